@@ -1,0 +1,32 @@
+# The two commands of the README (run, test) and the benchmarks.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: deps configure build test run bench clean
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD)/desktop/brimlet ]; then \
+		exec $(BUILD)/desktop/brimlet; \
+	else \
+		echo "Brimlet has no program yet: only the libraries are built (see README.md)."; \
+	fi
+
+bench: deps
+	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIMLET_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-bench -j $(JOBS) --target run_benchmarks
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-bench
