@@ -196,8 +196,8 @@ std::vector<uint16_t> LiquifyField::region_f16(uint32_t x0, uint32_t y0, uint32_
                                                float scale) const {
     if (x1 <= x0 || y1 <= y0) return {};
     if (x1 > cols || y1 > rows) panic("vloeiveld: gebied buiten het rooster");
-    std::vector<uint16_t> out;
-    out.reserve(std::size_t{x1 - x0} * (y1 - y0) * 4);
+    std::vector<uint16_t> out(std::size_t{x1 - x0} * (y1 - y0) * 4);
+    uint16_t* q = out.data();
     // A value too large for a half becomes infinity; its remainder would then be the
     // opposite infinity and the sum NaN, so the remainder is 0 there instead.
     const auto split = [](float v, uint16_t& hi, uint16_t& lo) {
@@ -208,10 +208,9 @@ std::vector<uint16_t> LiquifyField::region_f16(uint32_t x0, uint32_t y0, uint32_
     for (uint32_t r = y0; r < y1; ++r) {
         for (uint32_t c = x0; c < x1; ++c) {
             const Vec2 o = at(c, r);
-            uint16_t hx, hy, lx, ly;
-            split(o.x * scale, hx, lx);
-            split(o.y * scale, hy, ly);
-            out.insert(out.end(), {hx, hy, lx, ly});
+            split(o.x * scale, q[0], q[2]);
+            split(o.y * scale, q[1], q[3]);
+            q += 4;
         }
     }
     return out;

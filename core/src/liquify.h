@@ -2,7 +2,9 @@
 // liquify dabs and uploaded to the GPU as half floats.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "doc.h"
@@ -61,6 +63,11 @@ struct LiquifyField {
 };
 
 namespace liquify {
+
+// Labels of the modes the user interface offers, indexed by mode value (Push … Restore).
+inline constexpr std::array<std::string_view, 6> MODE_LABELS{
+    "Duwen", "Draaien ↻", "Draaien ↺", "Knijpen", "Opblazen", "Herstellen",
+};
 
 // IEEE 754 binary16, round to nearest even; overflow gives infinity, NaN keeps its sign.
 uint16_t float_to_half(float v);
