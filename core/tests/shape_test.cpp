@@ -70,6 +70,13 @@ TEST(FitShape, SamplePaths) {
     // Closed outline of only 7 points: the ends meet, but it is too short to count as closed.
     const Path short_loop{{0, 0}, {50, 0}, {100, 0}, {75, 40}, {50, 80}, {25, 40}, {0, 0}};
 
+    Path star;  // five sharp points: neither a polygon of 3 or 4 corners nor round
+    for (int k = 0; k <= 10; ++k) {
+        const double a = k * M_PI / 5, r = k % 2 ? 15 : 100;
+        star.push_back({static_cast<float>(100 + r * std::sin(a)), static_cast<float>(100 - r * std::cos(a))});
+    }
+    star = polyline(star, 10);
+
     const std::vector<FitCase> cases{
         {"single point", {{5, 5}}, Kind::None},
         {"too short", {{0, 0}, {1, 1}, {2, 2}}, Kind::None},
@@ -79,6 +86,8 @@ TEST(FitShape, SamplePaths) {
         {"pentagon", closed_polyline(pentagon), Kind::Ellipse},
         {"circle", full_ellipse(50, 50), Kind::Ellipse},
         {"ellipse", full_ellipse(80, 40), Kind::Ellipse},
+        {"tiny circle", full_ellipse(1.5f, 1.5f), Kind::None},
+        {"star", star, Kind::None},
         {"open corner", polyline({{0, 0}, {100, 0}, {100, 100}}, 10), Kind::Polygon, false,
          {{0, 0}, {100, 0}, {100, 100}}},
         {"half circle", ellipse_points(100, 100, 50, 50, 20, 0, M_PI), Kind::Arc},
