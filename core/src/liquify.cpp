@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "geom.h"
 #include "hash.h"
+#include "panic.h"
 
 namespace {
-
-[[noreturn]] void panic(const char* what) {
-    std::fprintf(stderr, "PANIEK: %s\n", what);
-    std::abort();
-}
 
 constexpr float TWO_PI = 6.2831855f;
 
@@ -74,7 +68,7 @@ void LiquifyField::scale(float factor) {
 
 void LiquifyField::apply(LiquifyMode mode, float x, float y, float dx, float dy, float radius, float strength,
                          const LiquifyStrokeState& state) {
-    if (static_cast<uint8_t>(mode) > 7) panic("onbekende vloeimodus");
+    if (static_cast<uint8_t>(mode) > 7) panic::fail("onbekende vloeimodus");
     const float R = std::fmax(radius, 1.0f);
     const int64_t cx0 = node_index(std::floor((x - R) / cell));
     const int64_t cy0 = node_index(std::floor((y - R) / cell));
@@ -195,7 +189,7 @@ void LiquifyField::apply(LiquifyMode mode, float x, float y, float dx, float dy,
 std::vector<uint16_t> LiquifyField::region_f16(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
                                                float scale) const {
     if (x1 <= x0 || y1 <= y0) return {};
-    if (x1 > cols || y1 > rows) panic("vloeiveld: gebied buiten het rooster");
+    if (x1 > cols || y1 > rows) panic::fail("vloeiveld: gebied buiten het rooster");
     std::vector<uint16_t> out(std::size_t{x1 - x0} * (y1 - y0) * 4);
     uint16_t* q = out.data();
     // A value too large for a half becomes infinity; its remainder would then be the
