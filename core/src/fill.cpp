@@ -163,41 +163,77 @@ std::optional<FillMask> flood_fill(std::span<const uint8_t> image, uint32_t widt
     return out;
 }
 
+namespace {
+
+// One chamfer pass. Forward (dir +1): rows top to bottom, each left to right; backward (dir -1)
+// the other way round. A pixel needs the finished row before it only up to one column ahead, so
+// a band of rows is swept together, each row two columns behind the one before it: the rows'
+// dependency chains then overlap instead of waiting on each other. Minima do not depend on their
+// order, so the row before is taken first and only the last minimum waits on the pixel just set.
+template <int DIR>
+void chamfer_pass(float* d, std::size_t w, std::size_t h) {
+    constexpr std::size_t BAND = 4;
+    constexpr bool FWD = DIR > 0;
+    const auto cell = [&](std::size_t y, std::size_t x) {
+        float* r = d + y * w;
+        const bool has_before = FWD ? x > 0 : x + 1 < w;
+        const bool has_after = FWD ? x + 1 < w : x > 0;
+        const bool has_prev = FWD ? y > 0 : y + 1 < h;
+        float v = r[x];
+        if (has_prev) {
+            const float* p = FWD ? r - w : r + w;
+            v = std::min(v, p[x] + 1.0f);
+            if (has_before) v = std::min(v, p[x - DIR] + DIAGONAL);
+            if (has_after) v = std::min(v, p[x + DIR] + DIAGONAL);
+        }
+        if (has_before) v = std::min(v, r[x - DIR] + 1.0f);
+        r[x] = v;
+    };
+    const auto sweep = [&](std::size_t band, std::size_t rows, std::size_t s0, std::size_t s1) {
+        for (std::size_t step = s0; step < s1; ++step)
+            for (std::size_t k = 0; k < rows; ++k) {
+                if (step < 2 * k || step - 2 * k >= w) continue;
+                const std::size_t i = step - 2 * k;
+                cell(FWD ? band + k : h - 1 - band - k, FWD ? i : w - 1 - i);
+            }
+    };
+    for (std::size_t band = 0; band < h; band += BAND) {
+        const std::size_t rows = std::min(BAND, h - band);
+        const std::size_t steps = w + 2 * (rows - 1);
+        // Steps at which every row of a full band, past the image's first row, is at an inner
+        // column: no edge tests there.
+        const std::size_t in0 = 2 * (BAND - 1) + 1, in1 = w >= 2 ? w - 1 : 0;
+        if (rows < BAND || band == 0 || in0 >= in1) {
+            sweep(band, rows, 0, steps);
+            continue;
+        }
+        sweep(band, rows, 0, in0);
+        float* r[BAND];
+        for (std::size_t k = 0; k < BAND; ++k) r[k] = d + (FWD ? band + k : h - 1 - band - k) * w;
+        for (std::size_t step = in0; step < in1; ++step) {
+            for (std::size_t k = 0; k < BAND; ++k) {
+                const std::size_t x = FWD ? step - 2 * k : w - 1 - (step - 2 * k);
+                const float* p = FWD ? r[k] - w : r[k] + w;
+                const float v =
+                    std::min(std::min(std::min(r[k][x], p[x] + 1.0f), p[x - DIR] + DIAGONAL), p[x + DIR] + DIAGONAL);
+                r[k][x] = std::min(v, r[k][x - DIR] + 1.0f);
+            }
+        }
+        sweep(band, rows, in1, steps);
+    }
+}
+
+}  // namespace
+
 std::vector<float> distance_field(std::span<const uint8_t> mask, uint32_t width, uint32_t height) {
-    const std::size_t w = width, n = std::size_t{width} * height;
+    const std::size_t w = width, h = height, n = w * h;
     std::vector<float> d(n, FAR);
     const std::size_t have = std::min(n, mask.size());
     for (std::size_t i = 0; i < have; ++i)
         if (mask[i]) d[i] = 0.0f;
     if (n == 0) return d;
-    for (std::size_t y = 0; y < height; ++y) {
-        float* r = d.data() + y * w;
-        const float* up = y > 0 ? r - w : nullptr;
-        for (std::size_t x = 0; x < w; ++x) {
-            float v = r[x];
-            if (x > 0) v = std::min(v, r[x - 1] + 1.0f);
-            if (up) {
-                v = std::min(v, up[x] + 1.0f);
-                if (x > 0) v = std::min(v, up[x - 1] + DIAGONAL);
-                if (x + 1 < w) v = std::min(v, up[x + 1] + DIAGONAL);
-            }
-            r[x] = v;
-        }
-    }
-    for (std::size_t y = height; y-- > 0;) {
-        float* r = d.data() + y * w;
-        const float* down = y + 1 < height ? r + w : nullptr;
-        for (std::size_t x = w; x-- > 0;) {
-            float v = r[x];
-            if (x + 1 < w) v = std::min(v, r[x + 1] + 1.0f);
-            if (down) {
-                v = std::min(v, down[x] + 1.0f);
-                if (x + 1 < w) v = std::min(v, down[x + 1] + DIAGONAL);
-                if (x > 0) v = std::min(v, down[x - 1] + DIAGONAL);
-            }
-            r[x] = v;
-        }
-    }
+    chamfer_pass<1>(d.data(), w, h);
+    chamfer_pass<-1>(d.data(), w, h);
     return d;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -31,8 +32,15 @@ std::string mismatches(const FillMask& m, uint32_t w, uint32_t h, const Pred& wa
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
             const uint8_t got = m.mask[y * w + x];
-            if (got != (want(x, y) ? 255 : 0) && shown++ < 8)
-                out += "(" + std::to_string(x) + "," + std::to_string(y) + ")=" + std::to_string(got) + " ";
+            if (got != (want(x, y) ? 255 : 0) && shown++ < 8) {
+                out += '(';
+                out += std::to_string(x);
+                out += ',';
+                out += std::to_string(y);
+                out += ")=";
+                out += std::to_string(got);
+                out += ' ';
+            }
         }
     return out;
 }
@@ -235,4 +243,36 @@ TEST(DistanceField, ChamferSteps) {
     // A short mask: the missing bytes are no sources.
     const auto s = fill::distance_field(std::vector<uint8_t>{0, 1}, 3, 2);
     EXPECT_EQ(s, (std::vector<float>{1, 0, 1, 1.4142f, 1, 1.4142f}));
+}
+
+TEST(DistanceField, MatchesTheTwoPassDefinitionOnRandomMasks) {
+    // The definition, pixel by pixel; the library sweeps several rows at once.
+    const auto reference = [](const std::vector<uint8_t>& m, std::size_t w, std::size_t h) {
+        std::vector<float> d(w * h);
+        for (std::size_t i = 0; i < d.size(); ++i) d[i] = m[i] ? 0.0f : 1e9f;
+        const auto at = [&](std::ptrdiff_t x, std::ptrdiff_t y) -> float {
+            if (x < 0 || y < 0 || x >= std::ptrdiff_t(w) || y >= std::ptrdiff_t(h)) return INFINITY;
+            return d[std::size_t(y) * w + std::size_t(x)];
+        };
+        for (std::ptrdiff_t y = 0; y < std::ptrdiff_t(h); ++y)
+            for (std::ptrdiff_t x = 0; x < std::ptrdiff_t(w); ++x)
+                d[std::size_t(y) * w + std::size_t(x)] =
+                    std::min({at(x, y), at(x - 1, y) + 1.0f, at(x, y - 1) + 1.0f, at(x - 1, y - 1) + 1.4142f,
+                              at(x + 1, y - 1) + 1.4142f});
+        for (std::ptrdiff_t y = std::ptrdiff_t(h) - 1; y >= 0; --y)
+            for (std::ptrdiff_t x = std::ptrdiff_t(w) - 1; x >= 0; --x)
+                d[std::size_t(y) * w + std::size_t(x)] =
+                    std::min({at(x, y), at(x + 1, y) + 1.0f, at(x, y + 1) + 1.0f, at(x + 1, y + 1) + 1.4142f,
+                              at(x - 1, y + 1) + 1.4142f});
+        return d;
+    };
+    std::mt19937 rng(77);
+    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {7, 5}, {8, 9}, {40, 13}, {97, 31}};
+    for (const auto& [w, h] : sizes) {
+        for (const int density : {2, 30, 400}) {
+            std::vector<uint8_t> m(std::size_t{w} * h);
+            for (auto& b : m) b = rng() % 1000 < unsigned(density) ? 255 : 0;
+            EXPECT_EQ(fill::distance_field(m, w, h), reference(m, w, h)) << w << "x" << h << " density " << density;
+        }
+    }
 }
