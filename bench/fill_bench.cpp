@@ -89,6 +89,14 @@ void BM_GapFillLineDrawing(benchmark::State& state) {
 }
 BENCHMARK(BM_GapFillLineDrawing)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
+// The common case: a small closed shape (an eye) on the large page.
+void BM_GapFillSmallArea(benchmark::State& state) {
+    const Drawing& d = line_drawing();
+    for (auto _ : state) benchmark::DoNotOptimize(fill::flood_fill_gaps(d.px, SIDE, SIDE, 1500, 1500, 0.25f, 2, 8));
+    report(state);
+}
+BENCHMARK(BM_GapFillSmallArea)->Unit(benchmark::kMillisecond);
+
 void BM_DistanceField(benchmark::State& state) {
     const Drawing& d = line_drawing();
     std::vector<uint8_t> walls(std::size_t{SIDE} * SIDE);

@@ -248,7 +248,7 @@ std::optional<FillMask> flood_fill_gaps(std::span<const uint8_t> image, uint32_t
 
     std::vector<uint8_t> wall(n);
     for (std::size_t i = 0; i < n; ++i) wall[i] = !match(i);
-    const std::vector<float> dist = distance_field(wall, width, height);
+    std::vector<float> dist = distance_field(wall, width, height);
     const float t = std::max(static_cast<float>(gap) * 0.5f, 1.0f);
 
     // Start pixel: the seed, or the nearest pixel clear of the lines within a few steps of it.
@@ -334,10 +334,26 @@ std::optional<FillMask> flood_fill_gaps(std::span<const uint8_t> image, uint32_t
     }
 
     if (grow > 0) {
-        const std::vector<float> reach = distance_field(out.mask, width, height);
+        std::vector<float>().swap(dist);
+        std::vector<uint8_t>().swap(wall);
+        // Nothing farther than grow + 1 from the region's bounds can come within grow + 0.5 of
+        // it, and paths through such pixels are longer than that, so the distances are taken
+        // over that window only.
+        const int64_t g = int64_t{grow} + 1;
+        const int64_t wx0 = std::max<int64_t>(0, b.x0 - g), wy0 = std::max<int64_t>(0, b.y0 - g);
+        const int64_t wx1 = std::min<int64_t>(width, b.x1 + g), wy1 = std::min<int64_t>(height, b.y1 + g);
+        const std::size_t cw = static_cast<std::size_t>(wx1 - wx0), ch = static_cast<std::size_t>(wy1 - wy0);
+        std::vector<uint8_t> window(cw * ch);
+        for (std::size_t y = 0; y < ch; ++y)
+            std::memcpy(window.data() + y * cw, mask + (static_cast<std::size_t>(wy0) + y) * w + static_cast<std::size_t>(wx0), cw);
+        const std::vector<float> reach = distance_field(window, static_cast<uint32_t>(cw), static_cast<uint32_t>(ch));
         const float limit = static_cast<float>(grow) + 0.5f;
-        for (std::size_t i = 0; i < n; ++i)
-            if (reach[i] <= limit) mask[i] = FILLED;
+        for (std::size_t y = 0; y < ch; ++y) {
+            uint8_t* dst = mask + (static_cast<std::size_t>(wy0) + y) * w + static_cast<std::size_t>(wx0);
+            const float* src = reach.data() + y * cw;
+            for (std::size_t x = 0; x < cw; ++x)
+                if (src[x] <= limit) dst[x] = FILLED;
+        }
         b.x0 = std::max<int64_t>(0, b.x0 - grow), b.y0 = std::max<int64_t>(0, b.y0 - grow);
         b.x1 = std::min<int64_t>(width, b.x1 + grow), b.y1 = std::min<int64_t>(height, b.y1 + grow);
     }

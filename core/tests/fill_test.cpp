@@ -206,6 +206,35 @@ TEST(FloodFillGaps, ClosesOpeningsNarrowerThanTheGap) {
     EXPECT_EQ(fill::flood_fill_gaps(wide.px, 30, 15, 3, 7, 0.0f, 0, 4)->mask[7 * 30 + 18], 0);
 }
 
+TEST(FloodFillGaps, GrowIsADiscAroundTheRegion) {
+    // Scattered ink; the grown result must be the region plus every pixel within grow + 0.5 of
+    // it over the whole image, also where the growth reaches the image edge.
+    std::mt19937 rng(9);
+    Image img(41, 23);
+    for (uint32_t y = 0; y < 23; ++y)
+        for (uint32_t x = 0; x < 41; ++x)
+            if (rng() % 100 < 12) img.black(x, y);
+    for (const auto& [sx, sy] : {std::pair<uint32_t, uint32_t>{20, 11}, {0, 0}, {40, 22}, {3, 19}}) {
+        img.set(sx, sy, {255, 255, 255, 255});
+        for (const uint32_t gap : {2u, 4u}) {
+            const auto region = fill::flood_fill_gaps(img.px, 41, 23, sx, sy, 0.0f, 0, gap);
+            ASSERT_TRUE(region);
+            const auto reach = fill::distance_field(region->mask, 41, 23);
+            for (const uint32_t grow : {1u, 2u, 7u, 100u}) {
+                const auto f = fill::flood_fill_gaps(img.px, 41, 23, sx, sy, 0.0f, grow, gap);
+                ASSERT_TRUE(f);
+                const float limit = static_cast<float>(grow) + 0.5f;
+                EXPECT_EQ(mismatches(*f, 41, 23, [&](uint32_t x, uint32_t y) { return reach[y * 41 + x] <= limit; }), "")
+                    << "seed " << sx << "," << sy << " gap " << gap << " grow " << grow;
+                const IRect& r = region->bounds;
+                const int32_t g = static_cast<int32_t>(grow);
+                EXPECT_EQ(f->bounds, (IRect{std::max(0, r.x0 - g), std::max(0, r.y0 - g), std::min(41, r.x1 + g),
+                                            std::min(23, r.y1 + g)}));
+            }
+        }
+    }
+}
+
 TEST(FloodFillGaps, GapZeroIsThePlainFill) {
     const Image img = wall_with_opening({7, 8});
     for (const uint32_t grow : {0u, 1u, 3u}) {
