@@ -223,6 +223,13 @@ void chamfer_pass(float* d, std::size_t w, std::size_t h) {
     }
 }
 
+// Both passes over distances that hold 0 at the sources and FAR elsewhere.
+void chamfer(std::vector<float>& d, std::size_t w, std::size_t h) {
+    if (d.empty()) return;
+    chamfer_pass<1>(d.data(), w, h);
+    chamfer_pass<-1>(d.data(), w, h);
+}
+
 }  // namespace
 
 std::vector<float> distance_field(std::span<const uint8_t> mask, uint32_t width, uint32_t height) {
@@ -231,9 +238,7 @@ std::vector<float> distance_field(std::span<const uint8_t> mask, uint32_t width,
     const std::size_t have = std::min(n, mask.size());
     for (std::size_t i = 0; i < have; ++i)
         if (mask[i]) d[i] = 0.0f;
-    if (n == 0) return d;
-    chamfer_pass<1>(d.data(), w, h);
-    chamfer_pass<-1>(d.data(), w, h);
+    chamfer(d, w, h);
     return d;
 }
 
@@ -246,9 +251,10 @@ std::optional<FillMask> flood_fill_gaps(std::span<const uint8_t> image, uint32_t
     const std::size_t seed = std::size_t{seed_y} * w + seed_x;
     const Matcher match(image.data(), seed, tolerance);
 
-    std::vector<uint8_t> wall(n);
-    for (std::size_t i = 0; i < n; ++i) wall[i] = !match(i);
-    std::vector<float> dist = distance_field(wall, width, height);
+    // Distance of every pixel to the nearest wall, a pixel that does not match.
+    std::vector<float> dist(n);
+    for (std::size_t i = 0; i < n; ++i) dist[i] = match(i) ? FAR : 0.0f;
+    chamfer(dist, w, height);
     const float t = std::max(static_cast<float>(gap) * 0.5f, 1.0f);
 
     // Start pixel: the seed, or the nearest pixel clear of the lines within a few steps of it.
@@ -273,7 +279,7 @@ std::optional<FillMask> flood_fill_gaps(std::span<const uint8_t> image, uint32_t
             if (it.steps >= max_steps) continue;
             const std::size_t x = it.i % w, y = it.i / w;
             const auto visit = [&](std::size_t j) {
-                if (visited[j] || wall[j]) return;
+                if (visited[j] || !match(j)) return;
                 visited[j] = 1;
                 queue.push_back({j, it.steps + 1});
             };
@@ -323,7 +329,7 @@ std::optional<FillMask> flood_fill_gaps(std::span<const uint8_t> image, uint32_t
                 for (int dx = -1; dx <= 1; ++dx) {
                     if ((dx == 0 && dy == 0) || (dx < 0 && x == 0) || (dx > 0 && x + 1 >= w)) continue;
                     const std::size_t j = (y + dy) * w + (x + dx);
-                    if (wall[j] || mask[j] == FILLED) continue;
+                    if (mask[j] == FILLED || !match(j)) continue;
                     mask[j] = FILLED;
                     next.push_back(j);
                     b.add(static_cast<int64_t>(x + dx), static_cast<int64_t>(x + dx) + 1, static_cast<int64_t>(y + dy));
@@ -335,7 +341,6 @@ std::optional<FillMask> flood_fill_gaps(std::span<const uint8_t> image, uint32_t
 
     if (grow > 0) {
         std::vector<float>().swap(dist);
-        std::vector<uint8_t>().swap(wall);
         // Nothing farther than grow + 1 from the region's bounds can come within grow + 0.5 of
         // it, and paths through such pixels are longer than that, so the distances are taken
         // over that window only.
