@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -185,6 +186,42 @@ TEST(PolygonMask, TriangleEdgesAndEvenOdd) {
         const RectMask e = select_::polygon_mask(outline, {0, 0, 100, 100});
         EXPECT_EQ(e.rect, IRect::EMPTY);
         EXPECT_TRUE(e.bytes.empty());
+    }
+}
+
+TEST(PolygonMask, RandomOutlinesMatchEdgeByEdgeCoverage) {
+    // Coverage of one pixel from every edge of the outline, with no bookkeeping of which edges
+    // are active: the library keeps only the edges that span the current sub-row.
+    const auto pixel = [](const std::vector<Vec2>& p, int32_t x, int32_t y) {
+        float v = 0.0f;
+        for (int s = 0; s < 4; ++s) {
+            const float ys = static_cast<float>(y) + (static_cast<float>(s) + 0.5f) * 0.25f;
+            std::vector<float> xs;
+            for (std::size_t i = 0; i < p.size(); ++i) {
+                const Vec2 a = p[i == 0 ? p.size() - 1 : i - 1], b = p[i];
+                if ((a.y <= ys && ys < b.y) || (b.y <= ys && ys < a.y))
+                    xs.push_back(a.x + (b.x - a.x) * ((ys - a.y) / (b.y - a.y)));
+            }
+            std::sort(xs.begin(), xs.end());
+            for (std::size_t c = 0; c + 1 < xs.size(); c += 2) {
+                const float l = std::max(xs[c], static_cast<float>(x)), r = std::min(xs[c + 1], static_cast<float>(x + 1));
+                if (r - l > 0.0f) v += (r - l) * 0.25f;
+            }
+        }
+        return static_cast<int>(std::clamp(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f, 0.0f, 255.0f));
+    };
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<float> coord(-6.0f, 46.0f);
+    for (int trial = 0; trial < 60; ++trial) {
+        std::vector<Vec2> outline(std::uniform_int_distribution<std::size_t>(3, 25)(rng));
+        // Snapped coordinates put vertices on pixel edges and exactly on the sampled heights.
+        const float snap = trial % 2 ? 8.0f : 1e4f;
+        for (auto& p : outline) p = {std::round(coord(rng) * 4) / 4, std::round(coord(rng) * snap) / snap};
+        if (trial % 3 == 0) outline[1].y = outline[0].y;                            // a horizontal edge
+        const RectMask m = select_::polygon_mask(outline, {0, 0, 40, 40});
+        for (int32_t y = m.rect.y0; y < m.rect.y1; ++y)
+            for (int32_t x = m.rect.x0; x < m.rect.x1; ++x)
+                ASSERT_EQ(at(m, x, y), pixel(outline, x, y)) << "trial " << trial << " at " << x << "," << y;
     }
 }
 
