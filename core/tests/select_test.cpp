@@ -226,8 +226,21 @@ TEST(PolygonMask, RandomOutlinesMatchEdgeByEdgeCoverage) {
 }
 
 TEST(PolygonMask, PointsThatAreNotNumbersDoNotBreakTheMask) {
-    const float nan = std::nanf("");
-    const RectMask m =
-        select_::polygon_mask(std::vector<Vec2>{{2, 2}, {nan, 5}, {8, nan}, {8, 8}, {2, 8}}, {0, 0, 20, 20});
-    EXPECT_EQ(m.bytes.size(), static_cast<std::size_t>(m.rect.width() * m.rect.height()));
+    const float nan = std::nanf(""), inf = INFINITY;
+    const std::vector<Vec2> outlines[] = {
+        {{2, 2}, {nan, 5}, {8, nan}, {8, 8}, {2, 8}},
+        {{-inf, 5}, {inf, 5}, {50, inf}},
+        {{-1e30f, -1e30f}, {1e30f, -1e30f}, {1e30f, 1e30f}, {-1e30f, 1e30f}},
+    };
+    for (const auto& outline : outlines) {
+        const RectMask m = select_::polygon_mask(outline, {0, 0, 20, 20});
+        ASSERT_FALSE(m.rect.is_empty());
+        EXPECT_GE(m.rect.x0, 0);
+        EXPECT_LE(m.rect.x1, 20);
+        EXPECT_EQ(m.bytes.size(), static_cast<std::size_t>(m.rect.width() * m.rect.height()));
+    }
+    // A square far larger than the canvas covers all of it.
+    const RectMask all = select_::polygon_mask(outlines[2], {0, 0, 20, 20});
+    EXPECT_EQ(all.rect, (IRect{0, 0, 20, 20}));
+    EXPECT_EQ(all.bytes, std::vector<uint8_t>(400, 255));
 }
