@@ -1172,6 +1172,25 @@ std::vector<std::string> preset_categories() {
     return out;
 }
 
+std::optional<BrushParams> read_brush_record(const Json& v) {
+    if (v.type != Json::Type::Object) return std::nullopt;
+    // Where a key repeats, the later value counts.
+    const Json* key = nullptr;
+    for (const JsonMember& m : v.members)
+        if (m.key == "key") key = &m.value;
+    if (!key || key->type != Json::Type::String) return std::nullopt;
+    Json merged = *preset_by_key("round_hard")->serialize();
+    for (const JsonMember& m : v.members) {
+        auto at = std::find_if(merged.members.begin(), merged.members.end(),
+                               [&](const JsonMember& x) { return x.key == m.key; });
+        if (at != merged.members.end()) at->value = m.value;
+        else merged.members.push_back(m);
+    }
+    auto p = BrushParams::visit_map(merged.members);
+    if (!p) return std::nullopt;
+    return std::move(*p);
+}
+
 }  // namespace brush
 
 // ---------------------------------------------------------------------------------------------

@@ -298,6 +298,11 @@ std::optional<BrushParams> preset_by_key(std::string_view key);
 // The distinct categories in order of first appearance.
 std::vector<std::string> preset_categories();
 
+// One element of a stored "brushes" list: the record's keys laid over "round_hard", so missing
+// keys take that preset's values. None when the element is not an object with a text "key" or
+// when any value has the wrong kind; the reason is not kept, the element is simply left out.
+std::optional<BrushParams> read_brush_record(const Json& v);
+
 // Keys of the dab random draws: one per kind, so draws of one dab stay independent.
 namespace draw_key {
 inline constexpr uint32_t COUNT = 0x52e511da;

@@ -1080,3 +1080,38 @@ TEST(Guide, NearestPoints) {
     EXPECT_EQ(p.x, 3.0f);
     EXPECT_FALSE(brush::is_near(grid, 3, 4, 1000));
 }
+
+TEST(BrushRecord, StoredRecordsLieOverRoundHard) {
+    const BrushParams base = *brush::preset_by_key("round_hard");
+    const auto only_key = brush::read_brush_record(parse(R"({"key":"mijn"})"));
+    ASSERT_TRUE(only_key);
+    BrushParams want = base;
+    want.key = "mijn";
+    EXPECT_EQ(*only_key, want);
+    EXPECT_EQ(only_key->name, "Rond hard");
+    EXPECT_EQ(only_key->category, "Basis");
+
+    const auto named = brush::read_brush_record(parse(R"({"key":"a","name":"Mijn kwast","hardness":0,"zz":[1]})"));
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->name, "Mijn kwast");
+    EXPECT_EQ(named->hardness, 0.0f);
+    EXPECT_EQ(named->spacing, base.spacing);
+
+    const auto twice = brush::read_brush_record(parse(R"({"key":"a","flow":0.1,"flow":0.2,"key":"b"})"));
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->key, "b");
+    EXPECT_EQ(twice->flow, 0.2f);
+
+    const auto dual = brush::read_brush_record(parse(R"({"key":"a","dual":["builtin:ster"]})"));
+    ASSERT_TRUE(dual && dual->dual);
+    EXPECT_EQ(dual->dual->tip, "builtin:ster");
+    EXPECT_EQ(dual->dual->hardness, 0.5f);
+
+    for (const char* bad : {R"([1])", R"("x")", R"({"name":"n"})", R"({"key":5})", R"({"key":"a","hardness":"1"})",
+                            R"({"key":"a","hardness":null})", R"({"key":"a","flip_x":1})", R"({"key":"a","name":null})",
+                            R"({"key":"a","shape_count":2.0})", R"({"key":"a","shape_count":-1})",
+                            R"({"key":"a","shape_count":4294967296})", R"({"key":"a","dual":[1]})",
+                            R"({"key":"a","dual":5})", R"({"key":"a","dual":[0,0,0,0,0,0,0,0,0,0,0,0,0]})",
+                            R"({"key":"a","dual":["","",0,0,0,0,0,0,0,0,0,0,0]})"})
+        EXPECT_FALSE(brush::read_brush_record(parse(bad))) << bad;
+}
