@@ -46,18 +46,23 @@ void run(benchmark::State& state, const BrushParams& brush) {
         s.finish();
         dabs += static_cast<int64_t>(s.take_dabs().size());
     }
-    state.counters["points/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 10000.0,
-                                                    benchmark::Counter::kIsRate);
+    state.counters["points/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 10000.0, benchmark::Counter::kIsRate);
     state.counters["dabs/s"] = benchmark::Counter(static_cast<double>(dabs), benchmark::Counter::kIsRate);
     if (previews)
-        state.counters["preview dabs/s"] = benchmark::Counter(static_cast<double>(previews), benchmark::Counter::kIsRate);
+        state.counters["preview dabs/s"] =
+            benchmark::Counter(static_cast<double>(previews), benchmark::Counter::kIsRate);
     state.counters["dabs/stroke"] =
         benchmark::Counter(static_cast<double>(dabs) / static_cast<double>(state.iterations()));
 }
 
-void BM_RoundHard(benchmark::State& state) { run(state, *brush::preset_by_key("round_hard")); }
+void BM_RoundHard(benchmark::State& state) {
+    run(state, *brush::preset_by_key("round_hard"));
+}
 
-void BM_Confetti(benchmark::State& state) { run(state, *brush::preset_by_key("confetti")); }
+void BM_Confetti(benchmark::State& state) {
+    run(state, *brush::preset_by_key("confetti"));
+}
 
 void BM_DualTip(benchmark::State& state) {
     BrushParams b = *brush::preset_by_key("sponge");
@@ -71,9 +76,11 @@ void BM_DualTip(benchmark::State& state) {
     run(state, b);
 }
 
-void BM_TaperedInk(benchmark::State& state) { run(state, *brush::preset_by_key("brush_pen")); }
+void BM_TaperedInk(benchmark::State& state) {
+    run(state, *brush::preset_by_key("brush_pen"));
+}
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_RoundHard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Confetti)->Unit(benchmark::kMillisecond);

@@ -65,14 +65,22 @@ const Json* Json::find(std::string_view key) const {
 bool Json::operator==(const Json& o) const {
     if (type != o.type) return false;
     switch (type) {
-        case Type::Null: return true;
-        case Type::Bool: return boolean == o.boolean;
-        case Type::UInt: return uint == o.uint;
-        case Type::Int: return int_ == o.int_;
-        case Type::Float: return number == o.number;
-        case Type::String: return string == o.string;
-        case Type::Array: return items == o.items;
-        case Type::Object: return members == o.members;
+    case Type::Null:
+        return true;
+    case Type::Bool:
+        return boolean == o.boolean;
+    case Type::UInt:
+        return uint == o.uint;
+    case Type::Int:
+        return int_ == o.int_;
+    case Type::Float:
+        return number == o.number;
+    case Type::String:
+        return string == o.string;
+    case Type::Array:
+        return items == o.items;
+    case Type::Object:
+        return members == o.members;
     }
     return false;
 }
@@ -89,10 +97,14 @@ std::size_t utf8_len(std::string_view t, std::size_t i) {
     std::size_t n;
     uint32_t cp;
     if (c < 0x80) return 1;
-    if (c >= 0xc2 && c <= 0xdf) n = 2, cp = c & 0x1f;
-    else if (c >= 0xe0 && c <= 0xef) n = 3, cp = c & 0x0f;
-    else if (c >= 0xf0 && c <= 0xf4) n = 4, cp = c & 0x07;
-    else return 0;
+    if (c >= 0xc2 && c <= 0xdf)
+        n = 2, cp = c & 0x1f;
+    else if (c >= 0xe0 && c <= 0xef)
+        n = 3, cp = c & 0x0f;
+    else if (c >= 0xf0 && c <= 0xf4)
+        n = 4, cp = c & 0x07;
+    else
+        return 0;
     if (t.size() - i < n) return 0;
     for (std::size_t k = 1; k < n; ++k) {
         if ((b(i + k) & 0xc0) != 0x80) return 0;
@@ -116,8 +128,10 @@ int64_t decimal_magnitude(std::string_view num) {
         } else if (!after_point) {
             if (nonzero || c != '0') nonzero = true, ++e;
         } else if (!nonzero) {
-            if (c == '0') --e;
-            else nonzero = true;
+            if (c == '0')
+                --e;
+            else
+                nonzero = true;
         }
     }
     if (!nonzero) return 0;
@@ -126,7 +140,8 @@ int64_t decimal_magnitude(std::string_view num) {
         ++i;
         const bool neg = num[i] == '-';
         if (num[i] == '+' || num[i] == '-') ++i;
-        for (; i < num.size(); ++i) x = std::min<int64_t>(x * 10 + (num[i] - '0'), int64_t{1} << 40);
+        for (; i < num.size(); ++i)
+            x = std::min<int64_t>(x * 10 + (num[i] - '0'), int64_t{1} << 40);
         if (neg) x = -x;
     }
     return e + x;
@@ -186,11 +201,8 @@ class Parser {
     }
 
     bool literal(std::string_view word) {
-        if (text_.substr(pos_, word.size()) != word) {
-            // Point at the first byte that differs.
-            while (!at_end() && pos_ < text_.size() && text_[pos_] == word[0]) ++pos_;
-            return fail(at_end() ? "EOF while parsing a value" : "expected value");
-        }
+        if (text_.substr(pos_, word.size()) != word)
+            return fail(text_.size() - pos_ < word.size() ? "EOF while parsing a value" : "expected ident");
         pos_ += word.size();
         return true;
     }
@@ -199,27 +211,29 @@ class Parser {
         if (at_end()) return fail("EOF while parsing a value");
         const char c = peek();
         switch (c) {
-            case 'n':
-                if (!literal("null")) return false;
-                out = Json::null();
-                return true;
-            case 't':
-                if (!literal("true")) return false;
-                out = Json::from_bool(true);
-                return true;
-            case 'f':
-                if (!literal("false")) return false;
-                out = Json::from_bool(false);
-                return true;
-            case '"':
-                out.type = Json::Type::String;
-                return string(out.string);
-            case '[': return array(out, depth);
-            case '{': return object(out, depth);
-            default:
-                if (c == '-' || (c >= '0' && c <= '9')) return number(out);
-                ++pos_;
-                return fail("expected value");
+        case 'n':
+            if (!literal("null")) return false;
+            out = Json::null();
+            return true;
+        case 't':
+            if (!literal("true")) return false;
+            out = Json::from_bool(true);
+            return true;
+        case 'f':
+            if (!literal("false")) return false;
+            out = Json::from_bool(false);
+            return true;
+        case '"':
+            out.type = Json::Type::String;
+            return string(out.string);
+        case '[':
+            return array(out, depth);
+        case '{':
+            return object(out, depth);
+        default:
+            if (c == '-' || (c >= '0' && c <= '9')) return number(out);
+            ++pos_;
+            return fail("expected value");
         }
     }
 
@@ -318,17 +332,21 @@ class Parser {
         for (int i = 0; i < 4; ++i) {
             const char c = text_[pos_++];
             uint32_t d;
-            if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
-            else return fail("invalid escape");
+            if (c >= '0' && c <= '9')
+                d = static_cast<uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                d = static_cast<uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                d = static_cast<uint32_t>(c - 'A' + 10);
+            else
+                return fail("invalid escape");
             out = out * 16 + d;
         }
         return true;
     }
 
     bool string(std::string& out) {
-        ++pos_;  // opening quote
+        ++pos_; // opening quote
         out.clear();
         for (;;) {
             if (at_end()) return fail("EOF while parsing a string");
@@ -345,30 +363,47 @@ class Parser {
                 if (at_end()) return fail("EOF while parsing a string");
                 const char e = text_[pos_++];
                 switch (e) {
-                    case '"': out += '"'; break;
-                    case '\\': out += '\\'; break;
-                    case '/': out += '/'; break;
-                    case 'b': out += '\b'; break;
-                    case 'f': out += '\f'; break;
-                    case 'n': out += '\n'; break;
-                    case 'r': out += '\r'; break;
-                    case 't': out += '\t'; break;
-                    case 'u': {
-                        uint32_t cp;
-                        if (!hex4(cp)) return false;
-                        if (cp >= 0xdc00 && cp <= 0xdfff) return fail("lone trailing surrogate in hex escape");
-                        if (cp >= 0xd800 && cp <= 0xdbff) {
-                            if (text_.substr(pos_, 2) != "\\u") return fail("unexpected end of hex escape");
-                            pos_ += 2;
-                            uint32_t lo;
-                            if (!hex4(lo)) return false;
-                            if (lo < 0xdc00 || lo > 0xdfff) return fail("lone leading surrogate in hex escape");
-                            cp = 0x10000 + ((cp - 0xd800) << 10) + (lo - 0xdc00);
-                        }
-                        put_utf8(out, cp);
-                        break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    uint32_t cp;
+                    if (!hex4(cp)) return false;
+                    if (cp >= 0xdc00 && cp <= 0xdfff) return fail("lone trailing surrogate in hex escape");
+                    if (cp >= 0xd800 && cp <= 0xdbff) {
+                        if (text_.substr(pos_, 2) != "\\u") return fail("unexpected end of hex escape");
+                        pos_ += 2;
+                        uint32_t lo;
+                        if (!hex4(lo)) return false;
+                        if (lo < 0xdc00 || lo > 0xdfff) return fail("lone leading surrogate in hex escape");
+                        cp = 0x10000 + ((cp - 0xd800) << 10) + (lo - 0xdc00);
                     }
-                    default: return fail("invalid escape");
+                    put_utf8(out, cp);
+                    break;
+                }
+                default:
+                    return fail("invalid escape");
                 }
                 continue;
             }
@@ -387,7 +422,8 @@ class Parser {
         if (peek() == '0') {
             ++pos_;
         } else if (peek() >= '1' && peek() <= '9') {
-            while (!at_end() && peek() >= '0' && peek() <= '9') ++pos_;
+            while (!at_end() && peek() >= '0' && peek() <= '9')
+                ++pos_;
         } else {
             return fail("invalid number");
         }
@@ -395,14 +431,16 @@ class Parser {
             integral = false;
             ++pos_;
             if (at_end() || peek() < '0' || peek() > '9') return fail("invalid number");
-            while (!at_end() && peek() >= '0' && peek() <= '9') ++pos_;
+            while (!at_end() && peek() >= '0' && peek() <= '9')
+                ++pos_;
         }
         if (!at_end() && (peek() == 'e' || peek() == 'E')) {
             integral = false;
             ++pos_;
             if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
             if (at_end() || peek() < '0' || peek() > '9') return fail("invalid number");
-            while (!at_end() && peek() >= '0' && peek() <= '9') ++pos_;
+            while (!at_end() && peek() >= '0' && peek() <= '9')
+                ++pos_;
         }
         const char* first = text_.data() + start;
         const char* last = text_.data() + pos_;
@@ -430,7 +468,8 @@ class Parser {
         auto [p, ec] = std::from_chars(first, last, d);
         if (ec == std::errc::result_out_of_range) {
             // Too small rounds to zero; too large is an error.
-            if (decimal_magnitude(std::string_view(first, pos_ - start)) > 0) return fail("number out of range");
+            if (decimal_magnitude(std::string_view(first, pos_ - start)) > 0)
+                return fail("number out of range");
             d = *first == '-' ? -0.0 : 0.0;
         } else if (ec != std::errc() || p != last || !std::isfinite(d)) {
             return fail("number out of range");
@@ -445,13 +484,20 @@ void write_string(std::string& out, std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         const uint8_t c = static_cast<uint8_t>(s[i]);
-        if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\b') out += "\\b";
-        else if (c == '\f') out += "\\f";
+        if (c == '"')
+            out += "\\\"";
+        else if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\b')
+            out += "\\b";
+        else if (c == '\f')
+            out += "\\f";
         else if (c < 0x20) {
             static constexpr char HEX[] = "0123456789abcdef";
             out += "\\u00";
@@ -477,7 +523,7 @@ void write_string(std::string& out, std::string_view s) {
     out += '"';
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -492,39 +538,53 @@ std::string format_double(double d) {
 
 void write_value(std::string& out, const Json& v) {
     switch (v.type) {
-        case Json::Type::Null: out += "null"; break;
-        case Json::Type::Bool: out += v.boolean ? "true" : "false"; break;
-        case Json::Type::UInt: out += std::to_string(v.uint); break;
-        case Json::Type::Int: out += std::to_string(v.int_); break;
-        case Json::Type::Float:
-            if (std::isfinite(v.number)) out += format_double(v.number);
-            else out += "null";
-            break;
-        case Json::Type::String: write_string(out, v.string); break;
-        case Json::Type::Array:
-            out += '[';
-            for (std::size_t i = 0; i < v.items.size(); ++i) {
-                if (i) out += ',';
-                write_value(out, v.items[i]);
-            }
-            out += ']';
-            break;
-        case Json::Type::Object:
-            out += '{';
-            for (std::size_t i = 0; i < v.members.size(); ++i) {
-                if (i) out += ',';
-                write_string(out, v.members[i].key);
-                out += ':';
-                write_value(out, v.members[i].value);
-            }
-            out += '}';
-            break;
+    case Json::Type::Null:
+        out += "null";
+        break;
+    case Json::Type::Bool:
+        out += v.boolean ? "true" : "false";
+        break;
+    case Json::Type::UInt:
+        out += std::to_string(v.uint);
+        break;
+    case Json::Type::Int:
+        out += std::to_string(v.int_);
+        break;
+    case Json::Type::Float:
+        if (std::isfinite(v.number))
+            out += format_double(v.number);
+        else
+            out += "null";
+        break;
+    case Json::Type::String:
+        write_string(out, v.string);
+        break;
+    case Json::Type::Array:
+        out += '[';
+        for (std::size_t i = 0; i < v.items.size(); ++i) {
+            if (i) out += ',';
+            write_value(out, v.items[i]);
+        }
+        out += ']';
+        break;
+    case Json::Type::Object:
+        out += '{';
+        for (std::size_t i = 0; i < v.members.size(); ++i) {
+            if (i) out += ',';
+            write_string(out, v.members[i].key);
+            out += ':';
+            write_value(out, v.members[i].value);
+        }
+        out += '}';
+        break;
     }
 }
 
-}  // namespace
+} // namespace
 
-std::expected<Json, std::string> parse_json(std::string_view text) { return Parser(text).run(); }
+std::expected<Json, std::string> parse_json(std::string_view text) {
+    return Parser(text).run();
+}
 
 std::string write_json(const Json& value) {
     std::string out;
@@ -539,18 +599,25 @@ namespace {
 
 std::string unexpected_text(const Json& v) {
     switch (v.type) {
-        case Json::Type::Null: return "null";
-        case Json::Type::Bool: return v.boolean ? "boolean `true`" : "boolean `false`";
-        case Json::Type::UInt: return "integer `" + std::to_string(v.uint) + "`";
-        case Json::Type::Int: return "integer `" + std::to_string(v.int_) + "`";
-        case Json::Type::Float: return "floating point `" + format_double(v.number) + "`";
-        case Json::Type::String: {
-            std::string s = "string ";
-            write_string(s, v.string);
-            return s;
-        }
-        case Json::Type::Array: return "sequence";
-        case Json::Type::Object: return "map";
+    case Json::Type::Null:
+        return "null";
+    case Json::Type::Bool:
+        return v.boolean ? "boolean `true`" : "boolean `false`";
+    case Json::Type::UInt:
+        return "integer `" + std::to_string(v.uint) + "`";
+    case Json::Type::Int:
+        return "integer `" + std::to_string(v.int_) + "`";
+    case Json::Type::Float:
+        return "floating point `" + format_double(v.number) + "`";
+    case Json::Type::String: {
+        std::string s = "string ";
+        write_string(s, v.string);
+        return s;
+    }
+    case Json::Type::Array:
+        return "sequence";
+    case Json::Type::Object:
+        return "map";
     }
     return "value";
 }
@@ -570,10 +637,17 @@ std::unexpected<std::string> invalid_length(std::size_t n, std::string_view expe
 std::expected<float, std::string> read_f32(const Json& v) {
     float f;
     switch (v.type) {
-        case Json::Type::UInt: f = static_cast<float>(v.uint); break;
-        case Json::Type::Int: f = static_cast<float>(v.int_); break;
-        case Json::Type::Float: f = static_cast<float>(v.number); break;
-        default: return invalid_type(v, "f32");
+    case Json::Type::UInt:
+        f = static_cast<float>(v.uint);
+        break;
+    case Json::Type::Int:
+        f = static_cast<float>(v.int_);
+        break;
+    case Json::Type::Float:
+        f = static_cast<float>(v.number);
+        break;
+    default:
+        return invalid_type(v, "f32");
     }
     // A number beyond the float range would become infinite, be written as null and make the
     // brush unreadable afterwards: refuse it here instead.
@@ -592,8 +666,7 @@ std::expected<uint32_t, std::string> read_u32(const Json& v) {
 
 enum class Kind : uint8_t { F32, U32, Bool, Text, Dual };
 
-template <class R>
-struct Field {
+template <class R> struct Field {
     std::string_view key;
     Kind kind;
     float R::*f = nullptr;
@@ -602,20 +675,16 @@ struct Field {
     std::string R::*s = nullptr;
 };
 
-template <class R>
-constexpr Field<R> fld(std::string_view k, float R::*m) {
+template <class R> constexpr Field<R> fld(std::string_view k, float R::*m) {
     return {k, Kind::F32, m, nullptr, nullptr, nullptr};
 }
-template <class R>
-constexpr Field<R> fld(std::string_view k, uint32_t R::*m) {
+template <class R> constexpr Field<R> fld(std::string_view k, uint32_t R::*m) {
     return {k, Kind::U32, nullptr, m, nullptr, nullptr};
 }
-template <class R>
-constexpr Field<R> fld(std::string_view k, bool R::*m) {
+template <class R> constexpr Field<R> fld(std::string_view k, bool R::*m) {
     return {k, Kind::Bool, nullptr, nullptr, m, nullptr};
 }
-template <class R>
-constexpr Field<R> fld(std::string_view k, std::string R::*m) {
+template <class R> constexpr Field<R> fld(std::string_view k, std::string R::*m) {
     return {k, Kind::Text, nullptr, nullptr, nullptr, m};
 }
 
@@ -704,63 +773,71 @@ constexpr std::array<Field<D>, D::FIELD_COUNT> DUAL_FIELDS{{
     fld("mode", &D::mode),
 }};
 
-template <class R>
-std::expected<void, std::string> read_field(R& r, const Field<R>& f, const Json& v) {
+template <class R> std::expected<void, std::string> read_field(R& r, const Field<R>& f, const Json& v) {
     switch (f.kind) {
-        case Kind::F32: {
-            auto x = read_f32(v);
-            if (!x) return std::unexpected(x.error());
-            r.*f.f = *x;
-            return {};
-        }
-        case Kind::U32: {
-            auto x = read_u32(v);
-            if (!x) return std::unexpected(x.error());
-            r.*f.u = *x;
-            return {};
-        }
-        case Kind::Bool:
-            if (v.type != Json::Type::Bool) return invalid_type(v, "a boolean");
-            r.*f.b = v.boolean;
-            return {};
-        case Kind::Text:
-            if (v.type != Json::Type::String) return invalid_type(v, "a string");
-            r.*f.s = v.string;
-            return {};
-        case Kind::Dual:
-            if constexpr (std::is_same_v<R, BrushParams>) {
-                if (v.type == Json::Type::Null) {
-                    r.dual.reset();
-                    return {};
-                }
-                auto d = DualBrush::deserialize(v);
-                if (!d) return std::unexpected(d.error());
-                r.dual = std::move(*d);
+    case Kind::F32: {
+        auto x = read_f32(v);
+        if (!x) return std::unexpected(x.error());
+        r.*f.f = *x;
+        return {};
+    }
+    case Kind::U32: {
+        auto x = read_u32(v);
+        if (!x) return std::unexpected(x.error());
+        r.*f.u = *x;
+        return {};
+    }
+    case Kind::Bool:
+        if (v.type != Json::Type::Bool) return invalid_type(v, "a boolean");
+        r.*f.b = v.boolean;
+        return {};
+    case Kind::Text:
+        if (v.type != Json::Type::String) return invalid_type(v, "a string");
+        r.*f.s = v.string;
+        return {};
+    case Kind::Dual:
+        if constexpr (std::is_same_v<R, BrushParams>) {
+            if (v.type == Json::Type::Null) {
+                r.dual.reset();
                 return {};
             }
-            break;
+            auto d = DualBrush::deserialize(v);
+            if (!d) return std::unexpected(d.error());
+            r.dual = std::move(*d);
+            return {};
+        }
+        break;
     }
     return {};
 }
 
-Json float_value(float f) { return std::isfinite(f) ? Json::from_float(static_cast<double>(f)) : Json::null(); }
+Json float_value(float f) {
+    return std::isfinite(f) ? Json::from_float(static_cast<double>(f)) : Json::null();
+}
 
-template <class R, std::size_t N>
-Json write_record(const R& r, const std::array<Field<R>, N>& fields) {
+template <class R, std::size_t N> Json write_record(const R& r, const std::array<Field<R>, N>& fields) {
     std::vector<JsonMember> members;
     members.reserve(N);
     for (const Field<R>& f : fields) {
         Json v;
         switch (f.kind) {
-            case Kind::F32: v = float_value(r.*f.f); break;
-            case Kind::U32: v = Json::from_uint(r.*f.u); break;
-            case Kind::Bool: v = Json::from_bool(r.*f.b); break;
-            case Kind::Text: v = Json::from_string(r.*f.s); break;
-            case Kind::Dual:
-                if constexpr (std::is_same_v<R, BrushParams>) {
-                    if (r.dual) v = *r.dual->serialize();
-                }
-                break;
+        case Kind::F32:
+            v = float_value(r.*f.f);
+            break;
+        case Kind::U32:
+            v = Json::from_uint(r.*f.u);
+            break;
+        case Kind::Bool:
+            v = Json::from_bool(r.*f.b);
+            break;
+        case Kind::Text:
+            v = Json::from_string(r.*f.s);
+            break;
+        case Kind::Dual:
+            if constexpr (std::is_same_v<R, BrushParams>) {
+                if (r.dual) v = *r.dual->serialize();
+            }
+            break;
         }
         members.push_back({std::string(f.key), std::move(v)});
     }
@@ -778,8 +855,8 @@ std::size_t index_of(const std::array<Field<R>, N>& fields, std::string_view key
 }
 
 template <class R, std::size_t N>
-std::expected<R, std::string> read_map(std::span<const JsonMember> members, const std::array<Field<R>, N>& fields,
-                                       std::size_t required) {
+std::expected<R, std::string> read_map(std::span<const JsonMember> members,
+                                       const std::array<Field<R>, N>& fields, std::size_t required) {
     R r;
     std::array<bool, N> seen{};
     JsonObjectCursor c{members};
@@ -816,8 +893,8 @@ std::optional<std::size_t> cursor_step(JsonObjectCursor& c, std::size_t (*index)
     return index(m.key);
 }
 
-}  // namespace
-}  // namespace brush
+} // namespace
+} // namespace brush
 
 using brush::Json;
 using brush::JsonMember;
@@ -839,13 +916,17 @@ std::expected<DualBrush, std::string> DualBrush::visit_seq(std::span<const Json>
     return brush::read_seq(items, brush::DUAL_FIELDS, 0, "struct DualBrush with 12 elements");
 }
 
-std::expected<Json, std::string> DualBrush::serialize() const { return brush::write_record(*this, brush::DUAL_FIELDS); }
+std::expected<Json, std::string> DualBrush::serialize() const {
+    return brush::write_record(*this, brush::DUAL_FIELDS);
+}
 
 std::optional<std::size_t> DualBrush::next_key(brush::JsonObjectCursor& cursor) {
     return brush::cursor_step(cursor, &DualBrush::field_index);
 }
 
-std::size_t DualBrush::field_index(std::string_view key) { return brush::index_of(brush::DUAL_FIELDS, key); }
+std::size_t DualBrush::field_index(std::string_view key) {
+    return brush::index_of(brush::DUAL_FIELDS, key);
+}
 
 BrushParams DualBrush::to_params(const BrushParams& parent) const {
     BrushParams p = parent.clone();
@@ -887,7 +968,8 @@ std::expected<BrushParams, std::string> BrushParams::visit_map(std::span<const J
 }
 
 std::expected<BrushParams, std::string> BrushParams::visit_seq(std::span<const Json> items) {
-    return brush::read_seq(items, brush::BRUSH_FIELDS, REQUIRED_FIELDS, "struct BrushParams with 63 elements");
+    return brush::read_seq(items, brush::BRUSH_FIELDS, REQUIRED_FIELDS,
+                           "struct BrushParams with 63 elements");
 }
 
 std::expected<Json, std::string> BrushParams::serialize() const {
@@ -898,11 +980,14 @@ std::optional<std::size_t> BrushParams::next_key(brush::JsonObjectCursor& cursor
     return brush::cursor_step(cursor, &BrushParams::field_index);
 }
 
-std::size_t BrushParams::field_index(std::string_view key) { return brush::index_of(brush::BRUSH_FIELDS, key); }
+std::size_t BrushParams::field_index(std::string_view key) {
+    return brush::index_of(brush::BRUSH_FIELDS, key);
+}
 
 bool BrushParams::has_color_dynamics() const {
-    for (float v : {stamp_hue, stamp_sat, stamp_light, stamp_dark, stamp_secondary, pressure_hue, pressure_sat,
-                    pressure_bright, pressure_secondary, tilt_hue, tilt_sat, tilt_bright, tilt_secondary})
+    for (float v :
+         {stamp_hue, stamp_sat, stamp_light, stamp_dark, stamp_secondary, pressure_hue, pressure_sat,
+          pressure_bright, pressure_secondary, tilt_hue, tilt_sat, tilt_bright, tilt_secondary})
         if (std::fabs(v) > 0.0001f) return true;
     return false;
 }
@@ -915,8 +1000,8 @@ namespace {
 
 // The values every preset states; the rest start from the record's defaults, with round dabs.
 BrushParams row(const char* key, const char* name, const char* category, const char* tip, float default_size,
-                float max_size, float default_opacity, float hardness, float spacing, float flow, float flow_min,
-                float size_min, float streamline, float grain, float grain_scale) {
+                float max_size, float default_opacity, float hardness, float spacing, float flow,
+                float flow_min, float size_min, float streamline, float grain, float grain_scale) {
     BrushParams p;
     p.key = key;
     p.name = name;
@@ -937,12 +1022,16 @@ BrushParams row(const char* key, const char* name, const char* category, const c
     return p;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<BrushParams> builtin_presets() {
     std::vector<BrushParams> v;
     v.reserve(122);
     BrushParams p;
+    // One preset per line: key, name, category, tip, default size, max size, default opacity,
+    // hardness, spacing, flow, flow at zero pressure, size at zero pressure, streamline, grain,
+    // grain scale; then the values that only some presets set.
+    // clang-format off
     p = row("pencil_hb", "HB-potlood", "Schetsen", "", 3.5f, 24, 0.85f, 0.7f, 0.07f, 0.4f, 0.08f, 0.75f, 0.1f, 0.8f, 1); p.tilt_size = 1.2f; p.tilt_flow = 0.4f;
     v.push_back(std::move(p));
     p = row("pencil_2h", "2H-potlood", "Schetsen", "", 2.5f, 16, 0.6f, 0.8f, 0.07f, 0.25f, 0.06f, 0.85f, 0.12f, 0.85f, 0.9f); p.tilt_size = 0.8f; p.tilt_flow = 0.4f;
@@ -1156,6 +1245,7 @@ std::vector<BrushParams> builtin_presets() {
     v.push_back(row("eraser_hard", "Gum hard", "Basis", "", 30, 600, 1, 1, 0.05f, 1, 1, 1, 0, 0, 1));
     v.push_back(row("eraser_soft", "Gum zacht", "Basis", "", 80, 800, 1, 0.15f, 0.05f, 0.4f, 0.4f, 1, 0, 0, 1));
     v.push_back(row("pixel", "Pixel", "Basis", "", 1, 16, 1, 1, 0.1f, 1, 1, 1, 0, 0, 1));
+    // clang-format on
     return v;
 }
 
@@ -1183,15 +1273,17 @@ std::optional<BrushParams> read_brush_record(const Json& v) {
     for (const JsonMember& m : v.members) {
         auto at = std::find_if(merged.members.begin(), merged.members.end(),
                                [&](const JsonMember& x) { return x.key == m.key; });
-        if (at != merged.members.end()) at->value = m.value;
-        else merged.members.push_back(m);
+        if (at != merged.members.end())
+            at->value = m.value;
+        else
+            merged.members.push_back(m);
     }
     auto p = BrushParams::visit_map(merged.members);
     if (!p) return std::nullopt;
     return std::move(*p);
 }
 
-}  // namespace brush
+} // namespace brush
 
 // ---------------------------------------------------------------------------------------------
 // Stroker
@@ -1205,7 +1297,9 @@ constexpr std::size_t MAX_PENDING_DABS = 200000;
 
 // Like std::clamp, but NaN (a broken pen sample) lands on the lower bound instead of
 // spreading through every later dab.
-float clampf(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }
+float clampf(float v, float lo, float hi) {
+    return v > lo ? (v < hi ? v : hi) : lo;
+}
 
 float wrap_pi(float a) {
     if (a >= -PI && a <= PI) return a;
@@ -1214,7 +1308,9 @@ float wrap_pi(float a) {
     return w - PI;
 }
 
-float smooth_fade(float g) { return (3.0f - 2.0f * g) * g * g * 0.85f + 0.15f; }
+float smooth_fade(float g) {
+    return (3.0f - 2.0f * g) * g * g * 0.85f + 0.15f;
+}
 
 // Dab radius before speed, jitter and taper; `s` is the sine of the clamped tilt.
 float base_radius(const BrushParams& b, float size, float pressure, float s) {
@@ -1257,12 +1353,18 @@ std::array<float, 3> to_rgb(float h, float s, float v) {
     const float k1 = v * (1.0f - s * f);
     const float k2 = v * (1.0f - s * (1.0f - f));
     switch (i) {
-        case 0: return {v, k2, k0};
-        case 1: return {k1, v, k0};
-        case 2: return {k0, v, k2};
-        case 3: return {k0, k1, v};
-        case 4: return {k2, k0, v};
-        default: return {v, k0, k1};
+    case 0:
+        return {v, k2, k0};
+    case 1:
+        return {k1, v, k0};
+    case 2:
+        return {k0, v, k2};
+    case 3:
+        return {k0, k1, v};
+    case 4:
+        return {k2, k0, v};
+    default:
+        return {v, k0, k1};
     }
 }
 
@@ -1274,24 +1376,27 @@ float wrap_unit(float h) {
     return h;
 }
 
-}  // namespace
+} // namespace
 
 float dab_random(uint32_t seed, uint64_t counter, uint32_t key) {
     const uint32_t base = (static_cast<uint32_t>(counter) * 0x9e3779b9u) ^ seed;
     return static_cast<float>(hash::lowbias32(base ^ key)) * 0x1p-32f;
 }
 
-}  // namespace brush
+} // namespace brush
 
 float PressureCurve::apply(float pressure) const {
     std::array<float, 5> yv;
-    for (std::size_t k = 0; k < 5; ++k) yv[k] = brush::clampf(y[k], 0.0f, 1.0f);
+    for (std::size_t k = 0; k < 5; ++k)
+        yv[k] = brush::clampf(y[k], 0.0f, 1.0f);
     std::array<float, 4> d;
-    for (std::size_t k = 0; k < 4; ++k) d[k] = (yv[k + 1] - yv[k]) / 0.25f;
+    for (std::size_t k = 0; k < 4; ++k)
+        d[k] = (yv[k + 1] - yv[k]) / 0.25f;
     std::array<float, 5> m;
     m[0] = d[0];
     m[4] = d[3];
-    for (std::size_t k = 1; k < 4; ++k) m[k] = d[k - 1] * d[k] <= 0.0f ? 0.0f : (d[k - 1] + d[k]) / 2.0f;
+    for (std::size_t k = 1; k < 4; ++k)
+        m[k] = d[k - 1] * d[k] <= 0.0f ? 0.0f : (d[k - 1] + d[k]) / 2.0f;
     for (std::size_t k = 0; k < 4; ++k) {
         if (d[k] == 0.0f) {
             m[k] = m[k + 1] = 0.0f;
@@ -1327,24 +1432,12 @@ Stroker::Stroker(StrokeSettings s) : settings(std::move(s)) {
 }
 
 Stroker::Stroker(const Stroker& o)
-    : has_input(o.has_input),
-      last_input(o.last_input),
-      settings(o.settings),
-      dabs(o.dabs),
-      held(o.held),
-      has_smoothed(o.has_smoothed),
-      smoothed(o.smoothed),
-      smoothed_time(o.smoothed_time),
-      dirty(o.dirty),
+    : has_input(o.has_input), last_input(o.last_input), settings(o.settings), dabs(o.dabs), held(o.held),
+      has_smoothed(o.has_smoothed), smoothed(o.smoothed), smoothed_time(o.smoothed_time), dirty(o.dirty),
       dab_counter(o.dab_counter),
       second_tip(o.second_tip ? std::make_unique<Stroker>(*o.second_tip) : nullptr),
-      has_last_dab(o.has_last_dab),
-      last_dab_pos(o.last_dab_pos),
-      spacing_carry(o.spacing_carry),
-      sim_pressure(o.sim_pressure),
-      speed(o.speed),
-      direction(o.direction),
-      path_length(o.path_length) {}
+      has_last_dab(o.has_last_dab), last_dab_pos(o.last_dab_pos), spacing_carry(o.spacing_carry),
+      sim_pressure(o.sim_pressure), speed(o.speed), direction(o.direction), path_length(o.path_length) {}
 
 Stroker& Stroker::operator=(const Stroker& o) {
     if (this != &o) *this = Stroker(o);
@@ -1358,7 +1451,9 @@ std::vector<Dab> Stroker::take_dabs() {
     return out;
 }
 
-float Stroker::draw(uint32_t key) const { return brush::dab_random(settings.seed, dab_counter, key); }
+float Stroker::draw(uint32_t key) const {
+    return brush::dab_random(settings.seed, dab_counter, key);
+}
 
 void Stroker::add_point(const StrokePoint& p) {
     using brush::clampf;
@@ -1378,7 +1473,8 @@ void Stroker::add_point(const StrokePoint& p) {
     float pressure;
     if (st.no_pressure && st.pressure_from_speed) {
         if (has_input) {
-            const float target = clampf(1.0f / (v * clampf(st.speed_sensitivity, 0.1f, 6.0f) + 1.0f), 0.06f, 1.0f);
+            const float target =
+                clampf(1.0f / (v * clampf(st.speed_sensitivity, 0.1f, 6.0f) + 1.0f), 0.06f, 1.0f);
             sim_pressure = sim_pressure + (target - sim_pressure) * (1.0f - std::exp(-dt / 35.0f));
         }
         pressure = sim_pressure;
@@ -1425,8 +1521,10 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
     const float d = std::sqrt(ex * ex + ey * ey);
     if (!(d >= 0.0001f) || !std::isfinite(d)) return;
     const float theta = std::atan2(ey, ex);
-    if (dab_counter == 0) direction = theta;
-    else direction = direction + std::min(d / (2.0f + d), 1.0f) * brush::wrap_pi(theta - direction);
+    if (dab_counter == 0)
+        direction = theta;
+    else
+        direction = direction + std::min(d / (2.0f + d), 1.0f) * brush::wrap_pi(theta - direction);
 
     const BrushParams& br = settings.brush;
     const float az_diff = brush::wrap_pi(b.azimuth - a.azimuth);
@@ -1460,13 +1558,15 @@ void Stroker::emit_dab(const StrokeSample& smp) {
     const float t = clampf(smp.tilt, 0.0f, 1.45f);
     const float s = std::sin(t);
     float radius = brush::base_radius(br, size, smp.pressure, s);
-    float flow = ((1.0f - br.flow_min) * smp.pressure + br.flow_min) * br.flow * (1.0f - 0.8f * br.tilt_flow * (s * s));
+    float flow = ((1.0f - br.flow_min) * smp.pressure + br.flow_min) * br.flow *
+                 (1.0f - 0.8f * br.tilt_flow * (s * s));
     if (br.speed_size != 0.0f || br.speed_flow != 0.0f) {
         const float k = clampf(speed / 3.0f, 0.0f, 1.0f);
         radius *= clampf(1.0f - k * clampf(br.speed_size, -1.0f, 1.0f), 0.15f, 2.5f);
         flow *= clampf(1.0f - k * clampf(br.speed_flow, -1.0f, 1.0f), 0.05f, 2.0f);
     }
-    const float roundness = clampf(br.roundness * (1.0f - 0.55f * std::min(br.tilt_size, 1.0f) * s), 0.08f, 1.0f);
+    const float roundness =
+        clampf(br.roundness * (1.0f - 0.55f * std::min(br.tilt_size, 1.0f) * s), 0.08f, 1.0f);
 
     float angle = smp.azimuth;
     if (br.follow > 0.0f) angle += std::min(br.follow, 1.0f) * brush::wrap_pi(direction - smp.azimuth);
@@ -1487,7 +1587,8 @@ void Stroker::emit_dab(const StrokeSample& smp) {
 
     uint32_t n = std::clamp<uint32_t>(br.shape_count, 1, 16);
     if (n >= 2 && br.count_jitter > 0.0f) {
-        const float cut = std::floor(std::min(br.count_jitter, 1.0f) * draw(key::COUNT) * static_cast<float>(n));
+        const float cut =
+            std::floor(std::min(br.count_jitter, 1.0f) * draw(key::COUNT) * static_cast<float>(n));
         n = static_cast<uint32_t>(std::max<int64_t>(int64_t{n} - geom::sat_cast<int64_t>(cut), 1));
     }
     if (radius < 1.0f) flow = std::max(radius, 0.35f) * flow;
@@ -1496,7 +1597,8 @@ void Stroker::emit_dab(const StrokeSample& smp) {
     const float tn = clampf(t / 1.45f, 0.0f, 1.0f);
     const bool colour = br.has_color_dynamics();
     const brush::Hsv hsv = colour ? brush::to_hsv(settings.color) : brush::Hsv{};
-    const bool jitter = br.jitter_angle > 0.0f || br.jitter_size > 0.0f || br.scatter > 0.0f || br.jitter_flow > 0.0f;
+    const bool jitter =
+        br.jitter_angle > 0.0f || br.jitter_size > 0.0f || br.scatter > 0.0f || br.jitter_flow > 0.0f;
 
     for (uint32_t i = 0; i < n; ++i) {
         Dab d;
@@ -1530,12 +1632,12 @@ void Stroker::emit_dab(const StrokeSample& smp) {
         if (colour) {
             const float hue = brush::wrap_unit(hsv.h + br.stamp_hue * (draw(key::HUE) - 0.5f) +
                                                0.5f * (br.pressure_hue * pn + br.tilt_hue * tn));
-            const float sat =
-                clampf(hsv.s + br.pressure_sat * pn + br.tilt_sat * tn - br.stamp_sat * draw(key::SAT), 0.0f, 1.0f);
-            const float val = clampf(hsv.v + 0.5f * (br.pressure_bright * pn + br.tilt_bright * tn) +
-                                         0.5f * br.stamp_light * draw(key::LIGHT) -
-                                         0.5f * br.stamp_dark * draw(key::DARK),
-                                     0.0f, 1.0f);
+            const float sat = clampf(
+                hsv.s + br.pressure_sat * pn + br.tilt_sat * tn - br.stamp_sat * draw(key::SAT), 0.0f, 1.0f);
+            const float val =
+                clampf(hsv.v + 0.5f * (br.pressure_bright * pn + br.tilt_bright * tn) +
+                           0.5f * br.stamp_light * draw(key::LIGHT) - 0.5f * br.stamp_dark * draw(key::DARK),
+                       0.0f, 1.0f);
             const std::array<float, 3> rgb = brush::to_rgb(hue, sat, val);
             const float m = clampf(br.pressure_secondary * pn + br.tilt_secondary * tn +
                                        br.stamp_secondary * draw(key::SECONDARY),
@@ -1553,7 +1655,8 @@ void Stroker::emit_dab(const StrokeSample& smp) {
             held.push_back({d, path_length});
             const float tail = std::min(br.taper_end, 1.0f) * 6.0f * std::max(size, 1.0f);
             std::size_t k = 0;
-            while (k < held.size() && held[k].path_length < path_length - tail) release(held[k++].dab);
+            while (k < held.size() && held[k].path_length < path_length - tail)
+                release(held[k++].dab);
             if (k) held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(k));
         } else {
             release(d);
@@ -1572,8 +1675,8 @@ void Stroker::release(const Dab& d) {
 }
 
 void Stroker::release_held() {
-    const float tail =
-        std::max(brush::clampf(settings.brush.taper_end, 0.0f, 1.0f) * 6.0f * std::max(settings.size, 1.0f), 0.001f);
+    const float tail = std::max(
+        brush::clampf(settings.brush.taper_end, 0.0f, 1.0f) * 6.0f * std::max(settings.size, 1.0f), 0.001f);
     for (const HeldDab& h : held) {
         const float f = brush::smooth_fade(brush::clampf((path_length - h.path_length) / tail, 0.0f, 1.0f));
         Dab d = h.dab;
@@ -1589,7 +1692,8 @@ void Stroker::finish() {
     if (has_smoothed && has_input) {
         const float dx = smoothed.x - last_input.x, dy = smoothed.y - last_input.y;
         if (std::sqrt(dx * dx + dy * dy) > 0.5f) {
-            const StrokeSample end{last_input.x, last_input.y, smoothed.pressure, smoothed.tilt, smoothed.azimuth};
+            const StrokeSample end{last_input.x, last_input.y, smoothed.pressure, smoothed.tilt,
+                                   smoothed.azimuth};
             const StrokeSample from = smoothed;
             walk_segment(from, end);
             smoothed = end;
@@ -1620,7 +1724,8 @@ std::vector<Dab> Stroker::preview_end(std::span<const StrokePoint> extra) const 
     c.speed = speed;
     c.direction = direction;
     c.path_length = path_length;
-    for (const StrokePoint& p : extra) c.add_point(p);
+    for (const StrokePoint& p : extra)
+        c.add_point(p);
     c.finish();
     return std::move(c.dabs);
 }
@@ -1641,27 +1746,34 @@ std::vector<MirrorPoint> mirror_points(const Guide& g, float x, float y) {
     std::vector<MirrorPoint> out;
     out.push_back({x, y, 0.0f, false});
     switch (g.kind) {
-        case GuideKind::Vertical: out.push_back({cx - dx, y, 0.0f, true}); break;
-        case GuideKind::Horizontal: out.push_back({x, cy - dy, 0.0f, true}); break;
-        case GuideKind::Quadrant:
-            out.push_back({cx - dx, y, 0.0f, true});
-            out.push_back({x, cy - dy, 0.0f, true});
-            out.push_back({cx - dx, cy - dy, PI, false});
-            break;
-        case GuideKind::Radial: {
-            const uint32_t n = std::clamp<uint32_t>(g.segments, 2, 32);
-            out.clear();
-            out.reserve(g.mirror ? 2 * n : n);
-            for (uint32_t i = 0; i < n; ++i) {
-                const float th = static_cast<float>(i) / static_cast<float>(n) * TWO_PI;
-                const float c = std::cos(th), s = std::sin(th);
-                if (i == 0) out.push_back({x, y, 0.0f, false});
-                else out.push_back({cx + dx * c - dy * s, cy + dy * c + dx * s, th, false});
-                if (g.mirror) out.push_back({cx + dx * c + dy * s, cy + dx * s - dy * c, th, true});
-            }
-            break;
+    case GuideKind::Vertical:
+        out.push_back({cx - dx, y, 0.0f, true});
+        break;
+    case GuideKind::Horizontal:
+        out.push_back({x, cy - dy, 0.0f, true});
+        break;
+    case GuideKind::Quadrant:
+        out.push_back({cx - dx, y, 0.0f, true});
+        out.push_back({x, cy - dy, 0.0f, true});
+        out.push_back({cx - dx, cy - dy, PI, false});
+        break;
+    case GuideKind::Radial: {
+        const uint32_t n = std::clamp<uint32_t>(g.segments, 2, 32);
+        out.clear();
+        out.reserve(g.mirror ? 2 * n : n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const float th = static_cast<float>(i) / static_cast<float>(n) * TWO_PI;
+            const float c = std::cos(th), s = std::sin(th);
+            if (i == 0)
+                out.push_back({x, y, 0.0f, false});
+            else
+                out.push_back({cx + dx * c - dy * s, cy + dy * c + dx * s, th, false});
+            if (g.mirror) out.push_back({cx + dx * c + dy * s, cy + dx * s - dy * c, th, true});
         }
-        default: break;
+        break;
+    }
+    default:
+        break;
     }
     return out;
 }
@@ -1721,14 +1833,22 @@ Vec2 snap_direction(const Guide& g, Vec2 origin, Vec2 drag) {
     std::array<Vec2, 3> cand{};
     std::size_t n = 3;
     switch (g.kind) {
-        case GuideKind::Perspective1: cand = {Vec2{1, 0}, Vec2{0, 1}, to(g.vp1)}; break;
-        case GuideKind::Perspective2: cand = {Vec2{0, 1}, to(g.vp1), to(g.vp2)}; break;
-        case GuideKind::Perspective3: cand = {to(g.vp1), to(g.vp2), to(g.vp3)}; break;
-        case GuideKind::Isometric: cand = {Vec2{0, 1}, Vec2{0.8660254f, 0.5f}, Vec2{0.8660254f, -0.5f}}; break;
-        default:
-            cand = {Vec2{1, 0}, Vec2{0, 1}, Vec2{}};
-            n = 2;
-            break;
+    case GuideKind::Perspective1:
+        cand = {Vec2{1, 0}, Vec2{0, 1}, to(g.vp1)};
+        break;
+    case GuideKind::Perspective2:
+        cand = {Vec2{0, 1}, to(g.vp1), to(g.vp2)};
+        break;
+    case GuideKind::Perspective3:
+        cand = {to(g.vp1), to(g.vp2), to(g.vp3)};
+        break;
+    case GuideKind::Isometric:
+        cand = {Vec2{0, 1}, Vec2{0.8660254f, 0.5f}, Vec2{0.8660254f, -0.5f}};
+        break;
+    default:
+        cand = {Vec2{1, 0}, Vec2{0, 1}, Vec2{}};
+        n = 2;
+        break;
     }
     const float ux = drag.x / len, uy = drag.y / len;
     std::optional<Vec2> best;
@@ -1774,4 +1894,4 @@ bool is_near(const Guide& g, float x, float y, float distance) {
     return std::sqrt(dx * dx + dy * dy) <= distance;
 }
 
-}  // namespace brush
+} // namespace brush

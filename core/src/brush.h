@@ -31,8 +31,8 @@ struct Json {
     int64_t int_ = 0;
     double number = 0.0;
     std::string string;
-    std::vector<Json> items;          // Array
-    std::vector<JsonMember> members;  // Object
+    std::vector<Json> items;         // Array
+    std::vector<JsonMember> members; // Object
 
     static Json null() { return {}; }
     static Json from_bool(bool b);
@@ -62,10 +62,10 @@ std::string write_json(const Json& value);
 struct JsonObjectCursor {
     std::span<const JsonMember> members;
     std::size_t pos = 0;
-    const Json* value = nullptr;  // value of the member last returned by next_key
+    const Json* value = nullptr; // value of the member last returned by next_key
 };
 
-}  // namespace brush
+} // namespace brush
 
 struct BrushParams;
 
@@ -82,7 +82,7 @@ struct DualBrush {
     float jitter_size = 0.0f;
     float size_ratio = 1.0f;
     uint32_t shape_count = 1;
-    uint32_t mode = 0;  // 0 multiply, 1 minimum, 2 subtract, 3 threshold (above 3 acts as 3)
+    uint32_t mode = 0; // 0 multiply, 1 minimum, 2 subtract, 3 threshold (above 3 acts as 3)
 
     static constexpr std::size_t FIELD_COUNT = 12;
 
@@ -167,7 +167,7 @@ struct BrushParams {
     std::optional<DualBrush> dual;
 
     static constexpr std::size_t FIELD_COUNT = 63;
-    static constexpr std::size_t REQUIRED_FIELDS = 17;  // `key` .. `default_opacity`
+    static constexpr std::size_t REQUIRED_FIELDS = 17; // `key` .. `default_opacity`
 
     static std::expected<BrushParams, std::string> deserialize(const brush::Json& v);
     static std::expected<BrushParams, std::string> visit_map(std::span<const brush::JsonMember> members);
@@ -189,7 +189,7 @@ struct BrushParams {
 struct StrokePoint {
     float x = 0.0f;
     float y = 0.0f;
-    double time = 0.0;  // milliseconds; only differences count
+    double time = 0.0; // milliseconds; only differences count
     float pressure = 0.0f;
     float tilt = 0.0f;
     float azimuth = 0.0f;
@@ -241,7 +241,7 @@ struct Stroker {
     bool has_input = false;
     StrokePoint last_input;
     StrokeSettings settings;
-    std::vector<Dab> dabs;  // made and not yet taken by the caller
+    std::vector<Dab> dabs; // made and not yet taken by the caller
     std::vector<HeldDab> held;
     bool has_smoothed = false;
     StrokeSample smoothed;
@@ -318,7 +318,7 @@ inline constexpr uint32_t SAT = 0xa97288ed;
 inline constexpr uint32_t LIGHT = 0x2f5e5358;
 inline constexpr uint32_t DARK = 0xb54a1dc3;
 inline constexpr uint32_t SECONDARY = 0x3b35e82e;
-}  // namespace draw_key
+} // namespace draw_key
 
 // Seed change that sets the second tip's random sequence apart from the first tip's.
 inline constexpr uint32_t SECOND_TIP_SEED_XOR = 0x5bd1e995;
@@ -337,4 +337,4 @@ bool is_near(const Guide& g, float x, float y, float distance);
 // True for the four mirroring kinds.
 bool is_symmetry(GuideKind k);
 
-}  // namespace brush
+} // namespace brush

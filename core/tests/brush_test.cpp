@@ -40,15 +40,16 @@ BrushParams required_only() {
     return p;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // JSON text
 
 TEST(Json, ParsesNumbersKeepingIntegersApart) {
-    const Json j = parse(R"([0, 2, -1, 2.0, 1e2, 18446744073709551616, -0, "\u00e9\ud83d\ude00\n", 1e-999, 0.000e99999])");
+    const Json j = parse(
+        R"([0, 2, -1, 2.0, 1e2, 18446744073709551616, -0, "\u00e9\ud83d\ude00\n", 1e-999, 0.000e99999])");
     ASSERT_EQ(j.items.size(), 10u);
-    EXPECT_EQ(j.items[8].number, 0.0);  // too small rounds to zero
+    EXPECT_EQ(j.items[8].number, 0.0); // too small rounds to zero
     EXPECT_EQ(j.items[9].number, 0.0);
     EXPECT_EQ(j.items[0].type, Json::Type::UInt);
     EXPECT_EQ(j.items[1].uint, 2u);
@@ -56,7 +57,7 @@ TEST(Json, ParsesNumbersKeepingIntegersApart) {
     EXPECT_EQ(j.items[2].int_, -1);
     EXPECT_EQ(j.items[3].type, Json::Type::Float);
     EXPECT_EQ(j.items[4].type, Json::Type::Float);
-    EXPECT_EQ(j.items[5].type, Json::Type::Float);  // beyond 64 bits
+    EXPECT_EQ(j.items[5].type, Json::Type::Float); // beyond 64 bits
     EXPECT_EQ(j.items[6].type, Json::Type::Int);
     EXPECT_EQ(j.items[7].string, "\xc3\xa9\xf0\x9f\x98\x80\n");
 }
@@ -69,9 +70,32 @@ TEST(Json, KeepsDuplicateMembersInOrder) {
 }
 
 TEST(Json, RejectsMalformedText) {
-    for (std::string_view bad : {"", "[1,]", "{\"a\":1,}", "[1] x", "{'a':1}", "[01]", "[1.]", "[-]", "\"\\x\"",
-                                 "\"\\ud800\"", "\"\\udc00\"", "\"a\nb\"", "\"\xff\"", "\"\xc0\x80\"", "1e999", "-1e400", "1000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000e9",
-                                 "tru", "[1 2]", "{\"a\" 1}", "{1:2}", "NaN"}) {
+    for (std::string_view bad :
+         {"",
+          "[1,]",
+          "{\"a\":1,}",
+          "[1] x",
+          "{'a':1}",
+          "[01]",
+          "[1.]",
+          "[-]",
+          "\"\\x\"",
+          "\"\\ud800\"",
+          "\"\\udc00\"",
+          "\"a\nb\"",
+          "\"\xff\"",
+          "\"\xc0\x80\"",
+          "1e999",
+          "-1e400",
+          "10000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+          "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+          "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+          "0000000000000e9",
+          "tru",
+          "[1 2]",
+          "{\"a\" 1}",
+          "{1:2}",
+          "NaN"}) {
         EXPECT_FALSE(brush::parse_json(bad)) << bad;
     }
     const auto e = brush::parse_json("{\n  \"a\": tru }");
@@ -147,7 +171,7 @@ TEST(BrushRecord, DuplicateKeyFails) {
 TEST(BrushRecord, ValueKinds) {
     struct Case {
         const char* extra;
-        const char* error;  // empty: reads
+        const char* error; // empty: reads
     };
     const Case cases[] = {
         {R"("shape_count":2)", ""},
@@ -187,7 +211,7 @@ TEST(BrushRecord, ValueKinds) {
     ASSERT_TRUE(p);
     EXPECT_EQ(p->follow, 1.0f);
     EXPECT_EQ(p->shape_count, 2u);
-    EXPECT_EQ(p->angle_offset, 0.1f);  // nearest float
+    EXPECT_EQ(p->angle_offset, 0.1f); // nearest float
     auto wrong = BrushParams::deserialize(Json::from_string("x"));
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error(), "invalid type: string \"x\", expected struct BrushParams");
@@ -222,7 +246,8 @@ TEST(BrushRecord, DualForms) {
 TEST(BrushRecord, SequenceForm) {
     const Json obj = parse(with_required(""));
     std::vector<Json> items;
-    for (const auto& m : obj.members) items.push_back(m.value);
+    for (const auto& m : obj.members)
+        items.push_back(m.value);
     ASSERT_EQ(items.size(), 17u);
     auto p = BrushParams::deserialize(Json::array(items));
     ASSERT_TRUE(p) << p.error();
@@ -239,7 +264,8 @@ TEST(BrushRecord, SequenceForm) {
     rec.dual->mode = 2;
     const Json written = *rec.serialize();
     std::vector<Json> all(63);
-    for (const auto& m : written.members) all.at(BrushParams::field_index(m.key)) = m.value;
+    for (const auto& m : written.members)
+        all.at(BrushParams::field_index(m.key)) = m.value;
     auto back = BrushParams::visit_seq(all);
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, rec);
@@ -252,9 +278,12 @@ TEST(BrushRecord, WriterListsAllKeysSorted) {
     const Json j = *p.serialize();
     ASSERT_EQ(j.type, Json::Type::Object);
     ASSERT_EQ(j.members.size(), 63u);
-    for (std::size_t i = 1; i < j.members.size(); ++i) EXPECT_LT(j.members[i - 1].key, j.members[i].key);
+    for (std::size_t i = 1; i < j.members.size(); ++i)
+        EXPECT_LT(j.members[i - 1].key, j.members[i].key);
     const std::string text = brush::write_json(j);
-    EXPECT_TRUE(text.starts_with(R"({"angle_offset":0.0,"blur":0.0,"category":"Schetsen","count_jitter":0.0,)")) << text;
+    EXPECT_TRUE(
+        text.starts_with(R"({"angle_offset":0.0,"blur":0.0,"category":"Schetsen","count_jitter":0.0,)"))
+        << text;
     EXPECT_NE(text.find(R"("streamline":0.10000000149011612,)"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("shape_count":1,)"), std::string::npos);
     EXPECT_NE(text.find(R"("dual":null,)"), std::string::npos);
@@ -268,7 +297,8 @@ TEST(BrushRecord, WriterListsAllKeysSorted) {
     EXPECT_EQ(k.find("flow")->type, Json::Type::Null);
     const Json* d = k.find("dual");
     ASSERT_EQ(d->members.size(), 12u);
-    for (std::size_t i = 1; i < d->members.size(); ++i) EXPECT_LT(d->members[i - 1].key, d->members[i].key);
+    for (std::size_t i = 1; i < d->members.size(); ++i)
+        EXPECT_LT(d->members[i - 1].key, d->members[i].key);
     EXPECT_EQ(brush::write_json(*d),
               R"({"grain":0.0,"grain_scale":1.0,"grain_tip":"","hardness":0.5,"jitter_angle":0.0,)"
               R"("jitter_size":0.0,"mode":0,"scatter":0.0,"shape_count":1,"size_ratio":1.0,)"
@@ -283,7 +313,8 @@ TEST(BrushRecord, EveryPresetRoundTripsThroughText) {
     BrushParams odd = all[45];
     odd.key = "odd \"\\ \xe2\x9c\x8f";
     odd.grain_tip = "g";
-    odd.pigment = odd.dye = odd.grain_moving = odd.flip_x = odd.flip_y = odd.flip_random = odd.grain_invert = true;
+    odd.pigment = odd.dye = odd.grain_moving = odd.flip_x = odd.flip_y = odd.flip_random = odd.grain_invert =
+        true;
     odd.shape_count = 4000000000u;
     odd.speed_size = -0.3f, odd.speed_flow = 1e-30f, odd.count_jitter = 3.4e38f, odd.grain_rotation = -0.0f;
     odd.stamp_hue = 0.1f, odd.tilt_secondary = 1.0f / 3.0f;
@@ -351,19 +382,24 @@ TEST(Presets, Catalogue) {
     for (const BrushParams& p : all) {
         keys.insert(p.key);
         names.insert(p.name);
-        if (p.tip.empty()) ++empty_tips;
-        else tips.insert(p.tip);
+        if (p.tip.empty())
+            ++empty_tips;
+        else
+            tips.insert(p.tip);
         EXPECT_FALSE(p.dual) << p.key;
         EXPECT_EQ(p.grain_tip, "") << p.key;
         // The tail of the record holds its defaults throughout.
         BrushParams tail = p;
         BrushParams def;
         tail.key = def.key, tail.name = def.name, tail.category = def.category, tail.tip = def.tip;
-        tail.hardness = 0, tail.spacing = 0, tail.flow = 0, tail.size_min = 0, tail.flow_min = 0, tail.grain = 0;
+        tail.hardness = 0, tail.spacing = 0, tail.flow = 0, tail.size_min = 0, tail.flow_min = 0,
+        tail.grain = 0;
         tail.grain_scale = 0, tail.tilt_size = 0, tail.tilt_flow = 0, tail.roundness = 0, tail.streamline = 0;
-        tail.default_size = 0, tail.max_size = 0, tail.default_opacity = 0, tail.follow = 0, tail.jitter_angle = 0;
+        tail.default_size = 0, tail.max_size = 0, tail.default_opacity = 0, tail.follow = 0,
+        tail.jitter_angle = 0;
         tail.jitter_size = 0, tail.scatter = 0, tail.jitter_flow = 0, tail.wet_edge = 0, tail.wet_mix = 0;
-        tail.dilution = 1, tail.angle_offset = 0, tail.taper_start = 0, tail.taper_end = 0, tail.jitter_hue = 0;
+        tail.dilution = 1, tail.angle_offset = 0, tail.taper_start = 0, tail.taper_end = 0,
+        tail.jitter_hue = 0;
         tail.jitter_sat = 0, tail.jitter_val = 0, tail.smudge = 0, tail.blur = 0, tail.pigment = false;
         tail.dye = false;
         EXPECT_EQ(tail, def) << p.key;
@@ -376,10 +412,10 @@ TEST(Presets, Catalogue) {
     EXPECT_EQ(names.size(), 122u);
     EXPECT_EQ(empty_tips, 91);
     const std::set<std::string> want_tips{
-        "builtin:arcering", "builtin:blad",   "builtin:bloem",  "builtin:borstel", "builtin:glinster",
-        "builtin:gras",     "builtin:haar",   "builtin:hart",   "builtin:korrel",  "builtin:krijt",
-        "builtin:pastel",   "builtin:plat",   "builtin:raster", "builtin:sneeuw",  "builtin:spetters",
-        "builtin:spons",    "builtin:steen",  "builtin:ster",   "builtin:vacht",   "builtin:vlek",
+        "builtin:arcering", "builtin:blad",  "builtin:bloem",  "builtin:borstel", "builtin:glinster",
+        "builtin:gras",     "builtin:haar",  "builtin:hart",   "builtin:korrel",  "builtin:krijt",
+        "builtin:pastel",   "builtin:plat",  "builtin:raster", "builtin:sneeuw",  "builtin:spetters",
+        "builtin:spons",    "builtin:steen", "builtin:ster",   "builtin:vacht",   "builtin:vlek",
         "builtin:waaier",   "builtin:wolk"};
     EXPECT_EQ(tips, want_tips);
 
@@ -399,7 +435,8 @@ TEST(Presets, Catalogue) {
 TEST(Presets, WorkedRecordOfPencilHb) {
     BrushParams want;
     want.key = "pencil_hb", want.name = "HB-potlood", want.category = "Schetsen";
-    want.hardness = 0.7f, want.spacing = 0.07f, want.flow = 0.4f, want.size_min = 0.75f, want.flow_min = 0.08f;
+    want.hardness = 0.7f, want.spacing = 0.07f, want.flow = 0.4f, want.size_min = 0.75f,
+    want.flow_min = 0.08f;
     want.grain = 0.8f, want.grain_scale = 1, want.tilt_size = 1.2f, want.tilt_flow = 0.4f, want.roundness = 1;
     want.streamline = 0.1f, want.default_size = 3.5f, want.max_size = 24, want.default_opacity = 0.85f;
     EXPECT_EQ(*brush::preset_by_key("pencil_hb"), want);
@@ -447,9 +484,10 @@ TEST(Presets, ValuesThatFewPresetsSet) {
 }
 
 TEST(Presets, Categories) {
-    const std::vector<std::string> want{"Schetsen",    "Inkt",    "Tekenen",   "Schilderen",     "Aquarel",
-                                        "Airbrush",    "Houtskool", "Kalligrafie", "Textuur",     "Natuur",
-                                        "Pret",        "Markers", "Basis",     "Vegen & mengen", "Vingerverf"};
+    const std::vector<std::string> want{"Schetsen", "Inkt",           "Tekenen",   "Schilderen",
+                                        "Aquarel",  "Airbrush",       "Houtskool", "Kalligrafie",
+                                        "Textuur",  "Natuur",         "Pret",      "Markers",
+                                        "Basis",    "Vegen & mengen", "Vingerverf"};
     EXPECT_EQ(brush::preset_categories(), want);
     std::vector<int> counts(want.size());
     for (const BrushParams& p : brush::builtin_presets())
@@ -464,7 +502,8 @@ TEST(Presets, LookupIsExact) {
     ASSERT_TRUE(ink);
     EXPECT_EQ(ink->name, "Dabo-inkt");
     EXPECT_EQ(ink->category, "Inkt");
-    for (const char* k : {"PENCIL_HB", " pencil_hb", "pencil", "", "pencil_hb "}) EXPECT_FALSE(brush::preset_by_key(k)) << k;
+    for (const char* k : {"PENCIL_HB", " pencil_hb", "pencil", "", "pencil_hb "})
+        EXPECT_FALSE(brush::preset_by_key(k)) << k;
     auto a = brush::preset_by_key("round_hard");
     a->hardness = 0;
     a->name = "x";
@@ -477,7 +516,9 @@ TEST(Presets, LookupIsExact) {
 
 namespace {
 
-BrushParams round_hard() { return *brush::preset_by_key("round_hard"); }
+BrushParams round_hard() {
+    return *brush::preset_by_key("round_hard");
+}
 
 StrokeSettings settings_for(const BrushParams& b, float size, uint32_t seed = 42) {
     StrokeSettings s;
@@ -487,10 +528,13 @@ StrokeSettings settings_for(const BrushParams& b, float size, uint32_t seed = 42
     return s;
 }
 
-StrokePoint pt(float x, float y, double t, float pressure = 1.0f) { return {x, y, t, pressure, 0.0f, 0.0f}; }
+StrokePoint pt(float x, float y, double t, float pressure = 1.0f) {
+    return {x, y, t, pressure, 0.0f, 0.0f};
+}
 
 std::vector<Dab> stroke(Stroker& s, std::initializer_list<StrokePoint> pts, bool finish = true) {
-    for (const StrokePoint& p : pts) s.add_point(p);
+    for (const StrokePoint& p : pts)
+        s.add_point(p);
     if (finish) s.finish();
     return s.take_dabs();
 }
@@ -499,7 +543,7 @@ bool same_bytes(const std::vector<Dab>& a, const std::vector<Dab>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Dab)) == 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Stroker, FirstPointMakesOneDabUnlessTheBrushFollows) {
     Stroker s(settings_for(round_hard(), 40));
@@ -521,22 +565,24 @@ TEST(Stroker, SpacingFollowsTheDabSize) {
         float spacing, size, pressure, size_min, end, step;
     };
     const Case cases[] = {
-        {0.05f, 40, 1, 1, 21, 2.0f},     // 2 × 20 × 0.05
-        {0.5f, 10, 0.5f, 0, 31, 2.5f},   // radius 2.5 at half pressure
-        {0.0f, 40, 1, 1, 3.1f, 0.3f},    // the floor of the step
-        {1.0f, 0.1f, 1, 1, 3.1f, 0.7f},  // sizes below 0.5 count as 0.5
+        {0.05f, 40, 1, 1, 21, 2.0f},    // 2 × 20 × 0.05
+        {0.5f, 10, 0.5f, 0, 31, 2.5f},  // radius 2.5 at half pressure
+        {0.0f, 40, 1, 1, 3.1f, 0.3f},   // the floor of the step
+        {1.0f, 0.1f, 1, 1, 3.1f, 0.7f}, // sizes below 0.5 count as 0.5
     };
     for (const Case& c : cases) {
         BrushParams b = round_hard();
         b.spacing = c.spacing;
         b.size_min = c.size_min;
         Stroker s(settings_for(b, c.size));
-        const auto d = stroke(s, {pt(0, 0, 0, c.pressure), pt(c.end / 2, 0, 8, c.pressure), pt(c.end, 0, 16, c.pressure)},
-                              false);
+        const auto d = stroke(
+            s, {pt(0, 0, 0, c.pressure), pt(c.end / 2, 0, 8, c.pressure), pt(c.end, 0, 16, c.pressure)},
+            false);
         ASSERT_FALSE(d.empty());
         EXPECT_EQ(d[0].x, 0.0f);
         EXPECT_EQ(d.size(), static_cast<std::size_t>(std::floor(c.end / c.step)) + 1) << c.spacing;
-        for (std::size_t i = 1; i < d.size(); ++i) EXPECT_NEAR(d[i].x - d[i - 1].x, c.step, 1e-4) << c.spacing;
+        for (std::size_t i = 1; i < d.size(); ++i)
+            EXPECT_NEAR(d[i].x - d[i - 1].x, c.step, 1e-4) << c.spacing;
         EXPECT_NEAR(s.spacing_carry, c.end - d.back().x, 1e-4);
     }
 }
@@ -557,14 +603,16 @@ TEST(Stroker, PressureSources) {
     StrokeSettings mouse = settings_for(b, 40);
     mouse.no_pressure = true;
     Stroker m(mouse);
-    for (const Dab& d : stroke(m, {pt(0, 0, 0, 0.0f), pt(50, 0, 500, 0.1f)})) EXPECT_EQ(d.radius, 20.0f);
+    for (const Dab& d : stroke(m, {pt(0, 0, 0, 0.0f), pt(50, 0, 500, 0.1f)}))
+        EXPECT_EQ(d.radius, 20.0f);
 
     mouse.pressure_from_speed = true;
     Stroker sp(mouse);
     sp.add_point(pt(0, 0, 0, 0.0f));
     EXPECT_FLOAT_EQ(sp.dabs[0].radius, 0.85f * 20.0f);
     float last = 0.85f;
-    for (int i = 1; i <= 20; ++i) sp.add_point(pt(static_cast<float>(i) * 2000.0f, 0, i * 40.0, 0.0f));
+    for (int i = 1; i <= 20; ++i)
+        sp.add_point(pt(static_cast<float>(i) * 2000.0f, 0, i * 40.0, 0.0f));
     last = sp.sim_pressure;
     EXPECT_NEAR(last, 0.06f, 1e-4);
     EXPECT_GE(last, 0.06f);
@@ -585,14 +633,14 @@ TEST(PressureCurve, Interpolation) {
     PressureCurve id;
     PressureCurve ones{{1, 1, 1, 1, 1}};
     PressureCurve steep{{0, 0.05f, 0.9f, 0.95f, 1}};
-    PressureCurve wild{{-1, 2, 0.2f, 0.3f, 5}};  // clamped to 0..1 first
+    PressureCurve wild{{-1, 2, 0.2f, 0.3f, 5}}; // clamped to 0..1 first
     float prev = 0;
     for (int i = 0; i <= 100; ++i) {
         const float x = static_cast<float>(i) / 100.0f;
         EXPECT_NEAR(id.apply(x), x, 1e-6) << x;
         EXPECT_EQ(ones.apply(x), 1.0f);
         const float s = steep.apply(x);
-        EXPECT_GE(s, prev - 1e-6f) << x;  // monotone: no overshoot between the points
+        EXPECT_GE(s, prev - 1e-6f) << x; // monotone: no overshoot between the points
         prev = s;
         EXPECT_GE(wild.apply(x), 0.0f);
         EXPECT_LE(wild.apply(x), 1.0f);
@@ -681,25 +729,30 @@ TEST(Stroker, EndTaperHoldsTheLastThirtyPixels) {
     s.add_point(pt(100, 0, 100));
     ASSERT_FALSE(s.dabs.empty());
     EXPECT_EQ(s.path_length, 100.0f);
-    for (const Dab& d : s.dabs) EXPECT_LT(d.x, 70.0f);
+    for (const Dab& d : s.dabs)
+        EXPECT_LT(d.x, 70.0f);
     EXPECT_GE(s.dabs.back().x, 69.5f);
-    for (const HeldDab& h : s.held) EXPECT_GE(h.path_length, 70.0f);
+    for (const HeldDab& h : s.held)
+        EXPECT_GE(h.path_length, 70.0f);
     const std::size_t released = s.dabs.size();
     const std::vector<Dab> preview = s.preview_end();
     s.finish();
     const std::vector<Dab> all = s.take_dabs();
     ASSERT_EQ(all.size(), released + preview.size());
-    EXPECT_TRUE(std::equal(preview.begin(), preview.end(), all.begin() + static_cast<std::ptrdiff_t>(released)));
+    EXPECT_TRUE(
+        std::equal(preview.begin(), preview.end(), all.begin() + static_cast<std::ptrdiff_t>(released)));
     const Dab& end = all.back();
     EXPECT_EQ(end.x, 100.0f);
     EXPECT_FLOAT_EQ(end.radius, 5.0f * 0.15f);
     EXPECT_FLOAT_EQ(end.flow, 0.575f);
-    EXPECT_EQ(all[released].radius, 5.0f);  // 30 px or more behind the end
-    for (std::size_t i = released + 1; i < all.size(); ++i) EXPECT_LE(all[i].radius, all[i - 1].radius);
+    EXPECT_EQ(all[released].radius, 5.0f); // 30 px or more behind the end
+    for (std::size_t i = released + 1; i < all.size(); ++i)
+        EXPECT_LE(all[i].radius, all[i - 1].radius);
 
     // A tiny brush never shrinks below the floor.
     Stroker t(settings_for(b, 0.5f));
-    for (const Dab& d : stroke(t, {pt(0, 0, 0), pt(10, 0, 10)})) EXPECT_GE(d.radius, 0.35f);
+    for (const Dab& d : stroke(t, {pt(0, 0, 0), pt(10, 0, 10)}))
+        EXPECT_GE(d.radius, 0.35f);
 }
 
 TEST(Stroker, StartTaperFadesIn) {
@@ -787,9 +840,11 @@ TEST(Stroker, RandomDraws) {
         {0xdeadbeef, (uint64_t{1} << 32) + 3, brush::draw_key::SCATTER_DIR, 0x1.23c6e2p-6f},
         {1, 3, brush::draw_key::FLIP_V, 0x1.c281dp-2f},
     };
-    for (const Case& c : cases) EXPECT_EQ(brush::dab_random(c.seed, c.counter, c.key), c.want) << c.seed;
+    for (const Case& c : cases)
+        EXPECT_EQ(brush::dab_random(c.seed, c.counter, c.key), c.want) << c.seed;
     // The counter only counts modulo 2^32.
-    EXPECT_EQ(brush::dab_random(9, 5, brush::draw_key::HUE), brush::dab_random(9, (uint64_t{1} << 32) + 5, brush::draw_key::HUE));
+    EXPECT_EQ(brush::dab_random(9, 5, brush::draw_key::HUE),
+              brush::dab_random(9, (uint64_t{1} << 32) + 5, brush::draw_key::HUE));
 }
 
 namespace {
@@ -836,7 +891,7 @@ std::pair<std::vector<Dab>, std::vector<Dab>> run_everything(uint32_t seed) {
     return {out, second};
 }
 
-}  // namespace
+} // namespace
 
 TEST(Stroker, SameSeedSameDabsBitForBit) {
     const auto a = run_everything(99);
@@ -926,7 +981,7 @@ Guide guide(GuideKind k, float cx = 100, float cy = 50) {
     return g;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Guide, MirrorImages) {
     const auto v = brush::mirror_points(guide(GuideKind::Vertical), 130, 40);
@@ -958,8 +1013,14 @@ TEST(Guide, RadialImageCounts) {
         bool mirror;
         std::size_t want;
     };
-    for (const Case& c : {Case{0, false, 2}, {1, false, 2}, {2, false, 2}, {6, false, 6}, {100, false, 32},
-                          {6, true, 12}, {100, true, 64}, {0, true, 4}}) {
+    for (const Case& c : {Case{0, false, 2},
+                          {1, false, 2},
+                          {2, false, 2},
+                          {6, false, 6},
+                          {100, false, 32},
+                          {6, true, 12},
+                          {100, true, 64},
+                          {0, true, 4}}) {
         Guide g = guide(GuideKind::Radial);
         g.segments = c.segments;
         g.mirror = c.mirror;
@@ -974,14 +1035,14 @@ TEST(Guide, RadialImageCounts) {
     EXPECT_NEAR(two[1].y, 50.0f, 1e-4);
     g.segments = 4;
     g.mirror = true;
-    const auto m = brush::mirror_points(g, 110, 55);  // (10, 5) from the centre
+    const auto m = brush::mirror_points(g, 110, 55); // (10, 5) from the centre
     ASSERT_EQ(m.size(), 8u);
     EXPECT_TRUE(m[1].mirrored);
-    EXPECT_NEAR(m[1].x, 110.0f, 1e-4);  // reflected across the horizontal
+    EXPECT_NEAR(m[1].x, 110.0f, 1e-4); // reflected across the horizontal
     EXPECT_NEAR(m[1].y, 45.0f, 1e-4);
-    EXPECT_NEAR(m[2].x, 95.0f, 1e-4);  // a quarter turn
+    EXPECT_NEAR(m[2].x, 95.0f, 1e-4); // a quarter turn
     EXPECT_NEAR(m[2].y, 60.0f, 1e-4);
-    EXPECT_NEAR(m[3].x, 105.0f, 1e-4);  // reflected across the diagonal
+    EXPECT_NEAR(m[3].x, 105.0f, 1e-4); // reflected across the diagonal
     EXPECT_NEAR(m[3].y, 60.0f, 1e-4);
 }
 
@@ -1069,7 +1130,7 @@ TEST(Guide, NearestPoints) {
     p = brush::nearest_point(e, 0, -100);
     EXPECT_NEAR(p.x, 0.0f, 1e-5);
     EXPECT_FLOAT_EQ(p.y, -14.4f);
-    e.rx = 50, e.ry = 20, e.angle = 1.5707964f;  // a quarter turn: the long axis is vertical
+    e.rx = 50, e.ry = 20, e.angle = 1.5707964f; // a quarter turn: the long axis is vertical
     p = brush::nearest_point(e, 0, 80);
     EXPECT_NEAR(p.x, 0.0f, 1e-4);
     EXPECT_NEAR(p.y, 50.0f, 1e-4);
@@ -1091,7 +1152,8 @@ TEST(BrushRecord, StoredRecordsLieOverRoundHard) {
     EXPECT_EQ(only_key->name, "Rond hard");
     EXPECT_EQ(only_key->category, "Basis");
 
-    const auto named = brush::read_brush_record(parse(R"({"key":"a","name":"Mijn kwast","hardness":0,"zz":[1]})"));
+    const auto named =
+        brush::read_brush_record(parse(R"({"key":"a","name":"Mijn kwast","hardness":0,"zz":[1]})"));
     ASSERT_TRUE(named);
     EXPECT_EQ(named->name, "Mijn kwast");
     EXPECT_EQ(named->hardness, 0.0f);
@@ -1107,11 +1169,101 @@ TEST(BrushRecord, StoredRecordsLieOverRoundHard) {
     EXPECT_EQ(dual->dual->tip, "builtin:ster");
     EXPECT_EQ(dual->dual->hardness, 0.5f);
 
-    for (const char* bad : {R"([1])", R"("x")", R"({"name":"n"})", R"({"key":5})", R"({"key":"a","hardness":"1"})",
-                            R"({"key":"a","hardness":null})", R"({"key":"a","flip_x":1})", R"({"key":"a","name":null})",
-                            R"({"key":"a","shape_count":2.0})", R"({"key":"a","shape_count":-1})",
-                            R"({"key":"a","shape_count":4294967296})", R"({"key":"a","dual":[1]})",
-                            R"({"key":"a","dual":5})", R"({"key":"a","dual":[0,0,0,0,0,0,0,0,0,0,0,0,0]})",
-                            R"({"key":"a","dual":["","",0,0,0,0,0,0,0,0,0,0,0]})"})
+    for (const char* bad :
+         {R"([1])", R"("x")", R"({"name":"n"})", R"({"key":5})", R"({"key":"a","hardness":"1"})",
+          R"({"key":"a","hardness":null})", R"({"key":"a","flip_x":1})", R"({"key":"a","name":null})",
+          R"({"key":"a","shape_count":2.0})", R"({"key":"a","shape_count":-1})",
+          R"({"key":"a","shape_count":4294967296})", R"({"key":"a","dual":[1]})", R"({"key":"a","dual":5})",
+          R"({"key":"a","dual":[0,0,0,0,0,0,0,0,0,0,0,0,0]})",
+          R"({"key":"a","dual":["","",0,0,0,0,0,0,0,0,0,0,0]})"})
         EXPECT_FALSE(brush::read_brush_record(parse(bad))) << bad;
+}
+
+TEST(BrushRecord, SequenceElementsFollowTheFieldNumbers) {
+    // Every number element carries its own position, so a field read from the wrong place shows.
+    const Json written = *BrushParams{}.serialize();
+    std::vector<Json> all(63);
+    for (const auto& m : written.members) {
+        const std::size_t i = BrushParams::field_index(m.key);
+        all.at(i) = m.value;
+        if (m.value.type == Json::Type::Float) all[i] = Json::from_float(static_cast<double>(i));
+        if (m.value.type == Json::Type::UInt) all[i] = Json::from_uint(i);
+    }
+    all[0] = Json::from_string("k"), all[1] = Json::from_string("n"), all[2] = Json::from_string("c");
+    auto p = BrushParams::visit_seq(all);
+    ASSERT_TRUE(p) << p.error();
+    const std::pair<float BrushParams::*, int> floats[] = {
+        {&BrushParams::hardness, 3},
+        {&BrushParams::spacing, 4},
+        {&BrushParams::flow, 5},
+        {&BrushParams::size_min, 6},
+        {&BrushParams::flow_min, 7},
+        {&BrushParams::grain, 8},
+        {&BrushParams::grain_scale, 9},
+        {&BrushParams::tilt_size, 10},
+        {&BrushParams::tilt_flow, 11},
+        {&BrushParams::roundness, 12},
+        {&BrushParams::streamline, 13},
+        {&BrushParams::default_size, 14},
+        {&BrushParams::max_size, 15},
+        {&BrushParams::default_opacity, 16},
+        {&BrushParams::follow, 18},
+        {&BrushParams::jitter_angle, 19},
+        {&BrushParams::jitter_size, 20},
+        {&BrushParams::scatter, 21},
+        {&BrushParams::jitter_flow, 22},
+        {&BrushParams::wet_edge, 23},
+        {&BrushParams::wet_mix, 24},
+        {&BrushParams::dilution, 25},
+        {&BrushParams::angle_offset, 26},
+        {&BrushParams::taper_start, 27},
+        {&BrushParams::taper_end, 28},
+        {&BrushParams::jitter_hue, 29},
+        {&BrushParams::jitter_sat, 30},
+        {&BrushParams::jitter_val, 31},
+        {&BrushParams::smudge, 32},
+        {&BrushParams::blur, 33},
+        {&BrushParams::speed_size, 38},
+        {&BrushParams::speed_flow, 39},
+        {&BrushParams::count_jitter, 41},
+        {&BrushParams::grain_rotation, 45},
+        {&BrushParams::grain_contrast, 46},
+        {&BrushParams::grain_bright, 47},
+        {&BrushParams::stamp_hue, 49},
+        {&BrushParams::stamp_sat, 50},
+        {&BrushParams::stamp_light, 51},
+        {&BrushParams::stamp_dark, 52},
+        {&BrushParams::stamp_secondary, 53},
+        {&BrushParams::pressure_hue, 54},
+        {&BrushParams::pressure_sat, 55},
+        {&BrushParams::pressure_bright, 56},
+        {&BrushParams::pressure_secondary, 57},
+        {&BrushParams::tilt_hue, 58},
+        {&BrushParams::tilt_sat, 59},
+        {&BrushParams::tilt_bright, 60},
+        {&BrushParams::tilt_secondary, 61},
+    };
+    for (auto [field, i] : floats)
+        EXPECT_EQ((*p).*field, static_cast<float>(i)) << i;
+    EXPECT_EQ(p->shape_count, 40u);
+    EXPECT_EQ(BrushParams::field_index("tip"), 17u);
+    EXPECT_EQ(BrushParams::field_index("pigment"), 34u);
+    EXPECT_EQ(BrushParams::field_index("dye"), 35u);
+    EXPECT_EQ(BrushParams::field_index("grain_moving"), 36u);
+    EXPECT_EQ(BrushParams::field_index("grain_tip"), 37u);
+    EXPECT_EQ(BrushParams::field_index("flip_x"), 42u);
+    EXPECT_EQ(BrushParams::field_index("flip_y"), 43u);
+    EXPECT_EQ(BrushParams::field_index("flip_random"), 44u);
+    EXPECT_EQ(BrushParams::field_index("grain_invert"), 48u);
+
+    const Json dual = *DualBrush{}.serialize();
+    std::vector<Json> d(12);
+    for (const auto& m : dual.members) {
+        const std::size_t i = DualBrush::field_index(m.key);
+        d.at(i) =
+            m.value.type == Json::Type::String ? Json::from_string(std::to_string(i)) : Json::from_uint(i);
+    }
+    auto q = DualBrush::visit_seq(d);
+    ASSERT_TRUE(q) << q.error();
+    EXPECT_EQ(*q, (DualBrush{"0", "1", 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
