@@ -595,6 +595,16 @@ TEST(Stroker, RepeatedPointLeavesTheCarry) {
     s.add_point(pt(3, 0, 20));
     EXPECT_TRUE(s.dabs.empty());
     EXPECT_EQ(s.spacing_carry, carry);
+
+    // A lagging smoothed point still moves toward a repeated point.
+    StrokeSettings st = settings_for(round_hard(), 40);
+    st.streamline = 1;
+    Stroker m(st);
+    stroke(m, {pt(0, 0, 0), pt(50, 0, 16)}, false);
+    const float before = m.smoothed.x;
+    m.add_point(pt(50, 0, 32));
+    EXPECT_GT(m.smoothed.x, before);
+    EXPECT_FALSE(m.dabs.empty());
 }
 
 TEST(Stroker, PressureSources) {
@@ -774,6 +784,8 @@ TEST(Stroker, StartTaperFadesIn) {
 
 TEST(Stroker, PreviewLeavesTheStrokerAlone) {
     Stroker plain(settings_for(round_hard(), 10));
+    const StrokePoint early[] = {pt(1, 1, 1)};
+    EXPECT_TRUE(plain.preview_end(early).empty()); // nothing drawn yet
     stroke(plain, {pt(0, 0, 0), pt(10, 0, 10)}, false);
     EXPECT_TRUE(plain.preview_end().empty());
     const StrokePoint extra[] = {pt(20, 0, 20)};
