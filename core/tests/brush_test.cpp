@@ -620,12 +620,10 @@ TEST(Stroker, PressureSources) {
     Stroker sp(mouse);
     sp.add_point(pt(0, 0, 0, 0.0f));
     EXPECT_FLOAT_EQ(sp.dabs[0].radius, 0.85f * 20.0f);
-    float last = 0.85f;
     for (int i = 1; i <= 20; ++i)
         sp.add_point(pt(static_cast<float>(i) * 2000.0f, 0, i * 40.0, 0.0f));
-    last = sp.sim_pressure;
-    EXPECT_NEAR(last, 0.06f, 1e-4);
-    EXPECT_GE(last, 0.06f);
+    EXPECT_NEAR(sp.sim_pressure, 0.06f, 1e-4); // fast movement: down to the floor
+    EXPECT_GE(sp.sim_pressure, 0.06f);
 
     StrokeSettings gamma = settings_for(b, 40);
     gamma.pressure_gamma = 2;
