@@ -660,7 +660,8 @@ std::expected<uint32_t, std::string> read_u32(const Json& v) {
         if (v.uint > std::numeric_limits<uint32_t>::max()) return invalid_value(v, "u32");
         return static_cast<uint32_t>(v.uint);
     }
-    if (v.type == Json::Type::Int) return invalid_value(v, "u32");
+    // Only "-0" is an Int that is not negative.
+    if (v.type == Json::Type::Int) return v.int_ == 0 ? 0u : invalid_value(v, "u32");
     return invalid_type(v, "u32");
 }
 

@@ -176,6 +176,7 @@ TEST(BrushRecord, ValueKinds) {
     const Case cases[] = {
         {R"("shape_count":2)", ""},
         {R"("shape_count":4294967295)", ""},
+        {R"("shape_count":-0)", ""},
         {R"("shape_count":2.0)", "invalid type: floating point `2.0`, expected u32"},
         {R"("shape_count":-1)", "invalid value: integer `-1`, expected u32"},
         {R"("shape_count":4294967296)", "invalid value: integer `4294967296`, expected u32"},
