@@ -661,7 +661,10 @@ std::expected<uint32_t, std::string> read_u32(const Json& v) {
         return static_cast<uint32_t>(v.uint);
     }
     // Only "-0" is an Int that is not negative.
-    if (v.type == Json::Type::Int) return v.int_ == 0 ? 0u : invalid_value(v, "u32");
+    if (v.type == Json::Type::Int) {
+        if (v.int_ == 0) return 0u;
+        return invalid_value(v, "u32");
+    }
     return invalid_type(v, "u32");
 }
 
