@@ -605,9 +605,13 @@ std::expected<Sample, std::string> read_sample(Cursor& c, int32_t top, int32_t l
         if (!raw) return std::unexpected(raw.error());
         if (budget.left < pixels) return std::unexpected(SHORT);
         budget.left -= pixels;
-        std::vector<uint8_t> image(pixels);
-        for (std::size_t i = 0; i < pixels; ++i) image[i] = (*raw)[i * bytes_per_sample];  // high byte first
-        s.image = std::move(image);
+        if (bytes_per_sample == 1) {
+            s.image.emplace(raw->begin(), raw->end());
+        } else {
+            std::vector<uint8_t> image(pixels);
+            for (std::size_t i = 0; i < pixels; ++i) image[i] = (*raw)[2 * i];  // the high byte comes first
+            s.image = std::move(image);
+        }
         return s;
     }
     if (compression != 1 || bytes_per_sample != 1) return s;
