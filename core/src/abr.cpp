@@ -328,18 +328,16 @@ std::expected<std::vector<AbrBrush>, std::string> read_legacy(std::span<const ui
 // A broken item costs only itself.
 std::optional<AbrBrush> read_samp_item(std::span<const uint8_t> item, std::size_t header_size, DecodeBudget& budget) {
     Cursor c{item, 0};
+    const auto n = c.u8();
+    if (!n) return std::nullopt;
     AbrBrush brush;
-    if (const auto n = c.u8()) {
-        if (const auto raw = c.take(*n)) {
-            std::string id(without_leading_dollars(utf8_lossy(*raw)));
-            while (!id.empty() && id.back() == '\0') id.pop_back();
-            if (!id.empty() && id.size() <= 79) brush.sample_id = std::move(id);
-        }
-    } else {
-        return std::nullopt;
+    if (const auto raw = c.take(*n)) {
+        std::string id(without_leading_dollars(utf8_lossy(*raw)));
+        while (!id.empty() && id.back() == '\0') id.pop_back();
+        if (!id.empty() && id.size() <= 79) brush.sample_id = std::move(id);
     }
-    c.pos = std::min(header_size, item.size());
     if (item.size() < header_size) return std::nullopt;
+    c.pos = header_size;
     const auto h = read_sample_header(c);
     if (!h) return std::nullopt;
     auto sample = read_sample(c, h->top, h->left, h->bottom, h->right, h->depth, h->compression, budget);
