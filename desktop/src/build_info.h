@@ -32,4 +32,11 @@ inline constexpr std::string_view UPDATE_MANIFEST = "linux.json";
 inline constexpr std::string_view PLATFORM_WORD = "linux";
 inline constexpr std::string_view USER_AGENT_PREFIX = "Dabo-Linux/";
 
+// The maker's hosts that web requests, the update check and downloads may go to, in the
+// order the update check asks them: production, test, short host.
+inline constexpr std::string_view PRODUCTION_HOST = "api.brimlet.example";
+inline constexpr std::string_view TEST_HOST = "test.brimlet.example";
+inline constexpr std::string_view SHORT_HOST = "brimlet.example";
+inline constexpr std::string_view TRUSTED_HOSTS[] = {PRODUCTION_HOST, TEST_HOST, SHORT_HOST};
+
 }  // namespace build_info

@@ -128,6 +128,22 @@ std::string sha256_hex(std::string_view bytes) {
   return out;
 }
 
+std::optional<std::string_view> trusted_host(std::string_view url) {
+  constexpr std::string_view SCHEME = "https://";
+  if (!url.starts_with(SCHEME)) return std::nullopt;
+  std::string_view authority = url.substr(SCHEME.size());
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (authority.find_first_of(":@") != std::string_view::npos) return std::nullopt;
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  for (std::string_view host : build_info::TRUSTED_HOSTS) {
+    if (host.size() != authority.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < host.size() && same; ++i) same = lower(host[i]) == lower(authority[i]);
+    if (same) return host;
+  }
+  return std::nullopt;
+}
+
 std::expected<void, std::string> move_file(const fs::path& source, const fs::path& target) {
   std::error_code ec;
   fs::rename(source, target, ec);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ std::uint64_t now_ms();
 
 // SHA-256 of the bytes as 64 lower-case hex digits.
 std::string sha256_hex(std::string_view bytes);
+
+// The trusted host (as configured) that an "https://" URL points to, or nothing: no port,
+// no user part, no other name.
+std::optional<std::string_view> trusted_host(std::string_view url);
 
 // Renames, or copies and deletes where a rename cannot work (another file system). The
 // error is the copy's system text; the source then stays.

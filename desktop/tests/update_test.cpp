@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "build_info.h"
 #include "fake_system.h"
 #include "temp_dir.h"
 
@@ -127,4 +128,41 @@ TEST(MoveFile, CopiesAcrossFileSystems) {
   EXPECT_EQ(read_file(target), "inhoud");
   EXPECT_FALSE(fs::exists(dir.path / "a"));
   fs::remove(target);
+}
+
+TEST(TrustedHost, OnlyHttpsToAFixedHostAlone) {
+  const std::string prod(build_info::PRODUCTION_HOST);
+  std::string shouting = prod;
+  for (char& c : shouting) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct Case {
+    std::string url;
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"https://" + prod, true},
+      {"https://" + prod + "/wp-json/dabo/v1/account/code", true},
+      {"https://" + shouting + "/app/linux.json", true},
+      {"https://" + prod + "?x=1", true},
+      {"https://" + prod + "#deel", true},
+      {"https://" + std::string(build_info::TEST_HOST) + "/", true},
+      {"https://" + std::string(build_info::SHORT_HOST), true},
+      {"https://" + prod + ":443/", false},
+      {"https://iemand@" + prod + "/", false},
+      {"https://" + prod + ".elders.example/", false},
+      {"https://" + prod + "./", false},
+      {"https://x." + prod + "/", false},
+      {"HTTPS://" + prod + "/", false},
+      {"http://" + prod + "/", false},
+      {"https://127.0.0.1/", false},
+      {"https://", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    const auto host = update::trusted_host(c.url);
+    EXPECT_EQ(host.has_value(), c.trusted) << c.url;
+  }
+  const auto host = update::trusted_host("https://" + shouting);
+  ASSERT_TRUE(host);
+  EXPECT_EQ(*host, build_info::PRODUCTION_HOST);
+  EXPECT_EQ(host->data(), build_info::PRODUCTION_HOST.data());
 }
