@@ -64,7 +64,7 @@ bool is_dir(const fs::path& p) {
 }  // namespace
 
 fs::path docs_root() {
-  const auto home = non_empty_env("HOME");
+  const auto home = sys::home();
   fs::path base;
   if (auto documents = xdg_documents_dir(home)) {
     base = *documents;

@@ -1,6 +1,10 @@
 #include "sys.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <vector>
 #include <memory>
 #include <mutex>
 
@@ -28,6 +32,19 @@ std::optional<std::string> env(std::string_view name) {
 Clock::time_point now() {
   if (auto o = current(); o && o->clock) return o->clock();
   return Clock::now();
+}
+
+std::optional<std::string> home() {
+  if (auto value = env("HOME"); value && !value->empty()) return value;
+  if (auto o = current(); o && o->account_home) return o->account_home();
+  std::vector<char> buf(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) != 0 || found == nullptr ||
+      found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
+    return std::nullopt;
+  }
+  return std::string(found->pw_dir);
 }
 
 ScopedOverrides::ScopedOverrides(Overrides overrides) {

@@ -15,12 +15,16 @@ using Clock = std::chrono::system_clock;
 std::optional<std::string> env(std::string_view name);
 // The wall clock.
 Clock::time_point now();
+// The user's home folder: $HOME, else the account's entry; nothing when neither is known.
+std::optional<std::string> home();
 
 struct Overrides {
   // When set, answers every environment lookup in place of the process environment.
   std::function<std::optional<std::string>(std::string_view)> env;
   // When set, replaces the wall clock.
   std::function<Clock::time_point()> clock;
+  // When set, answers in place of the account database when $HOME is not set.
+  std::function<std::optional<std::string>()> account_home;
 };
 
 // Installs test replacements until the returned guard is destroyed (not nested).

@@ -4,9 +4,11 @@
 #include <pthread.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -60,22 +62,40 @@ std::string new_install_id() {
          "-" + h.substr(20, 12);
 }
 
+// Without a home the data goes to a folder of this user alone in the temporary folder: one
+// that another user made beforehand is not taken.
+fs::path private_temp_dir() {
+  fs::path tmp = "/tmp";
+  if (auto t = non_empty_env("TMPDIR"); t && fs::path(*t).is_absolute()) tmp = *t;
+  const fs::path dir = tmp / (std::string(build_info::PRODUCT) + "-" + std::to_string(::getuid()));
+  ::mkdir(dir.c_str(), 0700);
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+      (st.st_mode & 077) == 0) {
+    return dir;
+  }
+  static const fs::path fresh = [&] {
+    std::string name = (tmp / (std::string(build_info::PRODUCT) + "-XXXXXX")).string();
+    return ::mkdtemp(name.data()) ? fs::path(name) : dir;
+  }();
+  return fresh;
+}
+
 }  // namespace
 
 fs::path app_data_dir() {
   fs::path base;
   if (auto xdg = non_empty_env("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute()) {
     base = *xdg;
-  } else if (auto home = non_empty_env("HOME")) {
+  } else if (auto home = sys::home()) {
     base = fs::path(*home) / ".local" / "share";
-  } else if (auto tmp = non_empty_env("TMPDIR")) {
-    base = *tmp;
   } else {
-    base = "/tmp";
+    return private_temp_dir();
   }
-  fs::path dir = base / build_info::PRODUCT;
+  const fs::path dir = base / build_info::PRODUCT;
   std::error_code ignored;
-  fs::create_directories(dir, ignored);
+  fs::create_directories(base, ignored);
+  ::mkdir(dir.c_str(), 0700);
   return dir;
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -70,6 +72,28 @@ TEST(LoggerFile, EachStartKeepsOnlyThePreviousRun) {
 )"));
   EXPECT_THAT(read_file(previous), testing::HasSubstr("INFO  Dabo: tweede\n"));
   EXPECT_THAT(read_file(previous), testing::Not(testing::HasSubstr("eerste")));
+}
+
+TEST(LoggerFile, LinesOfThreadsNeverInterleave) {
+  TempDir dir;
+  auto sink = logger::FileLogger::open(dir.path);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&sink, t] {
+      const std::string message(300, static_cast<char>('a' + t));
+      for (int i = 0; i < 200; ++i) sink->log(Level::Warn, "Dabo::net", message);
+    });
+  }
+  for (auto& th : threads) th.join();
+  std::istringstream lines(read_file(dir.path / "dabo-log.txt"));
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    ++count;
+    EXPECT_THAT(line, testing::MatchesRegex(R"(\[ *[0-9]+\.[0-9]{3}\] WARN  Dabo::net: (a+|b+|c+|d+))"));
+    EXPECT_EQ(line.size(), 28u + 300u) << line.substr(0, 40);
+  }
+  EXPECT_EQ(count, 800);
 }
 
 TEST(LoggerFile, UnwritableFolderDropsLinesQuietly) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "fake_system.h"
 #include "temp_dir.h"
 
@@ -114,4 +117,22 @@ TEST_F(Store, TypedGettersKeepNumberKindsApart) {
   store::set("x", 1);
   EXPECT_EQ(read_file(file),
             R"({"big":9223372036854775808,"flt":2.0,"max":9223372036854775807,"neg":-5,"one":1,"txt":"5","x":1,"yes":true})");
+}
+
+TEST_F(Store, ThreadsShareOneStore) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 25; ++i) {
+        const std::string key = "extra_use_" + std::to_string(t) + "_" + std::to_string(i);
+        store::set(key, i);
+        if (store::get_u64(key, 999) != static_cast<std::uint64_t>(i)) std::abort();
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  const auto saved = store::Json::parse(read_file(file), nullptr, false);
+  ASSERT_TRUE(saved.is_object());
+  EXPECT_EQ(saved.size(), 100u);
+  EXPECT_EQ(saved["extra_use_3_24"], 24);
 }

@@ -12,26 +12,45 @@
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
-TEST(DataFolder, FollowsXdgDataHomeThenHomeThenTemporaryFolder) {
+TEST(DataFolder, FollowsXdgDataHomeThenHome) {
   TempDir dir;
   FakeSystem system;
   const std::string d = dir.path.string();
   struct Case {
     std::map<std::string, std::string> env;
+    std::optional<std::string> account_home;
     fs::path want;
   };
   const Case cases[] = {
-      {{{"XDG_DATA_HOME", d + "/data"}, {"HOME", d + "/home"}}, dir.path / "data" / "Dabo"},
-      {{{"XDG_DATA_HOME", ""}, {"HOME", d + "/home"}}, dir.path / "home/.local/share/Dabo"},
-      {{{"XDG_DATA_HOME", "relatief"}, {"HOME", d + "/home"}}, dir.path / "home/.local/share/Dabo"},
-      {{{"TMPDIR", d + "/tmp"}}, dir.path / "tmp" / "Dabo"},
+      {{{"XDG_DATA_HOME", d + "/data"}, {"HOME", d + "/home"}}, {}, dir.path / "data" / "Dabo"},
+      {{{"XDG_DATA_HOME", ""}, {"HOME", d + "/home"}}, {}, dir.path / "home/.local/share/Dabo"},
+      {{{"XDG_DATA_HOME", "relatief"}, {"HOME", d + "/home"}}, {}, dir.path / "home/.local/share/Dabo"},
+      {{{"HOME", ""}}, d + "/account", dir.path / "account/.local/share/Dabo"},
   };
   for (const Case& c : cases) {
     system.clear();
     for (const auto& [k, v] : c.env) system.set(k, v);
+    system.set_account_home(c.account_home);
     EXPECT_EQ(update::app_data_dir(), c.want);
-    EXPECT_TRUE(fs::is_directory(c.want)) << c.want;
+    EXPECT_EQ(fs::status(c.want).permissions() & fs::perms::all, fs::perms::owner_all) << c.want;
   }
+}
+
+TEST(DataFolder, WithoutHomeAPrivateTemporaryFolder) {
+  TempDir dir;
+  FakeSystem system;
+  system.set("TMPDIR", dir.path.string());
+  const fs::path own = dir.path / ("Dabo-" + std::to_string(::getuid()));
+  EXPECT_EQ(update::app_data_dir(), own);
+  EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  // A folder of that name that others may write into is not used.
+  fs::permissions(own, fs::perms::all);
+  const fs::path other = update::app_data_dir();
+  EXPECT_NE(other, own);
+  EXPECT_EQ(other.parent_path(), dir.path);
+  EXPECT_TRUE(other.filename().string().starts_with("Dabo-"));
+  EXPECT_EQ(fs::status(other).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 class InstallId : public ::testing::Test {
