@@ -58,16 +58,19 @@ TEST(TranslationCheck, FindsEveryLiteralAndReportsWhatATableLacks) {
     // tr("In commentaar")
     auto d = attr("Geen vertaling");
     auto e = tr(naam);
+    auto f = i18n::lookup(i18n::language(), "Penseel");
   )cpp");
   const std::string all = entry("Opslaan", "Save") + "," +
                           entry("Opslaan mislukt: %1$s", "Saving failed: %1$s") + "," +
-                          entry("Café \"Zon\"\n", "Cafe");
+                          entry("Café \"Zon\"\n", "Cafe") + "," + entry("Penseel", "Brush");
   write_tables(dir.path, all, all);
   CheckRun ok = run_check(dir.path);
   EXPECT_EQ(ok.status, 0) << ok.output;
-  EXPECT_THAT(ok.output, HasSubstr("3 texts checked, 0 problems"));
+  EXPECT_THAT(ok.output, HasSubstr("4 texts checked, 0 problems"));
 
-  write_tables(dir.path, entry("Opslaan", "Save") + "," + entry("Opslaan mislukt: %1$s", "Failed"),
+  write_tables(dir.path,
+               entry("Opslaan", "Save") + "," + entry("Opslaan mislukt: %1$s", "Failed") + "," +
+                   entry("Penseel", "Brush"),
                all);
   CheckRun missing = run_check(dir.path);
   EXPECT_NE(missing.status, 0);
@@ -76,5 +79,5 @@ TEST(TranslationCheck, FindsEveryLiteralAndReportsWhatATableLacks) {
   EXPECT_THAT(missing.output, HasSubstr("en " + i18n::key_name("Opslaan mislukt: %1$s") +
                                         " has other placeholders"));
   EXPECT_THAT(missing.output, Not(HasSubstr("de lacks")));
-  EXPECT_THAT(missing.output, HasSubstr("3 texts checked, 2 problems"));
+  EXPECT_THAT(missing.output, HasSubstr("4 texts checked, 2 problems"));
 }
