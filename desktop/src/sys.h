@@ -19,21 +19,21 @@ Clock::time_point now();
 std::optional<std::string> home();
 
 struct Overrides {
-  // When set, answers every environment lookup in place of the process environment.
-  std::function<std::optional<std::string>(std::string_view)> env;
-  // When set, replaces the wall clock.
-  std::function<Clock::time_point()> clock;
-  // When set, answers in place of the account database when $HOME is not set.
-  std::function<std::optional<std::string>()> account_home;
+    // When set, answers every environment lookup in place of the process environment.
+    std::function<std::optional<std::string>(std::string_view)> env;
+    // When set, replaces the wall clock.
+    std::function<Clock::time_point()> clock;
+    // When set, answers in place of the account database when $HOME is not set.
+    std::function<std::optional<std::string>()> account_home;
 };
 
 // Installs test replacements until the returned guard is destroyed (not nested).
 class ScopedOverrides {
- public:
-  explicit ScopedOverrides(Overrides overrides);
-  ~ScopedOverrides();
-  ScopedOverrides(const ScopedOverrides&) = delete;
-  ScopedOverrides& operator=(const ScopedOverrides&) = delete;
+  public:
+    explicit ScopedOverrides(Overrides overrides);
+    ~ScopedOverrides();
+    ScopedOverrides(const ScopedOverrides&) = delete;
+    ScopedOverrides& operator=(const ScopedOverrides&) = delete;
 };
 
-}  // namespace sys
+} // namespace sys

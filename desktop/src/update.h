@@ -39,4 +39,4 @@ std::expected<void, std::string> move_file(const std::filesystem::path& source,
 // Whether text is a valid install id: 8 to 64 ASCII letters, digits or "-".
 bool is_valid_install_id(std::string_view id);
 
-}  // namespace update
+} // namespace update
