@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "build_info.h"
+#include "panic.h"
 
 namespace logger {
 
@@ -49,8 +50,11 @@ void append_escaped(std::string& out, std::string_view message) {
             what = "uncaught exception";
         }
     }
-    if (FileLogger* sink = g_sink.load()) sink->log(Level::Error, SELF, "PANIEK: " + what);
-    std::abort();
+    ::panic::fail(what);
+}
+
+void log_panic_line(std::string_view line) {
+    if (FileLogger* sink = g_sink.load()) sink->log(Level::Error, SELF, line);
 }
 
 } // namespace
@@ -127,6 +131,7 @@ void init(const std::filesystem::path& drawings_folder) {
         return;
     }
     std::set_terminate(on_terminate);
+    ::panic::set_handler(log_panic_line);
     std::string start = "Brimlet desktop ";
     start += build_info::PACKAGE_VERSION;
     start += " gestart (";
@@ -146,18 +151,14 @@ void log(Level level, std::string_view target, std::string_view message) {
 }
 
 void panic(std::string_view message, std::source_location where) {
-    if (FileLogger* sink = g_sink.load()) {
-        std::string text = "PANIEK: ";
-        text += where.file_name();
-        text += ':';
-        text += std::to_string(where.line());
-        text += ':';
-        text += std::to_string(where.column());
-        text += ": ";
-        text += message;
-        sink->log(Level::Error, SELF, text);
-    }
-    std::abort();
+    std::string text = where.file_name();
+    text += ':';
+    text += std::to_string(where.line());
+    text += ':';
+    text += std::to_string(where.column());
+    text += ": ";
+    text += message;
+    ::panic::fail(text);
 }
 
 } // namespace logger

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "panic.h"
 #include "temp_dir.h"
 
 using logger::Level;
@@ -148,6 +149,18 @@ TEST(LoggerDeathTest, UncaughtExceptionIsLoggedAsPanic) {
         "");
     EXPECT_THAT(read_file(dir.path / "dabo-log.txt"),
                 testing::HasSubstr("ERROR Dabo::logger: PANIEK: uncaught exception: onverwacht\n"));
+}
+
+TEST(LoggerDeathTest, PanicInTheCoreReachesTheLog) {
+    TempDir dir;
+    EXPECT_DEATH(
+        {
+            logger::init(dir.path);
+            panic::fail("onbekende vloeimodus");
+        },
+        "");
+    EXPECT_THAT(read_file(dir.path / "dabo-log.txt"),
+                testing::HasSubstr("ERROR Dabo::logger: PANIEK: onbekende vloeimodus\n"));
 }
 
 TEST(LoggerDeathTest, PanicBeforeInitOnlyEnds) {
