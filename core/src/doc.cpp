@@ -8,17 +8,16 @@
 namespace {
 
 constexpr std::array<std::string_view, BLEND_MODE_COUNT> BLEND_NAMES{
-    "normal",       "multiply",      "screen",      "overlay",      "darken",     "lighten",
-    "color_dodge",  "color_burn",    "hard_light",  "soft_light",   "difference", "add",
-    "linear_burn",  "darker_color",  "lighter_color", "vivid_light", "linear_light", "pin_light",
-    "hard_mix",     "exclusion",     "subtract",    "divide",       "hue",        "saturation",
-    "color",        "luminosity",
+    "normal",        "multiply",    "screen",       "overlay",    "darken",     "lighten",     "color_dodge",
+    "color_burn",    "hard_light",  "soft_light",   "difference", "add",        "linear_burn", "darker_color",
+    "lighter_color", "vivid_light", "linear_light", "pin_light",  "hard_mix",   "exclusion",   "subtract",
+    "divide",        "hue",         "saturation",   "color",      "luminosity",
 };
 constexpr std::array<std::string_view, PAPER_KIND_COUNT> PAPER_NAMES{"glad", "washi", "aquarel", "linnen",
                                                                      "kraft"};
 constexpr std::array<std::string_view, GUIDE_KIND_COUNT> GUIDE_NAMES{
-    "none",         "vertical",     "horizontal", "quadrant", "radial",  "grid",
-    "perspective1", "perspective2", "perspective3", "ruler",  "ellipse", "isometric",
+    "none",         "vertical",     "horizontal",   "quadrant", "radial",  "grid",
+    "perspective1", "perspective2", "perspective3", "ruler",    "ellipse", "isometric",
 };
 
 template <typename E, std::size_t N>
@@ -38,8 +37,7 @@ struct Shortest {
     int exponent = 0;
 };
 
-template <typename F>
-Shortest shortest(F v) {
+template <typename F> Shortest shortest(F v) {
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     std::string_view t(buf, static_cast<std::size_t>(res.ptr - buf));
@@ -136,12 +134,24 @@ std::string message_string(std::string_view s) {
     for (char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case 0: out += "\\0"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case 0:
+            out += "\\0";
+            break;
         default:
             if (c < 0x20 || c == 0x7f) {
                 out += "\\u{";
@@ -176,7 +186,8 @@ int64_t magnitude(std::string_view t) {
         ++k;
         bool neg = false;
         if (t[k] == '+' || t[k] == '-') neg = t[k++] == '-';
-        for (; k < t.size(); ++k) e = std::min<int64_t>(e * 10 + (t[k] - '0'), int64_t{1} << 40);
+        for (; k < t.size(); ++k)
+            e = std::min<int64_t>(e * 10 + (t[k] - '0'), int64_t{1} << 40);
         if (neg) e = -e;
     }
     return int_digits > 0 ? int_digits - 1 + e : -(lead + 1) + e;
@@ -204,13 +215,14 @@ constexpr std::string_view TRAILING_COMMA = "trailing comma";
 constexpr std::string_view TRAILING_CHARS = "trailing characters";
 constexpr std::string_view END_OF_HEX = "unexpected end of hex escape";
 constexpr std::string_view RECURSION = "recursion limit exceeded";
-constexpr std::string_view CONTROL_CHAR =
-    "control character (\\u0000-\\u001F) found while parsing a string";
+constexpr std::string_view CONTROL_CHAR = "control character (\\u0000-\\u001F) found while parsing a string";
 
 // Containers nested this deep are refused, also inside skipped values.
 constexpr std::size_t MAX_DEPTH = 128;
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -247,8 +259,7 @@ struct Number {
 
 struct Reader;
 
-template <typename T>
-struct Field {
+template <typename T> struct Field {
     std::string_view key;
     bool required;
     bool (*read)(Reader&, T&);
@@ -262,14 +273,15 @@ struct Reader {
     std::size_t depth = 0;
     std::string msg;
     std::optional<std::size_t> at;
-    std::vector<char> frames;  // reused by skip_value
+    std::vector<char> frames; // reused by skip_value
     std::string scratch;
 
     explicit Reader(std::string_view text) : s(text) {}
 
     int peek() const { return i < s.size() ? static_cast<unsigned char>(s[i]) : -1; }
     int ws() {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\t' || s[i] == '\r')) ++i;
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\t' || s[i] == '\r'))
+            ++i;
         return peek();
     }
     bool fail_at(std::size_t pos, std::string_view m) {
@@ -385,18 +397,35 @@ struct Reader {
             if (c != '\\') return error(CONTROL_CHAR);
             if (i >= s.size()) return error(EOF_STRING);
             switch (s[i++]) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u':
                 if (!unicode_escape(out)) return false;
                 break;
-            default: return error(INVALID_ESCAPE);
+            default:
+                return error(INVALID_ESCAPE);
             }
             start = i;
         }
@@ -468,7 +497,8 @@ struct Reader {
                 const int32_t d = s[i++] - '0';
                 if (exp >= EMAX / 10 && (exp > EMAX / 10 || d > EMAX % 10)) {
                     if (nonzero && positive_exp) return error(OUT_OF_RANGE);
-                    while (is_digit(peek())) ++i;
+                    while (is_digit(peek()))
+                        ++i;
                     break;
                 }
                 exp = exp * 10 + d;
@@ -517,9 +547,12 @@ struct Reader {
 
     static std::string unexpected(const Number& n) {
         switch (n.kind) {
-        case Number::Unsigned: return "integer `" + std::to_string(n.u) + "`";
-        case Number::Signed: return "integer `" + std::to_string(n.s) + "`";
-        case Number::Float: break;
+        case Number::Unsigned:
+            return "integer `" + std::to_string(n.u) + "`";
+        case Number::Signed:
+            return "integer `" + std::to_string(n.s) + "`";
+        case Number::Float:
+            break;
         }
         return "floating point `" + message_f64(n.f) + "`";
     }
@@ -531,14 +564,16 @@ struct Reader {
         if (c == '0') {
             if (is_digit(peek())) return peek_error(INVALID_NUMBER);
         } else if (c >= '1' && c <= '9') {
-            while (is_digit(peek())) ++i;
+            while (is_digit(peek()))
+                ++i;
         } else {
             return error(INVALID_NUMBER);
         }
         if (peek() == '.') {
             ++i;
             if (!is_digit(peek())) return peek_error(INVALID_NUMBER);
-            while (is_digit(peek())) ++i;
+            while (is_digit(peek()))
+                ++i;
         }
         if (peek() == 'e' || peek() == 'E') {
             ++i;
@@ -546,7 +581,8 @@ struct Reader {
             const int d = peek();
             if (d >= 0) ++i;
             if (!is_digit(d)) return error(INVALID_NUMBER);
-            while (is_digit(peek())) ++i;
+            while (is_digit(peek()))
+                ++i;
         }
         return true;
     }
@@ -559,11 +595,24 @@ struct Reader {
             const int c = ws();
             bool opened = false;
             switch (c) {
-            case -1: return peek_error(EOF_VALUE);
-            case 'n': ++i; if (!ident("ull")) return false; break;
-            case 't': ++i; if (!ident("rue")) return false; break;
-            case 'f': ++i; if (!ident("alse")) return false; break;
-            case '"': ++i; if (!skip_str()) return false; break;
+            case -1:
+                return peek_error(EOF_VALUE);
+            case 'n':
+                ++i;
+                if (!ident("ull")) return false;
+                break;
+            case 't':
+                ++i;
+                if (!ident("rue")) return false;
+                break;
+            case 'f':
+                ++i;
+                if (!ident("alse")) return false;
+                break;
+            case '"':
+                ++i;
+                if (!skip_str()) return false;
+                break;
             case '[':
             case '{':
                 if (depth + frames.size() + 1 >= MAX_DEPTH) return peek_error(RECURSION);
@@ -675,16 +724,32 @@ struct Reader {
     bool invalid_type(std::string_view expected) {
         std::string found;
         switch (peek()) {
-        case 'n': ++i; if (!ident("ull")) return false; found = "null"; break;
-        case 't': ++i; if (!ident("rue")) return false; found = "boolean `true`"; break;
-        case 'f': ++i; if (!ident("alse")) return false; found = "boolean `false`"; break;
+        case 'n':
+            ++i;
+            if (!ident("ull")) return false;
+            found = "null";
+            break;
+        case 't':
+            ++i;
+            if (!ident("rue")) return false;
+            found = "boolean `true`";
+            break;
+        case 'f':
+            ++i;
+            if (!ident("alse")) return false;
+            found = "boolean `false`";
+            break;
         case '"':
             ++i;
             if (!parse_str(scratch)) return false;
             found = "string " + message_string(scratch);
             break;
-        case '[': found = "sequence"; break;
-        case '{': found = "map"; break;
+        case '[':
+            found = "sequence";
+            break;
+        case '{':
+            found = "map";
+            break;
         default:
             if (peek() != '-' && !is_digit(peek())) return peek_error(EXPECTED_VALUE);
             Number n;
@@ -702,7 +767,8 @@ struct Reader {
         if (c != '-' && !is_digit(c)) return invalid_type(name);
         Number n;
         if (!number(n)) return false;
-        if (n.kind == Number::Float) return error("invalid type: " + unexpected(n) + ", expected " + std::string(name));
+        if (n.kind == Number::Float)
+            return error("invalid type: " + unexpected(n) + ", expected " + std::string(name));
         if (n.kind == Number::Signed || n.u > max)
             return error("invalid value: " + unexpected(n) + ", expected " + std::string(name));
         out = n.u;
@@ -811,8 +877,7 @@ struct Reader {
 
     // ---- arrays and records ----
 
-    template <typename T, typename F>
-    bool sequence(std::vector<T>& out, F read_element) {
+    template <typename T, typename F> bool sequence(std::vector<T>& out, F read_element) {
         const int c = ws();
         if (c < 0) return peek_error(EOF_VALUE);
         if (c != '[') return invalid_type("a sequence");
@@ -836,8 +901,7 @@ struct Reader {
         return close(ok, true);
     }
 
-    template <typename T, typename F>
-    bool triple(std::array<T, 3>& out, F read_element) {
+    template <typename T, typename F> bool triple(std::array<T, 3>& out, F read_element) {
         constexpr std::string_view EXPECTED = "an array of length 3";
         const int c = ws();
         if (c < 0) return peek_error(EOF_VALUE);
@@ -847,9 +911,12 @@ struct Reader {
         bool first = true, ok = true;
         for (std::size_t k = 0; k < 3 && ok; ++k) {
             const int r = next_element(first);
-            if (r < 0) ok = false;
-            else if (r == 0) ok = custom("invalid length " + std::to_string(k) + ", expected " + std::string(EXPECTED));
-            else ok = read_element(*this, out[k]);
+            if (r < 0)
+                ok = false;
+            else if (r == 0)
+                ok = custom("invalid length " + std::to_string(k) + ", expected " + std::string(EXPECTED));
+            else
+                ok = read_element(*this, out[k]);
         }
         return close(ok, true);
     }
@@ -879,13 +946,12 @@ struct Reader {
         }
         for (std::size_t j = k; j < N; ++j)
             if (fields[j].required)
-                return custom("invalid length " + std::to_string(k) + ", expected struct " + std::string(name) +
-                              " with " + std::to_string(N) + " elements");
+                return custom("invalid length " + std::to_string(k) + ", expected struct " +
+                              std::string(name) + " with " + std::to_string(N) + " elements");
         return true;
     }
 
-    template <typename T, std::size_t N>
-    bool record_members(const std::array<Field<T>, N>& fields, T& out) {
+    template <typename T, std::size_t N> bool record_members(const std::array<Field<T>, N>& fields, T& out) {
         std::array<bool, N> seen{};
         bool first = true;
         std::string key;
@@ -908,7 +974,8 @@ struct Reader {
             ++i;
             if (!parse_str(key)) return false;
             std::size_t k = 0;
-            while (k < N && fields[k].key != key) ++k;
+            while (k < N && fields[k].key != key)
+                ++k;
             if (k == N) {
                 if (!colon() || !skip_value()) return false;
                 continue;
@@ -918,7 +985,8 @@ struct Reader {
             if (!colon() || !fields[k].read(*this, out)) return false;
         }
         for (std::size_t k = 0; k < N; ++k)
-            if (fields[k].required && !seen[k]) return custom("missing field `" + std::string(fields[k].key) + "`");
+            if (fields[k].required && !seen[k])
+                return custom("missing field `" + std::string(fields[k].key) + "`");
         return true;
     }
 };
@@ -997,7 +1065,9 @@ bool read_doc(Reader& r, DocMeta& m) {
         {"width", true, [](Reader& r, DocMeta& m) { return r.u32(m.width); }},
         {"height", true, [](Reader& r, DocMeta& m) { return r.u32(m.height); }},
         {"background", true,
-         [](Reader& r, DocMeta& m) { return r.triple(m.background, [](Reader& r, float& v) { return r.f32(v); }); }},
+         [](Reader& r, DocMeta& m) {
+             return r.triple(m.background, [](Reader& r, float& v) { return r.f32(v); });
+         }},
         {"background_visible", true, [](Reader& r, DocMeta& m) { return r.boolean(m.background_visible); }},
         {"paper", false, [](Reader& r, DocMeta& m) { return r.enumeration(PAPER_NAMES, m.paper); }},
         {"guide", false, [](Reader& r, DocMeta& m) { return read_optional_guide(r, m.guide); }},
@@ -1021,8 +1091,8 @@ bool read_doc(Reader& r, DocMeta& m) {
 std::expected<void, std::string> repair(DocMeta& m) {
     if (m.layers.empty()) return std::unexpected("tekening heeft geen lagen");
     if (m.layers.size() > doc::MAX_LAYERS)
-        return std::unexpected("tekening heeft te veel lagen (" + std::to_string(m.layers.size()) + ", hoogstens " +
-                               std::to_string(doc::MAX_LAYERS) + ")");
+        return std::unexpected("tekening heeft te veel lagen (" + std::to_string(m.layers.size()) +
+                               ", hoogstens " + std::to_string(doc::MAX_LAYERS) + ")");
 
     // A repeated id (the later layers) or the largest u32 (no id can follow it) gets a new id.
     // Its tile list named the first layer's files, which cannot be told apart, so it starts empty.
@@ -1033,7 +1103,8 @@ std::expected<void, std::string> repair(DocMeta& m) {
     for (std::size_t k = 0; k < n; ++k) {
         const uint32_t id = m.layers[k].id;
         bool bad = id == NO_ID;
-        for (std::size_t j = 0; j < k && !bad; ++j) bad = !renumber[j] && m.layers[j].id == id;
+        for (std::size_t j = 0; j < k && !bad; ++j)
+            bad = !renumber[j] && m.layers[j].id == id;
         renumber[k] = bad;
         if (!bad) next = std::max<uint64_t>(next, uint64_t{id} + 1);
     }
@@ -1044,7 +1115,8 @@ std::expected<void, std::string> repair(DocMeta& m) {
             id = static_cast<uint32_t>(next++);
         } else {
             id = 1;
-            while (m.layer_index(id)) ++id;
+            while (m.layer_index(id))
+                ++id;
         }
         m.layers[k].id = id;
         m.layers[k].tiles.clear();
@@ -1115,13 +1187,27 @@ struct Out {
         for (char ch : v) {
             const auto c = static_cast<unsigned char>(ch);
             switch (c) {
-            case '"': s += "\\\""; break;
-            case '\\': s += "\\\\"; break;
-            case 0x08: s += "\\b"; break;
-            case 0x09: s += "\\t"; break;
-            case 0x0A: s += "\\n"; break;
-            case 0x0C: s += "\\f"; break;
-            case 0x0D: s += "\\r"; break;
+            case '"':
+                s += "\\\"";
+                break;
+            case '\\':
+                s += "\\\\";
+                break;
+            case 0x08:
+                s += "\\b";
+                break;
+            case 0x09:
+                s += "\\t";
+                break;
+            case 0x0A:
+                s += "\\n";
+                break;
+            case 0x0C:
+                s += "\\f";
+                break;
+            case 0x0D:
+                s += "\\r";
+                break;
             default:
                 if (c < 0x20) {
                     s += "\\u00";
@@ -1238,7 +1324,7 @@ struct Out {
     }
 };
 
-}  // namespace
+} // namespace
 
 std::optional<std::size_t> DocMeta::layer_index(uint32_t id) const {
     for (std::size_t i = 0; i < layers.size(); ++i)
@@ -1248,11 +1334,21 @@ std::optional<std::size_t> DocMeta::layer_index(uint32_t id) const {
 
 namespace doc {
 
-std::string_view blend_name(BlendMode m) { return BLEND_NAMES.at(static_cast<std::size_t>(m)); }
-std::string_view paper_name(PaperKind p) { return PAPER_NAMES.at(static_cast<std::size_t>(p)); }
-std::string_view guide_kind_name(GuideKind g) { return GUIDE_NAMES.at(static_cast<std::size_t>(g)); }
-std::optional<BlendMode> blend_from_name(std::string_view n) { return find_name<BlendMode>(BLEND_NAMES, n); }
-std::optional<PaperKind> paper_from_name(std::string_view n) { return find_name<PaperKind>(PAPER_NAMES, n); }
+std::string_view blend_name(BlendMode m) {
+    return BLEND_NAMES.at(static_cast<std::size_t>(m));
+}
+std::string_view paper_name(PaperKind p) {
+    return PAPER_NAMES.at(static_cast<std::size_t>(p));
+}
+std::string_view guide_kind_name(GuideKind g) {
+    return GUIDE_NAMES.at(static_cast<std::size_t>(g));
+}
+std::optional<BlendMode> blend_from_name(std::string_view n) {
+    return find_name<BlendMode>(BLEND_NAMES, n);
+}
+std::optional<PaperKind> paper_from_name(std::string_view n) {
+    return find_name<PaperKind>(PAPER_NAMES, n);
+}
 std::optional<GuideKind> guide_kind_from_name(std::string_view n) {
     return find_name<GuideKind>(GUIDE_NAMES, n);
 }
@@ -1260,7 +1356,8 @@ std::optional<GuideKind> guide_kind_from_name(std::string_view n) {
 std::string write_document_json(const DocMeta& m) {
     Out o;
     std::size_t tiles = 0;
-    for (const LayerMeta& l : m.layers) tiles += l.tiles.size();
+    for (const LayerMeta& l : m.layers)
+        tiles += l.tiles.size();
     o.s.reserve(1024 + m.layers.size() * 512 + tiles * 64);
     o.open('{');
     o.key("format");
@@ -1325,4 +1422,4 @@ std::expected<DocMeta, std::string> read_document_json(std::string_view text) {
     return m;
 }
 
-}  // namespace doc
+} // namespace doc

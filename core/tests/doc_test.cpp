@@ -162,11 +162,12 @@ void expect_sound(const DocMeta& m) {
                 ASSERT_FALSE(l.tiles[a][0] == l.tiles[b][0] && l.tiles[a][1] == l.tiles[b][1]);
         }
     }
-    for (float f : m.background) ASSERT_TRUE(std::isfinite(f));
+    for (float f : m.background)
+        ASSERT_TRUE(std::isfinite(f));
     if (m.guide) {
-        for (float f : {m.guide->center.x, m.guide->center.y, m.guide->spacing, m.guide->vp1.x, m.guide->vp1.y,
-                        m.guide->vp2.x, m.guide->vp2.y, m.guide->vp3.x, m.guide->vp3.y, m.guide->angle,
-                        m.guide->rx, m.guide->ry})
+        for (float f : {m.guide->center.x, m.guide->center.y, m.guide->spacing, m.guide->vp1.x,
+                        m.guide->vp1.y, m.guide->vp2.x, m.guide->vp2.y, m.guide->vp3.x, m.guide->vp3.y,
+                        m.guide->angle, m.guide->rx, m.guide->ry})
             ASSERT_TRUE(std::isfinite(f));
     }
 }
@@ -181,7 +182,7 @@ std::string written_float(float v) {
     return s.substr(from, s.find(',', from) - from);
 }
 
-}  // namespace
+} // namespace
 
 TEST(DocJson, WritesTheExampleByteForByte) {
     EXPECT_EQ(doc::write_document_json(example_meta()), EXAMPLE);
@@ -193,16 +194,30 @@ TEST(DocJson, WritesTheExampleByteForByte) {
 
 TEST(DocJson, FloatNotation) {
     const std::pair<float, std::string_view> cases[] = {
-        {1e-7f, "1e-7"},          {1.5e13f, "1.5e+13"},   {256.0f, "256.0"},
-        {-0.0f, "-0.0"},          {0.0f, "0.0"},          {1.0f, "1.0"},
-        {0.976f, "0.976"},        {0.000001f, "0.000001"}, {1.25e-6f, "0.00000125"},
-        {FLT_MAX, "3.4028235e+38"}, {-FLT_MAX, "-3.4028235e+38"}, {1e12f, "1000000000000.0"},
-        {1e13f, "1e+13"},         {123456.79f, "123456.79"}, {-2.5f, "-2.5"},
-        {1e-45f, "1e-45"},        {0.1f, "0.1"},
+        {1e-7f, "1e-7"},
+        {1.5e13f, "1.5e+13"},
+        {256.0f, "256.0"},
+        {-0.0f, "-0.0"},
+        {0.0f, "0.0"},
+        {1.0f, "1.0"},
+        {0.976f, "0.976"},
+        {0.000001f, "0.000001"},
+        {1.25e-6f, "0.00000125"},
+        {FLT_MAX, "3.4028235e+38"},
+        {-FLT_MAX, "-3.4028235e+38"},
+        {1e12f, "1000000000000.0"},
+        {1e13f, "1e+13"},
+        {123456.79f, "123456.79"},
+        {-2.5f, "-2.5"},
+        {1e-45f, "1e-45"},
+        {0.1f, "0.1"},
         // Never in a sound record; written so that the file still reads back.
-        {NAN, "0.0"},             {INFINITY, "3.4028235e+38"}, {-INFINITY, "-3.4028235e+38"},
+        {NAN, "0.0"},
+        {INFINITY, "3.4028235e+38"},
+        {-INFINITY, "-3.4028235e+38"},
     };
-    for (const auto& [v, text] : cases) EXPECT_EQ(written_float(v), text) << v;
+    for (const auto& [v, text] : cases)
+        EXPECT_EQ(written_float(v), text) << v;
 }
 
 TEST(DocJson, EveryFiniteFloatPatternSurvivesTheRoundTrip) {
@@ -232,10 +247,11 @@ TEST(DocJson, RichRecordRoundTrips) {
     EXPECT_EQ(doc::write_document_json(*back), text);
     // Optional layer keys sit in their declaration places, and only when set.
     EXPECT_NE(text.find("\"tiles\": [\n        [\n          3"), std::string::npos);
-    EXPECT_NE(text.find("\"text\": \"{\\\"t\\\":\\\"hallo\\\\n\\\"}\\u0001\",\n      \"locked\": true,\n"
-                        "      \"group\": \"Groep \u00e9\",\n      \"hold\": 60,\n      \"guide_off\": true,\n"
-                        "      \"private\": true\n    }"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("\"text\": \"{\\\"t\\\":\\\"hallo\\\\n\\\"}\\u0001\",\n      \"locked\": true,\n"
+                  "      \"group\": \"Groep \u00e9\",\n      \"hold\": 60,\n      \"guide_off\": true,\n"
+                  "      \"private\": true\n    }"),
+        std::string::npos);
     EXPECT_NE(text.find("\"name\": \"a\\\"b\\\\c\\u0001\\u001f\x7f\\b\\f\\n\\r\\t/\u00e9\U0001F600\""),
               std::string::npos);
     EXPECT_NE(text.find("\"tiles\": [],"), std::string::npos) << "empty list on the key's line";
@@ -288,7 +304,8 @@ TEST(DocJson, ErrorTexts) {
         "`vivid_light`, `linear_light`, `pin_light`, `hard_mix`, `exclusion`, `subtract`, `divide`, `hue`, "
         "`saturation`, `color`, `luminosity`";
     std::string no_layers = EXAMPLE;
-    no_layers.erase(no_layers.find("  \"layers\""), no_layers.find("  \"active_layer\"") - no_layers.find("  \"layers\""));
+    no_layers.erase(no_layers.find("  \"layers\""),
+                    no_layers.find("  \"active_layer\"") - no_layers.find("  \"layers\""));
     const std::string deep_open(126, '['), deep_close(126, ']');
     const std::pair<std::string, std::string> cases[] = {
         {"", "EOF while parsing a value at line 1 column 0"},
@@ -300,23 +317,28 @@ TEST(DocJson, ErrorTexts) {
         // Records
         {replace(EXAMPLE, "\"normal\"", "\"Multiply\""),
          "unknown variant `Multiply`, expected " + BLEND_LIST + " at line 20 column 25"},
-        {replace(EXAMPLE, "\"glad\"", "\"Glad\""),
-         "unknown variant `Glad`, expected one of `glad`, `washi`, `aquarel`, `linnen`, `kraft` at line 12 column 17"},
-        {replace(EXAMPLE, "800", "800.0"), "invalid type: floating point `800.0`, expected u32 at line 4 column 16"},
+        {replace(EXAMPLE, "\"glad\"", "\"Glad\""), "unknown variant `Glad`, expected one of `glad`, `washi`, "
+                                                   "`aquarel`, `linnen`, `kraft` at line 12 column 17"},
+        {replace(EXAMPLE, "800", "800.0"),
+         "invalid type: floating point `800.0`, expected u32 at line 4 column 16"},
         {replace(EXAMPLE, "800", "-1"), "invalid value: integer `-1`, expected u32 at line 4 column 13"},
         {no_layers, "missing field `layers` at line 22 column 1"},
-        {replace(EXAMPLE, "  \"height\"", "  \"width\": 5,\n  \"height\""), "duplicate field `width` at line 5 column 9"},
+        {replace(EXAMPLE, "  \"height\"", "  \"width\": 5,\n  \"height\""),
+         "duplicate field `width` at line 5 column 9"},
         {replace(EXAMPLE, "\"name\": \"Naamloos\"", "\"name\": null"),
          "invalid type: null, expected a string at line 3 column 14"},
-        {replace(EXAMPLE, "[\n        [\n          1,\n          0,\n          1\n        ]\n      ]", "[[1, 0]]"),
+        {replace(EXAMPLE, "[\n        [\n          1,\n          0,\n          1\n        ]\n      ]",
+                 "[[1, 0]]"),
          "invalid length 2, expected an array of length 3 at line 26 column 22"},
-        {replace(EXAMPLE, "[\n        [\n          1,\n          0,\n          1\n        ]\n      ]", "[[1, 0, 1, 2]]"),
+        {replace(EXAMPLE, "[\n        [\n          1,\n          0,\n          1\n        ]\n      ]",
+                 "[[1, 0, 1, 2]]"),
          "trailing characters at line 26 column 27"},
         {replace(EXAMPLE, "[\n    0.976,\n    0.965,\n    0.941\n  ]", "[0.976, 0.965]"),
          "invalid length 2, expected an array of length 3 at line 6 column 30"},
         {replace(EXAMPLE, "\"guide\": null", "\"guide\": 5"),
          "invalid type: integer `5`, expected struct Guide at line 13 column 12"},
-        {R"({"layers": [[]]})", "invalid length 0, expected struct LayerMeta with 17 elements at line 1 column 14"},
+        {R"({"layers": [[]]})",
+         "invalid length 0, expected struct LayerMeta with 17 elements at line 1 column 14"},
         {R"({"layers": {}})", "invalid type: map, expected a sequence at line 1 column 11"},
         {R"({"guide": {"kind": "grid", "center": [1]}})",
          "invalid length 1, expected struct Vec2 with 2 elements at line 1 column 40"},
@@ -330,6 +352,9 @@ TEST(DocJson, ErrorTexts) {
         {R"({"rev": -0})", "invalid type: floating point `-0.0`, expected u64 at line 1 column 10"},
         {R"({"rev": 1.5e-7})", "invalid type: floating point `1.5e-7`, expected u64 at line 1 column 14"},
         {R"({"width": "8"})", "invalid type: string \"8\", expected u32 at line 1 column 13"},
+        {R"({"width": "a\"\\\n\u0001"})",
+         R"(invalid type: string "a\"\\\n\u{1}", expected u32 at line 1 column 25)"},
+        {R"({"width": 1, "width" : 2})", "duplicate field `width` at line 1 column 21"},
         {R"({"width": true})", "invalid type: boolean `true`, expected u32 at line 1 column 14"},
         {R"({"background": [true]})", "invalid type: boolean `true`, expected f32 at line 1 column 20"},
         {R"({"background_visible": 1})", "invalid type: integer `1`, expected a boolean at line 1 column 24"},
@@ -337,7 +362,8 @@ TEST(DocJson, ErrorTexts) {
         {R"({"paper": 5})", "expected value at line 1 column 11"},
         {R"({"paper": null})", "expected value at line 1 column 11"},
         {R"({"paper": {}})", "expected value at line 1 column 12"},
-        {R"({"paper": {1: null}})", "invalid type: integer `1`, expected variant identifier at line 1 column 12"},
+        {R"({"paper": {1: null}})",
+         "invalid type: integer `1`, expected variant identifier at line 1 column 12"},
         {R"({"paper": {"washi": 1}})", "invalid type: integer `1`, expected unit at line 1 column 21"},
         {R"({"paper": {"washi": null, "x": 1}})", "expected value at line 1 column 24"},
         // Syntax
@@ -391,7 +417,8 @@ TEST(DocJson, ErrorTexts) {
         {replace(replace(EXAMPLE, "dabo/1", "x"), "800", "800.5"),
          "invalid type: floating point `800.5`, expected u32 at line 4 column 16"},
     };
-    for (const auto& [text, message] : cases) EXPECT_EQ(read_error(text), message) << text;
+    for (const auto& [text, message] : cases)
+        EXPECT_EQ(read_error(text), message) << text;
 }
 
 TEST(DocJson, TextsKeepEveryEscape) {
@@ -406,26 +433,28 @@ TEST(DocRepair, HostileFilesComeBackSound) {
     std::string layers;
     const char* ids[] = {"1", "1", "4294967295", "5"};
     for (const char* id : ids)
-        layers += std::string(R"({"id":)") + id +
-                  R"(,"name":"L","visible":true,"opacity":1.5,"blend":"normal","alpha_lock":false,"hold":1000,)"
-                  R"("tiles":[[1,0,1],[4,0,1],[0,3,1],[3,2,1],[1,0,5],[18446744073709551615,0,1]]},)";
+        layers +=
+            std::string(R"({"id":)") + id +
+            R"(,"name":"L","visible":true,"opacity":1.5,"blend":"normal","alpha_lock":false,"hold":1000,)"
+            R"("tiles":[[1,0,1],[4,0,1],[0,3,1],[3,2,1],[1,0,5],[18446744073709551615,0,1]]},)";
     layers.pop_back();
-    const std::string text = R"({"format":"dabo/1","name":"x","width":800,"height":600,"background":[2,-1,1e39],)"
-                             R"("background_visible":true,"layers":[)" +
-                             layers +
-                             R"(],"active_layer":9,"next_layer_id":2,"tile_size":512,)"
-                             R"("guide":{"kind":"radial","center":[1e39,-1e39],"segments":4294967295,"spacing":1e-50,)"
-                             R"("vp1":[0,0],"vp2":[0,0]}})";
+    const std::string text =
+        R"({"format":"dabo/1","name":"x","width":800,"height":600,"background":[2,-1,1e39],)"
+        R"("background_visible":true,"layers":[)" +
+        layers +
+        R"(],"active_layer":9,"next_layer_id":2,"tile_size":512,)"
+        R"("guide":{"kind":"radial","center":[1e39,-1e39],"segments":4294967295,"spacing":1e-50,)"
+        R"("vp1":[0,0],"vp2":[0,0]}})";
     auto m = doc::read_document_json(text);
     ASSERT_TRUE(m) << m.error();
     expect_sound(*m);
     ASSERT_EQ(m->layers.size(), 4u);
     EXPECT_EQ(m->layers[0].id, 1u);
-    EXPECT_EQ(m->layers[1].id, 6u);  // after the highest usable id, 5
+    EXPECT_EQ(m->layers[1].id, 6u); // after the highest usable id, 5
     EXPECT_EQ(m->layers[2].id, 7u);
     EXPECT_EQ(m->layers[3].id, 5u);
     EXPECT_EQ(m->next_layer_id, 8u);
-    EXPECT_EQ(m->active_layer, 5u);  // the top layer
+    EXPECT_EQ(m->active_layer, 5u); // the top layer
     EXPECT_EQ(m->layers[0].tiles, (std::vector<TileEntry>{{3, 2, 1}, {1, 0, 5}}));
     EXPECT_TRUE(m->layers[1].tiles.empty()) << "its files belong to the first layer 1";
     EXPECT_EQ(m->layers[3].tiles, m->layers[0].tiles);
@@ -438,11 +467,12 @@ TEST(DocRepair, HostileFilesComeBackSound) {
     EXPECT_EQ(m->guide->segments, 4294967295u) << "used clamped, kept as stored";
 
     // No usable id follows: new ids are taken from the unused ones below.
-    auto full = doc::read_document_json(replace(
-        replace(replace(EXAMPLE, "\"next_layer_id\": 2", "\"next_layer_id\": 4294967295"), "\"id\": 1",
-                "\"id\": 4294967294"),
-        "\"layers\": [\n", "\"layers\": [{\"id\": 4294967294, \"name\": \"b\", \"visible\": true, \"opacity\": -3, "
-                          "\"blend\": \"add\", \"alpha_lock\": true},\n"));
+    auto full = doc::read_document_json(
+        replace(replace(replace(EXAMPLE, "\"next_layer_id\": 2", "\"next_layer_id\": 4294967295"),
+                        "\"id\": 1", "\"id\": 4294967294"),
+                "\"layers\": [\n",
+                "\"layers\": [{\"id\": 4294967294, \"name\": \"b\", \"visible\": true, \"opacity\": -3, "
+                "\"blend\": \"add\", \"alpha_lock\": true},\n"));
     ASSERT_TRUE(full) << full.error();
     expect_sound(*full);
     EXPECT_EQ(full->layers[1].id, 1u);
@@ -470,12 +500,29 @@ TEST(DocJson, DamagedCopiesNeverBreakTheReader) {
     const std::string sources[] = {EXAMPLE, doc::write_document_json(rich_meta())};
     std::mt19937 rng(2024);
     const std::string_view alphabet = "{}[]:,\"\\ \n0123456789-+.eEtrufalsn/u\x01\xEF";
-    auto check = [](const std::string& text) {
+    // Hostile values in well-formed places, so that many copies read and reach the repairs.
+    const std::string_view numbers[] = {"0",
+                                        "1",
+                                        "2",
+                                        "-1",
+                                        "0.5",
+                                        "1e39",
+                                        "-1e39",
+                                        "65",
+                                        "16384",
+                                        "16385",
+                                        "4294967295",
+                                        "4294967296",
+                                        "18446744073709551615",
+                                        "1e-50"};
+    int values = 0;
+    auto check = [&values](const std::string& text) {
         auto m = doc::read_document_json(text);
         if (!m) {
             ASSERT_FALSE(m.error().empty());
             return;
         }
+        ++values;
         expect_sound(*m);
         const std::string once = doc::write_document_json(*m);
         auto again = doc::read_document_json(once);
@@ -483,23 +530,41 @@ TEST(DocJson, DamagedCopiesNeverBreakTheReader) {
         ASSERT_EQ(doc::write_document_json(*again), once);
     };
     for (const std::string& src : sources) {
-        for (std::size_t n = 0; n < src.size(); ++n) check(src.substr(0, n));
+        for (std::size_t n = 0; n < src.size(); ++n)
+            check(src.substr(0, n));
         for (int k = 0; k < 2500; ++k) {
             std::string t = src;
             const int edits = 1 + static_cast<int>(rng() % 3);
             for (int e = 0; e < edits; ++e) {
                 const std::size_t at = rng() % t.size();
-                switch (rng() % 4) {
-                case 0: t[at] = alphabet[rng() % alphabet.size()]; break;
-                case 1: t.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
-                case 2: t.erase(at, 1 + rng() % 8); break;
-                default: t.insert(at, t.substr(rng() % t.size(), rng() % 40)); break;
+                switch (rng() % 6) {
+                case 0:
+                    t[at] = alphabet[rng() % alphabet.size()];
+                    break;
+                case 4:
+                case 5: {
+                    const std::size_t from = t.find_first_of("0123456789", at);
+                    if (from == std::string::npos) break;
+                    const std::size_t to = t.find_first_not_of("0123456789.", from);
+                    t.replace(from, to - from, numbers[rng() % std::size(numbers)]);
+                    break;
+                }
+                case 1:
+                    t.insert(at, 1, alphabet[rng() % alphabet.size()]);
+                    break;
+                case 2:
+                    t.erase(at, 1 + rng() % 8);
+                    break;
+                default:
+                    t.insert(at, t.substr(rng() % t.size(), rng() % 40));
+                    break;
                 }
                 if (t.empty()) t = "{";
             }
             check(t);
         }
     }
+    EXPECT_GT(values, 300) << "the mutations should leave many copies readable";
 }
 
 TEST(DocJson, WrittenFilesAreWellFormedForAnIndependentParser) {
