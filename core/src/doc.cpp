@@ -194,8 +194,8 @@ int64_t magnitude(std::string_view t) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Reader. Messages and positions are those of the JSON reader that stored drawings were always
-// checked with, so a user (or a support question) sees the same text for the same damage.
+// Reader. The user sees its message when a drawing cannot be opened, so every fault has one
+// fixed reason text and one fixed place: line from 1, column in bytes from the line start.
 
 constexpr std::string_view EOF_LIST = "EOF while parsing a list";
 constexpr std::string_view EOF_OBJECT = "EOF while parsing an object";
