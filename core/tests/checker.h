@@ -63,6 +63,12 @@ inline Run run(const std::string& command) {
     return r;
 }
 
-inline std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+// Our temporary paths hold no quote characters.
+inline std::string quoted(const std::filesystem::path& p) {
+    std::string s(1, '\'');
+    s.append(p.string());
+    s.push_back('\'');
+    return s;
+}
 
 }  // namespace checker
