@@ -202,7 +202,7 @@ void GifWriter::add_frame(std::span<const uint8_t> pixels) {
 void GifWriter::encode(std::span<const uint8_t> pixels, std::size_t count) {
     codes_.clear();
     BitSink sink{codes_};
-    // Slot: (prefix << 8 | index) + 1 in the low 20 + 1 bits, 0 when free; the code beside it.
+    // Two words per slot: the key (prefix << 8 | index) plus one, 0 when free, and its code.
     table_.assign(TABLE_SLOTS * 2, 0);
     auto slot_of = [&](uint32_t key) {
         uint32_t s = (key * 2654435761u) >> (32 - TABLE_BITS);

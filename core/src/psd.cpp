@@ -113,6 +113,11 @@ struct LayerPlan {
     std::array<std::size_t, 4> length_at{};  // where each channel's length sits in its record
 };
 
+std::string_view blend_key(BlendMode m) {
+    const auto i = static_cast<std::size_t>(m);
+    return i < BLEND_KEYS.size() ? BLEND_KEYS[i] : BLEND_KEYS[0];
+}
+
 void append_record(std::vector<uint8_t>& out, const PsdLayer& layer, LayerPlan& plan) {
     const IRect& b = plan.bounds;
     const bool empty = b.is_empty();
@@ -127,7 +132,7 @@ void append_record(std::vector<uint8_t>& out, const PsdLayer& layer, LayerPlan& 
         put32(out, 0);
     }
     put_text(out, "8BIM");
-    put_text(out, psd::blend_key(layer.blend));
+    put_text(out, blend_key(layer.blend));
     const float opacity = std::clamp(layer.opacity, 0.0f, 1.0f);
     put8(out, geom::sat_cast<uint8_t>(std::round(opacity * 255.0f)));
     put8(out, layer.clip ? 1 : 0);
@@ -167,11 +172,6 @@ void append_record(std::vector<uint8_t>& out, const PsdLayer& layer, LayerPlan& 
 }  // namespace
 
 namespace psd {
-
-std::string_view blend_key(BlendMode m) {
-    const auto i = static_cast<std::size_t>(m);
-    return i < BLEND_KEYS.size() ? BLEND_KEYS[i] : BLEND_KEYS[0];
-}
 
 void pack_bits(std::span<const uint8_t> row, std::vector<uint8_t>& out) {
     const std::size_t n = row.size();

@@ -25,9 +25,6 @@ namespace psd {
 // Photoshop opens nothing wider or taller than this in a version 1 file.
 inline constexpr uint32_t MAX_SIDE = 30000;
 
-// The four bytes that name a blend mode in a layer record.
-std::string_view blend_key(BlendMode m);
-
 // The whole file. Layers run bottom first; every pixel buffer, the flattened image's too, holds
 // exactly width * height * 4 bytes (anything else is a programming error and aborts). Refuses,
 // with the user's text, a canvas or a layer stack that the format cannot describe.

@@ -331,6 +331,12 @@ std::string crop_hex(const Bytes& px, uint32_t w, int l, int t, int r, int b) {
     return hex(out);
 }
 
+// What the reader calls each blend mode, in BlendMode order (a blank shown as "_").
+const char* const BLEND_KEYS[BLEND_MODE_COUNT] = {
+    "norm", "mul_", "scrn", "over", "dark", "lite", "div_", "idiv", "hLit", "sLit", "diff", "lddg", "lbrn",
+    "dkCl", "lgCl", "vLit", "lLit", "pLit", "hMix", "smud", "fsub", "fdiv", "hue_", "sat_", "colr", "lum_",
+};
+
 TEST(WritePsdReader, SixtyFourLayersOpenWithEveryPropertyAndPixel) {
     const uint32_t w = 7, h = 5;
     const int n = 64;
@@ -369,9 +375,7 @@ TEST(WritePsdReader, SixtyFourLayersOpenWithEveryPropertyAndPixel) {
         const ReadLayer& l = got.layers[i];
         SCOPED_TRACE("layer " + std::to_string(i));
         EXPECT_EQ(l.name_hex, hex(std::span(reinterpret_cast<const uint8_t*>(names[i].data()), names[i].size())));
-        std::string key(psd::blend_key(static_cast<BlendMode>(i % BLEND_MODE_COUNT)));
-        std::replace(key.begin(), key.end(), ' ', '_');
-        EXPECT_EQ(l.blend, key);
+        EXPECT_EQ(l.blend, BLEND_KEYS[i % BLEND_MODE_COUNT]);
         EXPECT_EQ(l.opacity, static_cast<int>(std::lround(255.0 * i / (n - 1))));
         EXPECT_EQ(l.visible, i % 3 != 0);
         EXPECT_EQ(l.clip, i % 5 == 2);
