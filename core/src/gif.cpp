@@ -1,16 +1,11 @@
 #include "gif.h"
 
+#include "panic.h"
+
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 namespace {
-
-[[noreturn]] void panic(const char* what) {
-    std::fprintf(stderr, "PANIEK: %s\n", what);
-    std::abort();
-}
 
 constexpr uint32_t color_key(uint8_t r, uint8_t g, uint8_t b) {
     return uint32_t{r} >> 3 << 10 | uint32_t{g} >> 3 << 5 | uint32_t{b} >> 3;
@@ -175,7 +170,7 @@ uint8_t GifWriter::index_of(uint8_t r, uint8_t g, uint8_t b) {
 
 void GifWriter::add_frame(std::span<const uint8_t> pixels) {
     const std::size_t count = std::size_t{width_} * height_;
-    if (pixels.size() / 4 < count) panic("GifWriter::add_frame: te weinig pixels voor het beeld");
+    if (pixels.size() / 4 < count) panic::fail("GifWriter::add_frame: te weinig pixels voor het beeld");
 
     const uint16_t delay = delay_ <= 1 ? 1 : delay_;
     bytes_.insert(bytes_.end(), {0x21, 0xF9, 0x04, 0x04});

@@ -1,20 +1,15 @@
 #include "psd.h"
 
+#include "panic.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include "geom.h"
 
 namespace {
-
-[[noreturn]] void panic(const char* what) {
-    std::fprintf(stderr, "PANIEK: %s\n", what);
-    std::abort();
-}
 
 constexpr std::array<std::string_view, BLEND_MODE_COUNT> BLEND_KEYS{
     "norm", "mul ", "scrn", "over", "dark", "lite", "div ", "idiv", "hLit", "sLit", "diff", "lddg", "lbrn",
@@ -217,9 +212,9 @@ std::expected<std::vector<uint8_t>, std::string> write_psd(uint32_t width, uint3
     if (layers.size() > static_cast<std::size_t>(std::numeric_limits<int16_t>::max()))
         return std::unexpected("Een PSD-bestand kan niet meer dan 32767 lagen bevatten.");
     const std::size_t image_bytes = std::size_t{width} * height * 4;
-    if (flattened.size() != image_bytes) panic("psd::write_psd: samengevoegd beeld heeft de verkeerde lengte");
+    if (flattened.size() != image_bytes) panic::fail("psd::write_psd: samengevoegd beeld heeft de verkeerde lengte");
     for (const PsdLayer& l : layers)
-        if (l.pixels.size() != image_bytes) panic("psd::write_psd: laagpixels hebben de verkeerde lengte");
+        if (l.pixels.size() != image_bytes) panic::fail("psd::write_psd: laagpixels hebben de verkeerde lengte");
 
     std::vector<uint8_t> out;
     out.reserve(image_bytes / 2 + 4096);
