@@ -545,7 +545,7 @@ void expect_sound(const Bytes& file, const char* what) {
 
 }  // namespace
 
-TEST(ReadAbr, TruncatedAndMutatedFilesEndInAPartError) {
+TEST(ReadAbr, TruncatedAndMutatedFilesEndInAReaderError) {
     const Bytes rle = W{}.u16(3).u16(2).u8(1).u8(7).u8(8).u8(254).u8(9).b;
     const Bytes desc = cat({W{}.u32(16).b, desc_body({{"Brsh", list({obj({{"Nm", text(u"Een")}, brush_object(u"a"),
                                                                              {"useColorDynamics", flag(true)},
