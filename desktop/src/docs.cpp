@@ -13,16 +13,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> non_empty_env(std::string_view name) {
-    auto value = sys::env(name);
-    if (!value || value->empty()) return std::nullopt;
-    return value;
-}
-
 // XDG_DOCUMENTS_DIR from user-dirs.dirs: a quoted "$HOME/…" or absolute path.
 std::optional<fs::path> xdg_documents_dir(const std::optional<std::string>& home) {
     fs::path config;
-    if (auto xdg = non_empty_env("XDG_CONFIG_HOME"); xdg && fs::path(*xdg).is_absolute()) {
+    if (auto xdg = sys::env_absolute_path("XDG_CONFIG_HOME")) {
         config = *xdg;
     } else if (home) {
         config = fs::path(*home) / ".config";

@@ -29,6 +29,12 @@ std::optional<std::string> env(std::string_view name) {
     return std::string(value);
 }
 
+std::optional<std::string> env_absolute_path(std::string_view name) {
+    auto value = env(name);
+    if (!value || value->empty() || value->front() != '/') return std::nullopt;
+    return value;
+}
+
 Clock::time_point now() {
     if (auto o = current(); o && o->clock) return o->clock();
     return Clock::now();

@@ -13,6 +13,9 @@ using Clock = std::chrono::system_clock;
 
 // The value of an environment variable, or nothing when it is not set.
 std::optional<std::string> env(std::string_view name);
+// An environment variable that names a folder: only a non-empty absolute path counts, as
+// the XDG rules ask; anything else is as good as unset.
+std::optional<std::string> env_absolute_path(std::string_view name);
 // The wall clock.
 Clock::time_point now();
 // The user's home folder: $HOME, else the account's entry; nothing when neither is known.

@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> non_empty_env(std::string_view name) {
-    auto value = sys::env(name);
-    if (!value || value->empty()) return std::nullopt;
-    return value;
-}
-
 // Drops Unicode white space at both ends; nothing when the text is not UTF-8.
 std::optional<std::string_view> trim_utf8(std::string_view text) {
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
@@ -65,7 +59,7 @@ std::string new_install_id() {
 // that another user made beforehand is not taken.
 fs::path private_temp_dir() {
     fs::path tmp = "/tmp";
-    if (auto t = non_empty_env("TMPDIR"); t && fs::path(*t).is_absolute()) tmp = *t;
+    if (auto t = sys::env_absolute_path("TMPDIR")) tmp = *t;
     const fs::path dir = tmp / (std::string(build_info::PRODUCT) + "-" + std::to_string(::getuid()));
     ::mkdir(dir.c_str(), 0700);
     struct stat st {};
@@ -84,7 +78,7 @@ fs::path private_temp_dir() {
 
 fs::path app_data_dir() {
     fs::path base;
-    if (auto xdg = non_empty_env("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute()) {
+    if (auto xdg = sys::env_absolute_path("XDG_DATA_HOME")) {
         base = *xdg;
     } else if (auto home = sys::home()) {
         base = fs::path(*home) / ".local" / "share";
