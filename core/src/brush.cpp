@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "hash.h"
+#include "utf8.h"
 
 namespace brush {
 
@@ -92,27 +93,8 @@ constexpr int MAX_DEPTH = 128;
 
 // Length of the valid UTF-8 sequence at `i`, or 0.
 std::size_t utf8_len(std::string_view t, std::size_t i) {
-    const auto b = [&](std::size_t k) { return static_cast<uint8_t>(t[k]); };
-    const uint8_t c = b(i);
-    std::size_t n;
-    uint32_t cp;
-    if (c < 0x80) return 1;
-    if (c >= 0xc2 && c <= 0xdf)
-        n = 2, cp = c & 0x1f;
-    else if (c >= 0xe0 && c <= 0xef)
-        n = 3, cp = c & 0x0f;
-    else if (c >= 0xf0 && c <= 0xf4)
-        n = 4, cp = c & 0x07;
-    else
-        return 0;
-    if (t.size() - i < n) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xc0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3f);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10ffff))) return 0;
-    if (cp >= 0xd800 && cp <= 0xdfff) return 0;
-    return n;
+    const utf8::Decoded d = utf8::decode(t, i);
+    return d.valid ? d.size : 0;
 }
 
 // Decimal exponent of the leading digit of a well-formed JSON number, plus one: above zero
@@ -305,24 +287,6 @@ class Parser {
         }
     }
 
-    static void put_utf8(std::string& s, uint32_t cp) {
-        if (cp < 0x80) {
-            s += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            s += static_cast<char>(0xc0 | (cp >> 6));
-            s += static_cast<char>(0x80 | (cp & 0x3f));
-        } else if (cp < 0x10000) {
-            s += static_cast<char>(0xe0 | (cp >> 12));
-            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-            s += static_cast<char>(0x80 | (cp & 0x3f));
-        } else {
-            s += static_cast<char>(0xf0 | (cp >> 18));
-            s += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-            s += static_cast<char>(0x80 | (cp & 0x3f));
-        }
-    }
-
     bool hex4(uint32_t& out) {
         if (text_.size() - pos_ < 4) {
             pos_ = text_.size();
@@ -399,7 +363,7 @@ class Parser {
                         if (lo < 0xdc00 || lo > 0xdfff) return fail("lone leading surrogate in hex escape");
                         cp = 0x10000 + ((cp - 0xd800) << 10) + (lo - 0xdc00);
                     }
-                    put_utf8(out, cp);
+                    utf8::append(out, cp);
                     break;
                 }
                 default:

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "utf8.h"
+
 namespace {
 
 constexpr std::array<std::string_view, BLEND_MODE_COUNT> BLEND_NAMES{
@@ -231,24 +233,6 @@ int hex_value(char c) {
     return -1;
 }
 
-void put_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 struct Number {
     enum Kind { Unsigned, Signed, Float } kind = Unsigned;
     uint64_t u = 0;
@@ -361,7 +345,7 @@ struct Reader {
         if (!hex4(n1)) return false;
         if (n1 >= 0xDC00 && n1 <= 0xDFFF) return error(LONE_SURROGATE);
         if (n1 < 0xD800 || n1 > 0xDBFF) {
-            put_utf8(out, n1);
+            utf8::append(out, n1);
             return true;
         }
         for (char expected : {'\\', 'u'}) {
@@ -371,7 +355,7 @@ struct Reader {
         uint32_t n2 = 0;
         if (!hex4(n2)) return false;
         if (n2 < 0xDC00 || n2 > 0xDFFF) return error(LONE_SURROGATE);
-        put_utf8(out, 0x10000 + ((n1 - 0xD800) << 10) + (n2 - 0xDC00));
+        utf8::append(out, 0x10000 + ((n1 - 0xD800) << 10) + (n2 - 0xDC00));
         return true;
     }
 
