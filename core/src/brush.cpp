@@ -344,15 +344,15 @@ std::string unexpected_text(const Json& v) {
 }
 
 std::unexpected<std::string> invalid_type(const Json& v, std::string_view expected) {
-    return std::unexpected("invalid type: " + unexpected_text(v) + ", expected " + std::string(expected));
+    return std::unexpected(json::invalid_type(unexpected_text(v), expected));
 }
 
 std::unexpected<std::string> invalid_value(const Json& v, std::string_view expected) {
-    return std::unexpected("invalid value: " + unexpected_text(v) + ", expected " + std::string(expected));
+    return std::unexpected(json::invalid_value(unexpected_text(v), expected));
 }
 
 std::unexpected<std::string> invalid_length(std::size_t n, std::string_view expected) {
-    return std::unexpected("invalid length " + std::to_string(n) + ", expected " + std::string(expected));
+    return std::unexpected(json::invalid_length(n, expected));
 }
 
 std::expected<float, std::string> read_f32(const Json& v) {
@@ -587,12 +587,12 @@ std::expected<R, std::string> read_map(std::span<const JsonMember> members,
     JsonObjectCursor c{members};
     while (auto idx = R::next_key(c)) {
         if (*idx >= N) continue;
-        if (seen[*idx]) return std::unexpected("duplicate field `" + std::string(fields[*idx].key) + "`");
+        if (seen[*idx]) return std::unexpected(json::duplicate_field(fields[*idx].key));
         seen[*idx] = true;
         if (auto ok = read_field(r, fields[*idx], *c.value); !ok) return std::unexpected(ok.error());
     }
     for (std::size_t i = 0; i < required; ++i)
-        if (!seen[i]) return std::unexpected("missing field `" + std::string(fields[i].key) + "`");
+        if (!seen[i]) return std::unexpected(json::missing_field(fields[i].key));
     return r;
 }
 

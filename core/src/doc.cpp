@@ -431,7 +431,7 @@ struct Reader : json::Lexer<json::Dialect::Document> {
             if (!parse_number(n)) return false;
             found = unexpected(n);
         }
-        return error("invalid type: " + found + ", expected " + std::string(expected));
+        return error(json::invalid_type(found, expected));
     }
 
     // ---- scalars ----
@@ -443,9 +443,9 @@ struct Reader : json::Lexer<json::Dialect::Document> {
         Number n;
         if (!parse_number(n)) return false;
         if (n.kind == Number::Float)
-            return error("invalid type: " + unexpected(n) + ", expected " + std::string(name));
+            return error(json::invalid_type(unexpected(n), name));
         if (n.kind == Number::Signed || n.u > max)
-            return error("invalid value: " + unexpected(n) + ", expected " + std::string(name));
+            return error(json::invalid_value(unexpected(n), name));
         out = n.u;
         return true;
     }
@@ -589,7 +589,7 @@ struct Reader : json::Lexer<json::Dialect::Document> {
             if (r < 0)
                 ok = false;
             else if (r == 0)
-                ok = custom("invalid length " + std::to_string(k) + ", expected " + std::string(EXPECTED));
+                ok = custom(json::invalid_length(k, EXPECTED));
             else
                 ok = read_element(*this, out[k]);
         }
@@ -621,8 +621,8 @@ struct Reader : json::Lexer<json::Dialect::Document> {
         }
         for (std::size_t j = k; j < N; ++j)
             if (fields[j].required)
-                return custom("invalid length " + std::to_string(k) + ", expected struct " +
-                              std::string(name) + " with " + std::to_string(N) + " elements");
+                return custom(json::invalid_length(k, "struct " + std::string(name) + " with " +
+                                                          std::to_string(N) + " elements"));
         return true;
     }
 
@@ -655,13 +655,13 @@ struct Reader : json::Lexer<json::Dialect::Document> {
                 if (!colon() || !skip_value()) return false;
                 continue;
             }
-            if (seen[k]) return custom("duplicate field `" + key + "`");
+            if (seen[k]) return custom(json::duplicate_field(key));
             seen[k] = true;
             if (!colon() || !fields[k].read(*this, out)) return false;
         }
         for (std::size_t k = 0; k < N; ++k)
             if (fields[k].required && !seen[k])
-                return custom("missing field `" + std::string(fields[k].key) + "`");
+                return custom(json::missing_field(fields[k].key));
         return true;
     }
 };

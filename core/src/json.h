@@ -40,6 +40,14 @@ inline constexpr std::string_view END_OF_HEX = "unexpected end of hex escape";
 inline constexpr std::string_view RECURSION = "recursion limit exceeded";
 inline constexpr std::string_view CONTROL_CHAR = "control character (\\u0000-\\u001F) found while parsing a string";
 
+// Record faults, for readers that map JSON values onto records. `found` names the value as
+// "integer `3`", "string \"a\"", "map" and the like.
+std::string invalid_type(std::string_view found, std::string_view expected);
+std::string invalid_value(std::string_view found, std::string_view expected);
+std::string invalid_length(std::size_t length, std::string_view expected);
+std::string missing_field(std::string_view key);
+std::string duplicate_field(std::string_view key);
+
 // " at line L column C" for byte `pos`: line from 1, column in bytes from the line start.
 std::string place(std::string_view text, std::size_t pos);
 
