@@ -442,10 +442,8 @@ struct Reader : json::Lexer<json::Dialect::Document> {
         if (c != '-' && !is_digit(c)) return invalid_type(name);
         Number n;
         if (!parse_number(n)) return false;
-        if (n.kind == Number::Float)
-            return error(json::invalid_type(unexpected(n), name));
-        if (n.kind == Number::Signed || n.u > max)
-            return error(json::invalid_value(unexpected(n), name));
+        if (n.kind == Number::Float) return error(json::invalid_type(unexpected(n), name));
+        if (n.kind == Number::Signed || n.u > max) return error(json::invalid_value(unexpected(n), name));
         out = n.u;
         return true;
     }
@@ -660,8 +658,7 @@ struct Reader : json::Lexer<json::Dialect::Document> {
             if (!colon() || !fields[k].read(*this, out)) return false;
         }
         for (std::size_t k = 0; k < N; ++k)
-            if (fields[k].required && !seen[k])
-                return custom(json::missing_field(fields[k].key));
+            if (fields[k].required && !seen[k]) return custom(json::missing_field(fields[k].key));
         return true;
     }
 };

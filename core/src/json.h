@@ -38,7 +38,8 @@ inline constexpr std::string_view TRAILING_COMMA = "trailing comma";
 inline constexpr std::string_view TRAILING_CHARS = "trailing characters";
 inline constexpr std::string_view END_OF_HEX = "unexpected end of hex escape";
 inline constexpr std::string_view RECURSION = "recursion limit exceeded";
-inline constexpr std::string_view CONTROL_CHAR = "control character (\\u0000-\\u001F) found while parsing a string";
+inline constexpr std::string_view CONTROL_CHAR =
+    "control character (\\u0000-\\u001F) found while parsing a string";
 
 // Record faults, for readers that map JSON values onto records. `found` names the value as
 // "integer `3`", "string \"a\"", "map" and the like.
@@ -220,9 +221,7 @@ template <Dialect D> struct Lexer {
     }
 
     // Skipped strings are checked for their syntax only: surrogates are not paired up.
-    bool skip_string()
-        requires(!BRUSH)
-    {
+    bool skip_string() requires(!BRUSH) {
         for (;;) {
             scan_plain();
             if (i >= s.size()) return error(EOF_STRING);
@@ -330,9 +329,7 @@ template <Dialect D> struct Lexer {
     }
 
     // Checks the syntax only.
-    bool skip_number()
-        requires(!BRUSH)
-    {
+    bool skip_number() requires(!BRUSH) {
         if (peek() == '-') ++i;
         const int c = peek();
         if (c >= 0) ++i;

@@ -26,9 +26,9 @@ TEST(Utf8, DecodesSequencesAndBrokenPieces) {
         {"\xed\xa0\x80", 0xFFFD, 1, false},     // surrogate
         {"\xf4\x90\x80\x80", 0xFFFD, 1, false}, // past U+10FFFF
         {"\xf5\x80\x80\x80", 0xFFFD, 1, false},
-        {"\xe2\x82", 0xFFFD, 2, false},         // cut short: the piece is both bytes
-        {"\xe2\x82" "A", 0xFFFD, 2, false},
-        {"\xf0\x9f\x98" "A", 0xFFFD, 3, false},
+        {"\xe2\x82", 0xFFFD, 2, false}, // cut short: the piece is both bytes
+        {"\xe2\x82!", 0xFFFD, 2, false},
+        {"\xf0\x9f\x98!", 0xFFFD, 3, false},
     };
     for (const Case& c : cases) {
         const utf8::Decoded d = utf8::decode(c.text, 0);
