@@ -101,9 +101,13 @@ struct Number {
     std::string_view text;
 };
 
-// The drawing-description reader's faults are fixed in text and place, since the user sees them
-// when a drawing cannot be opened. The brush reader words and places a few faults its own way
-// (the branches on Dialect::Brush) and also refuses string bytes that are not UTF-8.
+// The drawing-description reader's fault texts and places are fixed, since the user sees them
+// when a drawing cannot be opened. The brush reader keeps its own in a few places (the branches
+// on BRUSH): a control byte or a bad hex digit is placed at that byte, a missing second "\u" of
+// a surrogate pair where it should start, a "0" followed by digits ends the number, a missing
+// fraction or exponent digit is "invalid number" where it should be, an exponent past 32 bits
+// is judged once the number is read, and a trailing surrogate alone is named as such. It also
+// refuses string bytes that are not UTF-8.
 enum class Dialect : uint8_t { Document, Brush };
 
 // Every function returns false after recording the fault: its reason and its place, which is
