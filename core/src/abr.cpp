@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "utf8.h"
+
 namespace abr {
 
 namespace {
@@ -42,71 +44,19 @@ std::string bad_size(int32_t w, int32_t h) {
     return "ongeldige penseelmaat " + std::to_string(w) + "\xC3\x97" + std::to_string(h);
 }
 
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-constexpr uint32_t REPLACEMENT = 0xFFFD;
 
 // Valid sequences are kept; each maximal invalid piece becomes one U+FFFD.
 std::string utf8_lossy(std::span<const uint8_t> b) {
+    const std::string_view s(reinterpret_cast<const char*>(b.data()), b.size());
     std::string out;
-    out.reserve(b.size());
-    std::size_t i = 0;
-    while (i < b.size()) {
-        const uint8_t c = b[i];
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        int need = 0;
-        uint8_t lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            need = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            append_utf8(out, REPLACEMENT);
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        bool ok = true;
-        for (int k = 0; k < need; ++k, ++j) {
-            if (j >= b.size() || b[j] < lo || b[j] > hi) {
-                ok = false;
-                break;
-            }
-            lo = 0x80;
-            hi = 0xBF;
-        }
-        if (ok) {
-            out.append(reinterpret_cast<const char*>(b.data() + i), j - i);
-        } else {
-            append_utf8(out, REPLACEMENT);
-        }
-        i = j;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const utf8::Decoded d = utf8::decode(s, i);
+        if (d.valid)
+            out.append(s, i, d.size);
+        else
+            utf8::append(out, utf8::REPLACEMENT);
+        i += d.size;
     }
     return out;
 }
@@ -116,12 +66,12 @@ std::string utf16_lossy(std::span<const uint16_t> units) {
     for (std::size_t i = 0; i < units.size(); ++i) {
         const uint32_t u = units[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
+            utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
             ++i;
         } else if (u >= 0xD800 && u <= 0xDFFF) {
-            append_utf8(out, REPLACEMENT);
+            utf8::append(out, utf8::REPLACEMENT);
         } else {
-            append_utf8(out, u);
+            utf8::append(out, u);
         }
     }
     return out;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "hash.h"
+#include "json.h"
 
 namespace brush {
 
@@ -90,125 +91,39 @@ namespace {
 // Deep enough for every file of ours; a hostile file cannot run the stack out.
 constexpr int MAX_DEPTH = 128;
 
-// Length of the valid UTF-8 sequence at `i`, or 0.
-std::size_t utf8_len(std::string_view t, std::size_t i) {
-    const auto b = [&](std::size_t k) { return static_cast<uint8_t>(t[k]); };
-    const uint8_t c = b(i);
-    std::size_t n;
-    uint32_t cp;
-    if (c < 0x80) return 1;
-    if (c >= 0xc2 && c <= 0xdf)
-        n = 2, cp = c & 0x1f;
-    else if (c >= 0xe0 && c <= 0xef)
-        n = 3, cp = c & 0x0f;
-    else if (c >= 0xf0 && c <= 0xf4)
-        n = 4, cp = c & 0x07;
-    else
-        return 0;
-    if (t.size() - i < n) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xc0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3f);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10ffff))) return 0;
-    if (cp >= 0xd800 && cp <= 0xdfff) return 0;
-    return n;
-}
-
-// Decimal exponent of the leading digit of a well-formed JSON number, plus one: above zero
-// the number is at least 1 in magnitude. Saturates instead of overflowing.
-int64_t decimal_magnitude(std::string_view num) {
-    int64_t e = 0;
-    bool nonzero = false, after_point = false;
-    std::size_t i = num[0] == '-' ? 1 : 0;
-    for (; i < num.size() && num[i] != 'e' && num[i] != 'E'; ++i) {
-        const char c = num[i];
-        if (c == '.') {
-            after_point = true;
-        } else if (!after_point) {
-            if (nonzero || c != '0') nonzero = true, ++e;
-        } else if (!nonzero) {
-            if (c == '0')
-                --e;
-            else
-                nonzero = true;
-        }
-    }
-    if (!nonzero) return 0;
-    int64_t x = 0;
-    if (i < num.size()) {
-        ++i;
-        const bool neg = num[i] == '-';
-        if (num[i] == '+' || num[i] == '-') ++i;
-        for (; i < num.size(); ++i)
-            x = std::min<int64_t>(x * 10 + (num[i] - '0'), int64_t{1} << 40);
-        if (neg) x = -x;
-    }
-    return e + x;
-}
-
 class Parser {
   public:
-    explicit Parser(std::string_view t) : text_(t) {}
+    explicit Parser(std::string_view t) : lex_(t) {}
 
     std::expected<Json, std::string> run() {
-        skip_ws();
+        lex_.ws();
         Json v;
-        if (!value(v, 0)) return std::unexpected(error_);
-        skip_ws();
-        if (pos_ != text_.size()) return fail_at("trailing characters");
+        if (!value(v, 0)) return std::unexpected(lex_.message());
+        if (lex_.ws() >= 0) {
+            lex_.error(json::TRAILING_CHARS);
+            return std::unexpected(lex_.message());
+        }
         return v;
     }
 
   private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    std::string error_;
+    json::Lexer<json::Dialect::Brush> lex_;
 
-    std::unexpected<std::string> fail_at(std::string_view what) {
-        error_.clear();
-        note(what);
-        return std::unexpected(error_);
-    }
-
-    bool fail(std::string_view what) {
-        note(what);
-        return false;
-    }
-
-    void note(std::string_view what) {
-        std::size_t line = 1, col = 0;
-        for (std::size_t i = 0; i < pos_ && i < text_.size(); ++i) {
-            if (text_[i] == '\n') {
-                ++line;
-                col = 0;
-            } else {
-                ++col;
-            }
-        }
-        error_ = std::string(what) + " at line " + std::to_string(line) + " column " + std::to_string(col);
-    }
-
-    bool at_end() const { return pos_ >= text_.size(); }
-    char peek() const { return text_[pos_]; }
-
-    void skip_ws() {
-        while (!at_end()) {
-            const char c = peek();
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
-            ++pos_;
-        }
-    }
+    bool fail(std::string_view what) { return lex_.error(what); }
+    bool at_end() const { return lex_.i >= lex_.s.size(); }
+    char peek() const { return lex_.s[lex_.i]; }
+    // Past whitespace: true when a byte follows.
+    bool more() { return lex_.ws() >= 0; }
 
     bool literal(std::string_view word) {
-        if (text_.substr(pos_, word.size()) != word)
-            return fail(text_.size() - pos_ < word.size() ? "EOF while parsing a value" : "expected ident");
-        pos_ += word.size();
+        if (lex_.s.substr(lex_.i, word.size()) != word)
+            return fail(lex_.s.size() - lex_.i < word.size() ? json::EOF_VALUE : json::EXPECTED_IDENT);
+        lex_.i += word.size();
         return true;
     }
 
     bool value(Json& out, int depth) {
-        if (at_end()) return fail("EOF while parsing a value");
+        if (at_end()) return fail(json::EOF_VALUE);
         const char c = peek();
         switch (c) {
         case 'n':
@@ -225,302 +140,108 @@ class Parser {
             return true;
         case '"':
             out.type = Json::Type::String;
-            return string(out.string);
+            ++lex_.i;
+            return lex_.parse_string(out.string);
         case '[':
             return array(out, depth);
         case '{':
             return object(out, depth);
         default:
-            if (c == '-' || (c >= '0' && c <= '9')) return number(out);
-            ++pos_;
-            return fail("expected value");
+            if (c == '-' || json::is_digit(c)) return number(out);
+            ++lex_.i;
+            return fail(json::EXPECTED_VALUE);
         }
     }
 
     bool array(Json& out, int depth) {
-        if (depth >= MAX_DEPTH) return fail("recursion limit exceeded");
-        ++pos_;
+        if (depth >= MAX_DEPTH) return fail(json::RECURSION);
+        ++lex_.i;
         out = Json::array({});
-        skip_ws();
-        if (!at_end() && peek() == ']') {
-            ++pos_;
+        if (more() && peek() == ']') {
+            ++lex_.i;
             return true;
         }
         for (;;) {
             Json item;
-            skip_ws();
+            lex_.ws();
             if (!value(item, depth + 1)) return false;
             out.items.push_back(std::move(item));
-            skip_ws();
-            if (at_end()) return fail("EOF while parsing a list");
+            if (!more()) return fail(json::EOF_LIST);
             if (peek() == ',') {
-                ++pos_;
-                skip_ws();
-                if (!at_end() && peek() == ']') return fail("trailing comma");
+                ++lex_.i;
+                if (more() && peek() == ']') return fail(json::TRAILING_COMMA);
                 continue;
             }
             if (peek() == ']') {
-                ++pos_;
+                ++lex_.i;
                 return true;
             }
-            return fail("expected `,` or `]`");
+            return fail(json::LIST_COMMA);
         }
     }
 
     bool object(Json& out, int depth) {
-        if (depth >= MAX_DEPTH) return fail("recursion limit exceeded");
-        ++pos_;
+        if (depth >= MAX_DEPTH) return fail(json::RECURSION);
+        ++lex_.i;
         out = Json::object({});
-        skip_ws();
-        if (!at_end() && peek() == '}') {
-            ++pos_;
+        if (more() && peek() == '}') {
+            ++lex_.i;
             return true;
         }
         for (;;) {
-            skip_ws();
-            if (at_end()) return fail("EOF while parsing an object");
-            if (peek() != '"') return fail("key must be a string");
+            if (!more()) return fail(json::EOF_OBJECT);
+            if (peek() != '"') return fail(json::KEY_NOT_STRING);
             JsonMember m;
-            if (!string(m.key)) return false;
-            skip_ws();
-            if (at_end()) return fail("EOF while parsing an object");
-            if (peek() != ':') return fail("expected `:`");
-            ++pos_;
-            skip_ws();
+            ++lex_.i;
+            if (!lex_.parse_string(m.key)) return false;
+            if (!more()) return fail(json::EOF_OBJECT);
+            if (peek() != ':') return fail(json::EXPECTED_COLON);
+            ++lex_.i;
+            lex_.ws();
             if (!value(m.value, depth + 1)) return false;
             out.members.push_back(std::move(m));
-            skip_ws();
-            if (at_end()) return fail("EOF while parsing an object");
+            if (!more()) return fail(json::EOF_OBJECT);
             if (peek() == ',') {
-                ++pos_;
-                skip_ws();
-                if (!at_end() && peek() == '}') return fail("trailing comma");
+                ++lex_.i;
+                if (more() && peek() == '}') return fail(json::TRAILING_COMMA);
                 continue;
             }
             if (peek() == '}') {
-                ++pos_;
+                ++lex_.i;
                 return true;
             }
-            return fail("expected `,` or `}`");
-        }
-    }
-
-    static void put_utf8(std::string& s, uint32_t cp) {
-        if (cp < 0x80) {
-            s += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            s += static_cast<char>(0xc0 | (cp >> 6));
-            s += static_cast<char>(0x80 | (cp & 0x3f));
-        } else if (cp < 0x10000) {
-            s += static_cast<char>(0xe0 | (cp >> 12));
-            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-            s += static_cast<char>(0x80 | (cp & 0x3f));
-        } else {
-            s += static_cast<char>(0xf0 | (cp >> 18));
-            s += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-            s += static_cast<char>(0x80 | (cp & 0x3f));
-        }
-    }
-
-    bool hex4(uint32_t& out) {
-        if (text_.size() - pos_ < 4) {
-            pos_ = text_.size();
-            return fail("EOF while parsing a string");
-        }
-        out = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = text_[pos_++];
-            uint32_t d;
-            if (c >= '0' && c <= '9')
-                d = static_cast<uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                d = static_cast<uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                d = static_cast<uint32_t>(c - 'A' + 10);
-            else
-                return fail("invalid escape");
-            out = out * 16 + d;
-        }
-        return true;
-    }
-
-    bool string(std::string& out) {
-        ++pos_; // opening quote
-        out.clear();
-        for (;;) {
-            if (at_end()) return fail("EOF while parsing a string");
-            const char c = peek();
-            if (c == '"') {
-                ++pos_;
-                return true;
-            }
-            if (static_cast<uint8_t>(c) < 0x20) {
-                return fail("control character (\\u0000-\\u001F) found while parsing a string");
-            }
-            if (c == '\\') {
-                ++pos_;
-                if (at_end()) return fail("EOF while parsing a string");
-                const char e = text_[pos_++];
-                switch (e) {
-                case '"':
-                    out += '"';
-                    break;
-                case '\\':
-                    out += '\\';
-                    break;
-                case '/':
-                    out += '/';
-                    break;
-                case 'b':
-                    out += '\b';
-                    break;
-                case 'f':
-                    out += '\f';
-                    break;
-                case 'n':
-                    out += '\n';
-                    break;
-                case 'r':
-                    out += '\r';
-                    break;
-                case 't':
-                    out += '\t';
-                    break;
-                case 'u': {
-                    uint32_t cp;
-                    if (!hex4(cp)) return false;
-                    if (cp >= 0xdc00 && cp <= 0xdfff) return fail("lone trailing surrogate in hex escape");
-                    if (cp >= 0xd800 && cp <= 0xdbff) {
-                        if (text_.substr(pos_, 2) != "\\u") return fail("unexpected end of hex escape");
-                        pos_ += 2;
-                        uint32_t lo;
-                        if (!hex4(lo)) return false;
-                        if (lo < 0xdc00 || lo > 0xdfff) return fail("lone leading surrogate in hex escape");
-                        cp = 0x10000 + ((cp - 0xd800) << 10) + (lo - 0xdc00);
-                    }
-                    put_utf8(out, cp);
-                    break;
-                }
-                default:
-                    return fail("invalid escape");
-                }
-                continue;
-            }
-            const std::size_t n = utf8_len(text_, pos_);
-            if (n == 0) return fail("invalid unicode code point");
-            out.append(text_.substr(pos_, n));
-            pos_ += n;
+            return fail(json::OBJECT_COMMA);
         }
     }
 
     bool number(Json& out) {
-        const std::size_t start = pos_;
-        bool integral = true;
-        if (peek() == '-') ++pos_;
-        if (at_end()) return fail("EOF while parsing a value");
-        if (peek() == '0') {
-            ++pos_;
-        } else if (peek() >= '1' && peek() <= '9') {
-            while (!at_end() && peek() >= '0' && peek() <= '9')
-                ++pos_;
-        } else {
-            return fail("invalid number");
+        json::Number n;
+        if (!lex_.parse_number(n)) return false;
+        switch (n.kind) {
+        case json::Number::Unsigned:
+            out = Json::from_uint(n.u);
+            return true;
+        case json::Number::Signed:
+            out = Json();
+            out.type = Json::Type::Int;
+            out.int_ = n.s;
+            return true;
+        case json::Number::Float:
+            break;
         }
-        if (!at_end() && peek() == '.') {
-            integral = false;
-            ++pos_;
-            if (at_end() || peek() < '0' || peek() > '9') return fail("invalid number");
-            while (!at_end() && peek() >= '0' && peek() <= '9')
-                ++pos_;
+        // Negative zero written as an integer stays one.
+        if (n.text == "-0") {
+            out = Json();
+            out.type = Json::Type::Int;
+            return true;
         }
-        if (!at_end() && (peek() == 'e' || peek() == 'E')) {
-            integral = false;
-            ++pos_;
-            if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
-            if (at_end() || peek() < '0' || peek() > '9') return fail("invalid number");
-            while (!at_end() && peek() >= '0' && peek() <= '9')
-                ++pos_;
-        }
-        const char* first = text_.data() + start;
-        const char* last = text_.data() + pos_;
-        if (integral) {
-            if (*first == '-') {
-                int64_t i = 0;
-                auto [p, ec] = std::from_chars(first, last, i);
-                if (ec == std::errc() && p == last) {
-                    out = Json();
-                    out.type = Json::Type::Int;
-                    out.int_ = i;
-                    return true;
-                }
-            } else {
-                uint64_t u = 0;
-                auto [p, ec] = std::from_chars(first, last, u);
-                if (ec == std::errc() && p == last) {
-                    out = Json::from_uint(u);
-                    return true;
-                }
-            }
-            // Too large for 64 bits: kept as a float, as a float reader would.
-        }
-        double d = 0.0;
-        auto [p, ec] = std::from_chars(first, last, d);
-        if (ec == std::errc::result_out_of_range) {
-            // Too small rounds to zero; too large is an error.
-            if (decimal_magnitude(std::string_view(first, pos_ - start)) > 0)
-                return fail("number out of range");
-            d = *first == '-' ? -0.0 : 0.0;
-        } else if (ec != std::errc() || p != last || !std::isfinite(d)) {
-            return fail("number out of range");
-        }
-        out = Json::from_float(d);
+        out = Json::from_float(n.f);
         return true;
     }
 };
 
 void write_string(std::string& out, std::string_view s) {
-    out += '"';
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const uint8_t c = static_cast<uint8_t>(s[i]);
-        if (c == '"')
-            out += "\\\"";
-        else if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c == '\b')
-            out += "\\b";
-        else if (c == '\f')
-            out += "\\f";
-        else if (c < 0x20) {
-            static constexpr char HEX[] = "0123456789abcdef";
-            out += "\\u00";
-            out += HEX[c >> 4];
-            out += HEX[c & 15];
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            // Bytes that are not UTF-8 (a brush named in another code page) become U+FFFD,
-            // so the written text always reads back.
-            const std::size_t n = utf8_len(s, i);
-            if (n == 0) {
-                out += "\xef\xbf\xbd";
-                ++i;
-                continue;
-            }
-            out.append(s.substr(i, n));
-            i += n;
-            continue;
-        }
-        ++i;
-    }
-    out += '"';
+    json::append_string(out, s, true);
 }
 
 } // namespace
@@ -623,15 +344,15 @@ std::string unexpected_text(const Json& v) {
 }
 
 std::unexpected<std::string> invalid_type(const Json& v, std::string_view expected) {
-    return std::unexpected("invalid type: " + unexpected_text(v) + ", expected " + std::string(expected));
+    return std::unexpected(json::invalid_type(unexpected_text(v), expected));
 }
 
 std::unexpected<std::string> invalid_value(const Json& v, std::string_view expected) {
-    return std::unexpected("invalid value: " + unexpected_text(v) + ", expected " + std::string(expected));
+    return std::unexpected(json::invalid_value(unexpected_text(v), expected));
 }
 
 std::unexpected<std::string> invalid_length(std::size_t n, std::string_view expected) {
-    return std::unexpected("invalid length " + std::to_string(n) + ", expected " + std::string(expected));
+    return std::unexpected(json::invalid_length(n, expected));
 }
 
 std::expected<float, std::string> read_f32(const Json& v) {
@@ -866,12 +587,12 @@ std::expected<R, std::string> read_map(std::span<const JsonMember> members,
     JsonObjectCursor c{members};
     while (auto idx = R::next_key(c)) {
         if (*idx >= N) continue;
-        if (seen[*idx]) return std::unexpected("duplicate field `" + std::string(fields[*idx].key) + "`");
+        if (seen[*idx]) return std::unexpected(json::duplicate_field(fields[*idx].key));
         seen[*idx] = true;
         if (auto ok = read_field(r, fields[*idx], *c.value); !ok) return std::unexpected(ok.error());
     }
     for (std::size_t i = 0; i < required; ++i)
-        if (!seen[i]) return std::unexpected("missing field `" + std::string(fields[i].key) + "`");
+        if (!seen[i]) return std::unexpected(json::missing_field(fields[i].key));
     return r;
 }
 

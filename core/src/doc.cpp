@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "json.h"
+
 namespace {
 
 constexpr std::array<std::string_view, BLEND_MODE_COUNT> BLEND_NAMES{
@@ -166,96 +168,18 @@ std::string message_string(std::string_view s) {
     return out + "\"";
 }
 
-// Decimal exponent of the first significant digit of a JSON number text (saturated); only used
-// to tell an overflow from an underflow.
-int64_t magnitude(std::string_view t) {
-    std::size_t k = t[0] == '-' ? 1 : 0;
-    int64_t int_digits = 0, lead = 0;
-    bool seen = false;
-    for (; k < t.size() && t[k] >= '0' && t[k] <= '9'; ++k) {
-        if (t[k] != '0') seen = true;
-        if (seen) ++int_digits;
-    }
-    if (k < t.size() && t[k] == '.')
-        for (++k; k < t.size() && t[k] >= '0' && t[k] <= '9'; ++k) {
-            if (t[k] != '0') seen = true;
-            if (!seen && int_digits == 0) ++lead;
-        }
-    int64_t e = 0;
-    if (k < t.size() && (t[k] == 'e' || t[k] == 'E')) {
-        ++k;
-        bool neg = false;
-        if (t[k] == '+' || t[k] == '-') neg = t[k++] == '-';
-        for (; k < t.size(); ++k)
-            e = std::min<int64_t>(e * 10 + (t[k] - '0'), int64_t{1} << 40);
-        if (neg) e = -e;
-    }
-    return int_digits > 0 ? int_digits - 1 + e : -(lead + 1) + e;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Reader. The user sees its message when a drawing cannot be opened, so every fault has one
 // fixed reason text and one fixed place: line from 1, column in bytes from the line start.
 
-constexpr std::string_view EOF_LIST = "EOF while parsing a list";
-constexpr std::string_view EOF_OBJECT = "EOF while parsing an object";
-constexpr std::string_view EOF_STRING = "EOF while parsing a string";
-constexpr std::string_view EOF_VALUE = "EOF while parsing a value";
-constexpr std::string_view EXPECTED_COLON = "expected `:`";
-constexpr std::string_view LIST_COMMA = "expected `,` or `]`";
-constexpr std::string_view OBJECT_COMMA = "expected `,` or `}`";
-constexpr std::string_view EXPECTED_IDENT = "expected ident";
-constexpr std::string_view EXPECTED_VALUE = "expected value";
-constexpr std::string_view INVALID_ESCAPE = "invalid escape";
-constexpr std::string_view INVALID_NUMBER = "invalid number";
-constexpr std::string_view OUT_OF_RANGE = "number out of range";
-constexpr std::string_view KEY_NOT_STRING = "key must be a string";
-constexpr std::string_view LONE_SURROGATE = "lone leading surrogate in hex escape";
-constexpr std::string_view TRAILING_COMMA = "trailing comma";
-constexpr std::string_view TRAILING_CHARS = "trailing characters";
-constexpr std::string_view END_OF_HEX = "unexpected end of hex escape";
-constexpr std::string_view RECURSION = "recursion limit exceeded";
-constexpr std::string_view CONTROL_CHAR = "control character (\\u0000-\\u001F) found while parsing a string";
+using json::EOF_LIST, json::EOF_OBJECT, json::EOF_VALUE, json::EXPECTED_COLON, json::EXPECTED_IDENT,
+    json::EXPECTED_VALUE, json::KEY_NOT_STRING, json::LIST_COMMA, json::OBJECT_COMMA, json::RECURSION,
+    json::TRAILING_CHARS, json::TRAILING_COMMA;
+using json::is_digit;
+using json::Number;
 
 // Containers nested this deep are refused, also inside skipped values.
 constexpr std::size_t MAX_DEPTH = 128;
-
-bool is_digit(int c) {
-    return c >= '0' && c <= '9';
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-void put_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-struct Number {
-    enum Kind { Unsigned, Signed, Float } kind = Unsigned;
-    uint64_t u = 0;
-    int64_t s = 0;
-    double f = 0.0;
-    std::string_view text;
-};
 
 struct Reader;
 
@@ -267,31 +191,13 @@ template <typename T> struct Field {
 
 // Every reading function returns false after recording the error. An error without position
 // (a record-level fault) gets the place where the enclosing value ended: see fix().
-struct Reader {
-    std::string_view s;
-    std::size_t i = 0;
+struct Reader : json::Lexer<json::Dialect::Document> {
     std::size_t depth = 0;
-    std::string msg;
-    std::optional<std::size_t> at;
     std::vector<char> frames; // reused by skip_value
     std::string scratch;
 
-    explicit Reader(std::string_view text) : s(text) {}
+    explicit Reader(std::string_view text) : Lexer(text) {}
 
-    int peek() const { return i < s.size() ? static_cast<unsigned char>(s[i]) : -1; }
-    int ws() {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\t' || s[i] == '\r'))
-            ++i;
-        return peek();
-    }
-    bool fail_at(std::size_t pos, std::string_view m) {
-        msg = m;
-        at = pos;
-        return false;
-    }
-    // At the place where reading stopped, or one byte further when that byte was only looked at.
-    bool error(std::string_view m) { return fail_at(i, m); }
-    bool peek_error(std::string_view m) { return fail_at(std::min(s.size(), i + 1), m); }
     bool custom(std::string m) {
         msg = std::move(m);
         at.reset();
@@ -300,17 +206,6 @@ struct Reader {
     bool fix() {
         if (!at) at = i;
         return false;
-    }
-
-    std::string message() const {
-        std::size_t line = 1, start = 0;
-        const std::size_t pos = at.value_or(i);
-        for (std::size_t k = 0; k < pos; ++k)
-            if (s[k] == '\n') {
-                ++line;
-                start = k + 1;
-            }
-        return msg + " at line " + std::to_string(line) + " column " + std::to_string(pos - start);
     }
 
     bool enter() {
@@ -338,197 +233,7 @@ struct Reader {
 
     bool end() { return ws() >= 0 ? peek_error(TRAILING_CHARS) : true; }
 
-    // ---- strings ----
-
-    bool hex4(uint32_t& v) {
-        if (s.size() - i < 4) {
-            i = s.size();
-            return error(EOF_STRING);
-        }
-        v = 0;
-        bool ok = true;
-        for (std::size_t k = 0; k < 4; ++k) {
-            const int h = hex_value(s[i + k]);
-            ok = ok && h >= 0;
-            v = v * 16 + static_cast<uint32_t>(std::max(h, 0));
-        }
-        i += 4;
-        return ok ? true : error(INVALID_ESCAPE);
-    }
-
-    bool unicode_escape(std::string& out) {
-        uint32_t n1 = 0;
-        if (!hex4(n1)) return false;
-        if (n1 >= 0xDC00 && n1 <= 0xDFFF) return error(LONE_SURROGATE);
-        if (n1 < 0xD800 || n1 > 0xDBFF) {
-            put_utf8(out, n1);
-            return true;
-        }
-        for (char expected : {'\\', 'u'}) {
-            if (i >= s.size()) return error(EOF_STRING);
-            if (s[i++] != expected) return error(END_OF_HEX);
-        }
-        uint32_t n2 = 0;
-        if (!hex4(n2)) return false;
-        if (n2 < 0xDC00 || n2 > 0xDFFF) return error(LONE_SURROGATE);
-        put_utf8(out, 0x10000 + ((n1 - 0xD800) << 10) + (n2 - 0xDC00));
-        return true;
-    }
-
-    void scan_plain() {
-        while (i < s.size()) {
-            const auto c = static_cast<unsigned char>(s[i]);
-            if (c == '"' || c == '\\' || c < 0x20) return;
-            ++i;
-        }
-    }
-
-    // After the opening quote.
-    bool parse_str(std::string& out) {
-        out.clear();
-        std::size_t start = i;
-        for (;;) {
-            scan_plain();
-            if (i >= s.size()) return error(EOF_STRING);
-            const char c = s[i];
-            out.append(s, start, i - start);
-            ++i;
-            if (c == '"') return true;
-            if (c != '\\') return error(CONTROL_CHAR);
-            if (i >= s.size()) return error(EOF_STRING);
-            switch (s[i++]) {
-            case '"':
-                out += '"';
-                break;
-            case '\\':
-                out += '\\';
-                break;
-            case '/':
-                out += '/';
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u':
-                if (!unicode_escape(out)) return false;
-                break;
-            default:
-                return error(INVALID_ESCAPE);
-            }
-            start = i;
-        }
-    }
-
-    // Skipped strings are checked for their syntax only: surrogates are not paired up.
-    bool skip_str() {
-        for (;;) {
-            scan_plain();
-            if (i >= s.size()) return error(EOF_STRING);
-            const char c = s[i++];
-            if (c == '"') return true;
-            if (c != '\\') return error(CONTROL_CHAR);
-            if (i >= s.size()) return error(EOF_STRING);
-            const char e = s[i++];
-            if (e == 'u') {
-                uint32_t v = 0;
-                if (!hex4(v)) return false;
-            } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
-                return error(INVALID_ESCAPE);
-            }
-        }
-    }
-
     // ---- numbers ----
-
-    // At '-' or a digit.
-    bool number(Number& num) {
-        const std::size_t start = i;
-        const bool positive = s[i] != '-';
-        if (!positive) ++i;
-        if (i >= s.size()) return error(EOF_VALUE);
-        const char first = s[i++];
-        uint64_t sig = 0;
-        bool is_float = false, nonzero = false;
-        if (first == '0') {
-            if (is_digit(peek())) return peek_error(INVALID_NUMBER);
-        } else if (first >= '1' && first <= '9') {
-            sig = static_cast<uint64_t>(first - '0');
-            nonzero = true;
-            constexpr uint64_t MAX = std::numeric_limits<uint64_t>::max();
-            while (is_digit(peek())) {
-                const auto d = static_cast<uint64_t>(s[i] - '0');
-                if (!is_float && sig >= MAX / 10 && (sig > MAX / 10 || d > MAX % 10)) is_float = true;
-                if (!is_float) sig = sig * 10 + d;
-                ++i;
-            }
-        } else {
-            return error(INVALID_NUMBER);
-        }
-        if (peek() == '.') {
-            ++i;
-            std::size_t digits = 0;
-            for (; is_digit(peek()); ++i, ++digits)
-                if (s[i] != '0') nonzero = true;
-            if (digits == 0) return i < s.size() ? peek_error(INVALID_NUMBER) : peek_error(EOF_VALUE);
-            is_float = true;
-        }
-        if (peek() == 'e' || peek() == 'E') {
-            ++i;
-            bool positive_exp = true;
-            if (peek() == '+' || peek() == '-') positive_exp = s[i++] == '+';
-            if (i >= s.size()) return error(EOF_VALUE);
-            const char c = s[i++];
-            if (!is_digit(c)) return error(INVALID_NUMBER);
-            int32_t exp = c - '0';
-            constexpr int32_t EMAX = std::numeric_limits<int32_t>::max();
-            while (is_digit(peek())) {
-                const int32_t d = s[i++] - '0';
-                if (exp >= EMAX / 10 && (exp > EMAX / 10 || d > EMAX % 10)) {
-                    if (nonzero && positive_exp) return error(OUT_OF_RANGE);
-                    while (is_digit(peek()))
-                        ++i;
-                    break;
-                }
-                exp = exp * 10 + d;
-            }
-            is_float = true;
-        }
-        num.text = s.substr(start, i - start);
-        if (!is_float) {
-            if (positive) {
-                num.kind = Number::Unsigned;
-                num.u = sig;
-                return true;
-            }
-            const auto neg = static_cast<int64_t>(0 - sig);
-            if (neg < 0) {
-                num.kind = Number::Signed;
-                num.s = neg;
-                return true;
-            }
-        }
-        num.kind = Number::Float;
-        auto res = std::from_chars(num.text.data(), num.text.data() + num.text.size(), num.f);
-        if (res.ec == std::errc::result_out_of_range) {
-            if (magnitude(num.text) > 0) return error(OUT_OF_RANGE);
-            num.f = positive ? 0.0 : -0.0;
-        } else if (std::isinf(num.f)) {
-            return error(OUT_OF_RANGE);
-        }
-        return true;
-    }
 
     // The number text straight to the nearest 32-bit float; beyond the float range it saturates,
     // so a record never holds an infinity.
@@ -537,7 +242,7 @@ struct Reader {
         auto res = std::from_chars(num.text.data(), num.text.data() + num.text.size(), f);
         const bool negative = num.text[0] == '-';
         if (res.ec == std::errc::result_out_of_range)
-            f = magnitude(num.text) > 0 ? std::numeric_limits<float>::max() : 0.0f;
+            f = json::magnitude(num.text) > 0 ? std::numeric_limits<float>::max() : 0.0f;
         else if (std::isinf(f))
             f = std::numeric_limits<float>::max();
         else
@@ -555,36 +260,6 @@ struct Reader {
             break;
         }
         return "floating point `" + message_f64(n.f) + "`";
-    }
-
-    bool skip_number() {
-        if (peek() == '-') ++i;
-        const int c = peek();
-        if (c >= 0) ++i;
-        if (c == '0') {
-            if (is_digit(peek())) return peek_error(INVALID_NUMBER);
-        } else if (c >= '1' && c <= '9') {
-            while (is_digit(peek()))
-                ++i;
-        } else {
-            return error(INVALID_NUMBER);
-        }
-        if (peek() == '.') {
-            ++i;
-            if (!is_digit(peek())) return peek_error(INVALID_NUMBER);
-            while (is_digit(peek()))
-                ++i;
-        }
-        if (peek() == 'e' || peek() == 'E') {
-            ++i;
-            if (peek() == '+' || peek() == '-') ++i;
-            const int d = peek();
-            if (d >= 0) ++i;
-            if (!is_digit(d)) return error(INVALID_NUMBER);
-            while (is_digit(peek()))
-                ++i;
-        }
-        return true;
     }
 
     // ---- skipping values of unknown keys, without recursion ----
@@ -611,7 +286,7 @@ struct Reader {
                 break;
             case '"':
                 ++i;
-                if (!skip_str()) return false;
+                if (!skip_string()) return false;
                 break;
             case '[':
             case '{':
@@ -648,7 +323,7 @@ struct Reader {
                 const int k = ws();
                 if (k == '"') {
                     ++i;
-                    if (!skip_str()) return false;
+                    if (!skip_string()) return false;
                 } else {
                     return k >= 0 ? peek_error(KEY_NOT_STRING) : peek_error(EOF_OBJECT);
                 }
@@ -741,7 +416,7 @@ struct Reader {
             break;
         case '"':
             ++i;
-            if (!parse_str(scratch)) return false;
+            if (!parse_string(scratch)) return false;
             found = "string " + message_string(scratch);
             break;
         case '[':
@@ -753,10 +428,10 @@ struct Reader {
         default:
             if (peek() != '-' && !is_digit(peek())) return peek_error(EXPECTED_VALUE);
             Number n;
-            if (!number(n)) return false;
+            if (!parse_number(n)) return false;
             found = unexpected(n);
         }
-        return error("invalid type: " + found + ", expected " + std::string(expected));
+        return error(json::invalid_type(found, expected));
     }
 
     // ---- scalars ----
@@ -766,11 +441,9 @@ struct Reader {
         if (c < 0) return peek_error(EOF_VALUE);
         if (c != '-' && !is_digit(c)) return invalid_type(name);
         Number n;
-        if (!number(n)) return false;
-        if (n.kind == Number::Float)
-            return error("invalid type: " + unexpected(n) + ", expected " + std::string(name));
-        if (n.kind == Number::Signed || n.u > max)
-            return error("invalid value: " + unexpected(n) + ", expected " + std::string(name));
+        if (!parse_number(n)) return false;
+        if (n.kind == Number::Float) return error(json::invalid_type(unexpected(n), name));
+        if (n.kind == Number::Signed || n.u > max) return error(json::invalid_value(unexpected(n), name));
         out = n.u;
         return true;
     }
@@ -787,7 +460,7 @@ struct Reader {
         if (c < 0) return peek_error(EOF_VALUE);
         if (c != '-' && !is_digit(c)) return invalid_type("f32");
         Number n;
-        if (!number(n)) return false;
+        if (!parse_number(n)) return false;
         out = to_f32(n);
         return true;
     }
@@ -806,7 +479,7 @@ struct Reader {
         if (c < 0) return peek_error(EOF_VALUE);
         if (c != '"') return invalid_type("a string");
         ++i;
-        return parse_str(out);
+        return parse_string(out);
     }
 
     bool optional_string(std::optional<std::string>& out) {
@@ -829,7 +502,7 @@ struct Reader {
         if (c < 0) return peek_error(EOF_VALUE);
         if (c != '"') return invalid_type("variant identifier");
         ++i;
-        if (!parse_str(scratch)) return false;
+        if (!parse_string(scratch)) return false;
         for (std::size_t k = 0; k < N; ++k)
             if (names[k] == scratch) {
                 index = k;
@@ -914,7 +587,7 @@ struct Reader {
             if (r < 0)
                 ok = false;
             else if (r == 0)
-                ok = custom("invalid length " + std::to_string(k) + ", expected " + std::string(EXPECTED));
+                ok = custom(json::invalid_length(k, EXPECTED));
             else
                 ok = read_element(*this, out[k]);
         }
@@ -946,8 +619,8 @@ struct Reader {
         }
         for (std::size_t j = k; j < N; ++j)
             if (fields[j].required)
-                return custom("invalid length " + std::to_string(k) + ", expected struct " +
-                              std::string(name) + " with " + std::to_string(N) + " elements");
+                return custom(json::invalid_length(k, "struct " + std::string(name) + " with " +
+                                                          std::to_string(N) + " elements"));
         return true;
     }
 
@@ -972,7 +645,7 @@ struct Reader {
                 return c < 0 ? peek_error(EOF_VALUE) : peek_error(KEY_NOT_STRING);
             }
             ++i;
-            if (!parse_str(key)) return false;
+            if (!parse_string(key)) return false;
             std::size_t k = 0;
             while (k < N && fields[k].key != key)
                 ++k;
@@ -980,13 +653,12 @@ struct Reader {
                 if (!colon() || !skip_value()) return false;
                 continue;
             }
-            if (seen[k]) return custom("duplicate field `" + key + "`");
+            if (seen[k]) return custom(json::duplicate_field(key));
             seen[k] = true;
             if (!colon() || !fields[k].read(*this, out)) return false;
         }
         for (std::size_t k = 0; k < N; ++k)
-            if (fields[k].required && !seen[k])
-                return custom("missing field `" + std::string(fields[k].key) + "`");
+            if (fields[k].required && !seen[k]) return custom(json::missing_field(fields[k].key));
         return true;
     }
 };
@@ -1181,45 +853,7 @@ struct Out {
         s += k;
         s += "\": ";
     }
-    void str(std::string_view v) {
-        static constexpr char HEX[] = "0123456789abcdef";
-        s += '"';
-        for (char ch : v) {
-            const auto c = static_cast<unsigned char>(ch);
-            switch (c) {
-            case '"':
-                s += "\\\"";
-                break;
-            case '\\':
-                s += "\\\\";
-                break;
-            case 0x08:
-                s += "\\b";
-                break;
-            case 0x09:
-                s += "\\t";
-                break;
-            case 0x0A:
-                s += "\\n";
-                break;
-            case 0x0C:
-                s += "\\f";
-                break;
-            case 0x0D:
-                s += "\\r";
-                break;
-            default:
-                if (c < 0x20) {
-                    s += "\\u00";
-                    s += HEX[c >> 4];
-                    s += HEX[c & 15];
-                } else {
-                    s += ch;
-                }
-            }
-        }
-        s += '"';
-    }
+    void str(std::string_view v) { json::append_string(s, v, false); }
     void uint(uint64_t v) {
         char buf[24];
         auto res = std::to_chars(buf, buf + sizeof buf, v);

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "geom.h"
+#include "utf8.h"
 
 namespace {
 
@@ -48,25 +49,10 @@ void patch32(std::vector<uint8_t>& out, std::size_t at, uint32_t v) {
 std::vector<char32_t> decode_utf8(std::string_view s) {
     std::vector<char32_t> cps;
     cps.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b0 = static_cast<uint8_t>(s[i]);
-        std::size_t len = 0;
-        char32_t cp = 0, min = 0;
-        if (b0 < 0x80) { len = 1; cp = b0; }
-        else if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1Fu; min = 0x80; }
-        else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0Fu; min = 0x800; }
-        else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07u; min = 0x10000; }
-        bool ok = len != 0 && i + len <= s.size();
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            const auto b = static_cast<uint8_t>(s[i + k]);
-            ok = (b & 0xC0) == 0x80;
-            cp = (cp << 6) | (b & 0x3Fu);
-        }
-        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        if (!ok) { cps.push_back(0xFFFD); ++i; continue; }
-        cps.push_back(cp);
-        i += len;
+    for (std::size_t i = 0; i < s.size();) {
+        const utf8::Decoded d = utf8::decode(s, i);
+        cps.push_back(d.cp);
+        i += d.valid ? d.size : 1;
     }
     return cps;
 }

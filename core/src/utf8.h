@@ -1,0 +1,27 @@
+// UTF-8: writing one code point and reading the next one, with U+FFFD for broken bytes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace utf8 {
+
+inline constexpr char32_t REPLACEMENT = 0xFFFD;
+
+// Appends the encoding of a code point (below 0x110000; surrogates are not checked).
+void append(std::string& out, char32_t cp);
+
+struct Decoded {
+    char32_t cp = REPLACEMENT; // REPLACEMENT when not valid
+    std::size_t size = 1;      // bytes of the sequence, or of the broken piece when not valid
+    bool valid = false;
+};
+
+// The sequence starting at byte i (i < s.size()). Overlong forms, surrogates and values above
+// U+10FFFF are not valid. A broken piece is the longest start of a sequence that could still
+// have been valid (at least one byte), so a caller that takes each piece as one U+FFFD follows
+// the usual replacement practice; a caller that wants one U+FFFD per byte steps by one instead.
+Decoded decode(std::string_view s, std::size_t i);
+
+} // namespace utf8
