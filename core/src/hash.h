@@ -21,6 +21,8 @@ constexpr uint64_t fnv1a64(std::string_view s, uint64_t h = FNV64_OFFSET) {
     for (char c : s) h = (h ^ static_cast<uint8_t>(c)) * FNV64_PRIME;
     return h;
 }
+// FNV-1a step over one whole 16-bit code unit (a UTF-16 text hashes unit by unit).
+constexpr uint64_t fnv1a64_unit(uint16_t unit, uint64_t h) { return (h ^ unit) * FNV64_PRIME; }
 constexpr uint32_t fnv1a32(std::span<const uint8_t> bytes, uint32_t h = FNV32_OFFSET) {
     for (uint8_t b : bytes) h = (h ^ b) * FNV32_PRIME;
     return h;

@@ -1,0 +1,84 @@
+#pragma once
+// Translation of the Dutch UI texts into English, German and French when they are shown.
+//
+// Texts are written in Dutch where they are shown and passed to `tr` (or `trf` for
+// templates with "%1$s" placeholders). The tables built into the program are keyed by
+// `key_name` of the Dutch text; every literal text passed to tr, trf or tr_static must have
+// an entry in all three languages (scripts/check_translations.py checks that).
+#include <charconv>
+#include <concepts>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+namespace i18n {
+
+// FNV-1a 64 of the text's UTF-16 code units, and its written form "t_" + lower-case hex.
+std::uint64_t key(std::string_view text);
+std::string key_name(std::string_view text);
+
+// The translation of `text` in language `code` ("en", "de", "fr"); for "nl", any other code
+// or a text without an entry, `text` itself. The result lives as long as `text` does, or for
+// the whole run when it is a translation.
+std::string_view lookup(std::string_view code, std::string_view text);
+
+// `text` in the current language.
+std::string tr(std::string_view text);
+// For a text that lives for the whole run: the result does too.
+std::string_view tr_static(std::string_view text);
+
+// The current language: "nl", "en", "de" or "fr".
+std::string_view language();
+// Stores the choice in the preferences ("app_language"); a code other than the four means
+// automatic detection. The next `language` resolves anew.
+void set_language(std::string_view code);
+// True when neither DABO_LANG nor a stored choice has decided the language.
+bool language_unchosen();
+
+// The system's language as the locale settings give it.
+struct Detection {
+  std::vector<std::string> preferred;  // LANGUAGE, in its order
+  std::string locale;                  // LC_ALL, else LC_MESSAGES, else LANG
+  std::string code;                    // "nl", "en", "de", "fr" or empty
+};
+Detection detect_system_language();
+// "taal automatisch: voorkeur [...], landinstelling ... -> ..."
+std::string detection_log_line(const Detection& d);
+
+// Adds the members of one table (a JSON object of "t_<hex>" → text) that `map` lacks; a
+// table that is not such an object adds nothing, a member with a bad name is skipped.
+void merge_table(std::string_view table, std::unordered_map<std::uint64_t, std::string>& map);
+
+// Fills "%N$s" and "%N$d" with args[N-1], last argument first, then turns "%%" into "%".
+std::string fill(std::string text, const std::vector<std::string>& args);
+
+// The text an argument of `trf` is shown as.
+inline std::string arg_text(std::string_view s) { return std::string(s); }
+inline std::string arg_text(const char* s) { return std::string(s); }
+inline std::string arg_text(const std::string& s) { return s; }
+inline std::string arg_text(char c) { return std::string(1, c); }
+inline std::string arg_text(bool b) { return b ? "true" : "false"; }
+template <std::integral T>
+  requires(!std::same_as<T, bool> && !std::same_as<T, char>)
+std::string arg_text(T v) {
+  return std::to_string(v);
+}
+// Shortest text that reads back as the same number, never in exponent form.
+std::string arg_text(double v);
+std::string arg_text(float v);
+
+// The template `tmpl` in the current language with its placeholders filled.
+template <class... Args>
+std::string trf(std::string_view tmpl, const Args&... args) {
+  const std::string_view translated = language() == "nl" ? tmpl : lookup(language(), tmpl);
+  return fill(std::string(translated), std::vector<std::string>{arg_text(args)...});
+}
+
+// Makes the next `language` resolve anew without storing anything (tests only).
+void reset_for_test();
+
+}  // namespace i18n

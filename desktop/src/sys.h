@@ -1,0 +1,35 @@
+#pragma once
+// The few things the shell asks of the running system: environment variables and the wall
+// clock. Tests replace them through `Overrides` so that folders, language and times are fixed.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sys {
+
+using Clock = std::chrono::system_clock;
+
+// The value of an environment variable, or nothing when it is not set.
+std::optional<std::string> env(std::string_view name);
+// The wall clock.
+Clock::time_point now();
+
+struct Overrides {
+  // When set, answers every environment lookup in place of the process environment.
+  std::function<std::optional<std::string>(std::string_view)> env;
+  // When set, replaces the wall clock.
+  std::function<Clock::time_point()> clock;
+};
+
+// Installs test replacements until the returned guard is destroyed (not nested).
+class ScopedOverrides {
+ public:
+  explicit ScopedOverrides(Overrides overrides);
+  ~ScopedOverrides();
+  ScopedOverrides(const ScopedOverrides&) = delete;
+  ScopedOverrides& operator=(const ScopedOverrides&) = delete;
+};
+
+}  // namespace sys
