@@ -41,4 +41,20 @@ constexpr uint32_t lowbias32(uint32_t h) {
     return h;
 }
 
+// The MurmurHash2 finaliser step: spreads the bits of a lattice key.
+constexpr uint32_t murmur2_mix(uint32_t h) {
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return h;
+}
+
+// One step of Marsaglia's 13/17/5 xorshift; the new state is also the draw.
+constexpr uint32_t xorshift32(uint32_t& s) {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+}
+
 }  // namespace hash
