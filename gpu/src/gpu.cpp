@@ -1,5 +1,7 @@
 #include "gpu.h"
 
+#include "logger.h"
+
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
@@ -17,12 +19,7 @@ extern const std::string_view paper, dab, layer, commit, display, blit, smudge, 
 
 namespace {
 
-// Every log line of this module goes through here.
-enum class Level { Error, Warn, Info };
-void log_line(Level level, const std::string& text) {
-    const char* tag = level == Level::Error ? "ERROR" : level == Level::Warn ? "WARN" : "INFO";
-    std::fprintf(stderr, "[%s dabo_gpu::gpu] %s\n", tag, text.c_str());
-}
+constexpr std::string_view LOG_TARGET = "dabo_gpu::gpu";
 
 struct GlFormat {
     GLenum internal, format, type;
@@ -992,7 +989,7 @@ TextureRecord render_texture(const Device& device, std::string label, uint32_t w
     return make_texture(device, d);
 }
 
-void on_device_error(const Error& e) { log_line(Level::Error, "gpu-fout: " + e.message); }
+void on_device_error(const Error& e) { logger::error(LOG_TARGET, "gpu-fout: " + e.message); }
 
 TextureFormat choose_mask_format(const std::function<FormatFeatures(TextureFormat)>& features) {
     constexpr uint32_t need = TextureUsage::TEXTURE_BINDING | TextureUsage::RENDER_ATTACHMENT;
@@ -1007,12 +1004,12 @@ std::expected<GpuContext, std::string> GpuContext::new_(std::shared_ptr<Instance
     auto adapter = instance->request_adapter(surface);
     if (!adapter) return std::unexpected("geen geschikte GPU gevonden: " + adapter.error());
     const AdapterInfo info = adapter->info();
-    log_line(Level::Info, "GPU: " + info.name + " (" + info.backend + ", " + std::string(device_type_name(info.device_type)) + ")");
+    logger::info(LOG_TARGET, "GPU: " + info.name + " (" + info.backend + ", " + std::string(device_type_name(info.device_type)) + ")");
     auto device = adapter->request_device("dabo");
     if (!device) return std::unexpected("GPU-device aanmaken mislukt: " + device.error());
     device->set_uncaptured_error_handler(on_device_error);
     const TextureFormat mask = choose_mask_format([&](TextureFormat f) { return adapter->format_features(f); });
-    log_line(Level::Info, "maskerformaat: " + std::string(format_name(mask)));
+    logger::info(LOG_TARGET, "maskerformaat: " + std::string(format_name(mask)));
     GpuContext c;
     c.pipelines = build_pipelines(*device, mask);
     c.instance = std::move(instance);
@@ -1036,8 +1033,7 @@ const std::array<std::string_view, FILTER_COUNT> FILTER_ENTRIES = {
 const RenderPipeline& ShaderLibrary::filter(std::string_view entry) const {
     for (size_t i = 0; i < FILTER_COUNT; ++i)
         if (FILTER_ENTRIES[i] == entry) return filters[i];
-    log_line(Level::Error, "PANIEK: onbekend filter " + std::string(entry));
-    std::abort();
+    logger::panic("onbekend filter " + std::string(entry));
 }
 
 namespace {

@@ -4,13 +4,35 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "logger.h"
 
 using namespace gpu;
 
 namespace {
 
+std::filesystem::path log_folder() {
+    static std::filesystem::path p = [] {
+        auto d = std::filesystem::temp_directory_path() / ("brimlet_gpu_test_" + std::to_string(getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return p;
+}
+
+std::string log_text() {
+    std::ifstream f(log_folder() / "dabo-log.txt");
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
 GpuContext& ctx() {
     static GpuContext c = [] {
+        logger::init(log_folder());
         auto r = GpuContext::new_(create_instance());
         if (!r) {
             std::fprintf(stderr, "%s\n", r.error().c_str());
@@ -190,6 +212,18 @@ TEST(GpuContext, BuildsEveryPipelineWithoutErrors) {
     EXPECT_EQ(c.device.error_count(), 0u);
 }
 
+TEST(GpuContext, LogsTheAdapterTheMaskFormatAndUncapturedErrors) {
+    ctx();
+    const std::string log = log_text();
+    EXPECT_NE(log.find("INFO  dabo_gpu::gpu: GPU: llvmpipe"), std::string::npos) << log;
+    EXPECT_NE(log.find("(Gl, Cpu)"), std::string::npos) << log;
+    EXPECT_NE(log.find("INFO  dabo_gpu::gpu: maskerformaat: R16Float\n"), std::string::npos) << log;
+    ctx().queue.write_buffer(ctx().device.create_buffer({"klein", 4, BufferUsage::COPY_DST}), 0,
+                             std::vector<uint8_t>(8, 0));
+    EXPECT_NE(log_text().find("ERROR dabo_gpu::gpu: gpu-fout: schrijven naar buffer \"klein\""), std::string::npos)
+        << log_text();
+}
+
 TEST(GpuContext, MaskFormatIsTheFirstThatCanBeSampledRenderedAndBlended) {
     constexpr uint32_t all = TextureUsage::TEXTURE_BINDING | TextureUsage::RENDER_ATTACHMENT;
     struct Case {
@@ -313,6 +347,7 @@ TEST(GpuQueue, WritesLandBeforeTheNextSubmissionInOrder) {
 }
 
 TEST(GpuPasses, DynamicOffsetsScissorAndPerTargetBlending) {
+    const uint64_t errors_before = ctx().device.error_count();
     const auto p = pipes().make("vs", "fs_color", {{TextureFormat::Rgba8Unorm, std::nullopt}});
     set_color(0, {1, 0, 0, 1});
     set_color(256, {0, 0, 1, 1});
@@ -361,7 +396,7 @@ TEST(GpuPasses, DynamicOffsetsScissorAndPerTargetBlending) {
     EXPECT_NEAR(c[0], 51, 1);
     EXPECT_NEAR(c[1], 102, 1);
     EXPECT_NEAR(c[2], 153, 1);
-    EXPECT_EQ(ctx().device.error_count(), 0u);
+    EXPECT_EQ(ctx().device.error_count(), errors_before);
 }
 
 TEST(GpuErrors, UncapturedErrorsAreReportedOnceAndChangeNothing) {
