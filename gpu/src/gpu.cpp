@@ -93,7 +93,9 @@ struct DeviceState {
         if (handler) handler(e);
     }
     ~DeviceState() {
-        glDebugMessageCallback(nullptr, nullptr);
+        void* user = nullptr;
+        glGetPointerv(GL_DEBUG_CALLBACK_USER_PARAM, &user);
+        if (user == this) glDebugMessageCallback(nullptr, nullptr);
         if (nearest_sampler) glDeleteSamplers(1, &nearest_sampler);
     }
 };

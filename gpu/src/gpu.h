@@ -572,3 +572,71 @@ std::string_view shader_source(std::string_view name);
 TextureRecord make_texture(const Device& device, const TextureDescriptor& d);
 
 }  // namespace gpu
+
+// ---------------------------------------------------------------------------------------------
+// Uniform records shared byte for byte by the engine and the shaders (GLSL std140 blocks of
+// the same names). Every field is 4 bytes; vec2 and vec4 are arrays of f32.
+
+using Vec2f = std::array<float, 2>;
+using Vec4f = std::array<float, 4>;
+
+struct DabU {
+    Vec2f canvas;
+    float hardness, grain, grain_scale;
+    uint32_t seed;
+    float paper, tooth;
+    int32_t tip, grain_tip;  // atlas layers, -1 = round tip / noise grain
+    uint32_t grain_moving, _p2;
+    float grain_rot, grain_contrast, grain_bright;
+    uint32_t grain_invert;
+    int32_t dual_mode;  // -1 = no second tip
+    uint32_t _q0, _q1, _q2;
+};
+static_assert(sizeof(DabU) == 80);
+
+struct SU {
+    Vec2f canvas;
+    float hardness, strength;
+    Vec4f paint;
+    float charge, blur, pigment, fade;
+    std::array<Vec4f, 8> load;
+    Vec4f load_info;
+};
+static_assert(sizeof(SU) == 192);
+
+struct LU {
+    Vec4f bg, color;
+    float opacity;
+    uint32_t blend, flags, paper;
+    float paper_strength, _q0, _q1, _q2;
+};
+static_assert(sizeof(LU) == 64);
+
+struct CU {
+    Vec4f color;
+    std::array<uint32_t, 4> flags;
+};
+static_assert(sizeof(CU) == 32);
+
+struct DU {
+    Vec4f inv;
+    Vec2f t, canvas, screen;
+    float scale;
+    uint32_t flags;
+    Vec4f hover, workspace, g0, g1, g2, g3, clone;
+};
+static_assert(sizeof(DU) == 160);
+
+struct BU {
+    Vec2f src, dst;
+};
+static_assert(sizeof(BU) == 16);
+
+struct FU {
+    Vec4f m;
+    Vec2f t, c, size;
+    uint32_t flags, _p;
+    Vec4f params;
+};
+static_assert(sizeof(FU) == 64);
+

@@ -574,3 +574,159 @@ TEST(PaperFunctions, TextureAndToothOfEveryKind) {
     const float want[] = {0.0f, 0.45f, 0.6f, 0.7f, 0.75f, 0.0f};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(tooth[k], want[k]);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The C++ uniform records and the GLSL blocks of the shader texts agree on every offset.
+
+namespace {
+
+struct Member {
+    std::string expr;  // GLSL giving the member's 32 bits as a uint
+    size_t offset;
+};
+
+enum class Kind { F, U, I };
+
+void add(std::vector<Member>& list, const std::string& name, size_t offset, Kind kind, int components = 1) {
+    static const char* comp[] = {".x", ".y", ".z", ".w"};
+    for (int c = 0; c < components; ++c) {
+        const std::string e = "u." + name + (components > 1 ? comp[c] : "");
+        const std::string wrapped = kind == Kind::F ? "floatBitsToUint(" + e + ")" : kind == Kind::I ? "uint(" + e + ")" : e;
+        list.push_back({wrapped, offset + 4 * static_cast<size_t>(c)});
+    }
+}
+
+// Reads every member through the module's own block declaration and returns the word each saw.
+std::vector<uint32_t> probe(const std::string& module, const std::string& out_decl, const std::string& out,
+                            const std::vector<Member>& members, size_t record_size) {
+    std::string list;
+    for (const auto& m : members) list += (list.empty() ? "" : ", ") + m.expr;
+    const std::string n = std::to_string(members.size());
+    const std::string src = std::string(shader_source(module)) + "\n#ifdef ENTRY_fs_probe\n" + out_decl +
+                            "void main() {\n    uint v[" + n + "] = uint[" + n + "](" + list +
+                            ");\n    uint b = v[int(gl_FragCoord.x)];\n    " + out +
+                            " = vec4(float(b & 255u), float((b >> 8) & 255u), float((b >> 16) & 255u), float(b >> 24)) / 255.0;\n}\n#endif\n";
+    auto& dev = ctx().device;
+    auto layout = dev.create_bind_group_layout("probe", {{0, UniformBinding{}}});
+    RenderPipelineDescriptor d;
+    d.label = "probe_" + module;
+    d.layout = {layout};
+    d.module = pipes().module;  // the test's full-target triangle
+    d.vertex_entry = "vs";
+    d.fragment_module = dev.create_shader_module(module, src);
+    d.fragment_entry = "fs_probe";
+    d.targets = {{TextureFormat::Rgba8Unorm, std::nullopt}};
+    auto p = dev.create_render_pipeline(d);
+    EXPECT_TRUE(p.usable()) << module;
+    std::vector<uint32_t> words(record_size / 4);
+    for (size_t k = 0; k < words.size(); ++k) words[k] = 0xA0000000u + static_cast<uint32_t>(k);
+    auto buf = dev.create_buffer({"probe", record_size, BufferUsage::UNIFORM | BufferUsage::COPY_DST});
+    ctx().queue.write_buffer(buf, 0, {reinterpret_cast<const uint8_t*>(words.data()), record_size});
+    Texture t = texture(static_cast<uint32_t>(members.size()), 1);
+    auto enc = dev.create_command_encoder();
+    {
+        auto pass = enc.begin_render_pass({"probe", {{TextureView{t}, 0, 0, Color{}}}});
+        pass.set_pipeline(p);
+        pass.set_bind_group(0, dev.create_bind_group("probe", layout, {{0, BufferBinding{buf, 0, record_size}}}));
+        pass.draw(3);
+    }
+    ctx().queue.submit(enc.finish());
+    auto bytes = read(t);
+    std::vector<uint32_t> got(members.size());
+    std::memcpy(got.data(), bytes.data(), bytes.size());
+    return got;
+}
+
+void expect_layout(const std::string& module, const std::string& out_decl, const std::string& out,
+                   const std::vector<Member>& members, size_t record_size) {
+    auto got = probe(module, out_decl, out, members, record_size);
+    for (size_t i = 0; i < members.size(); ++i)
+        EXPECT_EQ(got[i], 0xA0000000u + members[i].offset / 4) << module << ": " << members[i].expr;
+}
+
+}  // namespace
+
+TEST(UniformRecords, ShaderBlocksMatchTheEngineRecords) {
+    const std::string own = "layout(location = 0) out vec4 o;\n";
+    using K = Kind;
+    std::vector<Member> m;
+    add(m, "canvas", offsetof(DabU, canvas), K::F, 2);
+    add(m, "hardness", offsetof(DabU, hardness), K::F);
+    add(m, "grain", offsetof(DabU, grain), K::F);
+    add(m, "grain_scale", offsetof(DabU, grain_scale), K::F);
+    add(m, "seed", offsetof(DabU, seed), K::U);
+    add(m, "paper", offsetof(DabU, paper), K::F);
+    add(m, "tooth", offsetof(DabU, tooth), K::F);
+    add(m, "tip", offsetof(DabU, tip), K::I);
+    add(m, "grain_tip", offsetof(DabU, grain_tip), K::I);
+    add(m, "grain_moving", offsetof(DabU, grain_moving), K::U);
+    add(m, "grain_rot", offsetof(DabU, grain_rot), K::F);
+    add(m, "grain_contrast", offsetof(DabU, grain_contrast), K::F);
+    add(m, "grain_bright", offsetof(DabU, grain_bright), K::F);
+    add(m, "grain_invert", offsetof(DabU, grain_invert), K::U);
+    add(m, "dual_mode", offsetof(DabU, dual_mode), K::I);
+    add(m, "_q2", offsetof(DabU, _q2), K::U);
+    expect_layout("dab", "", "o_mask", m, sizeof(DabU));
+
+    m.clear();
+    add(m, "canvas", offsetof(SU, canvas), K::F, 2);
+    add(m, "hardness", offsetof(SU, hardness), K::F);
+    add(m, "strength", offsetof(SU, strength), K::F);
+    add(m, "paint", offsetof(SU, paint), K::F, 4);
+    add(m, "charge", offsetof(SU, charge), K::F);
+    add(m, "blur", offsetof(SU, blur), K::F);
+    add(m, "pigment", offsetof(SU, pigment), K::F);
+    add(m, "fade", offsetof(SU, fade), K::F);
+    for (int i = 0; i < 8; ++i) add(m, "load[" + std::to_string(i) + "]", offsetof(SU, load) + 16 * i, K::F, 4);
+    add(m, "load_info", offsetof(SU, load_info), K::F, 4);
+    expect_layout("smudge", own, "o", m, sizeof(SU));
+
+    m.clear();
+    add(m, "bg", offsetof(LU, bg), K::F, 4);
+    add(m, "color", offsetof(LU, color), K::F, 4);
+    add(m, "opacity", offsetof(LU, opacity), K::F);
+    add(m, "blend", offsetof(LU, blend), K::U);
+    add(m, "flags", offsetof(LU, flags), K::U);
+    add(m, "paper", offsetof(LU, paper), K::U);
+    add(m, "paper_strength", offsetof(LU, paper_strength), K::F);
+    add(m, "_q0", offsetof(LU, _q0), K::F);
+    add(m, "_q1", offsetof(LU, _q1), K::F);
+    add(m, "_q2", offsetof(LU, _q2), K::F);
+    expect_layout("layer", own, "o", m, sizeof(LU));
+
+    m.clear();
+    add(m, "color", offsetof(CU, color), K::F, 4);
+    add(m, "flags", offsetof(CU, flags), K::U, 4);
+    expect_layout("commit", own, "o", m, sizeof(CU));
+
+    m.clear();
+    add(m, "inv", offsetof(DU, inv), K::F, 4);
+    add(m, "t", offsetof(DU, t), K::F, 2);
+    add(m, "canvas", offsetof(DU, canvas), K::F, 2);
+    add(m, "screen", offsetof(DU, screen), K::F, 2);
+    add(m, "scale", offsetof(DU, scale), K::F);
+    add(m, "flags", offsetof(DU, flags), K::U);
+    add(m, "hover", offsetof(DU, hover), K::F, 4);
+    add(m, "workspace", offsetof(DU, workspace), K::F, 4);
+    add(m, "g0", offsetof(DU, g0), K::F, 4);
+    add(m, "g1", offsetof(DU, g1), K::F, 4);
+    add(m, "g2", offsetof(DU, g2), K::F, 4);
+    add(m, "g3", offsetof(DU, g3), K::F, 4);
+    add(m, "clone", offsetof(DU, clone), K::F, 4);
+    expect_layout("display", own, "o", m, sizeof(DU));
+
+    m.clear();
+    add(m, "src", offsetof(BU, src), K::F, 2);
+    add(m, "dst", offsetof(BU, dst), K::F, 2);
+    expect_layout("blit", own, "o", m, sizeof(BU));
+
+    m.clear();
+    add(m, "m", offsetof(FU, m), K::F, 4);
+    add(m, "t", offsetof(FU, t), K::F, 2);
+    add(m, "c", offsetof(FU, c), K::F, 2);
+    add(m, "size", offsetof(FU, size), K::F, 2);
+    add(m, "flags", offsetof(FU, flags), K::U);
+    add(m, "_p", offsetof(FU, _p), K::U);
+    add(m, "params", offsetof(FU, params), K::F, 4);
+    expect_layout("filter", "", "o", m, sizeof(FU));
+}
