@@ -51,6 +51,14 @@ uint64_t undo_budget(uint32_t width, uint32_t height) {
     return std::clamp(uint64_t{width} * height * 96, lo, hi);
 }
 
+void copy_texture_rect(gpu::CommandEncoder& enc, const gpu::Texture& src, const gpu::Texture& dst, IRect rect) {
+    if (rect.is_empty()) return;
+    if (rect.x0 < 0 || rect.y0 < 0) logger::panic("copy_texture_rect: rechthoek buiten de textuur");
+    const gpu::Origin3D at{static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0), 0};
+    enc.copy_texture_to_texture({src, 0, at}, {dst, 0, at},
+                                {static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()), 1});
+}
+
 uint32_t layer_limit(uint32_t width, uint32_t height) {
     constexpr uint64_t pixels_budget = 943718400;
     const uint64_t bytes = std::max<uint64_t>(uint64_t{width} * height * 4, 1);
@@ -230,6 +238,27 @@ std::optional<DownscaledImage> Engine::downscale_rgba(const gpu::TextureView& vi
     auto px = io::read_back(gpu, thumb.texture, {0, 0, static_cast<int32_t>(ow), static_cast<int32_t>(oh)});
     if (!px) return std::nullopt;
     return DownscaledImage{ow, oh, std::move(*px)};
+}
+
+void Engine::run_filter(gpu::CommandEncoder& enc, const gpu::RenderPipeline& pipeline, uint32_t slot, const FU& record,
+                        const gpu::TextureView& a, const gpu::TextureView& b, const gpu::TextureView& target) const {
+    if (slot >= 8) logger::panic("run_filter: vak buiten filter_u");
+    const uint64_t offset = uint64_t{slot} * gpu::UNIFORM_OFFSET_ALIGNMENT;
+    gpu.queue.write_buffer(filter_uniforms, offset, {reinterpret_cast<const uint8_t*>(&record), sizeof record});
+    const gpu::TextureView& sel = doc && doc->selection_bytes ? doc->selection.view : dummy_sel.view;
+    const gpu::BindGroup group = gpu.device.create_bind_group(
+        "filter", gpu.pipelines.filter_layout,
+        {{0, gpu::BufferBinding{filter_uniforms, offset, sizeof record}}, {1, a}, {2, b}, {3, sel}, {4, gpu.pipelines.linear}});
+    gpu::RenderPass pass = enc.begin_render_pass({"filter", {{target, 0, 0, gpu::Color{}}}});
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, group);
+    pass.draw(3);
+}
+
+void Engine::clear_texture(const gpu::TextureRecord& texture) const {
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    enc.begin_render_pass({"leeg", {{texture.view, 0, 0, gpu::Color{}}}}).end();
+    gpu.queue.submit(enc.finish());
 }
 
 std::optional<IRect> Engine::layer_content_bounds(std::size_t layer_index) const {

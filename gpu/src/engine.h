@@ -220,6 +220,15 @@ struct Engine {
     void ensure_stroke_texture(bool colour);
     gpu::TextureRecord new_piece_texture() const;
 
+    // Records one filter pass: the record goes to slot n (0..7) of "filter_u" now, the pass
+    // (target cleared, 3 vertices, no blending) runs when the encoder is submitted, so the
+    // passes of one encoder need different slots.
+    void run_filter(gpu::CommandEncoder& enc, const gpu::RenderPipeline& pipeline, uint32_t slot, const FU& record,
+                    const gpu::TextureView& a, const gpu::TextureView& b, const gpu::TextureView& target) const;
+
+    // Clears the whole texture to transparent black with an empty pass, submitted at once.
+    void clear_texture(const gpu::TextureRecord& texture) const;
+
     // The view's picture made at most n pixels on its longer side by the 4 x 4 blit.
     std::optional<DownscaledImage> downscale_rgba(const gpu::TextureView& view, uint32_t width, uint32_t height,
                                                   uint32_t n) const;
@@ -243,6 +252,9 @@ uint64_t selection_hash(const std::optional<std::vector<uint8_t>>& mask);
 
 // The undo memory budget of a drawing: width x height x 96 bytes within 96 MiB .. 384 MiB.
 uint64_t undo_budget(uint32_t width, uint32_t height);
+
+// Records a copy of the rectangle from src to dst at the same place; an empty one copies nothing.
+void copy_texture_rect(gpu::CommandEncoder& enc, const gpu::Texture& src, const gpu::Texture& dst, IRect rect);
 
 // Pixel limit of the layer stack: clamp(943718400 / (w x h x 4), 4, 64).
 uint32_t layer_limit(uint32_t width, uint32_t height);

@@ -85,6 +85,7 @@ struct DeviceState {
     uint64_t errors = 0;
     uint32_t max_side = 0;
     uint32_t max_layers = 0;
+    bool base_instance_builtin = false;
     GLuint nearest_sampler = 0;
 
     void report(ErrorKind kind, std::string message) {
@@ -325,6 +326,7 @@ std::expected<Device, std::string> Adapter::request_device(std::string label) co
     st->max_side = lim.max_texture_dimension_2d;
     st->max_layers = lim.max_texture_array_layers;
     if (st->max_side == 0) return std::unexpected("OpenGL meldt geen textuurgrootte");
+    st->base_instance_builtin = epoxy_has_gl_extension("GL_ARB_shader_draw_parameters");
 
     glEnable(GL_DEBUG_OUTPUT);
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
@@ -501,9 +503,17 @@ ShaderModule Device::create_shader_module(std::string label, std::string glsl) c
 
 namespace {
 GLuint compile_stage(DeviceState& dev, GLenum stage, const ShaderModuleObj& m, const std::string& entry) {
-    const std::string head = std::string("#version 450 core\n") +
-                             (stage == GL_VERTEX_SHADER ? "#define STAGE_VERTEX 1\n" : "#define STAGE_FRAGMENT 1\n") +
-                             "#define ENTRY_" + entry + " 1\n#line 1\n";
+    std::string head = "#version 450 core\n";
+    if (stage == GL_VERTEX_SHADER) {
+        head += "#define STAGE_VERTEX 1\n";
+        // WebGPU's instance index counts from the draw's first instance; gl_InstanceID does not.
+        head += dev.base_instance_builtin ? "#extension GL_ARB_shader_draw_parameters : require\n"
+                                            "#define INSTANCE_INDEX (gl_InstanceID + gl_BaseInstanceARB)\n"
+                                          : "#define INSTANCE_INDEX gl_InstanceID\n";
+    } else {
+        head += "#define STAGE_FRAGMENT 1\n";
+    }
+    head += "#define ENTRY_" + entry + " 1\n#line 1\n";
     const char* parts[] = {head.c_str(), m.source.c_str()};
     GLuint s = glCreateShader(stage);
     glShaderSource(s, 2, parts, nullptr);
@@ -837,6 +847,11 @@ void CommandEncoder::copy_texture_to_texture(const TexelCopyTextureInfo& src, co
     if (!(s->desc.usage & TextureUsage::COPY_SRC) || !(d->desc.usage & TextureUsage::COPY_DST)) {
         dev.report(ErrorKind::Validation, "kopie van \"" + s->desc.label + "\" naar \"" + d->desc.label +
                                               "\": COPY_SRC of COPY_DST ontbreekt");
+        return;
+    }
+    if (s == d && src.mip_level == dst.mip_level && src.origin.z < dst.origin.z + size.depth &&
+        dst.origin.z < src.origin.z + size.depth) {
+        dev.report(ErrorKind::Validation, "kopie binnen hetzelfde niveau van \"" + s->desc.label + "\"");
         return;
     }
     if (gl_format(s->desc.format).internal != gl_format(d->desc.format).internal) {

@@ -235,6 +235,8 @@ private:
 // Shaders and pipelines. A module is GLSL 4.50 text without a #version line that holds all its
 // entry points: each entry is compiled on its own with the macro ENTRY_<name> defined (and
 // STAGE_VERTEX or STAGE_FRAGMENT), so a program is one vertex entry plus one fragment entry.
+// Vertex entries read WebGPU's instance index (first instance included) as INSTANCE_INDEX;
+// gl_VertexID already counts from the first vertex.
 
 class ShaderModule {
 public:

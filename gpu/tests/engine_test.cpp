@@ -405,3 +405,36 @@ TEST(Selection, HashOfTheOptionalMask) {
     EXPECT_NE(engine::selection_hash(a), engine::selection_hash(c));
     EXPECT_EQ(engine::selection_hash(c), engine::selection_hash(std::vector<uint8_t>(c)));
 }
+
+TEST(Passes, FilterPassesCopiesAndClearing) {
+    Engine& e = open(16, 8, 1);
+    const uint64_t errors = e.gpu.device.error_count();
+    std::vector<uint8_t> pic(16 * 8 * 4);
+    for (size_t i = 0; i < pic.size(); ++i) pic[i] = static_cast<uint8_t>(i * 13 + 1);
+    io::upload_rect(e.gpu, e.doc->layers[0].texture.texture, {0, 0, 16, 8}, pic);
+    const IRect all{0, 0, 16, 8};
+    // Two passes of one encoder in two slots, the second reading what the first wrote.
+    auto enc = e.gpu.device.create_command_encoder();
+    const auto& mask = e.gpu.pipelines.filter("fs_mask");
+    e.run_filter(enc, mask, 0, FU{}, e.doc->layers[0].texture.view, e.dummy_rgba.view, e.doc->scratch_a.view);
+    e.run_filter(enc, mask, 1, FU{}, e.doc->scratch_a.view, e.dummy_rgba.view, e.doc->scratch_b.view);
+    e.gpu.queue.submit(enc.finish());
+    EXPECT_EQ(io::read_back(e.gpu, e.doc->scratch_b.texture, all).value(), pic);
+
+    enc = e.gpu.device.create_command_encoder();
+    engine::copy_texture_rect(enc, e.doc->scratch_b.texture, e.doc->flat.texture, {4, 2, 9, 5});
+    engine::copy_texture_rect(enc, e.doc->scratch_b.texture, e.doc->flat.texture, IRect::EMPTY);
+    e.gpu.queue.submit(enc.finish());
+    auto flat = io::read_back(e.gpu, e.doc->flat.texture, all).value();
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            const size_t i = (static_cast<size_t>(y) * 16 + x) * 4;
+            const bool inside = x >= 4 && x < 9 && y >= 2 && y < 5;
+            EXPECT_EQ(flat[i], inside ? pic[i] : 0);
+        }
+
+    e.clear_texture(e.doc->scratch_b);
+    auto cleared = io::read_back(e.gpu, e.doc->scratch_b.texture, all).value();
+    EXPECT_EQ(std::count(cleared.begin(), cleared.end(), 0), static_cast<long>(cleared.size()));
+    EXPECT_EQ(e.gpu.device.error_count(), errors);
+}

@@ -114,8 +114,22 @@ void main() {
     gl_Position = vec4(c[gl_VertexID], 0.0, 1.0);
 }
 #endif
+#ifdef ENTRY_vs_instance
+// Instance k covers column k of a 4-pixel-wide target and carries its index along.
+layout(location = 0) flat out uint v_instance;
+void main() {
+    const vec2 c[6] = vec2[6](vec2(0, -1), vec2(1, -1), vec2(1, 1), vec2(0, -1), vec2(1, 1), vec2(0, 1));
+    vec2 p = c[gl_VertexID % 6];
+    gl_Position = vec4((p.x + float(INSTANCE_INDEX)) * 0.5 - 1.0, p.y, 0.0, 1.0);
+    v_instance = uint(INSTANCE_INDEX);
+}
+#endif
 #ifdef STAGE_FRAGMENT
 layout(location = 0) out vec4 o;
+#endif
+#ifdef ENTRY_fs_instance
+layout(location = 0) flat in uint v_instance;
+void main() { o = vec4(float(v_instance + 1u) / 255.0, 0.0, 0.0, 1.0); }
 #endif
 #ifdef ENTRY_fs_color
 void main() { o = u.color; }
@@ -399,6 +413,24 @@ TEST(GpuPasses, DynamicOffsetsScissorAndPerTargetBlending) {
     EXPECT_EQ(ctx().device.error_count(), errors_before);
 }
 
+TEST(GpuPasses, InstanceIndexCountsFromTheFirstInstance) {
+    Texture t = texture(4, 1);
+    auto enc = ctx().device.create_command_encoder();
+    {
+        auto pass = enc.begin_render_pass({"t", {{TextureView{t}, 0, 0, Color{}}}});
+        pass.set_pipeline(pipes().make("vs_instance", "fs_instance", {{TextureFormat::Rgba8Unorm, std::nullopt}}));
+        const uint32_t offs[] = {0};
+        pass.set_bind_group(0, pipes().group(dummy()), offs);
+        pass.draw(6, 2, 0, 2);  // instances 2 and 3 only
+    }
+    ctx().queue.submit(enc.finish());
+    auto px = read(t);
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(px[4], 0);
+    EXPECT_EQ(px[8], 3);
+    EXPECT_EQ(px[12], 4);
+}
+
 TEST(GpuErrors, UncapturedErrorsAreReportedOnceAndChangeNothing) {
     ErrorCounter errors;
     Texture t = texture(4, 4);
@@ -423,8 +455,12 @@ TEST(GpuErrors, UncapturedErrorsAreReportedOnceAndChangeNothing) {
     auto broken = pipes().make("vs", "fs_missing_entry", {{TextureFormat::Rgba8Unorm, std::nullopt}});
     EXPECT_FALSE(broken.usable());
     EXPECT_EQ(errors.count(), 4u);
+    enc = ctx().device.create_command_encoder();
+    enc.copy_texture_to_texture({t, 0, {0, 0, 0}}, {t, 0, {2, 2, 0}}, {2, 2, 1});  // within one level
+    ctx().queue.submit(enc.finish());
+    EXPECT_EQ(errors.count(), 5u);
     EXPECT_EQ(read(t), pic);  // none of it touched the texture
-    EXPECT_EQ(errors.count(), 4u);
+    EXPECT_EQ(errors.count(), 5u);
 }
 
 // ---------------------------------------------------------------------------------------------
