@@ -658,6 +658,7 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& desc) {
         rec->clears.push_back(a.clear);
     }
     rec->current.scissor = {0, 0, rec->width, rec->height};
+    ++open_passes_;
     return RenderPass(this, std::move(rec));
 }
 
@@ -815,6 +816,7 @@ void RenderPass::end() {
     if (!enc_ || !rec_) return;
     std::shared_ptr<Recorded> rec(std::move(rec_));
     if (rec->ok) enc_->buf_.commands_.push_back([rec] { run_pass(*rec); });
+    --enc_->open_passes_;
     enc_ = nullptr;
 }
 
@@ -913,7 +915,14 @@ void CommandEncoder::copy_texture_to_buffer(const TexelCopyTextureInfo& src, con
     });
 }
 
-CommandBuffer CommandEncoder::finish() { return std::move(buf_); }
+CommandBuffer CommandEncoder::finish() {
+    if (open_passes_ != 0) {
+        // What the open pass records later would be lost; drop the whole submission instead.
+        dev_->report(ErrorKind::Validation, "opdrachten afgesloten terwijl een render pass open is");
+        return {};
+    }
+    return std::move(buf_);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Queue

@@ -386,8 +386,14 @@ private:
     std::unique_ptr<Recorded> rec_;
 };
 
+// Records copies and passes for one submission. A pass must end before `finish`.
 class CommandEncoder {
 public:
+    CommandEncoder(const CommandEncoder&) = delete;
+    CommandEncoder& operator=(const CommandEncoder&) = delete;
+    CommandEncoder(CommandEncoder&&) = default;
+    CommandEncoder& operator=(CommandEncoder&&) = default;
+
     RenderPass begin_render_pass(const RenderPassDescriptor& desc);
     void copy_texture_to_texture(const TexelCopyTextureInfo& src, const TexelCopyTextureInfo& dst,
                                  Extent3D size);
@@ -398,8 +404,10 @@ public:
 private:
     friend class Device;
     friend class RenderPass;
+    CommandEncoder() = default;
     std::shared_ptr<DeviceState> dev_;
     CommandBuffer buf_;
+    uint32_t open_passes_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

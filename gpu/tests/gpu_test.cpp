@@ -459,8 +459,14 @@ TEST(GpuErrors, UncapturedErrorsAreReportedOnceAndChangeNothing) {
     enc.copy_texture_to_texture({t, 0, {0, 0, 0}}, {t, 0, {2, 2, 0}}, {2, 2, 1});  // within one level
     ctx().queue.submit(enc.finish());
     EXPECT_EQ(errors.count(), 5u);
+    {
+        auto open_enc = ctx().device.create_command_encoder();
+        auto pass = open_enc.begin_render_pass({"t", {{TextureView{t}, 0, 0, Color{}}}});  // would clear t
+        ctx().queue.submit(open_enc.finish());
+    }
+    EXPECT_EQ(errors.count(), 6u);
     EXPECT_EQ(read(t), pic);  // none of it touched the texture
-    EXPECT_EQ(errors.count(), 5u);
+    EXPECT_EQ(errors.count(), 6u);
 }
 
 // ---------------------------------------------------------------------------------------------
