@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Lists the UI texts in the code that a translation table lacks.
 
-Every Dutch text literal passed to tr, trf or tr_static in the sources (core/src, gpu/src,
+Every Dutch text literal passed to tr, trf or tr_static (or as the text of lookup) in the sources (core/src, gpu/src,
 desktop/src and below) must have an entry in the main or the supplement table of English,
 German and French (desktop/i18n/<lang>.json and <lang>-supplement.json), with the same
 placeholders as the Dutch text. Exits 1 and prints the missing entries, ready to be filled
@@ -23,6 +23,9 @@ SOURCE_EXTENSIONS = (".cpp", ".h", ".hpp", ".cc")
 # A call of tr/trf/tr_static whose first argument is one or more adjacent string literals.
 CALL = re.compile(
     r'(?<![\w.>])(?:i18n::)?(tr|trf|tr_static)\s*\(\s*((?:(?:u8)?"(?:[^"\\\n]|\\.)*"\s*)+)')
+# lookup(<language>, "text"): the language is a plain expression without commas.
+LOOKUP = re.compile(
+    r'(?<![\w.>])(?:i18n::)?lookup\s*\(\s*[\w:().]*\s*,\s*((?:(?:u8)?"(?:[^"\\\n]|\\.)*"\s*)+)')
 LITERAL = re.compile(r'(?:u8)?"((?:[^"\\\n]|\\.)*)"')
 PLACEHOLDER = re.compile(r"%\d+\$[sd]")
 SIMPLE_ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "a": "\a", "b": "\b", "f": "\f",
@@ -96,8 +99,10 @@ def extract(root):
                 path = os.path.join(folder, name)
                 with open(path, encoding="utf-8") as f:
                     source = strip_comments(f.read())
-                for m in CALL.finditer(source):
-                    text = "".join(decode_literal(b) for b in LITERAL.findall(m.group(2)))
+                calls = [(m, m.group(2)) for m in CALL.finditer(source)]
+                calls += [(m, m.group(1)) for m in LOOKUP.finditer(source)]
+                for m, literals in sorted(calls, key=lambda c: c[0].start()):
+                    text = "".join(decode_literal(b) for b in LITERAL.findall(literals))
                     line = source.count("\n", 0, m.start()) + 1
                     found.append((text, "%s:%d" % (os.path.relpath(path, root), line)))
     return found

@@ -26,9 +26,13 @@ constexpr uint32_t MAX_KEY_BYTES = 1000;
 constexpr uint32_t MAX_FIELDS = 10'000;
 constexpr uint32_t MAX_LIST = 100'000;
 constexpr uint32_t MAX_DEPTH = 31;
-constexpr std::size_t LIST_RESERVE = 1024;
+// Room reserved ahead for a declared count, whatever it says: nested objects and lists would
+// otherwise reserve far more together than the bytes that remain can fill.
+constexpr std::size_t RESERVE_CAP = 1024;
 // The fewest bytes a descriptor field can take: a 1-byte key with its length, a type, a flag.
 constexpr std::size_t MIN_FIELD_BYTES = 10;
+// The fewest bytes a list element can take: a type and a flag.
+constexpr std::size_t MIN_ELEMENT_BYTES = 5;
 
 // PackBits turns 2 bytes into at most 128; a little more covers the headers around them.
 constexpr uint64_t BUDGET_PER_FILE_BYTE = 128;
@@ -324,18 +328,16 @@ std::expected<std::vector<AbrBrush>, std::string> read_legacy(std::span<const ui
 // A broken item costs only itself.
 std::optional<AbrBrush> read_samp_item(std::span<const uint8_t> item, std::size_t header_size, DecodeBudget& budget) {
     Cursor c{item, 0};
+    const auto n = c.u8();
+    if (!n) return std::nullopt;
     AbrBrush brush;
-    if (const auto n = c.u8()) {
-        if (const auto raw = c.take(*n)) {
-            std::string id(without_leading_dollars(utf8_lossy(*raw)));
-            while (!id.empty() && id.back() == '\0') id.pop_back();
-            if (!id.empty() && id.size() <= 79) brush.sample_id = std::move(id);
-        }
-    } else {
-        return std::nullopt;
+    if (const auto raw = c.take(*n)) {
+        std::string id(without_leading_dollars(utf8_lossy(*raw)));
+        while (!id.empty() && id.back() == '\0') id.pop_back();
+        if (!id.empty() && id.size() <= 79) brush.sample_id = std::move(id);
     }
-    c.pos = std::min(header_size, item.size());
     if (item.size() < header_size) return std::nullopt;
+    c.pos = header_size;
     const auto h = read_sample_header(c);
     if (!h) return std::nullopt;
     auto sample = read_sample(c, h->top, h->left, h->bottom, h->right, h->depth, h->compression, budget);
@@ -486,7 +488,7 @@ std::expected<DescValue, std::string> parse_descriptor(Cursor& c, uint32_t depth
     if (*count > MAX_FIELDS) return std::unexpected(TOO_MANY_FIELDS);
     DescValue obj;
     obj.kind = DescValue::Kind::Object;
-    obj.object.reserve(std::min<std::size_t>(*count, c.remaining() / MIN_FIELD_BYTES));
+    obj.object.reserve(std::min({std::size_t{*count}, c.remaining() / MIN_FIELD_BYTES, RESERVE_CAP}));
     for (uint32_t i = 0; i < *count; ++i) {
         auto key = read_key(c);
         if (!key) return std::unexpected(key.error());
@@ -509,7 +511,7 @@ std::expected<DescValue, std::string> parse_value(Cursor& c, std::span<const uin
         if (!count) return fail(count.error());
         if (*count > MAX_LIST) return fail(LIST_TOO_LONG);
         v.kind = DescValue::Kind::List;
-        v.list.reserve(std::min<std::size_t>(*count, LIST_RESERVE));
+        v.list.reserve(std::min({std::size_t{*count}, c.remaining() / MIN_ELEMENT_BYTES, RESERVE_CAP}));
         for (uint32_t i = 0; i < *count; ++i) {
             const auto t = c.take(4);
             if (!t) return fail(t.error());

@@ -1,19 +1,23 @@
 #include "doc.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
 namespace {
 
 constexpr std::array<std::string_view, BLEND_MODE_COUNT> BLEND_NAMES{
-    "normal",       "multiply",      "screen",      "overlay",      "darken",     "lighten",
-    "color_dodge",  "color_burn",    "hard_light",  "soft_light",   "difference", "add",
-    "linear_burn",  "darker_color",  "lighter_color", "vivid_light", "linear_light", "pin_light",
-    "hard_mix",     "exclusion",     "subtract",    "divide",       "hue",        "saturation",
-    "color",        "luminosity",
+    "normal",        "multiply",    "screen",       "overlay",    "darken",     "lighten",     "color_dodge",
+    "color_burn",    "hard_light",  "soft_light",   "difference", "add",        "linear_burn", "darker_color",
+    "lighter_color", "vivid_light", "linear_light", "pin_light",  "hard_mix",   "exclusion",   "subtract",
+    "divide",        "hue",         "saturation",   "color",      "luminosity",
 };
 constexpr std::array<std::string_view, PAPER_KIND_COUNT> PAPER_NAMES{"glad", "washi", "aquarel", "linnen",
                                                                      "kraft"};
 constexpr std::array<std::string_view, GUIDE_KIND_COUNT> GUIDE_NAMES{
-    "none",         "vertical",     "horizontal", "quadrant", "radial",  "grid",
-    "perspective1", "perspective2", "perspective3", "ruler",  "ellipse", "isometric",
+    "none",         "vertical",     "horizontal",   "quadrant", "radial",  "grid",
+    "perspective1", "perspective2", "perspective3", "ruler",    "ellipse", "isometric",
 };
 
 template <typename E, std::size_t N>
@@ -23,7 +27,1304 @@ std::optional<E> find_name(const std::array<std::string_view, N>& names, std::st
     return std::nullopt;
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------------------------
+// Number text
+
+// The shortest digits that read back as v, and the decimal exponent of the first one.
+struct Shortest {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+};
+
+template <typename F> Shortest shortest(F v) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string_view t(buf, static_cast<std::size_t>(res.ptr - buf));
+    Shortest s;
+    std::size_t k = 0;
+    if (t[k] == '-') {
+        s.negative = true;
+        ++k;
+    }
+    for (; k < t.size() && t[k] != 'e'; ++k)
+        if (t[k] != '.') s.digits += t[k];
+    int e = 0;
+    std::from_chars(t.data() + k + 1 + (t[k + 1] == '+'), t.data() + t.size(), e);
+    s.exponent = e;
+    return s;
+}
+
+// The file's float notation: plain for exponents -6..12 (with at least one fraction digit),
+// otherwise d.ddde±x.
+void append_f32(std::string& out, float v) {
+    if (std::isnan(v)) v = 0.0f;
+    if (std::isinf(v)) v = std::copysign(std::numeric_limits<float>::max(), v);
+    if (v == 0.0f) {
+        out += std::signbit(v) ? "-0.0" : "0.0";
+        return;
+    }
+    const Shortest s = shortest(v);
+    const std::string& g = s.digits;
+    const int e = s.exponent;
+    const auto n = static_cast<int>(g.size());
+    if (s.negative) out += '-';
+    if (e >= -6 && e <= 12) {
+        if (e < 0) {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-e - 1), '0');
+            out += g;
+        } else if (n <= e + 1) {
+            out += g;
+            out.append(static_cast<std::size_t>(e + 1 - n), '0');
+            out += ".0";
+        } else {
+            out.append(g, 0, static_cast<std::size_t>(e + 1));
+            out += '.';
+            out.append(g, static_cast<std::size_t>(e + 1));
+        }
+        return;
+    }
+    out += g[0];
+    if (n > 1) {
+        out += '.';
+        out.append(g, 1);
+    }
+    out += e < 0 ? "e-" : "e+";
+    out += std::to_string(e < 0 ? -e : e);
+}
+
+// How the JSON reader's messages show a 64-bit float: plain up to 16 integer digits or down to
+// four leading zeros, else d.ddde±x without a plus sign.
+std::string message_f64(double v) {
+    if (v == 0.0) return std::signbit(v) ? "-0.0" : "0.0";
+    const Shortest s = shortest(v);
+    const std::string& g = s.digits;
+    const auto len = static_cast<int>(g.size());
+    const int kk = s.exponent + 1;
+    std::string out = s.negative ? "-" : "";
+    if (kk >= len && kk <= 16) {
+        out += g;
+        out.append(static_cast<std::size_t>(kk - len), '0');
+        out += ".0";
+    } else if (kk > 0 && kk <= 16) {
+        out.append(g, 0, static_cast<std::size_t>(kk));
+        out += '.';
+        out.append(g, static_cast<std::size_t>(kk));
+    } else if (kk > -5 && kk <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-kk), '0');
+        out += g;
+    } else {
+        out += g[0];
+        if (len > 1) {
+            out += '.';
+            out.append(g, 1);
+        }
+        out += 'e';
+        out += std::to_string(kk - 1);
+    }
+    return out;
+}
+
+// A text as the messages quote it: in double quotes with quote, backslash and controls escaped.
+std::string message_string(std::string_view s) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case 0:
+            out += "\\0";
+            break;
+        default:
+            if (c < 0x20 || c == 0x7f) {
+                out += "\\u{";
+                if (c >= 0x10) out += HEX[c >> 4];
+                out += HEX[c & 15];
+                out += '}';
+            } else {
+                out += ch;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+// Decimal exponent of the first significant digit of a JSON number text (saturated); only used
+// to tell an overflow from an underflow.
+int64_t magnitude(std::string_view t) {
+    std::size_t k = t[0] == '-' ? 1 : 0;
+    int64_t int_digits = 0, lead = 0;
+    bool seen = false;
+    for (; k < t.size() && t[k] >= '0' && t[k] <= '9'; ++k) {
+        if (t[k] != '0') seen = true;
+        if (seen) ++int_digits;
+    }
+    if (k < t.size() && t[k] == '.')
+        for (++k; k < t.size() && t[k] >= '0' && t[k] <= '9'; ++k) {
+            if (t[k] != '0') seen = true;
+            if (!seen && int_digits == 0) ++lead;
+        }
+    int64_t e = 0;
+    if (k < t.size() && (t[k] == 'e' || t[k] == 'E')) {
+        ++k;
+        bool neg = false;
+        if (t[k] == '+' || t[k] == '-') neg = t[k++] == '-';
+        for (; k < t.size(); ++k)
+            e = std::min<int64_t>(e * 10 + (t[k] - '0'), int64_t{1} << 40);
+        if (neg) e = -e;
+    }
+    return int_digits > 0 ? int_digits - 1 + e : -(lead + 1) + e;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reader. The user sees its message when a drawing cannot be opened, so every fault has one
+// fixed reason text and one fixed place: line from 1, column in bytes from the line start.
+
+constexpr std::string_view EOF_LIST = "EOF while parsing a list";
+constexpr std::string_view EOF_OBJECT = "EOF while parsing an object";
+constexpr std::string_view EOF_STRING = "EOF while parsing a string";
+constexpr std::string_view EOF_VALUE = "EOF while parsing a value";
+constexpr std::string_view EXPECTED_COLON = "expected `:`";
+constexpr std::string_view LIST_COMMA = "expected `,` or `]`";
+constexpr std::string_view OBJECT_COMMA = "expected `,` or `}`";
+constexpr std::string_view EXPECTED_IDENT = "expected ident";
+constexpr std::string_view EXPECTED_VALUE = "expected value";
+constexpr std::string_view INVALID_ESCAPE = "invalid escape";
+constexpr std::string_view INVALID_NUMBER = "invalid number";
+constexpr std::string_view OUT_OF_RANGE = "number out of range";
+constexpr std::string_view KEY_NOT_STRING = "key must be a string";
+constexpr std::string_view LONE_SURROGATE = "lone leading surrogate in hex escape";
+constexpr std::string_view TRAILING_COMMA = "trailing comma";
+constexpr std::string_view TRAILING_CHARS = "trailing characters";
+constexpr std::string_view END_OF_HEX = "unexpected end of hex escape";
+constexpr std::string_view RECURSION = "recursion limit exceeded";
+constexpr std::string_view CONTROL_CHAR = "control character (\\u0000-\\u001F) found while parsing a string";
+
+// Containers nested this deep are refused, also inside skipped values.
+constexpr std::size_t MAX_DEPTH = 128;
+
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void put_utf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+struct Number {
+    enum Kind { Unsigned, Signed, Float } kind = Unsigned;
+    uint64_t u = 0;
+    int64_t s = 0;
+    double f = 0.0;
+    std::string_view text;
+};
+
+struct Reader;
+
+template <typename T> struct Field {
+    std::string_view key;
+    bool required;
+    bool (*read)(Reader&, T&);
+};
+
+// Every reading function returns false after recording the error. An error without position
+// (a record-level fault) gets the place where the enclosing value ended: see fix().
+struct Reader {
+    std::string_view s;
+    std::size_t i = 0;
+    std::size_t depth = 0;
+    std::string msg;
+    std::optional<std::size_t> at;
+    std::vector<char> frames; // reused by skip_value
+    std::string scratch;
+
+    explicit Reader(std::string_view text) : s(text) {}
+
+    int peek() const { return i < s.size() ? static_cast<unsigned char>(s[i]) : -1; }
+    int ws() {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\t' || s[i] == '\r'))
+            ++i;
+        return peek();
+    }
+    bool fail_at(std::size_t pos, std::string_view m) {
+        msg = m;
+        at = pos;
+        return false;
+    }
+    // At the place where reading stopped, or one byte further when that byte was only looked at.
+    bool error(std::string_view m) { return fail_at(i, m); }
+    bool peek_error(std::string_view m) { return fail_at(std::min(s.size(), i + 1), m); }
+    bool custom(std::string m) {
+        msg = std::move(m);
+        at.reset();
+        return false;
+    }
+    bool fix() {
+        if (!at) at = i;
+        return false;
+    }
+
+    std::string message() const {
+        std::size_t line = 1, start = 0;
+        const std::size_t pos = at.value_or(i);
+        for (std::size_t k = 0; k < pos; ++k)
+            if (s[k] == '\n') {
+                ++line;
+                start = k + 1;
+            }
+        return msg + " at line " + std::to_string(line) + " column " + std::to_string(pos - start);
+    }
+
+    bool enter() {
+        if (depth + 1 >= MAX_DEPTH) return peek_error(RECURSION);
+        ++depth;
+        return true;
+    }
+
+    bool ident(std::string_view rest) {
+        for (char e : rest) {
+            if (i >= s.size()) return error(EOF_VALUE);
+            if (s[i++] != e) return error(EXPECTED_IDENT);
+        }
+        return true;
+    }
+
+    bool colon() {
+        const int c = ws();
+        if (c == ':') {
+            ++i;
+            return true;
+        }
+        return c >= 0 ? peek_error(EXPECTED_COLON) : peek_error(EOF_OBJECT);
+    }
+
+    bool end() { return ws() >= 0 ? peek_error(TRAILING_CHARS) : true; }
+
+    // ---- strings ----
+
+    bool hex4(uint32_t& v) {
+        if (s.size() - i < 4) {
+            i = s.size();
+            return error(EOF_STRING);
+        }
+        v = 0;
+        bool ok = true;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const int h = hex_value(s[i + k]);
+            ok = ok && h >= 0;
+            v = v * 16 + static_cast<uint32_t>(std::max(h, 0));
+        }
+        i += 4;
+        return ok ? true : error(INVALID_ESCAPE);
+    }
+
+    bool unicode_escape(std::string& out) {
+        uint32_t n1 = 0;
+        if (!hex4(n1)) return false;
+        if (n1 >= 0xDC00 && n1 <= 0xDFFF) return error(LONE_SURROGATE);
+        if (n1 < 0xD800 || n1 > 0xDBFF) {
+            put_utf8(out, n1);
+            return true;
+        }
+        for (char expected : {'\\', 'u'}) {
+            if (i >= s.size()) return error(EOF_STRING);
+            if (s[i++] != expected) return error(END_OF_HEX);
+        }
+        uint32_t n2 = 0;
+        if (!hex4(n2)) return false;
+        if (n2 < 0xDC00 || n2 > 0xDFFF) return error(LONE_SURROGATE);
+        put_utf8(out, 0x10000 + ((n1 - 0xD800) << 10) + (n2 - 0xDC00));
+        return true;
+    }
+
+    void scan_plain() {
+        while (i < s.size()) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (c == '"' || c == '\\' || c < 0x20) return;
+            ++i;
+        }
+    }
+
+    // After the opening quote.
+    bool parse_str(std::string& out) {
+        out.clear();
+        std::size_t start = i;
+        for (;;) {
+            scan_plain();
+            if (i >= s.size()) return error(EOF_STRING);
+            const char c = s[i];
+            out.append(s, start, i - start);
+            ++i;
+            if (c == '"') return true;
+            if (c != '\\') return error(CONTROL_CHAR);
+            if (i >= s.size()) return error(EOF_STRING);
+            switch (s[i++]) {
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u':
+                if (!unicode_escape(out)) return false;
+                break;
+            default:
+                return error(INVALID_ESCAPE);
+            }
+            start = i;
+        }
+    }
+
+    // Skipped strings are checked for their syntax only: surrogates are not paired up.
+    bool skip_str() {
+        for (;;) {
+            scan_plain();
+            if (i >= s.size()) return error(EOF_STRING);
+            const char c = s[i++];
+            if (c == '"') return true;
+            if (c != '\\') return error(CONTROL_CHAR);
+            if (i >= s.size()) return error(EOF_STRING);
+            const char e = s[i++];
+            if (e == 'u') {
+                uint32_t v = 0;
+                if (!hex4(v)) return false;
+            } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
+                return error(INVALID_ESCAPE);
+            }
+        }
+    }
+
+    // ---- numbers ----
+
+    // At '-' or a digit.
+    bool number(Number& num) {
+        const std::size_t start = i;
+        const bool positive = s[i] != '-';
+        if (!positive) ++i;
+        if (i >= s.size()) return error(EOF_VALUE);
+        const char first = s[i++];
+        uint64_t sig = 0;
+        bool is_float = false, nonzero = false;
+        if (first == '0') {
+            if (is_digit(peek())) return peek_error(INVALID_NUMBER);
+        } else if (first >= '1' && first <= '9') {
+            sig = static_cast<uint64_t>(first - '0');
+            nonzero = true;
+            constexpr uint64_t MAX = std::numeric_limits<uint64_t>::max();
+            while (is_digit(peek())) {
+                const auto d = static_cast<uint64_t>(s[i] - '0');
+                if (!is_float && sig >= MAX / 10 && (sig > MAX / 10 || d > MAX % 10)) is_float = true;
+                if (!is_float) sig = sig * 10 + d;
+                ++i;
+            }
+        } else {
+            return error(INVALID_NUMBER);
+        }
+        if (peek() == '.') {
+            ++i;
+            std::size_t digits = 0;
+            for (; is_digit(peek()); ++i, ++digits)
+                if (s[i] != '0') nonzero = true;
+            if (digits == 0) return i < s.size() ? peek_error(INVALID_NUMBER) : peek_error(EOF_VALUE);
+            is_float = true;
+        }
+        if (peek() == 'e' || peek() == 'E') {
+            ++i;
+            bool positive_exp = true;
+            if (peek() == '+' || peek() == '-') positive_exp = s[i++] == '+';
+            if (i >= s.size()) return error(EOF_VALUE);
+            const char c = s[i++];
+            if (!is_digit(c)) return error(INVALID_NUMBER);
+            int32_t exp = c - '0';
+            constexpr int32_t EMAX = std::numeric_limits<int32_t>::max();
+            while (is_digit(peek())) {
+                const int32_t d = s[i++] - '0';
+                if (exp >= EMAX / 10 && (exp > EMAX / 10 || d > EMAX % 10)) {
+                    if (nonzero && positive_exp) return error(OUT_OF_RANGE);
+                    while (is_digit(peek()))
+                        ++i;
+                    break;
+                }
+                exp = exp * 10 + d;
+            }
+            is_float = true;
+        }
+        num.text = s.substr(start, i - start);
+        if (!is_float) {
+            if (positive) {
+                num.kind = Number::Unsigned;
+                num.u = sig;
+                return true;
+            }
+            const auto neg = static_cast<int64_t>(0 - sig);
+            if (neg < 0) {
+                num.kind = Number::Signed;
+                num.s = neg;
+                return true;
+            }
+        }
+        num.kind = Number::Float;
+        auto res = std::from_chars(num.text.data(), num.text.data() + num.text.size(), num.f);
+        if (res.ec == std::errc::result_out_of_range) {
+            if (magnitude(num.text) > 0) return error(OUT_OF_RANGE);
+            num.f = positive ? 0.0 : -0.0;
+        } else if (std::isinf(num.f)) {
+            return error(OUT_OF_RANGE);
+        }
+        return true;
+    }
+
+    // The number text straight to the nearest 32-bit float; beyond the float range it saturates,
+    // so a record never holds an infinity.
+    static float to_f32(const Number& num) {
+        float f = 0.0f;
+        auto res = std::from_chars(num.text.data(), num.text.data() + num.text.size(), f);
+        const bool negative = num.text[0] == '-';
+        if (res.ec == std::errc::result_out_of_range)
+            f = magnitude(num.text) > 0 ? std::numeric_limits<float>::max() : 0.0f;
+        else if (std::isinf(f))
+            f = std::numeric_limits<float>::max();
+        else
+            return f;
+        return negative ? -f : f;
+    }
+
+    static std::string unexpected(const Number& n) {
+        switch (n.kind) {
+        case Number::Unsigned:
+            return "integer `" + std::to_string(n.u) + "`";
+        case Number::Signed:
+            return "integer `" + std::to_string(n.s) + "`";
+        case Number::Float:
+            break;
+        }
+        return "floating point `" + message_f64(n.f) + "`";
+    }
+
+    bool skip_number() {
+        if (peek() == '-') ++i;
+        const int c = peek();
+        if (c >= 0) ++i;
+        if (c == '0') {
+            if (is_digit(peek())) return peek_error(INVALID_NUMBER);
+        } else if (c >= '1' && c <= '9') {
+            while (is_digit(peek()))
+                ++i;
+        } else {
+            return error(INVALID_NUMBER);
+        }
+        if (peek() == '.') {
+            ++i;
+            if (!is_digit(peek())) return peek_error(INVALID_NUMBER);
+            while (is_digit(peek()))
+                ++i;
+        }
+        if (peek() == 'e' || peek() == 'E') {
+            ++i;
+            if (peek() == '+' || peek() == '-') ++i;
+            const int d = peek();
+            if (d >= 0) ++i;
+            if (!is_digit(d)) return error(INVALID_NUMBER);
+            while (is_digit(peek()))
+                ++i;
+        }
+        return true;
+    }
+
+    // ---- skipping values of unknown keys, without recursion ----
+
+    bool skip_value() {
+        frames.clear();
+        for (;;) {
+            const int c = ws();
+            bool opened = false;
+            switch (c) {
+            case -1:
+                return peek_error(EOF_VALUE);
+            case 'n':
+                ++i;
+                if (!ident("ull")) return false;
+                break;
+            case 't':
+                ++i;
+                if (!ident("rue")) return false;
+                break;
+            case 'f':
+                ++i;
+                if (!ident("alse")) return false;
+                break;
+            case '"':
+                ++i;
+                if (!skip_str()) return false;
+                break;
+            case '[':
+            case '{':
+                if (depth + frames.size() + 1 >= MAX_DEPTH) return peek_error(RECURSION);
+                ++i;
+                frames.push_back(static_cast<char>(c));
+                opened = true;
+                break;
+            default:
+                if (c != '-' && !is_digit(c)) return peek_error(EXPECTED_VALUE);
+                if (!skip_number()) return false;
+            }
+            if (!opened && frames.empty()) return true;
+            bool accept_comma = !opened;
+            for (;;) {
+                const int d = ws();
+                const char frame = frames.back();
+                if (d == ',' && accept_comma) {
+                    ++i;
+                    break;
+                }
+                if ((d == ']' && frame == '[') || (d == '}' && frame == '{')) {
+                    ++i;
+                    frames.pop_back();
+                    if (frames.empty()) return true;
+                    accept_comma = true;
+                    continue;
+                }
+                if (d < 0) return peek_error(frame == '[' ? EOF_LIST : EOF_OBJECT);
+                if (accept_comma) return peek_error(frame == '[' ? LIST_COMMA : OBJECT_COMMA);
+                break;
+            }
+            if (frames.back() == '{') {
+                const int k = ws();
+                if (k == '"') {
+                    ++i;
+                    if (!skip_str()) return false;
+                } else {
+                    return k >= 0 ? peek_error(KEY_NOT_STRING) : peek_error(EOF_OBJECT);
+                }
+                if (!colon()) return false;
+            }
+        }
+    }
+
+    // ---- containers ----
+
+    // Before each element: 1 when one follows, 0 at the closing bracket (not consumed).
+    int next_element(bool& first) {
+        int c = ws();
+        if (c == ']') return 0;
+        std::string_view fault;
+        if (c == ',' && !first) {
+            ++i;
+            c = ws();
+        } else if (c < 0) {
+            fault = EOF_LIST;
+        } else if (!first) {
+            fault = LIST_COMMA;
+        }
+        first = false;
+        if (fault.empty() && c == ']') fault = TRAILING_COMMA;
+        if (fault.empty() && c < 0) fault = EOF_VALUE;
+        if (fault.empty()) return 1;
+        peek_error(fault);
+        return -1;
+    }
+
+    bool end_seq() {
+        const int c = ws();
+        if (c == ']') {
+            ++i;
+            return true;
+        }
+        if (c == ',') {
+            ++i;
+            return peek_error(ws() == ']' ? TRAILING_COMMA : TRAILING_CHARS);
+        }
+        return c >= 0 ? peek_error(LIST_COMMA) : peek_error(EOF_LIST);
+    }
+
+    bool end_map() {
+        const int c = ws();
+        if (c == '}') {
+            ++i;
+            return true;
+        }
+        if (c == ',') return peek_error(TRAILING_COMMA);
+        return c >= 0 ? peek_error(TRAILING_CHARS) : peek_error(EOF_OBJECT);
+    }
+
+    // Closes a container whose contents failed: moves on as end_seq/end_map would, keeping the
+    // first error, and gives a record-level error its position there.
+    bool close_failed(bool seq) {
+        const std::string m = std::move(msg);
+        const auto a = at;
+        seq ? end_seq() : end_map();
+        msg = m;
+        at = a;
+        return fix();
+    }
+
+    bool close(bool ok, bool seq) {
+        --depth;
+        if (!ok) return close_failed(seq);
+        return seq ? end_seq() : end_map();
+    }
+
+    // Wrong JSON type: reads the value far enough to name it.
+    bool invalid_type(std::string_view expected) {
+        std::string found;
+        switch (peek()) {
+        case 'n':
+            ++i;
+            if (!ident("ull")) return false;
+            found = "null";
+            break;
+        case 't':
+            ++i;
+            if (!ident("rue")) return false;
+            found = "boolean `true`";
+            break;
+        case 'f':
+            ++i;
+            if (!ident("alse")) return false;
+            found = "boolean `false`";
+            break;
+        case '"':
+            ++i;
+            if (!parse_str(scratch)) return false;
+            found = "string " + message_string(scratch);
+            break;
+        case '[':
+            found = "sequence";
+            break;
+        case '{':
+            found = "map";
+            break;
+        default:
+            if (peek() != '-' && !is_digit(peek())) return peek_error(EXPECTED_VALUE);
+            Number n;
+            if (!number(n)) return false;
+            found = unexpected(n);
+        }
+        return error("invalid type: " + found + ", expected " + std::string(expected));
+    }
+
+    // ---- scalars ----
+
+    bool uint(uint64_t max, std::string_view name, uint64_t& out) {
+        const int c = ws();
+        if (c < 0) return peek_error(EOF_VALUE);
+        if (c != '-' && !is_digit(c)) return invalid_type(name);
+        Number n;
+        if (!number(n)) return false;
+        if (n.kind == Number::Float)
+            return error("invalid type: " + unexpected(n) + ", expected " + std::string(name));
+        if (n.kind == Number::Signed || n.u > max)
+            return error("invalid value: " + unexpected(n) + ", expected " + std::string(name));
+        out = n.u;
+        return true;
+    }
+    bool u64(uint64_t& out) { return uint(std::numeric_limits<uint64_t>::max(), "u64", out); }
+    bool u32(uint32_t& out) {
+        uint64_t v = 0;
+        if (!uint(std::numeric_limits<uint32_t>::max(), "u32", v)) return false;
+        out = static_cast<uint32_t>(v);
+        return true;
+    }
+
+    bool f32(float& out) {
+        const int c = ws();
+        if (c < 0) return peek_error(EOF_VALUE);
+        if (c != '-' && !is_digit(c)) return invalid_type("f32");
+        Number n;
+        if (!number(n)) return false;
+        out = to_f32(n);
+        return true;
+    }
+
+    bool boolean(bool& out) {
+        const int c = ws();
+        if (c < 0) return peek_error(EOF_VALUE);
+        if (c != 't' && c != 'f') return invalid_type("a boolean");
+        ++i;
+        out = c == 't';
+        return ident(out ? "rue" : "alse");
+    }
+
+    bool string(std::string& out) {
+        const int c = ws();
+        if (c < 0) return peek_error(EOF_VALUE);
+        if (c != '"') return invalid_type("a string");
+        ++i;
+        return parse_str(out);
+    }
+
+    bool optional_string(std::optional<std::string>& out) {
+        if (ws() == 'n') {
+            ++i;
+            out.reset();
+            return ident("ull");
+        }
+        std::string v;
+        if (!string(v)) return false;
+        out = std::move(v);
+        return true;
+    }
+
+    // ---- enumerations: "name" or {"name": null} ----
+
+    template <std::size_t N>
+    bool variant_name(const std::array<std::string_view, N>& names, std::size_t& index) {
+        const int c = ws();
+        if (c < 0) return peek_error(EOF_VALUE);
+        if (c != '"') return invalid_type("variant identifier");
+        ++i;
+        if (!parse_str(scratch)) return false;
+        for (std::size_t k = 0; k < N; ++k)
+            if (names[k] == scratch) {
+                index = k;
+                return true;
+            }
+        std::string m = "unknown variant `" + scratch + "`, expected one of ";
+        for (std::size_t k = 0; k < N; ++k) {
+            if (k) m += ", ";
+            m += '`';
+            m += names[k];
+            m += '`';
+        }
+        return error(m);
+    }
+
+    bool unit() {
+        const int c = ws();
+        if (c < 0) return peek_error(EOF_VALUE);
+        if (c != 'n') return invalid_type("unit");
+        ++i;
+        return ident("ull");
+    }
+
+    template <typename E, std::size_t N>
+    bool enumeration(const std::array<std::string_view, N>& names, E& out) {
+        std::size_t index = 0;
+        const int c = ws();
+        if (c == '"') {
+            if (!variant_name(names, index)) return false;
+        } else if (c == '{') {
+            if (!enter()) return false;
+            ++i;
+            const bool ok = variant_name(names, index) && colon() && unit();
+            --depth;
+            if (!ok) return false;
+            const int d = ws();
+            if (d != '}') return d >= 0 ? error(EXPECTED_VALUE) : error(EOF_OBJECT);
+            ++i;
+        } else {
+            return c >= 0 ? peek_error(EXPECTED_VALUE) : peek_error(EOF_VALUE);
+        }
+        out = static_cast<E>(index);
+        return true;
+    }
+
+    // ---- arrays and records ----
+
+    template <typename T, typename F> bool sequence(std::vector<T>& out, F read_element) {
+        const int c = ws();
+        if (c < 0) return peek_error(EOF_VALUE);
+        if (c != '[') return invalid_type("a sequence");
+        if (!enter()) return false;
+        ++i;
+        out.clear();
+        bool first = true, ok = true;
+        for (;;) {
+            const int r = next_element(first);
+            if (r <= 0) {
+                ok = r == 0;
+                break;
+            }
+            T v{};
+            if (!read_element(*this, v)) {
+                ok = false;
+                break;
+            }
+            out.push_back(std::move(v));
+        }
+        return close(ok, true);
+    }
+
+    template <typename T, typename F> bool triple(std::array<T, 3>& out, F read_element) {
+        constexpr std::string_view EXPECTED = "an array of length 3";
+        const int c = ws();
+        if (c < 0) return peek_error(EOF_VALUE);
+        if (c != '[') return invalid_type(EXPECTED);
+        if (!enter()) return false;
+        ++i;
+        bool first = true, ok = true;
+        for (std::size_t k = 0; k < 3 && ok; ++k) {
+            const int r = next_element(first);
+            if (r < 0)
+                ok = false;
+            else if (r == 0)
+                ok = custom("invalid length " + std::to_string(k) + ", expected " + std::string(EXPECTED));
+            else
+                ok = read_element(*this, out[k]);
+        }
+        return close(ok, true);
+    }
+
+    // A record from an object (any key order, unknown keys skipped) or from an array of its
+    // values in declaration order, which may stop early after the last required one.
+    template <typename T, std::size_t N>
+    bool record(std::string_view name, const std::array<Field<T>, N>& fields, T& out) {
+        const int c = ws();
+        if (c < 0) return peek_error(EOF_VALUE);
+        if (c != '[' && c != '{') return invalid_type("struct " + std::string(name));
+        if (!enter()) return false;
+        ++i;
+        const bool seq = c == '[';
+        return close(seq ? record_values(name, fields, out) : record_members(fields, out), seq);
+    }
+
+    template <typename T, std::size_t N>
+    bool record_values(std::string_view name, const std::array<Field<T>, N>& fields, T& out) {
+        bool first = true;
+        std::size_t k = 0;
+        for (; k < N; ++k) {
+            const int r = next_element(first);
+            if (r < 0) return false;
+            if (r == 0) break;
+            if (!fields[k].read(*this, out)) return false;
+        }
+        for (std::size_t j = k; j < N; ++j)
+            if (fields[j].required)
+                return custom("invalid length " + std::to_string(k) + ", expected struct " +
+                              std::string(name) + " with " + std::to_string(N) + " elements");
+        return true;
+    }
+
+    template <typename T, std::size_t N> bool record_members(const std::array<Field<T>, N>& fields, T& out) {
+        std::array<bool, N> seen{};
+        bool first = true;
+        std::string key;
+        for (;;) {
+            int c = ws();
+            if (c == '}') break;
+            if (c == ',' && !first) {
+                ++i;
+                c = ws();
+            } else if (c >= 0) {
+                if (!first) return peek_error(OBJECT_COMMA);
+                first = false;
+            } else {
+                return peek_error(EOF_OBJECT);
+            }
+            if (c != '"') {
+                if (c == '}') return peek_error(TRAILING_COMMA);
+                return c < 0 ? peek_error(EOF_VALUE) : peek_error(KEY_NOT_STRING);
+            }
+            ++i;
+            if (!parse_str(key)) return false;
+            std::size_t k = 0;
+            while (k < N && fields[k].key != key)
+                ++k;
+            if (k == N) {
+                if (!colon() || !skip_value()) return false;
+                continue;
+            }
+            if (seen[k]) return custom("duplicate field `" + key + "`");
+            seen[k] = true;
+            if (!colon() || !fields[k].read(*this, out)) return false;
+        }
+        for (std::size_t k = 0; k < N; ++k)
+            if (fields[k].required && !seen[k])
+                return custom("missing field `" + std::string(fields[k].key) + "`");
+        return true;
+    }
+};
+
+// ---- the records ----
+
+bool read_vec2(Reader& r, Vec2& v) {
+    static const std::array<Field<Vec2>, 2> fields{{
+        {"x", true, [](Reader& r, Vec2& v) { return r.f32(v.x); }},
+        {"y", true, [](Reader& r, Vec2& v) { return r.f32(v.y); }},
+    }};
+    return r.record("Vec2", fields, v);
+}
+
+bool read_guide(Reader& r, Guide& g) {
+    static const std::array<Field<Guide>, 12> fields{{
+        {"kind", true, [](Reader& r, Guide& g) { return r.enumeration(GUIDE_NAMES, g.kind); }},
+        {"center", true, [](Reader& r, Guide& g) { return read_vec2(r, g.center); }},
+        {"segments", true, [](Reader& r, Guide& g) { return r.u32(g.segments); }},
+        {"spacing", true, [](Reader& r, Guide& g) { return r.f32(g.spacing); }},
+        {"vp1", true, [](Reader& r, Guide& g) { return read_vec2(r, g.vp1); }},
+        {"vp2", true, [](Reader& r, Guide& g) { return read_vec2(r, g.vp2); }},
+        {"mirror", false, [](Reader& r, Guide& g) { return r.boolean(g.mirror); }},
+        {"assist", false, [](Reader& r, Guide& g) { return r.boolean(g.assist); }},
+        {"vp3", false, [](Reader& r, Guide& g) { return read_vec2(r, g.vp3); }},
+        {"angle", false, [](Reader& r, Guide& g) { return r.f32(g.angle); }},
+        {"rx", false, [](Reader& r, Guide& g) { return r.f32(g.rx); }},
+        {"ry", false, [](Reader& r, Guide& g) { return r.f32(g.ry); }},
+    }};
+    return r.record("Guide", fields, g);
+}
+
+bool read_tile(Reader& r, TileEntry& t) {
+    return r.triple(t, [](Reader& r, uint64_t& v) { return r.u64(v); });
+}
+
+bool read_layer(Reader& r, LayerMeta& l) {
+    static const std::array<Field<LayerMeta>, 17> fields{{
+        {"id", true, [](Reader& r, LayerMeta& l) { return r.u32(l.id); }},
+        {"name", true, [](Reader& r, LayerMeta& l) { return r.string(l.name); }},
+        {"visible", true, [](Reader& r, LayerMeta& l) { return r.boolean(l.visible); }},
+        {"opacity", true, [](Reader& r, LayerMeta& l) { return r.f32(l.opacity); }},
+        {"blend", true, [](Reader& r, LayerMeta& l) { return r.enumeration(BLEND_NAMES, l.blend); }},
+        {"alpha_lock", true, [](Reader& r, LayerMeta& l) { return r.boolean(l.alpha_lock); }},
+        {"clip", false, [](Reader& r, LayerMeta& l) { return r.boolean(l.clip); }},
+        {"mask", false, [](Reader& r, LayerMeta& l) { return r.boolean(l.mask); }},
+        {"reference", false, [](Reader& r, LayerMeta& l) { return r.boolean(l.reference); }},
+        {"rev", false, [](Reader& r, LayerMeta& l) { return r.u64(l.rev); }},
+        {"tiles", false, [](Reader& r, LayerMeta& l) { return r.sequence(l.tiles, read_tile); }},
+        {"text", false, [](Reader& r, LayerMeta& l) { return r.optional_string(l.text); }},
+        {"locked", false, [](Reader& r, LayerMeta& l) { return r.boolean(l.locked); }},
+        {"group", false, [](Reader& r, LayerMeta& l) { return r.optional_string(l.group); }},
+        {"hold", false, [](Reader& r, LayerMeta& l) { return r.u32(l.hold); }},
+        {"guide_off", false, [](Reader& r, LayerMeta& l) { return r.boolean(l.guide_off); }},
+        {"private", false, [](Reader& r, LayerMeta& l) { return r.boolean(l.private_); }},
+    }};
+    return r.record("LayerMeta", fields, l);
+}
+
+bool read_optional_guide(Reader& r, std::optional<Guide>& g) {
+    if (r.ws() == 'n') {
+        ++r.i;
+        g.reset();
+        return r.ident("ull");
+    }
+    Guide v;
+    if (!read_guide(r, v)) return false;
+    g = v;
+    return true;
+}
+
+bool read_doc(Reader& r, DocMeta& m) {
+    static const std::array<Field<DocMeta>, 17> fields{{
+        {"format", true, [](Reader& r, DocMeta& m) { return r.string(m.format); }},
+        {"name", true, [](Reader& r, DocMeta& m) { return r.string(m.name); }},
+        {"width", true, [](Reader& r, DocMeta& m) { return r.u32(m.width); }},
+        {"height", true, [](Reader& r, DocMeta& m) { return r.u32(m.height); }},
+        {"background", true,
+         [](Reader& r, DocMeta& m) {
+             return r.triple(m.background, [](Reader& r, float& v) { return r.f32(v); });
+         }},
+        {"background_visible", true, [](Reader& r, DocMeta& m) { return r.boolean(m.background_visible); }},
+        {"paper", false, [](Reader& r, DocMeta& m) { return r.enumeration(PAPER_NAMES, m.paper); }},
+        {"guide", false, [](Reader& r, DocMeta& m) { return read_optional_guide(r, m.guide); }},
+        {"layers", true, [](Reader& r, DocMeta& m) { return r.sequence(m.layers, read_layer); }},
+        {"active_layer", true, [](Reader& r, DocMeta& m) { return r.u32(m.active_layer); }},
+        {"next_layer_id", true, [](Reader& r, DocMeta& m) { return r.u32(m.next_layer_id); }},
+        {"rev", false, [](Reader& r, DocMeta& m) { return r.u64(m.rev); }},
+        {"created_ms", false, [](Reader& r, DocMeta& m) { return r.u64(m.created_ms); }},
+        {"modified_ms", false, [](Reader& r, DocMeta& m) { return r.u64(m.modified_ms); }},
+        {"tile_size", false, [](Reader& r, DocMeta& m) { return r.u32(m.tile_size); }},
+        {"strokes", false, [](Reader& r, DocMeta& m) { return r.u64(m.strokes); }},
+        {"draw_ms", false, [](Reader& r, DocMeta& m) { return r.u64(m.draw_ms); }},
+    }};
+    return r.record("DocMeta", fields, m);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damage that the JSON cannot show: a drawing folder may come from sync, another device or a
+// hand edit. Repairs keep every layer's pixels where that is possible.
+
+std::expected<void, std::string> repair(DocMeta& m) {
+    if (m.layers.empty()) return std::unexpected("tekening heeft geen lagen");
+    if (m.layers.size() > doc::MAX_LAYERS)
+        return std::unexpected("tekening heeft te veel lagen (" + std::to_string(m.layers.size()) +
+                               ", hoogstens " + std::to_string(doc::MAX_LAYERS) + ")");
+
+    // A repeated id (the later layers) or the largest u32 (no id can follow it) gets a new id.
+    // Its tile list named the first layer's files, which cannot be told apart, so it starts empty.
+    constexpr uint32_t NO_ID = std::numeric_limits<uint32_t>::max();
+    const std::size_t n = m.layers.size();
+    std::vector<bool> renumber(n);
+    uint64_t next = m.next_layer_id;
+    for (std::size_t k = 0; k < n; ++k) {
+        const uint32_t id = m.layers[k].id;
+        bool bad = id == NO_ID;
+        for (std::size_t j = 0; j < k && !bad; ++j)
+            bad = !renumber[j] && m.layers[j].id == id;
+        renumber[k] = bad;
+        if (!bad) next = std::max<uint64_t>(next, uint64_t{id} + 1);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!renumber[k]) continue;
+        uint32_t id = 0;
+        if (next < NO_ID) {
+            id = static_cast<uint32_t>(next++);
+        } else {
+            id = 1;
+            while (m.layer_index(id))
+                ++id;
+        }
+        m.layers[k].id = id;
+        m.layers[k].tiles.clear();
+    }
+    m.next_layer_id = static_cast<uint32_t>(next);
+
+    if (!m.layer_index(m.active_layer)) m.active_layer = m.layers.back().id;
+
+    const uint64_t cols = (uint64_t{m.width} + doc::TILE_SIZE - 1) / doc::TILE_SIZE;
+    const uint64_t rows = (uint64_t{m.height} + doc::TILE_SIZE - 1) / doc::TILE_SIZE;
+    std::vector<bool> seen(static_cast<std::size_t>(cols * rows));
+    for (LayerMeta& l : m.layers) {
+        l.opacity = l.opacity >= 0.0f ? std::min(l.opacity, 1.0f) : 0.0f;
+        l.hold = std::min(l.hold, doc::MAX_HOLD);
+        // Entries stand in write order, so of repeated ones the last is the file on disk.
+        std::fill(seen.begin(), seen.end(), false);
+        std::vector<TileEntry> kept;
+        for (auto t = l.tiles.rbegin(); t != l.tiles.rend(); ++t) {
+            if ((*t)[0] >= cols || (*t)[1] >= rows) continue;
+            const auto cell = static_cast<std::size_t>((*t)[1] * cols + (*t)[0]);
+            if (seen[cell]) continue;
+            seen[cell] = true;
+            kept.push_back(*t);
+        }
+        if (kept.size() != l.tiles.size()) l.tiles.assign(kept.rbegin(), kept.rend());
+    }
+    m.tile_size = doc::TILE_SIZE;
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writer
+
+struct Out {
+    std::string s;
+    int level = 0;
+    bool first = true;
+
+    void open(char c) {
+        s += c;
+        ++level;
+        first = true;
+    }
+    void close(char c) {
+        --level;
+        if (!first) newline();
+        s += c;
+        first = false;
+    }
+    void newline() {
+        s += '\n';
+        s.append(static_cast<std::size_t>(2 * level), ' ');
+    }
+    void item() {
+        if (!first) s += ',';
+        first = false;
+        newline();
+    }
+    void key(std::string_view k) {
+        item();
+        s += '"';
+        s += k;
+        s += "\": ";
+    }
+    void str(std::string_view v) {
+        static constexpr char HEX[] = "0123456789abcdef";
+        s += '"';
+        for (char ch : v) {
+            const auto c = static_cast<unsigned char>(ch);
+            switch (c) {
+            case '"':
+                s += "\\\"";
+                break;
+            case '\\':
+                s += "\\\\";
+                break;
+            case 0x08:
+                s += "\\b";
+                break;
+            case 0x09:
+                s += "\\t";
+                break;
+            case 0x0A:
+                s += "\\n";
+                break;
+            case 0x0C:
+                s += "\\f";
+                break;
+            case 0x0D:
+                s += "\\r";
+                break;
+            default:
+                if (c < 0x20) {
+                    s += "\\u00";
+                    s += HEX[c >> 4];
+                    s += HEX[c & 15];
+                } else {
+                    s += ch;
+                }
+            }
+        }
+        s += '"';
+    }
+    void uint(uint64_t v) {
+        char buf[24];
+        auto res = std::to_chars(buf, buf + sizeof buf, v);
+        s.append(buf, res.ptr);
+    }
+    void boolean(bool v) { s += v ? "true" : "false"; }
+    void f32(float v) { append_f32(s, v); }
+
+    void vec2(const Vec2& v) {
+        open('{');
+        key("x");
+        f32(v.x);
+        key("y");
+        f32(v.y);
+        close('}');
+    }
+    void guide(const Guide& g) {
+        open('{');
+        key("kind");
+        str(doc::guide_kind_name(g.kind));
+        key("center");
+        vec2(g.center);
+        key("segments");
+        uint(g.segments);
+        key("spacing");
+        f32(g.spacing);
+        key("vp1");
+        vec2(g.vp1);
+        key("vp2");
+        vec2(g.vp2);
+        key("mirror");
+        boolean(g.mirror);
+        key("assist");
+        boolean(g.assist);
+        key("vp3");
+        vec2(g.vp3);
+        key("angle");
+        f32(g.angle);
+        key("rx");
+        f32(g.rx);
+        key("ry");
+        f32(g.ry);
+        close('}');
+    }
+    void layer(const LayerMeta& l) {
+        open('{');
+        key("id");
+        uint(l.id);
+        key("name");
+        str(l.name);
+        key("visible");
+        boolean(l.visible);
+        key("opacity");
+        f32(l.opacity);
+        key("blend");
+        str(doc::blend_name(l.blend));
+        key("alpha_lock");
+        boolean(l.alpha_lock);
+        key("clip");
+        boolean(l.clip);
+        key("mask");
+        boolean(l.mask);
+        key("reference");
+        boolean(l.reference);
+        key("rev");
+        uint(l.rev);
+        key("tiles");
+        open('[');
+        for (const TileEntry& t : l.tiles) {
+            item();
+            open('[');
+            for (uint64_t v : t) {
+                item();
+                uint(v);
+            }
+            close(']');
+        }
+        close(']');
+        if (l.text) {
+            key("text");
+            str(*l.text);
+        }
+        key("locked");
+        boolean(l.locked);
+        if (l.group) {
+            key("group");
+            str(*l.group);
+        }
+        if (l.hold != 0) {
+            key("hold");
+            uint(l.hold);
+        }
+        if (l.guide_off) {
+            key("guide_off");
+            boolean(true);
+        }
+        if (l.private_) {
+            key("private");
+            boolean(true);
+        }
+        close('}');
+    }
+};
+
+} // namespace
 
 std::optional<std::size_t> DocMeta::layer_index(uint32_t id) const {
     for (std::size_t i = 0; i < layers.size(); ++i)
@@ -33,13 +1334,92 @@ std::optional<std::size_t> DocMeta::layer_index(uint32_t id) const {
 
 namespace doc {
 
-std::string_view blend_name(BlendMode m) { return BLEND_NAMES.at(static_cast<std::size_t>(m)); }
-std::string_view paper_name(PaperKind p) { return PAPER_NAMES.at(static_cast<std::size_t>(p)); }
-std::string_view guide_kind_name(GuideKind g) { return GUIDE_NAMES.at(static_cast<std::size_t>(g)); }
-std::optional<BlendMode> blend_from_name(std::string_view n) { return find_name<BlendMode>(BLEND_NAMES, n); }
-std::optional<PaperKind> paper_from_name(std::string_view n) { return find_name<PaperKind>(PAPER_NAMES, n); }
+std::string_view blend_name(BlendMode m) {
+    return BLEND_NAMES.at(static_cast<std::size_t>(m));
+}
+std::string_view paper_name(PaperKind p) {
+    return PAPER_NAMES.at(static_cast<std::size_t>(p));
+}
+std::string_view guide_kind_name(GuideKind g) {
+    return GUIDE_NAMES.at(static_cast<std::size_t>(g));
+}
+std::optional<BlendMode> blend_from_name(std::string_view n) {
+    return find_name<BlendMode>(BLEND_NAMES, n);
+}
+std::optional<PaperKind> paper_from_name(std::string_view n) {
+    return find_name<PaperKind>(PAPER_NAMES, n);
+}
 std::optional<GuideKind> guide_kind_from_name(std::string_view n) {
     return find_name<GuideKind>(GUIDE_NAMES, n);
 }
 
-}  // namespace doc
+std::string write_document_json(const DocMeta& m) {
+    Out o;
+    std::size_t tiles = 0;
+    for (const LayerMeta& l : m.layers)
+        tiles += l.tiles.size();
+    o.s.reserve(1024 + m.layers.size() * 512 + tiles * 64);
+    o.open('{');
+    o.key("format");
+    o.str(m.format);
+    o.key("name");
+    o.str(m.name);
+    o.key("width");
+    o.uint(m.width);
+    o.key("height");
+    o.uint(m.height);
+    o.key("background");
+    o.open('[');
+    for (float v : m.background) {
+        o.item();
+        o.f32(v);
+    }
+    o.close(']');
+    o.key("background_visible");
+    o.boolean(m.background_visible);
+    o.key("paper");
+    o.str(paper_name(m.paper));
+    o.key("guide");
+    if (m.guide)
+        o.guide(*m.guide);
+    else
+        o.s += "null";
+    o.key("layers");
+    o.open('[');
+    for (const LayerMeta& l : m.layers) {
+        o.item();
+        o.layer(l);
+    }
+    o.close(']');
+    o.key("active_layer");
+    o.uint(m.active_layer);
+    o.key("next_layer_id");
+    o.uint(m.next_layer_id);
+    o.key("rev");
+    o.uint(m.rev);
+    o.key("created_ms");
+    o.uint(m.created_ms);
+    o.key("modified_ms");
+    o.uint(m.modified_ms);
+    o.key("tile_size");
+    o.uint(m.tile_size);
+    o.key("strokes");
+    o.uint(m.strokes);
+    o.key("draw_ms");
+    o.uint(m.draw_ms);
+    o.close('}');
+    return std::move(o.s);
+}
+
+std::expected<DocMeta, std::string> read_document_json(std::string_view text) {
+    Reader r(text);
+    DocMeta m;
+    if (!read_doc(r, m) || !r.end()) return std::unexpected(r.message());
+    if (!m.format.starts_with("dabo/")) return std::unexpected("onbekend formaat " + m.format);
+    if (m.width < 1 || m.width > MAX_SIDE || m.height < 1 || m.height > MAX_SIDE)
+        return std::unexpected("ongeldige afmetingen");
+    if (auto fixed = repair(m); !fixed) return std::unexpected(fixed.error());
+    return m;
+}
+
+} // namespace doc

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,6 +101,10 @@ namespace doc {
 
 inline constexpr uint32_t MAX_SIDE = 16384;
 inline constexpr uint32_t TILE_SIZE = 256;
+// No operation ever builds more layers than this, so a file with more is damaged.
+inline constexpr std::size_t MAX_LAYERS = 64;
+// Longest frame hold the layer settings allow.
+inline constexpr uint32_t MAX_HOLD = 60;
 
 std::string_view blend_name(BlendMode m);
 std::string_view paper_name(PaperKind p);
@@ -107,5 +112,18 @@ std::string_view guide_kind_name(GuideKind g);
 std::optional<BlendMode> blend_from_name(std::string_view name);
 std::optional<PaperKind> paper_from_name(std::string_view name);
 std::optional<GuideKind> guide_kind_from_name(std::string_view name);
+
+// The bytes of "document.json": two-space indented, keys in declaration order, no final line feed.
+// Non-finite floats (never in a sound record) are written as the nearest finite value, NaN as 0.0,
+// so the file always reads back.
+std::string write_document_json(const DocMeta& meta);
+
+// Reads the whole text of "document.json". JSON faults come back as "<reason> at line L column C";
+// the format and size checks and the damage checks give Dutch texts without a position. A record
+// that is returned always keeps the invariants the engine relies on: repeated or unusable layer
+// ids, an active layer that names no layer, a too low next_layer_id, opacities outside 0..1, holds
+// above MAX_HOLD, tile entries outside the canvas or repeated and a tile_size other than 256 are
+// repaired; a drawing without layers or with more than MAX_LAYERS is refused.
+std::expected<DocMeta, std::string> read_document_json(std::string_view text);
 
 }  // namespace doc

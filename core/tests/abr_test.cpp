@@ -341,7 +341,7 @@ Bytes jitter(double v) { return obj({{"bVTy", W{}.raw("long").u32(0).b}, {"jitte
 
 TEST(ReadAbr, PresetsAreMatchedAndMapped) {
     const Bytes full = obj({{"Nm  ", text(u"Houtskool")},
-                            brush_object(u"$id-b"),
+                            brush_object(u"id-b"),
                             {"useTipDynamics", flag(true)},
                             {"szVr", jitter(40)},
                             {"angleDynamics", jitter(10)},
@@ -353,11 +353,12 @@ TEST(ReadAbr, PresetsAreMatchedAndMapped) {
                             {"clVr", obj({{"H", doub(0.25)}, {"Strt", doub(40)}, {"Brgh", doub(1)}})}});
     // Dynamics switches left out: tip dynamics are read, scatter, paint and colour are not.
     const Bytes plain = obj({{"Nm", text(u"Zacht")},
-                             brush_object(u"id-a"),
+                             brush_object(u"$$id-a"),
                              {"szVr", jitter(5)},
                              {"scatterDynamics", jitter(99)},
                              {"opVr", jitter(99)},
                              {"clVr", obj({{"H", doub(0.5)}})}});
+    // Identifiers match with or without their leading "$"; the records are listed in the other order.
     const auto r = read(sectioned_file({desc_section({{"Brsh", list({plain, full})}}),
                                         section("samp", cat({samp_item("$id-b", sampled(1, 1, 8, 0, {1})),
                                                              samp_item("id-a", sampled(1, 1, 8, 0, {2})),
@@ -544,7 +545,7 @@ void expect_sound(const Bytes& file, const char* what) {
 
 }  // namespace
 
-TEST(ReadAbr, TruncatedAndMutatedFilesEndInAPartError) {
+TEST(ReadAbr, TruncatedAndMutatedFilesEndInAReaderError) {
     const Bytes rle = W{}.u16(3).u16(2).u8(1).u8(7).u8(8).u8(254).u8(9).b;
     const Bytes desc = cat({W{}.u32(16).b, desc_body({{"Brsh", list({obj({{"Nm", text(u"Een")}, brush_object(u"a"),
                                                                              {"useColorDynamics", flag(true)},

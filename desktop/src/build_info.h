@@ -39,4 +39,4 @@ inline constexpr std::string_view TEST_HOST = "test.brimlet.example";
 inline constexpr std::string_view SHORT_HOST = "brimlet.example";
 inline constexpr std::string_view TRUSTED_HOSTS[] = {PRODUCTION_HOST, TEST_HOST, SHORT_HOST};
 
-}  // namespace build_info
+} // namespace build_info

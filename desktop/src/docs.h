@@ -8,4 +8,4 @@ namespace docs {
 // the current folder) joined with "Dabo", created when missing. Always a path.
 std::filesystem::path docs_root();
 
-}  // namespace docs
+} // namespace docs

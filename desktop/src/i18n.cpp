@@ -10,9 +10,9 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <optional>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "hash.h"
 #include "logger.h"
@@ -23,9 +23,8 @@ namespace i18n {
 
 namespace embedded {
 // The translation tables, compiled in from desktop/i18n/*.json.
-extern const std::string_view en_main, en_supplement, de_main, de_supplement, fr_main,
-    fr_supplement;
-}  // namespace embedded
+extern const std::string_view en_main, en_supplement, de_main, de_supplement, fr_main, fr_supplement;
+} // namespace embedded
 
 namespace {
 
@@ -39,258 +38,261 @@ std::atomic<std::int8_t> g_language{UNRESOLVED};
 
 // Index of a language code given in any case, or -1.
 int code_index(std::string_view code) {
-  if (code.size() != 2) return -1;
-  std::string lower;
-  for (char c : code) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  for (int i = 0; i < 4; ++i) {
-    if (lower == CODES[i]) return i;
-  }
-  return -1;
+    if (code.size() != 2) return -1;
+    std::string lower;
+    for (char c : code)
+        lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    for (int i = 0; i < 4; ++i) {
+        if (lower == CODES[i]) return i;
+    }
+    return -1;
 }
 
 const Map* tables() {
-  static const std::array<Map, 3> maps = [] {
-    std::array<Map, 3> m;
-    const std::string_view sources[3][2] = {{embedded::en_main, embedded::en_supplement},
-                                            {embedded::de_main, embedded::de_supplement},
-                                            {embedded::fr_main, embedded::fr_supplement}};
-    for (int i = 0; i < 3; ++i) {
-      merge_table(sources[i][0], m[i]);
-      merge_table(sources[i][1], m[i]);
-    }
-    return m;
-  }();
-  return maps.data();
+    static const std::array<Map, 3> maps = [] {
+        std::array<Map, 3> m;
+        const std::string_view sources[3][2] = {{embedded::en_main, embedded::en_supplement},
+                                                {embedded::de_main, embedded::de_supplement},
+                                                {embedded::fr_main, embedded::fr_supplement}};
+        for (int i = 0; i < 3; ++i) {
+            merge_table(sources[i][0], m[i]);
+            merge_table(sources[i][1], m[i]);
+        }
+        return m;
+    }();
+    return maps.data();
 }
 
 bool valid_utf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  const int32_t length = static_cast<int32_t>(text.size());
-  for (int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
 }
 
 // All-capitals texts share the entry of their capitalised form ("OPSLAAN" → "Opslaan").
 std::optional<std::string> capitals_fallback(const Map& map, std::string_view text) {
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  const int32_t length = static_cast<int32_t>(text.size());
-  bool letter = false;
-  int32_t first_end = -1;
-  for (int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (first_end < 0) first_end = i;
-    if (c < 0) continue;
-    if (u_hasBinaryProperty(c, UCHAR_LOWERCASE)) return std::nullopt;
-    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) letter = true;
-  }
-  if (!letter) return std::nullopt;
-  std::string capitalised(text.substr(0, static_cast<size_t>(first_end)));
-  icu::UnicodeString::fromUTF8(text.substr(static_cast<size_t>(first_end)))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(capitalised);
-  auto it = map.find(key(capitalised));
-  if (it == map.end()) return std::nullopt;
-  std::string upper;
-  icu::UnicodeString::fromUTF8(it->second).toUpper(icu::Locale::getRoot()).toUTF8String(upper);
-  return upper;
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(text.size());
+    bool letter = false;
+    int32_t first_end = -1;
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (first_end < 0) first_end = i;
+        if (c < 0) continue;
+        if (u_hasBinaryProperty(c, UCHAR_LOWERCASE)) return std::nullopt;
+        if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) letter = true;
+    }
+    if (!letter) return std::nullopt;
+    std::string capitalised(text.substr(0, static_cast<size_t>(first_end)));
+    icu::UnicodeString::fromUTF8(text.substr(static_cast<size_t>(first_end)))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(capitalised);
+    auto it = map.find(key(capitalised));
+    if (it == map.end()) return std::nullopt;
+    std::string upper;
+    icu::UnicodeString::fromUTF8(it->second).toUpper(icu::Locale::getRoot()).toUTF8String(upper);
+    return upper;
 }
 
 // Capitals-fallback results, kept for the run so that lookups can hand out views.
 std::string_view keep(int language, std::string_view text, std::string value) {
-  static std::mutex lock;
-  static std::map<std::pair<int, std::string>, std::unique_ptr<const std::string>, std::less<>>
-      kept;
-  std::lock_guard guard(lock);
-  auto [it, fresh] = kept.try_emplace({language, std::string(text)});
-  if (fresh) it->second = std::make_unique<const std::string>(std::move(value));
-  return *it->second;
+    static std::mutex lock;
+    static std::map<std::pair<int, std::string>, std::unique_ptr<const std::string>, std::less<>> kept;
+    std::lock_guard guard(lock);
+    auto [it, fresh] = kept.try_emplace({language, std::string(text)});
+    if (fresh) it->second = std::make_unique<const std::string>(std::move(value));
+    return *it->second;
 }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  size_t at = 0;
-  while ((at = text.find(from, at)) != std::string::npos) {
-    text.replace(at, from.size(), to);
-    at += to.size();
-  }
+    size_t at = 0;
+    while ((at = text.find(from, at)) != std::string::npos) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
 }
 
 std::string quoted_list(const std::vector<std::string>& items) {
-  std::string out = "[";
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += '"';
-    for (char c : items[i]) {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += '"';
+        for (char c : items[i]) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
     }
-    out += '"';
-  }
-  return out + "]";
+    return out + "]";
 }
 
 // The part before the first "-", "_", "." or "@" of a locale name, and the part after it.
 std::pair<std::string_view, std::string_view> split_locale(std::string_view name) {
-  const auto cut = name.find_first_of("-_.@");
-  if (cut == std::string_view::npos) return {name, {}};
-  std::string_view rest = name.substr(cut + 1);
-  return {name.substr(0, cut), rest.substr(0, rest.find_first_of("-_.@"))};
+    const auto cut = name.find_first_of("-_.@");
+    if (cut == std::string_view::npos) return {name, {}};
+    std::string_view rest = name.substr(cut + 1);
+    return {name.substr(0, cut), rest.substr(0, rest.find_first_of("-_.@"))};
 }
 
-}  // namespace
+} // namespace
 
 std::uint64_t key(std::string_view text) {
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  const int32_t length = static_cast<int32_t>(text.size());
-  std::uint64_t h = hash::FNV64_OFFSET;
-  for (int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT_OR_FFFD(s, i, length, c);
-    if (c <= 0xFFFF) {
-      h = hash::fnv1a64_unit(static_cast<uint16_t>(c), h);
-    } else {
-      h = hash::fnv1a64_unit(U16_LEAD(c), h);
-      h = hash::fnv1a64_unit(U16_TRAIL(c), h);
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(text.size());
+    std::uint64_t h = hash::FNV64_OFFSET;
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT_OR_FFFD(s, i, length, c);
+        if (c <= 0xFFFF) {
+            h = hash::fnv1a64_unit(static_cast<uint16_t>(c), h);
+        } else {
+            h = hash::fnv1a64_unit(U16_LEAD(c), h);
+            h = hash::fnv1a64_unit(U16_TRAIL(c), h);
+        }
     }
-  }
-  return h;
+    return h;
 }
 
 std::string key_name(std::string_view text) {
-  char buf[24] = "t_";
-  auto [end, ec] = std::to_chars(buf + 2, buf + sizeof buf, key(text), 16);
-  return std::string(buf, end);
+    char buf[24] = "t_";
+    auto [end, ec] = std::to_chars(buf + 2, buf + sizeof buf, key(text), 16);
+    return std::string(buf, end);
 }
 
 void merge_table(std::string_view table, Map& map) {
-  const nlohmann::json parsed = nlohmann::json::parse(table, nullptr, false);
-  if (!parsed.is_object()) return;
-  for (const auto& [name, value] : parsed.items()) {
-    if (!value.is_string()) return;  // not a table of texts: the whole table is dropped
-  }
-  for (const auto& [name, value] : parsed.items()) {
-    std::string_view digits(name);
-    if (!digits.starts_with("t_")) continue;
-    digits.remove_prefix(2);
-    if (digits.starts_with('+')) digits.remove_prefix(1);
-    if (digits.empty()) continue;
-    std::uint64_t number = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number, 16);
-    if (ec != std::errc() || end != digits.data() + digits.size()) continue;
-    map.try_emplace(number, value.get<std::string>());
-  }
+    const nlohmann::json parsed = nlohmann::json::parse(table, nullptr, false);
+    if (!parsed.is_object()) return;
+    for (const auto& [name, value] : parsed.items()) {
+        if (!value.is_string()) return; // not a table of texts: the whole table is dropped
+    }
+    for (const auto& [name, value] : parsed.items()) {
+        std::string_view digits(name);
+        if (!digits.starts_with("t_")) continue;
+        digits.remove_prefix(2);
+        if (digits.starts_with('+')) digits.remove_prefix(1);
+        if (digits.empty()) continue;
+        std::uint64_t number = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number, 16);
+        if (ec != std::errc() || end != digits.data() + digits.size()) continue;
+        map.try_emplace(number, value.get<std::string>());
+    }
 }
 
 std::string_view lookup(std::string_view code, std::string_view text) {
-  const int index = code_index(code);
-  if (text.empty() || index <= 0 || code != CODES[index]) return text;
-  const Map& map = tables()[index - 1];
-  if (auto it = map.find(key(text)); it != map.end()) return it->second;
-  if (auto upper = capitals_fallback(map, text)) return keep(index, text, std::move(*upper));
-  return text;
+    const int index = code_index(code);
+    if (text.empty() || index <= 0 || code != CODES[index]) return text;
+    const Map& map = tables()[index - 1];
+    if (auto it = map.find(key(text)); it != map.end()) return it->second;
+    if (auto upper = capitals_fallback(map, text)) return keep(index, text, std::move(*upper));
+    return text;
 }
 
 std::string tr(std::string_view text) {
-  const std::string_view code = language();
-  return std::string(code == "nl" ? text : lookup(code, text));
+    const std::string_view code = language();
+    return std::string(code == "nl" ? text : lookup(code, text));
 }
 
 std::string_view tr_static(std::string_view text) {
-  const std::string_view code = language();
-  return code == "nl" ? text : lookup(code, text);
+    const std::string_view code = language();
+    return code == "nl" ? text : lookup(code, text);
 }
 
 std::string fill(std::string text, const std::vector<std::string>& args) {
-  for (size_t i = args.size(); i >= 1; --i) {
-    const std::string n = std::to_string(i);
-    replace_all(text, "%" + n + "$s", args[i - 1]);
-    replace_all(text, "%" + n + "$d", args[i - 1]);
-  }
-  replace_all(text, "%%", "%");
-  return text;
+    for (size_t i = args.size(); i >= 1; --i) {
+        const std::string n = std::to_string(i);
+        replace_all(text, "%" + n + "$s", args[i - 1]);
+        replace_all(text, "%" + n + "$d", args[i - 1]);
+    }
+    replace_all(text, "%%", "%");
+    return text;
 }
 
 std::string arg_text(double v) {
-  if (std::isnan(v)) return "NaN";
-  char buf[400];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  return std::string(buf, end);
+    if (std::isnan(v)) return "NaN";
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return std::string(buf, end);
 }
 
 std::string arg_text(float v) {
-  if (std::isnan(v)) return "NaN";
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  return std::string(buf, end);
+    if (std::isnan(v)) return "NaN";
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return std::string(buf, end);
 }
 
 Detection detect_system_language() {
-  Detection d;
-  if (auto list = sys::env("LANGUAGE")) {
-    std::string_view rest = *list;
-    while (!rest.empty()) {
-      const auto colon = rest.find(':');
-      const std::string_view item = rest.substr(0, colon);
-      if (!item.empty()) d.preferred.emplace_back(item);
-      if (colon == std::string_view::npos) break;
-      rest.remove_prefix(colon + 1);
+    Detection d;
+    if (auto list = sys::env("LANGUAGE")) {
+        std::string_view rest = *list;
+        while (!rest.empty()) {
+            const auto colon = rest.find(':');
+            const std::string_view item = rest.substr(0, colon);
+            if (!item.empty()) d.preferred.emplace_back(item);
+            if (colon == std::string_view::npos) break;
+            rest.remove_prefix(colon + 1);
+        }
     }
-  }
-  for (std::string_view name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    if (auto value = sys::env(name); value && !value->empty()) {
-      d.locale = *value;
-      break;
+    for (std::string_view name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (auto value = sys::env(name); value && !value->empty()) {
+            d.locale = *value;
+            break;
+        }
     }
-  }
-  std::vector<std::string_view> candidates(d.preferred.begin(), d.preferred.end());
-  candidates.push_back(d.locale);
-  for (std::string_view name : candidates) {
-    const int index = code_index(split_locale(name).first);
-    if (index >= 0) {
-      d.code = CODES[index];
-      return d;
+    std::vector<std::string_view> candidates(d.preferred.begin(), d.preferred.end());
+    candidates.push_back(d.locale);
+    for (std::string_view name : candidates) {
+        const int index = code_index(split_locale(name).first);
+        if (index >= 0) {
+            d.code = CODES[index];
+            return d;
+        }
     }
-  }
-  std::string region(split_locale(d.locale).second);
-  for (char& c : region) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-  if (region == "NL" || region == "BE") d.code = "nl";
-  return d;
+    std::string region(split_locale(d.locale).second);
+    for (char& c : region)
+        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    if (region == "NL" || region == "BE") d.code = "nl";
+    return d;
 }
 
 std::string detection_log_line(const Detection& d) {
-  return "taal automatisch: voorkeur " + quoted_list(d.preferred) + ", landinstelling " +
-         d.locale + " -> " + d.code;
+    return "taal automatisch: voorkeur " + quoted_list(d.preferred) + ", landinstelling " + d.locale +
+           " -> " + d.code;
 }
 
 std::string_view language() {
-  if (const std::int8_t cached = g_language.load(); cached != UNRESOLVED) return CODES[cached];
-  std::optional<std::string> forced = sys::env("DABO_LANG");
-  if (forced && !valid_utf8(*forced)) forced.reset();
-  const std::string chosen = store::get_string("app_language");
-  const Detection detected = detect_system_language();
-  logger::info(TARGET, detection_log_line(detected));
-  int index = forced ? code_index(*forced) : -1;
-  if (index < 0) index = code_index(chosen);
-  if (index < 0) index = code_index(detected.code);
-  if (index < 0) index = 0;
-  g_language.store(static_cast<std::int8_t>(index));
-  return CODES[index];
+    if (const std::int8_t cached = g_language.load(); cached != UNRESOLVED) return CODES[cached];
+    std::optional<std::string> forced = sys::env("DABO_LANG");
+    if (forced && !valid_utf8(*forced)) forced.reset();
+    const std::string chosen = store::get_string("app_language");
+    const Detection detected = detect_system_language();
+    logger::info(TARGET, detection_log_line(detected));
+    int index = forced ? code_index(*forced) : -1;
+    if (index < 0) index = code_index(chosen);
+    if (index < 0) index = code_index(detected.code);
+    if (index < 0) index = 0;
+    g_language.store(static_cast<std::int8_t>(index));
+    return CODES[index];
 }
 
 void set_language(std::string_view code) {
-  store::set("app_language", std::string(code));
-  g_language.store(UNRESOLVED);
+    store::set("app_language", std::string(code));
+    g_language.store(UNRESOLVED);
 }
 
 bool language_unchosen() {
-  if (auto forced = sys::env("DABO_LANG"); forced && valid_utf8(*forced)) return false;
-  return store::get("app_language").is_null();
+    if (auto forced = sys::env("DABO_LANG"); forced && valid_utf8(*forced)) return false;
+    return store::get("app_language").is_null();
 }
 
-void reset_for_test() { g_language.store(UNRESOLVED); }
+void reset_for_test() {
+    g_language.store(UNRESOLVED);
+}
 
-}  // namespace i18n
+} // namespace i18n

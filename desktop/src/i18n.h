@@ -41,9 +41,9 @@ bool language_unchosen();
 
 // The system's language as the locale settings give it.
 struct Detection {
-  std::vector<std::string> preferred;  // LANGUAGE, in its order
-  std::string locale;                  // LC_ALL, else LC_MESSAGES, else LANG
-  std::string code;                    // "nl", "en", "de", "fr" or empty
+    std::vector<std::string> preferred; // LANGUAGE, in its order
+    std::string locale;                 // LC_ALL, else LC_MESSAGES, else LANG
+    std::string code;                   // "nl", "en", "de", "fr" or empty
 };
 Detection detect_system_language();
 // "taal automatisch: voorkeur [...], landinstelling ... -> ..."
@@ -57,28 +57,36 @@ void merge_table(std::string_view table, std::unordered_map<std::uint64_t, std::
 std::string fill(std::string text, const std::vector<std::string>& args);
 
 // The text an argument of `trf` is shown as.
-inline std::string arg_text(std::string_view s) { return std::string(s); }
-inline std::string arg_text(const char* s) { return std::string(s); }
-inline std::string arg_text(const std::string& s) { return s; }
-inline std::string arg_text(char c) { return std::string(1, c); }
-inline std::string arg_text(bool b) { return b ? "true" : "false"; }
+inline std::string arg_text(std::string_view s) {
+    return std::string(s);
+}
+inline std::string arg_text(const char* s) {
+    return std::string(s);
+}
+inline std::string arg_text(const std::string& s) {
+    return s;
+}
+inline std::string arg_text(char c) {
+    return std::string(1, c);
+}
+inline std::string arg_text(bool b) {
+    return b ? "true" : "false";
+}
 template <std::integral T>
-  requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-std::string arg_text(T v) {
-  return std::to_string(v);
+requires(!std::same_as<T, bool> && !std::same_as<T, char>) std::string arg_text(T v) {
+    return std::to_string(v);
 }
 // Shortest text that reads back as the same number, never in exponent form.
 std::string arg_text(double v);
 std::string arg_text(float v);
 
 // The template `tmpl` in the current language with its placeholders filled.
-template <class... Args>
-std::string trf(std::string_view tmpl, const Args&... args) {
-  const std::string_view translated = language() == "nl" ? tmpl : lookup(language(), tmpl);
-  return fill(std::string(translated), std::vector<std::string>{arg_text(args)...});
+template <class... Args> std::string trf(std::string_view tmpl, const Args&... args) {
+    const std::string_view translated = language() == "nl" ? tmpl : lookup(language(), tmpl);
+    return fill(std::string(translated), std::vector<std::string>{arg_text(args)...});
 }
 
 // Makes the next `language` resolve anew without storing anything (tests only).
 void reset_for_test();
 
-}  // namespace i18n
+} // namespace i18n

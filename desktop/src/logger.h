@@ -30,30 +30,29 @@ inline constexpr std::string_view PREVIOUS_LOG_FILE = "dabo-log-vorige.txt";
 // The sink behind the log. Made once by `init`; `open` alone exists so that tests can make
 // several runs' worth of logs in one process.
 class FileLogger {
- public:
-  // Moves an old "dabo-log.txt" aside to "dabo-log-vorige.txt" and creates a new empty one.
-  // Never fails: without a writable folder the logger drops every line.
-  static std::unique_ptr<FileLogger> open(const std::filesystem::path& folder);
-  ~FileLogger();
-  FileLogger(const FileLogger&) = delete;
-  FileLogger& operator=(const FileLogger&) = delete;
+  public:
+    // Moves an old "dabo-log.txt" aside to "dabo-log-vorige.txt" and creates a new empty one.
+    // Never fails: without a writable folder the logger drops every line.
+    static std::unique_ptr<FileLogger> open(const std::filesystem::path& folder);
+    ~FileLogger();
+    FileLogger(const FileLogger&) = delete;
+    FileLogger& operator=(const FileLogger&) = delete;
 
-  static bool enabled(Level level, std::string_view target);
-  void log(Level level, std::string_view target, std::string_view message);
-  void flush() {}
-  bool has_file() const { return fd_ >= 0; }
+    static bool enabled(Level level, std::string_view target);
+    void log(Level level, std::string_view target, std::string_view message);
+    void flush() {}
+    bool has_file() const { return fd_ >= 0; }
 
- private:
-  explicit FileLogger(int fd);
-  std::mutex lock_;
-  int fd_;
-  std::chrono::steady_clock::time_point start_;
+  private:
+    explicit FileLogger(int fd);
+    std::mutex lock_;
+    int fd_;
+    std::chrono::steady_clock::time_point start_;
 };
 
 // One log line, line feed included. A line break inside the message is written as "\n"
 // (or "\r") so that no message can make a line of its own.
-std::string format_line(float seconds, Level level, std::string_view target,
-                        std::string_view message);
+std::string format_line(float seconds, Level level, std::string_view target, std::string_view message);
 
 // Starts the log of this run in `drawings_folder` and installs the fatal-error handler.
 // Only the first call has an effect.
@@ -63,15 +62,25 @@ void init(const std::filesystem::path& drawings_folder);
 bool enabled(Level level, std::string_view target);
 void log(Level level, std::string_view target, std::string_view message);
 
-inline void error(std::string_view target, std::string_view message) { log(Level::Error, target, message); }
-inline void warn(std::string_view target, std::string_view message) { log(Level::Warn, target, message); }
-inline void info(std::string_view target, std::string_view message) { log(Level::Info, target, message); }
-inline void debug(std::string_view target, std::string_view message) { log(Level::Debug, target, message); }
-inline void trace(std::string_view target, std::string_view message) { log(Level::Trace, target, message); }
+inline void error(std::string_view target, std::string_view message) {
+    log(Level::Error, target, message);
+}
+inline void warn(std::string_view target, std::string_view message) {
+    log(Level::Warn, target, message);
+}
+inline void info(std::string_view target, std::string_view message) {
+    log(Level::Info, target, message);
+}
+inline void debug(std::string_view target, std::string_view message) {
+    log(Level::Debug, target, message);
+}
+inline void trace(std::string_view target, std::string_view message) {
+    log(Level::Trace, target, message);
+}
 
 // A broken invariant: logs "PANIEK: <file>:<line>:<column>: <message>" at Error level (when
 // the log is running) and ends the process at once.
 [[noreturn]] void panic(std::string_view message,
                         std::source_location where = std::source_location::current());
 
-}  // namespace logger
+} // namespace logger

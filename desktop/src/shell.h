@@ -17,9 +17,9 @@ std::vector<std::filesystem::path> list_jpg_files(const std::filesystem::path& f
 std::vector<std::filesystem::path> list_real_subfolders(const std::filesystem::path& folder);
 
 struct ArcPoint {
-  float x;
-  float y;
-  float width;
+    float x;
+    float y;
+    float width;
 };
 
 // Points first..=last of an elliptic arc split into `steps` parts from `start` to `end`.
@@ -30,7 +30,6 @@ std::vector<ArcPoint> arc_points(float cx, float cy, float rx, float ry, float s
 // new content: the bytes go to a temporary file beside the target (its extension replaced by
 // "tmp"), which is synced and then moved over the target. The error is the system's text.
 std::expected<void, std::string> write_file_replacing(const std::filesystem::path& target,
-                                                      std::string_view bytes,
-                                                      mode_t mode = 0666);
+                                                      std::string_view bytes, mode_t mode = 0666);
 
-}  // namespace shell
+} // namespace shell

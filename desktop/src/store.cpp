@@ -21,132 +21,134 @@ namespace {
 constexpr std::string_view TARGET = "Dabo::store";
 
 struct Cache {
-  std::mutex lock;
-  std::optional<Json> object;  // empty until loaded
-  fs::path folder;
+    std::mutex lock;
+    std::optional<Json> object; // empty until loaded
+    fs::path folder;
 };
 
 Cache& cache() {
-  static Cache c;
-  return c;
+    static Cache c;
+    return c;
 }
 
 // Reads the file; the text, nothing when there is no file, or the error for a file that is
 // there but cannot be read.
 std::optional<std::string> read_existing(const fs::path& path, bool& unreadable) {
-  unreadable = false;
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  if (in) content << in.rdbuf();
-  if (!in || in.bad()) {
-    unreadable = true;
-    return std::nullopt;
-  }
-  return content.str();
+    unreadable = false;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    if (in) content << in.rdbuf();
+    if (!in || in.bad()) {
+        unreadable = true;
+        return std::nullopt;
+    }
+    return content.str();
 }
 
 // Moves a file that is not a preferences object aside, so that the next write does not
 // destroy whatever the user had.
 void keep_damaged(const fs::path& folder) {
-  std::error_code ec;
-  fs::rename(folder / FILE_NAME, folder / DAMAGED_FILE_NAME, ec);
-  if (ec) {
-    logger::warn(TARGET, "beschadigde voorkeuren niet bewaard: " + ec.message());
-  } else {
-    logger::warn(TARGET, std::string("voorkeuren beschadigd, bewaard als ") +
-                             std::string(DAMAGED_FILE_NAME));
-  }
+    std::error_code ec;
+    fs::rename(folder / FILE_NAME, folder / DAMAGED_FILE_NAME, ec);
+    if (ec) {
+        logger::warn(TARGET, "beschadigde voorkeuren niet bewaard: " + ec.message());
+    } else {
+        logger::warn(TARGET,
+                     std::string("voorkeuren beschadigd, bewaard als ") + std::string(DAMAGED_FILE_NAME));
+    }
 }
 
 Json& loaded(Cache& c) {
-  if (c.object) return *c.object;
-  c.folder = update::app_data_dir();
-  bool unreadable = false;
-  const auto text = read_existing(c.folder / FILE_NAME, unreadable);
-  if (text) {
-    Json parsed = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_object()) {
-      c.object = std::move(parsed);
-      return *c.object;
+    if (c.object) return *c.object;
+    c.folder = update::app_data_dir();
+    bool unreadable = false;
+    const auto text = read_existing(c.folder / FILE_NAME, unreadable);
+    if (text) {
+        Json parsed = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+        if (parsed.is_object()) {
+            c.object = std::move(parsed);
+            return *c.object;
+        }
     }
-  }
-  if (text || unreadable) keep_damaged(c.folder);
-  c.object = Json::object();
-  return *c.object;
+    if (text || unreadable) keep_damaged(c.folder);
+    c.object = Json::object();
+    return *c.object;
 }
 
 std::optional<int> level_value() {
-  const Json v = get("niveau");
-  std::uint64_t n;
-  if (v.is_number_unsigned()) {
-    n = v.get<std::uint64_t>();
-  } else if (v.is_number_integer() && v.get<std::int64_t>() >= 0) {
-    n = static_cast<std::uint64_t>(v.get<std::int64_t>());
-  } else {
-    return std::nullopt;
-  }
-  return n > 4 ? 4 : static_cast<int>(n);
+    const Json v = get("niveau");
+    std::uint64_t n;
+    if (v.is_number_unsigned()) {
+        n = v.get<std::uint64_t>();
+    } else if (v.is_number_integer() && v.get<std::int64_t>() >= 0) {
+        n = static_cast<std::uint64_t>(v.get<std::int64_t>());
+    } else {
+        return std::nullopt;
+    }
+    return n > 4 ? 4 : static_cast<int>(n);
 }
 
-}  // namespace
+} // namespace
 
 Json get(std::string_view key) {
-  Cache& c = cache();
-  std::lock_guard guard(c.lock);
-  const Json& object = loaded(c);
-  auto it = object.find(key);
-  return it == object.end() ? Json() : *it;
+    Cache& c = cache();
+    std::lock_guard guard(c.lock);
+    const Json& object = loaded(c);
+    auto it = object.find(key);
+    return it == object.end() ? Json() : *it;
 }
 
 void set(std::string_view key, Json value) {
-  Cache& c = cache();
-  std::lock_guard guard(c.lock);
-  Json& object = loaded(c);
-  object[std::string(key)] = std::move(value);
-  const std::string text = object.dump(-1, ' ', false, Json::error_handler_t::replace);
-  if (auto written = shell::write_file_replacing(c.folder / FILE_NAME, text); !written) {
-    logger::warn(TARGET, "voorkeuren bewaren mislukt: " + written.error());
-  }
+    Cache& c = cache();
+    std::lock_guard guard(c.lock);
+    Json& object = loaded(c);
+    object[std::string(key)] = std::move(value);
+    const std::string text = object.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (auto written = shell::write_file_replacing(c.folder / FILE_NAME, text); !written) {
+        logger::warn(TARGET, "voorkeuren bewaren mislukt: " + written.error());
+    }
 }
 
 std::uint64_t get_u64(std::string_view key, std::uint64_t fallback) {
-  const Json v = get(key);
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<std::uint64_t>();
-    return u >= (std::uint64_t{1} << 63) ? fallback : u;
-  }
-  if (v.is_number_integer()) return static_cast<std::uint64_t>(v.get<std::int64_t>());
-  return fallback;
+    const Json v = get(key);
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        return u >= (std::uint64_t{1} << 63) ? fallback : u;
+    }
+    if (v.is_number_integer()) return static_cast<std::uint64_t>(v.get<std::int64_t>());
+    return fallback;
 }
 
 std::string get_string(std::string_view key) {
-  const Json v = get(key);
-  return v.is_string() ? v.get<std::string>() : std::string();
+    const Json v = get(key);
+    return v.is_string() ? v.get<std::string>() : std::string();
 }
 
 bool get_bool(std::string_view key) {
-  const Json v = get(key);
-  return v.is_boolean() && v.get<bool>();
+    const Json v = get(key);
+    return v.is_boolean() && v.get<bool>();
 }
 
-int level() { return level_value().value_or(-1); }
+int level() {
+    return level_value().value_or(-1);
+}
 
 std::string_view level_name() {
-  static constexpr std::string_view NAMES[] = {"Basis", "Gemiddeld", "Pro", "Expert", "Spelen"};
-  return NAMES[level_value().value_or(2)];
+    static constexpr std::string_view NAMES[] = {"Basis", "Gemiddeld", "Pro", "Expert", "Spelen"};
+    return NAMES[level_value().value_or(2)];
 }
 
 int level_or_default() {
-  const int n = level_value().value_or(2);
-  return n >= 4 ? 0 : n;
+    const int n = level_value().value_or(2);
+    return n >= 4 ? 0 : n;
 }
 
 void reset_for_test() {
-  Cache& c = cache();
-  std::lock_guard guard(c.lock);
-  c.object.reset();
+    Cache& c = cache();
+    std::lock_guard guard(c.lock);
+    c.object.reset();
 }
 
-}  // namespace store
+} // namespace store

@@ -39,4 +39,4 @@ int level_or_default();
 // Forgets the loaded preferences so that the next call reads the file again (tests only).
 void reset_for_test();
 
-}  // namespace store
+} // namespace store

@@ -1,8 +1,12 @@
 #include "sys.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace sys {
 
@@ -12,32 +16,51 @@ std::mutex g_lock;
 std::shared_ptr<const Overrides> g_overrides;
 
 std::shared_ptr<const Overrides> current() {
-  std::lock_guard guard(g_lock);
-  return g_overrides;
+    std::lock_guard guard(g_lock);
+    return g_overrides;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> env(std::string_view name) {
-  if (auto o = current(); o && o->env) return o->env(name);
-  const char* value = std::getenv(std::string(name).c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
+    if (auto o = current(); o && o->env) return o->env(name);
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+std::optional<std::string> env_absolute_path(std::string_view name) {
+    auto value = env(name);
+    if (!value || value->empty() || value->front() != '/') return std::nullopt;
+    return value;
 }
 
 Clock::time_point now() {
-  if (auto o = current(); o && o->clock) return o->clock();
-  return Clock::now();
+    if (auto o = current(); o && o->clock) return o->clock();
+    return Clock::now();
+}
+
+std::optional<std::string> home() {
+    if (auto value = env("HOME"); value && !value->empty()) return value;
+    if (auto o = current(); o && o->account_home) return o->account_home();
+    std::vector<char> buf(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
+        return std::nullopt;
+    }
+    return std::string(found->pw_dir);
 }
 
 ScopedOverrides::ScopedOverrides(Overrides overrides) {
-  std::lock_guard guard(g_lock);
-  g_overrides = std::make_shared<const Overrides>(std::move(overrides));
+    std::lock_guard guard(g_lock);
+    g_overrides = std::make_shared<const Overrides>(std::move(overrides));
 }
 
 ScopedOverrides::~ScopedOverrides() {
-  std::lock_guard guard(g_lock);
-  g_overrides.reset();
+    std::lock_guard guard(g_lock);
+    g_overrides.reset();
 }
 
-}  // namespace sys
+} // namespace sys

@@ -12,8 +12,9 @@ namespace update {
 
 inline constexpr std::string_view INSTALL_ID_FILE = "install-id";
 
-// $XDG_DATA_HOME/Dabo (default ~/.local/share/Dabo; the temporary folder when there is no
-// home), created when missing. Always a path, even when it could not be created.
+// $XDG_DATA_HOME/Dabo (default ~/.local/share/Dabo), created when missing and then private
+// to the user. Without a home: "Dabo-<uid>" in the temporary folder, this user's own. Always
+// a path, even when it could not be created.
 std::filesystem::path app_data_dir();
 
 // The id of this installation, kept in "install-id" in the data folder and made anew when
@@ -38,4 +39,4 @@ std::expected<void, std::string> move_file(const std::filesystem::path& source,
 // Whether text is a valid install id: 8 to 64 ASCII letters, digits or "-".
 bool is_valid_install_id(std::string_view id);
 
-}  // namespace update
+} // namespace update

@@ -1,0 +1,47 @@
+// Layered PSD export of a large drawing: 10 layers of 4096 x 4096.
+#include <benchmark/benchmark.h>
+
+#include "hash.h"
+#include "psd.h"
+
+namespace {
+
+// Painting-like content: soft shapes with flat runs and noisy edges, a different one per layer.
+std::vector<uint8_t> layer_pixels(uint32_t side, uint32_t seed) {
+    std::vector<uint8_t> px(std::size_t{side} * side * 4, 0);
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            const uint32_t cell = ((x + seed * 97) / 64) ^ ((y + seed * 31) / 48);
+            uint8_t* p = px.data() + (std::size_t{y} * side + x) * 4;
+            if (cell % 3 == 0) continue;  // transparent
+            const uint32_t h = hash::lowbias32(cell * 131 + seed);
+            const uint32_t n = (x % 64 < 3) ? hash::lowbias32(x * 7 + y * 13) & 15 : 0;
+            p[0] = static_cast<uint8_t>(h + n);
+            p[1] = static_cast<uint8_t>((h >> 8) + n);
+            p[2] = static_cast<uint8_t>(h >> 16);
+            p[3] = cell % 3 == 1 ? 255 : static_cast<uint8_t>(128 + n);
+        }
+    return px;
+}
+
+void BM_WritePsd10x4096(benchmark::State& state) {
+    const uint32_t side = 4096;
+    std::vector<std::vector<uint8_t>> pixels;
+    std::vector<PsdLayer> layers;
+    for (uint32_t i = 0; i < 10; ++i) pixels.push_back(layer_pixels(side, i));
+    for (uint32_t i = 0; i < 10; ++i)
+        layers.push_back(PsdLayer{"Laag", pixels[i], 1.0f, static_cast<BlendMode>(i), true, false});
+    const std::vector<uint8_t>& flat = pixels[1];
+    std::size_t out = 0;
+    for (auto _ : state) {
+        auto file = psd::write_psd(side, side, layers, flat);
+        out = file->size();
+        benchmark::DoNotOptimize(file->data());
+    }
+    // Input bytes: the ten layers and the flattened image.
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 11 * side * side * 4);
+    state.counters["file_MB"] = static_cast<double>(out) / 1e6;
+}
+BENCHMARK(BM_WritePsd10x4096)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,369 @@
+#include "fill.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace fill {
+
+namespace {
+
+constexpr uint8_t FILLED = 255;
+constexpr float FAR = 1e9f;
+constexpr float DIAGONAL = 1.4142f;
+
+// The colour test against the seed pixel: every channel within T of the seed's.
+class Matcher {
+public:
+    Matcher(const uint8_t* pixels, std::size_t seed, float tolerance) : px_(pixels) {
+        const float scaled = std::isnan(tolerance) ? 0.0f : std::clamp(tolerance, 0.0f, 1.0f) * 255.0f;
+        const int t = geom::sat_cast<int>(std::round(scaled));
+        std::memcpy(&seed_word_, pixels + seed * 4, 4);
+        exact_ = t == 0;
+        for (int c = 0; c < 4; ++c) {
+            const int s = pixels[seed * 4 + c];
+            const int lo = std::max(0, s - t), hi = std::min(255, s + t);
+            lo_[c] = static_cast<uint8_t>(lo);
+            span_[c] = static_cast<uint8_t>(hi - lo);
+        }
+    }
+
+    bool operator()(std::size_t i) const {
+        const uint8_t* p = px_ + i * 4;
+        if (exact_) {
+            uint32_t word;
+            std::memcpy(&word, p, 4);
+            return word == seed_word_;
+        }
+        // Below lo the difference wraps past the span.
+        return static_cast<uint8_t>(p[0] - lo_[0]) <= span_[0] && static_cast<uint8_t>(p[1] - lo_[1]) <= span_[1] &&
+               static_cast<uint8_t>(p[2] - lo_[2]) <= span_[2] && static_cast<uint8_t>(p[3] - lo_[3]) <= span_[3];
+    }
+
+private:
+    const uint8_t* px_;
+    uint32_t seed_word_ = 0;
+    bool exact_ = false;
+    std::array<uint8_t, 4> lo_{}, span_{};
+};
+
+// Tracks the bounds of a set of pixels.
+struct Bounds {
+    int64_t x0 = std::numeric_limits<int64_t>::max(), y0 = std::numeric_limits<int64_t>::max();
+    int64_t x1 = std::numeric_limits<int64_t>::min(), y1 = std::numeric_limits<int64_t>::min();
+
+    void add(int64_t l, int64_t r_excl, int64_t y) {
+        x0 = std::min(x0, l), x1 = std::max(x1, r_excl);
+        y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+    }
+    bool empty() const { return x0 >= x1; }
+    IRect rect() const {
+        if (empty()) return IRect::EMPTY;
+        return {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1), static_cast<int32_t>(y1)};
+    }
+};
+
+// Scanline fill of the 4-connected pixels for which ok(index) holds, from the seed, into mask.
+template <typename Ok>
+Bounds scan_fill(uint8_t* mask, uint32_t w, uint32_t h, uint32_t sx, uint32_t sy, Ok ok) {
+    struct Pos {
+        uint32_t x, y;
+    };
+    std::vector<Pos> stack;
+    stack.push_back({sx, sy});
+    Bounds b;
+    while (!stack.empty()) {
+        const Pos p = stack.back();
+        stack.pop_back();
+        const std::size_t row = std::size_t{p.y} * w;
+        if (mask[row + p.x] == FILLED || !ok(row + p.x)) continue;
+        uint32_t l = p.x, r = p.x;
+        while (l > 0 && mask[row + l - 1] != FILLED && ok(row + l - 1)) --l;
+        while (r + 1 < w && mask[row + r + 1] != FILLED && ok(row + r + 1)) ++r;
+        std::memset(mask + row + l, FILLED, std::size_t{r} - l + 1);
+        b.add(l, int64_t{r} + 1, p.y);
+        for (int dy = -1; dy <= 1; dy += 2) {
+            if ((dy < 0 && p.y == 0) || (dy > 0 && p.y + 1 >= h)) continue;
+            const uint32_t ny = p.y + dy;
+            const std::size_t nrow = std::size_t{ny} * w;
+            bool in_run = false;
+            for (uint32_t x = l; x <= r; ++x) {
+                const std::size_t i = nrow + x;
+                if (mask[i] != FILLED && ok(i)) {
+                    if (!in_run) stack.push_back({x, ny});
+                    in_run = true;
+                } else {
+                    in_run = false;
+                }
+            }
+        }
+    }
+    return b;
+}
+
+// Square dilation by g, separable: runs of a row widen into a band buffer, then a sliding
+// window over the band's rows sets each column.
+void grow_square(std::vector<uint8_t>& mask, uint32_t w, uint32_t h, Bounds& b, uint32_t g) {
+    const int64_t cx0 = std::max<int64_t>(0, b.x0 - g), cx1 = std::min<int64_t>(w, b.x1 + g);
+    const int64_t ry0 = std::max<int64_t>(0, b.y0 - g), ry1 = std::min<int64_t>(h, b.y1 + g);
+    const std::size_t cw = static_cast<std::size_t>(cx1 - cx0);
+    const std::size_t band_rows = static_cast<std::size_t>(b.y1 - b.y0);
+    std::vector<uint8_t> band(band_rows * cw, 0);
+    for (int64_t y = b.y0; y < b.y1; ++y) {
+        const uint8_t* src = mask.data() + static_cast<std::size_t>(y) * w;
+        uint8_t* dst = band.data() + static_cast<std::size_t>(y - b.y0) * cw;
+        for (int64_t x = b.x0; x < b.x1;) {
+            if (src[x] != FILLED) {
+                ++x;
+                continue;
+            }
+            int64_t e = x;
+            while (e < b.x1 && src[e] == FILLED) ++e;
+            const int64_t a = std::max(cx0, x - g), z = std::min(cx1, e + g);
+            std::memset(dst + (a - cx0), 1, static_cast<std::size_t>(z - a));
+            x = e;
+        }
+    }
+    std::vector<uint32_t> count(cw, 0);
+    auto add_row = [&](int64_t y, int sign) {
+        const uint8_t* r = band.data() + static_cast<std::size_t>(y - b.y0) * cw;
+        for (std::size_t x = 0; x < cw; ++x) count[x] += static_cast<uint32_t>(sign * r[x]);
+    };
+    int64_t lo = b.y0, hi = b.y0;  // band rows [lo, hi) are in the window
+    for (int64_t y = ry0; y < ry1; ++y) {
+        const int64_t want_hi = std::min(b.y1, y + g + 1), want_lo = std::max(b.y0, y - g);
+        while (hi < want_hi) add_row(hi++, 1);
+        while (lo < want_lo) add_row(lo++, -1);
+        uint8_t* dst = mask.data() + static_cast<std::size_t>(y) * w + cx0;
+        for (std::size_t x = 0; x < cw; ++x) dst[x] = count[x] ? FILLED : 0;
+    }
+    b.x0 = cx0, b.x1 = cx1, b.y0 = ry0, b.y1 = ry1;
+}
+
+bool valid_args(std::span<const uint8_t> image, uint32_t w, uint32_t h, uint32_t sx, uint32_t sy) {
+    // Bounds are 32-bit signed; no real image comes near that.
+    constexpr uint32_t SIDE_MAX = std::numeric_limits<int32_t>::max();
+    if (sx >= w || sy >= h || w > SIDE_MAX || h > SIDE_MAX) return false;
+    return image.size() / 4 / w >= h;
+}
+
+}  // namespace
+
+std::optional<FillMask> flood_fill(std::span<const uint8_t> image, uint32_t width, uint32_t height, uint32_t seed_x,
+                                   uint32_t seed_y, float tolerance, uint32_t grow) {
+    if (!valid_args(image, width, height, seed_x, seed_y)) return std::nullopt;
+    const Matcher match(image.data(), std::size_t{seed_y} * width + seed_x, tolerance);
+    FillMask out;
+    out.mask.assign(std::size_t{width} * height, 0);
+    Bounds b = scan_fill(out.mask.data(), width, height, seed_x, seed_y, match);
+    if (grow > 0) grow_square(out.mask, width, height, b, grow);
+    out.bounds = b.rect();
+    return out;
+}
+
+namespace {
+
+// One chamfer pass. Forward (dir +1): rows top to bottom, each left to right; backward (dir -1)
+// the other way round. A pixel needs the finished row before it only up to one column ahead, so
+// a band of rows is swept together, each row two columns behind the one before it: the rows'
+// dependency chains then overlap instead of waiting on each other. Minima do not depend on their
+// order, so the row before is taken first and only the last minimum waits on the pixel just set.
+template <int DIR>
+void chamfer_pass(float* d, std::size_t w, std::size_t h) {
+    constexpr std::size_t BAND = 4;
+    constexpr bool FWD = DIR > 0;
+    const auto cell = [&](std::size_t y, std::size_t x) {
+        float* r = d + y * w;
+        const bool has_before = FWD ? x > 0 : x + 1 < w;
+        const bool has_after = FWD ? x + 1 < w : x > 0;
+        const bool has_prev = FWD ? y > 0 : y + 1 < h;
+        float v = r[x];
+        if (has_prev) {
+            const float* p = FWD ? r - w : r + w;
+            v = std::min(v, p[x] + 1.0f);
+            if (has_before) v = std::min(v, p[x - DIR] + DIAGONAL);
+            if (has_after) v = std::min(v, p[x + DIR] + DIAGONAL);
+        }
+        if (has_before) v = std::min(v, r[x - DIR] + 1.0f);
+        r[x] = v;
+    };
+    const auto sweep = [&](std::size_t band, std::size_t rows, std::size_t s0, std::size_t s1) {
+        for (std::size_t step = s0; step < s1; ++step)
+            for (std::size_t k = 0; k < rows; ++k) {
+                if (step < 2 * k || step - 2 * k >= w) continue;
+                const std::size_t i = step - 2 * k;
+                cell(FWD ? band + k : h - 1 - band - k, FWD ? i : w - 1 - i);
+            }
+    };
+    for (std::size_t band = 0; band < h; band += BAND) {
+        const std::size_t rows = std::min(BAND, h - band);
+        const std::size_t steps = w + 2 * (rows - 1);
+        // Steps at which every row of a full band, past the image's first row, is at an inner
+        // column: no edge tests there.
+        const std::size_t in0 = 2 * (BAND - 1) + 1, in1 = w >= 2 ? w - 1 : 0;
+        if (rows < BAND || band == 0 || in0 >= in1) {
+            sweep(band, rows, 0, steps);
+            continue;
+        }
+        sweep(band, rows, 0, in0);
+        float* r[BAND];
+        for (std::size_t k = 0; k < BAND; ++k) r[k] = d + (FWD ? band + k : h - 1 - band - k) * w;
+        for (std::size_t step = in0; step < in1; ++step) {
+            for (std::size_t k = 0; k < BAND; ++k) {
+                const std::size_t x = FWD ? step - 2 * k : w - 1 - (step - 2 * k);
+                const float* p = FWD ? r[k] - w : r[k] + w;
+                const float v =
+                    std::min(std::min(std::min(r[k][x], p[x] + 1.0f), p[x - DIR] + DIAGONAL), p[x + DIR] + DIAGONAL);
+                r[k][x] = std::min(v, r[k][x - DIR] + 1.0f);
+            }
+        }
+        sweep(band, rows, in1, steps);
+    }
+}
+
+// Both passes over distances that hold 0 at the sources and FAR elsewhere.
+void chamfer(std::vector<float>& d, std::size_t w, std::size_t h) {
+    if (d.empty()) return;
+    chamfer_pass<1>(d.data(), w, h);
+    chamfer_pass<-1>(d.data(), w, h);
+}
+
+}  // namespace
+
+std::vector<float> distance_field(std::span<const uint8_t> mask, uint32_t width, uint32_t height) {
+    const std::size_t w = width, h = height, n = w * h;
+    std::vector<float> d(n, FAR);
+    const std::size_t have = std::min(n, mask.size());
+    for (std::size_t i = 0; i < have; ++i)
+        if (mask[i]) d[i] = 0.0f;
+    chamfer(d, w, h);
+    return d;
+}
+
+std::optional<FillMask> flood_fill_gaps(std::span<const uint8_t> image, uint32_t width, uint32_t height,
+                                        uint32_t seed_x, uint32_t seed_y, float tolerance, uint32_t grow,
+                                        uint32_t gap) {
+    if (gap == 0) return flood_fill(image, width, height, seed_x, seed_y, tolerance, grow);
+    if (!valid_args(image, width, height, seed_x, seed_y)) return std::nullopt;
+    const std::size_t w = width, n = w * height;
+    const std::size_t seed = std::size_t{seed_y} * w + seed_x;
+    const Matcher match(image.data(), seed, tolerance);
+
+    // Distance of every pixel to the nearest wall, a pixel that does not match.
+    std::vector<float> dist(n);
+    for (std::size_t i = 0; i < n; ++i) dist[i] = match(i) ? FAR : 0.0f;
+    chamfer(dist, w, height);
+    const float t = std::max(static_cast<float>(gap) * 0.5f, 1.0f);
+
+    // Start pixel: the seed, or the nearest pixel clear of the lines within a few steps of it.
+    std::size_t start = seed;
+    if (!(dist[seed] > t)) {
+        const uint64_t max_steps = geom::sat_cast<uint64_t>(3.0f * t) + 2;
+        std::vector<uint8_t> visited(n, 0);
+        struct Item {
+            std::size_t i;
+            uint64_t steps;
+        };
+        std::vector<Item> queue{{seed, 0}};
+        visited[seed] = 1;
+        bool found = false;
+        for (std::size_t head = 0; head < queue.size(); ++head) {
+            const Item it = queue[head];
+            if (dist[it.i] > t) {
+                start = it.i;
+                found = true;
+                break;
+            }
+            if (it.steps >= max_steps) continue;
+            const std::size_t x = it.i % w, y = it.i / w;
+            const auto visit = [&](std::size_t j) {
+                if (visited[j] || !match(j)) return;
+                visited[j] = 1;
+                queue.push_back({j, it.steps + 1});
+            };
+            if (x > 0) visit(it.i - 1);
+            if (x + 1 < w) visit(it.i + 1);
+            if (y > 0) visit(it.i - w);
+            if (y + 1 < height) visit(it.i + w);
+        }
+        // Too narrow everywhere near the seed for the gap rule: fill it plainly.
+        if (!found) return flood_fill(image, width, height, seed_x, seed_y, tolerance, grow);
+    }
+
+    FillMask out;
+    out.mask.assign(n, 0);
+    uint8_t* mask = out.mask.data();
+    Bounds b = scan_fill(mask, width, height, static_cast<uint32_t>(start % w), static_cast<uint32_t>(start / w),
+                         [&](std::size_t i) { return dist[i] > t; });
+
+    // Grow back towards the lines through matching pixels, 8-connected, at most ceil(t) + 1
+    // steps. Core pixels whose eight neighbours are all core cannot add anything, so the first
+    // frontier is the core's rim.
+    std::vector<std::size_t> frontier, next;
+    {
+        // v[x + 1]: column x of this row and the rows above and below are all core (pixels off
+        // the image count as core: they are no neighbours).
+        std::vector<uint8_t> v(w + 2, 1);
+        for (int64_t y = b.y0; y < b.y1; ++y) {
+            const uint8_t* cur = mask + static_cast<std::size_t>(y) * w;
+            const uint8_t* up = y > 0 ? cur - w : nullptr;
+            const uint8_t* down = y + 1 < int64_t{height} ? cur + w : nullptr;
+            for (std::size_t x = 0; x < w; ++x)
+                v[x + 1] = (cur[x] == FILLED) & (!up || up[x] == FILLED) & (!down || down[x] == FILLED);
+            for (int64_t x = b.x0; x < b.x1; ++x) {
+                const std::size_t ux = static_cast<std::size_t>(x);
+                if (cur[ux] == FILLED && !(v[ux] & v[ux + 1] & v[ux + 2]))
+                    frontier.push_back(static_cast<std::size_t>(y) * w + ux);
+            }
+        }
+    }
+    const uint64_t last_step = geom::sat_cast<uint64_t>(std::ceil(t));
+    for (uint64_t step = 0; step <= last_step && !frontier.empty(); ++step) {
+        next.clear();
+        for (const std::size_t i : frontier) {
+            const std::size_t x = i % w, y = i / w;
+            for (int dy = -1; dy <= 1; ++dy) {
+                if ((dy < 0 && y == 0) || (dy > 0 && y + 1 >= height)) continue;
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if ((dx == 0 && dy == 0) || (dx < 0 && x == 0) || (dx > 0 && x + 1 >= w)) continue;
+                    const std::size_t j = (y + dy) * w + (x + dx);
+                    if (mask[j] == FILLED || !match(j)) continue;
+                    mask[j] = FILLED;
+                    next.push_back(j);
+                    b.add(static_cast<int64_t>(x + dx), static_cast<int64_t>(x + dx) + 1, static_cast<int64_t>(y + dy));
+                }
+            }
+        }
+        frontier.swap(next);
+    }
+
+    if (grow > 0) {
+        std::vector<float>().swap(dist);
+        // Nothing farther than grow + 1 from the region's bounds can come within grow + 0.5 of
+        // it, and paths through such pixels are longer than that, so the distances are taken
+        // over that window only.
+        const int64_t g = int64_t{grow} + 1;
+        const int64_t wx0 = std::max<int64_t>(0, b.x0 - g), wy0 = std::max<int64_t>(0, b.y0 - g);
+        const int64_t wx1 = std::min<int64_t>(width, b.x1 + g), wy1 = std::min<int64_t>(height, b.y1 + g);
+        const std::size_t cw = static_cast<std::size_t>(wx1 - wx0), ch = static_cast<std::size_t>(wy1 - wy0);
+        std::vector<uint8_t> window(cw * ch);
+        for (std::size_t y = 0; y < ch; ++y)
+            std::memcpy(window.data() + y * cw, mask + (static_cast<std::size_t>(wy0) + y) * w + static_cast<std::size_t>(wx0), cw);
+        const std::vector<float> reach = distance_field(window, static_cast<uint32_t>(cw), static_cast<uint32_t>(ch));
+        const float limit = static_cast<float>(grow) + 0.5f;
+        for (std::size_t y = 0; y < ch; ++y) {
+            uint8_t* dst = mask + (static_cast<std::size_t>(wy0) + y) * w + static_cast<std::size_t>(wx0);
+            const float* src = reach.data() + y * cw;
+            for (std::size_t x = 0; x < cw; ++x)
+                if (src[x] <= limit) dst[x] = FILLED;
+        }
+        b.x0 = std::max<int64_t>(0, b.x0 - grow), b.y0 = std::max<int64_t>(0, b.y0 - grow);
+        b.x1 = std::min<int64_t>(width, b.x1 + grow), b.y1 = std::min<int64_t>(height, b.y1 + grow);
+    }
+    out.bounds = b.rect();
+    return out;
+}
+
+}  // namespace fill

@@ -1,0 +1,52 @@
+// Layered Photoshop export: the bytes of an 8-bit RGBA PSD, built in memory.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doc.h"
+
+// One layer handed to psd::write_psd. Borrows its name and pixels from the caller.
+struct PsdLayer {
+    std::string_view name;          // UTF-8
+    std::span<const uint8_t> pixels;  // whole canvas, row-major from the top, straight RGBA
+    float opacity = 1.0f;           // 0 to 1
+    BlendMode blend = BlendMode::Normal;
+    bool visible = true;
+    bool clip = false;              // clipped to the layer below
+};
+
+namespace psd {
+
+// Photoshop opens nothing wider or taller than this in a version 1 file.
+inline constexpr uint32_t MAX_SIDE = 30000;
+
+// The whole file. Layers run bottom first; every pixel buffer, the flattened image's too, holds
+// exactly width * height * 4 bytes (anything else is a programming error and aborts). Refuses,
+// with the user's text, a canvas or a layer stack that the format cannot describe.
+std::expected<std::vector<uint8_t>, std::string> write_psd(uint32_t width, uint32_t height,
+                                                           std::span<const PsdLayer> layers,
+                                                           std::span<const uint8_t> flattened);
+
+// Bakes a mask layer into the layer below it: the target's alpha is scaled by the mask's
+// luminance over white. Works on the whole pixels both buffers have.
+void apply_mask_layer(std::span<uint8_t> target, std::span<const uint8_t> mask);
+
+struct EncodedRows {
+    std::vector<uint16_t> counts;  // packed bytes per row
+    std::vector<uint8_t> data;
+};
+
+// PackBits rows y0 <= y < y1 of one channel (0 R ... 3 A), columns x0 <= x < x1, of an RGBA
+// image of the given width.
+EncodedRows encode_rows(std::span<const uint8_t> pixels, uint32_t width, uint32_t x0, uint32_t y0,
+                        uint32_t x1, uint32_t y1, uint32_t channel);
+
+// Appends the PackBits form of one row.
+void pack_bits(std::span<const uint8_t> row, std::vector<uint8_t>& out);
+
+}  // namespace psd

@@ -1,0 +1,428 @@
+#include "psd.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "checker.h"
+#include "hash.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+uint32_t be32(const Bytes& b, std::size_t at) {
+    return uint32_t{b.at(at)} << 24 | uint32_t{b.at(at + 1)} << 16 | uint32_t{b.at(at + 2)} << 8 | b.at(at + 3);
+}
+uint16_t be16(const Bytes& b, std::size_t at) { return static_cast<uint16_t>(b.at(at) << 8 | b.at(at + 1)); }
+Bytes slice(const Bytes& b, std::size_t at, std::size_t n) {
+    return Bytes(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n));
+}
+
+Bytes packed(const Bytes& row) {
+    Bytes out;
+    psd::pack_bits(row, out);
+    return out;
+}
+
+// The reader's side of PackBits, to check that whatever we pack comes back.
+Bytes unpack(const Bytes& in) {
+    Bytes out;
+    for (std::size_t i = 0; i < in.size();) {
+        const auto h = static_cast<int8_t>(in[i++]);
+        EXPECT_NE(h, -128);
+        if (h >= 0) {
+            out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(i),
+                       in.begin() + static_cast<std::ptrdiff_t>(i + h + 1));
+            i += static_cast<std::size_t>(h) + 1;
+        } else {
+            out.insert(out.end(), static_cast<std::size_t>(1 - h), in.at(i++));
+        }
+    }
+    return out;
+}
+
+Bytes write(uint32_t w, uint32_t h, const std::vector<PsdLayer>& layers, const Bytes& flat) {
+    auto r = psd::write_psd(w, h, layers, flat);
+    EXPECT_TRUE(r.has_value()) << r.error();
+    return r ? *r : Bytes{};
+}
+
+// The first layer record starts right after the layer count.
+constexpr std::size_t RECORD = 44;
+
+TEST(PackBits, Examples) {
+    struct Case {
+        Bytes row, want;
+    };
+    const Bytes b128(128, 7), b129(129, 7);
+    const std::vector<Case> cases{
+        {{}, {}},
+        {{9}, {0x00, 9}},
+        {b128, {0x81, 7}},
+        {b129, {0x81, 7, 0x00, 7}},
+        {{1, 1, 2, 3}, {0xFF, 1, 0x01, 2, 3}},
+        {{1, 2, 2, 2}, {0x00, 1, 0xFE, 2}},
+        {{1, 2, 2, 3}, {0x03, 1, 2, 2, 3}},  // a pair inside a literal stays in it
+        {{4, 4}, {0xFF, 4}},
+        {{1, 2, 3, 3}, {0x03, 1, 2, 3, 3}},  // a pair at the end cannot start a triple
+    };
+    for (const Case& c : cases) EXPECT_EQ(packed(c.row), c.want) << ::testing::PrintToString(c.row);
+
+    Bytes distinct(130);
+    for (std::size_t i = 0; i < distinct.size(); ++i) distinct[i] = static_cast<uint8_t>(i);
+    const Bytes p = packed(distinct);
+    ASSERT_EQ(p.size(), 1 + 128 + 1 + 2u);
+    EXPECT_EQ(p[0], 0x7F);
+    EXPECT_EQ(p[129], 0x01);
+}
+
+TEST(PackBits, RoundTripsMixedRows) {
+    for (uint32_t seed = 0; seed < 40; ++seed) {
+        Bytes row(1 + hash::lowbias32(seed) % 700);
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const uint32_t h = hash::lowbias32(seed * 7919 + static_cast<uint32_t>(i) / (1 + seed % 5));
+            row[i] = static_cast<uint8_t>(h % (2 + seed % 4));  // few values: runs of every length
+        }
+        const Bytes p = packed(row);
+        EXPECT_EQ(unpack(p), row) << seed;
+        EXPECT_LE(p.size(), row.size() + (row.size() + 127) / 128) << seed;
+    }
+}
+
+TEST(EncodeRows, GathersOneChannelOfTheRectangle) {
+    // 4 x 3 image; channel byte = 10 * y + x + 100 * channel.
+    Bytes px(4 * 3 * 4);
+    for (uint32_t y = 0; y < 3; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            for (uint32_t c = 0; c < 4; ++c) px[(y * 4 + x) * 4 + c] = static_cast<uint8_t>(10 * y + x + 100 * c);
+    const psd::EncodedRows r = psd::encode_rows(px, 4, 1, 1, 3, 3, 2);
+    EXPECT_EQ(r.counts, (std::vector<uint16_t>{3, 3}));
+    EXPECT_EQ(r.data, (Bytes{0x01, 211, 212, 0x01, 221, 222}));
+}
+
+TEST(WritePsd, NoLayersIsTheWholeFileByteForByte) {
+    const Bytes file = write(1, 1, {}, {10, 20, 30, 40});
+    const Bytes want{
+        '8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0, 3,  // header
+        0, 0, 0, 0, 0, 0, 0, 0,                                                                // two empty sections
+        0, 0, 0, 12, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0,  // section 12, layer info 4: count 0 and padding
+        0, 1, 0, 2, 0, 2, 0, 2, 0, 2,                     // PackBits, row counts of R, G, B, A
+        0, 10, 0, 20, 0, 30, 0, 40,
+    };
+    EXPECT_EQ(file, want);
+}
+
+TEST(WritePsd, SinglePixelLayerRecordAndChannels) {
+    const uint32_t w = 8, h = 9;
+    Bytes px(w * h * 4, 0);
+    const std::size_t at = (7 * w + 5) * 4;
+    px[at] = 11, px[at + 1] = 22, px[at + 2] = 33, px[at + 3] = 200;
+    px[0] = 99;  // colour without alpha is not a visible pixel
+    const Bytes file = write(w, h, {PsdLayer{"", px, 1.0f, BlendMode::Normal, true, false}}, Bytes(w * h * 4, 255));
+
+    EXPECT_EQ(be16(file, 42), 0xFFFF);  // -1 layers
+    EXPECT_EQ(be32(file, RECORD), 7u);
+    EXPECT_EQ(be32(file, RECORD + 4), 5u);
+    EXPECT_EQ(be32(file, RECORD + 8), 8u);
+    EXPECT_EQ(be32(file, RECORD + 12), 6u);
+    EXPECT_EQ(be16(file, RECORD + 16), 4);
+    const int16_t ids[] = {-1, 0, 1, 2};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(static_cast<int16_t>(be16(file, RECORD + 18 + 6 * c)), ids[c]);
+        EXPECT_EQ(be32(file, RECORD + 20 + 6 * c), 6u);  // 2 + 2 * 1 row + 2 packed bytes
+    }
+    EXPECT_EQ(slice(file, RECORD + 42, 12), (Bytes{'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm', 255, 0, 0, 0}));
+    EXPECT_EQ(be32(file, RECORD + 54), 28u);  // 8 + Pascal 4 + Unicode block 16
+    const std::size_t data = RECORD + 86;
+    const uint8_t values[] = {200, 11, 22, 33};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(slice(file, data + 6 * c, 6), (Bytes{0, 1, 0, 2, 0x00, values[c]})) << c;
+    EXPECT_EQ(be32(file, 38), data + 24 - 42);          // no padding needed
+    EXPECT_EQ(be32(file, 34), be32(file, 38) + 8);
+    EXPECT_EQ(be16(file, be32(file, 34) + 38), 1);     // image data follows the section
+}
+
+TEST(WritePsd, TransparentLayerHasNoBoundsAndRawEmptyChannels) {
+    Bytes px(3 * 2 * 4, 77);
+    for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 0;
+    const Bytes file = write(3, 2, {PsdLayer{"", px, 1.0f, BlendMode::Normal, true, false}}, Bytes(3 * 2 * 4, 0));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(be32(file, RECORD + 4 * k), 0u);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(be32(file, RECORD + 20 + 6 * c), 2u);
+    EXPECT_EQ(slice(file, RECORD + 86, 8), Bytes(8, 0));
+    EXPECT_EQ(be32(file, 38), 2 + 86 + 8u);
+}
+
+TEST(WritePsd, LayerInformationIsPaddedToFourBytes) {
+    // Channels of 6, 7, 6 and 6 bytes: count 2 + record 86 + 25 = 113, padded to 116.
+    const Bytes px{1, 5, 5, 255, 2, 5, 5, 255};
+    const Bytes file = write(2, 1, {PsdLayer{"", px}}, px);
+    EXPECT_EQ(be32(file, RECORD + 20), 6u);
+    EXPECT_EQ(be32(file, RECORD + 26), 7u);
+    EXPECT_EQ(be32(file, 38), 116u);
+    EXPECT_EQ(slice(file, 42 + 113, 3), Bytes(3, 0));
+    EXPECT_EQ(be32(file, 42 + 116), 0u);  // global mask length
+    EXPECT_EQ(be32(file, 34), 124u);
+}
+
+TEST(WritePsd, OpacityClippingAndVisibilityBytes) {
+    struct Case {
+        float opacity;
+        bool visible, clip;
+        Bytes want;  // opacity, clipping, flags, filler
+    };
+    const std::vector<Case> cases{
+        {0.5f, true, false, {128, 0, 0, 0}},  {1.3f, false, true, {255, 1, 2, 0}},
+        {-0.2f, true, true, {0, 1, 0, 0}},    {NAN, true, false, {0, 0, 0, 0}},
+        {1.0f / 255.0f, true, false, {1, 0, 0, 0}},
+    };
+    const Bytes px{1, 2, 3, 4};
+    for (const Case& c : cases) {
+        const Bytes file = write(1, 1, {PsdLayer{"x", px, c.opacity, BlendMode::Screen, c.visible, c.clip}}, px);
+        EXPECT_EQ(slice(file, RECORD + 46, 8), (Bytes{'s', 'c', 'r', 'n', c.want[0], c.want[1], c.want[2], c.want[3]}))
+            << c.opacity;
+    }
+}
+
+TEST(WritePsd, PascalAndUnicodeNames) {
+    struct Case {
+        std::string name;
+        Bytes pascal;                  // length byte, bytes, padding
+        std::vector<uint16_t> units;  // UTF-16 of the Unicode block
+    };
+    std::string long_name(300, 'a');
+    for (std::size_t i = 0; i < long_name.size(); ++i) long_name[i] = static_cast<char>('a' + i % 26);
+    Bytes long_pascal{255};
+    long_pascal.insert(long_pascal.end(), long_name.begin(), long_name.begin() + 255);
+    const std::vector<uint16_t> long_units(long_name.begin(), long_name.end());
+    const std::vector<Case> cases{
+        {"Laag \xC3\xBC", {6, 'L', 'a', 'a', 'g', ' ', '_', 0}, {'L', 'a', 'a', 'g', ' ', 0xFC}},
+        {long_name, long_pascal, long_units},
+        {"\xF0\x9F\x8E\xA8\t~", {3, '_', '_', '~'}, {0xD83C, 0xDFA8, 9, '~'}},  // emoji, tab
+        {"a\xFF" "b", {3, 'a', '_', 'b'}, {'a', 0xFFFD, 'b'}},               // broken UTF-8
+        {"", {0, 0, 0, 0}, {}},
+    };
+    const Bytes px{1, 2, 3, 4};
+    for (const Case& c : cases) {
+        const Bytes file = write(1, 1, {PsdLayer{c.name, px, 1.0f, BlendMode::Normal, true, false}}, px);
+        const std::size_t name_at = RECORD + 66;
+        EXPECT_EQ(slice(file, name_at, c.pascal.size()), c.pascal);
+        const std::size_t block = name_at + c.pascal.size();
+        EXPECT_EQ(slice(file, block, 8), (Bytes{'8', 'B', 'I', 'M', 'l', 'u', 'n', 'i'}));
+        const uint32_t len = be32(file, block + 8);
+        EXPECT_EQ(len, (4 + 2 * c.units.size() + 3) / 4 * 4);
+        EXPECT_EQ(be32(file, block + 12), c.units.size());
+        std::vector<uint16_t> units;
+        for (std::size_t k = 0; k < c.units.size(); ++k) units.push_back(be16(file, block + 16 + 2 * k));
+        EXPECT_EQ(units, c.units);
+        EXPECT_EQ(be32(file, RECORD + 54), 8 + c.pascal.size() + 12 + len);
+    }
+}
+
+TEST(WritePsd, RefusesWhatTheFormatCannotHold) {
+    const Bytes none;
+    for (auto [w, h] : {std::pair{0u, 5u}, {5u, 0u}, {30001u, 1u}, {1u, 30001u}}) {
+        const auto r = psd::write_psd(w, h, {}, none);
+        ASSERT_FALSE(r.has_value()) << w << "x" << h;
+        EXPECT_EQ(r.error(), "Een PSD-bestand kan alleen tekeningen van 1 tot 30000 pixels breed en hoog bevatten.");
+    }
+}
+
+TEST(WritePsdDeathTest, WrongBufferLengthIsAProgrammingError) {
+    const Bytes px(4 * 4, 0), short_px(3 * 4, 0);
+    EXPECT_DEATH((void)psd::write_psd(2, 2, {}, short_px), "PANIEK");
+    EXPECT_DEATH((void)psd::write_psd(2, 2, std::vector{PsdLayer{"", short_px}}, px), "PANIEK");
+}
+
+TEST(ApplyMaskLayer, LuminanceOverWhiteScalesAlpha) {
+    struct Case {
+        std::array<uint8_t, 4> mask;
+        uint8_t alpha, want;
+    };
+    const std::vector<Case> cases{
+        {{0, 0, 0, 128}, 255, 127},     {{0, 0, 0, 0}, 200, 200},    {{0, 0, 0, 255}, 255, 0},
+        {{255, 255, 255, 255}, 90, 90}, {{255, 0, 0, 255}, 255, 76},  // 0.299 * 255 = 76.2
+        {{0, 255, 0, 255}, 100, 59},    {{0, 0, 255, 255}, 255, 29},  // 58.7, 29.07
+        {{128, 128, 128, 255}, 255, 128},
+    };
+    for (const Case& c : cases) {
+        Bytes target{1, 2, 3, c.alpha};
+        const Bytes mask(c.mask.begin(), c.mask.end());
+        psd::apply_mask_layer(target, mask);
+        EXPECT_EQ(target, (Bytes{1, 2, 3, c.want})) << int(c.mask[0]) << "," << int(c.mask[1]) << ","
+                                                    << int(c.mask[2]) << "," << int(c.mask[3]);
+    }
+    // Only the pixels both buffers hold, and only whole ones.
+    Bytes target{0, 0, 0, 255, 0, 0, 0, 255};
+    psd::apply_mask_layer(target, Bytes{0, 0, 0, 255, 0, 0, 0});
+    EXPECT_EQ(target, (Bytes{0, 0, 0, 0, 0, 0, 0, 255}));
+}
+
+// ---- an independent reader: Debian's psd-tools ----
+
+constexpr const char* READ_PSD = R"(
+import sys
+from psd_tools import PSDImage
+psd = PSDImage.open(sys.argv[1])
+layers = list(psd)  # clipped layers also appear under their base in descendants()
+print("size", psd.width, psd.height, len(layers))
+for l in layers:
+    img = l.topil()
+    px = "-" if img is None else img.convert("RGBA").tobytes().hex()
+    # The reader hands back UTF-16 code units one by one; join surrogate pairs first.
+    name = l.name.encode("utf-16-be", "surrogatepass").decode("utf-16-be")
+    print("layer", name.encode("utf-8").hex() or "-", l.blend_mode.value.decode("ascii").replace(" ", "_"),
+          l.opacity, int(l.visible), int(l.clipping_layer), *l.bbox, px)
+print("flat", psd.topil().convert("RGBA").tobytes().hex())
+)";
+
+std::string hex(std::span<const uint8_t> b) {
+    static const char* d = "0123456789abcdef";
+    std::string s;
+    for (uint8_t v : b) s += {d[v >> 4], d[v & 15]};
+    return s;
+}
+
+struct ReadLayer {
+    std::string name_hex, blend;
+    int opacity = 0, visible = 0, clip = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    std::string pixels;
+};
+struct ReadPsd {
+    int width = 0, height = 0;
+    std::vector<ReadLayer> layers;
+    std::string flat;
+};
+
+ReadPsd read_with_psd_tools(const checker::TempDir& dir, const Bytes& file) {
+    const auto script = dir.write("read_psd.py", std::string(READ_PSD));
+    const auto path = dir.write("out.psd", file);
+    const checker::Run r = checker::run(std::string(BRIMLET_PYTHON) + " " + checker::quoted(script) + " " +
+                                        checker::quoted(path) + " 2>&1");
+    EXPECT_EQ(r.status, 0) << "psd-tools (python3-psd-tools) could not read the file:\n" << r.out;
+    ReadPsd out;
+    std::istringstream in(r.out);
+    std::string word;
+    std::size_t count = 0;
+    while (in >> word) {
+        if (word == "size") {
+            in >> out.width >> out.height >> count;
+        } else if (word == "layer") {
+            ReadLayer l;
+            in >> l.name_hex >> l.blend >> l.opacity >> l.visible >> l.clip >> l.left >> l.top >> l.right >>
+                l.bottom >> l.pixels;
+            if (l.name_hex == "-") l.name_hex.clear();
+            out.layers.push_back(l);
+        } else if (word == "flat") {
+            in >> out.flat;
+        }
+    }
+    EXPECT_EQ(out.layers.size(), count);
+    return out;
+}
+
+// Straight RGBA pixels of the layer's visible rectangle, as the reader hands them back.
+std::string crop_hex(const Bytes& px, uint32_t w, int l, int t, int r, int b) {
+    Bytes out;
+    for (int y = t; y < b; ++y)
+        out.insert(out.end(), px.begin() + (y * w + l) * 4, px.begin() + (y * w + r) * 4);
+    return hex(out);
+}
+
+// What the reader calls each blend mode, in BlendMode order (a blank shown as "_").
+const char* const BLEND_KEYS[BLEND_MODE_COUNT] = {
+    "norm", "mul_", "scrn", "over", "dark", "lite", "div_", "idiv", "hLit", "sLit", "diff", "lddg", "lbrn",
+    "dkCl", "lgCl", "vLit", "lLit", "pLit", "hMix", "smud", "fsub", "fdiv", "hue_", "sat_", "colr", "lum_",
+};
+
+TEST(WritePsdReader, SixtyFourLayersOpenWithEveryPropertyAndPixel) {
+    const uint32_t w = 7, h = 5;
+    const int n = 64;
+    std::vector<std::string> names;
+    std::vector<Bytes> pixels;
+    std::vector<PsdLayer> layers;
+    for (int i = 0; i < n; ++i) {
+        static const char* forms[] = {"Laag \xC3\xBC %d", "\xF0\x9F\x8E\xA8 kleur %d", "Layer %d", "%d \xE2\x80\x94 lucht"};
+        char buf[64];
+        std::snprintf(buf, sizeof buf, forms[i % 4], i);
+        names.emplace_back(buf);
+        Bytes px(w * h * 4);
+        for (uint32_t k = 0; k < px.size(); ++k) px[k] = static_cast<uint8_t>(hash::lowbias32(i * 1000 + k));
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                uint8_t& a = px[(y * w + x) * 4 + 3];
+                // Transparent border of varying width, and now and then a whole layer of it.
+                if (i % 9 == 4 || x < static_cast<uint32_t>(i % 3) || y + (i % 2) >= h) a = 0;
+                else if (i % 4 == 1) a = 255;
+            }
+        pixels.push_back(std::move(px));
+    }
+    for (int i = 0; i < n; ++i)
+        layers.push_back(PsdLayer{names[i], pixels[i], static_cast<float>(i) / (n - 1),
+                                  static_cast<BlendMode>(i % BLEND_MODE_COUNT), i % 3 != 0, i % 5 == 2});
+    // Opaque, as with the background shown: readers un-matte a see-through composite from white.
+    Bytes flat(w * h * 4);
+    for (uint32_t k = 0; k < flat.size(); ++k) flat[k] = k % 4 == 3 ? 255 : static_cast<uint8_t>(k * 37);
+
+    checker::TempDir dir;
+    const ReadPsd got = read_with_psd_tools(dir, write(w, h, layers, flat));
+    EXPECT_EQ(got.width, 7);
+    EXPECT_EQ(got.height, 5);
+    ASSERT_EQ(got.layers.size(), static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const ReadLayer& l = got.layers[i];
+        SCOPED_TRACE("layer " + std::to_string(i));
+        EXPECT_EQ(l.name_hex, hex(std::span(reinterpret_cast<const uint8_t*>(names[i].data()), names[i].size())));
+        EXPECT_EQ(l.blend, BLEND_KEYS[i % BLEND_MODE_COUNT]);
+        EXPECT_EQ(l.opacity, static_cast<int>(std::lround(255.0 * i / (n - 1))));
+        EXPECT_EQ(l.visible, i % 3 != 0);
+        EXPECT_EQ(l.clip, i % 5 == 2);
+        if (i % 9 == 4) {
+            EXPECT_EQ(l.right - l.left, 0);
+            continue;
+        }
+        EXPECT_EQ(l.left, i % 3);
+        EXPECT_EQ(l.top, 0);
+        EXPECT_EQ(l.right, 7);
+        EXPECT_EQ(l.bottom, 5 - i % 2);
+        EXPECT_EQ(l.pixels, crop_hex(pixels[i], w, l.left, l.top, l.right, l.bottom));
+    }
+    EXPECT_EQ(got.flat, hex(flat));
+}
+
+TEST(WritePsdReader, ExtremeShapesOpen) {
+    struct Case {
+        uint32_t w, h;
+    };
+    // Noise rows as wide as the largest canvas are the longest packed rows there are.
+    for (const Case c : {Case{1, 1}, Case{16384, 2}, Case{2, 600}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        Bytes px(std::size_t{c.w} * c.h * 4);
+        Bytes flat(px.size());
+        for (std::size_t k = 0; k < px.size(); ++k) {
+            px[k] = static_cast<uint8_t>(hash::lowbias32(static_cast<uint32_t>(k)) | 1);
+            flat[k] = k % 4 == 3 ? 255 : px[k];
+        }
+        const Bytes clear(px.size(), 0);
+        const std::vector<PsdLayer> layers{PsdLayer{"ruis", px}, PsdLayer{"leeg", clear}};
+        checker::TempDir dir;
+        const ReadPsd got = read_with_psd_tools(dir, write(c.w, c.h, layers, flat));
+        EXPECT_EQ(got.width, static_cast<int>(c.w));
+        EXPECT_EQ(got.height, static_cast<int>(c.h));
+        ASSERT_EQ(got.layers.size(), 2u);
+        EXPECT_EQ(got.layers[0].pixels, hex(px));
+        EXPECT_EQ(got.layers[1].pixels, "-");
+        EXPECT_EQ(got.flat, hex(flat));
+    }
+    checker::TempDir dir;
+    Bytes grey(36, 9);
+    for (std::size_t k = 3; k < grey.size(); k += 4) grey[k] = 255;
+    const ReadPsd none = read_with_psd_tools(dir, write(3, 3, {}, grey));
+    EXPECT_EQ(none.width, 3);
+    EXPECT_EQ(none.layers.size(), 0u);
+    EXPECT_EQ(none.flat, hex(grey));
+}
+
+}  // namespace
