@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "brush.h"
 #include "doc.h"
 #include "geom.h"
 #include "gpu.h"
@@ -101,10 +102,6 @@ struct CursorRing {
 struct Viewport {
     uint32_t width = 1;
     uint32_t height = 1;
-};
-
-struct PressureCurve {
-    std::vector<Vec2> points;
 };
 
 // The open drawing.
