@@ -27,6 +27,13 @@ struct GpuLayer {
     std::set<std::pair<uint32_t, uint32_t>> dirty_tiles;
     gpu::TextureRecord texture;  // "layer", premultiplied rgba8unorm, canvas size
 
+    // A copy would share the texture; layers move between the stack and the undo history.
+    GpuLayer() = default;
+    GpuLayer(const GpuLayer&) = delete;
+    GpuLayer& operator=(const GpuLayer&) = delete;
+    GpuLayer(GpuLayer&&) = default;
+    GpuLayer& operator=(GpuLayer&&) = default;
+
     static GpuLayer new_(const gpu::GpuContext& gpu, uint32_t width, uint32_t height);
 };
 
@@ -195,6 +202,13 @@ struct Engine {
     uint32_t interpolation = 0;  // 0 bilinear, 1 nearest, 2 bicubic
     bool stay_inside = false;
     uint32_t gap_size = 0;
+
+    // One engine per window or unattended run; it is moved, never copied.
+    Engine() = default;
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    Engine(Engine&&) = default;
+    Engine& operator=(Engine&&) = default;
 
     static Engine new_(gpu::GpuContext gpu);
 
