@@ -84,3 +84,47 @@ void main() { o = texelFetch(a_t, ivec2(gl_FragCoord.xy), 0); }
 BENCHMARK(BM_FullCanvasPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// What a pass costs beyond its pixels: many small passes, as a stroke's dab batches make.
+void BM_SmallPassOverhead(benchmark::State& state) {
+    const auto& dev = ctx().device;
+    auto layout = dev.create_bind_group_layout("none", {});
+    gpu::RenderPipelineDescriptor d;
+    d.label = "small";
+    d.layout = {layout};
+    d.module = dev.create_shader_module("small", R"(
+#ifdef ENTRY_vs
+void main() {
+    int i = gl_VertexID;
+    gl_Position = vec4(float((i << 1) & 2) * 2.0 - 1.0, float(i & 2) * 2.0 - 1.0, 0.0, 1.0);
+}
+#endif
+#ifdef ENTRY_fs
+layout(location = 0) out vec4 o;
+void main() { o = vec4(1.0); }
+#endif
+)");
+    d.vertex_entry = "vs";
+    d.fragment_entry = "fs";
+    d.targets = {{gpu::TextureFormat::Rgba8Unorm, std::nullopt}};
+    auto pipe = dev.create_render_pipeline(d);
+    auto group = dev.create_bind_group("none", layout, {});
+    auto t = gpu::render_texture(dev, "small", 16, 16, gpu::TextureFormat::Rgba8Unorm, 0);
+    for (auto _ : state) {
+        auto enc = dev.create_command_encoder();
+        for (int i = 0; i < 100; ++i) {
+            auto pass = enc.begin_render_pass({"small", {{t.view, 0, 0, std::nullopt}}});
+            pass.set_pipeline(pipe);
+            pass.set_bind_group(0, group);
+            pass.draw(3);
+        }
+        ctx().queue.submit(enc.finish());
+        dev.poll_wait();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 100);
+}
+BENCHMARK(BM_SmallPassOverhead)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace

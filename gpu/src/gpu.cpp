@@ -87,6 +87,22 @@ struct DeviceState {
     uint32_t max_layers = 0;
     bool base_instance_builtin = false;
     GLuint nearest_sampler = 0;
+    // Framebuffers by their attachments (texture, level, layer), made once and kept until one
+    // of their textures goes: switching framebuffers is far cheaper than making them.
+    using FboKey = std::vector<std::array<GLuint, 3>>;
+    std::map<FboKey, GLuint> fbos;
+
+    void forget_texture(GLuint name) {
+        for (auto it = fbos.begin(); it != fbos.end();) {
+            const bool uses = std::any_of(it->first.begin(), it->first.end(), [&](auto& a) { return a[0] == name; });
+            if (uses) {
+                glDeleteFramebuffers(1, &it->second);
+                it = fbos.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
 
     void report(ErrorKind kind, std::string message) {
         ++errors;
@@ -98,6 +114,7 @@ struct DeviceState {
         glGetPointerv(GL_DEBUG_CALLBACK_USER_PARAM, &user);
         if (user == this) glDebugMessageCallback(nullptr, nullptr);
         if (nearest_sampler) glDeleteSamplers(1, &nearest_sampler);
+        for (auto& [key, fbo] : fbos) glDeleteFramebuffers(1, &fbo);
     }
 };
 
@@ -107,7 +124,9 @@ struct TextureObj {
     GLuint name = 0;  // 0 when creation was refused
     GLenum target = GL_TEXTURE_2D;
     ~TextureObj() {
-        if (name) glDeleteTextures(1, &name);
+        if (!name) return;
+        if (desc.usage & TextureUsage::RENDER_ATTACHMENT) dev->forget_texture(name);
+        glDeleteTextures(1, &name);
     }
 };
 
@@ -765,8 +784,11 @@ bool bind_draw(DeviceState& dev, const RenderPass::Recorded& pass, const std::st
     return true;
 }
 
-void run_pass(const RenderPass::Recorded& pass) {
+GLuint framebuffer_for(const RenderPass::Recorded& pass) {
     DeviceState& dev = *pass.dev;
+    DeviceState::FboKey key;
+    for (size_t i = 0; i < pass.targets.size(); ++i) key.push_back({pass.targets[i]->name, pass.levels[i], pass.layers[i]});
+    if (auto it = dev.fbos.find(key); it != dev.fbos.end()) return it->second;
     GLuint fbo = 0;
     glCreateFramebuffers(1, &fbo);
     std::vector<GLenum> bufs;
@@ -784,8 +806,16 @@ void run_pass(const RenderPass::Recorded& pass) {
     if (glCheckNamedFramebufferStatus(fbo, GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         dev.report(ErrorKind::Validation, "render pass \"" + pass.label + "\": doel niet bruikbaar");
         glDeleteFramebuffers(1, &fbo);
-        return;
+        return 0;
     }
+    dev.fbos.emplace(std::move(key), fbo);
+    return fbo;
+}
+
+void run_pass(const RenderPass::Recorded& pass) {
+    DeviceState& dev = *pass.dev;
+    const GLuint fbo = framebuffer_for(pass);
+    if (!fbo) return;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     glViewport(0, 0, static_cast<GLsizei>(pass.width), static_cast<GLsizei>(pass.height));
     glDisable(GL_SCISSOR_TEST);
@@ -807,7 +837,6 @@ void run_pass(const RenderPass::Recorded& pass) {
     }
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
 }
 
 }  // namespace
