@@ -350,15 +350,6 @@ std::expected<Device, std::string> Adapter::request_device(std::string label) co
     glEnable(GL_DEBUG_OUTPUT);
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
     glDebugMessageCallback(debug_callback, st.get());
-    // Row 0 at the top: clip y = +1 lands on texel row 0 and the fragment position's y counts
-    // rows, exactly as a WebGPU render target does.
-    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-    glDisable(GL_FRAMEBUFFER_SRGB);
-    glDisable(GL_DITHER);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glCreateSamplers(1, &st->nearest_sampler);
     glSamplerParameteri(st->nearest_sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
     glSamplerParameteri(st->nearest_sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -812,10 +803,23 @@ GLuint framebuffer_for(const RenderPass::Recorded& pass) {
     return fbo;
 }
 
+// The fixed state every pass relies on, set again each time since the window's GUI renderer
+// shares the context and changes what it likes. Row 0 at the top: clip y = +1 lands on texel
+// row 0 and the fragment position's y counts rows, exactly as a WebGPU render target does.
+void reset_pass_state() {
+    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    glDisable(GL_DITHER);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+}
+
 void run_pass(const RenderPass::Recorded& pass) {
     DeviceState& dev = *pass.dev;
     const GLuint fbo = framebuffer_for(pass);
     if (!fbo) return;
+    reset_pass_state();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     glViewport(0, 0, static_cast<GLsizei>(pass.width), static_cast<GLsizei>(pass.height));
     glDisable(GL_SCISSOR_TEST);
@@ -930,6 +934,7 @@ void CommandEncoder::copy_texture_to_buffer(const TexelCopyTextureInfo& src, con
     }
     buf_.commands_.push_back([s, b, src, layout, size, rows, f] {
         glBindBuffer(GL_PIXEL_PACK_BUFFER, b->name);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(layout.bytes_per_row / f.bytes));
         glPixelStorei(GL_PACK_IMAGE_HEIGHT, static_cast<GLint>(rows));
         glGetTextureSubImage(s->name, static_cast<GLint>(src.mip_level), static_cast<GLint>(src.origin.x),
@@ -997,6 +1002,8 @@ void Queue::write_texture(const TexelCopyTextureInfo& dst, std::span<const uint8
         dev_->report(ErrorKind::Validation, "textuur \"" + t->desc.label + "\" schrijven: te weinig bytes of rijen te kort");
         return;
     }
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bpr / f.bytes));
     glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, static_cast<GLint>(rows));
     const uint8_t* p = data.data() + layout.offset;
