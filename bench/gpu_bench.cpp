@@ -1,11 +1,12 @@
 // Yardsticks of the GPU layer on this machine: one full-canvas copy and one full-canvas render
-// pass (one texel read, one texel written) at 4096 x 4096. Later engine work is measured
+// pass (one texel read, one texel written) at 4096 x 4096, and a full-canvas read-back. Later engine work is measured
 // against these: compositing n layers should cost close to n such passes.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
 #include "gpu.h"
+#include "io.h"
 
 namespace {
 
@@ -83,9 +84,17 @@ void main() { o = texelFetch(a_t, ivec2(gl_FragCoord.xy), 0); }
 }
 BENCHMARK(BM_FullCanvasPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+// Reading a whole canvas back to memory, as saving and exports do.
+void BM_FullCanvasReadBack(benchmark::State& state) {
+    auto a = canvas("a");
+    for (auto _ : state) {
+        auto px = io::read_back(ctx(), a.texture, {0, 0, static_cast<int32_t>(SIDE), static_cast<int32_t>(SIDE)});
+        benchmark::DoNotOptimize(px);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SIDE * SIDE * 4);
+}
+BENCHMARK(BM_FullCanvasReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-namespace {
 
 // What a pass costs beyond its pixels: many small passes, as a stroke's dab batches make.
 void BM_SmallPassOverhead(benchmark::State& state) {

@@ -246,9 +246,11 @@ std::expected<std::vector<uint8_t>, std::string> Buffer::map_read() const {
         obj_->dev->report(ErrorKind::Validation, "buffer \"" + obj_->desc.label + "\" is niet leesbaar (MAP_READ)");
         return std::unexpected("buffer niet leesbaar");
     }
-    std::vector<uint8_t> out(obj_->desc.size);
-    glFinish();
-    glGetNamedBufferSubData(obj_->name, 0, static_cast<GLsizeiptr>(out.size()), out.data());
+    const auto* p = static_cast<const uint8_t*>(
+        glMapNamedBufferRange(obj_->name, 0, static_cast<GLsizeiptr>(obj_->desc.size), GL_MAP_READ_BIT));
+    if (!p) return std::unexpected("buffer niet leesbaar");
+    std::vector<uint8_t> out(p, p + obj_->desc.size);
+    glUnmapNamedBuffer(obj_->name);
     return out;
 }
 

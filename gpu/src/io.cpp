@@ -24,6 +24,10 @@ std::expected<std::vector<uint8_t>, std::string> read_back(const gpu::GpuContext
     auto mapped = buf.map_read();
     if (!mapped || ctx.device.error_count() != errors_before) return std::unexpected("uitlezen mislukt");
 
+    if (padded == row) {
+        mapped->resize(row * h);
+        return std::move(*mapped);
+    }
     std::vector<uint8_t> out(row * h);
     for (uint32_t y = 0; y < h; ++y) std::memcpy(out.data() + y * row, mapped->data() + y * padded, row);
     return out;
