@@ -57,4 +57,53 @@ constexpr uint32_t xorshift32(uint32_t& s) {
     return s;
 }
 
+// SipHash-1-3 (one compression round, three finalisation rounds) over a byte stream that
+// may arrive in pieces; the pieces hash as if they were one message.
+class SipHash13 {
+public:
+    constexpr SipHash13(uint64_t k0 = 0, uint64_t k1 = 0)
+        : v0_(k0 ^ 0x736f6d6570736575ull), v1_(k1 ^ 0x646f72616e646f6dull), v2_(k0 ^ 0x6c7967656e657261ull),
+          v3_(k1 ^ 0x7465646279746573ull) {}
+
+    constexpr void write(std::span<const uint8_t> bytes) {
+        for (uint8_t b : bytes) {
+            tail_ |= uint64_t{b} << (8 * (len_ & 7));
+            ++len_;
+            if ((len_ & 7) == 0) {
+                compress(tail_);
+                tail_ = 0;
+            }
+        }
+    }
+    constexpr void write_u64_le(uint64_t v) {
+        const uint8_t b[8] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24),
+                              uint8_t(v >> 32), uint8_t(v >> 40), uint8_t(v >> 48), uint8_t(v >> 56)};
+        write(b);
+    }
+    constexpr uint64_t finish() const {
+        SipHash13 s = *this;
+        s.compress(s.tail_ | (uint64_t{s.len_ & 0xff} << 56));
+        s.v2_ ^= 0xff;
+        for (int i = 0; i < 3; ++i) s.round();
+        return s.v0_ ^ s.v1_ ^ s.v2_ ^ s.v3_;
+    }
+
+private:
+    static constexpr uint64_t rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+    constexpr void round() {
+        v0_ += v1_; v1_ = rotl(v1_, 13); v1_ ^= v0_; v0_ = rotl(v0_, 32);
+        v2_ += v3_; v3_ = rotl(v3_, 16); v3_ ^= v2_;
+        v0_ += v3_; v3_ = rotl(v3_, 21); v3_ ^= v0_;
+        v2_ += v1_; v1_ = rotl(v1_, 17); v1_ ^= v2_; v2_ = rotl(v2_, 32);
+    }
+    constexpr void compress(uint64_t m) {
+        v3_ ^= m;
+        round();
+        v0_ ^= m;
+    }
+    uint64_t v0_, v1_, v2_, v3_;
+    uint64_t tail_ = 0;
+    uint64_t len_ = 0;
+};
+
 }  // namespace hash

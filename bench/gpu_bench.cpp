@@ -1,0 +1,139 @@
+// Yardsticks of the GPU layer on this machine: one full-canvas copy and one full-canvas render
+// pass (one texel read, one texel written) at 4096 x 4096, and a full-canvas read-back. Later engine work is measured
+// against these: compositing n layers should cost close to n such passes.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "gpu.h"
+#include "io.h"
+
+namespace {
+
+constexpr uint32_t SIDE = 4096;
+
+gpu::GpuContext& ctx() {
+    static gpu::GpuContext c = [] {
+        auto r = gpu::GpuContext::new_(gpu::create_instance());
+        if (!r) std::abort();
+        return *r;
+    }();
+    return c;
+}
+
+gpu::TextureRecord canvas(const char* label) {
+    using namespace gpu::TextureUsage;
+    gpu::TextureDescriptor d;
+    d.label = label;
+    d.width = SIDE;
+    d.height = SIDE;
+    d.usage = COPY_SRC | COPY_DST | TEXTURE_BINDING | RENDER_ATTACHMENT;
+    return gpu::make_texture(ctx().device, d);
+}
+
+void BM_FullCanvasCopy(benchmark::State& state) {
+    auto a = canvas("a"), b = canvas("b");
+    for (auto _ : state) {
+        auto enc = ctx().device.create_command_encoder();
+        enc.copy_texture_to_texture({a.texture, 0, {}}, {b.texture, 0, {}}, {SIDE, SIDE, 1});
+        ctx().queue.submit(enc.finish());
+        ctx().device.poll_wait();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SIDE * SIDE * 4);
+}
+BENCHMARK(BM_FullCanvasCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FullCanvasPass(benchmark::State& state) {
+    const char* src = R"(
+layout(binding = 1) uniform sampler2D a_t;
+#ifdef ENTRY_vs
+void main() {
+    int i = gl_VertexID;
+    gl_Position = vec4(float((i << 1) & 2) * 2.0 - 1.0, float(i & 2) * 2.0 - 1.0, 0.0, 1.0);
+}
+#endif
+#ifdef ENTRY_fs
+layout(location = 0) out vec4 o;
+void main() { o = texelFetch(a_t, ivec2(gl_FragCoord.xy), 0); }
+#endif
+)";
+    const auto& dev = ctx().device;
+    auto layout = dev.create_bind_group_layout("pass", {{1, gpu::TextureBinding{false, gpu::TextureDimension::D2}}});
+    gpu::RenderPipelineDescriptor d;
+    d.label = "pass";
+    d.layout = {layout};
+    d.module = dev.create_shader_module("pass", src);
+    d.vertex_entry = "vs";
+    d.fragment_entry = "fs";
+    d.targets = {{gpu::TextureFormat::Rgba8Unorm, std::nullopt}};
+    auto pipe = dev.create_render_pipeline(d);
+    auto a = canvas("a"), b = canvas("b");
+    auto group = dev.create_bind_group("pass", layout, {{1, a.view}});
+    for (auto _ : state) {
+        auto enc = dev.create_command_encoder();
+        {
+            auto pass = enc.begin_render_pass({"pass", {{b.view, 0, 0, gpu::Color{}}}});
+            pass.set_pipeline(pipe);
+            pass.set_bind_group(0, group);
+            pass.draw(3);
+        }
+        ctx().queue.submit(enc.finish());
+        dev.poll_wait();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SIDE * SIDE * 4);
+}
+BENCHMARK(BM_FullCanvasPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading a whole canvas back to memory, as saving and exports do.
+void BM_FullCanvasReadBack(benchmark::State& state) {
+    auto a = canvas("a");
+    for (auto _ : state) {
+        auto px = io::read_back(ctx(), a.texture, {0, 0, static_cast<int32_t>(SIDE), static_cast<int32_t>(SIDE)});
+        benchmark::DoNotOptimize(px);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SIDE * SIDE * 4);
+}
+BENCHMARK(BM_FullCanvasReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+
+// What a pass costs beyond its pixels: many small passes, as a stroke's dab batches make.
+void BM_SmallPassOverhead(benchmark::State& state) {
+    const auto& dev = ctx().device;
+    auto layout = dev.create_bind_group_layout("none", {});
+    gpu::RenderPipelineDescriptor d;
+    d.label = "small";
+    d.layout = {layout};
+    d.module = dev.create_shader_module("small", R"(
+#ifdef ENTRY_vs
+void main() {
+    int i = gl_VertexID;
+    gl_Position = vec4(float((i << 1) & 2) * 2.0 - 1.0, float(i & 2) * 2.0 - 1.0, 0.0, 1.0);
+}
+#endif
+#ifdef ENTRY_fs
+layout(location = 0) out vec4 o;
+void main() { o = vec4(1.0); }
+#endif
+)");
+    d.vertex_entry = "vs";
+    d.fragment_entry = "fs";
+    d.targets = {{gpu::TextureFormat::Rgba8Unorm, std::nullopt}};
+    auto pipe = dev.create_render_pipeline(d);
+    auto group = dev.create_bind_group("none", layout, {});
+    auto t = gpu::render_texture(dev, "small", 16, 16, gpu::TextureFormat::Rgba8Unorm, 0);
+    for (auto _ : state) {
+        auto enc = dev.create_command_encoder();
+        for (int i = 0; i < 100; ++i) {
+            auto pass = enc.begin_render_pass({"small", {{t.view, 0, 0, std::nullopt}}});
+            pass.set_pipeline(pipe);
+            pass.set_bind_group(0, group);
+            pass.draw(3);
+        }
+        ctx().queue.submit(enc.finish());
+        dev.poll_wait();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 100);
+}
+BENCHMARK(BM_SmallPassOverhead)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace

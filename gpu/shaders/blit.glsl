@@ -1,0 +1,27 @@
+// Verkleinen: elke doelpixel is het gemiddelde van 4 x 4 bilineaire monsters.
+
+layout(std140, binding = 0) uniform BU {
+    vec2 src;
+    vec2 dst;
+} u;
+layout(binding = 1) uniform sampler2D src_t;
+
+#ifdef ENTRY_vs
+void main() {
+    int i = gl_VertexID;
+    gl_Position = vec4(float((i << 1) & 2) * 2.0 - 1.0, float(i & 2) * 2.0 - 1.0, 0.0, 1.0);
+}
+#endif
+
+#ifdef ENTRY_fs
+layout(location = 0) out vec4 o;
+void main() {
+    vec2 ratio = u.src / u.dst;
+    vec2 base = (gl_FragCoord.xy - 0.5) * ratio;
+    vec4 acc = vec4(0.0);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            acc += texture(src_t, (base + (vec2(float(i), float(j)) + 0.5) / 4.0 * ratio) / u.src);
+    o = acc / 16.0;
+}
+#endif

@@ -1,0 +1,348 @@
+#include "engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "hash.h"
+#include "io.h"
+#include "logger.h"
+#include "tips.h"
+
+namespace engine {
+
+const std::array<std::string_view, 22> BUILTIN_TIP_KEYS = {
+    "builtin:borstel", "builtin:spons",  "builtin:spetters", "builtin:krijt",    "builtin:blad",  "builtin:korrel",
+    "builtin:plat",    "builtin:waaier", "builtin:haar",     "builtin:gras",     "builtin:ster",  "builtin:hart",
+    "builtin:bloem",   "builtin:wolk",   "builtin:sneeuw",   "builtin:raster",   "builtin:pastel", "builtin:vlek",
+    "builtin:arcering", "builtin:vacht", "builtin:steen",    "builtin:glinster",
+};
+
+std::vector<std::vector<uint8_t>> tip_mips(std::span<const uint8_t> mask) {
+    std::vector<std::vector<uint8_t>> levels;
+    levels.emplace_back(mask.begin(), mask.end());
+    for (uint32_t side = TIP_SIDE / 2; side >= 1; side /= 2) {
+        const std::vector<uint8_t>& prev = levels.back();
+        const uint32_t ps = side * 2;
+        std::vector<uint8_t> next(size_t{side} * side);
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x) {
+                const size_t i = size_t{2 * y} * ps + 2 * x;
+                next[size_t{y} * side + x] =
+                    static_cast<uint8_t>((uint32_t{prev[i]} + prev[i + 1] + prev[i + ps] + prev[i + ps + 1]) >> 2);
+            }
+        levels.push_back(std::move(next));
+    }
+    return levels;
+}
+
+uint64_t selection_hash(const std::optional<std::vector<uint8_t>>& mask) {
+    hash::SipHash13 h;
+    h.write_u64_le(mask ? 1 : 0);
+    if (mask) {
+        h.write_u64_le(mask->size());
+        h.write(*mask);
+    }
+    return h.finish();
+}
+
+uint64_t undo_budget(uint32_t width, uint32_t height) {
+    constexpr uint64_t lo = 96ull << 20, hi = 384ull << 20;
+    return std::clamp(uint64_t{width} * height * 96, lo, hi);
+}
+
+void copy_texture_rect(gpu::CommandEncoder& enc, const gpu::Texture& src, const gpu::Texture& dst, IRect rect) {
+    if (rect.is_empty()) return;
+    if (rect.x0 < 0 || rect.y0 < 0) logger::panic("copy_texture_rect: rechthoek buiten de textuur");
+    const gpu::Origin3D at{static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0), 0};
+    enc.copy_texture_to_texture({src, 0, at}, {dst, 0, at},
+                                {static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()), 1});
+}
+
+uint32_t layer_limit(uint32_t width, uint32_t height) {
+    constexpr uint64_t pixels_budget = 943718400;
+    const uint64_t bytes = std::max<uint64_t>(uint64_t{width} * height * 4, 1);
+    if (bytes > pixels_budget) return 4;
+    return static_cast<uint32_t>(std::clamp<uint64_t>(pixels_budget / bytes, 4, 64));
+}
+
+}  // namespace engine
+
+namespace {
+
+constexpr uint32_t CANVAS_USAGE = gpu::TextureUsage::COPY_SRC | gpu::TextureUsage::COPY_DST |
+                                  gpu::TextureUsage::TEXTURE_BINDING | gpu::TextureUsage::RENDER_ATTACHMENT;
+
+gpu::TextureRecord canvas_texture(const gpu::Device& dev, std::string label, uint32_t w, uint32_t h,
+                                  gpu::TextureFormat format, uint32_t usage) {
+    gpu::TextureDescriptor d;
+    d.label = std::move(label);
+    d.width = std::max<uint32_t>(w, 1);
+    d.height = std::max<uint32_t>(h, 1);
+    d.format = format;
+    d.usage = usage;
+    return gpu::make_texture(dev, d);
+}
+
+gpu::Buffer uniform_buffer(const gpu::Device& dev, std::string label, uint64_t size) {
+    return dev.create_buffer({std::move(label), size, gpu::BufferUsage::UNIFORM | gpu::BufferUsage::COPY_DST});
+}
+
+}  // namespace
+
+GpuLayer GpuLayer::new_(const gpu::GpuContext& gpu, uint32_t width, uint32_t height) {
+    GpuLayer l;
+    l.texture = canvas_texture(gpu.device, "layer", width, height, gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    return l;
+}
+
+Engine Engine::new_(gpu::GpuContext ctx) {
+    using gpu::TextureFormat;
+    using gpu::TextureUsage::RENDER_ATTACHMENT;
+    using gpu::TextureUsage::TEXTURE_BINDING;
+    const gpu::Device dev = ctx.device;
+    Engine e;
+    e.gpu = std::move(ctx);
+
+    e.dummy_rgba = canvas_texture(dev, "dummy_rgba", 1, 1, TextureFormat::Rgba8Unorm, TEXTURE_BINDING | RENDER_ATTACHMENT);
+    e.dummy_mask = canvas_texture(dev, "dummy_mask", 1, 1, e.gpu.mask_format, TEXTURE_BINDING | RENDER_ATTACHMENT);
+    e.dummy_sel = canvas_texture(dev, "dummy_sel", 1, 1, TextureFormat::R8Unorm, TEXTURE_BINDING | RENDER_ATTACHMENT);
+
+    gpu::TextureDescriptor atlas;
+    atlas.label = "penseelvormen";
+    atlas.width = engine::TIP_SIDE;
+    atlas.height = engine::TIP_SIDE;
+    atlas.layers = engine::TIP_LAYERS;
+    atlas.mip_levels = engine::TIP_MIPS;
+    atlas.dimension = gpu::TextureDimension::D2Array;
+    atlas.format = TextureFormat::R8Unorm;
+    atlas.usage = gpu::TextureUsage::COPY_DST | TEXTURE_BINDING;
+    e.tip_atlas = gpu::make_texture(dev, atlas);
+
+    gpu::SamplerDescriptor tip;
+    tip.label = "tip";
+    tip.mag_filter = gpu::FilterMode::Linear;
+    tip.min_filter = gpu::FilterMode::Linear;
+    tip.mipmap_filter = gpu::FilterMode::Linear;
+    e.tip_sampler = dev.create_sampler(tip);
+
+    e.layer_uniforms = uniform_buffer(dev, "layer_uniforms", 34816);
+    e.dab_uniforms = uniform_buffer(dev, "dab_u", 192);
+    e.dab_uniforms_second = uniform_buffer(dev, "dab_u2", 80);
+    e.dab_uniforms_pred = uniform_buffer(dev, "dab_u_pred", 80);
+    e.commit_uniforms = uniform_buffer(dev, "commit_u", 32);
+    e.filter_uniforms = uniform_buffer(dev, "filter_u", 2048);
+    e.display_uniforms = uniform_buffer(dev, "display_u", 160);
+    e.blit_uniforms = uniform_buffer(dev, "blit_u", 16);
+    e.dab_buffer = dev.create_buffer({"dabs", 262144, gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
+
+    for (std::string_view key : engine::BUILTIN_TIP_KEYS)
+        if (auto mask = tips::builtin_tip(key)) e.upload_brush_tip(std::string(key), *mask);
+    return e;
+}
+
+CanvasDoc Engine::install_document(DocMeta meta, std::optional<std::filesystem::path> folder) const {
+    using gpu::TextureFormat;
+    using namespace gpu::TextureUsage;
+    const gpu::Device& dev = gpu.device;
+    const uint32_t w = meta.width, h = meta.height;
+    CanvasDoc d;
+    d.layers.reserve(meta.layers.size());
+    for (size_t i = 0; i < meta.layers.size(); ++i) d.layers.push_back(GpuLayer::new_(gpu, w, h));
+    d.below = canvas_texture(dev, "below", w, h, TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    d.scratch_a = canvas_texture(dev, "scratch_a", w, h, TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    d.scratch_b = canvas_texture(dev, "scratch_b", w, h, TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    d.flat = canvas_texture(dev, "flat", w, h, TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    d.mask = canvas_texture(dev, "mask", w, h, gpu.mask_format, TEXTURE_BINDING | RENDER_ATTACHMENT);
+    d.pred = canvas_texture(dev, "pred", w, h, gpu.mask_format, TEXTURE_BINDING | RENDER_ATTACHMENT);
+    d.selection = canvas_texture(dev, "selection", w, h, TextureFormat::R8Unorm,
+                                 COPY_DST | TEXTURE_BINDING | RENDER_ATTACHMENT);
+    d.undo.max_entries = 250;
+    d.undo.budget_bytes = engine::undo_budget(w, h);
+    d.recomposite = true;
+    d.modified = false;
+    d.dirty = IRect::EMPTY;
+    d.selection_bounds = IRect::EMPTY;
+    d.selection_bytes.reset();
+    d.saved_selection_hash = engine::selection_hash(std::nullopt);
+    d.meta = std::move(meta);
+    d.folder = std::move(folder);
+    return d;
+}
+
+TipUpload Engine::upload_brush_tip(const std::string& key, std::span<const uint8_t> mask) {
+    if (mask.size() != size_t{engine::TIP_SIDE} * engine::TIP_SIDE) return {false, 0};
+    uint32_t layer = 0;
+    if (auto it = tip_slots.find(key); it != tip_slots.end()) {
+        layer = it->second;
+    } else {
+        std::vector<bool> held(engine::TIP_LAYERS, false);
+        for (const auto& [k, l] : tip_slots) held[l] = true;
+        auto free = std::find(held.begin(), held.end(), false);
+        if (free == held.end()) return {false, engine::TIP_LAYERS};
+        layer = static_cast<uint32_t>(free - held.begin());
+        tip_slots.emplace(key, layer);
+    }
+    const auto levels = engine::tip_mips(mask);
+    for (uint32_t i = 0; i < levels.size(); ++i) {
+        const uint32_t side = engine::TIP_SIDE >> i;
+        gpu.queue.write_texture({tip_atlas.texture, i, {0, 0, layer}}, levels[i], {0, side, side}, {side, side, 1});
+    }
+    return {true, layer};
+}
+
+uint32_t Engine::layer_limit() const {
+    return doc ? engine::layer_limit(doc->meta.width, doc->meta.height) : engine::layer_limit(0, 0);
+}
+
+uint32_t Engine::max_canvas_size() const { return std::min<uint32_t>(gpu.max_texture_side, doc::MAX_SIDE); }
+
+void Engine::mark_tiles_dirty(std::size_t layer_index, IRect rect) {
+    if (!doc) return;
+    if (layer_index >= doc->layers.size()) logger::panic("mark_tiles_dirty: laag buiten de lijst");
+    const IRect canvas{0, 0, static_cast<int32_t>(doc->meta.width), static_cast<int32_t>(doc->meta.height)};
+    const IRect r = IRect::intersect(rect, canvas);
+    if (r.is_empty()) return;
+    auto& set = doc->layers[layer_index].dirty_tiles;
+    const auto t = static_cast<int32_t>(doc::TILE_SIZE);
+    for (int32_t ty = r.y0 / t; ty <= (r.y1 - 1) / t; ++ty)
+        for (int32_t tx = r.x0 / t; tx <= (r.x1 - 1) / t; ++tx)
+            set.emplace(static_cast<uint32_t>(tx), static_cast<uint32_t>(ty));
+    doc->modified = true;
+}
+
+std::optional<DownscaledImage> Engine::downscale_rgba(const gpu::TextureView& view, uint32_t width, uint32_t height,
+                                                      uint32_t n) const {
+    const float s = std::min(1.0f, static_cast<float>(n) / static_cast<float>(std::max({width, height, 1u})));
+    const auto side = [&](uint32_t v) {
+        return std::max<uint32_t>(geom::sat_cast<uint32_t>(std::round(static_cast<double>(s * static_cast<float>(v)))), 1);
+    };
+    const uint32_t ow = side(width), oh = side(height);
+    const gpu::TextureRecord thumb =
+        canvas_texture(gpu.device, "thumb", ow, oh, gpu::TextureFormat::Rgba8Unorm,
+                       gpu::TextureUsage::RENDER_ATTACHMENT | gpu::TextureUsage::COPY_SRC | gpu::TextureUsage::TEXTURE_BINDING);
+    const float bu[4] = {static_cast<float>(width), static_cast<float>(height), static_cast<float>(ow),
+                         static_cast<float>(oh)};
+    gpu.queue.write_buffer(blit_uniforms, 0, {reinterpret_cast<const uint8_t*>(bu), sizeof bu});
+    const gpu::BindGroup group = gpu.device.create_bind_group(
+        "blit", gpu.pipelines.blit_layout,
+        {{0, gpu::BufferBinding{blit_uniforms, 0, 16}}, {1, view}, {2, gpu.pipelines.linear}});
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    {
+        gpu::RenderPass pass = enc.begin_render_pass({"blit", {{thumb.view, 0, 0, gpu::Color{}}}});
+        pass.set_pipeline(gpu.pipelines.blit);
+        pass.set_bind_group(0, group);
+        pass.draw(3);
+    }
+    gpu.queue.submit(enc.finish());
+    auto px = io::read_back(gpu, thumb.texture, {0, 0, static_cast<int32_t>(ow), static_cast<int32_t>(oh)});
+    if (!px) return std::nullopt;
+    return DownscaledImage{ow, oh, std::move(*px)};
+}
+
+void Engine::run_filter(gpu::CommandEncoder& enc, const gpu::RenderPipeline& pipeline, uint32_t slot, const FU& record,
+                        const gpu::TextureView& a, const gpu::TextureView& b, const gpu::TextureView& target) const {
+    if (slot >= 8) logger::panic("run_filter: vak buiten filter_u");
+    const uint64_t offset = uint64_t{slot} * gpu::UNIFORM_OFFSET_ALIGNMENT;
+    gpu.queue.write_buffer(filter_uniforms, offset, {reinterpret_cast<const uint8_t*>(&record), sizeof record});
+    const gpu::TextureView& sel = doc && doc->selection_bytes ? doc->selection.view : dummy_sel.view;
+    const gpu::BindGroup group = gpu.device.create_bind_group(
+        "filter", gpu.pipelines.filter_layout,
+        {{0, gpu::BufferBinding{filter_uniforms, offset, sizeof record}}, {1, a}, {2, b}, {3, sel}, {4, gpu.pipelines.linear}});
+    gpu::RenderPass pass = enc.begin_render_pass({"filter", {{target, 0, 0, gpu::Color{}}}});
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, group);
+    pass.draw(3);
+}
+
+void Engine::clear_texture(const gpu::TextureRecord& texture) const {
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    enc.begin_render_pass({"leeg", {{texture.view, 0, 0, gpu::Color{}}}}).end();
+    gpu.queue.submit(enc.finish());
+}
+
+std::optional<IRect> Engine::layer_content_bounds(std::size_t layer_index) const {
+    if (!doc) return std::nullopt;
+    if (layer_index >= doc->layers.size()) logger::panic("layer_content_bounds: laag buiten de lijst");
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const auto img = downscale_rgba(doc->layers[layer_index].texture.view, w, h, 512);
+    if (!img || img->width == 0 || img->height == 0) return std::nullopt;
+    uint32_t c0 = UINT32_MAX, r0 = UINT32_MAX, c1 = 0, r1 = 0;
+    for (uint32_t y = 0; y < img->height; ++y)
+        for (uint32_t x = 0; x < img->width; ++x)
+            if (img->pixels[(size_t{y} * img->width + x) * 4 + 3] > 2) {
+                c0 = std::min(c0, x);
+                r0 = std::min(r0, y);
+                c1 = std::max(c1, x + 1);
+                r1 = std::max(r1, y + 1);
+            }
+    if (c0 == UINT32_MAX) return std::nullopt;
+    const float sx = static_cast<float>(w) / static_cast<float>(img->width);
+    const float sy = static_cast<float>(h) / static_cast<float>(img->height);
+    IRect r;
+    r.x0 = geom::sat_cast<int32_t>(std::floor(static_cast<float>(c0) * sx)) - 2;
+    r.y0 = geom::sat_cast<int32_t>(std::floor(static_cast<float>(r0) * sy)) - 2;
+    r.x1 = geom::sat_cast<int32_t>(std::ceil(static_cast<float>(c1) * sx)) + 2;
+    r.y1 = geom::sat_cast<int32_t>(std::ceil(static_cast<float>(r1) * sy)) + 2;
+    r.x0 = std::max(r.x0, 0);
+    r.y0 = std::max(r.y0, 0);
+    r.x1 = std::min(r.x1, static_cast<int32_t>(w));
+    r.y1 = std::min(r.y1, static_cast<int32_t>(h));
+    return r;
+}
+
+std::optional<IRect> Engine::content_bounds() const {
+    if (!doc) return std::nullopt;
+    IRect all = IRect::EMPTY;
+    for (size_t i = 0; i < doc->layers.size(); ++i) {
+        const LayerMeta& m = doc->meta.layers[i];
+        if (!m.visible || m.mask) continue;
+        if (auto b = layer_content_bounds(i)) all = IRect::union_(all, *b);
+    }
+    if (all.is_empty()) return std::nullopt;
+    return all;
+}
+
+std::optional<std::vector<uint8_t>> Engine::read_layer_rgba(uint32_t layer_id) const {
+    if (stroke || edit || !doc) return std::nullopt;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i) return std::nullopt;
+    auto px = io::read_back(gpu, doc->layers[*i].texture.texture,
+                            {0, 0, static_cast<int32_t>(doc->meta.width), static_cast<int32_t>(doc->meta.height)});
+    if (!px) return std::nullopt;
+    return std::move(*px);
+}
+
+bool Engine::layer_locked(uint32_t layer_id) const {
+    if (!doc) return false;
+    const auto i = doc->meta.layer_index(layer_id);
+    return i && doc->meta.layers[*i].locked;
+}
+
+bool Engine::active_layer_locked() const {
+    if (!doc || doc->meta.layers.empty()) return false;
+    const auto i = doc->meta.layer_index(doc->meta.active_layer);
+    return doc->meta.layers[i.value_or(0)].locked;
+}
+
+uint32_t Engine::layer_hold(uint32_t layer_id) const {
+    if (!doc) return 0;
+    const auto i = doc->meta.layer_index(layer_id);
+    return i ? doc->meta.layers[*i].hold : 0;
+}
+
+void Engine::ensure_stroke_texture(bool colour) {
+    if (!doc) return;
+    const uint32_t w = std::max<uint32_t>(doc->meta.width, 1), h = std::max<uint32_t>(doc->meta.height, 1);
+    auto& slot = colour ? stroke_color_texture : stroke_second_texture;
+    if (slot && slot->width() == w && slot->height() == h) return;
+    slot = canvas_texture(gpu.device, colour ? "streek_kleur" : "streek_dubbel", w, h,
+                          colour ? gpu::TextureFormat::Rgba8Unorm : gpu.mask_format,
+                          gpu::TextureUsage::TEXTURE_BINDING | gpu::TextureUsage::RENDER_ATTACHMENT);
+}
+
+gpu::TextureRecord Engine::new_piece_texture() const {
+    if (!doc) logger::panic("new_piece_texture zonder tekening");
+    return canvas_texture(gpu.device, "stuk", doc->meta.width, doc->meta.height, gpu::TextureFormat::Rgba8Unorm,
+                          CANVAS_USAGE);
+}

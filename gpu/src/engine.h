@@ -1,0 +1,273 @@
+// The canvas engine: the one object through which the program renders and changes the open
+// drawing. Everything in it is used on the thread that owns it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "brush.h"
+#include "doc.h"
+#include "geom.h"
+#include "gpu.h"
+
+using Rgb = std::array<float, 3>;
+
+// One layer's GPU side, kept at the same index as its LayerMeta.
+struct GpuLayer {
+    // Tiles of 256 x 256 pixels changed since they were last written, as (column, row).
+    std::set<std::pair<uint32_t, uint32_t>> dirty_tiles;
+    gpu::TextureRecord texture;  // "layer", premultiplied rgba8unorm, canvas size
+
+    // A copy would share the texture; layers move between the stack and the undo history.
+    GpuLayer() = default;
+    GpuLayer(const GpuLayer&) = delete;
+    GpuLayer& operator=(const GpuLayer&) = delete;
+    GpuLayer(GpuLayer&&) = default;
+    GpuLayer& operator=(GpuLayer&&) = default;
+
+    static GpuLayer new_(const gpu::GpuContext& gpu, uint32_t width, uint32_t height);
+};
+
+// The records below belong to the stroke, edit, undo and property operations built on this
+// one; they start empty here.
+struct ActiveStroke {};
+struct EditSession {};
+struct LastShape {};
+struct PendingProps {};
+struct UndoEntry {};
+
+struct UndoStack {
+    std::deque<UndoEntry> history;  // oldest first
+    std::vector<UndoEntry> redo;
+    std::optional<std::vector<UndoEntry>> group;
+    std::size_t max_entries = 250;
+    uint64_t budget_bytes = 0;
+};
+
+struct StoredSelection {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> mask;
+};
+
+// A temporary selection in place (stay inside the lines): what the stroke's end puts back.
+struct SelectionTransaction {
+    bool open = false;
+    std::optional<std::vector<uint8_t>> before;  // none: nothing was selected before
+};
+
+struct LinesCache {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+struct Clipboard {
+    gpu::TextureRecord texture;
+    IRect rect = IRect::EMPTY;
+};
+
+struct FrameView {
+    uint64_t current = 0;
+    uint32_t onion_before = 0;
+    uint32_t onion_after = 0;
+    float onion_opacity = 0.0f;
+    bool bottom_in_every_frame = false;
+    bool follow_active = false;
+    uint8_t mode = 2;  // 0 on, 1 on with coloured onion skins, 2 off
+};
+
+struct StrokeSymmetry {
+    GuideKind mode = GuideKind::None;
+};
+
+struct CloneSource {
+    bool set = false;
+    Vec2 point;
+    bool offset_fixed = false;
+    Vec2 offset;
+    bool live = false;
+    Vec2 live_point;
+};
+
+struct CursorRing {
+    bool visible = false;
+    float x = 0.0f;
+    float y = 0.0f;
+    float radius = 0.0f;
+};
+
+struct Viewport {
+    uint32_t width = 1;
+    uint32_t height = 1;
+};
+
+// The open drawing.
+struct CanvasDoc {
+    DocMeta meta;
+    std::optional<std::filesystem::path> folder;
+    std::vector<GpuLayer> layers;  // parallel to meta.layers
+    gpu::TextureRecord below;
+    gpu::TextureRecord scratch_a;
+    gpu::TextureRecord scratch_b;
+    gpu::TextureRecord flat;
+    gpu::TextureRecord mask;
+    gpu::TextureRecord pred;
+    UndoStack undo;
+    std::optional<PendingProps> pending_props;
+    std::set<uint32_t> removed_layers;
+    gpu::TextureRecord selection;
+    std::optional<std::vector<uint8_t>> selection_bytes;
+    IRect dirty = IRect::EMPTY;
+    IRect selection_bounds = IRect::EMPTY;
+    uint64_t saved_selection_hash = 0;
+    bool recomposite = true;
+    bool modified = false;
+};
+
+// Width, height and premultiplied RGBA pixels, rows top to bottom.
+struct DownscaledImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+struct TipUpload {
+    bool placed = false;
+    uint32_t layer = 0;
+};
+
+struct Engine {
+    gpu::GpuContext gpu;
+    std::optional<CanvasDoc> doc;
+    std::optional<ActiveStroke> stroke;
+    gpu::Buffer layer_uniforms;
+    gpu::Buffer dab_uniforms;
+    gpu::Buffer dab_uniforms_second;
+    gpu::Buffer dab_uniforms_pred;
+    std::optional<gpu::TextureRecord> stroke_color_texture;
+    std::optional<gpu::TextureRecord> stroke_second_texture;
+    gpu::Buffer commit_uniforms;
+    gpu::Buffer display_uniforms;
+    gpu::Buffer blit_uniforms;
+    gpu::Buffer dab_buffer;
+    gpu::TextureRecord dummy_rgba;
+    gpu::TextureRecord dummy_mask;
+    gpu::TextureRecord dummy_sel;
+    gpu::Buffer filter_uniforms;
+    std::optional<EditSession> edit;
+    std::optional<Clipboard> clipboard;
+    std::optional<LastShape> last_shape;
+    std::vector<StoredSelection> stored_selections;
+    gpu::TextureRecord tip_atlas;
+    gpu::Sampler tip_sampler;
+    std::map<std::string, uint32_t> tip_slots;
+    std::optional<std::vector<Rgb>> stroke_colors;
+    SelectionTransaction selection_transaction;
+    std::optional<std::vector<uint8_t>> selection_before_transform;
+    std::optional<LinesCache> lines_cache;
+    FrameView frame_view;
+    bool top_layer_fixed = false;
+    StrokeSymmetry stroke_symmetry;
+    Viewport viewport;
+    IRect stroke_dirty = IRect::EMPTY;
+    CloneSource clone_source;
+    float zoom = 1.0f;
+    float rotation = 0.0f;
+    Vec2 pan;
+    bool mirrored = false;
+    CursorRing cursor;
+    Rgb previous_stroke_color{1.0f, 1.0f, 1.0f};
+    Rgb last_stroke_color{1.0f, 1.0f, 1.0f};
+    bool last_stroke_color_valid = false;
+    uint32_t stroke_seed = 1;
+    uint32_t selection_depth = 0;
+    bool guide_handles_shown = false;
+    bool clone_marker_shown = false;
+    bool clone_source_pinned = false;
+    std::array<Rgb, 3> adjustment_colors{Rgb{0.05f, 0.03f, 0.15f}, Rgb{0.75f, 0.25f, 0.35f}, Rgb{1.0f, 0.92f, 0.7f}};
+    float speed_pressure_gain = 1.5f;
+    bool speed_pressure = true;
+    std::optional<PressureCurve> pressure_curve;
+    bool redraw = true;
+    uint32_t interpolation = 0;  // 0 bilinear, 1 nearest, 2 bicubic
+    bool stay_inside = false;
+    uint32_t gap_size = 0;
+
+    // One engine per window or unattended run; it is moved, never copied.
+    Engine() = default;
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    Engine(Engine&&) = default;
+    Engine& operator=(Engine&&) = default;
+
+    static Engine new_(gpu::GpuContext gpu);
+
+    // A new open drawing for the description: one layer texture per layer and the working
+    // textures, all reading as transparent. The caller stores it in `doc`.
+    CanvasDoc install_document(DocMeta meta, std::optional<std::filesystem::path> folder) const;
+
+    // Places a 256 x 256 mask under its key: the key's own layer, else the lowest free one.
+    TipUpload upload_brush_tip(const std::string& key, std::span<const uint8_t> mask);
+
+    uint32_t layer_limit() const;
+    uint32_t max_canvas_size() const;
+    void mark_tiles_dirty(std::size_t layer_index, IRect rect);
+    std::optional<IRect> layer_content_bounds(std::size_t layer_index) const;
+    std::optional<IRect> content_bounds() const;
+    std::optional<std::vector<uint8_t>> read_layer_rgba(uint32_t layer_id) const;
+    bool layer_locked(uint32_t layer_id) const;
+    bool active_layer_locked() const;
+    uint32_t layer_hold(uint32_t layer_id) const;
+    void ensure_stroke_texture(bool colour);
+    gpu::TextureRecord new_piece_texture() const;
+
+    // Records one filter pass: the record goes to slot n (0..7) of "filter_u" now, the pass
+    // (target cleared, 3 vertices, no blending) runs when the encoder is submitted, so the
+    // passes of one encoder need different slots.
+    void run_filter(gpu::CommandEncoder& enc, const gpu::RenderPipeline& pipeline, uint32_t slot, const FU& record,
+                    const gpu::TextureView& a, const gpu::TextureView& b, const gpu::TextureView& target) const;
+
+    // Clears the whole texture to transparent black with an empty pass, submitted at once.
+    void clear_texture(const gpu::TextureRecord& texture) const;
+
+    // The view's picture made at most n pixels on its longer side by the 4 x 4 blit.
+    std::optional<DownscaledImage> downscale_rgba(const gpu::TextureView& view, uint32_t width, uint32_t height,
+                                                  uint32_t n) const;
+};
+
+namespace engine {
+
+// The keys of the built-in tips in the order they take the atlas layers.
+extern const std::array<std::string_view, 22> BUILTIN_TIP_KEYS;
+
+inline constexpr uint32_t TIP_SIDE = 256;
+inline constexpr uint32_t TIP_LAYERS = 64;
+inline constexpr uint32_t TIP_MIPS = 9;
+
+// Every level of a tip's mip chain, level 0 first; each texel of a level is the integer mean
+// of the 2 x 2 block below it.
+std::vector<std::vector<uint8_t>> tip_mips(std::span<const uint8_t> mask);
+
+// SipHash-1-3 of the optional selection mask as saving compares it.
+uint64_t selection_hash(const std::optional<std::vector<uint8_t>>& mask);
+
+// The undo memory budget of a drawing: width x height x 96 bytes within 96 MiB .. 384 MiB.
+uint64_t undo_budget(uint32_t width, uint32_t height);
+
+// Records a copy of the rectangle from src to dst at the same place; an empty one copies nothing.
+void copy_texture_rect(gpu::CommandEncoder& enc, const gpu::Texture& src, const gpu::Texture& dst, IRect rect);
+
+// Pixel limit of the layer stack: clamp(943718400 / (w x h x 4), 4, 64).
+uint32_t layer_limit(uint32_t width, uint32_t height);
+
+}  // namespace engine
