@@ -1,6 +1,7 @@
 #include "gpu.h"
 
 #include "logger.h"
+#include "panic.h"
 
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
@@ -34,7 +35,7 @@ GlFormat gl_format(TextureFormat f) {
         case TextureFormat::R16Float: return {GL_R16F, GL_RED, GL_HALF_FLOAT, 2};
         case TextureFormat::Rgba16Float: return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8};
     }
-    std::abort();
+    panic::fail("onbekende GPU-opsomming");
 }
 
 GLenum gl_blend_factor(BlendFactor f) {
@@ -50,7 +51,7 @@ GLenum gl_blend_factor(BlendFactor f) {
         case BlendFactor::DstAlpha: return GL_DST_ALPHA;
         case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
     }
-    std::abort();
+    panic::fail("onbekende GPU-opsomming");
 }
 
 uint32_t max_mips(uint32_t w, uint32_t h) {
