@@ -346,3 +346,17 @@ gpu::TextureRecord Engine::new_piece_texture() const {
     return canvas_texture(gpu.device, "stuk", doc->meta.width, doc->meta.height, gpu::TextureFormat::Rgba8Unorm,
                           CANVAS_USAGE);
 }
+
+// ---- Strokes: lifecycle, dabs, commit; the undo history
+
+// ---- Compositing, frame rendering, display, filters, view and guide handles
+
+// ---- Drawing folder, document lifecycle, layer stack, thumbnails and colour picking
+
+// ---- Selection state, selection tools, fills, clearing and the clipboard
+
+// ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
+
+// ---- Edit sessions: adjustments, gradients, transform, warp
+
+// ---- Layer operations, exports and animation frames

@@ -243,6 +243,20 @@ struct Engine {
     // The view's picture made at most n pixels on its longer side by the 4 x 4 blit.
     std::optional<DownscaledImage> downscale_rgba(const gpu::TextureView& view, uint32_t width, uint32_t height,
                                                   uint32_t n) const;
+
+    // ---- Strokes: lifecycle, dabs, commit; the undo history
+
+    // ---- Compositing, frame rendering, display, filters, view and guide handles
+
+    // ---- Drawing folder, document lifecycle, layer stack, thumbnails and colour picking
+
+    // ---- Selection state, selection tools, fills, clearing and the clipboard
+
+    // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
+
+    // ---- Edit sessions: adjustments, gradients, transform, warp
+
+    // ---- Layer operations, exports and animation frames
 };
 
 namespace engine {
