@@ -9,6 +9,7 @@
 
 #include "hash.h"
 #include "json.h"
+#include "utf8.h"
 
 namespace brush {
 
@@ -96,6 +97,7 @@ class Parser {
     explicit Parser(std::string_view t) : lex_(t) {}
 
     std::expected<Json, std::string> run() {
+        if (!utf8_only()) return std::unexpected(lex_.message());
         lex_.ws();
         Json v;
         if (!value(v, 0)) return std::unexpected(lex_.message());
@@ -107,7 +109,24 @@ class Parser {
     }
 
   private:
-    json::Lexer<json::Dialect::Brush> lex_;
+    json::Lexer lex_;
+
+    // Brush records come from files nobody checked, and their strings must be UTF-8. Outside
+    // strings a byte above 0x7F is a fault anyway, so checking the whole text first refuses
+    // exactly the texts whose strings are not UTF-8.
+    bool utf8_only() {
+        const std::string_view s = lex_.s;
+        for (std::size_t k = 0; k < s.size();) {
+            if (static_cast<unsigned char>(s[k]) < 0x80) {
+                ++k;
+                continue;
+            }
+            const utf8::Decoded d = utf8::decode(s, k);
+            if (!d.valid) return lex_.fail_at(k, json::INVALID_UNICODE);
+            k += d.size;
+        }
+        return true;
+    }
 
     bool fail(std::string_view what) { return lex_.error(what); }
     bool at_end() const { return lex_.i >= lex_.s.size(); }

@@ -191,7 +191,7 @@ template <typename T> struct Field {
 
 // Every reading function returns false after recording the error. An error without position
 // (a record-level fault) gets the place where the enclosing value ended: see fix().
-struct Reader : json::Lexer<json::Dialect::Document> {
+struct Reader : json::Lexer {
     std::size_t depth = 0;
     std::vector<char> frames; // reused by skip_value
     std::string scratch;

@@ -33,7 +33,6 @@ inline constexpr std::string_view INVALID_UNICODE = "invalid unicode code point"
 inline constexpr std::string_view OUT_OF_RANGE = "number out of range";
 inline constexpr std::string_view KEY_NOT_STRING = "key must be a string";
 inline constexpr std::string_view LONE_LEADING = "lone leading surrogate in hex escape";
-inline constexpr std::string_view LONE_TRAILING = "lone trailing surrogate in hex escape";
 inline constexpr std::string_view TRAILING_COMMA = "trailing comma";
 inline constexpr std::string_view TRAILING_CHARS = "trailing characters";
 inline constexpr std::string_view END_OF_HEX = "unexpected end of hex escape";
@@ -101,20 +100,11 @@ struct Number {
     std::string_view text;
 };
 
-// The drawing-description reader's fault texts and places are fixed, since the user sees them
-// when a drawing cannot be opened. The brush reader keeps its own in a few places (the branches
-// on BRUSH): a control byte or a bad hex digit is placed at that byte, a missing second "\u" of
-// a surrogate pair where it should start, a "0" followed by digits ends the number, a missing
-// fraction or exponent digit is "invalid number" where it should be, an exponent past 32 bits
-// is judged once the number is read, and a trailing surrogate alone is named as such. It also
-// refuses string bytes that are not UTF-8.
-enum class Dialect : uint8_t { Document, Brush };
-
-// Every function returns false after recording the fault: its reason and its place, which is
-// where reading stopped or, for a byte that was only looked at, one byte further.
-template <Dialect D> struct Lexer {
-    static constexpr bool BRUSH = D == Dialect::Brush;
-
+// The fault texts and places are fixed, since the user sees them when a drawing cannot be
+// opened. Every function returns false after recording the fault: its reason and its place,
+// which is where reading stopped or, for a byte that was only looked at, one byte further.
+// String bytes are taken as they are; a reader whose text may not be UTF-8 checks it first.
+struct Lexer {
     std::string_view s;
     std::size_t i = 0;
     std::string msg;
@@ -149,10 +139,6 @@ template <Dialect D> struct Lexer {
         bool ok = true;
         for (std::size_t k = 0; k < 4; ++k) {
             const int h = hex_value(s[i + k]);
-            if (BRUSH && h < 0) {
-                i += k + 1;
-                return error(INVALID_ESCAPE);
-            }
             ok = ok && h >= 0;
             v = v * 16 + static_cast<uint32_t>(std::max(h, 0));
         }
@@ -164,19 +150,14 @@ template <Dialect D> struct Lexer {
     bool unicode_escape(std::string& out) {
         uint32_t n1 = 0;
         if (!hex4(n1)) return false;
-        if (n1 >= 0xDC00 && n1 <= 0xDFFF) return error(BRUSH ? LONE_TRAILING : LONE_LEADING);
+        if (n1 >= 0xDC00 && n1 <= 0xDFFF) return error(LONE_LEADING);
         if (n1 < 0xD800 || n1 > 0xDBFF) {
             utf8::append(out, n1);
             return true;
         }
-        if constexpr (BRUSH) {
-            if (s.substr(i, 2) != "\\u") return error(END_OF_HEX);
-            i += 2;
-        } else {
-            for (char expected : {'\\', 'u'}) {
-                if (i >= s.size()) return error(EOF_STRING);
-                if (s[i++] != expected) return error(END_OF_HEX);
-            }
+        for (char expected : {'\\', 'u'}) {
+            if (i >= s.size()) return error(EOF_STRING);
+            if (s[i++] != expected) return error(END_OF_HEX);
         }
         uint32_t n2 = 0;
         if (!hex4(n2)) return false;
@@ -188,7 +169,7 @@ template <Dialect D> struct Lexer {
     void scan_plain() {
         while (i < s.size()) {
             const auto c = static_cast<unsigned char>(s[i]);
-            if (c == '"' || c == '\\' || c < 0x20 || (BRUSH && c >= 0x80)) return;
+            if (c == '"' || c == '\\' || c < 0x20) return;
             ++i;
         }
     }
@@ -201,16 +182,10 @@ template <Dialect D> struct Lexer {
             scan_plain();
             if (i >= s.size()) return error(EOF_STRING);
             const char c = s[i];
-            if (BRUSH && static_cast<unsigned char>(c) >= 0x80) {
-                const utf8::Decoded d = utf8::decode(s, i);
-                if (!d.valid) return error(INVALID_UNICODE);
-                i += d.size;
-                continue;
-            }
             out.append(s, start, i - start);
             ++i;
             if (c == '"') return true;
-            if (c != '\\') return BRUSH ? fail_at(i - 1, CONTROL_CHAR) : error(CONTROL_CHAR);
+            if (c != '\\') return error(CONTROL_CHAR);
             if (i >= s.size()) return error(EOF_STRING);
             const char e = s[i++];
             if (e == 'u') {
@@ -225,7 +200,7 @@ template <Dialect D> struct Lexer {
     }
 
     // Skipped strings are checked for their syntax only: surrogates are not paired up.
-    bool skip_string() requires(!BRUSH) {
+    bool skip_string() {
         for (;;) {
             scan_plain();
             if (i >= s.size()) return error(EOF_STRING);
@@ -257,8 +232,7 @@ template <Dialect D> struct Lexer {
         uint64_t sig = 0;
         bool is_float = false, nonzero = false;
         if (first == '0') {
-            // The brush reader ends the number after a leading zero.
-            if (!BRUSH && is_digit(peek())) return peek_error(INVALID_NUMBER);
+            if (is_digit(peek())) return peek_error(INVALID_NUMBER);
         } else if (first >= '1' && first <= '9') {
             sig = static_cast<uint64_t>(first - '0');
             nonzero = true;
@@ -270,7 +244,6 @@ template <Dialect D> struct Lexer {
                 ++i;
             }
         } else {
-            if (BRUSH) --i;
             return error(INVALID_NUMBER);
         }
         if (peek() == '.') {
@@ -278,17 +251,13 @@ template <Dialect D> struct Lexer {
             std::size_t digits = 0;
             for (; is_digit(peek()); ++i, ++digits)
                 if (s[i] != '0') nonzero = true;
-            if (digits == 0) {
-                if (BRUSH) return error(INVALID_NUMBER);
-                return i < s.size() ? peek_error(INVALID_NUMBER) : peek_error(EOF_VALUE);
-            }
+            if (digits == 0) return i < s.size() ? peek_error(INVALID_NUMBER) : peek_error(EOF_VALUE);
             is_float = true;
         }
         if (peek() == 'e' || peek() == 'E') {
             ++i;
             bool positive_exp = true;
             if (peek() == '+' || peek() == '-') positive_exp = s[i++] == '+';
-            if (BRUSH && !is_digit(peek())) return error(INVALID_NUMBER);
             if (i >= s.size()) return error(EOF_VALUE);
             const char c = s[i++];
             if (!is_digit(c)) return error(INVALID_NUMBER);
@@ -297,8 +266,7 @@ template <Dialect D> struct Lexer {
             while (is_digit(peek())) {
                 const int32_t d = s[i++] - '0';
                 if (exp >= EMAX / 10 && (exp > EMAX / 10 || d > EMAX % 10)) {
-                    // The brush reader finds the overflow once the whole number is read.
-                    if (!BRUSH && nonzero && positive_exp) return error(OUT_OF_RANGE);
+                    if (nonzero && positive_exp) return error(OUT_OF_RANGE);
                     while (is_digit(peek()))
                         ++i;
                     break;
@@ -333,7 +301,7 @@ template <Dialect D> struct Lexer {
     }
 
     // Checks the syntax only.
-    bool skip_number() requires(!BRUSH) {
+    bool skip_number() {
         if (peek() == '-') ++i;
         const int c = peek();
         if (c >= 0) ++i;
