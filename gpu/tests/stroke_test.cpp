@@ -335,3 +335,65 @@ TEST(Dabs, WetEdgeDarkensTheRim) {
     stroke(f, dry, {{{32, 32}, {32.01f, 32}}}, 40, 1.0f, {0, 0, 0});
     near(at(layer_px(f), 64, 32, 32), {0, 0, 0, 255});
 }
+
+TEST(Stroke, SymmetryGuideMirrorsTheDabsInOneStep) {
+    Engine& e = open(64, 48);
+    Guide g;
+    g.kind = GuideKind::Vertical;
+    g.center = {32, 24};
+    e.doc->meta.guide = g;
+    stroke(e, hard(), {{{6, 24}, {16, 24}}}, 6, 1.0f, {0, 0, 0});
+    const auto px = layer_px(e);
+    EXPECT_EQ(at(px, 64, 10, 24)[3], 255);
+    EXPECT_EQ(at(px, 64, 53, 24)[3], 255);
+    EXPECT_EQ(at(px, 64, 32, 24)[3], 0);
+    ASSERT_EQ(e.doc->undo.history.size(), 1u);
+    const auto& r = std::get<UndoEntry::PixelRect>(e.doc->undo.history.back().kind).rect;
+    EXPECT_LE(r.x0, 3);
+    EXPECT_GE(r.x1, 61);
+    ASSERT_TRUE(e.undo());
+    EXPECT_EQ(layer_px(e), std::vector<uint8_t>(64 * 48 * 4, 0));
+}
+
+TEST(Stroke, PerDabColourIsCommittedFromTheColourTexture) {
+    Engine& e = open(64, 32);
+    e.last_stroke_color_valid = false;
+    e.previous_stroke_color = {0, 0, 1};
+    BrushParams b = hard();
+    b.stamp_secondary = 1.0f;  // each dab somewhere between red and the secondary blue
+    stroke(e, b, {{{6, 16}, {58, 16}}}, 8, 1.0f, {1, 0, 0});
+    ASSERT_TRUE(e.stroke_color_texture.has_value());
+    const auto px = layer_px(e);
+    int blueish = 0;
+    for (uint32_t x = 8; x < 56; ++x) {
+        const Px p = at(px, 64, x, 16);
+        EXPECT_EQ(p[3], 255);
+        EXPECT_NEAR(p[0] + p[2], 255, 2);
+        EXPECT_EQ(p[1], 0);
+        blueish += p[2] > 40;
+    }
+    EXPECT_GT(blueish, 5);
+}
+
+TEST(Dabs, SecondTipCutsTheCoverageAndItsMissingMaskIsNoFailure) {
+    for (auto [mode, want] : {std::pair{0u, 255}, {1u, 255}, {2u, 0}}) {
+        Engine& e = open(64, 32);
+        BrushParams b = hard();
+        b.dual = DualBrush{};
+        b.dual->mode = mode;  // multiply, minimum, subtract; the second tip covers the middle fully
+        b.dual->hardness = 1.0f;
+        b.dual->spacing = 0.1f;
+        stroke(e, b, {{{6, 16}, {58, 16}}}, 8, 1.0f, {0, 0, 0});
+        EXPECT_NEAR(at(layer_px(e), 64, 32, 16)[3], want, 2) << mode;
+    }
+
+    Engine& f = open(64, 32);
+    f.stroke_second_texture.reset();
+    Rgb c{0, 0, 0};
+    f.begin_stroke(hard(), 8, 1, c, false, 0, 1, true);
+    f.stroke->params.dual = DualBrush{};
+    f.stroke_second_texture.reset();
+    f.stroke_points(samples({{{6, 16}, {58, 16}}}));
+    f.end_stroke();
+    EXPECT_EQ(at(layer_px(f), 64, 32, 16)[3], 255);
+}
