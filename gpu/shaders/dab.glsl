@@ -66,7 +66,9 @@ layout(location = 4) flat in vec2 v_centre;
 layout(location = 5) flat in float v_flip;
 layout(location = 6) flat in vec4 v_color;
 layout(location = 0) out vec4 o_mask;
+#endif
 
+#if defined(ENTRY_fs) || defined(ENTRY_fs_color)
 float cell_hash(ivec2 cell) {
     uint x = (uint(cell.x) * 1664525u) ^ (uint(cell.y) * 22695477u + u.seed);
     x ^= x >> 16u;

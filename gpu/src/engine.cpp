@@ -878,17 +878,11 @@ void Engine::start_stroke(const BrushParams& params, float size, float opacity, 
 
 std::vector<StrokePoint> Engine::to_stroke_points(std::span<const float> samples) const {
     std::vector<StrokePoint> out;
-    const float c = std::cos(rotation), sn = std::sin(rotation);
-    const float z = zoom == 0.0f ? 1.0f : zoom;
     for (std::size_t i = 0; i + 6 <= samples.size(); i += 6) {
-        // Screen to canvas: undo the offset, the scale, the rotation and the mirror.
-        const float dx = (samples[i] - pan.x) / z, dy = (samples[i + 1] - pan.y) / z;
-        float x = c * dx + sn * dy;
-        const float y = -sn * dx + c * dy;
-        if (mirrored) x = -x;
+        const Vec2 c = screen_to_canvas(Vec2{samples[i], samples[i + 1]});
         float az = samples[i + 4] - std::numbers::pi_v<float> / 2.0f - rotation;
         if (mirrored) az = std::numbers::pi_v<float> - az;
-        out.push_back({x, y, static_cast<double>(samples[i + 5]), samples[i + 2], samples[i + 3], az});
+        out.push_back({c.x, c.y, static_cast<double>(samples[i + 5]), samples[i + 2], samples[i + 3], az});
     }
     return out;
 }
