@@ -397,3 +397,34 @@ TEST(Dabs, SecondTipCutsTheCoverageAndItsMissingMaskIsNoFailure) {
     f.end_stroke();
     EXPECT_EQ(at(layer_px(f), 64, 32, 16)[3], 255);
 }
+
+TEST_P(BothMasks, LiveViewEqualsTheCommittedLayerWithWetEdgeAndSelection) {
+    for (bool wet : {false, true}) {
+        SCOPED_TRACE(wet ? "wet edge" : "dry");
+        Engine& e = open(48, 32, 1, GetParam());
+        e.doc->meta.background = {1, 1, 1};
+        e.set_viewport(48, 32);
+        fill(e, 0, {0, 60, 0, 120});
+        std::vector<uint8_t> mask(48 * 32, 255);
+        for (size_t i = 0; i < 48 * 8; ++i) mask[i] = 90;
+        e.doc->selection_bytes = mask;
+        io::upload_rect(e.gpu, e.doc->selection.texture, {0, 0, 48, 32}, mask);
+        BrushParams b = hard();
+        b.hardness = 0.5f;
+        b.wet_edge = wet ? 1.0f : 0.0f;
+        Rgb c{0.9f, 0.2f, 0.4f};
+        e.begin_stroke(b, 14, 0.8f, c, false, 0, 1, true);
+        e.stroke_points(samples({{{6, 6}, {40, 26}, {40, 8}}}));
+        const gpu::TextureRecord target = gpu::render_texture(e.gpu.device, "ziel", 48, 32, gpu::TextureFormat::Rgba8Unorm,
+                                                              gpu::TextureUsage::COPY_SRC);
+        e.render(target.view, gpu::TextureFormat::Rgba8Unorm, 48, 32);
+        const auto live = io::read_back(e.gpu, e.doc->flat.texture, {0, 0, 48, 32}).value();
+        e.end_stroke();
+        e.ensure_composite();
+        const auto committed = io::read_back(e.gpu, e.doc->flat.texture, {0, 0, 48, 32}).value();
+        ASSERT_NE(live, layer_px(e));
+        int worst = 0;
+        for (size_t i = 0; i < live.size(); ++i) worst = std::max(worst, std::abs(int(live[i]) - int(committed[i])));
+        EXPECT_LE(worst, 1);
+    }
+}
