@@ -1173,6 +1173,12 @@ void Engine::end_stroke() {
                     clear_pass(enc, doc->mask.view);
                     gpu.queue.submit(enc.finish());
                 }
+            } else if (doc) {
+                // The layer went away under the stroke: what the frames drew must not reach
+                // the next stroke.
+                gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+                clear_pass(enc, doc->mask.view);
+                gpu.queue.submit(enc.finish());
             }
             stroke_symmetry.guide.reset();
             last_shape.reset();  // only shape strokes leave one
