@@ -353,6 +353,112 @@ gpu::TextureRecord Engine::new_piece_texture() const {
 
 // ---- Drawing folder, document lifecycle, layer stack, thumbnails and colour picking
 
+namespace {
+
+constexpr uint8_t FRAME_VIEW_OFF = 2;
+
+// The canvas point under a screen point: the view mapping (mirror, rotate, scale, translate)
+// undone step by step.
+Vec2 screen_to_canvas(const Engine& e, float sx, float sy) {
+    const float zoom = e.zoom != 0.0f ? e.zoom : 1.0f;
+    const float qx = (sx - e.pan.x) / zoom, qy = (sy - e.pan.y) / zoom;
+    const float c = std::cos(-e.rotation), s = std::sin(-e.rotation);
+    float x = qx * c - qy * s;
+    const float y = qx * s + qy * c;
+    if (e.mirrored) x = -x;
+    return {x, y};
+}
+
+}  // namespace
+
+std::expected<void, std::string> Engine::new_document(std::string name, uint32_t width, uint32_t height,
+                                                      std::optional<std::filesystem::path> folder) {
+    const uint32_t max = max_canvas_size();
+    if (width == 0 || height == 0 || width > max || height > max)
+        return std::unexpected("canvas moet tussen 1 en " + std::to_string(max) + " pixels zijn");
+    stroke.reset();
+    edit.reset();
+    doc.reset();
+    frame_view.mode = FRAME_VIEW_OFF;
+    redraw = true;
+    CanvasDoc d = install_document(io::new_doc_meta(std::move(name), width, height, io::now_ms()), std::move(folder));
+    for (const GpuLayer& l : d.layers) clear_texture(l.texture);
+    d.modified = true;
+    doc = std::move(d);
+    gpu_errors_seen = gpu.device.error_count();
+    redraw = true;
+    return {};
+}
+
+std::expected<void, std::string> Engine::open_document(const std::filesystem::path& folder) {
+    close_document();
+    auto meta = io::read_document(folder);
+    if (!meta) return std::unexpected(meta.error());
+    const uint32_t max = max_canvas_size();
+    if (meta->width > max || meta->height > max)
+        return std::unexpected("tekening is te groot voor deze GPU (max " + std::to_string(max) + ")");
+    doc = install_document(std::move(*meta), folder);
+    gpu_errors_seen = gpu.device.error_count();
+    if (auto r = io::load_tiles(*this); !r) return r;
+    io::load_selection(*this);
+    redraw = true;
+    return {};
+}
+
+void Engine::close_document() {
+    stroke.reset();
+    edit.reset();
+    doc.reset();
+    frame_view.mode = FRAME_VIEW_OFF;
+    redraw = true;
+}
+
+std::expected<void, std::string> Engine::save() { return io::save_drawing(*this); }
+
+std::optional<DownscaledImage> Engine::thumbnail_all_frames(uint32_t n) {
+    if (!doc) return std::nullopt;
+    const FrameView kept = frame_view;
+    frame_view.mode = FRAME_VIEW_OFF;
+    const bool was_on = kept.mode != FRAME_VIEW_OFF;
+    if (was_on) doc->recomposite = true;
+    auto img = downscale_rgba(doc->flat.view, doc->meta.width, doc->meta.height, n);
+    if (was_on) {
+        frame_view = kept;
+        doc->recomposite = true;
+        redraw = true;
+    }
+    return img;
+}
+
+std::optional<DownscaledImage> Engine::layer_thumbnail(uint32_t layer_id, uint32_t n) const {
+    if (!doc) return std::nullopt;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i) return std::nullopt;
+    return downscale_rgba(doc->layers[*i].texture.view, doc->meta.width, doc->meta.height, n);
+}
+
+std::optional<DownscaledImage> Engine::composite_thumbnail(uint32_t n) {
+    if (!doc) return std::nullopt;
+    return downscale_rgba(doc->flat.view, doc->meta.width, doc->meta.height, n);
+}
+
+std::optional<Rgb> Engine::pick_color(float sx, float sy) {
+    if (!doc) return std::nullopt;
+    const Vec2 p = screen_to_canvas(*this, sx, sy);
+    if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < static_cast<float>(doc->meta.width) &&
+          p.y < static_cast<float>(doc->meta.height)))
+        return std::nullopt;
+    const int32_t x = geom::sat_cast<int32_t>(std::floor(static_cast<double>(p.x)));
+    const int32_t y = geom::sat_cast<int32_t>(std::floor(static_cast<double>(p.y)));
+    auto px = io::read_back(gpu, doc->flat.texture, {x, y, x + 1, y + 1});
+    if (!px || px->size() != 4) return std::nullopt;
+    const float a = static_cast<float>((*px)[3]) / 255.0f;
+    if (a <= 0.0f) return std::nullopt;
+    Rgb c;
+    for (int i = 0; i < 3; ++i) c[i] = std::min(1.0f, (static_cast<float>((*px)[i]) / 255.0f) / a);
+    return c;
+}
+
 // ---- Selection state, selection tools, fills, clearing and the clipboard
 
 // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview

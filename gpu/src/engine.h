@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -249,6 +250,25 @@ struct Engine {
     // ---- Compositing, frame rendering, display, filters, view and guide handles
 
     // ---- Drawing folder, document lifecycle, layer stack, thumbnails and colour picking
+
+    // Device errors counted when the open drawing was started or opened: the save refuses
+    // to write once more have happened.
+    uint64_t gpu_errors_seen = 0;
+
+    // Replaces the open drawing (and its stroke and edit session) with a new transparent one.
+    std::expected<void, std::string> new_document(std::string name, uint32_t width, uint32_t height,
+                                                  std::optional<std::filesystem::path> folder);
+    // Drops the open drawing first, whatever follows; a damaged tile leaves the drawing open
+    // with what could be read and not modified.
+    std::expected<void, std::string> open_document(const std::filesystem::path& folder);
+    void close_document();
+    std::expected<void, std::string> save();
+
+    std::optional<DownscaledImage> thumbnail_all_frames(uint32_t n);
+    std::optional<DownscaledImage> layer_thumbnail(uint32_t layer_id, uint32_t n) const;
+    std::optional<DownscaledImage> composite_thumbnail(uint32_t n);
+    // Straight RGB under the screen point, none outside the canvas or on transparent pixels.
+    std::optional<Rgb> pick_color(float x, float y);
 
     // ---- Selection state, selection tools, fills, clearing and the clipboard
 
