@@ -495,6 +495,8 @@ std::expected<void, std::string> save_drawing(Engine& e) {
         if (!d.meta.layer_index(id)) std::filesystem::remove_all(folder / "layers" / std::to_string(id), ec);
     d.removed_layers.clear();
 
+    // A selection that could not be written keeps the drawing modified, so the next save tries again.
+    bool selection_saved = true;
     const auto selection = committed_selection(e);
     const uint64_t hash = engine::selection_hash(selection);
     if (hash != d.saved_selection_hash) {
@@ -507,6 +509,7 @@ std::expected<void, std::string> save_drawing(Engine& e) {
             stored = png && write_atomic(folder / "selectie.png", *png).has_value();
         }
         if (stored) d.saved_selection_hash = hash;
+        selection_saved = stored;
     }
 
     if (thumb) {
@@ -514,7 +517,7 @@ std::expected<void, std::string> save_drawing(Engine& e) {
         if (auto png = encode_png(thumb->width, thumb->height, thumb->pixels, false))
             (void)write_atomic(folder / "thumb.png", *png);
     }
-    d.modified = false;
+    d.modified = !selection_saved;
     return {};
 }
 
