@@ -459,6 +459,199 @@ std::optional<Rgb> Engine::pick_color(float sx, float sy) {
     return c;
 }
 
+namespace {
+
+IRect whole(const CanvasDoc& d) {
+    return {0, 0, static_cast<int32_t>(d.meta.width), static_cast<int32_t>(d.meta.height)};
+}
+
+bool at_layer_limit(const Engine& e) { return e.doc->meta.layers.size() >= e.layer_limit(); }
+
+// The whole layer as the undo history keeps it.
+gpu::TextureRecord snapshot_whole_layer(const Engine& e, gpu::CommandEncoder& enc, const gpu::Texture& layer) {
+    gpu::TextureRecord t = canvas_texture(e.gpu.device, "undo", layer.width(), layer.height(), gpu::TextureFormat::Rgba8Unorm,
+                                          gpu::TextureUsage::COPY_SRC | gpu::TextureUsage::COPY_DST |
+                                              gpu::TextureUsage::TEXTURE_BINDING);
+    engine::copy_texture_rect(enc, layer, t.texture,
+                              {0, 0, static_cast<int32_t>(layer.width()), static_cast<int32_t>(layer.height())});
+    return t;
+}
+
+}  // namespace
+
+std::optional<uint32_t> Engine::add_layer() {
+    if (!layer_change_prelude() || at_layer_limit(*this)) return std::nullopt;
+    GpuLayer l = GpuLayer::new_(gpu, doc->meta.width, doc->meta.height);
+    clear_texture(l.texture);
+    return push_layer(std::move(l), std::nullopt, std::nullopt);
+}
+
+std::expected<uint32_t, std::string> Engine::add_image_layer(std::span<const uint8_t> rgba, std::string name) {
+    if (!layer_change_prelude()) return std::unexpected("geen document");
+    if (at_layer_limit(*this)) return std::unexpected("maximum aantal lagen bereikt");
+    if (rgba.size() != size_t{doc->meta.width} * doc->meta.height * 4)
+        return std::unexpected("afbeelding heeft verkeerde grootte");
+    GpuLayer l = GpuLayer::new_(gpu, doc->meta.width, doc->meta.height);
+    io::upload_rect(gpu, l.texture.texture, whole(*doc), rgba);
+    return push_layer(std::move(l), std::move(name), std::nullopt);
+}
+
+std::optional<uint32_t> Engine::duplicate_layer(uint32_t layer_id) {
+    if (!layer_change_prelude() || at_layer_limit(*this)) return std::nullopt;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i) return std::nullopt;
+    GpuLayer l = GpuLayer::new_(gpu, doc->meta.width, doc->meta.height);
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    engine::copy_texture_rect(enc, doc->layers[*i].texture.texture, l.texture.texture, whole(*doc));
+    gpu.queue.submit(enc.finish());
+    LayerMeta templ = doc->meta.layers[*i];
+    doc->meta.active_layer = layer_id;
+    return push_layer(std::move(l), templ.name + " kopie", std::move(templ));
+}
+
+bool Engine::delete_layer(uint32_t layer_id) {
+    if (layer_locked(layer_id)) return false;
+    if (!layer_change_prelude()) return false;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i || doc->meta.layers.size() < 2) return false;
+    const uint32_t old_active = doc->meta.active_layer;
+    GpuLayer held = std::move(doc->layers[*i]);
+    LayerMeta meta = std::move(doc->meta.layers[*i]);
+    doc->layers.erase(doc->layers.begin() + static_cast<std::ptrdiff_t>(*i));
+    doc->meta.layers.erase(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(*i));
+    held.dirty_tiles.clear();
+    doc->removed_layers.insert(layer_id);
+    if (!doc->meta.layer_index(old_active))
+        doc->meta.active_layer = doc->meta.layers.empty() ? 0 : doc->meta.layers.back().id;
+    doc->recomposite = true;
+    record_layer_removed(*i, std::move(held), std::move(meta), old_active);
+    doc->modified = true;
+    redraw = true;
+    return true;
+}
+
+bool Engine::move_layer(uint32_t layer_id, std::size_t new_index) {
+    if (!layer_change_prelude()) return false;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i) return false;
+    const std::size_t target = std::min(new_index, doc->meta.layers.size() - 1);
+    if (target == *i) return false;
+    GpuLayer l = std::move(doc->layers[*i]);
+    LayerMeta m = std::move(doc->meta.layers[*i]);
+    doc->layers.erase(doc->layers.begin() + static_cast<std::ptrdiff_t>(*i));
+    doc->meta.layers.erase(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(*i));
+    doc->layers.insert(doc->layers.begin() + static_cast<std::ptrdiff_t>(target), std::move(l));
+    doc->meta.layers.insert(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(target), std::move(m));
+    doc->recomposite = true;
+    record_layer_order(layer_id, *i, target);
+    doc->modified = true;
+    redraw = true;
+    return true;
+}
+
+bool Engine::merge_down(uint32_t layer_id) {
+    if (doc) {
+        if (const auto i = doc->meta.layer_index(layer_id))
+            if (doc->meta.layers[*i].locked || (*i > 0 && doc->meta.layers[*i - 1].locked)) return false;
+    }
+    if (!layer_change_prelude()) return false;
+    const auto found = doc->meta.layer_index(layer_id);
+    if (!found || *found == 0) return false;
+    const std::size_t ui = *found, li = ui - 1;
+    const LayerMeta& upper = doc->meta.layers[ui];
+    LU lu{};
+    lu.opacity = upper.visible ? upper.opacity : 0.0f;
+    lu.blend = static_cast<uint32_t>(upper.blend);
+    gpu.queue.write_buffer(layer_uniforms, 0, {reinterpret_cast<const uint8_t*>(&lu), sizeof lu});
+    const gpu::BindGroup group = gpu.device.create_bind_group(
+        "merge", gpu.pipelines.layer_layout,
+        {{0, gpu::BufferBinding{layer_uniforms, 0, sizeof lu}},
+         {1, doc->layers[li].texture.view},
+         {2, doc->layers[ui].texture.view},
+         {3, dummy_mask.view},
+         {4, dummy_mask.view},
+         {5, dummy_sel.view},
+         {6, dummy_rgba.view},
+         {7, dummy_rgba.view},
+         {8, dummy_rgba.view}});
+    const IRect all = whole(*doc);
+    const gpu::Texture& lower = doc->layers[li].texture.texture;
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    gpu::TextureRecord before = snapshot_whole_layer(*this, enc, lower);
+    {
+        gpu::RenderPass pass = enc.begin_render_pass({"merge", {{doc->scratch_a.view, 0, 0, std::nullopt}}});
+        pass.set_pipeline(gpu.pipelines.layer);
+        const uint32_t offsets[1] = {0};
+        pass.set_bind_group(0, group, offsets);
+        pass.draw(3);
+    }
+    engine::copy_texture_rect(enc, doc->scratch_a.texture, lower, all);
+    gpu::TextureRecord after = snapshot_whole_layer(*this, enc, lower);
+    gpu.queue.submit(enc.finish());
+
+    const uint32_t old_active = doc->meta.active_layer;
+    const uint32_t lower_id = doc->meta.layers[li].id;
+    GpuLayer held = std::move(doc->layers[ui]);
+    LayerMeta held_meta = std::move(doc->meta.layers[ui]);
+    doc->layers.erase(doc->layers.begin() + static_cast<std::ptrdiff_t>(ui));
+    doc->meta.layers.erase(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(ui));
+    held.dirty_tiles.clear();
+    doc->removed_layers.insert(layer_id);
+    doc->meta.active_layer = lower_id;
+    mark_tiles_dirty(li, all);
+    doc->meta.layers[li].rev += 1;
+    doc->recomposite = true;
+    record_merge(lower_id, std::move(before), std::move(after), ui, std::move(held), std::move(held_meta), old_active);
+    doc->modified = true;
+    redraw = true;
+    return true;
+}
+
+void Engine::set_active_layer(uint32_t layer_id) {
+    if (!layer_change_prelude()) {
+        redraw = true;
+        return;
+    }
+    if (doc->meta.layer_index(layer_id) && doc->meta.active_layer != layer_id) {
+        doc->meta.active_layer = layer_id;
+        doc->recomposite = true;
+        doc->modified = true;
+    }
+    redraw = true;
+}
+
+uint32_t Engine::push_layer(GpuLayer layer, std::optional<std::string> name, std::optional<LayerMeta> templ) {
+    if (!doc) logger::panic("push_layer zonder tekening");
+    DocMeta& m = doc->meta;
+    const uint32_t id = m.next_layer_id++;
+    std::size_t at = 1;
+    if (const auto a = m.layer_index(m.active_layer)) at = *a + 1;
+    at = std::min(at, m.layers.size());
+    LayerMeta l;
+    if (templ) l = std::move(*templ);
+    l.id = id;
+    l.name = name ? std::move(*name) : "Laag " + std::to_string(id);
+    l.tiles.clear();
+    l.rev = 1;
+    doc->layers.insert(doc->layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(layer));
+    m.layers.insert(m.layers.begin() + static_cast<std::ptrdiff_t>(at), l);
+    mark_tiles_dirty(at, whole(*doc));
+    const uint32_t old_active = m.active_layer;
+    m.active_layer = id;
+    doc->recomposite = true;
+    record_layer_added(at, std::move(l), old_active);
+    doc->modified = true;
+    redraw = true;
+    return id;
+}
+
+bool Engine::layer_change_prelude() { return doc.has_value(); }
+
+void Engine::record_layer_added(std::size_t, LayerMeta, uint32_t) {}
+void Engine::record_layer_removed(std::size_t, GpuLayer, LayerMeta, uint32_t) {}
+void Engine::record_layer_order(uint32_t, std::size_t, std::size_t) {}
+void Engine::record_merge(uint32_t, gpu::TextureRecord, gpu::TextureRecord, std::size_t, GpuLayer, LayerMeta, uint32_t) {}
+
 // ---- Selection state, selection tools, fills, clearing and the clipboard
 
 // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview

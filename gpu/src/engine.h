@@ -270,6 +270,28 @@ struct Engine {
     // Straight RGB under the screen point, none outside the canvas or on transparent pixels.
     std::optional<Rgb> pick_color(float x, float y);
 
+    // The layer stack. Layers are found by id; refusals are silent (none or false).
+    std::optional<uint32_t> add_layer();
+    // `rgba` is premultiplied, canvas-sized, rows top to bottom.
+    std::expected<uint32_t, std::string> add_image_layer(std::span<const uint8_t> rgba, std::string name);
+    std::optional<uint32_t> duplicate_layer(uint32_t layer_id);
+    bool delete_layer(uint32_t layer_id);
+    bool move_layer(uint32_t layer_id, std::size_t new_index);
+    bool merge_down(uint32_t layer_id);
+    void set_active_layer(uint32_t layer_id);
+    // Inserts the layer directly above the active one, makes it active and marks all of it
+    // for saving. The caller has checked the layer limit.
+    uint32_t push_layer(GpuLayer layer, std::optional<std::string> name, std::optional<LayerMeta> templ);
+
+    // What every stack change begins with: the open stroke ended and pending properties
+    // committed. False without a drawing.
+    bool layer_change_prelude();
+    void record_layer_added(std::size_t index, LayerMeta meta, uint32_t old_active);
+    void record_layer_removed(std::size_t index, GpuLayer held, LayerMeta meta, uint32_t old_active);
+    void record_layer_order(uint32_t layer_id, std::size_t from, std::size_t to);
+    void record_merge(uint32_t lower_id, gpu::TextureRecord before, gpu::TextureRecord after, std::size_t upper_index,
+                      GpuLayer upper, LayerMeta upper_meta, uint32_t old_active);
+
     // ---- Selection state, selection tools, fills, clearing and the clipboard
 
     // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
