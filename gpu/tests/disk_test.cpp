@@ -452,10 +452,12 @@ TEST_F(Folder, ThumbnailsAndColourPicking) {
     e.rotation = 0.0f;
     e.pan = {0.0f, 0.0f};
     e.mirrored = false;
-    io::upload_rect(e.gpu, e.doc->flat.texture, {299, 5, 300, 6}, std::vector<uint8_t>{64, 32, 0, 128});
+    e.doc->meta.background_visible = false;
+    paint_pixel(e, 0, 299, 5, {64, 32, 0, 128});
+    e.doc->recomposite = true;
     auto c = e.pick_color(299.5f, 5.2f).value();
-    EXPECT_NEAR(c[0], 0.5f, 1e-6);
-    EXPECT_NEAR(c[1], 0.25f, 1e-6);
+    EXPECT_NEAR(c[0], 0.5f, 1.5f / 255);
+    EXPECT_NEAR(c[1], 0.25f, 1.5f / 255);
     EXPECT_EQ(c[2], 0.0f);
     EXPECT_FALSE(e.pick_color(300.0f, 5.2f).has_value());
     EXPECT_FALSE(e.pick_color(10.0f, 5.2f).has_value());  // transparent
