@@ -1979,8 +1979,9 @@ std::optional<uint32_t> Engine::duplicate_layer(uint32_t layer_id) {
     engine::copy_texture_rect(enc, doc->layers[*i].texture.texture, l.texture.texture, whole(*doc));
     gpu.queue.submit(enc.finish());
     LayerMeta templ = doc->meta.layers[*i];
+    std::string name = templ.name + " kopie";
     doc->meta.active_layer = layer_id;
-    return push_layer(std::move(l), templ.name + " kopie", std::move(templ));
+    return push_layer(std::move(l), std::move(name), std::move(templ));
 }
 
 bool Engine::delete_layer(uint32_t layer_id) {

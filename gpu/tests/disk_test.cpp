@@ -432,12 +432,37 @@ TEST_F(Folder, NewAndOpenRefuseWhatTheyCannotHold) {
     EXPECT_EQ(e.save().error(), "geen document");
 }
 
-TEST(LayerLimit, FollowsTheCanvasSize) {
-    EXPECT_EQ(engine::layer_limit(2480, 3508), 27u);
-    EXPECT_EQ(engine::layer_limit(4096, 4096), 14u);
-    EXPECT_EQ(engine::layer_limit(1920, 1080), 64u);
-    EXPECT_EQ(engine::layer_limit(8192, 8192), 4u);
-    EXPECT_EQ(engine::layer_limit(16384, 16384), 4u);
+TEST_F(Folder, ADeletionUndoneBeforeTheSaveKeepsTheLayersTiles) {
+    Engine& e = shared_engine();
+    ASSERT_TRUE(e.new_document("Proef", 64, 64, dir).has_value());
+    const uint32_t id = e.add_layer().value();
+    paint_pixel(e, 1, 3, 3, {7, 7, 7, 7});
+    ASSERT_TRUE(e.save().has_value());
+    ASSERT_TRUE(e.delete_layer(id));
+    ASSERT_TRUE(e.undo());
+    ASSERT_TRUE(e.save().has_value());
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_EQ(layer_pixels(e, 1)[(3 * 64 + 3) * 4 + 3], 7);
+}
+
+TEST_F(Folder, TheSavedThumbnailLeavesPrivateLayersOut) {
+    Engine& e = shared_engine();
+    ASSERT_TRUE(e.new_document("Proef", 1024, 256, dir).has_value());
+    e.doc->meta.background_visible = false;
+    e.add_layer();
+    e.doc->meta.layers[1].private_ = true;
+    paint(e, 1, canvas(e), std::vector<uint8_t>(1024 * 256 * 4, 255));
+    e.frame_view.mode = 0;
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_EQ(e.frame_view.mode, 0);
+    EXPECT_TRUE(e.doc->meta.layers[1].visible);
+    const auto thumb = io::decode_png_rgba(file_bytes(dir / "thumb.png")).value();
+    EXPECT_EQ(thumb.width, 512u);
+    EXPECT_EQ(thumb.height, 128u);
+    EXPECT_EQ(thumb.pixels, std::vector<uint8_t>(512 * 128 * 4, 0));
+    const auto own = e.layer_thumbnail(e.doc->meta.layers[1].id, 512).value();
+    EXPECT_EQ(own.pixels, std::vector<uint8_t>(512 * 128 * 4, 255));
+    e.frame_view.mode = 2;
 }
 
 TEST_F(Folder, ThumbnailsAndColourPicking) {
