@@ -26,8 +26,20 @@ layout(location = 0) out vec4 o;
 #endif
 // De rekenregels van de filters volgen met de bewerkingen; tot dan geeft elk filter a(p) terug.
 
+#ifdef STAGE_FRAGMENT
+// Dekking van de selectie op dit punt: 1 zonder vlag 1, omgekeerd met vlag 2.
+float sel_at(ivec2 p) {
+    if ((u.flags & 1u) == 0u) return 1.0;
+    float s = texelFetch(sel_t, p, 0).r;
+    return (u.flags & 2u) != 0u ? 1.0 - s : s;
+}
+#endif
+
 #ifdef ENTRY_fs_mask
-void main() { o = texelFetch(a_t, ivec2(gl_FragCoord.xy), 0); }
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    o = texelFetch(a_t, p, 0) * sel_at(p);
+}
 #endif
 
 #ifdef ENTRY_fs_xform
@@ -111,7 +123,15 @@ void main() { o = texelFetch(a_t, ivec2(gl_FragCoord.xy), 0); }
 #endif
 
 #ifdef ENTRY_fs_fill
-void main() { o = texelFetch(a_t, ivec2(gl_FragCoord.xy), 0); }
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec4 a = texelFetch(a_t, p, 0);
+    float m = texelFetch(b_t, p, 0).r * u.params.w * sel_at(p);
+    if ((u.flags & 4u) != 0u)
+        o = vec4(a.rgb * (1.0 - m) + u.params.rgb * a.a * m, a.a);
+    else
+        o = vec4(u.params.rgb * m, m) + a * (1.0 - m);
+}
 #endif
 
 #ifdef ENTRY_fs_applymask
