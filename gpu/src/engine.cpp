@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
+#include <variant>
 
 #include "fill.h"
 #include "hash.h"
 #include "io.h"
 #include "logger.h"
+#include "select.h"
 #include "tips.h"
 
 namespace engine {
@@ -349,6 +352,827 @@ gpu::TextureRecord Engine::new_piece_texture() const {
 }
 
 // ---- Strokes: lifecycle, dabs, commit; the undo history
+
+namespace {
+
+constexpr uint32_t DAB_SEED = 5340353;
+constexpr uint32_t DAB_SEED_SECOND = 2970051;
+constexpr uint64_t DAB_BYTES = sizeof(Dab);
+
+uint32_t lcg_step(uint32_t s) { return s * 1664525u + 1013904223u; }
+uint32_t pcg_step(uint32_t s) { return s * 747796405u + 2891336453u; }
+
+uint32_t mix32(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}
+
+float unit_draw(uint32_t x) { return static_cast<float>(static_cast<double>(mix32(x)) / 4294967296.0); }
+
+Rgb jitter_colour(const BrushParams& p, Rgb c, uint32_t s) {
+    const float uh = unit_draw(s + 0x3C6EF372u), us = unit_draw(s + 0xDAA66D2Bu), uv = unit_draw(s + 0x78DDE6E4u);
+    const float r = c[0], g = c[1], b = c[2];
+    const float mx = std::max({r, g, b}), mn = std::min({r, g, b}), d = mx - mn;
+    float h = 0.0f;
+    if (d >= 1e-6f) {
+        if (mx == r) h = std::fmod((g - b) / d, 6.0f) / 6.0f;
+        else if (mx == g) h = ((b - r) / d + 2.0f) / 6.0f;
+        else h = ((r - g) / d + 4.0f) / 6.0f;
+        if (h < 0.0f) h += 1.0f;
+    }
+    float sat = mx == 0.0f ? 0.0f : d / mx;
+    float val = mx;
+    h = h + p.jitter_hue * (uh - 0.5f);
+    h = h - std::floor(h);
+    sat = std::clamp(sat + p.jitter_sat * (2.0f * us - 1.0f), 0.0f, 1.0f);
+    val = std::clamp(val + p.jitter_val * (2.0f * uv - 1.0f), 0.0f, 1.0f);
+    const float h6 = h * 6.0f;
+    const int sector = static_cast<int>(std::floor(h6)) % 6;
+    const float f = h6 - std::floor(h6);
+    const float pv = val * (1.0f - sat), qv = val * (1.0f - sat * f), tv = val * (1.0f - sat * (1.0f - f));
+    switch (sector) {
+        case 0: return {val, tv, pv};
+        case 1: return {qv, val, pv};
+        case 2: return {pv, val, tv};
+        case 3: return {pv, qv, val};
+        case 4: return {tv, pv, val};
+        default: return {val, pv, qv};
+    }
+}
+
+bool uses_per_dab_colour(const BrushParams& p) {
+    for (float v : {p.stamp_hue, p.stamp_sat, p.stamp_light, p.stamp_dark, p.stamp_secondary, p.pressure_hue,
+                    p.pressure_sat, p.pressure_bright, p.pressure_secondary, p.tilt_hue, p.tilt_sat, p.tilt_bright,
+                    p.tilt_secondary})
+        if (std::fabs(v) > 1e-4f) return true;
+    return false;
+}
+
+IRect canvas_rect(const CanvasDoc& d) {
+    return {0, 0, static_cast<int32_t>(d.meta.width), static_cast<int32_t>(d.meta.height)};
+}
+
+// floor(x - r) - 1 .. ceil(x + r) + 2 on both axes: the pixels a dab can touch.
+IRect dabs_rect(std::span<const Dab> dabs) {
+    IRect r = IRect::EMPTY;
+    for (const Dab& d : dabs) {
+        const IRect one{geom::sat_cast<int32_t>(std::floor(d.x - d.radius)) - 1,
+                        geom::sat_cast<int32_t>(std::floor(d.y - d.radius)) - 1,
+                        geom::sat_cast<int32_t>(std::ceil(d.x + d.radius)) + 2,
+                        geom::sat_cast<int32_t>(std::ceil(d.y + d.radius)) + 2};
+        r = IRect::union_(r, one);
+    }
+    return r;
+}
+
+IRect mirror_bounds(const std::optional<Guide>& g, IRect r) {
+    if (!g || r.is_empty()) return r;
+    return brush::mirror_rect(*g, r);
+}
+
+gpu::TextureRecord undo_texture(const gpu::Device& dev, std::string label, IRect rect) {
+    gpu::TextureDescriptor d;
+    d.label = std::move(label);
+    d.width = static_cast<uint32_t>(std::max<int64_t>(rect.is_empty() ? 1 : rect.width(), 1));
+    d.height = static_cast<uint32_t>(std::max<int64_t>(rect.is_empty() ? 1 : rect.height(), 1));
+    d.format = gpu::TextureFormat::Rgba8Unorm;
+    d.usage = gpu::TextureUsage::COPY_SRC | gpu::TextureUsage::COPY_DST | gpu::TextureUsage::TEXTURE_BINDING |
+              gpu::TextureUsage::RENDER_ATTACHMENT;
+    return gpu::make_texture(dev, d);
+}
+
+uint64_t pixel_bytes(const IRect& r) {
+    return r.is_empty() ? 0 : static_cast<uint64_t>(r.width()) * static_cast<uint64_t>(r.height()) * 4;
+}
+
+template <class... F>
+struct overloaded : F... {
+    using F::operator()...;
+};
+
+}  // namespace
+
+uint64_t UndoEntry::byte_size() const {
+    return std::visit(
+        overloaded{
+            [](const PixelRect& e) { return pixel_bytes(e.rect) * (e.after ? 2 : 1); },
+            [](const LayerAdded& e) {
+                return e.held ? uint64_t{e.held->width()} * e.held->height() * 4 : uint64_t{64};
+            },
+            [](const LayerRemoved& e) {
+                return e.held ? uint64_t{e.held->width()} * e.held->height() * 4 : uint64_t{64};
+            },
+            [](const SelectionChange& e) {
+                return 64 + (e.before ? e.before->size() : 0) + (e.after ? e.after->size() : 0);
+            },
+            [](const EntryGroup& e) {
+                uint64_t n = 0;
+                for (const UndoEntry& m : e.entries) n += m.byte_size();
+                return n;
+            },
+            [](const auto&) { return uint64_t{64}; },
+        },
+        kind);
+}
+
+void UndoStack::push(UndoEntry entry) {
+    if (group) {
+        group->push_back(std::move(entry));
+        return;
+    }
+    redo.clear();
+    history.push_back(std::move(entry));
+    trim();
+}
+
+void UndoStack::trim() {
+    const auto total = [&] {
+        uint64_t n = 0;
+        for (const UndoEntry& e : history) n += e.byte_size();
+        for (const UndoEntry& e : redo) n += e.byte_size();
+        return n;
+    };
+    while (history.size() >= 2 && (history.size() > max_entries || total() > budget_bytes)) history.pop_front();
+}
+
+std::size_t UndoStack::end_group() {
+    if (!group) return 0;
+    std::vector<UndoEntry> members = std::move(*group);
+    group.reset();
+    const std::size_t n = members.size();
+    if (n == 1) push(std::move(members.front()));
+    else if (n >= 2) push(UndoEntry{UndoEntry::EntryGroup{std::move(members)}});
+    return n;
+}
+
+void Engine::push_undo(UndoEntry entry) {
+    if (!doc) {
+        redraw = true;
+        return;
+    }
+    doc->undo.push(std::move(entry));
+    doc->modified = true;
+    redraw = true;
+}
+
+void Engine::begin_undo_group() {
+    end_stroke();
+    if (doc && !doc->undo.group) doc->undo.group.emplace();
+}
+
+std::size_t Engine::end_undo_group() {
+    end_stroke();
+    return doc ? doc->undo.end_group() : 0;
+}
+
+void Engine::clear_history() {
+    end_stroke();
+    if (!doc) return;
+    doc->undo.end_group();
+    doc->undo.history.clear();
+    doc->undo.redo.clear();
+}
+
+bool Engine::undo() {
+    if (edit) {
+        edit.reset();
+        if (doc) doc->recomposite = true;
+        redraw = true;
+    }
+    end_stroke();
+    if (!doc) return false;
+    doc->undo.end_group();
+    if (doc->undo.history.empty()) return false;
+    UndoEntry e = std::move(doc->undo.history.back());
+    doc->undo.history.pop_back();
+    UndoEntry back = apply_undo_entry(std::move(e), true);
+    doc->undo.redo.push_back(std::move(back));
+    doc->undo.trim();
+    doc->modified = true;
+    redraw = true;
+    return true;
+}
+
+bool Engine::redo() {
+    if (edit) {
+        edit.reset();
+        if (doc) doc->recomposite = true;
+        redraw = true;
+    }
+    end_stroke();
+    if (!doc || doc->undo.redo.empty()) return false;
+    UndoEntry e = std::move(doc->undo.redo.back());
+    doc->undo.redo.pop_back();
+    UndoEntry fwd = apply_undo_entry(std::move(e), false);
+    doc->undo.history.push_back(std::move(fwd));
+    doc->undo.trim();
+    doc->modified = true;
+    redraw = true;
+    return true;
+}
+
+gpu::TextureRecord Engine::snapshot_region(gpu::CommandEncoder& enc, const gpu::Texture& layer, IRect rect) const {
+    gpu::TextureRecord t = undo_texture(gpu.device, "undo", rect);
+    copy_layer_region(enc, layer, t.texture, rect);
+    return t;
+}
+
+std::vector<gpu::TextureRecord> Engine::snapshot_layers(gpu::CommandEncoder& enc, std::span<const std::size_t> indices,
+                                                        IRect rect) const {
+    if (!doc) logger::panic("snapshot_layers zonder tekening");
+    std::vector<gpu::TextureRecord> out;
+    out.reserve(indices.size());
+    for (std::size_t i : indices) {
+        if (i >= doc->layers.size()) logger::panic("snapshot_layers: laag buiten de lijst");
+        out.push_back(snapshot_region(enc, doc->layers[i].texture.texture, rect));
+    }
+    return out;
+}
+
+void Engine::copy_layer_region(gpu::CommandEncoder& enc, const gpu::Texture& layer, const gpu::Texture& snapshot,
+                               IRect rect) const {
+    if (rect.is_empty()) return;
+    if (rect.x0 < 0 || rect.y0 < 0) logger::panic("copy_layer_region: rechthoek buiten de laag");
+    enc.copy_texture_to_texture({layer, 0, {static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0), 0}},
+                                {snapshot, 0, {0, 0, 0}},
+                                {static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()), 1});
+}
+
+void Engine::restore_region(gpu::CommandEncoder& enc, const gpu::Texture& snapshot, const gpu::Texture& layer,
+                            IRect rect) const {
+    if (rect.is_empty()) return;
+    if (rect.x0 < 0 || rect.y0 < 0) logger::panic("restore_region: rechthoek buiten de laag");
+    enc.copy_texture_to_texture({snapshot, 0, {0, 0, 0}},
+                                {layer, 0, {static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0), 0}},
+                                {static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()), 1});
+}
+
+namespace {
+
+// Takes the layer out (backwards for an addition) or puts it back; `e` is the addition's payload.
+template <class Kind>
+Kind move_layer(Engine& en, Kind e, bool take_out) {
+    CanvasDoc& d = *en.doc;
+    if (take_out) {
+        std::size_t i = d.meta.layer_index(e.meta.id).value_or(static_cast<std::size_t>(e.position));
+        if (i >= d.layers.size()) return e;  // nothing to take out
+        GpuLayer gl = std::move(d.layers[i]);
+        LayerMeta meta = std::move(d.meta.layers[i]);
+        d.layers.erase(d.layers.begin() + static_cast<std::ptrdiff_t>(i));
+        d.meta.layers.erase(d.meta.layers.begin() + static_cast<std::ptrdiff_t>(i));
+        if (d.meta.layers.empty()) d.meta.active_layer = 0;
+        else if (!d.meta.layer_index(d.meta.active_layer)) d.meta.active_layer = d.meta.layers.back().id;
+        d.removed_layers.insert(meta.id);
+        d.recomposite = true;
+        return Kind{e.position, std::move(gl.texture), std::move(meta)};
+    }
+    if (!e.held) logger::panic("laag ontbreekt");
+    const std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(e.position), d.layers.size());
+    GpuLayer gl;
+    gl.texture = std::move(*e.held);
+    d.layers.insert(d.layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(gl));
+    d.meta.layers.insert(d.meta.layers.begin() + static_cast<std::ptrdiff_t>(at), e.meta);
+    // The layer's tiles are on disk again and must be written back, not deleted.
+    d.removed_layers.erase(e.meta.id);
+    en.mark_tiles_dirty(at, canvas_rect(d));
+    d.meta.active_layer = e.meta.id;
+    d.recomposite = true;
+    return Kind{e.position, std::nullopt, std::move(e.meta)};
+}
+
+void copy_props(LayerMeta& live, const LayerMeta& from) {
+    live.name = from.name;
+    live.opacity = from.opacity;
+    live.visible = from.visible;
+    live.alpha_lock = from.alpha_lock;
+    live.clip = from.clip;
+    live.mask = from.mask;
+    live.reference = from.reference;
+    live.locked = from.locked;
+    live.guide_off = from.guide_off;
+    live.private_ = from.private_;
+    live.blend = from.blend;
+    live.group = from.group;
+    live.hold = from.hold;
+}
+
+}  // namespace
+
+UndoEntry Engine::apply_undo_entry(UndoEntry entry, bool backwards) {
+    if (!doc) return entry;
+    CanvasDoc& d = *doc;
+    using E = UndoEntry;
+    if (auto* e = std::get_if<E::PixelRect>(&entry.kind)) {
+        const auto i = d.meta.layer_index(e->layer_id);
+        if (!i) return entry;
+        const gpu::Texture& layer = d.layers[*i].texture.texture;
+        gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+        if (backwards) {
+            restore_region(enc, e->before.texture, layer, e->rect);
+        } else if (e->after) {
+            restore_region(enc, e->after->texture, layer, e->rect);
+        } else {
+            const gpu::TextureRecord empty = undo_texture(gpu.device, "leeg", e->rect);
+            enc.begin_render_pass({"leeg", {{empty.view, 0, 0, gpu::Color{}}}}).end();
+            restore_region(enc, empty.texture, layer, e->rect);
+        }
+        gpu.queue.submit(enc.finish());
+        mark_tiles_dirty(*i, e->rect);
+        d.meta.layers[*i].rev += 1;
+        d.recomposite = true;
+        return entry;
+    }
+    if (auto* e = std::get_if<E::LayerAdded>(&entry.kind)) return E{move_layer(*this, std::move(*e), backwards)};
+    if (auto* e = std::get_if<E::LayerRemoved>(&entry.kind)) return E{move_layer(*this, std::move(*e), !backwards)};
+    if (auto* e = std::get_if<E::LayerOrder>(&entry.kind)) {
+        if (const auto i = d.meta.layer_index(e->layer_id)) {
+            GpuLayer gl = std::move(d.layers[*i]);
+            LayerMeta meta = std::move(d.meta.layers[*i]);
+            d.layers.erase(d.layers.begin() + static_cast<std::ptrdiff_t>(*i));
+            d.meta.layers.erase(d.meta.layers.begin() + static_cast<std::ptrdiff_t>(*i));
+            const std::size_t at =
+                std::min<std::size_t>(static_cast<std::size_t>(backwards ? e->old_index : e->new_index), d.layers.size());
+            d.layers.insert(d.layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(gl));
+            d.meta.layers.insert(d.meta.layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(meta));
+        }
+        d.recomposite = true;
+        return entry;
+    }
+    if (auto* e = std::get_if<E::LayerProps>(&entry.kind)) {
+        if (const auto i = d.meta.layer_index(e->layer_id)) copy_props(d.meta.layers[*i], backwards ? e->before : e->after);
+        d.recomposite = true;
+        return entry;
+    }
+    if (auto* e = std::get_if<E::BackgroundChange>(&entry.kind)) {
+        d.meta.background = backwards ? e->before_color : e->after_color;
+        d.meta.background_visible = backwards ? e->before_visible : e->after_visible;
+        d.recomposite = true;
+        return entry;
+    }
+    if (auto* e = std::get_if<E::PaperChange>(&entry.kind)) {
+        d.meta.paper = backwards ? e->before_paper : e->after_paper;
+        d.meta.background = backwards ? e->before_background : e->after_background;
+        d.recomposite = true;
+        return entry;
+    }
+    if (auto* e = std::get_if<E::ActiveLayerChange>(&entry.kind)) {
+        const uint32_t id = backwards ? e->from : e->to;
+        if (d.meta.layer_index(id)) d.meta.active_layer = id;
+        d.recomposite = true;
+        return entry;
+    }
+    if (auto* e = std::get_if<E::SelectionChange>(&entry.kind)) {
+        apply_selection_stream(backwards ? e->before : e->after);
+        return entry;
+    }
+    auto& g = std::get<E::EntryGroup>(entry.kind);
+    std::vector<UndoEntry> out;
+    out.reserve(g.entries.size());
+    if (backwards) {
+        for (auto it = g.entries.rbegin(); it != g.entries.rend(); ++it) out.push_back(apply_undo_entry(std::move(*it), true));
+        std::reverse(out.begin(), out.end());
+    } else {
+        for (UndoEntry& m : g.entries) out.push_back(apply_undo_entry(std::move(m), false));
+    }
+    return E{E::EntryGroup{std::move(out)}};
+}
+
+void Engine::set_stroke_colors(std::span<const Rgb> colours) {
+    if (colours.size() < 2) {
+        stroke_colors.reset();
+        return;
+    }
+    stroke_colors = std::vector<Rgb>(colours.begin(), colours.begin() + std::min<std::ptrdiff_t>(colours.size(), 8));
+}
+
+void Engine::begin_stroke(const BrushParams& params, float size, float opacity, Rgb& colour, bool erase,
+                          float smoothing, float pressure_exponent, bool mouse) {
+    if (erase) {
+        stroke_seed = lcg_step(stroke_seed);
+    } else {
+        if (params.jitter_hue > 0.0f || params.jitter_sat > 0.0f || params.jitter_val > 0.0f)
+            colour = jitter_colour(params, colour, stroke_seed);
+        stroke_seed = lcg_step(stroke_seed);
+    }
+    start_stroke(params, size, opacity, colour, erase, smoothing, pressure_exponent, mouse);
+}
+
+void Engine::start_stroke(const BrushParams& params, float size, float opacity, const Rgb& colour, bool erase,
+                          float smoothing, float pressure_exponent, bool mouse) {
+    end_stroke();
+    if (!doc || edit || active_layer_locked()) return;
+    stroke_seed = pcg_step(stroke_seed);
+    if (!erase) {
+        if (last_stroke_color_valid && last_stroke_color != colour) previous_stroke_color = last_stroke_color;
+        last_stroke_color = colour;
+        last_stroke_color_valid = true;
+    }
+    const float w = static_cast<float>(doc->meta.width), h = static_cast<float>(doc->meta.height);
+    const float paper = static_cast<float>(static_cast<uint32_t>(doc->meta.paper));
+    const int32_t dual_mode = params.dual ? static_cast<int32_t>(std::min<uint32_t>(params.dual->mode, 3)) : -1;
+    const auto upload = [&](const gpu::Buffer& b, const DabU& u) {
+        gpu.queue.write_buffer(b, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
+    };
+    upload(dab_uniforms, dab_uniform(params, w, h, paper, DAB_SEED, dual_mode));
+    upload(dab_uniforms_pred, dab_uniform(params, w, h, paper, DAB_SEED, -1));
+    if (params.dual) {
+        upload(dab_uniforms_second, dab_uniform(params.dual->to_params(params), w, h, paper, DAB_SEED_SECOND, -1));
+        ensure_stroke_texture(false);
+    }
+    const bool per_dab = !erase && uses_per_dab_colour(params);
+    if (per_dab) ensure_stroke_texture(true);
+
+    StrokeSettings set;
+    set.brush = params;
+    set.curve_enabled = pressure_curve.has_value();
+    if (pressure_curve) set.curve = *pressure_curve;
+    set.size = size;
+    set.streamline = smoothing;
+    set.pressure_gamma = pressure_exponent;
+    set.speed_scale = zoom;
+    set.speed_sensitivity = speed_pressure_gain;
+    set.seed = stroke_seed;
+    set.color = colour;
+    set.secondary_color = previous_stroke_color;
+    set.no_pressure = mouse;
+    set.pressure_from_speed = mouse && speed_pressure;
+
+    std::optional<Guide> mirror, assist;
+    const auto li = doc->meta.layer_index(doc->meta.active_layer);
+    const bool guide_off = li && doc->meta.layers[*li].guide_off;
+    if (doc->meta.guide && !guide_off) {
+        const Guide& g = *doc->meta.guide;
+        switch (g.kind) {
+            case GuideKind::Vertical:
+            case GuideKind::Horizontal:
+            case GuideKind::Quadrant:
+            case GuideKind::Radial: mirror = g; break;
+            case GuideKind::Ruler:
+            case GuideKind::Ellipse: assist = g; break;
+            case GuideKind::Grid:
+            case GuideKind::Perspective1:
+            case GuideKind::Perspective2:
+            case GuideKind::Perspective3:
+            case GuideKind::Isometric:
+                if (g.assist) assist = g;
+                break;
+            default: break;
+        }
+    }
+
+    ActiveStroke s(Stroker(std::move(set)));
+    s.points.reserve(512);
+    s.params = params;
+    s.mirror_guide = mirror;
+    s.assist_guide = assist;
+    s.colour = colour;
+    s.opacity = std::clamp(opacity, 0.0f, 1.0f);
+    s.layer_id = doc->meta.active_layer;
+    s.seed = stroke_seed;
+    s.erase = erase;
+    s.wet_edge = erase ? 0.0f : std::clamp(params.wet_edge, 0.0f, 1.0f);
+    s.wet_edge_radius = std::clamp(size * 0.14f, 2.0f, 28.0f);
+    s.dual_mode = dual_mode;
+    s.dye = params.dye && !erase;
+    s.per_dab_colour = per_dab;
+    s.clear_aux = params.dual.has_value() || per_dab;
+    stroke.emplace(std::move(s));
+}
+
+std::vector<StrokePoint> Engine::to_stroke_points(std::span<const float> samples) const {
+    std::vector<StrokePoint> out;
+    const float c = std::cos(rotation), sn = std::sin(rotation);
+    const float z = zoom == 0.0f ? 1.0f : zoom;
+    for (std::size_t i = 0; i + 6 <= samples.size(); i += 6) {
+        // Screen to canvas: undo the offset, the scale, the rotation and the mirror.
+        const float dx = (samples[i] - pan.x) / z, dy = (samples[i + 1] - pan.y) / z;
+        float x = c * dx + sn * dy;
+        const float y = -sn * dx + c * dy;
+        if (mirrored) x = -x;
+        float az = samples[i + 4] - std::numbers::pi_v<float> / 2.0f - rotation;
+        if (mirrored) az = std::numbers::pi_v<float> - az;
+        out.push_back({x, y, static_cast<double>(samples[i + 5]), samples[i + 2], samples[i + 3], az});
+    }
+    return out;
+}
+
+namespace {
+
+// The guide point a ruler or ellipse pulls a sample onto.
+Vec2 ruler_point(const Guide& g, Vec2 p) {
+    const float ca = std::cos(g.angle), sa = std::sin(g.angle);
+    if (g.kind == GuideKind::Ruler) {
+        const float t = (p.x - g.center.x) * ca + (p.y - g.center.y) * sa;
+        return {g.center.x + ca * t, g.center.y + sa * t};
+    }
+    const float rx = g.rx > 1.0f ? g.rx : 3.0f * std::max(g.spacing, 8.0f);
+    const float ry = g.ry > 1.0f ? g.ry : 0.6f * rx;
+    const float dx = p.x - g.center.x, dy = p.y - g.center.y;
+    const float lx = dx * ca + dy * sa, ly = -dx * sa + dy * ca;
+    const float th = std::atan2(ly / ry, lx / rx);
+    const float ex = rx * std::cos(th), ey = ry * std::sin(th);
+    return {g.center.x + ex * ca - ey * sa, g.center.y + ex * sa + ey * ca};
+}
+
+StrokePoint at(StrokePoint p, Vec2 q) {
+    p.x = q.x;
+    p.y = q.y;
+    return p;
+}
+
+Vec2 project(const ActiveStroke& s, const StrokePoint& p) {
+    const float t = (p.x - s.line_origin.x) * s.line_direction.x + (p.y - s.line_origin.y) * s.line_direction.y;
+    return {s.line_origin.x + s.line_direction.x * t, s.line_origin.y + s.line_direction.y * t};
+}
+
+}  // namespace
+
+void Engine::stroke_points(std::span<const float> samples) {
+    if (!stroke) return;
+    ActiveStroke& s = *stroke;
+    const std::vector<StrokePoint> pts = to_stroke_points(samples);
+    s.points.insert(s.points.end(), pts.begin(), pts.end());
+    if (s.shape.kind == FittedShape::Kind::None) {
+        const float z = zoom == 0.0f ? 1.0f : zoom;
+        for (const StrokePoint& p : pts) {
+            if (!s.assist_guide) {
+                s.stroker.add_point(p);
+            } else if (s.assist_guide->kind == GuideKind::Ruler || s.assist_guide->kind == GuideKind::Ellipse) {
+                const Vec2 q = ruler_point(*s.assist_guide, {p.x, p.y});
+                if (s.ruler_snap == 2) {
+                    const float dx = q.x - p.x, dy = q.y - p.y;
+                    s.ruler_snap = std::sqrt(dx * dx + dy * dy) <= 1.6f * 30.0f / z ? 1 : 0;
+                }
+                s.stroker.add_point(s.ruler_snap == 1 ? at(p, q) : p);
+            } else if (s.line_snap) {
+                s.stroker.add_point(at(p, project(s, p)));
+            } else {
+                s.snap_buffer.push_back(p);
+                const StrokePoint& first = s.snap_buffer.front();
+                const float dx = p.x - first.x, dy = p.y - first.y;
+                if (std::sqrt(dx * dx + dy * dy) >= 30.0f / z) {
+                    s.line_direction = brush::snap_direction(*s.assist_guide, {first.x, first.y}, {dx, dy});
+                    s.line_origin = {first.x, first.y};
+                    s.line_snap = true;
+                    for (const StrokePoint& b : s.snap_buffer) s.stroker.add_point(at(b, project(s, b)));
+                    s.snap_buffer.clear();
+                }
+            }
+        }
+        std::vector<Dab> made = s.stroker.take_dabs();
+        s.pending_dabs.insert(s.pending_dabs.end(), made.begin(), made.end());
+    }
+    // Snapping to shapes and their hold circle belong to stroke reshaping.
+    s.end_dabs.clear();
+    if (!s.stroker.held.empty() && !s.erase && s.shape.kind == FittedShape::Kind::None && !s.smudge)
+        s.end_dabs = s.stroker.preview_end();
+    redraw = true;
+}
+
+DabU Engine::dab_uniform(const BrushParams& p, float width, float height, float paper, uint32_t seed,
+                         int32_t dual_mode) const {
+    const auto slot = [&](const std::string& key) {
+        const auto it = tip_slots.find(key);
+        return it == tip_slots.end() ? int32_t{-1} : static_cast<int32_t>(it->second);
+    };
+    DabU u{};
+    u.canvas = {width, height};
+    u.hardness = p.hardness;
+    u.grain = p.grain;
+    u.grain_scale = p.grain_scale;
+    u.seed = seed;
+    u.paper = paper;
+    u.tooth = std::clamp(p.grain, 0.0f, 1.0f);
+    u.tip = slot(p.tip);
+    u.grain_tip = slot(p.grain_tip);
+    u.grain_moving = p.grain_moving ? 1 : 0;
+    u.grain_rot = p.grain_rotation;
+    u.grain_contrast = p.grain_contrast;
+    u.grain_bright = p.grain_bright;
+    u.grain_invert = p.grain_invert ? 1 : 0;
+    u.dual_mode = dual_mode;
+    return u;
+}
+
+gpu::RenderPass Engine::keep_pass(gpu::CommandEncoder& enc, const gpu::TextureView& view) const {
+    return enc.begin_render_pass({"", {{view, 0, 0, std::nullopt}}});
+}
+
+void Engine::clear_pass(gpu::CommandEncoder& enc, const gpu::TextureView& view) const {
+    enc.begin_render_pass({"leeg", {{view, 0, 0, gpu::Color{}}}}).end();
+}
+
+uint64_t Engine::render_dab_colors(gpu::CommandEncoder& enc, std::span<const Dab> dabs_in, uint64_t offset,
+                                   uint32_t target, bool per_dab_colour) {
+    if (dabs_in.empty() || !doc) return offset;
+    std::vector<Dab> images;
+    std::span<const Dab> dabs = dabs_in;
+    if (stroke_symmetry.guide && brush::is_symmetry(stroke_symmetry.guide->kind)) {
+        images = brush::mirror_dabs(*stroke_symmetry.guide, dabs_in);
+        dabs = images;
+    }
+    const uint64_t bytes = DAB_BYTES * dabs.size();
+    if (offset + bytes > dab_buffer.size()) {
+        uint64_t size = 1;
+        while (size < 2 * (offset + bytes)) size <<= 1;
+        dab_buffer = gpu.device.create_buffer({"dabs", size, gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
+    }
+    const bool has_second = stroke_second_texture.has_value();
+    if (target == 3 && !has_second) return offset + bytes;
+    gpu.queue.write_buffer(dab_buffer, offset, {reinterpret_cast<const uint8_t*>(dabs.data()), bytes});
+
+    const gpu::Buffer* uni = &dab_uniforms_pred;
+    const gpu::TextureView* fourth = &dummy_mask.view;
+    if (target == 1 && has_second) {
+        uni = &dab_uniforms;
+        fourth = &stroke_second_texture->view;
+    } else if (target == 3) {
+        uni = &dab_uniforms_second;
+    }
+    const gpu::BindGroup group = gpu.device.create_bind_group(
+        "dab", gpu.pipelines.dab_layout,
+        {{0, gpu::BufferBinding{*uni, 0, sizeof(DabU)}}, {1, tip_atlas.view}, {2, tip_sampler}, {3, *fourth}});
+    const gpu::TextureView& view = target == 2 ? doc->pred.view
+                                   : target == 3 ? stroke_second_texture->view
+                                                 : doc->mask.view;
+    const bool colour = per_dab_colour && target <= 1 && stroke_color_texture;
+    gpu::RenderPass pass =
+        colour ? enc.begin_render_pass({"dab_kleur", {{view, 0, 0, std::nullopt}, {stroke_color_texture->view, 0, 0, std::nullopt}}})
+               : keep_pass(enc, view);
+    pass.set_pipeline(colour ? gpu.pipelines.dab_color : gpu.pipelines.dab);
+    pass.set_bind_group(0, group);
+    pass.set_vertex_buffer(0, dab_buffer, offset);
+    pass.draw(6, static_cast<uint32_t>(dabs.size()));
+    pass.end();
+    return offset + bytes;
+}
+
+void Engine::render_stroke_masks(gpu::CommandEncoder& enc) {
+    if (!doc) return;
+    if (!stroke) {
+        if (!stroke_dirty.is_empty()) {
+            doc->dirty = IRect::union_(doc->dirty, stroke_dirty);
+            clear_pass(enc, doc->pred.view);
+            stroke_dirty = IRect::EMPTY;
+        }
+        return;
+    }
+    ActiveStroke& s = *stroke;
+    const bool second = s.params.dual.has_value();
+    if (s.clear_masks) {
+        clear_pass(enc, doc->mask.view);
+        s.clear_masks = false;
+        s.clear_aux = s.per_dab_colour || second;
+    }
+    if (s.clear_aux) {
+        if (s.per_dab_colour && stroke_color_texture) clear_pass(enc, stroke_color_texture->view);
+        if (second && stroke_second_texture) clear_pass(enc, stroke_second_texture->view);
+        s.clear_aux = false;
+    }
+    std::vector<Dab> dabs = std::move(s.pending_dabs);
+    s.pending_dabs.clear();
+    stroke_symmetry.guide = s.mirror_guide;
+    uint64_t next = 0;
+    if (!s.smudge) {
+        if (second && s.stroker.second_tip) {
+            const std::vector<Dab> tip2 = s.stroker.second_tip->take_dabs();
+            next = render_dab_colors(enc, tip2, 0, 3, false);
+        }
+        next = render_dab_colors(enc, dabs, next, second ? 1 : 0, s.per_dab_colour);
+    }
+    // Smudge-type strokes draw straight into the layer on their own path.
+    const IRect pred_rect = mirror_bounds(s.mirror_guide, dabs_rect(s.end_dabs));
+    if (!stroke_dirty.is_empty() || !s.end_dabs.empty()) {
+        clear_pass(enc, doc->pred.view);
+        render_dab_colors(enc, s.end_dabs, next, 2, false);
+    }
+    stroke_symmetry.guide.reset();
+    doc->dirty = IRect::union_(doc->dirty, IRect::union_(mirror_bounds(s.mirror_guide, s.stroker.dirty),
+                                                         IRect::union_(pred_rect, stroke_dirty)));
+    stroke_dirty = pred_rect;
+}
+
+CU Engine::commit_uniform(const ActiveStroke& s) const {
+    CU u{};
+    u.color = {s.colour[0], s.colour[1], s.colour[2], s.opacity};
+    uint32_t bits = 0;
+    if (doc && doc->selection_bytes) bits |= 1;
+    if (s.per_dab_colour && stroke_color_texture) bits |= 2;
+    u.flags[0] = bits;
+    std::memcpy(&u.flags[1], &s.wet_edge, 4);
+    std::memcpy(&u.flags[2], &s.wet_edge_radius, 4);
+    u.flags[3] = s.dye ? 1 : 0;
+    return u;
+}
+
+std::pair<gpu::TextureRecord, gpu::TextureRecord> Engine::commit_stroke(gpu::CommandEncoder& enc, const ActiveStroke& s,
+                                                                        std::size_t layer_index, IRect rect) {
+    const GpuLayer& layer = doc->layers[layer_index];
+    const LayerMeta& meta = doc->meta.layers[layer_index];
+    gpu::TextureRecord before = snapshot_region(enc, layer.texture.texture, rect);
+    const CU u = commit_uniform(s);
+    gpu.queue.write_buffer(commit_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
+    const gpu::BindGroup group = gpu.device.create_bind_group(
+        "commit", gpu.pipelines.commit_layout,
+        {{0, gpu::BufferBinding{commit_uniforms, 0, sizeof(CU)}},
+         {1, doc->mask.view},
+         {2, (u.flags[0] & 1) ? doc->selection.view : dummy_sel.view},
+         {3, (u.flags[0] & 2) ? stroke_color_texture->view : dummy_rgba.view}});
+    {
+        gpu::RenderPass pass = keep_pass(enc, layer.texture.view);
+        pass.set_scissor_rect(static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0),
+                              static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()));
+        pass.set_bind_group(0, group);
+        if (s.erase) {
+            pass.set_pipeline(gpu.pipelines.commit_erase);
+            pass.draw(3);
+        } else if (s.dye) {
+            pass.set_pipeline(gpu.pipelines.commit_dye_mul);
+            pass.draw(3);
+            if (!meta.alpha_lock) {
+                pass.set_pipeline(gpu.pipelines.commit_dye_add);
+                pass.draw(3, 1, 0, 1);
+            }
+        } else {
+            pass.set_pipeline(meta.alpha_lock ? gpu.pipelines.commit_lock : gpu.pipelines.commit_paint);
+            pass.draw(3);
+        }
+    }
+    gpu::TextureRecord after = snapshot_region(enc, layer.texture.texture, rect);
+    clear_pass(enc, doc->mask.view);
+    return {std::move(after), std::move(before)};
+}
+
+void Engine::end_stroke() {
+    if (std::optional<ActiveStroke> taken = std::exchange(stroke, std::nullopt)) {
+        ActiveStroke& s = *taken;
+        if (doc) doc->meta.strokes += 1;
+        if (!s.smudge) {
+            for (const StrokePoint& p : s.snap_buffer) s.stroker.add_point(p);
+            s.snap_buffer.clear();
+            s.stroker.finish();
+            std::vector<Dab> made = s.stroker.take_dabs();
+            s.pending_dabs.insert(s.pending_dabs.end(), made.begin(), made.end());
+            s.end_dabs.clear();
+            const IRect bounds = mirror_bounds(s.mirror_guide, s.stroker.dirty);
+            stroke_symmetry.guide = s.mirror_guide;
+            const auto li = doc ? doc->meta.layer_index(s.layer_id) : std::nullopt;
+            if (li) {
+                const IRect rect = IRect::intersect(bounds, canvas_rect(*doc));
+                const IRect clipped = rect.is_empty() ? IRect::EMPTY : rect;
+                gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+                uint64_t next = 0;
+                const bool second = s.params.dual.has_value();
+                if (second && s.stroker.second_tip) {
+                    const std::vector<Dab> tip2 = s.stroker.second_tip->take_dabs();
+                    next = render_dab_colors(enc, tip2, 0, 3, false);
+                }
+                render_dab_colors(enc, s.pending_dabs, next, second ? 1 : 0, s.per_dab_colour);
+                s.pending_dabs.clear();
+                stroke_symmetry.guide.reset();
+                if (!clipped.is_empty()) {
+                    auto [after, before] = commit_stroke(enc, s, *li, clipped);
+                    gpu.queue.submit(enc.finish());
+                    doc->undo.push(UndoEntry{UndoEntry::PixelRect{s.layer_id, clipped, std::move(after), std::move(before)}});
+                    doc->modified = true;
+                    mark_tiles_dirty(*li, clipped);
+                    doc->dirty = IRect::union_(doc->dirty, IRect::union_(clipped, stroke_dirty));
+                    doc->meta.layers[*li].rev += 1;
+                } else {
+                    clear_pass(enc, doc->mask.view);
+                    gpu.queue.submit(enc.finish());
+                }
+            }
+            stroke_symmetry.guide.reset();
+            last_shape.reset();  // only shape strokes leave one
+            redraw = true;
+        }
+        // Smudge-type strokes record their own pixel history when they end.
+    }
+    end_held_selection();
+}
+
+void Engine::abort_stroke() {
+    if (std::optional<ActiveStroke> taken = std::exchange(stroke, std::nullopt)) {
+        const ActiveStroke& s = *taken;
+        if (!s.smudge) {
+            if (doc) {
+                gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+                clear_pass(enc, doc->mask.view);
+                clear_pass(enc, doc->pred.view);
+                gpu.queue.submit(enc.finish());
+                doc->dirty = IRect::union_(doc->dirty, IRect::union_(mirror_bounds(s.mirror_guide, s.stroker.dirty), stroke_dirty));
+            }
+            stroke_dirty = IRect::EMPTY;
+        }
+    }
+    redraw = true;
+    end_held_selection();
+}
 
 // ---- Compositing, frame rendering, display, filters, view and guide handles
 
@@ -975,12 +1799,16 @@ std::optional<uint32_t> Engine::move_selection_to_layer(bool to_existing, uint32
     return receiver;
 }
 
-UndoEntry Engine::pixel_entry(uint32_t, IRect, gpu::TextureRecord, gpu::TextureRecord) const { return UndoEntry{}; }
+UndoEntry Engine::pixel_entry(uint32_t layer_id, IRect rect, gpu::TextureRecord before, gpu::TextureRecord after) const {
+    return UndoEntry{UndoEntry::PixelRect{layer_id, rect, std::move(after), std::move(before)}};
+}
 
-UndoEntry Engine::group_entry(std::vector<UndoEntry>) const { return UndoEntry{}; }
+UndoEntry Engine::group_entry(std::vector<UndoEntry> entries) const {
+    return UndoEntry{UndoEntry::EntryGroup{std::move(entries)}};
+}
 
-void Engine::push_selection_entry(std::optional<std::vector<uint8_t>>, std::optional<std::vector<uint8_t>>) {
-    push_undo(UndoEntry{});
+void Engine::push_selection_entry(std::optional<std::vector<uint8_t>> before, std::optional<std::vector<uint8_t>> after) {
+    push_undo(UndoEntry{UndoEntry::SelectionChange{std::move(before), std::move(after)}});
 }
 
 UndoEntry Engine::take_last_undo_entry() {
@@ -997,13 +1825,12 @@ UndoEntry Engine::take_last_undo_entry() {
 }
 
 // Stand-ins until the stroke, edit, compositing and layer-stack work is merged.
-void Engine::end_stroke() { end_held_selection(); }
-void Engine::abort_stroke() { end_held_selection(); }
 void Engine::cancel_edit() {}
 void Engine::commit_layer_props() {}
 void Engine::ensure_composite() {}
 void Engine::clear_layer_all(uint32_t) {}
 uint32_t Engine::push_layer(GpuLayer layer, std::optional<std::string> name, std::optional<LayerMeta>) {
+    const uint32_t before_active = doc->meta.active_layer;
     LayerMeta m;
     m.id = doc->meta.next_layer_id++;
     m.name = name.value_or("Laag " + std::to_string(m.id));
@@ -1014,26 +1841,15 @@ uint32_t Engine::push_layer(GpuLayer layer, std::optional<std::string> name, std
     doc->meta.layers.insert(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(pos), m);
     doc->layers.insert(doc->layers.begin() + static_cast<std::ptrdiff_t>(pos), std::move(layer));
     doc->meta.active_layer = m.id;
-    push_undo(UndoEntry{});
+    mark_tiles_dirty(pos, {0, 0, side_of(doc->meta.width), side_of(doc->meta.height)});
+    doc->recomposite = true;
+    // Layer added and the active layer changed, as one step.
+    std::vector<UndoEntry> two;
+    two.push_back(UndoEntry{UndoEntry::LayerAdded{pos, std::nullopt, m}});
+    two.push_back(UndoEntry{UndoEntry::ActiveLayerChange{before_active, m.id}});
+    push_undo(group_entry(std::move(two)));
     return m.id;
 }
-void Engine::push_undo(UndoEntry entry) {
-    redraw = true;
-    if (!doc) return;
-    doc->undo.history.push_back(std::move(entry));
-    doc->modified = true;
-}
-gpu::TextureRecord Engine::snapshot_region(gpu::CommandEncoder& enc, const gpu::Texture& layer, IRect rect) const {
-    gpu::TextureRecord t = canvas_texture(gpu.device, "undo", static_cast<uint32_t>(rect.width()),
-                                          static_cast<uint32_t>(rect.height()), gpu::TextureFormat::Rgba8Unorm,
-                                          gpu::TextureUsage::COPY_SRC | gpu::TextureUsage::COPY_DST |
-                                              gpu::TextureUsage::TEXTURE_BINDING);
-    enc.copy_texture_to_texture({layer, 0, {static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0), 0}},
-                                {t.texture, 0, {0, 0, 0}},
-                                {static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()), 1});
-    return t;
-}
-
 // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
 
 // ---- Edit sessions: adjustments, gradients, transform, warp

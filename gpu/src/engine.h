@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "brush.h"
@@ -20,6 +21,7 @@
 #include "geom.h"
 #include "gpu.h"
 #include "select.h"
+#include "shape.h"
 
 using Rgb = std::array<float, 3>;
 
@@ -41,18 +43,136 @@ struct GpuLayer {
 
 // The records below belong to the stroke, edit, undo and property operations built on this
 // one; they start empty here.
-struct ActiveStroke {};
+// The smudge-type stroke state; filled in by the smudge, wet-paint and clone strokes.
+struct SmudgeState {};
+
+// One open brush stroke, pen-down to pen-up.
+struct ActiveStroke {
+    explicit ActiveStroke(Stroker s) : stroker(std::move(s)) {}
+
+    Stroker stroker;
+    std::vector<StrokePoint> points;
+    BrushParams params;
+    std::vector<Dab> pending_dabs;  // made, not yet drawn
+    std::vector<Dab> end_dabs;      // provisional taper, redrawn every frame into "pred"
+    std::vector<StrokePoint> snap_buffer;
+    std::optional<SmudgeState> smudge;
+    std::optional<StrokeSettings> saved_setup;
+    bool hold = false;
+    Vec2 hold_point;
+    float hold_radius = 0.0f;
+    std::optional<Guide> mirror_guide;
+    std::optional<Guide> assist_guide;
+    bool line_snap = false;
+    Vec2 line_origin;
+    Vec2 line_direction;
+    FittedShape shape;
+    Rgb colour{0.0f, 0.0f, 0.0f};
+    float opacity = 1.0f;
+    uint32_t layer_id = 0;
+    uint32_t seed = 0;
+    float wet_edge = 0.0f;
+    float wet_edge_radius = 2.0f;
+    int32_t dual_mode = -1;
+    bool clear_masks = false;
+    bool erase = false;
+    bool dye = false;
+    bool per_dab_colour = false;
+    bool clear_aux = false;
+    uint8_t ruler_snap = 2;  // 2 undecided, 1 on, 0 off
+};
 struct EditSession {};
 struct LastShape {};
 struct PendingProps {};
-struct UndoEntry {};
+
+// One step of the undo history. Each kind describes its change both ways, so the same entry
+// is applied backwards by undo and forwards by redo. Pixels stay on the GPU.
+struct UndoEntry {
+    // Tag 0. No after image: the rectangle is fully transparent after the change.
+    struct PixelRect {
+        uint32_t layer_id = 0;
+        IRect rect = IRect::EMPTY;
+        std::optional<gpu::TextureRecord> after;
+        gpu::TextureRecord before;
+    };
+    // Tags 1 and 2. The layer's texture is held exactly while the layer is out of the stack.
+    struct LayerAdded {
+        uint64_t position = 0;  // 0 = bottom
+        std::optional<gpu::TextureRecord> held;
+        LayerMeta meta;
+    };
+    struct LayerRemoved {
+        uint64_t position = 0;
+        std::optional<gpu::TextureRecord> held;
+        LayerMeta meta;
+    };
+    // Tag 3.
+    struct LayerOrder {
+        uint32_t layer_id = 0;
+        uint64_t old_index = 0;
+        uint64_t new_index = 0;
+    };
+    // Tag 4.
+    struct LayerProps {
+        uint32_t layer_id = 0;
+        LayerMeta before;
+        LayerMeta after;
+    };
+    // Tag 5.
+    struct BackgroundChange {
+        Rgb before_color{1.0f, 1.0f, 1.0f};
+        bool before_visible = true;
+        Rgb after_color{1.0f, 1.0f, 1.0f};
+        bool after_visible = true;
+    };
+    // Tag 6.
+    struct PaperChange {
+        PaperKind before_paper = PaperKind::Glad;
+        Rgb before_background{1.0f, 1.0f, 1.0f};
+        PaperKind after_paper = PaperKind::Glad;
+        Rgb after_background{1.0f, 1.0f, 1.0f};
+    };
+    // Tag 7.
+    struct ActiveLayerChange {
+        uint32_t from = 0;
+        uint32_t to = 0;
+    };
+    // Tag 8. Masks in the selection run-length code; none = nothing selected.
+    struct SelectionChange {
+        std::optional<std::vector<uint8_t>> before;
+        std::optional<std::vector<uint8_t>> after;
+    };
+    // Tag 9. Members in the order they were pushed.
+    struct EntryGroup {
+        std::vector<UndoEntry> entries;
+    };
+
+    // The alternative's index is the tag.
+    std::variant<PixelRect, LayerAdded, LayerRemoved, LayerOrder, LayerProps, BackgroundChange, PaperChange,
+                 ActiveLayerChange, SelectionChange, EntryGroup>
+        kind;
+
+    uint32_t tag() const { return static_cast<uint32_t>(kind.index()); }
+    // Memory charged against the history's budget.
+    uint64_t byte_size() const;
+};
 
 struct UndoStack {
     std::deque<UndoEntry> history;  // oldest first
-    std::vector<UndoEntry> redo;
+    std::vector<UndoEntry> redo;    // most recently undone last
     std::optional<std::vector<UndoEntry>> group;
     std::size_t max_entries = 250;
     uint64_t budget_bytes = 0;
+
+    // Into the open group when there is one; otherwise onto the history, dropping the redo
+    // list, then trimmed. Callers set the modified and redraw flags.
+    void push(UndoEntry entry);
+    // Drops the oldest entries while there are more than max_entries or history and redo
+    // together exceed the budget; never drops the last entry.
+    void trim();
+    // Closes the open group; one member is pushed as itself, more as one group. Returns the
+    // member count (0 without an open group).
+    std::size_t end_group();
 };
 
 struct StoredSelection {
@@ -96,8 +216,9 @@ struct FrameView {
     uint8_t mode = 2;  // 0 on, 1 on with coloured onion skins, 2 off
 };
 
+// The symmetry guide the dabs being drawn are mirrored by; none outside a stroke's drawing.
 struct StrokeSymmetry {
-    GuideKind mode = GuideKind::None;
+    std::optional<Guide> guide;
 };
 
 struct CloneSource {
@@ -256,6 +377,57 @@ struct Engine {
 
     // ---- Strokes: lifecycle, dabs, commit; the undo history
 
+    // Opens a stroke of the brush's kind; `colour` receives the jittered colour. Whether a
+    // stroke opened shows in `stroke`.
+    void begin_stroke(const BrushParams& params, float size, float opacity, Rgb& colour, bool erase, float smoothing,
+                      float pressure_exponent, bool mouse);
+    // The opening step shared by every kind of stroke.
+    void start_stroke(const BrushParams& params, float size, float opacity, const Rgb& colour, bool erase,
+                      float smoothing, float pressure_exponent, bool mouse);
+    // Six floats per sample: screen x, y, pressure, tilt, azimuth, time in ms.
+    void stroke_points(std::span<const float> samples);
+    std::vector<StrokePoint> to_stroke_points(std::span<const float> samples) const;
+    // Commits the open stroke as one undo step; harmless without one.
+    void end_stroke();
+    // Drops the open stroke without a trace.
+    void abort_stroke();
+    void set_stroke_colors(std::span<const Rgb> colours);
+
+    DabU dab_uniform(const BrushParams& params, float width, float height, float paper, uint32_t seed,
+                     int32_t dual_mode) const;
+    // Target 0 "mask", 1 "mask" with the second-tip mask, 2 "pred", 3 "streek_dubbel". Returns
+    // the dab-buffer offset after this draw.
+    uint64_t render_dab_colors(gpu::CommandEncoder& enc, std::span<const Dab> dabs, uint64_t offset, uint32_t target,
+                               bool per_dab_colour);
+    // Brings the stroke masks up to date for this frame.
+    void render_stroke_masks(gpu::CommandEncoder& enc);
+    gpu::RenderPass keep_pass(gpu::CommandEncoder& enc, const gpu::TextureView& view) const;
+    void clear_pass(gpu::CommandEncoder& enc, const gpu::TextureView& view) const;
+    // The commit record of a stroke as the commit pass and the live view use it.
+    CU commit_uniform(const ActiveStroke& s) const;
+    // Puts the mask into the layer over the (non-empty, clipped) rectangle; returns the
+    // after and before images.
+    std::pair<gpu::TextureRecord, gpu::TextureRecord> commit_stroke(gpu::CommandEncoder& enc, const ActiveStroke& s,
+                                                                    std::size_t layer_index, IRect rect);
+
+    // Pushes with the history's rules and marks the drawing modified; without a drawing the
+    // entry is dropped.
+    void push_undo(UndoEntry entry);
+    void begin_undo_group();
+    std::size_t end_undo_group();
+    bool undo();
+    bool redo();
+    void clear_history();
+    // Applies one entry backwards (undo) or forwards (redo); returns it for the opposite list.
+    UndoEntry apply_undo_entry(UndoEntry entry, bool backwards);
+    gpu::TextureRecord snapshot_region(gpu::CommandEncoder& enc, const gpu::Texture& layer, IRect rect) const;
+    std::vector<gpu::TextureRecord> snapshot_layers(gpu::CommandEncoder& enc, std::span<const std::size_t> indices,
+                                                    IRect rect) const;
+    void copy_layer_region(gpu::CommandEncoder& enc, const gpu::Texture& layer, const gpu::Texture& snapshot,
+                           IRect rect) const;
+    void restore_region(gpu::CommandEncoder& enc, const gpu::Texture& snapshot, const gpu::Texture& layer,
+                        IRect rect) const;
+
     // ---- Compositing, frame rendering, display, filters, view and guide handles
 
     // ---- Drawing folder, document lifecycle, layer stack, thumbnails and colour picking
@@ -320,15 +492,11 @@ struct Engine {
 
     // Stand-ins for operations of the stroke, edit, compositing and layer-stack work, until
     // they are merged.
-    void end_stroke();
-    void abort_stroke();
     void cancel_edit();
     void commit_layer_props();
     void ensure_composite();
     void clear_layer_all(uint32_t layer_id);
     uint32_t push_layer(GpuLayer layer, std::optional<std::string> name, std::optional<LayerMeta> templ);
-    void push_undo(UndoEntry entry);
-    gpu::TextureRecord snapshot_region(gpu::CommandEncoder& enc, const gpu::Texture& layer, IRect rect) const;
 
     // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
 
