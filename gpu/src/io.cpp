@@ -193,38 +193,7 @@ bool remove_file(const std::filesystem::path& p) {
     return !ec;
 }
 
-// The mask the save stores: the selection as it was when an open selection transform or
-// stay-inside transaction began, else the current one.
-std::optional<std::vector<uint8_t>> committed_selection(const Engine& e) {
-    if (e.selection_before_transform) return e.selection_before_transform;
-    if (e.selection_transaction.open) return e.selection_transaction.before;
-    return e.doc->selection_bytes;
-}
 
-// The loaded mask becomes the drawing's selection: texture, bytes and the bounds of what is
-// selected (empty bounds and no mask when nothing is).
-void install_selection(Engine& e, std::vector<uint8_t> mask) {
-    CanvasDoc& d = *e.doc;
-    const auto w = static_cast<int32_t>(d.meta.width), h = static_cast<int32_t>(d.meta.height);
-    IRect b = IRect::EMPTY;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* row = mask.data() + std::size_t(y) * w;
-        const uint8_t* first = std::find_if(row, row + w, [](uint8_t v) { return v != 0; });
-        if (first == row + w) continue;
-        const uint8_t* last = std::find_if(std::reverse_iterator(row + w), std::reverse_iterator(row),
-                                           [](uint8_t v) { return v != 0; }).base();
-        b = IRect::union_(b, {static_cast<int32_t>(first - row), y, static_cast<int32_t>(last - row), y + 1});
-    }
-    if (b.is_empty()) {
-        d.selection_bytes.reset();
-        d.selection_bounds = IRect::EMPTY;
-    } else {
-        upload_rect(e.gpu, d.selection.texture, {0, 0, w, h}, mask);
-        d.selection_bytes = std::move(mask);
-        d.selection_bounds = b;
-    }
-    e.redraw = true;
-}
 
 }  // namespace
 
@@ -497,7 +466,7 @@ std::expected<void, std::string> save_drawing(Engine& e) {
 
     // A selection that could not be written keeps the drawing modified, so the next save tries again.
     bool selection_saved = true;
-    const auto selection = committed_selection(e);
+    const auto selection = e.selection_to_save();
     const uint64_t hash = engine::selection_hash(selection);
     if (hash != d.saved_selection_hash) {
         bool stored = false;
@@ -565,7 +534,7 @@ void load_selection(Engine& e) {
     if (!img || img->width != d.meta.width || img->height != d.meta.height) return;
     std::vector<uint8_t> mask(std::size_t{img->width} * img->height);
     for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = img->pixels[i * 4];
-    install_selection(e, std::move(mask));
+    e.upload_selection(std::move(mask));
     d.saved_selection_hash = engine::selection_hash(d.selection_bytes);
 }
 
