@@ -1859,6 +1859,7 @@ void Engine::close_document() {
 
 std::expected<void, std::string> Engine::save() {
     end_stroke();
+    commit_layer_props();
     return io::save_drawing(*this);
 }
 
@@ -2089,6 +2090,7 @@ uint32_t Engine::push_layer(GpuLayer layer, std::optional<std::string> name, std
 
 bool Engine::layer_change_prelude() {
     end_stroke();
+    commit_layer_props();
     return doc.has_value();
 }
 
