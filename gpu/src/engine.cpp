@@ -521,29 +521,44 @@ void Engine::push_undo(UndoEntry entry) {
 
 void Engine::begin_undo_group() {
     end_stroke();
+    commit_layer_props();
     if (doc && !doc->undo.group) doc->undo.group.emplace();
 }
 
 std::size_t Engine::end_undo_group() {
     end_stroke();
+    commit_layer_props();
     return doc ? doc->undo.end_group() : 0;
 }
 
 void Engine::clear_history() {
     end_stroke();
+    commit_layer_props();
     if (!doc) return;
     doc->undo.end_group();
     doc->undo.history.clear();
     doc->undo.redo.clear();
 }
 
-bool Engine::undo() {
-    if (edit) {
-        edit.reset();
-        if (doc) doc->recomposite = true;
-        redraw = true;
+namespace {
+
+// What undo and redo settle first: a running selection transform goes back to where it
+// began, an open edit is dropped unapplied, the open stroke and pending properties commit.
+void settle_for_history(Engine& e) {
+    e.restore_selection_before_transform();
+    if (e.edit) {
+        e.edit.reset();
+        if (e.doc) e.doc->recomposite = true;
+        e.redraw = true;
     }
-    end_stroke();
+    e.end_stroke();
+    e.commit_layer_props();
+}
+
+}  // namespace
+
+bool Engine::undo() {
+    settle_for_history(*this);
     if (!doc) return false;
     doc->undo.end_group();
     if (doc->undo.history.empty()) return false;
@@ -558,12 +573,7 @@ bool Engine::undo() {
 }
 
 bool Engine::redo() {
-    if (edit) {
-        edit.reset();
-        if (doc) doc->recomposite = true;
-        redraw = true;
-    }
-    end_stroke();
+    settle_for_history(*this);
     if (!doc || doc->undo.redo.empty()) return false;
     UndoEntry e = std::move(doc->undo.redo.back());
     doc->undo.redo.pop_back();
@@ -765,6 +775,7 @@ void Engine::start_stroke(const BrushParams& params, float size, float opacity, 
                           float smoothing, float pressure_exponent, bool mouse) {
     end_stroke();
     if (!doc || edit || active_layer_locked()) return;
+    commit_layer_props();
     stroke_seed = pcg_step(stroke_seed);
     if (!erase) {
         if (last_stroke_color_valid && last_stroke_color != colour) previous_stroke_color = last_stroke_color;
