@@ -452,3 +452,19 @@ TEST(Stroke, LayerGoneUnderTheStrokeCommitsNothingAndLeavesAClearMask) {
     stroke(e, hard(), {{{2, 2}, {30, 2}, {30, 30}}}, 2, 1, c); // its bounds hold the old dabs' place
     EXPECT_EQ(at(layer_px(e), 32, 16, 16)[3], 0);
 }
+
+TEST(Stroke, GridGuidePullsOntoTheChosenDirectionOnlyWithAssist) {
+    for (bool assist : {true, false}) {
+        SCOPED_TRACE(assist ? "assist" : "no assist");
+        Engine& e = open(64, 40);
+        Guide g;
+        g.kind = GuideKind::Grid;
+        g.spacing = 16;
+        g.assist = assist;
+        e.doc->meta.guide = g;
+        stroke(e, hard(), {{{6, 10}, {20, 11}, {40, 12}, {58, 18}}}, 4, 1.0f, {0, 0, 0});
+        const auto px = layer_px(e);
+        EXPECT_EQ(at(px, 64, 56, 10)[3] > 200, assist);
+        EXPECT_EQ(at(px, 64, 56, 17)[3] > 200, !assist);
+    }
+}
