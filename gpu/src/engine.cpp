@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
+#include <variant>
 
+#include "fill.h"
 #include "hash.h"
 #include "io.h"
 #include "logger.h"
+#include "select.h"
 #include "tips.h"
 
 namespace engine {
@@ -349,12 +353,2457 @@ gpu::TextureRecord Engine::new_piece_texture() const {
 
 // ---- Strokes: lifecycle, dabs, commit; the undo history
 
+namespace {
+
+constexpr uint32_t DAB_SEED = 5340353;
+constexpr uint32_t DAB_SEED_SECOND = 2970051;
+constexpr uint64_t DAB_BYTES = sizeof(Dab);
+
+uint32_t lcg_step(uint32_t s) { return s * 1664525u + 1013904223u; }
+uint32_t pcg_step(uint32_t s) { return s * 747796405u + 2891336453u; }
+
+uint32_t mix32(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}
+
+float unit_draw(uint32_t x) { return static_cast<float>(static_cast<double>(mix32(x)) / 4294967296.0); }
+
+Rgb jitter_colour(const BrushParams& p, Rgb c, uint32_t s) {
+    const float uh = unit_draw(s + 0x3C6EF372u), us = unit_draw(s + 0xDAA66D2Bu), uv = unit_draw(s + 0x78DDE6E4u);
+    const float r = c[0], g = c[1], b = c[2];
+    const float mx = std::max({r, g, b}), mn = std::min({r, g, b}), d = mx - mn;
+    float h = 0.0f;
+    if (d >= 1e-6f) {
+        if (mx == r) h = std::fmod((g - b) / d, 6.0f) / 6.0f;
+        else if (mx == g) h = ((b - r) / d + 2.0f) / 6.0f;
+        else h = ((r - g) / d + 4.0f) / 6.0f;
+        if (h < 0.0f) h += 1.0f;
+    }
+    float sat = mx == 0.0f ? 0.0f : d / mx;
+    float val = mx;
+    h = h + p.jitter_hue * (uh - 0.5f);
+    h = h - std::floor(h);
+    sat = std::clamp(sat + p.jitter_sat * (2.0f * us - 1.0f), 0.0f, 1.0f);
+    val = std::clamp(val + p.jitter_val * (2.0f * uv - 1.0f), 0.0f, 1.0f);
+    const float h6 = h * 6.0f;
+    const int sector = static_cast<int>(std::floor(h6)) % 6;
+    const float f = h6 - std::floor(h6);
+    const float pv = val * (1.0f - sat), qv = val * (1.0f - sat * f), tv = val * (1.0f - sat * (1.0f - f));
+    switch (sector) {
+        case 0: return {val, tv, pv};
+        case 1: return {qv, val, pv};
+        case 2: return {pv, val, tv};
+        case 3: return {pv, qv, val};
+        case 4: return {tv, pv, val};
+        default: return {val, pv, qv};
+    }
+}
+
+bool uses_per_dab_colour(const BrushParams& p) {
+    for (float v : {p.stamp_hue, p.stamp_sat, p.stamp_light, p.stamp_dark, p.stamp_secondary, p.pressure_hue,
+                    p.pressure_sat, p.pressure_bright, p.pressure_secondary, p.tilt_hue, p.tilt_sat, p.tilt_bright,
+                    p.tilt_secondary})
+        if (std::fabs(v) > 1e-4f) return true;
+    return false;
+}
+
+IRect canvas_rect(const CanvasDoc& d) {
+    return {0, 0, static_cast<int32_t>(d.meta.width), static_cast<int32_t>(d.meta.height)};
+}
+
+// floor(x - r) - 1 .. ceil(x + r) + 2 on both axes: the pixels a dab can touch.
+IRect dabs_rect(std::span<const Dab> dabs) {
+    IRect r = IRect::EMPTY;
+    for (const Dab& d : dabs) {
+        const IRect one{geom::sat_cast<int32_t>(std::floor(d.x - d.radius)) - 1,
+                        geom::sat_cast<int32_t>(std::floor(d.y - d.radius)) - 1,
+                        geom::sat_cast<int32_t>(std::ceil(d.x + d.radius)) + 2,
+                        geom::sat_cast<int32_t>(std::ceil(d.y + d.radius)) + 2};
+        r = IRect::union_(r, one);
+    }
+    return r;
+}
+
+IRect mirror_bounds(const std::optional<Guide>& g, IRect r) {
+    if (!g || r.is_empty()) return r;
+    return brush::mirror_rect(*g, r);
+}
+
+gpu::TextureRecord undo_texture(const gpu::Device& dev, std::string label, IRect rect) {
+    gpu::TextureDescriptor d;
+    d.label = std::move(label);
+    d.width = static_cast<uint32_t>(std::max<int64_t>(rect.is_empty() ? 1 : rect.width(), 1));
+    d.height = static_cast<uint32_t>(std::max<int64_t>(rect.is_empty() ? 1 : rect.height(), 1));
+    d.format = gpu::TextureFormat::Rgba8Unorm;
+    d.usage = gpu::TextureUsage::COPY_SRC | gpu::TextureUsage::COPY_DST | gpu::TextureUsage::TEXTURE_BINDING |
+              gpu::TextureUsage::RENDER_ATTACHMENT;
+    return gpu::make_texture(dev, d);
+}
+
+uint64_t pixel_bytes(const IRect& r) {
+    return r.is_empty() ? 0 : static_cast<uint64_t>(r.width()) * static_cast<uint64_t>(r.height()) * 4;
+}
+
+template <class... F>
+struct overloaded : F... {
+    using F::operator()...;
+};
+
+}  // namespace
+
+uint64_t UndoEntry::byte_size() const {
+    return std::visit(
+        overloaded{
+            [](const PixelRect& e) { return pixel_bytes(e.rect) * (e.after ? 2 : 1); },
+            [](const LayerAdded& e) {
+                return e.held ? uint64_t{e.held->width()} * e.held->height() * 4 : uint64_t{64};
+            },
+            [](const LayerRemoved& e) {
+                return e.held ? uint64_t{e.held->width()} * e.held->height() * 4 : uint64_t{64};
+            },
+            [](const SelectionChange& e) {
+                return 64 + (e.before ? e.before->size() : 0) + (e.after ? e.after->size() : 0);
+            },
+            [](const EntryGroup& e) {
+                uint64_t n = 0;
+                for (const UndoEntry& m : e.entries) n += m.byte_size();
+                return n;
+            },
+            [](const auto&) { return uint64_t{64}; },
+        },
+        kind);
+}
+
+void UndoStack::push(UndoEntry entry) {
+    if (group) {
+        group->push_back(std::move(entry));
+        return;
+    }
+    redo.clear();
+    history.push_back(std::move(entry));
+    trim();
+}
+
+void UndoStack::trim() {
+    const auto total = [&] {
+        uint64_t n = 0;
+        for (const UndoEntry& e : history) n += e.byte_size();
+        for (const UndoEntry& e : redo) n += e.byte_size();
+        return n;
+    };
+    while (history.size() >= 2 && (history.size() > max_entries || total() > budget_bytes)) history.pop_front();
+}
+
+std::size_t UndoStack::end_group() {
+    if (!group) return 0;
+    std::vector<UndoEntry> members = std::move(*group);
+    group.reset();
+    const std::size_t n = members.size();
+    if (n == 1) push(std::move(members.front()));
+    else if (n >= 2) push(UndoEntry{UndoEntry::EntryGroup{std::move(members)}});
+    return n;
+}
+
+void Engine::push_undo(UndoEntry entry) {
+    if (!doc) {
+        redraw = true;
+        return;
+    }
+    doc->undo.push(std::move(entry));
+    doc->modified = true;
+    redraw = true;
+}
+
+void Engine::begin_undo_group() {
+    end_stroke();
+    commit_layer_props();
+    if (doc && !doc->undo.group) doc->undo.group.emplace();
+}
+
+std::size_t Engine::end_undo_group() {
+    end_stroke();
+    commit_layer_props();
+    return doc ? doc->undo.end_group() : 0;
+}
+
+void Engine::clear_history() {
+    end_stroke();
+    commit_layer_props();
+    if (!doc) return;
+    doc->undo.end_group();
+    doc->undo.history.clear();
+    doc->undo.redo.clear();
+}
+
+namespace {
+
+// What undo and redo settle first: a running selection transform goes back to where it
+// began, an open edit is dropped unapplied, the open stroke and pending properties commit.
+void settle_for_history(Engine& e) {
+    e.restore_selection_before_transform();
+    if (e.edit) {
+        e.edit.reset();
+        if (e.doc) e.doc->recomposite = true;
+        e.redraw = true;
+    }
+    e.end_stroke();
+    e.commit_layer_props();
+}
+
+}  // namespace
+
+bool Engine::undo() {
+    settle_for_history(*this);
+    if (!doc) return false;
+    doc->undo.end_group();
+    if (doc->undo.history.empty()) return false;
+    UndoEntry e = std::move(doc->undo.history.back());
+    doc->undo.history.pop_back();
+    UndoEntry back = apply_undo_entry(std::move(e), true);
+    doc->undo.redo.push_back(std::move(back));
+    doc->undo.trim();
+    doc->modified = true;
+    redraw = true;
+    return true;
+}
+
+bool Engine::redo() {
+    settle_for_history(*this);
+    if (!doc || doc->undo.redo.empty()) return false;
+    UndoEntry e = std::move(doc->undo.redo.back());
+    doc->undo.redo.pop_back();
+    UndoEntry fwd = apply_undo_entry(std::move(e), false);
+    doc->undo.history.push_back(std::move(fwd));
+    doc->undo.trim();
+    doc->modified = true;
+    redraw = true;
+    return true;
+}
+
+gpu::TextureRecord Engine::snapshot_region(gpu::CommandEncoder& enc, const gpu::Texture& layer, IRect rect) const {
+    gpu::TextureRecord t = undo_texture(gpu.device, "undo", rect);
+    copy_layer_region(enc, layer, t.texture, rect);
+    return t;
+}
+
+std::vector<gpu::TextureRecord> Engine::snapshot_layers(gpu::CommandEncoder& enc, std::span<const std::size_t> indices,
+                                                        IRect rect) const {
+    if (!doc) logger::panic("snapshot_layers zonder tekening");
+    std::vector<gpu::TextureRecord> out;
+    out.reserve(indices.size());
+    for (std::size_t i : indices) {
+        if (i >= doc->layers.size()) logger::panic("snapshot_layers: laag buiten de lijst");
+        out.push_back(snapshot_region(enc, doc->layers[i].texture.texture, rect));
+    }
+    return out;
+}
+
+void Engine::copy_layer_region(gpu::CommandEncoder& enc, const gpu::Texture& layer, const gpu::Texture& snapshot,
+                               IRect rect) const {
+    if (rect.is_empty()) return;
+    if (rect.x0 < 0 || rect.y0 < 0) logger::panic("copy_layer_region: rechthoek buiten de laag");
+    enc.copy_texture_to_texture({layer, 0, {static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0), 0}},
+                                {snapshot, 0, {0, 0, 0}},
+                                {static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()), 1});
+}
+
+void Engine::restore_region(gpu::CommandEncoder& enc, const gpu::Texture& snapshot, const gpu::Texture& layer,
+                            IRect rect) const {
+    if (rect.is_empty()) return;
+    if (rect.x0 < 0 || rect.y0 < 0) logger::panic("restore_region: rechthoek buiten de laag");
+    enc.copy_texture_to_texture({snapshot, 0, {0, 0, 0}},
+                                {layer, 0, {static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0), 0}},
+                                {static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()), 1});
+}
+
+namespace {
+
+// Takes the layer out (backwards for an addition) or puts it back; `e` is the addition's payload.
+template <class Kind>
+Kind move_layer(Engine& en, Kind e, bool take_out) {
+    CanvasDoc& d = *en.doc;
+    if (take_out) {
+        std::size_t i = d.meta.layer_index(e.meta.id).value_or(static_cast<std::size_t>(e.position));
+        if (i >= d.layers.size()) return e;  // nothing to take out
+        GpuLayer gl = std::move(d.layers[i]);
+        LayerMeta meta = std::move(d.meta.layers[i]);
+        d.layers.erase(d.layers.begin() + static_cast<std::ptrdiff_t>(i));
+        d.meta.layers.erase(d.meta.layers.begin() + static_cast<std::ptrdiff_t>(i));
+        if (d.meta.layers.empty()) d.meta.active_layer = 0;
+        else if (!d.meta.layer_index(d.meta.active_layer)) d.meta.active_layer = d.meta.layers.back().id;
+        d.removed_layers.insert(meta.id);
+        d.recomposite = true;
+        return Kind{e.position, std::move(gl.texture), std::move(meta)};
+    }
+    if (!e.held) logger::panic("laag ontbreekt");
+    const std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(e.position), d.layers.size());
+    GpuLayer gl;
+    gl.texture = std::move(*e.held);
+    d.layers.insert(d.layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(gl));
+    d.meta.layers.insert(d.meta.layers.begin() + static_cast<std::ptrdiff_t>(at), e.meta);
+    // The layer's tiles are on disk again and must be written back, not deleted.
+    d.removed_layers.erase(e.meta.id);
+    en.mark_tiles_dirty(at, canvas_rect(d));
+    d.meta.active_layer = e.meta.id;
+    d.recomposite = true;
+    return Kind{e.position, std::nullopt, std::move(e.meta)};
+}
+
+void copy_props(LayerMeta& live, const LayerMeta& from) {
+    live.name = from.name;
+    live.opacity = from.opacity;
+    live.visible = from.visible;
+    live.alpha_lock = from.alpha_lock;
+    live.clip = from.clip;
+    live.mask = from.mask;
+    live.reference = from.reference;
+    live.locked = from.locked;
+    live.guide_off = from.guide_off;
+    live.private_ = from.private_;
+    live.blend = from.blend;
+    live.group = from.group;
+    live.hold = from.hold;
+}
+
+}  // namespace
+
+UndoEntry Engine::apply_undo_entry(UndoEntry entry, bool backwards) {
+    if (!doc) return entry;
+    CanvasDoc& d = *doc;
+    using E = UndoEntry;
+    if (auto* e = std::get_if<E::PixelRect>(&entry.kind)) {
+        const auto i = d.meta.layer_index(e->layer_id);
+        if (!i) return entry;
+        const gpu::Texture& layer = d.layers[*i].texture.texture;
+        gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+        if (backwards) {
+            restore_region(enc, e->before.texture, layer, e->rect);
+        } else if (e->after) {
+            restore_region(enc, e->after->texture, layer, e->rect);
+        } else {
+            const gpu::TextureRecord empty = undo_texture(gpu.device, "leeg", e->rect);
+            enc.begin_render_pass({"leeg", {{empty.view, 0, 0, gpu::Color{}}}}).end();
+            restore_region(enc, empty.texture, layer, e->rect);
+        }
+        gpu.queue.submit(enc.finish());
+        mark_tiles_dirty(*i, e->rect);
+        d.meta.layers[*i].rev += 1;
+        d.recomposite = true;
+        return entry;
+    }
+    if (auto* e = std::get_if<E::LayerAdded>(&entry.kind)) return E{::move_layer(*this, std::move(*e), backwards)};
+    if (auto* e = std::get_if<E::LayerRemoved>(&entry.kind)) return E{::move_layer(*this, std::move(*e), !backwards)};
+    if (auto* e = std::get_if<E::LayerOrder>(&entry.kind)) {
+        if (const auto i = d.meta.layer_index(e->layer_id)) {
+            GpuLayer gl = std::move(d.layers[*i]);
+            LayerMeta meta = std::move(d.meta.layers[*i]);
+            d.layers.erase(d.layers.begin() + static_cast<std::ptrdiff_t>(*i));
+            d.meta.layers.erase(d.meta.layers.begin() + static_cast<std::ptrdiff_t>(*i));
+            const std::size_t at =
+                std::min<std::size_t>(static_cast<std::size_t>(backwards ? e->old_index : e->new_index), d.layers.size());
+            d.layers.insert(d.layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(gl));
+            d.meta.layers.insert(d.meta.layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(meta));
+        }
+        d.recomposite = true;
+        return entry;
+    }
+    if (auto* e = std::get_if<E::LayerProps>(&entry.kind)) {
+        if (const auto i = d.meta.layer_index(e->layer_id)) copy_props(d.meta.layers[*i], backwards ? e->before : e->after);
+        d.recomposite = true;
+        return entry;
+    }
+    if (auto* e = std::get_if<E::BackgroundChange>(&entry.kind)) {
+        d.meta.background = backwards ? e->before_color : e->after_color;
+        d.meta.background_visible = backwards ? e->before_visible : e->after_visible;
+        d.recomposite = true;
+        return entry;
+    }
+    if (auto* e = std::get_if<E::PaperChange>(&entry.kind)) {
+        d.meta.paper = backwards ? e->before_paper : e->after_paper;
+        d.meta.background = backwards ? e->before_background : e->after_background;
+        d.recomposite = true;
+        return entry;
+    }
+    if (auto* e = std::get_if<E::ActiveLayerChange>(&entry.kind)) {
+        const uint32_t id = backwards ? e->from : e->to;
+        if (d.meta.layer_index(id)) d.meta.active_layer = id;
+        d.recomposite = true;
+        return entry;
+    }
+    if (auto* e = std::get_if<E::SelectionChange>(&entry.kind)) {
+        apply_selection_stream(backwards ? e->before : e->after);
+        return entry;
+    }
+    auto& g = std::get<E::EntryGroup>(entry.kind);
+    std::vector<UndoEntry> out;
+    out.reserve(g.entries.size());
+    if (backwards) {
+        for (auto it = g.entries.rbegin(); it != g.entries.rend(); ++it) out.push_back(apply_undo_entry(std::move(*it), true));
+        std::reverse(out.begin(), out.end());
+    } else {
+        for (UndoEntry& m : g.entries) out.push_back(apply_undo_entry(std::move(m), false));
+    }
+    return E{E::EntryGroup{std::move(out)}};
+}
+
+void Engine::set_stroke_colors(std::span<const Rgb> colours) {
+    if (colours.size() < 2) {
+        stroke_colors.reset();
+        return;
+    }
+    stroke_colors = std::vector<Rgb>(colours.begin(), colours.begin() + std::min<std::ptrdiff_t>(colours.size(), 8));
+}
+
+void Engine::begin_stroke(const BrushParams& params, float size, float opacity, Rgb& colour, bool erase,
+                          float smoothing, float pressure_exponent, bool mouse) {
+    if (erase) {
+        stroke_seed = lcg_step(stroke_seed);
+    } else {
+        if (params.jitter_hue > 0.0f || params.jitter_sat > 0.0f || params.jitter_val > 0.0f)
+            colour = jitter_colour(params, colour, stroke_seed);
+        stroke_seed = lcg_step(stroke_seed);
+    }
+    start_stroke(params, size, opacity, colour, erase, smoothing, pressure_exponent, mouse);
+}
+
+void Engine::start_stroke(const BrushParams& params, float size, float opacity, const Rgb& colour, bool erase,
+                          float smoothing, float pressure_exponent, bool mouse) {
+    end_stroke();
+    if (!doc || edit || active_layer_locked()) return;
+    commit_layer_props();
+    stroke_seed = pcg_step(stroke_seed);
+    if (!erase) {
+        if (last_stroke_color_valid && last_stroke_color != colour) previous_stroke_color = last_stroke_color;
+        last_stroke_color = colour;
+        last_stroke_color_valid = true;
+    }
+    const float w = static_cast<float>(doc->meta.width), h = static_cast<float>(doc->meta.height);
+    const float paper = static_cast<float>(static_cast<uint32_t>(doc->meta.paper));
+    const int32_t dual_mode = params.dual ? static_cast<int32_t>(std::min<uint32_t>(params.dual->mode, 3)) : -1;
+    const auto upload = [&](const gpu::Buffer& b, const DabU& u) {
+        gpu.queue.write_buffer(b, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
+    };
+    upload(dab_uniforms, dab_uniform(params, w, h, paper, DAB_SEED, dual_mode));
+    upload(dab_uniforms_pred, dab_uniform(params, w, h, paper, DAB_SEED, -1));
+    if (params.dual) {
+        upload(dab_uniforms_second, dab_uniform(params.dual->to_params(params), w, h, paper, DAB_SEED_SECOND, -1));
+        ensure_stroke_texture(false);
+    }
+    const bool per_dab = !erase && uses_per_dab_colour(params);
+    if (per_dab) ensure_stroke_texture(true);
+
+    StrokeSettings set;
+    set.brush = params;
+    set.curve_enabled = pressure_curve.has_value();
+    if (pressure_curve) set.curve = *pressure_curve;
+    set.size = size;
+    set.streamline = smoothing;
+    set.pressure_gamma = pressure_exponent;
+    set.speed_scale = zoom;
+    set.speed_sensitivity = speed_pressure_gain;
+    set.seed = stroke_seed;
+    set.color = colour;
+    set.secondary_color = previous_stroke_color;
+    set.no_pressure = mouse;
+    set.pressure_from_speed = mouse && speed_pressure;
+
+    std::optional<Guide> mirror, assist;
+    const auto li = doc->meta.layer_index(doc->meta.active_layer);
+    const bool guide_off = li && doc->meta.layers[*li].guide_off;
+    if (doc->meta.guide && !guide_off) {
+        const Guide& g = *doc->meta.guide;
+        switch (g.kind) {
+            case GuideKind::Vertical:
+            case GuideKind::Horizontal:
+            case GuideKind::Quadrant:
+            case GuideKind::Radial: mirror = g; break;
+            case GuideKind::Ruler:
+            case GuideKind::Ellipse: assist = g; break;
+            case GuideKind::Grid:
+            case GuideKind::Perspective1:
+            case GuideKind::Perspective2:
+            case GuideKind::Perspective3:
+            case GuideKind::Isometric:
+                if (g.assist) assist = g;
+                break;
+            default: break;
+        }
+    }
+
+    ActiveStroke s(Stroker(std::move(set)));
+    s.points.reserve(512);
+    s.params = params;
+    s.mirror_guide = mirror;
+    s.assist_guide = assist;
+    s.colour = colour;
+    s.opacity = std::clamp(opacity, 0.0f, 1.0f);
+    s.layer_id = doc->meta.active_layer;
+    s.seed = stroke_seed;
+    s.erase = erase;
+    s.wet_edge = erase ? 0.0f : std::clamp(params.wet_edge, 0.0f, 1.0f);
+    s.wet_edge_radius = std::clamp(size * 0.14f, 2.0f, 28.0f);
+    s.dual_mode = dual_mode;
+    s.dye = params.dye && !erase;
+    s.per_dab_colour = per_dab;
+    s.clear_aux = params.dual.has_value() || per_dab;
+    stroke.emplace(std::move(s));
+}
+
+std::vector<StrokePoint> Engine::to_stroke_points(std::span<const float> samples) const {
+    std::vector<StrokePoint> out;
+    for (std::size_t i = 0; i + 6 <= samples.size(); i += 6) {
+        const Vec2 c = screen_to_canvas(Vec2{samples[i], samples[i + 1]});
+        float az = samples[i + 4] - std::numbers::pi_v<float> / 2.0f - rotation;
+        if (mirrored) az = std::numbers::pi_v<float> - az;
+        out.push_back({c.x, c.y, static_cast<double>(samples[i + 5]), samples[i + 2], samples[i + 3], az});
+    }
+    return out;
+}
+
+namespace {
+
+// The guide point a ruler or ellipse pulls a sample onto.
+Vec2 ruler_point(const Guide& g, Vec2 p) {
+    const float ca = std::cos(g.angle), sa = std::sin(g.angle);
+    if (g.kind == GuideKind::Ruler) {
+        const float t = (p.x - g.center.x) * ca + (p.y - g.center.y) * sa;
+        return {g.center.x + ca * t, g.center.y + sa * t};
+    }
+    const float rx = g.rx > 1.0f ? g.rx : 3.0f * std::max(g.spacing, 8.0f);
+    const float ry = g.ry > 1.0f ? g.ry : 0.6f * rx;
+    const float dx = p.x - g.center.x, dy = p.y - g.center.y;
+    const float lx = dx * ca + dy * sa, ly = -dx * sa + dy * ca;
+    const float th = std::atan2(ly / ry, lx / rx);
+    const float ex = rx * std::cos(th), ey = ry * std::sin(th);
+    return {g.center.x + ex * ca - ey * sa, g.center.y + ex * sa + ey * ca};
+}
+
+StrokePoint at(StrokePoint p, Vec2 q) {
+    p.x = q.x;
+    p.y = q.y;
+    return p;
+}
+
+Vec2 project(const ActiveStroke& s, const StrokePoint& p) {
+    const float t = (p.x - s.line_origin.x) * s.line_direction.x + (p.y - s.line_origin.y) * s.line_direction.y;
+    return {s.line_origin.x + s.line_direction.x * t, s.line_origin.y + s.line_direction.y * t};
+}
+
+}  // namespace
+
+void Engine::stroke_points(std::span<const float> samples) {
+    if (!stroke) return;
+    ActiveStroke& s = *stroke;
+    const std::vector<StrokePoint> pts = to_stroke_points(samples);
+    s.points.insert(s.points.end(), pts.begin(), pts.end());
+    if (s.shape.kind == FittedShape::Kind::None) {
+        const float z = zoom == 0.0f ? 1.0f : zoom;
+        for (const StrokePoint& p : pts) {
+            if (!s.assist_guide) {
+                s.stroker.add_point(p);
+            } else if (s.assist_guide->kind == GuideKind::Ruler || s.assist_guide->kind == GuideKind::Ellipse) {
+                const Vec2 q = ruler_point(*s.assist_guide, {p.x, p.y});
+                if (s.ruler_snap == 2) {
+                    const float dx = q.x - p.x, dy = q.y - p.y;
+                    s.ruler_snap = std::sqrt(dx * dx + dy * dy) <= 1.6f * 30.0f / z ? 1 : 0;
+                }
+                s.stroker.add_point(s.ruler_snap == 1 ? at(p, q) : p);
+            } else if (s.line_snap) {
+                s.stroker.add_point(at(p, project(s, p)));
+            } else {
+                s.snap_buffer.push_back(p);
+                const StrokePoint& first = s.snap_buffer.front();
+                const float dx = p.x - first.x, dy = p.y - first.y;
+                if (std::sqrt(dx * dx + dy * dy) >= 30.0f / z) {
+                    s.line_direction = brush::snap_direction(*s.assist_guide, {first.x, first.y}, {dx, dy});
+                    s.line_origin = {first.x, first.y};
+                    s.line_snap = true;
+                    for (const StrokePoint& b : s.snap_buffer) s.stroker.add_point(at(b, project(s, b)));
+                    s.snap_buffer.clear();
+                }
+            }
+        }
+        std::vector<Dab> made = s.stroker.take_dabs();
+        s.pending_dabs.insert(s.pending_dabs.end(), made.begin(), made.end());
+    }
+    // Snapping to shapes and their hold circle belong to stroke reshaping.
+    s.end_dabs.clear();
+    if (!s.stroker.held.empty() && !s.erase && s.shape.kind == FittedShape::Kind::None && !s.smudge)
+        s.end_dabs = s.stroker.preview_end();
+    redraw = true;
+}
+
+DabU Engine::dab_uniform(const BrushParams& p, float width, float height, float paper, uint32_t seed,
+                         int32_t dual_mode) const {
+    const auto slot = [&](const std::string& key) {
+        const auto it = tip_slots.find(key);
+        return it == tip_slots.end() ? int32_t{-1} : static_cast<int32_t>(it->second);
+    };
+    DabU u{};
+    u.canvas = {width, height};
+    u.hardness = p.hardness;
+    u.grain = p.grain;
+    u.grain_scale = p.grain_scale;
+    u.seed = seed;
+    u.paper = paper;
+    u.tooth = std::clamp(p.grain, 0.0f, 1.0f);
+    u.tip = slot(p.tip);
+    u.grain_tip = slot(p.grain_tip);
+    u.grain_moving = p.grain_moving ? 1 : 0;
+    u.grain_rot = p.grain_rotation;
+    u.grain_contrast = p.grain_contrast;
+    u.grain_bright = p.grain_bright;
+    u.grain_invert = p.grain_invert ? 1 : 0;
+    u.dual_mode = dual_mode;
+    return u;
+}
+
+gpu::RenderPass Engine::keep_pass(gpu::CommandEncoder& enc, const gpu::TextureView& view) const {
+    return enc.begin_render_pass({"", {{view, 0, 0, std::nullopt}}});
+}
+
+void Engine::clear_pass(gpu::CommandEncoder& enc, const gpu::TextureView& view) const {
+    enc.begin_render_pass({"leeg", {{view, 0, 0, gpu::Color{}}}}).end();
+}
+
+uint64_t Engine::render_dab_colors(gpu::CommandEncoder& enc, std::span<const Dab> dabs_in, uint64_t offset,
+                                   uint32_t target, bool per_dab_colour) {
+    if (dabs_in.empty() || !doc) return offset;
+    std::vector<Dab> images;
+    std::span<const Dab> dabs = dabs_in;
+    if (stroke_symmetry.guide && brush::is_symmetry(stroke_symmetry.guide->kind)) {
+        images = brush::mirror_dabs(*stroke_symmetry.guide, dabs_in);
+        dabs = images;
+    }
+    const uint64_t bytes = DAB_BYTES * dabs.size();
+    if (offset + bytes > dab_buffer.size()) {
+        uint64_t size = 1;
+        while (size < 2 * (offset + bytes)) size <<= 1;
+        dab_buffer = gpu.device.create_buffer({"dabs", size, gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
+    }
+    const bool has_second = stroke_second_texture.has_value();
+    if (target == 3 && !has_second) return offset + bytes;
+    gpu.queue.write_buffer(dab_buffer, offset, {reinterpret_cast<const uint8_t*>(dabs.data()), bytes});
+
+    const gpu::Buffer* uni = &dab_uniforms_pred;
+    const gpu::TextureView* fourth = &dummy_mask.view;
+    if (target == 1 && has_second) {
+        uni = &dab_uniforms;
+        fourth = &stroke_second_texture->view;
+    } else if (target == 3) {
+        uni = &dab_uniforms_second;
+    }
+    const gpu::BindGroup group = gpu.device.create_bind_group(
+        "dab", gpu.pipelines.dab_layout,
+        {{0, gpu::BufferBinding{*uni, 0, sizeof(DabU)}}, {1, tip_atlas.view}, {2, tip_sampler}, {3, *fourth}});
+    const gpu::TextureView& view = target == 2 ? doc->pred.view
+                                   : target == 3 ? stroke_second_texture->view
+                                                 : doc->mask.view;
+    const bool colour = per_dab_colour && target <= 1 && stroke_color_texture;
+    gpu::RenderPass pass =
+        colour ? enc.begin_render_pass({"dab_kleur", {{view, 0, 0, std::nullopt}, {stroke_color_texture->view, 0, 0, std::nullopt}}})
+               : keep_pass(enc, view);
+    pass.set_pipeline(colour ? gpu.pipelines.dab_color : gpu.pipelines.dab);
+    pass.set_bind_group(0, group);
+    pass.set_vertex_buffer(0, dab_buffer, offset);
+    pass.draw(6, static_cast<uint32_t>(dabs.size()));
+    pass.end();
+    return offset + bytes;
+}
+
+void Engine::render_stroke_masks(gpu::CommandEncoder& enc) {
+    if (!doc) return;
+    if (!stroke) {
+        if (!stroke_dirty.is_empty()) {
+            doc->dirty = IRect::union_(doc->dirty, stroke_dirty);
+            clear_pass(enc, doc->pred.view);
+            stroke_dirty = IRect::EMPTY;
+        }
+        return;
+    }
+    ActiveStroke& s = *stroke;
+    const bool second = s.params.dual.has_value();
+    if (s.clear_masks) {
+        clear_pass(enc, doc->mask.view);
+        s.clear_masks = false;
+        s.clear_aux = s.per_dab_colour || second;
+    }
+    if (s.clear_aux) {
+        if (s.per_dab_colour && stroke_color_texture) clear_pass(enc, stroke_color_texture->view);
+        if (second && stroke_second_texture) clear_pass(enc, stroke_second_texture->view);
+        s.clear_aux = false;
+    }
+    std::vector<Dab> dabs = std::move(s.pending_dabs);
+    s.pending_dabs.clear();
+    stroke_symmetry.guide = s.mirror_guide;
+    uint64_t next = 0;
+    if (!s.smudge) {
+        if (second && s.stroker.second_tip) {
+            const std::vector<Dab> tip2 = s.stroker.second_tip->take_dabs();
+            next = render_dab_colors(enc, tip2, 0, 3, false);
+        }
+        next = render_dab_colors(enc, dabs, next, second ? 1 : 0, s.per_dab_colour);
+    }
+    // Smudge-type strokes draw straight into the layer on their own path.
+    const IRect pred_rect = mirror_bounds(s.mirror_guide, dabs_rect(s.end_dabs));
+    if (!stroke_dirty.is_empty() || !s.end_dabs.empty()) {
+        clear_pass(enc, doc->pred.view);
+        render_dab_colors(enc, s.end_dabs, next, 2, false);
+    }
+    stroke_symmetry.guide.reset();
+    doc->dirty = IRect::union_(doc->dirty, IRect::union_(mirror_bounds(s.mirror_guide, s.stroker.dirty),
+                                                         IRect::union_(pred_rect, stroke_dirty)));
+    stroke_dirty = pred_rect;
+}
+
+CU Engine::commit_uniform(const ActiveStroke& s) const {
+    CU u{};
+    u.color = {s.colour[0], s.colour[1], s.colour[2], s.opacity};
+    uint32_t bits = 0;
+    if (doc && doc->selection_bytes) bits |= 1;
+    if (s.per_dab_colour && stroke_color_texture) bits |= 2;
+    u.flags[0] = bits;
+    std::memcpy(&u.flags[1], &s.wet_edge, 4);
+    std::memcpy(&u.flags[2], &s.wet_edge_radius, 4);
+    u.flags[3] = s.dye ? 1 : 0;
+    return u;
+}
+
+std::pair<gpu::TextureRecord, gpu::TextureRecord> Engine::commit_stroke(gpu::CommandEncoder& enc, const ActiveStroke& s,
+                                                                        std::size_t layer_index, IRect rect) {
+    const GpuLayer& layer = doc->layers[layer_index];
+    const LayerMeta& meta = doc->meta.layers[layer_index];
+    gpu::TextureRecord before = snapshot_region(enc, layer.texture.texture, rect);
+    const CU u = commit_uniform(s);
+    gpu.queue.write_buffer(commit_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
+    const gpu::BindGroup group = gpu.device.create_bind_group(
+        "commit", gpu.pipelines.commit_layout,
+        {{0, gpu::BufferBinding{commit_uniforms, 0, sizeof(CU)}},
+         {1, doc->mask.view},
+         {2, (u.flags[0] & 1) ? doc->selection.view : dummy_sel.view},
+         {3, (u.flags[0] & 2) ? stroke_color_texture->view : dummy_rgba.view}});
+    {
+        gpu::RenderPass pass = keep_pass(enc, layer.texture.view);
+        pass.set_scissor_rect(static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0),
+                              static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()));
+        pass.set_bind_group(0, group);
+        if (s.erase) {
+            pass.set_pipeline(gpu.pipelines.commit_erase);
+            pass.draw(3);
+        } else if (s.dye) {
+            pass.set_pipeline(gpu.pipelines.commit_dye_mul);
+            pass.draw(3);
+            if (!meta.alpha_lock) {
+                pass.set_pipeline(gpu.pipelines.commit_dye_add);
+                pass.draw(3, 1, 0, 1);
+            }
+        } else {
+            pass.set_pipeline(meta.alpha_lock ? gpu.pipelines.commit_lock : gpu.pipelines.commit_paint);
+            pass.draw(3);
+        }
+    }
+    gpu::TextureRecord after = snapshot_region(enc, layer.texture.texture, rect);
+    clear_pass(enc, doc->mask.view);
+    return {std::move(after), std::move(before)};
+}
+
+void Engine::end_stroke() {
+    if (std::optional<ActiveStroke> taken = std::exchange(stroke, std::nullopt)) {
+        ActiveStroke& s = *taken;
+        if (doc) doc->meta.strokes += 1;
+        if (!s.smudge) {
+            for (const StrokePoint& p : s.snap_buffer) s.stroker.add_point(p);
+            s.snap_buffer.clear();
+            s.stroker.finish();
+            std::vector<Dab> made = s.stroker.take_dabs();
+            s.pending_dabs.insert(s.pending_dabs.end(), made.begin(), made.end());
+            s.end_dabs.clear();
+            const IRect bounds = mirror_bounds(s.mirror_guide, s.stroker.dirty);
+            stroke_symmetry.guide = s.mirror_guide;
+            const auto li = doc ? doc->meta.layer_index(s.layer_id) : std::nullopt;
+            if (li) {
+                const IRect rect = IRect::intersect(bounds, canvas_rect(*doc));
+                const IRect clipped = rect.is_empty() ? IRect::EMPTY : rect;
+                gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+                uint64_t next = 0;
+                const bool second = s.params.dual.has_value();
+                if (second && s.stroker.second_tip) {
+                    const std::vector<Dab> tip2 = s.stroker.second_tip->take_dabs();
+                    next = render_dab_colors(enc, tip2, 0, 3, false);
+                }
+                render_dab_colors(enc, s.pending_dabs, next, second ? 1 : 0, s.per_dab_colour);
+                s.pending_dabs.clear();
+                stroke_symmetry.guide.reset();
+                if (!clipped.is_empty()) {
+                    auto [after, before] = commit_stroke(enc, s, *li, clipped);
+                    gpu.queue.submit(enc.finish());
+                    doc->undo.push(UndoEntry{UndoEntry::PixelRect{s.layer_id, clipped, std::move(after), std::move(before)}});
+                    doc->modified = true;
+                    mark_tiles_dirty(*li, clipped);
+                    doc->dirty = IRect::union_(doc->dirty, IRect::union_(clipped, stroke_dirty));
+                    doc->meta.layers[*li].rev += 1;
+                } else {
+                    clear_pass(enc, doc->mask.view);
+                    gpu.queue.submit(enc.finish());
+                }
+            } else if (doc) {
+                // The layer went away under the stroke: what the frames drew must not reach
+                // the next stroke.
+                gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+                clear_pass(enc, doc->mask.view);
+                gpu.queue.submit(enc.finish());
+            }
+            stroke_symmetry.guide.reset();
+            last_shape.reset();  // only shape strokes leave one
+            redraw = true;
+        }
+        // Smudge-type strokes record their own pixel history when they end.
+    }
+    end_held_selection();
+}
+
+void Engine::abort_stroke() {
+    if (std::optional<ActiveStroke> taken = std::exchange(stroke, std::nullopt)) {
+        const ActiveStroke& s = *taken;
+        if (!s.smudge) {
+            if (doc) {
+                gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+                clear_pass(enc, doc->mask.view);
+                clear_pass(enc, doc->pred.view);
+                gpu.queue.submit(enc.finish());
+                doc->dirty = IRect::union_(doc->dirty, IRect::union_(mirror_bounds(s.mirror_guide, s.stroker.dirty), stroke_dirty));
+            }
+            stroke_dirty = IRect::EMPTY;
+        }
+    }
+    redraw = true;
+    end_held_selection();
+}
+
 // ---- Compositing, frame rendering, display, filters, view and guide handles
+
+namespace {
+
+enum PassFlag : uint32_t {
+    F_BASE_IS_BG = 1,
+    F_STROKE = 2,
+    F_ERASE = 4,
+    F_ALPHA_LOCK = 8,
+    F_HIDDEN = 16,
+    F_PRED = 32,
+    F_NO_LAYER = 64,
+    F_SEL = 128,
+    F_CLIP = 256,
+    F_MASK = 512,
+    F_MASK_STROKE = 1024,
+    F_CLIP_MASK = 2048,
+    F_TINT = 4096,
+    F_DYE = 8192,
+    F_SCOLOR = 16384,
+};
+
+constexpr Vec4f WORKSPACE{0.165f, 0.157f, 0.149f, 1.0f};
+constexpr float PI_F = 3.14159265358979f;
+
+struct PassItem {
+    bool empty = false;
+    std::size_t index = 0;
+    bool live = false;
+};
+
+bool frame_view_on(const FrameView& fv) { return fv.mode == 0 || fv.mode == 1; }
+
+// The nearest layer at or below i that is neither clipped nor a mask; 0 when there is none.
+std::size_t clip_base_at_or_below(const std::vector<LayerMeta>& layers, std::size_t i) {
+    for (std::size_t k = i + 1; k-- > 0;)
+        if (!layers[k].clip && !layers[k].mask) return k;
+    return 0;
+}
+
+// The clip base of a clipped layer i > 0: the nearest layer below it that is neither clipped
+// nor a mask; none when there is none.
+std::optional<std::size_t> clip_base_below(const std::vector<LayerMeta>& layers, std::size_t i) {
+    for (std::size_t k = i; k-- > 0;)
+        if (!layers[k].clip && !layers[k].mask) return k;
+    return std::nullopt;
+}
+
+Vec2 rotate(Vec2 v, float a) {
+    const float c = std::cos(a), s = std::sin(a);
+    return {c * v.x - s * v.y, s * v.x + c * v.y};
+}
+
+float fit_zoom(uint32_t w, uint32_t h, uint32_t vw, uint32_t vh) {
+    const float rx = static_cast<float>(vw) / static_cast<float>(w);
+    const float ry = static_cast<float>(vh) / static_cast<float>(h);
+    const float m = std::min(rx, ry);
+    return 0.94f * (std::isnan(m) ? rx : m);
+}
+
+}  // namespace
+
+namespace engine {
+
+float paper_strength(PaperKind p) {
+    switch (p) {
+        case PaperKind::Glad: return 0.0f;
+        case PaperKind::Washi: return 0.07f;
+        case PaperKind::Aquarel: return 0.06f;
+        case PaperKind::Linnen: return 0.11f;
+        case PaperKind::Kraft: return 0.08f;
+    }
+    return 0.0f;
+}
+
+std::vector<Vec2> guide_handles(const Guide& g) {
+    const float L = 3.0f * std::max(g.spacing, 8.0f);
+    const float R = g.rx > 1.0f ? g.rx : L;
+    const float r = g.ry > 1.0f ? g.ry : 0.6f * L;
+    const float c = std::cos(g.angle), s = std::sin(g.angle);
+    switch (g.kind) {
+        case GuideKind::None: return {};
+        case GuideKind::Perspective1: return {g.vp1};
+        case GuideKind::Perspective2: return {g.vp1, g.vp2};
+        case GuideKind::Perspective3: return {g.vp1, g.vp2, g.vp3};
+        case GuideKind::Ruler: return {g.center, {g.center.x + L * c, g.center.y + L * s}};
+        case GuideKind::Ellipse:
+            return {g.center, {g.center.x + R * c, g.center.y + R * s}, {g.center.x - r * s, g.center.y + r * c}};
+        default: return {g.center};
+    }
+}
+
+}  // namespace engine
+
+std::optional<OnionFactor> Engine::frame_view_factor(const FrameView& fv, bool top_fixed,
+                                                     const std::vector<LayerMeta>& layers, std::size_t i,
+                                                     std::size_t active) {
+    if (i >= layers.size() || layers[i].mask) return std::nullopt;
+    const std::size_t j = layers[i].clip ? clip_base_at_or_below(layers, i) : i;
+    if (!layers[j].visible) return std::nullopt;
+    std::vector<std::size_t> list;
+    for (std::size_t k = 0; k < layers.size(); ++k)
+        if (layers[k].visible && !layers[k].clip && !layers[k].mask) list.push_back(k);
+    if (fv.bottom_in_every_frame && list.size() > 1) {
+        if (j == list.front()) return OnionFactor{1.0f, 0};
+        list.erase(list.begin());
+    }
+    if (top_fixed && list.size() > 1) {
+        if (j == list.back()) return OnionFactor{1.0f, 0};
+        list.pop_back();
+    }
+    const auto at = std::find(list.begin(), list.end(), j);
+    if (at == list.end()) return std::nullopt;
+    const auto pos = static_cast<int64_t>(at - list.begin());
+    const auto last = static_cast<int64_t>(list.size()) - 1;
+    const int64_t by_frame = static_cast<int64_t>(std::min<uint64_t>(static_cast<uint64_t>(last), fv.current));
+    int64_t g = by_frame;
+    if (fv.follow_active) {
+        const std::size_t a = clip_base_at_or_below(layers, std::min(active, layers.size() - 1));
+        const auto ga = std::find(list.begin(), list.end(), a);
+        if (ga != list.end()) g = static_cast<int64_t>(ga - list.begin());
+    }
+    if (pos == g) return OnionFactor{1.0f, 0};
+    const int64_t dist = pos > g ? pos - g : g - pos;
+    if (pos < g && dist > int64_t{fv.onion_before}) return std::nullopt;
+    if (pos > g && dist > int64_t{fv.onion_after}) return std::nullopt;
+    return OnionFactor{fv.onion_opacity / static_cast<float>(dist), pos - g};
+}
+
+bool Engine::layer_drawn(const FrameView& fv, bool top_fixed, const std::vector<LayerMeta>& layers, std::size_t i,
+                         std::size_t active) {
+    if (layers[i].mask) return false;
+    if (!frame_view_on(fv)) return layers[i].visible;
+    return frame_view_factor(fv, top_fixed, layers, i, active).has_value();
+}
+
+void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect) {
+    if (!doc) logger::panic("composite zonder tekening");
+    CanvasDoc& d = *doc;
+    const std::vector<LayerMeta>& layers = d.meta.layers;
+    const std::size_t n = layers.size();
+    const bool fv_on = frame_view_on(frame_view);
+
+    std::size_t v = d.meta.layer_index(d.meta.active_layer).value_or(0);
+    const bool active_is_mask = v < n && layers[v].mask;
+    const std::size_t K = active_is_mask && v > 0 ? v - 1 : v;
+    const Vec4f bg = d.meta.background_visible
+                         ? Vec4f{d.meta.background[0], d.meta.background[1], d.meta.background[2], 1.0f}
+                         : Vec4f{0.0f, 0.0f, 0.0f, 0.0f};
+    // The live stroke shows on K while it paints the active layer through the stroke mask;
+    // smudge-type strokes paint straight into the layer and need nothing here.
+    const bool live = stroke && v < n && stroke->layer_id == layers[v].id && !stroke->smudge;
+
+    std::vector<PassItem> below_group, top_group;
+    if (rebuild_below) {
+        for (std::size_t i = 0; i < K && i < n; ++i)
+            if (layer_drawn(frame_view, top_layer_fixed, layers, i, v)) below_group.push_back({false, i, false});
+        if (below_group.empty()) below_group.push_back({true, 0, false});
+    }
+    if (n > 0) top_group.push_back({false, K, live});
+    for (std::size_t i = K + 1; i < n; ++i)
+        if (layer_drawn(frame_view, top_layer_fixed, layers, i, v)) top_group.push_back({false, i, false});
+
+    const bool has_sel = d.selection_bytes.has_value();
+    const gpu::TextureView& sel_view = has_sel ? d.selection.view : dummy_sel.view;
+    const auto layer_view = [&](std::size_t i) -> const gpu::TextureView& { return d.layers[i].texture.view; };
+
+    struct Prepared {
+        LU u{};
+        const gpu::TextureView* layer = nullptr;
+        const gpu::TextureView* clip = nullptr;
+        const gpu::TextureView* lmask = nullptr;
+        bool live = false;
+        bool scolor = false;
+    };
+    const auto prepare = [&](const PassItem& it, bool first_below) {
+        Prepared p;
+        p.u.bg = bg;
+        p.u.opacity = 1.0f;
+        if (it.empty) {
+            p.u.flags = F_NO_LAYER;
+        } else {
+            const std::size_t i = it.index;
+            const LayerMeta& l = layers[i];
+            std::optional<OnionFactor> of;
+            float f = l.visible ? 1.0f : 0.0f;
+            if (fv_on) {
+                of = frame_view_factor(frame_view, top_layer_fixed, layers, i, v);
+                f = of ? of->factor : 0.0f;
+            }
+            uint32_t flags = 0;
+            if (f == 0.0f) flags |= F_HIDDEN;
+            p.u.opacity = f * l.opacity;
+            p.u.blend = static_cast<uint32_t>(l.blend);
+            if (l.alpha_lock) flags |= F_ALPHA_LOCK;
+            p.layer = &layer_view(i);
+            std::optional<std::size_t> base;
+            if (l.clip && i > 0) base = clip_base_below(layers, i);
+            if (base) {
+                flags |= F_CLIP;
+                p.clip = &layer_view(*base);
+            }
+            if (i + 1 < n && layers[i + 1].mask && layers[i + 1].visible) {
+                flags |= F_MASK;
+                p.lmask = &layer_view(i + 1);
+                if (it.live && active_is_mask && v != 0) flags |= F_MASK_STROKE;
+            } else if (base && *base + 1 < n && layers[*base + 1].mask && layers[*base + 1].visible) {
+                flags |= F_CLIP_MASK;
+                p.lmask = &layer_view(*base + 1);
+            }
+            if (frame_view.mode == 1 && of && of->offset != 0 && !it.live) {
+                flags |= F_TINT;
+                p.u.color = of->offset < 0 ? Vec4f{0.86f, 0.22f, 0.18f, 1.0f} : Vec4f{0.18f, 0.45f, 0.9f, 1.0f};
+            }
+            if (it.live) {
+                const ActiveStroke& st = *stroke;
+                p.live = true;
+                flags |= F_STROKE;
+                if (st.erase) flags |= F_ERASE;
+                if (st.dye) flags |= F_DYE;
+                if (st.per_dab_colour && stroke_color_texture) {
+                    flags |= F_SCOLOR;
+                    p.scolor = true;
+                }
+                if (!st.end_dabs.empty() || !stroke_dirty.is_empty()) flags |= F_PRED;
+                if (has_sel) flags |= F_SEL;
+                p.u.color = {st.colour[0], st.colour[1], st.colour[2], st.opacity};
+                p.u._q0 = st.wet_edge;
+                p.u._q1 = st.wet_edge_radius;
+            }
+            p.u.flags = flags;
+        }
+        if (first_below) {
+            p.u.flags |= F_BASE_IS_BG;
+            p.u.paper = static_cast<uint32_t>(d.meta.paper);
+            p.u.paper_strength = engine::paper_strength(d.meta.paper);
+        }
+        return p;
+    };
+
+    std::vector<Prepared> prepared;
+    for (std::size_t k = 0; k < below_group.size(); ++k) prepared.push_back(prepare(below_group[k], k == 0));
+    for (const PassItem& it : top_group) prepared.push_back(prepare(it, false));
+    if (prepared.size() > layer_uniforms.size() / gpu::UNIFORM_OFFSET_ALIGNMENT)
+        logger::panic("composite: meer passen dan uniformvakken");
+    for (std::size_t k = 0; k < prepared.size(); ++k)
+        gpu.queue.write_buffer(layer_uniforms, k * gpu::UNIFORM_OFFSET_ALIGNMENT,
+                               {reinterpret_cast<const uint8_t*>(&prepared[k].u), sizeof(LU)});
+
+    const uint32_t cw = d.meta.width, ch = d.meta.height;
+    std::size_t slot = 0;
+    const auto run_group = [&](std::size_t count, const gpu::TextureRecord* base, bool base_is_bg,
+                               const gpu::TextureRecord& out, bool whole) {
+        for (std::size_t k = 0; k < count; ++k, ++slot) {
+            const Prepared& p = prepared[slot];
+            const gpu::TextureView& base_view = k == 0 ? (base_is_bg ? dummy_rgba.view : base->view)
+                                                : (k % 2 == 1 ? d.scratch_a.view : d.scratch_b.view);
+            const gpu::TextureView& target = k + 1 == count ? out.view : (k % 2 == 0 ? d.scratch_a.view : d.scratch_b.view);
+            const gpu::BindGroup group = gpu.device.create_bind_group(
+                "layer", gpu.pipelines.layer_layout,
+                {{0, gpu::BufferBinding{layer_uniforms, 0, sizeof(LU)}},
+                 {1, base_view},
+                 {2, p.layer ? *p.layer : dummy_rgba.view},
+                 {3, p.live ? d.mask.view : dummy_mask.view},
+                 {4, p.live ? d.pred.view : dummy_mask.view},
+                 {5, sel_view},
+                 {6, p.clip ? *p.clip : dummy_rgba.view},
+                 {7, p.lmask ? *p.lmask : dummy_rgba.view},
+                 {8, p.scolor ? stroke_color_texture->view : dummy_rgba.view}});
+            gpu::RenderPass pass = enc.begin_render_pass({"layer", {{target, 0, 0, std::nullopt}}});
+            if (whole) {
+                pass.set_scissor_rect(0, 0, cw, ch);
+            } else if (rect.is_empty()) {
+                pass.set_scissor_rect(0, 0, 0, 0);
+            } else {
+                pass.set_scissor_rect(static_cast<uint32_t>(std::max(rect.x0, 0)), static_cast<uint32_t>(std::max(rect.y0, 0)),
+                                      static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()));
+            }
+            pass.set_pipeline(gpu.pipelines.layer);
+            const uint32_t offset = static_cast<uint32_t>(slot * gpu::UNIFORM_OFFSET_ALIGNMENT);
+            pass.set_bind_group(0, group, {&offset, 1});
+            pass.draw(3);
+        }
+    };
+    run_group(below_group.size(), nullptr, true, d.below, true);
+    run_group(top_group.size(), &d.below, false, d.flat, false);
+}
+
+void Engine::ensure_composite() {
+    if (!doc) return;
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    composite(enc, true, {0, 0, static_cast<int32_t>(doc->meta.width), static_cast<int32_t>(doc->meta.height)});
+    gpu.queue.submit(enc.finish());
+    doc->recomposite = false;
+    doc->dirty = IRect::EMPTY;
+}
+
+DU Engine::display_record() const {
+    DU u{};
+    const float z = zoom, r = rotation, m = mirrored ? -1.0f : 1.0f;
+    const float c = std::cos(r), s = std::sin(r);
+    u.inv = {m * c / z, m * s / z, -s / z, c / z};
+    u.t = {pan.x, pan.y};
+    u.screen = {static_cast<float>(viewport.width), static_cast<float>(viewport.height)};
+    u.scale = z;
+    u.workspace = WORKSPACE;
+    if (!doc) return u;
+    const CanvasDoc& d = *doc;
+    u.canvas = {static_cast<float>(d.meta.width), static_cast<float>(d.meta.height)};
+    if (!d.meta.background_visible) u.flags |= 1;
+    if (d.selection_bytes && !held_selection.open && !selection_before_transform) u.flags |= 2;
+    if (cursor.visible) u.hover = {cursor.x, cursor.y, cursor.radius, 1.0f};
+    if (d.meta.guide && d.meta.guide->kind != GuideKind::None) {
+        const Guide& g = *d.meta.guide;
+        u.g0 = {static_cast<float>(g.kind), static_cast<float>(g.segments), g.spacing, g.mirror ? 1.0f : 0.0f};
+        u.g1 = {g.center.x, g.center.y, g.vp1.x, g.vp1.y};
+        u.g2 = {g.vp2.x, g.vp2.y, guide_handles_shown ? 1.0f : 0.0f, 0.0f};
+        if (g.kind == GuideKind::Perspective3) {
+            u.g3 = {g.vp3.x, g.vp3.y, 0.0f, 0.0f};
+        } else {
+            const float L = 3.0f * std::max(g.spacing, 8.0f);
+            u.g3 = {g.angle, g.rx > 1.0f ? g.rx : L, g.ry > 1.0f ? g.ry : 0.6f * L, 0.0f};
+        }
+    }
+    if (clone_marker_shown) {
+        bool set = clone_source.set;
+        Vec2 p = clone_source.point;
+        if (!clone_source_pinned && stroke && clone_source.live) {
+            p = clone_source.live_point;
+        } else if (!clone_source_pinned && clone_source.offset_fixed && cursor.visible) {
+            const Vec2 at = screen_to_canvas({cursor.x, cursor.y});
+            p = {at.x - clone_source.offset.x, at.y - clone_source.offset.y};
+        }
+        if (set) {
+            const Vec2 q = canvas_to_screen(p);
+            u.clone = {q.x, q.y, 9.0f, 1.0f};
+        }
+    }
+    return u;
+}
+
+void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, uint32_t width, uint32_t height) {
+    if (width != viewport.width || height != viewport.height) set_viewport(width, height);
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    if (!doc) {
+        enc.begin_render_pass({"leeg", {{target, 0, 0, gpu::Color{0.165, 0.157, 0.149, 1.0}}}}).end();
+        gpu.queue.submit(enc.finish());
+        redraw = false;
+        return;
+    }
+    render_stroke_masks(enc);
+    CanvasDoc& d = *doc;
+    const IRect canvas{0, 0, static_cast<int32_t>(d.meta.width), static_cast<int32_t>(d.meta.height)};
+    if (d.recomposite) {
+        composite(enc, true, canvas);
+    } else {
+        const IRect r = IRect::intersect(d.dirty, canvas);
+        if (!r.is_empty()) composite(enc, false, r);
+    }
+    d.recomposite = false;
+    d.dirty = IRect::EMPTY;
+
+    const DU u = display_record();
+    gpu.queue.write_buffer(display_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
+    const gpu::RenderPipeline pipe = gpu::display_pipeline(gpu.pipelines, gpu.device, format);
+    const gpu::BindGroup group = gpu.device.create_bind_group(
+        "display", gpu.pipelines.display_layout,
+        {{0, gpu::BufferBinding{display_uniforms, 0, sizeof u}},
+         {1, d.flat.view},
+         {2, gpu.pipelines.linear},
+         {3, d.selection_bytes ? d.selection.view : dummy_sel.view}});
+    {
+        gpu::RenderPass pass = enc.begin_render_pass({"display", {{target, 0, 0, gpu::Color{}}}});
+        pass.set_pipeline(pipe);
+        pass.set_bind_group(0, group);
+        pass.draw(3);
+    }
+    gpu.queue.submit(enc.finish());
+    redraw = false;
+}
+
+Vec2 Engine::canvas_to_screen(const ViewTransform& v, Vec2 p) {
+    const float m = v.mirrored ? -1.0f : 1.0f;
+    const float c = std::cos(v.rotation), s = std::sin(v.rotation);
+    const float x = m * p.x;
+    return {v.pan.x + v.zoom * (c * x - s * p.y), v.pan.y + v.zoom * (s * x + c * p.y)};
+}
+
+Vec2 Engine::screen_to_canvas(const ViewTransform& v, Vec2 p) {
+    const float m = v.mirrored ? -1.0f : 1.0f;
+    const float c = std::cos(v.rotation), s = std::sin(v.rotation);
+    const float dx = p.x - v.pan.x, dy = p.y - v.pan.y;
+    return {m * (c * dx + s * dy) / v.zoom, (c * dy - s * dx) / v.zoom};
+}
+
+Vec2 Engine::canvas_to_screen(Vec2 p) const { return canvas_to_screen(view(), p); }
+Vec2 Engine::screen_to_canvas(Vec2 p) const { return screen_to_canvas(view(), p); }
+
+std::vector<Vec2> Engine::canvas_to_screen(std::span<const Vec2> ps) const {
+    std::vector<Vec2> out;
+    out.reserve(ps.size());
+    for (Vec2 p : ps) out.push_back(canvas_to_screen(p));
+    return out;
+}
+
+std::vector<Vec2> Engine::screen_to_canvas(std::span<const Vec2> ps) const {
+    std::vector<Vec2> out;
+    out.reserve(ps.size());
+    for (Vec2 p : ps) out.push_back(screen_to_canvas(p));
+    return out;
+}
+
+StrokePoint Engine::screen_sample_to_point(float x, float y, double time, float pressure, float tilt,
+                                           float azimuth) const {
+    const Vec2 c = screen_to_canvas({x, y});
+    const float a = azimuth - PI_F / 2.0f - rotation;
+    return {c.x, c.y, time, pressure, tilt, mirrored ? PI_F - a : a};
+}
+
+void Engine::set_viewport(uint32_t width, uint32_t height) {
+    width = std::max<uint32_t>(width, 1);
+    height = std::max<uint32_t>(height, 1);
+    if (viewport.width == 1 && viewport.height == 1) {
+        viewport = {width, height};
+        if (doc) fit_view();
+    } else if (width != viewport.width || height != viewport.height) {
+        pan.x += (static_cast<float>(width) - static_cast<float>(viewport.width)) / 2.0f;
+        pan.y += (static_cast<float>(height) - static_cast<float>(viewport.height)) / 2.0f;
+        viewport = {width, height};
+    }
+    redraw = true;
+}
+
+void Engine::fit_view() {
+    if (doc) {
+        const float vw = static_cast<float>(viewport.width), vh = static_cast<float>(viewport.height);
+        const float W = static_cast<float>(doc->meta.width), H = static_cast<float>(doc->meta.height);
+        const float z = fit_zoom(doc->meta.width, doc->meta.height, viewport.width, viewport.height);
+        zoom = z;
+        rotation = 0.0f;
+        const float px = (vw - W * z) / 2.0f;
+        pan = {mirrored ? vw - px : px, (vh - H * z) / 2.0f};
+    }
+    redraw = true;
+}
+
+void Engine::view_pinch(float cx, float cy, float dx, float dy, float factor, float rotation_delta) {
+    float z = zoom * factor;
+    z = std::isnan(z) ? 0.05f : std::clamp(z, 0.05f, 64.0f);
+    const float k = z / zoom;
+    const Vec2 r = rotate({pan.x - cx, pan.y - cy}, rotation_delta);
+    pan = {cx + dx + k * r.x, cy + dy + k * r.y};
+    zoom = z;
+    const float two_pi = 2.0f * PI_F;
+    float rot = std::fmod(rotation + rotation_delta, two_pi);
+    if (rot > PI_F) rot -= two_pi;
+    if (rot < -PI_F) rot += two_pi;
+    rotation = rot;
+    redraw = true;
+}
+
+void Engine::settle_view(float cx, float cy, bool refit) {
+    if (refit && doc) {
+        fit_view();
+    } else if (doc && zoom < 0.08f * fit_zoom(doc->meta.width, doc->meta.height, viewport.width, viewport.height)) {
+        fit_view();
+    } else {
+        const float quarter = PI_F / 2.0f;
+        const float n = std::round(rotation / quarter);
+        const float delta = n * quarter - rotation;
+        if (std::fabs(delta) < 0.10471976f) view_pinch(cx, cy, 0.0f, 0.0f, 1.0f, delta);
+    }
+    redraw = true;
+}
+
+bool Engine::toggle_mirror() {
+    const Vec2 C{static_cast<float>(viewport.width) / 2.0f, static_cast<float>(viewport.height) / 2.0f};
+    const Vec2 P = screen_to_canvas(C);
+    mirrored = !mirrored;
+    const float m = mirrored ? -1.0f : 1.0f;
+    const Vec2 r = rotate({m * P.x, P.y}, rotation);
+    pan = {C.x - zoom * r.x, C.y - zoom * r.y};
+    redraw = true;
+    return mirrored;
+}
+
+void Engine::set_frame_view(const FrameView& fv) {
+    const FrameView& old = frame_view;
+    const bool change = !frame_view_on(old) || !frame_view_on(fv) || old.onion_before != fv.onion_before ||
+                        old.onion_after != fv.onion_after || old.onion_opacity != fv.onion_opacity ||
+                        old.bottom_in_every_frame != fv.bottom_in_every_frame ||
+                        old.follow_active != fv.follow_active || old.mode != fv.mode;
+    // Moving to another frame alone keeps the stroke open.
+    if (change) end_stroke();
+    frame_view = fv;
+    if (doc) doc->recomposite = true;
+    redraw = true;
+}
+
+std::vector<uint32_t> Engine::frame_layer_ids(bool background_fixed) const {
+    if (!doc) return {};
+    const auto& layers = doc->meta.layers;
+    std::vector<uint32_t> ids;
+    for (const LayerMeta& l : layers)
+        if (l.visible && !l.clip && !l.mask) ids.push_back(l.id);
+    if (background_fixed && ids.size() > 1) ids.erase(ids.begin());
+    if (top_layer_fixed && ids.size() >= 2) ids.pop_back();
+    return ids;
+}
+
+void Engine::set_guide(std::optional<Guide> guide) {
+    end_stroke();
+    if (!doc) return;
+    if (guide && guide->kind == GuideKind::None) guide.reset();
+    std::optional<Guide>& cur = doc->meta.guide;
+    const bool cur_present = cur && cur->kind != GuideKind::None;
+    if (!cur_present && !guide) {
+        guide_handles_shown = false;
+        redraw = true;
+        return;
+    }
+    if (cur_present && guide && *cur == *guide) {
+        redraw = true;
+        return;
+    }
+    cur = guide;
+    doc->modified = true;
+    if (!guide) guide_handles_shown = false;
+    redraw = true;
+}
+
+std::vector<float> Engine::guide_handle_points() const {
+    if (!doc || !doc->meta.guide) return {};
+    std::vector<float> out;
+    for (Vec2 p : engine::guide_handles(*doc->meta.guide)) {
+        const Vec2 s = canvas_to_screen(p);
+        out.push_back(s.x);
+        out.push_back(s.y);
+    }
+    return out;
+}
+
+void Engine::drag_guide_handle(uint32_t h, float x, float y) {
+    if (!doc || !doc->meta.guide || doc->meta.guide->kind == GuideKind::None) return;
+    Guide& g = *doc->meta.guide;
+    const Vec2 p = screen_to_canvas({x, y});
+    const Vec2 d{p.x - g.center.x, p.y - g.center.y};
+    const float len = std::hypot(d.x, d.y);
+    const auto first_vp = [&] {
+        g.vp1 = p;
+        g.vp2.y = p.y;
+    };
+    const auto second_vp = [&] {
+        g.vp2 = p;
+        g.vp1.y = p.y;
+    };
+    switch (g.kind) {
+        case GuideKind::Perspective1: first_vp(); break;
+        case GuideKind::Perspective2: h == 0 ? first_vp() : second_vp(); break;
+        case GuideKind::Perspective3:
+            if (h == 0) first_vp();
+            else if (h == 1) second_vp();
+            else g.vp3 = p;
+            break;
+        case GuideKind::Ruler:
+            if (h != 1) {
+                g.center = p;
+            } else if (len > 1.0f) {
+                const float a = std::atan2(d.y, d.x);
+                const float eighth = PI_F / 4.0f;
+                const float snapped = std::round(a / eighth) * eighth;
+                g.angle = std::fabs(a - snapped) <= 0.05235988f ? snapped : a;
+            }
+            break;
+        case GuideKind::Ellipse:
+            if (h == 1) {
+                if (len > 4.0f) {
+                    g.rx = len;
+                    g.angle = std::atan2(d.y, d.x);
+                }
+            } else if (h == 2) {
+                const float off = std::fabs(std::cos(g.angle) * d.y - std::sin(g.angle) * d.x);
+                if (off > 4.0f) g.ry = off;
+                if (g.rx <= 1.0f) g.rx = 3.0f * std::max(g.spacing, 8.0f);
+            } else {
+                g.center = p;
+            }
+            break;
+        default: g.center = p; break;
+    }
+    doc->modified = true;
+    redraw = true;
+}
+
+std::vector<float> Engine::perspective_points_screen(std::span<const float> leading, std::span<const Vec2> points,
+                                                     std::span<const float> trailing) const {
+    std::vector<float> out(leading.begin(), leading.end());
+    for (Vec2 p : points) {
+        const Vec2 s = canvas_to_screen(p);
+        out.push_back(s.x);
+        out.push_back(s.y);
+    }
+    out.insert(out.end(), trailing.begin(), trailing.end());
+    return out;
+}
+
+void Engine::map_box_points(std::span<Vec2> points, const std::array<float, 4>& m, Vec2 centre) {
+    move_box_points(points, m, centre, {});
+}
+
+void Engine::move_box_points(std::span<Vec2> points, const std::array<float, 4>& m, Vec2 centre, Vec2 shift) {
+    for (Vec2& p : points) {
+        const float dx = p.x - centre.x, dy = p.y - centre.y;
+        p = {centre.x + m[0] * dx + m[1] * dy + shift.x, centre.y + m[2] * dx + m[3] * dy + shift.y};
+    }
+}
+
+void Engine::move_segment(Vec2& a, Vec2& b, const std::array<float, 4>& m, Vec2 centre, Vec2 shift) {
+    std::array<Vec2, 2> pts{a, b};
+    move_box_points(pts, m, centre, shift);
+    a = pts[0];
+    b = pts[1];
+}
+
+std::array<Vec2, 4> Engine::screen_corners_to_canvas(const std::array<Vec2, 4>& screen,
+                                                     const std::array<uint32_t, 4>& order, const ViewTransform& v) {
+    std::array<Vec2, 4> out{};
+    for (std::size_t k = 0; k < 4; ++k) out[k] = screen_to_canvas(v, screen[order[k] % 4]);
+    return out;
+}
+
 
 // ---- Drawing folder, document lifecycle, layer stack, thumbnails and colour picking
 
+namespace {
+
+constexpr uint8_t FRAME_VIEW_OFF = 2;
+
+// The composite with visible private layers hidden while it is taken, downscaled; the
+// drawing's modified flag is left as it was.
+std::optional<DownscaledImage> public_picture(Engine& e, uint32_t n) {
+    CanvasDoc& d = *e.doc;
+    std::vector<std::size_t> hidden;
+    for (std::size_t i = 0; i < d.meta.layers.size(); ++i)
+        if (d.meta.layers[i].private_ && d.meta.layers[i].visible) hidden.push_back(i);
+    const bool modified = d.modified;
+    for (std::size_t i : hidden) d.meta.layers[i].visible = false;
+    e.ensure_composite();
+    auto img = e.downscale_rgba(d.flat.view, d.meta.width, d.meta.height, n);
+    if (!hidden.empty()) {
+        for (std::size_t i : hidden) d.meta.layers[i].visible = true;
+        e.ensure_composite();
+        e.redraw = true;
+    }
+    d.modified = modified;
+    return img;
+}
+
+}  // namespace
+
+std::expected<void, std::string> Engine::new_document(std::string name, uint32_t width, uint32_t height,
+                                                      std::optional<std::filesystem::path> folder) {
+    const uint32_t max = max_canvas_size();
+    if (width == 0 || height == 0 || width > max || height > max)
+        return std::unexpected("canvas moet tussen 1 en " + std::to_string(max) + " pixels zijn");
+    stroke.reset();
+    edit.reset();
+    doc.reset();
+    frame_view.mode = FRAME_VIEW_OFF;
+    redraw = true;
+    CanvasDoc d = install_document(io::new_doc_meta(std::move(name), width, height, io::now_ms()), std::move(folder));
+    for (const GpuLayer& l : d.layers) clear_texture(l.texture);
+    d.modified = true;
+    doc = std::move(d);
+    gpu_errors_seen = gpu.device.error_count();
+    fit_view();
+    redraw = true;
+    return {};
+}
+
+std::expected<void, std::string> Engine::open_document(const std::filesystem::path& folder) {
+    close_document();
+    auto meta = io::read_document(folder);
+    if (!meta) return std::unexpected(meta.error());
+    const uint32_t max = max_canvas_size();
+    if (meta->width > max || meta->height > max)
+        return std::unexpected("tekening is te groot voor deze GPU (max " + std::to_string(max) + ")");
+    doc = install_document(std::move(*meta), folder);
+    gpu_errors_seen = gpu.device.error_count();
+    if (auto r = io::load_tiles(*this); !r) return r;
+    io::load_selection(*this);
+    fit_view();
+    redraw = true;
+    return {};
+}
+
+void Engine::close_document() {
+    stroke.reset();
+    edit.reset();
+    doc.reset();
+    frame_view.mode = FRAME_VIEW_OFF;
+    redraw = true;
+}
+
+std::expected<void, std::string> Engine::save() {
+    end_stroke();
+    commit_layer_props();
+    return io::save_drawing(*this);
+}
+
+std::optional<DownscaledImage> Engine::thumbnail_all_frames(uint32_t n) {
+    if (!doc) return std::nullopt;
+    const FrameView kept = frame_view;
+    frame_view.mode = FRAME_VIEW_OFF;
+    const bool was_on = kept.mode != FRAME_VIEW_OFF;
+    if (was_on) doc->recomposite = true;
+    auto img = public_picture(*this, n);
+    if (was_on) {
+        frame_view = kept;
+        doc->recomposite = true;
+        redraw = true;
+    }
+    return img;
+}
+
+std::optional<DownscaledImage> Engine::layer_thumbnail(uint32_t layer_id, uint32_t n) const {
+    if (!doc) return std::nullopt;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i) return std::nullopt;
+    return downscale_rgba(doc->layers[*i].texture.view, doc->meta.width, doc->meta.height, n);
+}
+
+std::optional<DownscaledImage> Engine::composite_thumbnail(uint32_t n) {
+    if (!doc) return std::nullopt;
+    ensure_composite();
+    return downscale_rgba(doc->flat.view, doc->meta.width, doc->meta.height, n);
+}
+
+std::optional<Rgb> Engine::pick_color(float sx, float sy) {
+    if (!doc) return std::nullopt;
+    // While a stroke is open the composite as it is serves: the pick may miss that stroke.
+    if ((doc->recomposite || !doc->dirty.is_empty()) && !stroke) ensure_composite();
+    const Vec2 p = screen_to_canvas(Vec2{sx, sy});
+    if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < static_cast<float>(doc->meta.width) &&
+          p.y < static_cast<float>(doc->meta.height)))
+        return std::nullopt;
+    const int32_t x = geom::sat_cast<int32_t>(std::floor(static_cast<double>(p.x)));
+    const int32_t y = geom::sat_cast<int32_t>(std::floor(static_cast<double>(p.y)));
+    auto px = io::read_back(gpu, doc->flat.texture, {x, y, x + 1, y + 1});
+    if (!px || px->size() != 4) return std::nullopt;
+    const float a = static_cast<float>((*px)[3]) / 255.0f;
+    if (a <= 0.0f) return std::nullopt;
+    Rgb c;
+    for (int i = 0; i < 3; ++i) c[i] = std::min(1.0f, (static_cast<float>((*px)[i]) / 255.0f) / a);
+    return c;
+}
+
+namespace {
+
+IRect whole(const CanvasDoc& d) {
+    return {0, 0, static_cast<int32_t>(d.meta.width), static_cast<int32_t>(d.meta.height)};
+}
+
+bool at_layer_limit(const Engine& e) { return e.doc->meta.layers.size() >= e.layer_limit(); }
+
+
+}  // namespace
+
+std::optional<uint32_t> Engine::add_layer() {
+    if (!layer_change_prelude() || at_layer_limit(*this)) return std::nullopt;
+    GpuLayer l = GpuLayer::new_(gpu, doc->meta.width, doc->meta.height);
+    clear_texture(l.texture);
+    return push_layer(std::move(l), std::nullopt, std::nullopt);
+}
+
+std::expected<uint32_t, std::string> Engine::add_image_layer(std::span<const uint8_t> rgba, std::string name) {
+    if (!layer_change_prelude()) return std::unexpected("geen document");
+    if (at_layer_limit(*this)) return std::unexpected("maximum aantal lagen bereikt");
+    if (rgba.size() != size_t{doc->meta.width} * doc->meta.height * 4)
+        return std::unexpected("afbeelding heeft verkeerde grootte");
+    GpuLayer l = GpuLayer::new_(gpu, doc->meta.width, doc->meta.height);
+    io::upload_rect(gpu, l.texture.texture, whole(*doc), rgba);
+    return push_layer(std::move(l), std::move(name), std::nullopt);
+}
+
+std::optional<uint32_t> Engine::duplicate_layer(uint32_t layer_id) {
+    if (!layer_change_prelude() || at_layer_limit(*this)) return std::nullopt;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i) return std::nullopt;
+    GpuLayer l = GpuLayer::new_(gpu, doc->meta.width, doc->meta.height);
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    engine::copy_texture_rect(enc, doc->layers[*i].texture.texture, l.texture.texture, whole(*doc));
+    gpu.queue.submit(enc.finish());
+    LayerMeta templ = doc->meta.layers[*i];
+    std::string name = templ.name + " kopie";
+    doc->meta.active_layer = layer_id;
+    return push_layer(std::move(l), std::move(name), std::move(templ));
+}
+
+bool Engine::delete_layer(uint32_t layer_id) {
+    if (layer_locked(layer_id)) return false;
+    if (!layer_change_prelude()) return false;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i || doc->meta.layers.size() < 2) return false;
+    const uint32_t old_active = doc->meta.active_layer;
+    GpuLayer held = std::move(doc->layers[*i]);
+    LayerMeta meta = std::move(doc->meta.layers[*i]);
+    doc->layers.erase(doc->layers.begin() + static_cast<std::ptrdiff_t>(*i));
+    doc->meta.layers.erase(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(*i));
+    held.dirty_tiles.clear();
+    doc->removed_layers.insert(layer_id);
+    if (!doc->meta.layer_index(old_active))
+        doc->meta.active_layer = doc->meta.layers.empty() ? 0 : doc->meta.layers.back().id;
+    doc->recomposite = true;
+    record_layer_removed(*i, std::move(held), std::move(meta), old_active);
+    doc->modified = true;
+    redraw = true;
+    return true;
+}
+
+bool Engine::move_layer(uint32_t layer_id, std::size_t new_index) {
+    if (!layer_change_prelude()) return false;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i) return false;
+    const std::size_t target = std::min(new_index, doc->meta.layers.size() - 1);
+    if (target == *i) return false;
+    GpuLayer l = std::move(doc->layers[*i]);
+    LayerMeta m = std::move(doc->meta.layers[*i]);
+    doc->layers.erase(doc->layers.begin() + static_cast<std::ptrdiff_t>(*i));
+    doc->meta.layers.erase(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(*i));
+    doc->layers.insert(doc->layers.begin() + static_cast<std::ptrdiff_t>(target), std::move(l));
+    doc->meta.layers.insert(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(target), std::move(m));
+    doc->recomposite = true;
+    record_layer_order(layer_id, *i, target);
+    doc->modified = true;
+    redraw = true;
+    return true;
+}
+
+bool Engine::merge_down(uint32_t layer_id) {
+    if (doc) {
+        if (const auto i = doc->meta.layer_index(layer_id))
+            if (doc->meta.layers[*i].locked || (*i > 0 && doc->meta.layers[*i - 1].locked)) return false;
+    }
+    if (!layer_change_prelude()) return false;
+    const auto found = doc->meta.layer_index(layer_id);
+    if (!found || *found == 0) return false;
+    const std::size_t ui = *found, li = ui - 1;
+    const LayerMeta& upper = doc->meta.layers[ui];
+    LU lu{};
+    lu.opacity = upper.visible ? upper.opacity : 0.0f;
+    lu.blend = static_cast<uint32_t>(upper.blend);
+    gpu.queue.write_buffer(layer_uniforms, 0, {reinterpret_cast<const uint8_t*>(&lu), sizeof lu});
+    const gpu::BindGroup group = gpu.device.create_bind_group(
+        "merge", gpu.pipelines.layer_layout,
+        {{0, gpu::BufferBinding{layer_uniforms, 0, sizeof lu}},
+         {1, doc->layers[li].texture.view},
+         {2, doc->layers[ui].texture.view},
+         {3, dummy_mask.view},
+         {4, dummy_mask.view},
+         {5, dummy_sel.view},
+         {6, dummy_rgba.view},
+         {7, dummy_rgba.view},
+         {8, dummy_rgba.view}});
+    const IRect all = whole(*doc);
+    const gpu::Texture& lower = doc->layers[li].texture.texture;
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    gpu::TextureRecord before = snapshot_region(enc, lower, all);
+    {
+        gpu::RenderPass pass = enc.begin_render_pass({"merge", {{doc->scratch_a.view, 0, 0, std::nullopt}}});
+        pass.set_pipeline(gpu.pipelines.layer);
+        const uint32_t offsets[1] = {0};
+        pass.set_bind_group(0, group, offsets);
+        pass.draw(3);
+    }
+    engine::copy_texture_rect(enc, doc->scratch_a.texture, lower, all);
+    gpu::TextureRecord after = snapshot_region(enc, lower, all);
+    gpu.queue.submit(enc.finish());
+
+    const uint32_t old_active = doc->meta.active_layer;
+    const uint32_t lower_id = doc->meta.layers[li].id;
+    GpuLayer held = std::move(doc->layers[ui]);
+    LayerMeta held_meta = std::move(doc->meta.layers[ui]);
+    doc->layers.erase(doc->layers.begin() + static_cast<std::ptrdiff_t>(ui));
+    doc->meta.layers.erase(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(ui));
+    held.dirty_tiles.clear();
+    doc->removed_layers.insert(layer_id);
+    doc->meta.active_layer = lower_id;
+    mark_tiles_dirty(li, all);
+    doc->meta.layers[li].rev += 1;
+    doc->recomposite = true;
+    record_merge(lower_id, std::move(before), std::move(after), ui, std::move(held), std::move(held_meta), old_active);
+    doc->modified = true;
+    redraw = true;
+    return true;
+}
+
+void Engine::set_active_layer(uint32_t layer_id) {
+    if (!layer_change_prelude()) {
+        redraw = true;
+        return;
+    }
+    if (doc->meta.layer_index(layer_id) && doc->meta.active_layer != layer_id) {
+        doc->meta.active_layer = layer_id;
+        doc->recomposite = true;
+        doc->modified = true;
+    }
+    redraw = true;
+}
+
+uint32_t Engine::push_layer(GpuLayer layer, std::optional<std::string> name, std::optional<LayerMeta> templ) {
+    if (!doc) logger::panic("push_layer zonder tekening");
+    DocMeta& m = doc->meta;
+    const uint32_t id = m.next_layer_id++;
+    std::size_t at = 1;
+    if (const auto a = m.layer_index(m.active_layer)) at = *a + 1;
+    at = std::min(at, m.layers.size());
+    LayerMeta l;
+    if (templ) l = std::move(*templ);
+    l.id = id;
+    l.name = name ? std::move(*name) : "Laag " + std::to_string(id);
+    l.tiles.clear();
+    l.rev = 1;
+    doc->layers.insert(doc->layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(layer));
+    m.layers.insert(m.layers.begin() + static_cast<std::ptrdiff_t>(at), l);
+    mark_tiles_dirty(at, whole(*doc));
+    const uint32_t old_active = m.active_layer;
+    m.active_layer = id;
+    doc->recomposite = true;
+    record_layer_added(at, std::move(l), old_active);
+    doc->modified = true;
+    redraw = true;
+    return id;
+}
+
+bool Engine::layer_change_prelude() {
+    end_stroke();
+    commit_layer_props();
+    return doc.has_value();
+}
+
+void Engine::record_layer_added(std::size_t index, LayerMeta meta, uint32_t old_active) {
+    using E = UndoEntry;
+    const uint32_t id = meta.id;
+    push_undo(E{E::EntryGroup{{E{E::LayerAdded{index, std::nullopt, std::move(meta)}},
+                               E{E::ActiveLayerChange{old_active, id}}}}});
+}
+
+void Engine::record_layer_removed(std::size_t index, GpuLayer held, LayerMeta meta, uint32_t old_active) {
+    using E = UndoEntry;
+    push_undo(E{E::EntryGroup{{E{E::ActiveLayerChange{old_active, old_active}},
+                               E{E::LayerRemoved{index, std::move(held.texture), std::move(meta)}},
+                               E{E::ActiveLayerChange{old_active, doc->meta.active_layer}}}}});
+}
+
+void Engine::record_layer_order(uint32_t layer_id, std::size_t from, std::size_t to) {
+    push_undo(UndoEntry{UndoEntry::LayerOrder{layer_id, from, to}});
+}
+
+void Engine::record_merge(uint32_t lower_id, gpu::TextureRecord before, gpu::TextureRecord after, std::size_t upper_index,
+                          GpuLayer upper, LayerMeta upper_meta, uint32_t old_active) {
+    using E = UndoEntry;
+    const IRect all = whole(*doc);
+    push_undo(E{E::EntryGroup{{E{E::ActiveLayerChange{old_active, old_active}},
+                               E{E::PixelRect{lower_id, all, std::move(after), std::move(before)}},
+                               E{E::LayerRemoved{upper_index, std::move(upper.texture), std::move(upper_meta)}},
+                               E{E::ActiveLayerChange{old_active, lower_id}}}}});
+}
+
 // ---- Selection state, selection tools, fills, clearing and the clipboard
 
+namespace {
+
+int32_t side_of(uint32_t v) { return static_cast<int32_t>(std::min<uint32_t>(v, INT32_MAX)); }
+
+// Non-zero bytes' rectangle; each row is scanned from both ends up to its first non-zero byte.
+IRect mask_bounds(std::span<const uint8_t> mask, uint32_t w, uint32_t h) {
+    IRect r = IRect::EMPTY;
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint8_t* row = mask.data() + size_t{y} * w;
+        uint32_t a = 0;
+        while (a < w && row[a] == 0) ++a;
+        if (a == w) continue;
+        uint32_t b = w - 1;
+        while (row[b] == 0) --b;
+        if (r.is_empty()) r = {static_cast<int32_t>(a), static_cast<int32_t>(y), static_cast<int32_t>(b + 1),
+                               static_cast<int32_t>(y + 1)};
+        r.x0 = std::min(r.x0, static_cast<int32_t>(a));
+        r.x1 = std::max(r.x1, static_cast<int32_t>(b + 1));
+        r.y1 = static_cast<int32_t>(y + 1);
+    }
+    return r;
+}
+
+std::optional<std::vector<uint8_t>> stream_of(const std::vector<uint8_t>* mask) {
+    if (!mask) return std::nullopt;
+    return select_::rle_encode(*mask);
+}
+
+// Subtract keeps (1 - c) of each byte, add and replace-into-zero keep the larger coverage.
+uint8_t combine(uint8_t base, uint8_t c, SelectCombine mode) {
+    if (mode == SelectCombine::Subtract) return static_cast<uint8_t>((uint32_t{base} * (255u - c) + 127u) / 255u);
+    return std::max(base, c);
+}
+
+// One box pass: each byte becomes (S + r) / (2r + 1) of the 2r + 1 bytes around it, the edge
+// bytes standing in for those outside. Running sums make it independent of r.
+void box_line(const uint8_t* src, size_t stride, uint8_t* dst, size_t dstride, uint32_t n, uint32_t r) {
+    if (n == 0) return;
+    const auto at = [&](int64_t i) -> uint64_t {
+        return src[static_cast<size_t>(std::clamp<int64_t>(i, 0, int64_t{n} - 1)) * stride];
+    };
+    const uint64_t rr = r;
+    uint64_t s = (rr + 1) * at(0);
+    const uint64_t inside = std::min<uint64_t>(rr, n - 1);
+    for (uint64_t k = 1; k <= inside; ++k) s += at(static_cast<int64_t>(k));
+    s += (rr - inside) * at(int64_t{n} - 1);
+    const uint64_t div = 2 * rr + 1;
+    for (uint32_t i = 0; i < n; ++i) {
+        dst[size_t{i} * dstride] = static_cast<uint8_t>((s + rr) / div);
+        s += at(int64_t{i} + int64_t{r} + 1);
+        s -= at(int64_t{i} - int64_t{r});
+    }
+}
+
+float clamp_unit(float v) { return v >= 0.0f ? std::min(v, 1.0f) : 0.0f; }
+
+FU identity_fu(uint32_t w, uint32_t h, uint32_t flags, Vec4f params) {
+    FU u{};
+    u.m = {1.0f, 0.0f, 0.0f, 1.0f};
+    u.size = {static_cast<float>(w), static_cast<float>(h)};
+    u.flags = flags;
+    u.params = params;
+    return u;
+}
+
+}  // namespace
+
+void Engine::upload_selection(std::optional<std::vector<uint8_t>> mask) {
+    if (!doc) logger::panic("upload_selection zonder tekening");
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    redraw = true;
+    const bool fits = mask && mask->size() == size_t{w} * h;
+    const IRect b = fits ? mask_bounds(*mask, w, h) : IRect::EMPTY;
+    if (b.is_empty()) {
+        doc->selection_bytes.reset();
+        doc->selection_bounds = IRect::EMPTY;
+        return;
+    }
+    gpu.queue.write_texture({doc->selection.texture, 0, {0, 0, 0}}, *mask, {0, w, h}, {w, h, 1});
+    doc->selection_bounds = b;
+    doc->selection_bytes = std::move(mask);
+}
+
+const std::vector<uint8_t>* Engine::effective_selection() const {
+    if (held_selection.open) return held_selection.before ? &*held_selection.before : nullptr;
+    return doc && doc->selection_bytes ? &*doc->selection_bytes : nullptr;
+}
+
+bool Engine::selection_transaction(const std::function<bool()>& body) {
+    if (selection_depth != 0 || !doc) {
+        ++selection_depth;
+        const bool r = body();
+        --selection_depth;
+        return r;
+    }
+    auto before = stream_of(effective_selection());
+    selection_depth = 1;
+    const bool r = body();
+    selection_depth = 0;
+    auto after = doc ? stream_of(effective_selection()) : std::nullopt;
+    if (doc && before != after) push_selection_entry(std::move(before), std::move(after));
+    return r;
+}
+
+void Engine::select_all() {
+    selection_transaction([this] {
+        if (!doc) return false;
+        const uint32_t n = doc->meta.width * doc->meta.height;
+        upload_selection(std::vector<uint8_t>(n, 255));
+        return true;
+    });
+}
+
+void Engine::deselect() {
+    if (!doc) {
+        redraw = true;
+        return;
+    }
+    selection_transaction([this] {
+        doc->selection_bytes.reset();
+        doc->selection_bounds = IRect::EMPTY;
+        redraw = true;
+        return true;
+    });
+}
+
+void Engine::invert_selection() {
+    selection_transaction([this] {
+        if (!doc || !doc->selection_bytes) return false;
+        std::vector<uint8_t> m = std::move(*doc->selection_bytes);
+        doc->selection_bytes.reset();
+        for (uint8_t& v : m) v = static_cast<uint8_t>(255 - v);
+        upload_selection(std::move(m));
+        return true;
+    });
+}
+
+uint32_t Engine::store_selection() {
+    if (!doc || !doc->selection_bytes) return 0;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    std::erase_if(stored_selections, [&](const StoredSelection& s) { return s.width != w || s.height != h; });
+    stored_selections.push_back({w, h, *doc->selection_bytes});
+    if (stored_selections.size() > 8) stored_selections.erase(stored_selections.begin());
+    return static_cast<uint32_t>(stored_selections.size());
+}
+
+bool Engine::load_selection(uint32_t index) {
+    return selection_transaction([this, index] {
+        end_stroke();
+        if (!doc) return false;
+        uint32_t seen = 0;
+        for (const StoredSelection& s : stored_selections) {
+            if (s.width != doc->meta.width || s.height != doc->meta.height) continue;
+            if (seen++ == index) {
+                upload_selection(s.mask);
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+std::optional<std::vector<uint8_t>> Engine::selection_to_save() const {
+    if (selection_before_transform) return *selection_before_transform;
+    if (!doc) return std::nullopt;
+    if (const auto* m = effective_selection()) return *m;
+    return std::nullopt;
+}
+
+void Engine::restore_selection_before_transform() {
+    auto lifted = std::move(selection_before_transform);
+    selection_before_transform.reset();
+    if (!lifted) return;
+    if (doc) upload_selection(std::move(lifted));
+    redraw = true;
+}
+
+void Engine::end_held_selection() {
+    if (!held_selection.open) return;
+    auto held = std::move(held_selection.before);
+    held_selection = {};
+    if (!doc) return;
+    upload_selection(std::move(held));
+}
+
+void Engine::apply_selection_stream(const std::optional<std::vector<uint8_t>>& stream) {
+    held_selection = {};
+    if (!doc) return;
+    std::optional<std::vector<uint8_t>> mask;
+    if (stream) mask = select_::rle_decode(*stream, size_t{doc->meta.width} * doc->meta.height);
+    upload_selection(std::move(mask));
+}
+
+Vec2 Engine::screen_to_canvas(float x, float y) const {
+    const float dx = x - pan.x, dy = y - pan.y;
+    const float m = mirrored ? -1.0f : 1.0f;
+    const float c = std::cos(rotation), s = std::sin(rotation);
+    return {m * (dx * c + dy * s) / zoom, (dy * c - dx * s) / zoom};
+}
+
+std::optional<std::pair<uint32_t, uint32_t>> Engine::screen_to_pixel(float x, float y) const {
+    if (!doc) return std::nullopt;
+    const Vec2 p = screen_to_canvas(x, y);
+    if (!(p.x >= 0.0f && p.x < static_cast<float>(doc->meta.width) && p.y >= 0.0f &&
+          p.y < static_cast<float>(doc->meta.height)))
+        return std::nullopt;
+    return std::pair{geom::sat_cast<uint32_t>(p.x), geom::sat_cast<uint32_t>(p.y)};
+}
+
+bool Engine::select_shape(SelectShape kind, std::span<const float> screen, SelectCombine mode) {
+    end_stroke();
+    std::vector<Vec2> pts;
+    for (size_t i = 0; i + 1 < screen.size(); i += 2) pts.push_back(screen_to_canvas(screen[i], screen[i + 1]));
+    return select_shape_canvas(kind, pts, mode);
+}
+
+bool Engine::select_shape_canvas(SelectShape kind, std::span<const Vec2> points, SelectCombine mode) {
+    return selection_transaction([&] { return select_shape_canvas_inner(kind, points, mode); });
+}
+
+bool Engine::select_shape_canvas_inner(SelectShape kind, std::span<const Vec2> points, SelectCombine mode) {
+    if (!doc) return false;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const std::vector<Vec2> outline = select_::shape_outline(kind, points);
+    float sum = 0.0f;
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const Vec2& a = outline[i];
+        const Vec2& b = outline[(i + 1) % outline.size()];
+        sum += a.x * b.y - b.x * a.y;
+    }
+    if (outline.size() < 3 || !(std::fabs(sum) / 2.0f >= 2.0f)) {
+        if (mode == SelectCombine::Replace) {
+            doc->selection_bytes.reset();
+            doc->selection_bounds = IRect::EMPTY;
+            redraw = true;
+        }
+        return false;
+    }
+    const RectMask cov = select_::polygon_mask(outline, {0, 0, side_of(w), side_of(h)});
+    std::optional<std::vector<uint8_t>> current = std::move(doc->selection_bytes);
+    doc->selection_bytes.reset();
+    std::vector<uint8_t> base;
+    if (mode != SelectCombine::Replace && current) base = std::move(*current);
+    else base.assign(size_t{w} * h, mode == SelectCombine::Subtract ? 255 : 0);
+    if (!cov.rect.is_empty()) {
+        const auto cw = static_cast<size_t>(cov.rect.width());
+        for (int32_t y = cov.rect.y0; y < cov.rect.y1; ++y)
+            for (int32_t x = cov.rect.x0; x < cov.rect.x1; ++x) {
+                uint8_t& b = base[size_t(y) * w + size_t(x)];
+                b = combine(b, cov.bytes[size_t(y - cov.rect.y0) * cw + size_t(x - cov.rect.x0)], mode);
+            }
+    }
+    upload_selection(std::move(base));
+    return true;
+}
+
+bool Engine::wand_select(float x, float y, float tolerance, bool sample_all, SelectCombine mode) {
+    return selection_transaction([&] { return wand_select_inner(x, y, tolerance, sample_all, mode); });
+}
+
+bool Engine::wand_select_inner(float x, float y, float tolerance, bool sample_all, SelectCombine mode) {
+    end_stroke();
+    cancel_edit();
+    commit_layer_props();
+    if (!doc || doc->meta.layers.empty()) return false;
+    const auto px = screen_to_pixel(x, y);
+    if (!px) return false;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const gpu::Texture* src = nullptr;
+    if (sample_all) {
+        ensure_composite();
+        src = &doc->flat.texture;
+    } else {
+        src = &doc->layers[doc->meta.layer_index(doc->meta.active_layer).value_or(0)].texture.texture;
+    }
+    const auto pixels = io::read_back(gpu, *src, {0, 0, side_of(w), side_of(h)});
+    if (!pixels) return false;
+    const auto fill = fill::flood_fill(*pixels, w, h, px->first, px->second, tolerance, 1);
+    if (!fill) return false;
+    std::optional<std::vector<uint8_t>> current = std::move(doc->selection_bytes);
+    doc->selection_bytes.reset();
+    std::vector<uint8_t> base;
+    if (mode != SelectCombine::Replace && current) base = std::move(*current);
+    else base.assign(size_t{w} * h, 0);
+    const size_t n = std::min(fill->mask.size(), base.size());
+    for (size_t i = 0; i < n; ++i)
+        base[i] = mode == SelectCombine::Replace ? fill->mask[i] : combine(base[i], fill->mask[i], mode);
+    if (std::ranges::none_of(base, [](uint8_t v) { return v != 0; })) {
+        deselect();
+        return false;
+    }
+    upload_selection(std::move(base));
+    return true;
+}
+
+bool Engine::select_layer_alpha(uint32_t layer_id, SelectCombine mode) {
+    return selection_transaction([&] { return select_layer_alpha_inner(layer_id, mode); });
+}
+
+bool Engine::select_layer_alpha_inner(uint32_t layer_id, SelectCombine mode) {
+    end_stroke();
+    cancel_edit();
+    if (!doc) return false;
+    const auto li = doc->meta.layer_index(layer_id);
+    if (!li) return false;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const auto pixels = io::read_back(gpu, doc->layers[*li].texture.texture, {0, 0, side_of(w), side_of(h)});
+    if (!pixels) return false;
+    std::optional<std::vector<uint8_t>> current = std::move(doc->selection_bytes);
+    doc->selection_bytes.reset();
+    std::vector<uint8_t> base;
+    if (mode != SelectCombine::Replace && current) base = std::move(*current);
+    else base.assign(size_t{w} * h, mode == SelectCombine::Subtract ? 255 : 0);
+    const size_t n = std::min(pixels->size() / 4, base.size());
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t a = (*pixels)[i * 4 + 3];
+        base[i] = mode == SelectCombine::Replace ? a : combine(base[i], a, mode);
+    }
+    if (std::ranges::none_of(base, [](uint8_t v) { return v != 0; })) {
+        deselect();
+        return false;
+    }
+    upload_selection(std::move(base));
+    return true;
+}
+
+bool Engine::feather_selection(float amount) {
+    return selection_transaction([&] { return feather_selection_inner(amount); });
+}
+
+bool Engine::feather_selection_inner(float amount) {
+    if (!doc || !doc->selection_bytes) return false;
+    std::vector<uint8_t> m = std::move(*doc->selection_bytes);
+    doc->selection_bytes.reset();
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const uint32_t r = std::max<uint32_t>(geom::sat_cast<uint32_t>(std::round(amount / 1.7f)), 1);
+    std::vector<uint8_t> tmp(m.size());
+    for (int pass = 0; pass < 3; ++pass) {
+        for (uint32_t y = 0; y < h; ++y) box_line(&m[size_t{y} * w], 1, &tmp[size_t{y} * w], 1, w, r);
+        for (uint32_t x = 0; x < w; ++x) box_line(&tmp[x], w, &m[x], w, h, r);
+    }
+    upload_selection(std::move(m));
+    return true;
+}
+
+bool Engine::select_region_at(float x, float y) {
+    end_stroke();
+    if (!stay_inside || !doc) return false;
+    const auto px = screen_to_pixel(x, y);
+    if (!px) return false;
+    const auto& layers = doc->meta.layers;
+    const auto ref = std::ranges::find_if(layers, [](const LayerMeta& l) { return l.reference && l.visible; });
+    if (ref == layers.end() || ref->id == doc->meta.active_layer) return false;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const bool cached = lines_cache && lines_cache->layer_id == ref->id && lines_cache->rev == ref->rev &&
+                        lines_cache->pixels.size() == size_t{w * h * 4};
+    if (!cached) {
+        auto pixels = io::read_back(gpu, doc->layers[static_cast<size_t>(ref - layers.begin())].texture.texture,
+                                    {0, 0, side_of(w), side_of(h)});
+        if (!pixels) return false;
+        lines_cache = LinesCache{ref->id, ref->rev, std::move(*pixels)};
+    }
+    auto region = fill::flood_fill_gaps(lines_cache->pixels, w, h, px->first, px->second, 0.25f, 2, gap_size);
+    if (!region) return false;
+    if (std::ranges::count_if(region->mask, [](uint8_t v) { return v != 0; }) < 16) return false;
+    if (!doc->selection_bytes) {
+        upload_selection(std::move(region->mask));
+        held_selection = {true, std::nullopt};
+    } else {
+        std::vector<uint8_t> own = *doc->selection_bytes;
+        std::vector<uint8_t> limited = std::move(region->mask);
+        for (size_t i = 0; i < limited.size() && i < own.size(); ++i) limited[i] = std::min(limited[i], own[i]);
+        upload_selection(std::move(limited));
+        held_selection = {true, std::move(own)};
+    }
+    return true;
+}
+
+void Engine::set_stay_inside(bool on) {
+    stay_inside = on;
+    if (!on) lines_cache.reset();
+}
+
+uint32_t Engine::set_gap_size(uint32_t n) {
+    gap_size = std::min<uint32_t>(n, 64);
+    return gap_size;
+}
+
+void Engine::pixel_rect_edit(std::size_t li, IRect r, std::string_view entry, const FU& record,
+                             const gpu::TextureView& b) {
+    GpuLayer& layer = doc->layers[li];
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    gpu::TextureRecord before = snapshot_region(enc, layer.texture.texture, r);
+    run_filter(enc, gpu.pipelines.filter(entry), 0, record, layer.texture.view, b, doc->scratch_a.view);
+    engine::copy_texture_rect(enc, doc->scratch_a.texture, layer.texture.texture, r);
+    gpu::TextureRecord after = snapshot_region(enc, layer.texture.texture, r);
+    gpu.queue.submit(enc.finish());
+    mark_tiles_dirty(li, r);
+    doc->meta.layers[li].rev += 1;
+    doc->recomposite = true;
+    push_undo(pixel_entry(doc->meta.layers[li].id, r, std::move(before), std::move(after)));
+}
+
+bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float tolerance, uint32_t grow, bool sample_all) {
+    if (active_layer_locked()) return false;
+    end_stroke();
+    cancel_edit();
+    commit_layer_props();
+    if (!doc || doc->meta.layers.empty()) return false;
+    const auto px = screen_to_pixel(x, y);
+    if (!px) return false;
+    if (sample_all) ensure_composite();
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const size_t active = doc->meta.layer_index(doc->meta.active_layer).value_or(0);
+    const auto& layers = doc->meta.layers;
+    const auto ref = std::ranges::find_if(layers, [](const LayerMeta& l) { return l.reference && l.visible; });
+    const gpu::Texture* src = &doc->layers[active].texture.texture;
+    if (ref != layers.end() && ref->id != doc->meta.active_layer)
+        src = &doc->layers[static_cast<size_t>(ref - layers.begin())].texture.texture;
+    else if (sample_all)
+        src = &doc->flat.texture;
+    const auto pixels = io::read_back(gpu, *src, {0, 0, side_of(w), side_of(h)});
+    if (!pixels) return false;
+    auto fill = fill::flood_fill_gaps(*pixels, w, h, px->first, px->second, tolerance, grow, gap_size);
+    if (!fill) return false;
+    const bool sel = doc->selection_bytes.has_value();
+    const IRect r = sel ? IRect::intersect(fill->bounds, doc->selection_bounds) : fill->bounds;
+    if (r.is_empty()) return false;
+    gpu::TextureDescriptor d;
+    d.label = "fill_mask";
+    d.width = std::max<uint32_t>(w, 1);
+    d.height = std::max<uint32_t>(h, 1);
+    d.format = gpu::TextureFormat::R8Unorm;
+    d.usage = gpu::TextureUsage::COPY_DST | gpu::TextureUsage::TEXTURE_BINDING | gpu::TextureUsage::RENDER_ATTACHMENT;
+    const gpu::TextureRecord mask = gpu::make_texture(gpu.device, d);
+    gpu.queue.write_texture({mask.texture, 0, {0, 0, 0}}, fill->mask, {0, w, h}, {w, h, 1});
+    const uint32_t flags = (sel ? 1u : 0u) | (layers[active].alpha_lock ? 4u : 0u);
+    pixel_rect_edit(active, r, "fs_fill", identity_fu(w, h, flags, {colour[0], colour[1], colour[2], clamp_unit(opacity)}),
+                    mask.view);
+    return true;
+}
+
+bool Engine::fill_selection(Rgb colour, float opacity) {
+    if (active_layer_locked()) return false;
+    end_stroke();
+    cancel_edit();
+    commit_layer_props();
+    if (!doc || doc->meta.layers.empty() || !doc->selection_bytes || doc->selection_bounds.is_empty()) return false;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const IRect r = IRect::intersect(doc->selection_bounds, {0, 0, side_of(w), side_of(h)});
+    const size_t active = doc->meta.layer_index(doc->meta.active_layer).value_or(0);
+    const uint32_t flags = doc->meta.layers[active].alpha_lock ? 4u : 0u;
+    pixel_rect_edit(active, r, "fs_fill", identity_fu(w, h, flags, {colour[0], colour[1], colour[2], clamp_unit(opacity)}),
+                    doc->selection.view);
+    return true;
+}
+
+void Engine::clear_layer(uint32_t layer_id) {
+    if (!doc || !doc->selection_bytes) {
+        clear_layer_all(layer_id);
+        return;
+    }
+    end_stroke();
+    cancel_edit();
+    if (!doc || !doc->selection_bytes) return;
+    const auto li = doc->meta.layer_index(layer_id);
+    // A locked layer is never changed, with or without a selection.
+    if (!li || doc->meta.layers[*li].locked) return;
+    pixel_rect_edit(*li, doc->selection_bounds, "fs_mask",
+                    identity_fu(doc->meta.width, doc->meta.height, 1u | 2u, {0, 0, 0, 0}), dummy_rgba.view);
+}
+
+bool Engine::copy_selection() {
+    end_stroke();
+    cancel_edit();
+    if (!doc || doc->meta.layers.empty()) return false;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const size_t active = doc->meta.layer_index(doc->meta.active_layer).value_or(0);
+    const bool sel = doc->selection_bytes.has_value();
+    IRect r = doc->selection_bounds;
+    if (!sel) {
+        const auto b = layer_content_bounds(active);
+        if (!b) return false;
+        r = *b;
+    }
+    gpu::TextureRecord tex = canvas_texture(gpu.device, "clipboard", w, h, gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    run_filter(enc, gpu.pipelines.filter("fs_mask"), 0, identity_fu(w, h, sel ? 1u : 0u, {0, 0, 0, 0}),
+               doc->layers[active].texture.view, dummy_rgba.view, tex.view);
+    gpu.queue.submit(enc.finish());
+    clipboard = Clipboard{std::move(tex), r, w, h};
+    return true;
+}
+
+bool Engine::cut_selection() {
+    // Cutting from a locked layer would copy without clearing: refuse the whole cut.
+    if (active_layer_locked()) return false;
+    if (!copy_selection()) return false;
+    clear_layer(doc->meta.layers[doc->meta.layer_index(doc->meta.active_layer).value_or(0)].id);
+    return true;
+}
+
+std::optional<uint32_t> Engine::paste_as_layer() {
+    end_stroke();
+    cancel_edit();
+    commit_layer_props();
+    if (!clipboard || !doc) return std::nullopt;
+    if (doc->meta.layers.size() >= layer_limit()) return std::nullopt;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    GpuLayer layer = GpuLayer::new_(gpu, w, h);
+    clear_texture(layer.texture);
+    const IRect cr = clipboard->rect;
+    const IRect r{std::max(cr.x0, 0), std::max(cr.y0, 0), std::min({cr.x1, side_of(w), side_of(clipboard->width)}),
+                  std::min({cr.y1, side_of(h), side_of(clipboard->height)})};
+    if (!r.is_empty()) {
+        gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+        engine::copy_texture_rect(enc, clipboard->texture.texture, layer.texture.texture, r);
+        gpu.queue.submit(enc.finish());
+    }
+    return push_layer(std::move(layer), std::string("Geplakt"), std::nullopt);
+}
+
+std::optional<uint32_t> Engine::move_selection_to_layer(bool to_existing, uint32_t target) {
+    end_stroke();
+    cancel_edit();
+    commit_layer_props();
+    if (!doc || doc->meta.layers.empty()) return std::nullopt;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    size_t si = doc->meta.layer_index(doc->meta.active_layer).value_or(0);
+    if (doc->meta.layers[si].locked || doc->meta.layers[si].mask) return std::nullopt;
+    std::optional<size_t> ti;
+    if (to_existing) {
+        ti = doc->meta.layer_index(target);
+        if (!ti || *ti == si || doc->meta.layers[*ti].locked || doc->meta.layers[*ti].mask) return std::nullopt;
+    } else if (doc->meta.layers.size() >= layer_limit()) {
+        return std::nullopt;
+    }
+    const bool sel = doc->selection_bytes.has_value();
+    IRect r = doc->selection_bounds;
+    if (!sel) {
+        const auto b = layer_content_bounds(si);
+        if (!b) return std::nullopt;
+        r = *b;
+    }
+    r = IRect::intersect(r, {0, 0, side_of(w), side_of(h)});
+    if (r.is_empty()) return std::nullopt;
+
+    const gpu::TextureRecord piece_tex = new_piece_texture();
+    {
+        gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+        run_filter(enc, gpu.pipelines.filter("fs_mask"), 0, identity_fu(w, h, sel ? 1u : 0u, {0, 0, 0, 0}),
+                   doc->layers[si].texture.view, dummy_rgba.view, piece_tex.view);
+        gpu.queue.submit(enc.finish());
+    }
+    const auto piece = io::read_back(gpu, piece_tex.texture, r);
+    if (!piece) return std::nullopt;
+    bool visible = false;
+    for (size_t i = 3; i < piece->size(); i += 4) visible |= (*piece)[i] != 0;
+    if (!visible) return std::nullopt;
+
+    std::vector<UndoEntry> steps;
+    uint32_t receiver = 0;
+    if (ti) {
+        GpuLayer& t = doc->layers[*ti];
+        gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+        gpu::TextureRecord before = snapshot_region(enc, t.texture.texture, r);
+        gpu.queue.submit(enc.finish());
+        auto dst = io::read_back(gpu, t.texture.texture, r);
+        if (!dst) return std::nullopt;
+        for (size_t i = 0; i < dst->size(); i += 4) {
+            const uint32_t sa = (*piece)[i + 3];
+            for (size_t k = 0; k < 4; ++k) {
+                const uint32_t v = (uint32_t{(*dst)[i + k]} * (255 - sa) + 127) / 255 + (*piece)[i + k];
+                (*dst)[i + k] = static_cast<uint8_t>(std::min<uint32_t>(v, 255));
+            }
+        }
+        io::upload_rect(gpu, t.texture.texture, r, *dst);
+        gpu::CommandEncoder enc2 = gpu.device.create_command_encoder();
+        gpu::TextureRecord after = snapshot_region(enc2, t.texture.texture, r);
+        gpu.queue.submit(enc2.finish());
+        mark_tiles_dirty(*ti, r);
+        doc->meta.layers[*ti].rev += 1;
+        receiver = doc->meta.layers[*ti].id;
+        steps.push_back(pixel_entry(receiver, r, std::move(before), std::move(after)));
+    } else {
+        std::string name = doc->meta.layers[si].name + " (stuk)";
+        GpuLayer layer = GpuLayer::new_(gpu, w, h);
+        clear_texture(layer.texture);
+        io::upload_rect(gpu, layer.texture.texture, r, *piece);
+        receiver = push_layer(std::move(layer), std::move(name), std::nullopt);
+        steps.push_back(take_last_undo_entry());
+        si = doc->meta.layer_index(doc->meta.layers[si].id).value_or(si);
+    }
+    // The new layer went in above the source, so the source index is unchanged.
+    GpuLayer& s = doc->layers[si];
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    gpu::TextureRecord before = snapshot_region(enc, s.texture.texture, r);
+    if (sel) {
+        run_filter(enc, gpu.pipelines.filter("fs_mask"), 0, identity_fu(w, h, 1u | 2u, {0, 0, 0, 0}), s.texture.view,
+                   dummy_rgba.view, doc->scratch_a.view);
+        engine::copy_texture_rect(enc, doc->scratch_a.texture, s.texture.texture, r);
+        gpu::TextureRecord after = snapshot_region(enc, s.texture.texture, r);
+        gpu.queue.submit(enc.finish());
+        steps.push_back(pixel_entry(doc->meta.layers[si].id, r, std::move(before), std::move(after)));
+    } else {
+        gpu.queue.submit(enc.finish());
+        io::upload_rect(gpu, s.texture.texture, r, std::vector<uint8_t>(size_t(r.width()) * size_t(r.height()) * 4, 0));
+        gpu::CommandEncoder enc2 = gpu.device.create_command_encoder();
+        gpu::TextureRecord after = snapshot_region(enc2, s.texture.texture, r);
+        gpu.queue.submit(enc2.finish());
+        steps.push_back(pixel_entry(doc->meta.layers[si].id, r, std::move(before), std::move(after)));
+    }
+    mark_tiles_dirty(si, r);
+    doc->meta.layers[si].rev += 1;
+    doc->recomposite = true;
+    push_undo(group_entry(std::move(steps)));
+    return receiver;
+}
+
+UndoEntry Engine::pixel_entry(uint32_t layer_id, IRect rect, gpu::TextureRecord before, gpu::TextureRecord after) const {
+    return UndoEntry{UndoEntry::PixelRect{layer_id, rect, std::move(after), std::move(before)}};
+}
+
+UndoEntry Engine::group_entry(std::vector<UndoEntry> entries) const {
+    return UndoEntry{UndoEntry::EntryGroup{std::move(entries)}};
+}
+
+void Engine::push_selection_entry(std::optional<std::vector<uint8_t>> before, std::optional<std::vector<uint8_t>> after) {
+    push_undo(UndoEntry{UndoEntry::SelectionChange{std::move(before), std::move(after)}});
+}
+
+UndoEntry Engine::take_last_undo_entry() {
+    auto& u = doc->undo;
+    if (u.group && !u.group->empty()) {
+        UndoEntry e = std::move(u.group->back());
+        u.group->pop_back();
+        return e;
+    }
+    if (u.history.empty()) logger::panic("take_last_undo_entry: geschiedenis leeg");
+    UndoEntry e = std::move(u.history.back());
+    u.history.pop_back();
+    return e;
+}
+
+// Stand-ins until the edit and layer-property work is merged.
+void Engine::cancel_edit() {}
+void Engine::commit_layer_props() {}
+void Engine::clear_layer_all(uint32_t) {}
 // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
 
 // ---- Edit sessions: adjustments, gradients, transform, warp

@@ -5,19 +5,24 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "brush.h"
 #include "doc.h"
 #include "geom.h"
 #include "gpu.h"
+#include "select.h"
+#include "shape.h"
 
 using Rgb = std::array<float, 3>;
 
@@ -39,18 +44,136 @@ struct GpuLayer {
 
 // The records below belong to the stroke, edit, undo and property operations built on this
 // one; they start empty here.
-struct ActiveStroke {};
+// The smudge-type stroke state; filled in by the smudge, wet-paint and clone strokes.
+struct SmudgeState {};
+
+// One open brush stroke, pen-down to pen-up.
+struct ActiveStroke {
+    explicit ActiveStroke(Stroker s) : stroker(std::move(s)) {}
+
+    Stroker stroker;
+    std::vector<StrokePoint> points;
+    BrushParams params;
+    std::vector<Dab> pending_dabs;  // made, not yet drawn
+    std::vector<Dab> end_dabs;      // provisional taper, redrawn every frame into "pred"
+    std::vector<StrokePoint> snap_buffer;
+    std::optional<SmudgeState> smudge;
+    std::optional<StrokeSettings> saved_setup;
+    bool hold = false;
+    Vec2 hold_point;
+    float hold_radius = 0.0f;
+    std::optional<Guide> mirror_guide;
+    std::optional<Guide> assist_guide;
+    bool line_snap = false;
+    Vec2 line_origin;
+    Vec2 line_direction;
+    FittedShape shape;
+    Rgb colour{0.0f, 0.0f, 0.0f};
+    float opacity = 1.0f;
+    uint32_t layer_id = 0;
+    uint32_t seed = 0;
+    float wet_edge = 0.0f;
+    float wet_edge_radius = 2.0f;
+    int32_t dual_mode = -1;
+    bool clear_masks = false;
+    bool erase = false;
+    bool dye = false;
+    bool per_dab_colour = false;
+    bool clear_aux = false;
+    uint8_t ruler_snap = 2;  // 2 undecided, 1 on, 0 off
+};
 struct EditSession {};
 struct LastShape {};
 struct PendingProps {};
-struct UndoEntry {};
+
+// One step of the undo history. Each kind describes its change both ways, so the same entry
+// is applied backwards by undo and forwards by redo. Pixels stay on the GPU.
+struct UndoEntry {
+    // Tag 0. No after image: the rectangle is fully transparent after the change.
+    struct PixelRect {
+        uint32_t layer_id = 0;
+        IRect rect = IRect::EMPTY;
+        std::optional<gpu::TextureRecord> after;
+        gpu::TextureRecord before;
+    };
+    // Tags 1 and 2. The layer's texture is held exactly while the layer is out of the stack.
+    struct LayerAdded {
+        uint64_t position = 0;  // 0 = bottom
+        std::optional<gpu::TextureRecord> held;
+        LayerMeta meta;
+    };
+    struct LayerRemoved {
+        uint64_t position = 0;
+        std::optional<gpu::TextureRecord> held;
+        LayerMeta meta;
+    };
+    // Tag 3.
+    struct LayerOrder {
+        uint32_t layer_id = 0;
+        uint64_t old_index = 0;
+        uint64_t new_index = 0;
+    };
+    // Tag 4.
+    struct LayerProps {
+        uint32_t layer_id = 0;
+        LayerMeta before;
+        LayerMeta after;
+    };
+    // Tag 5.
+    struct BackgroundChange {
+        Rgb before_color{1.0f, 1.0f, 1.0f};
+        bool before_visible = true;
+        Rgb after_color{1.0f, 1.0f, 1.0f};
+        bool after_visible = true;
+    };
+    // Tag 6.
+    struct PaperChange {
+        PaperKind before_paper = PaperKind::Glad;
+        Rgb before_background{1.0f, 1.0f, 1.0f};
+        PaperKind after_paper = PaperKind::Glad;
+        Rgb after_background{1.0f, 1.0f, 1.0f};
+    };
+    // Tag 7.
+    struct ActiveLayerChange {
+        uint32_t from = 0;
+        uint32_t to = 0;
+    };
+    // Tag 8. Masks in the selection run-length code; none = nothing selected.
+    struct SelectionChange {
+        std::optional<std::vector<uint8_t>> before;
+        std::optional<std::vector<uint8_t>> after;
+    };
+    // Tag 9. Members in the order they were pushed.
+    struct EntryGroup {
+        std::vector<UndoEntry> entries;
+    };
+
+    // The alternative's index is the tag.
+    std::variant<PixelRect, LayerAdded, LayerRemoved, LayerOrder, LayerProps, BackgroundChange, PaperChange,
+                 ActiveLayerChange, SelectionChange, EntryGroup>
+        kind;
+
+    uint32_t tag() const { return static_cast<uint32_t>(kind.index()); }
+    // Memory charged against the history's budget.
+    uint64_t byte_size() const;
+};
 
 struct UndoStack {
     std::deque<UndoEntry> history;  // oldest first
-    std::vector<UndoEntry> redo;
+    std::vector<UndoEntry> redo;    // most recently undone last
     std::optional<std::vector<UndoEntry>> group;
     std::size_t max_entries = 250;
     uint64_t budget_bytes = 0;
+
+    // Into the open group when there is one; otherwise onto the history, dropping the redo
+    // list, then trimmed. Callers set the modified and redraw flags.
+    void push(UndoEntry entry);
+    // Drops the oldest entries while there are more than max_entries or history and redo
+    // together exceed the budget; never drops the last entry.
+    void trim();
+    // Closes the open group; one member is pushed as itself, more as one group. Returns the
+    // member count (0 without an open group).
+    std::size_t end_group();
 };
 
 struct StoredSelection {
@@ -60,21 +183,29 @@ struct StoredSelection {
 };
 
 // A temporary selection in place (stay inside the lines): what the stroke's end puts back.
-struct SelectionTransaction {
-    bool open = false;
+struct HeldSelection {
+    bool open = false;                           // false: nothing held
     std::optional<std::vector<uint8_t>> before;  // none: nothing was selected before
 };
 
+// The last read-back of the reference layer for "stay inside the lines": reused while the
+// layer, its content revision and the canvas size are the same.
 struct LinesCache {
-    uint32_t width = 0;
-    uint32_t height = 0;
+    uint32_t layer_id = 0;
+    uint64_t rev = 0;
     std::vector<uint8_t> pixels;
 };
 
+// Copied pixels (premultiplied) at their canvas positions in a texture of the copy-time size.
 struct Clipboard {
     gpu::TextureRecord texture;
     IRect rect = IRect::EMPTY;
+    uint32_t width = 0;
+    uint32_t height = 0;
 };
+
+// How a selection tool's new coverage meets the current selection.
+enum class SelectCombine : uint8_t { Replace = 0, Add = 1, Subtract = 2 };
 
 struct FrameView {
     uint64_t current = 0;
@@ -86,8 +217,24 @@ struct FrameView {
     uint8_t mode = 2;  // 0 on, 1 on with coloured onion skins, 2 off
 };
 
+// Scale, rotation, offset and mirror of the canvas on screen; canvas to screen mirrors x about
+// the canvas origin, rotates, scales and translates.
+struct ViewTransform {
+    float zoom = 1.0f;
+    float rotation = 0.0f;
+    Vec2 pan;
+    bool mirrored = false;
+};
+
+// How one layer shows in the animation frame view: opacity factor and frame distance.
+struct OnionFactor {
+    float factor = 1.0f;
+    int64_t offset = 0;
+};
+
+// The symmetry guide the dabs being drawn are mirrored by; none outside a stroke's drawing.
 struct StrokeSymmetry {
-    GuideKind mode = GuideKind::None;
+    std::optional<Guide> guide;
 };
 
 struct CloneSource {
@@ -172,7 +319,7 @@ struct Engine {
     gpu::Sampler tip_sampler;
     std::map<std::string, uint32_t> tip_slots;
     std::optional<std::vector<Rgb>> stroke_colors;
-    SelectionTransaction selection_transaction;
+    HeldSelection held_selection;
     std::optional<std::vector<uint8_t>> selection_before_transform;
     std::optional<LinesCache> lines_cache;
     FrameView frame_view;
@@ -246,11 +393,206 @@ struct Engine {
 
     // ---- Strokes: lifecycle, dabs, commit; the undo history
 
+    // Opens a stroke of the brush's kind; `colour` receives the jittered colour. Whether a
+    // stroke opened shows in `stroke`.
+    void begin_stroke(const BrushParams& params, float size, float opacity, Rgb& colour, bool erase, float smoothing,
+                      float pressure_exponent, bool mouse);
+    // The opening step shared by every kind of stroke.
+    void start_stroke(const BrushParams& params, float size, float opacity, const Rgb& colour, bool erase,
+                      float smoothing, float pressure_exponent, bool mouse);
+    // Six floats per sample: screen x, y, pressure, tilt, azimuth, time in ms.
+    void stroke_points(std::span<const float> samples);
+    std::vector<StrokePoint> to_stroke_points(std::span<const float> samples) const;
+    // Commits the open stroke as one undo step; harmless without one.
+    void end_stroke();
+    // Drops the open stroke without a trace.
+    void abort_stroke();
+    void set_stroke_colors(std::span<const Rgb> colours);
+
+    DabU dab_uniform(const BrushParams& params, float width, float height, float paper, uint32_t seed,
+                     int32_t dual_mode) const;
+    // Target 0 "mask", 1 "mask" with the second-tip mask, 2 "pred", 3 "streek_dubbel". Returns
+    // the dab-buffer offset after this draw.
+    uint64_t render_dab_colors(gpu::CommandEncoder& enc, std::span<const Dab> dabs, uint64_t offset, uint32_t target,
+                               bool per_dab_colour);
+    // Brings the stroke masks up to date for this frame.
+    void render_stroke_masks(gpu::CommandEncoder& enc);
+    gpu::RenderPass keep_pass(gpu::CommandEncoder& enc, const gpu::TextureView& view) const;
+    void clear_pass(gpu::CommandEncoder& enc, const gpu::TextureView& view) const;
+    // The commit record of a stroke as the commit pass and the live view use it.
+    CU commit_uniform(const ActiveStroke& s) const;
+    // Puts the mask into the layer over the (non-empty, clipped) rectangle; returns the
+    // after and before images.
+    std::pair<gpu::TextureRecord, gpu::TextureRecord> commit_stroke(gpu::CommandEncoder& enc, const ActiveStroke& s,
+                                                                    std::size_t layer_index, IRect rect);
+
+    // Pushes with the history's rules and marks the drawing modified; without a drawing the
+    // entry is dropped.
+    void push_undo(UndoEntry entry);
+    void begin_undo_group();
+    std::size_t end_undo_group();
+    bool undo();
+    bool redo();
+    void clear_history();
+    // Applies one entry backwards (undo) or forwards (redo); returns it for the opposite list.
+    UndoEntry apply_undo_entry(UndoEntry entry, bool backwards);
+    gpu::TextureRecord snapshot_region(gpu::CommandEncoder& enc, const gpu::Texture& layer, IRect rect) const;
+    std::vector<gpu::TextureRecord> snapshot_layers(gpu::CommandEncoder& enc, std::span<const std::size_t> indices,
+                                                    IRect rect) const;
+    void copy_layer_region(gpu::CommandEncoder& enc, const gpu::Texture& layer, const gpu::Texture& snapshot,
+                           IRect rect) const;
+    void restore_region(gpu::CommandEncoder& enc, const gpu::Texture& snapshot, const gpu::Texture& layer,
+                        IRect rect) const;
+
     // ---- Compositing, frame rendering, display, filters, view and guide handles
+
+    // Records the compositing passes into enc; the caller submits. Requires an open drawing.
+    void composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect);
+    // Composites the whole stack now (for read-backs); nothing without a drawing.
+    void ensure_composite();
+    // None: the layer is not shown in this frame.
+    static std::optional<OnionFactor> frame_view_factor(const FrameView& fv, bool top_fixed,
+                                                        const std::vector<LayerMeta>& layers, std::size_t index,
+                                                        std::size_t active);
+    static bool layer_drawn(const FrameView& fv, bool top_fixed, const std::vector<LayerMeta>& layers,
+                            std::size_t index, std::size_t active);
+    // One frame: composites what changed and draws the view into target.
+    void render(const gpu::TextureView& target, gpu::TextureFormat format, uint32_t width, uint32_t height);
+    // The display record of the current state (what render writes to "display_u").
+    DU display_record() const;
+
+    ViewTransform view() const { return {zoom, rotation, pan, mirrored}; }
+    void set_viewport(uint32_t width, uint32_t height);
+    void fit_view();
+    void view_pinch(float cx, float cy, float dx, float dy, float factor, float rotation_delta);
+    void settle_view(float cx, float cy, bool refit);
+    bool toggle_mirror();
+    Vec2 screen_to_canvas(Vec2 p) const;
+    Vec2 canvas_to_screen(Vec2 p) const;
+    std::vector<Vec2> screen_to_canvas(std::span<const Vec2> ps) const;
+    std::vector<Vec2> canvas_to_screen(std::span<const Vec2> ps) const;
+    static Vec2 screen_to_canvas(const ViewTransform& v, Vec2 p);
+    static Vec2 canvas_to_screen(const ViewTransform& v, Vec2 p);
+    StrokePoint screen_sample_to_point(float x, float y, double time, float pressure, float tilt, float azimuth) const;
+    void set_frame_view(const FrameView& fv);
+    std::vector<uint32_t> frame_layer_ids(bool background_fixed) const;
+
+    void set_guide(std::optional<Guide> guide);
+    std::vector<float> guide_handle_points() const;
+    void drag_guide_handle(uint32_t handle, float x, float y);
+    std::vector<float> perspective_points_screen(std::span<const float> leading, std::span<const Vec2> points,
+                                                 std::span<const float> trailing) const;
+    static void map_box_points(std::span<Vec2> points, const std::array<float, 4>& m, Vec2 centre);
+    static void move_box_points(std::span<Vec2> points, const std::array<float, 4>& m, Vec2 centre, Vec2 shift);
+    static void move_segment(Vec2& a, Vec2& b, const std::array<float, 4>& m, Vec2 centre, Vec2 shift);
+    static std::array<Vec2, 4> screen_corners_to_canvas(const std::array<Vec2, 4>& screen,
+                                                        const std::array<uint32_t, 4>& order, const ViewTransform& v);
 
     // ---- Drawing folder, document lifecycle, layer stack, thumbnails and colour picking
 
+    // Device errors counted when the open drawing was started or opened: the save refuses
+    // to write once more have happened.
+    uint64_t gpu_errors_seen = 0;
+
+    // Replaces the open drawing (and its stroke and edit session) with a new transparent one.
+    std::expected<void, std::string> new_document(std::string name, uint32_t width, uint32_t height,
+                                                  std::optional<std::filesystem::path> folder);
+    // Drops the open drawing first, whatever follows; a damaged tile leaves the drawing open
+    // with what could be read and not modified.
+    std::expected<void, std::string> open_document(const std::filesystem::path& folder);
+    void close_document();
+    std::expected<void, std::string> save();
+
+    std::optional<DownscaledImage> thumbnail_all_frames(uint32_t n);
+    std::optional<DownscaledImage> layer_thumbnail(uint32_t layer_id, uint32_t n) const;
+    std::optional<DownscaledImage> composite_thumbnail(uint32_t n);
+    // Straight RGB under the screen point, none outside the canvas or on transparent pixels.
+    std::optional<Rgb> pick_color(float x, float y);
+
+    // The layer stack. Layers are found by id; refusals are silent (none or false).
+    std::optional<uint32_t> add_layer();
+    // `rgba` is premultiplied, canvas-sized, rows top to bottom.
+    std::expected<uint32_t, std::string> add_image_layer(std::span<const uint8_t> rgba, std::string name);
+    std::optional<uint32_t> duplicate_layer(uint32_t layer_id);
+    bool delete_layer(uint32_t layer_id);
+    bool move_layer(uint32_t layer_id, std::size_t new_index);
+    bool merge_down(uint32_t layer_id);
+    void set_active_layer(uint32_t layer_id);
+    // Inserts the layer directly above the active one, makes it active and marks all of it
+    // for saving. The caller has checked the layer limit.
+    uint32_t push_layer(GpuLayer layer, std::optional<std::string> name, std::optional<LayerMeta> templ);
+
+    // What every stack change begins with: the open stroke ended and pending properties
+    // committed. False without a drawing.
+    bool layer_change_prelude();
+    void record_layer_added(std::size_t index, LayerMeta meta, uint32_t old_active);
+    void record_layer_removed(std::size_t index, GpuLayer held, LayerMeta meta, uint32_t old_active);
+    void record_layer_order(uint32_t layer_id, std::size_t from, std::size_t to);
+    void record_merge(uint32_t lower_id, gpu::TextureRecord before, gpu::TextureRecord after, std::size_t upper_index,
+                      GpuLayer upper, LayerMeta upper_meta, uint32_t old_active);
+
     // ---- Selection state, selection tools, fills, clearing and the clipboard
+
+    // Installs a canvas-sized mask as the selection without undo. A mask that is all zero, or
+    // not of the canvas size, leaves no selection. Requires an open drawing.
+    void upload_selection(std::optional<std::vector<uint8_t>> mask);
+    // The selection as the user owns it: the held one while a region is in force.
+    const std::vector<uint8_t>* effective_selection() const;
+    // Runs the body as one undo step: one entry when the effective selection changed, none
+    // when it is nested in another selection operation.
+    bool selection_transaction(const std::function<bool()>& body);
+    void select_all();
+    void deselect();
+    void invert_selection();
+    uint32_t store_selection();
+    bool load_selection(uint32_t index);
+    std::optional<std::vector<uint8_t>> selection_to_save() const;
+    void restore_selection_before_transform();
+    // Ends a region in force at the end or abort of a stroke: the user's own selection is back.
+    void end_held_selection();
+    // Undo or redo of a selection step: the run-length stream to install (none: no selection).
+    void apply_selection_stream(const std::optional<std::vector<uint8_t>>& stream);
+
+    // The canvas pixel under a screen point; none off the canvas or without a drawing.
+    std::optional<std::pair<uint32_t, uint32_t>> screen_to_pixel(float x, float y) const;
+    Vec2 screen_to_canvas(float x, float y) const;
+
+    bool select_shape(SelectShape kind, std::span<const float> screen, SelectCombine mode);
+    bool select_shape_canvas(SelectShape kind, std::span<const Vec2> points, SelectCombine mode);
+    bool select_shape_canvas_inner(SelectShape kind, std::span<const Vec2> points, SelectCombine mode);
+    bool wand_select(float x, float y, float tolerance, bool sample_all, SelectCombine mode);
+    bool wand_select_inner(float x, float y, float tolerance, bool sample_all, SelectCombine mode);
+    bool select_layer_alpha(uint32_t layer_id, SelectCombine mode);
+    bool select_layer_alpha_inner(uint32_t layer_id, SelectCombine mode);
+    bool feather_selection(float amount);
+    bool feather_selection_inner(float amount);
+    // Pen down in "stay inside the lines": limits the coming stroke to the enclosed area of
+    // the reference layer; no undo step.
+    bool select_region_at(float x, float y);
+    void set_stay_inside(bool on);
+    uint32_t set_gap_size(uint32_t n);
+
+    bool fill_at(float x, float y, Rgb colour, float opacity, float tolerance, uint32_t grow, bool sample_all);
+    bool fill_selection(Rgb colour, float opacity);
+    void clear_layer(uint32_t layer_id);
+    bool copy_selection();
+    bool cut_selection();
+    std::optional<uint32_t> paste_as_layer();
+    std::optional<uint32_t> move_selection_to_layer(bool to_existing, uint32_t target);
+    // Filter pass F from the layer over the whole canvas, copied back into R only, as one
+    // pixel-rectangle undo step.
+    void pixel_rect_edit(std::size_t layer_index, IRect rect, std::string_view entry, const FU& record,
+                         const gpu::TextureView& b);
+    UndoEntry pixel_entry(uint32_t layer_id, IRect rect, gpu::TextureRecord before, gpu::TextureRecord after) const;
+    UndoEntry group_entry(std::vector<UndoEntry> entries) const;
+    void push_selection_entry(std::optional<std::vector<uint8_t>> before, std::optional<std::vector<uint8_t>> after);
+    // The entry most recently pushed, taken back off the history (or the open group).
+    UndoEntry take_last_undo_entry();
+
+    // Stand-ins for operations of the edit and layer-property work, until they are merged.
+    void cancel_edit();
+    void commit_layer_props();
+    void clear_layer_all(uint32_t layer_id);
 
     // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
 
@@ -280,6 +622,12 @@ uint64_t undo_budget(uint32_t width, uint32_t height);
 
 // Records a copy of the rectangle from src to dst at the same place; an empty one copies nothing.
 void copy_texture_rect(gpu::CommandEncoder& enc, const gpu::Texture& src, const gpu::Texture& dst, IRect rect);
+
+// The handles of a guide in canvas pixels, in the order dragging numbers them.
+std::vector<Vec2> guide_handles(const Guide& g);
+
+// Paper strength of the background by paper kind.
+float paper_strength(PaperKind p);
 
 // Pixel limit of the layer stack: clamp(943718400 / (w x h x 4), 4, 64).
 uint32_t layer_limit(uint32_t width, uint32_t height);

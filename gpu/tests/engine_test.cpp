@@ -354,7 +354,7 @@ TEST(Layers, QueriesByIdAndPixelAccess) {
     io::upload_rect(e.gpu, e.doc->layers[2].texture.texture, {0, 0, 8, 4}, pic);
     EXPECT_EQ(e.read_layer_rgba(3), pic);
     EXPECT_FALSE(e.read_layer_rgba(4).has_value());
-    e.stroke = ActiveStroke{};
+    e.stroke.emplace(Stroker(StrokeSettings{}));
     EXPECT_FALSE(e.read_layer_rgba(3).has_value());
     e.stroke.reset();
     e.edit = EditSession{};
