@@ -763,8 +763,15 @@ void Engine::begin_stroke(const BrushParams& params, float size, float opacity, 
 
 void Engine::start_stroke(const BrushParams& params, float size, float opacity, const Rgb& colour, bool erase,
                           float smoothing, float pressure_exponent, bool mouse) {
+    // A region put in force at this pen down (no stroke open) is for the stroke that opens
+    // now; the region of a stroke still open ends with that stroke.
+    HeldSelection region = stroke ? HeldSelection{} : std::exchange(held_selection, HeldSelection{});
     end_stroke();
-    if (!doc || edit || active_layer_locked()) return;
+    held_selection = std::move(region);
+    if (!doc || edit || active_layer_locked()) {
+        end_held_selection();
+        return;
+    }
     stroke_seed = pcg_step(stroke_seed);
     if (!erase) {
         if (last_stroke_color_valid && last_stroke_color != colour) previous_stroke_color = last_stroke_color;

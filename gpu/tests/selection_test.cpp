@@ -573,3 +573,123 @@ TEST(Clipboard, MoveToALayer) {
     EXPECT_TRUE(std::ranges::all_of(layer_pixels(e, 0), [](uint8_t v) { return v == 0; }));
     EXPECT_EQ(e.gpu.device.error_count(), 0u);
 }
+
+namespace {
+
+// Every layer's pixels and the selection, to compare states byte for byte.
+struct Snapshot {
+    std::vector<uint32_t> ids;
+    std::vector<std::vector<uint8_t>> layers;
+    std::optional<std::vector<uint8_t>> selection;
+    uint32_t active = 0;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(const Engine& e) {
+    Snapshot s;
+    for (size_t i = 0; i < e.doc->layers.size(); ++i) {
+        s.ids.push_back(e.doc->meta.layers[i].id);
+        s.layers.push_back(layer_pixels(e, i));
+    }
+    s.selection = e.doc->selection_bytes;
+    s.active = e.doc->meta.active_layer;
+    return s;
+}
+
+// A drawing with something on both layers and a soft-edged selection over part of it.
+Engine& busy(uint32_t layers = 2) {
+    Engine& e = open(24, 16, layers);
+    fill_rect(e, 0, {2, 2, 12, 12}, {120, 30, 0, 200});
+    fill_rect(e, 1, {8, 0, 24, 10}, {0, 0, 255, 255});
+    auto m = rect_mask(24, 16, {4, 4, 10, 10});
+    for (size_t y = 4; y < 10; ++y) m[y * 24 + 10] = 128;
+    e.upload_selection(m);
+    return e;
+}
+
+}  // namespace
+
+TEST(UndoRedo, EveryOperationIsOneStepBothWays) {
+    using Op = std::function<bool(Engine&)>;
+    const std::pair<const char*, Op> ops[] = {
+        {"fill_at", [](Engine& e) { return e.fill_at(5, 5, {0, 1, 0}, 0.7f, 0.1f, 2, false); }},
+        {"fill_selection", [](Engine& e) { return e.fill_selection({0, 1, 0}, 0.5f); }},
+        {"clear_layer", [](Engine& e) { e.clear_layer(1); return true; }},
+        {"cut", [](Engine& e) { return e.cut_selection(); }},
+        {"paste", [](Engine& e) { return e.copy_selection() && e.paste_as_layer(); }},
+        {"move to a layer", [](Engine& e) { return e.move_selection_to_layer(true, 2).has_value(); }},
+        {"move to a new layer", [](Engine& e) { return e.move_selection_to_layer(false, 0).has_value(); }},
+        {"rectangle", [](Engine& e) { return rect_sel(e, 1, 1, 7, 5, SelectCombine::Add); }},
+        {"wand", [](Engine& e) { return e.wand_select(20, 3, 0.1f, false, SelectCombine::Replace); }},
+        {"layer alpha", [](Engine& e) { return e.select_layer_alpha(2, SelectCombine::Subtract); }},
+        {"feather", [](Engine& e) { return e.feather_selection(4); }},
+        {"invert", [](Engine& e) { e.invert_selection(); return true; }},
+        {"deselect", [](Engine& e) { e.deselect(); return true; }},
+    };
+    for (const auto& [name, op] : ops) {
+        SCOPED_TRACE(name);
+        Engine& e = busy();
+        const Snapshot before = snapshot(e);
+        const size_t n = entries(e);
+        ASSERT_TRUE(op(e));
+        ASSERT_EQ(entries(e), n + 1);
+        const Snapshot after = snapshot(e);
+        EXPECT_NE(after, before);
+        ASSERT_TRUE(e.undo());
+        EXPECT_EQ(snapshot(e), before);
+        ASSERT_TRUE(e.redo());
+        EXPECT_EQ(snapshot(e), after);
+    }
+    Engine& e = busy();
+    EXPECT_EQ(e.gpu.device.error_count(), 0u);
+}
+
+TEST(UndoRedo, SelectionStreamsThatDoNotFitRemoveTheSelection) {
+    Engine& e = open(8, 8);
+    e.select_all();
+    e.held_selection = {true, std::nullopt};
+    e.apply_selection_stream(select_::rle_encode(std::vector<uint8_t>(10, 255)));
+    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_FALSE(e.held_selection.open);
+    e.apply_selection_stream(select_::rle_encode(std::vector<uint8_t>(64, 9)));
+    EXPECT_EQ(sel(e), std::vector<uint8_t>(64, 9));
+}
+
+TEST(SelectionTools, TheRegionHoldsForOneStroke) {
+    Engine& e = open(32, 32, 2);
+    fill_rect(e, 1, {4, 4, 20, 20}, {0, 0, 0, 255});
+    fill_rect(e, 1, {6, 6, 18, 18}, {0, 0, 0, 0});
+    e.doc->meta.layers[1].reference = true;
+    e.set_stay_inside(true);
+    const size_t n = entries(e);
+    ASSERT_TRUE(e.select_region_at(10, 10));
+    const auto region = sel(e);
+    Rgb colour{1, 0, 0};
+    e.begin_stroke(brush::preset_by_key("round_hard").value(), 4, 1, colour, false, 0, 1, true);
+    ASSERT_TRUE(e.stroke);
+    // The stroke paints through the region: it stays in force until the stroke ends.
+    EXPECT_TRUE(e.held_selection.open);
+    EXPECT_EQ(sel(e), region);
+    const float samples[] = {10, 12, 1, 0, 0, 0, 30, 12, 1, 0, 0, 100};
+    e.stroke_points(samples);
+    e.end_stroke();
+    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_FALSE(e.held_selection.open);
+    EXPECT_LE(entries(e), n + 1);  // at most the stroke's own step
+
+    // An undo of a selection step while a region is in force discards the held selection.
+    e.select_all();
+    ASSERT_TRUE(e.select_region_at(10, 10));
+    e.apply_undo_entry(UndoEntry{UndoEntry::SelectionChange{std::nullopt, std::nullopt}}, true);
+    EXPECT_FALSE(e.held_selection.open);
+    e.end_stroke();
+    EXPECT_FALSE(e.doc->selection_bytes);
+
+    // A fill on a locked layer refuses before it settles anything.
+    e.begin_stroke(brush::preset_by_key("round_hard").value(), 4, 1, colour, false, 0, 1, true);
+    ASSERT_TRUE(e.stroke);
+    e.doc->meta.layers[0].locked = true;
+    EXPECT_FALSE(e.fill_at(2, 2, {1, 1, 1}, 1, 0.1f, 2, false));
+    EXPECT_TRUE(e.stroke);
+    e.abort_stroke();
+}
