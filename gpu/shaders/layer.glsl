@@ -22,6 +22,22 @@ layout(binding = 6) uniform sampler2D clip_t;
 layout(binding = 7) uniform sampler2D lmask_t;
 layout(binding = 8) uniform sampler2D dabcolor_t;
 
+const uint F_BASE_IS_BG = 1u;
+const uint F_STROKE = 2u;
+const uint F_ERASE = 4u;
+const uint F_ALPHA_LOCK = 8u;
+const uint F_HIDDEN = 16u;
+const uint F_PRED = 32u;
+const uint F_NO_LAYER = 64u;
+const uint F_SEL = 128u;
+const uint F_CLIP = 256u;
+const uint F_MASK = 512u;
+const uint F_MASK_STROKE = 1024u;
+const uint F_CLIP_MASK = 2048u;
+const uint F_TINT = 4096u;
+const uint F_DYE = 8192u;
+const uint F_SCOLOR = 16384u;
+
 #ifdef ENTRY_vs
 void main() {
     // Driehoek over het hele doel: (-1, -1), (3, -1), (-1, 3).
@@ -32,8 +48,187 @@ void main() {
 
 #ifdef ENTRY_fs
 layout(location = 0) out vec4 o;
+
+bool has(uint f) { return (u.flags & f) != 0u; }
+
+float lum(vec3 c) { return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b; }
+float sat(vec3 c) { return max(max(c.r, c.g), c.b) - min(min(c.r, c.g), c.b); }
+
+vec3 clip_color(vec3 c) {
+    float l = lum(c);
+    float n = min(min(c.r, c.g), c.b);
+    float x = max(max(c.r, c.g), c.b);
+    if (n < 0.0) c = l + (c - l) * l / max(l - n, 0.00001);
+    if (x > 1.0) c = l + (c - l) * (1.0 - l) / max(x - l, 0.00001);
+    return c;
+}
+
+vec3 set_lum(vec3 c, float l) { return clip_color(c + (l - lum(c))); }
+
+vec3 set_sat(vec3 c, float s) {
+    float n = min(min(c.r, c.g), c.b);
+    float x = max(max(c.r, c.g), c.b);
+    if (x - n <= 0.00001) return vec3(0.0);
+    return (c - n) * s / (x - n);
+}
+
+// Eén kanaal van de scheidbare mengmodi.
+float blend1(uint m, float b, float s) {
+    if (m == 1u) return b * s;
+    if (m == 2u) return b + s - b * s;
+    if (m == 3u) {
+        if (b <= 0.5) return s * 2.0 * b;
+        float t = 2.0 * b - 1.0;
+        return s + t - s * t;
+    }
+    if (m == 4u) return min(b, s);
+    if (m == 5u) return max(b, s);
+    if (m == 6u) {
+        if (b <= 0.0) return 0.0;
+        if (s >= 1.0) return 1.0;
+        return min(1.0, b / (1.0 - s));
+    }
+    if (m == 7u) {
+        if (b >= 1.0) return 1.0;
+        if (s <= 0.0) return 0.0;
+        return 1.0 - min(1.0, (1.0 - b) / s);
+    }
+    if (m == 8u) {
+        if (s <= 0.5) return b * 2.0 * s;
+        float t = 2.0 * s - 1.0;
+        return b + t - b * t;
+    }
+    if (m == 9u) {
+        if (s <= 0.5) return b - (1.0 - 2.0 * s) * b * (1.0 - b);
+        float d = b <= 0.25 ? ((16.0 * b - 12.0) * b + 4.0) * b : sqrt(b);
+        return b + (2.0 * s - 1.0) * (d - b);
+    }
+    if (m == 10u) return abs(b - s);
+    if (m == 11u) return min(1.0, b + s);
+    if (m == 12u) return max(0.0, b + s - 1.0);
+    if (m == 15u) {
+        if (s <= 0.5) {
+            float c2 = 2.0 * s;
+            if (b >= 1.0) return 1.0;
+            if (c2 <= 0.0) return 0.0;
+            return max(0.0, 1.0 - (1.0 - b) / c2);
+        }
+        float c2 = 2.0 * s - 1.0;
+        if (b <= 0.0) return 0.0;
+        if (c2 >= 1.0) return 1.0;
+        return min(1.0, b / (1.0 - c2));
+    }
+    if (m == 16u) return clamp(b + 2.0 * s - 1.0, 0.0, 1.0);
+    if (m == 17u) return s <= 0.5 ? min(b, 2.0 * s) : max(b, 2.0 * s - 1.0);
+    if (m == 18u) return b + s >= 1.0 ? 1.0 : 0.0;
+    if (m == 19u) return b + s - 2.0 * b * s;
+    if (m == 20u) return max(0.0, b - s);
+    if (m == 21u) {
+        if (s <= 0.0) return b > 0.0 ? 1.0 : 0.0;
+        return min(1.0, b / s);
+    }
+    return s;
+}
+
+vec3 blend_rgb(uint m, vec3 b, vec3 s) {
+    if (m == 13u) return lum(s) < lum(b) ? s : b;
+    if (m == 14u) return lum(s) > lum(b) ? s : b;
+    if (m == 22u) return set_lum(set_sat(s, sat(b)), lum(b));
+    if (m == 23u) return set_lum(set_sat(b, sat(s)), lum(b));
+    if (m == 24u) return set_lum(s, lum(b));
+    if (m == 25u) return set_lum(b, lum(s));
+    return vec3(blend1(m, b.r, s.r), blend1(m, b.g, s.g), blend1(m, b.b, s.b));
+}
+
+// Helderheid van een maskerpixel; doorzichtig telt als wit.
+float mask_lum(vec4 mk) {
+    return 0.299 * (mk.r + 1.0 - mk.a) + 0.587 * (mk.g + 1.0 - mk.a) + 0.114 * (mk.b + 1.0 - mk.a);
+}
+
+// De lopende streek op een voorvermenigvuldigde kleur, zoals vastleggen hem zou zetten.
+vec4 stroke(vec4 l, ivec2 p) {
+    float m = texelFetch(mask_t, p, 0).r;
+    if (has(F_PRED)) {
+        float pm = texelFetch(pred_t, p, 0).r;
+        m = m + pm * (1.0 - m);
+    }
+    float we = u._q0;
+    float r = u._q1;
+    m = clamp(m, 0.0, 1.0);
+    if (we > 0.0 && m > 0.0) {
+        // Waterrand: waar het masker hoger is dan zijn omgeving wordt de rand donkerder.
+        ivec2 ms = textureSize(mask_t, 0) - 1;
+        float sum = 0.0;
+        for (int k = 0; k < 8; ++k) {
+            float a = float(k) * 0.7853982 + 0.3;
+            vec2 d = vec2(cos(a), sin(a));
+            sum += texelFetch(mask_t, clamp(p + ivec2(d * r), ivec2(0), ms), 0).r;
+            sum += texelFetch(mask_t, clamp(p + ivec2(d * r * 0.5), ivec2(0), ms), 0).r;
+        }
+        float mean = sum / 16.0;
+        float edge = clamp((m - mean) * 2.2, 0.0, 1.0);
+        m = clamp(m * (1.0 - 0.5 * we) + edge * we * 0.85, 0.0, 1.0);
+    }
+    float a = clamp(m, 0.0, 1.0) * u.color.a;
+    if (has(F_SEL)) a *= texelFetch(sel_t, p, 0).r;
+    vec3 sc = u.color.rgb;
+    if (has(F_SCOLOR)) {
+        vec4 k = texelFetch(dabcolor_t, p, 0);
+        if (k.a > 0.002) sc = clamp(k.rgb / k.a, 0.0, 1.0);
+    }
+    if (has(F_ERASE)) return l * (1.0 - a);
+    if (has(F_DYE)) {
+        vec3 mul = 1.0 - a * (1.0 - sc);
+        if (has(F_ALPHA_LOCK)) return vec4(l.rgb * mul, l.a);
+        return vec4(l.rgb * mul + sc * a * (1.0 - l.a), a + l.a * (1.0 - a));
+    }
+    if (has(F_ALPHA_LOCK)) return vec4(l.rgb * (1.0 - a) + sc * l.a * a, l.a);
+    return vec4(sc * a, a) + l * (1.0 - a);
+}
+
 void main() {
-    // Het mengen volgt met het samenstellen van lagen; tot dan de basis ongewijzigd.
-    o = texelFetch(base_t, ivec2(gl_FragCoord.xy), 0);
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec4 base;
+    if (has(F_BASE_IS_BG)) {
+        base = u.bg;
+        if (u.paper > 0u && u.bg.a > 0.0) {
+            float t = paper_tex(gl_FragCoord.xy, u.paper);
+            float ps = u.paper_strength;
+            base.rgb = clamp(u.bg.rgb * (1.0 - ps * (1.0 - t) * 2.0 + ps * 0.6), 0.0, 1.0);
+        }
+    } else {
+        base = texelFetch(base_t, p, 0);
+    }
+    if (has(F_HIDDEN)) {
+        o = base;
+        return;
+    }
+    vec4 l = has(F_NO_LAYER) ? vec4(0.0) : texelFetch(layer_t, p, 0);
+    if (has(F_STROKE) && !has(F_MASK_STROKE)) l = stroke(l, p);
+    if (has(F_MASK)) {
+        vec4 mk = texelFetch(lmask_t, p, 0);
+        if (has(F_MASK_STROKE)) mk = stroke(mk, p);
+        l *= clamp(mask_lum(mk), 0.0, 1.0);
+    }
+    if (has(F_CLIP)) {
+        float ca = texelFetch(clip_t, p, 0).a;
+        if (has(F_CLIP_MASK)) ca *= clamp(mask_lum(texelFetch(lmask_t, p, 0)), 0.0, 1.0);
+        l *= ca;
+    }
+    vec4 s = l * u.opacity;
+    if (has(F_TINT)) s = vec4(u.color.rgb * s.a, s.a);
+    if (u.blend == 0u) {
+        o = s + base * (1.0 - s.a);
+        return;
+    }
+    if (s.a <= 0.0) {
+        o = base;
+        return;
+    }
+    vec3 cs = s.rgb / s.a;
+    vec3 cb = base.a > 0.0 ? base.rgb / base.a : vec3(0.0);
+    vec3 B = blend_rgb(u.blend, cb, cs);
+    vec3 rgb = (1.0 - base.a) * s.rgb + (1.0 - s.a) * base.rgb + s.a * base.a * B;
+    o = vec4(clamp(rgb, 0.0, 1.0), s.a + base.a * (1.0 - s.a));
 }
 #endif

@@ -686,8 +686,8 @@ UndoEntry Engine::apply_undo_entry(UndoEntry entry, bool backwards) {
         d.recomposite = true;
         return entry;
     }
-    if (auto* e = std::get_if<E::LayerAdded>(&entry.kind)) return E{move_layer(*this, std::move(*e), backwards)};
-    if (auto* e = std::get_if<E::LayerRemoved>(&entry.kind)) return E{move_layer(*this, std::move(*e), !backwards)};
+    if (auto* e = std::get_if<E::LayerAdded>(&entry.kind)) return E{::move_layer(*this, std::move(*e), backwards)};
+    if (auto* e = std::get_if<E::LayerRemoved>(&entry.kind)) return E{::move_layer(*this, std::move(*e), !backwards)};
     if (auto* e = std::get_if<E::LayerOrder>(&entry.kind)) {
         if (const auto i = d.meta.layer_index(e->layer_id)) {
             GpuLayer gl = std::move(d.layers[*i]);
@@ -1183,7 +1183,949 @@ void Engine::abort_stroke() {
 
 // ---- Compositing, frame rendering, display, filters, view and guide handles
 
+namespace {
+
+enum PassFlag : uint32_t {
+    F_BASE_IS_BG = 1,
+    F_STROKE = 2,
+    F_ERASE = 4,
+    F_ALPHA_LOCK = 8,
+    F_HIDDEN = 16,
+    F_PRED = 32,
+    F_NO_LAYER = 64,
+    F_SEL = 128,
+    F_CLIP = 256,
+    F_MASK = 512,
+    F_MASK_STROKE = 1024,
+    F_CLIP_MASK = 2048,
+    F_TINT = 4096,
+    F_DYE = 8192,
+    F_SCOLOR = 16384,
+};
+
+constexpr Vec4f WORKSPACE{0.165f, 0.157f, 0.149f, 1.0f};
+constexpr float PI_F = 3.14159265358979f;
+
+struct PassItem {
+    bool empty = false;
+    std::size_t index = 0;
+    bool live = false;
+};
+
+bool frame_view_on(const FrameView& fv) { return fv.mode == 0 || fv.mode == 1; }
+
+// The nearest layer at or below i that is neither clipped nor a mask; 0 when there is none.
+std::size_t clip_base_at_or_below(const std::vector<LayerMeta>& layers, std::size_t i) {
+    for (std::size_t k = i + 1; k-- > 0;)
+        if (!layers[k].clip && !layers[k].mask) return k;
+    return 0;
+}
+
+// The clip base of a clipped layer i > 0: the nearest layer below it that is neither clipped
+// nor a mask; none when there is none.
+std::optional<std::size_t> clip_base_below(const std::vector<LayerMeta>& layers, std::size_t i) {
+    for (std::size_t k = i; k-- > 0;)
+        if (!layers[k].clip && !layers[k].mask) return k;
+    return std::nullopt;
+}
+
+Vec2 rotate(Vec2 v, float a) {
+    const float c = std::cos(a), s = std::sin(a);
+    return {c * v.x - s * v.y, s * v.x + c * v.y};
+}
+
+float fit_zoom(uint32_t w, uint32_t h, uint32_t vw, uint32_t vh) {
+    const float rx = static_cast<float>(vw) / static_cast<float>(w);
+    const float ry = static_cast<float>(vh) / static_cast<float>(h);
+    const float m = std::min(rx, ry);
+    return 0.94f * (std::isnan(m) ? rx : m);
+}
+
+}  // namespace
+
+namespace engine {
+
+float paper_strength(PaperKind p) {
+    switch (p) {
+        case PaperKind::Glad: return 0.0f;
+        case PaperKind::Washi: return 0.07f;
+        case PaperKind::Aquarel: return 0.06f;
+        case PaperKind::Linnen: return 0.11f;
+        case PaperKind::Kraft: return 0.08f;
+    }
+    return 0.0f;
+}
+
+std::vector<Vec2> guide_handles(const Guide& g) {
+    const float L = 3.0f * std::max(g.spacing, 8.0f);
+    const float R = g.rx > 1.0f ? g.rx : L;
+    const float r = g.ry > 1.0f ? g.ry : 0.6f * L;
+    const float c = std::cos(g.angle), s = std::sin(g.angle);
+    switch (g.kind) {
+        case GuideKind::None: return {};
+        case GuideKind::Perspective1: return {g.vp1};
+        case GuideKind::Perspective2: return {g.vp1, g.vp2};
+        case GuideKind::Perspective3: return {g.vp1, g.vp2, g.vp3};
+        case GuideKind::Ruler: return {g.center, {g.center.x + L * c, g.center.y + L * s}};
+        case GuideKind::Ellipse:
+            return {g.center, {g.center.x + R * c, g.center.y + R * s}, {g.center.x - r * s, g.center.y + r * c}};
+        default: return {g.center};
+    }
+}
+
+}  // namespace engine
+
+std::optional<OnionFactor> Engine::frame_view_factor(const FrameView& fv, bool top_fixed,
+                                                     const std::vector<LayerMeta>& layers, std::size_t i,
+                                                     std::size_t active) {
+    if (i >= layers.size() || layers[i].mask) return std::nullopt;
+    const std::size_t j = layers[i].clip ? clip_base_at_or_below(layers, i) : i;
+    if (!layers[j].visible) return std::nullopt;
+    std::vector<std::size_t> list;
+    for (std::size_t k = 0; k < layers.size(); ++k)
+        if (layers[k].visible && !layers[k].clip && !layers[k].mask) list.push_back(k);
+    if (fv.bottom_in_every_frame && list.size() > 1) {
+        if (j == list.front()) return OnionFactor{1.0f, 0};
+        list.erase(list.begin());
+    }
+    if (top_fixed && list.size() > 1) {
+        if (j == list.back()) return OnionFactor{1.0f, 0};
+        list.pop_back();
+    }
+    const auto at = std::find(list.begin(), list.end(), j);
+    if (at == list.end()) return std::nullopt;
+    const auto pos = static_cast<int64_t>(at - list.begin());
+    const auto last = static_cast<int64_t>(list.size()) - 1;
+    const int64_t by_frame = static_cast<int64_t>(std::min<uint64_t>(static_cast<uint64_t>(last), fv.current));
+    int64_t g = by_frame;
+    if (fv.follow_active) {
+        const std::size_t a = clip_base_at_or_below(layers, std::min(active, layers.size() - 1));
+        const auto ga = std::find(list.begin(), list.end(), a);
+        if (ga != list.end()) g = static_cast<int64_t>(ga - list.begin());
+    }
+    if (pos == g) return OnionFactor{1.0f, 0};
+    const int64_t dist = pos > g ? pos - g : g - pos;
+    if (pos < g && dist > int64_t{fv.onion_before}) return std::nullopt;
+    if (pos > g && dist > int64_t{fv.onion_after}) return std::nullopt;
+    return OnionFactor{fv.onion_opacity / static_cast<float>(dist), pos - g};
+}
+
+bool Engine::layer_drawn(const FrameView& fv, bool top_fixed, const std::vector<LayerMeta>& layers, std::size_t i,
+                         std::size_t active) {
+    if (layers[i].mask) return false;
+    if (!frame_view_on(fv)) return layers[i].visible;
+    return frame_view_factor(fv, top_fixed, layers, i, active).has_value();
+}
+
+void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect) {
+    if (!doc) logger::panic("composite zonder tekening");
+    CanvasDoc& d = *doc;
+    const std::vector<LayerMeta>& layers = d.meta.layers;
+    const std::size_t n = layers.size();
+    const bool fv_on = frame_view_on(frame_view);
+
+    std::size_t v = d.meta.layer_index(d.meta.active_layer).value_or(0);
+    const bool active_is_mask = v < n && layers[v].mask;
+    const std::size_t K = active_is_mask && v > 0 ? v - 1 : v;
+    const Vec4f bg = d.meta.background_visible
+                         ? Vec4f{d.meta.background[0], d.meta.background[1], d.meta.background[2], 1.0f}
+                         : Vec4f{0.0f, 0.0f, 0.0f, 0.0f};
+    // The live stroke shows on K while it paints the active layer through the stroke mask.
+    const bool live = false;
+
+    std::vector<PassItem> below_group, top_group;
+    if (rebuild_below) {
+        for (std::size_t i = 0; i < K && i < n; ++i)
+            if (layer_drawn(frame_view, top_layer_fixed, layers, i, v)) below_group.push_back({false, i, false});
+        if (below_group.empty()) below_group.push_back({true, 0, false});
+    }
+    if (n > 0) top_group.push_back({false, K, live});
+    for (std::size_t i = K + 1; i < n; ++i)
+        if (layer_drawn(frame_view, top_layer_fixed, layers, i, v)) top_group.push_back({false, i, false});
+
+    const bool has_sel = d.selection_bytes.has_value();
+    const gpu::TextureView& sel_view = has_sel ? d.selection.view : dummy_sel.view;
+    const auto layer_view = [&](std::size_t i) -> const gpu::TextureView& { return d.layers[i].texture.view; };
+
+    struct Prepared {
+        LU u{};
+        const gpu::TextureView* layer = nullptr;
+        const gpu::TextureView* clip = nullptr;
+        const gpu::TextureView* lmask = nullptr;
+        bool live = false;
+    };
+    const auto prepare = [&](const PassItem& it, bool first_below) {
+        Prepared p;
+        p.u.bg = bg;
+        p.u.opacity = 1.0f;
+        if (it.empty) {
+            p.u.flags = F_NO_LAYER;
+        } else {
+            const std::size_t i = it.index;
+            const LayerMeta& l = layers[i];
+            std::optional<OnionFactor> of;
+            float f = l.visible ? 1.0f : 0.0f;
+            if (fv_on) {
+                of = frame_view_factor(frame_view, top_layer_fixed, layers, i, v);
+                f = of ? of->factor : 0.0f;
+            }
+            uint32_t flags = 0;
+            if (f == 0.0f) flags |= F_HIDDEN;
+            p.u.opacity = f * l.opacity;
+            p.u.blend = static_cast<uint32_t>(l.blend);
+            if (l.alpha_lock) flags |= F_ALPHA_LOCK;
+            p.layer = &layer_view(i);
+            std::optional<std::size_t> base;
+            if (l.clip && i > 0) base = clip_base_below(layers, i);
+            if (base) {
+                flags |= F_CLIP;
+                p.clip = &layer_view(*base);
+            }
+            if (i + 1 < n && layers[i + 1].mask && layers[i + 1].visible) {
+                flags |= F_MASK;
+                p.lmask = &layer_view(i + 1);
+                if (it.live && active_is_mask && v != 0) flags |= F_MASK_STROKE;
+            } else if (base && *base + 1 < n && layers[*base + 1].mask && layers[*base + 1].visible) {
+                flags |= F_CLIP_MASK;
+                p.lmask = &layer_view(*base + 1);
+            }
+            if (frame_view.mode == 1 && of && of->offset != 0 && !it.live) {
+                flags |= F_TINT;
+                p.u.color = of->offset < 0 ? Vec4f{0.86f, 0.22f, 0.18f, 1.0f} : Vec4f{0.18f, 0.45f, 0.9f, 1.0f};
+            }
+            p.u.flags = flags;
+        }
+        if (first_below) {
+            p.u.flags |= F_BASE_IS_BG;
+            p.u.paper = static_cast<uint32_t>(d.meta.paper);
+            p.u.paper_strength = engine::paper_strength(d.meta.paper);
+        }
+        return p;
+    };
+
+    std::vector<Prepared> prepared;
+    for (std::size_t k = 0; k < below_group.size(); ++k) prepared.push_back(prepare(below_group[k], k == 0));
+    for (const PassItem& it : top_group) prepared.push_back(prepare(it, false));
+    if (prepared.size() > layer_uniforms.size() / gpu::UNIFORM_OFFSET_ALIGNMENT)
+        logger::panic("composite: meer passen dan uniformvakken");
+    for (std::size_t k = 0; k < prepared.size(); ++k)
+        gpu.queue.write_buffer(layer_uniforms, k * gpu::UNIFORM_OFFSET_ALIGNMENT,
+                               {reinterpret_cast<const uint8_t*>(&prepared[k].u), sizeof(LU)});
+
+    const uint32_t cw = d.meta.width, ch = d.meta.height;
+    std::size_t slot = 0;
+    const auto run_group = [&](std::size_t count, const gpu::TextureRecord* base, bool base_is_bg,
+                               const gpu::TextureRecord& out, bool whole) {
+        for (std::size_t k = 0; k < count; ++k, ++slot) {
+            const Prepared& p = prepared[slot];
+            const gpu::TextureView& base_view = k == 0 ? (base_is_bg ? dummy_rgba.view : base->view)
+                                                : (k % 2 == 1 ? d.scratch_a.view : d.scratch_b.view);
+            const gpu::TextureView& target = k + 1 == count ? out.view : (k % 2 == 0 ? d.scratch_a.view : d.scratch_b.view);
+            const gpu::BindGroup group = gpu.device.create_bind_group(
+                "layer", gpu.pipelines.layer_layout,
+                {{0, gpu::BufferBinding{layer_uniforms, 0, sizeof(LU)}},
+                 {1, base_view},
+                 {2, p.layer ? *p.layer : dummy_rgba.view},
+                 {3, dummy_mask.view},
+                 {4, dummy_mask.view},
+                 {5, sel_view},
+                 {6, p.clip ? *p.clip : dummy_rgba.view},
+                 {7, p.lmask ? *p.lmask : dummy_rgba.view},
+                 {8, dummy_rgba.view}});
+            gpu::RenderPass pass = enc.begin_render_pass({"layer", {{target, 0, 0, std::nullopt}}});
+            if (whole) {
+                pass.set_scissor_rect(0, 0, cw, ch);
+            } else if (rect.is_empty()) {
+                pass.set_scissor_rect(0, 0, 0, 0);
+            } else {
+                pass.set_scissor_rect(static_cast<uint32_t>(std::max(rect.x0, 0)), static_cast<uint32_t>(std::max(rect.y0, 0)),
+                                      static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()));
+            }
+            pass.set_pipeline(gpu.pipelines.layer);
+            const uint32_t offset = static_cast<uint32_t>(slot * gpu::UNIFORM_OFFSET_ALIGNMENT);
+            pass.set_bind_group(0, group, {&offset, 1});
+            pass.draw(3);
+        }
+    };
+    run_group(below_group.size(), nullptr, true, d.below, true);
+    run_group(top_group.size(), &d.below, false, d.flat, false);
+}
+
+void Engine::ensure_composite() {
+    if (!doc) return;
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    composite(enc, true, {0, 0, static_cast<int32_t>(doc->meta.width), static_cast<int32_t>(doc->meta.height)});
+    gpu.queue.submit(enc.finish());
+    doc->recomposite = false;
+    doc->dirty = IRect::EMPTY;
+}
+
+DU Engine::display_record() const {
+    DU u{};
+    const float z = zoom, r = rotation, m = mirrored ? -1.0f : 1.0f;
+    const float c = std::cos(r), s = std::sin(r);
+    u.inv = {m * c / z, m * s / z, -s / z, c / z};
+    u.t = {pan.x, pan.y};
+    u.screen = {static_cast<float>(viewport.width), static_cast<float>(viewport.height)};
+    u.scale = z;
+    u.workspace = WORKSPACE;
+    if (!doc) return u;
+    const CanvasDoc& d = *doc;
+    u.canvas = {static_cast<float>(d.meta.width), static_cast<float>(d.meta.height)};
+    if (!d.meta.background_visible) u.flags |= 1;
+    if (d.selection_bytes && !held_selection.open && !selection_before_transform) u.flags |= 2;
+    if (cursor.visible) u.hover = {cursor.x, cursor.y, cursor.radius, 1.0f};
+    if (d.meta.guide && d.meta.guide->kind != GuideKind::None) {
+        const Guide& g = *d.meta.guide;
+        u.g0 = {static_cast<float>(g.kind), static_cast<float>(g.segments), g.spacing, g.mirror ? 1.0f : 0.0f};
+        u.g1 = {g.center.x, g.center.y, g.vp1.x, g.vp1.y};
+        u.g2 = {g.vp2.x, g.vp2.y, guide_handles_shown ? 1.0f : 0.0f, 0.0f};
+        if (g.kind == GuideKind::Perspective3) {
+            u.g3 = {g.vp3.x, g.vp3.y, 0.0f, 0.0f};
+        } else {
+            const float L = 3.0f * std::max(g.spacing, 8.0f);
+            u.g3 = {g.angle, g.rx > 1.0f ? g.rx : L, g.ry > 1.0f ? g.ry : 0.6f * L, 0.0f};
+        }
+    }
+    if (clone_marker_shown) {
+        bool set = clone_source.set;
+        Vec2 p = clone_source.point;
+        if (!clone_source_pinned && stroke && clone_source.live) {
+            p = clone_source.live_point;
+        } else if (!clone_source_pinned && clone_source.offset_fixed && cursor.visible) {
+            const Vec2 at = screen_to_canvas({cursor.x, cursor.y});
+            p = {at.x - clone_source.offset.x, at.y - clone_source.offset.y};
+        }
+        if (set) {
+            const Vec2 q = canvas_to_screen(p);
+            u.clone = {q.x, q.y, 9.0f, 1.0f};
+        }
+    }
+    return u;
+}
+
+void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, uint32_t width, uint32_t height) {
+    if (width != viewport.width || height != viewport.height) set_viewport(width, height);
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    if (!doc) {
+        enc.begin_render_pass({"leeg", {{target, 0, 0, gpu::Color{0.165, 0.157, 0.149, 1.0}}}}).end();
+        gpu.queue.submit(enc.finish());
+        redraw = false;
+        return;
+    }
+    CanvasDoc& d = *doc;
+    const IRect canvas{0, 0, static_cast<int32_t>(d.meta.width), static_cast<int32_t>(d.meta.height)};
+    if (d.recomposite) {
+        composite(enc, true, canvas);
+    } else {
+        const IRect r = IRect::intersect(d.dirty, canvas);
+        if (!r.is_empty()) composite(enc, false, r);
+    }
+    d.recomposite = false;
+    d.dirty = IRect::EMPTY;
+
+    const DU u = display_record();
+    gpu.queue.write_buffer(display_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
+    const gpu::RenderPipeline pipe = gpu::display_pipeline(gpu.pipelines, gpu.device, format);
+    const gpu::BindGroup group = gpu.device.create_bind_group(
+        "display", gpu.pipelines.display_layout,
+        {{0, gpu::BufferBinding{display_uniforms, 0, sizeof u}},
+         {1, d.flat.view},
+         {2, gpu.pipelines.linear},
+         {3, d.selection_bytes ? d.selection.view : dummy_sel.view}});
+    {
+        gpu::RenderPass pass = enc.begin_render_pass({"display", {{target, 0, 0, gpu::Color{}}}});
+        pass.set_pipeline(pipe);
+        pass.set_bind_group(0, group);
+        pass.draw(3);
+    }
+    gpu.queue.submit(enc.finish());
+    redraw = false;
+}
+
+Vec2 Engine::canvas_to_screen(const ViewTransform& v, Vec2 p) {
+    const float m = v.mirrored ? -1.0f : 1.0f;
+    const float c = std::cos(v.rotation), s = std::sin(v.rotation);
+    const float x = m * p.x;
+    return {v.pan.x + v.zoom * (c * x - s * p.y), v.pan.y + v.zoom * (s * x + c * p.y)};
+}
+
+Vec2 Engine::screen_to_canvas(const ViewTransform& v, Vec2 p) {
+    const float m = v.mirrored ? -1.0f : 1.0f;
+    const float c = std::cos(v.rotation), s = std::sin(v.rotation);
+    const float dx = p.x - v.pan.x, dy = p.y - v.pan.y;
+    return {m * (c * dx + s * dy) / v.zoom, (c * dy - s * dx) / v.zoom};
+}
+
+Vec2 Engine::canvas_to_screen(Vec2 p) const { return canvas_to_screen(view(), p); }
+Vec2 Engine::screen_to_canvas(Vec2 p) const { return screen_to_canvas(view(), p); }
+
+std::vector<Vec2> Engine::canvas_to_screen(std::span<const Vec2> ps) const {
+    std::vector<Vec2> out;
+    out.reserve(ps.size());
+    for (Vec2 p : ps) out.push_back(canvas_to_screen(p));
+    return out;
+}
+
+std::vector<Vec2> Engine::screen_to_canvas(std::span<const Vec2> ps) const {
+    std::vector<Vec2> out;
+    out.reserve(ps.size());
+    for (Vec2 p : ps) out.push_back(screen_to_canvas(p));
+    return out;
+}
+
+StrokePoint Engine::screen_sample_to_point(float x, float y, double time, float pressure, float tilt,
+                                           float azimuth) const {
+    const Vec2 c = screen_to_canvas({x, y});
+    const float a = azimuth - PI_F / 2.0f - rotation;
+    return {c.x, c.y, time, pressure, tilt, mirrored ? PI_F - a : a};
+}
+
+void Engine::set_viewport(uint32_t width, uint32_t height) {
+    width = std::max<uint32_t>(width, 1);
+    height = std::max<uint32_t>(height, 1);
+    if (viewport.width == 1 && viewport.height == 1) {
+        viewport = {width, height};
+        if (doc) fit_view();
+    } else if (width != viewport.width || height != viewport.height) {
+        pan.x += (static_cast<float>(width) - static_cast<float>(viewport.width)) / 2.0f;
+        pan.y += (static_cast<float>(height) - static_cast<float>(viewport.height)) / 2.0f;
+        viewport = {width, height};
+    }
+    redraw = true;
+}
+
+void Engine::fit_view() {
+    if (doc) {
+        const float vw = static_cast<float>(viewport.width), vh = static_cast<float>(viewport.height);
+        const float W = static_cast<float>(doc->meta.width), H = static_cast<float>(doc->meta.height);
+        const float z = fit_zoom(doc->meta.width, doc->meta.height, viewport.width, viewport.height);
+        zoom = z;
+        rotation = 0.0f;
+        const float px = (vw - W * z) / 2.0f;
+        pan = {mirrored ? vw - px : px, (vh - H * z) / 2.0f};
+    }
+    redraw = true;
+}
+
+void Engine::view_pinch(float cx, float cy, float dx, float dy, float factor, float rotation_delta) {
+    float z = zoom * factor;
+    z = std::isnan(z) ? 0.05f : std::clamp(z, 0.05f, 64.0f);
+    const float k = z / zoom;
+    const Vec2 r = rotate({pan.x - cx, pan.y - cy}, rotation_delta);
+    pan = {cx + dx + k * r.x, cy + dy + k * r.y};
+    zoom = z;
+    const float two_pi = 2.0f * PI_F;
+    float rot = std::fmod(rotation + rotation_delta, two_pi);
+    if (rot > PI_F) rot -= two_pi;
+    if (rot < -PI_F) rot += two_pi;
+    rotation = rot;
+    redraw = true;
+}
+
+void Engine::settle_view(float cx, float cy, bool refit) {
+    if (refit && doc) {
+        fit_view();
+    } else if (doc && zoom < 0.08f * fit_zoom(doc->meta.width, doc->meta.height, viewport.width, viewport.height)) {
+        fit_view();
+    } else {
+        const float quarter = PI_F / 2.0f;
+        const float n = std::round(rotation / quarter);
+        const float delta = n * quarter - rotation;
+        if (std::fabs(delta) < 0.10471976f) view_pinch(cx, cy, 0.0f, 0.0f, 1.0f, delta);
+    }
+    redraw = true;
+}
+
+bool Engine::toggle_mirror() {
+    const Vec2 C{static_cast<float>(viewport.width) / 2.0f, static_cast<float>(viewport.height) / 2.0f};
+    const Vec2 P = screen_to_canvas(C);
+    mirrored = !mirrored;
+    const float m = mirrored ? -1.0f : 1.0f;
+    const Vec2 r = rotate({m * P.x, P.y}, rotation);
+    pan = {C.x - zoom * r.x, C.y - zoom * r.y};
+    redraw = true;
+    return mirrored;
+}
+
+void Engine::set_frame_view(const FrameView& fv) {
+    const FrameView& old = frame_view;
+    const bool change = !frame_view_on(old) || !frame_view_on(fv) || old.onion_before != fv.onion_before ||
+                        old.onion_after != fv.onion_after || old.onion_opacity != fv.onion_opacity ||
+                        old.bottom_in_every_frame != fv.bottom_in_every_frame ||
+                        old.follow_active != fv.follow_active || old.mode != fv.mode;
+    (void)change;  // a change finishes the open stroke once strokes exist
+    frame_view = fv;
+    if (doc) doc->recomposite = true;
+    redraw = true;
+}
+
+std::vector<uint32_t> Engine::frame_layer_ids(bool background_fixed) const {
+    if (!doc) return {};
+    const auto& layers = doc->meta.layers;
+    std::vector<uint32_t> ids;
+    for (const LayerMeta& l : layers)
+        if (l.visible && !l.clip && !l.mask) ids.push_back(l.id);
+    if (background_fixed && ids.size() > 1) ids.erase(ids.begin());
+    if (top_layer_fixed && ids.size() >= 2) ids.pop_back();
+    return ids;
+}
+
+void Engine::set_guide(std::optional<Guide> guide) {
+    if (!doc) return;
+    if (guide && guide->kind == GuideKind::None) guide.reset();
+    std::optional<Guide>& cur = doc->meta.guide;
+    const bool cur_present = cur && cur->kind != GuideKind::None;
+    if (!cur_present && !guide) {
+        guide_handles_shown = false;
+        redraw = true;
+        return;
+    }
+    if (cur_present && guide && *cur == *guide) {
+        redraw = true;
+        return;
+    }
+    cur = guide;
+    doc->modified = true;
+    if (!guide) guide_handles_shown = false;
+    redraw = true;
+}
+
+std::vector<float> Engine::guide_handle_points() const {
+    if (!doc || !doc->meta.guide) return {};
+    std::vector<float> out;
+    for (Vec2 p : engine::guide_handles(*doc->meta.guide)) {
+        const Vec2 s = canvas_to_screen(p);
+        out.push_back(s.x);
+        out.push_back(s.y);
+    }
+    return out;
+}
+
+void Engine::drag_guide_handle(uint32_t h, float x, float y) {
+    if (!doc || !doc->meta.guide || doc->meta.guide->kind == GuideKind::None) return;
+    Guide& g = *doc->meta.guide;
+    const Vec2 p = screen_to_canvas({x, y});
+    const Vec2 d{p.x - g.center.x, p.y - g.center.y};
+    const float len = std::hypot(d.x, d.y);
+    const auto first_vp = [&] {
+        g.vp1 = p;
+        g.vp2.y = p.y;
+    };
+    const auto second_vp = [&] {
+        g.vp2 = p;
+        g.vp1.y = p.y;
+    };
+    switch (g.kind) {
+        case GuideKind::Perspective1: first_vp(); break;
+        case GuideKind::Perspective2: h == 0 ? first_vp() : second_vp(); break;
+        case GuideKind::Perspective3:
+            if (h == 0) first_vp();
+            else if (h == 1) second_vp();
+            else g.vp3 = p;
+            break;
+        case GuideKind::Ruler:
+            if (h != 1) {
+                g.center = p;
+            } else if (len > 1.0f) {
+                const float a = std::atan2(d.y, d.x);
+                const float eighth = PI_F / 4.0f;
+                const float snapped = std::round(a / eighth) * eighth;
+                g.angle = std::fabs(a - snapped) <= 0.05235988f ? snapped : a;
+            }
+            break;
+        case GuideKind::Ellipse:
+            if (h == 1) {
+                if (len > 4.0f) {
+                    g.rx = len;
+                    g.angle = std::atan2(d.y, d.x);
+                }
+            } else if (h == 2) {
+                const float off = std::fabs(std::cos(g.angle) * d.y - std::sin(g.angle) * d.x);
+                if (off > 4.0f) g.ry = off;
+                if (g.rx <= 1.0f) g.rx = 3.0f * std::max(g.spacing, 8.0f);
+            } else {
+                g.center = p;
+            }
+            break;
+        default: g.center = p; break;
+    }
+    doc->modified = true;
+    redraw = true;
+}
+
+std::vector<float> Engine::perspective_points_screen(std::span<const float> leading, std::span<const Vec2> points,
+                                                     std::span<const float> trailing) const {
+    std::vector<float> out(leading.begin(), leading.end());
+    for (Vec2 p : points) {
+        const Vec2 s = canvas_to_screen(p);
+        out.push_back(s.x);
+        out.push_back(s.y);
+    }
+    out.insert(out.end(), trailing.begin(), trailing.end());
+    return out;
+}
+
+void Engine::map_box_points(std::span<Vec2> points, const std::array<float, 4>& m, Vec2 centre) {
+    move_box_points(points, m, centre, {});
+}
+
+void Engine::move_box_points(std::span<Vec2> points, const std::array<float, 4>& m, Vec2 centre, Vec2 shift) {
+    for (Vec2& p : points) {
+        const float dx = p.x - centre.x, dy = p.y - centre.y;
+        p = {centre.x + m[0] * dx + m[1] * dy + shift.x, centre.y + m[2] * dx + m[3] * dy + shift.y};
+    }
+}
+
+void Engine::move_segment(Vec2& a, Vec2& b, const std::array<float, 4>& m, Vec2 centre, Vec2 shift) {
+    std::array<Vec2, 2> pts{a, b};
+    move_box_points(pts, m, centre, shift);
+    a = pts[0];
+    b = pts[1];
+}
+
+std::array<Vec2, 4> Engine::screen_corners_to_canvas(const std::array<Vec2, 4>& screen,
+                                                     const std::array<uint32_t, 4>& order, const ViewTransform& v) {
+    std::array<Vec2, 4> out{};
+    for (std::size_t k = 0; k < 4; ++k) out[k] = screen_to_canvas(v, screen[order[k] % 4]);
+    return out;
+}
+
+
 // ---- Drawing folder, document lifecycle, layer stack, thumbnails and colour picking
+
+namespace {
+
+constexpr uint8_t FRAME_VIEW_OFF = 2;
+
+// The composite with visible private layers hidden while it is taken, downscaled; the
+// drawing's modified flag is left as it was.
+std::optional<DownscaledImage> public_picture(Engine& e, uint32_t n) {
+    CanvasDoc& d = *e.doc;
+    std::vector<std::size_t> hidden;
+    for (std::size_t i = 0; i < d.meta.layers.size(); ++i)
+        if (d.meta.layers[i].private_ && d.meta.layers[i].visible) hidden.push_back(i);
+    const bool modified = d.modified;
+    for (std::size_t i : hidden) d.meta.layers[i].visible = false;
+    e.ensure_composite();
+    auto img = e.downscale_rgba(d.flat.view, d.meta.width, d.meta.height, n);
+    if (!hidden.empty()) {
+        for (std::size_t i : hidden) d.meta.layers[i].visible = true;
+        e.ensure_composite();
+        e.redraw = true;
+    }
+    d.modified = modified;
+    return img;
+}
+
+}  // namespace
+
+std::expected<void, std::string> Engine::new_document(std::string name, uint32_t width, uint32_t height,
+                                                      std::optional<std::filesystem::path> folder) {
+    const uint32_t max = max_canvas_size();
+    if (width == 0 || height == 0 || width > max || height > max)
+        return std::unexpected("canvas moet tussen 1 en " + std::to_string(max) + " pixels zijn");
+    stroke.reset();
+    edit.reset();
+    doc.reset();
+    frame_view.mode = FRAME_VIEW_OFF;
+    redraw = true;
+    CanvasDoc d = install_document(io::new_doc_meta(std::move(name), width, height, io::now_ms()), std::move(folder));
+    for (const GpuLayer& l : d.layers) clear_texture(l.texture);
+    d.modified = true;
+    doc = std::move(d);
+    gpu_errors_seen = gpu.device.error_count();
+    fit_view();
+    redraw = true;
+    return {};
+}
+
+std::expected<void, std::string> Engine::open_document(const std::filesystem::path& folder) {
+    close_document();
+    auto meta = io::read_document(folder);
+    if (!meta) return std::unexpected(meta.error());
+    const uint32_t max = max_canvas_size();
+    if (meta->width > max || meta->height > max)
+        return std::unexpected("tekening is te groot voor deze GPU (max " + std::to_string(max) + ")");
+    doc = install_document(std::move(*meta), folder);
+    gpu_errors_seen = gpu.device.error_count();
+    if (auto r = io::load_tiles(*this); !r) return r;
+    io::load_selection(*this);
+    fit_view();
+    redraw = true;
+    return {};
+}
+
+void Engine::close_document() {
+    stroke.reset();
+    edit.reset();
+    doc.reset();
+    frame_view.mode = FRAME_VIEW_OFF;
+    redraw = true;
+}
+
+std::expected<void, std::string> Engine::save() {
+    end_stroke();
+    return io::save_drawing(*this);
+}
+
+std::optional<DownscaledImage> Engine::thumbnail_all_frames(uint32_t n) {
+    if (!doc) return std::nullopt;
+    const FrameView kept = frame_view;
+    frame_view.mode = FRAME_VIEW_OFF;
+    const bool was_on = kept.mode != FRAME_VIEW_OFF;
+    if (was_on) doc->recomposite = true;
+    auto img = public_picture(*this, n);
+    if (was_on) {
+        frame_view = kept;
+        doc->recomposite = true;
+        redraw = true;
+    }
+    return img;
+}
+
+std::optional<DownscaledImage> Engine::layer_thumbnail(uint32_t layer_id, uint32_t n) const {
+    if (!doc) return std::nullopt;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i) return std::nullopt;
+    return downscale_rgba(doc->layers[*i].texture.view, doc->meta.width, doc->meta.height, n);
+}
+
+std::optional<DownscaledImage> Engine::composite_thumbnail(uint32_t n) {
+    if (!doc) return std::nullopt;
+    ensure_composite();
+    return downscale_rgba(doc->flat.view, doc->meta.width, doc->meta.height, n);
+}
+
+std::optional<Rgb> Engine::pick_color(float sx, float sy) {
+    if (!doc) return std::nullopt;
+    // While a stroke is open the composite as it is serves: the pick may miss that stroke.
+    if ((doc->recomposite || !doc->dirty.is_empty()) && !stroke) ensure_composite();
+    const Vec2 p = screen_to_canvas(Vec2{sx, sy});
+    if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < static_cast<float>(doc->meta.width) &&
+          p.y < static_cast<float>(doc->meta.height)))
+        return std::nullopt;
+    const int32_t x = geom::sat_cast<int32_t>(std::floor(static_cast<double>(p.x)));
+    const int32_t y = geom::sat_cast<int32_t>(std::floor(static_cast<double>(p.y)));
+    auto px = io::read_back(gpu, doc->flat.texture, {x, y, x + 1, y + 1});
+    if (!px || px->size() != 4) return std::nullopt;
+    const float a = static_cast<float>((*px)[3]) / 255.0f;
+    if (a <= 0.0f) return std::nullopt;
+    Rgb c;
+    for (int i = 0; i < 3; ++i) c[i] = std::min(1.0f, (static_cast<float>((*px)[i]) / 255.0f) / a);
+    return c;
+}
+
+namespace {
+
+IRect whole(const CanvasDoc& d) {
+    return {0, 0, static_cast<int32_t>(d.meta.width), static_cast<int32_t>(d.meta.height)};
+}
+
+bool at_layer_limit(const Engine& e) { return e.doc->meta.layers.size() >= e.layer_limit(); }
+
+
+}  // namespace
+
+std::optional<uint32_t> Engine::add_layer() {
+    if (!layer_change_prelude() || at_layer_limit(*this)) return std::nullopt;
+    GpuLayer l = GpuLayer::new_(gpu, doc->meta.width, doc->meta.height);
+    clear_texture(l.texture);
+    return push_layer(std::move(l), std::nullopt, std::nullopt);
+}
+
+std::expected<uint32_t, std::string> Engine::add_image_layer(std::span<const uint8_t> rgba, std::string name) {
+    if (!layer_change_prelude()) return std::unexpected("geen document");
+    if (at_layer_limit(*this)) return std::unexpected("maximum aantal lagen bereikt");
+    if (rgba.size() != size_t{doc->meta.width} * doc->meta.height * 4)
+        return std::unexpected("afbeelding heeft verkeerde grootte");
+    GpuLayer l = GpuLayer::new_(gpu, doc->meta.width, doc->meta.height);
+    io::upload_rect(gpu, l.texture.texture, whole(*doc), rgba);
+    return push_layer(std::move(l), std::move(name), std::nullopt);
+}
+
+std::optional<uint32_t> Engine::duplicate_layer(uint32_t layer_id) {
+    if (!layer_change_prelude() || at_layer_limit(*this)) return std::nullopt;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i) return std::nullopt;
+    GpuLayer l = GpuLayer::new_(gpu, doc->meta.width, doc->meta.height);
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    engine::copy_texture_rect(enc, doc->layers[*i].texture.texture, l.texture.texture, whole(*doc));
+    gpu.queue.submit(enc.finish());
+    LayerMeta templ = doc->meta.layers[*i];
+    std::string name = templ.name + " kopie";
+    doc->meta.active_layer = layer_id;
+    return push_layer(std::move(l), std::move(name), std::move(templ));
+}
+
+bool Engine::delete_layer(uint32_t layer_id) {
+    if (layer_locked(layer_id)) return false;
+    if (!layer_change_prelude()) return false;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i || doc->meta.layers.size() < 2) return false;
+    const uint32_t old_active = doc->meta.active_layer;
+    GpuLayer held = std::move(doc->layers[*i]);
+    LayerMeta meta = std::move(doc->meta.layers[*i]);
+    doc->layers.erase(doc->layers.begin() + static_cast<std::ptrdiff_t>(*i));
+    doc->meta.layers.erase(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(*i));
+    held.dirty_tiles.clear();
+    doc->removed_layers.insert(layer_id);
+    if (!doc->meta.layer_index(old_active))
+        doc->meta.active_layer = doc->meta.layers.empty() ? 0 : doc->meta.layers.back().id;
+    doc->recomposite = true;
+    record_layer_removed(*i, std::move(held), std::move(meta), old_active);
+    doc->modified = true;
+    redraw = true;
+    return true;
+}
+
+bool Engine::move_layer(uint32_t layer_id, std::size_t new_index) {
+    if (!layer_change_prelude()) return false;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i) return false;
+    const std::size_t target = std::min(new_index, doc->meta.layers.size() - 1);
+    if (target == *i) return false;
+    GpuLayer l = std::move(doc->layers[*i]);
+    LayerMeta m = std::move(doc->meta.layers[*i]);
+    doc->layers.erase(doc->layers.begin() + static_cast<std::ptrdiff_t>(*i));
+    doc->meta.layers.erase(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(*i));
+    doc->layers.insert(doc->layers.begin() + static_cast<std::ptrdiff_t>(target), std::move(l));
+    doc->meta.layers.insert(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(target), std::move(m));
+    doc->recomposite = true;
+    record_layer_order(layer_id, *i, target);
+    doc->modified = true;
+    redraw = true;
+    return true;
+}
+
+bool Engine::merge_down(uint32_t layer_id) {
+    if (doc) {
+        if (const auto i = doc->meta.layer_index(layer_id))
+            if (doc->meta.layers[*i].locked || (*i > 0 && doc->meta.layers[*i - 1].locked)) return false;
+    }
+    if (!layer_change_prelude()) return false;
+    const auto found = doc->meta.layer_index(layer_id);
+    if (!found || *found == 0) return false;
+    const std::size_t ui = *found, li = ui - 1;
+    const LayerMeta& upper = doc->meta.layers[ui];
+    LU lu{};
+    lu.opacity = upper.visible ? upper.opacity : 0.0f;
+    lu.blend = static_cast<uint32_t>(upper.blend);
+    gpu.queue.write_buffer(layer_uniforms, 0, {reinterpret_cast<const uint8_t*>(&lu), sizeof lu});
+    const gpu::BindGroup group = gpu.device.create_bind_group(
+        "merge", gpu.pipelines.layer_layout,
+        {{0, gpu::BufferBinding{layer_uniforms, 0, sizeof lu}},
+         {1, doc->layers[li].texture.view},
+         {2, doc->layers[ui].texture.view},
+         {3, dummy_mask.view},
+         {4, dummy_mask.view},
+         {5, dummy_sel.view},
+         {6, dummy_rgba.view},
+         {7, dummy_rgba.view},
+         {8, dummy_rgba.view}});
+    const IRect all = whole(*doc);
+    const gpu::Texture& lower = doc->layers[li].texture.texture;
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    gpu::TextureRecord before = snapshot_region(enc, lower, all);
+    {
+        gpu::RenderPass pass = enc.begin_render_pass({"merge", {{doc->scratch_a.view, 0, 0, std::nullopt}}});
+        pass.set_pipeline(gpu.pipelines.layer);
+        const uint32_t offsets[1] = {0};
+        pass.set_bind_group(0, group, offsets);
+        pass.draw(3);
+    }
+    engine::copy_texture_rect(enc, doc->scratch_a.texture, lower, all);
+    gpu::TextureRecord after = snapshot_region(enc, lower, all);
+    gpu.queue.submit(enc.finish());
+
+    const uint32_t old_active = doc->meta.active_layer;
+    const uint32_t lower_id = doc->meta.layers[li].id;
+    GpuLayer held = std::move(doc->layers[ui]);
+    LayerMeta held_meta = std::move(doc->meta.layers[ui]);
+    doc->layers.erase(doc->layers.begin() + static_cast<std::ptrdiff_t>(ui));
+    doc->meta.layers.erase(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(ui));
+    held.dirty_tiles.clear();
+    doc->removed_layers.insert(layer_id);
+    doc->meta.active_layer = lower_id;
+    mark_tiles_dirty(li, all);
+    doc->meta.layers[li].rev += 1;
+    doc->recomposite = true;
+    record_merge(lower_id, std::move(before), std::move(after), ui, std::move(held), std::move(held_meta), old_active);
+    doc->modified = true;
+    redraw = true;
+    return true;
+}
+
+void Engine::set_active_layer(uint32_t layer_id) {
+    if (!layer_change_prelude()) {
+        redraw = true;
+        return;
+    }
+    if (doc->meta.layer_index(layer_id) && doc->meta.active_layer != layer_id) {
+        doc->meta.active_layer = layer_id;
+        doc->recomposite = true;
+        doc->modified = true;
+    }
+    redraw = true;
+}
+
+uint32_t Engine::push_layer(GpuLayer layer, std::optional<std::string> name, std::optional<LayerMeta> templ) {
+    if (!doc) logger::panic("push_layer zonder tekening");
+    DocMeta& m = doc->meta;
+    const uint32_t id = m.next_layer_id++;
+    std::size_t at = 1;
+    if (const auto a = m.layer_index(m.active_layer)) at = *a + 1;
+    at = std::min(at, m.layers.size());
+    LayerMeta l;
+    if (templ) l = std::move(*templ);
+    l.id = id;
+    l.name = name ? std::move(*name) : "Laag " + std::to_string(id);
+    l.tiles.clear();
+    l.rev = 1;
+    doc->layers.insert(doc->layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(layer));
+    m.layers.insert(m.layers.begin() + static_cast<std::ptrdiff_t>(at), l);
+    mark_tiles_dirty(at, whole(*doc));
+    const uint32_t old_active = m.active_layer;
+    m.active_layer = id;
+    doc->recomposite = true;
+    record_layer_added(at, std::move(l), old_active);
+    doc->modified = true;
+    redraw = true;
+    return id;
+}
+
+bool Engine::layer_change_prelude() {
+    end_stroke();
+    return doc.has_value();
+}
+
+void Engine::record_layer_added(std::size_t index, LayerMeta meta, uint32_t old_active) {
+    using E = UndoEntry;
+    const uint32_t id = meta.id;
+    push_undo(E{E::EntryGroup{{E{E::LayerAdded{index, std::nullopt, std::move(meta)}},
+                               E{E::ActiveLayerChange{old_active, id}}}}});
+}
+
+void Engine::record_layer_removed(std::size_t index, GpuLayer held, LayerMeta meta, uint32_t old_active) {
+    using E = UndoEntry;
+    push_undo(E{E::EntryGroup{{E{E::ActiveLayerChange{old_active, old_active}},
+                               E{E::LayerRemoved{index, std::move(held.texture), std::move(meta)}},
+                               E{E::ActiveLayerChange{old_active, doc->meta.active_layer}}}}});
+}
+
+void Engine::record_layer_order(uint32_t layer_id, std::size_t from, std::size_t to) {
+    push_undo(UndoEntry{UndoEntry::LayerOrder{layer_id, from, to}});
+}
+
+void Engine::record_merge(uint32_t lower_id, gpu::TextureRecord before, gpu::TextureRecord after, std::size_t upper_index,
+                          GpuLayer upper, LayerMeta upper_meta, uint32_t old_active) {
+    using E = UndoEntry;
+    const IRect all = whole(*doc);
+    push_undo(E{E::EntryGroup{{E{E::ActiveLayerChange{old_active, old_active}},
+                               E{E::PixelRect{lower_id, all, std::move(after), std::move(before)}},
+                               E{E::LayerRemoved{upper_index, std::move(upper.texture), std::move(upper_meta)}},
+                               E{E::ActiveLayerChange{old_active, lower_id}}}}});
+}
 
 // ---- Selection state, selection tools, fills, clearing and the clipboard
 
@@ -1834,29 +2776,7 @@ UndoEntry Engine::take_last_undo_entry() {
 // Stand-ins until the stroke, edit, compositing and layer-stack work is merged.
 void Engine::cancel_edit() {}
 void Engine::commit_layer_props() {}
-void Engine::ensure_composite() {}
 void Engine::clear_layer_all(uint32_t) {}
-uint32_t Engine::push_layer(GpuLayer layer, std::optional<std::string> name, std::optional<LayerMeta>) {
-    const uint32_t before_active = doc->meta.active_layer;
-    LayerMeta m;
-    m.id = doc->meta.next_layer_id++;
-    m.name = name.value_or("Laag " + std::to_string(m.id));
-    m.rev = 1;
-    const auto ai = doc->meta.layer_index(doc->meta.active_layer);
-    const size_t at = ai ? *ai + 1 : 1;
-    const size_t pos = std::min(at, doc->meta.layers.size());
-    doc->meta.layers.insert(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(pos), m);
-    doc->layers.insert(doc->layers.begin() + static_cast<std::ptrdiff_t>(pos), std::move(layer));
-    doc->meta.active_layer = m.id;
-    mark_tiles_dirty(pos, {0, 0, side_of(doc->meta.width), side_of(doc->meta.height)});
-    doc->recomposite = true;
-    // Layer added and the active layer changed, as one step.
-    std::vector<UndoEntry> two;
-    two.push_back(UndoEntry{UndoEntry::LayerAdded{pos, std::nullopt, m}});
-    two.push_back(UndoEntry{UndoEntry::ActiveLayerChange{before_active, m.id}});
-    push_undo(group_entry(std::move(two)));
-    return m.id;
-}
 // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
 
 // ---- Edit sessions: adjustments, gradients, transform, warp

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -214,6 +215,21 @@ struct FrameView {
     bool bottom_in_every_frame = false;
     bool follow_active = false;
     uint8_t mode = 2;  // 0 on, 1 on with coloured onion skins, 2 off
+};
+
+// Scale, rotation, offset and mirror of the canvas on screen; canvas to screen mirrors x about
+// the canvas origin, rotates, scales and translates.
+struct ViewTransform {
+    float zoom = 1.0f;
+    float rotation = 0.0f;
+    Vec2 pan;
+    bool mirrored = false;
+};
+
+// How one layer shows in the animation frame view: opacity factor and frame distance.
+struct OnionFactor {
+    float factor = 1.0f;
+    int64_t offset = 0;
 };
 
 // The symmetry guide the dabs being drawn are mirrored by; none outside a stroke's drawing.
@@ -430,7 +446,90 @@ struct Engine {
 
     // ---- Compositing, frame rendering, display, filters, view and guide handles
 
+    // Records the compositing passes into enc; the caller submits. Requires an open drawing.
+    void composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect);
+    // Composites the whole stack now (for read-backs); nothing without a drawing.
+    void ensure_composite();
+    // None: the layer is not shown in this frame.
+    static std::optional<OnionFactor> frame_view_factor(const FrameView& fv, bool top_fixed,
+                                                        const std::vector<LayerMeta>& layers, std::size_t index,
+                                                        std::size_t active);
+    static bool layer_drawn(const FrameView& fv, bool top_fixed, const std::vector<LayerMeta>& layers,
+                            std::size_t index, std::size_t active);
+    // One frame: composites what changed and draws the view into target.
+    void render(const gpu::TextureView& target, gpu::TextureFormat format, uint32_t width, uint32_t height);
+    // The display record of the current state (what render writes to "display_u").
+    DU display_record() const;
+
+    ViewTransform view() const { return {zoom, rotation, pan, mirrored}; }
+    void set_viewport(uint32_t width, uint32_t height);
+    void fit_view();
+    void view_pinch(float cx, float cy, float dx, float dy, float factor, float rotation_delta);
+    void settle_view(float cx, float cy, bool refit);
+    bool toggle_mirror();
+    Vec2 screen_to_canvas(Vec2 p) const;
+    Vec2 canvas_to_screen(Vec2 p) const;
+    std::vector<Vec2> screen_to_canvas(std::span<const Vec2> ps) const;
+    std::vector<Vec2> canvas_to_screen(std::span<const Vec2> ps) const;
+    static Vec2 screen_to_canvas(const ViewTransform& v, Vec2 p);
+    static Vec2 canvas_to_screen(const ViewTransform& v, Vec2 p);
+    StrokePoint screen_sample_to_point(float x, float y, double time, float pressure, float tilt, float azimuth) const;
+    void set_frame_view(const FrameView& fv);
+    std::vector<uint32_t> frame_layer_ids(bool background_fixed) const;
+
+    void set_guide(std::optional<Guide> guide);
+    std::vector<float> guide_handle_points() const;
+    void drag_guide_handle(uint32_t handle, float x, float y);
+    std::vector<float> perspective_points_screen(std::span<const float> leading, std::span<const Vec2> points,
+                                                 std::span<const float> trailing) const;
+    static void map_box_points(std::span<Vec2> points, const std::array<float, 4>& m, Vec2 centre);
+    static void move_box_points(std::span<Vec2> points, const std::array<float, 4>& m, Vec2 centre, Vec2 shift);
+    static void move_segment(Vec2& a, Vec2& b, const std::array<float, 4>& m, Vec2 centre, Vec2 shift);
+    static std::array<Vec2, 4> screen_corners_to_canvas(const std::array<Vec2, 4>& screen,
+                                                        const std::array<uint32_t, 4>& order, const ViewTransform& v);
+
     // ---- Drawing folder, document lifecycle, layer stack, thumbnails and colour picking
+
+    // Device errors counted when the open drawing was started or opened: the save refuses
+    // to write once more have happened.
+    uint64_t gpu_errors_seen = 0;
+
+    // Replaces the open drawing (and its stroke and edit session) with a new transparent one.
+    std::expected<void, std::string> new_document(std::string name, uint32_t width, uint32_t height,
+                                                  std::optional<std::filesystem::path> folder);
+    // Drops the open drawing first, whatever follows; a damaged tile leaves the drawing open
+    // with what could be read and not modified.
+    std::expected<void, std::string> open_document(const std::filesystem::path& folder);
+    void close_document();
+    std::expected<void, std::string> save();
+
+    std::optional<DownscaledImage> thumbnail_all_frames(uint32_t n);
+    std::optional<DownscaledImage> layer_thumbnail(uint32_t layer_id, uint32_t n) const;
+    std::optional<DownscaledImage> composite_thumbnail(uint32_t n);
+    // Straight RGB under the screen point, none outside the canvas or on transparent pixels.
+    std::optional<Rgb> pick_color(float x, float y);
+
+    // The layer stack. Layers are found by id; refusals are silent (none or false).
+    std::optional<uint32_t> add_layer();
+    // `rgba` is premultiplied, canvas-sized, rows top to bottom.
+    std::expected<uint32_t, std::string> add_image_layer(std::span<const uint8_t> rgba, std::string name);
+    std::optional<uint32_t> duplicate_layer(uint32_t layer_id);
+    bool delete_layer(uint32_t layer_id);
+    bool move_layer(uint32_t layer_id, std::size_t new_index);
+    bool merge_down(uint32_t layer_id);
+    void set_active_layer(uint32_t layer_id);
+    // Inserts the layer directly above the active one, makes it active and marks all of it
+    // for saving. The caller has checked the layer limit.
+    uint32_t push_layer(GpuLayer layer, std::optional<std::string> name, std::optional<LayerMeta> templ);
+
+    // What every stack change begins with: the open stroke ended and pending properties
+    // committed. False without a drawing.
+    bool layer_change_prelude();
+    void record_layer_added(std::size_t index, LayerMeta meta, uint32_t old_active);
+    void record_layer_removed(std::size_t index, GpuLayer held, LayerMeta meta, uint32_t old_active);
+    void record_layer_order(uint32_t layer_id, std::size_t from, std::size_t to);
+    void record_merge(uint32_t lower_id, gpu::TextureRecord before, gpu::TextureRecord after, std::size_t upper_index,
+                      GpuLayer upper, LayerMeta upper_meta, uint32_t old_active);
 
     // ---- Selection state, selection tools, fills, clearing and the clipboard
 
@@ -494,9 +593,7 @@ struct Engine {
     // they are merged.
     void cancel_edit();
     void commit_layer_props();
-    void ensure_composite();
     void clear_layer_all(uint32_t layer_id);
-    uint32_t push_layer(GpuLayer layer, std::optional<std::string> name, std::optional<LayerMeta> templ);
 
     // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
 
@@ -526,6 +623,12 @@ uint64_t undo_budget(uint32_t width, uint32_t height);
 
 // Records a copy of the rectangle from src to dst at the same place; an empty one copies nothing.
 void copy_texture_rect(gpu::CommandEncoder& enc, const gpu::Texture& src, const gpu::Texture& dst, IRect rect);
+
+// The handles of a guide in canvas pixels, in the order dragging numbers them.
+std::vector<Vec2> guide_handles(const Guide& g);
+
+// Paper strength of the background by paper kind.
+float paper_strength(PaperKind p);
 
 // Pixel limit of the layer stack: clamp(943718400 / (w x h x 4), 4, 64).
 uint32_t layer_limit(uint32_t width, uint32_t height);

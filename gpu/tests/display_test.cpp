@@ -1,0 +1,413 @@
+// The frame render into an off-screen target, the view mapping and gestures, and the guide handles.
+#include "engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "gpu_fixture.h"
+
+using fixture::Px;
+
+namespace {
+
+constexpr float PI = std::numbers::pi_v<float>;
+constexpr Px WORK{0.165f, 0.157f, 0.149f, 1.0f};
+
+// Renders one frame into a new target of that size and reads it back.
+std::vector<uint8_t> frame(Engine& e, uint32_t w, uint32_t h) {
+    auto target = gpu::render_texture(e.gpu.device, "venster", w, h, gpu::TextureFormat::Rgba8Unorm,
+                                      gpu::TextureUsage::COPY_SRC);
+    e.render(target.view, gpu::TextureFormat::Rgba8Unorm, w, h);
+    return fixture::read(e, target.texture);
+}
+
+// A drawing with one layer of random opaque pixels and the view set by hand.
+Engine& random_canvas(uint32_t w, uint32_t h, uint32_t vw, uint32_t vh, std::vector<uint8_t>& px) {
+    auto m = fixture::meta(w, h, 1);
+    m.background_visible = true;
+    Engine& e = fixture::open(m);
+    fixture::Rng r{99};
+    px.resize(size_t{w} * h * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = i % 4 == 3 ? 255 : r.byte();
+    fixture::upload(e, e.doc->layers[0].texture.texture, px);
+    e.set_viewport(vw, vh);  // the first size fits the view; the tests set their own
+    e.zoom = 1.0f;
+    e.pan = {};
+    return e;
+}
+
+Px texel(const std::vector<uint8_t>& px, uint32_t w, uint32_t h, int x, int y) {
+    x = std::clamp(x, 0, static_cast<int>(w) - 1);
+    y = std::clamp(y, 0, static_cast<int>(h) - 1);
+    return fixture::from_bytes(px, static_cast<size_t>(y) * w + static_cast<size_t>(x));
+}
+
+Px bilinear(const std::vector<uint8_t>& px, uint32_t w, uint32_t h, float cx, float cy) {
+    const float gx = cx - 0.5f, gy = cy - 0.5f;
+    const int x0 = static_cast<int>(std::floor(gx)), y0 = static_cast<int>(std::floor(gy));
+    const float fx = gx - static_cast<float>(x0), fy = gy - static_cast<float>(y0);
+    Px out{};
+    for (int c = 0; c < 4; ++c) {
+        const float a = texel(px, w, h, x0, y0)[c] * (1 - fx) + texel(px, w, h, x0 + 1, y0)[c] * fx;
+        const float b = texel(px, w, h, x0, y0 + 1)[c] * (1 - fx) + texel(px, w, h, x0 + 1, y0 + 1)[c] * fx;
+        out[c] = a * (1 - fy) + b * fy;
+    }
+    return out;
+}
+
+float smoothstep(float e0, float e1, float x) {
+    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+Px mix(Px a, const std::array<float, 3>& b, float t) {
+    for (int c = 0; c < 3; ++c) a[c] = a[c] + (b[c] - a[c]) * t;
+    return a;
+}
+
+}  // namespace
+
+TEST(Display, NoDrawingClearsToTheWorkSurface) {
+    Engine& e = fixture::engine();
+    e.doc.reset();
+    e.redraw = true;
+    fixture::expect_near(frame(e, 5, 3), std::vector<Px>(15, WORK), 1, "leeg");
+    EXPECT_FALSE(e.redraw);
+}
+
+TEST(Display, ZoomTiers) {
+    std::vector<uint8_t> px;
+    Engine& e = random_canvas(16, 16, 16, 16, px);
+    // At zoom 4 and above every canvas pixel is a hard square.
+    e.zoom = 4.0f;
+    std::vector<Px> want;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) want.push_back(texel(px, 16, 16, x / 4, y / 4));
+    fixture::expect_near(frame(e, 16, 16), want, 0, "zoom 4");
+    // Between 0.75 and 3 one bilinear sample.
+    e.zoom = 2.0f;
+    want.clear();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) want.push_back(bilinear(px, 16, 16, (x + 0.5f) / 2, (y + 0.5f) / 2));
+    fixture::expect_near(frame(e, 16, 16), want, 1, "zoom 2");
+    // Below 0.75 the mean of four samples a quarter screen pixel apart.
+    e.zoom = 0.25f;
+    e.pan = {4, 4};
+    const auto got = frame(e, 16, 16);
+    for (int y = 4; y < 8; ++y)
+        for (int x = 4; x < 8; ++x) {
+            const float cx = (x + 0.5f - 4) * 4, cy = (y + 0.5f - 4) * 4;
+            Px m{};
+            for (float dy : {-1.0f, 1.0f})
+                for (float dx : {-1.0f, 1.0f}) {
+                    const Px s = bilinear(px, 16, 16, cx + dx, cy + dy);
+                    for (int c = 0; c < 4; ++c) m[c] += s[c] / 4;
+                }
+            // Each of the four samples is rounded on its own.
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(got[(y * 16 + x) * 4 + c], m[c] * 255, 2.0) << x << "," << y;
+        }
+}
+
+TEST(Display, RotatedMirroredViewSamplesThroughTheInverse) {
+    std::vector<uint8_t> px;
+    Engine& e = random_canvas(8, 8, 40, 40, px);
+    e.zoom = 4.0f;
+    e.rotation = 0.7f;
+    e.mirrored = true;
+    e.pan = {22, 3};
+    const auto got = frame(e, 40, 40);
+    int checked = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const Vec2 c = e.screen_to_canvas({x + 0.5f, y + 0.5f});
+            const float fx = c.x - std::floor(c.x), fy = c.y - std::floor(c.y);
+            if (fx < 0.02f || fx > 0.98f || fy < 0.02f || fy > 0.98f) continue;  // on a texel edge
+            if (c.x < 0 || c.y < 0 || c.x >= 8 || c.y >= 8) continue;
+            const Px want = texel(px, 8, 8, static_cast<int>(c.x), static_cast<int>(c.y));
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[(y * 40 + x) * 4 + k], want[k] * 255, 1.0) << x << "," << y;
+            ++checked;
+        }
+    EXPECT_GT(checked, 300);
+}
+
+TEST(Display, CheckerboardShadowAndWorkSurface) {
+    // Hidden background, nothing painted: a checkerboard of 12 screen pixels, fixed to the screen.
+    Engine& e = fixture::open(fixture::meta(64, 64, 1));
+    e.set_viewport(30, 30);
+    e.zoom = 1.0f;
+    e.pan = {-3, -5};
+    std::vector<Px> want;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const float g = (x / 12 + y / 12) % 2 == 0 ? 0.95f : 0.86f;
+            want.push_back({g, g, g, 1});
+        }
+    fixture::expect_near(frame(e, 30, 30), want, 1, "checkerboard");
+
+    // Outside the canvas: 0.35 deep at the edge, gone 14 screen pixels away, at any zoom.
+    e.set_viewport(64, 4);
+    for (float z : {1.0f, 2.0f}) {
+        e.zoom = z;
+        e.pan = {40, 0};
+        const auto got = frame(e, 64, 4);
+        for (int x = 0; x < 40; ++x) {
+            const float d = (40 - (x + 0.5f));
+            const float shade = (1 - smoothstep(0, 14, d)) * 0.35f;
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[x * 4 + c], WORK[c] * (1 - shade) * 255, 1.0) << x;
+        }
+    }
+}
+
+TEST(Display, GuideLinesHandlesAndSelection) {
+    auto m = fixture::meta(40, 40, 1);
+    m.background_visible = true;
+    m.background = {1, 1, 1};
+    Guide g;
+    g.kind = GuideKind::Vertical;
+    g.center = {10, 30};
+    m.guide = g;
+    Engine& e = fixture::open(m);
+    e.set_viewport(40, 40);
+    e.zoom = 1.0f;
+    e.pan = {};
+    const std::array<float, 3> blue{0.16f, 0.45f, 0.92f};
+    auto got = frame(e, 40, 40);
+    // Row 2 is far from the centre handle: only the line.
+    for (int x = 6; x < 15; ++x) {
+        const float d = std::fabs(x + 0.5f - 10);
+        const Px want = mix({1, 1, 1, 1}, blue, 0.85f * (1 - smoothstep(0.4f, 1.4f, d)));
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[(2 * 40 + x) * 4 + c], want[c] * 255, 1.0) << x;
+    }
+    // The handle ring 11 pixels around the centre, at 0.35 while the handles are not shown.
+    const size_t ring = (30 * 40 + 21) * 4;  // (21.5, 30.5): 11.5 from the centre
+    const float h = 1 - smoothstep(1.0f, 2.2f, std::fabs(std::hypot(11.5f, 0.5f) - 11));
+    EXPECT_NEAR(got[ring], mix({1, 1, 1, 1}, blue, h * 0.35f)[0] * 255, 1.0);
+    e.guide_handles_shown = true;
+    got = frame(e, 40, 40);
+    EXPECT_NEAR(got[ring], mix({1, 1, 1, 1}, blue, h)[0] * 255, 1.0);
+
+    // A grid of spacing 4 at zoom 1 is not drawn, and without shown handles has no handle.
+    g.kind = GuideKind::Grid;
+    g.spacing = 4;
+    e.doc->meta.guide = g;
+    e.guide_handles_shown = false;
+    fixture::expect_near(frame(e, 40, 40), std::vector<Px>(1600, {1, 1, 1, 1}), 0, "grid 4 at zoom 1");
+
+    // A selection darkens the unselected part and gets a dashed edge.
+    e.doc->meta.guide.reset();
+    std::vector<uint8_t> sel(1600, 0);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 20; ++x) sel[y * 40 + x] = 255;
+    io::upload_rect(e.gpu, e.doc->selection.texture, {0, 0, 40, 40}, sel);
+    e.doc->selection_bytes = sel;
+    got = frame(e, 40, 40);
+    EXPECT_NEAR(got[(5 * 40 + 5) * 4], 255, 1);
+    EXPECT_NEAR(got[(5 * 40 + 35) * 4], 0.82 * 255, 1);
+    const int edge = got[(5 * 40 + 19) * 4];
+    EXPECT_TRUE(edge < 60 || edge > 250) << edge;
+    e.held_selection.open = true;  // a temporary selection draws no outline or shade
+    got = frame(e, 40, 40);
+    EXPECT_NEAR(got[(5 * 40 + 35) * 4], 255, 1);
+    e.held_selection.open = false;
+    e.doc->selection_bytes.reset();
+}
+
+TEST(View, FitResizePinchAndSettle) {
+    Engine& e = fixture::open(fixture::meta(1000, 500, 1));
+    e.set_viewport(1920, 1080);  // the first real size fits
+    EXPECT_NEAR(e.zoom, 1.8048f, 1e-4f);
+    EXPECT_NEAR(e.pan.x, 57.6f, 1e-3f);
+    EXPECT_NEAR(e.pan.y, 88.8f, 1e-3f);
+    e.mirrored = true;
+    e.fit_view();
+    EXPECT_NEAR(e.pan.x, 1862.4f, 1e-3f);
+    e.mirrored = false;
+    e.fit_view();
+    e.set_viewport(1600, 1080);
+    EXPECT_NEAR(e.pan.x, 57.6f - 160.0f, 1e-3f);
+    EXPECT_NEAR(e.zoom, 1.8048f, 1e-4f);
+
+    e.zoom = 1.0f;
+    e.view_pinch(0, 0, 0, 0, 1000.0f, 0);
+    EXPECT_EQ(e.zoom, 64.0f);
+    e.view_pinch(0, 0, 0, 0, 0.0f, 0);
+    EXPECT_EQ(e.zoom, 0.05f);
+    e.view_pinch(0, 0, 0, 0, std::nanf(""), 0);
+    EXPECT_EQ(e.zoom, 0.05f);
+
+    // The canvas turns and scales about the centre and then follows the fingers.
+    e.zoom = 1.0f;
+    e.rotation = 0.0f;
+    e.pan = {100, 0};
+    e.view_pinch(0, 0, 5, 7, 2.0f, PI / 2);
+    EXPECT_NEAR(e.pan.x, 5.0f, 1e-4f);
+    EXPECT_NEAR(e.pan.y, 207.0f, 1e-4f);
+    e.rotation = 0.0f;
+    e.view_pinch(0, 0, 0, 0, 1, 3.0f);
+    e.view_pinch(0, 0, 0, 0, 1, 3.0f);
+    EXPECT_NEAR(e.rotation, 6.0f - 2 * PI, 1e-5f);
+
+    // Settling snaps within 6 degrees of a quarter turn, about the gesture centre.
+    e.zoom = 1.0f;
+    e.rotation = 93.0f * PI / 180;
+    e.pan = {300, 200};
+    const Vec2 centre{400, 300};
+    const Vec2 under = e.screen_to_canvas(centre);
+    e.settle_view(centre.x, centre.y, false);
+    EXPECT_NEAR(e.rotation, PI / 2, 1e-5f);
+    const Vec2 still = e.canvas_to_screen(under);
+    EXPECT_NEAR(still.x, centre.x, 1e-2f);
+    EXPECT_NEAR(still.y, centre.y, 1e-2f);
+    e.rotation = 97.0f * PI / 180;
+    e.settle_view(centre.x, centre.y, false);
+    EXPECT_NEAR(e.rotation, 97.0f * PI / 180, 1e-6f);
+    // Pinched below 8 % of the fitting size: fitted again.
+    e.zoom = 0.05f * 1.8048f * (1600.0f / 1920.0f);
+    e.settle_view(0, 0, false);
+    EXPECT_EQ(e.rotation, 0.0f);
+    EXPECT_GT(e.zoom, 1.0f);
+}
+
+TEST(View, MappingMirrorAndPenSamples) {
+    Engine& e = fixture::open(fixture::meta(100, 100, 1));
+    e.mirrored = true;
+    e.zoom = 2.0f;
+    e.pan = {500, 0};
+    const Vec2 s = e.canvas_to_screen({10, 0});
+    EXPECT_FLOAT_EQ(s.x, 480.0f);
+    EXPECT_FLOAT_EQ(s.y, 0.0f);
+    const Vec2 c = e.screen_to_canvas({480, 0});
+    EXPECT_FLOAT_EQ(c.x, 10.0f);
+    EXPECT_FLOAT_EQ(c.y, 0.0f);
+
+    // Any view: the inverse undoes the forward map; the list forms keep length and order.
+    e.rotation = -2.1f;
+    e.zoom = 0.7f;
+    e.pan = {-30, 44};
+    const std::vector<Vec2> pts{{0, 0}, {13.5f, -7}, {99, 250}};
+    const auto back = e.screen_to_canvas(std::span<const Vec2>(e.canvas_to_screen(std::span<const Vec2>(pts))));
+    ASSERT_EQ(back.size(), pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) {
+        EXPECT_NEAR(back[i].x, pts[i].x, 1e-3f);
+        EXPECT_NEAR(back[i].y, pts[i].y, 1e-3f);
+    }
+
+    // Mirroring keeps the canvas point under the viewport centre.
+    e.set_viewport(800, 600);
+    const Vec2 mid = e.screen_to_canvas({400, 300});
+    EXPECT_FALSE(e.toggle_mirror());
+    const Vec2 again = e.canvas_to_screen(mid);
+    EXPECT_NEAR(again.x, 400.0f, 1e-2f);
+    EXPECT_NEAR(again.y, 300.0f, 1e-2f);
+
+    // Pen samples: canvas position, azimuth turned with the view and flipped when mirrored.
+    e.rotation = 0.25f;
+    const StrokePoint p = e.screen_sample_to_point(10, 20, 5.0, 0.5f, 0.3f, 1.0f);
+    const Vec2 at = e.screen_to_canvas({10, 20});
+    EXPECT_EQ(p.x, at.x);
+    EXPECT_EQ(p.y, at.y);
+    EXPECT_EQ(p.pressure, 0.5f);
+    EXPECT_FLOAT_EQ(p.azimuth, 1.0f - PI / 2 - 0.25f);
+    e.toggle_mirror();
+    EXPECT_FLOAT_EQ(e.screen_sample_to_point(10, 20, 5.0, 0.5f, 0.3f, 1.0f).azimuth, PI - (1.0f - PI / 2 - 0.25f));
+}
+
+TEST(GuideHandles, DraggingRules) {
+    auto m = fixture::meta(1000, 1000, 1);
+    Engine& e = fixture::open(m);  // zoom 1, pan 0: screen and canvas agree
+    Guide ruler;
+    ruler.kind = GuideKind::Ruler;
+    ruler.center = {100, 100};
+    e.set_guide(ruler);
+    EXPECT_TRUE(e.doc->modified);
+    const auto drag_to_degrees = [&](float deg) {
+        e.drag_guide_handle(1, 100 + 50 * std::cos(deg * PI / 180), 100 + 50 * std::sin(deg * PI / 180));
+    };
+    drag_to_degrees(46);
+    EXPECT_EQ(e.doc->meta.guide->angle, PI / 4);
+    drag_to_degrees(49);
+    EXPECT_NEAR(e.doc->meta.guide->angle, 49 * PI / 180, 1e-5f);
+    e.doc->modified = false;
+    e.drag_guide_handle(1, 100.5f, 100.5f);  // onto the centre: unchanged, still modified
+    EXPECT_NEAR(e.doc->meta.guide->angle, 49 * PI / 180, 1e-5f);
+    EXPECT_TRUE(e.doc->modified);
+    e.drag_guide_handle(0, 300, 310);
+    EXPECT_EQ(e.doc->meta.guide->center, (Vec2{300, 310}));
+
+    Guide ell;
+    ell.kind = GuideKind::Ellipse;
+    ell.center = {200, 200};
+    ell.spacing = 10;
+    e.set_guide(ell);
+    const auto hp = e.guide_handle_points();
+    ASSERT_EQ(hp.size(), 6u);
+    EXPECT_NEAR(std::hypot(hp[2] - 200, hp[3] - 200), 30.0f, 1e-4f);
+    EXPECT_NEAR(std::hypot(hp[4] - 200, hp[5] - 200), 18.0f, 1e-4f);
+    e.drag_guide_handle(2, 250, 203);  // 3 from the major axis
+    EXPECT_EQ(e.doc->meta.guide->ry, 0.0f);
+    EXPECT_EQ(e.doc->meta.guide->rx, 30.0f);
+    e.drag_guide_handle(2, 250, 220);
+    EXPECT_NEAR(e.doc->meta.guide->ry, 20.0f, 1e-4f);
+    e.drag_guide_handle(1, 200, 260);
+    EXPECT_NEAR(e.doc->meta.guide->rx, 60.0f, 1e-4f);
+    EXPECT_NEAR(e.doc->meta.guide->angle, PI / 2, 1e-5f);
+
+    Guide p2;
+    p2.kind = GuideKind::Perspective2;
+    p2.vp1 = {10, 50};
+    p2.vp2 = {900, 50};
+    e.set_guide(p2);
+    e.drag_guide_handle(1, 500, 120);
+    EXPECT_EQ(e.doc->meta.guide->vp2, (Vec2{500, 120}));
+    EXPECT_EQ(e.doc->meta.guide->vp1, (Vec2{10, 120}));
+
+    // The handle list in screen coordinates: a grid has only its centre.
+    Guide grid;
+    grid.kind = GuideKind::Grid;
+    grid.center = {7, 9};
+    e.set_guide(grid);
+    e.zoom = 2;
+    e.pan = {1, 1};
+    EXPECT_EQ(e.guide_handle_points(), (std::vector<float>{15, 19}));
+}
+
+TEST(GuideHandles, SettingTheGuide) {
+    Engine& e = fixture::open(fixture::meta(10, 10, 1));
+    e.guide_handles_shown = true;
+    Guide none;
+    e.set_guide(none);  // kind none while none is set: only the handles flag
+    EXPECT_FALSE(e.guide_handles_shown);
+    EXPECT_FALSE(e.doc->modified);
+    Guide g;
+    g.kind = GuideKind::Radial;
+    g.segments = 6;
+    e.set_guide(g);
+    EXPECT_TRUE(e.doc->modified);
+    e.doc->modified = false;
+    e.set_guide(g);  // the same guide again
+    EXPECT_FALSE(e.doc->modified);
+    e.guide_handles_shown = true;
+    e.set_guide(std::nullopt);
+    EXPECT_TRUE(e.doc->modified);
+    EXPECT_FALSE(e.doc->meta.guide);
+    EXPECT_FALSE(e.guide_handles_shown);
+}
+
+TEST(GuideHandles, BoxMapsAndScreenPoints) {
+    std::vector<Vec2> pts{{2, 0}, {0, 3}};
+    Engine::move_box_points(pts, {0, -1, 1, 0}, {1, 1}, {10, 0});
+    EXPECT_EQ(pts[0], (Vec2{12, 2}));
+    EXPECT_EQ(pts[1], (Vec2{9, 0}));
+    Engine& e = fixture::open(fixture::meta(10, 10, 1));
+    e.zoom = 2;
+    const std::vector<float> lead{7}, tail{8, 9};
+    EXPECT_EQ(e.perspective_points_screen(lead, std::vector<Vec2>{{1, 2}}, tail),
+              (std::vector<float>{7, 2, 4, 8, 9}));
+    const ViewTransform v{2, 0, {10, 10}, false};
+    const auto c = Engine::screen_corners_to_canvas({Vec2{10, 10}, {30, 10}, {30, 30}, {10, 30}}, {2, 3, 0, 1}, v);
+    EXPECT_EQ(c[0], (Vec2{10, 10}));
+    EXPECT_EQ(c[2], (Vec2{0, 0}));
+}

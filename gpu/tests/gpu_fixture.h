@@ -1,0 +1,124 @@
+// What the engine tests share: one GPU context and engine for the process, small drawings,
+// pixel upload and read-back, and the comparison of read-backs with a CPU reference.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "engine.h"
+#include "io.h"
+
+namespace fixture {
+
+inline gpu::GpuContext& ctx() {
+    static gpu::GpuContext c = [] {
+        auto r = gpu::GpuContext::new_(gpu::create_instance());
+        if (!r) std::abort();
+        return *r;
+    }();
+    return c;
+}
+
+inline Engine& engine() {
+    static Engine e = Engine::new_(ctx());
+    return e;
+}
+
+inline DocMeta meta(uint32_t w, uint32_t h, size_t layers) {
+    DocMeta m;
+    m.width = w;
+    m.height = h;
+    m.background_visible = false;
+    for (size_t i = 0; i < layers; ++i) {
+        LayerMeta l;
+        l.id = static_cast<uint32_t>(i + 1);
+        l.name = "Laag " + std::to_string(i + 1);
+        m.layers.push_back(l);
+    }
+    m.active_layer = 1;
+    m.next_layer_id = static_cast<uint32_t>(layers + 1);
+    return m;
+}
+
+// The shared engine with a fresh drawing of that description open and a neutral view.
+inline Engine& open(DocMeta m) {
+    Engine& e = engine();
+    e.stroke.reset();
+    e.edit.reset();
+    e.frame_view = FrameView{};
+    e.top_layer_fixed = false;
+    e.zoom = 1.0f;
+    e.rotation = 0.0f;
+    e.pan = {};
+    e.mirrored = false;
+    e.cursor = {};
+    e.guide_handles_shown = false;
+    e.clone_marker_shown = false;
+    e.viewport = {};
+    e.doc = e.install_document(std::move(m), std::nullopt);
+    return e;
+}
+
+inline void upload(const Engine& e, const gpu::Texture& t, const std::vector<uint8_t>& px) {
+    io::upload_rect(e.gpu, t, {0, 0, static_cast<int32_t>(t.width()), static_cast<int32_t>(t.height())}, px);
+}
+
+inline std::vector<uint8_t> read(const Engine& e, const gpu::Texture& t) {
+    auto px = io::read_back(e.gpu, t, {0, 0, static_cast<int32_t>(t.width()), static_cast<int32_t>(t.height())});
+    EXPECT_TRUE(px.has_value());
+    return px.value_or(std::vector<uint8_t>{});
+}
+
+using Px = std::array<float, 4>;
+
+inline uint8_t to_byte(float v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+inline Px from_bytes(const std::vector<uint8_t>& px, size_t i) {
+    return {px[i * 4] / 255.0f, px[i * 4 + 1] / 255.0f, px[i * 4 + 2] / 255.0f, px[i * 4 + 3] / 255.0f};
+}
+
+// Every channel of the read-back within tol of the reference.
+inline void expect_near(const std::vector<uint8_t>& got, const std::vector<Px>& want, int tol, const std::string& what) {
+    ASSERT_EQ(got.size(), want.size() * 4) << what;
+    int bad = 0;
+    for (size_t i = 0; i < want.size(); ++i)
+        for (int c = 0; c < 4; ++c) {
+            const int g = got[i * 4 + c], w = to_byte(want[i][c]);
+            if (std::abs(g - w) > tol && bad++ < 6)
+                ADD_FAILURE() << what << ": pixel " << i << " channel " << c << " is " << g << ", want " << w;
+        }
+}
+
+// Reproducible pseudo-random bytes.
+struct Rng {
+    uint32_t s;
+    uint32_t next() {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return s;
+    }
+    uint8_t byte() { return static_cast<uint8_t>(next() >> 24); }
+};
+
+// Premultiplied pixels: a random alpha (some 0, some 255) and colours at most that alpha.
+inline std::vector<uint8_t> random_premultiplied(Rng& r, size_t n) {
+    std::vector<uint8_t> px(n * 4);
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t a = r.byte();
+        if (i % 7 == 0) a = 0;
+        if (i % 5 == 1) a = 255;
+        for (int c = 0; c < 3; ++c) px[i * 4 + c] = a == 0 ? 0 : static_cast<uint8_t>(r.byte() % (a + 1));
+        px[i * 4 + 3] = a;
+    }
+    return px;
+}
+
+}  // namespace fixture
