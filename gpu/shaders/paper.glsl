@@ -65,3 +65,20 @@ float paper_tex(vec2 w, uint kind) {
     }
     return 1.0;
 }
+
+// Het donkerder drogen van de rand van waterverf, op maskerwaarde m bij pixel p; gedeeld door
+// het vastleggen en de live weergave zodat beide hetzelfde tonen.
+float wet_edge(sampler2D mask, float m, ivec2 p, float strength, float r) {
+    if (strength <= 0.0 || m <= 0.0) return m;
+    ivec2 hi = textureSize(mask, 0) - 1;
+    float sum = 0.0;
+    for (int k = 0; k < 8; ++k) {
+        float an = float(k) * 0.7853982 + 0.3;
+        vec2 dir = vec2(cos(an), sin(an));
+        sum += texelFetch(mask, clamp(p + ivec2(dir * r), ivec2(0), hi), 0).r;
+        sum += texelFetch(mask, clamp(p + ivec2(dir * r * 0.5), ivec2(0), hi), 0).r;
+    }
+    float mean = sum / 16.0;
+    float edge = clamp((m - mean) * 2.2, 0.0, 1.0);
+    return clamp(m * (1.0 - 0.5 * strength) + edge * strength * 0.85, 0.0, 1.0);
+}

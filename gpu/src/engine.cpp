@@ -852,17 +852,11 @@ void Engine::start_stroke(const BrushParams& params, float size, float opacity, 
 
 std::vector<StrokePoint> Engine::to_stroke_points(std::span<const float> samples) const {
     std::vector<StrokePoint> out;
-    const float c = std::cos(rotation), sn = std::sin(rotation);
-    const float z = zoom == 0.0f ? 1.0f : zoom;
     for (std::size_t i = 0; i + 6 <= samples.size(); i += 6) {
-        // Screen to canvas: undo the offset, the scale, the rotation and the mirror.
-        const float dx = (samples[i] - pan.x) / z, dy = (samples[i + 1] - pan.y) / z;
-        float x = c * dx + sn * dy;
-        const float y = -sn * dx + c * dy;
-        if (mirrored) x = -x;
+        const Vec2 c = screen_to_canvas(Vec2{samples[i], samples[i + 1]});
         float az = samples[i + 4] - std::numbers::pi_v<float> / 2.0f - rotation;
         if (mirrored) az = std::numbers::pi_v<float> - az;
-        out.push_back({x, y, static_cast<double>(samples[i + 5]), samples[i + 2], samples[i + 3], az});
+        out.push_back({c.x, c.y, static_cast<double>(samples[i + 5]), samples[i + 2], samples[i + 3], az});
     }
     return out;
 }
@@ -1330,8 +1324,9 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
     const Vec4f bg = d.meta.background_visible
                          ? Vec4f{d.meta.background[0], d.meta.background[1], d.meta.background[2], 1.0f}
                          : Vec4f{0.0f, 0.0f, 0.0f, 0.0f};
-    // The live stroke shows on K while it paints the active layer through the stroke mask.
-    const bool live = false;
+    // The live stroke shows on K while it paints the active layer through the stroke mask;
+    // smudge-type strokes paint straight into the layer and need nothing here.
+    const bool live = stroke && v < n && stroke->layer_id == layers[v].id && !stroke->smudge;
 
     std::vector<PassItem> below_group, top_group;
     if (rebuild_below) {
@@ -1353,6 +1348,7 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
         const gpu::TextureView* clip = nullptr;
         const gpu::TextureView* lmask = nullptr;
         bool live = false;
+        bool scolor = false;
     };
     const auto prepare = [&](const PassItem& it, bool first_below) {
         Prepared p;
@@ -1393,6 +1389,22 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
                 flags |= F_TINT;
                 p.u.color = of->offset < 0 ? Vec4f{0.86f, 0.22f, 0.18f, 1.0f} : Vec4f{0.18f, 0.45f, 0.9f, 1.0f};
             }
+            if (it.live) {
+                const ActiveStroke& st = *stroke;
+                p.live = true;
+                flags |= F_STROKE;
+                if (st.erase) flags |= F_ERASE;
+                if (st.dye) flags |= F_DYE;
+                if (st.per_dab_colour && stroke_color_texture) {
+                    flags |= F_SCOLOR;
+                    p.scolor = true;
+                }
+                if (!st.end_dabs.empty() || !stroke_dirty.is_empty()) flags |= F_PRED;
+                if (has_sel) flags |= F_SEL;
+                p.u.color = {st.colour[0], st.colour[1], st.colour[2], st.opacity};
+                p.u._q0 = st.wet_edge;
+                p.u._q1 = st.wet_edge_radius;
+            }
             p.u.flags = flags;
         }
         if (first_below) {
@@ -1426,12 +1438,12 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
                 {{0, gpu::BufferBinding{layer_uniforms, 0, sizeof(LU)}},
                  {1, base_view},
                  {2, p.layer ? *p.layer : dummy_rgba.view},
-                 {3, dummy_mask.view},
-                 {4, dummy_mask.view},
+                 {3, p.live ? d.mask.view : dummy_mask.view},
+                 {4, p.live ? d.pred.view : dummy_mask.view},
                  {5, sel_view},
                  {6, p.clip ? *p.clip : dummy_rgba.view},
                  {7, p.lmask ? *p.lmask : dummy_rgba.view},
-                 {8, dummy_rgba.view}});
+                 {8, p.scolor ? stroke_color_texture->view : dummy_rgba.view}});
             gpu::RenderPass pass = enc.begin_render_pass({"layer", {{target, 0, 0, std::nullopt}}});
             if (whole) {
                 pass.set_scissor_rect(0, 0, cw, ch);
@@ -1513,6 +1525,7 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
         redraw = false;
         return;
     }
+    render_stroke_masks(enc);
     CanvasDoc& d = *doc;
     const IRect canvas{0, 0, static_cast<int32_t>(d.meta.width), static_cast<int32_t>(d.meta.height)};
     if (d.recomposite) {
@@ -1654,7 +1667,8 @@ void Engine::set_frame_view(const FrameView& fv) {
                         old.onion_after != fv.onion_after || old.onion_opacity != fv.onion_opacity ||
                         old.bottom_in_every_frame != fv.bottom_in_every_frame ||
                         old.follow_active != fv.follow_active || old.mode != fv.mode;
-    (void)change;  // a change finishes the open stroke once strokes exist
+    // Moving to another frame alone keeps the stroke open.
+    if (change) end_stroke();
     frame_view = fv;
     if (doc) doc->recomposite = true;
     redraw = true;
@@ -1672,6 +1686,7 @@ std::vector<uint32_t> Engine::frame_layer_ids(bool background_fixed) const {
 }
 
 void Engine::set_guide(std::optional<Guide> guide) {
+    end_stroke();
     if (!doc) return;
     if (guide && guide->kind == GuideKind::None) guide.reset();
     std::optional<Guide>& cur = doc->meta.guide;

@@ -1141,7 +1141,8 @@ ShaderLibrary build_pipelines(const Device& dev, TextureFormat mask) {
     const auto dab_m = dev.create_shader_module("dab", std::string(shader_text::paper) + std::string(shader_text::dab));
     const auto layer_m =
         dev.create_shader_module("layer", std::string(shader_text::paper) + std::string(shader_text::layer));
-    const auto commit_m = dev.create_shader_module("commit", std::string(shader_text::commit));
+    const auto commit_m =
+        dev.create_shader_module("commit", std::string(shader_text::paper) + std::string(shader_text::commit));
     lib.display_module = dev.create_shader_module("display", std::string(shader_text::display));
     const auto blit_m = dev.create_shader_module("blit", std::string(shader_text::blit));
 

@@ -398,3 +398,75 @@ TEST(FrameView, OnionSkinsAreTintedAndFaded) {
     e.set_frame_view(fv);
     fixture::expect_near(flat(e), {{0.4f, 0.4f, 0.4f, 0.4f}, {1, 1, 1, 1}, {0, 0, 0, 0}}, 1, "plain onion skins");
 }
+
+namespace {
+
+BrushParams hard_brush() {
+    BrushParams b = *brush::preset_by_key("round_hard");
+    b.hardness = 1.0f;
+    b.flow = b.flow_min = b.size_min = 1.0f;
+    b.spacing = 0.1f;
+    b.taper_start = b.taper_end = b.streamline = 0.0f;
+    b.jitter_size = b.jitter_angle = b.jitter_flow = b.scatter = 0.0f;
+    return b;
+}
+
+std::vector<uint8_t> rendered_flat(Engine& e) {
+    auto target = gpu::render_texture(e.gpu.device, "venster", e.viewport.width, e.viewport.height,
+                                      gpu::TextureFormat::Rgba8Unorm, gpu::TextureUsage::COPY_SRC);
+    e.render(target.view, gpu::TextureFormat::Rgba8Unorm, e.viewport.width, e.viewport.height);
+    return fixture::read(e, e.doc->flat.texture);
+}
+
+}  // namespace
+
+TEST(Composite, LiveStrokeShowsWhatCommittingGives) {
+    struct Case {
+        const char* name;
+        bool erase, alpha_lock, dye, on_mask;
+        BlendMode blend;
+    };
+    const Case cases[] = {{"paint", false, false, false, false, BlendMode::Normal},
+                          {"paint under multiply", false, false, false, false, BlendMode::Multiply},
+                          {"erase", true, false, false, false, BlendMode::Normal},
+                          {"alpha lock", false, true, false, false, BlendMode::Normal},
+                          {"transparent ink", false, false, true, false, BlendMode::Normal},
+                          {"on a mask layer", false, false, false, true, BlendMode::Normal}};
+    for (const Case& c : cases) {
+        auto m = fixture::meta(40, 24, 3);
+        m.background_visible = true;
+        m.background = {0.9f, 0.9f, 0.8f};
+        m.layers[1].alpha_lock = c.alpha_lock;
+        m.layers[1].blend = c.blend;
+        m.layers[2].mask = c.on_mask;
+        m.active_layer = c.on_mask ? 3 : 2;
+        Engine& e = fixture::open(m);
+        e.speed_pressure = false;
+        e.stroke_dirty = IRect::EMPTY;
+        e.set_viewport(40, 24);
+        e.zoom = 1.0f;
+        e.pan = {};
+        fixture::Rng r{5};
+        fixture::upload(e, e.doc->layers[0].texture.texture, fixture::random_premultiplied(r, 40 * 24));
+        std::vector<uint8_t> half(40 * 24 * 4, 0);
+        for (size_t i = 0; i < 40 * 12; ++i) half[i * 4] = 120, half[i * 4 + 1] = 30, half[i * 4 + 3] = 160;
+        fixture::upload(e, e.doc->layers[1].texture.texture, half);
+        if (c.on_mask) fixture::upload(e, e.doc->layers[2].texture.texture, std::vector<uint8_t>(40 * 24 * 4, 255));
+        BrushParams b = hard_brush();
+        b.dye = c.dye;
+        Rgb colour = c.on_mask ? Rgb{0, 0, 0} : Rgb{0.1f, 0.5f, 0.9f};
+        e.begin_stroke(b, 8, 0.7f, colour, c.erase, 0.0f, 1.0f, true);
+        ASSERT_TRUE(e.stroke) << c.name;
+        const std::vector<float> samples{4, 4, 1, 0, 0, 0, 36, 20, 1, 0, 0, 16};
+        e.stroke_points(samples);
+        const auto live = rendered_flat(e);
+        e.end_stroke();
+        e.ensure_composite();
+        const auto committed = fixture::read(e, e.doc->flat.texture);
+        std::vector<Px> want;
+        for (size_t i = 0; i < committed.size() / 4; ++i) want.push_back(fixture::from_bytes(committed, i));
+        // Transparent ink commits in two passes, each rounded to 8 bits.
+        fixture::expect_near(live, want, c.dye ? 2 : 1, c.name);
+        EXPECT_NE(live, fixture::read(e, e.doc->below.texture)) << c.name;  // the stroke did show
+    }
+}
