@@ -2788,10 +2788,30 @@ UndoEntry Engine::take_last_undo_entry() {
     return e;
 }
 
-// Stand-ins until the stroke, edit, compositing and layer-stack work is merged.
+void Engine::clear_layer_all(uint32_t layer_id) {
+    if (!doc) return;
+    const auto li = doc->meta.layer_index(layer_id);
+    if (!li || doc->meta.layers[*li].locked) return;
+    end_stroke();
+    commit_layer_props();
+    if (!doc) return;
+    const IRect r{0, 0, side_of(doc->meta.width), side_of(doc->meta.height)};
+    if (r.is_empty()) return;
+    const gpu::Texture& tex = doc->layers[*li].texture.texture;
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    gpu::TextureRecord before = snapshot_region(enc, tex, r);
+    enc.begin_render_pass({"leeg", {{doc->layers[*li].texture.view, 0, 0, gpu::Color{}}}}).end();
+    gpu.queue.submit(enc.finish());
+    mark_tiles_dirty(*li, r);
+    doc->meta.layers[*li].rev += 1;
+    doc->recomposite = true;
+    // No after image: the whole layer is transparent after the change.
+    push_undo(UndoEntry{UndoEntry::PixelRect{layer_id, r, std::nullopt, std::move(before)}});
+}
+
+// Stand-ins until the edit-session and layer-property work is merged.
 void Engine::cancel_edit() {}
 void Engine::commit_layer_props() {}
-void Engine::clear_layer_all(uint32_t) {}
 // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
 
 // ---- Edit sessions: adjustments, gradients, transform, warp

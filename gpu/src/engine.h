@@ -589,11 +589,11 @@ struct Engine {
     // The entry most recently pushed, taken back off the history (or the open group).
     UndoEntry take_last_undo_entry();
 
-    // Stand-ins for operations of the stroke, edit, compositing and layer-stack work, until
-    // they are merged.
+    // The whole layer to transparent as one step; a locked or unknown layer stays as it is.
+    void clear_layer_all(uint32_t layer_id);
+    // Stand-ins for operations of the edit-session and layer-property work, until merged.
     void cancel_edit();
     void commit_layer_props();
-    void clear_layer_all(uint32_t layer_id);
 
     // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
 

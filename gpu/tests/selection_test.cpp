@@ -468,13 +468,20 @@ TEST(Fills, FillSelectionAndClear) {
     e.clear_layer(77);
     EXPECT_EQ(entries(e), n + 1);
 
-    // A locked layer is never changed: fill and clear refuse.
+    // A locked layer is never changed: fill and clear refuse, with and without a selection.
     e.doc->meta.layers[0].locked = true;
     const auto before = layer_pixels(e, 0);
     EXPECT_FALSE(e.fill_selection({0, 1, 0}, 1));
     e.clear_layer(1);
+    e.upload_selection(std::nullopt);
+    e.clear_layer(1);
     EXPECT_EQ(layer_pixels(e, 0), before);
     EXPECT_EQ(entries(e), n + 1);
+    // Unlocked and without a selection, the whole layer goes.
+    e.doc->meta.layers[0].locked = false;
+    e.clear_layer(1);
+    EXPECT_TRUE(std::ranges::all_of(layer_pixels(e, 0), [](uint8_t v) { return v == 0; }));
+    EXPECT_EQ(entries(e), n + 2);
 }
 
 TEST(Clipboard, CopyCutAndPaste) {
@@ -611,27 +618,36 @@ Engine& busy(uint32_t layers = 2) {
 
 TEST(UndoRedo, EveryOperationIsOneStepBothWays) {
     using Op = std::function<bool(Engine&)>;
-    const std::pair<const char*, Op> ops[] = {
-        {"fill_at", [](Engine& e) { return e.fill_at(5, 5, {0, 1, 0}, 0.7f, 0.1f, 2, false); }},
-        {"fill_selection", [](Engine& e) { return e.fill_selection({0, 1, 0}, 0.5f); }},
-        {"clear_layer", [](Engine& e) { e.clear_layer(1); return true; }},
-        {"cut", [](Engine& e) { return e.cut_selection(); }},
-        {"paste", [](Engine& e) { return e.copy_selection() && e.paste_as_layer(); }},
-        {"move to a layer", [](Engine& e) { return e.move_selection_to_layer(true, 2).has_value(); }},
-        {"move to a new layer", [](Engine& e) { return e.move_selection_to_layer(false, 0).has_value(); }},
-        {"rectangle", [](Engine& e) { return rect_sel(e, 1, 1, 7, 5, SelectCombine::Add); }},
-        {"wand", [](Engine& e) { return e.wand_select(20, 3, 0.1f, false, SelectCombine::Replace); }},
-        {"layer alpha", [](Engine& e) { return e.select_layer_alpha(2, SelectCombine::Subtract); }},
-        {"feather", [](Engine& e) { return e.feather_selection(4); }},
-        {"invert", [](Engine& e) { e.invert_selection(); return true; }},
-        {"deselect", [](Engine& e) { e.deselect(); return true; }},
+    struct Case {
+        const char* name;
+        bool selected;
+        Op op;
     };
-    for (const auto& [name, op] : ops) {
-        SCOPED_TRACE(name);
+    const Case cases[] = {
+        {"fill_at", true, [](Engine& e) { return e.fill_at(5, 5, {0, 1, 0}, 0.7f, 0.1f, 2, false); }},
+        {"fill_selection", true, [](Engine& e) { return e.fill_selection({0, 1, 0}, 0.5f); }},
+        {"clear_layer", true, [](Engine& e) { e.clear_layer(1); return true; }},
+        {"clear a whole layer", false, [](Engine& e) { e.clear_layer(2); return true; }},
+        {"cut", true, [](Engine& e) { return e.cut_selection(); }},
+        {"cut without a selection", false, [](Engine& e) { return e.cut_selection(); }},
+        {"paste", true, [](Engine& e) { return e.copy_selection() && e.paste_as_layer(); }},
+        {"move to a layer", true, [](Engine& e) { return e.move_selection_to_layer(true, 2).has_value(); }},
+        {"move to a new layer", true, [](Engine& e) { return e.move_selection_to_layer(false, 0).has_value(); }},
+        {"move without a selection", false, [](Engine& e) { return e.move_selection_to_layer(true, 2).has_value(); }},
+        {"rectangle", true, [](Engine& e) { return rect_sel(e, 1, 1, 7, 5, SelectCombine::Add); }},
+        {"wand", true, [](Engine& e) { return e.wand_select(20, 3, 0.1f, false, SelectCombine::Replace); }},
+        {"layer alpha", true, [](Engine& e) { return e.select_layer_alpha(2, SelectCombine::Subtract); }},
+        {"feather", true, [](Engine& e) { return e.feather_selection(4); }},
+        {"invert", true, [](Engine& e) { e.invert_selection(); return true; }},
+        {"deselect", true, [](Engine& e) { e.deselect(); return true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Engine& e = busy();
+        if (!c.selected) e.upload_selection(std::nullopt);
         const Snapshot before = snapshot(e);
         const size_t n = entries(e);
-        ASSERT_TRUE(op(e));
+        ASSERT_TRUE(c.op(e));
         ASSERT_EQ(entries(e), n + 1);
         const Snapshot after = snapshot(e);
         EXPECT_NE(after, before);
