@@ -98,4 +98,4 @@ void BM_PasteFullCanvas(benchmark::State& state) {
 }
 BENCHMARK(BM_PasteFullCanvas)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace
