@@ -2704,6 +2704,7 @@ std::optional<uint32_t> Engine::move_selection_to_layer(bool to_existing, uint32
     const uint32_t w = doc->meta.width, h = doc->meta.height;
     size_t si = doc->meta.layer_index(doc->meta.active_layer).value_or(0);
     if (doc->meta.layers[si].locked || doc->meta.layers[si].mask) return std::nullopt;
+    const uint32_t source_id = doc->meta.layers[si].id;
     std::optional<size_t> ti;
     if (to_existing) {
         ti = doc->meta.layer_index(target);
@@ -2767,9 +2768,8 @@ std::optional<uint32_t> Engine::move_selection_to_layer(bool to_existing, uint32
         io::upload_rect(gpu, layer.texture.texture, r, *piece);
         receiver = push_layer(std::move(layer), std::move(name), std::nullopt);
         steps.push_back(take_last_undo_entry());
-        si = doc->meta.layer_index(doc->meta.layers[si].id).value_or(si);
+        si = doc->meta.layer_index(source_id).value_or(si);
     }
-    // The new layer went in above the source, so the source index is unchanged.
     GpuLayer& s = doc->layers[si];
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
     gpu::TextureRecord before = snapshot_region(enc, s.texture.texture, r);
