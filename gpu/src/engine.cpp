@@ -521,29 +521,44 @@ void Engine::push_undo(UndoEntry entry) {
 
 void Engine::begin_undo_group() {
     end_stroke();
+    commit_layer_props();
     if (doc && !doc->undo.group) doc->undo.group.emplace();
 }
 
 std::size_t Engine::end_undo_group() {
     end_stroke();
+    commit_layer_props();
     return doc ? doc->undo.end_group() : 0;
 }
 
 void Engine::clear_history() {
     end_stroke();
+    commit_layer_props();
     if (!doc) return;
     doc->undo.end_group();
     doc->undo.history.clear();
     doc->undo.redo.clear();
 }
 
-bool Engine::undo() {
-    if (edit) {
-        edit.reset();
-        if (doc) doc->recomposite = true;
-        redraw = true;
+namespace {
+
+// What undo and redo settle first: a running selection transform goes back to where it
+// began, an open edit is dropped unapplied, the open stroke and pending properties commit.
+void settle_for_history(Engine& e) {
+    e.restore_selection_before_transform();
+    if (e.edit) {
+        e.edit.reset();
+        if (e.doc) e.doc->recomposite = true;
+        e.redraw = true;
     }
-    end_stroke();
+    e.end_stroke();
+    e.commit_layer_props();
+}
+
+}  // namespace
+
+bool Engine::undo() {
+    settle_for_history(*this);
     if (!doc) return false;
     doc->undo.end_group();
     if (doc->undo.history.empty()) return false;
@@ -558,12 +573,7 @@ bool Engine::undo() {
 }
 
 bool Engine::redo() {
-    if (edit) {
-        edit.reset();
-        if (doc) doc->recomposite = true;
-        redraw = true;
-    }
-    end_stroke();
+    settle_for_history(*this);
     if (!doc || doc->undo.redo.empty()) return false;
     UndoEntry e = std::move(doc->undo.redo.back());
     doc->undo.redo.pop_back();
@@ -772,6 +782,7 @@ void Engine::start_stroke(const BrushParams& params, float size, float opacity, 
         end_held_selection();
         return;
     }
+    commit_layer_props();
     stroke_seed = pcg_step(stroke_seed);
     if (!erase) {
         if (last_stroke_color_valid && last_stroke_color != colour) previous_stroke_color = last_stroke_color;
@@ -1147,6 +1158,12 @@ void Engine::end_stroke() {
                     clear_pass(enc, doc->mask.view);
                     gpu.queue.submit(enc.finish());
                 }
+            } else if (doc) {
+                // The layer went away under the stroke: what the frames drew must not reach
+                // the next stroke.
+                gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+                clear_pass(enc, doc->mask.view);
+                gpu.queue.submit(enc.finish());
             }
             stroke_symmetry.guide.reset();
             last_shape.reset();  // only shape strokes leave one
@@ -1881,6 +1898,7 @@ void Engine::close_document() {
 
 std::expected<void, std::string> Engine::save() {
     end_stroke();
+    commit_layer_props();
     return io::save_drawing(*this);
 }
 
@@ -2111,6 +2129,7 @@ uint32_t Engine::push_layer(GpuLayer layer, std::optional<std::string> name, std
 
 bool Engine::layer_change_prelude() {
     end_stroke();
+    commit_layer_props();
     return doc.has_value();
 }
 

@@ -445,6 +445,31 @@ TEST_F(Folder, ADeletionUndoneBeforeTheSaveKeepsTheLayersTiles) {
     EXPECT_EQ(layer_pixels(e, 1)[(3 * 64 + 3) * 4 + 3], 7);
 }
 
+TEST_F(Folder, SavingCommitsTheOpenStrokeAndANewDrawingDropsIt) {
+    Engine& e = shared_engine();
+    ASSERT_TRUE(e.new_document("Proef", 64, 64, dir).has_value());
+    e.zoom = 1.0f, e.rotation = 0.0f, e.pan = {0.0f, 0.0f}, e.mirrored = false;
+    const auto draw = [&] {
+        Rgb colour{1.0f, 0.0f, 0.0f};
+        e.begin_stroke(BrushParams{}, 8.0f, 1.0f, colour, false, 0.0f, 1.0f, true);
+        const float samples[] = {10, 10, 1, 0, 0, 0, 30, 12, 1, 0, 0, 16, 50, 14, 1, 0, 0, 32};
+        e.stroke_points(samples);
+    };
+    draw();
+    ASSERT_TRUE(e.stroke.has_value());
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_FALSE(e.stroke.has_value());
+    EXPECT_EQ(e.doc->undo.history.size(), 1u);
+    EXPECT_TRUE(e.doc->layers[0].dirty_tiles.empty());  // the stroke's tiles went with this save
+    EXPECT_FALSE(e.doc->modified);
+
+    draw();
+    ASSERT_TRUE(e.new_document("Tweede", 64, 64, std::nullopt).has_value());
+    EXPECT_FALSE(e.stroke.has_value());
+    EXPECT_TRUE(e.doc->undo.history.empty());
+    EXPECT_EQ(layer_pixels(e, 0), std::vector<uint8_t>(64 * 64 * 4, 0));
+}
+
 TEST_F(Folder, TheSavedThumbnailLeavesPrivateLayersOut) {
     Engine& e = shared_engine();
     ASSERT_TRUE(e.new_document("Proef", 1024, 256, dir).has_value());

@@ -428,3 +428,19 @@ TEST_P(BothMasks, LiveViewEqualsTheCommittedLayerWithWetEdgeAndSelection) {
         EXPECT_LE(worst, 1);
     }
 }
+
+TEST(Stroke, LayerGoneUnderTheStrokeCommitsNothingAndLeavesAClearMask) {
+    Engine& e = open(32, 32, 2);
+    Rgb c{0, 0, 0};
+    e.begin_stroke(hard(), 8, 1, c, false, 0, 1, true);
+    e.stroke_points(samples({{{4, 16}, {28, 16}}}));
+    gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
+    e.render_stroke_masks(enc);  // a frame draws the dabs into the mask
+    e.gpu.queue.submit(enc.finish());
+    e.stroke->layer_id = 99;
+    e.end_stroke();
+    EXPECT_TRUE(e.doc->undo.history.empty());
+    EXPECT_EQ(e.doc->meta.strokes, 1u);
+    stroke(e, hard(), {{{2, 2}, {30, 2}, {30, 30}}}, 2, 1, c);  // its bounds hold the old dabs' place
+    EXPECT_EQ(at(layer_px(e), 32, 16, 16)[3], 0);
+}
