@@ -100,13 +100,13 @@ bool rect_sel(Engine& e, float x0, float y0, float x1, float y1, SelectCombine m
 } // namespace
 
 TEST(SelectionState, InstallBoundsAndTheGpuCopy) {
-    Engine& e = open(16, 12);
-    std::vector<uint8_t> m(16 * 12, 0);
-    m[7 * 16 + 5] = 1;
+    Engine& e = open(15, 12);
+    std::vector<uint8_t> m(15 * 12, 0);
+    m[7 * 15 + 5] = 1;
     e.upload_selection(m);
     EXPECT_EQ(e.doc->selection_bounds, (IRect{5, 7, 6, 8}));
     // An all-zero mask and a mask of the wrong size (a damaged file) leave no selection.
-    e.upload_selection(std::vector<uint8_t>(16 * 12, 0));
+    e.upload_selection(std::vector<uint8_t>(15 * 12, 0));
     EXPECT_FALSE(e.doc->selection_bytes);
     EXPECT_EQ(e.doc->selection_bounds, IRect::EMPTY);
     e.upload_selection(std::vector<uint8_t>(10, 255));
@@ -114,7 +114,7 @@ TEST(SelectionState, InstallBoundsAndTheGpuCopy) {
 
     // What the passes see: a copy through a soft mask carries the mask in its alpha.
     fill_rect(e, 0, canvas(e), {255, 255, 255, 255});
-    std::vector<uint8_t> soft(16 * 12);
+    std::vector<uint8_t> soft(15 * 12);
     for (size_t i = 0; i < soft.size(); ++i)
         soft[i] = static_cast<uint8_t>(i * 7 % 256);
     soft[0] = 1;
@@ -547,6 +547,8 @@ TEST(Clipboard, PasteLimits) {
     EXPECT_EQ(pixel(px, 12, 11, 7), (Px{9, 9, 9, 255}));
     EXPECT_EQ(pixel(px, 12, 7, 7), (Px{0, 0, 0, 0}));
     Engine& g = open(6, 4, 1);
+    EXPECT_FALSE(g.copy_selection()); // an empty layer keeps the clipboard as it was
+    EXPECT_EQ(g.clipboard->rect, (IRect{8, 6, 16, 12}));
     ASSERT_TRUE(g.paste_as_layer());
     EXPECT_TRUE(std::ranges::all_of(layer_pixels(g, 1), [](uint8_t v) { return v == 0; }));
     // At the layer limit nothing is added.
