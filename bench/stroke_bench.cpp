@@ -82,7 +82,7 @@ void BM_Stroke(benchmark::State& state) {
             e.render_stroke_masks(enc);
             e.gpu.queue.submit(enc.finish());
         }
-        e.gpu.device.poll_wait();  // the frames' dabs are drawn; what follows is the commit
+        e.gpu.device.poll_wait(); // the frames' dabs are drawn; what follows is the commit
         const auto t0 = std::chrono::steady_clock::now();
         e.end_stroke();
         e.gpu.device.poll_wait();
@@ -96,4 +96,4 @@ void BM_Stroke(benchmark::State& state) {
 }
 BENCHMARK(BM_Stroke)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-}  // namespace
+} // namespace
