@@ -1328,6 +1328,29 @@ bool Engine::layer_drawn(const FrameView& fv, bool top_fixed, const std::vector<
     return frame_view_factor(fv, top_fixed, layers, i, active).has_value();
 }
 
+const gpu::RenderPipeline& Engine::layer_pipeline(const LU& u) {
+    if (u.blend >= BLEND_MODE_COUNT || u.paper >= PAPER_KIND_COUNT) return gpu.pipelines.layer;
+    const bool plain = (u.flags & ~uint32_t{F_BASE_IS_BG | F_HIDDEN | F_NO_LAYER}) == 0;
+    const uint32_t key = (u.blend * PAPER_KIND_COUNT + u.paper) * 2 + (plain ? 1 : 0);
+    auto it = layer_variants.find(key);
+    if (it == layer_variants.end()) {
+        std::string text = "#define BLEND_MODE " + std::to_string(u.blend) + "u\n#define PAPER_KIND " +
+                           std::to_string(u.paper) + "u\n";
+        if (plain) text += "#define PLAIN 1\n";
+        text += std::string(gpu::shader_source("paper")) + std::string(gpu::shader_source("layer"));
+        gpu::RenderPipelineDescriptor d;
+        d.label = "layer";
+        d.layout = {gpu.pipelines.layer_layout};
+        d.module = gpu.device.create_shader_module("layer", std::move(text));
+        d.vertex_entry = "vs";
+        d.fragment_entry = "fs";
+        d.targets = {{gpu::TextureFormat::Rgba8Unorm, std::nullopt}};
+        it = layer_variants.emplace(key, gpu.device.create_render_pipeline(d)).first;
+    }
+    // A variant the GPU layer could not build falls back to the general pipeline.
+    return it->second.usable() ? it->second : gpu.pipelines.layer;
+}
+
 void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect) {
     if (!doc) logger::panic("composite zonder tekening");
     CanvasDoc& d = *doc;
@@ -1470,7 +1493,7 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
                 pass.set_scissor_rect(static_cast<uint32_t>(std::max(rect.x0, 0)), static_cast<uint32_t>(std::max(rect.y0, 0)),
                                       static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()));
             }
-            pass.set_pipeline(gpu.pipelines.layer);
+            pass.set_pipeline(layer_pipeline(p.u));
             const uint32_t offset = static_cast<uint32_t>(slot * gpu::UNIFORM_OFFSET_ALIGNMENT);
             pass.set_bind_group(0, group, {&offset, 1});
             pass.draw(3);

@@ -446,6 +446,12 @@ struct Engine {
 
     // ---- Compositing, frame rendering, display, filters, view and guide handles
 
+    // The "layer" shader translated for one blend mode and paper kind, in full or for plain
+    // passes (no stroke, mask, clip or tint), made when first needed: the software rasteriser
+    // runs every branch of the general text, so each pass pays only for what it uses.
+    std::map<uint32_t, gpu::RenderPipeline> layer_variants;
+    const gpu::RenderPipeline& layer_pipeline(const LU& record);
+
     // Records the compositing passes into enc; the caller submits. Requires an open drawing.
     void composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect);
     // Composites the whole stack now (for read-backs); nothing without a drawing.
