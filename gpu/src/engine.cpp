@@ -1862,7 +1862,8 @@ std::optional<DownscaledImage> public_picture(Engine& e, uint32_t n) {
         if (d.meta.layers[i].private_ && d.meta.layers[i].visible) hidden.push_back(i);
     const bool modified = d.modified;
     for (std::size_t i : hidden) d.meta.layers[i].visible = false;
-    e.ensure_composite();
+    // The frame keeps the composite current; rebuilding all of it is needed only when it is not.
+    if (!hidden.empty() || d.recomposite || !d.dirty.is_empty()) e.ensure_composite();
     auto img = e.downscale_rgba(d.flat.view, d.meta.width, d.meta.height, n);
     if (!hidden.empty()) {
         for (std::size_t i : hidden) d.meta.layers[i].visible = true;
