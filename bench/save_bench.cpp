@@ -87,6 +87,9 @@ void BM_SaveAfterOneStroke(benchmark::State& state) {
         io::upload_rect(e.gpu, e.doc->layers[4].texture.texture, r, dab);
         e.mark_tiles_dirty(4, r);
         tiles += e.doc->layers[4].dirty_tiles.size();
+        // The frames after the stroke have composited it before the idle-time save runs.
+        e.ensure_composite();
+        e.gpu.device.poll_wait();
         state.ResumeTiming();
         if (!e.save()) std::abort();
     }

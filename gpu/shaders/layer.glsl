@@ -22,6 +22,20 @@ layout(binding = 6) uniform sampler2D clip_t;
 layout(binding = 7) uniform sampler2D lmask_t;
 layout(binding = 8) uniform sampler2D dabcolor_t;
 
+// De engine kan deze tekst ook vertalen met BLEND_MODE (vaste mengmodus), PAPER_KIND (vast
+// papier) en PLAIN (alleen achtergrond, basis, laag, dekking en verbergen); wat dan niet nodig
+// is valt bij het vertalen weg.
+#ifdef BLEND_MODE
+#define MODE BLEND_MODE
+#else
+#define MODE u.blend
+#endif
+#ifdef PAPER_KIND
+#define PAPER PAPER_KIND
+#else
+#define PAPER u.paper
+#endif
+
 const uint F_BASE_IS_BG = 1u;
 const uint F_STROKE = 2u;
 const uint F_ERASE = 4u;
@@ -49,7 +63,11 @@ void main() {
 #ifdef ENTRY_fs
 layout(location = 0) out vec4 o;
 
+#ifdef PLAIN
+bool has(uint f) { return (u.flags & f & (F_BASE_IS_BG | F_HIDDEN | F_NO_LAYER)) != 0u; }
+#else
 bool has(uint f) { return (u.flags & f) != 0u; }
+#endif
 
 float lum(vec3 c) { return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b; }
 float sat(vec3 c) { return max(max(c.r, c.g), c.b) - min(min(c.r, c.g), c.b); }
@@ -191,8 +209,8 @@ void main() {
     vec4 base;
     if (has(F_BASE_IS_BG)) {
         base = u.bg;
-        if (u.paper > 0u && u.bg.a > 0.0) {
-            float t = paper_tex(gl_FragCoord.xy, u.paper);
+        if (PAPER > 0u && u.bg.a > 0.0) {
+            float t = paper_tex(gl_FragCoord.xy, PAPER);
             float ps = u.paper_strength;
             base.rgb = clamp(u.bg.rgb * (1.0 - ps * (1.0 - t) * 2.0 + ps * 0.6), 0.0, 1.0);
         }
@@ -217,7 +235,7 @@ void main() {
     }
     vec4 s = l * u.opacity;
     if (has(F_TINT)) s = vec4(u.color.rgb * s.a, s.a);
-    if (u.blend == 0u) {
+    if (MODE == 0u) {
         o = s + base * (1.0 - s.a);
         return;
     }
@@ -227,7 +245,7 @@ void main() {
     }
     vec3 cs = s.rgb / s.a;
     vec3 cb = base.a > 0.0 ? base.rgb / base.a : vec3(0.0);
-    vec3 B = blend_rgb(u.blend, cb, cs);
+    vec3 B = blend_rgb(MODE, cb, cs);
     vec3 rgb = (1.0 - base.a) * s.rgb + (1.0 - s.a) * base.rgb + s.a * base.a * B;
     o = vec4(clamp(rgb, 0.0, 1.0), s.a + base.a * (1.0 - s.a));
 }

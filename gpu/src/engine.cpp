@@ -773,8 +773,15 @@ void Engine::begin_stroke(const BrushParams& params, float size, float opacity, 
 
 void Engine::start_stroke(const BrushParams& params, float size, float opacity, const Rgb& colour, bool erase,
                           float smoothing, float pressure_exponent, bool mouse) {
+    // A region put in force at this pen down (no stroke open) is for the stroke that opens
+    // now; the region of a stroke still open ends with that stroke.
+    HeldSelection region = stroke ? HeldSelection{} : std::exchange(held_selection, HeldSelection{});
     end_stroke();
-    if (!doc || edit || active_layer_locked()) return;
+    held_selection = std::move(region);
+    if (!doc || edit || active_layer_locked()) {
+        end_held_selection();
+        return;
+    }
     commit_layer_props();
     stroke_seed = pcg_step(stroke_seed);
     if (!erase) {
@@ -1321,6 +1328,29 @@ bool Engine::layer_drawn(const FrameView& fv, bool top_fixed, const std::vector<
     return frame_view_factor(fv, top_fixed, layers, i, active).has_value();
 }
 
+const gpu::RenderPipeline& Engine::layer_pipeline(const LU& u) {
+    if (u.blend >= BLEND_MODE_COUNT || u.paper >= PAPER_KIND_COUNT) return gpu.pipelines.layer;
+    const bool plain = (u.flags & ~uint32_t{F_BASE_IS_BG | F_HIDDEN | F_NO_LAYER}) == 0;
+    const uint32_t key = (u.blend * PAPER_KIND_COUNT + u.paper) * 2 + (plain ? 1 : 0);
+    auto it = layer_variants.find(key);
+    if (it == layer_variants.end()) {
+        std::string text = "#define BLEND_MODE " + std::to_string(u.blend) + "u\n#define PAPER_KIND " +
+                           std::to_string(u.paper) + "u\n";
+        if (plain) text += "#define PLAIN 1\n";
+        text += std::string(gpu::shader_source("paper")) + std::string(gpu::shader_source("layer"));
+        gpu::RenderPipelineDescriptor d;
+        d.label = "layer";
+        d.layout = {gpu.pipelines.layer_layout};
+        d.module = gpu.device.create_shader_module("layer", std::move(text));
+        d.vertex_entry = "vs";
+        d.fragment_entry = "fs";
+        d.targets = {{gpu::TextureFormat::Rgba8Unorm, std::nullopt}};
+        it = layer_variants.emplace(key, gpu.device.create_render_pipeline(d)).first;
+    }
+    // A variant the GPU layer could not build falls back to the general pipeline.
+    return it->second.usable() ? it->second : gpu.pipelines.layer;
+}
+
 void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect) {
     if (!doc) logger::panic("composite zonder tekening");
     CanvasDoc& d = *doc;
@@ -1463,7 +1493,7 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
                 pass.set_scissor_rect(static_cast<uint32_t>(std::max(rect.x0, 0)), static_cast<uint32_t>(std::max(rect.y0, 0)),
                                       static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()));
             }
-            pass.set_pipeline(gpu.pipelines.layer);
+            pass.set_pipeline(layer_pipeline(p.u));
             const uint32_t offset = static_cast<uint32_t>(slot * gpu::UNIFORM_OFFSET_ALIGNMENT);
             pass.set_bind_group(0, group, {&offset, 1});
             pass.draw(3);
@@ -1832,7 +1862,8 @@ std::optional<DownscaledImage> public_picture(Engine& e, uint32_t n) {
         if (d.meta.layers[i].private_ && d.meta.layers[i].visible) hidden.push_back(i);
     const bool modified = d.modified;
     for (std::size_t i : hidden) d.meta.layers[i].visible = false;
-    e.ensure_composite();
+    // The frame keeps the composite current; rebuilding all of it is needed only when it is not.
+    if (!hidden.empty() || d.recomposite || !d.dirty.is_empty()) e.ensure_composite();
     auto img = e.downscale_rgba(d.flat.view, d.meta.width, d.meta.height, n);
     if (!hidden.empty()) {
         for (std::size_t i : hidden) d.meta.layers[i].visible = true;
@@ -2158,7 +2189,9 @@ void Engine::record_merge(uint32_t lower_id, gpu::TextureRecord before, gpu::Tex
 
 namespace {
 
-int32_t side_of(uint32_t v) { return static_cast<int32_t>(std::min<uint32_t>(v, INT32_MAX)); }
+int32_t side_of(uint32_t v) {
+    return static_cast<int32_t>(std::min<uint32_t>(v, INT32_MAX));
+}
 
 // Non-zero bytes' rectangle; each row is scanned from both ends up to its first non-zero byte.
 IRect mask_bounds(std::span<const uint8_t> mask, uint32_t w, uint32_t h) {
@@ -2166,12 +2199,15 @@ IRect mask_bounds(std::span<const uint8_t> mask, uint32_t w, uint32_t h) {
     for (uint32_t y = 0; y < h; ++y) {
         const uint8_t* row = mask.data() + size_t{y} * w;
         uint32_t a = 0;
-        while (a < w && row[a] == 0) ++a;
+        while (a < w && row[a] == 0)
+            ++a;
         if (a == w) continue;
         uint32_t b = w - 1;
-        while (row[b] == 0) --b;
-        if (r.is_empty()) r = {static_cast<int32_t>(a), static_cast<int32_t>(y), static_cast<int32_t>(b + 1),
-                               static_cast<int32_t>(y + 1)};
+        while (row[b] == 0)
+            --b;
+        if (r.is_empty())
+            r = {static_cast<int32_t>(a), static_cast<int32_t>(y), static_cast<int32_t>(b + 1),
+                 static_cast<int32_t>(y + 1)};
         r.x0 = std::min(r.x0, static_cast<int32_t>(a));
         r.x1 = std::max(r.x1, static_cast<int32_t>(b + 1));
         r.y1 = static_cast<int32_t>(y + 1);
@@ -2186,7 +2222,8 @@ std::optional<std::vector<uint8_t>> stream_of(const std::vector<uint8_t>* mask) 
 
 // Subtract keeps (1 - c) of each byte, add and replace-into-zero keep the larger coverage.
 uint8_t combine(uint8_t base, uint8_t c, SelectCombine mode) {
-    if (mode == SelectCombine::Subtract) return static_cast<uint8_t>((uint32_t{base} * (255u - c) + 127u) / 255u);
+    if (mode == SelectCombine::Subtract)
+        return static_cast<uint8_t>((uint32_t{base} * (255u - c) + 127u) / 255u);
     return std::max(base, c);
 }
 
@@ -2200,7 +2237,8 @@ void box_line(const uint8_t* src, size_t stride, uint8_t* dst, size_t dstride, u
     const uint64_t rr = r;
     uint64_t s = (rr + 1) * at(0);
     const uint64_t inside = std::min<uint64_t>(rr, n - 1);
-    for (uint64_t k = 1; k <= inside; ++k) s += at(static_cast<int64_t>(k));
+    for (uint64_t k = 1; k <= inside; ++k)
+        s += at(static_cast<int64_t>(k));
     s += (rr - inside) * at(int64_t{n} - 1);
     const uint64_t div = 2 * rr + 1;
     for (uint32_t i = 0; i < n; ++i) {
@@ -2210,7 +2248,9 @@ void box_line(const uint8_t* src, size_t stride, uint8_t* dst, size_t dstride, u
     }
 }
 
-float clamp_unit(float v) { return v >= 0.0f ? std::min(v, 1.0f) : 0.0f; }
+float clamp_unit(float v) {
+    return v >= 0.0f ? std::min(v, 1.0f) : 0.0f;
+}
 
 FU identity_fu(uint32_t w, uint32_t h, uint32_t flags, Vec4f params) {
     FU u{};
@@ -2221,7 +2261,7 @@ FU identity_fu(uint32_t w, uint32_t h, uint32_t flags, Vec4f params) {
     return u;
 }
 
-}  // namespace
+} // namespace
 
 void Engine::upload_selection(std::optional<std::vector<uint8_t>> mask) {
     if (!doc) logger::panic("upload_selection zonder tekening");
@@ -2287,7 +2327,8 @@ void Engine::invert_selection() {
         if (!doc || !doc->selection_bytes) return false;
         std::vector<uint8_t> m = std::move(*doc->selection_bytes);
         doc->selection_bytes.reset();
-        for (uint8_t& v : m) v = static_cast<uint8_t>(255 - v);
+        for (uint8_t& v : m)
+            v = static_cast<uint8_t>(255 - v);
         upload_selection(std::move(m));
         return true;
     });
@@ -2368,7 +2409,8 @@ std::optional<std::pair<uint32_t, uint32_t>> Engine::screen_to_pixel(float x, fl
 bool Engine::select_shape(SelectShape kind, std::span<const float> screen, SelectCombine mode) {
     end_stroke();
     std::vector<Vec2> pts;
-    for (size_t i = 0; i + 1 < screen.size(); i += 2) pts.push_back(screen_to_canvas(screen[i], screen[i + 1]));
+    for (size_t i = 0; i + 1 < screen.size(); i += 2)
+        pts.push_back(screen_to_canvas(screen[i], screen[i + 1]));
     return select_shape_canvas(kind, pts, mode);
 }
 
@@ -2398,8 +2440,10 @@ bool Engine::select_shape_canvas_inner(SelectShape kind, std::span<const Vec2> p
     std::optional<std::vector<uint8_t>> current = std::move(doc->selection_bytes);
     doc->selection_bytes.reset();
     std::vector<uint8_t> base;
-    if (mode != SelectCombine::Replace && current) base = std::move(*current);
-    else base.assign(size_t{w} * h, mode == SelectCombine::Subtract ? 255 : 0);
+    if (mode != SelectCombine::Replace && current)
+        base = std::move(*current);
+    else
+        base.assign(size_t{w} * h, mode == SelectCombine::Subtract ? 255 : 0);
     if (!cov.rect.is_empty()) {
         const auto cw = static_cast<size_t>(cov.rect.width());
         for (int32_t y = cov.rect.y0; y < cov.rect.y1; ++y)
@@ -2438,8 +2482,10 @@ bool Engine::wand_select_inner(float x, float y, float tolerance, bool sample_al
     std::optional<std::vector<uint8_t>> current = std::move(doc->selection_bytes);
     doc->selection_bytes.reset();
     std::vector<uint8_t> base;
-    if (mode != SelectCombine::Replace && current) base = std::move(*current);
-    else base.assign(size_t{w} * h, 0);
+    if (mode != SelectCombine::Replace && current)
+        base = std::move(*current);
+    else
+        base.assign(size_t{w} * h, 0);
     const size_t n = std::min(fill->mask.size(), base.size());
     for (size_t i = 0; i < n; ++i)
         base[i] = mode == SelectCombine::Replace ? fill->mask[i] : combine(base[i], fill->mask[i], mode);
@@ -2467,8 +2513,10 @@ bool Engine::select_layer_alpha_inner(uint32_t layer_id, SelectCombine mode) {
     std::optional<std::vector<uint8_t>> current = std::move(doc->selection_bytes);
     doc->selection_bytes.reset();
     std::vector<uint8_t> base;
-    if (mode != SelectCombine::Replace && current) base = std::move(*current);
-    else base.assign(size_t{w} * h, mode == SelectCombine::Subtract ? 255 : 0);
+    if (mode != SelectCombine::Replace && current)
+        base = std::move(*current);
+    else
+        base.assign(size_t{w} * h, mode == SelectCombine::Subtract ? 255 : 0);
     const size_t n = std::min(pixels->size() / 4, base.size());
     for (size_t i = 0; i < n; ++i) {
         const uint8_t a = (*pixels)[i * 4 + 3];
@@ -2494,8 +2542,10 @@ bool Engine::feather_selection_inner(float amount) {
     const uint32_t r = std::max<uint32_t>(geom::sat_cast<uint32_t>(std::round(amount / 1.7f)), 1);
     std::vector<uint8_t> tmp(m.size());
     for (int pass = 0; pass < 3; ++pass) {
-        for (uint32_t y = 0; y < h; ++y) box_line(&m[size_t{y} * w], 1, &tmp[size_t{y} * w], 1, w, r);
-        for (uint32_t x = 0; x < w; ++x) box_line(&tmp[x], w, &m[x], w, h, r);
+        for (uint32_t y = 0; y < h; ++y)
+            box_line(&m[size_t{y} * w], 1, &tmp[size_t{y} * w], 1, w, r);
+        for (uint32_t x = 0; x < w; ++x)
+            box_line(&tmp[x], w, &m[x], w, h, r);
     }
     upload_selection(std::move(m));
     return true;
@@ -2507,14 +2557,16 @@ bool Engine::select_region_at(float x, float y) {
     const auto px = screen_to_pixel(x, y);
     if (!px) return false;
     const auto& layers = doc->meta.layers;
-    const auto ref = std::ranges::find_if(layers, [](const LayerMeta& l) { return l.reference && l.visible; });
+    const auto ref =
+        std::ranges::find_if(layers, [](const LayerMeta& l) { return l.reference && l.visible; });
     if (ref == layers.end() || ref->id == doc->meta.active_layer) return false;
     const uint32_t w = doc->meta.width, h = doc->meta.height;
     const bool cached = lines_cache && lines_cache->layer_id == ref->id && lines_cache->rev == ref->rev &&
                         lines_cache->pixels.size() == size_t{w * h * 4};
     if (!cached) {
-        auto pixels = io::read_back(gpu, doc->layers[static_cast<size_t>(ref - layers.begin())].texture.texture,
-                                    {0, 0, side_of(w), side_of(h)});
+        auto pixels =
+            io::read_back(gpu, doc->layers[static_cast<size_t>(ref - layers.begin())].texture.texture,
+                          {0, 0, side_of(w), side_of(h)});
         if (!pixels) return false;
         lines_cache = LinesCache{ref->id, ref->rev, std::move(*pixels)};
     }
@@ -2527,7 +2579,8 @@ bool Engine::select_region_at(float x, float y) {
     } else {
         std::vector<uint8_t> own = *doc->selection_bytes;
         std::vector<uint8_t> limited = std::move(region->mask);
-        for (size_t i = 0; i < limited.size() && i < own.size(); ++i) limited[i] = std::min(limited[i], own[i]);
+        for (size_t i = 0; i < limited.size() && i < own.size(); ++i)
+            limited[i] = std::min(limited[i], own[i]);
         upload_selection(std::move(limited));
         held_selection = {true, std::move(own)};
     }
@@ -2559,7 +2612,8 @@ void Engine::pixel_rect_edit(std::size_t li, IRect r, std::string_view entry, co
     push_undo(pixel_entry(doc->meta.layers[li].id, r, std::move(before), std::move(after)));
 }
 
-bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float tolerance, uint32_t grow, bool sample_all) {
+bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float tolerance, uint32_t grow,
+                     bool sample_all) {
     if (active_layer_locked()) return false;
     end_stroke();
     cancel_edit();
@@ -2571,7 +2625,8 @@ bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float toleranc
     const uint32_t w = doc->meta.width, h = doc->meta.height;
     const size_t active = doc->meta.layer_index(doc->meta.active_layer).value_or(0);
     const auto& layers = doc->meta.layers;
-    const auto ref = std::ranges::find_if(layers, [](const LayerMeta& l) { return l.reference && l.visible; });
+    const auto ref =
+        std::ranges::find_if(layers, [](const LayerMeta& l) { return l.reference && l.visible; });
     const gpu::Texture* src = &doc->layers[active].texture.texture;
     if (ref != layers.end() && ref->id != doc->meta.active_layer)
         src = &doc->layers[static_cast<size_t>(ref - layers.begin())].texture.texture;
@@ -2589,11 +2644,13 @@ bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float toleranc
     d.width = std::max<uint32_t>(w, 1);
     d.height = std::max<uint32_t>(h, 1);
     d.format = gpu::TextureFormat::R8Unorm;
-    d.usage = gpu::TextureUsage::COPY_DST | gpu::TextureUsage::TEXTURE_BINDING | gpu::TextureUsage::RENDER_ATTACHMENT;
+    d.usage = gpu::TextureUsage::COPY_DST | gpu::TextureUsage::TEXTURE_BINDING |
+              gpu::TextureUsage::RENDER_ATTACHMENT;
     const gpu::TextureRecord mask = gpu::make_texture(gpu.device, d);
     gpu.queue.write_texture({mask.texture, 0, {0, 0, 0}}, fill->mask, {0, w, h}, {w, h, 1});
     const uint32_t flags = (sel ? 1u : 0u) | (layers[active].alpha_lock ? 4u : 0u);
-    pixel_rect_edit(active, r, "fs_fill", identity_fu(w, h, flags, {colour[0], colour[1], colour[2], clamp_unit(opacity)}),
+    pixel_rect_edit(active, r, "fs_fill",
+                    identity_fu(w, h, flags, {colour[0], colour[1], colour[2], clamp_unit(opacity)}),
                     mask.view);
     return true;
 }
@@ -2603,12 +2660,14 @@ bool Engine::fill_selection(Rgb colour, float opacity) {
     end_stroke();
     cancel_edit();
     commit_layer_props();
-    if (!doc || doc->meta.layers.empty() || !doc->selection_bytes || doc->selection_bounds.is_empty()) return false;
+    if (!doc || doc->meta.layers.empty() || !doc->selection_bytes || doc->selection_bounds.is_empty())
+        return false;
     const uint32_t w = doc->meta.width, h = doc->meta.height;
     const IRect r = IRect::intersect(doc->selection_bounds, {0, 0, side_of(w), side_of(h)});
     const size_t active = doc->meta.layer_index(doc->meta.active_layer).value_or(0);
     const uint32_t flags = doc->meta.layers[active].alpha_lock ? 4u : 0u;
-    pixel_rect_edit(active, r, "fs_fill", identity_fu(w, h, flags, {colour[0], colour[1], colour[2], clamp_unit(opacity)}),
+    pixel_rect_edit(active, r, "fs_fill",
+                    identity_fu(w, h, flags, {colour[0], colour[1], colour[2], clamp_unit(opacity)}),
                     doc->selection.view);
     return true;
 }
@@ -2641,7 +2700,8 @@ bool Engine::copy_selection() {
         if (!b) return false;
         r = *b;
     }
-    gpu::TextureRecord tex = canvas_texture(gpu.device, "clipboard", w, h, gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    gpu::TextureRecord tex =
+        canvas_texture(gpu.device, "clipboard", w, h, gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
     run_filter(enc, gpu.pipelines.filter("fs_mask"), 0, identity_fu(w, h, sel ? 1u : 0u, {0, 0, 0, 0}),
                doc->layers[active].texture.view, dummy_rgba.view, tex.view);
@@ -2668,7 +2728,8 @@ std::optional<uint32_t> Engine::paste_as_layer() {
     GpuLayer layer = GpuLayer::new_(gpu, w, h);
     clear_texture(layer.texture);
     const IRect cr = clipboard->rect;
-    const IRect r{std::max(cr.x0, 0), std::max(cr.y0, 0), std::min({cr.x1, side_of(w), side_of(clipboard->width)}),
+    const IRect r{std::max(cr.x0, 0), std::max(cr.y0, 0),
+                  std::min({cr.x1, side_of(w), side_of(clipboard->width)}),
                   std::min({cr.y1, side_of(h), side_of(clipboard->height)})};
     if (!r.is_empty()) {
         gpu::CommandEncoder enc = gpu.device.create_command_encoder();
@@ -2686,10 +2747,12 @@ std::optional<uint32_t> Engine::move_selection_to_layer(bool to_existing, uint32
     const uint32_t w = doc->meta.width, h = doc->meta.height;
     size_t si = doc->meta.layer_index(doc->meta.active_layer).value_or(0);
     if (doc->meta.layers[si].locked || doc->meta.layers[si].mask) return std::nullopt;
+    const uint32_t source_id = doc->meta.layers[si].id;
     std::optional<size_t> ti;
     if (to_existing) {
         ti = doc->meta.layer_index(target);
-        if (!ti || *ti == si || doc->meta.layers[*ti].locked || doc->meta.layers[*ti].mask) return std::nullopt;
+        if (!ti || *ti == si || doc->meta.layers[*ti].locked || doc->meta.layers[*ti].mask)
+            return std::nullopt;
     } else if (doc->meta.layers.size() >= layer_limit()) {
         return std::nullopt;
     }
@@ -2713,7 +2776,8 @@ std::optional<uint32_t> Engine::move_selection_to_layer(bool to_existing, uint32
     const auto piece = io::read_back(gpu, piece_tex.texture, r);
     if (!piece) return std::nullopt;
     bool visible = false;
-    for (size_t i = 3; i < piece->size(); i += 4) visible |= (*piece)[i] != 0;
+    for (size_t i = 3; i < piece->size(); i += 4)
+        visible |= (*piece)[i] != 0;
     if (!visible) return std::nullopt;
 
     std::vector<UndoEntry> steps;
@@ -2747,22 +2811,22 @@ std::optional<uint32_t> Engine::move_selection_to_layer(bool to_existing, uint32
         io::upload_rect(gpu, layer.texture.texture, r, *piece);
         receiver = push_layer(std::move(layer), std::move(name), std::nullopt);
         steps.push_back(take_last_undo_entry());
-        si = doc->meta.layer_index(doc->meta.layers[si].id).value_or(si);
+        si = doc->meta.layer_index(source_id).value_or(si);
     }
-    // The new layer went in above the source, so the source index is unchanged.
     GpuLayer& s = doc->layers[si];
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
     gpu::TextureRecord before = snapshot_region(enc, s.texture.texture, r);
     if (sel) {
-        run_filter(enc, gpu.pipelines.filter("fs_mask"), 0, identity_fu(w, h, 1u | 2u, {0, 0, 0, 0}), s.texture.view,
-                   dummy_rgba.view, doc->scratch_a.view);
+        run_filter(enc, gpu.pipelines.filter("fs_mask"), 0, identity_fu(w, h, 1u | 2u, {0, 0, 0, 0}),
+                   s.texture.view, dummy_rgba.view, doc->scratch_a.view);
         engine::copy_texture_rect(enc, doc->scratch_a.texture, s.texture.texture, r);
         gpu::TextureRecord after = snapshot_region(enc, s.texture.texture, r);
         gpu.queue.submit(enc.finish());
         steps.push_back(pixel_entry(doc->meta.layers[si].id, r, std::move(before), std::move(after)));
     } else {
         gpu.queue.submit(enc.finish());
-        io::upload_rect(gpu, s.texture.texture, r, std::vector<uint8_t>(size_t(r.width()) * size_t(r.height()) * 4, 0));
+        io::upload_rect(gpu, s.texture.texture, r,
+                        std::vector<uint8_t>(size_t(r.width()) * size_t(r.height()) * 4, 0));
         gpu::CommandEncoder enc2 = gpu.device.create_command_encoder();
         gpu::TextureRecord after = snapshot_region(enc2, s.texture.texture, r);
         gpu.queue.submit(enc2.finish());
@@ -2775,7 +2839,8 @@ std::optional<uint32_t> Engine::move_selection_to_layer(bool to_existing, uint32
     return receiver;
 }
 
-UndoEntry Engine::pixel_entry(uint32_t layer_id, IRect rect, gpu::TextureRecord before, gpu::TextureRecord after) const {
+UndoEntry Engine::pixel_entry(uint32_t layer_id, IRect rect, gpu::TextureRecord before,
+                              gpu::TextureRecord after) const {
     return UndoEntry{UndoEntry::PixelRect{layer_id, rect, std::move(after), std::move(before)}};
 }
 
@@ -2783,7 +2848,8 @@ UndoEntry Engine::group_entry(std::vector<UndoEntry> entries) const {
     return UndoEntry{UndoEntry::EntryGroup{std::move(entries)}};
 }
 
-void Engine::push_selection_entry(std::optional<std::vector<uint8_t>> before, std::optional<std::vector<uint8_t>> after) {
+void Engine::push_selection_entry(std::optional<std::vector<uint8_t>> before,
+                                  std::optional<std::vector<uint8_t>> after) {
     push_undo(UndoEntry{UndoEntry::SelectionChange{std::move(before), std::move(after)}});
 }
 
@@ -2800,10 +2866,30 @@ UndoEntry Engine::take_last_undo_entry() {
     return e;
 }
 
-// Stand-ins until the edit and layer-property work is merged.
+void Engine::clear_layer_all(uint32_t layer_id) {
+    if (!doc) return;
+    const auto li = doc->meta.layer_index(layer_id);
+    if (!li || doc->meta.layers[*li].locked) return;
+    end_stroke();
+    commit_layer_props();
+    if (!doc) return;
+    const IRect r{0, 0, side_of(doc->meta.width), side_of(doc->meta.height)};
+    if (r.is_empty()) return;
+    const gpu::Texture& tex = doc->layers[*li].texture.texture;
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    gpu::TextureRecord before = snapshot_region(enc, tex, r);
+    enc.begin_render_pass({"leeg", {{doc->layers[*li].texture.view, 0, 0, gpu::Color{}}}}).end();
+    gpu.queue.submit(enc.finish());
+    mark_tiles_dirty(*li, r);
+    doc->meta.layers[*li].rev += 1;
+    doc->recomposite = true;
+    // No after image: the whole layer is transparent after the change.
+    push_undo(UndoEntry{UndoEntry::PixelRect{layer_id, r, std::nullopt, std::move(before)}});
+}
+
+// Stand-ins until the edit-session and layer-property work is merged.
 void Engine::cancel_edit() {}
 void Engine::commit_layer_props() {}
-void Engine::clear_layer_all(uint32_t) {}
 // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
 
 // ---- Edit sessions: adjustments, gradients, transform, warp

@@ -446,6 +446,12 @@ struct Engine {
 
     // ---- Compositing, frame rendering, display, filters, view and guide handles
 
+    // The "layer" shader translated for one blend mode and paper kind, in full or for plain
+    // passes (no stroke, mask, clip or tint), made when first needed: the software rasteriser
+    // runs every branch of the general text, so each pass pays only for what it uses.
+    std::map<uint32_t, gpu::RenderPipeline> layer_variants;
+    const gpu::RenderPipeline& layer_pipeline(const LU& record);
+
     // Records the compositing passes into enc; the caller submits. Requires an open drawing.
     void composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect);
     // Composites the whole stack now (for read-backs); nothing without a drawing.
@@ -589,10 +595,11 @@ struct Engine {
     // The entry most recently pushed, taken back off the history (or the open group).
     UndoEntry take_last_undo_entry();
 
-    // Stand-ins for operations of the edit and layer-property work, until they are merged.
+    // The whole layer to transparent as one step; a locked or unknown layer stays as it is.
+    void clear_layer_all(uint32_t layer_id);
+    // Stand-ins for operations of the edit-session and layer-property work, until merged.
     void cancel_edit();
     void commit_layer_props();
-    void clear_layer_all(uint32_t layer_id);
 
     // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
 

@@ -193,8 +193,6 @@ bool remove_file(const std::filesystem::path& p) {
     return !ec;
 }
 
-
-
 }  // namespace
 
 std::filesystem::path tile_path(const std::filesystem::path& folder, uint32_t layer_id, int64_t tx, int64_t ty) {

@@ -58,7 +58,8 @@ IRect canvas(const Engine& e) {
 
 void fill_rect(Engine& e, size_t layer, IRect r, Px px) {
     std::vector<uint8_t> bytes;
-    for (int64_t i = 0; i < r.width() * r.height(); ++i) bytes.insert(bytes.end(), px.begin(), px.end());
+    for (int64_t i = 0; i < r.width() * r.height(); ++i)
+        bytes.insert(bytes.end(), px.begin(), px.end());
     io::upload_rect(e.gpu, e.doc->layers[layer].texture.texture, r, bytes);
 }
 
@@ -72,16 +73,22 @@ Px pixel(const std::vector<uint8_t>& px, uint32_t w, uint32_t x, uint32_t y) {
 }
 
 void expect_near(Px got, Px want, const char* what) {
-    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(int(got[k]), int(want[k]), 1) << what << " channel " << k;
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_NEAR(int(got[k]), int(want[k]), 1) << what << " channel " << k;
 }
 
-const std::vector<uint8_t>& sel(const Engine& e) { return e.doc->selection_bytes.value(); }
-size_t entries(const Engine& e) { return e.doc->undo.history.size(); }
+const std::vector<uint8_t>& sel(const Engine& e) {
+    return e.doc->selection_bytes.value();
+}
+size_t entries(const Engine& e) {
+    return e.doc->undo.history.size();
+}
 
 std::vector<uint8_t> rect_mask(uint32_t w, uint32_t h, IRect r, uint8_t v = 255) {
     std::vector<uint8_t> m(size_t{w} * h, 0);
     for (int32_t y = r.y0; y < r.y1; ++y)
-        for (int32_t x = r.x0; x < r.x1; ++x) m[size_t(y) * w + size_t(x)] = v;
+        for (int32_t x = r.x0; x < r.x1; ++x)
+            m[size_t(y) * w + size_t(x)] = v;
     return m;
 }
 
@@ -90,16 +97,16 @@ bool rect_sel(Engine& e, float x0, float y0, float x1, float y1, SelectCombine m
     return e.select_shape_canvas(SelectShape::Rectangle, pts, mode);
 }
 
-}  // namespace
+} // namespace
 
 TEST(SelectionState, InstallBoundsAndTheGpuCopy) {
-    Engine& e = open(16, 12);
-    std::vector<uint8_t> m(16 * 12, 0);
-    m[7 * 16 + 5] = 1;
+    Engine& e = open(15, 12);
+    std::vector<uint8_t> m(15 * 12, 0);
+    m[7 * 15 + 5] = 1;
     e.upload_selection(m);
     EXPECT_EQ(e.doc->selection_bounds, (IRect{5, 7, 6, 8}));
     // An all-zero mask and a mask of the wrong size (a damaged file) leave no selection.
-    e.upload_selection(std::vector<uint8_t>(16 * 12, 0));
+    e.upload_selection(std::vector<uint8_t>(15 * 12, 0));
     EXPECT_FALSE(e.doc->selection_bytes);
     EXPECT_EQ(e.doc->selection_bounds, IRect::EMPTY);
     e.upload_selection(std::vector<uint8_t>(10, 255));
@@ -107,13 +114,15 @@ TEST(SelectionState, InstallBoundsAndTheGpuCopy) {
 
     // What the passes see: a copy through a soft mask carries the mask in its alpha.
     fill_rect(e, 0, canvas(e), {255, 255, 255, 255});
-    std::vector<uint8_t> soft(16 * 12);
-    for (size_t i = 0; i < soft.size(); ++i) soft[i] = static_cast<uint8_t>(i * 7 % 256);
+    std::vector<uint8_t> soft(15 * 12);
+    for (size_t i = 0; i < soft.size(); ++i)
+        soft[i] = static_cast<uint8_t>(i * 7 % 256);
     soft[0] = 1;
     e.upload_selection(soft);
     ASSERT_TRUE(e.copy_selection());
     const auto clip = io::read_back(e.gpu, e.clipboard->texture.texture, canvas(e)).value();
-    for (size_t i = 0; i < soft.size(); ++i) ASSERT_NEAR(int(clip[i * 4 + 3]), int(soft[i]), 1) << i;
+    for (size_t i = 0; i < soft.size(); ++i)
+        ASSERT_NEAR(int(clip[i * 4 + 3]), int(soft[i]), 1) << i;
 }
 
 TEST(SelectionState, SimpleOperationsRecordOnlyChanges) {
@@ -230,7 +239,7 @@ TEST(SelectionTools, ScreenPointsMapThroughTheView) {
     e.mirrored = true;
     e.rotation = 0.0f;
     EXPECT_NEAR(e.screen_to_canvas(90.0f, 50.0f).x, 5.0f, 1e-5f);
-    EXPECT_FALSE(e.screen_to_pixel(102.0f, 50.0f));  // x = -1 under the mirror
+    EXPECT_FALSE(e.screen_to_pixel(102.0f, 50.0f)); // x = -1 under the mirror
     e.mirrored = false;
     EXPECT_EQ(e.screen_to_pixel(100.0f + 2.0f * 39.9f, 50.0f), (std::pair<uint32_t, uint32_t>{39, 0}));
     EXPECT_FALSE(e.screen_to_pixel(100.0f + 2.0f * 40.0f, 50.0f));
@@ -256,7 +265,8 @@ TEST(SelectionTools, ShapesAndTheirCombineModes) {
     EXPECT_TRUE(rect_sel(e, 8, 4, 20, 8, SelectCombine::Add));
     auto want = rect_mask(32, 32, {16, 0, 32, 32});
     for (int y = 4; y < 8; ++y)
-        for (int x = 8; x < 16; ++x) want[size_t(y) * 32 + size_t(x)] = 255;
+        for (int x = 8; x < 16; ++x)
+            want[size_t(y) * 32 + size_t(x)] = 255;
     EXPECT_EQ(sel(e), want);
     e.select_all();
     EXPECT_TRUE(rect_sel(e, 2.5f, 0, 6, 32, SelectCombine::Subtract));
@@ -328,22 +338,26 @@ TEST(SelectionTools, FeatherSoftensTheEdge) {
     EXPECT_GE(b.x0, 0);
     EXPECT_GT(b.x1, 36);
     EXPECT_EQ(b.y0, 0);
-    for (int x = b.x0; x < 32; ++x) EXPECT_LE(m[size_t(5) * 64 + size_t(x)], m[5 * 64 + size_t(x) + 1]) << x;
+    for (int x = b.x0; x < 32; ++x)
+        EXPECT_LE(m[size_t(5) * 64 + size_t(x)], m[5 * 64 + size_t(x) + 1]) << x;
     EXPECT_LT(m[5 * 64 + 32], 255);
     EXPECT_EQ(m[5 * 64 + 31], m[5 * 64 + 32]);
     // Reference: one row of three box passes of radius 10 (rows are all equal vertically).
     std::vector<uint32_t> row(64, 0);
-    for (int x = 28; x < 36; ++x) row[size_t(x)] = 255;
+    for (int x = 28; x < 36; ++x)
+        row[size_t(x)] = 255;
     for (int pass = 0; pass < 3; ++pass) {
         std::vector<uint32_t> next(64);
         for (int x = 0; x < 64; ++x) {
             uint32_t s = 0;
-            for (int k = -10; k <= 10; ++k) s += row[size_t(std::clamp(x + k, 0, 63))];
+            for (int k = -10; k <= 10; ++k)
+                s += row[size_t(std::clamp(x + k, 0, 63))];
             next[size_t(x)] = (s + 10) / 21;
         }
         row = next;
     }
-    for (int x = 0; x < 64; ++x) EXPECT_EQ(m[5 * 64 + size_t(x)], row[size_t(x)]) << x;
+    for (int x = 0; x < 64; ++x)
+        EXPECT_EQ(m[5 * 64 + size_t(x)], row[size_t(x)]) << x;
 }
 
 TEST(SelectionTools, StayInsideTheLines) {
@@ -354,12 +368,12 @@ TEST(SelectionTools, StayInsideTheLines) {
     fill_rect(e, 1, {0, 1, 2, 2}, {0, 0, 0, 255});
     fill_rect(e, 1, {1, 0, 2, 1}, {0, 0, 0, 255});
     e.doc->meta.layers[1].reference = true;
-    EXPECT_FALSE(e.select_region_at(10, 10));  // switch off
+    EXPECT_FALSE(e.select_region_at(10, 10)); // switch off
     e.set_stay_inside(true);
     e.doc->meta.active_layer = 2;
-    EXPECT_FALSE(e.select_region_at(10, 10));  // painting on the lines themselves
+    EXPECT_FALSE(e.select_region_at(10, 10)); // painting on the lines themselves
     e.doc->meta.active_layer = 1;
-    EXPECT_FALSE(e.select_region_at(0.5f, 0.5f));  // one enclosed pixel, grown: still below 16
+    EXPECT_FALSE(e.select_region_at(0.5f, 0.5f)); // one enclosed pixel, grown: still below 16
     EXPECT_FALSE(e.select_region_at(40, 10));
     EXPECT_FALSE(e.lines_cache && e.doc->selection_bytes);
 
@@ -377,7 +391,7 @@ TEST(SelectionTools, StayInsideTheLines) {
     const auto own = sel(e);
     const uint8_t* cached = e.lines_cache->pixels.data();
     ASSERT_TRUE(e.select_region_at(10, 10));
-    EXPECT_EQ(e.lines_cache->pixels.data(), cached);  // not read back again
+    EXPECT_EQ(e.lines_cache->pixels.data(), cached); // not read back again
     EXPECT_EQ(sel(e)[10 * 32 + 10], 255);
     EXPECT_EQ(sel(e)[10 * 32 + 14], 0);
     EXPECT_EQ(sel(e)[30 * 32 + 2], 0);
@@ -441,7 +455,7 @@ TEST(Fills, BucketReadsTheReferenceLayerAndClosesGaps) {
     ASSERT_TRUE(e.fill_at(10, 10, {1, 0, 0}, 1, 0.1f, 0, false));
     const auto px = layer_pixels(e, 0);
     EXPECT_EQ(pixel(px, 32, 10, 10)[3], 255);
-    EXPECT_EQ(pixel(px, 32, 26, 26)[3], 0);  // the fill stopped at the gap
+    EXPECT_EQ(pixel(px, 32, 26, 26)[3], 0); // the fill stopped at the gap
 }
 
 TEST(Fills, FillSelectionAndClear) {
@@ -456,7 +470,8 @@ TEST(Fills, FillSelectionAndClear) {
     // Clearing through a soft edge keeps 127/255 of a pixel under coverage 128.
     fill_rect(e, 0, {0, 0, 16, 8}, {200, 100, 0, 255});
     auto m = rect_mask(16, 8, {0, 0, 8, 8});
-    for (size_t y = 0; y < 8; ++y) m[y * 16 + 8] = 128;
+    for (size_t y = 0; y < 8; ++y)
+        m[y * 16 + 8] = 128;
     e.upload_selection(m);
     const size_t n = entries(e);
     e.clear_layer(1);
@@ -468,18 +483,25 @@ TEST(Fills, FillSelectionAndClear) {
     e.clear_layer(77);
     EXPECT_EQ(entries(e), n + 1);
 
-    // A locked layer is never changed: fill and clear refuse.
+    // A locked layer is never changed: fill and clear refuse, with and without a selection.
     e.doc->meta.layers[0].locked = true;
     const auto before = layer_pixels(e, 0);
     EXPECT_FALSE(e.fill_selection({0, 1, 0}, 1));
     e.clear_layer(1);
+    e.upload_selection(std::nullopt);
+    e.clear_layer(1);
     EXPECT_EQ(layer_pixels(e, 0), before);
     EXPECT_EQ(entries(e), n + 1);
+    // Unlocked and without a selection, the whole layer goes.
+    e.doc->meta.layers[0].locked = false;
+    e.clear_layer(1);
+    EXPECT_TRUE(std::ranges::all_of(layer_pixels(e, 0), [](uint8_t v) { return v == 0; }));
+    EXPECT_EQ(entries(e), n + 2);
 }
 
 TEST(Clipboard, CopyCutAndPaste) {
     Engine& e = open(16, 12, 1);
-    EXPECT_FALSE(e.copy_selection());  // empty layer, no selection
+    EXPECT_FALSE(e.copy_selection()); // empty layer, no selection
     fill_rect(e, 0, {2, 2, 6, 6}, {0, 255, 0, 255});
     ASSERT_TRUE(e.copy_selection());
     const IRect first = e.clipboard->rect;
@@ -525,6 +547,8 @@ TEST(Clipboard, PasteLimits) {
     EXPECT_EQ(pixel(px, 12, 11, 7), (Px{9, 9, 9, 255}));
     EXPECT_EQ(pixel(px, 12, 7, 7), (Px{0, 0, 0, 0}));
     Engine& g = open(6, 4, 1);
+    EXPECT_FALSE(g.copy_selection()); // an empty layer keeps the clipboard as it was
+    EXPECT_EQ(g.clipboard->rect, (IRect{8, 6, 16, 12}));
     ASSERT_TRUE(g.paste_as_layer());
     EXPECT_TRUE(std::ranges::all_of(layer_pixels(g, 1), [](uint8_t v) { return v == 0; }));
     // At the layer limit nothing is added.
@@ -538,7 +562,7 @@ TEST(Clipboard, MoveToALayer) {
     fill_rect(e, 0, {0, 0, 4, 4}, {128, 0, 0, 128});
     fill_rect(e, 1, {0, 0, 8, 8}, {0, 0, 255, 255});
     e.upload_selection(rect_mask(8, 8, {0, 0, 2, 2}));
-    EXPECT_FALSE(e.move_selection_to_layer(true, 1));  // itself
+    EXPECT_FALSE(e.move_selection_to_layer(true, 1)); // itself
     EXPECT_FALSE(e.move_selection_to_layer(true, 9));
     e.doc->meta.layers[2].locked = true;
     EXPECT_FALSE(e.move_selection_to_layer(true, 3));
@@ -546,7 +570,7 @@ TEST(Clipboard, MoveToALayer) {
     e.doc->meta.layers[2].mask = true;
     EXPECT_FALSE(e.move_selection_to_layer(true, 3));
     const size_t n = entries(e);
-    e.upload_selection(rect_mask(8, 8, {6, 6, 8, 8}));  // over transparent pixels
+    e.upload_selection(rect_mask(8, 8, {6, 6, 8, 8})); // over transparent pixels
     EXPECT_FALSE(e.move_selection_to_layer(true, 2));
     EXPECT_EQ(entries(e), n);
 
@@ -572,4 +596,158 @@ TEST(Clipboard, MoveToALayer) {
     EXPECT_EQ(pixel(layer_pixels(e, 1), 8, 3, 3), (Px{128, 0, 0, 128}));
     EXPECT_TRUE(std::ranges::all_of(layer_pixels(e, 0), [](uint8_t v) { return v == 0; }));
     EXPECT_EQ(e.gpu.device.error_count(), 0u);
+}
+
+namespace {
+
+// Every layer's pixels and the selection, to compare states byte for byte.
+struct Snapshot {
+    std::vector<uint32_t> ids;
+    std::vector<std::vector<uint8_t>> layers;
+    std::optional<std::vector<uint8_t>> selection;
+    uint32_t active = 0;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(const Engine& e) {
+    Snapshot s;
+    for (size_t i = 0; i < e.doc->layers.size(); ++i) {
+        s.ids.push_back(e.doc->meta.layers[i].id);
+        s.layers.push_back(layer_pixels(e, i));
+    }
+    s.selection = e.doc->selection_bytes;
+    s.active = e.doc->meta.active_layer;
+    return s;
+}
+
+// A drawing with something on both layers and a soft-edged selection over part of it.
+Engine& busy(uint32_t layers = 2) {
+    Engine& e = open(24, 16, layers);
+    fill_rect(e, 0, {2, 2, 12, 12}, {120, 30, 0, 200});
+    fill_rect(e, 1, {8, 0, 24, 10}, {0, 0, 255, 255});
+    auto m = rect_mask(24, 16, {4, 4, 10, 10});
+    for (size_t y = 4; y < 10; ++y)
+        m[y * 24 + 10] = 128;
+    e.upload_selection(m);
+    return e;
+}
+
+} // namespace
+
+TEST(UndoRedo, EveryOperationIsOneStepBothWays) {
+    using Op = std::function<bool(Engine&)>;
+    struct Case {
+        const char* name;
+        bool selected;
+        Op op;
+    };
+    const Case cases[] = {
+        {"fill_at", true,
+         [](Engine& e) {
+             return e.fill_at(5, 5, {0, 1, 0}, 0.7f, 0.1f, 2, false);
+         }},
+        {"fill_selection", true,
+         [](Engine& e) {
+             return e.fill_selection({0, 1, 0}, 0.5f);
+         }},
+        {"clear_layer", true,
+         [](Engine& e) {
+             e.clear_layer(1);
+             return true;
+         }},
+        {"clear a whole layer", false,
+         [](Engine& e) {
+             e.clear_layer(2);
+             return true;
+         }},
+        {"cut", true, [](Engine& e) { return e.cut_selection(); }},
+        {"cut without a selection", false, [](Engine& e) { return e.cut_selection(); }},
+        {"paste", true, [](Engine& e) { return e.copy_selection() && e.paste_as_layer(); }},
+        {"move to a layer", true, [](Engine& e) { return e.move_selection_to_layer(true, 2).has_value(); }},
+        {"move to a new layer", true,
+         [](Engine& e) { return e.move_selection_to_layer(false, 0).has_value(); }},
+        {"move without a selection", false,
+         [](Engine& e) { return e.move_selection_to_layer(true, 2).has_value(); }},
+        {"rectangle", true, [](Engine& e) { return rect_sel(e, 1, 1, 7, 5, SelectCombine::Add); }},
+        {"wand", true, [](Engine& e) { return e.wand_select(20, 3, 0.1f, false, SelectCombine::Replace); }},
+        {"layer alpha", true, [](Engine& e) { return e.select_layer_alpha(2, SelectCombine::Subtract); }},
+        {"feather", true, [](Engine& e) { return e.feather_selection(4); }},
+        {"invert", true,
+         [](Engine& e) {
+             e.invert_selection();
+             return true;
+         }},
+        {"deselect", true,
+         [](Engine& e) {
+             e.deselect();
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine& e = busy();
+        if (!c.selected) e.upload_selection(std::nullopt);
+        const Snapshot before = snapshot(e);
+        const size_t n = entries(e);
+        ASSERT_TRUE(c.op(e));
+        ASSERT_EQ(entries(e), n + 1);
+        const Snapshot after = snapshot(e);
+        EXPECT_NE(after, before);
+        ASSERT_TRUE(e.undo());
+        EXPECT_EQ(snapshot(e), before);
+        ASSERT_TRUE(e.redo());
+        EXPECT_EQ(snapshot(e), after);
+    }
+    Engine& e = busy();
+    EXPECT_EQ(e.gpu.device.error_count(), 0u);
+}
+
+TEST(UndoRedo, SelectionStreamsThatDoNotFitRemoveTheSelection) {
+    Engine& e = open(8, 8);
+    e.select_all();
+    e.held_selection = {true, std::nullopt};
+    e.apply_selection_stream(select_::rle_encode(std::vector<uint8_t>(10, 255)));
+    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_FALSE(e.held_selection.open);
+    e.apply_selection_stream(select_::rle_encode(std::vector<uint8_t>(64, 9)));
+    EXPECT_EQ(sel(e), std::vector<uint8_t>(64, 9));
+}
+
+TEST(SelectionTools, TheRegionHoldsForOneStroke) {
+    Engine& e = open(32, 32, 2);
+    fill_rect(e, 1, {4, 4, 20, 20}, {0, 0, 0, 255});
+    fill_rect(e, 1, {6, 6, 18, 18}, {0, 0, 0, 0});
+    e.doc->meta.layers[1].reference = true;
+    e.set_stay_inside(true);
+    const size_t n = entries(e);
+    ASSERT_TRUE(e.select_region_at(10, 10));
+    const auto region = sel(e);
+    Rgb colour{1, 0, 0};
+    e.begin_stroke(brush::preset_by_key("round_hard").value(), 4, 1, colour, false, 0, 1, true);
+    ASSERT_TRUE(e.stroke);
+    // The stroke paints through the region: it stays in force until the stroke ends.
+    EXPECT_TRUE(e.held_selection.open);
+    EXPECT_EQ(sel(e), region);
+    const float samples[] = {10, 12, 1, 0, 0, 0, 30, 12, 1, 0, 0, 100};
+    e.stroke_points(samples);
+    e.end_stroke();
+    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_FALSE(e.held_selection.open);
+    EXPECT_LE(entries(e), n + 1); // at most the stroke's own step
+
+    // An undo of a selection step while a region is in force discards the held selection.
+    e.select_all();
+    ASSERT_TRUE(e.select_region_at(10, 10));
+    e.apply_undo_entry(UndoEntry{UndoEntry::SelectionChange{std::nullopt, std::nullopt}}, true);
+    EXPECT_FALSE(e.held_selection.open);
+    e.end_stroke();
+    EXPECT_FALSE(e.doc->selection_bytes);
+
+    // A fill on a locked layer refuses before it settles anything.
+    e.begin_stroke(brush::preset_by_key("round_hard").value(), 4, 1, colour, false, 0, 1, true);
+    ASSERT_TRUE(e.stroke);
+    e.doc->meta.layers[0].locked = true;
+    EXPECT_FALSE(e.fill_at(2, 2, {1, 1, 1}, 1, 0.1f, 2, false));
+    EXPECT_TRUE(e.stroke);
+    e.abort_stroke();
 }

@@ -1,0 +1,97 @@
+// Compositing the layer stack and drawing one display frame. Compare with gpu_bench's
+// BM_FullCanvasPass (one texel read, one written at 4096 x 4096): compositing n layers should
+// cost close to n such passes.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "engine.h"
+
+namespace {
+
+constexpr uint32_t SIDE = 4096;
+
+Engine& engine() {
+    static Engine e = [] {
+        auto r = gpu::GpuContext::new_(gpu::create_instance());
+        if (!r) std::abort();
+        return Engine::new_(std::move(*r));
+    }();
+    return e;
+}
+
+// A drawing of n layers (the layer limit is not asked here), the active one at the top so that
+// a full composite runs every layer but the top through the below group.
+void open(uint32_t n) {
+    DocMeta m;
+    m.width = SIDE;
+    m.height = SIDE;
+    m.background = {0.97f, 0.96f, 0.94f};
+    for (uint32_t i = 0; i < n; ++i) {
+        LayerMeta l;
+        l.id = i + 1;
+        l.blend = i % 2 ? BlendMode::Multiply : BlendMode::Normal;
+        l.opacity = 0.9f;
+        m.layers.push_back(l);
+    }
+    m.active_layer = n;
+    m.next_layer_id = n + 1;
+    Engine& e = engine();
+    e.doc.reset();
+    e.doc = e.install_document(std::move(m), std::nullopt);
+}
+
+void BM_Composite(benchmark::State& state) {
+    const auto n = static_cast<uint32_t>(state.range(0));
+    open(n);
+    Engine& e = engine();
+    const IRect all{0, 0, static_cast<int32_t>(SIDE), static_cast<int32_t>(SIDE)};
+    e.ensure_composite();  // shaders compiled and textures touched before timing
+    e.gpu.device.poll_wait();
+    for (auto _ : state) {
+        auto enc = e.gpu.device.create_command_encoder();
+        e.composite(enc, true, all);
+        e.gpu.queue.submit(enc.finish());
+        e.gpu.device.poll_wait();
+    }
+    state.counters["passes"] = n;
+    e.doc.reset();
+}
+BENCHMARK(BM_Composite)->Arg(2)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A frame during a stroke: only the top group, inside a 256 x 256 changed rectangle.
+void BM_CompositeDirtyRect(benchmark::State& state) {
+    open(10);
+    Engine& e = engine();
+    e.doc->meta.active_layer = 5;
+    e.ensure_composite();
+    e.gpu.device.poll_wait();
+    for (auto _ : state) {
+        auto enc = e.gpu.device.create_command_encoder();
+        e.composite(enc, false, {1000, 1000, 1256, 1256});
+        e.gpu.queue.submit(enc.finish());
+        e.gpu.device.poll_wait();
+    }
+    e.doc.reset();
+}
+BENCHMARK(BM_CompositeDirtyRect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One display frame at 1920 x 1080 of a fitted 4096 x 4096 canvas with nothing to composite.
+void BM_DisplayFrame(benchmark::State& state) {
+    open(2);
+    Engine& e = engine();
+    e.ensure_composite();
+    e.viewport = {};
+    e.set_viewport(1920, 1080);
+    auto target = gpu::render_texture(e.gpu.device, "venster", 1920, 1080, gpu::TextureFormat::Rgba8Unorm, 0);
+    e.render(target.view, gpu::TextureFormat::Rgba8Unorm, 1920, 1080);
+    e.gpu.device.poll_wait();
+    for (auto _ : state) {
+        e.render(target.view, gpu::TextureFormat::Rgba8Unorm, 1920, 1080);
+        e.gpu.device.poll_wait();
+    }
+    e.doc.reset();
+}
+BENCHMARK(BM_DisplayFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
