@@ -112,9 +112,10 @@ std::string_view colour_type_name(int t) {
     }
 }
 
-// Only plain values live across setjmp here: the pixel buffer is owned by the caller.
-bool decode_into(std::span<const uint8_t> bytes, PngError& err, std::vector<uint8_t>& raw, uint32_t& w, uint32_t& h,
-                 int& colour, std::size_t& rowbytes) {
+// Only plain values live across setjmp here: the buffers are owned by the caller, so a
+// longjmp skips no destructor.
+bool decode_into(std::span<const uint8_t> bytes, PngError& err, std::vector<uint8_t>& raw,
+                 std::vector<png_bytep>& rows, uint32_t& w, uint32_t& h, int& colour, std::size_t& rowbytes) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, on_png_error, on_png_warning);
     if (!png) {
         err.message = "PNG-decoder kon niet starten";
@@ -146,7 +147,7 @@ bool decode_into(std::span<const uint8_t> bytes, PngError& err, std::vector<uint
         return true;  // the caller names the colour type
     }
     raw.resize(rowbytes * h);
-    std::vector<png_bytep> rows(h);
+    rows.resize(h);
     for (uint32_t y = 0; y < h; ++y) rows[y] = raw.data() + rowbytes * y;
     png_read_image(png, rows.data());
     png_destroy_read_struct(&png, &info, nullptr);
@@ -277,10 +278,11 @@ std::expected<std::vector<uint8_t>, std::string> read_file(const std::filesystem
 std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const uint8_t> png) {
     PngError err;
     std::vector<uint8_t> raw;
+    std::vector<png_bytep> rows;
     uint32_t w = 0, h = 0;
     int colour = 0;
     std::size_t rowbytes = 0;
-    if (!decode_into(png, err, raw, w, h, colour, rowbytes)) return std::unexpected(err.message);
+    if (!decode_into(png, err, raw, rows, w, h, colour, rowbytes)) return std::unexpected(err.message);
     int channels = 0;
     switch (colour) {
     case PNG_COLOR_TYPE_GRAY: channels = 1; break;

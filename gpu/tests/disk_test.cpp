@@ -173,6 +173,35 @@ TEST(Png, RoundTripsRgbaAndGreyAndRefusesDamage) {
     EXPECT_FALSE(io::decode_png_rgba(huge).has_value());
 }
 
+TEST_F(Folder, OtherPngKindsAreWidenedToRgba) {
+    // Straight colours with a few transparent pixels, re-stored by an outside tool as a
+    // palette with transparency (interlaced), as 16-bit RGBA and as grey with alpha.
+    fs::create_directories(dir);
+    std::vector<uint8_t> px;
+    for (int i = 0; i < 15; ++i) {
+        const uint8_t v = static_cast<uint8_t>(i * 17);
+        px.insert(px.end(), {v, v, v, static_cast<uint8_t>(i % 4 == 0 ? 0 : 255)});
+    }
+    for (size_t i = 0; i < px.size(); i += 4)
+        if (px[i + 3] == 0) px[i] = px[i + 1] = px[i + 2] = 0;
+    write_bytes(dir / "bron.png", io::encode_png(5, 3, px, false).value());
+    const std::string src = (dir / "bron.png").string();
+    for (std::string kind : {"-interlace PNG PNG8:", "-depth 16 PNG64:", "-colorspace Gray PNG:"}) {
+        const fs::path out = dir / "uit.png";
+        ASSERT_EQ(run("/usr/bin/convert " + src + " " + kind + out.string()), 0) << kind;
+        auto img = io::decode_png_rgba(file_bytes(out));
+        ASSERT_TRUE(img.has_value()) << kind << img.error();
+        EXPECT_EQ(img->width, 5u);
+        EXPECT_EQ(img->height, 3u);
+        for (size_t i = 0; i < px.size(); i += 4) {
+            EXPECT_EQ(img->pixels[i + 3], px[i + 3]) << kind << i;
+            if (px[i + 3]) {
+                EXPECT_NEAR(img->pixels[i], px[i], 1) << kind << i;
+            }
+        }
+    }
+}
+
 TEST_F(Folder, WritesGoThroughATemporaryFileNamedAfterTheTarget) {
     fs::create_directories(dir);
     const std::vector<uint8_t> b = {1, 2, 3};
