@@ -1,6 +1,8 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -12,6 +14,7 @@
 #include "logger.h"
 #include "select.h"
 #include "tips.h"
+#include "utf8.h"
 
 namespace engine {
 
@@ -307,8 +310,9 @@ std::optional<IRect> Engine::content_bounds() const {
     return all;
 }
 
-std::optional<std::vector<uint8_t>> Engine::read_layer_rgba(uint32_t layer_id) const {
+std::optional<std::vector<uint8_t>> Engine::read_layer_rgba(uint32_t layer_id) {
     if (stroke || edit || !doc) return std::nullopt;
+    commit_layer_props();
     const auto i = doc->meta.layer_index(layer_id);
     if (!i) return std::nullopt;
     auto px = io::read_back(gpu, doc->layers[*i].texture.texture,
@@ -767,6 +771,32 @@ void Engine::begin_stroke(const BrushParams& params, float size, float opacity, 
         if (params.jitter_hue > 0.0f || params.jitter_sat > 0.0f || params.jitter_val > 0.0f)
             colour = jitter_colour(params, colour, stroke_seed);
         stroke_seed = lcg_step(stroke_seed);
+        if (params.blur != 0.0f) {
+            begin_smudge_stroke(params, size, std::clamp(opacity * std::fabs(params.blur) * 0.5f, 0.05f, 1.0f),
+                                smoothing, pressure_exponent, mouse);
+            if (stroke && stroke->smudge)
+                stroke->smudge->blur = std::copysign(std::clamp(size * 0.12f, 1.5f, 16.0f), params.blur);
+            return;
+        }
+        if (params.smudge > 0.0f) {
+            begin_smudge_stroke(params, size, std::clamp(opacity * params.smudge, 0.05f, 1.0f), smoothing,
+                                pressure_exponent, mouse);
+            return;
+        }
+        if (const float wet = std::clamp(params.wet_mix, 0.0f, 1.0f); wet > 0.0f) {
+            begin_smudge_stroke(params, size, 1.0f, smoothing, pressure_exponent, mouse);
+            if (stroke && stroke->smudge) {
+                SmudgeState& st = *stroke->smudge;
+                const float a = std::clamp(opacity, 0.0f, 1.0f) * std::clamp(params.dilution, 0.02f, 1.0f);
+                const auto premul = [a](const Rgb& c) { return Vec4f{c[0] * a, c[1] * a, c[2] * a, a}; };
+                st.paint = premul(colour);
+                st.charge = st.initial_charge = wet;
+                st.pigment = params.pigment;
+                if (params.pigment && stroke_colors)
+                    for (const Rgb& c : *stroke_colors) st.load.push_back(premul(c));
+            }
+            return;
+        }
     }
     start_stroke(params, size, opacity, colour, erase, smoothing, pressure_exponent, mouse);
 }
@@ -937,8 +967,9 @@ void Engine::stroke_points(std::span<const float> samples) {
         }
         std::vector<Dab> made = s.stroker.take_dabs();
         s.pending_dabs.insert(s.pending_dabs.end(), made.begin(), made.end());
+    } else if (!pts.empty()) {
+        follow_snapped_shape();
     }
-    // Snapping to shapes and their hold circle belong to stroke reshaping.
     s.end_dabs.clear();
     if (!s.stroker.held.empty() && !s.erase && s.shape.kind == FittedShape::Kind::None && !s.smudge)
         s.end_dabs = s.stroker.preview_end();
@@ -1055,8 +1086,9 @@ void Engine::render_stroke_masks(gpu::CommandEncoder& enc) {
             next = render_dab_colors(enc, tip2, 0, 3, false);
         }
         next = render_dab_colors(enc, dabs, next, second ? 1 : 0, s.per_dab_colour);
+    } else {
+        render_dabs(enc, s, dabs);
     }
-    // Smudge-type strokes draw straight into the layer on their own path.
     const IRect pred_rect = mirror_bounds(s.mirror_guide, dabs_rect(s.end_dabs));
     if (!stroke_dirty.is_empty() || !s.end_dabs.empty()) {
         clear_pass(enc, doc->pred.view);
@@ -1166,17 +1198,18 @@ void Engine::end_stroke() {
                 gpu.queue.submit(enc.finish());
             }
             stroke_symmetry.guide.reset();
-            last_shape.reset();  // only shape strokes leave one
+            if (doc && (li || s.shape.kind != FittedShape::Kind::None)) record_last_shape(s);
             redraw = true;
+        } else {
+            end_smudge_stroke(s);
         }
-        // Smudge-type strokes record their own pixel history when they end.
     }
     end_held_selection();
 }
 
 void Engine::abort_stroke() {
     if (std::optional<ActiveStroke> taken = std::exchange(stroke, std::nullopt)) {
-        const ActiveStroke& s = *taken;
+        ActiveStroke& s = *taken;
         if (!s.smudge) {
             if (doc) {
                 gpu::CommandEncoder enc = gpu.device.create_command_encoder();
@@ -1186,6 +1219,8 @@ void Engine::abort_stroke() {
                 doc->dirty = IRect::union_(doc->dirty, IRect::union_(mirror_bounds(s.mirror_guide, s.stroker.dirty), stroke_dirty));
             }
             stroke_dirty = IRect::EMPTY;
+        } else {
+            abort_smudge_stroke(*taken);
         }
     }
     redraw = true;
@@ -2887,10 +2922,907 @@ void Engine::clear_layer_all(uint32_t layer_id) {
     push_undo(UndoEntry{UndoEntry::PixelRect{layer_id, r, std::nullopt, std::move(before)}});
 }
 
-// Stand-ins until the edit-session and layer-property work is merged.
+// Stand-in until the edit-session work is merged.
 void Engine::cancel_edit() {}
-void Engine::commit_layer_props() {}
 // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
+
+namespace {
+
+// One smudge instance: (x, y, radius, flow), (angle, roundness, offset x, offset y).
+struct SmudgeInstance {
+    float x, y, radius, flow;
+    float angle, roundness, ox, oy;
+};
+static_assert(sizeof(SmudgeInstance) == 32);
+
+float length_of(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+// floor(x - w) - 1 .. ceil(x + w) + 2 with w = |offset| + radius + 3: what the dab and the
+// paint it takes can touch.
+IRect instance_rect(const SmudgeInstance& i) {
+    const float w = length_of({i.ox, i.oy}) + i.radius + 3.0f;
+    return {geom::sat_cast<int32_t>(std::floor(i.x - w)) - 1, geom::sat_cast<int32_t>(std::floor(i.y - w)) - 1,
+            geom::sat_cast<int32_t>(std::ceil(i.x + w)) + 2, geom::sat_cast<int32_t>(std::ceil(i.y + w)) + 2};
+}
+
+IRect instances_rect(std::span<const SmudgeInstance> is) {
+    IRect r = IRect::EMPTY;
+    for (const SmudgeInstance& i : is) r = IRect::union_(r, instance_rect(i));
+    return r;
+}
+
+// The fade length DABO_FADE asks for, in brush sizes; none when unset or not a number.
+std::optional<float> fade_setting() {
+    const char* v = std::getenv("DABO_FADE");
+    if (!v) return std::nullopt;
+    const std::string_view text(v);
+    float f = 0.0f;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), f, std::chars_format::general);
+    if (ec != std::errc{} || end != text.data() + text.size() || text.empty() || !std::isfinite(f))
+        return std::nullopt;
+    return f;
+}
+
+// At most n characters (code points; a broken byte counts as one).
+std::string cut_chars(std::string s, std::size_t n) {
+    std::size_t i = 0, count = 0;
+    while (i < s.size() && count < n) {
+        i += utf8::decode(s, i).size;
+        ++count;
+    }
+    if (i < s.size()) s.resize(i);
+    return s;
+}
+
+// The three means a reshaped stroke is drawn with: pressure, tilt, last azimuth.
+std::array<float, 3> sample_means(std::span<const StrokePoint> pts) {
+    if (pts.empty()) return {0.0f, 0.0f, 0.0f};
+    float p = 0.0f, t = 0.0f;
+    for (const StrokePoint& s : pts) {
+        p += s.pressure;
+        t += s.tilt;
+    }
+    const float n = static_cast<float>(pts.size());
+    return {p / n, t / n, pts.back().azimuth};
+}
+
+std::vector<Vec2> positions(std::span<const StrokePoint> pts) {
+    std::vector<Vec2> out;
+    out.reserve(pts.size());
+    for (const StrokePoint& p : pts) out.push_back({p.x, p.y});
+    return out;
+}
+
+// Hue in turns, saturation, value.
+std::array<float, 3> to_hsv(const Rgb& c) {
+    const float mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]}), d = mx - mn;
+    float h = 0.0f;
+    if (d >= 1e-6f) {
+        if (mx == c[0]) h = std::fmod((c[1] - c[2]) / d, 6.0f) / 6.0f;
+        else if (mx == c[1]) h = ((c[2] - c[0]) / d + 2.0f) / 6.0f;
+        else h = ((c[0] - c[1]) / d + 4.0f) / 6.0f;
+        if (h < 0.0f) h += 1.0f;
+    }
+    return {h, mx == 0.0f ? 0.0f : d / mx, mx};
+}
+
+Rgb from_hsv(float h, float s, float v) {
+    const float h6 = h * 6.0f;
+    const int sector = static_cast<int>(std::floor(h6)) % 6;
+    const float f = h6 - std::floor(h6);
+    const float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - s * (1.0f - f));
+    switch (sector) {
+        case 0: return {v, t, p};
+        case 1: return {q, v, p};
+        case 2: return {p, v, t};
+        case 3: return {p, q, v};
+        case 4: return {t, p, v};
+        default: return {v, p, q};
+    }
+}
+
+void write_bytes(const gpu::GpuContext& g, const gpu::Buffer& b, const void* data, std::size_t n) {
+    g.queue.write_buffer(b, 0, {static_cast<const uint8_t*>(data), n});
+}
+
+}  // namespace
+
+Rgb engine::preview_secondary(const Rgb& c) {
+    const auto [h, s, v] = to_hsv(c);
+    float nh = std::fmod(h + 0.45f, 1.0f);
+    if (nh < 0.0f) nh += 1.0f;
+    return from_hsv(nh, v > 0.0f ? std::max(s, 0.6f) : 0.6f, std::max(v, 0.7f));
+}
+
+float engine::smudge_fade(float strength, float size) {
+    if (const auto v = fade_setting()) return *v * size;
+    return std::max(16.0f, (4.0f * std::clamp(strength, 0.0f, 1.0f) + 1.0f) * size);
+}
+
+void Engine::begin_smudge_stroke(const BrushParams& params, float size, float strength, float smoothing,
+                                 float pressure_exponent, bool mouse) {
+    const float g = std::clamp(strength, 0.0f, 1.0f);
+    const float fade = engine::smudge_fade(g, size);
+    start_stroke(params, size, 1.0f, Rgb{0.0f, 0.0f, 0.0f}, false, smoothing, pressure_exponent, mouse);
+    if (!doc || !stroke) return;
+    const auto li = doc->meta.layer_index(stroke->layer_id);
+    if (!li) return;
+    const IRect all = canvas_rect(*doc);
+    SmudgeState st;
+    st.before = undo_texture(gpu.device, "undo", all);
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    engine::copy_texture_rect(enc, doc->layers[*li].texture.texture, st.before.texture, all);
+    gpu.queue.submit(enc.finish());
+    st.strength = g;
+    st.hardness = params.hardness;
+    st.fade = fade;
+    stroke->smudge = std::move(st);
+}
+
+bool Engine::begin_clone_stroke(const BrushParams& params, float size, float opacity, float smoothing,
+                                float pressure_exponent, bool mouse, bool stamp) {
+    if (!clone_source.set) return false;
+    BrushParams b = params;
+    if (stamp) {
+        // Separate stamps of even size.
+        b.spacing = std::max(b.spacing, 0.9f);
+        b.size_min = std::max(b.size_min, 0.85f);
+    }
+    clone_source_pinned = stamp;
+    begin_smudge_stroke(b, size, opacity, smoothing, pressure_exponent, mouse);
+    if (!doc || !stroke || !stroke->smudge) return false;
+    const auto li = doc->meta.layer_index(stroke->layer_id);
+    if (!li) return false;
+    gpu::TextureRecord src = canvas_texture(gpu.device, "clone_src", doc->meta.width, doc->meta.height,
+                                            gpu::TextureFormat::Rgba8Unorm,
+                                            gpu::TextureUsage::COPY_DST | gpu::TextureUsage::TEXTURE_BINDING |
+                                                gpu::TextureUsage::RENDER_ATTACHMENT);
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    engine::copy_texture_rect(enc, doc->layers[*li].texture.texture, src.texture, canvas_rect(*doc));
+    gpu.queue.submit(enc.finish());
+    stroke->smudge->clone = true;
+    stroke->smudge->source = std::move(src);
+    return true;
+}
+
+void Engine::set_clone_source(float x, float y) {
+    clone_source.point = screen_to_canvas(Vec2{x, y});
+    clone_source.set = true;
+    clone_source.offset_fixed = false;
+    redraw = true;
+}
+
+void Engine::render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<const Dab> dabs) {
+    if (dabs.empty() || !doc || !s.smudge) return;
+    const auto li = doc->meta.layer_index(s.layer_id);
+    if (!li) return;
+    SmudgeState& st = *s.smudge;
+    const bool pure = st.charge <= 0.0f && st.blur == 0.0f && !st.clone;
+
+    // Where each dab takes its paint from, and how far the stroke has come.
+    std::vector<Vec2> offsets(dabs.size());
+    float step_sum = 0.0f, diameter_sum = 0.0f;
+    for (std::size_t i = 0; i < dabs.size(); ++i) {
+        const Dab& d = dabs[i];
+        const Vec2 c{d.x, d.y};
+        const bool has_prev = i > 0 || st.started;
+        const Vec2 prev = i > 0 ? Vec2{dabs[i - 1].x, dabs[i - 1].y} : st.last;
+        const Vec2 step_v{c.x - prev.x, c.y - prev.y};
+        const float step = has_prev ? length_of(step_v) : 0.0f;
+        Vec2 off;
+        if (st.clone) {
+            if (clone_source_pinned) {
+                off = {c.x - clone_source.point.x, c.y - clone_source.point.y};
+            } else if (clone_source.offset_fixed) {
+                off = clone_source.offset;
+            } else {
+                off = {c.x - clone_source.point.x, c.y - clone_source.point.y};
+                clone_source.offset = off;
+                clone_source.offset_fixed = true;
+                st.took_offset = true;
+            }
+            clone_source.live = true;
+            clone_source.live_point = {c.x - off.x, c.y - off.y};
+        } else if (pure) {
+            if (i % 3 == 0) {
+                st.anchor = prev;
+                st.anchor_still = !has_prev;
+            }
+            if (!st.anchor_still) off = {c.x - st.anchor.x, c.y - st.anchor.y};
+        } else if (st.blur == 0.0f && has_prev && step > 0.001f) {
+            const float k = std::max(0.45f * d.radius, step) / step;
+            off = {step_v.x * k, step_v.y * k};
+        }
+        offsets[i] = off;
+        if (!st.clone) {
+            const float walked = has_prev ? step : d.radius;
+            st.travelled += walked;
+            step_sum += walked;
+            diameter_sum += 2.0f * d.radius;
+        }
+    }
+
+    std::vector<SmudgeInstance> inst;
+    std::size_t per_dab = 1;
+    for (std::size_t i = 0; i < dabs.size(); ++i) {
+        const Dab& d = dabs[i];
+        const Vec2 off = offsets[i];
+        if (s.mirror_guide) {
+            const auto at = brush::mirror_points(*s.mirror_guide, d.x, d.y);
+            const auto from = brush::mirror_points(*s.mirror_guide, d.x - off.x, d.y - off.y);
+            per_dab = at.size();
+            for (std::size_t k = 0; k < at.size() && k < from.size(); ++k)
+                inst.push_back({at[k].x, at[k].y, d.radius, d.flow,
+                                (at[k].mirrored ? -d.angle : d.angle) + at[k].rotation, d.roundness,
+                                at[k].x - from[k].x, at[k].y - from[k].y});
+        } else {
+            inst.push_back({d.x, d.y, d.radius, d.flow, d.angle, d.roundness, off.x, off.y});
+        }
+    }
+    if (!st.clone) {
+        st.started = true;
+        st.last = {dabs.back().x, dabs.back().y};
+    }
+    const IRect canvas = canvas_rect(*doc);
+    const IRect rect = IRect::intersect(instances_rect(inst), canvas);
+    if (rect.is_empty()) return;
+    st.dirty = IRect::union_(st.dirty, rect);
+
+    const uint64_t bytes = sizeof(SmudgeInstance) * inst.size();
+    if (bytes > dab_buffer.size()) {
+        uint64_t size = 1;
+        while (size < 2 * bytes) size <<= 1;
+        dab_buffer = gpu.device.create_buffer({"dabs", size, gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
+    }
+    gpu.queue.write_buffer(dab_buffer, 0, {reinterpret_cast<const uint8_t*>(inst.data()), bytes});
+
+    const float n = static_cast<float>(dabs.size());
+    const float mean_step = step_sum / n, mean_diameter = diameter_sum / n;
+    // Pigment paint laid per unit of length does not depend on the dab spacing.
+    const bool pigment_batches = st.pigment && st.charge > 0.0f && st.blur == 0.0f && !st.clone;
+    float charge = st.charge;
+    if (pigment_batches) {
+        const float e = std::clamp(3.0f * mean_step / std::max(mean_diameter, 1.0f), 0.01f, 2.0f);
+        charge = 1.0f - std::pow(1.0f - std::min(st.charge, 0.99f), e);
+    }
+    SU u{};
+    u.canvas = {static_cast<float>(doc->meta.width), static_cast<float>(doc->meta.height)};
+    u.hardness = st.hardness;
+    u.strength = st.strength;
+    u.paint = st.paint;
+    if (!st.load.empty()) {
+        const float g = std::max(mean_diameter, 1.0f);
+        const float k = std::max(std::exp(-st.travelled / (28.0f * g)), 0.18f);
+        for (std::size_t i = 0; i < st.load.size() && i < 8; ++i)
+            for (std::size_t c = 0; c < 4; ++c) u.load[i][c] = st.load[i][c] * k;
+        u.paint = u.load[0];
+        u.load_info = {static_cast<float>(std::min<std::size_t>(st.load.size(), 8)),
+                       std::min(st.travelled / (36.0f * g), 0.75f), 0.0f, 0.0f};
+    }
+    u.charge = charge;
+    u.blur = st.blur;
+    u.pigment = st.pigment ? 1.0f : 0.0f;
+    u.fade = pure ? st.fade : 0.0f;
+    gpu.queue.write_buffer(dab_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
+
+    const gpu::Texture& layer = doc->layers[*li].texture.texture;
+    const gpu::TextureView* snapshot = &doc->scratch_b.view;
+    if (st.clone && st.source) snapshot = &st.source->view;
+    else engine::copy_texture_rect(enc, layer, doc->scratch_b.texture, rect);
+    const gpu::BindGroup group = gpu.device.create_bind_group(
+        "smudge", gpu.pipelines.smudge_layout,
+        {{0, gpu::BufferBinding{dab_uniforms, 0, sizeof(SU)}},
+         {1, *snapshot},
+         {2, gpu.pipelines.linear},
+         {3, st.before.view}});
+
+    // Later dabs pick up the paint earlier ones laid: smudge and pigment paint go in small batches.
+    std::size_t batch = inst.size();
+    if (pure) batch = 3 * per_dab;
+    else if (pigment_batches) batch = 3;
+    for (std::size_t first = 0; first < inst.size(); first += batch) {
+        const std::size_t count = std::min(batch, inst.size() - first);
+        if (first > 0 && !st.clone) {
+            const IRect again = IRect::intersect(
+                instances_rect(std::span<const SmudgeInstance>(inst).subspan(first, count)), canvas);
+            engine::copy_texture_rect(enc, layer, doc->scratch_b.texture, again);
+        }
+        gpu::RenderPass pass = keep_pass(enc, doc->layers[*li].texture.view);
+        pass.set_pipeline(gpu.pipelines.smudge);
+        pass.set_bind_group(0, group);
+        pass.set_scissor_rect(static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0),
+                              static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()));
+        pass.set_vertex_buffer(0, dab_buffer, first * sizeof(SmudgeInstance));
+        pass.draw(6, static_cast<uint32_t>(count));
+        pass.end();
+    }
+    doc->dirty = IRect::union_(doc->dirty, rect);
+}
+
+void Engine::reset_smudge() {
+    if (!stroke || !stroke->smudge || !doc) return;
+    SmudgeState& st = *stroke->smudge;
+    const auto li = doc->meta.layer_index(stroke->layer_id);
+    if (!st.dirty.is_empty() && li) {
+        gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+        engine::copy_texture_rect(enc, st.before.texture, doc->layers[*li].texture.texture, st.dirty);
+        gpu.queue.submit(enc.finish());
+        doc->dirty = IRect::union_(doc->dirty, st.dirty);
+    }
+    st.dirty = IRect::EMPTY;
+    st.started = false;
+    st.charge = st.initial_charge;
+    redraw = true;
+}
+
+void Engine::end_smudge_stroke(ActiveStroke& s) {
+    s.stroker.finish();
+    std::vector<Dab> made = s.stroker.take_dabs();
+    s.pending_dabs.insert(s.pending_dabs.end(), made.begin(), made.end());
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    render_dabs(enc, s, s.pending_dabs);
+    s.pending_dabs.clear();
+    const SmudgeState& st = *s.smudge;
+    const std::size_t li = doc ? doc->meta.layer_index(s.layer_id).value_or(SIZE_MAX) : SIZE_MAX;
+    if (!st.dirty.is_empty() && li != SIZE_MAX) {
+        const IRect r = st.dirty;
+        const gpu::Texture& layer = doc->layers[li].texture.texture;
+        gpu::TextureRecord before = undo_texture(gpu.device, "undo", r);
+        gpu::TextureRecord after = undo_texture(gpu.device, "undo", r);
+        copy_layer_region(enc, st.before.texture, before.texture, r);
+        copy_layer_region(enc, layer, after.texture, r);
+        gpu.queue.submit(enc.finish());
+        push_undo(pixel_entry(s.layer_id, r, std::move(before), std::move(after)));
+        mark_tiles_dirty(li, r);
+        doc->meta.layers[li].rev += 1;
+        doc->dirty = IRect::union_(doc->dirty, r);
+    } else {
+        gpu.queue.submit(enc.finish());
+    }
+    redraw = true;
+}
+
+void Engine::abort_smudge_stroke(ActiveStroke& s) {
+    const SmudgeState& st = *s.smudge;
+    if (st.took_offset) {
+        clone_source.offset_fixed = false;
+        clone_source.live = false;
+    }
+    const auto li = doc ? doc->meta.layer_index(s.layer_id) : std::nullopt;
+    if (li && !st.dirty.is_empty()) {
+        gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+        engine::copy_texture_rect(enc, st.before.texture, doc->layers[*li].texture.texture, st.dirty);
+        gpu.queue.submit(enc.finish());
+        doc->dirty = IRect::union_(doc->dirty, st.dirty);
+    }
+}
+
+namespace {
+
+// The rebuilt stroke takes the place of the old one: its dabs are all that is drawn next.
+void replace_stroker(Engine& e, ActiveStroke& s, Stroker fresh) {
+    const IRect old = mirror_bounds(s.mirror_guide, s.stroker.dirty);
+    s.pending_dabs = fresh.take_dabs();
+    s.stroker = std::move(fresh);
+    s.clear_masks = true;
+    if (e.doc) e.doc->dirty = IRect::union_(e.doc->dirty, old);
+    e.redraw = true;
+}
+
+}  // namespace
+
+bool Engine::smooth_stroke(uint32_t level) {
+    if (!stroke) return false;
+    ActiveStroke& s = *stroke;
+    if (s.shape.kind != FittedShape::Kind::None || s.erase || s.smudge || s.assist_guide || s.points.size() < 4)
+        return false;
+    level = std::clamp<uint32_t>(level, 1, 10);
+    const std::vector<Vec2> pts = positions(s.points);
+    const FittedShape fit = shape::fit_shape(pts, static_cast<float>(level) * 0.18f + 0.7f);
+    if (fit.kind != FittedShape::Kind::None) {
+        s.saved_setup = s.stroker.settings;
+        s.shape = fit;
+        restroke_shape();
+        return true;
+    }
+    const float spacing = std::clamp(1.5f / std::max(zoom, 0.05f), 0.5f, 6.0f);
+    const auto window = static_cast<uint32_t>(static_cast<float>(level) * 2.5f);
+    const std::vector<Vec2> smooth = shape::smooth_polyline(pts, spacing, window);
+    StrokeSettings set = s.stroker.settings;
+    set.streamline = 0.0f;
+    Stroker fresh(std::move(set));
+    const std::size_t n = smooth.size(), u = s.points.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double at = static_cast<double>(u - 1) * static_cast<double>(i) /
+                          static_cast<double>(std::max<std::size_t>(n, 2) - 1);
+        const std::size_t k = std::min(geom::sat_cast<std::size_t>(std::round(at)), u - 1);
+        StrokePoint p = s.points[k];
+        p.x = smooth[i].x;
+        p.y = smooth[i].y;
+        fresh.add_point(p);
+    }
+    fresh.finish();
+    replace_stroker(*this, s, std::move(fresh));
+    return true;
+}
+
+bool Engine::snap_stroke_to_shape() {
+    if (!stroke || stroke->shape.kind != FittedShape::Kind::None) return false;
+    ActiveStroke& s = *stroke;
+    const std::vector<Vec2> pts = positions(s.points);
+    const FittedShape fit = shape::fit_shape(pts, 1.0f);
+    if (fit.kind == FittedShape::Kind::None) return false;
+    float x0 = pts.front().x, y0 = pts.front().y, x1 = x0, y1 = y0;
+    for (const Vec2& p : pts) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    const float d = 0.2f * std::max(x1 - x0, y1 - y0);
+    s.hold_radius = std::max(30.0f / std::max(zoom, 0.01f), d);
+    s.hold_point = pts.back();
+    s.hold = true;
+    s.saved_setup = s.stroker.settings;
+    s.shape = fit;
+    restroke_shape();
+    return true;
+}
+
+void Engine::restroke_shape() {
+    reset_smudge();
+    if (!stroke || stroke->shape.kind == FittedShape::Kind::None) return;
+    ActiveStroke& s = *stroke;
+    const auto [pressure, tilt, azimuth] = sample_means(s.points);
+    StrokeSettings set = s.stroker.settings;
+    set.streamline = 0.0f;
+    Stroker fresh(std::move(set));
+    const std::vector<Vec2> outline = s.shape.outline(1.0f);
+    for (std::size_t i = 0; i < outline.size(); ++i)
+        fresh.add_point({outline[i].x, outline[i].y, static_cast<double>(i), pressure, tilt, azimuth});
+    fresh.finish();
+    // Samples held for a guide direction belong to the freehand stroke, not to the shape.
+    s.snap_buffer.clear();
+    replace_stroker(*this, s, std::move(fresh));
+}
+
+void Engine::follow_snapped_shape() {
+    if (!stroke || stroke->points.empty()) return;
+    ActiveStroke& s = *stroke;
+    const StrokePoint& p = s.points.back();
+    if (s.shape.kind == FittedShape::Kind::Line) {
+        s.shape.end = {p.x, p.y};
+        restroke_shape();
+        return;
+    }
+    if (!s.hold || !s.saved_setup || length_of({p.x - s.hold_point.x, p.y - s.hold_point.y}) <= s.hold_radius)
+        return;
+    Stroker fresh(std::move(*s.saved_setup));
+    s.saved_setup.reset();
+    for (const StrokePoint& q : s.points) fresh.add_point(q);
+    replace_stroker(*this, s, std::move(fresh));
+    s.shape = FittedShape{};
+    s.hold = false;
+    if (s.smudge) reset_smudge();
+}
+
+void Engine::record_last_shape(const ActiveStroke& s) {
+    if (!doc || s.shape.kind == FittedShape::Kind::None || s.points.empty()) {
+        last_shape.reset();
+        return;
+    }
+    const auto [pressure, tilt, azimuth] = sample_means(s.points);
+    LastShape l;
+    l.setup = s.saved_setup ? *s.saved_setup : s.stroker.settings;
+    l.params = s.params;
+    l.undo_len = doc->undo.history.size();
+    l.shape = s.shape;
+    l.colour = s.colour;
+    l.opacity = s.opacity;
+    l.layer_id = s.layer_id;
+    l.pressure = pressure;
+    l.tilt = tilt;
+    l.azimuth = azimuth;
+    l.erase = s.erase;
+    last_shape = std::move(l);
+}
+
+bool Engine::last_shape_editable() const {
+    return doc && last_shape && doc->undo.history.size() == last_shape->undo_len && doc->undo.redo.empty() &&
+           !doc->undo.group && !stroke && doc->meta.layer_index(last_shape->layer_id).has_value();
+}
+
+std::vector<Vec2> Engine::last_shape_handles() const {
+    if (!last_shape_editable()) return {};
+    const FittedShape& f = last_shape->shape;
+    std::vector<Vec2> h;
+    switch (f.kind) {
+        case FittedShape::Kind::Line:
+            h = {f.start, {(f.start.x + f.end.x) / 2.0f, (f.start.y + f.end.y) / 2.0f}, f.end};
+            break;
+        case FittedShape::Kind::Ellipse: {
+            const float c = std::cos(f.angle), s = std::sin(f.angle);
+            h = {f.center, {f.center.x + f.rx * c, f.center.y + f.rx * s}, {f.center.x - f.ry * s, f.center.y + f.ry * c}};
+            break;
+        }
+        case FittedShape::Kind::Arc: h = {f.start, f.middle, f.end}; break;
+        case FittedShape::Kind::Polygon:
+            for (std::size_t i = 0; i < f.count && i < 6; ++i) h.push_back(f.corners[i]);
+            break;
+        default: break;
+    }
+    return canvas_to_screen(h);
+}
+
+bool Engine::edit_last_shape(uint64_t handle, float x, float y) {
+    if (!last_shape_editable()) return false;
+    const Vec2 r = screen_to_canvas(Vec2{x, y});
+    const LastShape ls = *last_shape;
+    FittedShape f = ls.shape;
+    switch (f.kind) {
+        case FittedShape::Kind::Line:
+            if (handle == 0) f.start = r;
+            else if (handle == 1) f = FittedShape::arc(f.start, r, f.end);
+            else f.end = r;
+            break;
+        case FittedShape::Kind::Ellipse:
+            if (handle == 0) {
+                f.center = r;
+            } else if (handle == 1) {
+                f.rx = std::max(length_of({r.x - f.center.x, r.y - f.center.y}), 2.0f);
+                f.angle = std::atan2(r.y - f.center.y, r.x - f.center.x);
+            } else {
+                const float c = std::cos(f.angle), s = std::sin(f.angle);
+                f.ry = std::max(std::fabs((r.x - f.center.x) * -s + (r.y - f.center.y) * c), 2.0f);
+            }
+            break;
+        case FittedShape::Kind::Arc:
+            if (handle == 0) f.start = r;
+            else if (handle == 1) f.middle = r;
+            else f.end = r;
+            break;
+        case FittedShape::Kind::Polygon:
+            if (handle < f.count && handle < 6) f.corners[handle] = r;
+            break;
+        default: break;
+    }
+    if (!undo()) return false;
+    // The undone stroke is replaced, not waiting to be redone.
+    doc->undo.redo.clear();
+    const uint32_t active = doc->meta.active_layer;
+    doc->meta.active_layer = ls.layer_id;
+    start_stroke(ls.params, ls.setup.size, ls.opacity, ls.colour, ls.erase, 0.0f, ls.setup.pressure_gamma,
+                 ls.setup.no_pressure);
+    const bool opened = stroke.has_value();
+    if (opened) {
+        stroke->points = {StrokePoint{r.x, r.y, 0.0, ls.pressure, ls.tilt, ls.azimuth}};
+        stroke->shape = f;
+        stroke->saved_setup = ls.setup;
+        restroke_shape();
+        end_stroke();
+    }
+    if (doc && doc->meta.layer_index(active)) doc->meta.active_layer = active;
+    return opened;
+}
+
+void Engine::set_layer_props(uint32_t id, std::optional<std::string> name, std::optional<bool> visible,
+                             std::optional<float> opacity, std::optional<BlendMode> blend,
+                             std::optional<bool> alpha_lock, bool commit) {
+    end_stroke();
+    if (!doc || !doc->meta.layer_index(id)) return;
+    if (doc->pending_props && doc->pending_props->before.id != id) commit_layer_props();
+    const std::size_t li = *doc->meta.layer_index(id);
+    LayerMeta& m = doc->meta.layers[li];
+    if (!doc->pending_props) doc->pending_props = PendingProps{m};
+    if (name) m.name = cut_chars(std::move(*name), 64);
+    if (visible) m.visible = *visible;
+    if (opacity) m.opacity = std::isnan(*opacity) ? m.opacity : std::clamp(*opacity, 0.0f, 1.0f);
+    if (blend) m.blend = *blend;
+    if (alpha_lock) m.alpha_lock = *alpha_lock;
+    doc->recomposite = true;
+    doc->modified = true;
+    redraw = true;
+    if (commit) commit_layer_props();
+}
+
+void Engine::commit_layer_props() {
+    if (!doc || !doc->pending_props) return;
+    LayerMeta before = std::move(doc->pending_props->before);
+    doc->pending_props.reset();
+    const auto li = doc->meta.layer_index(before.id);
+    if (!li) return;
+    const LayerMeta& now = doc->meta.layers[*li];
+    if (now == before) return;
+    doc->undo.push(UndoEntry{UndoEntry::LayerProps{before.id, std::move(before), now}});
+}
+
+namespace {
+
+// A property change outside the live path: one entry when the value changes.
+template <class Set>
+void set_one_prop(Engine& e, uint32_t id, Set set) {
+    e.end_stroke();
+    e.commit_layer_props();
+    if (!e.doc) return;
+    const auto li = e.doc->meta.layer_index(id);
+    if (!li) return;
+    LayerMeta& m = e.doc->meta.layers[*li];
+    LayerMeta before = m;
+    set(m);
+    if (m == before) return;
+    e.push_undo(UndoEntry{UndoEntry::LayerProps{id, std::move(before), m}});
+}
+
+}  // namespace
+
+void Engine::set_layer_hold(uint32_t id, uint32_t frames) {
+    set_one_prop(*this, id, [frames](LayerMeta& m) { m.hold = std::min(frames, doc::MAX_HOLD); });
+}
+
+void Engine::set_layer_private(uint32_t id, bool on) {
+    set_one_prop(*this, id, [on](LayerMeta& m) { m.private_ = on; });
+}
+
+void Engine::set_layer_text(uint32_t id, std::optional<std::string> text) {
+    if (!doc) return;
+    const auto li = doc->meta.layer_index(id);
+    if (!li) return;
+    doc->meta.layers[*li].text = text ? std::optional(cut_chars(std::move(*text), 20000)) : std::nullopt;
+    doc->modified = true;
+}
+
+bool Engine::set_layer_rgba(uint32_t id, std::span<const uint8_t> rgba) {
+    if (layer_locked(id)) return false;
+    end_stroke();
+    restore_selection_before_transform();
+    if (edit) {
+        cancel_edit();
+        edit.reset();
+        if (doc) doc->recomposite = true;
+        redraw = true;
+    }
+    commit_layer_props();
+    if (!doc) return false;
+    const auto li = doc->meta.layer_index(id);
+    if (!li || rgba.size() != std::size_t{doc->meta.width} * doc->meta.height * 4) return false;
+    const IRect all = canvas_rect(*doc);
+    const gpu::Texture& tex = doc->layers[*li].texture.texture;
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    gpu::TextureRecord before = snapshot_region(enc, tex, all);
+    gpu.queue.submit(enc.finish());
+    io::upload_rect(gpu, tex, all, rgba);
+    gpu::CommandEncoder enc2 = gpu.device.create_command_encoder();
+    gpu::TextureRecord after = snapshot_region(enc2, tex, all);
+    gpu.queue.submit(enc2.finish());
+    mark_tiles_dirty(*li, all);
+    doc->meta.layers[*li].rev += 1;
+    doc->recomposite = true;
+    push_undo(pixel_entry(id, all, std::move(before), std::move(after)));
+    return true;
+}
+
+bool Engine::put_layer_pixels(uint32_t id, int32_t x, int32_t y, int32_t w, int32_t h,
+                              std::span<const uint8_t> rgba) {
+    if (!doc || w <= 0 || h <= 0) return false;
+    const auto li = doc->meta.layer_index(id);
+    if (!li || rgba.size() != static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4) return false;
+    if (x < 0 || y < 0 || int64_t{x} + w > int64_t{doc->meta.width} || int64_t{y} + h > int64_t{doc->meta.height})
+        return false;
+    const IRect r{x, y, x + w, y + h};
+    io::upload_rect(gpu, doc->layers[*li].texture.texture, r, rgba);
+    mark_tiles_dirty(*li, r);
+    doc->meta.layers[*li].rev += 1;
+    doc->dirty = IRect::union_(doc->dirty, r);
+    doc->modified = true;
+    redraw = true;
+    return true;
+}
+
+std::expected<std::vector<uint8_t>, std::string> Engine::layer_png(uint32_t id) {
+    end_stroke();
+    commit_layer_props();
+    if (!doc) return std::unexpected("geen document");
+    const auto li = doc->meta.layer_index(id);
+    if (!li) return std::unexpected("laag bestaat niet");
+    if (doc->meta.layers[*li].private_) return std::unexpected("privélaag");
+    auto px = io::read_back(gpu, doc->layers[*li].texture.texture, canvas_rect(*doc));
+    if (!px) return std::unexpected(px.error());
+    io::unpremultiply_rgba(*px);
+    return io::encode_png(doc->meta.width, doc->meta.height, *px, false);
+}
+
+std::optional<IRect> Engine::layer_bounds(uint32_t id) const {
+    if (!doc) return std::nullopt;
+    const auto li = doc->meta.layer_index(id);
+    if (!li) return std::nullopt;
+    return layer_content_bounds(*li);
+}
+
+std::expected<void, std::string> Engine::resize_canvas(const ResizeRequest& req) {
+    const uint32_t most = std::min<uint32_t>(gpu.max_texture_side, doc::MAX_SIDE);
+    if (req.new_width == 0 || req.new_height == 0 || req.new_width > most || req.new_height > most)
+        return std::unexpected("canvas moet tussen 1 en " + std::to_string(most) + " pixels zijn");
+    end_stroke();
+    restore_selection_before_transform();
+    if (edit) {
+        cancel_edit();
+        edit.reset();
+        if (doc) doc->recomposite = true;
+        redraw = true;
+    }
+    commit_layer_props();
+    if (!doc) return std::unexpected("geen document");
+    CanvasDoc old = std::move(*doc);
+    doc.reset();
+
+    DocMeta meta = old.meta;
+    meta.width = req.new_width;
+    meta.height = req.new_height;
+    // New ids: the next save writes every layer afresh and deletes the old folders only once
+    // the description that names the new ones is in place.
+    std::set<uint32_t> removed = old.removed_layers;
+    uint32_t next = old.meta.next_layer_id;
+    std::optional<uint32_t> active;
+    for (LayerMeta& l : meta.layers) {
+        removed.insert(l.id);
+        if (l.id == old.meta.active_layer) active = next;
+        l.id = next++;
+        l.tiles.clear();
+        l.rev += 1;
+    }
+    meta.next_layer_id = next;
+    meta.active_layer = active ? *active : (meta.layers.empty() ? 0 : meta.layers.front().id);
+    if (meta.guide) {
+        const auto& m = req.m;
+        float det = m[0] * m[3] - m[1] * m[2];
+        if (std::fabs(det) < 1e-8f) det = 1e-8f;
+        const auto map = [&](Vec2 p) {
+            return Vec2{(m[3] * p.x - m[1] * p.y) / det + req.t.x, (-m[2] * p.x + m[0] * p.y) / det + req.t.y};
+        };
+        meta.guide->center = map(meta.guide->center);
+        meta.guide->vp1 = map(meta.guide->vp1);
+        meta.guide->vp2 = map(meta.guide->vp2);
+    }
+    doc = install_document(std::move(meta), old.folder);
+    doc->removed_layers = std::move(removed);
+
+    FU f{};
+    f.m = req.m;
+    f.t = {req.t.x, req.t.y};
+    f.size = {static_cast<float>(old.meta.width), static_cast<float>(old.meta.height)};
+    const gpu::RenderPipeline& xform = gpu.pipelines.filter("fs_xform");
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    for (std::size_t i = 0; i < doc->layers.size() && i < old.layers.size(); ++i) {
+        run_filter(enc, xform, static_cast<uint32_t>(i % 8), f, doc->scratch_a.view, old.layers[i].texture.view,
+                   doc->layers[i].texture.view);
+        // Eight uniform slots: submit before a slot is written again.
+        if (i % 8 == 7) {
+            gpu.queue.submit(enc.finish());
+            enc = gpu.device.create_command_encoder();
+        }
+    }
+    gpu.queue.submit(enc.finish());
+    for (std::size_t i = 0; i < doc->layers.size(); ++i) mark_tiles_dirty(i, canvas_rect(*doc));
+    doc->recomposite = true;
+    doc->modified = true;
+    fit_view();
+    redraw = true;
+    return {};
+}
+
+bool Engine::has_brush_tip(const std::string& key) const { return tip_slots.contains(key); }
+
+std::optional<RgbaImage> Engine::brush_preview(const BrushParams& params, uint32_t width, uint32_t height,
+                                               Rgb colour) {
+    using namespace gpu::TextureUsage;
+    if (width < 8 || height < 8 || stroke) return std::nullopt;
+    const gpu::Device& dev = gpu.device;
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float size = h / 2.0f;
+
+    StrokeSettings set;
+    set.brush = params;
+    set.size = size;
+    set.streamline = 0.0f;
+    set.pressure_gamma = 1.0f;
+    set.speed_scale = 1.0f;
+    set.speed_sensitivity = 1.5f;
+    set.seed = 305419896;  // the same picture on every call
+    set.color = colour;
+    set.secondary_color = engine::preview_secondary(colour);
+    Stroker st(std::move(set));
+    const float margin = 0.3f * h + 4.0f;
+    const float pi = std::numbers::pi_v<float>;
+    for (int i = 0; i <= 60; ++i) {
+        const float t = static_cast<float>(i) / 60.0f;
+        st.add_point({margin + t * (w - 2.0f * margin), h / 2.0f + std::sin(2.0f * pi * t) * 0.14f * h,
+                      static_cast<double>(8 * i), std::max(0.05f, std::sin(pi * t)), 0.0f, 0.0f});
+    }
+    st.finish();
+    const std::vector<Dab> dabs = st.take_dabs();
+    if (dabs.empty()) return std::nullopt;
+    const std::vector<Dab> dabs2 = params.dual && st.second_tip ? st.second_tip->take_dabs() : std::vector<Dab>{};
+    const bool per_dab = uses_per_dab_colour(params);
+
+    const gpu::TextureRecord mask = canvas_texture(dev, "preview_mask", width, height, gpu.mask_format,
+                                                   RENDER_ATTACHMENT | TEXTURE_BINDING);
+    const gpu::TextureRecord out = canvas_texture(dev, "preview_out", width, height, gpu::TextureFormat::Rgba8Unorm,
+                                                  RENDER_ATTACHMENT | TEXTURE_BINDING | COPY_SRC);
+    const auto uniform = [&](std::string label, const DabU& u) {
+        gpu::Buffer b = uniform_buffer(dev, std::move(label), sizeof(DabU));
+        write_bytes(gpu, b, &u, sizeof u);
+        return b;
+    };
+    const auto instances = [&](std::string label, const std::vector<Dab>& ds) {
+        gpu::Buffer b = dev.create_buffer({std::move(label), std::max<uint64_t>(DAB_BYTES * ds.size(), DAB_BYTES),
+                                           gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
+        if (!ds.empty()) write_bytes(gpu, b, ds.data(), DAB_BYTES * ds.size());
+        return b;
+    };
+    const int32_t dual_mode = params.dual ? static_cast<int32_t>(std::min<uint32_t>(params.dual->mode, 3)) : -1;
+    const gpu::Buffer u1 = uniform("preview_dab_u", dab_uniform(params, w, h, 0.0f, DAB_SEED, dual_mode));
+    const gpu::Buffer b1 = instances("preview_dabs", dabs);
+    std::optional<gpu::TextureRecord> dual, kleur;
+    if (params.dual)
+        dual = canvas_texture(dev, "preview_dual", width, height, gpu.mask_format, RENDER_ATTACHMENT | TEXTURE_BINDING);
+    if (per_dab)
+        kleur = canvas_texture(dev, "preview_kleur", width, height, gpu::TextureFormat::Rgba8Unorm,
+                               RENDER_ATTACHMENT | TEXTURE_BINDING);
+
+    gpu::CommandEncoder enc = dev.create_command_encoder();
+    if (dual && !dabs2.empty()) {
+        const gpu::Buffer u2 = uniform("preview_dab_u2", dab_uniform(params.dual->to_params(params), w, h, 0.0f,
+                                                                     DAB_SEED_SECOND, -1));
+        const gpu::Buffer b2 = instances("preview_dabs2", dabs2);
+        const gpu::BindGroup g2 = dev.create_bind_group(
+            "preview_dab2", gpu.pipelines.dab_layout,
+            {{0, gpu::BufferBinding{u2, 0, sizeof(DabU)}}, {1, tip_atlas.view}, {2, tip_sampler}, {3, dummy_mask.view}});
+        gpu::RenderPass pass = keep_pass(enc, dual->view);
+        pass.set_pipeline(gpu.pipelines.dab);
+        pass.set_bind_group(0, g2);
+        pass.set_vertex_buffer(0, b2, 0);
+        pass.draw(6, static_cast<uint32_t>(dabs2.size()));
+    }
+    {
+        const gpu::BindGroup g1 = dev.create_bind_group(
+            "preview_dab", gpu.pipelines.dab_layout,
+            {{0, gpu::BufferBinding{u1, 0, sizeof(DabU)}},
+             {1, tip_atlas.view},
+             {2, tip_sampler},
+             {3, dual ? dual->view : dummy_mask.view}});
+        gpu::RenderPass pass =
+            kleur ? enc.begin_render_pass({"dab_kleur", {{mask.view, 0, 0, std::nullopt}, {kleur->view, 0, 0, std::nullopt}}})
+                  : keep_pass(enc, mask.view);
+        pass.set_pipeline(kleur ? gpu.pipelines.dab_color : gpu.pipelines.dab);
+        pass.set_bind_group(0, g1);
+        pass.set_vertex_buffer(0, b1, 0);
+        pass.draw(6, static_cast<uint32_t>(dabs.size()));
+    }
+    CU cu{};
+    const float opacity = params.wet_mix > 0.0f ? std::clamp(params.dilution, 0.45f, 1.0f) : 1.0f;
+    cu.color = {colour[0], colour[1], colour[2], opacity};
+    cu.flags[0] = per_dab ? 2u : 0u;
+    const float edge = params.wet_edge, radius = std::clamp(0.14f * size, 2.0f, 28.0f);
+    std::memcpy(&cu.flags[1], &edge, 4);
+    std::memcpy(&cu.flags[2], &radius, 4);
+    write_bytes(gpu, commit_uniforms, &cu, sizeof cu);
+    const gpu::BindGroup gc = dev.create_bind_group("preview_commit", gpu.pipelines.commit_layout,
+                                                    {{0, gpu::BufferBinding{commit_uniforms, 0, sizeof(CU)}},
+                                                     {1, mask.view},
+                                                     {2, dummy_sel.view},
+                                                     {3, kleur ? kleur->view : dummy_rgba.view}});
+    {
+        gpu::RenderPass pass = keep_pass(enc, out.view);
+        pass.set_pipeline(gpu.pipelines.commit_paint);
+        pass.set_bind_group(0, gc);
+        pass.draw(3);
+    }
+    gpu.queue.submit(enc.finish());
+    auto px = io::read_back(gpu, out.texture, {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)});
+    if (!px) return std::nullopt;
+    io::unpremultiply_rgba(*px);
+    return RgbaImage{width, height, std::move(*px)};
+}
 
 // ---- Edit sessions: adjustments, gradients, transform, warp
 

@@ -21,6 +21,7 @@
 #include "doc.h"
 #include "geom.h"
 #include "gpu.h"
+#include "io.h"
 #include "select.h"
 #include "shape.h"
 
@@ -44,8 +45,29 @@ struct GpuLayer {
 
 // The records below belong to the stroke, edit, undo and property operations built on this
 // one; they start empty here.
-// The smudge-type stroke state; filled in by the smudge, wet-paint and clone strokes.
-struct SmudgeState {};
+// A stroke that moves paint already on the layer (smudge, blur, sharpen, wet paint, clone):
+// it paints straight into the layer and keeps the layer as it was at the start.
+struct SmudgeState {
+    std::vector<Vec4f> load;                     // premultiplied colours across the brush, 0..8
+    gpu::TextureRecord before;                   // "undo": the whole layer at the stroke's start
+    std::optional<gpu::TextureRecord> source;    // "clone_src" for clone strokes
+    IRect dirty = IRect::EMPTY;                  // everything painted so far, clipped to the canvas
+    Vec4f paint{0.0f, 0.0f, 0.0f, 0.0f};         // own wet paint, premultiplied
+    bool started = false;
+    Vec2 last;
+    float strength = 0.0f;
+    float hardness = 0.0f;
+    float charge = 0.0f;  // 0 smudge only .. 1 own paint only
+    float initial_charge = 0.0f;
+    float blur = 0.0f;  // radius in pixels; negative sharpens
+    float fade = 0.0f;  // pixels over which dragged paint runs out
+    float travelled = 0.0f;
+    bool clone = false;
+    bool took_offset = false;
+    bool pigment = false;
+    Vec2 anchor;               // where pure smudge takes its paint from
+    bool anchor_still = false; // the anchor was placed before any dab: no drag yet
+};
 
 // One open brush stroke, pen-down to pen-up.
 struct ActiveStroke {
@@ -83,8 +105,35 @@ struct ActiveStroke {
     uint8_t ruler_snap = 2;  // 2 undecided, 1 on, 0 off
 };
 struct EditSession {};
-struct LastShape {};
-struct PendingProps {};
+// The last committed shape stroke, kept so that its handles can reshape it.
+struct LastShape {
+    StrokeSettings setup;
+    BrushParams params;
+    uint64_t undo_len = 0;  // history length right after the stroke's entry
+    FittedShape shape;
+    Rgb colour{0.0f, 0.0f, 0.0f};
+    float opacity = 1.0f;
+    uint32_t layer_id = 0;
+    float pressure = 0.0f;
+    float tilt = 0.0f;
+    float azimuth = 0.0f;
+    bool erase = false;
+};
+
+// A live property change in progress: the layer as it was before the first change.
+struct PendingProps {
+    LayerMeta before;
+};
+
+// A new canvas size and where the old pixels go: the new pixel centre p shows the old point
+// m * (p - t), m row-major (m0 m1 / m2 m3), mapping new-canvas offsets to old-canvas pixels.
+// t is where the old top-left corner lands in the new canvas.
+struct ResizeRequest {
+    std::array<float, 4> m{1.0f, 0.0f, 0.0f, 1.0f};
+    Vec2 t;
+    uint32_t new_width = 0;
+    uint32_t new_height = 0;
+};
 
 // One step of the undo history. Each kind describes its change both ways, so the same entry
 // is applied backwards by undo and forwards by redo. Pixels stay on the GPU.
@@ -371,7 +420,7 @@ struct Engine {
     void mark_tiles_dirty(std::size_t layer_index, IRect rect);
     std::optional<IRect> layer_content_bounds(std::size_t layer_index) const;
     std::optional<IRect> content_bounds() const;
-    std::optional<std::vector<uint8_t>> read_layer_rgba(uint32_t layer_id) const;
+    std::optional<std::vector<uint8_t>> read_layer_rgba(uint32_t layer_id);
     bool layer_locked(uint32_t layer_id) const;
     bool active_layer_locked() const;
     uint32_t layer_hold(uint32_t layer_id) const;
@@ -597,11 +646,62 @@ struct Engine {
 
     // The whole layer to transparent as one step; a locked or unknown layer stays as it is.
     void clear_layer_all(uint32_t layer_id);
-    // Stand-ins for operations of the edit-session and layer-property work, until merged.
+    // Stand-in for an operation of the edit-session work, until merged.
     void cancel_edit();
-    void commit_layer_props();
 
     // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
+
+    // Opens a stroke that moves the layer's own paint; black, opacity 1, never erasing.
+    void begin_smudge_stroke(const BrushParams& params, float size, float strength, float smoothing,
+                             float pressure_exponent, bool mouse);
+    // False without a clone source, or when no stroke could open. Stamp mode copies the area
+    // around the source point with every dab.
+    bool begin_clone_stroke(const BrushParams& params, float size, float opacity, float smoothing,
+                            float pressure_exponent, bool mouse, bool stamp);
+    void set_clone_source(float x, float y);
+    // Draws dabs of the open smudge-type stroke straight into its layer.
+    void render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<const Dab> dabs);
+    // Puts back what the smudge-type stroke painted, so it can be drawn again from the start.
+    void reset_smudge();
+    // The end and the abort of a smudge-type stroke, already taken out of `stroke`.
+    void end_smudge_stroke(ActiveStroke& s);
+    void abort_smudge_stroke(ActiveStroke& s);
+
+    // Reshaping the open stroke and the last shape.
+    bool smooth_stroke(uint32_t level);
+    bool snap_stroke_to_shape();
+    void restroke_shape();
+    // The snapped stroke after new samples: a line follows the pen, another shape lets go
+    // when the pen leaves the hold circle.
+    void follow_snapped_shape();
+    // What end_stroke records for a plain stroke: a snapped one becomes the last shape.
+    void record_last_shape(const ActiveStroke& s);
+    bool last_shape_editable() const;
+    std::vector<Vec2> last_shape_handles() const;
+    bool edit_last_shape(uint64_t handle, float x, float y);
+
+    // Layer properties: live changes collected into one undo step.
+    void set_layer_props(uint32_t id, std::optional<std::string> name, std::optional<bool> visible,
+                         std::optional<float> opacity, std::optional<BlendMode> blend, std::optional<bool> alpha_lock,
+                         bool commit);
+    void commit_layer_props();
+    void set_layer_hold(uint32_t id, uint32_t frames);
+    void set_layer_private(uint32_t id, bool on);
+    void set_layer_text(uint32_t id, std::optional<std::string> text);
+    // `rgba` premultiplied, canvas-sized; with undo.
+    bool set_layer_rgba(uint32_t id, std::span<const uint8_t> rgba);
+    // A block written as it is: no undo, the stroke stays open.
+    bool put_layer_pixels(uint32_t id, int32_t x, int32_t y, int32_t w, int32_t h, std::span<const uint8_t> rgba);
+    std::expected<std::vector<uint8_t>, std::string> layer_png(uint32_t id);
+    std::optional<IRect> layer_bounds(uint32_t id) const;
+
+    // Crop, extend or scale the drawing: every layer gets a new id and the history starts empty.
+    std::expected<void, std::string> resize_canvas(const ResizeRequest& r);
+
+    // A sample stroke of the brush, straight alpha; none below 8 x 8, while a stroke is open or
+    // when the brush makes no dabs.
+    std::optional<RgbaImage> brush_preview(const BrushParams& params, uint32_t width, uint32_t height, Rgb colour);
+    bool has_brush_tip(const std::string& key) const;
 
     // ---- Edit sessions: adjustments, gradients, transform, warp
 
@@ -638,5 +738,13 @@ float paper_strength(PaperKind p);
 
 // Pixel limit of the layer stack: clamp(943718400 / (w x h x 4), 4, 64).
 uint32_t layer_limit(uint32_t width, uint32_t height);
+
+// The fade length of a smudge stroke in pixels: DABO_FADE (read at every call) times the size
+// when it holds a number, else max(16, (4 strength + 1) x size).
+float smudge_fade(float strength, float size);
+
+// The second colour a brush preview draws with: the hue turned by 0.45, at least 0.6
+// saturation and 0.7 value.
+Rgb preview_secondary(const Rgb& colour);
 
 }  // namespace engine
