@@ -1605,6 +1605,34 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
     redraw = false;
 }
 
+void Engine::warp_segment(LiquifyField& field, uint8_t mode, Vec2 p0, Vec2 p1, float size, float strength,
+                          float pressure, float speed, const LiquifyStrokeState& state) {
+    if (mode > static_cast<uint8_t>(LiquifyMode::Squeeze)) return;
+    const float dx = p1.x - p0.x, dy = p1.y - p0.y;
+    const float dist = std::hypot(dx, dy);
+    const float m = strength * pressure;
+    const auto count = [&](float spacing) {
+        return std::max<uint32_t>(1, geom::sat_cast<uint32_t>(std::ceil(static_cast<double>(dist / std::max(spacing * size, 1.0f)))));
+    };
+    const auto lm = static_cast<LiquifyMode>(mode);
+    if (lm == LiquifyMode::Push) {
+        if (dist < 0.01f) return;
+        const uint32_t n = count(0.2f);
+        const float sx = dx / static_cast<float>(n), sy = dy / static_cast<float>(n);
+        for (uint32_t i = 1; i <= n; ++i)
+            field.apply(lm, p0.x + sx * static_cast<float>(i), p0.y + sy * static_cast<float>(i), m * sx, m * sy, size,
+                        1.0f, state);
+        return;
+    }
+    const float t = m * std::clamp(speed / 16.0f, 0.0f, 4.0f) * 0.25f;
+    if (t <= 0.0f) return;
+    const uint32_t n = count(0.3f);
+    for (uint32_t i = 1; i <= n; ++i) {
+        const float k = static_cast<float>(i) / static_cast<float>(n);
+        field.apply(lm, p0.x + dx * k, p0.y + dy * k, 0.0f, 0.0f, size, t / static_cast<float>(n), state);
+    }
+}
+
 Vec2 Engine::canvas_to_screen(const ViewTransform& v, Vec2 p) {
     const float m = v.mirrored ? -1.0f : 1.0f;
     const float c = std::cos(v.rotation), s = std::sin(v.rotation);

@@ -19,6 +19,7 @@
 #include "doc.h"
 #include "geom.h"
 #include "gpu.h"
+#include "liquify.h"
 #include "shape.h"
 
 using Rgb = std::array<float, 3>;
@@ -455,6 +456,10 @@ struct Engine {
     void render(const gpu::TextureView& target, gpu::TextureFormat format, uint32_t width, uint32_t height);
     // The display record of the current state (what render writes to "display_u").
     DU display_record() const;
+
+    // Applies one drag of the warp tool or its momentum to the field, in dabs spaced by the size.
+    static void warp_segment(LiquifyField& field, uint8_t mode, Vec2 from, Vec2 to, float size, float strength,
+                             float pressure, float speed, const LiquifyStrokeState& state);
 
     ViewTransform view() const { return {zoom, rotation, pan, mirrored}; }
     void set_viewport(uint32_t width, uint32_t height);
