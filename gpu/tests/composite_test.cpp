@@ -470,3 +470,25 @@ TEST(Composite, LiveStrokeShowsWhatCommittingGives) {
         EXPECT_NE(live, fixture::read(e, e.doc->below.texture)) << c.name;  // the stroke did show
     }
 }
+
+TEST(FrameView, OnlyAChangeOtherThanTheFrameFinishesTheStroke) {
+    Engine& e = fixture::open(fixture::meta(32, 32, 2));
+    e.set_viewport(32, 32);
+    e.zoom = 1.0f;
+    e.pan = {};
+    Rgb colour{1, 0, 0};
+    e.begin_stroke(hard_brush(), 4, 1, colour, false, 0, 1, true);
+    e.stroke_points(std::vector<float>{4, 4, 1, 0, 0, 0, 20, 20, 1, 0, 0, 16});
+    ASSERT_TRUE(e.stroke);
+    FrameView fv;
+    fv.mode = 0;
+    e.set_frame_view(fv);  // switching the frame view on
+    EXPECT_FALSE(e.stroke);
+    e.begin_stroke(hard_brush(), 4, 1, colour, false, 0, 1, true);
+    fv.current = 1;
+    e.set_frame_view(fv);  // another frame only
+    EXPECT_TRUE(e.stroke);
+    fv.onion_before = 1;
+    e.set_frame_view(fv);
+    EXPECT_FALSE(e.stroke);
+}
