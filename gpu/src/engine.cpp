@@ -1414,6 +1414,8 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
                 of = frame_view_factor(frame_view, top_layer_fixed, layers, i, v);
                 f = of ? of->factor : 0.0f;
             }
+            // A mask layer only shows through the layer it masks; one at the bottom masks nothing.
+            if (l.mask) f = 0.0f;
             uint32_t flags = 0;
             if (f == 0.0f) flags |= F_HIDDEN;
             p.u.opacity = f * l.opacity;
@@ -1438,7 +1440,10 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
                 flags |= F_TINT;
                 p.u.color = of->offset < 0 ? Vec4f{0.86f, 0.22f, 0.18f, 1.0f} : Vec4f{0.18f, 0.45f, 0.9f, 1.0f};
             }
-            if (it.live) {
+            // A stroke on a mask layer that masks nothing here (hidden) changes nothing visible,
+            // so it is not shown as paint on the layer below either.
+            const bool live_shown = it.live && (!active_is_mask || v == 0 || (flags & F_MASK));
+            if (live_shown) {
                 const ActiveStroke& st = *stroke;
                 p.live = true;
                 flags |= F_STROKE;
@@ -1474,6 +1479,7 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
                                {reinterpret_cast<const uint8_t*>(&prepared[k].u), sizeof(LU)});
 
     const uint32_t cw = d.meta.width, ch = d.meta.height;
+    rect = IRect::intersect(rect, {0, 0, static_cast<int32_t>(cw), static_cast<int32_t>(ch)});
     std::size_t slot = 0;
     const auto run_group = [&](std::size_t count, const gpu::TextureRecord* base, bool base_is_bg,
                                const gpu::TextureRecord& out, bool whole) {
