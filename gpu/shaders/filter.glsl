@@ -109,6 +109,15 @@ float curve(float v) {
 }
 #endif
 
+#ifdef STAGE_FRAGMENT
+// Dekking van de selectie op dit punt: 1 zonder vlag 1, omgekeerd met vlag 2.
+float sel_at(ivec2 p) {
+    if ((u.flags & 1u) == 0u) return 1.0;
+    float s = texelFetch(sel_t, p, 0).r;
+    return (u.flags & 2u) != 0u ? 1.0 - s : s;
+}
+#endif
+
 #ifdef ENTRY_fs_mask
 void main() { o = load_a() * sel(); }
 #endif

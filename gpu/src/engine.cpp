@@ -6,6 +6,7 @@
 #include <numbers>
 #include <variant>
 
+#include "fill.h"
 #include "hash.h"
 #include "io.h"
 #include "logger.h"
@@ -520,29 +521,44 @@ void Engine::push_undo(UndoEntry entry) {
 
 void Engine::begin_undo_group() {
     end_stroke();
+    commit_layer_props();
     if (doc && !doc->undo.group) doc->undo.group.emplace();
 }
 
 std::size_t Engine::end_undo_group() {
     end_stroke();
+    commit_layer_props();
     return doc ? doc->undo.end_group() : 0;
 }
 
 void Engine::clear_history() {
     end_stroke();
+    commit_layer_props();
     if (!doc) return;
     doc->undo.end_group();
     doc->undo.history.clear();
     doc->undo.redo.clear();
 }
 
-bool Engine::undo() {
-    if (edit) {
-        edit.reset();
-        if (doc) doc->recomposite = true;
-        redraw = true;
+namespace {
+
+// What undo and redo settle first: a running selection transform goes back to where it
+// began, an open edit is dropped unapplied, the open stroke and pending properties commit.
+void settle_for_history(Engine& e) {
+    e.restore_selection_before_transform();
+    if (e.edit) {
+        e.edit.reset();
+        if (e.doc) e.doc->recomposite = true;
+        e.redraw = true;
     }
-    end_stroke();
+    e.end_stroke();
+    e.commit_layer_props();
+}
+
+}  // namespace
+
+bool Engine::undo() {
+    settle_for_history(*this);
     if (!doc) return false;
     doc->undo.end_group();
     if (doc->undo.history.empty()) return false;
@@ -557,12 +573,7 @@ bool Engine::undo() {
 }
 
 bool Engine::redo() {
-    if (edit) {
-        edit.reset();
-        if (doc) doc->recomposite = true;
-        redraw = true;
-    }
-    end_stroke();
+    settle_for_history(*this);
     if (!doc || doc->undo.redo.empty()) return false;
     UndoEntry e = std::move(doc->undo.redo.back());
     doc->undo.redo.pop_back();
@@ -643,35 +654,6 @@ Kind move_layer(Engine& en, Kind e, bool take_out) {
     return Kind{e.position, std::nullopt, std::move(e.meta)};
 }
 
-// The selection as undo restores it: the mask, its texture and its bounds; none deselects.
-void install_selection(Engine& en, std::optional<std::vector<uint8_t>> mask) {
-    CanvasDoc& d = *en.doc;
-    en.redraw = true;
-    if (!mask) {
-        d.selection_bytes.reset();
-        d.selection_bounds = IRect::EMPTY;
-        return;
-    }
-    const uint32_t w = d.meta.width, h = d.meta.height;
-    IRect b = IRect::EMPTY;
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x)
-            if ((*mask)[size_t{y} * w + x])
-                b = IRect::union_(b, {static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(x) + 1,
-                                      static_cast<int32_t>(y) + 1});
-    en.gpu.queue.write_texture({d.selection.texture, 0, {0, 0, 0}}, *mask, {0, w, h}, {w, h, 1});
-    d.selection_bounds = b;
-    d.selection_bytes = std::move(mask);
-}
-
-// Ends a temporary selection in place (stay inside the lines) and puts back what was before.
-void close_selection_transaction(Engine& en) {
-    if (!en.selection_transaction.open) return;
-    std::optional<std::vector<uint8_t>> before = std::move(en.selection_transaction.before);
-    en.selection_transaction = SelectionTransaction{};
-    if (en.doc) install_selection(en, std::move(before));
-}
-
 void copy_props(LayerMeta& live, const LayerMeta& from) {
     live.name = from.name;
     live.opacity = from.opacity;
@@ -714,8 +696,8 @@ UndoEntry Engine::apply_undo_entry(UndoEntry entry, bool backwards) {
         d.recomposite = true;
         return entry;
     }
-    if (auto* e = std::get_if<E::LayerAdded>(&entry.kind)) return E{move_layer(*this, std::move(*e), backwards)};
-    if (auto* e = std::get_if<E::LayerRemoved>(&entry.kind)) return E{move_layer(*this, std::move(*e), !backwards)};
+    if (auto* e = std::get_if<E::LayerAdded>(&entry.kind)) return E{::move_layer(*this, std::move(*e), backwards)};
+    if (auto* e = std::get_if<E::LayerRemoved>(&entry.kind)) return E{::move_layer(*this, std::move(*e), !backwards)};
     if (auto* e = std::get_if<E::LayerOrder>(&entry.kind)) {
         if (const auto i = d.meta.layer_index(e->layer_id)) {
             GpuLayer gl = std::move(d.layers[*i]);
@@ -754,12 +736,7 @@ UndoEntry Engine::apply_undo_entry(UndoEntry entry, bool backwards) {
         return entry;
     }
     if (auto* e = std::get_if<E::SelectionChange>(&entry.kind)) {
-        const auto& chosen = backwards ? e->before : e->after;
-        const std::size_t len = std::size_t{d.meta.width} * d.meta.height;
-        std::optional<std::vector<uint8_t>> mask;
-        if (chosen) mask = select_::rle_decode(*chosen, len);
-        selection_transaction = SelectionTransaction{};
-        install_selection(*this, std::move(mask));
+        apply_selection_stream(backwards ? e->before : e->after);
         return entry;
     }
     auto& g = std::get<E::EntryGroup>(entry.kind);
@@ -798,6 +775,7 @@ void Engine::start_stroke(const BrushParams& params, float size, float opacity, 
                           float smoothing, float pressure_exponent, bool mouse) {
     end_stroke();
     if (!doc || edit || active_layer_locked()) return;
+    commit_layer_props();
     stroke_seed = pcg_step(stroke_seed);
     if (!erase) {
         if (last_stroke_color_valid && last_stroke_color != colour) previous_stroke_color = last_stroke_color;
@@ -1173,6 +1151,12 @@ void Engine::end_stroke() {
                     clear_pass(enc, doc->mask.view);
                     gpu.queue.submit(enc.finish());
                 }
+            } else if (doc) {
+                // The layer went away under the stroke: what the frames drew must not reach
+                // the next stroke.
+                gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+                clear_pass(enc, doc->mask.view);
+                gpu.queue.submit(enc.finish());
             }
             stroke_symmetry.guide.reset();
             last_shape.reset();  // only shape strokes leave one
@@ -1180,7 +1164,7 @@ void Engine::end_stroke() {
         }
         // Smudge-type strokes record their own pixel history when they end.
     }
-    close_selection_transaction(*this);
+    end_held_selection();
 }
 
 void Engine::abort_stroke() {
@@ -1198,7 +1182,7 @@ void Engine::abort_stroke() {
         }
     }
     redraw = true;
-    close_selection_transaction(*this);
+    end_held_selection();
 }
 
 // ---- Compositing, frame rendering, display, filters, view and guide handles
@@ -1540,7 +1524,7 @@ DU Engine::display_record() const {
     const CanvasDoc& d = *doc;
     u.canvas = {static_cast<float>(d.meta.width), static_cast<float>(d.meta.height)};
     if (!d.meta.background_visible) u.flags |= 1;
-    if (d.selection_bytes && !selection_transaction.open && !selection_before_transform) u.flags |= 2;
+    if (d.selection_bytes && !held_selection.open && !selection_before_transform) u.flags |= 2;
     if (cursor.visible) u.hover = {cursor.x, cursor.y, cursor.radius, 1.0f};
     if (d.meta.guide && d.meta.guide->kind != GuideKind::None) {
         const Guide& g = *d.meta.guide;
@@ -1918,8 +1902,991 @@ std::array<Vec2, 4> Engine::screen_corners_to_canvas(const std::array<Vec2, 4>& 
 
 // ---- Drawing folder, document lifecycle, layer stack, thumbnails and colour picking
 
+namespace {
+
+constexpr uint8_t FRAME_VIEW_OFF = 2;
+
+// The composite with visible private layers hidden while it is taken, downscaled; the
+// drawing's modified flag is left as it was.
+std::optional<DownscaledImage> public_picture(Engine& e, uint32_t n) {
+    CanvasDoc& d = *e.doc;
+    std::vector<std::size_t> hidden;
+    for (std::size_t i = 0; i < d.meta.layers.size(); ++i)
+        if (d.meta.layers[i].private_ && d.meta.layers[i].visible) hidden.push_back(i);
+    const bool modified = d.modified;
+    for (std::size_t i : hidden) d.meta.layers[i].visible = false;
+    e.ensure_composite();
+    auto img = e.downscale_rgba(d.flat.view, d.meta.width, d.meta.height, n);
+    if (!hidden.empty()) {
+        for (std::size_t i : hidden) d.meta.layers[i].visible = true;
+        e.ensure_composite();
+        e.redraw = true;
+    }
+    d.modified = modified;
+    return img;
+}
+
+}  // namespace
+
+std::expected<void, std::string> Engine::new_document(std::string name, uint32_t width, uint32_t height,
+                                                      std::optional<std::filesystem::path> folder) {
+    const uint32_t max = max_canvas_size();
+    if (width == 0 || height == 0 || width > max || height > max)
+        return std::unexpected("canvas moet tussen 1 en " + std::to_string(max) + " pixels zijn");
+    stroke.reset();
+    edit.reset();
+    doc.reset();
+    frame_view.mode = FRAME_VIEW_OFF;
+    redraw = true;
+    CanvasDoc d = install_document(io::new_doc_meta(std::move(name), width, height, io::now_ms()), std::move(folder));
+    for (const GpuLayer& l : d.layers) clear_texture(l.texture);
+    d.modified = true;
+    doc = std::move(d);
+    gpu_errors_seen = gpu.device.error_count();
+    fit_view();
+    redraw = true;
+    return {};
+}
+
+std::expected<void, std::string> Engine::open_document(const std::filesystem::path& folder) {
+    close_document();
+    auto meta = io::read_document(folder);
+    if (!meta) return std::unexpected(meta.error());
+    const uint32_t max = max_canvas_size();
+    if (meta->width > max || meta->height > max)
+        return std::unexpected("tekening is te groot voor deze GPU (max " + std::to_string(max) + ")");
+    doc = install_document(std::move(*meta), folder);
+    gpu_errors_seen = gpu.device.error_count();
+    if (auto r = io::load_tiles(*this); !r) return r;
+    io::load_selection(*this);
+    fit_view();
+    redraw = true;
+    return {};
+}
+
+void Engine::close_document() {
+    stroke.reset();
+    edit.reset();
+    doc.reset();
+    frame_view.mode = FRAME_VIEW_OFF;
+    redraw = true;
+}
+
+std::expected<void, std::string> Engine::save() {
+    end_stroke();
+    commit_layer_props();
+    return io::save_drawing(*this);
+}
+
+std::optional<DownscaledImage> Engine::thumbnail_all_frames(uint32_t n) {
+    if (!doc) return std::nullopt;
+    const FrameView kept = frame_view;
+    frame_view.mode = FRAME_VIEW_OFF;
+    const bool was_on = kept.mode != FRAME_VIEW_OFF;
+    if (was_on) doc->recomposite = true;
+    auto img = public_picture(*this, n);
+    if (was_on) {
+        frame_view = kept;
+        doc->recomposite = true;
+        redraw = true;
+    }
+    return img;
+}
+
+std::optional<DownscaledImage> Engine::layer_thumbnail(uint32_t layer_id, uint32_t n) const {
+    if (!doc) return std::nullopt;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i) return std::nullopt;
+    return downscale_rgba(doc->layers[*i].texture.view, doc->meta.width, doc->meta.height, n);
+}
+
+std::optional<DownscaledImage> Engine::composite_thumbnail(uint32_t n) {
+    if (!doc) return std::nullopt;
+    ensure_composite();
+    return downscale_rgba(doc->flat.view, doc->meta.width, doc->meta.height, n);
+}
+
+std::optional<Rgb> Engine::pick_color(float sx, float sy) {
+    if (!doc) return std::nullopt;
+    // While a stroke is open the composite as it is serves: the pick may miss that stroke.
+    if ((doc->recomposite || !doc->dirty.is_empty()) && !stroke) ensure_composite();
+    const Vec2 p = screen_to_canvas(Vec2{sx, sy});
+    if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < static_cast<float>(doc->meta.width) &&
+          p.y < static_cast<float>(doc->meta.height)))
+        return std::nullopt;
+    const int32_t x = geom::sat_cast<int32_t>(std::floor(static_cast<double>(p.x)));
+    const int32_t y = geom::sat_cast<int32_t>(std::floor(static_cast<double>(p.y)));
+    auto px = io::read_back(gpu, doc->flat.texture, {x, y, x + 1, y + 1});
+    if (!px || px->size() != 4) return std::nullopt;
+    const float a = static_cast<float>((*px)[3]) / 255.0f;
+    if (a <= 0.0f) return std::nullopt;
+    Rgb c;
+    for (int i = 0; i < 3; ++i) c[i] = std::min(1.0f, (static_cast<float>((*px)[i]) / 255.0f) / a);
+    return c;
+}
+
+namespace {
+
+IRect whole(const CanvasDoc& d) {
+    return {0, 0, static_cast<int32_t>(d.meta.width), static_cast<int32_t>(d.meta.height)};
+}
+
+bool at_layer_limit(const Engine& e) { return e.doc->meta.layers.size() >= e.layer_limit(); }
+
+
+}  // namespace
+
+std::optional<uint32_t> Engine::add_layer() {
+    if (!layer_change_prelude() || at_layer_limit(*this)) return std::nullopt;
+    GpuLayer l = GpuLayer::new_(gpu, doc->meta.width, doc->meta.height);
+    clear_texture(l.texture);
+    return push_layer(std::move(l), std::nullopt, std::nullopt);
+}
+
+std::expected<uint32_t, std::string> Engine::add_image_layer(std::span<const uint8_t> rgba, std::string name) {
+    if (!layer_change_prelude()) return std::unexpected("geen document");
+    if (at_layer_limit(*this)) return std::unexpected("maximum aantal lagen bereikt");
+    if (rgba.size() != size_t{doc->meta.width} * doc->meta.height * 4)
+        return std::unexpected("afbeelding heeft verkeerde grootte");
+    GpuLayer l = GpuLayer::new_(gpu, doc->meta.width, doc->meta.height);
+    io::upload_rect(gpu, l.texture.texture, whole(*doc), rgba);
+    return push_layer(std::move(l), std::move(name), std::nullopt);
+}
+
+std::optional<uint32_t> Engine::duplicate_layer(uint32_t layer_id) {
+    if (!layer_change_prelude() || at_layer_limit(*this)) return std::nullopt;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i) return std::nullopt;
+    GpuLayer l = GpuLayer::new_(gpu, doc->meta.width, doc->meta.height);
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    engine::copy_texture_rect(enc, doc->layers[*i].texture.texture, l.texture.texture, whole(*doc));
+    gpu.queue.submit(enc.finish());
+    LayerMeta templ = doc->meta.layers[*i];
+    std::string name = templ.name + " kopie";
+    doc->meta.active_layer = layer_id;
+    return push_layer(std::move(l), std::move(name), std::move(templ));
+}
+
+bool Engine::delete_layer(uint32_t layer_id) {
+    if (layer_locked(layer_id)) return false;
+    if (!layer_change_prelude()) return false;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i || doc->meta.layers.size() < 2) return false;
+    const uint32_t old_active = doc->meta.active_layer;
+    GpuLayer held = std::move(doc->layers[*i]);
+    LayerMeta meta = std::move(doc->meta.layers[*i]);
+    doc->layers.erase(doc->layers.begin() + static_cast<std::ptrdiff_t>(*i));
+    doc->meta.layers.erase(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(*i));
+    held.dirty_tiles.clear();
+    doc->removed_layers.insert(layer_id);
+    if (!doc->meta.layer_index(old_active))
+        doc->meta.active_layer = doc->meta.layers.empty() ? 0 : doc->meta.layers.back().id;
+    doc->recomposite = true;
+    record_layer_removed(*i, std::move(held), std::move(meta), old_active);
+    doc->modified = true;
+    redraw = true;
+    return true;
+}
+
+bool Engine::move_layer(uint32_t layer_id, std::size_t new_index) {
+    if (!layer_change_prelude()) return false;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i) return false;
+    const std::size_t target = std::min(new_index, doc->meta.layers.size() - 1);
+    if (target == *i) return false;
+    GpuLayer l = std::move(doc->layers[*i]);
+    LayerMeta m = std::move(doc->meta.layers[*i]);
+    doc->layers.erase(doc->layers.begin() + static_cast<std::ptrdiff_t>(*i));
+    doc->meta.layers.erase(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(*i));
+    doc->layers.insert(doc->layers.begin() + static_cast<std::ptrdiff_t>(target), std::move(l));
+    doc->meta.layers.insert(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(target), std::move(m));
+    doc->recomposite = true;
+    record_layer_order(layer_id, *i, target);
+    doc->modified = true;
+    redraw = true;
+    return true;
+}
+
+bool Engine::merge_down(uint32_t layer_id) {
+    if (doc) {
+        if (const auto i = doc->meta.layer_index(layer_id))
+            if (doc->meta.layers[*i].locked || (*i > 0 && doc->meta.layers[*i - 1].locked)) return false;
+    }
+    if (!layer_change_prelude()) return false;
+    const auto found = doc->meta.layer_index(layer_id);
+    if (!found || *found == 0) return false;
+    const std::size_t ui = *found, li = ui - 1;
+    const LayerMeta& upper = doc->meta.layers[ui];
+    LU lu{};
+    lu.opacity = upper.visible ? upper.opacity : 0.0f;
+    lu.blend = static_cast<uint32_t>(upper.blend);
+    gpu.queue.write_buffer(layer_uniforms, 0, {reinterpret_cast<const uint8_t*>(&lu), sizeof lu});
+    const gpu::BindGroup group = gpu.device.create_bind_group(
+        "merge", gpu.pipelines.layer_layout,
+        {{0, gpu::BufferBinding{layer_uniforms, 0, sizeof lu}},
+         {1, doc->layers[li].texture.view},
+         {2, doc->layers[ui].texture.view},
+         {3, dummy_mask.view},
+         {4, dummy_mask.view},
+         {5, dummy_sel.view},
+         {6, dummy_rgba.view},
+         {7, dummy_rgba.view},
+         {8, dummy_rgba.view}});
+    const IRect all = whole(*doc);
+    const gpu::Texture& lower = doc->layers[li].texture.texture;
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    gpu::TextureRecord before = snapshot_region(enc, lower, all);
+    {
+        gpu::RenderPass pass = enc.begin_render_pass({"merge", {{doc->scratch_a.view, 0, 0, std::nullopt}}});
+        pass.set_pipeline(gpu.pipelines.layer);
+        const uint32_t offsets[1] = {0};
+        pass.set_bind_group(0, group, offsets);
+        pass.draw(3);
+    }
+    engine::copy_texture_rect(enc, doc->scratch_a.texture, lower, all);
+    gpu::TextureRecord after = snapshot_region(enc, lower, all);
+    gpu.queue.submit(enc.finish());
+
+    const uint32_t old_active = doc->meta.active_layer;
+    const uint32_t lower_id = doc->meta.layers[li].id;
+    GpuLayer held = std::move(doc->layers[ui]);
+    LayerMeta held_meta = std::move(doc->meta.layers[ui]);
+    doc->layers.erase(doc->layers.begin() + static_cast<std::ptrdiff_t>(ui));
+    doc->meta.layers.erase(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(ui));
+    held.dirty_tiles.clear();
+    doc->removed_layers.insert(layer_id);
+    doc->meta.active_layer = lower_id;
+    mark_tiles_dirty(li, all);
+    doc->meta.layers[li].rev += 1;
+    doc->recomposite = true;
+    record_merge(lower_id, std::move(before), std::move(after), ui, std::move(held), std::move(held_meta), old_active);
+    doc->modified = true;
+    redraw = true;
+    return true;
+}
+
+void Engine::set_active_layer(uint32_t layer_id) {
+    if (!layer_change_prelude()) {
+        redraw = true;
+        return;
+    }
+    if (doc->meta.layer_index(layer_id) && doc->meta.active_layer != layer_id) {
+        doc->meta.active_layer = layer_id;
+        doc->recomposite = true;
+        doc->modified = true;
+    }
+    redraw = true;
+}
+
+uint32_t Engine::push_layer(GpuLayer layer, std::optional<std::string> name, std::optional<LayerMeta> templ) {
+    if (!doc) logger::panic("push_layer zonder tekening");
+    DocMeta& m = doc->meta;
+    const uint32_t id = m.next_layer_id++;
+    std::size_t at = 1;
+    if (const auto a = m.layer_index(m.active_layer)) at = *a + 1;
+    at = std::min(at, m.layers.size());
+    LayerMeta l;
+    if (templ) l = std::move(*templ);
+    l.id = id;
+    l.name = name ? std::move(*name) : "Laag " + std::to_string(id);
+    l.tiles.clear();
+    l.rev = 1;
+    doc->layers.insert(doc->layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(layer));
+    m.layers.insert(m.layers.begin() + static_cast<std::ptrdiff_t>(at), l);
+    mark_tiles_dirty(at, whole(*doc));
+    const uint32_t old_active = m.active_layer;
+    m.active_layer = id;
+    doc->recomposite = true;
+    record_layer_added(at, std::move(l), old_active);
+    doc->modified = true;
+    redraw = true;
+    return id;
+}
+
+bool Engine::layer_change_prelude() {
+    end_stroke();
+    commit_layer_props();
+    return doc.has_value();
+}
+
+void Engine::record_layer_added(std::size_t index, LayerMeta meta, uint32_t old_active) {
+    using E = UndoEntry;
+    const uint32_t id = meta.id;
+    push_undo(E{E::EntryGroup{{E{E::LayerAdded{index, std::nullopt, std::move(meta)}},
+                               E{E::ActiveLayerChange{old_active, id}}}}});
+}
+
+void Engine::record_layer_removed(std::size_t index, GpuLayer held, LayerMeta meta, uint32_t old_active) {
+    using E = UndoEntry;
+    push_undo(E{E::EntryGroup{{E{E::ActiveLayerChange{old_active, old_active}},
+                               E{E::LayerRemoved{index, std::move(held.texture), std::move(meta)}},
+                               E{E::ActiveLayerChange{old_active, doc->meta.active_layer}}}}});
+}
+
+void Engine::record_layer_order(uint32_t layer_id, std::size_t from, std::size_t to) {
+    push_undo(UndoEntry{UndoEntry::LayerOrder{layer_id, from, to}});
+}
+
+void Engine::record_merge(uint32_t lower_id, gpu::TextureRecord before, gpu::TextureRecord after, std::size_t upper_index,
+                          GpuLayer upper, LayerMeta upper_meta, uint32_t old_active) {
+    using E = UndoEntry;
+    const IRect all = whole(*doc);
+    push_undo(E{E::EntryGroup{{E{E::ActiveLayerChange{old_active, old_active}},
+                               E{E::PixelRect{lower_id, all, std::move(after), std::move(before)}},
+                               E{E::LayerRemoved{upper_index, std::move(upper.texture), std::move(upper_meta)}},
+                               E{E::ActiveLayerChange{old_active, lower_id}}}}});
+}
+
 // ---- Selection state, selection tools, fills, clearing and the clipboard
 
+namespace {
+
+int32_t side_of(uint32_t v) { return static_cast<int32_t>(std::min<uint32_t>(v, INT32_MAX)); }
+
+// Non-zero bytes' rectangle; each row is scanned from both ends up to its first non-zero byte.
+IRect mask_bounds(std::span<const uint8_t> mask, uint32_t w, uint32_t h) {
+    IRect r = IRect::EMPTY;
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint8_t* row = mask.data() + size_t{y} * w;
+        uint32_t a = 0;
+        while (a < w && row[a] == 0) ++a;
+        if (a == w) continue;
+        uint32_t b = w - 1;
+        while (row[b] == 0) --b;
+        if (r.is_empty()) r = {static_cast<int32_t>(a), static_cast<int32_t>(y), static_cast<int32_t>(b + 1),
+                               static_cast<int32_t>(y + 1)};
+        r.x0 = std::min(r.x0, static_cast<int32_t>(a));
+        r.x1 = std::max(r.x1, static_cast<int32_t>(b + 1));
+        r.y1 = static_cast<int32_t>(y + 1);
+    }
+    return r;
+}
+
+std::optional<std::vector<uint8_t>> stream_of(const std::vector<uint8_t>* mask) {
+    if (!mask) return std::nullopt;
+    return select_::rle_encode(*mask);
+}
+
+// Subtract keeps (1 - c) of each byte, add and replace-into-zero keep the larger coverage.
+uint8_t combine(uint8_t base, uint8_t c, SelectCombine mode) {
+    if (mode == SelectCombine::Subtract) return static_cast<uint8_t>((uint32_t{base} * (255u - c) + 127u) / 255u);
+    return std::max(base, c);
+}
+
+// One box pass: each byte becomes (S + r) / (2r + 1) of the 2r + 1 bytes around it, the edge
+// bytes standing in for those outside. Running sums make it independent of r.
+void box_line(const uint8_t* src, size_t stride, uint8_t* dst, size_t dstride, uint32_t n, uint32_t r) {
+    if (n == 0) return;
+    const auto at = [&](int64_t i) -> uint64_t {
+        return src[static_cast<size_t>(std::clamp<int64_t>(i, 0, int64_t{n} - 1)) * stride];
+    };
+    const uint64_t rr = r;
+    uint64_t s = (rr + 1) * at(0);
+    const uint64_t inside = std::min<uint64_t>(rr, n - 1);
+    for (uint64_t k = 1; k <= inside; ++k) s += at(static_cast<int64_t>(k));
+    s += (rr - inside) * at(int64_t{n} - 1);
+    const uint64_t div = 2 * rr + 1;
+    for (uint32_t i = 0; i < n; ++i) {
+        dst[size_t{i} * dstride] = static_cast<uint8_t>((s + rr) / div);
+        s += at(int64_t{i} + int64_t{r} + 1);
+        s -= at(int64_t{i} - int64_t{r});
+    }
+}
+
+float clamp_unit(float v) { return v >= 0.0f ? std::min(v, 1.0f) : 0.0f; }
+
+FU identity_fu(uint32_t w, uint32_t h, uint32_t flags, Vec4f params) {
+    FU u{};
+    u.m = {1.0f, 0.0f, 0.0f, 1.0f};
+    u.size = {static_cast<float>(w), static_cast<float>(h)};
+    u.flags = flags;
+    u.params = params;
+    return u;
+}
+
+}  // namespace
+
+void Engine::upload_selection(std::optional<std::vector<uint8_t>> mask) {
+    if (!doc) logger::panic("upload_selection zonder tekening");
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    redraw = true;
+    const bool fits = mask && mask->size() == size_t{w} * h;
+    const IRect b = fits ? mask_bounds(*mask, w, h) : IRect::EMPTY;
+    if (b.is_empty()) {
+        doc->selection_bytes.reset();
+        doc->selection_bounds = IRect::EMPTY;
+        return;
+    }
+    gpu.queue.write_texture({doc->selection.texture, 0, {0, 0, 0}}, *mask, {0, w, h}, {w, h, 1});
+    doc->selection_bounds = b;
+    doc->selection_bytes = std::move(mask);
+}
+
+const std::vector<uint8_t>* Engine::effective_selection() const {
+    if (held_selection.open) return held_selection.before ? &*held_selection.before : nullptr;
+    return doc && doc->selection_bytes ? &*doc->selection_bytes : nullptr;
+}
+
+bool Engine::selection_transaction(const std::function<bool()>& body) {
+    if (selection_depth != 0 || !doc) {
+        ++selection_depth;
+        const bool r = body();
+        --selection_depth;
+        return r;
+    }
+    auto before = stream_of(effective_selection());
+    selection_depth = 1;
+    const bool r = body();
+    selection_depth = 0;
+    auto after = doc ? stream_of(effective_selection()) : std::nullopt;
+    if (doc && before != after) push_selection_entry(std::move(before), std::move(after));
+    return r;
+}
+
+void Engine::select_all() {
+    selection_transaction([this] {
+        if (!doc) return false;
+        const uint32_t n = doc->meta.width * doc->meta.height;
+        upload_selection(std::vector<uint8_t>(n, 255));
+        return true;
+    });
+}
+
+void Engine::deselect() {
+    if (!doc) {
+        redraw = true;
+        return;
+    }
+    selection_transaction([this] {
+        doc->selection_bytes.reset();
+        doc->selection_bounds = IRect::EMPTY;
+        redraw = true;
+        return true;
+    });
+}
+
+void Engine::invert_selection() {
+    selection_transaction([this] {
+        if (!doc || !doc->selection_bytes) return false;
+        std::vector<uint8_t> m = std::move(*doc->selection_bytes);
+        doc->selection_bytes.reset();
+        for (uint8_t& v : m) v = static_cast<uint8_t>(255 - v);
+        upload_selection(std::move(m));
+        return true;
+    });
+}
+
+uint32_t Engine::store_selection() {
+    if (!doc || !doc->selection_bytes) return 0;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    std::erase_if(stored_selections, [&](const StoredSelection& s) { return s.width != w || s.height != h; });
+    stored_selections.push_back({w, h, *doc->selection_bytes});
+    if (stored_selections.size() > 8) stored_selections.erase(stored_selections.begin());
+    return static_cast<uint32_t>(stored_selections.size());
+}
+
+bool Engine::load_selection(uint32_t index) {
+    return selection_transaction([this, index] {
+        end_stroke();
+        if (!doc) return false;
+        uint32_t seen = 0;
+        for (const StoredSelection& s : stored_selections) {
+            if (s.width != doc->meta.width || s.height != doc->meta.height) continue;
+            if (seen++ == index) {
+                upload_selection(s.mask);
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+std::optional<std::vector<uint8_t>> Engine::selection_to_save() const {
+    if (selection_before_transform) return *selection_before_transform;
+    if (!doc) return std::nullopt;
+    if (const auto* m = effective_selection()) return *m;
+    return std::nullopt;
+}
+
+void Engine::restore_selection_before_transform() {
+    auto lifted = std::move(selection_before_transform);
+    selection_before_transform.reset();
+    if (!lifted) return;
+    if (doc) upload_selection(std::move(lifted));
+    redraw = true;
+}
+
+void Engine::end_held_selection() {
+    if (!held_selection.open) return;
+    auto held = std::move(held_selection.before);
+    held_selection = {};
+    if (!doc) return;
+    upload_selection(std::move(held));
+}
+
+void Engine::apply_selection_stream(const std::optional<std::vector<uint8_t>>& stream) {
+    held_selection = {};
+    if (!doc) return;
+    std::optional<std::vector<uint8_t>> mask;
+    if (stream) mask = select_::rle_decode(*stream, size_t{doc->meta.width} * doc->meta.height);
+    upload_selection(std::move(mask));
+}
+
+Vec2 Engine::screen_to_canvas(float x, float y) const {
+    const float dx = x - pan.x, dy = y - pan.y;
+    const float m = mirrored ? -1.0f : 1.0f;
+    const float c = std::cos(rotation), s = std::sin(rotation);
+    return {m * (dx * c + dy * s) / zoom, (dy * c - dx * s) / zoom};
+}
+
+std::optional<std::pair<uint32_t, uint32_t>> Engine::screen_to_pixel(float x, float y) const {
+    if (!doc) return std::nullopt;
+    const Vec2 p = screen_to_canvas(x, y);
+    if (!(p.x >= 0.0f && p.x < static_cast<float>(doc->meta.width) && p.y >= 0.0f &&
+          p.y < static_cast<float>(doc->meta.height)))
+        return std::nullopt;
+    return std::pair{geom::sat_cast<uint32_t>(p.x), geom::sat_cast<uint32_t>(p.y)};
+}
+
+bool Engine::select_shape(SelectShape kind, std::span<const float> screen, SelectCombine mode) {
+    end_stroke();
+    std::vector<Vec2> pts;
+    for (size_t i = 0; i + 1 < screen.size(); i += 2) pts.push_back(screen_to_canvas(screen[i], screen[i + 1]));
+    return select_shape_canvas(kind, pts, mode);
+}
+
+bool Engine::select_shape_canvas(SelectShape kind, std::span<const Vec2> points, SelectCombine mode) {
+    return selection_transaction([&] { return select_shape_canvas_inner(kind, points, mode); });
+}
+
+bool Engine::select_shape_canvas_inner(SelectShape kind, std::span<const Vec2> points, SelectCombine mode) {
+    if (!doc) return false;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const std::vector<Vec2> outline = select_::shape_outline(kind, points);
+    float sum = 0.0f;
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const Vec2& a = outline[i];
+        const Vec2& b = outline[(i + 1) % outline.size()];
+        sum += a.x * b.y - b.x * a.y;
+    }
+    if (outline.size() < 3 || !(std::fabs(sum) / 2.0f >= 2.0f)) {
+        if (mode == SelectCombine::Replace) {
+            doc->selection_bytes.reset();
+            doc->selection_bounds = IRect::EMPTY;
+            redraw = true;
+        }
+        return false;
+    }
+    const RectMask cov = select_::polygon_mask(outline, {0, 0, side_of(w), side_of(h)});
+    std::optional<std::vector<uint8_t>> current = std::move(doc->selection_bytes);
+    doc->selection_bytes.reset();
+    std::vector<uint8_t> base;
+    if (mode != SelectCombine::Replace && current) base = std::move(*current);
+    else base.assign(size_t{w} * h, mode == SelectCombine::Subtract ? 255 : 0);
+    if (!cov.rect.is_empty()) {
+        const auto cw = static_cast<size_t>(cov.rect.width());
+        for (int32_t y = cov.rect.y0; y < cov.rect.y1; ++y)
+            for (int32_t x = cov.rect.x0; x < cov.rect.x1; ++x) {
+                uint8_t& b = base[size_t(y) * w + size_t(x)];
+                b = combine(b, cov.bytes[size_t(y - cov.rect.y0) * cw + size_t(x - cov.rect.x0)], mode);
+            }
+    }
+    upload_selection(std::move(base));
+    return true;
+}
+
+bool Engine::wand_select(float x, float y, float tolerance, bool sample_all, SelectCombine mode) {
+    return selection_transaction([&] { return wand_select_inner(x, y, tolerance, sample_all, mode); });
+}
+
+bool Engine::wand_select_inner(float x, float y, float tolerance, bool sample_all, SelectCombine mode) {
+    end_stroke();
+    cancel_edit();
+    commit_layer_props();
+    if (!doc || doc->meta.layers.empty()) return false;
+    const auto px = screen_to_pixel(x, y);
+    if (!px) return false;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const gpu::Texture* src = nullptr;
+    if (sample_all) {
+        ensure_composite();
+        src = &doc->flat.texture;
+    } else {
+        src = &doc->layers[doc->meta.layer_index(doc->meta.active_layer).value_or(0)].texture.texture;
+    }
+    const auto pixels = io::read_back(gpu, *src, {0, 0, side_of(w), side_of(h)});
+    if (!pixels) return false;
+    const auto fill = fill::flood_fill(*pixels, w, h, px->first, px->second, tolerance, 1);
+    if (!fill) return false;
+    std::optional<std::vector<uint8_t>> current = std::move(doc->selection_bytes);
+    doc->selection_bytes.reset();
+    std::vector<uint8_t> base;
+    if (mode != SelectCombine::Replace && current) base = std::move(*current);
+    else base.assign(size_t{w} * h, 0);
+    const size_t n = std::min(fill->mask.size(), base.size());
+    for (size_t i = 0; i < n; ++i)
+        base[i] = mode == SelectCombine::Replace ? fill->mask[i] : combine(base[i], fill->mask[i], mode);
+    if (std::ranges::none_of(base, [](uint8_t v) { return v != 0; })) {
+        deselect();
+        return false;
+    }
+    upload_selection(std::move(base));
+    return true;
+}
+
+bool Engine::select_layer_alpha(uint32_t layer_id, SelectCombine mode) {
+    return selection_transaction([&] { return select_layer_alpha_inner(layer_id, mode); });
+}
+
+bool Engine::select_layer_alpha_inner(uint32_t layer_id, SelectCombine mode) {
+    end_stroke();
+    cancel_edit();
+    if (!doc) return false;
+    const auto li = doc->meta.layer_index(layer_id);
+    if (!li) return false;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const auto pixels = io::read_back(gpu, doc->layers[*li].texture.texture, {0, 0, side_of(w), side_of(h)});
+    if (!pixels) return false;
+    std::optional<std::vector<uint8_t>> current = std::move(doc->selection_bytes);
+    doc->selection_bytes.reset();
+    std::vector<uint8_t> base;
+    if (mode != SelectCombine::Replace && current) base = std::move(*current);
+    else base.assign(size_t{w} * h, mode == SelectCombine::Subtract ? 255 : 0);
+    const size_t n = std::min(pixels->size() / 4, base.size());
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t a = (*pixels)[i * 4 + 3];
+        base[i] = mode == SelectCombine::Replace ? a : combine(base[i], a, mode);
+    }
+    if (std::ranges::none_of(base, [](uint8_t v) { return v != 0; })) {
+        deselect();
+        return false;
+    }
+    upload_selection(std::move(base));
+    return true;
+}
+
+bool Engine::feather_selection(float amount) {
+    return selection_transaction([&] { return feather_selection_inner(amount); });
+}
+
+bool Engine::feather_selection_inner(float amount) {
+    if (!doc || !doc->selection_bytes) return false;
+    std::vector<uint8_t> m = std::move(*doc->selection_bytes);
+    doc->selection_bytes.reset();
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const uint32_t r = std::max<uint32_t>(geom::sat_cast<uint32_t>(std::round(amount / 1.7f)), 1);
+    std::vector<uint8_t> tmp(m.size());
+    for (int pass = 0; pass < 3; ++pass) {
+        for (uint32_t y = 0; y < h; ++y) box_line(&m[size_t{y} * w], 1, &tmp[size_t{y} * w], 1, w, r);
+        for (uint32_t x = 0; x < w; ++x) box_line(&tmp[x], w, &m[x], w, h, r);
+    }
+    upload_selection(std::move(m));
+    return true;
+}
+
+bool Engine::select_region_at(float x, float y) {
+    end_stroke();
+    if (!stay_inside || !doc) return false;
+    const auto px = screen_to_pixel(x, y);
+    if (!px) return false;
+    const auto& layers = doc->meta.layers;
+    const auto ref = std::ranges::find_if(layers, [](const LayerMeta& l) { return l.reference && l.visible; });
+    if (ref == layers.end() || ref->id == doc->meta.active_layer) return false;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const bool cached = lines_cache && lines_cache->layer_id == ref->id && lines_cache->rev == ref->rev &&
+                        lines_cache->pixels.size() == size_t{w * h * 4};
+    if (!cached) {
+        auto pixels = io::read_back(gpu, doc->layers[static_cast<size_t>(ref - layers.begin())].texture.texture,
+                                    {0, 0, side_of(w), side_of(h)});
+        if (!pixels) return false;
+        lines_cache = LinesCache{ref->id, ref->rev, std::move(*pixels)};
+    }
+    auto region = fill::flood_fill_gaps(lines_cache->pixels, w, h, px->first, px->second, 0.25f, 2, gap_size);
+    if (!region) return false;
+    if (std::ranges::count_if(region->mask, [](uint8_t v) { return v != 0; }) < 16) return false;
+    if (!doc->selection_bytes) {
+        upload_selection(std::move(region->mask));
+        held_selection = {true, std::nullopt};
+    } else {
+        std::vector<uint8_t> own = *doc->selection_bytes;
+        std::vector<uint8_t> limited = std::move(region->mask);
+        for (size_t i = 0; i < limited.size() && i < own.size(); ++i) limited[i] = std::min(limited[i], own[i]);
+        upload_selection(std::move(limited));
+        held_selection = {true, std::move(own)};
+    }
+    return true;
+}
+
+void Engine::set_stay_inside(bool on) {
+    stay_inside = on;
+    if (!on) lines_cache.reset();
+}
+
+uint32_t Engine::set_gap_size(uint32_t n) {
+    gap_size = std::min<uint32_t>(n, 64);
+    return gap_size;
+}
+
+void Engine::pixel_rect_edit(std::size_t li, IRect r, std::string_view entry, const FU& record,
+                             const gpu::TextureView& b) {
+    GpuLayer& layer = doc->layers[li];
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    gpu::TextureRecord before = snapshot_region(enc, layer.texture.texture, r);
+    run_filter(enc, gpu.pipelines.filter(entry), 0, record, layer.texture.view, b, doc->scratch_a.view);
+    engine::copy_texture_rect(enc, doc->scratch_a.texture, layer.texture.texture, r);
+    gpu::TextureRecord after = snapshot_region(enc, layer.texture.texture, r);
+    gpu.queue.submit(enc.finish());
+    mark_tiles_dirty(li, r);
+    doc->meta.layers[li].rev += 1;
+    doc->recomposite = true;
+    push_undo(pixel_entry(doc->meta.layers[li].id, r, std::move(before), std::move(after)));
+}
+
+bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float tolerance, uint32_t grow, bool sample_all) {
+    if (active_layer_locked()) return false;
+    end_stroke();
+    cancel_edit();
+    commit_layer_props();
+    if (!doc || doc->meta.layers.empty()) return false;
+    const auto px = screen_to_pixel(x, y);
+    if (!px) return false;
+    if (sample_all) ensure_composite();
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const size_t active = doc->meta.layer_index(doc->meta.active_layer).value_or(0);
+    const auto& layers = doc->meta.layers;
+    const auto ref = std::ranges::find_if(layers, [](const LayerMeta& l) { return l.reference && l.visible; });
+    const gpu::Texture* src = &doc->layers[active].texture.texture;
+    if (ref != layers.end() && ref->id != doc->meta.active_layer)
+        src = &doc->layers[static_cast<size_t>(ref - layers.begin())].texture.texture;
+    else if (sample_all)
+        src = &doc->flat.texture;
+    const auto pixels = io::read_back(gpu, *src, {0, 0, side_of(w), side_of(h)});
+    if (!pixels) return false;
+    auto fill = fill::flood_fill_gaps(*pixels, w, h, px->first, px->second, tolerance, grow, gap_size);
+    if (!fill) return false;
+    const bool sel = doc->selection_bytes.has_value();
+    const IRect r = sel ? IRect::intersect(fill->bounds, doc->selection_bounds) : fill->bounds;
+    if (r.is_empty()) return false;
+    gpu::TextureDescriptor d;
+    d.label = "fill_mask";
+    d.width = std::max<uint32_t>(w, 1);
+    d.height = std::max<uint32_t>(h, 1);
+    d.format = gpu::TextureFormat::R8Unorm;
+    d.usage = gpu::TextureUsage::COPY_DST | gpu::TextureUsage::TEXTURE_BINDING | gpu::TextureUsage::RENDER_ATTACHMENT;
+    const gpu::TextureRecord mask = gpu::make_texture(gpu.device, d);
+    gpu.queue.write_texture({mask.texture, 0, {0, 0, 0}}, fill->mask, {0, w, h}, {w, h, 1});
+    const uint32_t flags = (sel ? 1u : 0u) | (layers[active].alpha_lock ? 4u : 0u);
+    pixel_rect_edit(active, r, "fs_fill", identity_fu(w, h, flags, {colour[0], colour[1], colour[2], clamp_unit(opacity)}),
+                    mask.view);
+    return true;
+}
+
+bool Engine::fill_selection(Rgb colour, float opacity) {
+    if (active_layer_locked()) return false;
+    end_stroke();
+    cancel_edit();
+    commit_layer_props();
+    if (!doc || doc->meta.layers.empty() || !doc->selection_bytes || doc->selection_bounds.is_empty()) return false;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const IRect r = IRect::intersect(doc->selection_bounds, {0, 0, side_of(w), side_of(h)});
+    const size_t active = doc->meta.layer_index(doc->meta.active_layer).value_or(0);
+    const uint32_t flags = doc->meta.layers[active].alpha_lock ? 4u : 0u;
+    pixel_rect_edit(active, r, "fs_fill", identity_fu(w, h, flags, {colour[0], colour[1], colour[2], clamp_unit(opacity)}),
+                    doc->selection.view);
+    return true;
+}
+
+void Engine::clear_layer(uint32_t layer_id) {
+    if (!doc || !doc->selection_bytes) {
+        clear_layer_all(layer_id);
+        return;
+    }
+    end_stroke();
+    cancel_edit();
+    if (!doc || !doc->selection_bytes) return;
+    const auto li = doc->meta.layer_index(layer_id);
+    // A locked layer is never changed, with or without a selection.
+    if (!li || doc->meta.layers[*li].locked) return;
+    pixel_rect_edit(*li, doc->selection_bounds, "fs_mask",
+                    identity_fu(doc->meta.width, doc->meta.height, 1u | 2u, {0, 0, 0, 0}), dummy_rgba.view);
+}
+
+bool Engine::copy_selection() {
+    end_stroke();
+    cancel_edit();
+    if (!doc || doc->meta.layers.empty()) return false;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const size_t active = doc->meta.layer_index(doc->meta.active_layer).value_or(0);
+    const bool sel = doc->selection_bytes.has_value();
+    IRect r = doc->selection_bounds;
+    if (!sel) {
+        const auto b = layer_content_bounds(active);
+        if (!b) return false;
+        r = *b;
+    }
+    gpu::TextureRecord tex = canvas_texture(gpu.device, "clipboard", w, h, gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    run_filter(enc, gpu.pipelines.filter("fs_mask"), 0, identity_fu(w, h, sel ? 1u : 0u, {0, 0, 0, 0}),
+               doc->layers[active].texture.view, dummy_rgba.view, tex.view);
+    gpu.queue.submit(enc.finish());
+    clipboard = Clipboard{std::move(tex), r, w, h};
+    return true;
+}
+
+bool Engine::cut_selection() {
+    // Cutting from a locked layer would copy without clearing: refuse the whole cut.
+    if (active_layer_locked()) return false;
+    if (!copy_selection()) return false;
+    clear_layer(doc->meta.layers[doc->meta.layer_index(doc->meta.active_layer).value_or(0)].id);
+    return true;
+}
+
+std::optional<uint32_t> Engine::paste_as_layer() {
+    end_stroke();
+    cancel_edit();
+    commit_layer_props();
+    if (!clipboard || !doc) return std::nullopt;
+    if (doc->meta.layers.size() >= layer_limit()) return std::nullopt;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    GpuLayer layer = GpuLayer::new_(gpu, w, h);
+    clear_texture(layer.texture);
+    const IRect cr = clipboard->rect;
+    const IRect r{std::max(cr.x0, 0), std::max(cr.y0, 0), std::min({cr.x1, side_of(w), side_of(clipboard->width)}),
+                  std::min({cr.y1, side_of(h), side_of(clipboard->height)})};
+    if (!r.is_empty()) {
+        gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+        engine::copy_texture_rect(enc, clipboard->texture.texture, layer.texture.texture, r);
+        gpu.queue.submit(enc.finish());
+    }
+    return push_layer(std::move(layer), std::string("Geplakt"), std::nullopt);
+}
+
+std::optional<uint32_t> Engine::move_selection_to_layer(bool to_existing, uint32_t target) {
+    end_stroke();
+    cancel_edit();
+    commit_layer_props();
+    if (!doc || doc->meta.layers.empty()) return std::nullopt;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    size_t si = doc->meta.layer_index(doc->meta.active_layer).value_or(0);
+    if (doc->meta.layers[si].locked || doc->meta.layers[si].mask) return std::nullopt;
+    std::optional<size_t> ti;
+    if (to_existing) {
+        ti = doc->meta.layer_index(target);
+        if (!ti || *ti == si || doc->meta.layers[*ti].locked || doc->meta.layers[*ti].mask) return std::nullopt;
+    } else if (doc->meta.layers.size() >= layer_limit()) {
+        return std::nullopt;
+    }
+    const bool sel = doc->selection_bytes.has_value();
+    IRect r = doc->selection_bounds;
+    if (!sel) {
+        const auto b = layer_content_bounds(si);
+        if (!b) return std::nullopt;
+        r = *b;
+    }
+    r = IRect::intersect(r, {0, 0, side_of(w), side_of(h)});
+    if (r.is_empty()) return std::nullopt;
+
+    const gpu::TextureRecord piece_tex = new_piece_texture();
+    {
+        gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+        run_filter(enc, gpu.pipelines.filter("fs_mask"), 0, identity_fu(w, h, sel ? 1u : 0u, {0, 0, 0, 0}),
+                   doc->layers[si].texture.view, dummy_rgba.view, piece_tex.view);
+        gpu.queue.submit(enc.finish());
+    }
+    const auto piece = io::read_back(gpu, piece_tex.texture, r);
+    if (!piece) return std::nullopt;
+    bool visible = false;
+    for (size_t i = 3; i < piece->size(); i += 4) visible |= (*piece)[i] != 0;
+    if (!visible) return std::nullopt;
+
+    std::vector<UndoEntry> steps;
+    uint32_t receiver = 0;
+    if (ti) {
+        GpuLayer& t = doc->layers[*ti];
+        gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+        gpu::TextureRecord before = snapshot_region(enc, t.texture.texture, r);
+        gpu.queue.submit(enc.finish());
+        auto dst = io::read_back(gpu, t.texture.texture, r);
+        if (!dst) return std::nullopt;
+        for (size_t i = 0; i < dst->size(); i += 4) {
+            const uint32_t sa = (*piece)[i + 3];
+            for (size_t k = 0; k < 4; ++k) {
+                const uint32_t v = (uint32_t{(*dst)[i + k]} * (255 - sa) + 127) / 255 + (*piece)[i + k];
+                (*dst)[i + k] = static_cast<uint8_t>(std::min<uint32_t>(v, 255));
+            }
+        }
+        io::upload_rect(gpu, t.texture.texture, r, *dst);
+        gpu::CommandEncoder enc2 = gpu.device.create_command_encoder();
+        gpu::TextureRecord after = snapshot_region(enc2, t.texture.texture, r);
+        gpu.queue.submit(enc2.finish());
+        mark_tiles_dirty(*ti, r);
+        doc->meta.layers[*ti].rev += 1;
+        receiver = doc->meta.layers[*ti].id;
+        steps.push_back(pixel_entry(receiver, r, std::move(before), std::move(after)));
+    } else {
+        std::string name = doc->meta.layers[si].name + " (stuk)";
+        GpuLayer layer = GpuLayer::new_(gpu, w, h);
+        clear_texture(layer.texture);
+        io::upload_rect(gpu, layer.texture.texture, r, *piece);
+        receiver = push_layer(std::move(layer), std::move(name), std::nullopt);
+        steps.push_back(take_last_undo_entry());
+        si = doc->meta.layer_index(doc->meta.layers[si].id).value_or(si);
+    }
+    // The new layer went in above the source, so the source index is unchanged.
+    GpuLayer& s = doc->layers[si];
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    gpu::TextureRecord before = snapshot_region(enc, s.texture.texture, r);
+    if (sel) {
+        run_filter(enc, gpu.pipelines.filter("fs_mask"), 0, identity_fu(w, h, 1u | 2u, {0, 0, 0, 0}), s.texture.view,
+                   dummy_rgba.view, doc->scratch_a.view);
+        engine::copy_texture_rect(enc, doc->scratch_a.texture, s.texture.texture, r);
+        gpu::TextureRecord after = snapshot_region(enc, s.texture.texture, r);
+        gpu.queue.submit(enc.finish());
+        steps.push_back(pixel_entry(doc->meta.layers[si].id, r, std::move(before), std::move(after)));
+    } else {
+        gpu.queue.submit(enc.finish());
+        io::upload_rect(gpu, s.texture.texture, r, std::vector<uint8_t>(size_t(r.width()) * size_t(r.height()) * 4, 0));
+        gpu::CommandEncoder enc2 = gpu.device.create_command_encoder();
+        gpu::TextureRecord after = snapshot_region(enc2, s.texture.texture, r);
+        gpu.queue.submit(enc2.finish());
+        steps.push_back(pixel_entry(doc->meta.layers[si].id, r, std::move(before), std::move(after)));
+    }
+    mark_tiles_dirty(si, r);
+    doc->meta.layers[si].rev += 1;
+    doc->recomposite = true;
+    push_undo(group_entry(std::move(steps)));
+    return receiver;
+}
+
+UndoEntry Engine::pixel_entry(uint32_t layer_id, IRect rect, gpu::TextureRecord before, gpu::TextureRecord after) const {
+    return UndoEntry{UndoEntry::PixelRect{layer_id, rect, std::move(after), std::move(before)}};
+}
+
+UndoEntry Engine::group_entry(std::vector<UndoEntry> entries) const {
+    return UndoEntry{UndoEntry::EntryGroup{std::move(entries)}};
+}
+
+void Engine::push_selection_entry(std::optional<std::vector<uint8_t>> before, std::optional<std::vector<uint8_t>> after) {
+    push_undo(UndoEntry{UndoEntry::SelectionChange{std::move(before), std::move(after)}});
+}
+
+UndoEntry Engine::take_last_undo_entry() {
+    auto& u = doc->undo;
+    if (u.group && !u.group->empty()) {
+        UndoEntry e = std::move(u.group->back());
+        u.group->pop_back();
+        return e;
+    }
+    if (u.history.empty()) logger::panic("take_last_undo_entry: geschiedenis leeg");
+    UndoEntry e = std::move(u.history.back());
+    u.history.pop_back();
+    return e;
+}
+
+// Stand-ins until the edit and layer-property work is merged.
+void Engine::cancel_edit() {}
+void Engine::commit_layer_props() {}
+void Engine::clear_layer_all(uint32_t) {}
 // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
 
 // ---- Edit sessions: adjustments, gradients, transform, warp

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,6 +22,7 @@
 #include "geom.h"
 #include "gpu.h"
 #include "liquify.h"
+#include "select.h"
 #include "shape.h"
 
 using Rgb = std::array<float, 3>;
@@ -181,21 +184,29 @@ struct StoredSelection {
 };
 
 // A temporary selection in place (stay inside the lines): what the stroke's end puts back.
-struct SelectionTransaction {
-    bool open = false;
+struct HeldSelection {
+    bool open = false;                           // false: nothing held
     std::optional<std::vector<uint8_t>> before;  // none: nothing was selected before
 };
 
+// The last read-back of the reference layer for "stay inside the lines": reused while the
+// layer, its content revision and the canvas size are the same.
 struct LinesCache {
-    uint32_t width = 0;
-    uint32_t height = 0;
+    uint32_t layer_id = 0;
+    uint64_t rev = 0;
     std::vector<uint8_t> pixels;
 };
 
+// Copied pixels (premultiplied) at their canvas positions in a texture of the copy-time size.
 struct Clipboard {
     gpu::TextureRecord texture;
     IRect rect = IRect::EMPTY;
+    uint32_t width = 0;
+    uint32_t height = 0;
 };
+
+// How a selection tool's new coverage meets the current selection.
+enum class SelectCombine : uint8_t { Replace = 0, Add = 1, Subtract = 2 };
 
 struct FrameView {
     uint64_t current = 0;
@@ -309,7 +320,7 @@ struct Engine {
     gpu::Sampler tip_sampler;
     std::map<std::string, uint32_t> tip_slots;
     std::optional<std::vector<Rgb>> stroke_colors;
-    SelectionTransaction selection_transaction;
+    HeldSelection held_selection;
     std::optional<std::vector<uint8_t>> selection_before_transform;
     std::optional<LinesCache> lines_cache;
     FrameView frame_view;
@@ -495,7 +506,109 @@ struct Engine {
 
     // ---- Drawing folder, document lifecycle, layer stack, thumbnails and colour picking
 
+    // Device errors counted when the open drawing was started or opened: the save refuses
+    // to write once more have happened.
+    uint64_t gpu_errors_seen = 0;
+
+    // Replaces the open drawing (and its stroke and edit session) with a new transparent one.
+    std::expected<void, std::string> new_document(std::string name, uint32_t width, uint32_t height,
+                                                  std::optional<std::filesystem::path> folder);
+    // Drops the open drawing first, whatever follows; a damaged tile leaves the drawing open
+    // with what could be read and not modified.
+    std::expected<void, std::string> open_document(const std::filesystem::path& folder);
+    void close_document();
+    std::expected<void, std::string> save();
+
+    std::optional<DownscaledImage> thumbnail_all_frames(uint32_t n);
+    std::optional<DownscaledImage> layer_thumbnail(uint32_t layer_id, uint32_t n) const;
+    std::optional<DownscaledImage> composite_thumbnail(uint32_t n);
+    // Straight RGB under the screen point, none outside the canvas or on transparent pixels.
+    std::optional<Rgb> pick_color(float x, float y);
+
+    // The layer stack. Layers are found by id; refusals are silent (none or false).
+    std::optional<uint32_t> add_layer();
+    // `rgba` is premultiplied, canvas-sized, rows top to bottom.
+    std::expected<uint32_t, std::string> add_image_layer(std::span<const uint8_t> rgba, std::string name);
+    std::optional<uint32_t> duplicate_layer(uint32_t layer_id);
+    bool delete_layer(uint32_t layer_id);
+    bool move_layer(uint32_t layer_id, std::size_t new_index);
+    bool merge_down(uint32_t layer_id);
+    void set_active_layer(uint32_t layer_id);
+    // Inserts the layer directly above the active one, makes it active and marks all of it
+    // for saving. The caller has checked the layer limit.
+    uint32_t push_layer(GpuLayer layer, std::optional<std::string> name, std::optional<LayerMeta> templ);
+
+    // What every stack change begins with: the open stroke ended and pending properties
+    // committed. False without a drawing.
+    bool layer_change_prelude();
+    void record_layer_added(std::size_t index, LayerMeta meta, uint32_t old_active);
+    void record_layer_removed(std::size_t index, GpuLayer held, LayerMeta meta, uint32_t old_active);
+    void record_layer_order(uint32_t layer_id, std::size_t from, std::size_t to);
+    void record_merge(uint32_t lower_id, gpu::TextureRecord before, gpu::TextureRecord after, std::size_t upper_index,
+                      GpuLayer upper, LayerMeta upper_meta, uint32_t old_active);
+
     // ---- Selection state, selection tools, fills, clearing and the clipboard
+
+    // Installs a canvas-sized mask as the selection without undo. A mask that is all zero, or
+    // not of the canvas size, leaves no selection. Requires an open drawing.
+    void upload_selection(std::optional<std::vector<uint8_t>> mask);
+    // The selection as the user owns it: the held one while a region is in force.
+    const std::vector<uint8_t>* effective_selection() const;
+    // Runs the body as one undo step: one entry when the effective selection changed, none
+    // when it is nested in another selection operation.
+    bool selection_transaction(const std::function<bool()>& body);
+    void select_all();
+    void deselect();
+    void invert_selection();
+    uint32_t store_selection();
+    bool load_selection(uint32_t index);
+    std::optional<std::vector<uint8_t>> selection_to_save() const;
+    void restore_selection_before_transform();
+    // Ends a region in force at the end or abort of a stroke: the user's own selection is back.
+    void end_held_selection();
+    // Undo or redo of a selection step: the run-length stream to install (none: no selection).
+    void apply_selection_stream(const std::optional<std::vector<uint8_t>>& stream);
+
+    // The canvas pixel under a screen point; none off the canvas or without a drawing.
+    std::optional<std::pair<uint32_t, uint32_t>> screen_to_pixel(float x, float y) const;
+    Vec2 screen_to_canvas(float x, float y) const;
+
+    bool select_shape(SelectShape kind, std::span<const float> screen, SelectCombine mode);
+    bool select_shape_canvas(SelectShape kind, std::span<const Vec2> points, SelectCombine mode);
+    bool select_shape_canvas_inner(SelectShape kind, std::span<const Vec2> points, SelectCombine mode);
+    bool wand_select(float x, float y, float tolerance, bool sample_all, SelectCombine mode);
+    bool wand_select_inner(float x, float y, float tolerance, bool sample_all, SelectCombine mode);
+    bool select_layer_alpha(uint32_t layer_id, SelectCombine mode);
+    bool select_layer_alpha_inner(uint32_t layer_id, SelectCombine mode);
+    bool feather_selection(float amount);
+    bool feather_selection_inner(float amount);
+    // Pen down in "stay inside the lines": limits the coming stroke to the enclosed area of
+    // the reference layer; no undo step.
+    bool select_region_at(float x, float y);
+    void set_stay_inside(bool on);
+    uint32_t set_gap_size(uint32_t n);
+
+    bool fill_at(float x, float y, Rgb colour, float opacity, float tolerance, uint32_t grow, bool sample_all);
+    bool fill_selection(Rgb colour, float opacity);
+    void clear_layer(uint32_t layer_id);
+    bool copy_selection();
+    bool cut_selection();
+    std::optional<uint32_t> paste_as_layer();
+    std::optional<uint32_t> move_selection_to_layer(bool to_existing, uint32_t target);
+    // Filter pass F from the layer over the whole canvas, copied back into R only, as one
+    // pixel-rectangle undo step.
+    void pixel_rect_edit(std::size_t layer_index, IRect rect, std::string_view entry, const FU& record,
+                         const gpu::TextureView& b);
+    UndoEntry pixel_entry(uint32_t layer_id, IRect rect, gpu::TextureRecord before, gpu::TextureRecord after) const;
+    UndoEntry group_entry(std::vector<UndoEntry> entries) const;
+    void push_selection_entry(std::optional<std::vector<uint8_t>> before, std::optional<std::vector<uint8_t>> after);
+    // The entry most recently pushed, taken back off the history (or the open group).
+    UndoEntry take_last_undo_entry();
+
+    // Stand-ins for operations of the edit and layer-property work, until they are merged.
+    void cancel_edit();
+    void commit_layer_props();
+    void clear_layer_all(uint32_t layer_id);
 
     // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
 

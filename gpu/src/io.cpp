@@ -1,6 +1,19 @@
 #include "io.h"
 
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csetjmp>
 #include <cstring>
+#include <map>
+
+#include "engine.h"
+#include "logger.h"
 
 namespace io {
 
@@ -39,6 +52,490 @@ void upload_rect(const gpu::GpuContext& ctx, const gpu::Texture& texture, IRect 
     const uint32_t texel = gpu::bytes_per_texel(texture.format());
     ctx.queue.write_texture({texture, 0, {static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0), 0}},
                             bytes, {0, w * texel, h}, {w, h, 1});
+}
+
+}  // namespace io
+
+namespace io {
+
+namespace {
+
+constexpr std::string_view LOG_TARGET = "dabo_gpu::io";
+// Far above any PNG this program writes (a 256 x 256 tile, a mask of 16384 x 16384 is 256 MiB
+// only when stored raw); bounds what a damaged or hostile folder can make us read.
+constexpr uint64_t DOCUMENT_LIMIT = 64ull << 20;
+constexpr uint64_t TILE_FILE_LIMIT = 16ull << 20;
+constexpr uint64_t SELECTION_FILE_LIMIT = 256ull << 20;
+constexpr uint64_t DECODE_LIMIT = 67108864;
+
+std::string system_error(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+// libpng reports through longjmp; the message is kept for the caller.
+struct PngError {
+    std::jmp_buf jump;
+    std::string message;
+};
+
+void on_png_error(png_structp png, png_const_charp msg) {
+    auto* err = static_cast<PngError*>(png_get_error_ptr(png));
+    err->message = msg ? msg : "PNG-fout";
+    std::longjmp(err->jump, 1);
+}
+void on_png_warning(png_structp, png_const_charp) {}
+
+struct PngReadSource {
+    std::span<const uint8_t> bytes;
+    std::size_t at = 0;
+};
+
+void read_from_memory(png_structp png, png_bytep out, png_size_t n) {
+    auto* src = static_cast<PngReadSource*>(png_get_io_ptr(png));
+    if (src->bytes.size() - src->at < n) png_error(png, "PNG-gegevens afgebroken");
+    std::memcpy(out, src->bytes.data() + src->at, n);
+    src->at += n;
+}
+
+void write_to_memory(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+void flush_nothing(png_structp) {}
+
+std::string_view colour_type_name(int t) {
+    switch (t) {
+    case PNG_COLOR_TYPE_GRAY: return "Grayscale";
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return "GrayscaleAlpha";
+    case PNG_COLOR_TYPE_RGB: return "Rgb";
+    case PNG_COLOR_TYPE_RGB_ALPHA: return "Rgba";
+    case PNG_COLOR_TYPE_PALETTE: return "Indexed";
+    default: return "onbekend";
+    }
+}
+
+// Only plain values live across setjmp here: the pixel buffer is owned by the caller.
+bool decode_into(std::span<const uint8_t> bytes, PngError& err, std::vector<uint8_t>& raw, uint32_t& w, uint32_t& h,
+                 int& colour, std::size_t& rowbytes) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, on_png_error, on_png_warning);
+    if (!png) {
+        err.message = "PNG-decoder kon niet starten";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(err.jump)) {
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        return false;
+    }
+    PngReadSource src{bytes, 0};
+    png_set_read_fn(png, &src, read_from_memory);
+    png_set_user_limits(png, 1u << 24, 1u << 24);
+    png_set_chunk_malloc_max(png, DECODE_LIMIT);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    w = png_get_image_width(png, info);
+    h = png_get_image_height(png, info);
+    colour = png_get_color_type(png, info);
+    rowbytes = png_get_rowbytes(png, info);
+    if (uint64_t{rowbytes} * h > DECODE_LIMIT || uint64_t{w} * h * 4 > DECODE_LIMIT)
+        png_error(png, "afbeelding te groot voor de PNG-decoder (meer dan 64 MiB)");
+    if (colour != PNG_COLOR_TYPE_GRAY && colour != PNG_COLOR_TYPE_GRAY_ALPHA && colour != PNG_COLOR_TYPE_RGB &&
+        colour != PNG_COLOR_TYPE_RGB_ALPHA) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return true;  // the caller names the colour type
+    }
+    raw.resize(rowbytes * h);
+    std::vector<png_bytep> rows(h);
+    for (uint32_t y = 0; y < h; ++y) rows[y] = raw.data() + rowbytes * y;
+    png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+bool encode_into(uint32_t w, uint32_t h, int colour, int channels, std::span<const uint8_t> px, int level,
+                 PngError& err, std::vector<uint8_t>& out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &err, on_png_error, on_png_warning);
+    if (!png) {
+        err.message = "PNG-encoder kon niet starten";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(err.jump)) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_set_write_fn(png, &out, write_to_memory, flush_nothing);
+    png_set_IHDR(png, info, w, h, 8, colour, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, level);
+    if (level <= 1) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_write_info(png, info);
+    const std::size_t stride = std::size_t{w} * channels;
+    for (uint32_t y = 0; y < h; ++y) png_write_row(png, const_cast<png_bytep>(px.data() + stride * y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+std::expected<std::vector<uint8_t>, std::string> encode(uint32_t w, uint32_t h, int colour, int channels,
+                                                        std::span<const uint8_t> px, int level) {
+    if (w == 0 || h == 0) return std::unexpected("PNG zonder pixels");
+    if (px.size() != std::size_t{w} * h * channels) return std::unexpected("PNG-gegevens hebben de verkeerde lengte");
+    PngError err;
+    std::vector<uint8_t> out;
+    if (!encode_into(w, h, colour, channels, px, level, err, out)) return std::unexpected(err.message);
+    return out;
+}
+
+bool remove_file(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::remove(p, ec);
+    return !ec;
+}
+
+
+
+}  // namespace
+
+std::filesystem::path tile_path(const std::filesystem::path& folder, uint32_t layer_id, int64_t tx, int64_t ty) {
+    return folder / "layers" / std::to_string(layer_id) / (std::to_string(tx) + "_" + std::to_string(ty) + ".png");
+}
+
+IRect tile_rect(uint32_t width, uint32_t height, int64_t tx, int64_t ty) {
+    const int64_t t = doc::TILE_SIZE;
+    const auto axis = [&](int64_t i, uint32_t side) {
+        const int64_t a = std::clamp<int64_t>(i * t, 0, side), b = std::clamp<int64_t>(i * t + t, 0, side);
+        return std::pair<int32_t, int32_t>(static_cast<int32_t>(a), static_cast<int32_t>(b));
+    };
+    if (tx > INT32_MAX || ty > INT32_MAX || tx < INT32_MIN || ty < INT32_MIN) return IRect::EMPTY;
+    const auto [x0, x1] = axis(tx, width);
+    const auto [y0, y1] = axis(ty, height);
+    if (x1 <= x0 || y1 <= y0) return IRect::EMPTY;
+    return {x0, y0, x1, y1};
+}
+
+std::expected<void, std::string> write_atomic(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+    std::filesystem::path tmp = path;
+    tmp.replace_extension("tmp");
+    ::unlink(tmp.c_str());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const auto fail = [&](int err) -> std::expected<void, std::string> {
+        return std::unexpected("schrijven mislukt (" + tmp.string() + "): " + system_error(err));
+    };
+    if (fd < 0) return fail(errno);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            ::close(fd);
+            return fail(err);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // The rename must never publish a file whose bytes are not yet on the disk.
+    if (::fdatasync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return fail(err);
+    }
+    if (::close(fd) != 0) return fail(errno);
+    if (::rename(tmp.c_str(), path.c_str()) != 0)
+        return std::unexpected("hernoemen mislukt: " + system_error(errno));
+    return {};
+}
+
+std::expected<std::vector<uint8_t>, std::string> read_file(const std::filesystem::path& path, uint64_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::unexpected(system_error(errno));
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::unexpected("geen gewoon bestand");
+    }
+    if (static_cast<uint64_t>(st.st_size) > limit) {
+        ::close(fd);
+        return std::unexpected("bestand is te groot");
+    }
+    std::vector<uint8_t> out(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            return std::unexpected(system_error(err));
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(done);
+    return out;
+}
+
+std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const uint8_t> png) {
+    PngError err;
+    std::vector<uint8_t> raw;
+    uint32_t w = 0, h = 0;
+    int colour = 0;
+    std::size_t rowbytes = 0;
+    if (!decode_into(png, err, raw, w, h, colour, rowbytes)) return std::unexpected(err.message);
+    int channels = 0;
+    switch (colour) {
+    case PNG_COLOR_TYPE_GRAY: channels = 1; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
+    case PNG_COLOR_TYPE_RGB: channels = 3; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
+    default: return std::unexpected("niet ondersteund PNG-kleurtype " + std::string(colour_type_name(colour)));
+    }
+    RgbaImage img{w, h, {}};
+    if (channels == 4) {
+        img.pixels = std::move(raw);
+        return img;
+    }
+    img.pixels.resize(std::size_t{w} * h * 4);
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint8_t* s = raw.data() + rowbytes * y;
+        uint8_t* d = img.pixels.data() + std::size_t{w} * 4 * y;
+        for (uint32_t x = 0; x < w; ++x, s += channels, d += 4) {
+            if (channels <= 2) {
+                d[0] = d[1] = d[2] = s[0];
+                d[3] = channels == 2 ? s[1] : 255;
+            } else {
+                d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255;
+            }
+        }
+    }
+    return img;
+}
+
+std::expected<std::vector<uint8_t>, std::string> encode_png(uint32_t width, uint32_t height,
+                                                            std::span<const uint8_t> rgba, bool best) {
+    return encode(width, height, PNG_COLOR_TYPE_RGB_ALPHA, 4, rgba, best ? 6 : 1);
+}
+
+std::expected<std::vector<uint8_t>, std::string> encode_png_gray(uint32_t width, uint32_t height,
+                                                                 std::span<const uint8_t> grey) {
+    return encode(width, height, PNG_COLOR_TYPE_GRAY, 1, grey, 1);
+}
+
+void premultiply_rgba(std::span<uint8_t> rgba) {
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const uint32_t a = rgba[i + 3];
+        if (a == 255) continue;
+        for (int c = 0; c < 3; ++c) rgba[i + c] = static_cast<uint8_t>((rgba[i + c] * a + 127) / 255);
+    }
+}
+
+void unpremultiply_rgba(std::span<uint8_t> rgba) {
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const uint32_t a = rgba[i + 3];
+        if (a == 255) continue;
+        for (int c = 0; c < 3; ++c)
+            rgba[i + c] = a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (rgba[i + c] * 255u + a / 2) / a));
+    }
+}
+
+DocMeta new_doc_meta(std::string name, uint32_t width, uint32_t height, uint64_t now) {
+    DocMeta m;
+    m.format = "dabo/1";
+    m.name = std::move(name);
+    m.width = width;
+    m.height = height;
+    m.background = {0.976f, 0.965f, 0.941f};
+    m.background_visible = true;
+    m.paper = PaperKind::Glad;
+    m.guide.reset();
+    LayerMeta l;
+    l.id = 1;
+    l.name = "Laag 1";
+    m.layers.push_back(std::move(l));
+    m.active_layer = 1;
+    m.next_layer_id = 2;
+    m.rev = 0;
+    m.created_ms = now;
+    m.modified_ms = now;
+    m.tile_size = doc::TILE_SIZE;
+    m.strokes = 0;
+    m.draw_ms = 0;
+    return m;
+}
+
+uint64_t now_ms() {
+    const auto d = std::chrono::system_clock::now().time_since_epoch();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    return ms < 0 ? 0 : static_cast<uint64_t>(ms);
+}
+
+std::expected<DocMeta, std::string> read_document(const std::filesystem::path& folder) {
+    auto bytes = read_file(folder / "document.json", DOCUMENT_LIMIT);
+    if (!bytes) return std::unexpected("document.json niet leesbaar: " + bytes.error());
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    return doc::read_document_json(text);
+}
+
+std::expected<void, std::string> save_drawing(Engine& e) {
+    if (!e.doc) return std::unexpected("geen document");
+    if (!e.doc->folder) return std::unexpected("tekening heeft geen opslagmap");
+    const std::filesystem::path folder = *e.doc->folder;
+    std::error_code ec;
+    if (!e.doc->modified && std::filesystem::exists(folder / "document.json", ec)) return {};
+    // After a device error the textures may hold zeros that only look like erased pixels;
+    // writing them would delete good tiles.
+    if (e.gpu.device.error_count() != e.gpu_errors_seen)
+        return std::unexpected("opslaan geweigerd: de GPU meldde een fout, de tekening op schijf blijft zoals ze was");
+
+    std::optional<DownscaledImage> thumb = e.thumbnail_all_frames(512);
+    CanvasDoc& d = *e.doc;
+
+    std::filesystem::create_directories(folder / "layers", ec);
+    if (ec) return std::unexpected("map aanmaken mislukt: " + ec.message());
+
+    for (std::size_t n = 0; n < d.layers.size(); ++n) {
+        GpuLayer& layer = d.layers[n];
+        if (layer.dirty_tiles.empty()) continue;
+        LayerMeta& meta = d.meta.layers[n];
+        const uint32_t id = meta.id;
+        const uint64_t rev = meta.rev;
+        std::filesystem::create_directories(folder / "layers" / std::to_string(id), ec);
+        if (ec) return std::unexpected("map aanmaken mislukt: " + ec.message());
+
+        // The set keeps every tile until its file is in place, so a failed write leaves the
+        // failed tile and all after it for the next save.
+        const std::vector<std::pair<uint32_t, uint32_t>> tiles(layer.dirty_tiles.begin(), layer.dirty_tiles.end());
+        IRect all = IRect::EMPTY;
+        for (auto [tx, ty] : tiles) all = IRect::union_(all, tile_rect(d.meta.width, d.meta.height, tx, ty));
+        std::vector<uint8_t> block;
+        if (!all.is_empty()) {
+            auto px = read_back(e.gpu, layer.texture.texture, all);
+            if (!px) return std::unexpected(px.error());
+            block = std::move(*px);
+        }
+        const std::size_t block_row = std::size_t(all.width()) * 4;
+        std::vector<uint8_t> tile;
+        for (auto [tx, ty] : tiles) {
+            const IRect r = tile_rect(d.meta.width, d.meta.height, tx, ty);
+            if (r.is_empty()) {
+                layer.dirty_tiles.erase({tx, ty});
+                continue;
+            }
+            const std::size_t row = std::size_t(r.width()) * 4;
+            tile.resize(row * r.height());
+            bool empty = true;
+            for (int32_t y = 0; y < r.height(); ++y) {
+                const uint8_t* src = block.data() + (std::size_t(r.y0 - all.y0 + y) * block_row) + std::size_t(r.x0 - all.x0) * 4;
+                std::memcpy(tile.data() + row * y, src, row);
+            }
+            for (std::size_t i = 3; i < tile.size() && empty; i += 4) empty = tile[i] == 0;
+            const std::filesystem::path path = tile_path(folder, id, tx, ty);
+            const auto same_tile = [&](const TileEntry& t) { return t[0] == tx && t[1] == ty; };
+            if (empty) {
+                remove_file(path);
+                std::erase_if(meta.tiles, same_tile);
+            } else {
+                auto png = encode_png(static_cast<uint32_t>(r.width()), static_cast<uint32_t>(r.height()), tile, false);
+                if (!png) return std::unexpected(png.error());
+                if (auto w = write_atomic(path, *png); !w) return std::unexpected(w.error());
+                std::erase_if(meta.tiles, same_tile);
+                meta.tiles.push_back({tx, ty, rev});
+            }
+            layer.dirty_tiles.erase({tx, ty});
+        }
+        std::sort(meta.tiles.begin(), meta.tiles.end());
+    }
+
+    const uint64_t old_rev = d.meta.rev, old_modified = d.meta.modified_ms;
+    d.meta.rev += 1;
+    d.meta.modified_ms = now_ms();
+    const std::string json = doc::write_document_json(d.meta);
+    if (auto w = write_atomic(folder / "document.json",
+                              {reinterpret_cast<const uint8_t*>(json.data()), json.size()});
+        !w) {
+        d.meta.rev = old_rev;
+        d.meta.modified_ms = old_modified;
+        return std::unexpected(w.error());
+    }
+
+    // Only now does no description on disk name the removed layers' tiles.
+    for (uint32_t id : d.removed_layers)
+        if (!d.meta.layer_index(id)) std::filesystem::remove_all(folder / "layers" / std::to_string(id), ec);
+    d.removed_layers.clear();
+
+    // A selection that could not be written keeps the drawing modified, so the next save tries again.
+    bool selection_saved = true;
+    const auto selection = e.selection_to_save();
+    const uint64_t hash = engine::selection_hash(selection);
+    if (hash != d.saved_selection_hash) {
+        bool stored = false;
+        if (!selection) {
+            std::filesystem::remove(folder / "selectie.png", ec);
+            stored = !ec;
+        } else if (selection->size() == std::size_t{d.meta.width} * d.meta.height) {
+            auto png = encode_png_gray(d.meta.width, d.meta.height, *selection);
+            stored = png && write_atomic(folder / "selectie.png", *png).has_value();
+        }
+        if (stored) d.saved_selection_hash = hash;
+        selection_saved = stored;
+    }
+
+    if (thumb) {
+        unpremultiply_rgba(thumb->pixels);
+        if (auto png = encode_png(thumb->width, thumb->height, thumb->pixels, false))
+            (void)write_atomic(folder / "thumb.png", *png);
+    }
+    d.modified = !selection_saved;
+    return {};
+}
+
+std::expected<void, std::string> load_tiles(Engine& e) {
+    if (!e.doc) return std::unexpected("geen document");
+    if (!e.doc->folder) return std::unexpected("geen map");
+    CanvasDoc& d = *e.doc;
+    for (std::size_t n = 0; n < d.layers.size() && n < d.meta.layers.size(); ++n) {
+        const LayerMeta& meta = d.meta.layers[n];
+        for (const TileEntry& t : meta.tiles) {
+            if (t[0] > INT32_MAX || t[1] > INT32_MAX) continue;
+            const auto tx = static_cast<int64_t>(t[0]), ty = static_cast<int64_t>(t[1]);
+            const std::filesystem::path path = tile_path(*d.folder, meta.id, tx, ty);
+            auto bytes = read_file(path, TILE_FILE_LIMIT);
+            if (!bytes) {
+                logger::warn(LOG_TARGET, "tegel ontbreekt " + path.string() + ": " + bytes.error());
+                continue;
+            }
+            auto img = decode_png_rgba(*bytes);
+            if (!img) return std::unexpected(img.error());
+            const int64_t x0 = std::max<int64_t>(0, tx * doc::TILE_SIZE), y0 = std::max<int64_t>(0, ty * doc::TILE_SIZE);
+            const int64_t x1 = std::min<int64_t>(d.meta.width, tx * doc::TILE_SIZE + img->width);
+            const int64_t y1 = std::min<int64_t>(d.meta.height, ty * doc::TILE_SIZE + img->height);
+            // A tile must be exactly its clipped grid cell: anything larger would reach into
+            // the neighbours, anything smaller leaves pixels undefined.
+            const IRect cell = tile_rect(d.meta.width, d.meta.height, tx, ty);
+            if (x1 - x0 != img->width || y1 - y0 != img->height || cell.width() != img->width ||
+                cell.height() != img->height) {
+                logger::warn(LOG_TARGET, "tegel " + path.string() + " past niet");
+                continue;
+            }
+            upload_rect(e.gpu, d.layers[n].texture.texture, cell, img->pixels);
+        }
+    }
+    d.modified = false;
+    return {};
+}
+
+void load_selection(Engine& e) {
+    if (!e.doc || !e.doc->folder) return;
+    CanvasDoc& d = *e.doc;
+    auto bytes = read_file(*d.folder / "selectie.png", SELECTION_FILE_LIMIT);
+    if (!bytes) return;
+    auto img = decode_png_rgba(*bytes);
+    if (!img || img->width != d.meta.width || img->height != d.meta.height) return;
+    std::vector<uint8_t> mask(std::size_t{img->width} * img->height);
+    for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = img->pixels[i * 4];
+    e.upload_selection(std::move(mask));
+    d.saved_selection_hash = engine::selection_hash(d.selection_bytes);
 }
 
 }  // namespace io

@@ -1,14 +1,27 @@
-// The one way between GPU textures and memory.
+// The one way between GPU textures and memory, and the drawing folder on disk: tiles, the
+// description, the selection mask and the thumbnail, with the PNG reader and writer they use.
 #pragma once
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "doc.h"
 #include "geom.h"
 #include "gpu.h"
+
+struct Engine;
+
+// Width, height and width x height x 4 bytes of RGBA, rows top to bottom, no padding.
+struct RgbaImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> pixels;
+};
 
 namespace io {
 
@@ -22,5 +35,57 @@ std::expected<std::vector<uint8_t>, std::string> read_back(const gpu::GpuContext
 // Writes tightly packed texels into the rectangle with one queue write; an empty rectangle
 // writes nothing. `bytes` must hold exactly the rectangle.
 void upload_rect(const gpu::GpuContext& ctx, const gpu::Texture& texture, IRect rect, std::span<const uint8_t> bytes);
+
+// F/"layers"/<id>/<tx>_<ty>.png
+std::filesystem::path tile_path(const std::filesystem::path& folder, uint32_t layer_id, int64_t tx, int64_t ty);
+
+// The clipped canvas rectangle of tile (tx, ty); empty when the tile lies outside the canvas.
+IRect tile_rect(uint32_t width, uint32_t height, int64_t tx, int64_t ty);
+
+// Writes the bytes to the target's name with the extension "tmp" (document.tmp for
+// "document.json"), flushes them to the disk and renames that file onto the target. A failed
+// rename leaves the temporary file. A link in the temporary file's place is replaced, never
+// written through.
+std::expected<void, std::string> write_atomic(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+
+// Reads a whole regular file of at most `limit` bytes; links and other kinds of file are refused.
+std::expected<std::vector<uint8_t>, std::string> read_file(const std::filesystem::path& path, uint64_t limit);
+
+// Any PNG widened to 8-bit RGBA; alpha keeps the meaning the file gave it. Images whose
+// decoded pixels would need more than 64 MiB are refused.
+std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const uint8_t> png);
+
+// 8-bit RGBA, not interlaced; fast compression unless `best`.
+std::expected<std::vector<uint8_t>, std::string> encode_png(uint32_t width, uint32_t height,
+                                                            std::span<const uint8_t> rgba, bool best);
+// 8-bit greyscale, one byte per pixel, fast compression.
+std::expected<std::vector<uint8_t>, std::string> encode_png_gray(uint32_t width, uint32_t height,
+                                                                 std::span<const uint8_t> grey);
+
+// In place, rounding to nearest; alpha is never changed.
+void premultiply_rgba(std::span<uint8_t> rgba);
+void unpremultiply_rgba(std::span<uint8_t> rgba);
+
+// The description a new drawing starts with: one transparent layer "Laag 1" on paper white.
+DocMeta new_doc_meta(std::string name, uint32_t width, uint32_t height, uint64_t now_ms);
+
+// Milliseconds since 1970-01-01 UTC; 0 for a clock before that.
+uint64_t now_ms();
+
+// F/"document.json" read and checked.
+std::expected<DocMeta, std::string> read_document(const std::filesystem::path& folder);
+
+// Writes what changed since the last save into the drawing's folder: the dirty tiles, the
+// description, the selection when it changed and the thumbnail. Whatever fails, nothing
+// that was on disk before is lost: a tile is recorded only once its file is in place, and
+// files of removed layers go only once the description that no longer names them is.
+std::expected<void, std::string> save_drawing(Engine& e);
+
+// Fills the layer textures of the just-installed drawing from its tile files. Missing and
+// misfitting tiles stay transparent (with a warning); a damaged PNG ends the load.
+std::expected<void, std::string> load_tiles(Engine& e);
+
+// Installs F/"selectie.png" as the selection when it is a readable mask of the canvas size.
+void load_selection(Engine& e);
 
 }  // namespace io

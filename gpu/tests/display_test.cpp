@@ -208,10 +208,10 @@ TEST(Display, GuideLinesHandlesAndSelection) {
     EXPECT_NEAR(got[(5 * 40 + 35) * 4], 0.82 * 255, 1);
     const int edge = got[(5 * 40 + 19) * 4];
     EXPECT_TRUE(edge < 60 || edge > 250) << edge;
-    e.selection_transaction.open = true;  // a temporary selection draws no outline or shade
+    e.held_selection.open = true;  // a temporary selection draws no outline or shade
     got = frame(e, 40, 40);
     EXPECT_NEAR(got[(5 * 40 + 35) * 4], 255, 1);
-    e.selection_transaction.open = false;
+    e.held_selection.open = false;
     e.doc->selection_bytes.reset();
 }
 

@@ -91,7 +91,8 @@ void stroke(Engine& e, const BrushParams& b, const Line& l, float size, float op
 
 std::vector<uint8_t> layer_px(Engine& e, size_t i = 0) {
     const auto& t = e.doc->layers[i].texture.texture;
-    return io::read_back(e.gpu, t, {0, 0, static_cast<int32_t>(t.width()), static_cast<int32_t>(t.height())}).value();
+    return io::read_back(e.gpu, t, {0, 0, static_cast<int32_t>(t.width()), static_cast<int32_t>(t.height())})
+        .value();
 }
 
 Px at(const std::vector<uint8_t>& px, uint32_t w, uint32_t x, uint32_t y) {
@@ -102,12 +103,15 @@ Px at(const std::vector<uint8_t>& px, uint32_t w, uint32_t x, uint32_t y) {
 void fill(Engine& e, size_t layer, Px v) {
     const uint32_t w = e.doc->meta.width, h = e.doc->meta.height;
     std::vector<uint8_t> px(size_t{w} * h * 4);
-    for (size_t i = 0; i < px.size(); i += 4) std::copy(v.begin(), v.end(), px.begin() + static_cast<std::ptrdiff_t>(i));
-    io::upload_rect(e.gpu, e.doc->layers[layer].texture.texture, {0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)}, px);
+    for (size_t i = 0; i < px.size(); i += 4)
+        std::copy(v.begin(), v.end(), px.begin() + static_cast<std::ptrdiff_t>(i));
+    io::upload_rect(e.gpu, e.doc->layers[layer].texture.texture,
+                    {0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)}, px);
 }
 
 void near(Px got, Px want) {
-    for (int c = 0; c < 4; ++c) EXPECT_NEAR(got[c], want[c], 1) << "channel " << c;
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(got[c], want[c], 1) << "channel " << c;
 }
 
 const Line ACROSS_AND_BACK{{{10, 32}, {54, 32}, {10, 32.5f}}};
@@ -115,7 +119,7 @@ const Line ACROSS{{{10, 32}, {54, 32}}};
 
 class BothMasks : public testing::TestWithParam<bool> {};
 
-}  // namespace
+} // namespace
 
 TEST_P(BothMasks, HalfOpacityStrokeCrossingItselfAndASecondStrokeOverIt) {
     Engine& e = open(64, 64, 1, GetParam());
@@ -174,13 +178,15 @@ TEST(Stroke, SelectionKeepsOutsidePixelsExactly) {
     fill(e, 0, {20, 40, 60, 200});
     std::vector<uint8_t> mask(48 * 48, 0);
     for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 24; ++x) mask[size_t(y) * 48 + x] = 255;
+        for (int x = 0; x < 24; ++x)
+            mask[size_t(y) * 48 + x] = 255;
     e.doc->selection_bytes = mask;
     io::upload_rect(e.gpu, e.doc->selection.texture, {0, 0, 48, 48}, mask);
     stroke(e, hard(), {{{4, 24}, {44, 24}}}, 12, 1.0f, {1, 1, 1});
     const auto px = layer_px(e);
     near(at(px, 48, 10, 24), {255, 255, 255, 255});
-    for (uint32_t x = 24; x < 48; ++x) ASSERT_EQ(at(px, 48, x, 24), (Px{20, 40, 60, 200})) << x;
+    for (uint32_t x = 24; x < 48; ++x)
+        ASSERT_EQ(at(px, 48, x, 24), (Px{20, 40, 60, 200})) << x;
 }
 
 TEST(Stroke, UndoAndRedoOfAStrokeRoundTripByteForByte) {
@@ -219,7 +225,7 @@ TEST(Stroke, EmptyAbortedAndRefusedStrokes) {
     e.abort_stroke();
     EXPECT_EQ(layer_px(e), std::vector<uint8_t>(32 * 32 * 4, 0));
     EXPECT_TRUE(e.doc->undo.history.empty());
-    stroke(e, hard(), {{{2, 2}, {3, 3}}}, 2, 1.0f, c);  // the mask was cleared by the abort
+    stroke(e, hard(), {{{2, 2}, {3, 3}}}, 2, 1.0f, c); // the mask was cleared by the abort
     EXPECT_EQ(at(layer_px(e), 32, 16, 16)[3], 0);
 
     e.doc->meta.layers[0].locked = true;
@@ -249,7 +255,7 @@ TEST(Stroke, SeedsAndColourMemory) {
     BrushParams smudgy = hard();
     smudgy.smudge = 1.0f;
     smudgy.jitter_hue = 1.0f;
-    stroke(e, smudgy, {}, 4, 1, w, true);  // erasing: no jitter, no colour memory, seed stepped twice
+    stroke(e, smudgy, {}, 4, 1, w, true); // erasing: no jitter, no colour memory, seed stepped twice
     EXPECT_EQ(w, (Rgb{1, 1, 1}));
     EXPECT_EQ(e.last_stroke_color, b);
     EXPECT_EQ(e.stroke_seed, (seed * 1664525u + 1013904223u) * 747796405u + 2891336453u);
@@ -290,7 +296,7 @@ TEST(Stroke, RulerPullsSamplesOnlyWhenStartedNearIt) {
     e.doc->meta.guide = g;
     Rgb c{0, 0, 0};
     e.begin_stroke(hard(), 4, 1, c, false, 0, 1, true);
-    e.stroke_points(samples({{{10, 40}, {50, 20}}}));  // 8 px from the line: pulled
+    e.stroke_points(samples({{{10, 40}, {50, 20}}})); // 8 px from the line: pulled
     EXPECT_EQ(e.stroke->ruler_snap, 1);
     e.end_stroke();
     auto px = layer_px(e);
@@ -316,7 +322,7 @@ TEST(Dabs, TinyDabsAndBufferGrowth) {
     EXPECT_EQ(e.dab_buffer.size(), 1048576u);
     e.gpu.queue.submit(enc.finish());
     e.abort_stroke();
-    stroke(e, hard(), {{{8.5f, 8.5f}}}, 0.2f, 1, c);  // radius 0.1 is drawn as 0.35
+    stroke(e, hard(), {{{8.5f, 8.5f}}}, 0.2f, 1, c); // radius 0.1 is drawn as 0.35
     const auto px = layer_px(e);
     EXPECT_GT(at(px, 16, 8, 8)[3], 0);
     EXPECT_EQ(at(px, 16, 10, 8)[3], 0);
@@ -328,10 +334,137 @@ TEST(Dabs, WetEdgeDarkensTheRim) {
     b.wet_edge = 1.0f;
     stroke(e, b, {{{32, 32}, {32.01f, 32}}}, 40, 1.0f, {0, 0, 0});
     const auto px = layer_px(e);
-    near(at(px, 64, 32, 32), {0, 0, 0, 128});  // inside: half
-    EXPECT_GT(at(px, 64, 32, 13)[3], 140);      // rim: darker
+    near(at(px, 64, 32, 32), {0, 0, 0, 128}); // inside: half
+    EXPECT_GT(at(px, 64, 32, 13)[3], 140);    // rim: darker
     BrushParams dry = hard();
     Engine& f = open(64, 64);
     stroke(f, dry, {{{32, 32}, {32.01f, 32}}}, 40, 1.0f, {0, 0, 0});
     near(at(layer_px(f), 64, 32, 32), {0, 0, 0, 255});
+}
+
+TEST(Stroke, SymmetryGuideMirrorsTheDabsInOneStep) {
+    Engine& e = open(64, 48);
+    Guide g;
+    g.kind = GuideKind::Vertical;
+    g.center = {32, 24};
+    e.doc->meta.guide = g;
+    stroke(e, hard(), {{{6, 24}, {16, 24}}}, 6, 1.0f, {0, 0, 0});
+    const auto px = layer_px(e);
+    EXPECT_EQ(at(px, 64, 10, 24)[3], 255);
+    EXPECT_EQ(at(px, 64, 53, 24)[3], 255);
+    EXPECT_EQ(at(px, 64, 32, 24)[3], 0);
+    ASSERT_EQ(e.doc->undo.history.size(), 1u);
+    const auto& r = std::get<UndoEntry::PixelRect>(e.doc->undo.history.back().kind).rect;
+    EXPECT_LE(r.x0, 3);
+    EXPECT_GE(r.x1, 61);
+    ASSERT_TRUE(e.undo());
+    EXPECT_EQ(layer_px(e), std::vector<uint8_t>(64 * 48 * 4, 0));
+}
+
+TEST(Stroke, PerDabColourIsCommittedFromTheColourTexture) {
+    Engine& e = open(64, 32);
+    e.last_stroke_color_valid = false;
+    e.previous_stroke_color = {0, 0, 1};
+    BrushParams b = hard();
+    b.stamp_secondary = 1.0f; // each dab somewhere between red and the secondary blue
+    stroke(e, b, {{{6, 16}, {58, 16}}}, 8, 1.0f, {1, 0, 0});
+    ASSERT_TRUE(e.stroke_color_texture.has_value());
+    const auto px = layer_px(e);
+    int blueish = 0;
+    for (uint32_t x = 8; x < 56; ++x) {
+        const Px p = at(px, 64, x, 16);
+        EXPECT_EQ(p[3], 255);
+        EXPECT_NEAR(p[0] + p[2], 255, 2);
+        EXPECT_EQ(p[1], 0);
+        blueish += p[2] > 40;
+    }
+    EXPECT_GT(blueish, 5);
+}
+
+TEST(Dabs, SecondTipCutsTheCoverageAndItsMissingMaskIsNoFailure) {
+    for (auto [mode, want] : {std::pair{0u, 255}, {1u, 255}, {2u, 0}}) {
+        Engine& e = open(64, 32);
+        BrushParams b = hard();
+        b.dual = DualBrush{};
+        b.dual->mode = mode; // multiply, minimum, subtract; the second tip covers the middle fully
+        b.dual->hardness = 1.0f;
+        b.dual->spacing = 0.1f;
+        stroke(e, b, {{{6, 16}, {58, 16}}}, 8, 1.0f, {0, 0, 0});
+        EXPECT_NEAR(at(layer_px(e), 64, 32, 16)[3], want, 2) << mode;
+    }
+
+    Engine& f = open(64, 32);
+    f.stroke_second_texture.reset();
+    Rgb c{0, 0, 0};
+    f.begin_stroke(hard(), 8, 1, c, false, 0, 1, true);
+    f.stroke->params.dual = DualBrush{};
+    f.stroke_second_texture.reset();
+    f.stroke_points(samples({{{6, 16}, {58, 16}}}));
+    f.end_stroke();
+    EXPECT_EQ(at(layer_px(f), 64, 32, 16)[3], 255);
+}
+
+TEST_P(BothMasks, LiveViewEqualsTheCommittedLayerWithWetEdgeAndSelection) {
+    for (bool wet : {false, true}) {
+        SCOPED_TRACE(wet ? "wet edge" : "dry");
+        Engine& e = open(48, 32, 1, GetParam());
+        e.doc->meta.background = {1, 1, 1};
+        e.set_viewport(48, 32);
+        fill(e, 0, {0, 60, 0, 120});
+        std::vector<uint8_t> mask(48 * 32, 255);
+        for (size_t i = 0; i < 48 * 8; ++i)
+            mask[i] = 90;
+        e.doc->selection_bytes = mask;
+        io::upload_rect(e.gpu, e.doc->selection.texture, {0, 0, 48, 32}, mask);
+        BrushParams b = hard();
+        b.hardness = 0.5f;
+        b.wet_edge = wet ? 1.0f : 0.0f;
+        Rgb c{0.9f, 0.2f, 0.4f};
+        e.begin_stroke(b, 14, 0.8f, c, false, 0, 1, true);
+        e.stroke_points(samples({{{6, 6}, {40, 26}, {40, 8}}}));
+        const gpu::TextureRecord target = gpu::render_texture(
+            e.gpu.device, "ziel", 48, 32, gpu::TextureFormat::Rgba8Unorm, gpu::TextureUsage::COPY_SRC);
+        e.render(target.view, gpu::TextureFormat::Rgba8Unorm, 48, 32);
+        const auto live = io::read_back(e.gpu, e.doc->flat.texture, {0, 0, 48, 32}).value();
+        e.end_stroke();
+        e.ensure_composite();
+        const auto committed = io::read_back(e.gpu, e.doc->flat.texture, {0, 0, 48, 32}).value();
+        ASSERT_NE(live, layer_px(e));
+        int worst = 0;
+        for (size_t i = 0; i < live.size(); ++i)
+            worst = std::max(worst, std::abs(int(live[i]) - int(committed[i])));
+        EXPECT_LE(worst, 1);
+    }
+}
+
+TEST(Stroke, LayerGoneUnderTheStrokeCommitsNothingAndLeavesAClearMask) {
+    Engine& e = open(32, 32, 2);
+    Rgb c{0, 0, 0};
+    e.begin_stroke(hard(), 8, 1, c, false, 0, 1, true);
+    e.stroke_points(samples({{{4, 16}, {28, 16}}}));
+    gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
+    e.render_stroke_masks(enc); // a frame draws the dabs into the mask
+    e.gpu.queue.submit(enc.finish());
+    e.stroke->layer_id = 99;
+    e.end_stroke();
+    EXPECT_TRUE(e.doc->undo.history.empty());
+    EXPECT_EQ(e.doc->meta.strokes, 1u);
+    stroke(e, hard(), {{{2, 2}, {30, 2}, {30, 30}}}, 2, 1, c); // its bounds hold the old dabs' place
+    EXPECT_EQ(at(layer_px(e), 32, 16, 16)[3], 0);
+}
+
+TEST(Stroke, GridGuidePullsOntoTheChosenDirectionOnlyWithAssist) {
+    for (bool assist : {true, false}) {
+        SCOPED_TRACE(assist ? "assist" : "no assist");
+        Engine& e = open(64, 40);
+        Guide g;
+        g.kind = GuideKind::Grid;
+        g.spacing = 16;
+        g.assist = assist;
+        e.doc->meta.guide = g;
+        stroke(e, hard(), {{{6, 10}, {20, 11}, {40, 12}, {58, 18}}}, 4, 1.0f, {0, 0, 0});
+        const auto px = layer_px(e);
+        EXPECT_EQ(at(px, 64, 56, 10)[3] > 200, assist);
+        EXPECT_EQ(at(px, 64, 56, 17)[3] > 200, !assist);
+    }
 }

@@ -34,17 +34,22 @@ Engine& open(uint32_t w, uint32_t h, size_t layers) {
     return e;
 }
 
-UndoEntry active(uint32_t from, uint32_t to) { return UndoEntry{UndoEntry::ActiveLayerChange{from, to}}; }
+UndoEntry active(uint32_t from, uint32_t to) {
+    return UndoEntry{UndoEntry::ActiveLayerChange{from, to}};
+}
 
 UndoEntry selection_of(size_t bytes) {
     return UndoEntry{UndoEntry::SelectionChange{std::vector<uint8_t>(bytes, 1), std::nullopt}};
 }
 
-uint32_t from_of(const UndoEntry& e) { return std::get<UndoEntry::ActiveLayerChange>(e.kind).from; }
+uint32_t from_of(const UndoEntry& e) {
+    return std::get<UndoEntry::ActiveLayerChange>(e.kind).from;
+}
 
 std::vector<uint8_t> layer_px(Engine& e, size_t i) {
     const auto& t = e.doc->layers[i].texture.texture;
-    return io::read_back(e.gpu, t, {0, 0, static_cast<int32_t>(t.width()), static_cast<int32_t>(t.height())}).value();
+    return io::read_back(e.gpu, t, {0, 0, static_cast<int32_t>(t.width()), static_cast<int32_t>(t.height())})
+        .value();
 }
 
 // A pixel change of the whole layer, pushed the way strokes push theirs.
@@ -53,20 +58,23 @@ void paint_rect(Engine& e, size_t i, IRect r, uint8_t v, bool keep_after = true)
     gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
     gpu::TextureRecord before = e.snapshot_region(enc, layer, r);
     e.gpu.queue.submit(enc.finish());
-    io::upload_rect(e.gpu, layer, r, std::vector<uint8_t>(static_cast<size_t>(r.width() * r.height() * 4), v));
+    io::upload_rect(e.gpu, layer, r,
+                    std::vector<uint8_t>(static_cast<size_t>(r.width() * r.height() * 4), v));
     gpu::CommandEncoder enc2 = e.gpu.device.create_command_encoder();
     std::optional<gpu::TextureRecord> after;
     if (keep_after) after = e.snapshot_region(enc2, layer, r);
     e.gpu.queue.submit(enc2.finish());
-    e.push_undo(UndoEntry{UndoEntry::PixelRect{e.doc->meta.layers[i].id, r, std::move(after), std::move(before)}});
+    e.push_undo(
+        UndoEntry{UndoEntry::PixelRect{e.doc->meta.layers[i].id, r, std::move(after), std::move(before)}});
 }
 
-}  // namespace
+} // namespace
 
 TEST(UndoStack, CountTrimKeepsTheNewest250) {
     UndoStack s;
     s.budget_bytes = 1 << 30;
-    for (uint32_t i = 0; i < 251; ++i) s.push(active(i, 0));
+    for (uint32_t i = 0; i < 251; ++i)
+        s.push(active(i, 0));
     ASSERT_EQ(s.history.size(), 250u);
     EXPECT_EQ(from_of(s.history.front()), 1u);
     EXPECT_EQ(from_of(s.history.back()), 250u);
@@ -75,13 +83,13 @@ TEST(UndoStack, CountTrimKeepsTheNewest250) {
 TEST(UndoStack, BudgetCountsRedoAndNeverDropsTheLastEntry) {
     UndoStack s;
     s.budget_bytes = 1000;
-    s.push(selection_of(400));  // 464 bytes
+    s.push(selection_of(400)); // 464 bytes
     s.push(selection_of(400));
     EXPECT_EQ(s.history.size(), 2u);
-    s.redo.push_back(selection_of(100));  // 164: together 1092 > 1000
+    s.redo.push_back(selection_of(100)); // 164: together 1092 > 1000
     s.trim();
     EXPECT_EQ(s.history.size(), 1u);
-    s.push(selection_of(5000));  // larger than the budget: stays alone, redo dropped
+    s.push(selection_of(5000)); // larger than the budget: stays alone, redo dropped
     EXPECT_EQ(s.history.size(), 1u);
     EXPECT_TRUE(s.redo.empty());
     EXPECT_EQ(s.history.back().byte_size(), 5064u);
@@ -111,7 +119,7 @@ TEST(UndoStack, SizesAndGroups) {
     s.group.emplace();
     s.push(active(1, 0));
     s.push(selection_of(10));
-    EXPECT_EQ(s.redo.size(), 1u);  // collecting does not touch redo
+    EXPECT_EQ(s.redo.size(), 1u); // collecting does not touch redo
     EXPECT_EQ(s.end_group(), 2u);
     EXPECT_TRUE(s.redo.empty());
     ASSERT_EQ(s.history.back().tag(), 9u);
@@ -123,7 +131,7 @@ TEST(Undo, PixelRectRoundTripsByteForByte) {
     const auto start = layer_px(e, 1);
     paint_rect(e, 1, {5, 6, 30, 20}, 200);
     const auto painted = layer_px(e, 1);
-    paint_rect(e, 1, {0, 0, 64, 48}, 0, false);  // a clear: no after image
+    paint_rect(e, 1, {0, 0, 64, 48}, 0, false); // a clear: no after image
     e.doc->layers[1].dirty_tiles.clear();
     const uint64_t rev = e.doc->meta.layers[1].rev;
 
@@ -156,7 +164,7 @@ TEST(Undo, ChangeOfARemovedLayerIsANoOpBothWays) {
     e.doc->layers.erase(e.doc->layers.begin() + 1);
     e.doc->meta.layers.erase(e.doc->meta.layers.begin() + 1);
     const auto bottom = layer_px(e, 0);
-    ASSERT_TRUE(e.undo());  // the pixel entry of layer 2
+    ASSERT_TRUE(e.undo()); // the pixel entry of layer 2
     EXPECT_EQ(layer_px(e, 0), bottom);
     ASSERT_EQ(e.doc->undo.redo.size(), 1u);
     ASSERT_TRUE(e.redo());
@@ -193,7 +201,7 @@ TEST(Undo, UndoingARemovalKeepsTheLayersTilesAtTheNextSave) {
     const auto& removed = std::get<UndoEntry::EntryGroup>(e.doc->undo.redo.back().kind).entries[1];
     EXPECT_FALSE(std::get<UndoEntry::LayerRemoved>(removed.kind).held.has_value());
 
-    ASSERT_TRUE(e.redo());  // out again, active as after the deletion
+    ASSERT_TRUE(e.redo()); // out again, active as after the deletion
     ASSERT_EQ(e.doc->meta.layers.size(), 2u);
     EXPECT_EQ(e.doc->meta.active_layer, 3u);
     EXPECT_TRUE(e.doc->removed_layers.contains(2));
@@ -205,7 +213,7 @@ TEST(Undo, UndoingARemovalKeepsTheLayersTilesAtTheNextSave) {
 TEST(Undo, GroupsUndoInReverseAndRedoInOrder) {
     Engine& e = open(16, 16, 3);
     e.begin_undo_group();
-    e.begin_undo_group();  // groups do not nest
+    e.begin_undo_group(); // groups do not nest
     e.push_undo(UndoEntry{UndoEntry::LayerOrder{1, 0, 2}});
     e.push_undo(active(1, 3));
     e.push_undo(UndoEntry{UndoEntry::LayerProps{3, e.doc->meta.layers[2], [&] {
@@ -219,7 +227,7 @@ TEST(Undo, GroupsUndoInReverseAndRedoInOrder) {
     std::rotate(e.doc->layers.begin(), e.doc->layers.begin() + 1, e.doc->layers.end());
     e.doc->meta.active_layer = 3;
     e.doc->meta.layers[1].opacity = 0.25f;
-    ASSERT_TRUE(e.undo());  // closes the group first, then takes it back whole
+    ASSERT_TRUE(e.undo()); // closes the group first, then takes it back whole
     EXPECT_EQ(e.doc->meta.layers[0].id, 1u);
     EXPECT_EQ(e.doc->meta.layers[2].opacity, 1.0f);
     EXPECT_EQ(e.doc->meta.active_layer, 1u);
@@ -227,7 +235,7 @@ TEST(Undo, GroupsUndoInReverseAndRedoInOrder) {
     ASSERT_TRUE(e.redo());
     EXPECT_EQ(e.doc->meta.layers[2].id, 1u);
     EXPECT_EQ(e.doc->meta.layers[1].opacity, 0.25f);
-    EXPECT_EQ(e.doc->meta.layers[1].rev, 0u);  // rev is not a property
+    EXPECT_EQ(e.doc->meta.layers[1].rev, 0u); // rev is not a property
     EXPECT_EQ(e.doc->meta.active_layer, 3u);
     EXPECT_EQ(e.end_undo_group(), 0u);
 }
@@ -237,9 +245,11 @@ TEST(Undo, SelectionAndDocumentEntries) {
     std::vector<uint8_t> mask(32, 0);
     mask[9] = 255;
     e.push_undo(UndoEntry{UndoEntry::SelectionChange{std::nullopt, select_::rle_encode(mask)}});
-    e.push_undo(UndoEntry{UndoEntry::SelectionChange{select_::rle_encode(mask), std::vector<uint8_t>{1, 2, 3}}});
+    e.push_undo(
+        UndoEntry{UndoEntry::SelectionChange{select_::rle_encode(mask), std::vector<uint8_t>{1, 2, 3}}});
     e.push_undo(UndoEntry{UndoEntry::BackgroundChange{{1, 1, 1}, true, {0, 0, 1}, false}});
-    e.push_undo(UndoEntry{UndoEntry::PaperChange{PaperKind::Glad, {1, 1, 1}, PaperKind::Kraft, {0.5f, 0.4f, 0.3f}}});
+    e.push_undo(
+        UndoEntry{UndoEntry::PaperChange{PaperKind::Glad, {1, 1, 1}, PaperKind::Kraft, {0.5f, 0.4f, 0.3f}}});
     ASSERT_TRUE(e.redo() == false);
     ASSERT_TRUE(e.undo());
     EXPECT_EQ(e.doc->meta.paper, PaperKind::Glad);
@@ -250,14 +260,15 @@ TEST(Undo, SelectionAndDocumentEntries) {
     EXPECT_EQ(e.doc->meta.paper, PaperKind::Kraft);
     EXPECT_EQ(e.doc->meta.background, (std::array<float, 3>{0.5f, 0.4f, 0.3f}));
     EXPECT_FALSE(e.doc->meta.background_visible);
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(e.undo());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(e.undo());
     EXPECT_EQ(e.doc->selection_bytes, mask);
     ASSERT_TRUE(e.undo());
     EXPECT_FALSE(e.doc->selection_bytes.has_value());
     ASSERT_TRUE(e.redo());
     EXPECT_EQ(e.doc->selection_bytes, mask);
     EXPECT_EQ(e.doc->selection_bounds, (IRect{1, 1, 2, 2}));
-    ASSERT_TRUE(e.redo());  // a mask that does not fit the canvas: nothing selected
+    ASSERT_TRUE(e.redo()); // a mask that does not fit the canvas: nothing selected
     EXPECT_FALSE(e.doc->selection_bytes.has_value());
     EXPECT_TRUE(e.doc->selection_bounds.is_empty());
 }

@@ -1,0 +1,130 @@
+// The drawing folder at 4096 x 4096 with 10 layers: the automatic save after one stroke (a
+// few dirty tiles; this runs on the event-loop thread, so it is what the user waits for), a
+// full save of every tile, and opening the folder again. Bytes are the raw layer bytes of the
+// tiles handled, so MB/s compare with the read-back and copy yardsticks of gpu_bench.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "engine.h"
+#include "io.h"
+
+namespace {
+
+constexpr uint32_t SIDE = 4096;
+constexpr size_t LAYERS = 10;
+
+Engine& shared_engine() {
+    static Engine e = [] {
+        auto c = gpu::GpuContext::new_(gpu::create_instance());
+        if (!c) std::abort();
+        return Engine::new_(std::move(*c));
+    }();
+    return e;
+}
+
+std::filesystem::path bench_folder() {
+    static std::filesystem::path p = [] {
+        char t[] = "/tmp/brimlet-save-bench-XXXXXX";
+        return std::filesystem::path(mkdtemp(t)) / "tekening.dabo";
+    }();
+    return p;
+}
+
+// Soft gradients with a little grain: compresses like painted paper, not like noise or nothing.
+std::vector<uint8_t> painting(uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> px(size_t{SIDE} * SIDE * 4);
+    for (uint32_t y = 0; y < SIDE; ++y)
+        for (uint32_t x = 0; x < SIDE; ++x) {
+            uint8_t* p = px.data() + (size_t{y} * SIDE + x) * 4;
+            const auto a = static_cast<uint8_t>(((x + seed * 131) ^ y) >> 4);
+            const uint8_t grain = static_cast<uint8_t>(rng() & 7);
+            p[3] = a;
+            p[0] = static_cast<uint8_t>(std::min<uint32_t>(a, (x >> 4) + grain));
+            p[1] = static_cast<uint8_t>(std::min<uint32_t>(a, (y >> 4) + grain));
+            p[2] = static_cast<uint8_t>(std::min<uint32_t>(a, grain * 16));
+        }
+    return px;
+}
+
+size_t tile_count(const Engine& e) {
+    size_t n = 0;
+    for (const auto& l : e.doc->meta.layers) n += l.tiles.size();
+    return n;
+}
+
+// A saved drawing whose every layer is painted over the whole canvas.
+void full_drawing(Engine& e) {
+    if (!e.new_document("Bank", SIDE, SIDE, bench_folder())) std::abort();
+    for (size_t i = 1; i < LAYERS; ++i) {
+        LayerMeta m;
+        m.id = e.doc->meta.next_layer_id++;
+        m.name = "Laag " + std::to_string(m.id);
+        e.doc->meta.layers.push_back(m);
+        e.doc->layers.push_back(GpuLayer::new_(e.gpu, SIDE, SIDE));
+    }
+    const IRect all{0, 0, SIDE, SIDE};
+    for (size_t i = 0; i < LAYERS; ++i) {
+        io::upload_rect(e.gpu, e.doc->layers[i].texture.texture, all, painting(static_cast<uint32_t>(i)));
+        e.mark_tiles_dirty(i, all);
+    }
+}
+
+void BM_SaveAfterOneStroke(benchmark::State& state) {
+    Engine& e = shared_engine();
+    full_drawing(e);
+    if (!e.save()) std::abort();
+    std::vector<uint8_t> dab(size_t{120} * 120 * 4, 180);
+    size_t tiles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // One stroke across a tile corner of the fifth layer: four dirty tiles.
+        const IRect r{1000, 1000, 1120, 1120};
+        io::upload_rect(e.gpu, e.doc->layers[4].texture.texture, r, dab);
+        e.mark_tiles_dirty(4, r);
+        tiles += e.doc->layers[4].dirty_tiles.size();
+        state.ResumeTiming();
+        if (!e.save()) std::abort();
+    }
+    state.counters["tiles/s"] = benchmark::Counter(static_cast<double>(tiles), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(static_cast<int64_t>(tiles) * 256 * 256 * 4);
+}
+BENCHMARK(BM_SaveAfterOneStroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FullSave(benchmark::State& state) {
+    Engine& e = shared_engine();
+    size_t tiles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        full_drawing(e);
+        std::filesystem::remove_all(bench_folder());
+        state.ResumeTiming();
+        if (!e.save()) std::abort();
+        tiles += tile_count(e);
+    }
+    state.counters["tiles/s"] = benchmark::Counter(static_cast<double>(tiles), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(static_cast<int64_t>(tiles) * 256 * 256 * 4);
+}
+BENCHMARK(BM_FullSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_Open(benchmark::State& state) {
+    Engine& e = shared_engine();
+    full_drawing(e);
+    if (!e.save()) std::abort();
+    size_t tiles = 0;
+    for (auto _ : state) {
+        if (!e.open_document(bench_folder())) std::abort();
+        e.gpu.device.poll_wait();
+        tiles += tile_count(e);
+    }
+    state.counters["tiles/s"] = benchmark::Counter(static_cast<double>(tiles), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(static_cast<int64_t>(tiles) * 256 * 256 * 4);
+    std::filesystem::remove_all(bench_folder().parent_path());
+}
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace

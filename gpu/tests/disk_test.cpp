@@ -1,0 +1,528 @@
+// The drawing folder: tiles, description, selection and thumbnail on disk, save and open,
+// and the damaged folders that sync and copies can bring.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "engine.h"
+#include "io.h"
+#include "logger.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+gpu::GpuContext& ctx() {
+    static gpu::GpuContext c = [] {
+        auto r = gpu::GpuContext::new_(gpu::create_instance());
+        if (!r) std::abort();
+        return *r;
+    }();
+    return c;
+}
+
+Engine& shared_engine() {
+    static Engine e = Engine::new_(ctx());
+    return e;
+}
+
+fs::path log_dir() {
+    static fs::path p = [] {
+        char t[] = "/tmp/brimlet-disk-log-XXXXXX";
+        fs::path d = mkdtemp(t);
+        logger::init(d);
+        return d;
+    }();
+    return p;
+}
+
+std::string log_text() {
+    std::ifstream f(log_dir() / "dabo-log.txt");
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+class Folder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log_dir();
+        char t[] = "/tmp/brimlet-disk-XXXXXX";
+        dir = fs::path(mkdtemp(t)) / "tekening.dabo";
+    }
+    void TearDown() override {
+        shared_engine().close_document();
+        fs::remove_all(dir.parent_path());
+    }
+    fs::path dir;
+};
+
+std::vector<uint8_t> file_bytes(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void write_bytes(const fs::path& p, std::span<const uint8_t> b) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+IRect canvas(const Engine& e) {
+    return {0, 0, static_cast<int32_t>(e.doc->meta.width), static_cast<int32_t>(e.doc->meta.height)};
+}
+
+// Premultiplied noise: every colour channel at most its alpha, alpha 0 included.
+std::vector<uint8_t> noise(uint32_t w, uint32_t h, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> px(size_t{w} * h * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        const uint8_t a = static_cast<uint8_t>(rng() % 4 == 0 ? 0 : rng());
+        for (int c = 0; c < 3; ++c) px[i + c] = a ? static_cast<uint8_t>(rng() % (a + 1u)) : 0;
+        px[i + 3] = a;
+    }
+    return px;
+}
+
+// Paints the rectangle of layer n and marks its tiles, as every pixel change does.
+void paint(Engine& e, size_t n, IRect r, std::span<const uint8_t> px) {
+    io::upload_rect(e.gpu, e.doc->layers[n].texture.texture, r, px);
+    e.mark_tiles_dirty(n, r);
+}
+
+void paint_pixel(Engine& e, size_t n, int32_t x, int32_t y, std::array<uint8_t, 4> px) {
+    paint(e, n, {x, y, x + 1, y + 1}, px);
+}
+
+std::vector<uint8_t> layer_pixels(Engine& e, size_t n) {
+    return io::read_back(e.gpu, e.doc->layers[n].texture.texture, canvas(e)).value();
+}
+
+int run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
+
+std::vector<fs::path> pngs_in(const fs::path& dir) {
+    std::vector<fs::path> out;
+    for (auto& f : fs::recursive_directory_iterator(dir))
+        if (f.path().extension() == ".png") out.push_back(f.path());
+    return out;
+}
+
+// Adds a layer to the open drawing by hand, as the layer operations do.
+uint32_t add_layer(Engine& e) {
+    const uint32_t id = e.doc->meta.next_layer_id++;
+    LayerMeta m;
+    m.id = id;
+    m.name = "Laag " + std::to_string(id);
+    m.rev = 1;
+    e.doc->meta.layers.push_back(m);
+    e.doc->layers.push_back(GpuLayer::new_(e.gpu, e.doc->meta.width, e.doc->meta.height));
+    e.doc->modified = true;
+    return id;
+}
+
+}  // namespace
+
+TEST(Alpha, PremultiplyAndBackRoundToNearest) {
+    struct Case {
+        std::array<uint8_t, 4> in, un, pre;
+    };
+    const Case cases[] = {
+        {{128, 64, 0, 128}, {255, 128, 0, 128}, {64, 32, 0, 128}},
+        {{200, 10, 10, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {{1, 2, 3, 255}, {1, 2, 3, 255}, {1, 2, 3, 255}},
+        {{200, 100, 50, 1}, {255, 255, 255, 1}, {1, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        auto u = c.in;
+        io::unpremultiply_rgba(u);
+        EXPECT_EQ(u, c.un);
+        auto p = c.in;
+        io::premultiply_rgba(p);
+        EXPECT_EQ(p, c.pre);
+    }
+    std::array<uint8_t, 4> straight{255, 128, 0, 128};
+    io::premultiply_rgba(straight);
+    EXPECT_EQ(straight, (std::array<uint8_t, 4>{128, 64, 0, 128}));
+}
+
+TEST(Png, RoundTripsRgbaAndGreyAndRefusesDamage) {
+    const auto px = noise(37, 11, 1);
+    for (bool best : {false, true}) {
+        auto png = io::encode_png(37, 11, px, best).value();
+        auto img = io::decode_png_rgba(png).value();
+        EXPECT_EQ(img.width, 37u);
+        EXPECT_EQ(img.height, 11u);
+        EXPECT_EQ(img.pixels, px);
+    }
+    const std::vector<uint8_t> grey = {0, 7, 255, 128, 9, 1};
+    auto img = io::decode_png_rgba(io::encode_png_gray(3, 2, grey).value()).value();
+    ASSERT_EQ(img.pixels.size(), 24u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ((std::vector<uint8_t>(img.pixels.begin() + i * 4, img.pixels.begin() + i * 4 + 4)),
+                  (std::vector<uint8_t>{grey[i], grey[i], grey[i], 255}));
+
+    EXPECT_FALSE(io::encode_png(3, 3, px, false).has_value());  // wrong byte count
+    auto png = io::encode_png(37, 11, px, false).value();
+    EXPECT_FALSE(io::decode_png_rgba(std::span(png).first(png.size() / 2)).has_value());
+    EXPECT_FALSE(io::decode_png_rgba(std::vector<uint8_t>(100, 7)).has_value());
+    // A header that claims 60000 x 60000 pixels must fail before anything that size exists.
+    auto huge = io::encode_png(1, 1, std::vector<uint8_t>{1, 2, 3, 4}, false).value();
+    const uint8_t dims[8] = {0, 0, 0xea, 0x60, 0, 0, 0xea, 0x60};
+    std::copy(dims, dims + 8, huge.begin() + 16);
+    EXPECT_FALSE(io::decode_png_rgba(huge).has_value());
+}
+
+TEST_F(Folder, WritesGoThroughATemporaryFileNamedAfterTheTarget) {
+    fs::create_directories(dir);
+    const std::vector<uint8_t> b = {1, 2, 3};
+    ASSERT_TRUE(io::write_atomic(dir / "document.json", b).has_value());
+    EXPECT_EQ(file_bytes(dir / "document.json"), b);
+    EXPECT_FALSE(fs::exists(dir / "document.tmp"));
+
+    // A link in the temporary file's place is replaced, not written through.
+    write_bytes(dir.parent_path() / "elders", b);
+    fs::create_symlink(dir.parent_path() / "elders", dir / "thumb.tmp");
+    ASSERT_TRUE(io::write_atomic(dir / "thumb.png", std::vector<uint8_t>{9}).has_value());
+    EXPECT_EQ(file_bytes(dir.parent_path() / "elders"), b);
+
+    // A target that cannot be replaced keeps the temporary file.
+    fs::create_directories(dir / "vast.png" / "binnen");
+    auto r = io::write_atomic(dir / "vast.png", b);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with("hernoemen mislukt: ")) << r.error();
+    EXPECT_TRUE(fs::exists(dir / "vast.tmp"));
+    EXPECT_EQ(io::tile_path(dir, 12, 3, 4), dir / "layers" / "12" / "3_4.png");
+}
+
+TEST_F(Folder, SaveAndOpenRoundTripEveryPixelWithEdgeTiles) {
+    Engine& e = shared_engine();
+    ASSERT_TRUE(e.new_document("Proef", 1000, 700, dir).has_value());
+    const uint32_t second = add_layer(e);
+    const auto a = noise(1000, 700, 2), b = noise(1000, 700, 3);
+    paint(e, 0, canvas(e), a);
+    paint(e, 1, {600, 300, 1000, 700}, std::span(b).first(400 * 400 * 4));
+    const uint64_t created = e.doc->meta.created_ms;
+    ASSERT_TRUE(e.save().has_value());
+
+    // Tiles hold the premultiplied bytes as they are, clipped at the canvas edge.
+    const auto corner = io::decode_png_rgba(file_bytes(io::tile_path(dir, 1, 3, 2))).value();
+    EXPECT_EQ(corner.width, 232u);
+    EXPECT_EQ(corner.height, 188u);
+    for (uint32_t y = 0; y < 188; ++y)
+        ASSERT_TRUE(std::equal(corner.pixels.begin() + y * 232 * 4, corner.pixels.begin() + (y + 1) * 232 * 4,
+                               a.begin() + ((512 + y) * 1000 + 768) * 4));
+    for (const fs::path& p : pngs_in(dir)) EXPECT_EQ(run("pngcheck -q " + p.string()), 0) << p;
+    EXPECT_EQ(run(std::string(BRIMLET_PYTHON) + " -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+                  "assert d[\"rev\"] == 1' " + (dir / "document.json").string()),
+              0);
+    EXPECT_TRUE(fs::exists(dir / "thumb.png"));
+    EXPECT_FALSE(fs::exists(dir / "selectie.png"));
+
+    const auto& t0 = e.doc->meta.layers[0].tiles;
+    EXPECT_EQ(t0.size(), 12u);
+    EXPECT_TRUE(std::is_sorted(t0.begin(), t0.end()));
+    EXPECT_EQ(e.doc->meta.layers[1].tiles.size(), 4u);  // columns 2..3, rows 1..2
+    EXPECT_FALSE(e.doc->modified);
+
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_EQ(e.doc->meta.created_ms, created);
+    EXPECT_EQ(e.doc->meta.layers[1].id, second);
+    EXPECT_FALSE(e.doc->modified);
+    EXPECT_EQ(layer_pixels(e, 0), a);
+    const auto got = layer_pixels(e, 1);
+    for (int32_t y = 0; y < 700; ++y)
+        for (int32_t x = 0; x < 1000; x += 37) {
+            const size_t i = (size_t(y) * 1000 + x) * 4;
+            const bool in = x >= 600 && y >= 300;
+            const uint8_t want = in ? b[(size_t(y - 300) * 400 + (x - 600)) * 4 + 3] : 0;
+            ASSERT_EQ(got[i + 3], want) << x << "," << y;
+        }
+}
+
+TEST_F(Folder, OnlyChangedTilesAreWrittenAndEmptyOnesRemoved) {
+    Engine& e = shared_engine();
+    ASSERT_TRUE(e.new_document("Proef", 600, 300, dir).has_value());
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_EQ(pngs_in(dir).size(), 1u);  // the thumbnail only
+    EXPECT_TRUE(fs::exists(dir / "layers"));
+
+    paint_pixel(e, 0, 10, 10, {0, 0, 0, 1});
+    e.doc->meta.layers[0].rev = 4;
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_TRUE(fs::exists(io::tile_path(dir, 1, 0, 0)));
+    EXPECT_EQ(e.doc->meta.layers[0].tiles, (std::vector<TileEntry>{{0, 0, 4}}));
+    EXPECT_EQ(e.doc->meta.rev, 2u);
+
+    // Unchanged: not a byte written, not even the thumbnail.
+    const auto stamp = fs::last_write_time(dir / "document.json");
+    const auto thumb_stamp = fs::last_write_time(dir / "thumb.png");
+    usleep(20000);
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_EQ(fs::last_write_time(dir / "document.json"), stamp);
+    EXPECT_EQ(fs::last_write_time(dir / "thumb.png"), thumb_stamp);
+
+    paint_pixel(e, 0, 10, 10, {0, 0, 0, 0});
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_FALSE(fs::exists(io::tile_path(dir, 1, 0, 0)));
+    EXPECT_TRUE(e.doc->meta.layers[0].tiles.empty());
+    EXPECT_TRUE(e.doc->layers[0].dirty_tiles.empty());
+}
+
+TEST_F(Folder, RemovedLayersLoseTheirFolderOnlyAfterTheDescriptionIsWritten) {
+    Engine& e = shared_engine();
+    ASSERT_TRUE(e.new_document("Proef", 300, 200, dir).has_value());
+    const uint32_t id = add_layer(e);
+    paint_pixel(e, 1, 5, 5, {9, 9, 9, 9});
+    ASSERT_TRUE(e.save().has_value());
+    ASSERT_TRUE(fs::exists(dir / "layers" / std::to_string(id)));
+
+    e.doc->meta.layers.pop_back();
+    e.doc->layers.pop_back();
+    e.doc->removed_layers.insert(id);
+    e.doc->modified = true;
+    // The description cannot be replaced: the old one still names the layer's tiles.
+    fs::remove(dir / "document.json");
+    fs::create_directories(dir / "document.json" / "x");
+    EXPECT_FALSE(e.save().has_value());
+    EXPECT_TRUE(fs::exists(io::tile_path(dir, id, 0, 0)));
+    EXPECT_TRUE(e.doc->modified);
+
+    fs::remove_all(dir / "document.json");
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_FALSE(fs::exists(dir / "layers" / std::to_string(id)));
+    EXPECT_TRUE(e.doc->removed_layers.empty());
+}
+
+TEST_F(Folder, AFailedTileWriteKeepsThatTileAndTheRestForTheNextSave) {
+    Engine& e = shared_engine();
+    ASSERT_TRUE(e.new_document("Proef", 600, 300, dir).has_value());
+    ASSERT_TRUE(e.save().has_value());
+    paint_pixel(e, 0, 10, 10, {1, 1, 1, 1});
+    ASSERT_TRUE(e.save().has_value());
+    const auto before = e.doc->meta.layers[0].tiles;
+
+    paint(e, 0, {0, 0, 600, 300}, noise(600, 300, 4));
+    fs::create_directories(io::tile_path(dir, 1, 1, 0) / "x");  // tile (1, 0) cannot be replaced
+    auto r = e.save();
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with("hernoemen mislukt")) << r.error();
+    EXPECT_TRUE(e.doc->modified);
+    // Column 0 went out and is recorded; (1, 0) and every tile after it still wait, unrecorded.
+    const auto& dirty = e.doc->layers[0].dirty_tiles;
+    EXPECT_EQ(dirty, (std::set<std::pair<uint32_t, uint32_t>>{{1, 0}, {1, 1}, {2, 0}, {2, 1}}));
+    EXPECT_EQ(e.doc->meta.layers[0].tiles, (std::vector<TileEntry>{before[0], {0, 1, 0}}));
+
+    fs::remove_all(io::tile_path(dir, 1, 1, 0));
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_EQ(e.doc->meta.layers[0].tiles.size(), 6u);
+    const auto pixels = layer_pixels(e, 0);
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_EQ(layer_pixels(e, 0), pixels);
+}
+
+TEST_F(Folder, SelectionIsSavedWhenItChangesAndRetriedAfterAFailedWrite) {
+    Engine& e = shared_engine();
+    ASSERT_TRUE(e.new_document("Proef", 40, 30, dir).has_value());
+    std::vector<uint8_t> mask(40 * 30, 0);
+    mask[31 * 1 + 5] = 255;
+    e.doc->selection_bytes = mask;
+    fs::create_directories(dir / "selectie.png" / "x");
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_TRUE(e.doc->modified);  // the mask is still to be written
+
+    fs::remove_all(dir / "selectie.png");
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_FALSE(e.doc->modified);
+    EXPECT_EQ(run("pngcheck -q " + (dir / "selectie.png").string()), 0);
+
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_EQ(e.doc->selection_bytes, mask);
+    EXPECT_FALSE(e.doc->selection_bounds.is_empty());
+    ASSERT_TRUE(e.save().has_value());  // unchanged: nothing written
+
+    e.doc->selection_bytes.reset();
+    e.doc->modified = true;
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_FALSE(fs::exists(dir / "selectie.png"));
+}
+
+TEST_F(Folder, NoSaveAfterAGpuError) {
+    Engine& e = shared_engine();
+    ASSERT_TRUE(e.new_document("Proef", 64, 64, dir).has_value());
+    ASSERT_TRUE(e.save().has_value());
+    paint_pixel(e, 0, 1, 1, {5, 5, 5, 5});
+    ctx().device.set_uncaptured_error_handler([](const gpu::Error&) {});
+    (void)io::read_back(ctx(), e.doc->layers[0].texture.texture, {0, 0, 65, 64});  // refused copy
+    ctx().device.set_uncaptured_error_handler(gpu::on_device_error);
+    EXPECT_FALSE(e.save().has_value());
+    EXPECT_TRUE(e.doc->modified);
+    EXPECT_FALSE(fs::exists(io::tile_path(dir, 1, 0, 0)));
+}
+
+TEST_F(Folder, ADamagedFolderOpensWithWhatCanBeRead) {
+    Engine& e = shared_engine();
+    ASSERT_TRUE(e.new_document("Proef", 600, 300, dir).has_value());
+    const auto px = noise(600, 300, 5);
+    std::vector<uint8_t> solid(600 * 300 * 4, 200);
+    paint(e, 0, canvas(e), solid);
+    std::vector<uint8_t> mask(600 * 300, 255);
+    e.doc->selection_bytes = mask;
+    ASSERT_TRUE(e.save().has_value());
+    ASSERT_EQ(e.doc->meta.layers[0].tiles.size(), 6u);
+
+    // (0, 0) too narrow, (1, 0) missing, (2, 0) a link to something huge, the mask one pixel short.
+    write_bytes(io::tile_path(dir, 1, 0, 0), io::encode_png(255, 256, std::vector<uint8_t>(255 * 256 * 4, 9), false).value());
+    fs::remove(io::tile_path(dir, 1, 1, 0));
+    fs::remove(io::tile_path(dir, 1, 2, 0));
+    fs::create_symlink("/dev/zero", io::tile_path(dir, 1, 2, 0));
+    write_bytes(dir / "selectie.png", io::encode_png_gray(599, 300, std::vector<uint8_t>(599 * 300, 255)).value());
+
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_FALSE(e.doc->modified);
+    EXPECT_FALSE(e.doc->selection_bytes.has_value());
+    const auto got = layer_pixels(e, 0);
+    const auto at = [&](int x, int y) { return got[(size_t(y) * 600 + x) * 4 + 3]; };
+    EXPECT_EQ(at(10, 10), 0);
+    EXPECT_EQ(at(300, 10), 0);
+    EXPECT_EQ(at(520, 10), 0);
+    EXPECT_EQ(at(10, 290), 200);
+    const std::string log = log_text();
+    EXPECT_NE(log.find("tegel " + io::tile_path(dir, 1, 0, 0).string() + " past niet"), std::string::npos);
+    EXPECT_NE(log.find("tegel ontbreekt " + io::tile_path(dir, 1, 1, 0).string() + ": "), std::string::npos);
+
+    // Saving untouched leaves the odd-sized mask alone.
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_TRUE(fs::exists(dir / "selectie.png"));
+
+    // Garbage in a tile ends the open with the decoder's text; what was read stays, unmodified.
+    write_bytes(io::tile_path(dir, 1, 0, 1), std::vector<uint8_t>(300, 1));
+    auto r = e.open_document(dir);
+    EXPECT_FALSE(r.has_value());
+    ASSERT_TRUE(e.doc.has_value());
+    EXPECT_FALSE(e.doc->modified);
+    (void)px;
+}
+
+TEST_F(Folder, NewAndOpenRefuseWhatTheyCannotHold) {
+    Engine& e = shared_engine();
+    ASSERT_TRUE(e.new_document("Eerste", 64, 32, dir).has_value());
+    for (auto [w, h] : {std::pair{0u, 500u}, {500u, 0u}, {e.max_canvas_size() + 1, 10u}}) {
+        auto r = e.new_document("Fout", w, h, std::nullopt);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error(), "canvas moet tussen 1 en " + std::to_string(e.max_canvas_size()) + " pixels zijn");
+        ASSERT_TRUE(e.doc.has_value());
+        EXPECT_EQ(e.doc->meta.name, "Eerste");
+    }
+    const DocMeta& m = e.doc->meta;
+    EXPECT_EQ(m.layers.size(), 1u);
+    EXPECT_EQ(m.layers[0].name, "Laag 1");
+    EXPECT_EQ(m.next_layer_id, 2u);
+    EXPECT_TRUE(e.doc->modified);
+    EXPECT_EQ(layer_pixels(e, 0), std::vector<uint8_t>(64 * 32 * 4, 0));
+
+    auto r = e.open_document(dir);  // never saved: no description
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with("document.json niet leesbaar: ")) << r.error();
+    EXPECT_FALSE(e.doc.has_value());
+
+    ASSERT_TRUE(e.new_document("Zonder map", 8, 8, std::nullopt).has_value());
+    EXPECT_EQ(e.save().error(), "tekening heeft geen opslagmap");
+    e.close_document();
+    EXPECT_EQ(e.save().error(), "geen document");
+}
+
+TEST_F(Folder, ADeletionUndoneBeforeTheSaveKeepsTheLayersTiles) {
+    Engine& e = shared_engine();
+    ASSERT_TRUE(e.new_document("Proef", 64, 64, dir).has_value());
+    const uint32_t id = e.add_layer().value();
+    paint_pixel(e, 1, 3, 3, {7, 7, 7, 7});
+    ASSERT_TRUE(e.save().has_value());
+    ASSERT_TRUE(e.delete_layer(id));
+    ASSERT_TRUE(e.undo());
+    ASSERT_TRUE(e.save().has_value());
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_EQ(layer_pixels(e, 1)[(3 * 64 + 3) * 4 + 3], 7);
+}
+
+TEST_F(Folder, SavingCommitsTheOpenStrokeAndANewDrawingDropsIt) {
+    Engine& e = shared_engine();
+    ASSERT_TRUE(e.new_document("Proef", 64, 64, dir).has_value());
+    e.zoom = 1.0f, e.rotation = 0.0f, e.pan = {0.0f, 0.0f}, e.mirrored = false;
+    const auto draw = [&] {
+        Rgb colour{1.0f, 0.0f, 0.0f};
+        e.begin_stroke(BrushParams{}, 8.0f, 1.0f, colour, false, 0.0f, 1.0f, true);
+        const float samples[] = {10, 10, 1, 0, 0, 0, 30, 12, 1, 0, 0, 16, 50, 14, 1, 0, 0, 32};
+        e.stroke_points(samples);
+    };
+    draw();
+    ASSERT_TRUE(e.stroke.has_value());
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_FALSE(e.stroke.has_value());
+    EXPECT_EQ(e.doc->undo.history.size(), 1u);
+    EXPECT_TRUE(e.doc->layers[0].dirty_tiles.empty());  // the stroke's tiles went with this save
+    EXPECT_FALSE(e.doc->modified);
+
+    draw();
+    ASSERT_TRUE(e.new_document("Tweede", 64, 64, std::nullopt).has_value());
+    EXPECT_FALSE(e.stroke.has_value());
+    EXPECT_TRUE(e.doc->undo.history.empty());
+    EXPECT_EQ(layer_pixels(e, 0), std::vector<uint8_t>(64 * 64 * 4, 0));
+}
+
+TEST_F(Folder, TheSavedThumbnailLeavesPrivateLayersOut) {
+    Engine& e = shared_engine();
+    ASSERT_TRUE(e.new_document("Proef", 1024, 256, dir).has_value());
+    e.doc->meta.background_visible = false;
+    e.add_layer();
+    e.doc->meta.layers[1].private_ = true;
+    paint(e, 1, canvas(e), std::vector<uint8_t>(1024 * 256 * 4, 255));
+    e.frame_view.mode = 0;
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_EQ(e.frame_view.mode, 0);
+    EXPECT_TRUE(e.doc->meta.layers[1].visible);
+    const auto thumb = io::decode_png_rgba(file_bytes(dir / "thumb.png")).value();
+    EXPECT_EQ(thumb.width, 512u);
+    EXPECT_EQ(thumb.height, 128u);
+    EXPECT_EQ(thumb.pixels, std::vector<uint8_t>(512 * 128 * 4, 0));
+    const auto own = e.layer_thumbnail(e.doc->meta.layers[1].id, 512).value();
+    EXPECT_EQ(own.pixels, std::vector<uint8_t>(512 * 128 * 4, 255));
+    e.frame_view.mode = 2;
+}
+
+TEST_F(Folder, ThumbnailsAndColourPicking) {
+    Engine& e = shared_engine();
+    ASSERT_TRUE(e.new_document("Proef", 300, 120, std::nullopt).has_value());
+    auto t = e.layer_thumbnail(1, 100).value();
+    EXPECT_EQ(t.width, 100u);
+    EXPECT_EQ(t.height, 40u);
+    EXPECT_FALSE(e.layer_thumbnail(99, 100).has_value());
+
+    e.zoom = 1.0f;
+    e.rotation = 0.0f;
+    e.pan = {0.0f, 0.0f};
+    e.mirrored = false;
+    e.doc->meta.background_visible = false;
+    paint_pixel(e, 0, 299, 5, {64, 32, 0, 128});
+    e.doc->recomposite = true;
+    auto c = e.pick_color(299.5f, 5.2f).value();
+    EXPECT_NEAR(c[0], 0.5f, 1.5f / 255);
+    EXPECT_NEAR(c[1], 0.25f, 1.5f / 255);
+    EXPECT_EQ(c[2], 0.0f);
+    EXPECT_FALSE(e.pick_color(300.0f, 5.2f).has_value());
+    EXPECT_FALSE(e.pick_color(10.0f, 5.2f).has_value());  // transparent
+    EXPECT_FALSE(e.pick_color(-0.1f, 5.0f).has_value());
+    // Through a view that is zoomed, turned and mirrored the same pixel is found.
+    e.zoom = 2.0f;
+    e.rotation = 0.5f;
+    e.mirrored = true;
+    e.pan = {40.0f, 70.0f};
+    const float cx = -299.5f * 2.0f, cy = 5.5f * 2.0f;
+    const float sx = cx * std::cos(0.5f) - cy * std::sin(0.5f) + 40.0f;
+    const float sy = cx * std::sin(0.5f) + cy * std::cos(0.5f) + 70.0f;
+    EXPECT_TRUE(e.pick_color(sx, sy).has_value());
+    e.zoom = 1.0f;
+    e.rotation = 0.0f;
+    e.mirrored = false;
+    e.pan = {0.0f, 0.0f};
+}

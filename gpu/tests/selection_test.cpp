@@ -1,0 +1,575 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine.h"
+#include "io.h"
+
+namespace {
+
+using Px = std::array<uint8_t, 4>;
+
+gpu::GpuContext& ctx() {
+    static gpu::GpuContext c = [] {
+        auto r = gpu::GpuContext::new_(gpu::create_instance());
+        if (!r) std::abort();
+        return *r;
+    }();
+    return c;
+}
+
+Engine& shared_engine() {
+    static Engine e = Engine::new_(ctx());
+    return e;
+}
+
+// The shared engine with a fresh drawing of `layers` transparent layers, layer 1 active, the
+// view at identity and no selection state left from another test.
+Engine& open(uint32_t w, uint32_t h, size_t layers = 1) {
+    Engine& e = shared_engine();
+    DocMeta m;
+    m.width = w;
+    m.height = h;
+    for (size_t i = 0; i < layers; ++i) {
+        LayerMeta l;
+        l.id = static_cast<uint32_t>(i + 1);
+        l.name = "Laag " + std::to_string(i + 1);
+        m.layers.push_back(l);
+    }
+    m.active_layer = 1;
+    m.next_layer_id = static_cast<uint32_t>(layers + 1);
+    e.stroke.reset();
+    e.edit.reset();
+    e.held_selection = {};
+    e.set_stay_inside(false);
+    e.set_gap_size(0);
+    e.zoom = 1.0f;
+    e.rotation = 0.0f;
+    e.pan = {};
+    e.mirrored = false;
+    e.doc = e.install_document(std::move(m), std::nullopt);
+    return e;
+}
+
+IRect canvas(const Engine& e) {
+    return {0, 0, static_cast<int32_t>(e.doc->meta.width), static_cast<int32_t>(e.doc->meta.height)};
+}
+
+void fill_rect(Engine& e, size_t layer, IRect r, Px px) {
+    std::vector<uint8_t> bytes;
+    for (int64_t i = 0; i < r.width() * r.height(); ++i) bytes.insert(bytes.end(), px.begin(), px.end());
+    io::upload_rect(e.gpu, e.doc->layers[layer].texture.texture, r, bytes);
+}
+
+std::vector<uint8_t> layer_pixels(const Engine& e, size_t layer) {
+    return io::read_back(e.gpu, e.doc->layers[layer].texture.texture, canvas(e)).value();
+}
+
+Px pixel(const std::vector<uint8_t>& px, uint32_t w, uint32_t x, uint32_t y) {
+    const size_t i = (size_t{y} * w + x) * 4;
+    return {px[i], px[i + 1], px[i + 2], px[i + 3]};
+}
+
+void expect_near(Px got, Px want, const char* what) {
+    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(int(got[k]), int(want[k]), 1) << what << " channel " << k;
+}
+
+const std::vector<uint8_t>& sel(const Engine& e) { return e.doc->selection_bytes.value(); }
+size_t entries(const Engine& e) { return e.doc->undo.history.size(); }
+
+std::vector<uint8_t> rect_mask(uint32_t w, uint32_t h, IRect r, uint8_t v = 255) {
+    std::vector<uint8_t> m(size_t{w} * h, 0);
+    for (int32_t y = r.y0; y < r.y1; ++y)
+        for (int32_t x = r.x0; x < r.x1; ++x) m[size_t(y) * w + size_t(x)] = v;
+    return m;
+}
+
+bool rect_sel(Engine& e, float x0, float y0, float x1, float y1, SelectCombine mode) {
+    const std::vector<Vec2> pts{{x0, y0}, {x1, y1}};
+    return e.select_shape_canvas(SelectShape::Rectangle, pts, mode);
+}
+
+}  // namespace
+
+TEST(SelectionState, InstallBoundsAndTheGpuCopy) {
+    Engine& e = open(16, 12);
+    std::vector<uint8_t> m(16 * 12, 0);
+    m[7 * 16 + 5] = 1;
+    e.upload_selection(m);
+    EXPECT_EQ(e.doc->selection_bounds, (IRect{5, 7, 6, 8}));
+    // An all-zero mask and a mask of the wrong size (a damaged file) leave no selection.
+    e.upload_selection(std::vector<uint8_t>(16 * 12, 0));
+    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_EQ(e.doc->selection_bounds, IRect::EMPTY);
+    e.upload_selection(std::vector<uint8_t>(10, 255));
+    EXPECT_FALSE(e.doc->selection_bytes);
+
+    // What the passes see: a copy through a soft mask carries the mask in its alpha.
+    fill_rect(e, 0, canvas(e), {255, 255, 255, 255});
+    std::vector<uint8_t> soft(16 * 12);
+    for (size_t i = 0; i < soft.size(); ++i) soft[i] = static_cast<uint8_t>(i * 7 % 256);
+    soft[0] = 1;
+    e.upload_selection(soft);
+    ASSERT_TRUE(e.copy_selection());
+    const auto clip = io::read_back(e.gpu, e.clipboard->texture.texture, canvas(e)).value();
+    for (size_t i = 0; i < soft.size(); ++i) ASSERT_NEAR(int(clip[i * 4 + 3]), int(soft[i]), 1) << i;
+}
+
+TEST(SelectionState, SimpleOperationsRecordOnlyChanges) {
+    Engine& e = open(1, 1);
+    e.select_all();
+    EXPECT_EQ(sel(e), std::vector<uint8_t>{255});
+    EXPECT_EQ(e.doc->selection_bounds, (IRect{0, 0, 1, 1}));
+    EXPECT_EQ(entries(e), 1u);
+    e.select_all();
+    EXPECT_EQ(entries(e), 1u);
+    // Inverting a full selection leaves none; that is a change.
+    e.invert_selection();
+    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_EQ(entries(e), 2u);
+    e.doc->modified = false;
+    e.invert_selection();
+    e.deselect();
+    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_EQ(entries(e), 2u);
+    EXPECT_FALSE(e.doc->modified);
+
+    Engine& f = open(4, 1);
+    f.upload_selection(std::vector<uint8_t>{0, 100, 255, 0});
+    f.invert_selection();
+    EXPECT_EQ(sel(f), (std::vector<uint8_t>{255, 155, 0, 255}));
+    EXPECT_EQ(entries(f), 1u);
+    f.deselect();
+    EXPECT_FALSE(f.doc->selection_bytes);
+    EXPECT_EQ(entries(f), 2u);
+}
+
+TEST(SelectionState, NestedOperationsMakeOneStep) {
+    Engine& e = open(8, 8);
+    e.select_all();
+    const size_t n = entries(e);
+    bool inner = false;
+    e.selection_transaction([&] {
+        e.deselect();
+        e.select_all();
+        e.invert_selection();
+        inner = e.selection_depth == 1;
+        return true;
+    });
+    EXPECT_TRUE(inner);
+    EXPECT_EQ(e.selection_depth, 0u);
+    EXPECT_EQ(entries(e), n + 1);
+    // The magic wand on an empty layer subtracting everything ends in a nested deselect.
+    e.select_all();
+    const size_t m = entries(e);
+    EXPECT_FALSE(e.wand_select(2, 2, 0.0f, false, SelectCombine::Subtract));
+    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_EQ(entries(e), m + 1);
+}
+
+TEST(SelectionState, StoredSelections) {
+    Engine& e = open(6, 4);
+    EXPECT_EQ(e.store_selection(), 0u);
+    e.stored_selections.clear();
+    EXPECT_EQ(e.store_selection(), 0u);
+    for (uint32_t i = 1; i <= 9; ++i) {
+        std::vector<uint8_t> m(24, 0);
+        m[i] = static_cast<uint8_t>(i);
+        e.upload_selection(m);
+        EXPECT_EQ(e.store_selection(), std::min(i, 8u));
+    }
+    ASSERT_EQ(e.stored_selections.size(), 8u);
+    EXPECT_EQ(e.stored_selections.front().mask[2], 2);
+    e.deselect();
+    const size_t n = entries(e);
+    EXPECT_TRUE(e.load_selection(7));
+    EXPECT_EQ(sel(e)[9], 9);
+    EXPECT_EQ(entries(e), n + 1);
+    EXPECT_FALSE(e.load_selection(8));
+    EXPECT_EQ(entries(e), n + 1);
+
+    // Another canvas size: the old entries stay but cannot be loaded; the next store drops them.
+    Engine& f = open(5, 5);
+    EXPECT_FALSE(f.load_selection(0));
+    EXPECT_EQ(f.stored_selections.size(), 8u);
+    f.select_all();
+    EXPECT_EQ(f.store_selection(), 1u);
+    f.deselect();
+    EXPECT_TRUE(f.load_selection(0));
+    EXPECT_EQ(sel(f), std::vector<uint8_t>(25, 255));
+}
+
+TEST(SelectionState, WhatIsSavedIsTheUsersOwnSelection) {
+    Engine& e = open(8, 8);
+    EXPECT_FALSE(e.selection_to_save());
+    e.upload_selection(rect_mask(8, 8, {1, 1, 3, 3}));
+    // A region in force while the user's selection is held aside.
+    const auto own = sel(e);
+    e.held_selection = {true, own};
+    e.upload_selection(rect_mask(8, 8, {2, 2, 3, 3}));
+    EXPECT_EQ(e.selection_to_save(), own);
+    e.held_selection = {true, std::nullopt};
+    EXPECT_FALSE(e.selection_to_save());
+    e.end_held_selection();
+    EXPECT_FALSE(e.doc->selection_bytes);
+    // Nothing lifts a selection, so putting it back changes nothing.
+    e.upload_selection(own);
+    e.restore_selection_before_transform();
+    EXPECT_EQ(sel(e), own);
+}
+
+TEST(SelectionTools, ScreenPointsMapThroughTheView) {
+    Engine& e = open(40, 30);
+    e.zoom = 2.0f;
+    e.pan = {100.0f, 50.0f};
+    e.rotation = 3.14159265f / 2.0f;
+    const Vec2 p = e.screen_to_canvas(100.0f - 2.0f * 7.0f, 50.0f + 2.0f * 3.0f);
+    EXPECT_NEAR(p.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(p.y, 7.0f, 1e-4f);
+    e.mirrored = true;
+    e.rotation = 0.0f;
+    EXPECT_NEAR(e.screen_to_canvas(90.0f, 50.0f).x, 5.0f, 1e-5f);
+    EXPECT_FALSE(e.screen_to_pixel(102.0f, 50.0f));  // x = -1 under the mirror
+    e.mirrored = false;
+    EXPECT_EQ(e.screen_to_pixel(100.0f + 2.0f * 39.9f, 50.0f), (std::pair<uint32_t, uint32_t>{39, 0}));
+    EXPECT_FALSE(e.screen_to_pixel(100.0f + 2.0f * 40.0f, 50.0f));
+}
+
+TEST(SelectionTools, ShapesAndTheirCombineModes) {
+    Engine& e = open(32, 32);
+    EXPECT_TRUE(rect_sel(e, 10, 10, 20, 20, SelectCombine::Replace));
+    EXPECT_EQ(sel(e), rect_mask(32, 32, {10, 10, 20, 20}));
+    EXPECT_EQ(e.doc->selection_bounds, (IRect{10, 10, 20, 20}));
+    // A click: replace removes the selection as one step, add changes nothing.
+    size_t n = entries(e);
+    EXPECT_FALSE(rect_sel(e, 5, 5, 5, 5, SelectCombine::Add));
+    EXPECT_TRUE(e.doc->selection_bytes);
+    EXPECT_EQ(entries(e), n);
+    EXPECT_FALSE(rect_sel(e, 5, 5, 5, 5, SelectCombine::Replace));
+    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_EQ(entries(e), n + 1);
+    // Subtracting without a selection starts from everything.
+    EXPECT_TRUE(rect_sel(e, 0, 0, 16, 32, SelectCombine::Subtract));
+    EXPECT_EQ(sel(e), rect_mask(32, 32, {16, 0, 32, 32}));
+    // Adding keeps the larger coverage; a half-covered column subtracted leaves 127.
+    EXPECT_TRUE(rect_sel(e, 8, 4, 20, 8, SelectCombine::Add));
+    auto want = rect_mask(32, 32, {16, 0, 32, 32});
+    for (int y = 4; y < 8; ++y)
+        for (int x = 8; x < 16; ++x) want[size_t(y) * 32 + size_t(x)] = 255;
+    EXPECT_EQ(sel(e), want);
+    e.select_all();
+    EXPECT_TRUE(rect_sel(e, 2.5f, 0, 6, 32, SelectCombine::Subtract));
+    EXPECT_EQ(sel(e)[5 * 32 + 2], 127);
+    EXPECT_EQ(sel(e)[5 * 32 + 3], 0);
+    // An oval and a lasso through the screen path.
+    const float screen[] = {4, 4, 28, 20, 99};
+    EXPECT_TRUE(e.select_shape(SelectShape::Oval, screen, SelectCombine::Replace));
+    EXPECT_EQ(sel(e)[12 * 32 + 16], 255);
+    EXPECT_EQ(sel(e)[4 * 32 + 4], 0);
+    const std::vector<Vec2> tri{{0, 0}, {30, 0}, {0, 30}};
+    EXPECT_TRUE(e.select_shape_canvas(SelectShape::Lasso, tri, SelectCombine::Replace));
+    EXPECT_EQ(sel(e)[2 * 32 + 2], 255);
+    EXPECT_EQ(sel(e)[28 * 32 + 28], 0);
+}
+
+TEST(SelectionTools, MagicWand) {
+    Engine& e = open(24, 20);
+    EXPECT_FALSE(e.wand_select(-1, 3, 0.1f, false, SelectCombine::Replace));
+    EXPECT_FALSE(e.wand_select(24, 3, 0.1f, false, SelectCombine::Replace));
+    EXPECT_TRUE(e.wand_select(3, 3, 0.1f, false, SelectCombine::Replace));
+    EXPECT_EQ(sel(e), std::vector<uint8_t>(24 * 20, 255));
+    EXPECT_EQ(e.doc->selection_bounds, canvas(e));
+    // A closed square outline: clicking inside also takes the outline's first pixel.
+    fill_rect(e, 0, {4, 4, 14, 14}, {0, 0, 0, 255});
+    fill_rect(e, 0, {5, 5, 13, 13}, {0, 0, 0, 0});
+    EXPECT_TRUE(e.wand_select(8, 8, 0.1f, false, SelectCombine::Replace));
+    EXPECT_EQ(sel(e), rect_mask(24, 20, {4, 4, 14, 14}));
+    // Subtracting the inside from everything.
+    e.select_all();
+    EXPECT_TRUE(e.wand_select(8, 8, 0.1f, false, SelectCombine::Subtract));
+    EXPECT_EQ(sel(e)[8 * 24 + 8], 0);
+    EXPECT_EQ(sel(e)[0], 255);
+}
+
+TEST(SelectionTools, LayerAlpha) {
+    Engine& e = open(8, 8, 2);
+    fill_rect(e, 1, {2, 3, 3, 4}, {128, 0, 0, 128});
+    EXPECT_TRUE(e.select_layer_alpha(2, SelectCombine::Replace));
+    EXPECT_EQ(sel(e), rect_mask(8, 8, {2, 3, 3, 4}, 128));
+    EXPECT_FALSE(e.select_layer_alpha(9, SelectCombine::Replace));
+    EXPECT_TRUE(e.doc->selection_bytes);
+    const size_t n = entries(e);
+    EXPECT_FALSE(e.select_layer_alpha(1, SelectCombine::Replace));
+    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_EQ(entries(e), n + 1);
+    // Subtract without a selection: everything but the layer's pixels.
+    EXPECT_TRUE(e.select_layer_alpha(2, SelectCombine::Subtract));
+    EXPECT_EQ(sel(e)[3 * 8 + 2], 127);
+    EXPECT_EQ(sel(e)[0], 255);
+}
+
+TEST(SelectionTools, FeatherSoftensTheEdge) {
+    Engine& e = open(64, 16);
+    EXPECT_FALSE(e.feather_selection(5));
+    // Amount 0 and 1 both use radius 1.
+    rect_sel(e, 20, 0, 40, 16, SelectCombine::Replace);
+    e.feather_selection(0);
+    const auto r0 = sel(e);
+    rect_sel(e, 20, 0, 40, 16, SelectCombine::Replace);
+    e.feather_selection(1);
+    EXPECT_EQ(sel(e), r0);
+    // Amount 17: radius 10; the edge becomes a ramp, the bounds grow by at most 30 per side.
+    rect_sel(e, 28, 0, 36, 16, SelectCombine::Replace);
+    EXPECT_TRUE(e.feather_selection(17));
+    const auto& m = sel(e);
+    const IRect b = e.doc->selection_bounds;
+    EXPECT_LT(b.x0, 28);
+    EXPECT_GE(b.x0, 0);
+    EXPECT_GT(b.x1, 36);
+    EXPECT_EQ(b.y0, 0);
+    for (int x = b.x0; x < 32; ++x) EXPECT_LE(m[size_t(5) * 64 + size_t(x)], m[5 * 64 + size_t(x) + 1]) << x;
+    EXPECT_LT(m[5 * 64 + 32], 255);
+    EXPECT_EQ(m[5 * 64 + 31], m[5 * 64 + 32]);
+    // Reference: one row of three box passes of radius 10 (rows are all equal vertically).
+    std::vector<uint32_t> row(64, 0);
+    for (int x = 28; x < 36; ++x) row[size_t(x)] = 255;
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<uint32_t> next(64);
+        for (int x = 0; x < 64; ++x) {
+            uint32_t s = 0;
+            for (int k = -10; k <= 10; ++k) s += row[size_t(std::clamp(x + k, 0, 63))];
+            next[size_t(x)] = (s + 10) / 21;
+        }
+        row = next;
+    }
+    for (int x = 0; x < 64; ++x) EXPECT_EQ(m[5 * 64 + size_t(x)], row[size_t(x)]) << x;
+}
+
+TEST(SelectionTools, StayInsideTheLines) {
+    Engine& e = open(32, 32, 2);
+    // Layer 2 is the line drawing: a closed box, and a corner pixel fenced off.
+    fill_rect(e, 1, {4, 4, 20, 20}, {0, 0, 0, 255});
+    fill_rect(e, 1, {5, 5, 19, 19}, {0, 0, 0, 0});
+    fill_rect(e, 1, {0, 1, 2, 2}, {0, 0, 0, 255});
+    fill_rect(e, 1, {1, 0, 2, 1}, {0, 0, 0, 255});
+    e.doc->meta.layers[1].reference = true;
+    EXPECT_FALSE(e.select_region_at(10, 10));  // switch off
+    e.set_stay_inside(true);
+    e.doc->meta.active_layer = 2;
+    EXPECT_FALSE(e.select_region_at(10, 10));  // painting on the lines themselves
+    e.doc->meta.active_layer = 1;
+    EXPECT_FALSE(e.select_region_at(0.5f, 0.5f));  // one enclosed pixel, grown: still below 16
+    EXPECT_FALSE(e.select_region_at(40, 10));
+    EXPECT_FALSE(e.lines_cache && e.doc->selection_bytes);
+
+    const size_t n = entries(e);
+    ASSERT_TRUE(e.select_region_at(10, 10));
+    EXPECT_TRUE(e.held_selection.open);
+    EXPECT_EQ(sel(e)[10 * 32 + 10], 255);
+    EXPECT_EQ(sel(e)[2 * 32 + 2], 0);
+    e.end_stroke();
+    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_EQ(entries(e), n);
+
+    // With a selection, the region is limited to it and the selection comes back unchanged.
+    e.upload_selection(rect_mask(32, 32, {0, 0, 12, 32}));
+    const auto own = sel(e);
+    const uint8_t* cached = e.lines_cache->pixels.data();
+    ASSERT_TRUE(e.select_region_at(10, 10));
+    EXPECT_EQ(e.lines_cache->pixels.data(), cached);  // not read back again
+    EXPECT_EQ(sel(e)[10 * 32 + 10], 255);
+    EXPECT_EQ(sel(e)[10 * 32 + 14], 0);
+    EXPECT_EQ(sel(e)[30 * 32 + 2], 0);
+    EXPECT_EQ(e.selection_to_save(), own);
+    e.abort_stroke();
+    EXPECT_EQ(sel(e), own);
+    EXPECT_FALSE(e.held_selection.open);
+
+    // A changed reference layer is read again; switching off drops the cache.
+    e.doc->meta.layers[1].rev += 1;
+    ASSERT_TRUE(e.select_region_at(10, 10));
+    EXPECT_NE(e.lines_cache->pixels.data(), cached);
+    e.end_stroke();
+    e.set_stay_inside(false);
+    EXPECT_FALSE(e.lines_cache);
+    EXPECT_EQ(e.set_gap_size(100), 64u);
+}
+
+TEST(Fills, BucketFill) {
+    Engine& e = open(20, 16);
+    fill_rect(e, 0, {10, 0, 20, 16}, {0, 0, 255, 255});
+    EXPECT_FALSE(e.fill_at(-1, 2, {1, 0, 0}, 1, 0.1f, 2, false));
+    EXPECT_FALSE(e.fill_at(2, 16, {1, 0, 0}, 1, 0.1f, 2, false));
+    EXPECT_EQ(entries(e), 0u);
+    // Half opacity over transparent pixels: alpha 128, colour premultiplied.
+    ASSERT_TRUE(e.fill_at(2, 2, {1, 0.5f, 0}, 0.5f, 0.1f, 0, false));
+    auto px = layer_pixels(e, 0);
+    expect_near(pixel(px, 20, 0, 0), {128, 64, 0, 128}, "filled");
+    expect_near(pixel(px, 20, 15, 3), {0, 0, 255, 255}, "untouched");
+    EXPECT_EQ(entries(e), 1u);
+    EXPECT_EQ(e.doc->meta.layers[0].rev, 1u);
+    // Opacity above 1 acts as 1; alpha lock recolours opaque pixels only.
+    e.doc->meta.layers[0].alpha_lock = true;
+    ASSERT_TRUE(e.fill_at(15, 3, {1, 0, 0}, 0.5f, 0.1f, 0, false));
+    expect_near(pixel(layer_pixels(e, 0), 20, 15, 3), {128, 0, 128, 255}, "alpha lock");
+    e.doc->meta.layers[0].alpha_lock = false;
+    ASSERT_TRUE(e.fill_at(15, 3, {0, 1, 0}, 7.0f, 0.4f, 0, false));
+    expect_near(pixel(layer_pixels(e, 0), 20, 15, 3), {0, 255, 0, 255}, "opacity 7");
+
+    // A selection elsewhere: nothing to fill; a soft selection limits the fill.
+    e.upload_selection(rect_mask(20, 16, {0, 0, 4, 4}));
+    EXPECT_FALSE(e.fill_at(15, 3, {0, 0, 0}, 1, 0.1f, 0, false));
+    e.upload_selection(rect_mask(20, 16, {12, 0, 14, 16}, 128));
+    ASSERT_TRUE(e.fill_at(15, 3, {0, 0, 1}, 1, 0.1f, 0, false));
+    px = layer_pixels(e, 0);
+    expect_near(pixel(px, 20, 12, 0), {0, 127, 128, 255}, "soft selection");
+    expect_near(pixel(px, 20, 15, 0), {0, 255, 0, 255}, "outside the selection");
+
+    e.doc->meta.layers[0].locked = true;
+    EXPECT_FALSE(e.fill_at(15, 3, {0, 0, 1}, 1, 0.1f, 0, false));
+}
+
+TEST(Fills, BucketReadsTheReferenceLayerAndClosesGaps) {
+    Engine& e = open(32, 32, 2);
+    // Lines on layer 2 with a 2-pixel opening in the box's right side.
+    fill_rect(e, 1, {4, 4, 20, 20}, {0, 0, 0, 255});
+    fill_rect(e, 1, {5, 5, 19, 19}, {0, 0, 0, 0});
+    fill_rect(e, 1, {19, 10, 20, 12}, {0, 0, 0, 0});
+    e.doc->meta.layers[1].reference = true;
+    e.set_gap_size(4);
+    ASSERT_TRUE(e.fill_at(10, 10, {1, 0, 0}, 1, 0.1f, 0, false));
+    const auto px = layer_pixels(e, 0);
+    EXPECT_EQ(pixel(px, 32, 10, 10)[3], 255);
+    EXPECT_EQ(pixel(px, 32, 26, 26)[3], 0);  // the fill stopped at the gap
+}
+
+TEST(Fills, FillSelectionAndClear) {
+    Engine& e = open(16, 8, 2);
+    EXPECT_FALSE(e.fill_selection({1, 0, 0}, 1));
+    e.upload_selection(rect_mask(16, 8, {2, 2, 6, 6}));
+    ASSERT_TRUE(e.fill_selection({1, 0, 0}, 1));
+    auto px = layer_pixels(e, 0);
+    expect_near(pixel(px, 16, 3, 3), {255, 0, 0, 255}, "filled");
+    expect_near(pixel(px, 16, 7, 3), {0, 0, 0, 0}, "outside");
+
+    // Clearing through a soft edge keeps 127/255 of a pixel under coverage 128.
+    fill_rect(e, 0, {0, 0, 16, 8}, {200, 100, 0, 255});
+    auto m = rect_mask(16, 8, {0, 0, 8, 8});
+    for (size_t y = 0; y < 8; ++y) m[y * 16 + 8] = 128;
+    e.upload_selection(m);
+    const size_t n = entries(e);
+    e.clear_layer(1);
+    px = layer_pixels(e, 0);
+    expect_near(pixel(px, 16, 3, 3), {0, 0, 0, 0}, "cleared");
+    expect_near(pixel(px, 16, 8, 3), {100, 50, 0, 127}, "soft edge");
+    expect_near(pixel(px, 16, 12, 3), {200, 100, 0, 255}, "kept");
+    EXPECT_EQ(entries(e), n + 1);
+    e.clear_layer(77);
+    EXPECT_EQ(entries(e), n + 1);
+
+    // A locked layer is never changed: fill and clear refuse.
+    e.doc->meta.layers[0].locked = true;
+    const auto before = layer_pixels(e, 0);
+    EXPECT_FALSE(e.fill_selection({0, 1, 0}, 1));
+    e.clear_layer(1);
+    EXPECT_EQ(layer_pixels(e, 0), before);
+    EXPECT_EQ(entries(e), n + 1);
+}
+
+TEST(Clipboard, CopyCutAndPaste) {
+    Engine& e = open(16, 12, 1);
+    EXPECT_FALSE(e.copy_selection());  // empty layer, no selection
+    fill_rect(e, 0, {2, 2, 6, 6}, {0, 255, 0, 255});
+    ASSERT_TRUE(e.copy_selection());
+    const IRect first = e.clipboard->rect;
+    EXPECT_LE(first.x0, 2);
+    EXPECT_GE(first.x1, 6);
+    // A copy through a selection over transparent pixels still copies.
+    e.upload_selection(rect_mask(16, 12, {10, 8, 14, 12}));
+    ASSERT_TRUE(e.copy_selection());
+    EXPECT_EQ(e.clipboard->rect, (IRect{10, 8, 14, 12}));
+    e.deselect();
+    // The cut of an empty layer copies nothing and keeps the clipboard.
+    e.upload_selection(rect_mask(16, 12, {2, 2, 4, 6}));
+    ASSERT_TRUE(e.cut_selection());
+    auto px = layer_pixels(e, 0);
+    EXPECT_EQ(pixel(px, 16, 3, 3), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(pixel(px, 16, 4, 3), (Px{0, 255, 0, 255}));
+    EXPECT_EQ(e.doc->meta.layers[0].rev, 1u);
+
+    const auto id = e.paste_as_layer();
+    ASSERT_TRUE(id);
+    ASSERT_EQ(e.doc->meta.layers.size(), 2u);
+    EXPECT_EQ(e.doc->meta.layers[1].name, "Geplakt");
+    EXPECT_EQ(e.doc->meta.active_layer, *id);
+    px = layer_pixels(e, 1);
+    EXPECT_EQ(pixel(px, 16, 3, 3), (Px{0, 255, 0, 255}));
+    EXPECT_EQ(pixel(px, 16, 4, 3), (Px{0, 0, 0, 0}));
+
+    // A cut from a locked layer is refused as a whole.
+    e.doc->meta.layers[1].locked = true;
+    EXPECT_FALSE(e.cut_selection());
+    EXPECT_EQ(layer_pixels(e, 1), px);
+}
+
+TEST(Clipboard, PasteLimits) {
+    Engine& e = open(16, 12, 1);
+    fill_rect(e, 0, {0, 0, 16, 12}, {9, 9, 9, 255});
+    e.upload_selection(rect_mask(16, 12, {8, 6, 16, 12}));
+    ASSERT_TRUE(e.copy_selection());
+    // A smaller canvas takes the part that fits; one the rectangle misses gives an empty layer.
+    Engine& f = open(12, 8, 1);
+    ASSERT_TRUE(f.paste_as_layer());
+    auto px = layer_pixels(f, 1);
+    EXPECT_EQ(pixel(px, 12, 11, 7), (Px{9, 9, 9, 255}));
+    EXPECT_EQ(pixel(px, 12, 7, 7), (Px{0, 0, 0, 0}));
+    Engine& g = open(6, 4, 1);
+    ASSERT_TRUE(g.paste_as_layer());
+    EXPECT_TRUE(std::ranges::all_of(layer_pixels(g, 1), [](uint8_t v) { return v == 0; }));
+    // At the layer limit nothing is added.
+    Engine& h = open(6, 4, engine::layer_limit(6, 4));
+    EXPECT_FALSE(h.paste_as_layer());
+    EXPECT_EQ(h.doc->meta.layers.size(), engine::layer_limit(6, 4));
+}
+
+TEST(Clipboard, MoveToALayer) {
+    Engine& e = open(8, 8, 3);
+    fill_rect(e, 0, {0, 0, 4, 4}, {128, 0, 0, 128});
+    fill_rect(e, 1, {0, 0, 8, 8}, {0, 0, 255, 255});
+    e.upload_selection(rect_mask(8, 8, {0, 0, 2, 2}));
+    EXPECT_FALSE(e.move_selection_to_layer(true, 1));  // itself
+    EXPECT_FALSE(e.move_selection_to_layer(true, 9));
+    e.doc->meta.layers[2].locked = true;
+    EXPECT_FALSE(e.move_selection_to_layer(true, 3));
+    e.doc->meta.layers[2].locked = false;
+    e.doc->meta.layers[2].mask = true;
+    EXPECT_FALSE(e.move_selection_to_layer(true, 3));
+    const size_t n = entries(e);
+    e.upload_selection(rect_mask(8, 8, {6, 6, 8, 8}));  // over transparent pixels
+    EXPECT_FALSE(e.move_selection_to_layer(true, 2));
+    EXPECT_EQ(entries(e), n);
+
+    e.upload_selection(rect_mask(8, 8, {0, 0, 2, 2}));
+    EXPECT_EQ(e.move_selection_to_layer(true, 2), 2u);
+    auto t = layer_pixels(e, 1);
+    EXPECT_EQ(pixel(t, 8, 1, 1), (Px{128, 0, 127, 255}));
+    EXPECT_EQ(pixel(t, 8, 2, 2), (Px{0, 0, 255, 255}));
+    auto s = layer_pixels(e, 0);
+    EXPECT_EQ(pixel(s, 8, 1, 1), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(pixel(s, 8, 2, 2), (Px{128, 0, 0, 128}));
+    EXPECT_EQ(entries(e), n + 1);
+    EXPECT_EQ(e.doc->meta.active_layer, 1u);
+    EXPECT_TRUE(e.doc->selection_bytes);
+
+    // Into a new layer, without a selection: the whole visible piece moves.
+    e.deselect();
+    const auto id = e.move_selection_to_layer(false, 0);
+    ASSERT_TRUE(id);
+    ASSERT_EQ(e.doc->meta.layers.size(), 4u);
+    EXPECT_EQ(e.doc->meta.layers[1].name, "Laag 1 (stuk)");
+    EXPECT_EQ(e.doc->meta.active_layer, *id);
+    EXPECT_EQ(pixel(layer_pixels(e, 1), 8, 3, 3), (Px{128, 0, 0, 128}));
+    EXPECT_TRUE(std::ranges::all_of(layer_pixels(e, 0), [](uint8_t v) { return v == 0; }));
+    EXPECT_EQ(e.gpu.device.error_count(), 0u);
+}
