@@ -634,3 +634,43 @@ TEST(BrushPreview, SecondaryColour) {
     EXPECT_NEAR(std::max({grey[0], grey[1], grey[2]}), 0.7f, 1e-6f);
     EXPECT_NEAR(std::min({grey[0], grey[1], grey[2]}), 0.28f, 1e-6f);
 }
+
+// Several loaded colours lie side by side across the brush: the first on the left of the
+// direction of travel, the last on the right.
+TEST(WetPaint, LoadedColoursLieAcrossTheStroke) {
+    Engine& e = open(96, 48);
+    BrushParams b = hard();
+    b.wet_mix = 1.0f;
+    b.dilution = 1.0f;
+    b.pigment = true;
+    const std::array<Rgb, 2> load{Rgb{1, 0.9f, 0}, Rgb{0, 0.1f, 1}};
+    e.set_stroke_colors(load);
+    Rgb c{0.5f, 0.5f, 0.5f};
+    e.begin_stroke(b, 24.0f, 1.0f, c, false, 0.0f, 1.0f, true);
+    e.stroke_points(samples({{10, 24}, {30, 24}, {50, 24}, {70, 24}}));
+    e.end_stroke();
+    const auto px = layer_px(e);
+    const Bytes above = at(px, 96, 40, 15), below = at(px, 96, 40, 33);
+    EXPECT_GT(above[3], 200);
+    EXPECT_GT(below[3], 200);
+    EXPECT_GT(above[0], above[2] + 60) << "yellow above";
+    EXPECT_GT(below[2], below[0] + 60) << "blue below";
+}
+
+// The mirror image of a clone dab copies the mirror image of the source.
+TEST(Clone, MirroredDabsCopyTheMirroredSource) {
+    Engine& e = open(64, 32);
+    const auto px = gradient(64, 32);
+    set_layer(e, 0, px);
+    Guide g;
+    g.kind = GuideKind::Vertical;
+    g.center = {32, 16};
+    e.doc->meta.guide = g;
+    e.set_clone_source(10.5f, 10.5f);
+    ASSERT_TRUE(e.begin_clone_stroke(hard(), 4.0f, 1.0f, 0.0f, 1.0f, true, false));
+    e.stroke_points(samples({{20.5f, 10.5f}}));
+    e.end_stroke();
+    const auto got = layer_px(e);
+    EXPECT_EQ(at(got, 64, 20, 10), at(px, 64, 10, 10));
+    EXPECT_EQ(at(got, 64, 43, 10), at(px, 64, 53, 10));
+}
