@@ -97,7 +97,8 @@ void run_stroke(benchmark::State& state, const BrushParams& b, float size, uint3
         e.doc->undo.history.clear();
     }
     state.counters["dabs"] = static_cast<double>(drawn) / static_cast<double>(state.iterations());
-    state.counters["dabs_per_s"] = benchmark::Counter(static_cast<double>(drawn), benchmark::Counter::kIsRate);
+    state.counters["dabs_per_s"] =
+        benchmark::Counter(static_cast<double>(drawn), benchmark::Counter::kIsRate);
     e.doc.reset();
 }
 
@@ -121,7 +122,8 @@ void BM_ResizeTenLayers(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         e.doc = e.install_document(drawing(10), std::nullopt);
-        for (std::size_t i = 0; i < 10; ++i) fill_layer(e, i);
+        for (std::size_t i = 0; i < 10; ++i)
+            fill_layer(e, i);
         e.gpu.device.poll_wait();
         state.ResumeTiming();
         // Crop 96 pixels off every side and move the rest to the corner.
@@ -133,4 +135,4 @@ void BM_ResizeTenLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_ResizeTenLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-}  // namespace
+} // namespace

@@ -2995,19 +2995,23 @@ struct SmudgeInstance {
 };
 static_assert(sizeof(SmudgeInstance) == 32);
 
-float length_of(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+float length_of(Vec2 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
 
 // floor(x - w) - 1 .. ceil(x + w) + 2 with w = |offset| + radius + 3: what the dab and the
 // paint it takes can touch.
 IRect instance_rect(const SmudgeInstance& i) {
     const float w = length_of({i.ox, i.oy}) + i.radius + 3.0f;
-    return {geom::sat_cast<int32_t>(std::floor(i.x - w)) - 1, geom::sat_cast<int32_t>(std::floor(i.y - w)) - 1,
-            geom::sat_cast<int32_t>(std::ceil(i.x + w)) + 2, geom::sat_cast<int32_t>(std::ceil(i.y + w)) + 2};
+    return {geom::sat_cast<int32_t>(std::floor(i.x - w)) - 1,
+            geom::sat_cast<int32_t>(std::floor(i.y - w)) - 1, geom::sat_cast<int32_t>(std::ceil(i.x + w)) + 2,
+            geom::sat_cast<int32_t>(std::ceil(i.y + w)) + 2};
 }
 
 IRect instances_rect(std::span<const SmudgeInstance> is) {
     IRect r = IRect::EMPTY;
-    for (const SmudgeInstance& i : is) r = IRect::union_(r, instance_rect(i));
+    for (const SmudgeInstance& i : is)
+        r = IRect::union_(r, instance_rect(i));
     return r;
 }
 
@@ -3017,7 +3021,8 @@ std::optional<float> fade_setting() {
     if (!v) return std::nullopt;
     const std::string_view text(v);
     float f = 0.0f;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), f, std::chars_format::general);
+    const auto [end, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), f, std::chars_format::general);
     if (ec != std::errc{} || end != text.data() + text.size() || text.empty() || !std::isfinite(f))
         return std::nullopt;
     return f;
@@ -3049,7 +3054,8 @@ std::array<float, 3> sample_means(std::span<const StrokePoint> pts) {
 std::vector<Vec2> positions(std::span<const StrokePoint> pts) {
     std::vector<Vec2> out;
     out.reserve(pts.size());
-    for (const StrokePoint& p : pts) out.push_back({p.x, p.y});
+    for (const StrokePoint& p : pts)
+        out.push_back({p.x, p.y});
     return out;
 }
 
@@ -3058,9 +3064,12 @@ std::array<float, 3> to_hsv(const Rgb& c) {
     const float mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]}), d = mx - mn;
     float h = 0.0f;
     if (d >= 1e-6f) {
-        if (mx == c[0]) h = std::fmod((c[1] - c[2]) / d, 6.0f) / 6.0f;
-        else if (mx == c[1]) h = ((c[2] - c[0]) / d + 2.0f) / 6.0f;
-        else h = ((c[0] - c[1]) / d + 4.0f) / 6.0f;
+        if (mx == c[0])
+            h = std::fmod((c[1] - c[2]) / d, 6.0f) / 6.0f;
+        else if (mx == c[1])
+            h = ((c[2] - c[0]) / d + 2.0f) / 6.0f;
+        else
+            h = ((c[0] - c[1]) / d + 4.0f) / 6.0f;
         if (h < 0.0f) h += 1.0f;
     }
     return {h, mx == 0.0f ? 0.0f : d / mx, mx};
@@ -3072,12 +3081,18 @@ Rgb from_hsv(float h, float s, float v) {
     const float f = h6 - std::floor(h6);
     const float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - s * (1.0f - f));
     switch (sector) {
-        case 0: return {v, t, p};
-        case 1: return {q, v, p};
-        case 2: return {p, v, t};
-        case 3: return {p, q, v};
-        case 4: return {t, p, v};
-        default: return {v, p, q};
+    case 0:
+        return {v, t, p};
+    case 1:
+        return {q, v, p};
+    case 2:
+        return {p, v, t};
+    case 3:
+        return {p, q, v};
+    case 4:
+        return {t, p, v};
+    default:
+        return {v, p, q};
     }
 }
 
@@ -3085,7 +3100,7 @@ void write_bytes(const gpu::GpuContext& g, const gpu::Buffer& b, const void* dat
     g.queue.write_buffer(b, 0, {static_cast<const uint8_t*>(data), n});
 }
 
-}  // namespace
+} // namespace
 
 Rgb engine::preview_secondary(const Rgb& c) {
     const auto [h, s, v] = to_hsv(c);
@@ -3231,8 +3246,10 @@ void Engine::render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<co
     const uint64_t bytes = sizeof(SmudgeInstance) * inst.size();
     if (bytes > dab_buffer.size()) {
         uint64_t size = 1;
-        while (size < 2 * bytes) size <<= 1;
-        dab_buffer = gpu.device.create_buffer({"dabs", size, gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
+        while (size < 2 * bytes)
+            size <<= 1;
+        dab_buffer =
+            gpu.device.create_buffer({"dabs", size, gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
     }
     gpu.queue.write_buffer(dab_buffer, 0, {reinterpret_cast<const uint8_t*>(inst.data()), bytes});
 
@@ -3254,7 +3271,8 @@ void Engine::render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<co
         const float g = std::max(mean_diameter, 1.0f);
         const float k = std::max(std::exp(-st.travelled / (28.0f * g)), 0.18f);
         for (std::size_t i = 0; i < st.load.size() && i < 8; ++i)
-            for (std::size_t c = 0; c < 4; ++c) u.load[i][c] = st.load[i][c] * k;
+            for (std::size_t c = 0; c < 4; ++c)
+                u.load[i][c] = st.load[i][c] * k;
         u.paint = u.load[0];
         u.load_info = {static_cast<float>(std::min<std::size_t>(st.load.size(), 8)),
                        std::min(st.travelled / (36.0f * g), 0.75f), 0.0f, 0.0f};
@@ -3267,19 +3285,23 @@ void Engine::render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<co
 
     const gpu::Texture& layer = doc->layers[*li].texture.texture;
     const gpu::TextureView* snapshot = &doc->scratch_b.view;
-    if (st.clone && st.source) snapshot = &st.source->view;
-    else engine::copy_texture_rect(enc, layer, doc->scratch_b.texture, rect);
-    const gpu::BindGroup group = gpu.device.create_bind_group(
-        "smudge", gpu.pipelines.smudge_layout,
-        {{0, gpu::BufferBinding{dab_uniforms, 0, sizeof(SU)}},
-         {1, *snapshot},
-         {2, gpu.pipelines.linear},
-         {3, st.before.view}});
+    if (st.clone && st.source)
+        snapshot = &st.source->view;
+    else
+        engine::copy_texture_rect(enc, layer, doc->scratch_b.texture, rect);
+    const gpu::BindGroup group =
+        gpu.device.create_bind_group("smudge", gpu.pipelines.smudge_layout,
+                                     {{0, gpu::BufferBinding{dab_uniforms, 0, sizeof(SU)}},
+                                      {1, *snapshot},
+                                      {2, gpu.pipelines.linear},
+                                      {3, st.before.view}});
 
     // Later dabs pick up the paint earlier ones laid: smudge and pigment paint go in small batches.
     std::size_t batch = inst.size();
-    if (pure) batch = 3 * per_dab;
-    else if (pigment_batches) batch = 3;
+    if (pure)
+        batch = 3 * per_dab;
+    else if (pigment_batches)
+        batch = 3;
     for (std::size_t first = 0; first < inst.size(); first += batch) {
         const std::size_t count = std::min(batch, inst.size() - first);
         if (first > 0 && !st.clone) {
@@ -3369,12 +3391,13 @@ void replace_stroker(Engine& e, ActiveStroke& s, Stroker fresh) {
     e.redraw = true;
 }
 
-}  // namespace
+} // namespace
 
 bool Engine::smooth_stroke(uint32_t level) {
     if (!stroke) return false;
     ActiveStroke& s = *stroke;
-    if (s.shape.kind != FittedShape::Kind::None || s.erase || s.smudge || s.assist_guide || s.points.size() < 4)
+    if (s.shape.kind != FittedShape::Kind::None || s.erase || s.smudge || s.assist_guide ||
+        s.points.size() < 4)
         return false;
     level = std::clamp<uint32_t>(level, 1, 10);
     const std::vector<Vec2> pts = positions(s.points);
@@ -3459,7 +3482,8 @@ void Engine::follow_snapped_shape() {
         return;
     Stroker fresh(std::move(*s.saved_setup));
     s.saved_setup.reset();
-    for (const StrokePoint& q : s.points) fresh.add_point(q);
+    for (const StrokePoint& q : s.points)
+        fresh.add_point(q);
     replace_stroker(*this, s, std::move(fresh));
     s.shape = FittedShape{};
     s.hold = false;
@@ -3497,19 +3521,25 @@ std::vector<Vec2> Engine::last_shape_handles() const {
     const FittedShape& f = last_shape->shape;
     std::vector<Vec2> h;
     switch (f.kind) {
-        case FittedShape::Kind::Line:
-            h = {f.start, {(f.start.x + f.end.x) / 2.0f, (f.start.y + f.end.y) / 2.0f}, f.end};
-            break;
-        case FittedShape::Kind::Ellipse: {
-            const float c = std::cos(f.angle), s = std::sin(f.angle);
-            h = {f.center, {f.center.x + f.rx * c, f.center.y + f.rx * s}, {f.center.x - f.ry * s, f.center.y + f.ry * c}};
-            break;
-        }
-        case FittedShape::Kind::Arc: h = {f.start, f.middle, f.end}; break;
-        case FittedShape::Kind::Polygon:
-            for (std::size_t i = 0; i < f.count && i < 6; ++i) h.push_back(f.corners[i]);
-            break;
-        default: break;
+    case FittedShape::Kind::Line:
+        h = {f.start, {(f.start.x + f.end.x) / 2.0f, (f.start.y + f.end.y) / 2.0f}, f.end};
+        break;
+    case FittedShape::Kind::Ellipse: {
+        const float c = std::cos(f.angle), s = std::sin(f.angle);
+        h = {f.center,
+             {f.center.x + f.rx * c, f.center.y + f.rx * s},
+             {f.center.x - f.ry * s, f.center.y + f.ry * c}};
+        break;
+    }
+    case FittedShape::Kind::Arc:
+        h = {f.start, f.middle, f.end};
+        break;
+    case FittedShape::Kind::Polygon:
+        for (std::size_t i = 0; i < f.count && i < 6; ++i)
+            h.push_back(f.corners[i]);
+        break;
+    default:
+        break;
     }
     return canvas_to_screen(h);
 }
@@ -3520,31 +3550,38 @@ bool Engine::edit_last_shape(uint64_t handle, float x, float y) {
     const LastShape ls = *last_shape;
     FittedShape f = ls.shape;
     switch (f.kind) {
-        case FittedShape::Kind::Line:
-            if (handle == 0) f.start = r;
-            else if (handle == 1) f = FittedShape::arc(f.start, r, f.end);
-            else f.end = r;
-            break;
-        case FittedShape::Kind::Ellipse:
-            if (handle == 0) {
-                f.center = r;
-            } else if (handle == 1) {
-                f.rx = std::max(length_of({r.x - f.center.x, r.y - f.center.y}), 2.0f);
-                f.angle = std::atan2(r.y - f.center.y, r.x - f.center.x);
-            } else {
-                const float c = std::cos(f.angle), s = std::sin(f.angle);
-                f.ry = std::max(std::fabs((r.x - f.center.x) * -s + (r.y - f.center.y) * c), 2.0f);
-            }
-            break;
-        case FittedShape::Kind::Arc:
-            if (handle == 0) f.start = r;
-            else if (handle == 1) f.middle = r;
-            else f.end = r;
-            break;
-        case FittedShape::Kind::Polygon:
-            if (handle < f.count && handle < 6) f.corners[handle] = r;
-            break;
-        default: break;
+    case FittedShape::Kind::Line:
+        if (handle == 0)
+            f.start = r;
+        else if (handle == 1)
+            f = FittedShape::arc(f.start, r, f.end);
+        else
+            f.end = r;
+        break;
+    case FittedShape::Kind::Ellipse:
+        if (handle == 0) {
+            f.center = r;
+        } else if (handle == 1) {
+            f.rx = std::max(length_of({r.x - f.center.x, r.y - f.center.y}), 2.0f);
+            f.angle = std::atan2(r.y - f.center.y, r.x - f.center.x);
+        } else {
+            const float c = std::cos(f.angle), s = std::sin(f.angle);
+            f.ry = std::max(std::fabs((r.x - f.center.x) * -s + (r.y - f.center.y) * c), 2.0f);
+        }
+        break;
+    case FittedShape::Kind::Arc:
+        if (handle == 0)
+            f.start = r;
+        else if (handle == 1)
+            f.middle = r;
+        else
+            f.end = r;
+        break;
+    case FittedShape::Kind::Polygon:
+        if (handle < f.count && handle < 6) f.corners[handle] = r;
+        break;
+    default:
+        break;
     }
     if (!undo()) return false;
     // The undone stroke is replaced, not waiting to be redone.
@@ -3599,8 +3636,7 @@ void Engine::commit_layer_props() {
 namespace {
 
 // A property change outside the live path: one entry when the value changes.
-template <class Set>
-void set_one_prop(Engine& e, uint32_t id, Set set) {
+template <class Set> void set_one_prop(Engine& e, uint32_t id, Set set) {
     e.end_stroke();
     e.commit_layer_props();
     if (!e.doc) return;
@@ -3613,7 +3649,7 @@ void set_one_prop(Engine& e, uint32_t id, Set set) {
     e.push_undo(UndoEntry{UndoEntry::LayerProps{id, std::move(before), m}});
 }
 
-}  // namespace
+} // namespace
 
 void Engine::set_layer_hold(uint32_t id, uint32_t frames) {
     set_one_prop(*this, id, [frames](LayerMeta& m) { m.hold = std::min(frames, doc::MAX_HOLD); });
@@ -3666,7 +3702,8 @@ bool Engine::put_layer_pixels(uint32_t id, int32_t x, int32_t y, int32_t w, int3
     if (!doc || w <= 0 || h <= 0) return false;
     const auto li = doc->meta.layer_index(id);
     if (!li || rgba.size() != static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4) return false;
-    if (x < 0 || y < 0 || int64_t{x} + w > int64_t{doc->meta.width} || int64_t{y} + h > int64_t{doc->meta.height})
+    if (x < 0 || y < 0 || int64_t{x} + w > int64_t{doc->meta.width} ||
+        int64_t{y} + h > int64_t{doc->meta.height})
         return false;
     const IRect r{x, y, x + w, y + h};
     io::upload_rect(gpu, doc->layers[*li].texture.texture, r, rgba);
@@ -3737,7 +3774,8 @@ std::expected<void, std::string> Engine::resize_canvas(const ResizeRequest& req)
         float det = m[0] * m[3] - m[1] * m[2];
         if (std::fabs(det) < 1e-8f) det = 1e-8f;
         const auto map = [&](Vec2 p) {
-            return Vec2{(m[3] * p.x - m[1] * p.y) / det + req.t.x, (-m[2] * p.x + m[0] * p.y) / det + req.t.y};
+            return Vec2{(m[3] * p.x - m[1] * p.y) / det + req.t.x,
+                        (-m[2] * p.x + m[0] * p.y) / det + req.t.y};
         };
         meta.guide->center = map(meta.guide->center);
         meta.guide->vp1 = map(meta.guide->vp1);
@@ -3753,8 +3791,8 @@ std::expected<void, std::string> Engine::resize_canvas(const ResizeRequest& req)
     const gpu::RenderPipeline& xform = gpu.pipelines.filter("fs_xform");
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
     for (std::size_t i = 0; i < doc->layers.size() && i < old.layers.size(); ++i) {
-        run_filter(enc, xform, static_cast<uint32_t>(i % 8), f, doc->scratch_a.view, old.layers[i].texture.view,
-                   doc->layers[i].texture.view);
+        run_filter(enc, xform, static_cast<uint32_t>(i % 8), f, doc->scratch_a.view,
+                   old.layers[i].texture.view, doc->layers[i].texture.view);
         // Eight uniform slots: submit before a slot is written again.
         if (i % 8 == 7) {
             gpu.queue.submit(enc.finish());
@@ -3762,7 +3800,8 @@ std::expected<void, std::string> Engine::resize_canvas(const ResizeRequest& req)
         }
     }
     gpu.queue.submit(enc.finish());
-    for (std::size_t i = 0; i < doc->layers.size(); ++i) mark_tiles_dirty(i, canvas_rect(*doc));
+    for (std::size_t i = 0; i < doc->layers.size(); ++i)
+        mark_tiles_dirty(i, canvas_rect(*doc));
     doc->recomposite = true;
     doc->modified = true;
     fit_view();
@@ -3770,7 +3809,9 @@ std::expected<void, std::string> Engine::resize_canvas(const ResizeRequest& req)
     return {};
 }
 
-bool Engine::has_brush_tip(const std::string& key) const { return tip_slots.contains(key); }
+bool Engine::has_brush_tip(const std::string& key) const {
+    return tip_slots.contains(key);
+}
 
 std::optional<RgbaImage> Engine::brush_preview(const BrushParams& params, uint32_t width, uint32_t height,
                                                Rgb colour) {
@@ -3787,7 +3828,7 @@ std::optional<RgbaImage> Engine::brush_preview(const BrushParams& params, uint32
     set.pressure_gamma = 1.0f;
     set.speed_scale = 1.0f;
     set.speed_sensitivity = 1.5f;
-    set.seed = 305419896;  // the same picture on every call
+    set.seed = 305419896; // the same picture on every call
     set.color = colour;
     set.secondary_color = engine::preview_secondary(colour);
     Stroker st(std::move(set));
@@ -3801,42 +3842,49 @@ std::optional<RgbaImage> Engine::brush_preview(const BrushParams& params, uint32
     st.finish();
     const std::vector<Dab> dabs = st.take_dabs();
     if (dabs.empty()) return std::nullopt;
-    const std::vector<Dab> dabs2 = params.dual && st.second_tip ? st.second_tip->take_dabs() : std::vector<Dab>{};
+    const std::vector<Dab> dabs2 =
+        params.dual && st.second_tip ? st.second_tip->take_dabs() : std::vector<Dab>{};
     const bool per_dab = uses_per_dab_colour(params);
 
     const gpu::TextureRecord mask = canvas_texture(dev, "preview_mask", width, height, gpu.mask_format,
                                                    RENDER_ATTACHMENT | TEXTURE_BINDING);
-    const gpu::TextureRecord out = canvas_texture(dev, "preview_out", width, height, gpu::TextureFormat::Rgba8Unorm,
-                                                  RENDER_ATTACHMENT | TEXTURE_BINDING | COPY_SRC);
+    const gpu::TextureRecord out =
+        canvas_texture(dev, "preview_out", width, height, gpu::TextureFormat::Rgba8Unorm,
+                       RENDER_ATTACHMENT | TEXTURE_BINDING | COPY_SRC);
     const auto uniform = [&](std::string label, const DabU& u) {
         gpu::Buffer b = uniform_buffer(dev, std::move(label), sizeof(DabU));
         write_bytes(gpu, b, &u, sizeof u);
         return b;
     };
     const auto instances = [&](std::string label, const std::vector<Dab>& ds) {
-        gpu::Buffer b = dev.create_buffer({std::move(label), std::max<uint64_t>(DAB_BYTES * ds.size(), DAB_BYTES),
-                                           gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
+        gpu::Buffer b =
+            dev.create_buffer({std::move(label), std::max<uint64_t>(DAB_BYTES * ds.size(), DAB_BYTES),
+                               gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
         if (!ds.empty()) write_bytes(gpu, b, ds.data(), DAB_BYTES * ds.size());
         return b;
     };
-    const int32_t dual_mode = params.dual ? static_cast<int32_t>(std::min<uint32_t>(params.dual->mode, 3)) : -1;
+    const int32_t dual_mode =
+        params.dual ? static_cast<int32_t>(std::min<uint32_t>(params.dual->mode, 3)) : -1;
     const gpu::Buffer u1 = uniform("preview_dab_u", dab_uniform(params, w, h, 0.0f, DAB_SEED, dual_mode));
     const gpu::Buffer b1 = instances("preview_dabs", dabs);
     std::optional<gpu::TextureRecord> dual, kleur;
     if (params.dual)
-        dual = canvas_texture(dev, "preview_dual", width, height, gpu.mask_format, RENDER_ATTACHMENT | TEXTURE_BINDING);
+        dual = canvas_texture(dev, "preview_dual", width, height, gpu.mask_format,
+                              RENDER_ATTACHMENT | TEXTURE_BINDING);
     if (per_dab)
         kleur = canvas_texture(dev, "preview_kleur", width, height, gpu::TextureFormat::Rgba8Unorm,
                                RENDER_ATTACHMENT | TEXTURE_BINDING);
 
     gpu::CommandEncoder enc = dev.create_command_encoder();
     if (dual && !dabs2.empty()) {
-        const gpu::Buffer u2 = uniform("preview_dab_u2", dab_uniform(params.dual->to_params(params), w, h, 0.0f,
-                                                                     DAB_SEED_SECOND, -1));
+        const gpu::Buffer u2 = uniform(
+            "preview_dab_u2", dab_uniform(params.dual->to_params(params), w, h, 0.0f, DAB_SEED_SECOND, -1));
         const gpu::Buffer b2 = instances("preview_dabs2", dabs2);
-        const gpu::BindGroup g2 = dev.create_bind_group(
-            "preview_dab2", gpu.pipelines.dab_layout,
-            {{0, gpu::BufferBinding{u2, 0, sizeof(DabU)}}, {1, tip_atlas.view}, {2, tip_sampler}, {3, dummy_mask.view}});
+        const gpu::BindGroup g2 = dev.create_bind_group("preview_dab2", gpu.pipelines.dab_layout,
+                                                        {{0, gpu::BufferBinding{u2, 0, sizeof(DabU)}},
+                                                         {1, tip_atlas.view},
+                                                         {2, tip_sampler},
+                                                         {3, dummy_mask.view}});
         gpu::RenderPass pass = keep_pass(enc, dual->view);
         pass.set_pipeline(gpu.pipelines.dab);
         pass.set_bind_group(0, g2);
@@ -3844,14 +3892,14 @@ std::optional<RgbaImage> Engine::brush_preview(const BrushParams& params, uint32
         pass.draw(6, static_cast<uint32_t>(dabs2.size()));
     }
     {
-        const gpu::BindGroup g1 = dev.create_bind_group(
-            "preview_dab", gpu.pipelines.dab_layout,
-            {{0, gpu::BufferBinding{u1, 0, sizeof(DabU)}},
-             {1, tip_atlas.view},
-             {2, tip_sampler},
-             {3, dual ? dual->view : dummy_mask.view}});
+        const gpu::BindGroup g1 = dev.create_bind_group("preview_dab", gpu.pipelines.dab_layout,
+                                                        {{0, gpu::BufferBinding{u1, 0, sizeof(DabU)}},
+                                                         {1, tip_atlas.view},
+                                                         {2, tip_sampler},
+                                                         {3, dual ? dual->view : dummy_mask.view}});
         gpu::RenderPass pass =
-            kleur ? enc.begin_render_pass({"dab_kleur", {{mask.view, 0, 0, std::nullopt}, {kleur->view, 0, 0, std::nullopt}}})
+            kleur ? enc.begin_render_pass(
+                        {"dab_kleur", {{mask.view, 0, 0, std::nullopt}, {kleur->view, 0, 0, std::nullopt}}})
                   : keep_pass(enc, mask.view);
         pass.set_pipeline(kleur ? gpu.pipelines.dab_color : gpu.pipelines.dab);
         pass.set_bind_group(0, g1);
@@ -3878,7 +3926,8 @@ std::optional<RgbaImage> Engine::brush_preview(const BrushParams& params, uint32
         pass.draw(3);
     }
     gpu.queue.submit(enc.finish());
-    auto px = io::read_back(gpu, out.texture, {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)});
+    auto px =
+        io::read_back(gpu, out.texture, {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)});
     if (!px) return std::nullopt;
     io::unpremultiply_rgba(*px);
     return RgbaImage{width, height, std::move(*px)};

@@ -50,7 +50,9 @@ Engine& open(uint32_t w, uint32_t h, size_t layers = 1) {
     return e;
 }
 
-std::vector<uint8_t> layer_px(Engine& e, size_t i = 0) { return fixture::read(e, e.doc->layers[i].texture.texture); }
+std::vector<uint8_t> layer_px(Engine& e, size_t i = 0) {
+    return fixture::read(e, e.doc->layers[i].texture.texture);
+}
 
 void set_layer(Engine& e, size_t i, const std::vector<uint8_t>& px) {
     fixture::upload(e, e.doc->layers[i].texture.texture, px);
@@ -63,7 +65,8 @@ Bytes at(const std::vector<uint8_t>& px, uint32_t w, uint32_t x, uint32_t y) {
 
 std::vector<uint8_t> solid(uint32_t w, uint32_t h, Bytes v) {
     std::vector<uint8_t> px(size_t{w} * h * 4);
-    for (size_t i = 0; i < px.size(); i += 4) std::copy(v.begin(), v.end(), px.begin() + std::ptrdiff_t(i));
+    for (size_t i = 0; i < px.size(); i += 4)
+        std::copy(v.begin(), v.end(), px.begin() + std::ptrdiff_t(i));
     return px;
 }
 
@@ -88,18 +91,20 @@ void expect_near(Bytes got, std::array<float, 4> want, int tol = 1) {
 
 struct EnvVar {
     explicit EnvVar(const char* v) {
-        if (v) setenv("DABO_FADE", v, 1);
-        else unsetenv("DABO_FADE");
+        if (v)
+            setenv("DABO_FADE", v, 1);
+        else
+            unsetenv("DABO_FADE");
     }
     ~EnvVar() { unsetenv("DABO_FADE"); }
 };
 
-}  // namespace
+} // namespace
 
 TEST(SmudgeOpen, FadeLengthFromTheEnvironmentAndTheStrength) {
     {
         EnvVar v("2");
-        EXPECT_FLOAT_EQ(engine::smudge_fade(0.3f, 5.0f), 10.0f);  // below 16, as asked
+        EXPECT_FLOAT_EQ(engine::smudge_fade(0.3f, 5.0f), 10.0f); // below 16, as asked
     }
     {
         EnvVar v("abc");
@@ -114,7 +119,7 @@ TEST(SmudgeOpen, TheBrushDecidesTheKindOfStroke) {
     Engine& e = open(32, 32);
     Rgb c{1.0f, 0.0f, 0.0f};
     BrushParams b = hard();
-    b.blur = -1.0f;  // sharpen
+    b.blur = -1.0f; // sharpen
     b.smudge = 1.0f;
     e.begin_stroke(b, 20.0f, 1.0f, c, false, 0.0f, 1.0f, true);
     ASSERT_TRUE(e.stroke && e.stroke->smudge);
@@ -138,7 +143,7 @@ TEST(SmudgeOpen, TheBrushDecidesTheKindOfStroke) {
     e.begin_stroke(b, 20.0f, 0.5f, c, false, 0.0f, 1.0f, true);
     ASSERT_TRUE(e.stroke && e.stroke->smudge);
     const SmudgeState& st = *e.stroke->smudge;
-    EXPECT_FLOAT_EQ(st.paint[3], 0.01f);  // 0.02 x opacity
+    EXPECT_FLOAT_EQ(st.paint[3], 0.01f); // 0.02 x opacity
     EXPECT_FLOAT_EQ(st.paint[0], 0.01f);
     EXPECT_FLOAT_EQ(st.charge, 0.6f);
     EXPECT_FLOAT_EQ(st.initial_charge, 0.6f);
@@ -164,8 +169,10 @@ TEST(WetPaint, FirstDabMixesTheBrushPaintWithTheLayer) {
     for (const Case k : {Case{false, 0.5f}, Case{true, 0.5f}, Case{true, 0.9f}}) {
         Engine& e = open(48, 48);
         const std::array<float, 3> layer{0.9f, 0.8f, 0.1f}, brush{0.1f, 0.3f, 0.9f};
-        set_layer(e, 0, solid(48, 48, {fixture::to_byte(layer[0]), fixture::to_byte(layer[1]),
-                                       fixture::to_byte(layer[2]), 255}));
+        set_layer(
+            e, 0,
+            solid(48, 48,
+                  {fixture::to_byte(layer[0]), fixture::to_byte(layer[1]), fixture::to_byte(layer[2]), 255}));
         BrushParams b = hard();
         b.wet_mix = k.wet;
         b.dilution = 1.0f;
@@ -180,14 +187,16 @@ TEST(WetPaint, FirstDabMixesTheBrushPaintWithTheLayer) {
         const auto lb = [](float v) { return std::lround(v * 255.0f) / 255.0f; };
         const std::array<float, 3> ca{lb(layer[0]), lb(layer[1]), lb(layer[2])};
         if (!k.pigment) {
-            for (int i = 0; i < 3; ++i) want[i] = ca[i] * (1 - k.wet) + brush[i] * k.wet;
+            for (int i = 0; i < 3; ++i)
+                want[i] = ca[i] * (1 - k.wet) + brush[i] * k.wet;
             want[3] = 1.0f;
         } else {
             // One dab: step = radius, diameter = 2 radius, so the exponent is 1.5.
             const float cp = 1.0f - std::pow(1.0f - k.wet, 1.5f);
             const float w = cp / ((1.0f - cp) + cp);
             for (int i = 0; i < 3; ++i) {
-                const float geo = std::exp((1 - w) * std::log(ca[i] + 0.02f) + w * std::log(brush[i] + 0.02f)) - 0.02f;
+                const float geo =
+                    std::exp((1 - w) * std::log(ca[i] + 0.02f) + w * std::log(brush[i] + 0.02f)) - 0.02f;
                 want[i] = std::clamp((ca[i] + (brush[i] - ca[i]) * w) * 0.3f + geo * 0.7f, 0.0f, 1.0f);
             }
             want[3] = 1.0f;
@@ -216,10 +225,11 @@ TEST(Smudge, DragsPaintAlongAndUndoAndAbortPutTheLayerBack) {
     drag();
     e.end_stroke();
     const auto after = layer_px(e);
-    EXPECT_GT(at(after, 64, 26, 16)[0], 40);  // red carried past the square's edge
+    EXPECT_GT(at(after, 64, 26, 16)[0], 40); // red carried past the square's edge
     EXPECT_EQ(at(after, 64, 60, 2), (Bytes{0, 0, 0, 0}));
     for (size_t i = 0; i < after.size(); i += 4)
-        for (int ch = 0; ch < 3; ++ch) ASSERT_LE(after[i + ch], after[i + 3]);
+        for (int ch = 0; ch < 3; ++ch)
+            ASSERT_LE(after[i + ch], after[i + 3]);
     ASSERT_EQ(e.doc->undo.history.size(), 1u);
     EXPECT_EQ(e.doc->meta.layers[0].rev, 1u);
     ASSERT_TRUE(e.undo());
@@ -249,7 +259,8 @@ TEST(Smudge, SharpeningKeepsEveryColourAtOrBelowAlpha) {
     const auto got = layer_px(e);
     EXPECT_NE(got, px);
     for (size_t i = 0; i < got.size(); i += 4)
-        for (int ch = 0; ch < 3; ++ch) ASSERT_LE(got[i + ch], got[i + 3]) << "pixel " << i / 4;
+        for (int ch = 0; ch < 3; ++ch)
+            ASSERT_LE(got[i + ch], got[i + 3]) << "pixel " << i / 4;
 }
 
 TEST(Smudge, BlurLeavesAnEvenLayerAsItIs) {
@@ -263,7 +274,8 @@ TEST(Smudge, BlurLeavesAnEvenLayerAsItIs) {
     e.stroke_points(samples({{10, 20}, {30, 20}}));
     e.end_stroke();
     const auto got = layer_px(e);
-    for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], px[i], 1) << "byte " << i;
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_NEAR(got[i], px[i], 1) << "byte " << i;
 }
 
 TEST(Clone, NeedsASourceAndCopiesFromItWithOneOffset) {
@@ -311,7 +323,8 @@ TEST(Clone, StampCopiesTheSourceAreaWhereverTheDabIs) {
     auto px = gradient(64, 32);
     const Bytes mark{200, 10, 90, 255};
     for (uint32_t y = 3; y < 14; ++y)
-        for (uint32_t x = 3; x < 14; ++x) std::copy(mark.begin(), mark.end(), px.begin() + (y * 64 + x) * 4);
+        for (uint32_t x = 3; x < 14; ++x)
+            std::copy(mark.begin(), mark.end(), px.begin() + (y * 64 + x) * 4);
     set_layer(e, 0, px);
     e.set_clone_source(8.5f, 8.5f);
     ASSERT_TRUE(e.begin_clone_stroke(hard(), 4.0f, 1.0f, 0.0f, 1.0f, true, true));
@@ -352,7 +365,7 @@ TEST(Reshape, ASnappedLineFollowsThePenAndAnEllipseLetsGoOutsideTheHoldCircle) {
     e.stroke_points(samples({{20, 20}, {40, 21}, {60, 20}, {80, 21}, {100, 20}}));
     ASSERT_TRUE(e.snap_stroke_to_shape());
     ASSERT_EQ(e.stroke->shape.kind, FittedShape::Kind::Line);
-    EXPECT_FALSE(e.snap_stroke_to_shape());  // already snapped
+    EXPECT_FALSE(e.snap_stroke_to_shape()); // already snapped
     e.stroke_points(samples({{190, 150}}));
     EXPECT_EQ(e.stroke->shape.kind, FittedShape::Kind::Line);
     EXPECT_EQ(e.stroke->shape.end, (Vec2{190, 150}));
@@ -367,8 +380,8 @@ TEST(Reshape, ASnappedLineFollowsThePenAndAnEllipseLetsGoOutsideTheHoldCircle) {
     e.stroke_points(s);
     ASSERT_TRUE(e.snap_stroke_to_shape());
     ASSERT_EQ(e.stroke->shape.kind, FittedShape::Kind::Ellipse);
-    EXPECT_FLOAT_EQ(e.stroke->hold_radius, 30.0f);  // max(30, 0.2 x 100)
-    e.stroke_points(samples({{160, 100}}));         // 10 px from the hold point: still snapped
+    EXPECT_FLOAT_EQ(e.stroke->hold_radius, 30.0f); // max(30, 0.2 x 100)
+    e.stroke_points(samples({{160, 100}}));        // 10 px from the hold point: still snapped
     EXPECT_EQ(e.stroke->shape.kind, FittedShape::Kind::Ellipse);
     e.stroke_points(samples({{190, 100}}));
     EXPECT_EQ(e.stroke->shape.kind, FittedShape::Kind::None);
@@ -386,7 +399,7 @@ TEST(Reshape, TheLastLineTurnsIntoAnArcInPlaceOfItsUndoEntry) {
     e.stroke_points(samples({{10, 40}, {40, 41}, {70, 40}, {110, 40}}));
     ASSERT_TRUE(e.snap_stroke_to_shape());
     e.end_stroke();
-    e.doc->meta.active_layer = 1;  // the shape's layer is no longer the active one
+    e.doc->meta.active_layer = 1; // the shape's layer is no longer the active one
     ASSERT_TRUE(e.last_shape);
     const auto handles = e.last_shape_handles();
     ASSERT_EQ(handles.size(), 3u);
@@ -403,7 +416,7 @@ TEST(Reshape, TheLastLineTurnsIntoAnArcInPlaceOfItsUndoEntry) {
     ASSERT_EQ(arc.size(), 3u);
     EXPECT_EQ(arc[1], (Vec2{60, 10}));
     const auto px = layer_px(e, 1);
-    EXPECT_EQ(at(px, 120, 60, 40)[3], 0);  // the straight line is gone
+    EXPECT_EQ(at(px, 120, 60, 40)[3], 0); // the straight line is gone
     EXPECT_EQ(at(px, 120, 60, 10)[3], 255);
     EXPECT_EQ(at(layer_px(e, 0), 120, 60, 10)[3], 0);
 
@@ -415,7 +428,8 @@ TEST(Reshape, TheLastLineTurnsIntoAnArcInPlaceOfItsUndoEntry) {
 
 TEST(LayerProps, ALiveDragIsOneUndoStep) {
     Engine& e = open(16, 16, 2);
-    for (float o : {0.9f, 0.7f, 0.55f, 0.4f}) e.set_layer_props(1, {}, {}, o, {}, {}, false);
+    for (float o : {0.9f, 0.7f, 0.55f, 0.4f})
+        e.set_layer_props(1, {}, {}, o, {}, {}, false);
     EXPECT_TRUE(e.doc->undo.history.empty());
     e.commit_layer_props();
     ASSERT_EQ(e.doc->undo.history.size(), 1u);
@@ -435,7 +449,7 @@ TEST(LayerProps, ALiveDragIsOneUndoStep) {
     e.set_layer_props(2, {}, false, -0.2f, {}, true, false);
     ASSERT_TRUE(e.doc->pending_props);
     EXPECT_FLOAT_EQ(e.doc->meta.layers[1].opacity, 0.0f);
-    EXPECT_TRUE(e.read_layer_rgba(2).has_value());  // reading commits
+    EXPECT_TRUE(e.read_layer_rgba(2).has_value()); // reading commits
     ASSERT_EQ(e.doc->undo.history.size(), 2u);
     EXPECT_EQ(std::get<UndoEntry::LayerProps>(e.doc->undo.history[0].kind).layer_id, 1u);
     EXPECT_EQ(std::get<UndoEntry::LayerProps>(e.doc->undo.history[1].kind).after.alpha_lock, true);
@@ -443,9 +457,10 @@ TEST(LayerProps, ALiveDragIsOneUndoStep) {
     EXPECT_EQ(e.doc->meta.layers[0].blend, BlendMode::Multiply);
 
     std::string name;
-    for (int i = 0; i < 70; ++i) name += i % 2 ? "é" : "a";
+    for (int i = 0; i < 70; ++i)
+        name += i % 2 ? "é" : "a";
     e.set_layer_props(1, name, {}, {}, {}, {}, true);
-    EXPECT_EQ(e.doc->meta.layers[0].name, name.substr(0, 32 * 3));  // 64 characters, 96 bytes
+    EXPECT_EQ(e.doc->meta.layers[0].name, name.substr(0, 32 * 3)); // 64 characters, 96 bytes
 
     e.set_layer_hold(1, 75);
     EXPECT_EQ(e.doc->meta.layers[0].hold, 60u);
@@ -457,7 +472,7 @@ TEST(LayerProps, ALiveDragIsOneUndoStep) {
 TEST(LayerPixels, BlocksAreCheckedAndPngsOfPrivateLayersRefused) {
     Engine& e = open(20, 10, 2);
     const std::vector<uint8_t> block(4 * 3 * 4, 200);
-    EXPECT_FALSE(e.put_layer_pixels(1, 17, 0, 4, 3, block));  // one column too far
+    EXPECT_FALSE(e.put_layer_pixels(1, 17, 0, 4, 3, block)); // one column too far
     EXPECT_FALSE(e.put_layer_pixels(1, 0, -1, 4, 3, block));
     EXPECT_FALSE(e.put_layer_pixels(1, 0, 0, 4, 2, block));
     EXPECT_FALSE(e.put_layer_pixels(9, 0, 0, 4, 3, block));
@@ -517,7 +532,8 @@ TEST(Resize, ExtendCropAndScaleMapEveryLayer) {
         const auto got = layer_px(e);
         for (uint32_t y = 0; y < 100; ++y)
             for (uint32_t x = 0; x < 200; ++x)
-                ASSERT_EQ(at(got, 200, x, y), (x < 100 ? Bytes{0, 0, 0, 0} : at(px, 100, x - 100, y))) << x << "," << y;
+                ASSERT_EQ(at(got, 200, x, y), (x < 100 ? Bytes{0, 0, 0, 0} : at(px, 100, x - 100, y)))
+                    << x << "," << y;
         EXPECT_EQ(e.doc->layers[0].dirty_tiles.size(), 1u);
     }
     {
@@ -527,7 +543,8 @@ TEST(Resize, ExtendCropAndScaleMapEveryLayer) {
         ASSERT_TRUE(e.resize_canvas({{1, 0, 0, 1}, {-50, -50}, 100, 100}).has_value());
         const auto got = layer_px(e);
         for (uint32_t y = 0; y < 100; ++y)
-            for (uint32_t x = 0; x < 100; ++x) ASSERT_EQ(at(got, 100, x, y), at(px, 200, x + 50, y + 50));
+            for (uint32_t x = 0; x < 100; ++x)
+                ASSERT_EQ(at(got, 100, x, y), at(px, 200, x + 50, y + 50));
     }
     {
         Engine& e = open(100, 100);
@@ -547,7 +564,8 @@ TEST(Resize, ExtendCropAndScaleMapEveryLayer) {
 // More layers than uniform slots: each layer still gets its own placement.
 TEST(Resize, TenLayersEachKeepTheirPixels) {
     Engine& e = open(32, 32, 10);
-    for (size_t i = 0; i < 10; ++i) set_layer(e, i, solid(32, 32, {uint8_t(20 * i), 0, 0, 255}));
+    for (size_t i = 0; i < 10; ++i)
+        set_layer(e, i, solid(32, 32, {uint8_t(20 * i), 0, 0, 255}));
     ASSERT_TRUE(e.resize_canvas({{1, 0, 0, 1}, {float(0), float(8)}, 32, 40}).has_value());
     for (size_t i = 0; i < 10; ++i) {
         const auto got = layer_px(e, i);
@@ -613,7 +631,7 @@ TEST(BrushPreview, SizesRepeatsAndCorners) {
     wet.dilution = 0.2f;
     const auto w = e.brush_preview(wet, 100, 40, c);
     ASSERT_TRUE(w);
-    EXPECT_NEAR(at(w->pixels, 100, 50, 20)[3], 115, 1);  // 0.45 opacity
+    EXPECT_NEAR(at(w->pixels, 100, 50, 20)[3], 115, 1); // 0.45 opacity
 
     Rgb col{0, 0, 0};
     e.begin_stroke(b, 5.0f, 1.0f, col, false, 0.0f, 1.0f, true);
@@ -627,9 +645,10 @@ TEST(BrushPreview, SizesRepeatsAndCorners) {
 
 TEST(BrushPreview, SecondaryColour) {
     const auto near3 = [](Rgb got, Rgb want) {
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-5f) << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-5f) << i;
     };
-    near3(engine::preview_secondary({0, 0, 0}), {0.28f, 0.7f, 0.574f});  // hue 0.45, s 0.6, v 0.7
+    near3(engine::preview_secondary({0, 0, 0}), {0.28f, 0.7f, 0.574f}); // hue 0.45, s 0.6, v 0.7
     const Rgb grey = engine::preview_secondary({0.5f, 0.5f, 0.5f});
     EXPECT_NEAR(std::max({grey[0], grey[1], grey[2]}), 0.7f, 1e-6f);
     EXPECT_NEAR(std::min({grey[0], grey[1], grey[2]}), 0.28f, 1e-6f);
