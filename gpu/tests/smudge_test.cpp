@@ -602,6 +602,7 @@ TEST(Resize, AFailedSaveLeavesTheOldDrawingOnDisk) {
 
 TEST(BrushPreview, SizesRepeatsAndCorners) {
     Engine& e = open(16, 16);
+    const uint64_t errors = e.gpu.device.error_count();
     const BrushParams b = *brush::preset_by_key("round_hard");
     const Rgb c{0.2f, 0.4f, 0.8f};
     EXPECT_FALSE(e.brush_preview(b, 7, 100, c));
@@ -619,12 +620,19 @@ TEST(BrushPreview, SizesRepeatsAndCorners) {
     const Bytes mid = at(a->pixels, 120, 60, 20);
     EXPECT_GT(mid[3], 200);
     expect_near(mid, {0.2f, 0.4f, 0.8f, mid[3] / 255.0f}, 2);
-    for (const char* key : {"pencil_hb", "watercolor", "marker"})
-        if (auto p = brush::preset_by_key(key)) {
-            const auto x = e.brush_preview(*p, 64, 32, c), y = e.brush_preview(*p, 64, 32, c);
-            ASSERT_TRUE(x && y) << key;
-            EXPECT_EQ(x->pixels, y->pixels) << key;
-        }
+    // Textured, wet, second-tip and per-dab-colour brushes repeat byte for byte too.
+    BrushParams both = *brush::preset_by_key("pencil_hb");
+    both.dual = DualBrush{};
+    both.dual->tip = "builtin:spons";
+    both.stamp_hue = 0.3f;
+    for (const BrushParams& p : {*brush::preset_by_key("pencil_hb"), *brush::preset_by_key("oil"), both}) {
+        const auto x = e.brush_preview(p, 64, 32, c), y = e.brush_preview(p, 64, 32, c);
+        ASSERT_TRUE(x && y) << p.key;
+        EXPECT_EQ(x->pixels, y->pixels) << p.key;
+        EXPECT_NE(x->pixels, std::vector<uint8_t>(x->pixels.size(), 0)) << p.key;
+    }
+    EXPECT_TRUE(e.has_brush_tip("builtin:spons"));
+    EXPECT_FALSE(e.has_brush_tip("builtin:bestaatniet"));
 
     BrushParams wet = hard();
     wet.wet_mix = 0.5f;
@@ -641,6 +649,7 @@ TEST(BrushPreview, SizesRepeatsAndCorners) {
     ASSERT_TRUE(e.stroke);
     EXPECT_EQ(e.stroke->pending_dabs, dabs);
     e.abort_stroke();
+    EXPECT_EQ(e.gpu.device.error_count(), errors);
 }
 
 TEST(BrushPreview, SecondaryColour) {
