@@ -3019,7 +3019,8 @@ IRect instances_rect(std::span<const SmudgeInstance> is) {
 std::optional<float> fade_setting() {
     const char* v = std::getenv("DABO_FADE");
     if (!v) return std::nullopt;
-    const std::string_view text(v);
+    std::string_view text(v);
+    if (text.starts_with('+')) text.remove_prefix(1);
     float f = 0.0f;
     const auto [end, ec] =
         std::from_chars(text.data(), text.data() + text.size(), f, std::chars_format::general);

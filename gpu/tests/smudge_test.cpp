@@ -89,6 +89,13 @@ void expect_near(Bytes got, std::array<float, 4> want, int tol = 1) {
         EXPECT_NEAR(got[c], std::lround(want[c] * 255.0f), tol) << "channel " << c;
 }
 
+// What a frame does for the open stroke.
+void frame(Engine& e) {
+    gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
+    e.render_stroke_masks(enc);
+    e.gpu.queue.submit(enc.finish());
+}
+
 struct EnvVar {
     explicit EnvVar(const char* v) {
         if (v)
@@ -239,7 +246,8 @@ TEST(Smudge, DragsPaintAlongAndUndoAndAbortPutTheLayerBack) {
     ASSERT_TRUE(e.undo());
 
     drag();
-    e.render_stroke_masks(*std::make_unique<gpu::CommandEncoder>(e.gpu.device.create_command_encoder()));
+    frame(e);
+    EXPECT_NE(layer_px(e), px); // painted straight into the layer while drawing
     e.abort_stroke();
     EXPECT_EQ(layer_px(e), px);
     EXPECT_TRUE(e.doc->undo.history.empty());
@@ -308,7 +316,8 @@ TEST(Clone, NeedsASourceAndCopiesFromItWithOneOffset) {
     e.set_clone_source(5.5f, 5.5f);
     ASSERT_TRUE(e.begin_clone_stroke(b, 6.0f, 1.0f, 0.0f, 1.0f, true, false));
     e.stroke_points(samples({{30.5f, 5.5f}}));
-    e.render_stroke_masks(*std::make_unique<gpu::CommandEncoder>(e.gpu.device.create_command_encoder()));
+    frame(e);
+    EXPECT_EQ(at(layer_px(e), 64, 30, 5), at(px, 64, 5, 5));
     e.abort_stroke();
     EXPECT_FALSE(e.clone_source.offset_fixed);
     EXPECT_EQ(layer_px(e), px);
@@ -701,4 +710,31 @@ TEST(Clone, MirroredDabsCopyTheMirroredSource) {
     const auto got = layer_px(e);
     EXPECT_EQ(at(got, 64, 20, 10), at(px, 64, 10, 10));
     EXPECT_EQ(at(got, 64, 43, 10), at(px, 64, 53, 10));
+}
+
+// Snapping a stroke that paints straight into the layer first puts back what it painted.
+TEST(Reshape, SnappingAWetStrokeStartsItAgainFromTheUntouchedLayer) {
+    Engine& e = open(128, 48);
+    const auto px = gradient(128, 48);
+    set_layer(e, 0, px);
+    BrushParams b = hard();
+    b.wet_mix = 0.7f;
+    Rgb c{1, 0, 0};
+    e.begin_stroke(b, 8.0f, 1.0f, c, false, 0.0f, 1.0f, true);
+    e.stroke_points(samples({{10, 20}, {40, 21}, {70, 20}, {100, 21}}));
+    frame(e);
+    ASSERT_NE(layer_px(e), px);
+    e.stroke->smudge->charge = 0.2f;
+    ASSERT_TRUE(e.snap_stroke_to_shape());
+    EXPECT_EQ(layer_px(e), px);
+    const SmudgeState& st = *e.stroke->smudge;
+    EXPECT_TRUE(st.dirty.is_empty());
+    EXPECT_FALSE(st.started);
+    EXPECT_FLOAT_EQ(st.charge, 0.7f);
+    EXPECT_FALSE(e.stroke->pending_dabs.empty());
+    e.end_stroke();
+    EXPECT_NE(layer_px(e), px);
+    EXPECT_FALSE(e.last_shape); // only plain strokes leave a shape to edit
+    ASSERT_TRUE(e.undo());
+    EXPECT_EQ(layer_px(e), px);
 }
