@@ -3122,7 +3122,11 @@ void Engine::begin_smudge_stroke(const BrushParams& params, float size, float st
     start_stroke(params, size, 1.0f, Rgb{0.0f, 0.0f, 0.0f}, false, smoothing, pressure_exponent, mouse);
     if (!doc || !stroke) return;
     const auto li = doc->meta.layer_index(stroke->layer_id);
-    if (!li) return;
+    if (!li) {
+        // Without its layer this would be a plain black stroke.
+        stroke.reset();
+        return;
+    }
     const IRect all = canvas_rect(*doc);
     SmudgeState st;
     st.before = undo_texture(gpu.device, "undo", all);
@@ -3513,8 +3517,10 @@ void Engine::record_last_shape(const ActiveStroke& s) {
 }
 
 bool Engine::last_shape_editable() const {
+    // An open undo group or edit session would be closed or dropped by the undo that editing
+    // begins with.
     return doc && last_shape && doc->undo.history.size() == last_shape->undo_len && doc->undo.redo.empty() &&
-           !doc->undo.group && !stroke && doc->meta.layer_index(last_shape->layer_id).has_value();
+           !doc->undo.group && !edit && !stroke && doc->meta.layer_index(last_shape->layer_id).has_value();
 }
 
 std::vector<Vec2> Engine::last_shape_handles() const {
