@@ -738,3 +738,42 @@ TEST(Reshape, SnappingAWetStrokeStartsItAgainFromTheUntouchedLayer) {
     ASSERT_TRUE(e.undo());
     EXPECT_EQ(layer_px(e), px);
 }
+
+TEST(Reshape, SmoothingLevelsAboveTenActAsTen) {
+    Engine& e = open(96, 64);
+    const auto smoothed = [&](uint32_t level) {
+        Rgb c{0, 0, 0};
+        e.begin_stroke(hard(), 4.0f, 1.0f, c, false, 0.0f, 1.0f, true);
+        e.stroke_seed = 9; // the same dabs for the same samples
+        e.stroke->stroker.settings.seed = 9;
+        e.stroke_points(
+            samples({{10, 30}, {20, 10}, {25, 40}, {33, 5}, {38, 45}, {44, 8}, {50, 42}, {58, 12}}));
+        EXPECT_TRUE(e.smooth_stroke(level));
+        auto d = e.stroke->pending_dabs;
+        e.abort_stroke();
+        return d;
+    };
+    EXPECT_EQ(smoothed(25), smoothed(10));
+    EXPECT_NE(smoothed(10), smoothed(1));
+}
+
+TEST(LayerPixels, ReplacingEndsTheStrokeEvenWhenRefusedAndClearingIsUndone) {
+    Engine& e = open(16, 16);
+    Rgb c{1, 0, 0};
+    e.begin_stroke(hard(), 6.0f, 1.0f, c, false, 0.0f, 1.0f, true);
+    e.stroke_points(samples({{4, 8}, {12, 8}}));
+    e.edit.emplace();
+    EXPECT_FALSE(e.set_layer_rgba(1, std::vector<uint8_t>(10, 0)));
+    EXPECT_FALSE(e.stroke);
+    EXPECT_FALSE(e.edit);
+    ASSERT_EQ(e.doc->undo.history.size(), 1u); // the stroke was committed
+    const auto painted = layer_px(e);
+    EXPECT_EQ(at(painted, 16, 8, 8), (Bytes{255, 0, 0, 255}));
+
+    e.clear_layer_all(1);
+    EXPECT_EQ(layer_px(e), solid(16, 16, {0, 0, 0, 0}));
+    ASSERT_TRUE(e.undo());
+    EXPECT_EQ(layer_px(e), painted);
+    ASSERT_TRUE(e.redo());
+    EXPECT_EQ(layer_px(e), solid(16, 16, {0, 0, 0, 0}));
+}
