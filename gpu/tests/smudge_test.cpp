@@ -744,8 +744,6 @@ TEST(Reshape, SmoothingLevelsAboveTenActAsTen) {
     const auto smoothed = [&](uint32_t level) {
         Rgb c{0, 0, 0};
         e.begin_stroke(hard(), 4.0f, 1.0f, c, false, 0.0f, 1.0f, true);
-        e.stroke_seed = 9; // the same dabs for the same samples
-        e.stroke->stroker.settings.seed = 9;
         e.stroke_points(
             samples({{10, 30}, {20, 10}, {25, 40}, {33, 5}, {38, 45}, {44, 8}, {50, 42}, {58, 12}}));
         EXPECT_TRUE(e.smooth_stroke(level));
