@@ -3790,6 +3790,8 @@ std::expected<void, std::string> Engine::resize_canvas(const ResizeRequest& req)
     }
     doc = install_document(std::move(meta), old.folder);
     doc->removed_layers = std::move(removed);
+    // What lies on disk is still the old selection: the next save must see that it went.
+    doc->saved_selection_hash = old.saved_selection_hash;
 
     FU f{};
     f.m = req.m;

@@ -590,7 +590,9 @@ TEST(Resize, AFailedSaveLeavesTheOldDrawingOnDisk) {
     ASSERT_TRUE(e.new_document("Proef", 64, 64, dir).has_value());
     const uint32_t old_id = e.doc->meta.layers[0].id;
     ASSERT_TRUE(e.put_layer_pixels(old_id, 0, 0, 1, 1, std::vector<uint8_t>{9, 9, 9, 9}));
+    e.select_all();
     ASSERT_TRUE(e.save().has_value());
+    ASSERT_TRUE(fs::exists(dir / "selectie.png"));
     ASSERT_TRUE(e.resize_canvas({{1, 0, 0, 1}, {10, 10}, 80, 80}).has_value());
     const uint32_t new_id = e.doc->meta.layers[0].id;
     fs::remove(dir / "document.json");
@@ -601,6 +603,7 @@ TEST(Resize, AFailedSaveLeavesTheOldDrawingOnDisk) {
     fs::remove_all(dir / "document.json");
     ASSERT_TRUE(e.save().has_value());
     EXPECT_FALSE(fs::exists(dir / "layers" / std::to_string(old_id)));
+    EXPECT_FALSE(fs::exists(dir / "selectie.png"));  // the resize removed the selection
     ASSERT_TRUE(e.open_document(dir).has_value());
     EXPECT_EQ(e.doc->meta.width, 80u);
     EXPECT_EQ(at(layer_px(e), 80, 10, 10), (Bytes{9, 9, 9, 9}));
