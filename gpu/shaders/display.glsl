@@ -100,8 +100,10 @@ float guide_line(vec2 c) {
         if (k >= 7) d = min(d, ray_dist(c, u.g2.xy, 24.0, 0.0, false));
         if (k == 8) d = min(d, ray_dist(c, u.g3.xy, 24.0, 0.0, false));
         if (k == 6) d = min(d, line_dist(c.x, max(u.g0.z, 8.0) * 2.0));
+        // De horizon valt samen met de liggende stralen door punt 1; bij gelijke afstand wint
+        // de horizon, anders beslist de afronding.
         float h = abs(c.y - u.g1.w);
-        if (h < d) {
+        if (h <= d + 0.001) {
             d = h;
             strength = 0.85;
         }

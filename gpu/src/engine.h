@@ -21,6 +21,7 @@
 #include "doc.h"
 #include "geom.h"
 #include "gpu.h"
+#include "liquify.h"
 #include "select.h"
 #include "shape.h"
 
@@ -466,6 +467,10 @@ struct Engine {
     void render(const gpu::TextureView& target, gpu::TextureFormat format, uint32_t width, uint32_t height);
     // The display record of the current state (what render writes to "display_u").
     DU display_record() const;
+
+    // Applies one drag of the warp tool or its momentum to the field, in dabs spaced by the size.
+    static void warp_segment(LiquifyField& field, uint8_t mode, Vec2 from, Vec2 to, float size, float strength,
+                             float pressure, float speed, const LiquifyStrokeState& state);
 
     ViewTransform view() const { return {zoom, rotation, pan, mirrored}; }
     void set_viewport(uint32_t width, uint32_t height);

@@ -425,13 +425,15 @@ TEST(Composite, LiveStrokeShowsWhatCommittingGives) {
         const char* name;
         bool erase, alpha_lock, dye, on_mask;
         BlendMode blend;
+        bool mask_hidden = false;
     };
     const Case cases[] = {{"paint", false, false, false, false, BlendMode::Normal},
                           {"paint under multiply", false, false, false, false, BlendMode::Multiply},
                           {"erase", true, false, false, false, BlendMode::Normal},
                           {"alpha lock", false, true, false, false, BlendMode::Normal},
                           {"transparent ink", false, false, true, false, BlendMode::Normal},
-                          {"on a mask layer", false, false, false, true, BlendMode::Normal}};
+                          {"on a mask layer", false, false, false, true, BlendMode::Normal},
+                          {"on a hidden mask layer", false, false, false, true, BlendMode::Normal, true}};
     for (const Case& c : cases) {
         auto m = fixture::meta(40, 24, 3);
         m.background_visible = true;
@@ -439,6 +441,7 @@ TEST(Composite, LiveStrokeShowsWhatCommittingGives) {
         m.layers[1].alpha_lock = c.alpha_lock;
         m.layers[1].blend = c.blend;
         m.layers[2].mask = c.on_mask;
+        m.layers[2].visible = !c.mask_hidden;
         m.active_layer = c.on_mask ? 3 : 2;
         Engine& e = fixture::open(m);
         e.speed_pressure = false;
@@ -467,6 +470,30 @@ TEST(Composite, LiveStrokeShowsWhatCommittingGives) {
         for (size_t i = 0; i < committed.size() / 4; ++i) want.push_back(fixture::from_bytes(committed, i));
         // Transparent ink commits in two passes, each rounded to 8 bits.
         fixture::expect_near(live, want, c.dye ? 2 : 1, c.name);
-        EXPECT_NE(live, fixture::read(e, e.doc->below.texture)) << c.name;  // the stroke did show
+        if (!c.mask_hidden) {
+            EXPECT_NE(live, fixture::read(e, e.doc->below.texture)) << c.name;  // the stroke did show
+        }
     }
+}
+
+TEST(FrameView, OnlyAChangeOtherThanTheFrameFinishesTheStroke) {
+    Engine& e = fixture::open(fixture::meta(32, 32, 2));
+    e.set_viewport(32, 32);
+    e.zoom = 1.0f;
+    e.pan = {};
+    Rgb colour{1, 0, 0};
+    e.begin_stroke(hard_brush(), 4, 1, colour, false, 0, 1, true);
+    e.stroke_points(std::vector<float>{4, 4, 1, 0, 0, 0, 20, 20, 1, 0, 0, 16});
+    ASSERT_TRUE(e.stroke);
+    FrameView fv;
+    fv.mode = 0;
+    e.set_frame_view(fv);  // switching the frame view on
+    EXPECT_FALSE(e.stroke);
+    e.begin_stroke(hard_brush(), 4, 1, colour, false, 0, 1, true);
+    fv.current = 1;
+    e.set_frame_view(fv);  // another frame only
+    EXPECT_TRUE(e.stroke);
+    fv.onion_before = 1;
+    e.set_frame_view(fv);
+    EXPECT_FALSE(e.stroke);
 }
