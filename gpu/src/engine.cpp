@@ -1516,6 +1516,8 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
 void Engine::ensure_composite() {
     if (!doc) return;
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    // A session changed since the last frame shows as it is now, not as it was.
+    if (edit && edit->needs_render) render_edit(enc);
     composite(enc, true, {0, 0, static_cast<int32_t>(doc->meta.width), static_cast<int32_t>(doc->meta.height)});
     gpu.queue.submit(enc.finish());
     doc->recomposite = false;
@@ -2934,25 +2936,42 @@ void Engine::commit_layer_props() {}
 
 namespace {
 
-using Mat2 = std::array<float, 4>;  // row-major (a b / c d)
+using Mat2 = std::array<float, 4>; // row-major (a b / c d)
 
 constexpr Mat2 IDENTITY2{1.0f, 0.0f, 0.0f, 1.0f};
 // The cosine of the float nearest to a quarter turn, as the turn by 90 degrees uses it.
 constexpr float COS_QUARTER = -0.000000043711388f;
 
 Mat2 mul(const Mat2& p, const Mat2& q) {
-    return {p[0] * q[0] + p[1] * q[2], p[0] * q[1] + p[1] * q[3], p[2] * q[0] + p[3] * q[2], p[2] * q[1] + p[3] * q[3]};
+    return {p[0] * q[0] + p[1] * q[2], p[0] * q[1] + p[1] * q[3], p[2] * q[0] + p[3] * q[2],
+            p[2] * q[1] + p[3] * q[3]};
 }
-Mat2 scaled(const Mat2& p, float k) { return {p[0] * k, p[1] * k, p[2] * k, p[3] * k}; }
-Vec2 apply(const Mat2& p, Vec2 v) { return {p[0] * v.x + p[1] * v.y, p[2] * v.x + p[3] * v.y}; }
-Vec2 add(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-Vec2 sub(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-Vec2 times(Vec2 a, float k) { return {a.x * k, a.y * k}; }
-float cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
-float length(Vec2 a) { return std::hypot(a.x, a.y); }
+Mat2 scaled(const Mat2& p, float k) {
+    return {p[0] * k, p[1] * k, p[2] * k, p[3] * k};
+}
+Vec2 apply(const Mat2& p, Vec2 v) {
+    return {p[0] * v.x + p[1] * v.y, p[2] * v.x + p[3] * v.y};
+}
+Vec2 add(Vec2 a, Vec2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+Vec2 sub(Vec2 a, Vec2 b) {
+    return {a.x - b.x, a.y - b.y};
+}
+Vec2 times(Vec2 a, float k) {
+    return {a.x * k, a.y * k};
+}
+float cross(Vec2 a, Vec2 b) {
+    return a.x * b.y - a.y * b.x;
+}
+float length(Vec2 a) {
+    return std::hypot(a.x, a.y);
+}
 
 // Mode 0: where a source point of the box is shown.
-Vec2 place(const TransformEdit& t, Vec2 p) { return add(add(apply(t.m, sub(p, t.centre)), t.centre), t.t); }
+Vec2 place(const TransformEdit& t, Vec2 p) {
+    return add(add(apply(t.m, sub(p, t.centre)), t.centre), t.t);
+}
 
 std::array<Vec2, 4> box_corners(const IRect& b) {
     const float x0 = static_cast<float>(b.x0), y0 = static_cast<float>(b.y0);
@@ -2964,13 +2983,18 @@ std::array<Vec2, 4> box_corners(const IRect& b) {
 std::array<Vec2, 4> current_corners(const EditSession& s) {
     if (s.mode == 1) return s.transform.corners;
     auto c = box_corners(s.transform.box);
-    for (Vec2& p : c) p = place(s.transform, p);
+    for (Vec2& p : c)
+        p = place(s.transform, p);
     return c;
 }
 
-bool transform_mode(const std::optional<EditSession>& s) { return s && (s->mode == 0 || s->mode == 1); }
+bool transform_mode(const std::optional<EditSession>& s) {
+    return s && (s->mode == 0 || s->mode == 1);
+}
 
-uint32_t interpolation_flag(uint32_t interpolation) { return interpolation == 1 ? 32u : interpolation == 2 ? 64u : 0u; }
+uint32_t interpolation_flag(uint32_t interpolation) {
+    return interpolation == 1 ? 32u : interpolation == 2 ? 64u : 0u;
+}
 
 // The half floats of a field region as bytes for a texture write.
 std::span<const uint8_t> as_bytes(const std::vector<uint16_t>& v) {
@@ -2987,7 +3011,7 @@ bool finite(std::initializer_list<float> vs) {
     return std::all_of(vs.begin(), vs.end(), [](float v) { return std::isfinite(v); });
 }
 
-}  // namespace
+} // namespace
 
 namespace engine {
 
@@ -3010,7 +3034,7 @@ const std::array<std::string_view, 16> ADJUST_TITLES{
     "Kleur vervangen",
 };
 
-}  // namespace engine
+} // namespace engine
 
 std::optional<LayerEditBase> Engine::begin_layer_edit() {
     end_stroke();
@@ -3032,7 +3056,8 @@ std::optional<LayerEditBase> Engine::begin_layer_edit() {
     gpu.queue.submit(enc.finish());
     base.layer_index = li;
     base.layer_id = doc->meta.layers[li].id;
-    base.edit_out = canvas_texture(gpu.device, "edit_out", w, h, gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    base.edit_out =
+        canvas_texture(gpu.device, "edit_out", w, h, gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     return base;
 }
 
@@ -3048,7 +3073,7 @@ EditSession session_of(LayerEditBase base, uint32_t mode) {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 bool Engine::begin_adjust(uint32_t kind) {
     auto base = begin_layer_edit();
@@ -3173,7 +3198,8 @@ void Engine::render_edit(gpu::CommandEncoder& enc) {
         if (!mesh.field || mesh.field->width() != cols || mesh.field->height() != rows)
             mesh.field = field_texture(gpu.device, "warp_veld", cols, rows);
         if (f.cols > 0 && f.rows > 0)
-            gpu.queue.write_texture({mesh.field->texture, 0, {}}, as_bytes(f.region_f16(0, 0, f.cols, f.rows, 1.0f)),
+            gpu.queue.write_texture({mesh.field->texture, 0, {}},
+                                    as_bytes(f.region_f16(0, 0, f.cols, f.rows, 1.0f)),
                                     {0, f.cols * 8, f.rows}, {f.cols, f.rows, 1});
     }
     if (!edit) return;
@@ -3184,8 +3210,8 @@ void Engine::render_edit(gpu::CommandEncoder& enc) {
         f.dirty = {0, 0, 0, 0};
         if (r.x1 > r.x0 && r.y1 > r.y0)
             gpu.queue.write_texture({s.warp.texture.texture, 0, {r.x0, r.y0, 0}},
-                                    as_bytes(f.region_f16(r.x0, r.y0, r.x1, r.y1, 1.0f)), {0, (r.x1 - r.x0) * 8, r.y1 - r.y0},
-                                    {r.x1 - r.x0, r.y1 - r.y0, 1});
+                                    as_bytes(f.region_f16(r.x0, r.y0, r.x1, r.y1, 1.0f)),
+                                    {0, (r.x1 - r.x0) * 8, r.y1 - r.y0}, {r.x1 - r.x0, r.y1 - r.y0, 1});
     }
     if (!doc) return;
     CanvasDoc& d = *doc;
@@ -3203,7 +3229,9 @@ void Engine::render_edit(gpu::CommandEncoder& enc) {
                           const gpu::TextureView& b, const gpu::TextureView& target) {
         run_filter(enc, gpu.pipelines.filter(entry), slot, u, a, b, target);
     };
-    const auto copy_layer = [&] { engine::copy_texture_rect(enc, d.layers[*li].texture.texture, s.edit_out.texture, canvas); };
+    const auto copy_layer = [&] {
+        engine::copy_texture_rect(enc, d.layers[*li].texture.texture, s.edit_out.texture, canvas);
+    };
 
     if (s.mode == 0 || s.mode == 1) {
         const TransformEdit& t = s.transform;
@@ -3261,91 +3289,91 @@ void Engine::render_edit(gpu::CommandEncoder& enc) {
         FU u = U;
         const auto single = [&](std::string_view entry) { pass(entry, 0, u, layer, none, out); };
         switch (kind) {
-            case 0:
-                u.params = {p0, p1, p2, p3};
-                single("fs_hsb");
-                break;
-            case 1: {
-                const float sv = std::max(p0, 0.0f);
-                if (sv < 0.3f) {
-                    copy_layer();
-                    break;
-                }
-                gaussian_blur(U, enc, 0, sv * 0.5f, layer, A, B);
-                pass("fs_mix", 2, U, layer, B, out);
+        case 0:
+            u.params = {p0, p1, p2, p3};
+            single("fs_hsb");
+            break;
+        case 1: {
+            const float sv = std::max(p0, 0.0f);
+            if (sv < 0.3f) {
+                copy_layer();
                 break;
             }
-            case 2: {
-                const float dd = std::clamp(p0, 0.4f, 12.0f);
-                gaussian_blur(U, enc, 0, 2.0f * dd, layer, A, out);
-                gaussian_blur(U, enc, 2, dd, layer, A, B);
-                u.params = {(1.0f - std::clamp(p1, 0.0f, 1.0f)) * 0.05f + 0.006f, 0.0f, 0.0f, 0.0f};
-                pass("fs_lines", 4, u, B, out, A);
-                pass("fs_mix", 5, U, layer, A, out);
-                break;
-            }
-            case 3:
-                gaussian_blur(U, enc, 0, std::max(p1, 0.5f) * 0.5f, layer, A, B);
-                u.params = {std::max(p0, 0.0f), 0.0f, 0.0f, 0.0f};
-                pass("fs_sharpen", 2, u, layer, B, out);
-                break;
-            case 4:
-                u.params = {std::clamp(p0, 0.0f, 1.0f), std::max(p1, 1.0f), 17.0f, p2};
-                single("fs_noise");
-                break;
-            case 5:
-                u.params = {std::max(p0, 0.0f), p1 * 0.017453292f, 0.0f, 0.0f};
-                single("fs_motion");
-                break;
-            case 6:
-                u.params = {p0, p1, p2, 0.0f};
-                single("fs_levels");
-                break;
-            case 7:
-                u.m = {col1[0], col1[1], col1[2], 0.0f};
-                u.t = {col2[0], col2[1]};
-                u.c = {col2[2], 0.0f};
-                u.params = {p0, col3[0], col3[1], col3[2]};
-                single("fs_gradmap");
-                break;
-            case 8:
-                gaussian_blur(U, enc, 0, std::max(p2, 1.0f) * 0.5f, layer, A, B);
-                u.params = {std::max(p0, 0.0f), std::clamp(p1, 0.0f, 1.0f), 0.0f, 0.0f};
-                pass("fs_bloom", 2, u, layer, B, out);
-                break;
-            case 9:
-                u.params = {std::max(p0, 2.0f), p1 * 0.017453292f, p2, 0.0f};
-                single("fs_halftone");
-                break;
-            case 10:
-                u.params = {p0, 0.0f, 0.0f, 0.0f};
-                single("fs_chroma");
-                break;
-            case 11:
-                u.params = {p0, p1, p2, 0.0f};
-                u.m = {p3, 0.0f, 0.0f, 0.0f};
-                single("fs_colorbal");
-                break;
-            case 12:
-                u.params = {p0, p1, p2, 0.0f};
-                u.m = {p3, 0.0f, 0.0f, 0.0f};
-                single("fs_curves");
-                break;
-            case 13:
-                u.params = {std::max(p0, 0.0f), 0.0f, 0.0f, 0.0f};
-                u.m = {std::clamp(p1, 0.0f, 1.0f), std::clamp(p2, 0.0f, 1.0f), 0.0f, 0.0f};
-                single("fs_zoomblur");
-                break;
-            case 14:
-                u.params = {std::clamp(p0, 0.0f, 1.0f), std::max(p1, 2.0f), p2, 0.0f};
-                single("fs_glitch");
-                break;
-            default:  // 15
-                u.m = {col1[0], col1[1], col1[2], 0.0f};
-                u.t = {std::clamp(p0, 0.0f, 1.0f), 0.0f};
-                u.params = {col3[0], col3[1], col3[2], 0.0f};
-                single("fs_recolor");
-                break;
+            gaussian_blur(U, enc, 0, sv * 0.5f, layer, A, B);
+            pass("fs_mix", 2, U, layer, B, out);
+            break;
+        }
+        case 2: {
+            const float dd = std::clamp(p0, 0.4f, 12.0f);
+            gaussian_blur(U, enc, 0, 2.0f * dd, layer, A, out);
+            gaussian_blur(U, enc, 2, dd, layer, A, B);
+            u.params = {(1.0f - std::clamp(p1, 0.0f, 1.0f)) * 0.05f + 0.006f, 0.0f, 0.0f, 0.0f};
+            pass("fs_lines", 4, u, B, out, A);
+            pass("fs_mix", 5, U, layer, A, out);
+            break;
+        }
+        case 3:
+            gaussian_blur(U, enc, 0, std::max(p1, 0.5f) * 0.5f, layer, A, B);
+            u.params = {std::max(p0, 0.0f), 0.0f, 0.0f, 0.0f};
+            pass("fs_sharpen", 2, u, layer, B, out);
+            break;
+        case 4:
+            u.params = {std::clamp(p0, 0.0f, 1.0f), std::max(p1, 1.0f), 17.0f, p2};
+            single("fs_noise");
+            break;
+        case 5:
+            u.params = {std::max(p0, 0.0f), p1 * 0.017453292f, 0.0f, 0.0f};
+            single("fs_motion");
+            break;
+        case 6:
+            u.params = {p0, p1, p2, 0.0f};
+            single("fs_levels");
+            break;
+        case 7:
+            u.m = {col1[0], col1[1], col1[2], 0.0f};
+            u.t = {col2[0], col2[1]};
+            u.c = {col2[2], 0.0f};
+            u.params = {p0, col3[0], col3[1], col3[2]};
+            single("fs_gradmap");
+            break;
+        case 8:
+            gaussian_blur(U, enc, 0, std::max(p2, 1.0f) * 0.5f, layer, A, B);
+            u.params = {std::max(p0, 0.0f), std::clamp(p1, 0.0f, 1.0f), 0.0f, 0.0f};
+            pass("fs_bloom", 2, u, layer, B, out);
+            break;
+        case 9:
+            u.params = {std::max(p0, 2.0f), p1 * 0.017453292f, p2, 0.0f};
+            single("fs_halftone");
+            break;
+        case 10:
+            u.params = {p0, 0.0f, 0.0f, 0.0f};
+            single("fs_chroma");
+            break;
+        case 11:
+            u.params = {p0, p1, p2, 0.0f};
+            u.m = {p3, 0.0f, 0.0f, 0.0f};
+            single("fs_colorbal");
+            break;
+        case 12:
+            u.params = {p0, p1, p2, 0.0f};
+            u.m = {p3, 0.0f, 0.0f, 0.0f};
+            single("fs_curves");
+            break;
+        case 13:
+            u.params = {std::max(p0, 0.0f), 0.0f, 0.0f, 0.0f};
+            u.m = {std::clamp(p1, 0.0f, 1.0f), std::clamp(p2, 0.0f, 1.0f), 0.0f, 0.0f};
+            single("fs_zoomblur");
+            break;
+        case 14:
+            u.params = {std::clamp(p0, 0.0f, 1.0f), std::max(p1, 2.0f), p2, 0.0f};
+            single("fs_glitch");
+            break;
+        default: // 15
+            u.m = {col1[0], col1[1], col1[2], 0.0f};
+            u.t = {std::clamp(p0, 0.0f, 1.0f), 0.0f};
+            u.params = {col3[0], col3[1], col3[2], 0.0f};
+            single("fs_recolor");
+            break;
         }
     }
     d.dirty = canvas;
@@ -3371,7 +3399,8 @@ bool Engine::begin_transform() {
                                   {0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)});
         enc.begin_render_pass({"leeg", {{t.hole.view, 0, 0, gpu::Color{}}}}).end();
         gpu.queue.submit(enc.finish());
-        t.box = layer_content_bounds(li).value_or(IRect{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)});
+        t.box =
+            layer_content_bounds(li).value_or(IRect{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)});
     } else {
         FU u = filter_uniform_base().first;
         run_filter(enc, gpu.pipelines.filter("fs_mask"), 0, u, layer.view, dummy_rgba.view, t.floating.view);
@@ -3380,7 +3409,8 @@ bool Engine::begin_transform() {
         gpu.queue.submit(enc.finish());
         t.box = doc->selection_bounds;
     }
-    t.centre = {static_cast<float>(t.box.x0 + t.box.x1) * 0.5f, static_cast<float>(t.box.y0 + t.box.y1) * 0.5f};
+    t.centre = {static_cast<float>(t.box.x0 + t.box.x1) * 0.5f,
+                static_cast<float>(t.box.y0 + t.box.y1) * 0.5f};
     t.interpolation = interpolation;
     EditSession s = session_of(std::move(*base), 0);
     s.transform = std::move(t);
@@ -3420,14 +3450,16 @@ void Engine::transform_flip_rotate(uint32_t code) {
         t.t = t.raw_t = {};
         edit->mode = 0;
     } else {
-        const Mat2 F = code == 0 ? Mat2{-1.0f, 0.0f, 0.0f, 1.0f}
+        const Mat2 F = code == 0   ? Mat2{-1.0f, 0.0f, 0.0f, 1.0f}
                        : code == 1 ? Mat2{1.0f, 0.0f, 0.0f, -1.0f}
                                    : Mat2{COS_QUARTER, -1.0f, 1.0f, COS_QUARTER};
         const auto about_mean = [&](std::span<Vec2> pts) {
             Vec2 q{};
-            for (Vec2 p : pts) q = add(q, p);
+            for (Vec2 p : pts)
+                q = add(q, p);
             q = times(q, 1.0f / static_cast<float>(pts.size()));
-            for (Vec2& p : pts) p = add(apply(F, sub(p, q)), q);
+            for (Vec2& p : pts)
+                p = add(apply(F, sub(p, q)), q);
         };
         if (t.mesh) {
             about_mean(t.mesh->mesh.points);
@@ -3453,7 +3485,8 @@ std::optional<std::array<Vec2, 4>> Engine::transform_box() const {
     } else {
         c = current_corners(*edit);
     }
-    for (Vec2& p : c) p = canvas_to_screen(p);
+    for (Vec2& p : c)
+        p = canvas_to_screen(p);
     return c;
 }
 
@@ -3483,7 +3516,8 @@ void Engine::transform_drag_handle(uint32_t handle, float x, float y, bool free)
         if (dq > 1.0f && dc > 1.0f) {
             const float k = dq / dc;
             if (edit->mode == 1) {
-                for (Vec2& p : t.corners) p = add(times(sub(p, v), k), v);
+                for (Vec2& p : t.corners)
+                    p = add(times(sub(p, v), k), v);
             } else {
                 t.m = scaled(t.m, k);
                 t.raw_m = scaled(t.raw_m, k);
@@ -3516,7 +3550,8 @@ void Engine::transform_drag_corner(uint32_t handle, float x, float y) {
     const Mat2 inverse{w.y / D, -w.x / D, -u.y / D, u.x / D};
     const Mat2 L = mul(mul(basis, Mat2{sx, 0.0f, 0.0f, sy}), inverse);
     if (edit->mode == 1) {
-        for (Vec2& p : t.corners) p = add(apply(L, sub(p, anchor)), anchor);
+        for (Vec2& p : t.corners)
+            p = add(apply(L, sub(p, anchor)), anchor);
     } else {
         t.m = t.raw_m = mul(L, t.m);
         t.t = t.raw_t = sub(add(apply(L, sub(add(t.t, t.centre), anchor)), anchor), t.centre);
@@ -3535,10 +3570,12 @@ void Engine::transform_move(float x, float y, float dx, float dy, float scale, f
     const Mat2 S = scaled(Mat2{std::cos(angle), -std::sin(angle), std::sin(angle), std::cos(angle)}, scale);
     const auto moved = [&](Vec2 p) { return add(add(apply(S, sub(p, A)), A), delta); };
     if (t.mesh) {
-        for (Vec2& p : t.mesh->mesh.points) p = moved(p);
+        for (Vec2& p : t.mesh->mesh.points)
+            p = moved(p);
         t.mesh->changed = true;
     } else if (edit->mode == 1) {
-        for (Vec2& p : t.corners) p = moved(p);
+        for (Vec2& p : t.corners)
+            p = moved(p);
     } else {
         t.raw_m = mul(S, t.raw_m);
         t.raw_t = sub(moved(add(t.raw_t, t.centre)), t.centre);
@@ -3701,6 +3738,5 @@ void Engine::warp_reset() {
     edit->needs_render = true;
     redraw = true;
 }
-
 
 // ---- Layer operations, exports and animation frames

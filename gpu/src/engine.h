@@ -95,7 +95,7 @@ struct LayerEditBase {
 // The bending mesh of a transform and the displacement field made from it.
 struct TransformMesh {
     WarpMesh mesh;
-    std::optional<gpu::TextureRecord> field;  // "warp_veld"
+    std::optional<gpu::TextureRecord> field; // "warp_veld"
     float cell = 1.0f;
     bool changed = true;
 };
@@ -109,10 +109,10 @@ struct TransformEdit {
     std::array<float, 4> raw_m{1.0f, 0.0f, 0.0f, 1.0f};
     Vec2 t;
     Vec2 raw_t;
-    std::array<Vec2, 4> corners{};  // top-left, top-right, bottom-right, bottom-left
+    std::array<Vec2, 4> corners{}; // top-left, top-right, bottom-right, bottom-left
     std::optional<TransformMesh> mesh;
     gpu::TextureRecord hole;
-    gpu::TextureRecord floating;  // "float"
+    gpu::TextureRecord floating; // "float"
     uint32_t interpolation = 0;
     bool snap = false;
 };
@@ -123,7 +123,7 @@ struct AdjustEdit {
 };
 
 struct GradientEdit {
-    Vec4f start_colour{};  // straight RGBA
+    Vec4f start_colour{}; // straight RGBA
     Vec4f end_colour{};
     Vec2 start;
     Vec2 end;
@@ -133,8 +133,8 @@ struct GradientEdit {
 
 struct WarpEdit {
     LiquifyField field;
-    std::deque<std::vector<Vec2>> history;  // offsets at the start of each stroke, oldest first
-    gpu::TextureRecord texture;             // "liquify_veld"
+    std::deque<std::vector<Vec2>> history; // offsets at the start of each stroke, oldest first
+    gpu::TextureRecord texture;            // "liquify_veld"
     std::optional<Vec2> last_point;
     Vec2 direction;
     uint32_t seed = 0;
@@ -148,7 +148,7 @@ struct EditSession {
     gpu::TextureRecord undo;
     gpu::TextureRecord edit_out;
     uint32_t layer_id = 0;
-    uint32_t mode = 0;  // 0 box transform, 1 free corners, 2 adjustment, 3 gradient, 4 warp
+    uint32_t mode = 0; // 0 box transform, 1 free corners, 2 adjustment, 3 gradient, 4 warp
     bool needs_render = true;
     TransformEdit transform;
     AdjustEdit adjust;
