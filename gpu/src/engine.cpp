@@ -3098,7 +3098,7 @@ bool Engine::begin_gradient(bool radial, Vec4f start_colour, Vec4f end_colour) {
 }
 
 void Engine::gradient_set_points(float x0, float y0, float x1, float y1) {
-    if (!edit || edit->mode != 3) return;
+    if (!edit || edit->mode != 3 || !finite({x0, y0, x1, y1})) return;
     edit->gradient.start = screen_to_canvas(Vec2{x0, y0});
     edit->gradient.end = screen_to_canvas(Vec2{x1, y1});
     edit->gradient.points_set = true;
@@ -3107,7 +3107,7 @@ void Engine::gradient_set_points(float x0, float y0, float x1, float y1) {
 }
 
 void Engine::set_adjust_params(std::array<float, 4> params) {
-    if (!edit || edit->mode != 2) return;
+    if (!edit || edit->mode != 2 || !finite({params[0], params[1], params[2], params[3]})) return;
     edit->adjust.params = params;
     edit->needs_render = true;
     redraw = true;
@@ -3491,7 +3491,7 @@ std::optional<std::array<Vec2, 4>> Engine::transform_box() const {
 }
 
 void Engine::transform_drag_handle(uint32_t handle, float x, float y, bool free) {
-    if (!transform_mode(edit) || edit->transform.mesh) return;
+    if (!transform_mode(edit) || edit->transform.mesh || !finite({x, y})) return;
     TransformEdit& t = edit->transform;
     const uint32_t i = std::min(handle, 3u);
     std::array<Vec2, 4> P = current_corners(*edit);
@@ -3530,7 +3530,7 @@ void Engine::transform_drag_handle(uint32_t handle, float x, float y, bool free)
 }
 
 void Engine::transform_drag_corner(uint32_t handle, float x, float y) {
-    if (!transform_mode(edit) || edit->transform.mesh) return;
+    if (!transform_mode(edit) || edit->transform.mesh || !finite({x, y})) return;
     TransformEdit& t = edit->transform;
     const uint32_t i = std::min(handle, 3u);
     const std::array<Vec2, 4> P = current_corners(*edit);
@@ -3642,7 +3642,7 @@ std::vector<Vec2> Engine::transform_perspective_points() const {
 }
 
 void Engine::transform_drag_mesh_point(uint32_t index, float x, float y) {
-    if (!transform_mode(edit) || !edit->transform.mesh || index > 15) return;
+    if (!transform_mode(edit) || !edit->transform.mesh || index > 15 || !finite({x, y})) return;
     edit->transform.mesh->mesh.points[index] = screen_to_canvas(Vec2{x, y});
     edit->transform.mesh->changed = true;
     edit->needs_render = true;
@@ -3691,7 +3691,7 @@ bool Engine::begin_warp() {
 }
 
 void Engine::set_warp_brush(uint32_t mode, float size, float strength) {
-    if (!edit || edit->mode != 4) return;
+    if (!edit || edit->mode != 4 || !finite({size, strength})) return;
     WarpEdit& wp = edit->warp;
     wp.mode = mode < 8 ? static_cast<uint8_t>(mode) : 0;
     wp.size = std::max(size, 2.0f);
@@ -3699,7 +3699,7 @@ void Engine::set_warp_brush(uint32_t mode, float size, float strength) {
 }
 
 void Engine::warp_dab(float x, float y, float pressure, float dt, bool start) {
-    if (!edit || edit->mode != 4) return;
+    if (!edit || edit->mode != 4 || !finite({x, y, pressure, dt})) return;
     WarpEdit& wp = edit->warp;
     const Vec2 p = screen_to_canvas(Vec2{x, y});
     Vec2 q = p;

@@ -526,7 +526,11 @@ TEST_F(Edit, TransformGestureArithmetic) {
     EXPECT_FLOAT_EQ(p[0], 10);
     EXPECT_FLOAT_EQ(p[2], 0.01f);
     EXPECT_NEAR(p[3], 90, 1e-3);
-    e->transform_set(NAN, 0, 1, 0); // refused
+    // Values that are not numbers are refused: they would spoil the whole layer.
+    e->transform_set(NAN, 0, 1, 0);
+    e->transform_move(0, 0, INFINITY, 0, 1, 0);
+    e->transform_drag_handle(0, NAN, 0, true);
+    EXPECT_EQ(e->edit->mode, 0u);
     EXPECT_FLOAT_EQ((*e->transform_params())[2], 0.01f);
     e->transform_flip_rotate(3);
 
