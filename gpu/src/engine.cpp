@@ -1568,6 +1568,32 @@ DU Engine::display_record() const {
     return u;
 }
 
+gpu::RenderPipeline Engine::display_pipeline_for(gpu::TextureFormat format, const DU& u) {
+    const uint32_t tier = u.scale >= 3.0f ? 2 : u.scale >= 0.75f ? 1 : 0;
+    const auto guide = geom::sat_cast<uint32_t>(std::round(static_cast<double>(u.g0[0])));
+    if (guide >= GUIDE_KIND_COUNT) return gpu::display_pipeline(gpu.pipelines, gpu.device, format);
+    const bool checker = u.flags & 1, sel = u.flags & 2, clone = u.clone[3] > 0.0f, hover = u.hover[3] > 0.0f;
+    const uint64_t key = (uint64_t{static_cast<uint32_t>(format)} << 16) | (tier << 8) | (guide << 4) |
+                         (checker ? 1 : 0) | (sel ? 2 : 0) | (clone ? 4 : 0) | (hover ? 8 : 0);
+    auto it = display_variants.find(key);
+    if (it == display_variants.end()) {
+        const auto b = [](bool v) { return v ? "true" : "false"; };
+        std::string text = "#define ZOOM_TIER " + std::to_string(tier) + "\n#define GUIDE_K " + std::to_string(guide) +
+                           "\n#define HAS_CHECKER " + b(checker) + "\n#define HAS_SEL " + b(sel) +
+                           "\n#define HAS_CLONE " + b(clone) + "\n#define HAS_HOVER " + b(hover) + "\n" +
+                           std::string(gpu::shader_source("display"));
+        gpu::RenderPipelineDescriptor d;
+        d.label = "display";
+        d.layout = gpu.pipelines.display_pipeline_layout;
+        d.module = gpu.device.create_shader_module("display", std::move(text));
+        d.vertex_entry = "vs";
+        d.fragment_entry = "fs";
+        d.targets = {{format, std::nullopt}};
+        it = display_variants.emplace(key, gpu.device.create_render_pipeline(d)).first;
+    }
+    return it->second.usable() ? it->second : gpu::display_pipeline(gpu.pipelines, gpu.device, format);
+}
+
 void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, uint32_t width, uint32_t height) {
     if (width != viewport.width || height != viewport.height) set_viewport(width, height);
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
@@ -1592,7 +1618,7 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
 
     const DU u = display_record();
     gpu.queue.write_buffer(display_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
-    const gpu::RenderPipeline pipe = gpu::display_pipeline(gpu.pipelines, gpu.device, format);
+    const gpu::RenderPipeline pipe = display_pipeline_for(format, u);
     const gpu::BindGroup group = gpu.device.create_bind_group(
         "display", gpu.pipelines.display_layout,
         {{0, gpu::BufferBinding{display_uniforms, 0, sizeof u}},

@@ -524,6 +524,11 @@ struct Engine {
     std::map<uint32_t, gpu::RenderPipeline> layer_variants;
     const gpu::RenderPipeline& layer_pipeline(const LU& record);
 
+    // The display shader translated for what one frame shows (zoom tier, checkerboard,
+    // selection, guide kind, clone marker, cursor ring) and the target format, for the same reason.
+    std::map<uint64_t, gpu::RenderPipeline> display_variants;
+    gpu::RenderPipeline display_pipeline_for(gpu::TextureFormat format, const DU& record);
+
     // Records the compositing passes into enc; the caller submits. Requires an open drawing.
     void composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect);
     // Composites the whole stack now (for read-backs); nothing without a drawing.

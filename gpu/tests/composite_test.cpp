@@ -327,6 +327,19 @@ TEST(Composite, PartialRectangleKeepsTheRestOfFlat) {
             const bool inside = x >= 2 && x < 5 && y == 3;
             EXPECT_EQ(px[(y * 8 + x) * 4 + 3], inside ? 0 : 255) << x << "," << y;
         }
+    // The frame render composites only the dirty rectangle, clipped to the canvas, and clears it.
+    EXPECT_FALSE(e.doc->recomposite);
+    e.doc->dirty = {6, -4, 20, 1};
+    e.set_viewport(8, 8);
+    auto target = gpu::render_texture(e.gpu.device, "venster", 8, 8, gpu::TextureFormat::Rgba8Unorm, 0);
+    e.render(target.view, gpu::TextureFormat::Rgba8Unorm, 8, 8);
+    EXPECT_TRUE(e.doc->dirty.is_empty());
+    const auto after = fixture::read(e, e.doc->flat.texture);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool cleared = (x >= 2 && x < 5 && y == 3) || (x >= 6 && y == 0);
+            EXPECT_EQ(after[(y * 8 + x) * 4 + 3], cleared ? 0 : 255) << x << "," << y;
+        }
 }
 
 TEST(FrameView, FactorsAndFrameLayers) {
