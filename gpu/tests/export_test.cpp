@@ -18,22 +18,28 @@ const gpu::Texture& texture(const Engine& e, uint32_t id) {
     return e.doc->layers[e.doc->meta.layer_index(id).value()].texture.texture;
 }
 
-LayerMeta& meta_of(Engine& e, uint32_t id) { return e.doc->meta.layers[e.doc->meta.layer_index(id).value()]; }
+LayerMeta& meta_of(Engine& e, uint32_t id) {
+    return e.doc->meta.layers[e.doc->meta.layer_index(id).value()];
+}
 
 Bytes filled(uint32_t w, uint32_t h, Rgba px) {
     Bytes v(size_t{w} * h * 4);
-    for (size_t i = 0; i < v.size(); i += 4) std::copy(px.begin(), px.end(), v.begin() + i);
+    for (size_t i = 0; i < v.size(); i += 4)
+        std::copy(px.begin(), px.end(), v.begin() + i);
     return v;
 }
 
 // The left `cols` columns in one colour, the rest in another.
 Bytes halves(uint32_t w, uint32_t h, uint32_t cols, Rgba left, Rgba right) {
     Bytes v(size_t{w} * h * 4);
-    for (uint32_t i = 0; i < w * h; ++i) std::copy_n((i % w < cols ? left : right).begin(), 4, v.begin() + i * 4);
+    for (uint32_t i = 0; i < w * h; ++i)
+        std::copy_n((i % w < cols ? left : right).begin(), 4, v.begin() + i * 4);
     return v;
 }
 
-void paint(Engine& e, uint32_t id, const Bytes& px) { fixture::upload(e, texture(e, id), px); }
+void paint(Engine& e, uint32_t id, const Bytes& px) {
+    fixture::upload(e, texture(e, id), px);
+}
 
 RgbaImage decode(const Bytes& png) {
     auto img = io::decode_png_rgba(png);
@@ -42,7 +48,8 @@ RgbaImage decode(const Bytes& png) {
 }
 
 void expect_pngcheck(const checker::TempDir& dir, const Bytes& png, const std::string& name) {
-    const checker::Run r = checker::run("/usr/bin/pngcheck -q " + checker::quoted(dir.write(name, png)) + " 2>&1");
+    const checker::Run r =
+        checker::run("/usr/bin/pngcheck -q " + checker::quoted(dir.write(name, png)) + " 2>&1");
     EXPECT_EQ(r.status, 0) << "pngcheck (package pngcheck): " << r.out;
 }
 
@@ -69,7 +76,8 @@ struct PsdEntry {
 
 Bytes unhex(const std::string& s) {
     Bytes b;
-    for (size_t i = 0; i + 1 < s.size(); i += 2) b.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < s.size(); i += 2)
+        b.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
     return b;
 }
 
@@ -93,7 +101,8 @@ std::vector<PsdEntry> read_psd(const Bytes& file) {
 
 std::vector<std::string> names(const std::vector<PsdEntry>& layers) {
     std::vector<std::string> v;
-    for (const PsdEntry& l : layers) v.push_back(l.name);
+    for (const PsdEntry& l : layers)
+        v.push_back(l.name);
     return v;
 }
 
@@ -124,7 +133,7 @@ void open_stroke(Engine& e) {
     e.stroke_points(std::vector<float>{2, 2, 1, 0, 0, 0, 12, 2, 1, 0, 0, 16});
 }
 
-}  // namespace
+} // namespace
 
 // ---- exports ----
 
@@ -161,27 +170,28 @@ TEST(Export, AnOnlyPrivateLayerIsLeftOutAndComesBackUnchanged) {
     paint(e, 1, halves(16, 8, 5, {100, 50, 0, 128}, {0, 0, 0, 0}));
     const Bytes png = e.export_png().value();
     expect_pngcheck(dir, png, "export.png");
-    EXPECT_EQ(decode(png).pixels, halves(16, 8, 5, {199, 100, 0, 128}, {0, 0, 0, 0}));  // straight alpha
+    EXPECT_EQ(decode(png).pixels, halves(16, 8, 5, {199, 100, 0, 128}, {0, 0, 0, 0})); // straight alpha
 }
 
 TEST(Export, PsdLeavesOutPrivateLayersTheirClipsAndMasksAndBakesTheLowerMask) {
     const uint32_t w = 8, h = 4;
     Engine& e = drawing(w, h, 8);
-    const char* const layer_names[] = {"Basis", "Knip", "Verborgen", "Knip2", "Geheim", "Papier", "Masker", "Masker2"};
+    const char* const layer_names[] = {"Basis",  "Knip",   "Verborgen", "Knip2",
+                                       "Geheim", "Papier", "Masker",    "Masker2"};
     for (uint32_t id = 1; id <= 8; ++id) {
         meta_of(e, id).name = layer_names[id - 1];
         paint(e, id, filled(w, h, {static_cast<uint8_t>(id * 20), 0, 0, 255}));
     }
-    meta_of(e, 1).private_ = true;  // visible and private: hidden for the export
-    meta_of(e, 2).clip = true;      // clipped to the private base
-    meta_of(e, 3).visible = false;  // hidden but not private
-    meta_of(e, 4).clip = true;      // clipped to the hidden base: written
+    meta_of(e, 1).private_ = true; // visible and private: hidden for the export
+    meta_of(e, 2).clip = true;     // clipped to the private base
+    meta_of(e, 3).visible = false; // hidden but not private
+    meta_of(e, 4).clip = true;     // clipped to the hidden base: written
     meta_of(e, 5).private_ = true;
-    meta_of(e, 5).visible = false;  // already hidden: left alone
+    meta_of(e, 5).visible = false; // already hidden: left alone
     paint(e, 6, filled(w, h, {10, 200, 30, 255}));
     meta_of(e, 7).mask = true;
     paint(e, 7, halves(w, h, 3, {0, 0, 0, 255}, {0, 0, 0, 0}));
-    meta_of(e, 8).mask = true;  // a mask on a mask is not applied
+    meta_of(e, 8).mask = true; // a mask on a mask is not applied
     paint(e, 8, filled(w, h, {0, 0, 0, 255}));
 
     const std::vector<PsdEntry> psd = read_psd(e.export_psd().value());
@@ -225,11 +235,13 @@ TEST(Export, ThumbnailScalesDownOnlyAndStaysPremultiplied) {
     };
     Engine& e = drawing(40, 20, 1);
     paint(e, 1, filled(40, 20, {100, 0, 0, 128}));
-    for (const Case c : {Case{10, 10, 5}, Case{100, 40, 20}, Case{40, 40, 20}, Case{0, 1, 1}, Case{3, 3, 2}}) {
+    for (const Case c :
+         {Case{10, 10, 5}, Case{100, 40, 20}, Case{40, 40, 20}, Case{0, 1, 1}, Case{3, 3, 2}}) {
         const DownscaledImage t = e.thumbnail(c.n).value();
         EXPECT_EQ(t.width, c.w) << c.n;
         EXPECT_EQ(t.height, c.h) << c.n;
-        fixture::expect_near(t.pixels, std::vector<fixture::Px>(c.w * c.h, {100 / 255.0f, 0, 0, 128 / 255.0f}), 1,
+        fixture::expect_near(t.pixels,
+                             std::vector<fixture::Px>(c.w * c.h, {100 / 255.0f, 0, 0, 128 / 255.0f}), 1,
                              "thumbnail " + std::to_string(c.n));
     }
     e.doc.reset();
@@ -248,9 +260,10 @@ TEST(Export, AllLayersExportsShowEveryFrameAndPutTheFrameViewBack) {
     const Bytes one = decode(e.export_png().value()).pixels;
     const Bytes all = decode(e.export_png_all_layers().value()).pixels;
     EXPECT_EQ(all, halves(8, 4, 4, {0, 0, 255, 255}, {0, 255, 0, 255}));
-    EXPECT_NE(one, all);  // the frame view alone shows the blue frame as an onion skin
+    EXPECT_NE(one, all); // the frame view alone shows the blue frame as an onion skin
     EXPECT_TRUE(same_view(e.frame_view, fv));
-    EXPECT_EQ(names(read_psd(e.export_psd_all_layers().value())), (std::vector<std::string>{"Laag 1", "Laag 2"}));
+    EXPECT_EQ(names(read_psd(e.export_psd_all_layers().value())),
+              (std::vector<std::string>{"Laag 1", "Laag 2"}));
     EXPECT_TRUE(same_view(e.frame_view, fv));
 }
 
@@ -273,12 +286,15 @@ Engine& three_frames() {
     return e;
 }
 
-Bytes frame(Rgba c) { return filled(12, 4, c); }
+Bytes frame(Rgba c) {
+    return filled(12, 4, c);
+}
 
 int worst_difference(const Bytes& a, const Bytes& b) {
     if (a.size() != b.size()) return 256;
     int worst = 0;
-    for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int{a[i]} - int{b[i]}));
+    for (size_t i = 0; i < a.size(); ++i)
+        worst = std::max(worst, std::abs(int{a[i]} - int{b[i]}));
     return worst;
 }
 
@@ -295,17 +311,18 @@ Gif read_gif(const Bytes& file, uint32_t w, uint32_t h) {
     EXPECT_EQ(info.status, 0) << "gifsicle (package gifsicle) failed:\n" << info.out;
     g.info = info.out;
     const auto raw = dir.file("frames.rgba");
-    const checker::Run conv =
-        checker::run("/usr/bin/convert " + checker::quoted(path) + " -coalesce rgba:" + checker::quoted(raw) + " 2>&1");
+    const checker::Run conv = checker::run("/usr/bin/convert " + checker::quoted(path) +
+                                           " -coalesce rgba:" + checker::quoted(raw) + " 2>&1");
     EXPECT_EQ(conv.status, 0) << "ImageMagick (package imagemagick) failed:\n" << conv.out;
     std::ifstream in(raw, std::ios::binary);
     const Bytes all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t n = size_t{w} * h * 4;
-    for (size_t at = 0; at + n <= all.size(); at += n) g.frames.emplace_back(all.begin() + at, all.begin() + at + n);
+    for (size_t at = 0; at + n <= all.size(); at += n)
+        g.frames.emplace_back(all.begin() + at, all.begin() + at + n);
     return g;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Animation, HeldFramesRepeatInTheHistogramTheGifAndThePngs) {
     Engine& e = three_frames();
@@ -319,15 +336,17 @@ TEST(Animation, HeldFramesRepeatInTheHistogramTheGifAndThePngs) {
     std::optional<std::pair<uint32_t, uint32_t>> size;
     EXPECT_EQ(e.anim_color_histogram(800, false, size, gif::Histogram(hist)), 5u);
     EXPECT_EQ(size, (std::pair<uint32_t, uint32_t>{12, 4}));
-    for (const Bytes& f : on_white) gif::count_colors(gif::Histogram(want), f);
-    EXPECT_EQ(hist, want);  // the held frame weighs three times
+    for (const Bytes& f : on_white)
+        gif::count_colors(gif::Histogram(want), f);
+    EXPECT_EQ(hist, want); // the held frame weighs three times
 
     GifWriter writer(12, 4, gif::build_palette(gif::Histogram(hist)), 10);
     EXPECT_EQ(e.anim_frames_gif(800, false, 12, 4, writer), 5u);
     const Gif g = read_gif(std::move(writer).finish(), 12, 4);
     EXPECT_NE(g.info.find("5 images"), std::string::npos) << g.info;
     ASSERT_EQ(g.frames.size(), 5u);
-    for (size_t k = 0; k < 5; ++k) EXPECT_LE(worst_difference(g.frames[k], on_white[k]), 4) << "gif frame " << k;
+    for (size_t k = 0; k < 5; ++k)
+        EXPECT_LE(worst_difference(g.frames[k], on_white[k]), 4) << "gif frame " << k;
 
     std::vector<Bytes> pngs;
     EXPECT_EQ(e.anim_frames_png(800, false, pngs), 5u);
@@ -353,7 +372,7 @@ TEST(Animation, OnlyFrameLayersCountAndTheBottomChoiceShowsInEveryFrame) {
     meta_of(e, 3).clip = true;
     meta_of(e, 3).hold = 4;
     std::vector<Bytes> pngs;
-    EXPECT_EQ(e.anim_frames_png(800, false, pngs), 4u);  // 1 + (1 + 2)
+    EXPECT_EQ(e.anim_frames_png(800, false, pngs), 4u); // 1 + (1 + 2)
 
     // Skipping the bottom frame: it is under every other frame instead.
     meta_of(e, 3).clip = false;
@@ -362,7 +381,8 @@ TEST(Animation, OnlyFrameLayersCountAndTheBottomChoiceShowsInEveryFrame) {
     pngs.clear();
     EXPECT_EQ(e.anim_frames_png(800, true, pngs), 2u);
     ASSERT_EQ(pngs.size(), 2u);
-    fixture::expect_near(decode(pngs[0]).pixels, std::vector<fixture::Px>(48, {127 / 255.0f, 128 / 255.0f, 0, 1}), 1,
+    fixture::expect_near(decode(pngs[0]).pixels,
+                         std::vector<fixture::Px>(48, {127 / 255.0f, 128 / 255.0f, 0, 1}), 1,
                          "green over the bottom frame");
     EXPECT_EQ(decode(pngs[1]).pixels, frame(BLUE));
 

@@ -13,7 +13,8 @@ namespace {
 
 std::vector<uint32_t> ids(const Engine& e) {
     std::vector<uint32_t> v;
-    for (const auto& l : e.doc->meta.layers) v.push_back(l.id);
+    for (const auto& l : e.doc->meta.layers)
+        v.push_back(l.id);
     return v;
 }
 
@@ -21,19 +22,26 @@ const gpu::Texture& texture(const Engine& e, uint32_t id) {
     return e.doc->layers[e.doc->meta.layer_index(id).value()].texture.texture;
 }
 
-std::vector<uint8_t> pixels(const Engine& e, uint32_t id) { return fixture::read(e, texture(e, id)); }
+std::vector<uint8_t> pixels(const Engine& e, uint32_t id) {
+    return fixture::read(e, texture(e, id));
+}
 
-LayerMeta& meta_of(Engine& e, uint32_t id) { return e.doc->meta.layers[e.doc->meta.layer_index(id).value()]; }
+LayerMeta& meta_of(Engine& e, uint32_t id) {
+    return e.doc->meta.layers[e.doc->meta.layer_index(id).value()];
+}
 
 std::vector<uint8_t> filled(const Engine& e, std::array<uint8_t, 4> px) {
     std::vector<uint8_t> v(size_t{e.doc->meta.width} * e.doc->meta.height * 4);
-    for (size_t i = 0; i < v.size(); i += 4) std::copy(px.begin(), px.end(), v.begin() + i);
+    for (size_t i = 0; i < v.size(); i += 4)
+        std::copy(px.begin(), px.end(), v.begin() + i);
     return v;
 }
 
-std::size_t history(const Engine& e) { return e.doc->undo.history.size(); }
+std::size_t history(const Engine& e) {
+    return e.doc->undo.history.size();
+}
 
-}  // namespace
+} // namespace
 
 TEST(MaskLayer, AddedWhiteAboveTheLayerAndRefusedWhereAMaskCannotGo) {
     Engine& e = open(fixture::meta(16, 8, 3));
@@ -60,20 +68,22 @@ TEST(MaskLayer, AddedWhiteAboveTheLayerAndRefusedWhereAMaskCannotGo) {
     ASSERT_TRUE(e.undo());
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2, 3}));
 
-    Engine& full = open(fixture::meta(8, 8, 64));  // the limit of a small canvas
+    Engine& full = open(fixture::meta(8, 8, 64)); // the limit of a small canvas
     EXPECT_FALSE(full.add_mask_layer(1).has_value());
     EXPECT_EQ(full.doc->meta.layers.size(), 64u);
 }
 
 TEST(MaskLayer, ApplyKeepsWhiteAndTransparentAndTakesAwayBlackAsOneStep) {
     // Columns of the mask: opaque black, transparent, opaque red, half-covering grey.
-    const std::array<std::array<uint8_t, 4>, 4> mask_px{{{0, 0, 0, 255}, {0, 0, 0, 0}, {255, 0, 0, 255}, {40, 40, 40, 128}}};
+    const std::array<std::array<uint8_t, 4>, 4> mask_px{
+        {{0, 0, 0, 255}, {0, 0, 0, 0}, {255, 0, 0, 255}, {40, 40, 40, 128}}};
     const uint32_t w = 8, h = 4;
     Engine& e = open(fixture::meta(w, h, 3));
     fixture::Rng rng{7};
     const std::vector<uint8_t> below = fixture::random_premultiplied(rng, w * h);
     std::vector<uint8_t> mask(w * h * 4);
-    for (uint32_t i = 0; i < w * h; ++i) std::copy_n(mask_px[(i % w) / 2].begin(), 4, mask.begin() + i * 4);
+    for (uint32_t i = 0; i < w * h; ++i)
+        std::copy_n(mask_px[(i % w) / 2].begin(), 4, mask.begin() + i * 4);
     fixture::upload(e, texture(e, 2), below);
     fixture::upload(e, texture(e, 3), mask);
     meta_of(e, 3).mask = true;
@@ -111,13 +121,13 @@ TEST(MaskLayer, ApplyIsRefusedOnTheBottomOnANonMaskAndOnLockedLayers) {
     Engine& e = open(fixture::meta(8, 8, 3));
     meta_of(e, 1).mask = true;
     meta_of(e, 3).mask = true;
-    EXPECT_FALSE(e.apply_mask_layer(1));  // nothing below it
-    EXPECT_FALSE(e.apply_mask_layer(2));  // not a mask
+    EXPECT_FALSE(e.apply_mask_layer(1)); // nothing below it
+    EXPECT_FALSE(e.apply_mask_layer(2)); // not a mask
     EXPECT_FALSE(e.apply_mask_layer(42));
-    meta_of(e, 2).locked = true;  // the layer that would change
+    meta_of(e, 2).locked = true; // the layer that would change
     EXPECT_FALSE(e.apply_mask_layer(3));
     meta_of(e, 2).locked = false;
-    meta_of(e, 3).locked = true;  // the layer that would go
+    meta_of(e, 3).locked = true; // the layer that would go
     EXPECT_FALSE(e.apply_mask_layer(3));
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2, 3}));
     EXPECT_EQ(history(e), 0u);
@@ -162,7 +172,7 @@ TEST(MergeRange, FourLayersBecomeOneAndOneUndoBringsThemAllBack) {
         fixture::upload(e, texture(e, id), before.back());
     }
     e.doc->meta.active_layer = 5;
-    EXPECT_EQ(e.merge_layer_range(5, 2), 3u);  // either order
+    EXPECT_EQ(e.merge_layer_range(5, 2), 3u); // either order
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2}));
     EXPECT_EQ(history(e), 1u);
     const std::vector<uint8_t> merged = pixels(e, 2);
@@ -170,7 +180,8 @@ TEST(MergeRange, FourLayersBecomeOneAndOneUndoBringsThemAllBack) {
 
     ASSERT_TRUE(e.undo());
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
-    for (uint32_t id = 1; id <= 5; ++id) EXPECT_EQ(pixels(e, id), before[id - 1]) << id;
+    for (uint32_t id = 1; id <= 5; ++id)
+        EXPECT_EQ(pixels(e, id), before[id - 1]) << id;
     EXPECT_EQ(e.doc->meta.active_layer, 5u);
     ASSERT_TRUE(e.redo());
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2}));
@@ -185,7 +196,8 @@ TEST(MergeRange, FourLayersBecomeOneAndOneUndoBringsThemAllBack) {
 
 TEST(MergeRange, AFullHistoryStillTakesTheRangeBackInOneUndo) {
     Engine& e = open(fixture::meta(8, 8, 4));
-    for (int k = 0; k < 250; ++k) e.push_undo(UndoEntry{UndoEntry::ActiveLayerChange{1, 1}});
+    for (int k = 0; k < 250; ++k)
+        e.push_undo(UndoEntry{UndoEntry::ActiveLayerChange{1, 1}});
     EXPECT_EQ(e.merge_layer_range(1, 4), 3u);
     EXPECT_EQ(history(e), 250u);
     ASSERT_TRUE(e.undo());
@@ -196,7 +208,7 @@ TEST(MergeRange, LockedLayersMasksAndSingleLayersAreRefused) {
     struct Case {
         const char* what;
         uint32_t a, b;
-        uint32_t locked, mask;  // layer ids, 0 = none
+        uint32_t locked, mask; // layer ids, 0 = none
     };
     const Case cases[] = {
         {"locked inside", 1, 4, 3, 0}, {"locked at the bottom", 2, 4, 2, 0}, {"mask inside", 1, 4, 0, 2},
@@ -236,13 +248,14 @@ TEST(LayerFlags, ClipAndLockRecordAStepOnlyWhenTheyChange) {
 TEST(LayerFlags, GroupNamesAreCutAtFortyCharactersAndBlankOnesLeaveTheGroup) {
     Engine& e = open(fixture::meta(8, 8, 1));
     std::string fifty;
-    for (int k = 0; k < 50; ++k) fifty += k % 2 ? "é" : "a";  // two-byte characters count once
+    for (int k = 0; k < 50; ++k)
+        fifty += k % 2 ? "é" : "a"; // two-byte characters count once
     e.set_layer_group(1, fifty);
     const std::string forty = fifty.substr(0, 60);
     EXPECT_EQ(meta_of(e, 1).group, forty);
-    e.set_layer_group(1, forty);  // the same group again
+    e.set_layer_group(1, forty); // the same group again
     EXPECT_EQ(history(e), 1u);
-    e.set_layer_group(1, " bos ");  // kept untrimmed
+    e.set_layer_group(1, " bos "); // kept untrimmed
     EXPECT_EQ(meta_of(e, 1).group, " bos ");
     e.set_layer_group(1, "  \t\u3000");
     EXPECT_FALSE(meta_of(e, 1).group.has_value());
@@ -255,13 +268,13 @@ TEST(LayerFlags, GroupNamesAreCutAtFortyCharactersAndBlankOnesLeaveTheGroup) {
 TEST(LayerFlags, OneReferenceLayerAtATimeInOneStep) {
     Engine& e = open(fixture::meta(8, 8, 3));
     e.set_reference_layer(1, true);
-    meta_of(e, 3).reference = true;  // a drawing may arrive with several
+    meta_of(e, 3).reference = true; // a drawing may arrive with several
     e.set_reference_layer(2, true);
     EXPECT_EQ(history(e), 2u);
     EXPECT_FALSE(meta_of(e, 1).reference);
     EXPECT_TRUE(meta_of(e, 2).reference);
     EXPECT_FALSE(meta_of(e, 3).reference);
-    e.set_reference_layer(2, true);  // nothing to change
+    e.set_reference_layer(2, true); // nothing to change
     EXPECT_EQ(history(e), 2u);
 
     ASSERT_TRUE(e.undo());
@@ -269,7 +282,8 @@ TEST(LayerFlags, OneReferenceLayerAtATimeInOneStep) {
     EXPECT_FALSE(meta_of(e, 2).reference);
     EXPECT_TRUE(meta_of(e, 3).reference);
     e.set_reference_layer(3, false);
-    for (const LayerMeta& l : e.doc->meta.layers) EXPECT_FALSE(l.reference) << l.id;
+    for (const LayerMeta& l : e.doc->meta.layers)
+        EXPECT_FALSE(l.reference) << l.id;
     e.set_reference_layer(9, true);
     EXPECT_EQ(history(e), 2u);
 }
