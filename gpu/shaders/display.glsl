@@ -29,6 +29,27 @@ void main() {
 #ifdef ENTRY_fs
 layout(location = 0) out vec4 o;
 
+// De engine kan de onderdelen van dit beeld vastleggen bij het vertalen (ZOOM_TIER, HAS_CHECKER,
+// HAS_SEL, GUIDE_K, HAS_CLONE, HAS_HOVER); wat niet getoond wordt valt dan weg.
+#ifndef ZOOM_TIER
+#define ZOOM_TIER (u.scale >= 3.0 ? 2 : u.scale >= 0.75 ? 1 : 0)
+#endif
+#ifndef HAS_CHECKER
+#define HAS_CHECKER ((u.flags & 1u) != 0u)
+#endif
+#ifndef HAS_SEL
+#define HAS_SEL ((u.flags & 2u) != 0u)
+#endif
+#ifndef GUIDE_K
+#define GUIDE_K int(round(u.g0.x))
+#endif
+#ifndef HAS_CLONE
+#define HAS_CLONE (u.clone.w > 0.0)
+#endif
+#ifndef HAS_HOVER
+#define HAS_HOVER (u.hover.w > 0.0)
+#endif
+
 const float PI = 3.14159265;
 const vec3 GUIDE = vec3(0.16, 0.45, 0.92);
 
@@ -55,7 +76,7 @@ float ray_dist(vec2 c, vec2 q, float n, float a0, bool half_rays) {
 float line_dist(float v, float s) { return abs(fract(v / s + 0.5) - 0.5) * s; }
 
 float guide_line(vec2 c) {
-    int k = int(round(u.g0.x));
+    int k = GUIDE_K;
     vec2 C = u.g1.xy;
     float px = 1.0 / u.scale;
     float strength = 0.85;
@@ -100,8 +121,10 @@ float guide_line(vec2 c) {
         if (k >= 7) d = min(d, ray_dist(c, u.g2.xy, 24.0, 0.0, false));
         if (k == 8) d = min(d, ray_dist(c, u.g3.xy, 24.0, 0.0, false));
         if (k == 6) d = min(d, line_dist(c.x, max(u.g0.z, 8.0) * 2.0));
+        // De horizon valt samen met de liggende stralen door punt 1; bij gelijke afstand wint
+        // de horizon, anders beslist de afronding.
         float h = abs(c.y - u.g1.w);
-        if (h < d) {
+        if (h <= d + 0.001) {
             d = h;
             strength = 0.85;
         }
@@ -114,7 +137,7 @@ float guide_line(vec2 c) {
 float ring(vec2 c, vec2 h) { return 1.0 - smoothstep(1.0, 2.2, abs(distance(c, h) * u.scale - 11.0)); }
 
 float guide_handles(vec2 c) {
-    int k = int(round(u.g0.x));
+    int k = GUIDE_K;
     bool shown = u.g2.z > 0.5;
     vec2 C = u.g1.xy;
     if ((k >= 1 && k <= 5) || k == 11) {
@@ -147,10 +170,10 @@ void main() {
     vec3 col;
     if (inside) {
         vec4 f;
-        if (u.scale >= 3.0) {
+        if (ZOOM_TIER == 2) {
             // Ingezoomd: echte pixels als harde vierkantjes.
             f = texelFetch(flat_t, clamp(ivec2(floor(c)), ivec2(0), ivec2(u.canvas) - 1), 0);
-        } else if (u.scale >= 0.75) {
+        } else if (ZOOM_TIER == 1) {
             f = texture(flat_t, c / u.canvas);
         } else {
             // Uitgezoomd: vier monsters tegen kartelranden.
@@ -158,7 +181,7 @@ void main() {
             f = 0.25 * (texture(flat_t, (c + vec2(-q, -q)) / u.canvas) + texture(flat_t, (c + vec2(q, -q)) / u.canvas) +
                         texture(flat_t, (c + vec2(-q, q)) / u.canvas) + texture(flat_t, (c + vec2(q, q)) / u.canvas));
         }
-        if ((u.flags & 1u) != 0u) {
+        if (HAS_CHECKER) {
             float g = (int(floor(p.x / 12.0) + floor(p.y / 12.0)) & 1) == 0 ? 0.95 : 0.86;
             col = f.rgb + g * (1.0 - f.a);
         } else {
@@ -170,7 +193,7 @@ void main() {
         float shadow = (1.0 - smoothstep(0.0, 14.0, d)) * 0.35;
         col = u.workspace.rgb * (1.0 - shadow);
     }
-    if ((u.flags & 2u) != 0u) {
+    if (HAS_SEL) {
         vec2 ox = vec2(u.inv.x, u.inv.z) * 1.2;
         vec2 oy = vec2(u.inv.y, u.inv.w) * 1.2;
         float s0 = sel_at(c);
@@ -184,17 +207,17 @@ void main() {
             }
         }
     }
-    if (u.g0.x > 0.5) {
+    if (GUIDE_K > 0) {
         if (inside) col = mix(col, GUIDE, guide_line(c));
         col = mix(col, GUIDE, guide_handles(c));
     }
-    if (u.clone.w > 0.0) {
+    if (HAS_CLONE) {
         vec2 d = p - u.clone.xy;
         float rg = 1.0 - smoothstep(0.8, 1.8, abs(length(d) - u.clone.z));
         float cross = (1.0 - smoothstep(0.6, 1.4, min(abs(d.x), abs(d.y)))) * (length(d) <= 1.8 * u.clone.z ? 1.0 : 0.0);
         col = mix(col, vec3(0.85, 0.2, 0.15), max(rg, cross));
     }
-    if (u.hover.w > 0.0) {
+    if (HAS_HOVER) {
         float q = length(p - u.hover.xy);
         float outer = 1.0 - smoothstep(0.6, 1.6, abs(q - u.hover.z));
         float inner = 1.0 - smoothstep(0.6, 1.6, abs(q - (u.hover.z - 1.5)));

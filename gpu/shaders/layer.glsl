@@ -243,8 +243,8 @@ void main() {
         o = base;
         return;
     }
-    vec3 cs = s.rgb / s.a;
-    vec3 cb = base.a > 0.0 ? base.rgb / base.a : vec3(0.0);
+    vec3 cs = s.rgb * (1.0 / s.a);
+    vec3 cb = base.a > 0.0 ? base.rgb * (1.0 / base.a) : vec3(0.0);
     vec3 B = blend_rgb(MODE, cb, cs);
     vec3 rgb = (1.0 - base.a) * s.rgb + (1.0 - s.a) * base.rgb + s.a * base.a * B;
     o = vec4(clamp(rgb, 0.0, 1.0), s.a + base.a * (1.0 - s.a));

@@ -1407,6 +1407,8 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
                 of = frame_view_factor(frame_view, top_layer_fixed, layers, i, v);
                 f = of ? of->factor : 0.0f;
             }
+            // A mask layer only shows through the layer it masks; one at the bottom masks nothing.
+            if (l.mask) f = 0.0f;
             uint32_t flags = 0;
             if (f == 0.0f) flags |= F_HIDDEN;
             p.u.opacity = f * l.opacity;
@@ -1431,7 +1433,10 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
                 flags |= F_TINT;
                 p.u.color = of->offset < 0 ? Vec4f{0.86f, 0.22f, 0.18f, 1.0f} : Vec4f{0.18f, 0.45f, 0.9f, 1.0f};
             }
-            if (it.live) {
+            // A stroke on a mask layer that masks nothing here (hidden) changes nothing visible,
+            // so it is not shown as paint on the layer below either.
+            const bool live_shown = it.live && (!active_is_mask || v == 0 || (flags & F_MASK));
+            if (live_shown) {
                 const ActiveStroke& st = *stroke;
                 p.live = true;
                 flags |= F_STROKE;
@@ -1467,6 +1472,7 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
                                {reinterpret_cast<const uint8_t*>(&prepared[k].u), sizeof(LU)});
 
     const uint32_t cw = d.meta.width, ch = d.meta.height;
+    rect = IRect::intersect(rect, {0, 0, static_cast<int32_t>(cw), static_cast<int32_t>(ch)});
     std::size_t slot = 0;
     const auto run_group = [&](std::size_t count, const gpu::TextureRecord* base, bool base_is_bg,
                                const gpu::TextureRecord& out, bool whole) {
@@ -1558,6 +1564,32 @@ DU Engine::display_record() const {
     return u;
 }
 
+gpu::RenderPipeline Engine::display_pipeline_for(gpu::TextureFormat format, const DU& u) {
+    const uint32_t tier = u.scale >= 3.0f ? 2 : u.scale >= 0.75f ? 1 : 0;
+    const auto guide = geom::sat_cast<uint32_t>(std::round(static_cast<double>(u.g0[0])));
+    if (guide >= GUIDE_KIND_COUNT) return gpu::display_pipeline(gpu.pipelines, gpu.device, format);
+    const bool checker = u.flags & 1, sel = u.flags & 2, clone = u.clone[3] > 0.0f, hover = u.hover[3] > 0.0f;
+    const uint64_t key = (uint64_t{static_cast<uint32_t>(format)} << 16) | (tier << 8) | (guide << 4) |
+                         (checker ? 1 : 0) | (sel ? 2 : 0) | (clone ? 4 : 0) | (hover ? 8 : 0);
+    auto it = display_variants.find(key);
+    if (it == display_variants.end()) {
+        const auto b = [](bool v) { return v ? "true" : "false"; };
+        std::string text = "#define ZOOM_TIER " + std::to_string(tier) + "\n#define GUIDE_K " + std::to_string(guide) +
+                           "\n#define HAS_CHECKER " + b(checker) + "\n#define HAS_SEL " + b(sel) +
+                           "\n#define HAS_CLONE " + b(clone) + "\n#define HAS_HOVER " + b(hover) + "\n" +
+                           std::string(gpu::shader_source("display"));
+        gpu::RenderPipelineDescriptor d;
+        d.label = "display";
+        d.layout = gpu.pipelines.display_pipeline_layout;
+        d.module = gpu.device.create_shader_module("display", std::move(text));
+        d.vertex_entry = "vs";
+        d.fragment_entry = "fs";
+        d.targets = {{format, std::nullopt}};
+        it = display_variants.emplace(key, gpu.device.create_render_pipeline(d)).first;
+    }
+    return it->second.usable() ? it->second : gpu::display_pipeline(gpu.pipelines, gpu.device, format);
+}
+
 void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, uint32_t width, uint32_t height) {
     if (width != viewport.width || height != viewport.height) set_viewport(width, height);
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
@@ -1581,7 +1613,7 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
 
     const DU u = display_record();
     gpu.queue.write_buffer(display_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
-    const gpu::RenderPipeline pipe = gpu::display_pipeline(gpu.pipelines, gpu.device, format);
+    const gpu::RenderPipeline pipe = display_pipeline_for(format, u);
     const gpu::BindGroup group = gpu.device.create_bind_group(
         "display", gpu.pipelines.display_layout,
         {{0, gpu::BufferBinding{display_uniforms, 0, sizeof u}},
@@ -1596,6 +1628,34 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
     }
     gpu.queue.submit(enc.finish());
     redraw = false;
+}
+
+void Engine::warp_segment(LiquifyField& field, uint8_t mode, Vec2 p0, Vec2 p1, float size, float strength,
+                          float pressure, float speed, const LiquifyStrokeState& state) {
+    if (mode > static_cast<uint8_t>(LiquifyMode::Squeeze)) return;
+    const float dx = p1.x - p0.x, dy = p1.y - p0.y;
+    const float dist = std::hypot(dx, dy);
+    const float m = strength * pressure;
+    const auto count = [&](float spacing) {
+        return std::max<uint32_t>(1, geom::sat_cast<uint32_t>(std::ceil(static_cast<double>(dist / std::max(spacing * size, 1.0f)))));
+    };
+    const auto lm = static_cast<LiquifyMode>(mode);
+    if (lm == LiquifyMode::Push) {
+        if (dist < 0.01f) return;
+        const uint32_t n = count(0.2f);
+        const float sx = dx / static_cast<float>(n), sy = dy / static_cast<float>(n);
+        for (uint32_t i = 1; i <= n; ++i)
+            field.apply(lm, p0.x + sx * static_cast<float>(i), p0.y + sy * static_cast<float>(i), m * sx, m * sy, size,
+                        1.0f, state);
+        return;
+    }
+    const float t = m * std::clamp(speed / 16.0f, 0.0f, 4.0f) * 0.25f;
+    if (t <= 0.0f) return;
+    const uint32_t n = count(0.3f);
+    for (uint32_t i = 1; i <= n; ++i) {
+        const float k = static_cast<float>(i) / static_cast<float>(n);
+        field.apply(lm, p0.x + dx * k, p0.y + dy * k, 0.0f, 0.0f, size, t / static_cast<float>(n), state);
+    }
 }
 
 Vec2 Engine::canvas_to_screen(const ViewTransform& v, Vec2 p) {

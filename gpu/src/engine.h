@@ -22,6 +22,7 @@
 #include "geom.h"
 #include "gif.h"
 #include "gpu.h"
+#include "liquify.h"
 #include "select.h"
 #include "shape.h"
 
@@ -453,6 +454,11 @@ struct Engine {
     std::map<uint32_t, gpu::RenderPipeline> layer_variants;
     const gpu::RenderPipeline& layer_pipeline(const LU& record);
 
+    // The display shader translated for what one frame shows (zoom tier, checkerboard,
+    // selection, guide kind, clone marker, cursor ring) and the target format, for the same reason.
+    std::map<uint64_t, gpu::RenderPipeline> display_variants;
+    gpu::RenderPipeline display_pipeline_for(gpu::TextureFormat format, const DU& record);
+
     // Records the compositing passes into enc; the caller submits. Requires an open drawing.
     void composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect);
     // Composites the whole stack now (for read-backs); nothing without a drawing.
@@ -467,6 +473,10 @@ struct Engine {
     void render(const gpu::TextureView& target, gpu::TextureFormat format, uint32_t width, uint32_t height);
     // The display record of the current state (what render writes to "display_u").
     DU display_record() const;
+
+    // Applies one drag of the warp tool or its momentum to the field, in dabs spaced by the size.
+    static void warp_segment(LiquifyField& field, uint8_t mode, Vec2 from, Vec2 to, float size, float strength,
+                             float pressure, float speed, const LiquifyStrokeState& state);
 
     ViewTransform view() const { return {zoom, rotation, pan, mirrored}; }
     void set_viewport(uint32_t width, uint32_t height);

@@ -327,6 +327,19 @@ TEST(Composite, PartialRectangleKeepsTheRestOfFlat) {
             const bool inside = x >= 2 && x < 5 && y == 3;
             EXPECT_EQ(px[(y * 8 + x) * 4 + 3], inside ? 0 : 255) << x << "," << y;
         }
+    // The frame render composites only the dirty rectangle, clipped to the canvas, and clears it.
+    EXPECT_FALSE(e.doc->recomposite);
+    e.doc->dirty = {6, -4, 20, 1};
+    e.set_viewport(8, 8);
+    auto target = gpu::render_texture(e.gpu.device, "venster", 8, 8, gpu::TextureFormat::Rgba8Unorm, 0);
+    e.render(target.view, gpu::TextureFormat::Rgba8Unorm, 8, 8);
+    EXPECT_TRUE(e.doc->dirty.is_empty());
+    const auto after = fixture::read(e, e.doc->flat.texture);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool cleared = (x >= 2 && x < 5 && y == 3) || (x >= 6 && y == 0);
+            EXPECT_EQ(after[(y * 8 + x) * 4 + 3], cleared ? 0 : 255) << x << "," << y;
+        }
 }
 
 TEST(FrameView, FactorsAndFrameLayers) {
@@ -425,13 +438,15 @@ TEST(Composite, LiveStrokeShowsWhatCommittingGives) {
         const char* name;
         bool erase, alpha_lock, dye, on_mask;
         BlendMode blend;
+        bool mask_hidden = false;
     };
     const Case cases[] = {{"paint", false, false, false, false, BlendMode::Normal},
                           {"paint under multiply", false, false, false, false, BlendMode::Multiply},
                           {"erase", true, false, false, false, BlendMode::Normal},
                           {"alpha lock", false, true, false, false, BlendMode::Normal},
                           {"transparent ink", false, false, true, false, BlendMode::Normal},
-                          {"on a mask layer", false, false, false, true, BlendMode::Normal}};
+                          {"on a mask layer", false, false, false, true, BlendMode::Normal},
+                          {"on a hidden mask layer", false, false, false, true, BlendMode::Normal, true}};
     for (const Case& c : cases) {
         auto m = fixture::meta(40, 24, 3);
         m.background_visible = true;
@@ -439,6 +454,7 @@ TEST(Composite, LiveStrokeShowsWhatCommittingGives) {
         m.layers[1].alpha_lock = c.alpha_lock;
         m.layers[1].blend = c.blend;
         m.layers[2].mask = c.on_mask;
+        m.layers[2].visible = !c.mask_hidden;
         m.active_layer = c.on_mask ? 3 : 2;
         Engine& e = fixture::open(m);
         e.speed_pressure = false;
@@ -467,6 +483,30 @@ TEST(Composite, LiveStrokeShowsWhatCommittingGives) {
         for (size_t i = 0; i < committed.size() / 4; ++i) want.push_back(fixture::from_bytes(committed, i));
         // Transparent ink commits in two passes, each rounded to 8 bits.
         fixture::expect_near(live, want, c.dye ? 2 : 1, c.name);
-        EXPECT_NE(live, fixture::read(e, e.doc->below.texture)) << c.name;  // the stroke did show
+        if (!c.mask_hidden) {
+            EXPECT_NE(live, fixture::read(e, e.doc->below.texture)) << c.name;  // the stroke did show
+        }
     }
+}
+
+TEST(FrameView, OnlyAChangeOtherThanTheFrameFinishesTheStroke) {
+    Engine& e = fixture::open(fixture::meta(32, 32, 2));
+    e.set_viewport(32, 32);
+    e.zoom = 1.0f;
+    e.pan = {};
+    Rgb colour{1, 0, 0};
+    e.begin_stroke(hard_brush(), 4, 1, colour, false, 0, 1, true);
+    e.stroke_points(std::vector<float>{4, 4, 1, 0, 0, 0, 20, 20, 1, 0, 0, 16});
+    ASSERT_TRUE(e.stroke);
+    FrameView fv;
+    fv.mode = 0;
+    e.set_frame_view(fv);  // switching the frame view on
+    EXPECT_FALSE(e.stroke);
+    e.begin_stroke(hard_brush(), 4, 1, colour, false, 0, 1, true);
+    fv.current = 1;
+    e.set_frame_view(fv);  // another frame only
+    EXPECT_TRUE(e.stroke);
+    fv.onion_before = 1;
+    e.set_frame_view(fv);
+    EXPECT_FALSE(e.stroke);
 }

@@ -411,3 +411,183 @@ TEST(GuideHandles, BoxMapsAndScreenPoints) {
     EXPECT_EQ(c[0], (Vec2{10, 10}));
     EXPECT_EQ(c[2], (Vec2{0, 0}));
 }
+
+TEST(Warp, SegmentsAreSplitIntoDabsBySize) {
+    const LiquifyStrokeState st{};
+    // Push: 10 pixels with size 10 are five dabs, each pushing a fifth of the way times the strength.
+    LiquifyField got = LiquifyField::new_(64, 64, 16), want = got;
+    Engine::warp_segment(got, 0, {20, 20}, {30, 20}, 10, 0.5f, 0.8f, 16, st);
+    for (int i = 1; i <= 5; ++i) want.apply(LiquifyMode::Push, 20.0f + 2.0f * i, 20, 0.4f * 2, 0, 10, 1, st);
+    EXPECT_EQ(got.offsets, want.offsets);
+    // Other modes: strength scaled by the speed, spread over dabs 0.3 x size apart.
+    got.reset();
+    want.reset();
+    Engine::warp_segment(got, 3, {20, 20}, {30, 20}, 10, 1.0f, 1.0f, 32, st);
+    for (int i = 1; i <= 4; ++i) want.apply(LiquifyMode::Pinch, 20.0f + 10.0f * i / 4, 20, 0, 0, 10, 0.5f / 4, st);
+    EXPECT_EQ(got.offsets, want.offsets);
+    // Too short a push, or no speed, changes nothing.
+    got.reset();
+    Engine::warp_segment(got, 0, {20, 20}, {20.005f, 20}, 10, 1, 1, 16, st);
+    Engine::warp_segment(got, 4, {20, 20}, {30, 20}, 10, 1, 1, 0, st);
+    EXPECT_EQ(got.offsets, LiquifyField::new_(64, 64, 16).offsets);
+}
+
+namespace {
+
+// CPU reference of the guide's line and handle strengths at canvas point (cx, cy).
+float ray_dist(float cx, float cy, float ox, float oy, float n, float a0, bool half_rays) {
+    const float vx = cx - ox, vy = cy - oy, r = std::hypot(vx, vy);
+    if (r < 0.001f) return 0;
+    const float step = 2 * PI / n, a = std::atan2(vy, vx) - a0;
+    const float diff = a - std::round(a / step) * step;
+    if (half_rays && std::cos(diff) < 0) return 1e9f;
+    return r * std::fabs(std::sin(diff));
+}
+float line_dist(float v, float s) { return std::fabs(v / s + 0.5f - std::floor(v / s + 0.5f) - 0.5f) * s; }
+
+float guide_line(const DU& u, float cx, float cy) {
+    const int k = static_cast<int>(std::lround(u.g0[0]));
+    const float Cx = u.g1[0], Cy = u.g1[1], px = 1 / u.scale;
+    float strength = 0.85f, d = 1e9f;
+    if (k == 1) d = std::fabs(cx - Cx);
+    else if (k == 2) d = std::fabs(cy - Cy);
+    else if (k == 3) d = std::min(std::fabs(cx - Cx), std::fabs(cy - Cy));
+    else if (k == 4) d = ray_dist(cx, cy, Cx, Cy, std::max(u.g0[1], 1.0f), -PI / 2, u.g0[1] < 1.5f);
+    else if (k == 5 || k == 11) {
+        const float s = std::max(u.g0[2], 4.0f), qx = cx - Cx, qy = cy - Cy;
+        strength = 0.5f * smoothstep(5, 12, s * u.scale);
+        d = k == 5 ? std::min(line_dist(qx, s), line_dist(qy, s))
+                   : std::min({line_dist(qx, s), line_dist(-0.5f * qx + 0.8660254f * qy, s),
+                               line_dist(0.5f * qx + 0.8660254f * qy, s)});
+    } else if (k == 9) {
+        const float gap = std::max(u.g0[2], 8.0f) * 0.4f;
+        d = std::fabs(std::fabs(-(cx - Cx) * std::sin(u.g3[0]) + (cy - Cy) * std::cos(u.g3[0])) - gap);
+        strength = 0.9f;
+    } else if (k == 10) {
+        const float c = std::cos(u.g3[0]), s = std::sin(u.g3[0]), vx = cx - Cx, vy = cy - Cy;
+        const float lx = c * vx + s * vy, ly = -s * vx + c * vy;
+        const float Rx = std::max(u.g3[1], 1.0f), Ry = std::max(u.g3[2], 1.0f);
+        const float qx = lx / Rx, qy = ly / Ry;
+        d = std::fabs(qx * qx + qy * qy - 1) / std::max(std::hypot(2 * lx / (Rx * Rx), 2 * ly / (Ry * Ry)), 0.0001f);
+        strength = 0.9f;
+    } else if (k >= 6 && k <= 8) {
+        strength = 0.55f;
+        d = ray_dist(cx, cy, u.g1[2], u.g1[3], 24, 0, false);
+        if (k >= 7) d = std::min(d, ray_dist(cx, cy, u.g2[0], u.g2[1], 24, 0, false));
+        if (k == 8) d = std::min(d, ray_dist(cx, cy, u.g3[0], u.g3[1], 24, 0, false));
+        if (k == 6) d = std::min(d, line_dist(cx, std::max(u.g0[2], 8.0f) * 2));
+        const float h = std::fabs(cy - u.g1[3]);
+        if (h <= d + 0.001f) d = h, strength = 0.85f;  // the horizon wins a tie with its own rays
+    } else {
+        return 0;
+    }
+    return strength * (1 - smoothstep(0.4f * px, 1.4f * px, d));
+}
+
+float guide_handles(const DU& u, float cx, float cy) {
+    const int k = static_cast<int>(std::lround(u.g0[0]));
+    const bool shown = u.g2[2] > 0.5f;
+    const auto ring = [&](float hx, float hy) {
+        return 1 - smoothstep(1.0f, 2.2f, std::fabs(std::hypot(cx - hx, cy - hy) * u.scale - 11));
+    };
+    const float Cx = u.g1[0], Cy = u.g1[1], c = std::cos(u.g3[0]), s = std::sin(u.g3[0]);
+    if ((k >= 1 && k <= 5) || k == 11) {
+        if (!shown && (k == 5 || k == 11)) return 0;
+        return ring(Cx, Cy) * (shown ? 1 : 0.35f);
+    }
+    if (k == 9) {
+        const float L = std::max(u.g0[2], 8.0f) * 3;
+        return std::max(ring(Cx, Cy), ring(Cx + c * L, Cy + s * L)) * (shown ? 1 : 0.6f);
+    }
+    if (k == 10)
+        return std::max({ring(Cx, Cy), ring(Cx + c * u.g3[1], Cy + s * u.g3[1]), ring(Cx - s * u.g3[2], Cy + c * u.g3[2])}) *
+               (shown ? 1 : 0.6f);
+    if (k >= 6 && k <= 8) {
+        float h = ring(u.g1[2], u.g1[3]);
+        if (k >= 7) h = std::max(h, ring(u.g2[0], u.g2[1]));
+        if (k == 8) h = std::max(h, ring(u.g3[0], u.g3[1]));
+        return h * (shown ? 1 : 0.5f);
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(Display, EveryGuideKindAgainstItsDistanceRule) {
+    auto m = fixture::meta(40, 40, 1);
+    m.background_visible = true;
+    m.background = {1, 1, 1};
+    Engine& e = fixture::open(m);
+    e.set_viewport(80, 80);
+    e.zoom = 2.0f;
+    e.pan = {};
+    const std::array<float, 3> blue{0.16f, 0.45f, 0.92f};
+    for (uint32_t kind = 1; kind < GUIDE_KIND_COUNT; ++kind)
+        for (bool shown : {false, true}) {
+            Guide g;
+            g.kind = static_cast<GuideKind>(kind);
+            g.center = {17.3f, 21.6f};
+            g.segments = kind == 4 ? (shown ? 1 : 5) : 0;
+            g.spacing = 6;
+            g.vp1 = {3.37f, 12.13f};  // off the pixel grid: no ties between the horizon and a ray
+            g.vp2 = {36.71f, 12.13f};
+            g.vp3 = {20.29f, 38.41f};
+            g.angle = 0.5f;
+            g.rx = kind == 10 && shown ? 0 : 12;  // unset radii take the defaults
+            e.doc->meta.guide = g;
+            e.guide_handles_shown = shown;
+            const DU u = e.display_record();
+            std::vector<Px> want;
+            for (int y = 0; y < 80; ++y)
+                for (int x = 0; x < 80; ++x) {
+                    const float cx = (x + 0.5f) / 2, cy = (y + 0.5f) / 2;
+                    Px p = mix({1, 1, 1, 1}, blue, guide_line(u, cx, cy));
+                    want.push_back(mix(p, blue, guide_handles(u, cx, cy)));
+                }
+            fixture::expect_near(frame(e, 80, 80), want, 1,
+                                 std::string(doc::guide_kind_name(g.kind)) + (shown ? " shown" : ""));
+        }
+    // The record's defaults: an ellipse without radii, a ruler's angle.
+    Guide g;
+    g.kind = GuideKind::Ellipse;
+    g.spacing = 10;
+    e.doc->meta.guide = g;
+    const DU u = e.display_record();
+    EXPECT_EQ(u.g3[1], 30.0f);
+    EXPECT_EQ(u.g3[2], 18.0f);
+}
+
+TEST(Display, CursorRingAndCloneMarker) {
+    auto m = fixture::meta(40, 40, 1);
+    m.background_visible = true;
+    m.background = {1, 1, 1};
+    Engine& e = fixture::open(m);
+    e.set_viewport(40, 40);
+    e.zoom = 1.0f;
+    e.pan = {};
+    e.cursor = {true, 20, 20, 8};
+    e.clone_marker_shown = true;
+    e.clone_source.set = true;
+    e.clone_source.point = {10, 12};
+    const DU u = e.display_record();
+    EXPECT_EQ(u.clone, (Vec4f{10, 12, 9, 1}));
+    const auto got = frame(e, 40, 40);
+    std::vector<Px> want;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const float px = x + 0.5f, py = y + 0.5f;
+            Px p{1, 1, 1, 1};
+            const float dx = px - 10, dy = py - 12, dl = std::hypot(dx, dy);
+            const float ring = 1 - smoothstep(0.8f, 1.8f, std::fabs(dl - 9));
+            const float cross = (1 - smoothstep(0.6f, 1.4f, std::min(std::fabs(dx), std::fabs(dy)))) * (dl <= 16.2f ? 1 : 0);
+            p = mix(p, {0.85f, 0.2f, 0.15f}, std::max(ring, cross));
+            const float q = std::hypot(px - 20, py - 20);
+            p = mix(p, {0.08f, 0.08f, 0.08f}, (1 - smoothstep(0.6f, 1.6f, std::fabs(q - 8))) * 0.85f);
+            p = mix(p, {0.98f, 0.98f, 0.98f}, (1 - smoothstep(0.6f, 1.6f, std::fabs(q - 6.5f))) * 0.7f);
+            want.push_back(p);
+        }
+    fixture::expect_near(got, want, 1, "cursor and clone marker");
+    // An unset source draws no marker.
+    e.clone_source.set = false;
+    EXPECT_EQ(e.display_record().clone, (Vec4f{0, 0, 0, 0}));
+}
