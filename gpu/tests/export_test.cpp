@@ -344,6 +344,9 @@ TEST(Animation, HeldFramesRepeatInTheHistogramTheGifAndThePngs) {
     EXPECT_EQ(e.anim_frames_gif(800, false, 12, 4, writer), 5u);
     const Gif g = read_gif(std::move(writer).finish(), 12, 4);
     EXPECT_NE(g.info.find("5 images"), std::string::npos) << g.info;
+    std::size_t delays = 0;
+    for (std::size_t at = 0; (at = g.info.find("delay 0.10s", at)) != std::string::npos; ++at) ++delays;
+    EXPECT_EQ(delays, 5u) << g.info;
     ASSERT_EQ(g.frames.size(), 5u);
     for (size_t k = 0; k < 5; ++k)
         EXPECT_LE(worst_difference(g.frames[k], on_white[k]), 4) << "gif frame " << k;
