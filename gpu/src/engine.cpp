@@ -10,8 +10,10 @@
 #include "hash.h"
 #include "io.h"
 #include "logger.h"
+#include "psd.h"
 #include "select.h"
 #include "tips.h"
+#include "utf8.h"
 
 namespace engine {
 
@@ -1920,27 +1922,6 @@ namespace {
 
 constexpr uint8_t FRAME_VIEW_OFF = 2;
 
-// The composite with visible private layers hidden while it is taken, downscaled; the
-// drawing's modified flag is left as it was.
-std::optional<DownscaledImage> public_picture(Engine& e, uint32_t n) {
-    CanvasDoc& d = *e.doc;
-    std::vector<std::size_t> hidden;
-    for (std::size_t i = 0; i < d.meta.layers.size(); ++i)
-        if (d.meta.layers[i].private_ && d.meta.layers[i].visible) hidden.push_back(i);
-    const bool modified = d.modified;
-    for (std::size_t i : hidden) d.meta.layers[i].visible = false;
-    // The frame keeps the composite current; rebuilding all of it is needed only when it is not.
-    if (!hidden.empty() || d.recomposite || !d.dirty.is_empty()) e.ensure_composite();
-    auto img = e.downscale_rgba(d.flat.view, d.meta.width, d.meta.height, n);
-    if (!hidden.empty()) {
-        for (std::size_t i : hidden) d.meta.layers[i].visible = true;
-        e.ensure_composite();
-        e.redraw = true;
-    }
-    d.modified = modified;
-    return img;
-}
-
 }  // namespace
 
 std::expected<void, std::string> Engine::new_document(std::string name, uint32_t width, uint32_t height,
@@ -1999,7 +1980,7 @@ std::optional<DownscaledImage> Engine::thumbnail_all_frames(uint32_t n) {
     frame_view.mode = FRAME_VIEW_OFF;
     const bool was_on = kept.mode != FRAME_VIEW_OFF;
     if (was_on) doc->recomposite = true;
-    auto img = public_picture(*this, n);
+    auto img = thumbnail(n);
     if (was_on) {
         frame_view = kept;
         doc->recomposite = true;
@@ -3766,3 +3747,390 @@ void Engine::warp_reset() {
 }
 
 // ---- Layer operations, exports and animation frames
+
+namespace {
+
+// Removes an open edit unapplied, as cancelling it does; the composite shows the layer again.
+void drop_edit(Engine& e) {
+    if (!e.edit) return;
+    e.cancel_edit();
+    e.edit.reset();
+    if (e.doc) e.doc->recomposite = true;
+    e.redraw = true;
+}
+
+// Runs the step with the visible private layers hidden. Their visibility comes back
+// afterwards, and so does the modified flag: hiding them for an export is no change to save.
+template <class Step>
+auto with_private_hidden(Engine& e, Step&& step) -> decltype(step()) {
+    if (!e.doc) return step();
+    std::vector<std::size_t> hidden;
+    for (std::size_t i = 0; i < e.doc->meta.layers.size(); ++i)
+        if (e.doc->meta.layers[i].private_ && e.doc->meta.layers[i].visible) hidden.push_back(i);
+    if (hidden.empty()) return step();
+    e.commit_layer_props();
+    const bool modified = e.doc->modified;
+    for (std::size_t i : hidden) e.doc->meta.layers[i].visible = false;
+    e.doc->recomposite = true;
+    auto result = step();
+    if (e.doc) {
+        for (std::size_t i : hidden)
+            if (i < e.doc->meta.layers.size()) e.doc->meta.layers[i].visible = true;
+        e.doc->recomposite = true;
+        e.doc->modified = modified;
+    }
+    e.redraw = true;
+    return result;
+}
+
+// Runs the step with the frame view showing all layers, then puts the view back exactly.
+template <class Step>
+auto with_all_layers(Engine& e, Step&& step) -> decltype(step()) {
+    if (e.frame_view.mode == FRAME_VIEW_OFF) return step();
+    const FrameView kept = e.frame_view;
+    e.frame_view.mode = FRAME_VIEW_OFF;
+    if (e.doc) e.doc->recomposite = true;
+    auto result = step();
+    e.frame_view = kept;
+    if (e.doc) e.doc->recomposite = true;
+    e.redraw = true;
+    return result;
+}
+
+std::expected<std::vector<uint8_t>, std::string> read_straight(const Engine& e, const gpu::Texture& t) {
+    auto px = io::read_back(e.gpu, t, whole(*e.doc));
+    if (px) io::unpremultiply_rgba(*px);
+    return px;
+}
+
+// Straight pixels put over white; the result is opaque.
+void flatten_on_white(std::span<uint8_t> px) {
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+        const uint32_t a = px[i + 3];
+        for (std::size_t c = 0; c < 3; ++c) px[i + c] = static_cast<uint8_t>((px[i + c] * a + 255 * (255 - a)) / 255);
+        px[i + 3] = 255;
+    }
+}
+
+// The Unicode White_Space characters.
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The first `limit` characters of the text; none when they are empty or all white space.
+std::optional<std::string> group_name(std::optional<std::string> name, std::size_t limit) {
+    if (!name) return std::nullopt;
+    std::size_t at = 0, count = 0;
+    bool blank = true;
+    while (at < name->size() && count < limit) {
+        const utf8::Decoded d = utf8::decode(*name, at);
+        if (!is_white_space(d.cp)) blank = false;
+        at += d.size;
+        ++count;
+    }
+    name->resize(at);
+    if (blank) return std::nullopt;
+    return name;
+}
+
+constexpr std::size_t GROUP_NAME_LIMIT = 40;
+
+// One picture of a walk over the animation frames, emitted `copies` times in a row.
+using FrameSink = std::function<uint64_t(DownscaledImage&, uint64_t copies)>;
+
+}  // namespace
+
+std::optional<uint32_t> Engine::add_mask_layer(uint32_t layer_id) {
+    end_stroke();
+    commit_layer_props();
+    restore_selection_before_transform();
+    drop_edit(*this);
+    if (!doc) return std::nullopt;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i) return std::nullopt;
+    const auto& layers = doc->meta.layers;
+    if (layers[*i].mask || (*i + 1 < layers.size() && layers[*i + 1].mask) || at_layer_limit(*this)) return std::nullopt;
+    GpuLayer l = GpuLayer::new_(gpu, doc->meta.width, doc->meta.height);
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    enc.begin_render_pass({"masker wit", {{l.texture.view, 0, 0, gpu::Color{1.0, 1.0, 1.0, 1.0}}}}).end();
+    gpu.queue.submit(enc.finish());
+    LayerMeta templ;
+    templ.mask = true;
+    std::string name = "Masker " + layers[*i].name;
+    doc->meta.active_layer = layer_id;
+    return push_layer(std::move(l), std::move(name), std::move(templ));
+}
+
+bool Engine::apply_mask_layer(uint32_t mask_id) {
+    end_stroke();
+    commit_layer_props();
+    restore_selection_before_transform();
+    drop_edit(*this);
+    if (!doc) return false;
+    const auto found = doc->meta.layer_index(mask_id);
+    if (!found || *found == 0 || !doc->meta.layers[*found].mask) return false;
+    const std::size_t mi = *found, bi = mi - 1;
+    // The mask's pixels end up in the layer below and the mask layer goes: neither may be locked.
+    if (doc->meta.layers[bi].locked || doc->meta.layers[mi].locked) return false;
+    const uint32_t old_active = doc->meta.active_layer;
+    const uint32_t below_id = doc->meta.layers[bi].id;
+    const IRect all = whole(*doc);
+    const gpu::TextureRecord& below = doc->layers[bi].texture;
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    gpu::TextureRecord before = snapshot_region(enc, below.texture, all);
+    run_filter(enc, gpu.pipelines.filter("fs_applymask"), 0, identity_fu(doc->meta.width, doc->meta.height, 0, {}),
+               below.view, doc->layers[mi].texture.view, doc->scratch_a.view);
+    engine::copy_texture_rect(enc, doc->scratch_a.texture, below.texture, all);
+    gpu::TextureRecord after = snapshot_region(enc, below.texture, all);
+    gpu.queue.submit(enc.finish());
+
+    GpuLayer held = std::move(doc->layers[mi]);
+    LayerMeta held_meta = std::move(doc->meta.layers[mi]);
+    doc->layers.erase(doc->layers.begin() + static_cast<std::ptrdiff_t>(mi));
+    doc->meta.layers.erase(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(mi));
+    held.dirty_tiles.clear();
+    doc->removed_layers.insert(mask_id);
+    doc->meta.active_layer = below_id;
+    mark_tiles_dirty(bi, all);
+    doc->meta.layers[bi].rev += 1;
+    doc->recomposite = true;
+    record_merge(below_id, std::move(before), std::move(after), mi, std::move(held), std::move(held_meta), old_active);
+    doc->modified = true;
+    redraw = true;
+    return true;
+}
+
+uint32_t Engine::merge_layer_range(uint32_t a, uint32_t b) {
+    if (!doc) return 0;
+    const auto ia = doc->meta.layer_index(a), ib = doc->meta.layer_index(b);
+    if (!ia || !ib) return 0;
+    const std::size_t lo = std::min(*ia, *ib), hi = std::max(*ia, *ib);
+    for (std::size_t k = lo; k <= hi; ++k)
+        if (doc->meta.layers[k].locked || doc->meta.layers[k].mask) return 0;
+    if (lo == hi) return 0;
+    // Settled before the merges are gathered, so that an open stroke stays a step of its own.
+    end_stroke();
+    commit_layer_props();
+    if (!doc) return 0;
+    // The merges are collected in a group of their own (or the caller's open one), so one
+    // undo takes back the whole range even when the history is full and trims as it grows.
+    const bool own_group = !doc->undo.group;
+    if (own_group) doc->undo.group.emplace();
+    uint32_t merges = 0;
+    for (std::size_t l = hi; l > lo; --l) {
+        if (!merge_down(doc->meta.layers[l].id)) break;
+        ++merges;
+    }
+    if (own_group && doc) doc->undo.end_group();
+    return merges;
+}
+
+void Engine::set_layer_clip(uint32_t layer_id, bool clip) {
+    end_stroke();
+    commit_layer_props();
+    if (!doc) return;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i) return;
+    LayerMeta& l = doc->meta.layers[*i];
+    const LayerMeta before = l;
+    l.clip = clip;
+    doc->recomposite = true;
+    if (before == l) return;
+    push_undo(UndoEntry{UndoEntry::LayerProps{layer_id, before, l}});
+}
+
+void Engine::set_layer_group(uint32_t layer_id, std::optional<std::string> name) {
+    end_stroke();
+    commit_layer_props();
+    if (!doc) return;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i) return;
+    std::optional<std::string> group = group_name(std::move(name), GROUP_NAME_LIMIT);
+    LayerMeta& l = doc->meta.layers[*i];
+    if (l.group == group) return;
+    const LayerMeta before = l;
+    l.group = std::move(group);
+    push_undo(UndoEntry{UndoEntry::LayerProps{layer_id, before, l}});
+}
+
+void Engine::set_layer_locked(uint32_t layer_id, bool locked) {
+    end_stroke();
+    commit_layer_props();
+    if (!doc) return;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i || doc->meta.layers[*i].locked == locked) return;
+    LayerMeta& l = doc->meta.layers[*i];
+    const LayerMeta before = l;
+    l.locked = locked;
+    push_undo(UndoEntry{UndoEntry::LayerProps{layer_id, before, l}});
+}
+
+void Engine::set_reference_layer(uint32_t layer_id, bool on) {
+    end_stroke();
+    commit_layer_props();
+    if (!doc || !doc->meta.layer_index(layer_id)) return;
+    std::vector<UndoEntry> changes;
+    for (LayerMeta& l : doc->meta.layers) {
+        const bool want = on && l.id == layer_id;
+        if (l.reference == want) continue;
+        const LayerMeta before = l;
+        l.reference = want;
+        changes.push_back(UndoEntry{UndoEntry::LayerProps{l.id, before, l}});
+    }
+    if (!changes.empty()) push_undo(group_entry(std::move(changes)));
+}
+
+std::expected<std::vector<uint8_t>, std::string> Engine::export_png() {
+    // Finishing the stroke is a change of its own that must stay marked for saving, so it
+    // happens before the hiding remembers the modified flag.
+    end_stroke();
+    return with_private_hidden(*this, [&] { return flatten_png(); });
+}
+
+std::expected<std::vector<uint8_t>, std::string> Engine::export_psd() {
+    end_stroke();
+    restore_selection_before_transform();
+    drop_edit(*this);
+    commit_layer_props();
+    return with_private_hidden(*this, [&] { return write_psd(); });
+}
+
+std::optional<DownscaledImage> Engine::thumbnail(uint32_t n) {
+    return with_private_hidden(*this, [&]() -> std::optional<DownscaledImage> {
+        if (!doc) return std::nullopt;
+        // The frame keeps the composite current; it is rebuilt here only when it is not.
+        if (doc->recomposite || !doc->dirty.is_empty()) ensure_composite();
+        return downscale_rgba(doc->flat.view, doc->meta.width, doc->meta.height, n);
+    });
+}
+
+std::expected<std::vector<uint8_t>, std::string> Engine::flatten_png() {
+    end_stroke();
+    ensure_composite();
+    if (!doc) return std::unexpected("geen document");
+    auto px = read_straight(*this, doc->flat.texture);
+    if (!px) return std::unexpected(px.error());
+    return io::encode_png(doc->meta.width, doc->meta.height, *px, true);
+}
+
+std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
+    end_stroke();
+    restore_selection_before_transform();
+    drop_edit(*this);
+    commit_layer_props();
+    ensure_composite();
+    if (!doc) return std::unexpected("geen document");
+    const DocMeta& m = doc->meta;
+    const std::vector<LayerMeta>& layers = m.layers;
+    const std::size_t n = std::min(layers.size(), doc->layers.size());
+    auto flat = read_straight(*this, doc->flat.texture);
+    if (!flat) return std::unexpected(flat.error());
+
+    // Which layers go into the file; a clipped layer goes with its base.
+    std::vector<bool> written(n, false);
+    for (std::size_t j = 0; j < n; ++j) {
+        const LayerMeta& l = layers[j];
+        if (l.mask || l.private_) continue;
+        if (l.clip && j > 0)
+            if (const auto base = clip_base_below(layers, j); base && layers[*base].private_) continue;
+        written[j] = true;
+    }
+    // A visible mask is baked into the layer below it; a mask on a mask is not applied.
+    std::vector<bool> baked(n, false);
+    for (std::size_t i = 1; i < n; ++i)
+        baked[i] = layers[i].mask && layers[i].visible && !layers[i - 1].mask && written[i - 1];
+    std::vector<std::vector<uint8_t>> pixels(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        if (!written[j] && !baked[j]) continue;
+        auto px = read_straight(*this, doc->layers[j].texture.texture);
+        if (!px) return std::unexpected(px.error());
+        pixels[j] = std::move(*px);
+    }
+    for (std::size_t i = 1; i < n; ++i)
+        if (baked[i]) psd::apply_mask_layer(pixels[i - 1], pixels[i]);
+
+    std::vector<uint8_t> background;
+    std::vector<PsdLayer> list;
+    if (m.background_visible) {
+        std::array<uint8_t, 4> c{0, 0, 0, 255};
+        for (std::size_t k = 0; k < 3; ++k) c[k] = geom::sat_cast<uint8_t>(std::round(m.background[k] * 255.0f));
+        background.resize(size_t{m.width} * m.height * 4);
+        for (std::size_t p = 0; p < background.size(); p += 4) std::copy(c.begin(), c.end(), background.begin() + p);
+        list.push_back(PsdLayer{"Achtergrond", background, 1.0f, BlendMode::Normal, true, false});
+    }
+    for (std::size_t j = 0; j < n; ++j)
+        if (written[j])
+            list.push_back(PsdLayer{layers[j].name, pixels[j], layers[j].opacity, layers[j].blend, layers[j].visible,
+                                    layers[j].clip});
+    return psd::write_psd(m.width, m.height, list, *flat);
+}
+
+std::expected<std::vector<uint8_t>, std::string> Engine::export_png_all_layers() {
+    return with_all_layers(*this, [&] { return export_png(); });
+}
+
+std::expected<std::vector<uint8_t>, std::string> Engine::export_psd_all_layers() {
+    return with_all_layers(*this, [&] { return export_psd(); });
+}
+
+namespace {
+
+// Shows every frame layer alone through the frame view, takes its picture in straight alpha
+// and hands it to the sink with the copies it stands for (the layer's hold plus one). The
+// private layers are hidden for the whole walk, so they are no frames and take no frame's
+// place. The view is put back afterwards; the result is what the sink produced.
+uint64_t walk_frames(Engine& e, uint32_t n, bool skip_bottom, const FrameSink& sink) {
+    e.end_stroke();
+    const FrameView kept = e.frame_view;
+    const uint64_t produced = with_private_hidden(e, [&]() -> uint64_t {
+        uint64_t count = 0;
+        const std::vector<uint32_t> ids = e.frame_layer_ids(skip_bottom);
+        for (std::size_t j = 0; j < ids.size(); ++j) {
+            FrameView alone;
+            alone.current = j;
+            alone.bottom_in_every_frame = skip_bottom;
+            alone.follow_active = false;
+            alone.mode = 0;
+            e.set_frame_view(alone);
+            std::optional<DownscaledImage> img = e.thumbnail(n);
+            if (!img) continue;
+            io::unpremultiply_rgba(img->pixels);
+            count += sink(*img, uint64_t{e.layer_hold(ids[j])} + 1);
+        }
+        return count;
+    });
+    e.set_frame_view(kept);
+    return produced;
+}
+
+}  // namespace
+
+uint64_t Engine::anim_color_histogram(uint32_t n, bool skip_bottom, std::optional<std::pair<uint32_t, uint32_t>>& size,
+                                      gif::Histogram histogram) {
+    return walk_frames(*this, n, skip_bottom, [&](DownscaledImage& img, uint64_t copies) {
+        flatten_on_white(img.pixels);
+        if (!size) size = std::pair{img.width, img.height};
+        for (uint64_t k = 0; k < copies; ++k) gif::count_colors(histogram, img.pixels);
+        return copies;
+    });
+}
+
+uint64_t Engine::anim_frames_gif(uint32_t n, bool skip_bottom, uint32_t width, uint32_t height, GifWriter& writer) {
+    return walk_frames(*this, n, skip_bottom, [&](DownscaledImage& img, uint64_t copies) -> uint64_t {
+        if (img.width != width || img.height != height) return 0;
+        flatten_on_white(img.pixels);
+        for (uint64_t k = 0; k < copies; ++k) writer.add_frame(img.pixels);
+        return copies;
+    });
+}
+
+uint64_t Engine::anim_frames_png(uint32_t n, bool skip_bottom, std::vector<std::vector<uint8_t>>& frames) {
+    return walk_frames(*this, n, skip_bottom, [&](DownscaledImage& img, uint64_t copies) -> uint64_t {
+        auto png = io::encode_png(img.width, img.height, img.pixels, false);
+        if (!png) return 0;
+        for (uint64_t k = 0; k + 1 < copies; ++k) frames.push_back(*png);
+        frames.push_back(std::move(*png));
+        return copies;
+    });
+}

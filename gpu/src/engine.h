@@ -20,6 +20,7 @@
 #include "brush.h"
 #include "doc.h"
 #include "geom.h"
+#include "gif.h"
 #include "gpu.h"
 #include "liquify.h"
 #include "select.h"
@@ -730,6 +731,46 @@ struct Engine {
     void warp_reset();
 
     // ---- Layer operations, exports and animation frames
+
+    // Each operation is one undo step; refusals (no drawing, unknown id, a locked layer where
+    // pixels would change) are silent and change nothing.
+    // A white, opaque mask layer "Masker <name>" directly above the layer, made active.
+    std::optional<uint32_t> add_mask_layer(uint32_t layer_id);
+    // Multiplies the layer below by the mask's luminance over white and removes the mask.
+    bool apply_mask_layer(uint32_t mask_id);
+    // Merges every layer from a to b (either order) into the lowest of them; the number of merges.
+    uint32_t merge_layer_range(uint32_t a, uint32_t b);
+    void set_layer_clip(uint32_t layer_id, bool clip);
+    // At most 40 characters are kept; an empty or blank name takes the layer out of its group.
+    void set_layer_group(uint32_t layer_id, std::optional<std::string> name);
+    void set_layer_locked(uint32_t layer_id, bool locked);
+    // On: this layer is the only reference layer. Off: no layer is.
+    void set_reference_layer(uint32_t layer_id, bool on);
+
+    // Exports leave private layers out; the drawing is not changed by them, nor marked modified.
+    std::expected<std::vector<uint8_t>, std::string> export_png();
+    std::expected<std::vector<uint8_t>, std::string> export_psd();
+    // The composite without private layers, at most n pixels on its longer side, premultiplied.
+    // Unlike the file exports it leaves an open stroke open.
+    std::optional<DownscaledImage> thumbnail(uint32_t n);
+    // The inner steps of the exports: private layers are not hidden by these.
+    std::expected<std::vector<uint8_t>, std::string> flatten_png();
+    std::expected<std::vector<uint8_t>, std::string> write_psd();
+    // The exports with the animation frame view switched to all layers for the call.
+    std::expected<std::vector<uint8_t>, std::string> export_png_all_layers();
+    std::expected<std::vector<uint8_t>, std::string> export_psd_all_layers();
+
+    // Animation frames: every frame layer shown alone through the frame view, held layers
+    // repeated (hold copies first), at most n pixels on the longer side, in straight alpha.
+    // Each returns the number of frames it produced.
+    // Counts every frame, flattened onto white, into the histogram; `size` takes the first
+    // frame's size while it is absent.
+    uint64_t anim_color_histogram(uint32_t n, bool skip_bottom, std::optional<std::pair<uint32_t, uint32_t>>& size,
+                                  gif::Histogram histogram);
+    // Frames of another size than the expected one are left out.
+    uint64_t anim_frames_gif(uint32_t n, bool skip_bottom, uint32_t width, uint32_t height, GifWriter& writer);
+    // One PNG per frame, transparency kept; a frame that fails to encode is left out.
+    uint64_t anim_frames_png(uint32_t n, bool skip_bottom, std::vector<std::vector<uint8_t>>& frames);
 };
 
 namespace engine {
