@@ -547,12 +547,7 @@ namespace {
 // What undo and redo settle first: a running selection transform goes back to where it
 // began, an open edit is dropped unapplied, the open stroke and pending properties commit.
 void settle_for_history(Engine& e) {
-    e.restore_selection_before_transform();
-    if (e.edit) {
-        e.edit.reset();
-        if (e.doc) e.doc->recomposite = true;
-        e.redraw = true;
-    }
+    e.cancel_edit();
     e.end_stroke();
     e.commit_layer_props();
 }
@@ -3045,12 +3040,7 @@ const std::array<std::string_view, 16> ADJUST_TITLES{
 
 std::optional<LayerEditBase> Engine::begin_layer_edit() {
     end_stroke();
-    restore_selection_before_transform();
-    if (edit) {
-        edit.reset();
-        if (doc) doc->recomposite = true;
-        redraw = true;
-    }
+    cancel_edit();
     commit_layer_props();
     if (!doc || doc->meta.layers.empty()) return std::nullopt;
     const std::size_t li = doc->meta.layer_index(doc->meta.active_layer).value_or(0);
@@ -3750,15 +3740,6 @@ void Engine::warp_reset() {
 
 namespace {
 
-// Removes an open edit unapplied, as cancelling it does; the composite shows the layer again.
-void drop_edit(Engine& e) {
-    if (!e.edit) return;
-    e.cancel_edit();
-    e.edit.reset();
-    if (e.doc) e.doc->recomposite = true;
-    e.redraw = true;
-}
-
 // Runs the step with the visible private layers hidden. Their visibility comes back
 // afterwards, and so does the modified flag: hiding them for an export is no change to save.
 template <class Step>
@@ -3845,7 +3826,7 @@ std::optional<uint32_t> Engine::add_mask_layer(uint32_t layer_id) {
     end_stroke();
     commit_layer_props();
     restore_selection_before_transform();
-    drop_edit(*this);
+    cancel_edit();
     if (!doc) return std::nullopt;
     const auto i = doc->meta.layer_index(layer_id);
     if (!i) return std::nullopt;
@@ -3866,7 +3847,7 @@ bool Engine::apply_mask_layer(uint32_t mask_id) {
     end_stroke();
     commit_layer_props();
     restore_selection_before_transform();
-    drop_edit(*this);
+    cancel_edit();
     if (!doc) return false;
     const auto found = doc->meta.layer_index(mask_id);
     if (!found || *found == 0 || !doc->meta.layers[*found].mask) return false;
@@ -3991,7 +3972,7 @@ std::expected<std::vector<uint8_t>, std::string> Engine::export_png() {
 std::expected<std::vector<uint8_t>, std::string> Engine::export_psd() {
     end_stroke();
     restore_selection_before_transform();
-    drop_edit(*this);
+    cancel_edit();
     commit_layer_props();
     return with_private_hidden(*this, [&] { return write_psd(); });
 }
@@ -4017,7 +3998,7 @@ std::expected<std::vector<uint8_t>, std::string> Engine::flatten_png() {
 std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
     end_stroke();
     restore_selection_before_transform();
-    drop_edit(*this);
+    cancel_edit();
     commit_layer_props();
     ensure_composite();
     if (!doc) return std::unexpected("geen document");
