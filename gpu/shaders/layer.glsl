@@ -173,20 +173,7 @@ vec4 stroke(vec4 l, ivec2 p) {
     float we = u._q0;
     float r = u._q1;
     m = clamp(m, 0.0, 1.0);
-    if (we > 0.0 && m > 0.0) {
-        // Waterrand: waar het masker hoger is dan zijn omgeving wordt de rand donkerder.
-        ivec2 ms = textureSize(mask_t, 0) - 1;
-        float sum = 0.0;
-        for (int k = 0; k < 8; ++k) {
-            float a = float(k) * 0.7853982 + 0.3;
-            vec2 d = vec2(cos(a), sin(a));
-            sum += texelFetch(mask_t, clamp(p + ivec2(d * r), ivec2(0), ms), 0).r;
-            sum += texelFetch(mask_t, clamp(p + ivec2(d * r * 0.5), ivec2(0), ms), 0).r;
-        }
-        float mean = sum / 16.0;
-        float edge = clamp((m - mean) * 2.2, 0.0, 1.0);
-        m = clamp(m * (1.0 - 0.5 * we) + edge * we * 0.85, 0.0, 1.0);
-    }
+    m = wet_edge(mask_t, m, p, we, r);
     float a = clamp(m, 0.0, 1.0) * u.color.a;
     if (has(F_SEL)) a *= texelFetch(sel_t, p, 0).r;
     vec3 sc = u.color.rgb;

@@ -12,6 +12,7 @@
 #include "hash.h"
 #include "io.h"
 #include "logger.h"
+#include "psd.h"
 #include "select.h"
 #include "tips.h"
 #include "utf8.h"
@@ -549,12 +550,7 @@ namespace {
 // What undo and redo settle first: a running selection transform goes back to where it
 // began, an open edit is dropped unapplied, the open stroke and pending properties commit.
 void settle_for_history(Engine& e) {
-    e.restore_selection_before_transform();
-    if (e.edit) {
-        e.edit.reset();
-        if (e.doc) e.doc->recomposite = true;
-        e.redraw = true;
-    }
+    e.cancel_edit();
     e.end_stroke();
     e.commit_layer_props();
 }
@@ -1415,7 +1411,11 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
 
     const bool has_sel = d.selection_bytes.has_value();
     const gpu::TextureView& sel_view = has_sel ? d.selection.view : dummy_sel.view;
-    const auto layer_view = [&](std::size_t i) -> const gpu::TextureView& { return d.layers[i].texture.view; };
+    // An open edit session shows its result in place of its layer.
+    const auto layer_view = [&](std::size_t i) -> const gpu::TextureView& {
+        if (edit && edit->layer_id == layers[i].id) return edit->edit_out.view;
+        return d.layers[i].texture.view;
+    };
 
     struct Prepared {
         LU u{};
@@ -1547,6 +1547,8 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
 void Engine::ensure_composite() {
     if (!doc) return;
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    // A session changed since the last frame shows as it is now, not as it was.
+    if (edit && edit->needs_render) render_edit(enc);
     composite(enc, true, {0, 0, static_cast<int32_t>(doc->meta.width), static_cast<int32_t>(doc->meta.height)});
     gpu.queue.submit(enc.finish());
     doc->recomposite = false;
@@ -1633,6 +1635,7 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
         return;
     }
     render_stroke_masks(enc);
+    if (edit && edit->needs_render) render_edit(enc);
     CanvasDoc& d = *doc;
     const IRect canvas{0, 0, static_cast<int32_t>(d.meta.width), static_cast<int32_t>(d.meta.height)};
     if (d.recomposite) {
@@ -1948,27 +1951,6 @@ namespace {
 
 constexpr uint8_t FRAME_VIEW_OFF = 2;
 
-// The composite with visible private layers hidden while it is taken, downscaled; the
-// drawing's modified flag is left as it was.
-std::optional<DownscaledImage> public_picture(Engine& e, uint32_t n) {
-    CanvasDoc& d = *e.doc;
-    std::vector<std::size_t> hidden;
-    for (std::size_t i = 0; i < d.meta.layers.size(); ++i)
-        if (d.meta.layers[i].private_ && d.meta.layers[i].visible) hidden.push_back(i);
-    const bool modified = d.modified;
-    for (std::size_t i : hidden) d.meta.layers[i].visible = false;
-    // The frame keeps the composite current; rebuilding all of it is needed only when it is not.
-    if (!hidden.empty() || d.recomposite || !d.dirty.is_empty()) e.ensure_composite();
-    auto img = e.downscale_rgba(d.flat.view, d.meta.width, d.meta.height, n);
-    if (!hidden.empty()) {
-        for (std::size_t i : hidden) d.meta.layers[i].visible = true;
-        e.ensure_composite();
-        e.redraw = true;
-    }
-    d.modified = modified;
-    return img;
-}
-
 }  // namespace
 
 std::expected<void, std::string> Engine::new_document(std::string name, uint32_t width, uint32_t height,
@@ -2027,7 +2009,7 @@ std::optional<DownscaledImage> Engine::thumbnail_all_frames(uint32_t n) {
     frame_view.mode = FRAME_VIEW_OFF;
     const bool was_on = kept.mode != FRAME_VIEW_OFF;
     if (was_on) doc->recomposite = true;
-    auto img = public_picture(*this, n);
+    auto img = thumbnail(n);
     if (was_on) {
         frame_view = kept;
         doc->recomposite = true;
@@ -2982,8 +2964,6 @@ void Engine::clear_layer_all(uint32_t layer_id) {
     push_undo(UndoEntry{UndoEntry::PixelRect{layer_id, r, std::nullopt, std::move(before)}});
 }
 
-// Stand-in until the edit-session work is merged.
-void Engine::cancel_edit() {}
 // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
 
 namespace {
@@ -3677,13 +3657,7 @@ void Engine::set_layer_text(uint32_t id, std::optional<std::string> text) {
 bool Engine::set_layer_rgba(uint32_t id, std::span<const uint8_t> rgba) {
     if (layer_locked(id)) return false;
     end_stroke();
-    restore_selection_before_transform();
-    if (edit) {
-        cancel_edit();
-        edit.reset();
-        if (doc) doc->recomposite = true;
-        redraw = true;
-    }
+    cancel_edit();  // unapplied; also ends a running selection transform
     commit_layer_props();
     if (!doc) return false;
     const auto li = doc->meta.layer_index(id);
@@ -3747,13 +3721,7 @@ std::expected<void, std::string> Engine::resize_canvas(const ResizeRequest& req)
     if (req.new_width == 0 || req.new_height == 0 || req.new_width > most || req.new_height > most)
         return std::unexpected("canvas moet tussen 1 en " + std::to_string(most) + " pixels zijn");
     end_stroke();
-    restore_selection_before_transform();
-    if (edit) {
-        cancel_edit();
-        edit.reset();
-        if (doc) doc->recomposite = true;
-        redraw = true;
-    }
+    cancel_edit();  // unapplied; also ends a running selection transform
     commit_layer_props();
     if (!doc) return std::unexpected("geen document");
     CanvasDoc old = std::move(*doc);
@@ -3944,4 +3912,1182 @@ std::optional<RgbaImage> Engine::brush_preview(const BrushParams& params, uint32
 
 // ---- Edit sessions: adjustments, gradients, transform, warp
 
+namespace {
+
+using Mat2 = std::array<float, 4>; // row-major (a b / c d)
+
+constexpr Mat2 IDENTITY2{1.0f, 0.0f, 0.0f, 1.0f};
+// The cosine of the float nearest to a quarter turn, as the turn by 90 degrees uses it.
+constexpr float COS_QUARTER = -0.000000043711388f;
+
+Mat2 mul(const Mat2& p, const Mat2& q) {
+    return {p[0] * q[0] + p[1] * q[2], p[0] * q[1] + p[1] * q[3], p[2] * q[0] + p[3] * q[2],
+            p[2] * q[1] + p[3] * q[3]};
+}
+Mat2 scaled(const Mat2& p, float k) {
+    return {p[0] * k, p[1] * k, p[2] * k, p[3] * k};
+}
+Vec2 apply(const Mat2& p, Vec2 v) {
+    return {p[0] * v.x + p[1] * v.y, p[2] * v.x + p[3] * v.y};
+}
+Vec2 add(Vec2 a, Vec2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+Vec2 sub(Vec2 a, Vec2 b) {
+    return {a.x - b.x, a.y - b.y};
+}
+Vec2 times(Vec2 a, float k) {
+    return {a.x * k, a.y * k};
+}
+float cross(Vec2 a, Vec2 b) {
+    return a.x * b.y - a.y * b.x;
+}
+float length(Vec2 a) {
+    return std::hypot(a.x, a.y);
+}
+
+// Mode 0: where a source point of the box is shown.
+Vec2 place(const TransformEdit& t, Vec2 p) {
+    return add(add(apply(t.m, sub(p, t.centre)), t.centre), t.t);
+}
+
+std::array<Vec2, 4> box_corners(const IRect& b) {
+    const float x0 = static_cast<float>(b.x0), y0 = static_cast<float>(b.y0);
+    const float x1 = static_cast<float>(b.x1), y1 = static_cast<float>(b.y1);
+    return {Vec2{x0, y0}, Vec2{x1, y0}, Vec2{x1, y1}, Vec2{x0, y1}};
+}
+
+// The corners as they are shown now (without a mesh), in canvas pixels.
+std::array<Vec2, 4> current_corners(const EditSession& s) {
+    if (s.mode == 1) return s.transform.corners;
+    auto c = box_corners(s.transform.box);
+    for (Vec2& p : c)
+        p = place(s.transform, p);
+    return c;
+}
+
+bool transform_mode(const std::optional<EditSession>& s) {
+    return s && (s->mode == 0 || s->mode == 1);
+}
+
+uint32_t interpolation_flag(uint32_t interpolation) {
+    return interpolation == 1 ? 32u : interpolation == 2 ? 64u : 0u;
+}
+
+// The half floats of a field region as bytes for a texture write.
+std::span<const uint8_t> as_bytes(const std::vector<uint16_t>& v) {
+    return {reinterpret_cast<const uint8_t*>(v.data()), v.size() * sizeof(uint16_t)};
+}
+
+gpu::TextureRecord field_texture(const gpu::Device& dev, std::string label, uint32_t cols, uint32_t rows) {
+    return canvas_texture(dev, std::move(label), cols, rows, gpu::TextureFormat::Rgba16Float,
+                          gpu::TextureUsage::COPY_DST | gpu::TextureUsage::TEXTURE_BINDING |
+                              gpu::TextureUsage::RENDER_ATTACHMENT);
+}
+
+bool finite(std::initializer_list<float> vs) {
+    return std::all_of(vs.begin(), vs.end(), [](float v) { return std::isfinite(v); });
+}
+
+} // namespace
+
+namespace engine {
+
+const std::array<std::string_view, 16> ADJUST_TITLES{
+    "Kleurtoon, verzadiging, helderheid",
+    "Vervagen",
+    "Kleurplaat van je laag",
+    "Verscherpen",
+    "Ruis",
+    "Bewegingsonscherpte",
+    "Niveaus (donker, licht, midden)",
+    "Verloopkaart (kleuren op helderheid)",
+    "Gloed",
+    "Rasterpunt (krantendruk)",
+    "Kleurschifting",
+    "Kleurbalans",
+    "Curven",
+    "Perspectiefvervaging",
+    "Glitch",
+    "Kleur vervangen",
+};
+
+} // namespace engine
+
+std::optional<LayerEditBase> Engine::begin_layer_edit() {
+    end_stroke();
+    cancel_edit();
+    commit_layer_props();
+    if (!doc || doc->meta.layers.empty()) return std::nullopt;
+    const std::size_t li = doc->meta.layer_index(doc->meta.active_layer).value_or(0);
+    if (doc->meta.layers[li].locked) return std::nullopt;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const IRect canvas{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
+    LayerEditBase base;
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    base.undo = snapshot_region(enc, doc->layers[li].texture.texture, canvas);
+    gpu.queue.submit(enc.finish());
+    base.layer_index = li;
+    base.layer_id = doc->meta.layers[li].id;
+    base.edit_out =
+        canvas_texture(gpu.device, "edit_out", w, h, gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    return base;
+}
+
+namespace {
+
+EditSession session_of(LayerEditBase base, uint32_t mode) {
+    EditSession s;
+    s.undo = std::move(base.undo);
+    s.edit_out = std::move(base.edit_out);
+    s.layer_id = base.layer_id;
+    s.mode = mode;
+    s.needs_render = true;
+    return s;
+}
+
+} // namespace
+
+bool Engine::begin_adjust(uint32_t kind) {
+    auto base = begin_layer_edit();
+    if (!base) return false;
+    EditSession s = session_of(std::move(*base), 2);
+    s.adjust.kind = kind;
+    edit = std::move(s);
+    redraw = true;
+    return true;
+}
+
+bool Engine::begin_gradient(bool radial, Vec4f start_colour, Vec4f end_colour) {
+    auto base = begin_layer_edit();
+    if (!base) return false;
+    EditSession s = session_of(std::move(*base), 3);
+    s.gradient.start_colour = start_colour;
+    s.gradient.end_colour = end_colour;
+    s.gradient.radial = radial;
+    edit = std::move(s);
+    redraw = true;
+    return true;
+}
+
+void Engine::gradient_set_points(float x0, float y0, float x1, float y1) {
+    if (!edit || edit->mode != 3 || !finite({x0, y0, x1, y1})) return;
+    edit->gradient.start = screen_to_canvas(Vec2{x0, y0});
+    edit->gradient.end = screen_to_canvas(Vec2{x1, y1});
+    edit->gradient.points_set = true;
+    edit->needs_render = true;
+    redraw = true;
+}
+
+void Engine::set_adjust_params(std::array<float, 4> params) {
+    if (!edit || edit->mode != 2 || !finite({params[0], params[1], params[2], params[3]})) return;
+    edit->adjust.params = params;
+    edit->needs_render = true;
+    redraw = true;
+}
+
+void Engine::set_adjust_colors(const std::array<Rgb, 3>& colours) {
+    adjustment_colors = colours;
+    if (!edit || edit->mode != 2) return;
+    edit->needs_render = true;
+    redraw = true;
+}
+
+void Engine::cancel_edit() {
+    restore_selection_before_transform();
+    std::optional<EditSession> s = std::exchange(edit, std::nullopt);
+    if (!s) return;
+    if (doc) doc->recomposite = true;
+    redraw = true;
+}
+
+void Engine::apply_edit() {
+    if (edit && edit->needs_render && doc) {
+        gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+        render_edit(enc);
+        gpu.queue.submit(enc.finish());
+    }
+    std::optional<EditSession> s = std::exchange(edit, std::nullopt);
+    if (!s) return;
+    restore_selection_before_transform();
+    if (!doc) return;
+    const auto li = doc->meta.layer_index(s->layer_id);
+    if (!li) return;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const IRect canvas{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
+    const gpu::Texture& layer = doc->layers[*li].texture.texture;
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    engine::copy_texture_rect(enc, s->edit_out.texture, layer, canvas);
+    gpu::TextureRecord after = snapshot_region(enc, layer, canvas);
+    gpu.queue.submit(enc.finish());
+    mark_tiles_dirty(*li, canvas);
+    doc->meta.layers[*li].rev += 1;
+    doc->recomposite = true;
+    UndoEntry pixels = pixel_entry(s->layer_id, canvas, std::move(s->undo), std::move(after));
+    // A transform leaves no selection behind; undo brings the selection back with the pixels.
+    if ((s->mode == 0 || s->mode == 1) && doc->selection_bytes) {
+        std::vector<uint8_t> before = select_::rle_encode(*doc->selection_bytes);
+        doc->selection_bytes.reset();
+        doc->selection_bounds = IRect::EMPTY;
+        std::vector<UndoEntry> steps;
+        steps.push_back(std::move(pixels));
+        steps.push_back(UndoEntry{UndoEntry::SelectionChange{std::move(before), std::nullopt}});
+        push_undo(group_entry(std::move(steps)));
+    } else {
+        push_undo(std::move(pixels));
+    }
+    redraw = true;
+}
+
+std::pair<FU, bool> Engine::filter_uniform_base() const {
+    if (!doc) logger::panic("filter_uniform_base zonder tekening");
+    FU u{};
+    u.m = {1.0f, 0.0f, 0.0f, 1.0f};
+    u.size = {static_cast<float>(doc->meta.width), static_cast<float>(doc->meta.height)};
+    const bool has_sel = doc->selection_bytes.has_value();
+    u.flags = has_sel ? 1u : 0u;
+    return {u, has_sel};
+}
+
+void Engine::gaussian_blur(const FU& base, gpu::CommandEncoder& enc, uint32_t slot, float sigma,
+                           const gpu::TextureView& source, const gpu::TextureView& temporary,
+                           const gpu::TextureView& target) const {
+    const auto& blur = gpu.pipelines.filter("fs_blur");
+    FU u = base;
+    u.params = {sigma, std::max(sigma / 6.0f, 1.0f), 0.0f, 0.0f};
+    run_filter(enc, blur, slot, u, source, dummy_rgba.view, temporary);
+    u.params[3] = 1.0f;
+    run_filter(enc, blur, slot + 1, u, temporary, dummy_rgba.view, target);
+}
+
+void Engine::render_edit(gpu::CommandEncoder& enc) {
+    // The mesh's displacement field, only when the mesh changed.
+    if (doc && transform_mode(edit) && edit->transform.mesh && edit->transform.mesh->changed) {
+        TransformMesh& mesh = *edit->transform.mesh;
+        mesh.changed = false;
+        const LiquifyField f = warp::warp_field(mesh.mesh, doc->meta.width, doc->meta.height, 512);
+        mesh.cell = f.cell;
+        const uint32_t cols = std::max(f.cols, 1u), rows = std::max(f.rows, 1u);
+        if (!mesh.field || mesh.field->width() != cols || mesh.field->height() != rows)
+            mesh.field = field_texture(gpu.device, "warp_veld", cols, rows);
+        if (f.cols > 0 && f.rows > 0)
+            gpu.queue.write_texture({mesh.field->texture, 0, {}},
+                                    as_bytes(f.region_f16(0, 0, f.cols, f.rows, 1.0f)),
+                                    {0, f.cols * 8, f.rows}, {f.cols, f.rows, 1});
+    }
+    if (!edit) return;
+    EditSession& s = *edit;
+    if (s.mode == 4) {
+        LiquifyField& f = s.warp.field;
+        const LiquifyField::NodeRect r = f.dirty;
+        f.dirty = {0, 0, 0, 0};
+        if (r.x1 > r.x0 && r.y1 > r.y0)
+            gpu.queue.write_texture({s.warp.texture.texture, 0, {r.x0, r.y0, 0}},
+                                    as_bytes(f.region_f16(r.x0, r.y0, r.x1, r.y1, 1.0f)),
+                                    {0, (r.x1 - r.x0) * 8, r.y1 - r.y0}, {r.x1 - r.x0, r.y1 - r.y0, 1});
+    }
+    if (!doc) return;
+    CanvasDoc& d = *doc;
+    const auto li = d.meta.layer_index(s.layer_id);
+    if (!li) return;
+    const uint32_t w = d.meta.width, h = d.meta.height;
+    const IRect canvas{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
+    const gpu::TextureView& layer = d.layers[*li].texture.view;
+    const gpu::TextureView& A = d.scratch_a.view;
+    const gpu::TextureView& B = d.scratch_b.view;
+    const gpu::TextureView& none = dummy_rgba.view;
+    const gpu::TextureView& out = s.edit_out.view;
+    const FU U = filter_uniform_base().first;
+    const auto pass = [&](std::string_view entry, uint32_t slot, const FU& u, const gpu::TextureView& a,
+                          const gpu::TextureView& b, const gpu::TextureView& target) {
+        run_filter(enc, gpu.pipelines.filter(entry), slot, u, a, b, target);
+    };
+    const auto copy_layer = [&] {
+        engine::copy_texture_rect(enc, d.layers[*li].texture.texture, s.edit_out.texture, canvas);
+    };
+
+    if (s.mode == 0 || s.mode == 1) {
+        const TransformEdit& t = s.transform;
+        const uint32_t interp = interpolation_flag(t.interpolation);
+        if (t.mesh && t.mesh->field) {
+            FU u{};
+            u.m = {1.0f, 0.0f, 0.0f, 1.0f};
+            u.size = U.size;
+            u.flags = interp;
+            u.params = {t.mesh->cell, 0.0f, 0.0f, 0.0f};
+            pass("fs_warp", 0, u, t.floating.view, t.mesh->field->view, A);
+            u.flags = 0;
+            u.params = {};
+            pass("fs_xform", 1, u, t.hole.view, A, out);
+        } else {
+            FU u = U;
+            float det = t.m[0] * t.m[3] - t.m[1] * t.m[2];
+            if (std::fabs(det) < 0.00000001f) det = 0.00000001f;
+            u.m = {t.m[3] / det, -t.m[1] / det, -t.m[2] / det, t.m[0] / det};
+            u.t = {t.centre.x + t.t.x, t.centre.y + t.t.y};
+            u.c = {t.centre.x, t.centre.y};
+            u.flags = interp;
+            if (s.mode == 1) {
+                if (const auto hm = geom::homography(t.corners, box_corners(t.box))) {
+                    const auto& H = *hm;
+                    u.m = {H[0], H[1], H[3], H[4]};
+                    u.params = {H[2], H[5], H[6], H[7]};
+                    u.flags = 4u | interp;
+                }
+            }
+            pass("fs_xform", 0, u, t.hole.view, t.floating.view, out);
+        }
+    } else if (s.mode == 3) {
+        const GradientEdit& g = s.gradient;
+        if (!g.points_set) {
+            copy_layer();
+        } else {
+            FU u = U;
+            u.m = g.start_colour;
+            u.t = {g.start.x, g.start.y};
+            u.c = {g.end.x, g.end.y};
+            u.params = g.end_colour;
+            if (g.radial) u.flags |= 8u;
+            if (d.meta.layers[*li].alpha_lock) u.flags |= 4u;
+            pass("fs_gradfill", 0, u, layer, none, out);
+        }
+    } else if (s.mode == 4) {
+        FU u = U;
+        u.params = {s.warp.field.cell, 0.0f, 0.0f, 0.0f};
+        pass("fs_warp", 0, u, layer, s.warp.texture.view, out);
+    } else if (s.mode == 2) {
+        const auto [p0, p1, p2, p3] = s.adjust.params;
+        const auto& [col1, col2, col3] = adjustment_colors;
+        const uint32_t kind = s.adjust.kind < 16 ? s.adjust.kind : 1;
+        FU u = U;
+        const auto single = [&](std::string_view entry) { pass(entry, 0, u, layer, none, out); };
+        switch (kind) {
+        case 0:
+            u.params = {p0, p1, p2, p3};
+            single("fs_hsb");
+            break;
+        case 1: {
+            const float sv = std::max(p0, 0.0f);
+            if (sv < 0.3f) {
+                copy_layer();
+                break;
+            }
+            gaussian_blur(U, enc, 0, sv * 0.5f, layer, A, B);
+            pass("fs_mix", 2, U, layer, B, out);
+            break;
+        }
+        case 2: {
+            const float dd = std::clamp(p0, 0.4f, 12.0f);
+            gaussian_blur(U, enc, 0, 2.0f * dd, layer, A, out);
+            gaussian_blur(U, enc, 2, dd, layer, A, B);
+            u.params = {(1.0f - std::clamp(p1, 0.0f, 1.0f)) * 0.05f + 0.006f, 0.0f, 0.0f, 0.0f};
+            pass("fs_lines", 4, u, B, out, A);
+            pass("fs_mix", 5, U, layer, A, out);
+            break;
+        }
+        case 3:
+            gaussian_blur(U, enc, 0, std::max(p1, 0.5f) * 0.5f, layer, A, B);
+            u.params = {std::max(p0, 0.0f), 0.0f, 0.0f, 0.0f};
+            pass("fs_sharpen", 2, u, layer, B, out);
+            break;
+        case 4:
+            u.params = {std::clamp(p0, 0.0f, 1.0f), std::max(p1, 1.0f), 17.0f, p2};
+            single("fs_noise");
+            break;
+        case 5:
+            u.params = {std::max(p0, 0.0f), p1 * 0.017453292f, 0.0f, 0.0f};
+            single("fs_motion");
+            break;
+        case 6:
+            u.params = {p0, p1, p2, 0.0f};
+            single("fs_levels");
+            break;
+        case 7:
+            u.m = {col1[0], col1[1], col1[2], 0.0f};
+            u.t = {col2[0], col2[1]};
+            u.c = {col2[2], 0.0f};
+            u.params = {p0, col3[0], col3[1], col3[2]};
+            single("fs_gradmap");
+            break;
+        case 8:
+            gaussian_blur(U, enc, 0, std::max(p2, 1.0f) * 0.5f, layer, A, B);
+            u.params = {std::max(p0, 0.0f), std::clamp(p1, 0.0f, 1.0f), 0.0f, 0.0f};
+            pass("fs_bloom", 2, u, layer, B, out);
+            break;
+        case 9:
+            u.params = {std::max(p0, 2.0f), p1 * 0.017453292f, p2, 0.0f};
+            single("fs_halftone");
+            break;
+        case 10:
+            u.params = {p0, 0.0f, 0.0f, 0.0f};
+            single("fs_chroma");
+            break;
+        case 11:
+            u.params = {p0, p1, p2, 0.0f};
+            u.m = {p3, 0.0f, 0.0f, 0.0f};
+            single("fs_colorbal");
+            break;
+        case 12:
+            u.params = {p0, p1, p2, 0.0f};
+            u.m = {p3, 0.0f, 0.0f, 0.0f};
+            single("fs_curves");
+            break;
+        case 13:
+            u.params = {std::max(p0, 0.0f), 0.0f, 0.0f, 0.0f};
+            u.m = {std::clamp(p1, 0.0f, 1.0f), std::clamp(p2, 0.0f, 1.0f), 0.0f, 0.0f};
+            single("fs_zoomblur");
+            break;
+        case 14:
+            u.params = {std::clamp(p0, 0.0f, 1.0f), std::max(p1, 2.0f), p2, 0.0f};
+            single("fs_glitch");
+            break;
+        default: // 15
+            u.m = {col1[0], col1[1], col1[2], 0.0f};
+            u.t = {std::clamp(p0, 0.0f, 1.0f), 0.0f};
+            u.params = {col3[0], col3[1], col3[2], 0.0f};
+            single("fs_recolor");
+            break;
+        }
+    }
+    d.dirty = canvas;
+    // The partial composite only redraws the active layer and those above it.
+    if (*li != d.meta.layer_index(d.meta.active_layer).value_or(0)) d.recomposite = true;
+    s.needs_render = false;
+}
+
+// Transform session
+
+bool Engine::begin_transform() {
+    auto base = begin_layer_edit();
+    if (!base) return false;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const std::size_t li = base->layer_index;
+    TransformEdit t;
+    t.hole = canvas_texture(gpu.device, "hole", w, h, gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    t.floating = canvas_texture(gpu.device, "float", w, h, gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    const gpu::TextureRecord& layer = doc->layers[li].texture;
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    if (!doc->selection_bytes) {
+        engine::copy_texture_rect(enc, layer.texture, t.floating.texture,
+                                  {0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)});
+        enc.begin_render_pass({"leeg", {{t.hole.view, 0, 0, gpu::Color{}}}}).end();
+        gpu.queue.submit(enc.finish());
+        t.box =
+            layer_content_bounds(li).value_or(IRect{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)});
+    } else {
+        FU u = filter_uniform_base().first;
+        run_filter(enc, gpu.pipelines.filter("fs_mask"), 0, u, layer.view, dummy_rgba.view, t.floating.view);
+        u.flags = 1u | 2u;
+        run_filter(enc, gpu.pipelines.filter("fs_mask"), 1, u, layer.view, dummy_rgba.view, t.hole.view);
+        gpu.queue.submit(enc.finish());
+        t.box = doc->selection_bounds;
+    }
+    t.centre = {static_cast<float>(t.box.x0 + t.box.x1) * 0.5f,
+                static_cast<float>(t.box.y0 + t.box.y1) * 0.5f};
+    t.interpolation = interpolation;
+    EditSession s = session_of(std::move(*base), 0);
+    s.transform = std::move(t);
+    edit = std::move(s);
+    redraw = true;
+    return true;
+}
+
+void Engine::transform_set(float x, float y, float scale, float angle) {
+    if (!transform_mode(edit)) return;
+    // A typed "nan" or "inf" would spoil the whole layer.
+    if (!finite({x, y, scale, angle})) return;
+    TransformEdit& t = edit->transform;
+    t.mesh.reset();
+    const float sc = std::clamp(scale, 0.01f, 50.0f);
+    const float phi = angle * 0.017453292f;
+    t.m = t.raw_m = {sc * std::cos(phi), -sc * std::sin(phi), sc * std::sin(phi), sc * std::cos(phi)};
+    t.t = t.raw_t = {x, y};
+    edit->mode = 0;
+    edit->needs_render = true;
+    redraw = true;
+}
+
+std::optional<std::array<float, 4>> Engine::transform_params() const {
+    if (!transform_mode(edit)) return std::nullopt;
+    const TransformEdit& t = edit->transform;
+    const float scale = std::sqrt(std::fabs(t.m[3] * t.m[0] - t.m[1] * t.m[2]));
+    return std::array<float, 4>{t.t.x, t.t.y, scale, std::atan2(t.m[2], t.m[0]) * 57.29578f};
+}
+
+void Engine::transform_flip_rotate(uint32_t code) {
+    if (!transform_mode(edit)) return;
+    TransformEdit& t = edit->transform;
+    if (code > 2) {
+        t.mesh.reset();
+        t.m = t.raw_m = IDENTITY2;
+        t.t = t.raw_t = {};
+        edit->mode = 0;
+    } else {
+        const Mat2 F = code == 0   ? Mat2{-1.0f, 0.0f, 0.0f, 1.0f}
+                       : code == 1 ? Mat2{1.0f, 0.0f, 0.0f, -1.0f}
+                                   : Mat2{COS_QUARTER, -1.0f, 1.0f, COS_QUARTER};
+        const auto about_mean = [&](std::span<Vec2> pts) {
+            Vec2 q{};
+            for (Vec2 p : pts)
+                q = add(q, p);
+            q = times(q, 1.0f / static_cast<float>(pts.size()));
+            for (Vec2& p : pts)
+                p = add(apply(F, sub(p, q)), q);
+        };
+        if (t.mesh) {
+            about_mean(t.mesh->mesh.points);
+            t.mesh->changed = true;
+        } else if (edit->mode == 1) {
+            about_mean(t.corners);
+        } else {
+            t.m = mul(F, t.m);
+            t.raw_m = mul(F, t.raw_m);
+        }
+    }
+    edit->needs_render = true;
+    redraw = true;
+}
+
+std::optional<std::array<Vec2, 4>> Engine::transform_box() const {
+    if (!transform_mode(edit)) return std::nullopt;
+    const TransformEdit& t = edit->transform;
+    std::array<Vec2, 4> c;
+    if (t.mesh) {
+        const auto& p = t.mesh->mesh.points;
+        c = {p[0], p[3], p[15], p[12]};
+    } else {
+        c = current_corners(*edit);
+    }
+    for (Vec2& p : c)
+        p = canvas_to_screen(p);
+    return c;
+}
+
+void Engine::transform_drag_handle(uint32_t handle, float x, float y, bool free) {
+    if (!transform_mode(edit) || edit->transform.mesh || !finite({x, y})) return;
+    TransformEdit& t = edit->transform;
+    const uint32_t i = std::min(handle, 3u);
+    std::array<Vec2, 4> P = current_corners(*edit);
+    const Vec2 q = screen_to_canvas(Vec2{x, y});
+    if (free) {
+        P[i] = q;
+        const std::array<Vec2, 4> e{sub(P[1], P[0]), sub(P[2], P[1]), sub(P[3], P[2]), sub(P[0], P[3])};
+        bool pos = true, neg = true;
+        for (int k = 0; k < 4; ++k) {
+            const float z = cross(e[k], e[(k + 1) % 4]);
+            if (std::fabs(z) < 0.000001f) pos = neg = false;
+            if (z <= 0.0f) pos = false;
+            if (z >= 0.0f) neg = false;
+        }
+        if (pos || neg) {
+            t.corners = P;
+            edit->mode = 1;
+        }
+    } else {
+        const Vec2 v = times(add(P[0], P[2]), 0.5f);
+        const float dq = length(sub(q, v)), dc = length(sub(P[i], v));
+        if (dq > 1.0f && dc > 1.0f) {
+            const float k = dq / dc;
+            if (edit->mode == 1) {
+                for (Vec2& p : t.corners)
+                    p = add(times(sub(p, v), k), v);
+            } else {
+                t.m = scaled(t.m, k);
+                t.raw_m = scaled(t.raw_m, k);
+                t.t = t.raw_t = sub(add(times(sub(add(t.t, t.centre), v), k), v), t.centre);
+            }
+        }
+    }
+    edit->needs_render = true;
+    redraw = true;
+}
+
+void Engine::transform_drag_corner(uint32_t handle, float x, float y) {
+    if (!transform_mode(edit) || edit->transform.mesh || !finite({x, y})) return;
+    TransformEdit& t = edit->transform;
+    const uint32_t i = std::min(handle, 3u);
+    const std::array<Vec2, 4> P = current_corners(*edit);
+    const Vec2 u = sub(P[1], P[0]), w = sub(P[3], P[0]);
+    const float D = cross(u, w);
+    if (std::fabs(D) < 0.001f) return;
+    const Vec2 anchor = P[i ^ 2u];
+    const Vec2 A = sub(P[i], anchor);
+    const float alpha = cross(A, w) / D, beta = cross(u, A) / D;
+    if (std::fabs(alpha) < 0.0001f || std::fabs(beta) < 0.0001f) return;
+    const Vec2 Q = sub(screen_to_canvas(Vec2{x, y}), anchor);
+    const float alpha2 = cross(Q, w) / D, beta2 = cross(u, Q) / D;
+    const float sx = std::clamp(alpha2 / alpha, -50.0f, 50.0f), sy = std::clamp(beta2 / beta, -50.0f, 50.0f);
+    if (!(std::fabs(sx) >= 0.01f) || !(std::fabs(sy) >= 0.01f)) return;
+    // L = [u w] · diag(sx, sy) · [u w]⁻¹
+    const Mat2 basis{u.x, w.x, u.y, w.y};
+    const Mat2 inverse{w.y / D, -w.x / D, -u.y / D, u.x / D};
+    const Mat2 L = mul(mul(basis, Mat2{sx, 0.0f, 0.0f, sy}), inverse);
+    if (edit->mode == 1) {
+        for (Vec2& p : t.corners)
+            p = add(apply(L, sub(p, anchor)), anchor);
+    } else {
+        t.m = t.raw_m = mul(L, t.m);
+        t.t = t.raw_t = sub(add(apply(L, sub(add(t.t, t.centre), anchor)), anchor), t.centre);
+    }
+    edit->needs_render = true;
+    redraw = true;
+}
+
+void Engine::transform_move(float x, float y, float dx, float dy, float scale, float angle) {
+    if (!transform_mode(edit)) return;
+    if (!finite({x, y, dx, dy, scale, angle})) return;
+    TransformEdit& t = edit->transform;
+    if (mirrored) angle = -angle;
+    const Vec2 A = screen_to_canvas(Vec2{x, y});
+    const Vec2 delta = sub(screen_to_canvas(Vec2{x + dx, y + dy}), A);
+    const Mat2 S = scaled(Mat2{std::cos(angle), -std::sin(angle), std::sin(angle), std::cos(angle)}, scale);
+    const auto moved = [&](Vec2 p) { return add(add(apply(S, sub(p, A)), A), delta); };
+    if (t.mesh) {
+        for (Vec2& p : t.mesh->mesh.points)
+            p = moved(p);
+        t.mesh->changed = true;
+    } else if (edit->mode == 1) {
+        for (Vec2& p : t.corners)
+            p = moved(p);
+    } else {
+        t.raw_m = mul(S, t.raw_m);
+        t.raw_t = sub(moved(add(t.raw_t, t.centre)), t.centre);
+        t.m = t.raw_m;
+        t.t = t.raw_t;
+        if (t.snap) {
+            const float T = 10.0f / std::max(zoom, 0.01f);
+            const auto& r = t.raw_m;
+            const float det = r[0] * r[3] - r[1] * r[2];
+            if (det > 0.0f) {
+                float sigma = std::sqrt(det);
+                float phi = std::atan2(r[2], r[0]);
+                const float step = 0.2617994f;
+                const float phi15 = std::round(phi / step) * step;
+                if (std::fabs(phi - phi15) < 0.05235988f) phi = phi15;
+                if (std::fabs(sigma - 1.0f) < 0.03f) sigma = 1.0f;
+                t.m = scaled(Mat2{std::cos(phi), -std::sin(phi), std::sin(phi), std::cos(phi)}, sigma);
+            }
+            Vec2 P = add(t.centre, t.raw_t);
+            const auto snap_axis = [&](float& v, float side) {
+                for (float f : {0.5f, 0.25f, 0.75f})
+                    if (std::fabs(v - f * side) < T) {
+                        v = f * side;
+                        return;
+                    }
+            };
+            snap_axis(P.x, static_cast<float>(doc ? doc->meta.width : 0));
+            snap_axis(P.y, static_cast<float>(doc ? doc->meta.height : 0));
+            if (length(t.raw_t) < T) P = t.centre;
+            t.t = sub(P, t.centre);
+        }
+    }
+    edit->needs_render = true;
+    redraw = true;
+}
+
+bool Engine::transform_to_perspective() {
+    if (!transform_mode(edit)) return false;
+    TransformEdit& t = edit->transform;
+    if (t.mesh) return true;
+    const std::array<Vec2, 4> C = current_corners(*edit);
+    TransformMesh mesh;
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) {
+            const float fk = static_cast<float>(k) / 3.0f, fr = static_cast<float>(r) / 3.0f;
+            const Vec2 top = add(C[0], times(sub(C[1], C[0]), fk));
+            const Vec2 bottom = add(C[3], times(sub(C[2], C[3]), fk));
+            mesh.mesh.points[static_cast<std::size_t>(r * 4 + k)] = add(top, times(sub(bottom, top), fr));
+        }
+    mesh.mesh.box = {static_cast<float>(t.box.x0), static_cast<float>(t.box.y0), static_cast<float>(t.box.x1),
+                     static_cast<float>(t.box.y1)};
+    t.mesh = std::move(mesh);
+    edit->mode = 0;
+    t.m = t.raw_m = IDENTITY2;
+    t.t = t.raw_t = {};
+    edit->needs_render = true;
+    redraw = true;
+    return true;
+}
+
+std::vector<Vec2> Engine::transform_perspective_points() const {
+    if (!transform_mode(edit) || !edit->transform.mesh) return {};
+    return canvas_to_screen(std::span<const Vec2>(edit->transform.mesh->mesh.points));
+}
+
+void Engine::transform_drag_mesh_point(uint32_t index, float x, float y) {
+    if (!transform_mode(edit) || !edit->transform.mesh || index > 15 || !finite({x, y})) return;
+    edit->transform.mesh->mesh.points[index] = screen_to_canvas(Vec2{x, y});
+    edit->transform.mesh->changed = true;
+    edit->needs_render = true;
+    redraw = true;
+}
+
+uint32_t Engine::set_transform_interpolation(uint32_t value) {
+    const uint32_t v = std::min(value, 2u);
+    interpolation = v;
+    if (transform_mode(edit)) {
+        edit->transform.interpolation = v;
+        edit->needs_render = true;
+        redraw = true;
+    }
+    return v;
+}
+
+void Engine::set_transform_snap(bool on) {
+    if (!transform_mode(edit)) return;
+    TransformEdit& t = edit->transform;
+    t.snap = on;
+    if (!on) {
+        t.m = t.raw_m;
+        t.t = t.raw_t;
+        edit->needs_render = true;
+        redraw = true;
+    }
+}
+
+// Warp session
+
+bool Engine::begin_warp() {
+    auto base = begin_layer_edit();
+    if (!base) return false;
+    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    EditSession s = session_of(std::move(*base), 4);
+    WarpEdit& wp = s.warp;
+    wp.field = LiquifyField::new_(w, h, 1024);
+    wp.texture = field_texture(gpu.device, "liquify_veld", wp.field.cols, wp.field.rows);
+    wp.size = std::max(0.12f * static_cast<float>(std::max(w, h)), 16.0f);
+    wp.strength = 0.7f;
+    wp.mode = 0;
+    edit = std::move(s);
+    redraw = true;
+    return true;
+}
+
+void Engine::set_warp_brush(uint32_t mode, float size, float strength) {
+    if (!edit || edit->mode != 4 || !finite({size, strength})) return;
+    WarpEdit& wp = edit->warp;
+    wp.mode = mode < 8 ? static_cast<uint8_t>(mode) : 0;
+    wp.size = std::max(size, 2.0f);
+    wp.strength = std::clamp(strength, 0.0f, 1.0f);
+}
+
+void Engine::warp_dab(float x, float y, float pressure, float dt, bool start) {
+    if (!edit || edit->mode != 4 || !finite({x, y, pressure, dt})) return;
+    WarpEdit& wp = edit->warp;
+    const Vec2 p = screen_to_canvas(Vec2{x, y});
+    Vec2 q = p;
+    if (start) {
+        wp.history.push_back(wp.field.offsets);
+        if (wp.history.size() > 12) wp.history.pop_front();
+        wp.seed += 2654435769u;
+    } else if (wp.last_point) {
+        q = *wp.last_point;
+    }
+    pressure = std::clamp(pressure, 0.05f, 1.0f);
+    wp.last_point = p;
+    if (length(sub(p, q)) > 0.01f) wp.direction = sub(p, q);
+    warp_segment(wp.field, wp.mode, q, p, wp.size * 0.5f, wp.strength, pressure, dt,
+                 LiquifyStrokeState{wp.direction, 0.0f, wp.seed});
+    edit->needs_render = true;
+    redraw = true;
+}
+
+bool Engine::warp_undo() {
+    if (!edit || edit->mode != 4) return false;
+    WarpEdit& wp = edit->warp;
+    if (wp.history.empty()) return false;
+    wp.field.offsets = std::move(wp.history.back());
+    wp.history.pop_back();
+    wp.field.dirty = {0, 0, wp.field.cols, wp.field.rows};
+    wp.last_point.reset();
+    edit->needs_render = true;
+    redraw = true;
+    return true;
+}
+
+void Engine::warp_reset() {
+    if (!edit || edit->mode != 4) return;
+    edit->warp.field.reset();
+    edit->needs_render = true;
+    redraw = true;
+}
+
 // ---- Layer operations, exports and animation frames
+
+namespace {
+
+// Runs the step with the visible private layers hidden. Their visibility comes back
+// afterwards, and so does the modified flag: hiding them for an export is no change to save.
+template <class Step>
+auto with_private_hidden(Engine& e, Step&& step) -> decltype(step()) {
+    if (!e.doc) return step();
+    std::vector<std::size_t> hidden;
+    for (std::size_t i = 0; i < e.doc->meta.layers.size(); ++i)
+        if (e.doc->meta.layers[i].private_ && e.doc->meta.layers[i].visible) hidden.push_back(i);
+    if (hidden.empty()) return step();
+    e.commit_layer_props();
+    const bool modified = e.doc->modified;
+    for (std::size_t i : hidden) e.doc->meta.layers[i].visible = false;
+    e.doc->recomposite = true;
+    auto result = step();
+    if (e.doc) {
+        for (std::size_t i : hidden)
+            if (i < e.doc->meta.layers.size()) e.doc->meta.layers[i].visible = true;
+        e.doc->recomposite = true;
+        e.doc->modified = modified;
+    }
+    e.redraw = true;
+    return result;
+}
+
+// Runs the step with the frame view showing all layers, then puts the view back exactly.
+template <class Step>
+auto with_all_layers(Engine& e, Step&& step) -> decltype(step()) {
+    if (e.frame_view.mode == FRAME_VIEW_OFF) return step();
+    const FrameView kept = e.frame_view;
+    e.frame_view.mode = FRAME_VIEW_OFF;
+    if (e.doc) e.doc->recomposite = true;
+    auto result = step();
+    e.frame_view = kept;
+    if (e.doc) e.doc->recomposite = true;
+    e.redraw = true;
+    return result;
+}
+
+std::expected<std::vector<uint8_t>, std::string> read_straight(const Engine& e, const gpu::Texture& t) {
+    auto px = io::read_back(e.gpu, t, whole(*e.doc));
+    if (px) io::unpremultiply_rgba(*px);
+    return px;
+}
+
+// Straight pixels put over white; the result is opaque.
+void flatten_on_white(std::span<uint8_t> px) {
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+        const uint32_t a = px[i + 3];
+        for (std::size_t c = 0; c < 3; ++c) px[i + c] = static_cast<uint8_t>((px[i + c] * a + 255 * (255 - a)) / 255);
+        px[i + 3] = 255;
+    }
+}
+
+// The Unicode White_Space characters.
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The first `limit` characters of the text; none when they are empty or all white space.
+std::optional<std::string> group_name(std::optional<std::string> name, std::size_t limit) {
+    if (!name) return std::nullopt;
+    std::size_t at = 0, count = 0;
+    bool blank = true;
+    while (at < name->size() && count < limit) {
+        const utf8::Decoded d = utf8::decode(*name, at);
+        if (!is_white_space(d.cp)) blank = false;
+        at += d.size;
+        ++count;
+    }
+    name->resize(at);
+    if (blank) return std::nullopt;
+    return name;
+}
+
+constexpr std::size_t GROUP_NAME_LIMIT = 40;
+
+// One picture of a walk over the animation frames, emitted `copies` times in a row.
+using FrameSink = std::function<uint64_t(DownscaledImage&, uint64_t copies)>;
+
+}  // namespace
+
+std::optional<uint32_t> Engine::add_mask_layer(uint32_t layer_id) {
+    end_stroke();
+    commit_layer_props();
+    restore_selection_before_transform();
+    cancel_edit();
+    if (!doc) return std::nullopt;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i) return std::nullopt;
+    const auto& layers = doc->meta.layers;
+    if (layers[*i].mask || (*i + 1 < layers.size() && layers[*i + 1].mask) || at_layer_limit(*this)) return std::nullopt;
+    GpuLayer l = GpuLayer::new_(gpu, doc->meta.width, doc->meta.height);
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    enc.begin_render_pass({"masker wit", {{l.texture.view, 0, 0, gpu::Color{1.0, 1.0, 1.0, 1.0}}}}).end();
+    gpu.queue.submit(enc.finish());
+    LayerMeta templ;
+    templ.mask = true;
+    std::string name = "Masker " + layers[*i].name;
+    doc->meta.active_layer = layer_id;
+    return push_layer(std::move(l), std::move(name), std::move(templ));
+}
+
+bool Engine::apply_mask_layer(uint32_t mask_id) {
+    end_stroke();
+    commit_layer_props();
+    restore_selection_before_transform();
+    cancel_edit();
+    if (!doc) return false;
+    const auto found = doc->meta.layer_index(mask_id);
+    if (!found || *found == 0 || !doc->meta.layers[*found].mask) return false;
+    const std::size_t mi = *found, bi = mi - 1;
+    // The mask's pixels end up in the layer below and the mask layer goes: neither may be locked.
+    if (doc->meta.layers[bi].locked || doc->meta.layers[mi].locked) return false;
+    const uint32_t old_active = doc->meta.active_layer;
+    const uint32_t below_id = doc->meta.layers[bi].id;
+    const IRect all = whole(*doc);
+    const gpu::TextureRecord& below = doc->layers[bi].texture;
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    gpu::TextureRecord before = snapshot_region(enc, below.texture, all);
+    run_filter(enc, gpu.pipelines.filter("fs_applymask"), 0, identity_fu(doc->meta.width, doc->meta.height, 0, {}),
+               below.view, doc->layers[mi].texture.view, doc->scratch_a.view);
+    engine::copy_texture_rect(enc, doc->scratch_a.texture, below.texture, all);
+    gpu::TextureRecord after = snapshot_region(enc, below.texture, all);
+    gpu.queue.submit(enc.finish());
+
+    GpuLayer held = std::move(doc->layers[mi]);
+    LayerMeta held_meta = std::move(doc->meta.layers[mi]);
+    doc->layers.erase(doc->layers.begin() + static_cast<std::ptrdiff_t>(mi));
+    doc->meta.layers.erase(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(mi));
+    held.dirty_tiles.clear();
+    doc->removed_layers.insert(mask_id);
+    doc->meta.active_layer = below_id;
+    mark_tiles_dirty(bi, all);
+    doc->meta.layers[bi].rev += 1;
+    doc->recomposite = true;
+    record_merge(below_id, std::move(before), std::move(after), mi, std::move(held), std::move(held_meta), old_active);
+    doc->modified = true;
+    redraw = true;
+    return true;
+}
+
+uint32_t Engine::merge_layer_range(uint32_t a, uint32_t b) {
+    if (!doc) return 0;
+    const auto ia = doc->meta.layer_index(a), ib = doc->meta.layer_index(b);
+    if (!ia || !ib) return 0;
+    const std::size_t lo = std::min(*ia, *ib), hi = std::max(*ia, *ib);
+    for (std::size_t k = lo; k <= hi; ++k)
+        if (doc->meta.layers[k].locked || doc->meta.layers[k].mask) return 0;
+    if (lo == hi) return 0;
+    // Settled before the merges are gathered, so that an open stroke stays a step of its own.
+    end_stroke();
+    commit_layer_props();
+    if (!doc) return 0;
+    // The merges are collected in a group of their own (or the caller's open one), so one
+    // undo takes back the whole range even when the history is full and trims as it grows.
+    const bool own_group = !doc->undo.group;
+    if (own_group) doc->undo.group.emplace();
+    uint32_t merges = 0;
+    for (std::size_t l = hi; l > lo; --l) {
+        if (!merge_down(doc->meta.layers[l].id)) break;
+        ++merges;
+    }
+    if (own_group && doc) doc->undo.end_group();
+    return merges;
+}
+
+void Engine::set_layer_clip(uint32_t layer_id, bool clip) {
+    end_stroke();
+    commit_layer_props();
+    if (!doc) return;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i) return;
+    LayerMeta& l = doc->meta.layers[*i];
+    const LayerMeta before = l;
+    l.clip = clip;
+    doc->recomposite = true;
+    if (before == l) return;
+    push_undo(UndoEntry{UndoEntry::LayerProps{layer_id, before, l}});
+}
+
+void Engine::set_layer_group(uint32_t layer_id, std::optional<std::string> name) {
+    end_stroke();
+    commit_layer_props();
+    if (!doc) return;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i) return;
+    std::optional<std::string> group = group_name(std::move(name), GROUP_NAME_LIMIT);
+    LayerMeta& l = doc->meta.layers[*i];
+    if (l.group == group) return;
+    const LayerMeta before = l;
+    l.group = std::move(group);
+    push_undo(UndoEntry{UndoEntry::LayerProps{layer_id, before, l}});
+}
+
+void Engine::set_layer_locked(uint32_t layer_id, bool locked) {
+    end_stroke();
+    commit_layer_props();
+    if (!doc) return;
+    const auto i = doc->meta.layer_index(layer_id);
+    if (!i || doc->meta.layers[*i].locked == locked) return;
+    LayerMeta& l = doc->meta.layers[*i];
+    const LayerMeta before = l;
+    l.locked = locked;
+    push_undo(UndoEntry{UndoEntry::LayerProps{layer_id, before, l}});
+}
+
+void Engine::set_reference_layer(uint32_t layer_id, bool on) {
+    end_stroke();
+    commit_layer_props();
+    if (!doc || !doc->meta.layer_index(layer_id)) return;
+    std::vector<UndoEntry> changes;
+    for (LayerMeta& l : doc->meta.layers) {
+        const bool want = on && l.id == layer_id;
+        if (l.reference == want) continue;
+        const LayerMeta before = l;
+        l.reference = want;
+        changes.push_back(UndoEntry{UndoEntry::LayerProps{l.id, before, l}});
+    }
+    if (!changes.empty()) push_undo(group_entry(std::move(changes)));
+}
+
+std::expected<std::vector<uint8_t>, std::string> Engine::export_png() {
+    // Finishing the stroke is a change of its own that must stay marked for saving, so it
+    // happens before the hiding remembers the modified flag.
+    end_stroke();
+    return with_private_hidden(*this, [&] { return flatten_png(); });
+}
+
+std::expected<std::vector<uint8_t>, std::string> Engine::export_psd() {
+    end_stroke();
+    restore_selection_before_transform();
+    cancel_edit();
+    commit_layer_props();
+    return with_private_hidden(*this, [&] { return write_psd(); });
+}
+
+std::optional<DownscaledImage> Engine::thumbnail(uint32_t n) {
+    return with_private_hidden(*this, [&]() -> std::optional<DownscaledImage> {
+        if (!doc) return std::nullopt;
+        // The frame keeps the composite current; it is rebuilt here only when it is not.
+        if (doc->recomposite || !doc->dirty.is_empty()) ensure_composite();
+        return downscale_rgba(doc->flat.view, doc->meta.width, doc->meta.height, n);
+    });
+}
+
+std::expected<std::vector<uint8_t>, std::string> Engine::flatten_png() {
+    end_stroke();
+    ensure_composite();
+    if (!doc) return std::unexpected("geen document");
+    auto px = read_straight(*this, doc->flat.texture);
+    if (!px) return std::unexpected(px.error());
+    return io::encode_png(doc->meta.width, doc->meta.height, *px, true);
+}
+
+std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
+    end_stroke();
+    restore_selection_before_transform();
+    cancel_edit();
+    commit_layer_props();
+    ensure_composite();
+    if (!doc) return std::unexpected("geen document");
+    const DocMeta& m = doc->meta;
+    const std::vector<LayerMeta>& layers = m.layers;
+    const std::size_t n = std::min(layers.size(), doc->layers.size());
+    auto flat = read_straight(*this, doc->flat.texture);
+    if (!flat) return std::unexpected(flat.error());
+
+    // Which layers go into the file; a clipped layer goes with its base.
+    std::vector<bool> written(n, false);
+    for (std::size_t j = 0; j < n; ++j) {
+        const LayerMeta& l = layers[j];
+        if (l.mask || l.private_) continue;
+        if (l.clip && j > 0)
+            if (const auto base = clip_base_below(layers, j); base && layers[*base].private_) continue;
+        written[j] = true;
+    }
+    // A visible mask is baked into the layer below it; a mask on a mask is not applied.
+    std::vector<bool> baked(n, false);
+    for (std::size_t i = 1; i < n; ++i)
+        baked[i] = layers[i].mask && layers[i].visible && !layers[i - 1].mask && written[i - 1];
+    std::vector<std::vector<uint8_t>> pixels(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        if (!written[j] && !baked[j]) continue;
+        auto px = read_straight(*this, doc->layers[j].texture.texture);
+        if (!px) return std::unexpected(px.error());
+        pixels[j] = std::move(*px);
+    }
+    for (std::size_t i = 1; i < n; ++i)
+        if (baked[i]) psd::apply_mask_layer(pixels[i - 1], pixels[i]);
+
+    std::vector<uint8_t> background;
+    std::vector<PsdLayer> list;
+    if (m.background_visible) {
+        std::array<uint8_t, 4> c{0, 0, 0, 255};
+        for (std::size_t k = 0; k < 3; ++k) c[k] = geom::sat_cast<uint8_t>(std::round(m.background[k] * 255.0f));
+        background.resize(size_t{m.width} * m.height * 4);
+        for (std::size_t p = 0; p < background.size(); p += 4) std::copy(c.begin(), c.end(), background.begin() + p);
+        list.push_back(PsdLayer{"Achtergrond", background, 1.0f, BlendMode::Normal, true, false});
+    }
+    for (std::size_t j = 0; j < n; ++j)
+        if (written[j])
+            list.push_back(PsdLayer{layers[j].name, pixels[j], layers[j].opacity, layers[j].blend, layers[j].visible,
+                                    layers[j].clip});
+    return psd::write_psd(m.width, m.height, list, *flat);
+}
+
+std::expected<std::vector<uint8_t>, std::string> Engine::export_png_all_layers() {
+    return with_all_layers(*this, [&] { return export_png(); });
+}
+
+std::expected<std::vector<uint8_t>, std::string> Engine::export_psd_all_layers() {
+    return with_all_layers(*this, [&] { return export_psd(); });
+}
+
+namespace {
+
+// Shows every frame layer alone through the frame view, takes its picture in straight alpha
+// and hands it to the sink with the copies it stands for (the layer's hold plus one). The
+// private layers are hidden for the whole walk, so they are no frames and take no frame's
+// place. The view is put back afterwards; the result is what the sink produced.
+uint64_t walk_frames(Engine& e, uint32_t n, bool skip_bottom, const FrameSink& sink) {
+    e.end_stroke();
+    const FrameView kept = e.frame_view;
+    const uint64_t produced = with_private_hidden(e, [&]() -> uint64_t {
+        uint64_t count = 0;
+        const std::vector<uint32_t> ids = e.frame_layer_ids(skip_bottom);
+        for (std::size_t j = 0; j < ids.size(); ++j) {
+            FrameView alone;
+            alone.current = j;
+            alone.bottom_in_every_frame = skip_bottom;
+            alone.follow_active = false;
+            alone.mode = 0;
+            e.set_frame_view(alone);
+            std::optional<DownscaledImage> img = e.thumbnail(n);
+            if (!img) continue;
+            io::unpremultiply_rgba(img->pixels);
+            count += sink(*img, uint64_t{e.layer_hold(ids[j])} + 1);
+        }
+        return count;
+    });
+    e.set_frame_view(kept);
+    return produced;
+}
+
+}  // namespace
+
+uint64_t Engine::anim_color_histogram(uint32_t n, bool skip_bottom, std::optional<std::pair<uint32_t, uint32_t>>& size,
+                                      gif::Histogram histogram) {
+    return walk_frames(*this, n, skip_bottom, [&](DownscaledImage& img, uint64_t copies) {
+        flatten_on_white(img.pixels);
+        if (!size) size = std::pair{img.width, img.height};
+        for (uint64_t k = 0; k < copies; ++k) gif::count_colors(histogram, img.pixels);
+        return copies;
+    });
+}
+
+uint64_t Engine::anim_frames_gif(uint32_t n, bool skip_bottom, uint32_t width, uint32_t height, GifWriter& writer) {
+    return walk_frames(*this, n, skip_bottom, [&](DownscaledImage& img, uint64_t copies) -> uint64_t {
+        if (img.width != width || img.height != height) return 0;
+        flatten_on_white(img.pixels);
+        for (uint64_t k = 0; k < copies; ++k) writer.add_frame(img.pixels);
+        return copies;
+    });
+}
+
+uint64_t Engine::anim_frames_png(uint32_t n, bool skip_bottom, std::vector<std::vector<uint8_t>>& frames) {
+    return walk_frames(*this, n, skip_bottom, [&](DownscaledImage& img, uint64_t copies) -> uint64_t {
+        auto png = io::encode_png(img.width, img.height, img.pixels, false);
+        if (!png) return 0;
+        for (uint64_t k = 0; k + 1 < copies; ++k) frames.push_back(*png);
+        frames.push_back(std::move(*png));
+        return copies;
+    });
+}

@@ -20,11 +20,13 @@
 #include "brush.h"
 #include "doc.h"
 #include "geom.h"
+#include "gif.h"
 #include "gpu.h"
 #include "io.h"
 #include "liquify.h"
 #include "select.h"
 #include "shape.h"
+#include "warp.h"
 
 using Rgb = std::array<float, 3>;
 
@@ -105,7 +107,77 @@ struct ActiveStroke {
     bool clear_aux = false;
     uint8_t ruler_snap = 2;  // 2 undecided, 1 on, 0 off
 };
-struct EditSession {};
+// What every edit session starts from: the layer as it was ("undo") and where its result goes.
+struct LayerEditBase {
+    gpu::TextureRecord undo;
+    std::size_t layer_index = 0;
+    uint32_t layer_id = 0;
+    gpu::TextureRecord edit_out;
+};
+
+// The bending mesh of a transform and the displacement field made from it.
+struct TransformMesh {
+    WarpMesh mesh;
+    std::optional<gpu::TextureRecord> field; // "warp_veld"
+    float cell = 1.0f;
+    bool changed = true;
+};
+
+// Transform sessions (modes 0 and 1). Mode 0 shows a source point p of the box at
+// m · (p − centre) + centre + t; mode 1 places the box corners freely.
+struct TransformEdit {
+    IRect box = IRect::EMPTY;
+    Vec2 centre;
+    std::array<float, 4> m{1.0f, 0.0f, 0.0f, 1.0f};
+    std::array<float, 4> raw_m{1.0f, 0.0f, 0.0f, 1.0f};
+    Vec2 t;
+    Vec2 raw_t;
+    std::array<Vec2, 4> corners{}; // top-left, top-right, bottom-right, bottom-left
+    std::optional<TransformMesh> mesh;
+    gpu::TextureRecord hole;
+    gpu::TextureRecord floating; // "float"
+    uint32_t interpolation = 0;
+    bool snap = false;
+};
+
+struct AdjustEdit {
+    uint32_t kind = 1;
+    std::array<float, 4> params{};
+};
+
+struct GradientEdit {
+    Vec4f start_colour{}; // straight RGBA
+    Vec4f end_colour{};
+    Vec2 start;
+    Vec2 end;
+    bool radial = false;
+    bool points_set = false;
+};
+
+struct WarpEdit {
+    LiquifyField field;
+    std::deque<std::vector<Vec2>> history; // offsets at the start of each stroke, oldest first
+    gpu::TextureRecord texture;            // "liquify_veld"
+    std::optional<Vec2> last_point;
+    Vec2 direction;
+    uint32_t seed = 0;
+    float size = 16.0f;
+    float strength = 0.7f;
+    uint8_t mode = 0;
+};
+
+// The one open, not yet applied edit of a layer. Only the block of the mode is meaningful.
+struct EditSession {
+    gpu::TextureRecord undo;
+    gpu::TextureRecord edit_out;
+    uint32_t layer_id = 0;
+    uint32_t mode = 0; // 0 box transform, 1 free corners, 2 adjustment, 3 gradient, 4 warp
+    bool needs_render = true;
+    TransformEdit transform;
+    AdjustEdit adjust;
+    GradientEdit gradient;
+    WarpEdit warp;
+};
 // The last committed shape stroke, kept so that its handles can reshape it.
 struct LastShape {
     StrokeSettings setup;
@@ -656,8 +728,6 @@ struct Engine {
 
     // The whole layer to transparent as one step; a locked or unknown layer stays as it is.
     void clear_layer_all(uint32_t layer_id);
-    // Stand-in for an operation of the edit-session work, until merged.
-    void cancel_edit();
 
     // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
 
@@ -715,7 +785,91 @@ struct Engine {
 
     // ---- Edit sessions: adjustments, gradients, transform, warp
 
+    // Ends the stroke, drops an open session and snapshots the active layer; none without a
+    // drawing or on a locked layer.
+    std::optional<LayerEditBase> begin_layer_edit();
+    bool begin_adjust(uint32_t kind);
+    bool begin_gradient(bool radial, Vec4f start_colour, Vec4f end_colour);
+    // Screen points.
+    void gradient_set_points(float x0, float y0, float x1, float y1);
+    // The sliders of the open adjustment; nothing outside one.
+    void set_adjust_params(std::array<float, 4> params);
+    void set_adjust_colors(const std::array<Rgb, 3>& colours);
+    // Drops the open session unapplied.
+    void cancel_edit();
+    // Makes the open session permanent as one undo step.
+    void apply_edit();
+    // Renders the open session into "edit_out"; the caller submits.
+    void render_edit(gpu::CommandEncoder& enc);
+    // The record every filter pass starts from, and whether a selection exists.
+    std::pair<FU, bool> filter_uniform_base() const;
+    void gaussian_blur(const FU& base, gpu::CommandEncoder& enc, uint32_t slot, float sigma,
+                       const gpu::TextureView& source, const gpu::TextureView& temporary,
+                       const gpu::TextureView& target) const;
+
+    bool begin_transform();
+    void transform_set(float x, float y, float scale, float angle);
+    // (x, y, scale, angle in degrees).
+    std::optional<std::array<float, 4>> transform_params() const;
+    // 0 flip horizontally, 1 flip vertically, 2 turn by 90 degrees, above 2 reset.
+    void transform_flip_rotate(uint32_t code);
+    std::optional<std::array<Vec2, 4>> transform_box() const;
+    void transform_drag_handle(uint32_t handle, float x, float y, bool free);
+    void transform_drag_corner(uint32_t handle, float x, float y);
+    void transform_move(float x, float y, float dx, float dy, float scale, float angle);
+    bool transform_to_perspective();
+    std::vector<Vec2> transform_perspective_points() const;
+    void transform_drag_mesh_point(uint32_t index, float x, float y);
+    uint32_t set_transform_interpolation(uint32_t value);
+    void set_transform_snap(bool on);
+
+    bool begin_warp();
+    void set_warp_brush(uint32_t mode, float size, float strength);
+    void warp_dab(float x, float y, float pressure, float dt, bool start);
+    bool warp_undo();
+    void warp_reset();
+
     // ---- Layer operations, exports and animation frames
+
+    // Each operation is one undo step; refusals (no drawing, unknown id, a locked layer where
+    // pixels would change) are silent and change nothing.
+    // A white, opaque mask layer "Masker <name>" directly above the layer, made active.
+    std::optional<uint32_t> add_mask_layer(uint32_t layer_id);
+    // Multiplies the layer below by the mask's luminance over white and removes the mask.
+    bool apply_mask_layer(uint32_t mask_id);
+    // Merges every layer from a to b (either order) into the lowest of them; the number of merges.
+    uint32_t merge_layer_range(uint32_t a, uint32_t b);
+    void set_layer_clip(uint32_t layer_id, bool clip);
+    // At most 40 characters are kept; an empty or blank name takes the layer out of its group.
+    void set_layer_group(uint32_t layer_id, std::optional<std::string> name);
+    void set_layer_locked(uint32_t layer_id, bool locked);
+    // On: this layer is the only reference layer. Off: no layer is.
+    void set_reference_layer(uint32_t layer_id, bool on);
+
+    // Exports leave private layers out; the drawing is not changed by them, nor marked modified.
+    std::expected<std::vector<uint8_t>, std::string> export_png();
+    std::expected<std::vector<uint8_t>, std::string> export_psd();
+    // The composite without private layers, at most n pixels on its longer side, premultiplied.
+    // Unlike the file exports it leaves an open stroke open.
+    std::optional<DownscaledImage> thumbnail(uint32_t n);
+    // The inner steps of the exports: private layers are not hidden by these.
+    std::expected<std::vector<uint8_t>, std::string> flatten_png();
+    std::expected<std::vector<uint8_t>, std::string> write_psd();
+    // The exports with the animation frame view switched to all layers for the call.
+    std::expected<std::vector<uint8_t>, std::string> export_png_all_layers();
+    std::expected<std::vector<uint8_t>, std::string> export_psd_all_layers();
+
+    // Animation frames: every frame layer shown alone through the frame view, held layers
+    // repeated (hold copies first), at most n pixels on the longer side, in straight alpha.
+    // Each returns the number of frames it produced.
+    // Counts every frame, flattened onto white, into the histogram; `size` takes the first
+    // frame's size while it is absent.
+    uint64_t anim_color_histogram(uint32_t n, bool skip_bottom, std::optional<std::pair<uint32_t, uint32_t>>& size,
+                                  gif::Histogram histogram);
+    // Frames of another size than the expected one are left out.
+    uint64_t anim_frames_gif(uint32_t n, bool skip_bottom, uint32_t width, uint32_t height, GifWriter& writer);
+    // One PNG per frame, transparency kept; a frame that fails to encode is left out.
+    uint64_t anim_frames_png(uint32_t n, bool skip_bottom, std::vector<std::vector<uint8_t>>& frames);
 };
 
 namespace engine {
@@ -742,6 +896,9 @@ void copy_texture_rect(gpu::CommandEncoder& enc, const gpu::Texture& src, const 
 
 // The handles of a guide in canvas pixels, in the order dragging numbers them.
 std::vector<Vec2> guide_handles(const Guide& g);
+
+// What the application shows for each adjustment kind, by kind.
+extern const std::array<std::string_view, 16> ADJUST_TITLES;
 
 // Paper strength of the background by paper kind.
 float paper_strength(PaperKind p);

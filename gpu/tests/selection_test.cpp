@@ -734,6 +734,10 @@ TEST(SelectionTools, TheRegionHoldsForOneStroke) {
     EXPECT_FALSE(e.doc->selection_bytes);
     EXPECT_FALSE(e.held_selection.open);
     EXPECT_LE(entries(e), n + 1); // at most the stroke's own step
+    // The paint landed inside the enclosed area and nowhere past its lines.
+    const auto painted = layer_pixels(e, 0);
+    expect_near(pixel(painted, 32, 12, 12), {255, 0, 0, 255}, "inside the lines");
+    expect_near(pixel(painted, 32, 25, 12), {0, 0, 0, 0}, "past the lines");
 
     // An undo of a selection step while a region is in force discards the held selection.
     e.select_all();

@@ -1,0 +1,99 @@
+// One frame of a live edit session at 4096 x 4096 (an adjustment with its blur passes, a box
+// transform, a bent mesh) and a liquify stroke of 200 dabs with its upload and render.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "engine.h"
+
+namespace {
+
+constexpr uint32_t SIDE = 4096;
+
+Engine& engine() {
+    static Engine e = [] {
+        auto r = gpu::GpuContext::new_(gpu::create_instance());
+        if (!r) std::abort();
+        return Engine::new_(std::move(*r));
+    }();
+    return e;
+}
+
+void open() {
+    DocMeta m;
+    m.width = SIDE;
+    m.height = SIDE;
+    LayerMeta l;
+    l.id = 1;
+    m.layers.push_back(l);
+    m.active_layer = 1;
+    m.next_layer_id = 2;
+    Engine& e = engine();
+    e.edit.reset();
+    e.doc.reset();
+    e.doc = e.install_document(std::move(m), std::nullopt);
+}
+
+// Renders the session as the frame does and waits for the GPU.
+void frame(Engine& e) {
+    e.edit->needs_render = true;
+    auto enc = e.gpu.device.create_command_encoder();
+    e.render_edit(enc);
+    e.gpu.queue.submit(enc.finish());
+    e.gpu.device.poll_wait();
+}
+
+// Kinds 0 (one pass), 3 (two blur passes and the sharpen) and 2 (five passes).
+void BM_AdjustFrame(benchmark::State& state) {
+    open();
+    Engine& e = engine();
+    if (!e.begin_adjust(static_cast<uint32_t>(state.range(0)))) std::abort();
+    e.set_adjust_params({20.0f, 2.0f, 0.3f, 0.0f});
+    frame(e);
+    for (auto _ : state) frame(e);
+    e.cancel_edit();
+    e.doc.reset();
+}
+BENCHMARK(BM_AdjustFrame)->Arg(0)->Arg(3)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A rotated and scaled box (bicubic when the argument is 2), and the same through a mesh.
+void BM_TransformFrame(benchmark::State& state) {
+    open();
+    Engine& e = engine();
+    if (!e.begin_transform()) std::abort();
+    e.set_transform_interpolation(static_cast<uint32_t>(state.range(0)));
+    e.transform_set(40.0f, -25.0f, 0.8f, 17.0f);
+    if (state.range(1) != 0) e.transform_to_perspective();
+    frame(e);
+    for (auto _ : state) {
+        if (e.edit->transform.mesh) e.transform_drag_mesh_point(5, 1500.0f, 1400.0f);
+        frame(e);
+    }
+    e.cancel_edit();
+    e.doc.reset();
+    e.interpolation = 0;
+}
+BENCHMARK(BM_TransformFrame)
+    ->Args({0, 0})
+    ->Args({2, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// 200 dabs of a push stroke across the canvas, then the frame that uploads and renders it.
+void BM_LiquifyStroke(benchmark::State& state) {
+    open();
+    Engine& e = engine();
+    if (!e.begin_warp()) std::abort();
+    frame(e);
+    for (auto _ : state) {
+        for (int i = 0; i < 200; ++i)
+            e.warp_dab(500.0f + 15.0f * static_cast<float>(i), 2000.0f + static_cast<float>(i % 7), 0.8f, 16.0f, i == 0);
+        frame(e);
+    }
+    e.cancel_edit();
+    e.doc.reset();
+}
+BENCHMARK(BM_LiquifyStroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

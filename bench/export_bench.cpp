@@ -1,0 +1,103 @@
+// Exports of the open drawing: the flattened PNG and the layered PSD of a 10-layer 4096 x 4096
+// drawing, and the GIF frames of a 20-layer animation of 60 frames (20 frame layers, each held
+// for two more), the histogram walk included, as the animation export runs them.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "engine.h"
+#include "io.h"
+
+namespace {
+
+Engine& shared_engine() {
+    static Engine e = [] {
+        auto c = gpu::GpuContext::new_(gpu::create_instance());
+        if (!c) std::abort();
+        return Engine::new_(std::move(*c));
+    }();
+    return e;
+}
+
+// Soft gradients with a little grain, premultiplied: compresses like painted paper.
+std::vector<uint8_t> painting(uint32_t side, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> px(size_t{side} * side * 4);
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            uint8_t* p = px.data() + (size_t{y} * side + x) * 4;
+            const auto a = static_cast<uint8_t>(((x + seed * 131) ^ y) >> 4);
+            const uint8_t grain = static_cast<uint8_t>(rng() & 7);
+            p[3] = a;
+            p[0] = static_cast<uint8_t>(std::min<uint32_t>(a, (x >> 4) + grain));
+            p[1] = static_cast<uint8_t>(std::min<uint32_t>(a, (y >> 4) + grain));
+            p[2] = static_cast<uint8_t>(std::min<uint32_t>(a, grain * 16));
+        }
+    return px;
+}
+
+// A drawing of `layers` painted layers, the background shown.
+void drawing(Engine& e, uint32_t side, size_t layers, uint32_t hold) {
+    if (!e.new_document("Bank", side, side, std::nullopt)) std::abort();
+    for (size_t i = 1; i < layers; ++i) {
+        LayerMeta m;
+        m.id = e.doc->meta.next_layer_id++;
+        m.name = "Laag " + std::to_string(m.id);
+        e.doc->meta.layers.push_back(m);
+        e.doc->layers.push_back(GpuLayer::new_(e.gpu, side, side));
+    }
+    const IRect all{0, 0, static_cast<int32_t>(side), static_cast<int32_t>(side)};
+    for (size_t i = 0; i < layers; ++i) {
+        io::upload_rect(e.gpu, e.doc->layers[i].texture.texture, all,
+                        painting(side, static_cast<uint32_t>(i)));
+        e.doc->meta.layers[i].hold = hold;
+    }
+    e.ensure_composite();
+}
+
+void BM_ExportPng_10Layers4096(benchmark::State& state) {
+    Engine& e = shared_engine();
+    drawing(e, 4096, 10, 0);
+    for (auto _ : state) {
+        auto png = e.export_png();
+        if (!png) state.SkipWithError(png.error().c_str());
+        benchmark::DoNotOptimize(png);
+    }
+    e.close_document();
+}
+BENCHMARK(BM_ExportPng_10Layers4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExportPsd_10Layers4096(benchmark::State& state) {
+    Engine& e = shared_engine();
+    drawing(e, 4096, 10, 0);
+    for (auto _ : state) {
+        auto psd = e.export_psd();
+        if (!psd) state.SkipWithError(psd.error().c_str());
+        benchmark::DoNotOptimize(psd);
+    }
+    e.close_document();
+}
+BENCHMARK(BM_ExportPsd_10Layers4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 20 frame layers of 1024 x 1024 held twice each: 60 frames at the export's 800 pixels.
+void BM_AnimationGif_60Frames20Layers(benchmark::State& state) {
+    Engine& e = shared_engine();
+    drawing(e, 1024, 20, 2);
+    uint64_t frames = 0;
+    for (auto _ : state) {
+        std::vector<uint32_t> hist(gif::HISTOGRAM_SIZE);
+        std::optional<std::pair<uint32_t, uint32_t>> size;
+        const uint64_t counted = e.anim_color_histogram(800, false, size, gif::Histogram(hist));
+        if (counted != 60 || !size) state.SkipWithError("not 60 frames");
+        GifWriter writer(static_cast<uint16_t>(size->first), static_cast<uint16_t>(size->second),
+                         gif::build_palette(gif::Histogram(hist)), 10);
+        frames += e.anim_frames_gif(800, false, size->first, size->second, writer);
+        benchmark::DoNotOptimize(std::move(writer).finish());
+    }
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    e.close_document();
+}
+BENCHMARK(BM_AnimationGif_60Frames20Layers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,433 @@
+// Exports of the open drawing (PNG, layered PSD, thumbnail) and the animation frame walks
+// (colour histogram, GIF and PNG frames with holds), read back by independent programs.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "../../core/tests/checker.h"
+#include "brush.h"
+#include "gpu_fixture.h"
+
+using fixture::open;
+using Bytes = std::vector<uint8_t>;
+using Rgba = std::array<uint8_t, 4>;
+
+namespace {
+
+const gpu::Texture& texture(const Engine& e, uint32_t id) {
+    return e.doc->layers[e.doc->meta.layer_index(id).value()].texture.texture;
+}
+
+LayerMeta& meta_of(Engine& e, uint32_t id) {
+    return e.doc->meta.layers[e.doc->meta.layer_index(id).value()];
+}
+
+Bytes filled(uint32_t w, uint32_t h, Rgba px) {
+    Bytes v(size_t{w} * h * 4);
+    for (size_t i = 0; i < v.size(); i += 4)
+        std::copy(px.begin(), px.end(), v.begin() + i);
+    return v;
+}
+
+// The left `cols` columns in one colour, the rest in another.
+Bytes halves(uint32_t w, uint32_t h, uint32_t cols, Rgba left, Rgba right) {
+    Bytes v(size_t{w} * h * 4);
+    for (uint32_t i = 0; i < w * h; ++i)
+        std::copy_n((i % w < cols ? left : right).begin(), 4, v.begin() + i * 4);
+    return v;
+}
+
+void paint(Engine& e, uint32_t id, const Bytes& px) {
+    fixture::upload(e, texture(e, id), px);
+}
+
+RgbaImage decode(const Bytes& png) {
+    auto img = io::decode_png_rgba(png);
+    EXPECT_TRUE(img.has_value()) << img.error();
+    return img.value_or(RgbaImage{});
+}
+
+void expect_pngcheck(const checker::TempDir& dir, const Bytes& png, const std::string& name) {
+    const checker::Run r =
+        checker::run("/usr/bin/pngcheck -q " + checker::quoted(dir.write(name, png)) + " 2>&1");
+    EXPECT_EQ(r.status, 0) << "pngcheck (package pngcheck): " << r.out;
+}
+
+// Every layer placed on a transparent canvas of the file's size, straight RGBA.
+constexpr const char* READ_PSD = R"(
+import sys
+from PIL import Image
+from psd_tools import PSDImage
+psd = PSDImage.open(sys.argv[1])
+for l in psd:
+    canvas = Image.new("RGBA", (psd.width, psd.height))
+    img = l.topil()
+    if img is not None:
+        canvas.paste(img.convert("RGBA"), (l.left, l.top))
+    name = l.name.encode("utf-16-be", "surrogatepass").decode("utf-16-be")
+    print(name.encode("utf-8").hex(), int(l.visible), int(l.clipping_layer), canvas.tobytes().hex())
+)";
+
+struct PsdEntry {
+    std::string name;
+    bool visible = false, clip = false;
+    Bytes pixels;
+};
+
+Bytes unhex(const std::string& s) {
+    Bytes b;
+    for (size_t i = 0; i + 1 < s.size(); i += 2)
+        b.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
+    return b;
+}
+
+std::vector<PsdEntry> read_psd(const Bytes& file) {
+    checker::TempDir dir;
+    const auto script = dir.write("read_psd.py", std::string(READ_PSD));
+    const auto path = dir.write("export.psd", file);
+    const checker::Run r = checker::run(std::string(BRIMLET_PYTHON) + " " + checker::quoted(script) + " " +
+                                        checker::quoted(path) + " 2>&1");
+    EXPECT_EQ(r.status, 0) << "psd-tools (python3-psd-tools) could not read the file:\n" << r.out;
+    std::vector<PsdEntry> out;
+    std::istringstream in(r.out);
+    std::string name, px;
+    int visible = 0, clip = 0;
+    while (in >> name >> visible >> clip >> px) {
+        const Bytes n = unhex(name);
+        out.push_back({std::string(n.begin(), n.end()), visible != 0, clip != 0, unhex(px)});
+    }
+    return out;
+}
+
+std::vector<std::string> names(const std::vector<PsdEntry>& layers) {
+    std::vector<std::string> v;
+    for (const PsdEntry& l : layers)
+        v.push_back(l.name);
+    return v;
+}
+
+// The layers are named after their ids; background hidden unless asked.
+Engine& drawing(uint32_t w, uint32_t h, std::size_t layers) {
+    Engine& e = open(fixture::meta(w, h, layers));
+    e.doc->modified = false;
+    return e;
+}
+
+bool same_view(const FrameView& a, const FrameView& b) {
+    return a.current == b.current && a.onion_before == b.onion_before && a.onion_after == b.onion_after &&
+           a.onion_opacity == b.onion_opacity && a.bottom_in_every_frame == b.bottom_in_every_frame &&
+           a.follow_active == b.follow_active && a.mode == b.mode;
+}
+
+BrushParams hard_brush() {
+    BrushParams b = *brush::preset_by_key("round_hard");
+    b.taper_start = b.taper_end = 0.0f;
+    b.jitter_size = b.jitter_angle = b.jitter_flow = b.scatter = 0.0f;
+    return b;
+}
+
+void open_stroke(Engine& e) {
+    Rgb c{0.0f, 0.0f, 0.0f};
+    e.begin_stroke(hard_brush(), 4.0f, 1.0f, c, false, 0.0f, 1.0f, true);
+    ASSERT_TRUE(e.stroke.has_value());
+    e.stroke_points(std::vector<float>{2, 2, 1, 0, 0, 0, 12, 2, 1, 0, 0, 16});
+}
+
+} // namespace
+
+// ---- exports ----
+
+TEST(Export, AnOnlyPrivateLayerIsLeftOutAndComesBackUnchanged) {
+    for (const bool was_modified : {false, true}) {
+        Engine& e = drawing(16, 8, 1);
+        e.doc->meta.background_visible = true;
+        e.doc->meta.background = {0.2f, 0.4f, 0.6f};
+        paint(e, 1, filled(16, 8, {200, 0, 0, 255}));
+        meta_of(e, 1).private_ = true;
+        e.doc->modified = was_modified;
+        const Rgba bg{51, 102, 153, 255};
+
+        const Bytes png = e.export_png().value();
+        const RgbaImage img = decode(png);
+        EXPECT_EQ(img.width, 16u);
+        EXPECT_EQ(img.height, 8u);
+        EXPECT_EQ(img.pixels, filled(16, 8, bg));
+        const std::vector<PsdEntry> psd = read_psd(e.export_psd().value());
+        ASSERT_EQ(names(psd), std::vector<std::string>{"Achtergrond"});
+        EXPECT_EQ(psd[0].pixels, filled(16, 8, bg));
+        const DownscaledImage thumb = e.thumbnail(4).value();
+        EXPECT_EQ(thumb.pixels, filled(4, 2, bg));
+
+        EXPECT_TRUE(meta_of(e, 1).visible);
+        EXPECT_EQ(e.doc->modified, was_modified);
+        EXPECT_TRUE(e.doc->undo.history.empty());
+        // What the screen shows next has the layer again.
+        e.ensure_composite();
+        EXPECT_EQ(fixture::read(e, e.doc->flat.texture), filled(16, 8, {200, 0, 0, 255}));
+    }
+    checker::TempDir dir;
+    Engine& e = drawing(16, 8, 1);
+    paint(e, 1, halves(16, 8, 5, {100, 50, 0, 128}, {0, 0, 0, 0}));
+    const Bytes png = e.export_png().value();
+    expect_pngcheck(dir, png, "export.png");
+    EXPECT_EQ(decode(png).pixels, halves(16, 8, 5, {199, 100, 0, 128}, {0, 0, 0, 0})); // straight alpha
+}
+
+TEST(Export, PsdLeavesOutPrivateLayersTheirClipsAndMasksAndBakesTheLowerMask) {
+    const uint32_t w = 8, h = 4;
+    Engine& e = drawing(w, h, 8);
+    const char* const layer_names[] = {"Basis",  "Knip",   "Verborgen", "Knip2",
+                                       "Geheim", "Papier", "Masker",    "Masker2"};
+    for (uint32_t id = 1; id <= 8; ++id) {
+        meta_of(e, id).name = layer_names[id - 1];
+        paint(e, id, filled(w, h, {static_cast<uint8_t>(id * 20), 0, 0, 255}));
+    }
+    meta_of(e, 1).private_ = true; // visible and private: hidden for the export
+    meta_of(e, 2).clip = true;     // clipped to the private base
+    meta_of(e, 3).visible = false; // hidden but not private
+    meta_of(e, 4).clip = true;     // clipped to the hidden base: written
+    meta_of(e, 5).private_ = true;
+    meta_of(e, 5).visible = false; // already hidden: left alone
+    paint(e, 6, filled(w, h, {10, 200, 30, 255}));
+    meta_of(e, 7).mask = true;
+    paint(e, 7, halves(w, h, 3, {0, 0, 0, 255}, {0, 0, 0, 0}));
+    meta_of(e, 8).mask = true; // a mask on a mask is not applied
+    paint(e, 8, filled(w, h, {0, 0, 0, 255}));
+
+    const std::vector<PsdEntry> psd = read_psd(e.export_psd().value());
+    ASSERT_EQ(names(psd), (std::vector<std::string>{"Verborgen", "Knip2", "Papier"}));
+    EXPECT_FALSE(psd[0].visible);
+    EXPECT_TRUE(psd[1].clip);
+    EXPECT_FALSE(psd[2].clip);
+    EXPECT_EQ(psd[0].pixels, filled(w, h, {60, 0, 0, 255}));
+    for (uint32_t i = 0; i < w * h; ++i)
+        EXPECT_EQ(psd[2].pixels[i * 4 + 3], i % w < 3 ? 0 : 255) << i;
+    EXPECT_EQ(psd[2].pixels[4 * 4 + 1], 200);
+
+    EXPECT_TRUE(meta_of(e, 1).visible);
+    EXPECT_FALSE(meta_of(e, 5).visible);
+    EXPECT_FALSE(e.doc->modified);
+}
+
+TEST(Export, FileExportsFinishAnOpenStrokeAndTheThumbnailDoesNot) {
+    Engine& e = drawing(16, 8, 2);
+    meta_of(e, 2).private_ = true;
+    open_stroke(e);
+    ASSERT_TRUE(e.thumbnail(8).has_value());
+    EXPECT_TRUE(e.stroke.has_value());
+    ASSERT_TRUE(e.export_png().has_value());
+    EXPECT_FALSE(e.stroke.has_value());
+    EXPECT_EQ(e.doc->undo.history.size(), 1u);
+    // The stroke is a change to save even though the export hid a layer around it.
+    EXPECT_TRUE(e.doc->modified);
+    EXPECT_TRUE(meta_of(e, 2).visible);
+
+    e.doc->modified = false;
+    open_stroke(e);
+    ASSERT_TRUE(e.export_psd().has_value());
+    EXPECT_FALSE(e.stroke.has_value());
+    EXPECT_TRUE(e.doc->modified);
+}
+
+TEST(Export, ThumbnailScalesDownOnlyAndStaysPremultiplied) {
+    struct Case {
+        uint32_t n, w, h;
+    };
+    Engine& e = drawing(40, 20, 1);
+    paint(e, 1, filled(40, 20, {100, 0, 0, 128}));
+    for (const Case c :
+         {Case{10, 10, 5}, Case{100, 40, 20}, Case{40, 40, 20}, Case{0, 1, 1}, Case{3, 3, 2}}) {
+        const DownscaledImage t = e.thumbnail(c.n).value();
+        EXPECT_EQ(t.width, c.w) << c.n;
+        EXPECT_EQ(t.height, c.h) << c.n;
+        fixture::expect_near(t.pixels,
+                             std::vector<fixture::Px>(c.w * c.h, {100 / 255.0f, 0, 0, 128 / 255.0f}), 1,
+                             "thumbnail " + std::to_string(c.n));
+    }
+    e.doc.reset();
+    EXPECT_FALSE(e.thumbnail(10).has_value());
+    EXPECT_EQ(e.export_png().error(), "geen document");
+    EXPECT_EQ(e.export_psd().error(), "geen document");
+}
+
+TEST(Export, AllLayersExportsShowEveryFrameAndPutTheFrameViewBack) {
+    Engine& e = drawing(8, 4, 2);
+    paint(e, 1, halves(8, 4, 4, {0, 0, 255, 255}, {0, 0, 0, 0}));
+    paint(e, 2, halves(8, 4, 4, {0, 0, 0, 0}, {0, 255, 0, 255}));
+    const FrameView fv{1, 1, 0, 0.25f, false, true, 1};
+    e.frame_view = fv;
+    e.doc->meta.active_layer = 2;
+    const Bytes one = decode(e.export_png().value()).pixels;
+    const Bytes all = decode(e.export_png_all_layers().value()).pixels;
+    EXPECT_EQ(all, halves(8, 4, 4, {0, 0, 255, 255}, {0, 255, 0, 255}));
+    EXPECT_NE(one, all); // the frame view alone shows the blue frame as an onion skin
+    EXPECT_TRUE(same_view(e.frame_view, fv));
+    EXPECT_EQ(names(read_psd(e.export_psd_all_layers().value())),
+              (std::vector<std::string>{"Laag 1", "Laag 2"}));
+    EXPECT_TRUE(same_view(e.frame_view, fv));
+}
+
+// ---- animation frames ----
+
+namespace {
+
+const Rgba RED{255, 0, 0, 255}, GREEN{0, 128, 0, 128}, BLUE{0, 0, 255, 255};
+// The translucent green in straight alpha and put over white.
+const Rgba GREEN_STRAIGHT{0, 255, 0, 128}, GREEN_ON_WHITE{127, 255, 127, 255};
+
+// Three frame layers on a 12 x 4 canvas, each of one colour (the middle one translucent);
+// holds 0, 2, 0.
+Engine& three_frames() {
+    Engine& e = drawing(12, 4, 3);
+    paint(e, 1, filled(12, 4, RED));
+    paint(e, 2, filled(12, 4, GREEN));
+    paint(e, 3, filled(12, 4, BLUE));
+    meta_of(e, 2).hold = 2;
+    return e;
+}
+
+Bytes frame(Rgba c) {
+    return filled(12, 4, c);
+}
+
+int worst_difference(const Bytes& a, const Bytes& b) {
+    if (a.size() != b.size()) return 256;
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        worst = std::max(worst, std::abs(int{a[i]} - int{b[i]}));
+    return worst;
+}
+
+struct Gif {
+    std::string info;
+    std::vector<Bytes> frames;
+};
+
+Gif read_gif(const Bytes& file, uint32_t w, uint32_t h) {
+    checker::TempDir dir;
+    const auto path = dir.write("anim.gif", file);
+    Gif g;
+    const checker::Run info = checker::run("/usr/bin/gifsicle --info " + checker::quoted(path) + " 2>&1");
+    EXPECT_EQ(info.status, 0) << "gifsicle (package gifsicle) failed:\n" << info.out;
+    g.info = info.out;
+    const auto raw = dir.file("frames.rgba");
+    const checker::Run conv = checker::run("/usr/bin/convert " + checker::quoted(path) +
+                                           " -coalesce rgba:" + checker::quoted(raw) + " 2>&1");
+    EXPECT_EQ(conv.status, 0) << "ImageMagick (package imagemagick) failed:\n" << conv.out;
+    std::ifstream in(raw, std::ios::binary);
+    const Bytes all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t n = size_t{w} * h * 4;
+    for (size_t at = 0; at + n <= all.size(); at += n)
+        g.frames.emplace_back(all.begin() + at, all.begin() + at + n);
+    return g;
+}
+
+} // namespace
+
+TEST(Animation, HeldFramesRepeatInTheHistogramTheGifAndThePngs) {
+    Engine& e = three_frames();
+    const FrameView before = e.frame_view;
+    const std::vector<Bytes> straight = {frame(RED), frame(GREEN_STRAIGHT), frame(GREEN_STRAIGHT),
+                                         frame(GREEN_STRAIGHT), frame(BLUE)};
+    const std::vector<Bytes> on_white = {frame(RED), frame(GREEN_ON_WHITE), frame(GREEN_ON_WHITE),
+                                         frame(GREEN_ON_WHITE), frame(BLUE)};
+
+    std::vector<uint32_t> hist(gif::HISTOGRAM_SIZE), want(gif::HISTOGRAM_SIZE);
+    std::optional<std::pair<uint32_t, uint32_t>> size;
+    EXPECT_EQ(e.anim_color_histogram(800, false, size, gif::Histogram(hist)), 5u);
+    EXPECT_EQ(size, (std::pair<uint32_t, uint32_t>{12, 4}));
+    for (const Bytes& f : on_white)
+        gif::count_colors(gif::Histogram(want), f);
+    EXPECT_EQ(hist, want); // the held frame weighs three times
+
+    GifWriter writer(12, 4, gif::build_palette(gif::Histogram(hist)), 10);
+    EXPECT_EQ(e.anim_frames_gif(800, false, 12, 4, writer), 5u);
+    const Gif g = read_gif(std::move(writer).finish(), 12, 4);
+    EXPECT_NE(g.info.find("5 images"), std::string::npos) << g.info;
+    std::size_t delays = 0;
+    for (std::size_t at = 0; (at = g.info.find("delay 0.10s", at)) != std::string::npos; ++at) ++delays;
+    EXPECT_EQ(delays, 5u) << g.info;
+    ASSERT_EQ(g.frames.size(), 5u);
+    for (size_t k = 0; k < 5; ++k)
+        EXPECT_LE(worst_difference(g.frames[k], on_white[k]), 4) << "gif frame " << k;
+
+    std::vector<Bytes> pngs;
+    EXPECT_EQ(e.anim_frames_png(800, false, pngs), 5u);
+    ASSERT_EQ(pngs.size(), 5u);
+    checker::TempDir dir;
+    for (size_t k = 0; k < pngs.size(); ++k) {
+        expect_pngcheck(dir, pngs[k], "frame" + std::to_string(k) + ".png");
+        EXPECT_EQ(decode(pngs[k]).pixels, straight[k]) << "png frame " << k;
+    }
+    EXPECT_TRUE(same_view(e.frame_view, before));
+    EXPECT_FALSE(e.doc->modified);
+}
+
+TEST(Animation, OnlyFrameLayersCountAndTheBottomChoiceShowsInEveryFrame) {
+    Engine& e = three_frames();
+    // A hidden layer and a clipped one are no frames; their holds do nothing.
+    e.doc->meta.layers.insert(e.doc->meta.layers.begin() + 1, LayerMeta{});
+    e.doc->layers.insert(e.doc->layers.begin() + 1, GpuLayer::new_(e.gpu, 12, 4));
+    LayerMeta& hidden = e.doc->meta.layers[1];
+    hidden.id = 7;
+    hidden.visible = false;
+    hidden.hold = 5;
+    meta_of(e, 3).clip = true;
+    meta_of(e, 3).hold = 4;
+    std::vector<Bytes> pngs;
+    EXPECT_EQ(e.anim_frames_png(800, false, pngs), 4u); // 1 + (1 + 2)
+
+    // Skipping the bottom frame: it is under every other frame instead.
+    meta_of(e, 3).clip = false;
+    meta_of(e, 3).hold = 0;
+    meta_of(e, 2).hold = 0;
+    pngs.clear();
+    EXPECT_EQ(e.anim_frames_png(800, true, pngs), 2u);
+    ASSERT_EQ(pngs.size(), 2u);
+    fixture::expect_near(decode(pngs[0]).pixels,
+                         std::vector<fixture::Px>(48, {127 / 255.0f, 128 / 255.0f, 0, 1}), 1,
+                         "green over the bottom frame");
+    EXPECT_EQ(decode(pngs[1]).pixels, frame(BLUE));
+
+    // Frames at most n on their longer side; a GIF of another size gets none of them, and
+    // they are not counted as written.
+    std::optional<std::pair<uint32_t, uint32_t>> size;
+    std::vector<uint32_t> hist(gif::HISTOGRAM_SIZE);
+    EXPECT_EQ(e.anim_color_histogram(6, true, size, gif::Histogram(hist)), 2u);
+    EXPECT_EQ(size, (std::pair<uint32_t, uint32_t>{6, 2}));
+    GifWriter writer(12, 4, gif::Palette{}, 10);
+    EXPECT_EQ(e.anim_frames_gif(6, true, 12, 4, writer), 0u);
+    EXPECT_EQ(std::move(writer).finish(), GifWriter(12, 4, gif::Palette{}, 10).finish());
+}
+
+TEST(Animation, APrivateFrameIsLeftOutAndTheViewAndStrokeAreSettled) {
+    Engine& e = three_frames();
+    meta_of(e, 2).private_ = true;
+    std::vector<Bytes> pngs;
+    EXPECT_EQ(e.anim_frames_png(800, false, pngs), 2u);
+    ASSERT_EQ(pngs.size(), 2u);
+    EXPECT_EQ(decode(pngs[0]).pixels, frame(RED));
+    EXPECT_EQ(decode(pngs[1]).pixels, frame(BLUE));
+    EXPECT_TRUE(meta_of(e, 2).visible);
+    EXPECT_FALSE(e.doc->modified);
+
+    // All layers shown before: so again afterwards, with the open stroke finished.
+    e.frame_view.mode = 2;
+    open_stroke(e);
+    std::optional<std::pair<uint32_t, uint32_t>> size;
+    std::vector<uint32_t> hist(gif::HISTOGRAM_SIZE);
+    EXPECT_EQ(e.anim_color_histogram(800, false, size, gif::Histogram(hist)), 2u);
+    EXPECT_FALSE(e.stroke.has_value());
+    EXPECT_EQ(e.frame_view.mode, 2);
+    EXPECT_TRUE(e.doc->modified);
+
+    e.doc.reset();
+    size.reset();
+    pngs.clear();
+    GifWriter writer(12, 4, gif::Palette{}, 10);
+    EXPECT_EQ(e.anim_color_histogram(800, false, size, gif::Histogram(hist)), 0u);
+    EXPECT_FALSE(size.has_value());
+    EXPECT_EQ(e.anim_frames_gif(800, false, 12, 4, writer), 0u);
+    EXPECT_EQ(e.anim_frames_png(800, false, pngs), 0u);
+    EXPECT_TRUE(pngs.empty());
+}
