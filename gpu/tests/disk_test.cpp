@@ -9,26 +9,13 @@
 #include <random>
 
 #include "engine.h"
+#include "gpu_fixture.h"
 #include "io.h"
 #include "logger.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-gpu::GpuContext& ctx() {
-    static gpu::GpuContext c = [] {
-        auto r = gpu::GpuContext::new_(gpu::create_instance());
-        if (!r) std::abort();
-        return *r;
-    }();
-    return c;
-}
-
-Engine& shared_engine() {
-    static Engine e = Engine::new_(ctx());
-    return e;
-}
 
 fs::path log_dir() {
     static fs::path p = [] {
@@ -53,7 +40,7 @@ protected:
         dir = fs::path(mkdtemp(t)) / "tekening.dabo";
     }
     void TearDown() override {
-        shared_engine().close_document();
+        fixture::engine().close_document();
         fs::remove_all(dir.parent_path());
     }
     fs::path dir;
@@ -225,7 +212,7 @@ TEST_F(Folder, WritesGoThroughATemporaryFileNamedAfterTheTarget) {
 }
 
 TEST_F(Folder, SaveAndOpenRoundTripEveryPixelWithEdgeTiles) {
-    Engine& e = shared_engine();
+    Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Proef", 1000, 700, dir).has_value());
     const uint32_t second = add_layer(e);
     const auto a = noise(1000, 700, 2), b = noise(1000, 700, 3);
@@ -270,7 +257,7 @@ TEST_F(Folder, SaveAndOpenRoundTripEveryPixelWithEdgeTiles) {
 }
 
 TEST_F(Folder, OnlyChangedTilesAreWrittenAndEmptyOnesRemoved) {
-    Engine& e = shared_engine();
+    Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Proef", 600, 300, dir).has_value());
     ASSERT_TRUE(e.save().has_value());
     EXPECT_EQ(pngs_in(dir).size(), 1u);  // the thumbnail only
@@ -299,7 +286,7 @@ TEST_F(Folder, OnlyChangedTilesAreWrittenAndEmptyOnesRemoved) {
 }
 
 TEST_F(Folder, RemovedLayersLoseTheirFolderOnlyAfterTheDescriptionIsWritten) {
-    Engine& e = shared_engine();
+    Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Proef", 300, 200, dir).has_value());
     const uint32_t id = add_layer(e);
     paint_pixel(e, 1, 5, 5, {9, 9, 9, 9});
@@ -324,7 +311,7 @@ TEST_F(Folder, RemovedLayersLoseTheirFolderOnlyAfterTheDescriptionIsWritten) {
 }
 
 TEST_F(Folder, AFailedTileWriteKeepsThatTileAndTheRestForTheNextSave) {
-    Engine& e = shared_engine();
+    Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Proef", 600, 300, dir).has_value());
     ASSERT_TRUE(e.save().has_value());
     paint_pixel(e, 0, 10, 10, {1, 1, 1, 1});
@@ -351,7 +338,7 @@ TEST_F(Folder, AFailedTileWriteKeepsThatTileAndTheRestForTheNextSave) {
 }
 
 TEST_F(Folder, SelectionIsSavedWhenItChangesAndRetriedAfterAFailedWrite) {
-    Engine& e = shared_engine();
+    Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Proef", 40, 30, dir).has_value());
     std::vector<uint8_t> mask(40 * 30, 0);
     mask[31 * 1 + 5] = 255;
@@ -377,20 +364,20 @@ TEST_F(Folder, SelectionIsSavedWhenItChangesAndRetriedAfterAFailedWrite) {
 }
 
 TEST_F(Folder, NoSaveAfterAGpuError) {
-    Engine& e = shared_engine();
+    Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Proef", 64, 64, dir).has_value());
     ASSERT_TRUE(e.save().has_value());
     paint_pixel(e, 0, 1, 1, {5, 5, 5, 5});
-    ctx().device.set_uncaptured_error_handler([](const gpu::Error&) {});
-    (void)io::read_back(ctx(), e.doc->layers[0].texture.texture, {0, 0, 65, 64});  // refused copy
-    ctx().device.set_uncaptured_error_handler(gpu::on_device_error);
+    fixture::ctx().device.set_uncaptured_error_handler([](const gpu::Error&) {});
+    (void)io::read_back(fixture::ctx(), e.doc->layers[0].texture.texture, {0, 0, 65, 64});  // refused copy
+    fixture::ctx().device.set_uncaptured_error_handler(gpu::on_device_error);
     EXPECT_FALSE(e.save().has_value());
     EXPECT_TRUE(e.doc->modified);
     EXPECT_FALSE(fs::exists(io::tile_path(dir, 1, 0, 0)));
 }
 
 TEST_F(Folder, ADamagedFolderOpensWithWhatCanBeRead) {
-    Engine& e = shared_engine();
+    Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Proef", 600, 300, dir).has_value());
     const auto px = noise(600, 300, 5);
     std::vector<uint8_t> solid(600 * 300 * 4, 200);
@@ -434,7 +421,7 @@ TEST_F(Folder, ADamagedFolderOpensWithWhatCanBeRead) {
 }
 
 TEST_F(Folder, NewAndOpenRefuseWhatTheyCannotHold) {
-    Engine& e = shared_engine();
+    Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Eerste", 64, 32, dir).has_value());
     for (auto [w, h] : {std::pair{0u, 500u}, {500u, 0u}, {e.max_canvas_size() + 1, 10u}}) {
         auto r = e.new_document("Fout", w, h, std::nullopt);
@@ -462,7 +449,7 @@ TEST_F(Folder, NewAndOpenRefuseWhatTheyCannotHold) {
 }
 
 TEST_F(Folder, ADeletionUndoneBeforeTheSaveKeepsTheLayersTiles) {
-    Engine& e = shared_engine();
+    Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Proef", 64, 64, dir).has_value());
     const uint32_t id = e.add_layer().value();
     paint_pixel(e, 1, 3, 3, {7, 7, 7, 7});
@@ -475,7 +462,7 @@ TEST_F(Folder, ADeletionUndoneBeforeTheSaveKeepsTheLayersTiles) {
 }
 
 TEST_F(Folder, SavingCommitsTheOpenStrokeAndANewDrawingDropsIt) {
-    Engine& e = shared_engine();
+    Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Proef", 64, 64, dir).has_value());
     e.zoom = 1.0f, e.rotation = 0.0f, e.pan = {0.0f, 0.0f}, e.mirrored = false;
     const auto draw = [&] {
@@ -500,7 +487,7 @@ TEST_F(Folder, SavingCommitsTheOpenStrokeAndANewDrawingDropsIt) {
 }
 
 TEST_F(Folder, TheSavedThumbnailLeavesPrivateLayersOut) {
-    Engine& e = shared_engine();
+    Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Proef", 1024, 256, dir).has_value());
     e.doc->meta.background_visible = false;
     e.add_layer();
@@ -520,7 +507,7 @@ TEST_F(Folder, TheSavedThumbnailLeavesPrivateLayersOut) {
 }
 
 TEST_F(Folder, ThumbnailsAndColourPicking) {
-    Engine& e = shared_engine();
+    Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Proef", 300, 120, std::nullopt).has_value());
     auto t = e.layer_thumbnail(1, 100).value();
     EXPECT_EQ(t.width, 100u);

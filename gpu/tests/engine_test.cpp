@@ -5,48 +5,20 @@
 #include <chrono>
 #include <cstring>
 
+#include "gpu_fixture.h"
 #include "io.h"
 #include "tips.h"
 
 namespace {
 
-gpu::GpuContext& ctx() {
-    static gpu::GpuContext c = [] {
-        auto r = gpu::GpuContext::new_(gpu::create_instance());
-        if (!r) std::abort();
-        return *r;
-    }();
-    return c;
-}
-
-Engine& shared_engine() {
-    static Engine e = Engine::new_(ctx());
-    return e;
-}
-
+// The drawings of these tests keep the background a new description has: shown.
 DocMeta meta(uint32_t w, uint32_t h, size_t layers) {
-    DocMeta m;
-    m.width = w;
-    m.height = h;
-    for (size_t i = 0; i < layers; ++i) {
-        LayerMeta l;
-        l.id = static_cast<uint32_t>(i + 1);
-        l.name = "Laag " + std::to_string(i + 1);
-        m.layers.push_back(l);
-    }
-    m.active_layer = 1;
-    m.next_layer_id = static_cast<uint32_t>(layers + 1);
+    DocMeta m = fixture::meta(w, h, layers);
+    m.background_visible = true;
     return m;
 }
 
-// The shared engine with a fresh drawing open.
-Engine& open(uint32_t w, uint32_t h, size_t layers) {
-    Engine& e = shared_engine();
-    e.stroke.reset();
-    e.edit.reset();
-    e.doc = e.install_document(meta(w, h, layers), std::nullopt);
-    return e;
-}
+Engine& open(uint32_t w, uint32_t h, size_t layers) { return fixture::open(meta(w, h, layers)); }
 
 void put_pixel(Engine& e, size_t layer, int32_t x, int32_t y, std::array<uint8_t, 4> px) {
     io::upload_rect(e.gpu, e.doc->layers[layer].texture.texture, {x, y, x + 1, y + 1}, px);
@@ -102,7 +74,7 @@ void main() { o = texelFetch(atlas_t, ivec3(ivec2(gl_FragCoord.xy), u.p.x), u.p.
 }  // namespace
 
 TEST(EngineNew, RecordStartsAsDescribed) {
-    Engine& e = shared_engine();
+    Engine& e = fixture::engine();
     EXPECT_EQ(e.gpu.device.error_count(), 0u);
     EXPECT_TRUE(e.redraw);
     EXPECT_FALSE(e.doc.has_value());
@@ -128,7 +100,7 @@ TEST(EngineNew, RecordStartsAsDescribed) {
 }
 
 TEST(TipAtlas, BuiltInTipsTakeTheFirstLayersInOrder) {
-    Engine& e = shared_engine();
+    Engine& e = fixture::engine();
     ASSERT_EQ(e.tip_slots.size(), 22u);
     EXPECT_EQ(e.tip_slots.at("builtin:hart"), 11u);
     EXPECT_EQ(e.tip_slots.at("builtin:bloem"), 12u);
@@ -158,7 +130,7 @@ TEST(TipAtlas, MipsAreIntegerMeansOfTwoByTwoBlocks) {
 }
 
 TEST(TipAtlas, SlotsAreReusedAndRunOutAfterSixtyFour) {
-    Engine e = Engine::new_(ctx());
+    Engine e = Engine::new_(fixture::ctx());
     std::vector<uint8_t> mask(65536);
     for (size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<uint8_t>(i % 251);
 
@@ -187,7 +159,7 @@ TEST(TipAtlas, SlotsAreReusedAndRunOutAfterSixtyFour) {
 }
 
 TEST(InstallDocument, MakesOneLayerTextureEachAndTheWorkingTextures) {
-    Engine& e = shared_engine();
+    Engine& e = fixture::engine();
     CanvasDoc d = e.install_document(meta(300, 200, 3), std::filesystem::path("/tmp/x.dabo"));
     ASSERT_EQ(d.layers.size(), 3u);
     for (const GpuLayer& l : d.layers) {
@@ -369,7 +341,7 @@ TEST(Layers, QueriesByIdAndPixelAccess) {
 }
 
 TEST(Layers, StrokeTexturesAreRemadeOnlyForANewSize) {
-    Engine& e = shared_engine();
+    Engine& e = fixture::engine();
     e.doc.reset();
     e.stroke_color_texture.reset();
     e.stroke_second_texture.reset();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -18,7 +19,10 @@ namespace fixture {
 inline gpu::GpuContext& ctx() {
     static gpu::GpuContext c = [] {
         auto r = gpu::GpuContext::new_(gpu::create_instance());
-        if (!r) std::abort();
+        if (!r) {
+            std::fprintf(stderr, "%s\n", r.error().c_str());
+            std::abort();
+        }
         return *r;
     }();
     return c;

@@ -8,16 +8,19 @@
 #include <fstream>
 #include <sstream>
 
+#include "gpu_fixture.h"
 #include "logger.h"
 
 using namespace gpu;
 
 namespace {
 
+// The log of the process, started before the GPU context so that it sees the adapter lines.
 std::filesystem::path log_folder() {
     static std::filesystem::path p = [] {
         auto d = std::filesystem::temp_directory_path() / ("brimlet_gpu_test_" + std::to_string(getpid()));
         std::filesystem::create_directories(d);
+        logger::init(d);
         return d;
     }();
     return p;
@@ -31,16 +34,8 @@ std::string log_text() {
 }
 
 GpuContext& ctx() {
-    static GpuContext c = [] {
-        logger::init(log_folder());
-        auto r = GpuContext::new_(create_instance());
-        if (!r) {
-            std::fprintf(stderr, "%s\n", r.error().c_str());
-            std::abort();
-        }
-        return *r;
-    }();
-    return c;
+    log_folder();
+    return fixture::ctx();
 }
 
 // Counts the uncaptured errors of one test and puts the logging handler back afterwards.

@@ -2,16 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "gpu_fixture.h"
 
-gpu::GpuContext& ctx() {
-    static gpu::GpuContext c = [] {
-        auto r = gpu::GpuContext::new_(gpu::create_instance());
-        if (!r) std::abort();
-        return *r;
-    }();
-    return c;
-}
+namespace {
 
 gpu::Texture texture(uint32_t w, uint32_t h, gpu::TextureFormat f = gpu::TextureFormat::Rgba8Unorm,
                      uint32_t usage = gpu::TextureUsage::COPY_SRC | gpu::TextureUsage::COPY_DST) {
@@ -21,7 +14,7 @@ gpu::Texture texture(uint32_t w, uint32_t h, gpu::TextureFormat f = gpu::Texture
     d.height = h;
     d.format = f;
     d.usage = usage;
-    return ctx().device.create_texture(d);
+    return fixture::ctx().device.create_texture(d);
 }
 
 }  // namespace
@@ -32,40 +25,40 @@ TEST(ReadBack, RectanglesComeBackTightRowsTopToBottom) {
     gpu::Texture t = texture(w, h);
     std::vector<uint8_t> pic(size_t{w} * h * 4);
     for (size_t i = 0; i < pic.size(); ++i) pic[i] = static_cast<uint8_t>(i * 31 + i / 280);
-    io::upload_rect(ctx(), t, {0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)}, pic);
-    EXPECT_EQ(io::read_back(ctx(), t, {0, 0, 70, 9}).value(), pic);
+    io::upload_rect(fixture::ctx(), t, {0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)}, pic);
+    EXPECT_EQ(io::read_back(fixture::ctx(), t, {0, 0, 70, 9}).value(), pic);
 
-    auto part = io::read_back(ctx(), t, {5, 2, 69, 4}).value();
+    auto part = io::read_back(fixture::ctx(), t, {5, 2, 69, 4}).value();
     ASSERT_EQ(part.size(), 64u * 2 * 4);
     for (uint32_t y = 0; y < 2; ++y)
         for (uint32_t x = 0; x < 64 * 4; ++x) EXPECT_EQ(part[y * 256 + x], pic[(y + 2) * 280 + 20 + x]);
 
-    EXPECT_TRUE(io::read_back(ctx(), t, IRect::EMPTY).value().empty());
+    EXPECT_TRUE(io::read_back(fixture::ctx(), t, IRect::EMPTY).value().empty());
 }
 
 TEST(ReadBack, UploadsLandInTheirRectangleAndOneByteFormatsWork) {
     gpu::Texture t = texture(6, 5);
     const std::vector<uint8_t> red = {255, 0, 0, 255, 255, 0, 0, 255};
-    io::upload_rect(ctx(), t, {3, 4, 5, 5}, red);
-    auto all = io::read_back(ctx(), t, {0, 0, 6, 5}).value();
+    io::upload_rect(fixture::ctx(), t, {3, 4, 5, 5}, red);
+    auto all = io::read_back(fixture::ctx(), t, {0, 0, 6, 5}).value();
     for (uint32_t y = 0; y < 5; ++y)
         for (uint32_t x = 0; x < 6; ++x) EXPECT_EQ(all[(y * 6 + x) * 4], (y == 4 && (x == 3 || x == 4)) ? 255 : 0);
-    io::upload_rect(ctx(), t, IRect::EMPTY, {});
+    io::upload_rect(fixture::ctx(), t, IRect::EMPTY, {});
 
     gpu::Texture sel = texture(3, 2, gpu::TextureFormat::R8Unorm);
     const std::vector<uint8_t> mask = {1, 2, 3, 4, 5, 6};
-    io::upload_rect(ctx(), sel, {0, 0, 3, 2}, mask);
-    EXPECT_EQ(io::read_back(ctx(), sel, {0, 0, 3, 2}).value(), mask);
+    io::upload_rect(fixture::ctx(), sel, {0, 0, 3, 2}, mask);
+    EXPECT_EQ(io::read_back(fixture::ctx(), sel, {0, 0, 3, 2}).value(), mask);
 }
 
 TEST(ReadBack, ACopyTheGpuRefusesIsAnErrorNotZeros) {
-    ctx().device.set_uncaptured_error_handler([](const gpu::Error&) {});
+    fixture::ctx().device.set_uncaptured_error_handler([](const gpu::Error&) {});
     gpu::Texture t = texture(4, 4);
-    auto outside = io::read_back(ctx(), t, {0, 0, 5, 4});
+    auto outside = io::read_back(fixture::ctx(), t, {0, 0, 5, 4});
     ASSERT_FALSE(outside.has_value());
     EXPECT_EQ(outside.error(), "uitlezen mislukt");
     gpu::Texture no_copy = texture(4, 4, gpu::TextureFormat::Rgba8Unorm, gpu::TextureUsage::TEXTURE_BINDING);
-    EXPECT_FALSE(io::read_back(ctx(), no_copy, {0, 0, 4, 4}).has_value());
-    EXPECT_TRUE(io::read_back(ctx(), t, {0, 0, 4, 4}).has_value());
-    ctx().device.set_uncaptured_error_handler(gpu::on_device_error);
+    EXPECT_FALSE(io::read_back(fixture::ctx(), no_copy, {0, 0, 4, 4}).has_value());
+    EXPECT_TRUE(io::read_back(fixture::ctx(), t, {0, 0, 4, 4}).has_value());
+    fixture::ctx().device.set_uncaptured_error_handler(gpu::on_device_error);
 }

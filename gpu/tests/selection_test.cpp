@@ -4,52 +4,24 @@
 #include <cmath>
 
 #include "engine.h"
+#include "gpu_fixture.h"
 #include "io.h"
 
 namespace {
 
 using Px = std::array<uint8_t, 4>;
 
-gpu::GpuContext& ctx() {
-    static gpu::GpuContext c = [] {
-        auto r = gpu::GpuContext::new_(gpu::create_instance());
-        if (!r) std::abort();
-        return *r;
-    }();
-    return c;
-}
-
-Engine& shared_engine() {
-    static Engine e = Engine::new_(ctx());
-    return e;
-}
-
-// The shared engine with a fresh drawing of `layers` transparent layers, layer 1 active, the
-// view at identity and no selection state left from another test.
+// The shared engine with a fresh drawing of `layers` transparent layers (the background
+// shown, as a new description has it), layer 1 active, the view at identity and no selection
+// state left from another test.
 Engine& open(uint32_t w, uint32_t h, size_t layers = 1) {
-    Engine& e = shared_engine();
-    DocMeta m;
-    m.width = w;
-    m.height = h;
-    for (size_t i = 0; i < layers; ++i) {
-        LayerMeta l;
-        l.id = static_cast<uint32_t>(i + 1);
-        l.name = "Laag " + std::to_string(i + 1);
-        m.layers.push_back(l);
-    }
-    m.active_layer = 1;
-    m.next_layer_id = static_cast<uint32_t>(layers + 1);
-    e.stroke.reset();
-    e.edit.reset();
+    Engine& e = fixture::engine();
     e.held_selection = {};
     e.set_stay_inside(false);
     e.set_gap_size(0);
-    e.zoom = 1.0f;
-    e.rotation = 0.0f;
-    e.pan = {};
-    e.mirrored = false;
-    e.doc = e.install_document(std::move(m), std::nullopt);
-    return e;
+    DocMeta m = fixture::meta(w, h, layers);
+    m.background_visible = true;
+    return fixture::open(std::move(m));
 }
 
 IRect canvas(const Engine& e) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine.h"
+#include "gpu_fixture.h"
 #include "io.h"
 #include "select.h"
 
@@ -10,25 +11,16 @@ namespace {
 
 using Px = std::array<uint8_t, 4>;
 
-gpu::GpuContext& ctx() {
-    static gpu::GpuContext c = [] {
-        auto r = gpu::GpuContext::new_(gpu::create_instance());
-        if (!r) std::abort();
-        return *r;
-    }();
-    return c;
-}
-
 // The same device with 8-bit stroke masks, whatever format the device chose.
 gpu::GpuContext rgba8_ctx() {
-    gpu::GpuContext c = ctx();
+    gpu::GpuContext c = fixture::ctx();
     c.mask_format = gpu::TextureFormat::Rgba8Unorm;
     c.pipelines = gpu::build_pipelines(c.device, c.mask_format);
     return c;
 }
 
 Engine& engine_for(bool rgba8_mask) {
-    static Engine chosen = Engine::new_(ctx());
+    Engine& chosen = fixture::engine();
     static Engine rgba8 = Engine::new_(rgba8_ctx());
     return rgba8_mask ? rgba8 : chosen;
 }
@@ -105,8 +97,7 @@ void fill(Engine& e, size_t layer, Px v) {
     std::vector<uint8_t> px(size_t{w} * h * 4);
     for (size_t i = 0; i < px.size(); i += 4)
         std::copy(v.begin(), v.end(), px.begin() + static_cast<std::ptrdiff_t>(i));
-    io::upload_rect(e.gpu, e.doc->layers[layer].texture.texture,
-                    {0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)}, px);
+    fixture::upload(e, e.doc->layers[layer].texture.texture, px);
 }
 
 void near(Px got, Px want) {

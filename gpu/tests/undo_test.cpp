@@ -1,37 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "engine.h"
+#include "gpu_fixture.h"
 #include "io.h"
 #include "select.h"
 
 namespace {
 
-gpu::GpuContext& ctx() {
-    static gpu::GpuContext c = [] {
-        auto r = gpu::GpuContext::new_(gpu::create_instance());
-        if (!r) std::abort();
-        return *r;
-    }();
-    return c;
-}
-
+// A fresh drawing with its background shown, as a new description has it.
 Engine& open(uint32_t w, uint32_t h, size_t layers) {
-    static Engine e = Engine::new_(ctx());
-    e.stroke.reset();
-    e.edit.reset();
-    DocMeta m;
-    m.width = w;
-    m.height = h;
-    for (size_t i = 0; i < layers; ++i) {
-        LayerMeta l;
-        l.id = static_cast<uint32_t>(i + 1);
-        l.name = "Laag " + std::to_string(i + 1);
-        m.layers.push_back(l);
-    }
-    m.active_layer = 1;
-    m.next_layer_id = static_cast<uint32_t>(layers + 1);
-    e.doc = e.install_document(std::move(m), std::nullopt);
-    return e;
+    DocMeta m = fixture::meta(w, h, layers);
+    m.background_visible = true;
+    return fixture::open(std::move(m));
 }
 
 UndoEntry active(uint32_t from, uint32_t to) {
