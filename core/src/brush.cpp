@@ -1053,7 +1053,7 @@ float wrap_pi(float a) {
 }
 
 float smooth_fade(float g) {
-    return (3.0f - 2.0f * g) * g * g * 0.85f + 0.15f;
+    return (3.0f - 2.0f * g) * (g * g) * 0.85f + 0.15f;
 }
 
 // Dab radius before speed, jitter and taper; `s` is the sine of the clamped tilt.

@@ -764,6 +764,29 @@ TEST(Stroker, EndTaperHoldsTheLastThirtyPixels) {
         EXPECT_GE(d.radius, 0.35f);
 }
 
+TEST(Stroker, EndTaperCurveIsExactInFloat) {
+    // The fade squares g before scaling by (3 - 2g); multiplying by g twice rounds differently
+    // for many of these dabs.
+    BrushParams b = round_hard();
+    b.taper_end = 1;
+    Stroker s(settings_for(b, 10));
+    stroke(s, {pt(0, 0, 0), pt(100, 0, 100)}, false);
+    const std::vector<HeldDab> held = s.held;
+    ASSERT_GT(held.size(), 100u);
+    const float end = s.path_length;
+    s.take_dabs();
+    s.finish();
+    const std::vector<Dab> out = s.take_dabs();
+    ASSERT_EQ(out.size(), held.size());
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        const float g = std::clamp((end - held[i].path_length) / 60.0f, 0.0f, 1.0f);
+        const float gg = g * g;
+        const float f = (3.0f - 2.0f * g) * gg * 0.85f + 0.15f;
+        EXPECT_EQ(out[i].radius, std::max(held[i].dab.radius * f, 0.35f)) << i;
+        EXPECT_EQ(out[i].flow, held[i].dab.flow * (0.5f * f + 0.5f)) << i;
+    }
+}
+
 TEST(Stroker, StartTaperFadesIn) {
     BrushParams b = round_hard();
     b.taper_start = 1;
