@@ -1203,6 +1203,13 @@ TEST(BrushRecord, StoredRecordsLieOverRoundHard) {
     EXPECT_EQ(dual->dual->tip, "builtin:ster");
     EXPECT_EQ(dual->dual->hardness, 0.5f);
 
+    // A key given twice inside the second tip's object also keeps its later value.
+    const auto dual_twice =
+        brush::read_brush_record(parse(R"({"key":"a","dual":{"hardness":0.1,"mode":7,"hardness":0.2}})"));
+    ASSERT_TRUE(dual_twice && dual_twice->dual);
+    EXPECT_EQ(dual_twice->dual->hardness, 0.2f);
+    EXPECT_EQ(dual_twice->dual->mode, 7u);
+
     for (const char* bad :
          {R"([1])", R"("x")", R"({"name":"n"})", R"({"key":5})", R"({"key":"a","hardness":"1"})",
           R"({"key":"a","hardness":null})", R"({"key":"a","flip_x":1})", R"({"key":"a","name":null})",
