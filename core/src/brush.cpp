@@ -1010,7 +1010,8 @@ namespace {
 
 // Puts `m` into `members`, replacing the value of a member with the same key.
 void put_member(std::vector<JsonMember>& members, const JsonMember& m) {
-    auto at = std::find_if(members.begin(), members.end(), [&](const JsonMember& x) { return x.key == m.key; });
+    auto at =
+        std::find_if(members.begin(), members.end(), [&](const JsonMember& x) { return x.key == m.key; });
     if (at != members.end())
         at->value = m.value;
     else

@@ -492,6 +492,7 @@ TEST(Presets, EveryValueOfEveryPresetIsPinned) {
         const char* key;
         uint64_t fingerprint;
     };
+    // clang-format off
     const Pin pins[] = {
         {"pencil_hb", 0xbc4883b4443682fcull}, {"pencil_2h", 0xad7672e3b19691f0ull},
         {"pencil_6b", 0xee2f32e4df5ff05cull}, {"sketch_pencil", 0x1db6d8a5b88570acull},
@@ -555,6 +556,7 @@ TEST(Presets, EveryValueOfEveryPresetIsPinned) {
         {"airbrush_hard", 0x9e040c1a57aa13faull}, {"eraser_hard", 0x58d25f423358d92eull},
         {"eraser_soft", 0xed63eae2232623dcull}, {"pixel", 0x2122239ced454347ull}
     };
+    // clang-format on
     const std::vector<BrushParams> all = brush::builtin_presets();
     ASSERT_EQ(all.size(), std::size(pins));
     for (std::size_t i = 0; i < all.size(); ++i) {
