@@ -1006,6 +1006,20 @@ std::vector<std::string> preset_categories() {
     return out;
 }
 
+namespace {
+
+// Puts `m` into `members`, replacing the value of a member with the same key.
+void put_member(std::vector<JsonMember>& members, const JsonMember& m) {
+    auto at =
+        std::find_if(members.begin(), members.end(), [&](const JsonMember& x) { return x.key == m.key; });
+    if (at != members.end())
+        at->value = m.value;
+    else
+        members.push_back(m);
+}
+
+} // namespace
+
 std::optional<BrushParams> read_brush_record(const Json& v) {
     if (v.type != Json::Type::Object) return std::nullopt;
     // Where a key repeats, the later value counts.
@@ -1014,13 +1028,16 @@ std::optional<BrushParams> read_brush_record(const Json& v) {
         if (m.key == "key") key = &m.value;
     if (!key || key->type != Json::Type::String) return std::nullopt;
     Json merged = *preset_by_key("round_hard")->serialize();
-    for (const JsonMember& m : v.members) {
-        auto at = std::find_if(merged.members.begin(), merged.members.end(),
-                               [&](const JsonMember& x) { return x.key == m.key; });
-        if (at != merged.members.end())
-            at->value = m.value;
-        else
-            merged.members.push_back(m);
+    for (const JsonMember& m : v.members)
+        put_member(merged.members, m);
+    // The second tip's object is read by a reader that refuses repeated keys: the later one
+    // counts there as well.
+    for (JsonMember& m : merged.members) {
+        if (m.key != "dual" || m.value.type != Json::Type::Object) continue;
+        Json once = Json::object({});
+        for (const JsonMember& d : m.value.members)
+            put_member(once.members, d);
+        m.value = std::move(once);
     }
     auto p = BrushParams::visit_map(merged.members);
     if (!p) return std::nullopt;
@@ -1053,7 +1070,7 @@ float wrap_pi(float a) {
 }
 
 float smooth_fade(float g) {
-    return (3.0f - 2.0f * g) * g * g * 0.85f + 0.15f;
+    return (3.0f - 2.0f * g) * (g * g) * 0.85f + 0.15f;
 }
 
 // Dab radius before speed, jitter and taper; `s` is the sine of the clamped tilt.

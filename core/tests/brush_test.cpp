@@ -1,4 +1,5 @@
 #include "brush.h"
+#include "hash.h"
 
 #include <gtest/gtest.h>
 
@@ -484,6 +485,92 @@ TEST(Presets, ValuesThatFewPresetsSet) {
     EXPECT_EQ(f5, f1);
 }
 
+TEST(Presets, EveryValueOfEveryPresetIsPinned) {
+    // One fingerprint per preset over all of its written keys and values, taken after every
+    // value was compared with the catalogue table. A changed number names its preset here.
+    struct Pin {
+        const char* key;
+        uint64_t fingerprint;
+    };
+    // clang-format off
+    const Pin pins[] = {
+        {"pencil_hb", 0xbc4883b4443682fcull}, {"pencil_2h", 0xad7672e3b19691f0ull},
+        {"pencil_6b", 0xee2f32e4df5ff05cull}, {"sketch_pencil", 0x1db6d8a5b88570acull},
+        {"graphite", 0x4ac02d88cc3f1f31ull}, {"shade_pencil", 0xedf3bc6a5033fc18ull},
+        {"tech_pencil", 0x7e34cfabdc223ed1ull}, {"hatch_pencil", 0x19ac99ed6e47d4c2ull},
+        {"color_pencil", 0x4559a01dcca71f0dull}, {"dabo_ink", 0xf77b06f42dfe99baull},
+        {"fineliner", 0x14d1c2c47aab9146ull}, {"tech_pen", 0xf15448bd8ffedd29ull},
+        {"studio_pen", 0xa5bf12c8f00334eaull}, {"brush_pen", 0x8617077f92e399a4ull},
+        {"dip_pen", 0x493f3b2ee722b543ull}, {"gel_pen", 0x253ac1c7ad852473ull},
+        {"fountain_pen", 0xf157e7149d1f7b9aull}, {"dry_ink", 0x87ff4d7d5a08c728ull},
+        {"ink_bleed", 0x5d42f41c89c37e94ull}, {"ballpoint", 0x51d797a13ef754a5ull},
+        {"felt_tip", 0x1914715df28a72ffull}, {"marker", 0x512cec201e1668afull},
+        {"highlighter", 0xebdbc2975e8d1171ull}, {"crayon", 0x574bf2478f429556ull},
+        {"oil_pastel", 0x547af8ec79f820dbull}, {"soft_pastel", 0x3727a942286326a3ull},
+        {"conte", 0x58b70b7a77d74a5aull}, {"gouache", 0x5a2a6b2adca0e512ull},
+        {"oil", 0x186e7703b744c94aull}, {"acrylic", 0x4e23a9fad47ab948ull},
+        {"blend_paint", 0x42490b1d01f30c42ull}, {"flat_brush", 0x4ad8387e87c76689ull},
+        {"fan_brush", 0x85da3f5fdd11d184ull}, {"bristle", 0x15fac64cfd5d2e90ull},
+        {"dry_brush", 0x2ffbbab231f7ec01ull}, {"palette_knife", 0xcd61a754abd42519ull},
+        {"tempera", 0x990b0877858064c0ull}, {"watercolor", 0x05a73873be44c0b6ull},
+        {"watercolor_wet", 0x22c7a449ca879746ull}, {"water_brush", 0x3f533a5409a9e665ull},
+        {"wash", 0xcd45f2573d4808d7ull}, {"wet_blot", 0xd34f4e7db8e7ca89ull},
+        {"bloom", 0xc450aba5756822cfull}, {"glaze", 0xe387b5d894fd26c9ull},
+        {"wc_pencil", 0x2da98ff318918a64ull}, {"wc_spatter", 0xfb307fee32e4568full},
+        {"ink_wash", 0xaee3e35219871e30ull}, {"air_soft", 0x8bca825de405d518ull},
+        {"air_medium", 0x1d7d325e451e6cffull}, {"air_hard", 0x31cf53265ba21b27ull},
+        {"spray_fine", 0xa94b3bd12167ae2bull}, {"spray_coarse", 0xbc7d535477330efaull},
+        {"mist", 0xcc7209565c30fa9aull}, {"charcoal", 0x63e299012c8a0f9full},
+        {"willow", 0x295073ae042f1b2bull}, {"compressed", 0x2df62bf7806d3d0eull},
+        {"charcoal_block", 0xdc040aae518dd6acull}, {"chalk", 0xb21c0f8966886695ull},
+        {"sidewalk_chalk", 0x57fe6d9b44062c8cull}, {"broad_nib", 0xc11f5fd594492e95ull},
+        {"script", 0xb5553ec1afbf8692ull}, {"monoline", 0xb1fe9e6d2c0431cbull},
+        {"lettering_brush", 0xda9a7565c6d37380ull}, {"chalk_lettering", 0xbf6c8d6563278ecbull},
+        {"sponge", 0x2125bcda717273a4ull}, {"spatter", 0xf2aeeac0a6efa477ull},
+        {"stone", 0xdbfba021e9eefa4cull}, {"halftone", 0xd5f8974fecf91d1dull},
+        {"noise", 0x94044255b4f65450ull}, {"canvas_tex", 0x7b2b9392ce134762ull},
+        {"crosshatch", 0x9d2b9787b146fd19ull}, {"leaves", 0x64e08b804cde1afaull},
+        {"grass", 0x81c09616f99a5159ull}, {"clouds", 0xf0b63414013d9551ull},
+        {"snow", 0xc873d99b063f3218ull}, {"fur", 0x6f7f160560c42ef7ull},
+        {"hair", 0xcfc5b6bb702f5a6aull}, {"starry", 0x22dfa7bcfa90ac21ull},
+        {"bark", 0xd5656fcc9245d86full}, {"stars", 0xc0002815b7e7b641ull},
+        {"hearts", 0x23a98a77b3a5eb48ull}, {"flowers", 0x24f4577c2bdb55b0ull},
+        {"glitter", 0x5ed3e6f0dd98fbf9ull}, {"confetti", 0xb465b854f07a8e35ull},
+        {"chalk_kids", 0x525da61038c4a153ull}, {"marker_fine_01", 0x7bd384253f00ab86ull},
+        {"marker_fine_03", 0xbacdae7b53ee3226ull}, {"marker_fine_05", 0xf2d3f97505fd6c87ull},
+        {"marker_felt_fine", 0xeaaa08bf45015d48ull}, {"marker_felt_round", 0x150f4a75354be641ull},
+        {"marker_felt_broad", 0xcb2ac1d7c39781c7ull}, {"marker_brush", 0x2c9805f609c44783ull},
+        {"marker_brush_soft", 0x91784657d4a08e6aull}, {"marker_chisel", 0x9c8d480f0f1c5e3dull},
+        {"marker_chisel_broad", 0xf1770b0dabac5adaull}, {"marker_alcohol", 0x70e0c41564ff4c1bull},
+        {"marker_alcohol_light", 0x2f8c61ba41cf0c7eull}, {"marker_ohuhu", 0x2fbbb58e9f6d20d9ull},
+        {"marker_ohuhu_brush", 0xf5a34661426c42c5ull}, {"marker_ohuhu_blender", 0xc8818dfd9e603c04ull},
+        {"marker_highlight_chisel", 0x0c71e50e4d0e2a59ull}, {"marker_paint", 0x8cdd5e08fba0d280ull},
+        {"marker_dry", 0x1906ce5e710213afull}, {"marker_glitter", 0x131f8b7b44ed4600ull},
+        {"round_hard", 0xcb4a4687fbdae881ull}, {"round_soft", 0x1e038ebfdfa737e0ull},
+        {"round_pressure", 0xb03c29f56f15a053ull}, {"smudge_pen", 0xc302e3b22276eed8ull},
+        {"smear", 0x4f23cafb62301c38ull}, {"smudge_fine", 0xbcdbfbc53bc3a86dull},
+        {"smudge_soft", 0xe443ac648bc169bcull}, {"smudge_bristle", 0xc883e4f02e091a76ull},
+        {"blender", 0x9bd0de951ad57ed8ull}, {"finger_paint", 0x6353859def000378ull},
+        {"finger_paint_thick", 0x76c271db49bd98a1ull}, {"finger_smear", 0xacedd03cbca061bcull},
+        {"blur_brush", 0x2ab7e0939f845a9cull}, {"sharpen_brush", 0xf4cc300acff49fc4ull},
+        {"airbrush_hard", 0x9e040c1a57aa13faull}, {"eraser_hard", 0x58d25f423358d92eull},
+        {"eraser_soft", 0xed63eae2232623dcull}, {"pixel", 0x2122239ced454347ull}
+    };
+    // clang-format on
+    const std::vector<BrushParams> all = brush::builtin_presets();
+    ASSERT_EQ(all.size(), std::size(pins));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Json j = *all[i].serialize();
+        uint64_t h = hash::FNV64_OFFSET;
+        for (const auto& m : j.members) {
+            h = hash::fnv1a64(m.key, h);
+            h = hash::fnv1a64(brush::write_json(m.value), h);
+        }
+        EXPECT_EQ(all[i].key, pins[i].key) << i;
+        EXPECT_EQ(h, pins[i].fingerprint) << pins[i].key;
+    }
+}
+
 TEST(Presets, Categories) {
     const std::vector<std::string> want{"Schetsen", "Inkt",           "Tekenen",   "Schilderen",
                                         "Aquarel",  "Airbrush",       "Houtskool", "Kalligrafie",
@@ -762,6 +849,29 @@ TEST(Stroker, EndTaperHoldsTheLastThirtyPixels) {
     Stroker t(settings_for(b, 0.5f));
     for (const Dab& d : stroke(t, {pt(0, 0, 0), pt(10, 0, 10)}))
         EXPECT_GE(d.radius, 0.35f);
+}
+
+TEST(Stroker, EndTaperCurveIsExactInFloat) {
+    // The fade squares g before scaling by (3 - 2g); multiplying by g twice rounds differently
+    // for many of these dabs.
+    BrushParams b = round_hard();
+    b.taper_end = 1;
+    Stroker s(settings_for(b, 10));
+    stroke(s, {pt(0, 0, 0), pt(100, 0, 100)}, false);
+    const std::vector<HeldDab> held = s.held;
+    ASSERT_GT(held.size(), 100u);
+    const float end = s.path_length;
+    s.take_dabs();
+    s.finish();
+    const std::vector<Dab> out = s.take_dabs();
+    ASSERT_EQ(out.size(), held.size());
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        const float g = std::clamp((end - held[i].path_length) / 60.0f, 0.0f, 1.0f);
+        const float gg = g * g;
+        const float f = (3.0f - 2.0f * g) * gg * 0.85f + 0.15f;
+        EXPECT_EQ(out[i].radius, std::max(held[i].dab.radius * f, 0.35f)) << i;
+        EXPECT_EQ(out[i].flow, held[i].dab.flow * (0.5f * f + 0.5f)) << i;
+    }
 }
 
 TEST(Stroker, StartTaperFadesIn) {
@@ -1179,6 +1289,13 @@ TEST(BrushRecord, StoredRecordsLieOverRoundHard) {
     ASSERT_TRUE(dual && dual->dual);
     EXPECT_EQ(dual->dual->tip, "builtin:ster");
     EXPECT_EQ(dual->dual->hardness, 0.5f);
+
+    // A key given twice inside the second tip's object also keeps its later value.
+    const auto dual_twice =
+        brush::read_brush_record(parse(R"({"key":"a","dual":{"hardness":0.1,"mode":7,"hardness":0.2}})"));
+    ASSERT_TRUE(dual_twice && dual_twice->dual);
+    EXPECT_EQ(dual_twice->dual->hardness, 0.2f);
+    EXPECT_EQ(dual_twice->dual->mode, 7u);
 
     for (const char* bad :
          {R"([1])", R"("x")", R"({"name":"n"})", R"({"key":5})", R"({"key":"a","hardness":"1"})",
