@@ -4,7 +4,8 @@
 Every Dutch text literal passed to tr, trf or tr_static (or as the text of lookup) in the sources (core/src, gpu/src,
 desktop/src and below) must have an entry in the main or the supplement table of English,
 German and French (desktop/i18n/<lang>.json and <lang>-supplement.json), with the same
-placeholders as the Dutch text. Exits 1 and prints the missing entries, ready to be filled
+placeholders as the Dutch text. A table that the program would ignore whole (not a JSON
+object of texts) is a problem as well. Exits 1 and prints the missing entries, ready to be filled
 in, when one lacks; exits 0 otherwise.
 
     check_translations.py [--root DIR]
@@ -108,26 +109,45 @@ def extract(root):
     return found
 
 
+def reject_constant(name):
+    raise ValueError("%s is not JSON" % name)
+
+
 def load_tables(root):
+    """The merged tables, and the tables the program would ignore whole, with the reason."""
     tables = {}
+    ignored = []
     for lang in LANGUAGES:
         merged = {}
         for suffix in ("", "-supplement"):
             path = os.path.join(root, "desktop", "i18n", lang + suffix + ".json")
-            with open(path, encoding="utf-8") as f:
-                table = json.load(f)
+            # The program drops a table that is not a JSON object of texts altogether.
+            try:
+                with open(path, encoding="utf-8") as f:
+                    table = json.load(f, parse_constant=reject_constant)
+                if not isinstance(table, dict):
+                    raise ValueError("not a JSON object")
+                bad = [k for k, v in table.items() if not isinstance(v, str)]
+                if bad:
+                    raise ValueError("%s is not a text" % bad[0])
+            except ValueError as e:
+                ignored.append((os.path.relpath(path, root), str(e)))
+                continue
             for k, v in table.items():
                 merged.setdefault(k, v)
         tables[lang] = merged
-    return tables
+    return tables, ignored
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=os.path.join(os.path.dirname(__file__), ".."))
     root = parser.parse_args().root
-    tables = load_tables(root)
+    tables, ignored = load_tables(root)
     problems = 0
+    for path, reason in ignored:
+        print("%s: the program ignores this whole table: %s" % (path, reason))
+        problems += 1
     seen = set()
     for text, where in extract(root):
         if text in seen or not text:

@@ -365,7 +365,7 @@ struct Reader : json::Lexer {
             ++i;
             return peek_error(ws() == ']' ? TRAILING_COMMA : TRAILING_CHARS);
         }
-        return c >= 0 ? peek_error(LIST_COMMA) : peek_error(EOF_LIST);
+        return c >= 0 ? peek_error(TRAILING_CHARS) : peek_error(EOF_LIST);
     }
 
     bool end_map() {

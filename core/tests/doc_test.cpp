@@ -333,6 +333,9 @@ TEST(DocJson, ErrorTexts) {
         {replace(EXAMPLE, "[\n        [\n          1,\n          0,\n          1\n        ]\n      ]",
                  "[[1, 0, 1, 2]]"),
          "trailing characters at line 26 column 27"},
+        // A fixed-length array or a record given as an array says so for anything after its values.
+        {R"({"background": [1, 2, 3 4]})", "trailing characters at line 1 column 25"},
+        {R"({"guide": {"kind": "grid", "center": [1, 2 3]}})", "trailing characters at line 1 column 44"},
         {replace(EXAMPLE, "[\n    0.976,\n    0.965,\n    0.941\n  ]", "[0.976, 0.965]"),
          "invalid length 2, expected an array of length 3 at line 6 column 30"},
         {replace(EXAMPLE, "\"guide\": null", "\"guide\": 5"),

@@ -82,3 +82,19 @@ TEST(TranslationCheck, FindsEveryLiteralAndReportsWhatATableLacks) {
     EXPECT_THAT(missing.output, Not(HasSubstr("de lacks")));
     EXPECT_THAT(missing.output, HasSubstr("4 texts checked, 2 problems"));
 }
+
+TEST(TranslationCheck, ATableTheProgramWouldIgnoreIsAProblem) {
+    TempDir dir;
+    fs::create_directories(dir.path / "desktop" / "src");
+    write_file(dir.path / "desktop" / "src" / "a.cpp", R"cpp(auto a = i18n::tr("Opslaan");)cpp");
+    const std::string save = entry("Opslaan", "Save");
+    // One member that is not a text, or a table that is not JSON: the program drops the whole
+    // table, so "Opslaan" would stay Dutch in English.
+    for (const std::string& damaged : {save + ", \"t_5\": 5", save + ",", save + ", \"t_6\": NaN"}) {
+        write_tables(dir.path, damaged, save);
+        CheckRun run = run_check(dir.path);
+        EXPECT_NE(run.status, 0) << damaged << "\n" << run.output;
+        EXPECT_THAT(run.output, HasSubstr("en.json")) << damaged;
+        EXPECT_THAT(run.output, HasSubstr("en lacks " + i18n::key_name("Opslaan"))) << damaged;
+    }
+}
