@@ -207,7 +207,10 @@ std::vector<Vec2> FittedShape::outline(float spacing) const {
         break;
     case Kind::Ellipse: {
         const float perimeter = PI * (3.0f * (rx + ry) - std::sqrt((3.0f * rx + ry) * (rx + 3.0f * ry)));
-        const uint32_t n = whole(std::clamp(std::ceil(perimeter / s), 16.0f, 20000.0f));
+        // A perimeter that is not a number (radii beyond float range) takes the fewest points:
+        // the closing point below needs at least one before it.
+        const float segments = std::ceil(perimeter / s);
+        const uint32_t n = std::isnan(segments) ? 16u : whole(std::clamp(segments, 16.0f, 20000.0f));
         const float ca = std::cos(angle), sa = std::sin(angle);
         for (uint32_t i = 0; i < n; ++i) {
             const float t = (static_cast<float>(i) / static_cast<float>(n)) * TWO_PI;

@@ -205,6 +205,12 @@ TEST(Outline, PointCounts) {
             EXPECT_EQ(out.back(), out.front()) << c.name;
         }
     }
+    // Radii too large for the perimeter to be a number (or not numbers at all, as a dragged
+    // handle can make them) still give the fewest points, never none.
+    for (const float r : {3e38f, NAN}) {
+        EXPECT_EQ(FittedShape::ellipse({0, 0}, r, r, 0).outline(1.0f).size(), 17u) << r;
+        EXPECT_EQ(FittedShape::ellipse({0, 0}, 5, r, 0).outline(1.0f).size(), 17u) << r;
+    }
     const Path collinear = FittedShape::arc({0, 0}, {5, 0}, {10, 0}).outline(1.0f);
     for (std::size_t i = 0; i < collinear.size(); ++i) expect_near(collinear[i], {float(i), 0}, 1e-5f, "line");
 }

@@ -195,6 +195,17 @@ TEST(TipFromImage, AveragesStayWithinThePictureRange) {
     }
 }
 
+TEST(TipFromImage, LargePicturesTakeSixteenSamplesPerAxis) {
+    // 4000 pixels: 16.28 picture rows per tip row. The footprint of tip row 128 runs from
+    // picture row 2000 to 2016; with rows from 2008 on at 255, exactly 8 of 16 sample rows
+    // land there (9 of 17 without the cap, which would give 135).
+    const uint32_t side = 4000;
+    std::vector<uint8_t> pic(std::size_t{side} * side, 0);
+    std::fill(pic.begin() + std::ptrdiff_t{2008} * side, pic.end(), uint8_t{255});
+    const auto m = tips::tip_from_image(pic, side, side);
+    for (int x : {10, 128, 245}) EXPECT_EQ(at(m, x, 128), 127) << x;
+}
+
 TEST(TipFromImage, PicturesWithoutPixelsGiveAnEmptyTip) {
     const std::vector<uint8_t> pic(12, 255);
     const tips::TipMask empty(tips::TIP_PIXELS, 0);
