@@ -1951,6 +1951,21 @@ namespace {
 
 constexpr uint8_t FRAME_VIEW_OFF = 2;
 
+// Drops the open drawing with its stroke and edit session unapplied, and with them what the
+// engine keeps about that drawing: the region held for its stroke, its last shape and the
+// read-back of its line layer. Layer ids and revisions repeat between drawings, so none of
+// it may be taken for the next one.
+void drop_drawing(Engine& e) {
+    e.stroke.reset();
+    e.held_selection = {};
+    e.edit.reset();
+    e.doc.reset();
+    e.last_shape.reset();
+    e.lines_cache.reset();
+    e.frame_view.mode = FRAME_VIEW_OFF;
+    e.redraw = true;
+}
+
 }  // namespace
 
 std::expected<void, std::string> Engine::new_document(std::string name, uint32_t width, uint32_t height,
@@ -1958,11 +1973,7 @@ std::expected<void, std::string> Engine::new_document(std::string name, uint32_t
     const uint32_t max = max_canvas_size();
     if (width == 0 || height == 0 || width > max || height > max)
         return std::unexpected("canvas moet tussen 1 en " + std::to_string(max) + " pixels zijn");
-    stroke.reset();
-    edit.reset();
-    doc.reset();
-    frame_view.mode = FRAME_VIEW_OFF;
-    redraw = true;
+    drop_drawing(*this);
     CanvasDoc d = install_document(io::new_doc_meta(std::move(name), width, height, io::now_ms()), std::move(folder));
     for (const GpuLayer& l : d.layers) clear_texture(l.texture);
     d.modified = true;
@@ -1989,13 +2000,7 @@ std::expected<void, std::string> Engine::open_document(const std::filesystem::pa
     return {};
 }
 
-void Engine::close_document() {
-    stroke.reset();
-    edit.reset();
-    doc.reset();
-    frame_view.mode = FRAME_VIEW_OFF;
-    redraw = true;
-}
+void Engine::close_document() { drop_drawing(*this); }
 
 std::expected<void, std::string> Engine::save() {
     end_stroke();

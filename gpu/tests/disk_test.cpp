@@ -542,3 +542,63 @@ TEST_F(Folder, ThumbnailsAndColourPicking) {
     e.mirrored = false;
     e.pan = {0.0f, 0.0f};
 }
+
+TEST_F(Folder, ADrawingTakesNothingOfTheOneItReplaces) {
+    Engine& e = fixture::engine();
+    const auto plain_view = [&] {
+        e.zoom = 1.0f, e.rotation = 0.0f, e.pan = {0.0f, 0.0f}, e.mirrored = false;
+    };
+    // Drawing B on disk, with a selection.
+    ASSERT_TRUE(e.new_document("B", 64, 64, dir).has_value());
+    std::vector<uint8_t> mask(64 * 64, 0);
+    std::fill(mask.begin(), mask.begin() + 64 * 8, 255);
+    e.upload_selection(mask);
+    ASSERT_TRUE(e.save().has_value());
+
+    // Drawing A: a line drawing split left and right, filled inside the lines at pen down.
+    const auto lines = [&](bool vertical) {
+        std::vector<uint8_t> px(64 * 64 * 4, 0);
+        for (size_t k = 0; k < 64; ++k) {
+            const size_t i = vertical ? k * 64 + 32 : 32 * 64 + k;
+            px[i * 4 + 3] = 255;
+        }
+        return px;
+    };
+    const auto region_at = [&](float x, float y) {
+        plain_view();
+        e.doc->meta.active_layer = 1;
+        e.set_reference_layer(2, true);
+        e.set_stay_inside(true);
+        return e.select_region_at(x, y);
+    };
+    ASSERT_TRUE(e.new_document("A", 64, 64, std::nullopt).has_value());
+    ASSERT_EQ(e.add_image_layer(lines(true), "Lijnen").value(), 2u);
+    ASSERT_TRUE(region_at(10.5f, 50.5f));
+    ASSERT_TRUE(e.held_selection.open);
+
+    // The region of A does not end in B: B keeps the selection it was saved with.
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    e.end_stroke();
+    EXPECT_EQ(e.doc->selection_bytes, mask);
+
+    // A new drawing of the same size whose line layer has the same id and revision is filled
+    // by its own lines, not by A's.
+    ASSERT_TRUE(e.new_document("C", 64, 64, std::nullopt).has_value());
+    ASSERT_EQ(e.add_image_layer(lines(false), "Lijnen").value(), 2u);
+    ASSERT_TRUE(region_at(10.5f, 50.5f));
+    ASSERT_TRUE(e.doc->selection_bytes.has_value());
+    EXPECT_EQ((*e.doc->selection_bytes)[50 * 64 + 50], 255);  // below the line, right of A's
+    EXPECT_EQ((*e.doc->selection_bytes)[10 * 64 + 10], 0);
+    e.end_stroke();
+    e.set_stay_inside(false);
+
+    // The last shape of one drawing cannot be reshaped in the next.
+    LastShape shape;
+    shape.layer_id = 1;
+    shape.undo_len = 1;
+    shape.shape = FittedShape::arc({5, 5}, {20, 10}, {40, 5});
+    e.last_shape = shape;
+    ASSERT_TRUE(e.new_document("D", 64, 64, std::nullopt).has_value());
+    ASSERT_TRUE(e.add_layer().has_value());
+    EXPECT_FALSE(e.last_shape_editable());
+}
