@@ -188,6 +188,17 @@ std::expected<std::vector<uint8_t>, std::string> encode(uint32_t w, uint32_t h, 
     return out;
 }
 
+// Creates the folder with its parents. A link in its place is refused: a copied or synced
+// drawing folder could point it anywhere, and the save writes and deletes inside it.
+std::expected<void, std::string> own_folder(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::create_directories(p, ec);
+    if (ec) return std::unexpected("map aanmaken mislukt: " + ec.message());
+    if (std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::directory)
+        return std::unexpected("map aanmaken mislukt: " + p.string() + " is geen gewone map");
+    return {};
+}
+
 bool remove_file(const std::filesystem::path& p) {
     std::error_code ec;
     std::filesystem::remove(p, ec);
@@ -391,8 +402,7 @@ std::expected<void, std::string> save_drawing(Engine& e) {
     std::optional<DownscaledImage> thumb = e.thumbnail_all_frames(512);
     CanvasDoc& d = *e.doc;
 
-    std::filesystem::create_directories(folder / "layers", ec);
-    if (ec) return std::unexpected("map aanmaken mislukt: " + ec.message());
+    if (auto r = own_folder(folder / "layers"); !r) return r;
 
     for (std::size_t n = 0; n < d.layers.size(); ++n) {
         GpuLayer& layer = d.layers[n];
@@ -400,8 +410,7 @@ std::expected<void, std::string> save_drawing(Engine& e) {
         LayerMeta& meta = d.meta.layers[n];
         const uint32_t id = meta.id;
         const uint64_t rev = meta.rev;
-        std::filesystem::create_directories(folder / "layers" / std::to_string(id), ec);
-        if (ec) return std::unexpected("map aanmaken mislukt: " + ec.message());
+        if (auto r = own_folder(folder / "layers" / std::to_string(id)); !r) return r;
 
         // The set keeps every tile until its file is in place, so a failed write leaves the
         // failed tile and all after it for the next save.

@@ -602,3 +602,29 @@ TEST_F(Folder, ADrawingTakesNothingOfTheOneItReplaces) {
     ASSERT_TRUE(e.add_layer().has_value());
     EXPECT_FALSE(e.last_shape_editable());
 }
+
+TEST_F(Folder, ALinkedLayersFolderIsNeitherWrittenThroughNorEmptied) {
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Proef", 64, 64, dir).has_value());
+    ASSERT_TRUE(e.save().has_value());
+    // A copied or synced folder whose "layers" points elsewhere, where a folder "2" lives.
+    const fs::path elsewhere = dir.parent_path() / "elders";
+    write_bytes(elsewhere / "2" / "bewaren.txt", std::vector<uint8_t>{1});
+    fs::remove_all(dir / "layers");
+    fs::create_directory_symlink(elsewhere, dir / "layers");
+    const uint32_t id = e.add_layer().value();
+    ASSERT_EQ(id, 2u);
+    ASSERT_TRUE(e.delete_layer(id));
+    paint_pixel(e, 0, 1, 1, {5, 5, 5, 5});
+    EXPECT_FALSE(e.save().has_value());
+    EXPECT_TRUE(fs::exists(elsewhere / "2" / "bewaren.txt"));
+    EXPECT_FALSE(fs::exists(elsewhere / "1"));
+    EXPECT_TRUE(e.doc->modified);
+
+    // A layer's own folder that is a link is refused the same way.
+    fs::remove(dir / "layers");
+    fs::create_directories(dir / "layers");
+    fs::create_directory_symlink(elsewhere, dir / "layers" / "1");
+    EXPECT_FALSE(e.save().has_value());
+    EXPECT_TRUE(pngs_in(elsewhere).empty());
+}
