@@ -139,7 +139,9 @@ bool decode_into(std::span<const uint8_t> bytes, PngError& err, std::vector<uint
     h = png_get_image_height(png, info);
     colour = png_get_color_type(png, info);
     rowbytes = png_get_rowbytes(png, info);
-    if (uint64_t{rowbytes} * h > DECODE_LIMIT || uint64_t{w} * h * 4 > DECODE_LIMIT)
+    // The limit is on the image as the decoder holds it; widening grey to RGBA afterwards may
+    // take up to four times that, or a large drawing's selection could never be read back.
+    if (uint64_t{rowbytes} * h > DECODE_LIMIT)
         png_error(png, "afbeelding te groot voor de PNG-decoder (meer dan 64 MiB)");
     if (colour != PNG_COLOR_TYPE_GRAY && colour != PNG_COLOR_TYPE_GRAY_ALPHA && colour != PNG_COLOR_TYPE_RGB &&
         colour != PNG_COLOR_TYPE_RGB_ALPHA) {

@@ -628,3 +628,16 @@ TEST_F(Folder, ALinkedLayersFolderIsNeitherWrittenThroughNorEmptied) {
     EXPECT_FALSE(e.save().has_value());
     EXPECT_TRUE(pngs_in(elsewhere).empty());
 }
+
+TEST(Png, TheDecoderLimitCountsTheImageAsStored) {
+    // The mask of a 5000 x 4000 drawing is 20 MB as stored: it loads, although widened to
+    // RGBA it is larger than the decoder's 64 MiB.
+    std::vector<uint8_t> grey(5000 * 4000, 0);
+    grey[4000 * 4999 + 17] = 255;
+    auto img = io::decode_png_rgba(io::encode_png_gray(5000, 4000, grey).value());
+    ASSERT_TRUE(img.has_value()) << img.error();
+    EXPECT_EQ(img->pixels[(size_t{4000} * 4999 + 17) * 4], 255);
+    // RGBA beyond 64 MiB is still refused.
+    EXPECT_FALSE(io::decode_png_rgba(io::encode_png(4097, 4096, std::vector<uint8_t>(4097 * 4096 * 4, 0), false).value())
+                     .has_value());
+}
