@@ -641,3 +641,30 @@ TEST(Png, TheDecoderLimitCountsTheImageAsStored) {
     EXPECT_FALSE(io::decode_png_rgba(io::encode_png(4097, 4096, std::vector<uint8_t>(4097 * 4096 * 4, 0), false).value())
                      .has_value());
 }
+
+TEST_F(Folder, RemovalsUndoneAfterASaveAreWrittenBack) {
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Proef", 300, 64, dir).has_value());
+    const uint32_t upper = e.add_layer().value();
+    const uint32_t top = e.add_layer().value();
+    paint(e, 0, canvas(e), noise(300, 64, 6));
+    paint(e, 1, {200, 0, 300, 64}, noise(100, 64, 7));
+    paint(e, 2, {0, 0, 10, 10}, noise(10, 10, 8));
+    ASSERT_TRUE(e.save().has_value());
+    const auto lower_px = layer_pixels(e, 0), upper_px = layer_pixels(e, 1), top_px = layer_pixels(e, 2);
+
+    ASSERT_TRUE(e.delete_layer(top));
+    ASSERT_TRUE(e.merge_down(upper));
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_FALSE(fs::exists(dir / "layers" / std::to_string(upper)));
+    EXPECT_FALSE(fs::exists(dir / "layers" / std::to_string(top)));
+    ASSERT_TRUE(e.undo());
+    ASSERT_TRUE(e.undo());
+    ASSERT_TRUE(e.save().has_value());
+
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    ASSERT_EQ(e.doc->meta.layers.size(), 3u);
+    EXPECT_EQ(layer_pixels(e, 0), lower_px);
+    EXPECT_EQ(layer_pixels(e, 1), upper_px);
+    EXPECT_EQ(layer_pixels(e, 2), top_px);
+}
