@@ -14,6 +14,7 @@
 
 #include "engine.h"
 #include "logger.h"
+#include "utf8.h"
 
 namespace io {
 
@@ -387,6 +388,11 @@ std::expected<DocMeta, std::string> read_document(const std::filesystem::path& f
     auto bytes = read_file(folder / "document.json", DOCUMENT_LIMIT);
     if (!bytes) return std::unexpected("document.json niet leesbaar: " + bytes.error());
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    for (std::size_t at = 0; at < text.size();) {
+        const utf8::Decoded d = utf8::decode(text, at);
+        if (!d.valid) return std::unexpected("document.json niet leesbaar: geen geldige UTF-8");
+        at += d.size;
+    }
     return doc::read_document_json(text);
 }
 

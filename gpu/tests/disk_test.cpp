@@ -441,6 +441,12 @@ TEST_F(Folder, NewAndOpenRefuseWhatTheyCannotHold) {
     ASSERT_FALSE(r.has_value());
     EXPECT_TRUE(r.error().starts_with("document.json niet leesbaar: ")) << r.error();
     EXPECT_FALSE(e.doc.has_value());
+    // A description that is not UTF-8 is unreadable in the same way.
+    write_bytes(dir / "document.json", std::vector<uint8_t>{'{', '"', 'n', 0xff, '"', '}'});
+    r = e.open_document(dir);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with("document.json niet leesbaar: ")) << r.error();
+    EXPECT_FALSE(e.doc.has_value());
 
     ASSERT_TRUE(e.new_document("Zonder map", 8, 8, std::nullopt).has_value());
     EXPECT_EQ(e.save().error(), "tekening heeft geen opslagmap");
