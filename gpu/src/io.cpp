@@ -401,7 +401,8 @@ std::expected<void, std::string> save_drawing(Engine& e) {
     if (!e.doc->folder) return std::unexpected("tekening heeft geen opslagmap");
     const std::filesystem::path folder = *e.doc->folder;
     std::error_code ec;
-    if (!e.doc->modified && std::filesystem::exists(folder / "document.json", ec)) return {};
+    const bool described = std::filesystem::exists(folder / "document.json", ec);
+    if (!e.doc->modified && described) return {};
     // After a device error the textures may hold zeros that only look like erased pixels;
     // writing them would delete good tiles.
     if (e.gpu.device.error_count() != e.gpu_errors_seen)
@@ -409,6 +410,13 @@ std::expected<void, std::string> save_drawing(Engine& e) {
 
     std::optional<DownscaledImage> thumb = e.thumbnail_all_frames(512);
     CanvasDoc& d = *e.doc;
+    // Without a description the folder went away or never held this drawing: the tiles the
+    // description will name are written again, or it would name files that are not there.
+    if (!described)
+        for (std::size_t n = 0; n < d.layers.size() && n < d.meta.layers.size(); ++n)
+            for (const TileEntry& t : d.meta.layers[n].tiles)
+                if (t[0] <= UINT32_MAX && t[1] <= UINT32_MAX)
+                    d.layers[n].dirty_tiles.emplace(static_cast<uint32_t>(t[0]), static_cast<uint32_t>(t[1]));
 
     if (auto r = own_folder(folder / "layers"); !r) return r;
 
@@ -485,7 +493,7 @@ std::expected<void, std::string> save_drawing(Engine& e) {
     bool selection_saved = true;
     const auto selection = e.selection_to_save();
     const uint64_t hash = engine::selection_hash(selection);
-    if (hash != d.saved_selection_hash) {
+    if (hash != d.saved_selection_hash || !described) {
         bool stored = false;
         if (!selection) {
             std::filesystem::remove(folder / "selectie.png", ec);

@@ -674,3 +674,20 @@ TEST_F(Folder, RemovalsUndoneAfterASaveAreWrittenBack) {
     EXPECT_EQ(layer_pixels(e, 1), upper_px);
     EXPECT_EQ(layer_pixels(e, 2), top_px);
 }
+
+TEST_F(Folder, AFolderThatWentAwayIsWrittenAgainWhole) {
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Proef", 300, 64, dir).has_value());
+    paint(e, 0, canvas(e), noise(300, 64, 9));
+    std::vector<uint8_t> mask(300 * 64, 0);
+    mask[300 * 5 + 7] = 255;
+    e.upload_selection(mask);
+    ASSERT_TRUE(e.save().has_value());
+    const auto px = layer_pixels(e, 0);
+    fs::remove_all(dir);  // moved or deleted behind the program's back
+    ASSERT_FALSE(e.doc->modified);
+    ASSERT_TRUE(e.save().has_value());
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_EQ(layer_pixels(e, 0), px);
+    EXPECT_EQ(e.doc->selection_bytes, mask);
+}
