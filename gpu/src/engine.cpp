@@ -2039,7 +2039,8 @@ std::optional<DownscaledImage> Engine::composite_thumbnail(uint32_t n) {
 std::optional<Rgb> Engine::pick_color(float sx, float sy) {
     if (!doc) return std::nullopt;
     // While a stroke is open the composite as it is serves: the pick may miss that stroke.
-    if ((doc->recomposite || !doc->dirty.is_empty()) && !stroke) ensure_composite();
+    // An open edit changed since the last frame is shown as it is now.
+    if ((doc->recomposite || !doc->dirty.is_empty() || (edit && edit->needs_render)) && !stroke) ensure_composite();
     const Vec2 p = screen_to_canvas(Vec2{sx, sy});
     if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < static_cast<float>(doc->meta.width) &&
           p.y < static_cast<float>(doc->meta.height)))
@@ -4961,8 +4962,9 @@ std::expected<std::vector<uint8_t>, std::string> Engine::export_psd() {
 std::optional<DownscaledImage> Engine::thumbnail(uint32_t n) {
     return with_private_hidden(*this, [&]() -> std::optional<DownscaledImage> {
         if (!doc) return std::nullopt;
-        // The frame keeps the composite current; it is rebuilt here only when it is not.
-        if (doc->recomposite || !doc->dirty.is_empty()) ensure_composite();
+        // The frame keeps the composite current; it is rebuilt here only when it is not, or
+        // when an open edit changed since the last frame.
+        if (doc->recomposite || !doc->dirty.is_empty() || (edit && edit->needs_render)) ensure_composite();
         return downscale_rgba(doc->flat.view, doc->meta.width, doc->meta.height, n);
     });
 }
