@@ -1951,6 +1951,21 @@ namespace {
 
 constexpr uint8_t FRAME_VIEW_OFF = 2;
 
+// Drops the open drawing with its stroke and edit session unapplied, and with them what the
+// engine keeps about that drawing: the region held for its stroke, its last shape and the
+// read-back of its line layer. Layer ids and revisions repeat between drawings, so none of
+// it may be taken for the next one.
+void drop_drawing(Engine& e) {
+    e.stroke.reset();
+    e.held_selection = {};
+    e.edit.reset();
+    e.doc.reset();
+    e.last_shape.reset();
+    e.lines_cache.reset();
+    e.frame_view.mode = FRAME_VIEW_OFF;
+    e.redraw = true;
+}
+
 }  // namespace
 
 std::expected<void, std::string> Engine::new_document(std::string name, uint32_t width, uint32_t height,
@@ -1958,11 +1973,7 @@ std::expected<void, std::string> Engine::new_document(std::string name, uint32_t
     const uint32_t max = max_canvas_size();
     if (width == 0 || height == 0 || width > max || height > max)
         return std::unexpected("canvas moet tussen 1 en " + std::to_string(max) + " pixels zijn");
-    stroke.reset();
-    edit.reset();
-    doc.reset();
-    frame_view.mode = FRAME_VIEW_OFF;
-    redraw = true;
+    drop_drawing(*this);
     CanvasDoc d = install_document(io::new_doc_meta(std::move(name), width, height, io::now_ms()), std::move(folder));
     for (const GpuLayer& l : d.layers) clear_texture(l.texture);
     d.modified = true;
@@ -1989,13 +2000,7 @@ std::expected<void, std::string> Engine::open_document(const std::filesystem::pa
     return {};
 }
 
-void Engine::close_document() {
-    stroke.reset();
-    edit.reset();
-    doc.reset();
-    frame_view.mode = FRAME_VIEW_OFF;
-    redraw = true;
-}
+void Engine::close_document() { drop_drawing(*this); }
 
 std::expected<void, std::string> Engine::save() {
     end_stroke();
@@ -2034,7 +2039,8 @@ std::optional<DownscaledImage> Engine::composite_thumbnail(uint32_t n) {
 std::optional<Rgb> Engine::pick_color(float sx, float sy) {
     if (!doc) return std::nullopt;
     // While a stroke is open the composite as it is serves: the pick may miss that stroke.
-    if ((doc->recomposite || !doc->dirty.is_empty()) && !stroke) ensure_composite();
+    // An open edit changed since the last frame is shown as it is now.
+    if ((doc->recomposite || !doc->dirty.is_empty() || (edit && edit->needs_render)) && !stroke) ensure_composite();
     const Vec2 p = screen_to_canvas(Vec2{sx, sy});
     if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < static_cast<float>(doc->meta.width) &&
           p.y < static_cast<float>(doc->meta.height)))
@@ -4956,8 +4962,9 @@ std::expected<std::vector<uint8_t>, std::string> Engine::export_psd() {
 std::optional<DownscaledImage> Engine::thumbnail(uint32_t n) {
     return with_private_hidden(*this, [&]() -> std::optional<DownscaledImage> {
         if (!doc) return std::nullopt;
-        // The frame keeps the composite current; it is rebuilt here only when it is not.
-        if (doc->recomposite || !doc->dirty.is_empty()) ensure_composite();
+        // The frame keeps the composite current; it is rebuilt here only when it is not, or
+        // when an open edit changed since the last frame.
+        if (doc->recomposite || !doc->dirty.is_empty() || (edit && edit->needs_render)) ensure_composite();
         return downscale_rgba(doc->flat.view, doc->meta.width, doc->meta.height, n);
     });
 }

@@ -14,6 +14,7 @@
 
 #include "engine.h"
 #include "logger.h"
+#include "utf8.h"
 
 namespace io {
 
@@ -139,7 +140,9 @@ bool decode_into(std::span<const uint8_t> bytes, PngError& err, std::vector<uint
     h = png_get_image_height(png, info);
     colour = png_get_color_type(png, info);
     rowbytes = png_get_rowbytes(png, info);
-    if (uint64_t{rowbytes} * h > DECODE_LIMIT || uint64_t{w} * h * 4 > DECODE_LIMIT)
+    // The limit is on the image as the decoder holds it; widening grey to RGBA afterwards may
+    // take up to four times that, or a large drawing's selection could never be read back.
+    if (uint64_t{rowbytes} * h > DECODE_LIMIT)
         png_error(png, "afbeelding te groot voor de PNG-decoder (meer dan 64 MiB)");
     if (colour != PNG_COLOR_TYPE_GRAY && colour != PNG_COLOR_TYPE_GRAY_ALPHA && colour != PNG_COLOR_TYPE_RGB &&
         colour != PNG_COLOR_TYPE_RGB_ALPHA) {
@@ -186,6 +189,17 @@ std::expected<std::vector<uint8_t>, std::string> encode(uint32_t w, uint32_t h, 
     std::vector<uint8_t> out;
     if (!encode_into(w, h, colour, channels, px, level, err, out)) return std::unexpected(err.message);
     return out;
+}
+
+// Creates the folder with its parents. A link in its place is refused: a copied or synced
+// drawing folder could point it anywhere, and the save writes and deletes inside it.
+std::expected<void, std::string> own_folder(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::create_directories(p, ec);
+    if (ec) return std::unexpected("map aanmaken mislukt: " + ec.message());
+    if (std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::directory)
+        return std::unexpected("map aanmaken mislukt: " + p.string() + " is geen gewone map");
+    return {};
 }
 
 bool remove_file(const std::filesystem::path& p) {
@@ -374,6 +388,11 @@ std::expected<DocMeta, std::string> read_document(const std::filesystem::path& f
     auto bytes = read_file(folder / "document.json", DOCUMENT_LIMIT);
     if (!bytes) return std::unexpected("document.json niet leesbaar: " + bytes.error());
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    for (std::size_t at = 0; at < text.size();) {
+        const utf8::Decoded d = utf8::decode(text, at);
+        if (!d.valid) return std::unexpected("document.json niet leesbaar: geen geldige UTF-8");
+        at += d.size;
+    }
     return doc::read_document_json(text);
 }
 
@@ -382,7 +401,8 @@ std::expected<void, std::string> save_drawing(Engine& e) {
     if (!e.doc->folder) return std::unexpected("tekening heeft geen opslagmap");
     const std::filesystem::path folder = *e.doc->folder;
     std::error_code ec;
-    if (!e.doc->modified && std::filesystem::exists(folder / "document.json", ec)) return {};
+    const bool described = std::filesystem::exists(folder / "document.json", ec);
+    if (!e.doc->modified && described) return {};
     // After a device error the textures may hold zeros that only look like erased pixels;
     // writing them would delete good tiles.
     if (e.gpu.device.error_count() != e.gpu_errors_seen)
@@ -390,9 +410,15 @@ std::expected<void, std::string> save_drawing(Engine& e) {
 
     std::optional<DownscaledImage> thumb = e.thumbnail_all_frames(512);
     CanvasDoc& d = *e.doc;
+    // Without a description the folder went away or never held this drawing: the tiles the
+    // description will name are written again, or it would name files that are not there.
+    if (!described)
+        for (std::size_t n = 0; n < d.layers.size() && n < d.meta.layers.size(); ++n)
+            for (const TileEntry& t : d.meta.layers[n].tiles)
+                if (t[0] <= UINT32_MAX && t[1] <= UINT32_MAX)
+                    d.layers[n].dirty_tiles.emplace(static_cast<uint32_t>(t[0]), static_cast<uint32_t>(t[1]));
 
-    std::filesystem::create_directories(folder / "layers", ec);
-    if (ec) return std::unexpected("map aanmaken mislukt: " + ec.message());
+    if (auto r = own_folder(folder / "layers"); !r) return r;
 
     for (std::size_t n = 0; n < d.layers.size(); ++n) {
         GpuLayer& layer = d.layers[n];
@@ -400,8 +426,7 @@ std::expected<void, std::string> save_drawing(Engine& e) {
         LayerMeta& meta = d.meta.layers[n];
         const uint32_t id = meta.id;
         const uint64_t rev = meta.rev;
-        std::filesystem::create_directories(folder / "layers" / std::to_string(id), ec);
-        if (ec) return std::unexpected("map aanmaken mislukt: " + ec.message());
+        if (auto r = own_folder(folder / "layers" / std::to_string(id)); !r) return r;
 
         // The set keeps every tile until its file is in place, so a failed write leaves the
         // failed tile and all after it for the next save.
@@ -468,7 +493,7 @@ std::expected<void, std::string> save_drawing(Engine& e) {
     bool selection_saved = true;
     const auto selection = e.selection_to_save();
     const uint64_t hash = engine::selection_hash(selection);
-    if (hash != d.saved_selection_hash) {
+    if (hash != d.saved_selection_hash || !described) {
         bool stored = false;
         if (!selection) {
             std::filesystem::remove(folder / "selectie.png", ec);

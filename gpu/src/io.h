@@ -51,8 +51,8 @@ std::expected<void, std::string> write_atomic(const std::filesystem::path& path,
 // Reads a whole regular file of at most `limit` bytes; links and other kinds of file are refused.
 std::expected<std::vector<uint8_t>, std::string> read_file(const std::filesystem::path& path, uint64_t limit);
 
-// Any PNG widened to 8-bit RGBA; alpha keeps the meaning the file gave it. Images whose
-// decoded pixels would need more than 64 MiB are refused.
+// Any PNG widened to 8-bit RGBA; alpha keeps the meaning the file gave it. Images that
+// would need more than 64 MiB of decoder memory (before the widening) are refused.
 std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const uint8_t> png);
 
 // 8-bit RGBA, not interlaced; fast compression unless `best`.

@@ -441,6 +441,12 @@ TEST_F(Folder, NewAndOpenRefuseWhatTheyCannotHold) {
     ASSERT_FALSE(r.has_value());
     EXPECT_TRUE(r.error().starts_with("document.json niet leesbaar: ")) << r.error();
     EXPECT_FALSE(e.doc.has_value());
+    // A description that is not UTF-8 is unreadable in the same way.
+    write_bytes(dir / "document.json", std::vector<uint8_t>{'{', '"', 'n', 0xff, '"', '}'});
+    r = e.open_document(dir);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with("document.json niet leesbaar: ")) << r.error();
+    EXPECT_FALSE(e.doc.has_value());
 
     ASSERT_TRUE(e.new_document("Zonder map", 8, 8, std::nullopt).has_value());
     EXPECT_EQ(e.save().error(), "tekening heeft geen opslagmap");
@@ -541,4 +547,147 @@ TEST_F(Folder, ThumbnailsAndColourPicking) {
     e.rotation = 0.0f;
     e.mirrored = false;
     e.pan = {0.0f, 0.0f};
+}
+
+TEST_F(Folder, ADrawingTakesNothingOfTheOneItReplaces) {
+    Engine& e = fixture::engine();
+    const auto plain_view = [&] {
+        e.zoom = 1.0f, e.rotation = 0.0f, e.pan = {0.0f, 0.0f}, e.mirrored = false;
+    };
+    // Drawing B on disk, with a selection.
+    ASSERT_TRUE(e.new_document("B", 64, 64, dir).has_value());
+    std::vector<uint8_t> mask(64 * 64, 0);
+    std::fill(mask.begin(), mask.begin() + 64 * 8, 255);
+    e.upload_selection(mask);
+    ASSERT_TRUE(e.save().has_value());
+
+    // Drawing A: a line drawing split left and right, filled inside the lines at pen down.
+    const auto lines = [&](bool vertical) {
+        std::vector<uint8_t> px(64 * 64 * 4, 0);
+        for (size_t k = 0; k < 64; ++k) {
+            const size_t i = vertical ? k * 64 + 32 : 32 * 64 + k;
+            px[i * 4 + 3] = 255;
+        }
+        return px;
+    };
+    const auto region_at = [&](float x, float y) {
+        plain_view();
+        e.doc->meta.active_layer = 1;
+        e.set_reference_layer(2, true);
+        e.set_stay_inside(true);
+        return e.select_region_at(x, y);
+    };
+    ASSERT_TRUE(e.new_document("A", 64, 64, std::nullopt).has_value());
+    ASSERT_EQ(e.add_image_layer(lines(true), "Lijnen").value(), 2u);
+    ASSERT_TRUE(region_at(10.5f, 50.5f));
+    ASSERT_TRUE(e.held_selection.open);
+
+    // The region of A does not end in B: B keeps the selection it was saved with.
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    e.end_stroke();
+    EXPECT_EQ(e.doc->selection_bytes, mask);
+
+    // A new drawing of the same size whose line layer has the same id and revision is filled
+    // by its own lines, not by A's.
+    ASSERT_TRUE(e.new_document("C", 64, 64, std::nullopt).has_value());
+    ASSERT_EQ(e.add_image_layer(lines(false), "Lijnen").value(), 2u);
+    ASSERT_TRUE(region_at(10.5f, 50.5f));
+    ASSERT_TRUE(e.doc->selection_bytes.has_value());
+    EXPECT_EQ((*e.doc->selection_bytes)[50 * 64 + 50], 255);  // below the line, right of A's
+    EXPECT_EQ((*e.doc->selection_bytes)[10 * 64 + 10], 0);
+    e.end_stroke();
+    e.set_stay_inside(false);
+
+    // The last shape of one drawing cannot be reshaped in the next.
+    LastShape shape;
+    shape.layer_id = 1;
+    shape.undo_len = 1;
+    shape.shape = FittedShape::arc({5, 5}, {20, 10}, {40, 5});
+    e.last_shape = shape;
+    ASSERT_TRUE(e.new_document("D", 64, 64, std::nullopt).has_value());
+    ASSERT_TRUE(e.add_layer().has_value());
+    EXPECT_FALSE(e.last_shape_editable());
+}
+
+TEST_F(Folder, ALinkedLayersFolderIsNeitherWrittenThroughNorEmptied) {
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Proef", 64, 64, dir).has_value());
+    ASSERT_TRUE(e.save().has_value());
+    // A copied or synced folder whose "layers" points elsewhere, where a folder "2" lives.
+    const fs::path elsewhere = dir.parent_path() / "elders";
+    write_bytes(elsewhere / "2" / "bewaren.txt", std::vector<uint8_t>{1});
+    fs::remove_all(dir / "layers");
+    fs::create_directory_symlink(elsewhere, dir / "layers");
+    const uint32_t id = e.add_layer().value();
+    ASSERT_EQ(id, 2u);
+    ASSERT_TRUE(e.delete_layer(id));
+    paint_pixel(e, 0, 1, 1, {5, 5, 5, 5});
+    EXPECT_FALSE(e.save().has_value());
+    EXPECT_TRUE(fs::exists(elsewhere / "2" / "bewaren.txt"));
+    EXPECT_FALSE(fs::exists(elsewhere / "1"));
+    EXPECT_TRUE(e.doc->modified);
+
+    // A layer's own folder that is a link is refused the same way.
+    fs::remove(dir / "layers");
+    fs::create_directories(dir / "layers");
+    fs::create_directory_symlink(elsewhere, dir / "layers" / "1");
+    EXPECT_FALSE(e.save().has_value());
+    EXPECT_TRUE(pngs_in(elsewhere).empty());
+}
+
+TEST(Png, TheDecoderLimitCountsTheImageAsStored) {
+    // The mask of a 5000 x 4000 drawing is 20 MB as stored: it loads, although widened to
+    // RGBA it is larger than the decoder's 64 MiB.
+    std::vector<uint8_t> grey(5000 * 4000, 0);
+    grey[4000 * 4999 + 17] = 255;
+    auto img = io::decode_png_rgba(io::encode_png_gray(5000, 4000, grey).value());
+    ASSERT_TRUE(img.has_value()) << img.error();
+    EXPECT_EQ(img->pixels[(size_t{4000} * 4999 + 17) * 4], 255);
+    // RGBA beyond 64 MiB is still refused.
+    EXPECT_FALSE(io::decode_png_rgba(io::encode_png(4097, 4096, std::vector<uint8_t>(4097 * 4096 * 4, 0), false).value())
+                     .has_value());
+}
+
+TEST_F(Folder, RemovalsUndoneAfterASaveAreWrittenBack) {
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Proef", 300, 64, dir).has_value());
+    const uint32_t upper = e.add_layer().value();
+    const uint32_t top = e.add_layer().value();
+    paint(e, 0, canvas(e), noise(300, 64, 6));
+    paint(e, 1, {200, 0, 300, 64}, noise(100, 64, 7));
+    paint(e, 2, {0, 0, 10, 10}, noise(10, 10, 8));
+    ASSERT_TRUE(e.save().has_value());
+    const auto lower_px = layer_pixels(e, 0), upper_px = layer_pixels(e, 1), top_px = layer_pixels(e, 2);
+
+    ASSERT_TRUE(e.delete_layer(top));
+    ASSERT_TRUE(e.merge_down(upper));
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_FALSE(fs::exists(dir / "layers" / std::to_string(upper)));
+    EXPECT_FALSE(fs::exists(dir / "layers" / std::to_string(top)));
+    ASSERT_TRUE(e.undo());
+    ASSERT_TRUE(e.undo());
+    ASSERT_TRUE(e.save().has_value());
+
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    ASSERT_EQ(e.doc->meta.layers.size(), 3u);
+    EXPECT_EQ(layer_pixels(e, 0), lower_px);
+    EXPECT_EQ(layer_pixels(e, 1), upper_px);
+    EXPECT_EQ(layer_pixels(e, 2), top_px);
+}
+
+TEST_F(Folder, AFolderThatWentAwayIsWrittenAgainWhole) {
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Proef", 300, 64, dir).has_value());
+    paint(e, 0, canvas(e), noise(300, 64, 9));
+    std::vector<uint8_t> mask(300 * 64, 0);
+    mask[300 * 5 + 7] = 255;
+    e.upload_selection(mask);
+    ASSERT_TRUE(e.save().has_value());
+    const auto px = layer_pixels(e, 0);
+    fs::remove_all(dir);  // moved or deleted behind the program's back
+    ASSERT_FALSE(e.doc->modified);
+    ASSERT_TRUE(e.save().has_value());
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_EQ(layer_pixels(e, 0), px);
+    EXPECT_EQ(e.doc->selection_bytes, mask);
 }

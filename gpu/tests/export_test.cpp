@@ -250,6 +250,20 @@ TEST(Export, ThumbnailScalesDownOnlyAndStaysPremultiplied) {
     EXPECT_EQ(e.export_psd().error(), "geen document");
 }
 
+TEST(Export, ThumbnailShowsAnEditChangedSinceTheLastFrame) {
+    Engine& e = drawing(8, 8, 1);
+    paint(e, 1, filled(8, 8, {40, 40, 40, 255}));
+    ASSERT_TRUE(e.begin_adjust(0));
+    e.ensure_composite();  // as a frame would
+    e.set_adjust_params({0.0f, 0.0f, 1.0f, 0.0f});  // all the way to white, no frame since
+    const DownscaledImage t = e.thumbnail(8).value();
+    fixture::expect_near(t.pixels, std::vector<fixture::Px>(64, {1, 1, 1, 1}), 1, "thumbnail");
+    e.set_adjust_params({0.0f, 0.0f, -1.0f, 0.0f});  // to black
+    const auto c = e.pick_color(3.5f, 3.5f).value();
+    EXPECT_EQ(c, (Rgb{0.0f, 0.0f, 0.0f}));
+    e.cancel_edit();
+}
+
 TEST(Export, AllLayersExportsShowEveryFrameAndPutTheFrameViewBack) {
     Engine& e = drawing(8, 4, 2);
     paint(e, 1, halves(8, 4, 4, {0, 0, 255, 255}, {0, 0, 0, 0}));

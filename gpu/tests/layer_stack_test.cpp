@@ -168,3 +168,31 @@ TEST(LayerStack, ActiveLayerChangesOnlyToAnExistingOtherLayer) {
     EXPECT_TRUE(e.doc->modified);
     EXPECT_TRUE(e.doc->undo.history.empty());
 }
+
+TEST(LayerStack, MergeDownUsesTheUpperLayersBlendModeAndNotItsMaskOrClip) {
+    // Premultiplied lower b and upper u; the result follows the blend formula on straight colours.
+    const std::array<uint8_t, 4> b{51, 128, 230, 255}, u{102, 25, 64, 128};
+    struct Case {
+        BlendMode mode;
+        float opacity;
+    };
+    for (const Case c : {Case{BlendMode::Multiply, 1.0f}, Case{BlendMode::Difference, 0.5f}}) {
+        Engine& e = open(fixture::meta(4, 4, 2));
+        fixture::upload(e, e.doc->layers[0].texture.texture, filled(e, b));
+        fixture::upload(e, e.doc->layers[1].texture.texture, filled(e, u));
+        LayerMeta& up = e.doc->meta.layers[1];
+        up.blend = c.mode;
+        up.opacity = c.opacity;
+        up.clip = up.alpha_lock = true;
+        ASSERT_TRUE(e.merge_down(2));
+        fixture::Px want;
+        const float sa = u[3] / 255.0f * c.opacity, ba = 1.0f;
+        for (int k = 0; k < 3; ++k) {
+            const float s = u[k] / 255.0f * c.opacity, cs = s / sa, cb = b[k] / 255.0f;
+            const float m = c.mode == BlendMode::Multiply ? cb * cs : std::fabs(cb - cs);
+            want[k] = (1 - ba) * s + (1 - sa) * cb + sa * ba * m;
+        }
+        want[3] = sa + ba * (1 - sa);
+        fixture::expect_near(pixels(e, 1), std::vector<fixture::Px>(16, want), 1, std::string(doc::blend_name(c.mode)));
+    }
+}
