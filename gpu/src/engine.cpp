@@ -2178,21 +2178,7 @@ bool Engine::merge_down(uint32_t layer_id) {
     gpu::TextureRecord after = snapshot_region(enc, lower, all);
     gpu.queue.submit(enc.finish());
 
-    const uint32_t old_active = doc->meta.active_layer;
-    const uint32_t lower_id = doc->meta.layers[li].id;
-    GpuLayer held = std::move(doc->layers[ui]);
-    LayerMeta held_meta = std::move(doc->meta.layers[ui]);
-    doc->layers.erase(doc->layers.begin() + static_cast<std::ptrdiff_t>(ui));
-    doc->meta.layers.erase(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(ui));
-    held.dirty_tiles.clear();
-    doc->removed_layers.insert(layer_id);
-    doc->meta.active_layer = lower_id;
-    mark_tiles_dirty(li, all);
-    doc->meta.layers[li].rev += 1;
-    doc->recomposite = true;
-    record_merge(lower_id, std::move(before), std::move(after), ui, std::move(held), std::move(held_meta), old_active);
-    doc->modified = true;
-    redraw = true;
+    finish_merge(ui, std::move(before), std::move(after));
     return true;
 }
 
@@ -2258,14 +2244,28 @@ void Engine::record_layer_order(uint32_t layer_id, std::size_t from, std::size_t
     push_undo(UndoEntry{UndoEntry::LayerOrder{layer_id, from, to}});
 }
 
-void Engine::record_merge(uint32_t lower_id, gpu::TextureRecord before, gpu::TextureRecord after, std::size_t upper_index,
-                          GpuLayer upper, LayerMeta upper_meta, uint32_t old_active) {
+void Engine::finish_merge(std::size_t upper_index, gpu::TextureRecord before, gpu::TextureRecord after) {
     using E = UndoEntry;
+    const std::size_t li = upper_index - 1;
     const IRect all = whole(*doc);
+    const uint32_t old_active = doc->meta.active_layer;
+    const uint32_t lower_id = doc->meta.layers[li].id;
+    const uint32_t upper_id = doc->meta.layers[upper_index].id;
+    GpuLayer upper = std::move(doc->layers[upper_index]);
+    LayerMeta upper_meta = std::move(doc->meta.layers[upper_index]);
+    doc->layers.erase(doc->layers.begin() + static_cast<std::ptrdiff_t>(upper_index));
+    doc->meta.layers.erase(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(upper_index));
+    doc->removed_layers.insert(upper_id);
+    doc->meta.active_layer = lower_id;
+    mark_tiles_dirty(li, all);
+    doc->meta.layers[li].rev += 1;
+    doc->recomposite = true;
     push_undo(E{E::EntryGroup{{E{E::ActiveLayerChange{old_active, old_active}},
                                E{E::PixelRect{lower_id, all, std::move(after), std::move(before)}},
                                E{E::LayerRemoved{upper_index, std::move(upper.texture), std::move(upper_meta)}},
                                E{E::ActiveLayerChange{old_active, lower_id}}}}});
+    doc->modified = true;
+    redraw = true;
 }
 
 // ---- Selection state, selection tools, fills, clearing and the clipboard
@@ -4836,8 +4836,6 @@ bool Engine::apply_mask_layer(uint32_t mask_id) {
     const std::size_t mi = *found, bi = mi - 1;
     // The mask's pixels end up in the layer below and the mask layer goes: neither may be locked.
     if (doc->meta.layers[bi].locked || doc->meta.layers[mi].locked) return false;
-    const uint32_t old_active = doc->meta.active_layer;
-    const uint32_t below_id = doc->meta.layers[bi].id;
     const IRect all = whole(*doc);
     const gpu::TextureRecord& below = doc->layers[bi].texture;
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
@@ -4848,19 +4846,7 @@ bool Engine::apply_mask_layer(uint32_t mask_id) {
     gpu::TextureRecord after = snapshot_region(enc, below.texture, all);
     gpu.queue.submit(enc.finish());
 
-    GpuLayer held = std::move(doc->layers[mi]);
-    LayerMeta held_meta = std::move(doc->meta.layers[mi]);
-    doc->layers.erase(doc->layers.begin() + static_cast<std::ptrdiff_t>(mi));
-    doc->meta.layers.erase(doc->meta.layers.begin() + static_cast<std::ptrdiff_t>(mi));
-    held.dirty_tiles.clear();
-    doc->removed_layers.insert(mask_id);
-    doc->meta.active_layer = below_id;
-    mark_tiles_dirty(bi, all);
-    doc->meta.layers[bi].rev += 1;
-    doc->recomposite = true;
-    record_merge(below_id, std::move(before), std::move(after), mi, std::move(held), std::move(held_meta), old_active);
-    doc->modified = true;
-    redraw = true;
+    finish_merge(mi, std::move(before), std::move(after));
     return true;
 }
 

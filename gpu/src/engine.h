@@ -665,8 +665,9 @@ struct Engine {
     void record_layer_added(std::size_t index, LayerMeta meta, uint32_t old_active);
     void record_layer_removed(std::size_t index, GpuLayer held, LayerMeta meta, uint32_t old_active);
     void record_layer_order(uint32_t layer_id, std::size_t from, std::size_t to);
-    void record_merge(uint32_t lower_id, gpu::TextureRecord before, gpu::TextureRecord after, std::size_t upper_index,
-                      GpuLayer upper, LayerMeta upper_meta, uint32_t old_active);
+    // The end of merging the layer at upper_index into the one below it, once the lower layer
+    // holds the result: the upper layer goes, the lower one is active, one undo group.
+    void finish_merge(std::size_t upper_index, gpu::TextureRecord before, gpu::TextureRecord after);
 
     // ---- Selection state, selection tools, fills, clearing and the clipboard
 
