@@ -1050,6 +1050,27 @@ uint64_t Engine::render_dab_colors(gpu::CommandEncoder& enc, std::span<const Dab
     return offset + bytes;
 }
 
+namespace {
+
+// What a rebuilt or new stroke must not find in its masks: the dabs drawn before the rebuild,
+// and the colours and second-tip coverage of earlier strokes. Done before the first draw,
+// whether that is a frame or the end of the stroke.
+void clear_stale_masks(Engine& e, ActiveStroke& s, gpu::CommandEncoder& enc) {
+    const bool second = s.params.dual.has_value();
+    if (s.clear_masks) {
+        e.clear_pass(enc, e.doc->mask.view);
+        s.clear_masks = false;
+        s.clear_aux = s.per_dab_colour || second;
+    }
+    if (s.clear_aux) {
+        if (s.per_dab_colour && e.stroke_color_texture) e.clear_pass(enc, e.stroke_color_texture->view);
+        if (second && e.stroke_second_texture) e.clear_pass(enc, e.stroke_second_texture->view);
+        s.clear_aux = false;
+    }
+}
+
+}  // namespace
+
 void Engine::render_stroke_masks(gpu::CommandEncoder& enc) {
     if (!doc) return;
     if (!stroke) {
@@ -1062,16 +1083,7 @@ void Engine::render_stroke_masks(gpu::CommandEncoder& enc) {
     }
     ActiveStroke& s = *stroke;
     const bool second = s.params.dual.has_value();
-    if (s.clear_masks) {
-        clear_pass(enc, doc->mask.view);
-        s.clear_masks = false;
-        s.clear_aux = s.per_dab_colour || second;
-    }
-    if (s.clear_aux) {
-        if (s.per_dab_colour && stroke_color_texture) clear_pass(enc, stroke_color_texture->view);
-        if (second && stroke_second_texture) clear_pass(enc, stroke_second_texture->view);
-        s.clear_aux = false;
-    }
+    clear_stale_masks(*this, s, enc);
     std::vector<Dab> dabs = std::move(s.pending_dabs);
     s.pending_dabs.clear();
     stroke_symmetry.guide = s.mirror_guide;
@@ -1165,6 +1177,7 @@ void Engine::end_stroke() {
                 const IRect rect = IRect::intersect(bounds, canvas_rect(*doc));
                 const IRect clipped = rect.is_empty() ? IRect::EMPTY : rect;
                 gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+                clear_stale_masks(*this, s, enc);
                 uint64_t next = 0;
                 const bool second = s.params.dual.has_value();
                 if (second && s.stroker.second_tip) {
