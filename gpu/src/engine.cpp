@@ -1195,9 +1195,13 @@ void Engine::end_stroke() {
                     mark_tiles_dirty(*li, clipped);
                     doc->dirty = IRect::union_(doc->dirty, IRect::union_(clipped, stroke_dirty));
                     doc->meta.layers[*li].rev += 1;
+                    record_last_shape(s);
                 } else {
                     clear_pass(enc, doc->mask.view);
                     gpu.queue.submit(enc.finish());
+                    // Nothing was recorded: editing this as the last shape would undo the
+                    // step before it.
+                    last_shape.reset();
                 }
             } else if (doc) {
                 // The layer went away under the stroke: what the frames drew must not reach
@@ -1207,7 +1211,6 @@ void Engine::end_stroke() {
                 gpu.queue.submit(enc.finish());
             }
             stroke_symmetry.guide.reset();
-            if (doc && (li || s.shape.kind != FittedShape::Kind::None)) record_last_shape(s);
             redraw = true;
         } else {
             end_smudge_stroke(s);

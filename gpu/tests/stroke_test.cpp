@@ -536,3 +536,21 @@ TEST(Stroke, TheCommitDoesNotDependOnFramesDrawnDuringTheStroke) {
         EXPECT_LE(worst, 1);
     }
 }
+
+// A shape that lands wholly off the canvas records no undo step, so it cannot be the last
+// shape: editing it would take back the stroke before it for good.
+TEST(Stroke, AShapeOffTheCanvasIsNotTheLastShape) {
+    Engine& e = open(120, 80);
+    stroke(e, hard(), {{{10, 60}, {110, 60}}}, 4, 1.0f, {0, 0, 1});
+    const auto drawn = layer_px(e);
+    Rgb c{1, 0, 0};
+    e.begin_stroke(hard(), 4.0f, 1.0f, c, false, 0.0f, 1.0f, true);
+    e.stroke_points(samples({{{10, -40}, {40, -39}, {70, -40}, {110, -40}}}));
+    ASSERT_TRUE(e.snap_stroke_to_shape());
+    e.end_stroke();
+    EXPECT_EQ(e.doc->undo.history.size(), 1u);
+    EXPECT_TRUE(e.last_shape_handles().empty());
+    EXPECT_FALSE(e.edit_last_shape(0, 10, 10));
+    EXPECT_EQ(layer_px(e), drawn);
+    EXPECT_EQ(e.doc->undo.history.size(), 1u);
+}
