@@ -491,6 +491,7 @@ void UndoStack::push(UndoEntry entry) {
     }
     redo.clear();
     history.push_back(std::move(entry));
+    ++changes;
     trim();
 }
 
@@ -543,6 +544,7 @@ void Engine::clear_history() {
     doc->undo.end_group();
     doc->undo.history.clear();
     doc->undo.redo.clear();
+    ++doc->undo.changes;
 }
 
 namespace {
@@ -564,6 +566,7 @@ bool Engine::undo() {
     if (doc->undo.history.empty()) return false;
     UndoEntry e = std::move(doc->undo.history.back());
     doc->undo.history.pop_back();
+    ++doc->undo.changes;
     UndoEntry back = apply_undo_entry(std::move(e), true);
     doc->undo.redo.push_back(std::move(back));
     doc->undo.trim();
@@ -579,6 +582,7 @@ bool Engine::redo() {
     doc->undo.redo.pop_back();
     UndoEntry fwd = apply_undo_entry(std::move(e), false);
     doc->undo.history.push_back(std::move(fwd));
+    ++doc->undo.changes;
     doc->undo.trim();
     doc->modified = true;
     redraw = true;
@@ -2956,6 +2960,7 @@ UndoEntry Engine::take_last_undo_entry() {
     if (u.history.empty()) logger::panic("take_last_undo_entry: geschiedenis leeg");
     UndoEntry e = std::move(u.history.back());
     u.history.pop_back();
+    ++u.changes;
     return e;
 }
 
@@ -3501,6 +3506,7 @@ void Engine::record_last_shape(const ActiveStroke& s) {
     l.setup = s.saved_setup ? *s.saved_setup : s.stroker.settings;
     l.params = s.params;
     l.undo_len = doc->undo.history.size();
+    l.undo_changes = doc->undo.changes;
     l.shape = s.shape;
     l.colour = s.colour;
     l.opacity = s.opacity;
@@ -3515,7 +3521,8 @@ void Engine::record_last_shape(const ActiveStroke& s) {
 bool Engine::last_shape_editable() const {
     // An open undo group or edit session would be closed or dropped by the undo that editing
     // begins with.
-    return doc && last_shape && doc->undo.history.size() == last_shape->undo_len && doc->undo.redo.empty() &&
+    return doc && last_shape && doc->undo.history.size() == last_shape->undo_len &&
+           doc->undo.changes == last_shape->undo_changes && doc->undo.redo.empty() &&
            !doc->undo.group && !edit && !stroke && doc->meta.layer_index(last_shape->layer_id).has_value();
 }
 

@@ -554,3 +554,22 @@ TEST(Stroke, AShapeOffTheCanvasIsNotTheLastShape) {
     EXPECT_EQ(layer_px(e), drawn);
     EXPECT_EQ(e.doc->undo.history.size(), 1u);
 }
+
+// With the history full, every push drops the oldest entry and its length stays the same:
+// a later step must still make the last shape stale.
+TEST(Stroke, TheLastShapeGoesStaleAlsoInAFullHistory) {
+    Engine& e = open(120, 80);
+    for (int i = 0; i < 250; ++i)
+        e.push_undo(UndoEntry{UndoEntry::ActiveLayerChange{1, 1}});
+    Rgb c{1, 0, 0};
+    e.begin_stroke(hard(), 4.0f, 1.0f, c, false, 0.0f, 1.0f, true);
+    e.stroke_points(samples({{{10, 40}, {40, 41}, {70, 40}, {110, 40}}}));
+    ASSERT_TRUE(e.snap_stroke_to_shape());
+    e.end_stroke();
+    ASSERT_EQ(e.last_shape_handles().size(), 3u);
+    e.select_all();
+    ASSERT_EQ(e.doc->undo.history.size(), 250u);
+    EXPECT_TRUE(e.last_shape_handles().empty());
+    EXPECT_FALSE(e.edit_last_shape(0, 10, 10));
+    EXPECT_TRUE(e.doc->selection_bytes.has_value()); // the selection step was not taken back
+}
