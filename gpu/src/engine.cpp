@@ -1979,6 +1979,7 @@ std::expected<void, std::string> Engine::new_document(std::string name, uint32_t
     if (width == 0 || height == 0 || width > max || height > max)
         return std::unexpected("canvas moet tussen 1 en " + std::to_string(max) + " pixels zijn");
     stroke.reset();
+    held_selection = {};  // a region in force belongs to the dropped stroke's drawing
     edit.reset();
     doc.reset();
     frame_view.mode = FRAME_VIEW_OFF;
@@ -2011,6 +2012,7 @@ std::expected<void, std::string> Engine::open_document(const std::filesystem::pa
 
 void Engine::close_document() {
     stroke.reset();
+    held_selection = {};  // a region in force belongs to the dropped stroke's drawing
     edit.reset();
     doc.reset();
     frame_view.mode = FRAME_VIEW_OFF;

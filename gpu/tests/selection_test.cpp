@@ -727,3 +727,31 @@ TEST(SelectionTools, TheRegionHoldsForOneStroke) {
     EXPECT_TRUE(e.stroke);
     e.abort_stroke();
 }
+
+// A region in force when the drawing is closed or replaced (the stroke is dropped with it)
+// belongs to that drawing: the next one must neither save nor get back its selection.
+TEST(SelectionTools, TheRegionEndsWithItsDrawing) {
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "new drawing" : "closed");
+        Engine& e = open(32, 32, 2);
+        fill_rect(e, 1, {4, 4, 20, 20}, {0, 0, 0, 255});
+        fill_rect(e, 1, {6, 6, 18, 18}, {0, 0, 0, 0});
+        e.doc->meta.layers[1].reference = true;
+        e.upload_selection(rect_mask(32, 32, {0, 0, 12, 32}));
+        e.set_stay_inside(true);
+        ASSERT_TRUE(e.select_region_at(10, 10));
+        Rgb colour{1, 0, 0};
+        e.begin_stroke(brush::preset_by_key("round_hard").value(), 4, 1, colour, false, 0, 1, true);
+        ASSERT_TRUE(e.stroke);
+        if (replace) {
+            ASSERT_TRUE(e.new_document("Nieuw", 32, 32, std::nullopt));
+        } else {
+            e.close_document();
+            e.doc = e.install_document(fixture::meta(32, 32, 1), std::nullopt);
+        }
+        EXPECT_FALSE(e.held_selection.open);
+        EXPECT_FALSE(e.selection_to_save());
+        e.end_stroke();
+        EXPECT_FALSE(e.doc->selection_bytes);
+    }
+}
