@@ -396,7 +396,7 @@ Rgb jitter_colour(const BrushParams& p, Rgb c, uint32_t s) {
     sat = std::clamp(sat + p.jitter_sat * (2.0f * us - 1.0f), 0.0f, 1.0f);
     val = std::clamp(val + p.jitter_val * (2.0f * uv - 1.0f), 0.0f, 1.0f);
     const float h6 = h * 6.0f;
-    const int sector = static_cast<int>(std::floor(h6)) % 6;
+    const int sector = geom::sat_cast<int>(std::floor(h6)) % 6;
     const float f = h6 - std::floor(h6);
     const float pv = val * (1.0f - sat), qv = val * (1.0f - sat * f), tv = val * (1.0f - sat * (1.0f - f));
     switch (sector) {
