@@ -3128,6 +3128,7 @@ void Engine::begin_smudge_stroke(const BrushParams& params, float size, float st
     if (!li) {
         // Without its layer this would be a plain black stroke.
         stroke.reset();
+        end_held_selection();
         return;
     }
     const IRect all = canvas_rect(*doc);
