@@ -396,7 +396,7 @@ Rgb jitter_colour(const BrushParams& p, Rgb c, uint32_t s) {
     sat = std::clamp(sat + p.jitter_sat * (2.0f * us - 1.0f), 0.0f, 1.0f);
     val = std::clamp(val + p.jitter_val * (2.0f * uv - 1.0f), 0.0f, 1.0f);
     const float h6 = h * 6.0f;
-    const int sector = static_cast<int>(std::floor(h6)) % 6;
+    const int sector = geom::sat_cast<int>(std::floor(h6)) % 6;
     const float f = h6 - std::floor(h6);
     const float pv = val * (1.0f - sat), qv = val * (1.0f - sat * f), tv = val * (1.0f - sat * (1.0f - f));
     switch (sector) {
@@ -491,6 +491,7 @@ void UndoStack::push(UndoEntry entry) {
     }
     redo.clear();
     history.push_back(std::move(entry));
+    ++changes;
     trim();
 }
 
@@ -543,6 +544,7 @@ void Engine::clear_history() {
     doc->undo.end_group();
     doc->undo.history.clear();
     doc->undo.redo.clear();
+    ++doc->undo.changes;
 }
 
 namespace {
@@ -564,6 +566,7 @@ bool Engine::undo() {
     if (doc->undo.history.empty()) return false;
     UndoEntry e = std::move(doc->undo.history.back());
     doc->undo.history.pop_back();
+    ++doc->undo.changes;
     UndoEntry back = apply_undo_entry(std::move(e), true);
     doc->undo.redo.push_back(std::move(back));
     doc->undo.trim();
@@ -579,6 +582,7 @@ bool Engine::redo() {
     doc->undo.redo.pop_back();
     UndoEntry fwd = apply_undo_entry(std::move(e), false);
     doc->undo.history.push_back(std::move(fwd));
+    ++doc->undo.changes;
     doc->undo.trim();
     doc->modified = true;
     redraw = true;
@@ -1050,6 +1054,27 @@ uint64_t Engine::render_dab_colors(gpu::CommandEncoder& enc, std::span<const Dab
     return offset + bytes;
 }
 
+namespace {
+
+// What a rebuilt or new stroke must not find in its masks: the dabs drawn before the rebuild,
+// and the colours and second-tip coverage of earlier strokes. Done before the first draw,
+// whether that is a frame or the end of the stroke.
+void clear_stale_masks(Engine& e, ActiveStroke& s, gpu::CommandEncoder& enc) {
+    const bool second = s.params.dual.has_value();
+    if (s.clear_masks) {
+        e.clear_pass(enc, e.doc->mask.view);
+        s.clear_masks = false;
+        s.clear_aux = s.per_dab_colour || second;
+    }
+    if (s.clear_aux) {
+        if (s.per_dab_colour && e.stroke_color_texture) e.clear_pass(enc, e.stroke_color_texture->view);
+        if (second && e.stroke_second_texture) e.clear_pass(enc, e.stroke_second_texture->view);
+        s.clear_aux = false;
+    }
+}
+
+}  // namespace
+
 void Engine::render_stroke_masks(gpu::CommandEncoder& enc) {
     if (!doc) return;
     if (!stroke) {
@@ -1062,16 +1087,7 @@ void Engine::render_stroke_masks(gpu::CommandEncoder& enc) {
     }
     ActiveStroke& s = *stroke;
     const bool second = s.params.dual.has_value();
-    if (s.clear_masks) {
-        clear_pass(enc, doc->mask.view);
-        s.clear_masks = false;
-        s.clear_aux = s.per_dab_colour || second;
-    }
-    if (s.clear_aux) {
-        if (s.per_dab_colour && stroke_color_texture) clear_pass(enc, stroke_color_texture->view);
-        if (second && stroke_second_texture) clear_pass(enc, stroke_second_texture->view);
-        s.clear_aux = false;
-    }
+    clear_stale_masks(*this, s, enc);
     std::vector<Dab> dabs = std::move(s.pending_dabs);
     s.pending_dabs.clear();
     stroke_symmetry.guide = s.mirror_guide;
@@ -1165,6 +1181,7 @@ void Engine::end_stroke() {
                 const IRect rect = IRect::intersect(bounds, canvas_rect(*doc));
                 const IRect clipped = rect.is_empty() ? IRect::EMPTY : rect;
                 gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+                clear_stale_masks(*this, s, enc);
                 uint64_t next = 0;
                 const bool second = s.params.dual.has_value();
                 if (second && s.stroker.second_tip) {
@@ -1182,9 +1199,13 @@ void Engine::end_stroke() {
                     mark_tiles_dirty(*li, clipped);
                     doc->dirty = IRect::union_(doc->dirty, IRect::union_(clipped, stroke_dirty));
                     doc->meta.layers[*li].rev += 1;
+                    record_last_shape(s);
                 } else {
                     clear_pass(enc, doc->mask.view);
                     gpu.queue.submit(enc.finish());
+                    // Nothing was recorded: editing this as the last shape would undo the
+                    // step before it.
+                    last_shape.reset();
                 }
             } else if (doc) {
                 // The layer went away under the stroke: what the frames drew must not reach
@@ -1194,7 +1215,6 @@ void Engine::end_stroke() {
                 gpu.queue.submit(enc.finish());
             }
             stroke_symmetry.guide.reset();
-            if (doc && (li || s.shape.kind != FittedShape::Kind::None)) record_last_shape(s);
             redraw = true;
         } else {
             end_smudge_stroke(s);
@@ -2946,6 +2966,7 @@ UndoEntry Engine::take_last_undo_entry() {
     if (u.history.empty()) logger::panic("take_last_undo_entry: geschiedenis leeg");
     UndoEntry e = std::move(u.history.back());
     u.history.pop_back();
+    ++u.changes;
     return e;
 }
 
@@ -3111,6 +3132,7 @@ void Engine::begin_smudge_stroke(const BrushParams& params, float size, float st
     if (!li) {
         // Without its layer this would be a plain black stroke.
         stroke.reset();
+        end_held_selection();
         return;
     }
     const IRect all = canvas_rect(*doc);
@@ -3491,6 +3513,7 @@ void Engine::record_last_shape(const ActiveStroke& s) {
     l.setup = s.saved_setup ? *s.saved_setup : s.stroker.settings;
     l.params = s.params;
     l.undo_len = doc->undo.history.size();
+    l.undo_changes = doc->undo.changes;
     l.shape = s.shape;
     l.colour = s.colour;
     l.opacity = s.opacity;
@@ -3505,7 +3528,8 @@ void Engine::record_last_shape(const ActiveStroke& s) {
 bool Engine::last_shape_editable() const {
     // An open undo group or edit session would be closed or dropped by the undo that editing
     // begins with.
-    return doc && last_shape && doc->undo.history.size() == last_shape->undo_len && doc->undo.redo.empty() &&
+    return doc && last_shape && doc->undo.history.size() == last_shape->undo_len &&
+           doc->undo.changes == last_shape->undo_changes && doc->undo.redo.empty() &&
            !doc->undo.group && !edit && !stroke && doc->meta.layer_index(last_shape->layer_id).has_value();
 }
 

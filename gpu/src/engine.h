@@ -183,6 +183,7 @@ struct LastShape {
     StrokeSettings setup;
     BrushParams params;
     uint64_t undo_len = 0;  // history length right after the stroke's entry
+    uint64_t undo_changes = 0;  // the history's change count right after the stroke's entry
     FittedShape shape;
     Rgb colour{0.0f, 0.0f, 0.0f};
     float opacity = 1.0f;
@@ -286,6 +287,9 @@ struct UndoStack {
     std::optional<std::vector<UndoEntry>> group;
     std::size_t max_entries = 250;
     uint64_t budget_bytes = 0;
+    // Raised by every change at the newest end of the history (push, undo, redo, clearing):
+    // unlike the length, it also moves when a push into a full history drops the oldest entry.
+    uint64_t changes = 0;
 
     // Into the open group when there is one; otherwise onto the history, dropping the redo
     // list, then trimmed. Callers set the modified and redraw flags.

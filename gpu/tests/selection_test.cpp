@@ -727,3 +727,50 @@ TEST(SelectionTools, TheRegionHoldsForOneStroke) {
     EXPECT_TRUE(e.stroke);
     e.abort_stroke();
 }
+
+// A region in force when the drawing is closed or replaced (the stroke is dropped with it)
+// belongs to that drawing: the next one must neither save nor get back its selection.
+TEST(SelectionTools, TheRegionEndsWithItsDrawing) {
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "new drawing" : "closed");
+        Engine& e = open(32, 32, 2);
+        fill_rect(e, 1, {4, 4, 20, 20}, {0, 0, 0, 255});
+        fill_rect(e, 1, {6, 6, 18, 18}, {0, 0, 0, 0});
+        e.doc->meta.layers[1].reference = true;
+        e.upload_selection(rect_mask(32, 32, {0, 0, 12, 32}));
+        e.set_stay_inside(true);
+        ASSERT_TRUE(e.select_region_at(10, 10));
+        Rgb colour{1, 0, 0};
+        e.begin_stroke(brush::preset_by_key("round_hard").value(), 4, 1, colour, false, 0, 1, true);
+        ASSERT_TRUE(e.stroke);
+        if (replace) {
+            ASSERT_TRUE(e.new_document("Nieuw", 32, 32, std::nullopt));
+        } else {
+            e.close_document();
+            e.doc = e.install_document(fixture::meta(32, 32, 1), std::nullopt);
+        }
+        EXPECT_FALSE(e.held_selection.open);
+        EXPECT_FALSE(e.selection_to_save());
+        e.end_stroke();
+        EXPECT_FALSE(e.doc->selection_bytes);
+    }
+}
+
+// A smudge stroke that cannot open (its layer is not there) ends the region it was to paint
+// through, as a refused plain stroke does.
+TEST(SelectionTools, ARefusedSmudgeStrokeEndsTheRegion) {
+    Engine& e = open(32, 32, 2);
+    fill_rect(e, 1, {4, 4, 20, 20}, {0, 0, 0, 255});
+    fill_rect(e, 1, {6, 6, 18, 18}, {0, 0, 0, 0});
+    e.doc->meta.layers[1].reference = true;
+    e.doc->meta.active_layer = 9; // a description naming no layer of its own
+    e.set_stay_inside(true);
+    ASSERT_TRUE(e.select_region_at(10, 10));
+    BrushParams b = brush::preset_by_key("round_hard").value();
+    b.smudge = 1.0f;
+    Rgb colour{1, 0, 0};
+    e.begin_stroke(b, 4, 1, colour, false, 0, 1, true);
+    ASSERT_FALSE(e.stroke);
+    EXPECT_FALSE(e.held_selection.open);
+    EXPECT_FALSE(e.doc->selection_bytes);
+}

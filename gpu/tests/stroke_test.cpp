@@ -459,3 +459,117 @@ TEST(Stroke, GridGuidePullsOntoTheChosenDirectionOnlyWithAssist) {
         EXPECT_EQ(at(px, 64, 56, 17)[3] > 200, !assist);
     }
 }
+
+namespace {
+
+void frame(Engine& e) {
+    gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
+    e.render_stroke_masks(enc);
+    e.gpu.queue.submit(enc.finish());
+}
+
+BrushParams small_second_tip() {
+    BrushParams b = hard();
+    b.dual = DualBrush{};
+    b.dual->hardness = 1.0f;
+    b.dual->spacing = 0.1f;
+    b.dual->size_ratio = 0.3f; // the second tip covers only the middle of the main dabs
+    return b;
+}
+
+BrushParams near_own_colour() {
+    BrushParams b = hard();
+    b.hardness = 0.5f;
+    b.stamp_hue = 0.001f; // per-dab colour, each dab almost the stroke's own colour
+    return b;
+}
+
+} // namespace
+
+// A stroke drawn and undone first leaves its companions behind; the next stroke, crossing it,
+// is ended with or without frames drawn while it was open (a quick tap, or smoothing at pen-up
+// right before the end): what reaches the layer must be the same. (A frame between the samples
+// of a second-tip stroke would change it: its main dabs only meet the second-tip dabs drawn
+// before them.)
+TEST(Stroke, TheCommitDoesNotDependOnFramesDrawnDuringTheStroke) {
+    const Line zigzag{{{8, 40}, {14, 10}, {20, 40}, {26, 10}, {32, 40}, {38, 10}, {44, 40}, {50, 10}, {56, 40}}};
+    struct Case {
+        const char* what;
+        BrushParams brush;
+        Rgb first, second;
+        bool smooth;
+        bool frame_between_samples;
+    };
+    for (const Case& k : {Case{"second tip", small_second_tip(), {0, 0, 0}, {0, 0, 0}, false, false},
+                          Case{"per-dab colour", near_own_colour(), {0, 0, 1}, {1, 0, 0}, false, true},
+                          Case{"smoothed at pen-up", hard(), {0, 0, 0}, {0, 0, 0}, true, true}}) {
+        SCOPED_TRACE(k.what);
+        std::vector<uint8_t> got[2];
+        for (int frames = 0; frames < 2; ++frames) {
+            Engine& e = open(64, 48);
+            e.stroke_seed = 7;
+            e.last_stroke_color_valid = false;
+            e.previous_stroke_color = {1, 1, 1};
+            if (!k.smooth) {
+                stroke(e, k.brush, {{{4, 24}, {60, 24}}}, 8, 1.0f, k.first);
+                ASSERT_TRUE(e.undo());
+            }
+            Rgb c = k.second;
+            e.begin_stroke(k.brush, 8, 1.0f, c, false, 0.0f, 1.0f, true);
+            if (frames) frame(e);
+            const Line path = k.smooth ? zigzag : Line{{{32, 4}, {32, 24}, {32, 44}}};
+            const std::vector<float> s = samples(path);
+            const size_t half = s.size() / 2 / 6 * 6;
+            e.stroke_points(std::span(s).first(half));
+            if (frames && k.frame_between_samples) frame(e);
+            e.stroke_points(std::span(s).subspan(half));
+            if (frames && k.frame_between_samples) frame(e);
+            if (k.smooth) {
+                ASSERT_TRUE(e.smooth_stroke(10));
+            }
+            e.end_stroke();
+            got[frames] = layer_px(e);
+        }
+        int worst = 0;
+        for (size_t i = 0; i < got[0].size(); ++i)
+            worst = std::max(worst, std::abs(int(got[0][i]) - int(got[1][i])));
+        EXPECT_LE(worst, 1);
+    }
+}
+
+// A shape that lands wholly off the canvas records no undo step, so it cannot be the last
+// shape: editing it would take back the stroke before it for good.
+TEST(Stroke, AShapeOffTheCanvasIsNotTheLastShape) {
+    Engine& e = open(120, 80);
+    stroke(e, hard(), {{{10, 60}, {110, 60}}}, 4, 1.0f, {0, 0, 1});
+    const auto drawn = layer_px(e);
+    Rgb c{1, 0, 0};
+    e.begin_stroke(hard(), 4.0f, 1.0f, c, false, 0.0f, 1.0f, true);
+    e.stroke_points(samples({{{10, -40}, {40, -39}, {70, -40}, {110, -40}}}));
+    ASSERT_TRUE(e.snap_stroke_to_shape());
+    e.end_stroke();
+    EXPECT_EQ(e.doc->undo.history.size(), 1u);
+    EXPECT_TRUE(e.last_shape_handles().empty());
+    EXPECT_FALSE(e.edit_last_shape(0, 10, 10));
+    EXPECT_EQ(layer_px(e), drawn);
+    EXPECT_EQ(e.doc->undo.history.size(), 1u);
+}
+
+// With the history full, every push drops the oldest entry and its length stays the same:
+// a later step must still make the last shape stale.
+TEST(Stroke, TheLastShapeGoesStaleAlsoInAFullHistory) {
+    Engine& e = open(120, 80);
+    for (int i = 0; i < 250; ++i)
+        e.push_undo(UndoEntry{UndoEntry::ActiveLayerChange{1, 1}});
+    Rgb c{1, 0, 0};
+    e.begin_stroke(hard(), 4.0f, 1.0f, c, false, 0.0f, 1.0f, true);
+    e.stroke_points(samples({{{10, 40}, {40, 41}, {70, 40}, {110, 40}}}));
+    ASSERT_TRUE(e.snap_stroke_to_shape());
+    e.end_stroke();
+    ASSERT_EQ(e.last_shape_handles().size(), 3u);
+    e.select_all();
+    ASSERT_EQ(e.doc->undo.history.size(), 250u);
+    EXPECT_TRUE(e.last_shape_handles().empty());
+    EXPECT_FALSE(e.edit_last_shape(0, 10, 10));
+    EXPECT_TRUE(e.doc->selection_bytes.has_value()); // the selection step was not taken back
+}
