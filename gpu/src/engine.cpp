@@ -2493,16 +2493,9 @@ void Engine::apply_selection_stream(const std::optional<std::vector<uint8_t>>& s
     upload_selection(std::move(mask));
 }
 
-Vec2 Engine::screen_to_canvas(float x, float y) const {
-    const float dx = x - pan.x, dy = y - pan.y;
-    const float m = mirrored ? -1.0f : 1.0f;
-    const float c = std::cos(rotation), s = std::sin(rotation);
-    return {m * (dx * c + dy * s) / zoom, (dy * c - dx * s) / zoom};
-}
-
 std::optional<std::pair<uint32_t, uint32_t>> Engine::screen_to_pixel(float x, float y) const {
     if (!doc) return std::nullopt;
-    const Vec2 p = screen_to_canvas(x, y);
+    const Vec2 p = screen_to_canvas(Vec2{x, y});
     if (!(p.x >= 0.0f && p.x < static_cast<float>(doc->meta.width) && p.y >= 0.0f &&
           p.y < static_cast<float>(doc->meta.height)))
         return std::nullopt;
@@ -2513,7 +2506,7 @@ bool Engine::select_shape(SelectShape kind, std::span<const float> screen, Selec
     end_stroke();
     std::vector<Vec2> pts;
     for (size_t i = 0; i + 1 < screen.size(); i += 2)
-        pts.push_back(screen_to_canvas(screen[i], screen[i + 1]));
+        pts.push_back(screen_to_canvas(Vec2{screen[i], screen[i + 1]}));
     return select_shape_canvas(kind, pts, mode);
 }
 
@@ -3085,7 +3078,7 @@ std::array<float, 3> to_hsv(const Rgb& c) {
 
 Rgb from_hsv(float h, float s, float v) {
     const float h6 = h * 6.0f;
-    const int sector = static_cast<int>(std::floor(h6)) % 6;
+    const int sector = geom::sat_cast<int>(std::floor(h6)) % 6;
     const float f = h6 - std::floor(h6);
     const float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - s * (1.0f - f));
     switch (sector) {

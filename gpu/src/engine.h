@@ -697,7 +697,6 @@ struct Engine {
 
     // The canvas pixel under a screen point; none off the canvas or without a drawing.
     std::optional<std::pair<uint32_t, uint32_t>> screen_to_pixel(float x, float y) const;
-    Vec2 screen_to_canvas(float x, float y) const;
 
     bool select_shape(SelectShape kind, std::span<const float> screen, SelectCombine mode);
     bool select_shape_canvas(SelectShape kind, std::span<const Vec2> points, SelectCombine mode);

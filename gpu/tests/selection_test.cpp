@@ -205,12 +205,12 @@ TEST(SelectionTools, ScreenPointsMapThroughTheView) {
     e.zoom = 2.0f;
     e.pan = {100.0f, 50.0f};
     e.rotation = 3.14159265f / 2.0f;
-    const Vec2 p = e.screen_to_canvas(100.0f - 2.0f * 7.0f, 50.0f + 2.0f * 3.0f);
+    const Vec2 p = e.screen_to_canvas(Vec2{100.0f - 2.0f * 7.0f, 50.0f + 2.0f * 3.0f});
     EXPECT_NEAR(p.x, 3.0f, 1e-4f);
     EXPECT_NEAR(p.y, 7.0f, 1e-4f);
     e.mirrored = true;
     e.rotation = 0.0f;
-    EXPECT_NEAR(e.screen_to_canvas(90.0f, 50.0f).x, 5.0f, 1e-5f);
+    EXPECT_NEAR(e.screen_to_canvas(Vec2{90.0f, 50.0f}).x, 5.0f, 1e-5f);
     EXPECT_FALSE(e.screen_to_pixel(102.0f, 50.0f)); // x = -1 under the mirror
     e.mirrored = false;
     EXPECT_EQ(e.screen_to_pixel(100.0f + 2.0f * 39.9f, 50.0f), (std::pair<uint32_t, uint32_t>{39, 0}));
