@@ -709,10 +709,11 @@ void RenderPass::draw(uint32_t vertex_count, uint32_t instance_count, uint32_t f
 
 namespace {
 
-// Checks a draw against its pipeline and the pass; binds everything when it may run.
+// Checks a draw against its pipeline and the pass; with `apply`, binds everything for a draw
+// that has already been checked.
 bool bind_draw(DeviceState& dev, const RenderPass::Recorded& pass, const std::string& label,
                const std::vector<std::shared_ptr<TextureObj>>& targets,
-               const decltype(pass.draws)::value_type& d) {
+               const decltype(pass.draws)::value_type& d, bool apply) {
     auto fail = [&](const std::string& why) {
         dev.report(ErrorKind::Validation, "render pass \"" + label + "\": " + why);
         return false;
@@ -740,13 +741,15 @@ bool bind_draw(DeviceState& dev, const RenderPass::Recorded& pass, const std::st
                 off += o;
                 if (off + u.size > u.buffer->desc.size) return fail("dynamische offset buiten de buffer");
             }
-            glBindBufferRange(GL_UNIFORM_BUFFER, u.binding, u.buffer->name, static_cast<GLintptr>(off),
-                              static_cast<GLsizeiptr>(u.size));
+            if (apply)
+                glBindBufferRange(GL_UNIFORM_BUFFER, u.binding, u.buffer->name, static_cast<GLintptr>(off),
+                                  static_cast<GLsizeiptr>(u.size));
         }
         if (next != offsets.size()) return fail("te veel dynamische offsets");
         for (const auto& t : g->textures) {
             for (const auto& target : targets)
                 if (target == t.texture) return fail("textuur \"" + t.texture->desc.label + "\" is doel en bron tegelijk");
+            if (!apply) continue;
             glBindTextureUnit(t.binding, t.texture->name);
             glBindSampler(t.binding, t.sampler ? t.sampler->name : dev.nearest_sampler);
         }
@@ -756,9 +759,11 @@ bool bind_draw(DeviceState& dev, const RenderPass::Recorded& pass, const std::st
             return fail("vertexbuffer " + std::to_string(slot) + " ontbreekt");
         const auto& [b, off] = d.vertex_buffers[slot];
         if (!(b->desc.usage & BufferUsage::VERTEX)) return fail("buffer \"" + b->desc.label + "\" zonder VERTEX");
-        glVertexArrayVertexBuffer(p->vao, static_cast<GLuint>(slot), b->name, static_cast<GLintptr>(off),
-                                  static_cast<GLsizei>(p->vertex_buffers[slot].stride));
+        if (apply)
+            glVertexArrayVertexBuffer(p->vao, static_cast<GLuint>(slot), b->name, static_cast<GLintptr>(off),
+                                      static_cast<GLsizei>(p->vertex_buffers[slot].stride));
     }
+    if (!apply) return true;
     glUseProgram(p->program);
     glBindVertexArray(p->vao);
     for (size_t i = 0; i < p->targets.size(); ++i) {
@@ -820,6 +825,9 @@ void reset_pass_state() {
 
 void run_pass(const RenderPass::Recorded& pass) {
     DeviceState& dev = *pass.dev;
+    // A pass with a draw that cannot run has no effect at all, its clears included.
+    for (const auto& d : pass.draws)
+        if (!bind_draw(dev, pass, pass.label, pass.targets, d, false)) return;
     const GLuint fbo = framebuffer_for(pass);
     if (!fbo) return;
     reset_pass_state();
@@ -836,8 +844,8 @@ void run_pass(const RenderPass::Recorded& pass) {
     }
     glEnable(GL_SCISSOR_TEST);
     for (const auto& d : pass.draws) {
-        if (!bind_draw(dev, pass, pass.label, pass.targets, d)) continue;
         if (d.vertex_count == 0 || d.instance_count == 0 || d.scissor[2] == 0 || d.scissor[3] == 0) continue;
+        bind_draw(dev, pass, pass.label, pass.targets, d, true);
         glDrawArraysInstancedBaseInstance(GL_TRIANGLES, static_cast<GLint>(d.first_vertex),
                                           static_cast<GLsizei>(d.vertex_count), static_cast<GLsizei>(d.instance_count),
                                           d.first_instance);

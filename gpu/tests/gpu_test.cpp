@@ -464,6 +464,35 @@ TEST(GpuErrors, UncapturedErrorsAreReportedOnceAndChangeNothing) {
     EXPECT_EQ(errors.count(), 6u);
 }
 
+TEST(GpuErrors, APassWithADrawThatCannotRunLeavesItsTargetsAlone) {
+    ErrorCounter errors;
+    const auto good = pipes().make("vs", "fs_color", {{TextureFormat::Rgba8Unorm, std::nullopt}});
+    const auto broken = pipes().make("vs", "fs_missing_entry", {{TextureFormat::Rgba8Unorm, std::nullopt}});
+    ASSERT_FALSE(broken.usable());
+    const std::vector<uint8_t> pic(64, 9);
+    const uint32_t slot0[] = {0}, bad_offset[] = {16};
+    set_color(0, {1, 0, 0, 1});
+    // A failed pipeline, then a bind group at an offset off its slot: each after a good draw,
+    // in a pass that would clear the target first.
+    for (int c = 0; c < 2; ++c) {
+        Texture t = texture(4, 4);
+        write(t, pic);
+        auto enc = ctx().device.create_command_encoder();
+        {
+            auto pass = enc.begin_render_pass({"t", {{TextureView{t}, 0, 0, Color{0, 1, 0, 1}}}});
+            pass.set_pipeline(good);
+            pass.set_bind_group(0, pipes().group(dummy()), slot0);
+            pass.draw(3);
+            if (c == 0) pass.set_pipeline(broken);
+            else pass.set_bind_group(0, pipes().group(dummy()), bad_offset);
+            pass.draw(3);
+        }
+        ctx().queue.submit(enc.finish());
+        EXPECT_EQ(read(t), pic) << "case " << c;
+    }
+    EXPECT_EQ(errors.count(), 2u);  // the pipeline once when built, the offset once
+}
+
 // ---------------------------------------------------------------------------------------------
 // Paper functions: the GPU against the same arithmetic on the CPU.
 
