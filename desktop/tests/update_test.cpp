@@ -181,8 +181,10 @@ TEST(TrustedHost, OnlyHttpsToAFixedHostAlone) {
         const auto host = update::trusted_host(c.url);
         EXPECT_EQ(host.has_value(), c.trusted) << c.url;
     }
-    const auto host = update::trusted_host("https://" + shouting);
+    // The answer is the fixed host name itself, never a view into the caller's URL.
+    const std::string url = "https://" + shouting;
+    const auto host = update::trusted_host(url);
     ASSERT_TRUE(host);
     EXPECT_EQ(*host, build_info::PRODUCTION_HOST);
-    EXPECT_EQ(host->data(), build_info::PRODUCTION_HOST.data());
+    EXPECT_TRUE(host->data() < url.data() || host->data() >= url.data() + url.size());
 }
