@@ -3817,6 +3817,8 @@ std::optional<RgbaImage> Engine::brush_preview(const BrushParams& params, uint32
                                                Rgb colour) {
     using namespace gpu::TextureUsage;
     if (width < 8 || height < 8 || stroke) return std::nullopt;
+    // Larger than the GPU can hold: there is no texture to paint the sample into.
+    if (width > gpu.max_texture_side || height > gpu.max_texture_side) return std::nullopt;
     const gpu::Device& dev = gpu.device;
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     const float size = h / 2.0f;

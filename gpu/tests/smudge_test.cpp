@@ -619,6 +619,9 @@ TEST(BrushPreview, SizesRepeatsAndCorners) {
     const Rgb c{0.2f, 0.4f, 0.8f};
     EXPECT_FALSE(e.brush_preview(b, 7, 100, c));
     EXPECT_FALSE(e.brush_preview(b, 100, 7, c));
+    // Beyond the GPU's largest texture there is no preview (and no GPU error).
+    EXPECT_FALSE(e.brush_preview(b, e.gpu.max_texture_side + 1, 8, c));
+    EXPECT_FALSE(e.brush_preview(b, 8, e.gpu.max_texture_side + 1, c));
     const auto tiny = e.brush_preview(b, 8, 8, c);
     ASSERT_TRUE(tiny);
     EXPECT_EQ(tiny->pixels.size(), 8u * 8 * 4);
