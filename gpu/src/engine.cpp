@@ -3520,10 +3520,11 @@ void Engine::record_last_shape(const ActiveStroke& s) {
 
 bool Engine::last_shape_editable() const {
     // An open undo group or edit session would be closed or dropped by the undo that editing
-    // begins with.
+    // begins with; an open property change would be closed by it and undone in the shape's place.
     return doc && last_shape && doc->undo.history.size() == last_shape->undo_len &&
            doc->undo.changes == last_shape->undo_changes && doc->undo.redo.empty() &&
-           !doc->undo.group && !edit && !stroke && doc->meta.layer_index(last_shape->layer_id).has_value();
+           !doc->undo.group && !doc->pending_props && !edit && !stroke &&
+           doc->meta.layer_index(last_shape->layer_id).has_value();
 }
 
 std::vector<Vec2> Engine::last_shape_handles() const {
