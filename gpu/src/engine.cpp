@@ -3520,10 +3520,11 @@ void Engine::record_last_shape(const ActiveStroke& s) {
 
 bool Engine::last_shape_editable() const {
     // An open undo group or edit session would be closed or dropped by the undo that editing
-    // begins with.
+    // begins with; an open property change would be closed by it and undone in the shape's place.
     return doc && last_shape && doc->undo.history.size() == last_shape->undo_len &&
            doc->undo.changes == last_shape->undo_changes && doc->undo.redo.empty() &&
-           !doc->undo.group && !edit && !stroke && doc->meta.layer_index(last_shape->layer_id).has_value();
+           !doc->undo.group && !doc->pending_props && !edit && !stroke &&
+           doc->meta.layer_index(last_shape->layer_id).has_value();
 }
 
 std::vector<Vec2> Engine::last_shape_handles() const {
@@ -3817,6 +3818,8 @@ std::optional<RgbaImage> Engine::brush_preview(const BrushParams& params, uint32
                                                Rgb colour) {
     using namespace gpu::TextureUsage;
     if (width < 8 || height < 8 || stroke) return std::nullopt;
+    // Larger than the GPU can hold: there is no texture to paint the sample into.
+    if (width > gpu.max_texture_side || height > gpu.max_texture_side) return std::nullopt;
     const gpu::Device& dev = gpu.device;
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     const float size = h / 2.0f;

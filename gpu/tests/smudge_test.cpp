@@ -619,6 +619,9 @@ TEST(BrushPreview, SizesRepeatsAndCorners) {
     const Rgb c{0.2f, 0.4f, 0.8f};
     EXPECT_FALSE(e.brush_preview(b, 7, 100, c));
     EXPECT_FALSE(e.brush_preview(b, 100, 7, c));
+    // Beyond the GPU's largest texture there is no preview (and no GPU error).
+    EXPECT_FALSE(e.brush_preview(b, e.gpu.max_texture_side + 1, 8, c));
+    EXPECT_FALSE(e.brush_preview(b, 8, e.gpu.max_texture_side + 1, c));
     const auto tiny = e.brush_preview(b, 8, 8, c);
     ASSERT_TRUE(tiny);
     EXPECT_EQ(tiny->pixels.size(), 8u * 8 * 4);
@@ -777,4 +780,27 @@ TEST(LayerPixels, ReplacingEndsTheStrokeEvenWhenRefusedAndClearingIsUndone) {
     EXPECT_EQ(layer_px(e), painted);
     ASSERT_TRUE(e.redo());
     EXPECT_EQ(layer_px(e), solid(16, 16, {0, 0, 0, 0}));
+}
+
+// A live property change not yet closed is a change since the shape: editing the shape then
+// would undo that change instead of the shape and throw it away.
+TEST(Reshape, AnOpenPropertyChangeMakesTheLastShapeStale) {
+    Engine& e = open(120, 80, 2);
+    Rgb c{1, 0, 0};
+    e.begin_stroke(hard(), 4.0f, 1.0f, c, false, 0.0f, 1.0f, true);
+    e.stroke_points(samples({{10, 40}, {40, 41}, {70, 40}, {110, 40}}));
+    ASSERT_TRUE(e.snap_stroke_to_shape());
+    e.end_stroke();
+    ASSERT_EQ(e.last_shape_handles().size(), 3u);
+    const size_t len = e.doc->undo.history.size();
+
+    e.set_layer_props(1, std::nullopt, std::nullopt, 0.5f, std::nullopt, std::nullopt, false);
+    EXPECT_TRUE(e.last_shape_handles().empty());
+    EXPECT_FALSE(e.edit_last_shape(1, 60, 10));
+    EXPECT_FLOAT_EQ(e.doc->meta.layers[0].opacity, 0.5f);
+    e.commit_layer_props();
+    EXPECT_EQ(e.doc->undo.history.size(), len + 1);
+    const auto px = layer_px(e, *e.doc->meta.layer_index(e.last_shape->layer_id));
+    EXPECT_EQ(at(px, 120, 60, 40)[3], 255); // the line stays, and no arc was drawn
+    EXPECT_EQ(at(px, 120, 60, 10)[3], 0);
 }
