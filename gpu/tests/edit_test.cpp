@@ -290,6 +290,32 @@ TEST_F(Edit, AdjustmentKindsFollowTheirFormulasInsideTheSelection) {
     EXPECT_EQ(e->gpu.device.error_count(), 0u);
 }
 
+TEST_F(Edit, HalftoneScreenTurnsByItsAngle) {
+    // The screen is the pixel grid turned by the angle, as every other rotation turns points:
+    // (cos, -sin / sin, cos). A screen turned the other way would give -30 degrees.
+    open(24, 24);
+    ASSERT_TRUE(e->begin_adjust(9));
+    e->set_adjust_params({5, 30, 1, 0});
+    const float th = 30 * 0.017453292f, cs = std::cos(th), sn = std::sin(th), cell = 5;
+    fixture::expect_near(render_session(*e), each([&](int x, int y) {
+                             const float px = x + 0.5f, py = y + 0.5f;
+                             const float qx = (cs * px - sn * py) / cell, qy = (sn * px + cs * py) / cell;
+                             const float cx = std::floor(qx) + 0.5f, cy = std::floor(qy) + 0.5f;
+                             const Px s = a.sample((cs * cx + sn * cy) * cell, (-sn * cx + cs * cy) * cell);
+                             const float m = std::max(s[3], 0.0001f);
+                             const float sc[3] = {s[0] / m, s[1] / m, s[2] / m};
+                             const float r = std::sqrt(std::clamp(1 - lum(sc[0], sc[1], sc[2]), 0.0f, 1.0f)) * 0.7f;
+                             const float dot = 1 - smoothstep(r - 0.7f / cell, r + 0.7f / cell,
+                                                              std::hypot(qx - cx, qy - cy));
+                             Px o{0, 0, 0, s[3]};
+                             for (int c = 0; c < 3; ++c)
+                                 o[c] = (1 + (sc[c] * 0.85f - 1) * dot) * s[3];
+                             return o;
+                         }),
+                         2, "halftone");
+    EXPECT_EQ(e->gpu.device.error_count(), 0u);
+}
+
 TEST_F(Edit, GradientOverTheLayer) {
     open();
     ASSERT_TRUE(e->begin_gradient(false, {1, 0.2f, 0, 1}, {0.1f, 0.9f, 0.3f, 0.5f}));
