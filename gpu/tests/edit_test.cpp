@@ -316,6 +316,56 @@ TEST_F(Edit, HalftoneScreenTurnsByItsAngle) {
     EXPECT_EQ(e->gpu.device.error_count(), 0u);
 }
 
+TEST_F(Edit, SamplingAdjustmentsAgainstTheirFormulas) {
+    open(24, 20);
+    select_random();
+    const auto run = [&](uint32_t kind, std::array<float, 4> p) {
+        EXPECT_TRUE(e->begin_adjust(kind));
+        e->set_adjust_params(p);
+        return render_session(*e);
+    };
+    const float W = 24, H = 20, half = std::hypot(W, H) / 2;
+    // Colour fringes: red from outwards, blue from inwards, green in place.
+    fixture::expect_near(run(10, {3, 0, 0, 0}), each([&](int x, int y) {
+                             const float px = x + 0.5f, py = y + 0.5f;
+                             const float ox = (px - W / 2) / half * 3, oy = (py - H / 2) / half * 3;
+                             const Px r = a.sample(px + ox, py + oy), b = a.sample(px - ox, py - oy), o = a.at(x, y);
+                             return mixp(o, {r[0], o[1], b[2], std::max({r[3], b[3], o[3]})}, selw(x, y));
+                         }),
+                         1, "chroma");
+    // Zoom blur towards a centre a quarter across and at the top.
+    fixture::expect_near(run(13, {6, 0.25f, -1, 0}), each([&](int x, int y) {
+                             const float px = x + 0.5f, py = y + 0.5f, dx = px - W / 4, dy = py;
+                             const float len = std::hypot(dx, dy), d = std::max(len, 0.001f);
+                             const float reach = 6 * std::clamp(len / half, 0.0f, 1.0f);
+                             Px acc{};
+                             for (int k = 0; k < 16; ++k) {
+                                 const Px q = a.sample(px - dx / d * reach * k / 15, py - dy / d * reach * k / 15);
+                                 for (int c = 0; c < 4; ++c) acc[c] += q[c] / 16;
+                             }
+                             return mixp(a.at(x, y), acc, selw(x, y));
+                         }),
+                         1, "zoom blur");
+    // Grain of two-pixel cells with the fixed seed, one value for all channels.
+    const auto hash = [](float qx, float qy, float sd) {
+        float r[3] = {qx * 0.1031f, qy * 0.1030f, sd * 0.0973f};
+        for (float& v : r) v -= std::floor(v);
+        const float d = r[0] * (r[1] + 33.33f) + r[1] * (r[2] + 33.33f) + r[2] * (r[0] + 33.33f);
+        for (float& v : r) v += d;
+        const float f = (r[0] + r[1]) * r[2];
+        return f - std::floor(f);
+    };
+    fixture::expect_near(run(4, {0.6f, 2, 0, 0}), each([&](int x, int y) {
+                             const Px o = a.at(x, y);
+                             const float n = hash(std::floor((x + 0.5f) / 2), std::floor((y + 0.5f) / 2), 17) - 0.5f;
+                             Px r = o;
+                             for (int c = 0; c < 3; ++c) r[c] = std::clamp(o[c] + n * 0.6f * o[3], 0.0f, o[3]);
+                             return mixp(o, r, selw(x, y));
+                         }),
+                         1, "noise");
+    EXPECT_EQ(e->gpu.device.error_count(), 0u);
+}
+
 TEST_F(Edit, GradientOverTheLayer) {
     open();
     ASSERT_TRUE(e->begin_gradient(false, {1, 0.2f, 0, 1}, {0.1f, 0.9f, 0.3f, 0.5f}));
@@ -481,6 +531,41 @@ TEST_F(Edit, TransformMovesTheLiftedContent) {
         return f;
     });
     fixture::expect_near(got, want, 2, "perspective");
+    EXPECT_EQ(e->gpu.device.error_count(), 0u);
+}
+
+TEST_F(Edit, TurnedAndScaledTransformSamplesBicubically) {
+    open(20, 20);
+    ASSERT_TRUE(e->begin_transform());
+    e->set_transform_interpolation(2);
+    e->transform_set(2, -1, 1.5f, 30);
+    const auto& M = e->edit->transform.m;
+    const float det = M[0] * M[3] - M[1] * M[2];
+    const float im[4] = {M[3] / det, -M[1] / det, -M[2] / det, M[0] / det};
+    const auto cubic = [](float f) {
+        const float f2 = f * f, f3 = f2 * f;
+        return std::array<float, 4>{-0.5f * f3 + f2 - 0.5f * f, 1.5f * f3 - 2.5f * f2 + 1,
+                                    -1.5f * f3 + 2 * f2 + 0.5f * f, 0.5f * f3 - 0.5f * f2};
+    };
+    fixture::expect_near(render_session(*e), each([&](int x, int y) {
+                             // Output point to source point about the box centre (10, 10).
+                             const float dx = x + 0.5f - 12, dy = y + 0.5f - 9;
+                             const float sx = im[0] * dx + im[1] * dy + 10, sy = im[2] * dx + im[3] * dy + 10;
+                             Px o{};
+                             if (sx < 0 || sy < 0 || sx > 20 || sy > 20) return o;
+                             const float gx = sx - 0.5f, gy = sy - 0.5f;
+                             const int ix = static_cast<int>(std::floor(gx)), iy = static_cast<int>(std::floor(gy));
+                             const auto wx = cubic(gx - ix), wy = cubic(gy - iy);
+                             for (int j = 0; j < 4; ++j)
+                                 for (int i = 0; i < 4; ++i) {
+                                     const Px t = a.at(ix + i - 1, iy + j - 1);
+                                     for (int c = 0; c < 4; ++c) o[c] += wx[i] * wy[j] * t[c];
+                                 }
+                             o[3] = std::clamp(o[3], 0.0f, 1.0f);
+                             for (int c = 0; c < 3; ++c) o[c] = std::clamp(o[c], 0.0f, o[3]);
+                             return o;
+                         }),
+                         1, "bicubic");
     EXPECT_EQ(e->gpu.device.error_count(), 0u);
 }
 
