@@ -366,6 +366,23 @@ TEST_F(Edit, SamplingAdjustmentsAgainstTheirFormulas) {
     EXPECT_EQ(e->gpu.device.error_count(), 0u);
 }
 
+TEST_F(Edit, HugeBlurRadiiEndAndMatchAWideBlur) {
+    // Past the canvas every sample but the middle one lands on the border, so any wider blur
+    // looks like one of a million pixels; the largest floats must not blank the picture.
+    open(16, 12);
+    const auto run = [&](uint32_t kind, std::array<float, 4> p) {
+        EXPECT_TRUE(e->begin_adjust(kind));
+        e->set_adjust_params(p);
+        return render_session(*e);
+    };
+    const Img wide = blurred(1.0e6f);
+    fixture::expect_near(run(1, {3.0e38f, 0, 0, 0}), each([&](int x, int y) { return wide.at(x, y); }), 1,
+                         "blur");
+    EXPECT_EQ(run(3, {1, 3.0e38f, 0, 0}), run(3, {1, 2.0e6f, 0, 0}));
+    EXPECT_EQ(run(8, {0.5f, 0.2f, 3.0e38f, 0}), run(8, {0.5f, 0.2f, 2.0e6f, 0}));
+    EXPECT_EQ(e->gpu.device.error_count(), 0u);
+}
+
 TEST_F(Edit, GradientOverTheLayer) {
     open();
     ASSERT_TRUE(e->begin_gradient(false, {1, 0.2f, 0, 1}, {0.1f, 0.9f, 0.3f, 0.5f}));
