@@ -363,6 +363,18 @@ TEST_F(Edit, SamplingAdjustmentsAgainstTheirFormulas) {
                              return mixp(o, r, selw(x, y));
                          }),
                          1, "noise");
+    // Motion blur turned by its angle in degrees: six samples along 5 pixels at 120 degrees.
+    const float mc = std::cos(120 * 0.017453292f), ms = std::sin(120 * 0.017453292f);
+    fixture::expect_near(run(5, {5, 120, 0, 0}), each([&](int x, int y) {
+                             Px acc{};
+                             for (int k = 0; k <= 5; ++k) {
+                                 const float f = (k / 5.0f - 0.5f) * 5;
+                                 const Px q = a.sample(x + 0.5f + mc * f, y + 0.5f + ms * f);
+                                 for (int c = 0; c < 4; ++c) acc[c] += q[c] / 6;
+                             }
+                             return mixp(a.at(x, y), acc, selw(x, y));
+                         }),
+                         1, "motion");
     EXPECT_EQ(e->gpu.device.error_count(), 0u);
 }
 
