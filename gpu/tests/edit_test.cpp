@@ -775,7 +775,7 @@ TEST_F(Edit, WarpFieldBrushAndHistory) {
     select_random();
     const auto got = render_session(*e);
     EXPECT_EQ(w.field.dirty, (LiquifyField::NodeRect{0, 0, 0, 0}));
-    const auto want = each([&](int x, int y) {
+    const auto want = [&] { return each([&](int x, int y) {
         const float px = x + 0.5f, py = y + 0.5f;
         const int cx = static_cast<int>(std::floor(px)), cy = static_cast<int>(std::floor(py));
         const float fx = px - cx, fy = py - cy;
@@ -792,8 +792,14 @@ TEST_F(Edit, WarpFieldBrushAndHistory) {
         Px c{};
         if (sx >= 0 && sx <= 100 && sy >= 0 && sy <= 100) c = a.sample(sx, sy);
         return mixp(a.at(x, y), c, selw(x, y));
-    });
-    fixture::expect_near(got, want, 2, "warp");
+    }); };
+    fixture::expect_near(got, want(), 2, "warp");
+    // A later dab uploads only its part of the field, at its place in the texture.
+    e->warp_dab(70, 75, 1, 16, true);
+    e->warp_dab(78, 70, 1, 16, false);
+    EXPECT_GT(w.field.dirty.x0, 0u);
+    EXPECT_GT(w.field.dirty.y0, 0u);
+    fixture::expect_near(render_session(*e), want(), 2, "warp, part uploaded");
 
     // A twirl held still: nothing at dt 0, a full dab from 64 ms on.
     e->set_warp_brush(1, 30, 1);
