@@ -275,9 +275,9 @@ void main() {
     vec4 a = load_a();
     float cell = max(u.params.x, 2.0);
     float cs = cos(u.params.y), sn = sin(u.params.y);
-    vec2 q = vec2(cs * pos.x + sn * pos.y, -sn * pos.x + cs * pos.y) / cell;
+    vec2 q = vec2(cs * pos.x - sn * pos.y, sn * pos.x + cs * pos.y) / cell;
     vec2 ci = floor(q) + 0.5;
-    vec2 cw = vec2(cs * ci.x - sn * ci.y, sn * ci.x + cs * ci.y) * cell;
+    vec2 cw = vec2(cs * ci.x + sn * ci.y, -sn * ci.x + cs * ci.y) * cell;
     vec4 s = samp(cw);
     vec3 sc = s.rgb / max(s.a, 0.0001);
     float dark = 1.0 - dot(sc, W);

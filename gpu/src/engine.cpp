@@ -4179,6 +4179,10 @@ void Engine::gaussian_blur(const FU& base, gpu::CommandEncoder& enc, uint32_t sl
                            const gpu::TextureView& source, const gpu::TextureView& temporary,
                            const gpu::TextureView& target) const {
     const auto& blur = gpu.pipelines.filter("fs_blur");
+    // From here on every sample but the middle one lies past the largest canvas, so a wider
+    // blur looks the same; a larger sigma would overflow its square or its reach in the pass
+    // and turn the picture into nothing.
+    sigma = std::min(sigma, 1.0e6f);
     FU u = base;
     u.params = {sigma, std::max(sigma / 6.0f, 1.0f), 0.0f, 0.0f};
     run_filter(enc, blur, slot, u, source, dummy_rgba.view, temporary);

@@ -290,6 +290,111 @@ TEST_F(Edit, AdjustmentKindsFollowTheirFormulasInsideTheSelection) {
     EXPECT_EQ(e->gpu.device.error_count(), 0u);
 }
 
+TEST_F(Edit, HalftoneScreenTurnsByItsAngle) {
+    // The screen is the pixel grid turned by the angle, as every other rotation turns points:
+    // (cos, -sin / sin, cos). A screen turned the other way would give -30 degrees.
+    open(24, 24);
+    ASSERT_TRUE(e->begin_adjust(9));
+    e->set_adjust_params({5, 30, 1, 0});
+    const float th = 30 * 0.017453292f, cs = std::cos(th), sn = std::sin(th), cell = 5;
+    fixture::expect_near(render_session(*e), each([&](int x, int y) {
+                             const float px = x + 0.5f, py = y + 0.5f;
+                             const float qx = (cs * px - sn * py) / cell, qy = (sn * px + cs * py) / cell;
+                             const float cx = std::floor(qx) + 0.5f, cy = std::floor(qy) + 0.5f;
+                             const Px s = a.sample((cs * cx + sn * cy) * cell, (-sn * cx + cs * cy) * cell);
+                             const float m = std::max(s[3], 0.0001f);
+                             const float sc[3] = {s[0] / m, s[1] / m, s[2] / m};
+                             const float r = std::sqrt(std::clamp(1 - lum(sc[0], sc[1], sc[2]), 0.0f, 1.0f)) * 0.7f;
+                             const float dot = 1 - smoothstep(r - 0.7f / cell, r + 0.7f / cell,
+                                                              std::hypot(qx - cx, qy - cy));
+                             Px o{0, 0, 0, s[3]};
+                             for (int c = 0; c < 3; ++c)
+                                 o[c] = (1 + (sc[c] * 0.85f - 1) * dot) * s[3];
+                             return o;
+                         }),
+                         2, "halftone");
+    EXPECT_EQ(e->gpu.device.error_count(), 0u);
+}
+
+TEST_F(Edit, SamplingAdjustmentsAgainstTheirFormulas) {
+    open(24, 20);
+    select_random();
+    const auto run = [&](uint32_t kind, std::array<float, 4> p) {
+        EXPECT_TRUE(e->begin_adjust(kind));
+        e->set_adjust_params(p);
+        return render_session(*e);
+    };
+    const float W = 24, H = 20, half = std::hypot(W, H) / 2;
+    // Colour fringes: red from outwards, blue from inwards, green in place.
+    fixture::expect_near(run(10, {3, 0, 0, 0}), each([&](int x, int y) {
+                             const float px = x + 0.5f, py = y + 0.5f;
+                             const float ox = (px - W / 2) / half * 3, oy = (py - H / 2) / half * 3;
+                             const Px r = a.sample(px + ox, py + oy), b = a.sample(px - ox, py - oy), o = a.at(x, y);
+                             return mixp(o, {r[0], o[1], b[2], std::max({r[3], b[3], o[3]})}, selw(x, y));
+                         }),
+                         1, "chroma");
+    // Zoom blur towards a centre a quarter across and at the top.
+    fixture::expect_near(run(13, {6, 0.25f, -1, 0}), each([&](int x, int y) {
+                             const float px = x + 0.5f, py = y + 0.5f, dx = px - W / 4, dy = py;
+                             const float len = std::hypot(dx, dy), d = std::max(len, 0.001f);
+                             const float reach = 6 * std::clamp(len / half, 0.0f, 1.0f);
+                             Px acc{};
+                             for (int k = 0; k < 16; ++k) {
+                                 const Px q = a.sample(px - dx / d * reach * k / 15, py - dy / d * reach * k / 15);
+                                 for (int c = 0; c < 4; ++c) acc[c] += q[c] / 16;
+                             }
+                             return mixp(a.at(x, y), acc, selw(x, y));
+                         }),
+                         1, "zoom blur");
+    // Grain of two-pixel cells with the fixed seed, one value for all channels.
+    const auto hash = [](float qx, float qy, float sd) {
+        float r[3] = {qx * 0.1031f, qy * 0.1030f, sd * 0.0973f};
+        for (float& v : r) v -= std::floor(v);
+        const float d = r[0] * (r[1] + 33.33f) + r[1] * (r[2] + 33.33f) + r[2] * (r[0] + 33.33f);
+        for (float& v : r) v += d;
+        const float f = (r[0] + r[1]) * r[2];
+        return f - std::floor(f);
+    };
+    fixture::expect_near(run(4, {0.6f, 2, 0, 0}), each([&](int x, int y) {
+                             const Px o = a.at(x, y);
+                             const float n = hash(std::floor((x + 0.5f) / 2), std::floor((y + 0.5f) / 2), 17) - 0.5f;
+                             Px r = o;
+                             for (int c = 0; c < 3; ++c) r[c] = std::clamp(o[c] + n * 0.6f * o[3], 0.0f, o[3]);
+                             return mixp(o, r, selw(x, y));
+                         }),
+                         1, "noise");
+    // Motion blur turned by its angle in degrees: six samples along 5 pixels at 120 degrees.
+    const float mc = std::cos(120 * 0.017453292f), ms = std::sin(120 * 0.017453292f);
+    fixture::expect_near(run(5, {5, 120, 0, 0}), each([&](int x, int y) {
+                             Px acc{};
+                             for (int k = 0; k <= 5; ++k) {
+                                 const float f = (k / 5.0f - 0.5f) * 5;
+                                 const Px q = a.sample(x + 0.5f + mc * f, y + 0.5f + ms * f);
+                                 for (int c = 0; c < 4; ++c) acc[c] += q[c] / 6;
+                             }
+                             return mixp(a.at(x, y), acc, selw(x, y));
+                         }),
+                         1, "motion");
+    EXPECT_EQ(e->gpu.device.error_count(), 0u);
+}
+
+TEST_F(Edit, HugeBlurRadiiEndAndMatchAWideBlur) {
+    // Past the canvas every sample but the middle one lands on the border, so any wider blur
+    // looks like one of a million pixels; the largest floats must not blank the picture.
+    open(16, 12);
+    const auto run = [&](uint32_t kind, std::array<float, 4> p) {
+        EXPECT_TRUE(e->begin_adjust(kind));
+        e->set_adjust_params(p);
+        return render_session(*e);
+    };
+    const Img wide = blurred(1.0e6f);
+    fixture::expect_near(run(1, {3.0e38f, 0, 0, 0}), each([&](int x, int y) { return wide.at(x, y); }), 1,
+                         "blur");
+    EXPECT_EQ(run(3, {1, 3.0e38f, 0, 0}), run(3, {1, 2.0e6f, 0, 0}));
+    EXPECT_EQ(run(8, {0.5f, 0.2f, 3.0e38f, 0}), run(8, {0.5f, 0.2f, 2.0e6f, 0}));
+    EXPECT_EQ(e->gpu.device.error_count(), 0u);
+}
+
 TEST_F(Edit, GradientOverTheLayer) {
     open();
     ASSERT_TRUE(e->begin_gradient(false, {1, 0.2f, 0, 1}, {0.1f, 0.9f, 0.3f, 0.5f}));
@@ -455,6 +560,41 @@ TEST_F(Edit, TransformMovesTheLiftedContent) {
         return f;
     });
     fixture::expect_near(got, want, 2, "perspective");
+    EXPECT_EQ(e->gpu.device.error_count(), 0u);
+}
+
+TEST_F(Edit, TurnedAndScaledTransformSamplesBicubically) {
+    open(20, 20);
+    ASSERT_TRUE(e->begin_transform());
+    e->set_transform_interpolation(2);
+    e->transform_set(2, -1, 1.5f, 30);
+    const auto& M = e->edit->transform.m;
+    const float det = M[0] * M[3] - M[1] * M[2];
+    const float im[4] = {M[3] / det, -M[1] / det, -M[2] / det, M[0] / det};
+    const auto cubic = [](float f) {
+        const float f2 = f * f, f3 = f2 * f;
+        return std::array<float, 4>{-0.5f * f3 + f2 - 0.5f * f, 1.5f * f3 - 2.5f * f2 + 1,
+                                    -1.5f * f3 + 2 * f2 + 0.5f * f, 0.5f * f3 - 0.5f * f2};
+    };
+    fixture::expect_near(render_session(*e), each([&](int x, int y) {
+                             // Output point to source point about the box centre (10, 10).
+                             const float dx = x + 0.5f - 12, dy = y + 0.5f - 9;
+                             const float sx = im[0] * dx + im[1] * dy + 10, sy = im[2] * dx + im[3] * dy + 10;
+                             Px o{};
+                             if (sx < 0 || sy < 0 || sx > 20 || sy > 20) return o;
+                             const float gx = sx - 0.5f, gy = sy - 0.5f;
+                             const int ix = static_cast<int>(std::floor(gx)), iy = static_cast<int>(std::floor(gy));
+                             const auto wx = cubic(gx - ix), wy = cubic(gy - iy);
+                             for (int j = 0; j < 4; ++j)
+                                 for (int i = 0; i < 4; ++i) {
+                                     const Px t = a.at(ix + i - 1, iy + j - 1);
+                                     for (int c = 0; c < 4; ++c) o[c] += wx[i] * wy[j] * t[c];
+                                 }
+                             o[3] = std::clamp(o[3], 0.0f, 1.0f);
+                             for (int c = 0; c < 3; ++c) o[c] = std::clamp(o[c], 0.0f, o[3]);
+                             return o;
+                         }),
+                         1, "bicubic");
     EXPECT_EQ(e->gpu.device.error_count(), 0u);
 }
 
@@ -635,7 +775,7 @@ TEST_F(Edit, WarpFieldBrushAndHistory) {
     select_random();
     const auto got = render_session(*e);
     EXPECT_EQ(w.field.dirty, (LiquifyField::NodeRect{0, 0, 0, 0}));
-    const auto want = each([&](int x, int y) {
+    const auto want = [&] { return each([&](int x, int y) {
         const float px = x + 0.5f, py = y + 0.5f;
         const int cx = static_cast<int>(std::floor(px)), cy = static_cast<int>(std::floor(py));
         const float fx = px - cx, fy = py - cy;
@@ -652,8 +792,14 @@ TEST_F(Edit, WarpFieldBrushAndHistory) {
         Px c{};
         if (sx >= 0 && sx <= 100 && sy >= 0 && sy <= 100) c = a.sample(sx, sy);
         return mixp(a.at(x, y), c, selw(x, y));
-    });
-    fixture::expect_near(got, want, 2, "warp");
+    }); };
+    fixture::expect_near(got, want(), 2, "warp");
+    // A later dab uploads only its part of the field, at its place in the texture.
+    e->warp_dab(70, 75, 1, 16, true);
+    e->warp_dab(78, 70, 1, 16, false);
+    EXPECT_GT(w.field.dirty.x0, 0u);
+    EXPECT_GT(w.field.dirty.y0, 0u);
+    fixture::expect_near(render_session(*e), want(), 2, "warp, part uploaded");
 
     // A twirl held still: nothing at dt 0, a full dab from 64 ms on.
     e->set_warp_brush(1, 30, 1);
