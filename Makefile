@@ -25,7 +25,7 @@ run: build
 	fi
 
 bench: deps
-	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIMLET_BENCH=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-bench -j $(JOBS) --target run_benchmarks
 
 clean:

@@ -5,20 +5,11 @@
 
 #include <cstdlib>
 
-#include "engine.h"
+#include "engine_setup.h"
 
 namespace {
 
 constexpr uint32_t SIDE = 4096;
-
-Engine& engine() {
-    static Engine e = [] {
-        auto r = gpu::GpuContext::new_(gpu::create_instance());
-        if (!r) std::abort();
-        return Engine::new_(std::move(*r));
-    }();
-    return e;
-}
 
 // A drawing of n layers (the layer limit is not asked here), the active one at the top so that
 // a full composite runs every layer but the top through the below group.
@@ -36,7 +27,7 @@ void open(uint32_t n) {
     }
     m.active_layer = n;
     m.next_layer_id = n + 1;
-    Engine& e = engine();
+    Engine& e = bench_setup::engine();
     e.doc.reset();
     e.doc = e.install_document(std::move(m), std::nullopt);
 }
@@ -44,7 +35,7 @@ void open(uint32_t n) {
 void BM_Composite(benchmark::State& state) {
     const auto n = static_cast<uint32_t>(state.range(0));
     open(n);
-    Engine& e = engine();
+    Engine& e = bench_setup::engine();
     const IRect all{0, 0, static_cast<int32_t>(SIDE), static_cast<int32_t>(SIDE)};
     e.ensure_composite();  // shaders compiled and textures touched before timing
     e.gpu.device.poll_wait();
@@ -62,7 +53,7 @@ BENCHMARK(BM_Composite)->Arg(2)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)
 // A frame during a stroke: only the top group, inside a 256 x 256 changed rectangle.
 void BM_CompositeDirtyRect(benchmark::State& state) {
     open(10);
-    Engine& e = engine();
+    Engine& e = bench_setup::engine();
     e.doc->meta.active_layer = 5;
     e.ensure_composite();
     e.gpu.device.poll_wait();
@@ -79,7 +70,7 @@ BENCHMARK(BM_CompositeDirtyRect)->Unit(benchmark::kMillisecond)->UseRealTime();
 // One display frame at 1920 x 1080 of a fitted 4096 x 4096 canvas with nothing to composite.
 void BM_DisplayFrame(benchmark::State& state) {
     open(2);
-    Engine& e = engine();
+    Engine& e = bench_setup::engine();
     e.ensure_composite();
     e.viewport = {};
     e.set_viewport(1920, 1080);

@@ -4,20 +4,11 @@
 
 #include <cstdlib>
 
-#include "engine.h"
+#include "engine_setup.h"
 
 namespace {
 
 constexpr uint32_t SIDE = 4096;
-
-Engine& engine() {
-    static Engine e = [] {
-        auto r = gpu::GpuContext::new_(gpu::create_instance());
-        if (!r) std::abort();
-        return Engine::new_(std::move(*r));
-    }();
-    return e;
-}
 
 void open() {
     DocMeta m;
@@ -28,7 +19,7 @@ void open() {
     m.layers.push_back(l);
     m.active_layer = 1;
     m.next_layer_id = 2;
-    Engine& e = engine();
+    Engine& e = bench_setup::engine();
     e.edit.reset();
     e.doc.reset();
     e.doc = e.install_document(std::move(m), std::nullopt);
@@ -46,7 +37,7 @@ void frame(Engine& e) {
 // Kinds 0 (one pass), 3 (two blur passes and the sharpen) and 2 (five passes).
 void BM_AdjustFrame(benchmark::State& state) {
     open();
-    Engine& e = engine();
+    Engine& e = bench_setup::engine();
     if (!e.begin_adjust(static_cast<uint32_t>(state.range(0)))) std::abort();
     e.set_adjust_params({20.0f, 2.0f, 0.3f, 0.0f});
     frame(e);
@@ -59,7 +50,7 @@ BENCHMARK(BM_AdjustFrame)->Arg(0)->Arg(3)->Arg(2)->Unit(benchmark::kMillisecond)
 // A rotated and scaled box (bicubic when the argument is 2), and the same through a mesh.
 void BM_TransformFrame(benchmark::State& state) {
     open();
-    Engine& e = engine();
+    Engine& e = bench_setup::engine();
     if (!e.begin_transform()) std::abort();
     e.set_transform_interpolation(static_cast<uint32_t>(state.range(0)));
     e.transform_set(40.0f, -25.0f, 0.8f, 17.0f);
@@ -83,7 +74,7 @@ BENCHMARK(BM_TransformFrame)
 // 200 dabs of a push stroke across the canvas, then the frame that uploads and renders it.
 void BM_LiquifyStroke(benchmark::State& state) {
     open();
-    Engine& e = engine();
+    Engine& e = bench_setup::engine();
     if (!e.begin_warp()) std::abort();
     frame(e);
     for (auto _ : state) {

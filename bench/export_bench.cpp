@@ -4,38 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <random>
 
-#include "engine.h"
+#include "engine_setup.h"
 #include "io.h"
 
 namespace {
-
-Engine& shared_engine() {
-    static Engine e = [] {
-        auto c = gpu::GpuContext::new_(gpu::create_instance());
-        if (!c) std::abort();
-        return Engine::new_(std::move(*c));
-    }();
-    return e;
-}
-
-// Soft gradients with a little grain, premultiplied: compresses like painted paper.
-std::vector<uint8_t> painting(uint32_t side, uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> px(size_t{side} * side * 4);
-    for (uint32_t y = 0; y < side; ++y)
-        for (uint32_t x = 0; x < side; ++x) {
-            uint8_t* p = px.data() + (size_t{y} * side + x) * 4;
-            const auto a = static_cast<uint8_t>(((x + seed * 131) ^ y) >> 4);
-            const uint8_t grain = static_cast<uint8_t>(rng() & 7);
-            p[3] = a;
-            p[0] = static_cast<uint8_t>(std::min<uint32_t>(a, (x >> 4) + grain));
-            p[1] = static_cast<uint8_t>(std::min<uint32_t>(a, (y >> 4) + grain));
-            p[2] = static_cast<uint8_t>(std::min<uint32_t>(a, grain * 16));
-        }
-    return px;
-}
 
 // A drawing of `layers` painted layers, the background shown.
 void drawing(Engine& e, uint32_t side, size_t layers, uint32_t hold) {
@@ -50,14 +23,14 @@ void drawing(Engine& e, uint32_t side, size_t layers, uint32_t hold) {
     const IRect all{0, 0, static_cast<int32_t>(side), static_cast<int32_t>(side)};
     for (size_t i = 0; i < layers; ++i) {
         io::upload_rect(e.gpu, e.doc->layers[i].texture.texture, all,
-                        painting(side, static_cast<uint32_t>(i)));
+                        bench_setup::painting(side, static_cast<uint32_t>(i)));
         e.doc->meta.layers[i].hold = hold;
     }
     e.ensure_composite();
 }
 
 void BM_ExportPng_10Layers4096(benchmark::State& state) {
-    Engine& e = shared_engine();
+    Engine& e = bench_setup::engine();
     drawing(e, 4096, 10, 0);
     for (auto _ : state) {
         auto png = e.export_png();
@@ -69,7 +42,7 @@ void BM_ExportPng_10Layers4096(benchmark::State& state) {
 BENCHMARK(BM_ExportPng_10Layers4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ExportPsd_10Layers4096(benchmark::State& state) {
-    Engine& e = shared_engine();
+    Engine& e = bench_setup::engine();
     drawing(e, 4096, 10, 0);
     for (auto _ : state) {
         auto psd = e.export_psd();
@@ -82,7 +55,7 @@ BENCHMARK(BM_ExportPsd_10Layers4096)->Unit(benchmark::kMillisecond)->UseRealTime
 
 // 20 frame layers of 1024 x 1024 held twice each: 60 frames at the export's 800 pixels.
 void BM_AnimationGif_60Frames20Layers(benchmark::State& state) {
-    Engine& e = shared_engine();
+    Engine& e = bench_setup::engine();
     drawing(e, 1024, 20, 2);
     uint64_t frames = 0;
     for (auto _ : state) {

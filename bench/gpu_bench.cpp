@@ -5,21 +5,12 @@
 
 #include <cstdlib>
 
-#include "gpu.h"
+#include "engine_setup.h"
 #include "io.h"
 
 namespace {
 
 constexpr uint32_t SIDE = 4096;
-
-gpu::GpuContext& ctx() {
-    static gpu::GpuContext c = [] {
-        auto r = gpu::GpuContext::new_(gpu::create_instance());
-        if (!r) std::abort();
-        return *r;
-    }();
-    return c;
-}
 
 gpu::TextureRecord canvas(const char* label) {
     using namespace gpu::TextureUsage;
@@ -28,16 +19,16 @@ gpu::TextureRecord canvas(const char* label) {
     d.width = SIDE;
     d.height = SIDE;
     d.usage = COPY_SRC | COPY_DST | TEXTURE_BINDING | RENDER_ATTACHMENT;
-    return gpu::make_texture(ctx().device, d);
+    return gpu::make_texture(bench_setup::context().device, d);
 }
 
 void BM_FullCanvasCopy(benchmark::State& state) {
     auto a = canvas("a"), b = canvas("b");
     for (auto _ : state) {
-        auto enc = ctx().device.create_command_encoder();
+        auto enc = bench_setup::context().device.create_command_encoder();
         enc.copy_texture_to_texture({a.texture, 0, {}}, {b.texture, 0, {}}, {SIDE, SIDE, 1});
-        ctx().queue.submit(enc.finish());
-        ctx().device.poll_wait();
+        bench_setup::context().queue.submit(enc.finish());
+        bench_setup::context().device.poll_wait();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SIDE * SIDE * 4);
 }
@@ -57,7 +48,7 @@ layout(location = 0) out vec4 o;
 void main() { o = texelFetch(a_t, ivec2(gl_FragCoord.xy), 0); }
 #endif
 )";
-    const auto& dev = ctx().device;
+    const auto& dev = bench_setup::context().device;
     auto layout = dev.create_bind_group_layout("pass", {{1, gpu::TextureBinding{false, gpu::TextureDimension::D2}}});
     gpu::RenderPipelineDescriptor d;
     d.label = "pass";
@@ -77,7 +68,7 @@ void main() { o = texelFetch(a_t, ivec2(gl_FragCoord.xy), 0); }
             pass.set_bind_group(0, group);
             pass.draw(3);
         }
-        ctx().queue.submit(enc.finish());
+        bench_setup::context().queue.submit(enc.finish());
         dev.poll_wait();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SIDE * SIDE * 4);
@@ -88,7 +79,7 @@ BENCHMARK(BM_FullCanvasPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_FullCanvasReadBack(benchmark::State& state) {
     auto a = canvas("a");
     for (auto _ : state) {
-        auto px = io::read_back(ctx(), a.texture, {0, 0, static_cast<int32_t>(SIDE), static_cast<int32_t>(SIDE)});
+        auto px = io::read_back(bench_setup::context(), a.texture, {0, 0, static_cast<int32_t>(SIDE), static_cast<int32_t>(SIDE)});
         benchmark::DoNotOptimize(px);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SIDE * SIDE * 4);
@@ -98,7 +89,7 @@ BENCHMARK(BM_FullCanvasReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What a pass costs beyond its pixels: many small passes, as a stroke's dab batches make.
 void BM_SmallPassOverhead(benchmark::State& state) {
-    const auto& dev = ctx().device;
+    const auto& dev = bench_setup::context().device;
     auto layout = dev.create_bind_group_layout("none", {});
     gpu::RenderPipelineDescriptor d;
     d.label = "small";
@@ -129,7 +120,7 @@ void main() { o = vec4(1.0); }
             pass.set_bind_group(0, group);
             pass.draw(3);
         }
-        ctx().queue.submit(enc.finish());
+        bench_setup::context().queue.submit(enc.finish());
         dev.poll_wait();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 100);

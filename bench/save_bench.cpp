@@ -7,9 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 
-#include "engine.h"
+#include "engine_setup.h"
 #include "io.h"
 
 namespace {
@@ -17,38 +16,12 @@ namespace {
 constexpr uint32_t SIDE = 4096;
 constexpr size_t LAYERS = 10;
 
-Engine& shared_engine() {
-    static Engine e = [] {
-        auto c = gpu::GpuContext::new_(gpu::create_instance());
-        if (!c) std::abort();
-        return Engine::new_(std::move(*c));
-    }();
-    return e;
-}
-
 std::filesystem::path bench_folder() {
     static std::filesystem::path p = [] {
         char t[] = "/tmp/brimlet-save-bench-XXXXXX";
         return std::filesystem::path(mkdtemp(t)) / "tekening.dabo";
     }();
     return p;
-}
-
-// Soft gradients with a little grain: compresses like painted paper, not like noise or nothing.
-std::vector<uint8_t> painting(uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> px(size_t{SIDE} * SIDE * 4);
-    for (uint32_t y = 0; y < SIDE; ++y)
-        for (uint32_t x = 0; x < SIDE; ++x) {
-            uint8_t* p = px.data() + (size_t{y} * SIDE + x) * 4;
-            const auto a = static_cast<uint8_t>(((x + seed * 131) ^ y) >> 4);
-            const uint8_t grain = static_cast<uint8_t>(rng() & 7);
-            p[3] = a;
-            p[0] = static_cast<uint8_t>(std::min<uint32_t>(a, (x >> 4) + grain));
-            p[1] = static_cast<uint8_t>(std::min<uint32_t>(a, (y >> 4) + grain));
-            p[2] = static_cast<uint8_t>(std::min<uint32_t>(a, grain * 16));
-        }
-    return px;
 }
 
 size_t tile_count(const Engine& e) {
@@ -69,13 +42,13 @@ void full_drawing(Engine& e) {
     }
     const IRect all{0, 0, SIDE, SIDE};
     for (size_t i = 0; i < LAYERS; ++i) {
-        io::upload_rect(e.gpu, e.doc->layers[i].texture.texture, all, painting(static_cast<uint32_t>(i)));
+        io::upload_rect(e.gpu, e.doc->layers[i].texture.texture, all, bench_setup::painting(SIDE, static_cast<uint32_t>(i)));
         e.mark_tiles_dirty(i, all);
     }
 }
 
 void BM_SaveAfterOneStroke(benchmark::State& state) {
-    Engine& e = shared_engine();
+    Engine& e = bench_setup::engine();
     full_drawing(e);
     if (!e.save()) std::abort();
     std::vector<uint8_t> dab(size_t{120} * 120 * 4, 180);
@@ -99,7 +72,7 @@ void BM_SaveAfterOneStroke(benchmark::State& state) {
 BENCHMARK(BM_SaveAfterOneStroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FullSave(benchmark::State& state) {
-    Engine& e = shared_engine();
+    Engine& e = bench_setup::engine();
     size_t tiles = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -115,7 +88,7 @@ void BM_FullSave(benchmark::State& state) {
 BENCHMARK(BM_FullSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_Open(benchmark::State& state) {
-    Engine& e = shared_engine();
+    Engine& e = bench_setup::engine();
     full_drawing(e);
     if (!e.save()) std::abort();
     size_t tiles = 0;

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "engine.h"
+#include "engine_setup.h"
 #include "io.h"
 
 namespace {
@@ -13,10 +13,8 @@ namespace {
 constexpr uint32_t SIDE = 4096;
 
 Engine& engine_with_drawing() {
-    static Engine e = [] {
-        auto c = gpu::GpuContext::new_(gpu::create_instance());
-        if (!c) std::abort();
-        Engine en = Engine::new_(std::move(*c));
+    static Engine& e = []() -> Engine& {
+        Engine& en = bench_setup::engine();
         DocMeta m;
         m.width = SIDE;
         m.height = SIDE;

@@ -6,21 +6,12 @@
 
 #include <cstdlib>
 
-#include "engine.h"
+#include "engine_setup.h"
 
 namespace {
 
 constexpr uint32_t SIDE = 4096;
 constexpr uint32_t DABS = 2000;
-
-Engine& engine() {
-    static Engine e = [] {
-        auto r = gpu::GpuContext::new_(gpu::create_instance());
-        if (!r) std::abort();
-        return Engine::new_(std::move(*r));
-    }();
-    return e;
-}
 
 DocMeta drawing(uint32_t layers) {
     DocMeta m;
@@ -76,7 +67,7 @@ std::vector<float> path(float size, float spacing, uint32_t dabs) {
 }
 
 void run_stroke(benchmark::State& state, const BrushParams& b, float size, uint32_t dabs) {
-    Engine& e = engine();
+    Engine& e = bench_setup::engine();
     e.doc = e.install_document(drawing(1), std::nullopt);
     e.speed_pressure = false;
     fill_layer(e, 0);
@@ -118,7 +109,7 @@ void BM_WetPaintStroke(benchmark::State& state) {
 BENCHMARK(BM_WetPaintStroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_ResizeTenLayers(benchmark::State& state) {
-    Engine& e = engine();
+    Engine& e = bench_setup::engine();
     for (auto _ : state) {
         state.PauseTiming();
         e.doc = e.install_document(drawing(10), std::nullopt);

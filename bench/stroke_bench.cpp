@@ -7,21 +7,12 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "engine.h"
+#include "engine_setup.h"
 
 namespace {
 
 constexpr uint32_t SIDE = 4096;
 constexpr uint32_t DABS = 2000;
-
-Engine& engine() {
-    static Engine e = [] {
-        auto r = gpu::GpuContext::new_(gpu::create_instance());
-        if (!r) std::abort();
-        return Engine::new_(std::move(*r));
-    }();
-    return e;
-}
 
 BrushParams brush_for_bench() {
     BrushParams b = *brush::preset_by_key("round_hard");
@@ -55,7 +46,7 @@ std::vector<float> path(float size, float spacing) {
 }
 
 void BM_Stroke(benchmark::State& state) {
-    Engine& e = engine();
+    Engine& e = bench_setup::engine();
     DocMeta m;
     m.width = m.height = SIDE;
     LayerMeta l;
