@@ -1605,7 +1605,10 @@ DU Engine::display_record() const {
     if (clone_marker_shown) {
         bool set = clone_source.set;
         Vec2 p = clone_source.point;
-        if (!clone_source_pinned && stroke && clone_source.live) {
+        // An open clone stroke shows where its last dab copied from, and nothing before its first dab.
+        const bool cloning = stroke && stroke->smudge && stroke->smudge->clone;
+        if (!clone_source_pinned && cloning) {
+            set = clone_source.live;
             p = clone_source.live_point;
         } else if (!clone_source_pinned && clone_source.offset_fixed && cursor.visible) {
             const Vec2 at = screen_to_canvas({cursor.x, cursor.y});

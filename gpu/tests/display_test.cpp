@@ -590,4 +590,20 @@ TEST(Display, CursorRingAndCloneMarker) {
     // An unset source draws no marker.
     e.clone_source.set = false;
     EXPECT_EQ(e.display_record().clone, (Vec4f{0, 0, 0, 0}));
+
+    // An open clone stroke shows the source under its last dab, none before its first dab; any
+    // other open stroke leaves the marker on the stored source.
+    e.clone_source = {};
+    e.set_clone_source(10.0f, 12.0f);
+    ASSERT_TRUE(e.begin_clone_stroke(BrushParams{}, 6.0f, 1.0f, 0.0f, 1.0f, true, false));
+    EXPECT_EQ(e.display_record().clone, (Vec4f{0, 0, 0, 0}));
+    e.clone_source.live = true;
+    e.clone_source.live_point = {30, 5};
+    EXPECT_EQ(e.display_record().clone, (Vec4f{30, 5, 9, 1}));
+    e.end_stroke();
+    Rgb ink{0, 0, 0};
+    e.begin_stroke(BrushParams{}, 6.0f, 1.0f, ink, false, 0.0f, 1.0f, true);
+    ASSERT_TRUE(e.stroke);
+    EXPECT_EQ(e.display_record().clone, (Vec4f{10, 12, 9, 1}));
+    e.end_stroke();
 }
