@@ -17,32 +17,9 @@ namespace {
 constexpr uint32_t S = 16;
 constexpr float PI = std::numbers::pi_v<float>;
 
-struct Img {
-    std::vector<uint8_t> px;
-    Px at(int x, int y) const {
-        x = std::clamp(x, 0, static_cast<int>(S) - 1);
-        y = std::clamp(y, 0, static_cast<int>(S) - 1);
-        return fixture::from_bytes(px, static_cast<size_t>(y) * S + static_cast<size_t>(x));
-    }
-    // Bilinear sample at a point in pixels, clamped to the edge.
-    Px sample(float qx, float qy) const {
-        const float gx = qx - 0.5f, gy = qy - 0.5f;
-        const int x0 = static_cast<int>(std::floor(gx)), y0 = static_cast<int>(std::floor(gy));
-        const float fx = gx - static_cast<float>(x0), fy = gy - static_cast<float>(y0);
-        Px o{};
-        for (int c = 0; c < 4; ++c) {
-            const float a = at(x0, y0)[c] * (1 - fx) + at(x0 + 1, y0)[c] * fx;
-            const float b = at(x0, y0 + 1)[c] * (1 - fx) + at(x0 + 1, y0 + 1)[c] * fx;
-            o[c] = a * (1 - fy) + b * fy;
-        }
-        return o;
-    }
-};
+using fixture::Img;
+using fixture::mixp;
 
-Px mixp(Px a, Px b, float t) {
-    for (int c = 0; c < 4; ++c) a[c] = a[c] + (b[c] - a[c]) * t;
-    return a;
-}
 float fract(float v) { return v - std::floor(v); }
 float smoothstep(float e0, float e1, float x) {
     const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -86,6 +87,35 @@ inline uint8_t to_byte(float v) {
 
 inline Px from_bytes(const std::vector<uint8_t>& px, size_t i) {
     return {px[i * 4] / 255.0f, px[i * 4 + 1] / 255.0f, px[i * 4 + 2] / 255.0f, px[i * 4 + 3] / 255.0f};
+}
+
+// A small straight CPU copy of a read-back, for computing references: clamped reads at the
+// edges and bilinear samples at pixel-centre coordinates, as the GPU samples.
+struct Img {
+    std::vector<uint8_t> px;
+    uint32_t w = 16, h = 16;
+    Px at(int x, int y) const {
+        x = std::clamp(x, 0, static_cast<int>(w) - 1);
+        y = std::clamp(y, 0, static_cast<int>(h) - 1);
+        return from_bytes(px, static_cast<size_t>(y) * w + static_cast<size_t>(x));
+    }
+    Px sample(float qx, float qy) const {
+        const float gx = qx - 0.5f, gy = qy - 0.5f;
+        const int x0 = static_cast<int>(std::floor(gx)), y0 = static_cast<int>(std::floor(gy));
+        const float fx = gx - static_cast<float>(x0), fy = gy - static_cast<float>(y0);
+        Px o{};
+        for (int c = 0; c < 4; ++c) {
+            const float a = at(x0, y0)[c] * (1 - fx) + at(x0 + 1, y0)[c] * fx;
+            const float b = at(x0, y0 + 1)[c] * (1 - fx) + at(x0 + 1, y0 + 1)[c] * fx;
+            o[c] = a * (1 - fy) + b * fy;
+        }
+        return o;
+    }
+};
+
+inline Px mixp(Px a, Px b, float t) {
+    for (int c = 0; c < 4; ++c) a[c] = a[c] + (b[c] - a[c]) * t;
+    return a;
 }
 
 // Every channel of the read-back within tol of the reference.
