@@ -20,8 +20,8 @@ namespace fill {
 // The 4-connected area around the seed whose every channel lies within the tolerance (0 … 1 of
 // the byte range) of the seed's, grown by a square of `grow` pixels. Nothing when the seed lies
 // off the image or the image is shorter than width × height × 4 bytes.
-std::optional<FillMask> flood_fill(std::span<const uint8_t> image, uint32_t width, uint32_t height,
-                                   uint32_t seed_x, uint32_t seed_y, float tolerance, uint32_t grow);
+std::optional<FillMask> flood_fill(std::span<const uint8_t> image, uint32_t width, uint32_t height, uint32_t seed_x,
+                                   uint32_t seed_y, float tolerance, uint32_t grow);
 
 // Like flood_fill, but the fill does not pass openings in the lines (the non-matching pixels)
 // narrower than `gap`; `grow` then dilates by a disc. With gap 0 it is flood_fill.
@@ -31,11 +31,11 @@ std::optional<FillMask> flood_fill_gaps(std::span<const uint8_t> image, uint32_t
 
 // The two chamfer passes (steps 1 and 1.4142), forward from the top-left and back from the
 // bottom-right, lowering every value of the width × height image in place to a neighbour's value
-// plus the step. Seeds are the values that start low; the rest start at 1e9.
+// plus the step. Seeds carry their own start distance, every other pixel starts at 1e9.
 void chamfer(std::vector<float>& d, std::size_t w, std::size_t h);
 
 // Chamfer distance (steps 1 and 1.4142) of every pixel to the nearest non-zero byte of the mask;
 // 1e9 everywhere without one. Bytes missing at the end of a short mask count as zero.
 std::vector<float> distance_field(std::span<const uint8_t> mask, uint32_t width, uint32_t height);
 
-} // namespace fill
+}  // namespace fill

@@ -1,6 +1,7 @@
 // Plates whose regions are bounded by drawn lines: the line art of a colouring page with an
 // invented colour scheme, and a built-in picture numbered with the colours that fill it.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -85,27 +86,9 @@ std::vector<cielab::Rgb8> line_art_palette(float start_hue, uint32_t k) {
         const float c = s * v;
         const float sector = hue / 60.0f;
         const float x = c * (1.0f - std::fabs(std::fmod(sector, 2.0f) - 1.0f));
-        float rgb[3];
-        switch (static_cast<int>(sector)) {
-        case 0:
-            rgb[0] = c, rgb[1] = x, rgb[2] = 0;
-            break;
-        case 1:
-            rgb[0] = x, rgb[1] = c, rgb[2] = 0;
-            break;
-        case 2:
-            rgb[0] = 0, rgb[1] = c, rgb[2] = x;
-            break;
-        case 3:
-            rgb[0] = 0, rgb[1] = x, rgb[2] = c;
-            break;
-        case 4:
-            rgb[0] = x, rgb[1] = 0, rgb[2] = c;
-            break;
-        default:
-            rgb[0] = c, rgb[1] = 0, rgb[2] = x;
-            break;
-        }
+        const std::array<float, 3> by_sector[6] = {{c, x, 0}, {x, c, 0}, {0, c, x},
+                                                   {0, x, c}, {x, 0, c}, {c, 0, x}};
+        const std::array<float, 3>& rgb = by_sector[std::min(static_cast<int>(sector), 5)];
         const float m = v - c;
         cielab::Rgb8 colour;
         for (int j = 0; j < 3; ++j)
