@@ -16,8 +16,10 @@ constexpr uint8_t LINE_ALPHA = 128;
 constexpr uint32_t MIN_COLOURS = 2, MAX_COLOURS = 40;
 constexpr float SAME_FILL = 36.0f; // fills closer than ΔE 6 share a number
 
+// The region tools number pixels in 32 bits; pages and pictures are far smaller.
 bool valid_image(std::span<const uint8_t> rgba, uint32_t width, uint32_t height) {
-    return width != 0 && height != 0 && uint64_t{width} * height <= rgba.size() / 4;
+    const uint64_t n = uint64_t{width} * height;
+    return n != 0 && n <= rgba.size() / 4 && n <= UINT32_MAX;
 }
 
 // The regions enclosed by the lines of an image, measured, with the sizes below which a region

@@ -18,8 +18,9 @@ constexpr float FAR = 1e9f;
 constexpr std::size_t MAX_MERGED_COMPONENTS = 64999;
 constexpr int MAX_MERGE_PASSES = 40;
 
+// Pixel indices are kept in 32 bits (label points, stacks).
 void require_size(std::size_t have, uint32_t width, uint32_t height, const char* what) {
-    if (have != std::size_t{width} * height) panic::fail(what);
+    if (have != std::size_t{width} * height || have > UINT32_MAX) panic::fail(what);
 }
 
 // The roots of a union-find over components, with path halving.

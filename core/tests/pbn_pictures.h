@@ -75,6 +75,48 @@ inline Image photo(uint32_t width, uint32_t height, uint32_t variant = 0) {
     return im;
 }
 
+// A still life: a radial gradient behind a table edge, a bowl and three shaded fruits, lit from
+// the upper left; smooth shading is where a palette shows its bands.
+inline Image still_life(uint32_t width, uint32_t height) {
+    Image im{width, height, std::vector<uint8_t>(std::size_t{width} * height * 4, 255)};
+    const float W = static_cast<float>(width), H = static_cast<float>(height), u = std::min(W, H);
+    struct Fruit {
+        float x, y, r;
+        float red, green, blue;
+    };
+    const Fruit fruits[] = {{0.36f, 0.52f, 0.13f, 230, 60, 40},
+                            {0.55f, 0.47f, 0.12f, 250, 170, 30},
+                            {0.68f, 0.57f, 0.10f, 120, 190, 60}};
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t* p = im.at(x, y);
+            const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+            const float glow = smooth01(1.0f - std::hypot(fx - W * 0.3f, fy - H * 0.25f) / (u * 0.9f));
+            p[0] = static_cast<uint8_t>(60 + 150 * glow);
+            p[1] = static_cast<uint8_t>(50 + 120 * glow);
+            p[2] = static_cast<uint8_t>(90 + 90 * glow);
+            if (fy > H * 0.66f) blend(p, 150 - 40 * (fy / H), 95 - 30 * (fy / H), 55, 1.0f);
+            const float bowl = std::hypot((fx - W * 0.52f) / (W * 0.3f), (fy - H * 0.66f) / (H * 0.14f));
+            if (bowl < 1.0f && fy > H * 0.6f)
+                blend(p, 70 + 100 * (1 - bowl), 120 + 90 * (1 - bowl), 200, 1.0f);
+            for (const Fruit& f : fruits) {
+                const float d = std::hypot(fx - W * f.x, fy - H * f.y) / (u * f.r);
+                if (d >= 1.0f) continue;
+                const float light =
+                    0.55f + 0.45f * smooth01(1.0f - std::hypot(fx - W * f.x + u * f.r * 0.4f,
+                                                               fy - H * f.y + u * f.r * 0.4f) /
+                                                        (u * f.r * 1.6f));
+                blend(p, f.red * light, f.green * light, f.blue * light, (1.0f - d) * u * f.r + 0.5f);
+            }
+            const uint32_t noise = hash::lowbias32(y * 7919u + x * 104729u);
+            for (int c = 0; c < 3; ++c) {
+                const int v = p[c] + static_cast<int>((noise >> (8 * c)) & 7) - 3;
+                p[c] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+            }
+        }
+    return im;
+}
+
 inline void ring(Image& im, float cx, float cy, float r, float thick) {
     const int x0 = std::max(0, static_cast<int>(cx - r - thick)),
               x1 = std::min<int>(im.width - 1, static_cast<int>(cx + r + thick) + 1);
