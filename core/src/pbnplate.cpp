@@ -94,8 +94,12 @@ std::vector<uint8_t> PbnPlate::to_bytes() const {
     for (const cielab::Rgb8& c : palette)
         w.bytes(c);
     for (const PbnRegion& r : regions) {
-        if (r.spots.size() > 0xFFFF || r.colour >= MAX_COLOURS)
-            panic::fail("PbnPlate: region past the record's fields");
+        // What the reader would refuse must never be written: the plate would be lost on loading.
+        if (r.spots.size() > MAX_SPOTS || (!r.skip && r.colour >= palette.size()) ||
+            !spot_on_plate(r.label, width, height) ||
+            !std::all_of(r.spots.begin(), r.spots.end(),
+                         [&](const LabelSpot& s) { return spot_on_plate(s, width, height); }))
+            panic::fail("PbnPlate: region that a PBN1 record cannot carry");
         w.u16(static_cast<uint16_t>(r.colour));
         w.u16(r.skip ? 1 : 0);
         w.spot(r.label);

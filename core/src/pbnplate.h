@@ -62,7 +62,8 @@ struct PbnPlate {
     // The PBN1 record (little-endian, no padding): header "PBN1", width, height, palette count,
     // region count (u32 each); the palette as RGB bytes; per region colour u16, skip u16, label
     // x, y, size (f32), area u32, spot count u16 and the spots (x, y, size f32); then one u16 per
-    // pixel, 0xFFFF for a line. A plate that breaks the record's limits is a programming error.
+    // pixel, 0xFFFF for a line. A plate that breaks the invariants above would not load again:
+    // writing one is a programming error.
     std::vector<uint8_t> to_bytes() const;
 
     // Reads a PBN1 record; bytes after the last pixel are ignored. A record that ends early, or

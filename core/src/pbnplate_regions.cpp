@@ -236,7 +236,9 @@ void add_extra_spots(PbnPlate& plate, float threshold) {
     std::vector<uint32_t> stack;
     for (std::size_t start = 0; start < n; ++start) {
         const int32_t region = plate.pixels[start];
-        if (region < 0 || visited[start] || !(d[start] >= threshold)) continue;
+        if (region < 0 || static_cast<std::size_t>(region) >= zones.size() || visited[start] ||
+            !(d[start] >= threshold))
+            continue;
         visited[start] = 1;
         stack.push_back(static_cast<uint32_t>(start));
         std::size_t best = start;

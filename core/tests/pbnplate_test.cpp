@@ -149,6 +149,20 @@ TEST(PbnRecord, RoundTripsByteForByte) {
     EXPECT_EQ(art_back->to_bytes(), art_bytes);
 }
 
+TEST(PbnRecordDeathTest, PlatesThatWouldNotLoadAreNeverWritten) {
+    PbnPlate many;
+    many.width = 65536;
+    many.height = 1;
+    many.pixels.resize(65536);
+    many.regions.resize(65536, {{}, 0, 1, {0.5f, 0.5f, 1.0f}, true});
+    for (int32_t i = 0; i < 65536; ++i)
+        many.pixels[static_cast<std::size_t>(i)] = i;
+    EXPECT_DEATH(many.to_bytes(), "PANIEK");
+    PbnPlate off = sample_plate();
+    off.regions[0].label.x = 4.5f;
+    EXPECT_DEATH(off.to_bytes(), "PANIEK");
+}
+
 TEST(PbnRecord, CutRecordsAreRefusedAndTrailingBytesIgnored) {
     const std::vector<uint8_t> bytes = sample_plate().to_bytes();
     for (std::size_t len = 0; len < bytes.size(); ++len)
