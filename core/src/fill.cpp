@@ -223,9 +223,9 @@ void chamfer_pass(float* d, std::size_t w, std::size_t h) {
     }
 }
 
-// Both passes over distances that hold 0 at the sources and FAR elsewhere.
 }  // namespace
 
+// Both passes over distances that hold 0 at the sources and FAR elsewhere.
 void chamfer(std::vector<float>& d, std::size_t w, std::size_t h) {
     if (d.empty()) return;
     chamfer_pass<1>(d.data(), w, h);
