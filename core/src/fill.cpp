@@ -223,14 +223,14 @@ void chamfer_pass(float* d, std::size_t w, std::size_t h) {
     }
 }
 
+}  // namespace
+
 // Both passes over distances that hold 0 at the sources and FAR elsewhere.
 void chamfer(std::vector<float>& d, std::size_t w, std::size_t h) {
     if (d.empty()) return;
     chamfer_pass<1>(d.data(), w, h);
     chamfer_pass<-1>(d.data(), w, h);
 }
-
-}  // namespace
 
 std::vector<float> distance_field(std::span<const uint8_t> mask, uint32_t width, uint32_t height) {
     const std::size_t w = width, h = height, n = w * h;

@@ -29,6 +29,11 @@ std::optional<FillMask> flood_fill_gaps(std::span<const uint8_t> image, uint32_t
                                         uint32_t seed_x, uint32_t seed_y, float tolerance, uint32_t grow,
                                         uint32_t gap);
 
+// The two chamfer passes (steps 1 and 1.4142), forward from the top-left and back from the
+// bottom-right, lowering every value of the width × height image in place to a neighbour's value
+// plus the step. Seeds carry their own start distance, every other pixel starts at 1e9.
+void chamfer(std::vector<float>& d, std::size_t w, std::size_t h);
+
 // Chamfer distance (steps 1 and 1.4142) of every pixel to the nearest non-zero byte of the mask;
 // 1e9 everywhere without one. Bytes missing at the end of a short mask count as zero.
 std::vector<float> distance_field(std::span<const uint8_t> mask, uint32_t width, uint32_t height);
