@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "geom.h"
@@ -31,8 +32,17 @@ uint32_t clamp_segments(float v, uint32_t lo, uint32_t hi) {
     return std::clamp(geom::sat_cast<uint32_t>(std::floor(v)), lo, hi);
 }
 
-// Keeps the larger coverage of every pixel of the segment's capsule.
-void draw_segment(std::vector<float>& cover, uint32_t width, uint32_t height, Vec2 p0, Vec2 p1, float half,
+// The alpha byte of a coverage, rounded half away from zero: v - trunc(v) is exact for
+// 0 <= v <= 255, so this is std::round without the library call.
+inline uint8_t alpha_of(float cov) {
+    const float v = cov * 255.0f;
+    const int a = static_cast<int>(v);
+    return static_cast<uint8_t>(std::min(a + (v - static_cast<float>(a) >= 0.5f ? 1 : 0), 255));
+}
+
+// Keeps the larger alpha of every pixel of the segment's capsule. Rounding is monotonic, so the
+// larger of two rounded coverages is the rounded larger coverage.
+void draw_segment(std::vector<uint8_t>& alpha, uint32_t width, uint32_t height, Vec2 p0, Vec2 p1, float half,
                   float edge) {
     const float fxb = std::ceil(std::max(p0.x, p1.x) + half + 1.0f);
     const float fyb = std::ceil(std::max(p0.y, p1.y) + half + 1.0f);
@@ -48,17 +58,33 @@ void draw_segment(std::vector<float>& cover, uint32_t width, uint32_t height, Ve
     const float dx = p1.x - p0.x;
     const float dy = p1.y - p0.y;
     const float len2 = std::max(dx * dx + dy * dy, 1e-6f);
+    // Only the stretch of a row that can lie within `edge` of the segment is visited: a pixel
+    // there has its nearest segment point within `edge` in y too. The margin of a whole pixel
+    // dwarfs any rounding, so every skipped pixel would have had coverage 0.
+    const float reach = edge + 1.0f;
+    const bool level = std::abs(dy) < 1e-3f;
     for (int64_t y = ya; y <= yb; ++y) {
-        const float ry = (static_cast<float>(y) + 0.5f) - p0.y;
-        float* row = cover.data() + static_cast<std::size_t>(y) * width;
-        for (int64_t x = xa; x <= xb; ++x) {
+        const float cy = static_cast<float>(y) + 0.5f;
+        int64_t from = xa, to = xb;
+        if (!level) {
+            const float ta = std::clamp((cy - reach - p0.y) / dy, 0.0f, 1.0f);
+            const float tb = std::clamp((cy + reach - p0.y) / dy, 0.0f, 1.0f);
+            const float xl = p0.x + std::min(ta, tb) * dx;
+            const float xr = p0.x + std::max(ta, tb) * dx;
+            from = std::max(from, geom::sat_cast<int64_t>(std::floor(std::min(xl, xr) - reach)));
+            to = std::min(to, geom::sat_cast<int64_t>(std::ceil(std::max(xl, xr) + reach)));
+        }
+        const float ry = cy - p0.y;
+        uint8_t* row = alpha.data() + static_cast<std::size_t>(y) * width;
+        for (int64_t x = from; x <= to; ++x) {
             const float rx = (static_cast<float>(x) + 0.5f) - p0.x;
             const float t = std::min(std::max((rx * dx + ry * dy) / len2, 0.0f), 1.0f);
             const float ex = rx - t * dx;
             const float ey = ry - t * dy;
             const float cov = std::min(std::max(edge - std::sqrt(ex * ex + ey * ey), 0.0f), 1.0f);
             // NaN coverage (from NaN points) never wins.
-            row[x] = cov > row[x] ? cov : row[x];
+            if (!(cov > 0.0f)) continue;
+            row[x] = std::max(row[x], alpha_of(cov));
         }
     }
 }
@@ -110,21 +136,18 @@ uint32_t PageRng::coin() {
 std::vector<uint8_t> render_lines(std::span<const Polyline> lines, uint32_t width, uint32_t height,
                                   float line_width) {
     const std::size_t pixels = std::size_t{width} * height;
-    std::vector<float> cover(pixels, 0.0f);
+    std::vector<uint8_t> alpha(pixels, 0);
     // Written so that a NaN width draws like the thinnest line.
     const float half = line_width * 0.5f > 0.5f ? line_width * 0.5f : 0.5f;
     const float edge = 0.5f + half;
     for (const Polyline& line : lines)
         for (std::size_t i = 1; i < line.size(); ++i)
-            draw_segment(cover, width, height, line[i - 1], line[i], half, edge);
+            draw_segment(alpha, width, height, line[i - 1], line[i], half, edge);
 
     static const auto colours = line_colours();
     std::vector<uint8_t> out(pixels * 4, 0);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        if (cover[i] == 0.0f) continue;
-        const int a = std::clamp(geom::sat_cast<int>(std::round(cover[i] * 255.0f)), 0, 255);
-        std::copy(colours[a].begin(), colours[a].end(), out.begin() + static_cast<std::ptrdiff_t>(i * 4));
-    }
+    for (std::size_t i = 0; i < pixels; ++i)
+        if (alpha[i] != 0) std::memcpy(out.data() + i * 4, colours[alpha[i]].data(), 4);
     return out;
 }
 
