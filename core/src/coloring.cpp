@@ -1,5 +1,5 @@
-// The page's random stream, the line-art renderer, the shape primitives and the circle packer.
-// The themes that use them are in coloring_themes.cpp.
+// The page's random stream, the line-art renderer and the circle packer. The shape primitives
+// and the themes that draw with them are in coloring_themes.cpp.
 #include "coloring.h"
 
 #include <algorithm>
@@ -14,23 +14,6 @@
 namespace coloring {
 
 namespace {
-
-constexpr float PI = 3.14159265358979323846f;
-constexpr float TAU = 6.28318530717958647692f;
-constexpr float HIGH_WORD_TO_UNIT = 2.3283064e-10f;
-
-// The angle of step i of n around a full turn: i / n × 2 pi, with both as f32.
-float turn(uint64_t i, uint64_t n) {
-    return static_cast<float>(i) / static_cast<float>(n) * TAU;
-}
-
-Vec2 at_angle(Vec2 c, float r, float a) {
-    return {c.x + r * std::cos(a), c.y + r * std::sin(a)};
-}
-
-uint32_t clamp_segments(float v, uint32_t lo, uint32_t hi) {
-    return std::clamp(geom::sat_cast<uint32_t>(std::floor(v)), lo, hi);
-}
 
 // The alpha byte of a coverage, rounded half away from zero: v - trunc(v) is exact for
 // 0 <= v <= 255, so this is std::round without the library call.
@@ -112,7 +95,7 @@ uint64_t PageRng::next() {
 }
 
 float PageRng::unit() {
-    return static_cast<float>(static_cast<uint32_t>(next() >> 32)) * HIGH_WORD_TO_UNIT;
+    return static_cast<float>(static_cast<uint32_t>(next() >> 32)) * HIGH_WORD_SCALE;
 }
 
 float PageRng::range(float a, float b) {
@@ -148,83 +131,6 @@ std::vector<uint8_t> render_lines(std::span<const Polyline> lines, uint32_t widt
     std::vector<uint8_t> out(pixels * 4, 0);
     for (std::size_t i = 0; i < pixels; ++i)
         if (alpha[i] != 0) std::memcpy(out.data() + i * 4, colours[alpha[i]].data(), 4);
-    return out;
-}
-
-// ---- primitives
-
-Polyline circle(Vec2 centre, float r) {
-    const uint32_t n = clamp_segments(0.6f * r, 24, 360);
-    Polyline out;
-    out.reserve(n + 1);
-    for (uint32_t i = 0; i <= n; ++i)
-        out.push_back(at_angle(centre, r, turn(i, n)));
-    return out;
-}
-
-Polyline petal(Vec2 centre, float axis, float r0, float r1, float half_width, bool round) {
-    // sin(pi) comes out a hair below zero in f32; the square root must not see it.
-    const auto profile = [round](float s) { return round ? std::sqrt(std::max(s, 0.0f)) : s; };
-    Polyline out;
-    out.reserve(81);
-    for (int j = 0; j <= 40; ++j) {
-        const float t = static_cast<float>(j) / 40.0f;
-        out.push_back(at_angle(centre, r0 + (r1 - r0) * t, axis - half_width * profile(std::sin(PI * t))));
-    }
-    for (int j = 39; j >= 0; --j) {
-        const float t = static_cast<float>(j) / 40.0f;
-        out.push_back(at_angle(centre, r0 + (r1 - r0) * t, axis + half_width * profile(std::sin(PI * t))));
-    }
-    return out;
-}
-
-Polyline star(Vec2 centre, uint32_t points, float even_radius, float odd_radius, float start) {
-    Polyline out;
-    out.reserve(std::size_t{points} * 2 + 1);
-    for (uint64_t k = 0; k <= uint64_t{points} * 2; ++k) {
-        const float a = start + static_cast<float>(k) * PI / static_cast<float>(points);
-        out.push_back(at_angle(centre, k % 2 == 0 ? even_radius : odd_radius, a));
-    }
-    return out;
-}
-
-Polyline regular_polygon(Vec2 centre, uint32_t sides, float radius, float rotation) {
-    Polyline out;
-    out.reserve(std::size_t{sides} + 1);
-    for (uint32_t i = 0; i <= sides; ++i)
-        out.push_back(at_angle(centre, radius, turn(i, sides) + rotation));
-    return out;
-}
-
-Polyline ellipse(Vec2 centre, float a, float b, float tilt, uint32_t segments) {
-    const float c = std::cos(tilt);
-    const float s = std::sin(tilt);
-    Polyline out;
-    out.reserve(std::size_t{segments} + 1);
-    for (uint32_t i = 0; i <= segments; ++i) {
-        const float t = turn(i, segments);
-        const float ac = a * std::cos(t);
-        const float bs = b * std::sin(t);
-        out.push_back({centre.x + ac * c - bs * s, centre.y + ac * s + bs * c});
-    }
-    return out;
-}
-
-Polyline heart(Vec2 centre, float size, float tilt) {
-    const float c = std::cos(tilt);
-    const float s = std::sin(tilt);
-    const float k = size / 17.0f;
-    Polyline out;
-    out.reserve(121);
-    for (int i = 0; i <= 120; ++i) {
-        const float t = turn(static_cast<uint64_t>(i), 120);
-        const float st = std::sin(t);
-        const float hx = 16.0f * (st * st * st) * k;
-        const float hy = -(13.0f * std::cos(t) - 5.0f * std::cos(2.0f * t) - 2.0f * std::cos(3.0f * t) -
-                           std::cos(4.0f * t)) *
-                         k;
-        out.push_back({centre.x + hx * c - hy * s, centre.y + hx * s + hy * c});
-    }
     return out;
 }
 

@@ -42,6 +42,9 @@ inline constexpr uint8_t LINE_RGB[3] = {30, 28, 26};
 // it in turn. Every draw advances the state by exactly one step.
 class PageRng {
   public:
+    // 2^-32 as f32: turns a high word into 0 … 1.
+    static constexpr float HIGH_WORD_SCALE = 2.3283064e-10f;
+
     explicit PageRng(uint64_t seed);
 
     uint64_t next();

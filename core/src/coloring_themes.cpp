@@ -1,6 +1,6 @@
-// The eight page themes and the page itself. Every theme draws from the one PageRng in the
-// order written here; reordering a draw changes every page after it, so the order is part of
-// the output just like the geometry.
+// The shape primitives, the eight page themes and the page itself. Every theme draws from the one PageRng in
+// the order written here; reordering a draw changes every page after it, so the order is part of the output
+// just like the geometry.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,7 +14,6 @@ namespace {
 
 constexpr float PI = 3.14159265358979323846f;
 constexpr float TAU = 6.28318530717958647692f;
-constexpr float HIGH_WORD_TO_UNIT = 2.3283064e-10f;
 
 using Strokes = std::vector<Polyline>;
 
@@ -70,9 +69,13 @@ Polyline arc(Vec2 c, float r, float a0, float sweep, int points) {
     return out;
 }
 
+uint32_t clamp_segments(float v, uint32_t lo, uint32_t hi) {
+    return std::clamp(geom::sat_cast<uint32_t>(std::floor(v)), lo, hi);
+}
+
 // The ellipse segment rule of the scenes: clamp(floor(0.6 × r), 24, 240).
 uint32_t ellipse_segments(float r) {
-    return std::clamp(geom::sat_cast<uint32_t>(std::floor(0.6f * r)), 24u, 240u);
+    return clamp_segments(0.6f * r, 24, 240);
 }
 
 // ---- mandala
@@ -161,7 +164,7 @@ void flowers(Strokes& out, PageRng& rng, const Page& p) {
         const float u = rng.unit();
         const uint32_t high = static_cast<uint32_t>(rng.next() >> 32);
         if (o.r < 0.6f * r_max && u < 0.25f) {
-            const float a = static_cast<float>(high) * HIGH_WORD_TO_UNIT * TAU;
+            const float a = static_cast<float>(high) * PageRng::HIGH_WORD_SCALE * TAU;
             const float ca = std::cos(a);
             const float sa = std::sin(a);
             const Vec2 base{o.x - 0.8f * o.r * ca, o.y - 0.8f * o.r * sa};
@@ -695,6 +698,83 @@ void space(Strokes& out, PageRng& rng, const Page& p) {
 }
 
 } // namespace
+
+// ---- primitives
+
+Polyline circle(Vec2 centre, float r) {
+    const uint32_t n = clamp_segments(0.6f * r, 24, 360);
+    Polyline out;
+    out.reserve(n + 1);
+    for (uint32_t i = 0; i <= n; ++i)
+        out.push_back(at_angle(centre, r, turn(i, n)));
+    return out;
+}
+
+Polyline petal(Vec2 centre, float axis, float r0, float r1, float half_width, bool round) {
+    // sin(pi) comes out a hair below zero in f32; the square root must not see it.
+    const auto profile = [round](float s) { return round ? std::sqrt(std::max(s, 0.0f)) : s; };
+    Polyline out;
+    out.reserve(81);
+    for (int j = 0; j <= 40; ++j) {
+        const float t = static_cast<float>(j) / 40.0f;
+        out.push_back(at_angle(centre, r0 + (r1 - r0) * t, axis - half_width * profile(std::sin(PI * t))));
+    }
+    for (int j = 39; j >= 0; --j) {
+        const float t = static_cast<float>(j) / 40.0f;
+        out.push_back(at_angle(centre, r0 + (r1 - r0) * t, axis + half_width * profile(std::sin(PI * t))));
+    }
+    return out;
+}
+
+Polyline star(Vec2 centre, uint32_t points, float even_radius, float odd_radius, float start) {
+    Polyline out;
+    out.reserve(std::size_t{points} * 2 + 1);
+    for (uint64_t k = 0; k <= uint64_t{points} * 2; ++k) {
+        const float a = start + static_cast<float>(k) * PI / static_cast<float>(points);
+        out.push_back(at_angle(centre, k % 2 == 0 ? even_radius : odd_radius, a));
+    }
+    return out;
+}
+
+Polyline regular_polygon(Vec2 centre, uint32_t sides, float radius, float rotation) {
+    Polyline out;
+    out.reserve(std::size_t{sides} + 1);
+    for (uint32_t i = 0; i <= sides; ++i)
+        out.push_back(at_angle(centre, radius, turn(i, sides) + rotation));
+    return out;
+}
+
+Polyline ellipse(Vec2 centre, float a, float b, float tilt, uint32_t segments) {
+    const float c = std::cos(tilt);
+    const float s = std::sin(tilt);
+    Polyline out;
+    out.reserve(std::size_t{segments} + 1);
+    for (uint32_t i = 0; i <= segments; ++i) {
+        const float t = turn(i, segments);
+        const float ac = a * std::cos(t);
+        const float bs = b * std::sin(t);
+        out.push_back({centre.x + ac * c - bs * s, centre.y + ac * s + bs * c});
+    }
+    return out;
+}
+
+Polyline heart(Vec2 centre, float size, float tilt) {
+    const float c = std::cos(tilt);
+    const float s = std::sin(tilt);
+    const float k = size / 17.0f;
+    Polyline out;
+    out.reserve(121);
+    for (int i = 0; i <= 120; ++i) {
+        const float t = turn(static_cast<uint64_t>(i), 120);
+        const float st = std::sin(t);
+        const float hx = 16.0f * (st * st * st) * k;
+        const float hy = -(13.0f * std::cos(t) - 5.0f * std::cos(2.0f * t) - 2.0f * std::cos(3.0f * t) -
+                           std::cos(4.0f * t)) *
+                         k;
+        out.push_back({centre.x + hx * c - hy * s, centre.y + hx * s + hy * c});
+    }
+    return out;
+}
 
 std::vector<Polyline> page_strokes(ColoringKind kind, uint64_t seed, float detail, uint32_t width,
                                    uint32_t height) {
