@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geom.h"
+#include "hash.h"
 #include "pbnplate.h"
 
 namespace pbnplate {
@@ -25,13 +26,6 @@ struct Reduced {
     std::vector<float> rgb; // three channels per pixel, 0 … 255, over white
     uint32_t width = 0, height = 0;
 };
-
-uint64_t xorshift64(uint64_t& s) {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return s;
-}
 
 float fraction(uint64_t s) {
     return static_cast<float>(s >> 32) * 0x1p-32f;
@@ -92,7 +86,7 @@ std::vector<Lab> cluster(const std::vector<Lab>& samples, uint32_t k) {
         for (const float v : d2)
             sum += v;
         if (sum <= 0.000001f) break;
-        float target = fraction(xorshift64(state)) * sum;
+        float target = fraction(hash::xorshift64(state)) * sum;
         std::size_t pick = m - 1;
         for (std::size_t i = 0; i < m; ++i) {
             target -= d2[i];
