@@ -57,6 +57,14 @@ constexpr uint32_t xorshift32(uint32_t& s) {
     return s;
 }
 
+// One step of the 64-bit 13/7/17 xorshift; the new state is also the draw.
+constexpr uint64_t xorshift64(uint64_t& s) {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return s;
+}
+
 // SipHash-1-3 (one compression round, three finalisation rounds) over a byte stream that
 // may arrive in pieces; the pieces hash as if they were one message.
 class SipHash13 {
