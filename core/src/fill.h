@@ -29,12 +29,12 @@ std::optional<FillMask> flood_fill_gaps(std::span<const uint8_t> image, uint32_t
                                         uint32_t seed_x, uint32_t seed_y, float tolerance, uint32_t grow,
                                         uint32_t gap);
 
-// Sets every byte of the width x height mask (255 filled, 0 not) that lies within Chebyshev
-// distance g of a filled byte: a square of side 2g + 1 around each, cut at the image border.
-void dilate_square(std::vector<uint8_t>& mask, uint32_t width, uint32_t height, uint32_t g);
-
 // Chamfer distance (steps 1 and 1.4142) of every pixel to the nearest non-zero byte of the mask;
 // 1e9 everywhere without one. Bytes missing at the end of a short mask count as zero.
 std::vector<float> distance_field(std::span<const uint8_t> mask, uint32_t width, uint32_t height);
+
+// Sets every byte of the width x height mask (255 filled, 0 not) that lies within Chebyshev
+// distance g of a filled byte: a square of side 2g + 1 around each, cut at the image border.
+void dilate_square(std::vector<uint8_t>& mask, uint32_t width, uint32_t height, uint32_t g);
 
 }  // namespace fill
