@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace fill {
@@ -150,6 +151,21 @@ bool valid_args(std::span<const uint8_t> image, uint32_t w, uint32_t h, uint32_t
 }
 
 }  // namespace
+
+void dilate_square(std::vector<uint8_t>& mask, uint32_t width, uint32_t height, uint32_t g) {
+    Bounds b;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = mask.data() + std::size_t{y} * width;
+        const uint8_t* end = row + width;
+        const uint8_t* first = std::find(row, end, FILLED);
+        if (first == end) continue;
+        const auto last =
+            std::find(std::make_reverse_iterator(end), std::make_reverse_iterator(first), FILLED);
+        b.add(first - row, last.base() - row, y);
+    }
+    if (g == 0 || b.empty()) return;
+    grow_square(mask, width, height, b, g);
+}
 
 std::optional<FillMask> flood_fill(std::span<const uint8_t> image, uint32_t width, uint32_t height, uint32_t seed_x,
                                    uint32_t seed_y, float tolerance, uint32_t grow) {

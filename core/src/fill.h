@@ -38,4 +38,8 @@ void chamfer(std::vector<float>& d, std::size_t w, std::size_t h);
 // 1e9 everywhere without one. Bytes missing at the end of a short mask count as zero.
 std::vector<float> distance_field(std::span<const uint8_t> mask, uint32_t width, uint32_t height);
 
+// Sets every byte of the width x height mask (255 filled, 0 not) that lies within Chebyshev
+// distance g of a filled byte: a square of side 2g + 1 around each, cut at the image border.
+void dilate_square(std::vector<uint8_t>& mask, uint32_t width, uint32_t height, uint32_t g);
+
 }  // namespace fill

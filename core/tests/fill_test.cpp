@@ -305,3 +305,41 @@ TEST(DistanceField, MatchesTheTwoPassDefinitionOnRandomMasks) {
         }
     }
 }
+
+TEST(DilateSquare, SquareAroundEachPixelCutAtTheBorder) {
+    struct Case {
+        uint32_t x, y, r;
+    };
+    for (const Case& c : {Case{5, 5, 2}, Case{0, 1, 2}, Case{9, 9, 2}, Case{4, 0, 0}, Case{3, 3, 30}}) {
+        std::vector<uint8_t> m(10 * 10, 0);
+        m[c.y * 10 + c.x] = 255;
+        fill::dilate_square(m, 10, 10, c.r);
+        for (uint32_t y = 0; y < 10; ++y)
+            for (uint32_t x = 0; x < 10; ++x) {
+                const uint32_t d = std::max(x > c.x ? x - c.x : c.x - x, y > c.y ? y - c.y : c.y - y);
+                ASSERT_EQ(m[y * 10 + x], d <= c.r ? 255 : 0)
+                    << c.x << "," << c.y << " r " << c.r << " at " << x << "," << y;
+            }
+    }
+    std::vector<uint8_t> empty(7 * 3, 0);
+    fill::dilate_square(empty, 7, 3, 4);
+    EXPECT_EQ(empty, std::vector<uint8_t>(7 * 3, 0));
+}
+
+TEST(DilateSquare, MatchesTheChebyshevDefinitionOnRandomMasks) {
+    std::mt19937 rng(5);
+    const uint32_t w = 37, h = 23;
+    for (uint32_t r : {1u, 3u, 8u}) {
+        std::vector<uint8_t> m(w * h);
+        for (auto& b : m)
+            b = rng() % 40 == 0 ? 255 : 0;
+        std::vector<uint8_t> want(w * h, 0);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                for (uint32_t v = (y > r ? y - r : 0); v <= std::min(h - 1, y + r) && !want[y * w + x]; ++v)
+                    for (uint32_t u = (x > r ? x - r : 0); u <= std::min(w - 1, x + r); ++u)
+                        if (m[v * w + u]) want[y * w + x] = 255;
+        fill::dilate_square(m, w, h, r);
+        EXPECT_EQ(m, want) << r;
+    }
+}
