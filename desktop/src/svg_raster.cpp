@@ -39,6 +39,12 @@ double segment_distance(double x, double y, double px, double py, double qx, dou
     return std::hypot(x - (px + t * dx), y - (py + t * dy));
 }
 
+// Whether a coordinate lies so far outside 0..size that float arithmetic on it loses pixels.
+bool far_outside(float v, std::uint32_t size, float hw) {
+    constexpr double far = 1 << 20;
+    return v < -far - double(hw) || v > double(size) + far + double(hw);
+}
+
 void stroke_segment(std::vector<float>& cov, std::uint32_t width, std::uint32_t height, float px, float py,
                     float qx, float qy, float hw) {
     // A half width that reaches past every corner of the image covers all of it fully; a
@@ -48,6 +54,33 @@ void stroke_segment(std::vector<float>& cov, std::uint32_t width, std::uint32_t 
         for (const double cy : {0.0, double(height)})
             reach = std::max(reach, segment_distance(cx, cy, px, py, qx, qy));
     if (static_cast<double>(hw) > reach + 1.5) hw = static_cast<float>(reach + 1.5);
+
+    // Far beyond the image the float sums below overflow. Such a segment is cut down to the
+    // part that can reach the image, which gives every pixel the same distance; nearer ones
+    // are used as they are, so that their pixels come out exactly as the rule says.
+    if (far_outside(px, width, hw) || far_outside(qx, width, hw) || far_outside(py, height, hw) ||
+        far_outside(qy, height, hw)) {
+        const double m = double(hw) + 2;
+        double t0 = 0, t1 = 1;
+        const double dx = double(qx) - px, dy = double(qy) - py;
+        const auto edge = [&](double p, double q) { // keep where p·t <= q
+            if (p == 0) return q >= 0;
+            const double r = q / p;
+            if (p < 0)
+                t0 = std::max(t0, r);
+            else
+                t1 = std::min(t1, r);
+            return t0 <= t1;
+        };
+        if (!edge(-dx, px + m) || !edge(dx, width + m - px) || !edge(-dy, py + m) ||
+            !edge(dy, height + m - py))
+            return;
+        const float ax = static_cast<float>(px + t0 * dx), ay = static_cast<float>(py + t0 * dy);
+        qx = static_cast<float>(px + t1 * dx);
+        qy = static_cast<float>(py + t1 * dy);
+        px = ax;
+        py = ay;
+    }
 
     const Span rows = clip(std::floor(std::min(py, qy) - double(hw) - 1),
                            std::ceil(std::max(py, qy) + double(hw) + 1), height);
