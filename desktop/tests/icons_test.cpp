@@ -198,8 +198,8 @@ TEST(Icons, PaintUploadsOncePerSizeAndDrawsInTheSquare) {
 // Our rasteriser against an independent one: librsvg draws the same path as an SVG with
 // round caps and joins at the same line width, both black on white.
 TEST(Icons, MatchAnIndependentRenderer) {
-    if (checker::run("/usr/bin/rsvg-convert --version 2>&1").status != 0)
-        GTEST_SKIP() << "rsvg-convert missing";
+    ASSERT_EQ(checker::run("/usr/bin/rsvg-convert --version 2>&1").status, 0)
+        << "scripts/install-deps brings it";
     checker::TempDir dir;
     for (std::size_t i = 0; i < icons::ICON_COUNT; ++i)
         for (std::uint32_t size : {24u, 48u}) {
