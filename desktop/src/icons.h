@@ -102,8 +102,9 @@ struct Rect {
 };
 
 // The window's side of icon drawing. `upload` is called once per icon and size, the first
-// time that bitmap is needed; `draw` adds the texture to the current draw list, stretched
-// over the rectangle and multiplied by the colour (straight alpha).
+// time that bitmap is needed, with the icon cache locked (so it must not draw icons itself);
+// `draw` adds the texture to the current draw list, stretched over the rectangle and
+// multiplied by the colour (straight alpha).
 class Painter {
   public:
     virtual ~Painter() = default;

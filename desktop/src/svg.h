@@ -34,7 +34,8 @@ inline constexpr std::size_t PATH_STEP_LIMIT = 200'000;
 inline constexpr std::size_t PATH_POINT_LIMIT = 4'000'000;
 
 // The subpaths of SVG path data (M L H V C S Q T A Z, absolute and relative) with curves and
-// arcs flattened. Never fails: what it cannot use is skipped.
+// arcs flattened. Never fails: what it cannot use is skipped, and the reading stops at the
+// step limit or where the next command would pass the point limit.
 std::vector<Subpath> parse_path_data(std::string_view d);
 
 // ---- the document reader
