@@ -1,0 +1,279 @@
+// The CPU rasteriser of the svg module (stroked polylines, filled polygons, line-art pages)
+// and the colouring-page render jobs.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "geom.h"
+#include "panic.h"
+#include "svg.h"
+
+namespace svg {
+
+namespace {
+
+bool finite(float v) {
+    return std::isfinite(v);
+}
+
+void check_buffer(const std::vector<float>& coverage, std::uint32_t width, std::uint32_t height) {
+    if (coverage.size() != std::size_t{width} * height)
+        panic::fail("svg: coverage buffer does not match its size");
+}
+
+// A pixel index range [lo, hi] clipped to 0..size-1; empty when lo > hi.
+struct Span {
+    std::int64_t lo, hi;
+};
+
+Span clip(double lo, double hi, std::uint32_t size) {
+    return {std::max<std::int64_t>(geom::sat_cast<std::int64_t>(lo), 0),
+            std::min<std::int64_t>(geom::sat_cast<std::int64_t>(hi), std::int64_t{size} - 1)};
+}
+
+// Distance from (x, y) to the segment p→q, in double precision; only used to bound work.
+double segment_distance(double x, double y, double px, double py, double qx, double qy) {
+    const double dx = qx - px, dy = qy - py;
+    const double len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((x - px) * dx + (y - py) * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(x - (px + t * dx), y - (py + t * dy));
+}
+
+// Whether a coordinate lies so far outside 0..size that float arithmetic on it loses pixels.
+bool far_outside(float v, std::uint32_t size, float hw) {
+    constexpr double far = 1 << 20;
+    return v < -far - double(hw) || v > double(size) + far + double(hw);
+}
+
+void stroke_segment(std::vector<float>& cov, std::uint32_t width, std::uint32_t height, float px, float py,
+                    float qx, float qy, float hw) {
+    // A half width that reaches past every corner of the image covers all of it fully; a
+    // smaller one covers it just the same and keeps the sums below finite.
+    double reach = 0;
+    for (const double cx : {0.0, double(width)})
+        for (const double cy : {0.0, double(height)})
+            reach = std::max(reach, segment_distance(cx, cy, px, py, qx, qy));
+    if (static_cast<double>(hw) > reach + 1.5) hw = static_cast<float>(reach + 1.5);
+
+    // Far beyond the image the float sums below overflow. Such a segment is cut down to the
+    // part that can reach the image, which gives every pixel the same distance; nearer ones
+    // are used as they are, so that their pixels come out exactly as the rule says.
+    if (far_outside(px, width, hw) || far_outside(qx, width, hw) || far_outside(py, height, hw) ||
+        far_outside(qy, height, hw)) {
+        const double m = double(hw) + 2;
+        double t0 = 0, t1 = 1;
+        const double dx = double(qx) - px, dy = double(qy) - py;
+        const auto edge = [&](double p, double q) { // keep where p·t <= q
+            if (p == 0) return q >= 0;
+            const double r = q / p;
+            if (p < 0)
+                t0 = std::max(t0, r);
+            else
+                t1 = std::min(t1, r);
+            return t0 <= t1;
+        };
+        if (!edge(-dx, px + m) || !edge(dx, width + m - px) || !edge(-dy, py + m) ||
+            !edge(dy, height + m - py))
+            return;
+        const float ax = static_cast<float>(px + t0 * dx), ay = static_cast<float>(py + t0 * dy);
+        qx = static_cast<float>(px + t1 * dx);
+        qy = static_cast<float>(py + t1 * dy);
+        px = ax;
+        py = ay;
+    }
+
+    const Span rows = clip(std::floor(std::min(py, qy) - double(hw) - 1),
+                           std::ceil(std::max(py, qy) + double(hw) + 1), height);
+    const Span cols = clip(std::floor(std::min(px, qx) - double(hw) - 1),
+                           std::ceil(std::max(px, qx) + double(hw) + 1), width);
+    if (rows.lo > rows.hi || cols.lo > cols.hi) return;
+
+    // Only pixels whose centre lies within hw + 0.5 of the segment get any coverage. Each row
+    // visits the columns near the segment's line (a margin wider than that), not the whole box.
+    const double dx = double(qx) - px, dy = double(qy) - py;
+    const double len = std::hypot(dx, dy);
+    const double band = (double(hw) + 2) * len;
+
+    const float ux = qx - px, uy = qy - py;
+    const float denom = std::max(ux * ux + uy * uy, 0.000001f);
+    for (std::int64_t y = rows.lo; y <= rows.hi; ++y) {
+        const float cy = static_cast<float>(y) + 0.5f;
+        Span c = cols;
+        if (dy != 0) {
+            const double mid = px + (double(cy) - py) * dx / dy;
+            const double half = band / std::fabs(dy);
+            const Span near = clip(std::floor(mid - half - 0.5), std::ceil(mid + half - 0.5), width);
+            c = {std::max(c.lo, near.lo), std::min(c.hi, near.hi)};
+        }
+        float* row = cov.data() + static_cast<std::size_t>(y) * width;
+        for (std::int64_t x = c.lo; x <= c.hi; ++x) {
+            const float cx = static_cast<float>(x) + 0.5f;
+            const float t = std::clamp(((cx - px) * ux + (cy - py) * uy) / denom, 0.0f, 1.0f);
+            const float ex = cx - (px + t * ux), ey = cy - (py + t * uy);
+            const float d = std::sqrt(ex * ex + ey * ey);
+            const float v = std::clamp(hw + 0.5f - d, 0.0f, 1.0f);
+            if (v > row[x]) row[x] = v;
+        }
+    }
+}
+
+struct Edge {
+    float xi, yi, xj, yj; // as given, from point i to point i + 1
+    float lo, hi;         // min and max of yi, yj
+};
+
+// Renders into a fresh page: the document when there is one, else the procedural page.
+std::vector<std::uint8_t> page_pixels(const SvgDoc* doc, ProceduralPage procedural, std::uint32_t kind,
+                                      std::uint64_t seed, float detail, std::uint32_t width,
+                                      std::uint32_t height) {
+    if (doc) return render_line_art(*doc, width, height);
+    if (procedural) return procedural(kind, seed, detail, width, height);
+    return std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0);
+}
+
+} // namespace
+
+void stroke_polyline(std::vector<float>& coverage, std::uint32_t width, std::uint32_t height,
+                     const std::vector<float>& points, bool closed, float line_width) {
+    check_buffer(coverage, width, height);
+    const std::size_t n = points.size() / 2;
+    std::size_t segments = n >= 2 ? n - 1 : 0;
+    if (closed && n >= 3) segments = n;
+    // Written so that a NaN width gets the minimum too.
+    const float hw = line_width / 2 > 0.5f ? line_width / 2 : 0.5f;
+    for (std::size_t i = 0; i < segments; ++i) {
+        const std::size_t j = (i + 1) % n;
+        const float px = points[2 * i], py = points[2 * i + 1], qx = points[2 * j], qy = points[2 * j + 1];
+        if (!finite(px) || !finite(py) || !finite(qx) || !finite(qy)) continue;
+        stroke_segment(coverage, width, height, px, py, qx, qy, hw);
+    }
+}
+
+void fill_polygon(std::vector<float>& coverage, std::uint32_t width, std::uint32_t height,
+                  const std::vector<float>& points) {
+    check_buffer(coverage, width, height);
+    const std::size_t n = points.size() / 2;
+    if (n < 3) return;
+
+    // Edges without a finite height give no usable crossing and are left out; horizontal
+    // edges never cross a sample line.
+    std::vector<Edge> edges;
+    edges.reserve(n);
+    float top = std::numeric_limits<float>::infinity(), bottom = -top;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = (i + 1) % n;
+        const float yi = points[2 * i + 1], yj = points[2 * j + 1];
+        if (!finite(yi) || !finite(yj)) continue;
+        top = std::min({top, yi, yj});
+        bottom = std::max({bottom, yi, yj});
+        if (yi == yj) continue;
+        edges.push_back({points[2 * i], yi, points[2 * j], yj, std::min(yi, yj), std::max(yi, yj)});
+    }
+    if (edges.empty()) return;
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.lo < b.lo; });
+
+    const std::int64_t row0 = std::max<std::int64_t>(0, geom::sat_cast<std::int64_t>(std::floor(top)));
+    const std::int64_t row1 = std::min<std::int64_t>(height, geom::sat_cast<std::int64_t>(std::ceil(bottom)));
+    const float fw = static_cast<float>(width);
+
+    std::vector<float> acc(width, 0.0f);
+    std::vector<const Edge*> active;
+    std::vector<std::pair<float, int>> crossings;
+    std::size_t next = 0;
+    for (std::int64_t y = row0; y < row1; ++y) {
+        std::int64_t touched_lo = width, touched_hi = -1;
+        for (int line = 0; line < 4; ++line) {
+            const float s = static_cast<float>(y) + (0.125f + 0.25f * static_cast<float>(line));
+            while (next < edges.size() && edges[next].lo <= s)
+                active.push_back(&edges[next++]);
+            std::erase_if(active, [s](const Edge* e) { return e->hi <= s; });
+            crossings.clear();
+            for (const Edge* e : active) {
+                const float x = e->xi + (e->xj - e->xi) * (s - e->yi) / (e->yj - e->yi);
+                if (!std::isnan(x)) crossings.push_back({x, e->yi < e->yj ? 1 : -1});
+            }
+            std::sort(crossings.begin(), crossings.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            int sum = 0;
+            float start = 0;
+            for (const auto& [x, w] : crossings) {
+                const int before = sum;
+                sum += w;
+                if (before == 0 && sum != 0) {
+                    start = x;
+                } else if (before != 0 && sum == 0) {
+                    const float a = std::max(start, 0.0f), b = std::min(x, fw);
+                    if (!(a < b)) continue;
+                    const std::int64_t c0 = geom::sat_cast<std::int64_t>(std::floor(a));
+                    const std::int64_t c1 = geom::sat_cast<std::int64_t>(std::ceil(b));
+                    for (std::int64_t c = c0; c < c1; ++c) {
+                        const float fc = static_cast<float>(c);
+                        acc[c] += (std::min(fc + 1, b) - std::max(fc, a)) * 0.25f;
+                    }
+                    touched_lo = std::min(touched_lo, c0);
+                    touched_hi = std::max(touched_hi, c1 - 1);
+                }
+            }
+        }
+        float* row = coverage.data() + static_cast<std::size_t>(y) * width;
+        for (std::int64_t x = touched_lo; x <= touched_hi; ++x) {
+            const float v = std::min(acc[x], 1.0f);
+            if (v > row[x]) row[x] = v;
+            acc[x] = 0;
+        }
+    }
+}
+
+std::vector<std::uint8_t> render_line_art(const SvgDoc& doc, std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0) return {};
+    const std::size_t area = std::size_t{width} * height;
+    std::vector<float> cov(area, 0.0f);
+    const float fw = static_cast<float>(width), fh = static_cast<float>(height);
+    const ViewBox& vb = doc.view_box;
+    const float s = std::min(fw * 0.94f / vb.width, fh * 0.94f / vb.height);
+    const float ox = (fw - vb.width * s) / 2 - vb.x * s;
+    const float oy = (fh - vb.height * s) / 2 - vb.y * s;
+    const float min_width = std::max(std::min(fw, fh) / 900.0f, 1.5f);
+
+    std::vector<float> mapped;
+    for (const SvgShape& shape : doc.shapes) {
+        mapped.resize(shape.points.size() & ~std::size_t{1});
+        for (std::size_t i = 0; i < mapped.size(); i += 2) {
+            mapped[i] = shape.points[i] * s + ox;
+            mapped[i + 1] = shape.points[i + 1] * s + oy;
+        }
+        if (shape.fill) fill_polygon(cov, width, height, mapped);
+        if (shape.stroke) {
+            const float w = shape.stroke_width * s;
+            stroke_polyline(cov, width, height, mapped, shape.closed, w > min_width ? w : min_width);
+        }
+    }
+
+    std::vector<std::uint8_t> pixels(area * 4, 0);
+    for (std::size_t i = 0; i < area; ++i)
+        if (cov[i] > 0)
+            pixels[4 * i + 3] = static_cast<std::uint8_t>(std::lround(std::min(cov[i], 1.0f) * 255.0f));
+    return pixels;
+}
+
+ColoringRenderResult ColoringRenderJob::run(ProceduralPage procedural) {
+    ColoringRenderResult r{width, height,
+                           page_pixels(document.get(), procedural, kind, seed, detail, width, height)};
+    document.reset();
+    return r;
+}
+
+ColoringPreviewResult ColoringPreviewJob::run(ProceduralPage procedural) {
+    ColoringPreviewResult r{key, width, height,
+                            page_pixels(document.get(), procedural, kind, seed, detail, width, height)};
+    document.reset();
+    return r;
+}
+
+std::optional<ColoringPreviewResult> current_preview(ColoringPreviewResult&& arrived,
+                                                     std::uint64_t current_key) {
+    if (arrived.key != current_key) return std::nullopt;
+    return std::move(arrived);
+}
+
+} // namespace svg

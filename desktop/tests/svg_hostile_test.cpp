@@ -1,0 +1,251 @@
+// SVG text comes over the network: whatever it holds, the reader gives a document or none,
+// within bounds, and never looks outside the text.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "icons.h"
+#include "svg.h"
+#include "temp_dir.h"
+
+namespace {
+
+std::string repeat(std::string_view s, std::size_t n) {
+    std::string out;
+    out.reserve(s.size() * n);
+    for (std::size_t i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+std::string in_svg(const std::string& body) {
+    return "<svg viewBox=\"0 0 100 100\">" + body + "</svg>";
+}
+
+bool same_bits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// What every document the reader hands out must satisfy.
+void expect_sound(const svg::SvgDoc& d) {
+    EXPECT_LE(d.shapes.size(), svg::SVG_MAX_SHAPES);
+    EXPECT_FALSE(d.view_box.width <= 0 || d.view_box.height <= 0);
+    std::size_t points = 0;
+    for (const svg::SvgShape& s : d.shapes) {
+        ASSERT_GE(s.points.size(), 4u);
+        ASSERT_EQ(s.points.size() % 2, 0u);
+        ASSERT_TRUE(s.closed || !s.fill);
+        ASSERT_TRUE(s.fill || s.stroke);
+        points += s.points.size() / 2;
+    }
+    EXPECT_LE(points, svg::SVG_MAX_POINTS);
+}
+
+void expect_sound(const std::vector<svg::Subpath>& paths) {
+    for (const svg::Subpath& p : paths) {
+        ASSERT_GE(p.points.size(), 4u);
+        ASSERT_EQ(p.points.size() % 2, 0u);
+        if (p.closed) {
+            // A closed subpath ends on a copy of its start.
+            ASSERT_TRUE(same_bits(p.points[0], p.points[p.points.size() - 2]));
+            ASSERT_TRUE(same_bits(p.points[1], p.points.back()));
+        }
+    }
+}
+
+std::size_t total_points(const std::vector<svg::Subpath>& paths) {
+    std::size_t n = 0;
+    for (const auto& p : paths)
+        n += p.points.size() / 2;
+    return n;
+}
+
+} // namespace
+
+TEST(HostileSvg, DeepNestingIsBounded) {
+    // The svg element is one level; up to the bound the document reads.
+    const std::string line = "<line x2=\"5\" stroke=\"black\"/>";
+    auto d = svg::parse_svg(in_svg(repeat("<g>", svg::SVG_MAX_DEPTH - 1) + line));
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->shapes.size(), 1u);
+    EXPECT_FALSE(svg::parse_svg(in_svg(repeat("<g>", svg::SVG_MAX_DEPTH) + line)).has_value());
+    EXPECT_FALSE(svg::parse_svg(in_svg(repeat("<g><svg>", 500'000) + line)).has_value());
+    // Closed groups do not add up.
+    d = svg::parse_svg(in_svg(repeat("<g stroke=\"black\"><line x2=\"1\"/></g>", 5000)));
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->shapes.size(), 5000u);
+    // A huge inherited value is shared by every level, not copied into each.
+    d = svg::parse_svg(in_svg("<g stroke=\"" + std::string(4 << 20, 'x') + "\">" +
+                              repeat("<g>", svg::SVG_MAX_DEPTH - 2) + "<path d=\"M0 0 L5 5\"/>"));
+    ASSERT_TRUE(d.has_value());
+    EXPECT_TRUE(d->shapes.at(0).stroke);
+}
+
+TEST(HostileSvg, HugeCoordinatesRenderWithinTheImage) {
+    const char* bodies[] = {
+        "<line x1=\"-1e38\" y1=\"-1e38\" x2=\"1e38\" y2=\"1e38\" stroke-width=\"1e38\"/>",
+        "<circle r=\"3e38\" stroke=\"black\"/><circle cx=\"1e30\" r=\"1e30\"/>",
+        "<rect x=\"1e38\" y=\"-3e38\" width=\"3e38\" height=\"1e39\"/>",
+        "<path d=\"M0 0 L1e39 0 L-1e39 1e39 Z\" stroke=\"black\"/>",
+        "<polygon points=\"0 0 1e38 1 -1e38 2 5 1e38\" transform=\"scale(1e30) rotate(33)\"/>",
+        "<path d=\"M1e-40 0 C1e38 1e38 -1e38 1e38 0 0 A1e38 1 0 1 1 -3e38 1e-30\" stroke=\"#000\"/>",
+    };
+    for (const char* body : bodies) {
+        for (const std::string& text : {in_svg(body), "<svg>" + std::string(body) + "</svg>"}) {
+            const auto d = svg::parse_svg(text);
+            ASSERT_TRUE(d.has_value()) << text;
+            expect_sound(*d);
+            const auto px = svg::render_line_art(*d, 300, 200);
+            ASSERT_EQ(px.size(), 300u * 200 * 4);
+            for (std::size_t i = 0; i < px.size(); i += 4)
+                ASSERT_EQ(px[i] | px[i + 1] | px[i + 2], 0) << text;
+        }
+    }
+    // A stroke far wider than the page covers all of it.
+    const auto d = svg::parse_svg(in_svg(bodies[0]));
+    const auto px = svg::render_line_art(*d, 300, 200);
+    for (std::size_t i = 3; i < px.size(); i += 4)
+        ASSERT_EQ(px[i], 255);
+}
+
+TEST(HostileSvg, EndlessArcsAreBounded) {
+    // One arc of any size is at most 96 points.
+    auto p = svg::parse_path_data("M0 0 A1e30 1e30 0 1 1 1 0");
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_LE(p[0].points.size() / 2, 97u);
+    // Endless arcs stop at the point bound (the steps alone would allow 19 million points).
+    const std::string arcs = "M0 0" + repeat(" A1e6 1e6 0 1 1 5 0 A1e6 1e6 0 1 1 0 0", 150'000);
+    p = svg::parse_path_data(arcs);
+    expect_sound(p);
+    EXPECT_LE(total_points(p), svg::PATH_POINT_LIMIT);
+    EXPECT_GT(total_points(p), svg::PATH_POINT_LIMIT - 200);
+    // Inside a document that is too much: no document.
+    EXPECT_FALSE(svg::parse_svg(in_svg("<path d=\"" + arcs + "\" stroke=\"black\"/>")).has_value());
+    // So are too many points or shapes spread over many elements, and too long a text.
+    EXPECT_FALSE(svg::parse_svg(in_svg(repeat("<circle r=\"500\"/>", 12'000))).has_value());
+    EXPECT_FALSE(svg::parse_svg(in_svg(repeat("<line x2=\"1\"/>", svg::SVG_MAX_SHAPES + 1))).has_value());
+    EXPECT_TRUE(svg::parse_svg(in_svg(repeat("<line x2=\"1\"/>", 1000))).has_value());
+    EXPECT_FALSE(svg::parse_svg(in_svg(std::string(svg::SVG_MAX_BYTES, ' '))).has_value());
+}
+
+TEST(HostileSvg, EntitiesAreNeverExpanded) {
+    std::string dtd = "<!DOCTYPE svg [<!ENTITY lol \"lol\">";
+    for (int i = 1; i <= 9; ++i)
+        dtd += "<!ENTITY lol" + std::to_string(i) + " \"" + repeat("&lol" + std::to_string(i - 1) + ";", 10) +
+               "\">";
+    dtd += "<!ENTITY shape \"<line x2='5'/>\">]>";
+    const auto d = svg::parse_svg(dtd + in_svg("&lol9;&shape;<line x2=\"&lol9;7\"/>"));
+    ASSERT_TRUE(d.has_value());
+    ASSERT_EQ(d->shapes.size(), 1u);         // only the line written out in the text
+    EXPECT_EQ(d->shapes[0].points[2], 9.0f); // the first number in "&lol9;7"
+}
+
+TEST(HostileSvg, ReferencesAreNeverFollowed) {
+    TempDir dir;
+    const auto outside = dir.path / "outside.svg";
+    write_file(outside, "<svg><line x2=\"5\"/><line x2=\"6\"/></svg>");
+
+    // Anything that opens the file, or connects to the address, would show here.
+    const int watch = ::inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.path.c_str(), IN_OPEN | IN_ACCESS), 0);
+    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(server, 4), 0);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const std::string file = "file://" + outside.string();
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/page.svg";
+
+    const std::string text = "<?xml-stylesheet href=\"" + url + "\"?><!DOCTYPE svg [<!ENTITY ext SYSTEM \"" +
+                             file + "\"><!ENTITY net SYSTEM \"" + url + "\">]>" +
+                             in_svg("&ext;&net;<use href=\"" + file + "#a\"/><use xlink:href=\"" + url +
+                                    "\"/><image href=\"" + outside.string() +
+                                    "\" width=\"9\" height=\"9\"/>"
+                                    "<style>@import url(" +
+                                    url + ");</style><line x2=\"1\"/>");
+    const auto d = svg::parse_svg(text);
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->shapes.size(), 1u);
+
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the file was opened";
+    EXPECT_LT(::accept(server, nullptr, nullptr), 0) << "the address was contacted";
+    ::close(watch);
+    ::close(server);
+}
+
+// Mutated copies of the icon drawings, fed to all three readers: each gives a value that
+// keeps its invariants, never a crash or a hang.
+TEST(HostileSvg, MutatedIconsStayWellFormed) {
+    std::mt19937 rng(20240611u);
+    const std::string alphabet = "<>/=\"' MmLlHhVvCcSsQqTtAaZz0123456789.-+eE,#()gsvpathdxy;:!&\t\n";
+    const auto mutate = [&](std::string s) {
+        const int ops = 1 + static_cast<int>(rng() % 6);
+        for (int k = 0; k < ops; ++k) {
+            const std::size_t at = s.empty() ? 0 : rng() % s.size();
+            switch (rng() % 6) {
+            case 0:
+                if (!s.empty()) s[at] = alphabet[rng() % alphabet.size()];
+                break;
+            case 1:
+                s.insert(at, 1, alphabet[rng() % alphabet.size()]);
+                break;
+            case 2:
+                s.erase(at, rng() % 8);
+                break;
+            case 3:
+                s.insert(at, s.substr(at, rng() % 16));
+                break;
+            case 4:
+                if (!s.empty()) s[at] = static_cast<char>(rng() % 256);
+                break;
+            case 5:
+                s.resize(at);
+                break;
+            }
+        }
+        return s;
+    };
+    std::vector<std::string> documents;
+    for (std::size_t i = 0; i < icons::ICON_COUNT; ++i) {
+        const std::string path(icons::path_string(static_cast<icons::Icon>(i)));
+        documents.push_back(
+            "<svg viewBox=\"0 0 24 24\"><g stroke=\"black\" transform=\"scale(1.5) rotate(10 12 12)\">"
+            "<path d=\"" +
+            path +
+            "\" fill=\"none\" style=\"stroke-width:2\"/>"
+            "<circle cx=\"12\" cy=\"12\" r=\"3\"/><polygon points=\"1,1 5,1 3,4\"/></g></svg>");
+    }
+    std::size_t documents_read = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const std::size_t i = static_cast<std::size_t>(round) % icons::ICON_COUNT;
+        const std::string path = mutate(std::string(icons::path_string(static_cast<icons::Icon>(i))));
+        expect_sound(svg::parse_path_data(path));
+        for (const icons::Polyline& l : icons::parse_icon_path(path))
+            ASSERT_GE(l.points.size(), 4u) << path;
+        const icons::Bitmap b = icons::rasterize_icon(icons::parse_icon_path(path), 16);
+        ASSERT_EQ(b.rgba.size(), 16u * 16 * 4);
+
+        const std::string text = mutate(documents[i]);
+        if (const auto d = svg::parse_svg(text)) {
+            ++documents_read;
+            expect_sound(*d);
+            ASSERT_EQ(svg::render_line_art(*d, 40, 30).size(), 40u * 30 * 4);
+        }
+    }
+    EXPECT_GT(documents_read, 1000u); // the mutations leave many documents readable
+}
