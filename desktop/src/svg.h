@@ -95,6 +95,10 @@ std::vector<std::uint8_t> render_line_art(const SvgDoc& doc, std::uint32_t width
 using ProceduralPage = std::vector<std::uint8_t> (*)(std::uint32_t kind, std::uint64_t seed, float detail,
                                                      std::uint32_t width, std::uint32_t height);
 
+// The built-in page generator in that shape: the theme number is the generator's kind.
+std::vector<std::uint8_t> generated_page(std::uint32_t kind, std::uint64_t seed, float detail,
+                                         std::uint32_t width, std::uint32_t height);
+
 struct ColoringRenderResult {
     std::uint32_t width = 0, height = 0;
     std::vector<std::uint8_t> pixels;
@@ -109,7 +113,7 @@ struct ColoringRenderJob {
     float detail = 0;       // 0 to 1, passed through
 
     // The job body. Gives up its share of the document before it returns.
-    ColoringRenderResult run(ProceduralPage procedural);
+    ColoringRenderResult run(ProceduralPage procedural = generated_page);
 };
 
 struct ColoringPreviewResult {
@@ -127,7 +131,7 @@ struct ColoringPreviewJob {
     float detail = 0;
     std::uint64_t key = 0;
 
-    ColoringPreviewResult run(ProceduralPage procedural);
+    ColoringPreviewResult run(ProceduralPage procedural = generated_page);
 };
 
 // A preview that arrived is shown only while its key still matches the settings; an older

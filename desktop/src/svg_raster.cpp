@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "coloring.h"
 #include "geom.h"
 #include "panic.h"
 #include "svg.h"
@@ -254,6 +255,11 @@ std::vector<std::uint8_t> render_line_art(const SvgDoc& doc, std::uint32_t width
         if (cov[i] > 0)
             pixels[4 * i + 3] = static_cast<std::uint8_t>(std::lround(std::min(cov[i], 1.0f) * 255.0f));
     return pixels;
+}
+
+std::vector<std::uint8_t> generated_page(std::uint32_t kind, std::uint64_t seed, float detail,
+                                         std::uint32_t width, std::uint32_t height) {
+    return coloring::coloring_page(static_cast<ColoringKind>(kind), seed, detail, width, height);
 }
 
 ColoringRenderResult ColoringRenderJob::run(ProceduralPage procedural) {

@@ -1,5 +1,7 @@
 #include "svg.h"
 
+#include "coloring.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -16,7 +18,7 @@ using ::testing::Pointwise;
 
 namespace {
 
-std::string doc(const std::string& body, const std::string& root = "viewBox=\"0 0 100 100\"") {
+std::string svg_text(const std::string& body, const std::string& root = "viewBox=\"0 0 100 100\"") {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + root + ">" + body + "</svg>";
 }
 
@@ -243,19 +245,19 @@ TEST(Reader, ViewBox) {
 }
 
 TEST(Reader, ElementsAndDefaultPaint) {
-    auto d = parse(doc("<rect width=\"10\" height=\"10\"/>"));
+    auto d = parse(svg_text("<rect width=\"10\" height=\"10\"/>"));
     ASSERT_EQ(d.shapes.size(), 1u);
     EXPECT_TRUE(d.shapes[0].closed && d.shapes[0].fill);
     EXPECT_FALSE(d.shapes[0].stroke);
     EXPECT_THAT(d.shapes[0].points, ElementsAre(0, 0, 10, 0, 10, 10, 0, 10));
 
-    d = parse(doc("<line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/>"));
+    d = parse(svg_text("<line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/>"));
     ASSERT_EQ(d.shapes.size(), 1u);
     EXPECT_TRUE(d.shapes[0].stroke);
     EXPECT_FALSE(d.shapes[0].closed || d.shapes[0].fill);
     EXPECT_EQ(d.shapes[0].stroke_width, 1.0f);
 
-    d = parse(doc("<polyline points=\"0,0 10,0 10,10 5\"/><polygon points=\"0 0 5 5 0 5\"/>"
+    d = parse(svg_text("<polyline points=\"0,0 10,0 10,10 5\"/><polygon points=\"0 0 5 5 0 5\"/>"
                   "<polygon points=\"1 2 3\"/><rect width=\"0\" height=\"5\"/><rect height=\"5\"/>"
                   "<circle cx=\"5\" cy=\"5\"/><path/>"));
     ASSERT_EQ(d.shapes.size(), 2u);
@@ -263,7 +265,7 @@ TEST(Reader, ElementsAndDefaultPaint) {
     EXPECT_TRUE(d.shapes[0].stroke && !d.shapes[0].closed);
     EXPECT_TRUE(d.shapes[1].fill && d.shapes[1].closed);
 
-    d = parse(doc("<circle r=\"3\"/><circle r=\"200\"/><ellipse rx=\"10\" ry=\"20\" cx=\"1\"/>"));
+    d = parse(svg_text("<circle r=\"3\"/><circle r=\"200\"/><ellipse rx=\"10\" ry=\"20\" cx=\"1\"/>"));
     ASSERT_EQ(d.shapes.size(), 3u);
     EXPECT_EQ(d.shapes[0].points.size(), 2u * 24);
     EXPECT_EQ(d.shapes[1].points.size(), 2u * 360);
@@ -271,7 +273,7 @@ TEST(Reader, ElementsAndDefaultPaint) {
     EXPECT_FLOAT_EQ(d.shapes[2].points[0], 11.0f);
 
     // Shapes in defs and unknown containers are drawn; unknown elements draw nothing.
-    d = parse(doc("<defs><rect width=\"1\" height=\"1\"/></defs><foo><rect width=\"1\" height=\"1\"/></foo>"
+    d = parse(svg_text("<defs><rect width=\"1\" height=\"1\"/></defs><foo><rect width=\"1\" height=\"1\"/></foo>"
                   "<text x=\"1\">hi</text><image href=\"a.png\" width=\"5\" height=\"5\"/>"));
     EXPECT_EQ(d.shapes.size(), 2u);
 }
@@ -299,21 +301,21 @@ TEST(Reader, PaintDecision) {
         {"fill=\"rgba(0,0,0,1)\"", false, false, false},
     };
     for (const Case& c : cases) {
-        const auto d = parse(doc(std::string("<rect width=\"5\" height=\"5\" ") + c.attrs + "/>"));
+        const auto d = parse(svg_text(std::string("<rect width=\"5\" height=\"5\" ") + c.attrs + "/>"));
         ASSERT_EQ(d.shapes.size(), c.drawn ? 1u : 0u) << c.attrs;
         if (!c.drawn) continue;
         EXPECT_EQ(d.shapes[0].fill, c.fill) << c.attrs;
         EXPECT_EQ(d.shapes[0].stroke, c.stroke) << c.attrs;
     }
     // Open elements are stroked unless the stroke is off; they are never filled.
-    EXPECT_TRUE(parse(doc("<line x2=\"5\" stroke=\"none\"/>")).shapes.empty());
-    auto d = parse(doc("<polyline points=\"0 0 5 5\" fill=\"black\"/>"));
+    EXPECT_TRUE(parse(svg_text("<line x2=\"5\" stroke=\"none\"/>")).shapes.empty());
+    auto d = parse(svg_text("<polyline points=\"0 0 5 5\" fill=\"black\"/>"));
     ASSERT_EQ(d.shapes.size(), 1u);
     EXPECT_FALSE(d.shapes[0].fill);
 }
 
 TEST(Reader, StyleBeatsAttributes) {
-    const auto d = parse(doc("<rect width=\"5\" height=\"5\" fill=\"black\" stroke-width=\"1\" "
+    const auto d = parse(svg_text("<rect width=\"5\" height=\"5\" fill=\"black\" stroke-width=\"1\" "
                              "style=\" fill : none ; stroke:black;stroke-width: 3px;bad\"/>"));
     ASSERT_EQ(d.shapes.size(), 1u);
     EXPECT_FALSE(d.shapes[0].fill);
@@ -322,7 +324,7 @@ TEST(Reader, StyleBeatsAttributes) {
 }
 
 TEST(Reader, GroupsInheritAndRestore) {
-    const auto d = parse(doc("<g stroke=\"black\" stroke-width=\"4\"><path d=\"M0 0 L10 10\"/>"
+    const auto d = parse(svg_text("<g stroke=\"black\" stroke-width=\"4\"><path d=\"M0 0 L10 10\"/>"
                              "<g><line x2=\"1\"/></g></g><path d=\"M0 0 L10 10\"/><g stroke-width=\"7\"/>"
                              "<line x2=\"1\"/>"));
     ASSERT_EQ(d.shapes.size(), 3u);
@@ -334,15 +336,15 @@ TEST(Reader, GroupsInheritAndRestore) {
     // a self-closing group changes nothing.
     EXPECT_EQ(d.shapes[2].stroke_width, 1.0f);
     // Too many closing tags do no harm.
-    EXPECT_EQ(parse(doc("</g></g></svg><line x2=\"1\"/>")).shapes.size(), 1u);
+    EXPECT_EQ(parse(svg_text("</g></g></svg><line x2=\"1\"/>")).shapes.size(), 1u);
 }
 
 TEST(Reader, Transforms) {
-    auto d = parse(doc("<line x1=\"1\" y1=\"1\" x2=\"1\" y2=\"1\" transform=\"translate(10 0) scale(2)\"/>"));
+    auto d = parse(svg_text("<line x1=\"1\" y1=\"1\" x2=\"1\" y2=\"1\" transform=\"translate(10 0) scale(2)\"/>"));
     ASSERT_EQ(d.shapes.size(), 1u);
     EXPECT_THAT(d.shapes[0].points, ElementsAre(12, 2, 12, 2));
 
-    d = parse(doc("<g transform=\"scale(2)\" stroke-width=\"3\"><line x2=\"1\"/></g>"));
+    d = parse(svg_text("<g transform=\"scale(2)\" stroke-width=\"3\"><line x2=\"1\"/></g>"));
     EXPECT_EQ(d.shapes[0].stroke_width, 6.0f);
 
     struct Case {
@@ -363,7 +365,7 @@ TEST(Reader, Transforms) {
         {"translate(1) scale(2", 2, 0}, // unclosed: what was read applies
     };
     for (const Case& c : cases) {
-        d = parse(doc(std::string("<line x1=\"1\" x2=\"1\" transform=\"") + c.transform + "\"/>"));
+        d = parse(svg_text(std::string("<line x1=\"1\" x2=\"1\" transform=\"") + c.transform + "\"/>"));
         ASSERT_EQ(d.shapes.size(), 1u) << c.transform;
         EXPECT_NEAR(d.shapes[0].points[0], c.x, 1e-5f) << c.transform;
         EXPECT_NEAR(d.shapes[0].points[1], c.y, 1e-5f) << c.transform;
@@ -372,15 +374,15 @@ TEST(Reader, Transforms) {
 
 TEST(Reader, TagAndAttributeSyntax) {
     // Comments go, joining the text around them; an unclosed one removes the rest.
-    EXPECT_EQ(parse(doc("<!-- <rect width=\"1\" height=\"1\"/> --><li<!-- x -->ne x2=\"1\"/>")).shapes.size(),
+    EXPECT_EQ(parse(svg_text("<!-- <rect width=\"1\" height=\"1\"/> --><li<!-- x -->ne x2=\"1\"/>")).shapes.size(),
               1u);
-    EXPECT_TRUE(parse(doc("<line x2=\"1\"/><!-- <line x2=\"2\"/>")).shapes.size() == 1u);
+    EXPECT_TRUE(parse(svg_text("<line x2=\"1\"/><!-- <line x2=\"2\"/>")).shapes.size() == 1u);
     // A ">" inside a value cuts the tag there.
-    auto d = parse(doc("<line x1=\"5\" data=\"a>b\" x2=\"9\"/>"));
+    auto d = parse(svg_text("<line x1=\"5\" data=\"a>b\" x2=\"9\"/>"));
     ASSERT_EQ(d.shapes.size(), 1u);
     EXPECT_EQ(d.shapes[0].points[2], 0.0f);
     // Unquoted values and names without "=" are skipped; a missing closing quote ends the list.
-    d = parse(doc("<line x1=5 flag x2='7' y2=\"3/>"));
+    d = parse(svg_text("<line x1=5 flag x2='7' y2=\"3/>"));
     ASSERT_EQ(d.shapes.size(), 1u);
     EXPECT_THAT(d.shapes[0].points, ElementsAre(0, 0, 7, 0));
     // Declarations, processing instructions and entities are not elements; nothing is decoded.
@@ -588,7 +590,7 @@ TEST(LineArt, ThinnestLine) {
 
 TEST(LineArt, FromSvgText) {
     const auto d =
-        parse(doc("<circle cx=\"50\" cy=\"50\" r=\"40\" fill=\"none\" stroke=\"#123\" stroke-width=\"2\"/>"
+        parse(svg_text("<circle cx=\"50\" cy=\"50\" r=\"40\" fill=\"none\" stroke=\"#123\" stroke-width=\"2\"/>"
                   "<rect x=\"45\" y=\"45\" width=\"10\" height=\"10\"/>"));
     const auto px = svg::render_line_art(d, 200, 200);
     const auto alpha = [&](int x, int y) { return px[(static_cast<std::size_t>(y) * 200 + x) * 4 + 3]; };
@@ -660,6 +662,11 @@ TEST(RenderJobs, WithoutDocumentTheProceduralPage) {
     // With no generator at hand the page is blank, still of its size.
     svg::ColoringRenderJob blank{nullptr, 1, 4, 3, 0, 0};
     EXPECT_EQ(blank.run(nullptr).pixels, std::vector<std::uint8_t>(4 * 3 * 4, 0));
+}
+
+TEST(RenderJobs, ByDefaultTheBuiltInGeneratorDrawsThePage) {
+    svg::ColoringRenderJob job{nullptr, 7, 120, 160, 0, 0.5f};
+    EXPECT_EQ(job.run().pixels, coloring::coloring_page(ColoringKind::Mandala, 7, 0.5f, 120, 160));
 }
 
 TEST(RenderJobs, StalePreviewsAreDropped) {
