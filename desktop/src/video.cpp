@@ -45,8 +45,15 @@ std::string system_text(int err) {
 fs::path temporary_beside(const fs::path& target) {
     static std::atomic<uint64_t> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    return target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                                   std::to_string(stamp) + "-" + std::to_string(counter++) + ".mp4");
+    std::string name = ".";
+    name += target.filename().string();
+    for (const std::string& part :
+         {std::to_string(::getpid()), std::to_string(stamp), std::to_string(counter++)}) {
+        name += '.';
+        name += part;
+    }
+    name += ".mp4";
+    return target.parent_path() / name;
 }
 
 void remove_quietly(const fs::path& p) {
