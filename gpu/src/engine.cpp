@@ -90,11 +90,11 @@ Engine Engine::new_(gpu::GpuContext ctx) {
     Engine e;
     e.gpu = std::move(ctx);
 
-    e.dummy_rgba = canvas_texture(dev, "dummy_rgba", 1, 1, TextureFormat::Rgba8Unorm,
-                                  TEXTURE_BINDING | RENDER_ATTACHMENT);
-    e.dummy_mask =
+    e.res.dummy_rgba = canvas_texture(dev, "dummy_rgba", 1, 1, TextureFormat::Rgba8Unorm,
+                                      TEXTURE_BINDING | RENDER_ATTACHMENT);
+    e.res.dummy_mask =
         canvas_texture(dev, "dummy_mask", 1, 1, e.gpu.mask_format, TEXTURE_BINDING | RENDER_ATTACHMENT);
-    e.dummy_sel =
+    e.res.dummy_sel =
         canvas_texture(dev, "dummy_sel", 1, 1, TextureFormat::R8Unorm, TEXTURE_BINDING | RENDER_ATTACHMENT);
 
     gpu::TextureDescriptor atlas;
@@ -106,24 +106,25 @@ Engine Engine::new_(gpu::GpuContext ctx) {
     atlas.dimension = gpu::TextureDimension::D2Array;
     atlas.format = TextureFormat::R8Unorm;
     atlas.usage = gpu::TextureUsage::COPY_DST | TEXTURE_BINDING;
-    e.tip_atlas = gpu::make_texture(dev, atlas);
+    e.res.tip_atlas = gpu::make_texture(dev, atlas);
 
     gpu::SamplerDescriptor tip;
     tip.label = "tip";
     tip.mag_filter = gpu::FilterMode::Linear;
     tip.min_filter = gpu::FilterMode::Linear;
     tip.mipmap_filter = gpu::FilterMode::Linear;
-    e.tip_sampler = dev.create_sampler(tip);
+    e.res.tip_sampler = dev.create_sampler(tip);
 
-    e.layer_uniforms = uniform_buffer(dev, "layer_uniforms", 34816);
-    e.dab_uniforms = uniform_buffer(dev, "dab_u", 192);
-    e.dab_uniforms_second = uniform_buffer(dev, "dab_u2", 80);
-    e.dab_uniforms_pred = uniform_buffer(dev, "dab_u_pred", 80);
-    e.commit_uniforms = uniform_buffer(dev, "commit_u", 32);
-    e.filter_uniforms = uniform_buffer(dev, "filter_u", 2048);
-    e.display_uniforms = uniform_buffer(dev, "display_u", 160);
-    e.blit_uniforms = uniform_buffer(dev, "blit_u", 16);
-    e.dab_buffer = dev.create_buffer({"dabs", 262144, gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
+    e.res.layer_uniforms = uniform_buffer(dev, "layer_uniforms", 34816);
+    e.res.dab_uniforms = uniform_buffer(dev, "dab_u", 192);
+    e.res.dab_uniforms_second = uniform_buffer(dev, "dab_u2", 80);
+    e.res.dab_uniforms_pred = uniform_buffer(dev, "dab_u_pred", 80);
+    e.res.commit_uniforms = uniform_buffer(dev, "commit_u", 32);
+    e.res.filter_uniforms = uniform_buffer(dev, "filter_u", 2048);
+    e.res.display_uniforms = uniform_buffer(dev, "display_u", 160);
+    e.res.blit_uniforms = uniform_buffer(dev, "blit_u", 16);
+    e.res.dab_buffer =
+        dev.create_buffer({"dabs", 262144, gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
 
     for (std::string_view key : engine::BUILTIN_TIP_KEYS)
         if (auto mask = tips::builtin_tip(key)) e.upload_brush_tip(std::string(key), *mask);
@@ -163,28 +164,29 @@ CanvasDoc Engine::install_document(DocMeta meta, std::optional<std::filesystem::
 TipUpload Engine::upload_brush_tip(const std::string& key, std::span<const uint8_t> mask) {
     if (mask.size() != size_t{engine::TIP_SIDE} * engine::TIP_SIDE) return {false, 0};
     uint32_t layer = 0;
-    if (auto it = tip_slots.find(key); it != tip_slots.end()) {
+    if (auto it = res.tip_slots.find(key); it != res.tip_slots.end()) {
         layer = it->second;
     } else {
         std::vector<bool> held(engine::TIP_LAYERS, false);
-        for (const auto& [k, l] : tip_slots)
+        for (const auto& [k, l] : res.tip_slots)
             held[l] = true;
         auto free = std::find(held.begin(), held.end(), false);
         if (free == held.end()) return {false, engine::TIP_LAYERS};
         layer = static_cast<uint32_t>(free - held.begin());
-        tip_slots.emplace(key, layer);
+        res.tip_slots.emplace(key, layer);
     }
     const auto levels = engine::tip_mips(mask);
     for (uint32_t i = 0; i < levels.size(); ++i) {
         const uint32_t side = engine::TIP_SIDE >> i;
-        gpu.queue.write_texture({tip_atlas.texture, i, {0, 0, layer}}, levels[i], {0, side, side},
+        gpu.queue.write_texture({res.tip_atlas.texture, i, {0, 0, layer}}, levels[i], {0, side, side},
                                 {side, side, 1});
     }
     return {true, layer};
 }
 
 uint32_t Engine::layer_limit() const {
-    return doc ? engine::layer_limit(doc->meta.width, doc->meta.height) : engine::layer_limit(0, 0);
+    return drawing.doc ? engine::layer_limit(drawing.doc->meta.width, drawing.doc->meta.height)
+                       : engine::layer_limit(0, 0);
 }
 
 uint32_t Engine::max_canvas_size() const {
@@ -192,17 +194,18 @@ uint32_t Engine::max_canvas_size() const {
 }
 
 void Engine::mark_tiles_dirty(std::size_t layer_index, IRect rect) {
-    if (!doc) return;
-    if (layer_index >= doc->layers.size()) logger::panic("mark_tiles_dirty: laag buiten de lijst");
-    const IRect canvas{0, 0, static_cast<int32_t>(doc->meta.width), static_cast<int32_t>(doc->meta.height)};
+    if (!drawing.doc) return;
+    if (layer_index >= drawing.doc->layers.size()) logger::panic("mark_tiles_dirty: laag buiten de lijst");
+    const IRect canvas{0, 0, static_cast<int32_t>(drawing.doc->meta.width),
+                       static_cast<int32_t>(drawing.doc->meta.height)};
     const IRect r = IRect::intersect(rect, canvas);
     if (r.is_empty()) return;
-    auto& set = doc->layers[layer_index].dirty_tiles;
+    auto& set = drawing.doc->layers[layer_index].dirty_tiles;
     const auto t = static_cast<int32_t>(doc::TILE_SIZE);
     for (int32_t ty = r.y0 / t; ty <= (r.y1 - 1) / t; ++ty)
         for (int32_t tx = r.x0 / t; tx <= (r.x1 - 1) / t; ++tx)
             set.emplace(static_cast<uint32_t>(tx), static_cast<uint32_t>(ty));
-    doc->modified = true;
+    drawing.doc->modified = true;
 }
 
 std::optional<DownscaledImage> Engine::downscale_rgba(const gpu::TextureView& view, uint32_t width,
@@ -219,10 +222,10 @@ std::optional<DownscaledImage> Engine::downscale_rgba(const gpu::TextureView& vi
                            gpu::TextureUsage::TEXTURE_BINDING);
     const float bu[4] = {static_cast<float>(width), static_cast<float>(height), static_cast<float>(ow),
                          static_cast<float>(oh)};
-    gpu.queue.write_buffer(blit_uniforms, 0, {reinterpret_cast<const uint8_t*>(bu), sizeof bu});
+    gpu.queue.write_buffer(res.blit_uniforms, 0, {reinterpret_cast<const uint8_t*>(bu), sizeof bu});
     const gpu::BindGroup group = gpu.device.create_bind_group(
         "blit", gpu.pipelines.blit_layout,
-        {{0, gpu::BufferBinding{blit_uniforms, 0, 16}}, {1, view}, {2, gpu.pipelines.linear}});
+        {{0, gpu::BufferBinding{res.blit_uniforms, 0, 16}}, {1, view}, {2, gpu.pipelines.linear}});
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
     {
         gpu::RenderPass pass = enc.begin_render_pass({"blit", {{thumb.view, 0, 0, gpu::Color{}}}});
@@ -241,12 +244,13 @@ void Engine::run_filter(gpu::CommandEncoder& enc, const gpu::RenderPipeline& pip
                         const gpu::TextureView& target) const {
     if (slot >= 8) logger::panic("run_filter: vak buiten filter_u");
     const uint64_t offset = uint64_t{slot} * gpu::UNIFORM_OFFSET_ALIGNMENT;
-    gpu.queue.write_buffer(filter_uniforms, offset,
+    gpu.queue.write_buffer(res.filter_uniforms, offset,
                            {reinterpret_cast<const uint8_t*>(&record), sizeof record});
-    const gpu::TextureView& sel = doc && doc->selection_bytes ? doc->selection.view : dummy_sel.view;
+    const gpu::TextureView& sel =
+        drawing.doc && drawing.doc->selection_bytes ? drawing.doc->selection.view : res.dummy_sel.view;
     const gpu::BindGroup group =
         gpu.device.create_bind_group("filter", gpu.pipelines.filter_layout,
-                                     {{0, gpu::BufferBinding{filter_uniforms, offset, sizeof record}},
+                                     {{0, gpu::BufferBinding{res.filter_uniforms, offset, sizeof record}},
                                       {1, a},
                                       {2, b},
                                       {3, sel},
@@ -264,10 +268,11 @@ void Engine::clear_texture(const gpu::TextureRecord& texture) const {
 }
 
 std::optional<IRect> Engine::layer_content_bounds(std::size_t layer_index) const {
-    if (!doc) return std::nullopt;
-    if (layer_index >= doc->layers.size()) logger::panic("layer_content_bounds: laag buiten de lijst");
-    const uint32_t w = doc->meta.width, h = doc->meta.height;
-    const auto img = downscale_rgba(doc->layers[layer_index].texture.view, w, h, 512);
+    if (!drawing.doc) return std::nullopt;
+    if (layer_index >= drawing.doc->layers.size())
+        logger::panic("layer_content_bounds: laag buiten de lijst");
+    const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
+    const auto img = downscale_rgba(drawing.doc->layers[layer_index].texture.view, w, h, 512);
     if (!img || img->width == 0 || img->height == 0) return std::nullopt;
     uint32_t c0 = UINT32_MAX, r0 = UINT32_MAX, c1 = 0, r1 = 0;
     for (uint32_t y = 0; y < img->height; ++y)
@@ -294,10 +299,10 @@ std::optional<IRect> Engine::layer_content_bounds(std::size_t layer_index) const
 }
 
 std::optional<IRect> Engine::content_bounds() const {
-    if (!doc) return std::nullopt;
+    if (!drawing.doc) return std::nullopt;
     IRect all = IRect::EMPTY;
-    for (size_t i = 0; i < doc->layers.size(); ++i) {
-        const LayerMeta& m = doc->meta.layers[i];
+    for (size_t i = 0; i < drawing.doc->layers.size(); ++i) {
+        const LayerMeta& m = drawing.doc->meta.layers[i];
         if (!m.visible || m.mask) continue;
         if (auto b = layer_content_bounds(i)) all = IRect::union_(all, *b);
     }
@@ -306,39 +311,40 @@ std::optional<IRect> Engine::content_bounds() const {
 }
 
 std::optional<std::vector<uint8_t>> Engine::read_layer_rgba(uint32_t layer_id) {
-    if (stroke || edit || !doc) return std::nullopt;
+    if (drawing.stroke || drawing.edit || !drawing.doc) return std::nullopt;
     commit_layer_props();
-    const auto i = doc->meta.layer_index(layer_id);
+    const auto i = drawing.doc->meta.layer_index(layer_id);
     if (!i) return std::nullopt;
-    auto px =
-        io::read_back(gpu, doc->layers[*i].texture.texture,
-                      {0, 0, static_cast<int32_t>(doc->meta.width), static_cast<int32_t>(doc->meta.height)});
+    auto px = io::read_back(gpu, drawing.doc->layers[*i].texture.texture,
+                            {0, 0, static_cast<int32_t>(drawing.doc->meta.width),
+                             static_cast<int32_t>(drawing.doc->meta.height)});
     if (!px) return std::nullopt;
     return std::move(*px);
 }
 
 bool Engine::layer_locked(uint32_t layer_id) const {
-    if (!doc) return false;
-    const auto i = doc->meta.layer_index(layer_id);
-    return i && doc->meta.layers[*i].locked;
+    if (!drawing.doc) return false;
+    const auto i = drawing.doc->meta.layer_index(layer_id);
+    return i && drawing.doc->meta.layers[*i].locked;
 }
 
 bool Engine::active_layer_locked() const {
-    if (!doc || doc->meta.layers.empty()) return false;
-    const auto i = doc->meta.layer_index(doc->meta.active_layer);
-    return doc->meta.layers[i.value_or(0)].locked;
+    if (!drawing.doc || drawing.doc->meta.layers.empty()) return false;
+    const auto i = drawing.doc->meta.layer_index(drawing.doc->meta.active_layer);
+    return drawing.doc->meta.layers[i.value_or(0)].locked;
 }
 
 uint32_t Engine::layer_hold(uint32_t layer_id) const {
-    if (!doc) return 0;
-    const auto i = doc->meta.layer_index(layer_id);
-    return i ? doc->meta.layers[*i].hold : 0;
+    if (!drawing.doc) return 0;
+    const auto i = drawing.doc->meta.layer_index(layer_id);
+    return i ? drawing.doc->meta.layers[*i].hold : 0;
 }
 
 void Engine::ensure_stroke_texture(bool colour) {
-    if (!doc) return;
-    const uint32_t w = std::max<uint32_t>(doc->meta.width, 1), h = std::max<uint32_t>(doc->meta.height, 1);
-    auto& slot = colour ? stroke_color_texture : stroke_second_texture;
+    if (!drawing.doc) return;
+    const uint32_t w = std::max<uint32_t>(drawing.doc->meta.width, 1),
+                   h = std::max<uint32_t>(drawing.doc->meta.height, 1);
+    auto& slot = colour ? res.stroke_color_texture : res.stroke_second_texture;
     if (slot && slot->width() == w && slot->height() == h) return;
     slot = canvas_texture(gpu.device, colour ? "streek_kleur" : "streek_dubbel", w, h,
                           colour ? gpu::TextureFormat::Rgba8Unorm : gpu.mask_format,
@@ -346,7 +352,7 @@ void Engine::ensure_stroke_texture(bool colour) {
 }
 
 gpu::TextureRecord Engine::new_piece_texture() const {
-    if (!doc) logger::panic("new_piece_texture zonder tekening");
-    return canvas_texture(gpu.device, "stuk", doc->meta.width, doc->meta.height,
+    if (!drawing.doc) logger::panic("new_piece_texture zonder tekening");
+    return canvas_texture(gpu.device, "stuk", drawing.doc->meta.width, drawing.doc->meta.height,
                           gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
 }

@@ -419,10 +419,10 @@ struct TipUpload {
     uint32_t layer = 0;
 };
 
-struct Engine {
-    gpu::GpuContext gpu;
-    std::optional<CanvasDoc> doc;
-    std::optional<ActiveStroke> stroke;
+// What `Engine::new_` makes once and every drawing uses: the uniform and dab buffers, the
+// stand-in textures bound where a pass has nothing to read, the brush-tip atlas and the shader
+// variants made so far.
+struct GpuResources {
     gpu::Buffer layer_uniforms;
     gpu::Buffer dab_uniforms;
     gpu::Buffer dab_uniforms_second;
@@ -437,45 +437,9 @@ struct Engine {
     gpu::TextureRecord dummy_mask;
     gpu::TextureRecord dummy_sel;
     gpu::Buffer filter_uniforms;
-    std::optional<EditSession> edit;
-    std::optional<Clipboard> clipboard;
-    std::optional<LastShape> last_shape;
-    std::vector<StoredSelection> stored_selections;
     gpu::TextureRecord tip_atlas;
     gpu::Sampler tip_sampler;
     std::map<std::string, uint32_t> tip_slots;
-    std::optional<std::vector<Rgb>> stroke_colors;
-    HeldSelection held_selection;
-    std::optional<std::vector<uint8_t>> selection_before_transform;
-    std::optional<LinesCache> lines_cache;
-    FrameView frame_view;
-    bool top_layer_fixed = false;
-    StrokeSymmetry stroke_symmetry;
-    Viewport viewport;
-    IRect stroke_dirty = IRect::EMPTY;
-    CloneSource clone_source;
-    float zoom = 1.0f;
-    float rotation = 0.0f;
-    Vec2 pan;
-    bool mirrored = false;
-    CursorRing cursor;
-    Rgb previous_stroke_color{1.0f, 1.0f, 1.0f};
-    Rgb last_stroke_color{1.0f, 1.0f, 1.0f};
-    bool last_stroke_color_valid = false;
-    uint32_t stroke_seed = 1;
-    uint32_t selection_depth = 0;
-    bool guide_handles_shown = false;
-    bool clone_marker_shown = false;
-    bool clone_source_pinned = false;
-    std::array<Rgb, 3> adjustment_colors{Rgb{0.05f, 0.03f, 0.15f}, Rgb{0.75f, 0.25f, 0.35f},
-                                         Rgb{1.0f, 0.92f, 0.7f}};
-    float speed_pressure_gain = 1.5f;
-    bool speed_pressure = true;
-    std::optional<PressureCurve> pressure_curve;
-    bool redraw = true;
-    uint32_t interpolation = 0; // 0 bilinear, 1 nearest, 2 bicubic
-    bool stay_inside = false;
-    uint32_t gap_size = 0;
 
     // The "layer" shader translated for one blend mode and paper kind, in full or for plain
     // passes (no stroke, mask, clip or tint), made when first needed: the software rasteriser
@@ -483,12 +447,76 @@ struct Engine {
     std::map<uint32_t, gpu::RenderPipeline> layer_variants;
 
     // The display shader translated for what one frame shows (zoom tier, checkerboard,
-    // selection, guide kind, clone marker, cursor ring) and the target format, for the same reason.
+    // selection, guide kind, clone marker, cursor ring) and the target format, for the same
+    // reason.
     std::map<uint64_t, gpu::RenderPipeline> display_variants;
+};
 
-    // Device errors counted when the open drawing was started or opened: the save refuses
-    // to write once more have happened.
+// The open drawing and everything the engine keeps about it: its open stroke and edit
+// session, the region held for the stroke, its last shape and the read-back of its line layer.
+// Layer ids and revisions repeat between drawings, so all of it is replaced at once when
+// another drawing opens or this one closes.
+struct OpenDrawing {
+    std::optional<CanvasDoc> doc;
+    std::optional<ActiveStroke> stroke;
+    std::optional<EditSession> edit;
+    std::optional<LastShape> last_shape;
+    HeldSelection held_selection;
+    std::optional<std::vector<uint8_t>> selection_before_transform;
+    std::optional<LinesCache> lines_cache;
+    IRect stroke_dirty = IRect::EMPTY;
+    StrokeSymmetry stroke_symmetry;
+    // Device errors counted when the drawing was started or opened: the save refuses to
+    // write once more have happened.
     uint64_t gpu_errors_seen = 0;
+};
+
+// How the canvas shows on screen: the window's size, the view, the cursor ring, the handles
+// and markers drawn over the canvas and the animation frame view.
+struct DisplayState {
+    Viewport viewport;
+    float zoom = 1.0f;
+    float rotation = 0.0f;
+    Vec2 pan;
+    bool mirrored = false;
+    CursorRing cursor;
+    bool guide_handles_shown = false;
+    bool clone_marker_shown = false;
+    FrameView frame_view;
+    bool top_layer_fixed = false;
+};
+
+// The painter's settings that outlive a drawing: stroke colours and seeds, pressure, the
+// clone source, the adjustment colours, the transform's interpolation, stay-inside-the-lines.
+struct ToolSettings {
+    std::optional<std::vector<Rgb>> stroke_colors;
+    Rgb previous_stroke_color{1.0f, 1.0f, 1.0f};
+    Rgb last_stroke_color{1.0f, 1.0f, 1.0f};
+    bool last_stroke_color_valid = false;
+    uint32_t stroke_seed = 1;
+    CloneSource clone_source;
+    bool clone_source_pinned = false;
+    std::array<Rgb, 3> adjustment_colors{Rgb{0.05f, 0.03f, 0.15f}, Rgb{0.75f, 0.25f, 0.35f},
+                                         Rgb{1.0f, 0.92f, 0.7f}};
+    float speed_pressure_gain = 1.5f;
+    bool speed_pressure = true;
+    std::optional<PressureCurve> pressure_curve;
+    uint32_t interpolation = 0; // 0 bilinear, 1 nearest, 2 bicubic
+    bool stay_inside = false;
+    uint32_t gap_size = 0;
+};
+
+struct Engine {
+    gpu::GpuContext gpu;
+    GpuResources res;
+    OpenDrawing drawing;
+    DisplayState display;
+    ToolSettings tools;
+    std::optional<Clipboard> clipboard;
+    std::vector<StoredSelection> stored_selections;
+    // Nesting depth of selection operations: only the outermost one records an undo step.
+    uint32_t selection_depth = 0;
+    bool redraw = true;
 
     // One engine per window or unattended run; it is moved, never copied.
     Engine() = default;
@@ -666,7 +694,7 @@ struct Engine {
 
     // ---- View, gestures, frame view and guide handles (engine_view.cpp)
 
-    ViewTransform view() const { return {zoom, rotation, pan, mirrored}; }
+    ViewTransform view() const { return {display.zoom, display.rotation, display.pan, display.mirrored}; }
     void set_viewport(uint32_t width, uint32_t height);
     void fit_view();
     void view_pinch(float cx, float cy, float dx, float dy, float factor, float rotation_delta);

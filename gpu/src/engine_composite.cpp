@@ -114,8 +114,8 @@ const gpu::RenderPipeline& Engine::layer_pipeline(const LU& u) {
     if (u.blend >= BLEND_MODE_COUNT || u.paper >= PAPER_KIND_COUNT) return gpu.pipelines.layer;
     const bool plain = (u.flags & ~uint32_t{F_BASE_IS_BG | F_HIDDEN | F_NO_LAYER}) == 0;
     const uint32_t key = (u.blend * PAPER_KIND_COUNT + u.paper) * 2 + (plain ? 1 : 0);
-    auto it = layer_variants.find(key);
-    if (it == layer_variants.end()) {
+    auto it = res.layer_variants.find(key);
+    if (it == res.layer_variants.end()) {
         std::string text = "#define BLEND_MODE " + std::to_string(u.blend) + "u\n#define PAPER_KIND " +
                            std::to_string(u.paper) + "u\n";
         if (plain) text += "#define PLAIN 1\n";
@@ -127,18 +127,18 @@ const gpu::RenderPipeline& Engine::layer_pipeline(const LU& u) {
         d.vertex_entry = "vs";
         d.fragment_entry = "fs";
         d.targets = {{gpu::TextureFormat::Rgba8Unorm, std::nullopt}};
-        it = layer_variants.emplace(key, gpu.device.create_render_pipeline(d)).first;
+        it = res.layer_variants.emplace(key, gpu.device.create_render_pipeline(d)).first;
     }
     // A variant the GPU layer could not build falls back to the general pipeline.
     return it->second.usable() ? it->second : gpu.pipelines.layer;
 }
 
 void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect) {
-    if (!doc) logger::panic("composite zonder tekening");
-    CanvasDoc& d = *doc;
+    if (!drawing.doc) logger::panic("composite zonder tekening");
+    CanvasDoc& d = *drawing.doc;
     const std::vector<LayerMeta>& layers = d.meta.layers;
     const std::size_t n = layers.size();
-    const bool fv_on = frame_view_on(frame_view);
+    const bool fv_on = frame_view_on(display.frame_view);
 
     std::size_t v = d.meta.layer_index(d.meta.active_layer).value_or(0);
     const bool active_is_mask = v < n && layers[v].mask;
@@ -148,24 +148,26 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
                          : Vec4f{0.0f, 0.0f, 0.0f, 0.0f};
     // The live stroke shows on K while it paints the active layer through the stroke mask;
     // smudge-type strokes paint straight into the layer and need nothing here.
-    const bool live = stroke && v < n && stroke->layer_id == layers[v].id && !stroke->smudge;
+    const bool live =
+        drawing.stroke && v < n && drawing.stroke->layer_id == layers[v].id && !drawing.stroke->smudge;
 
     std::vector<PassItem> below_group, top_group;
     if (rebuild_below) {
         for (std::size_t i = 0; i < K && i < n; ++i)
-            if (layer_drawn(frame_view, top_layer_fixed, layers, i, v))
+            if (layer_drawn(display.frame_view, display.top_layer_fixed, layers, i, v))
                 below_group.push_back({false, i, false});
         if (below_group.empty()) below_group.push_back({true, 0, false});
     }
     if (n > 0) top_group.push_back({false, K, live});
     for (std::size_t i = K + 1; i < n; ++i)
-        if (layer_drawn(frame_view, top_layer_fixed, layers, i, v)) top_group.push_back({false, i, false});
+        if (layer_drawn(display.frame_view, display.top_layer_fixed, layers, i, v))
+            top_group.push_back({false, i, false});
 
     const bool has_sel = d.selection_bytes.has_value();
-    const gpu::TextureView& sel_view = has_sel ? d.selection.view : dummy_sel.view;
+    const gpu::TextureView& sel_view = has_sel ? d.selection.view : res.dummy_sel.view;
     // An open edit session shows its result in place of its layer.
     const auto layer_view = [&](std::size_t i) -> const gpu::TextureView& {
-        if (edit && edit->layer_id == layers[i].id) return edit->edit_out.view;
+        if (drawing.edit && drawing.edit->layer_id == layers[i].id) return drawing.edit->edit_out.view;
         return d.layers[i].texture.view;
     };
 
@@ -189,7 +191,7 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
             std::optional<OnionFactor> of;
             float f = l.visible ? 1.0f : 0.0f;
             if (fv_on) {
-                of = frame_view_factor(frame_view, top_layer_fixed, layers, i, v);
+                of = frame_view_factor(display.frame_view, display.top_layer_fixed, layers, i, v);
                 f = of ? of->factor : 0.0f;
             }
             // A mask layer only shows through the layer it masks; one at the bottom masks nothing.
@@ -214,7 +216,7 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
                 flags |= F_CLIP_MASK;
                 p.lmask = &layer_view(*base + 1);
             }
-            if (frame_view.mode == 1 && of && of->offset != 0 && !it.live) {
+            if (display.frame_view.mode == 1 && of && of->offset != 0 && !it.live) {
                 flags |= F_TINT;
                 p.u.color =
                     of->offset < 0 ? Vec4f{0.86f, 0.22f, 0.18f, 1.0f} : Vec4f{0.18f, 0.45f, 0.9f, 1.0f};
@@ -223,16 +225,16 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
             // so it is not shown as paint on the layer below either.
             const bool live_shown = it.live && (!active_is_mask || v == 0 || (flags & F_MASK));
             if (live_shown) {
-                const ActiveStroke& st = *stroke;
+                const ActiveStroke& st = *drawing.stroke;
                 p.live = true;
                 flags |= F_STROKE;
                 if (st.erase) flags |= F_ERASE;
                 if (st.dye) flags |= F_DYE;
-                if (st.per_dab_colour && stroke_color_texture) {
+                if (st.per_dab_colour && res.stroke_color_texture) {
                     flags |= F_SCOLOR;
                     p.scolor = true;
                 }
-                if (!st.end_dabs.empty() || !stroke_dirty.is_empty()) flags |= F_PRED;
+                if (!st.end_dabs.empty() || !drawing.stroke_dirty.is_empty()) flags |= F_PRED;
                 if (has_sel) flags |= F_SEL;
                 p.u.color = {st.colour[0], st.colour[1], st.colour[2], st.opacity};
                 p.u._q0 = st.wet_edge;
@@ -253,10 +255,10 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
         prepared.push_back(prepare(below_group[k], k == 0));
     for (const PassItem& it : top_group)
         prepared.push_back(prepare(it, false));
-    if (prepared.size() > layer_uniforms.size() / gpu::UNIFORM_OFFSET_ALIGNMENT)
+    if (prepared.size() > res.layer_uniforms.size() / gpu::UNIFORM_OFFSET_ALIGNMENT)
         logger::panic("composite: meer passen dan uniformvakken");
     for (std::size_t k = 0; k < prepared.size(); ++k)
-        gpu.queue.write_buffer(layer_uniforms, k * gpu::UNIFORM_OFFSET_ALIGNMENT,
+        gpu.queue.write_buffer(res.layer_uniforms, k * gpu::UNIFORM_OFFSET_ALIGNMENT,
                                {reinterpret_cast<const uint8_t*>(&prepared[k].u), sizeof(LU)});
 
     const uint32_t cw = d.meta.width, ch = d.meta.height;
@@ -266,21 +268,21 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
                                const gpu::TextureRecord& out, bool whole) {
         for (std::size_t k = 0; k < count; ++k, ++slot) {
             const Prepared& p = prepared[slot];
-            const gpu::TextureView& base_view = k == 0 ? (base_is_bg ? dummy_rgba.view : base->view)
+            const gpu::TextureView& base_view = k == 0 ? (base_is_bg ? res.dummy_rgba.view : base->view)
                                                        : (k % 2 == 1 ? d.scratch_a.view : d.scratch_b.view);
             const gpu::TextureView& target =
                 k + 1 == count ? out.view : (k % 2 == 0 ? d.scratch_a.view : d.scratch_b.view);
-            const gpu::BindGroup group =
-                gpu.device.create_bind_group("layer", gpu.pipelines.layer_layout,
-                                             {{0, gpu::BufferBinding{layer_uniforms, 0, sizeof(LU)}},
-                                              {1, base_view},
-                                              {2, p.layer ? *p.layer : dummy_rgba.view},
-                                              {3, p.live ? d.mask.view : dummy_mask.view},
-                                              {4, p.live ? d.pred.view : dummy_mask.view},
-                                              {5, sel_view},
-                                              {6, p.clip ? *p.clip : dummy_rgba.view},
-                                              {7, p.lmask ? *p.lmask : dummy_rgba.view},
-                                              {8, p.scolor ? stroke_color_texture->view : dummy_rgba.view}});
+            const gpu::BindGroup group = gpu.device.create_bind_group(
+                "layer", gpu.pipelines.layer_layout,
+                {{0, gpu::BufferBinding{res.layer_uniforms, 0, sizeof(LU)}},
+                 {1, base_view},
+                 {2, p.layer ? *p.layer : res.dummy_rgba.view},
+                 {3, p.live ? d.mask.view : res.dummy_mask.view},
+                 {4, p.live ? d.pred.view : res.dummy_mask.view},
+                 {5, sel_view},
+                 {6, p.clip ? *p.clip : res.dummy_rgba.view},
+                 {7, p.lmask ? *p.lmask : res.dummy_rgba.view},
+                 {8, p.scolor ? res.stroke_color_texture->view : res.dummy_rgba.view}});
             gpu::RenderPass pass = enc.begin_render_pass({"layer", {{target, 0, 0, std::nullopt}}});
             if (whole) {
                 pass.set_scissor_rect(0, 0, cw, ch);
@@ -302,38 +304,40 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
 }
 
 void Engine::ensure_composite() {
-    if (!doc) return;
+    if (!drawing.doc) return;
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
     // A session changed since the last frame shows as it is now, not as it was.
-    if (edit && edit->needs_render) render_edit(enc);
+    if (drawing.edit && drawing.edit->needs_render) render_edit(enc);
     composite(enc, true,
-              {0, 0, static_cast<int32_t>(doc->meta.width), static_cast<int32_t>(doc->meta.height)});
+              {0, 0, static_cast<int32_t>(drawing.doc->meta.width),
+               static_cast<int32_t>(drawing.doc->meta.height)});
     gpu.queue.submit(enc.finish());
-    doc->recomposite = false;
-    doc->dirty = IRect::EMPTY;
+    drawing.doc->recomposite = false;
+    drawing.doc->dirty = IRect::EMPTY;
 }
 
 DU Engine::display_record() const {
     DU u{};
-    const float z = zoom, r = rotation, m = mirrored ? -1.0f : 1.0f;
+    const float z = display.zoom, r = display.rotation, m = display.mirrored ? -1.0f : 1.0f;
     const float c = std::cos(r), s = std::sin(r);
     u.inv = {m * c / z, m * s / z, -s / z, c / z};
-    u.t = {pan.x, pan.y};
-    u.screen = {static_cast<float>(viewport.width), static_cast<float>(viewport.height)};
+    u.t = {display.pan.x, display.pan.y};
+    u.screen = {static_cast<float>(display.viewport.width), static_cast<float>(display.viewport.height)};
     u.scale = z;
     u.workspace = WORKSPACE;
-    if (!doc) return u;
-    const CanvasDoc& d = *doc;
+    if (!drawing.doc) return u;
+    const CanvasDoc& d = *drawing.doc;
     u.canvas = {static_cast<float>(d.meta.width), static_cast<float>(d.meta.height)};
     if (!d.meta.background_visible) u.flags |= 1;
-    if (d.selection_bytes && !held_selection.open && !selection_before_transform) u.flags |= 2;
-    if (cursor.visible) u.hover = {cursor.x, cursor.y, cursor.radius, 1.0f};
+    if (d.selection_bytes && !drawing.held_selection.open && !drawing.selection_before_transform)
+        u.flags |= 2;
+    if (display.cursor.visible) u.hover = {display.cursor.x, display.cursor.y, display.cursor.radius, 1.0f};
     if (d.meta.guide && d.meta.guide->kind != GuideKind::None) {
         const Guide& g = *d.meta.guide;
         u.g0 = {static_cast<float>(g.kind), static_cast<float>(g.segments), g.spacing,
                 g.mirror ? 1.0f : 0.0f};
         u.g1 = {g.center.x, g.center.y, g.vp1.x, g.vp1.y};
-        u.g2 = {g.vp2.x, g.vp2.y, guide_handles_shown ? 1.0f : 0.0f, 0.0f};
+        u.g2 = {g.vp2.x, g.vp2.y, display.guide_handles_shown ? 1.0f : 0.0f, 0.0f};
         if (g.kind == GuideKind::Perspective3) {
             u.g3 = {g.vp3.x, g.vp3.y, 0.0f, 0.0f};
         } else {
@@ -341,17 +345,17 @@ DU Engine::display_record() const {
             u.g3 = {g.angle, g.rx > 1.0f ? g.rx : L, g.ry > 1.0f ? g.ry : 0.6f * L, 0.0f};
         }
     }
-    if (clone_marker_shown) {
-        bool set = clone_source.set;
-        Vec2 p = clone_source.point;
+    if (display.clone_marker_shown) {
+        bool set = tools.clone_source.set;
+        Vec2 p = tools.clone_source.point;
         // An open clone stroke shows where its last dab copied from, and nothing before its first dab.
-        const bool cloning = stroke && stroke->smudge && stroke->smudge->clone;
-        if (!clone_source_pinned && cloning) {
-            set = clone_source.live;
-            p = clone_source.live_point;
-        } else if (!clone_source_pinned && clone_source.offset_fixed && cursor.visible) {
-            const Vec2 at = screen_to_canvas({cursor.x, cursor.y});
-            p = {at.x - clone_source.offset.x, at.y - clone_source.offset.y};
+        const bool cloning = drawing.stroke && drawing.stroke->smudge && drawing.stroke->smudge->clone;
+        if (!tools.clone_source_pinned && cloning) {
+            set = tools.clone_source.live;
+            p = tools.clone_source.live_point;
+        } else if (!tools.clone_source_pinned && tools.clone_source.offset_fixed && display.cursor.visible) {
+            const Vec2 at = screen_to_canvas({display.cursor.x, display.cursor.y});
+            p = {at.x - tools.clone_source.offset.x, at.y - tools.clone_source.offset.y};
         }
         if (set) {
             const Vec2 q = canvas_to_screen(p);
@@ -368,8 +372,8 @@ gpu::RenderPipeline Engine::display_pipeline_for(gpu::TextureFormat format, cons
     const bool checker = u.flags & 1, sel = u.flags & 2, clone = u.clone[3] > 0.0f, hover = u.hover[3] > 0.0f;
     const uint64_t key = (uint64_t{static_cast<uint32_t>(format)} << 16) | (tier << 8) | (guide << 4) |
                          (checker ? 1 : 0) | (sel ? 2 : 0) | (clone ? 4 : 0) | (hover ? 8 : 0);
-    auto it = display_variants.find(key);
-    if (it == display_variants.end()) {
+    auto it = res.display_variants.find(key);
+    if (it == res.display_variants.end()) {
         const auto b = [](bool v) { return v ? "true" : "false"; };
         std::string text =
             "#define ZOOM_TIER " + std::to_string(tier) + "\n#define GUIDE_K " + std::to_string(guide) +
@@ -382,24 +386,24 @@ gpu::RenderPipeline Engine::display_pipeline_for(gpu::TextureFormat format, cons
         d.vertex_entry = "vs";
         d.fragment_entry = "fs";
         d.targets = {{format, std::nullopt}};
-        it = display_variants.emplace(key, gpu.device.create_render_pipeline(d)).first;
+        it = res.display_variants.emplace(key, gpu.device.create_render_pipeline(d)).first;
     }
     return it->second.usable() ? it->second : gpu::display_pipeline(gpu.pipelines, gpu.device, format);
 }
 
 void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, uint32_t width,
                     uint32_t height) {
-    if (width != viewport.width || height != viewport.height) set_viewport(width, height);
+    if (width != display.viewport.width || height != display.viewport.height) set_viewport(width, height);
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-    if (!doc) {
+    if (!drawing.doc) {
         enc.begin_render_pass({"leeg", {{target, 0, 0, gpu::Color{0.165, 0.157, 0.149, 1.0}}}}).end();
         gpu.queue.submit(enc.finish());
         redraw = false;
         return;
     }
     render_stroke_masks(enc);
-    if (edit && edit->needs_render) render_edit(enc);
-    CanvasDoc& d = *doc;
+    if (drawing.edit && drawing.edit->needs_render) render_edit(enc);
+    CanvasDoc& d = *drawing.doc;
     const IRect canvas{0, 0, static_cast<int32_t>(d.meta.width), static_cast<int32_t>(d.meta.height)};
     if (d.recomposite) {
         composite(enc, true, canvas);
@@ -411,14 +415,14 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
     d.dirty = IRect::EMPTY;
 
     const DU u = display_record();
-    gpu.queue.write_buffer(display_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
+    gpu.queue.write_buffer(res.display_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
     const gpu::RenderPipeline pipe = display_pipeline_for(format, u);
     const gpu::BindGroup group =
         gpu.device.create_bind_group("display", gpu.pipelines.display_layout,
-                                     {{0, gpu::BufferBinding{display_uniforms, 0, sizeof u}},
+                                     {{0, gpu::BufferBinding{res.display_uniforms, 0, sizeof u}},
                                       {1, d.flat.view},
                                       {2, gpu.pipelines.linear},
-                                      {3, d.selection_bytes ? d.selection.view : dummy_sel.view}});
+                                      {3, d.selection_bytes ? d.selection.view : res.dummy_sel.view}});
     {
         gpu::RenderPass pass = enc.begin_render_pass({"display", {{target, 0, 0, gpu::Color{}}}});
         pass.set_pipeline(pipe);

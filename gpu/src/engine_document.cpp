@@ -14,40 +14,34 @@ namespace {
 
 constexpr uint8_t FRAME_VIEW_OFF = 2;
 
-// Drops the open drawing with its stroke and edit session unapplied, and with them what the
-// engine keeps about that drawing: the region held for its stroke, its last shape and the
-// read-back of its line layer. Layer ids and revisions repeat between drawings, so none of
-// it may be taken for the next one.
+// Drops the open drawing with everything the engine keeps about it, its stroke and edit
+// session unapplied.
 void drop_drawing(Engine& e) {
-    e.stroke.reset();
-    e.held_selection = {};
-    e.edit.reset();
-    e.doc.reset();
-    e.last_shape.reset();
-    e.lines_cache.reset();
-    e.frame_view.mode = FRAME_VIEW_OFF;
+    e.drawing = {};
+    e.display.frame_view.mode = FRAME_VIEW_OFF;
     e.redraw = true;
 }
 
 // Runs the step with the visible private layers hidden. Their visibility comes back
 // afterwards, and so does the modified flag: hiding them for an export is no change to save.
 template <class Step> auto with_private_hidden(Engine& e, Step&& step) -> decltype(step()) {
-    if (!e.doc) return step();
+    if (!e.drawing.doc) return step();
     std::vector<std::size_t> hidden;
-    for (std::size_t i = 0; i < e.doc->meta.layers.size(); ++i)
-        if (e.doc->meta.layers[i].private_ && e.doc->meta.layers[i].visible) hidden.push_back(i);
+    for (std::size_t i = 0; i < e.drawing.doc->meta.layers.size(); ++i)
+        if (e.drawing.doc->meta.layers[i].private_ && e.drawing.doc->meta.layers[i].visible)
+            hidden.push_back(i);
     if (hidden.empty()) return step();
     e.commit_layer_props();
-    const bool modified = e.doc->modified;
+    const bool modified = e.drawing.doc->modified;
     for (std::size_t i : hidden)
-        e.doc->meta.layers[i].visible = false;
-    e.doc->recomposite = true;
+        e.drawing.doc->meta.layers[i].visible = false;
+    e.drawing.doc->recomposite = true;
     auto result = step();
-    if (e.doc) {
+    if (e.drawing.doc) {
         for (std::size_t i : hidden)
-            if (i < e.doc->meta.layers.size()) e.doc->meta.layers[i].visible = true;
-        e.doc->recomposite = true;
-        e.doc->modified = modified;
+            if (i < e.drawing.doc->meta.layers.size()) e.drawing.doc->meta.layers[i].visible = true;
+        e.drawing.doc->recomposite = true;
+        e.drawing.doc->modified = modified;
     }
     e.redraw = true;
     return result;
@@ -55,19 +49,19 @@ template <class Step> auto with_private_hidden(Engine& e, Step&& step) -> declty
 
 // Runs the step with the frame view showing all layers, then puts the view back exactly.
 template <class Step> auto with_all_layers(Engine& e, Step&& step) -> decltype(step()) {
-    if (e.frame_view.mode == FRAME_VIEW_OFF) return step();
-    const FrameView kept = e.frame_view;
-    e.frame_view.mode = FRAME_VIEW_OFF;
-    if (e.doc) e.doc->recomposite = true;
+    if (e.display.frame_view.mode == FRAME_VIEW_OFF) return step();
+    const FrameView kept = e.display.frame_view;
+    e.display.frame_view.mode = FRAME_VIEW_OFF;
+    if (e.drawing.doc) e.drawing.doc->recomposite = true;
     auto result = step();
-    e.frame_view = kept;
-    if (e.doc) e.doc->recomposite = true;
+    e.display.frame_view = kept;
+    if (e.drawing.doc) e.drawing.doc->recomposite = true;
     e.redraw = true;
     return result;
 }
 
 std::expected<std::vector<uint8_t>, std::string> read_straight(const Engine& e, const gpu::Texture& t) {
-    auto px = io::read_back(e.gpu, t, whole(*e.doc));
+    auto px = io::read_back(e.gpu, t, whole(*e.drawing.doc));
     if (px) io::unpremultiply_rgba(*px);
     return px;
 }
@@ -91,7 +85,7 @@ using FrameSink = std::function<uint64_t(DownscaledImage&, uint64_t copies)>;
 // place. The view is put back afterwards; the result is what the sink produced.
 uint64_t walk_frames(Engine& e, uint32_t n, bool skip_bottom, const FrameSink& sink) {
     e.end_stroke();
-    const FrameView kept = e.frame_view;
+    const FrameView kept = e.display.frame_view;
     const uint64_t produced = with_private_hidden(e, [&]() -> uint64_t {
         uint64_t count = 0;
         const std::vector<uint32_t> ids = e.frame_layer_ids(skip_bottom);
@@ -126,8 +120,8 @@ std::expected<void, std::string> Engine::new_document(std::string name, uint32_t
     for (const GpuLayer& l : d.layers)
         clear_texture(l.texture);
     d.modified = true;
-    doc = std::move(d);
-    gpu_errors_seen = gpu.device.error_count();
+    drawing.doc = std::move(d);
+    drawing.gpu_errors_seen = gpu.device.error_count();
     fit_view();
     redraw = true;
     return {};
@@ -140,8 +134,8 @@ std::expected<void, std::string> Engine::open_document(const std::filesystem::pa
     const uint32_t max = max_canvas_size();
     if (meta->width > max || meta->height > max)
         return std::unexpected("tekening is te groot voor deze GPU (max " + std::to_string(max) + ")");
-    doc = install_document(std::move(*meta), folder);
-    gpu_errors_seen = gpu.device.error_count();
+    drawing.doc = install_document(std::move(*meta), folder);
+    drawing.gpu_errors_seen = gpu.device.error_count();
     if (auto r = io::load_tiles(*this); !r) return r;
     io::load_selection(*this);
     fit_view();
@@ -160,46 +154,49 @@ std::expected<void, std::string> Engine::save() {
 }
 
 std::optional<DownscaledImage> Engine::thumbnail_all_frames(uint32_t n) {
-    if (!doc) return std::nullopt;
-    const FrameView kept = frame_view;
-    frame_view.mode = FRAME_VIEW_OFF;
+    if (!drawing.doc) return std::nullopt;
+    const FrameView kept = display.frame_view;
+    display.frame_view.mode = FRAME_VIEW_OFF;
     const bool was_on = kept.mode != FRAME_VIEW_OFF;
-    if (was_on) doc->recomposite = true;
+    if (was_on) drawing.doc->recomposite = true;
     auto img = thumbnail(n);
     if (was_on) {
-        frame_view = kept;
-        doc->recomposite = true;
+        display.frame_view = kept;
+        drawing.doc->recomposite = true;
         redraw = true;
     }
     return img;
 }
 
 std::optional<DownscaledImage> Engine::layer_thumbnail(uint32_t layer_id, uint32_t n) const {
-    if (!doc) return std::nullopt;
-    const auto i = doc->meta.layer_index(layer_id);
+    if (!drawing.doc) return std::nullopt;
+    const auto i = drawing.doc->meta.layer_index(layer_id);
     if (!i) return std::nullopt;
-    return downscale_rgba(doc->layers[*i].texture.view, doc->meta.width, doc->meta.height, n);
+    return downscale_rgba(drawing.doc->layers[*i].texture.view, drawing.doc->meta.width,
+                          drawing.doc->meta.height, n);
 }
 
 std::optional<DownscaledImage> Engine::composite_thumbnail(uint32_t n) {
-    if (!doc) return std::nullopt;
+    if (!drawing.doc) return std::nullopt;
     ensure_composite();
-    return downscale_rgba(doc->flat.view, doc->meta.width, doc->meta.height, n);
+    return downscale_rgba(drawing.doc->flat.view, drawing.doc->meta.width, drawing.doc->meta.height, n);
 }
 
 std::optional<Rgb> Engine::pick_color(float sx, float sy) {
-    if (!doc) return std::nullopt;
+    if (!drawing.doc) return std::nullopt;
     // While a stroke is open the composite as it is serves: the pick may miss that stroke.
     // An open edit changed since the last frame is shown as it is now.
-    if ((doc->recomposite || !doc->dirty.is_empty() || (edit && edit->needs_render)) && !stroke)
+    if ((drawing.doc->recomposite || !drawing.doc->dirty.is_empty() ||
+         (drawing.edit && drawing.edit->needs_render)) &&
+        !drawing.stroke)
         ensure_composite();
     const Vec2 p = screen_to_canvas(Vec2{sx, sy});
-    if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < static_cast<float>(doc->meta.width) &&
-          p.y < static_cast<float>(doc->meta.height)))
+    if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < static_cast<float>(drawing.doc->meta.width) &&
+          p.y < static_cast<float>(drawing.doc->meta.height)))
         return std::nullopt;
     const int32_t x = geom::sat_cast<int32_t>(std::floor(static_cast<double>(p.x)));
     const int32_t y = geom::sat_cast<int32_t>(std::floor(static_cast<double>(p.y)));
-    auto px = io::read_back(gpu, doc->flat.texture, {x, y, x + 1, y + 1});
+    auto px = io::read_back(gpu, drawing.doc->flat.texture, {x, y, x + 1, y + 1});
     if (!px || px->size() != 4) return std::nullopt;
     const float a = static_cast<float>((*px)[3]) / 255.0f;
     if (a <= 0.0f) return std::nullopt;
@@ -216,9 +213,9 @@ std::expected<void, std::string> Engine::resize_canvas(const ResizeRequest& req)
     end_stroke();
     cancel_edit(); // unapplied; also ends a running selection transform
     commit_layer_props();
-    if (!doc) return std::unexpected("geen document");
-    CanvasDoc old = std::move(*doc);
-    doc.reset();
+    if (!drawing.doc) return std::unexpected("geen document");
+    CanvasDoc old = std::move(*drawing.doc);
+    drawing.doc.reset();
 
     DocMeta meta = old.meta;
     meta.width = req.new_width;
@@ -249,10 +246,10 @@ std::expected<void, std::string> Engine::resize_canvas(const ResizeRequest& req)
         meta.guide->vp1 = map(meta.guide->vp1);
         meta.guide->vp2 = map(meta.guide->vp2);
     }
-    doc = install_document(std::move(meta), old.folder);
-    doc->removed_layers = std::move(removed);
+    drawing.doc = install_document(std::move(meta), old.folder);
+    drawing.doc->removed_layers = std::move(removed);
     // What lies on disk is still the old selection: the next save must see that it went.
-    doc->saved_selection_hash = old.saved_selection_hash;
+    drawing.doc->saved_selection_hash = old.saved_selection_hash;
 
     FU f{};
     f.m = req.m;
@@ -260,9 +257,9 @@ std::expected<void, std::string> Engine::resize_canvas(const ResizeRequest& req)
     f.size = {static_cast<float>(old.meta.width), static_cast<float>(old.meta.height)};
     const gpu::RenderPipeline& xform = gpu.pipelines.filter("fs_xform");
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-    for (std::size_t i = 0; i < doc->layers.size() && i < old.layers.size(); ++i) {
-        run_filter(enc, xform, static_cast<uint32_t>(i % 8), f, doc->scratch_a.view,
-                   old.layers[i].texture.view, doc->layers[i].texture.view);
+    for (std::size_t i = 0; i < drawing.doc->layers.size() && i < old.layers.size(); ++i) {
+        run_filter(enc, xform, static_cast<uint32_t>(i % 8), f, drawing.doc->scratch_a.view,
+                   old.layers[i].texture.view, drawing.doc->layers[i].texture.view);
         // Eight uniform slots: submit before a slot is written again.
         if (i % 8 == 7) {
             gpu.queue.submit(enc.finish());
@@ -270,10 +267,10 @@ std::expected<void, std::string> Engine::resize_canvas(const ResizeRequest& req)
         }
     }
     gpu.queue.submit(enc.finish());
-    for (std::size_t i = 0; i < doc->layers.size(); ++i)
-        mark_tiles_dirty(i, canvas_rect(*doc));
-    doc->recomposite = true;
-    doc->modified = true;
+    for (std::size_t i = 0; i < drawing.doc->layers.size(); ++i)
+        mark_tiles_dirty(i, canvas_rect(*drawing.doc));
+    drawing.doc->recomposite = true;
+    drawing.doc->modified = true;
     fit_view();
     redraw = true;
     return {};
@@ -296,21 +293,23 @@ std::expected<std::vector<uint8_t>, std::string> Engine::export_psd() {
 
 std::optional<DownscaledImage> Engine::thumbnail(uint32_t n) {
     return with_private_hidden(*this, [&]() -> std::optional<DownscaledImage> {
-        if (!doc) return std::nullopt;
+        if (!drawing.doc) return std::nullopt;
         // The frame keeps the composite current; it is rebuilt here only when it is not, or
         // when an open edit changed since the last frame.
-        if (doc->recomposite || !doc->dirty.is_empty() || (edit && edit->needs_render)) ensure_composite();
-        return downscale_rgba(doc->flat.view, doc->meta.width, doc->meta.height, n);
+        if (drawing.doc->recomposite || !drawing.doc->dirty.is_empty() ||
+            (drawing.edit && drawing.edit->needs_render))
+            ensure_composite();
+        return downscale_rgba(drawing.doc->flat.view, drawing.doc->meta.width, drawing.doc->meta.height, n);
     });
 }
 
 std::expected<std::vector<uint8_t>, std::string> Engine::flatten_png() {
     end_stroke();
     ensure_composite();
-    if (!doc) return std::unexpected("geen document");
-    auto px = read_straight(*this, doc->flat.texture);
+    if (!drawing.doc) return std::unexpected("geen document");
+    auto px = read_straight(*this, drawing.doc->flat.texture);
     if (!px) return std::unexpected(px.error());
-    return io::encode_png(doc->meta.width, doc->meta.height, *px, true);
+    return io::encode_png(drawing.doc->meta.width, drawing.doc->meta.height, *px, true);
 }
 
 std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
@@ -319,11 +318,11 @@ std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
     cancel_edit();
     commit_layer_props();
     ensure_composite();
-    if (!doc) return std::unexpected("geen document");
-    const DocMeta& m = doc->meta;
+    if (!drawing.doc) return std::unexpected("geen document");
+    const DocMeta& m = drawing.doc->meta;
     const std::vector<LayerMeta>& layers = m.layers;
-    const std::size_t n = std::min(layers.size(), doc->layers.size());
-    auto flat = read_straight(*this, doc->flat.texture);
+    const std::size_t n = std::min(layers.size(), drawing.doc->layers.size());
+    auto flat = read_straight(*this, drawing.doc->flat.texture);
     if (!flat) return std::unexpected(flat.error());
 
     // Which layers go into the file; a clipped layer goes with its base.
@@ -342,7 +341,7 @@ std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
     std::vector<std::vector<uint8_t>> pixels(n);
     for (std::size_t j = 0; j < n; ++j) {
         if (!written[j] && !baked[j]) continue;
-        auto px = read_straight(*this, doc->layers[j].texture.texture);
+        auto px = read_straight(*this, drawing.doc->layers[j].texture.texture);
         if (!px) return std::unexpected(px.error());
         pixels[j] = std::move(*px);
     }

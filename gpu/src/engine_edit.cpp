@@ -50,17 +50,17 @@ std::optional<LayerEditBase> Engine::begin_layer_edit() {
     end_stroke();
     cancel_edit();
     commit_layer_props();
-    if (!doc || doc->meta.layers.empty()) return std::nullopt;
-    const std::size_t li = doc->meta.layer_index(doc->meta.active_layer).value_or(0);
-    if (doc->meta.layers[li].locked) return std::nullopt;
-    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    if (!drawing.doc || drawing.doc->meta.layers.empty()) return std::nullopt;
+    const std::size_t li = drawing.doc->meta.layer_index(drawing.doc->meta.active_layer).value_or(0);
+    if (drawing.doc->meta.layers[li].locked) return std::nullopt;
+    const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
     const IRect canvas{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
     LayerEditBase base;
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-    base.undo = snapshot_region(enc, doc->layers[li].texture.texture, canvas);
+    base.undo = snapshot_region(enc, drawing.doc->layers[li].texture.texture, canvas);
     gpu.queue.submit(enc.finish());
     base.layer_index = li;
-    base.layer_id = doc->meta.layers[li].id;
+    base.layer_id = drawing.doc->meta.layers[li].id;
     base.edit_out =
         canvas_texture(gpu.device, "edit_out", w, h, gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     return base;
@@ -71,7 +71,7 @@ bool Engine::begin_adjust(uint32_t kind) {
     if (!base) return false;
     EditSession s = session_of(std::move(*base), 2);
     s.adjust.kind = kind;
-    edit = std::move(s);
+    drawing.edit = std::move(s);
     redraw = true;
     return true;
 }
@@ -83,70 +83,71 @@ bool Engine::begin_gradient(bool radial, Vec4f start_colour, Vec4f end_colour) {
     s.gradient.start_colour = start_colour;
     s.gradient.end_colour = end_colour;
     s.gradient.radial = radial;
-    edit = std::move(s);
+    drawing.edit = std::move(s);
     redraw = true;
     return true;
 }
 
 void Engine::gradient_set_points(float x0, float y0, float x1, float y1) {
-    if (!edit || edit->mode != 3 || !finite({x0, y0, x1, y1})) return;
-    edit->gradient.start = screen_to_canvas(Vec2{x0, y0});
-    edit->gradient.end = screen_to_canvas(Vec2{x1, y1});
-    edit->gradient.points_set = true;
-    edit->needs_render = true;
+    if (!drawing.edit || drawing.edit->mode != 3 || !finite({x0, y0, x1, y1})) return;
+    drawing.edit->gradient.start = screen_to_canvas(Vec2{x0, y0});
+    drawing.edit->gradient.end = screen_to_canvas(Vec2{x1, y1});
+    drawing.edit->gradient.points_set = true;
+    drawing.edit->needs_render = true;
     redraw = true;
 }
 
 void Engine::set_adjust_params(std::array<float, 4> params) {
-    if (!edit || edit->mode != 2 || !finite({params[0], params[1], params[2], params[3]})) return;
-    edit->adjust.params = params;
-    edit->needs_render = true;
+    if (!drawing.edit || drawing.edit->mode != 2 || !finite({params[0], params[1], params[2], params[3]}))
+        return;
+    drawing.edit->adjust.params = params;
+    drawing.edit->needs_render = true;
     redraw = true;
 }
 
 void Engine::set_adjust_colors(const std::array<Rgb, 3>& colours) {
-    adjustment_colors = colours;
-    if (!edit || edit->mode != 2) return;
-    edit->needs_render = true;
+    tools.adjustment_colors = colours;
+    if (!drawing.edit || drawing.edit->mode != 2) return;
+    drawing.edit->needs_render = true;
     redraw = true;
 }
 
 void Engine::cancel_edit() {
     restore_selection_before_transform();
-    std::optional<EditSession> s = std::exchange(edit, std::nullopt);
+    std::optional<EditSession> s = std::exchange(drawing.edit, std::nullopt);
     if (!s) return;
-    if (doc) doc->recomposite = true;
+    if (drawing.doc) drawing.doc->recomposite = true;
     redraw = true;
 }
 
 void Engine::apply_edit() {
-    if (edit && edit->needs_render && doc) {
+    if (drawing.edit && drawing.edit->needs_render && drawing.doc) {
         gpu::CommandEncoder enc = gpu.device.create_command_encoder();
         render_edit(enc);
         gpu.queue.submit(enc.finish());
     }
-    std::optional<EditSession> s = std::exchange(edit, std::nullopt);
+    std::optional<EditSession> s = std::exchange(drawing.edit, std::nullopt);
     if (!s) return;
     restore_selection_before_transform();
-    if (!doc) return;
-    const auto li = doc->meta.layer_index(s->layer_id);
+    if (!drawing.doc) return;
+    const auto li = drawing.doc->meta.layer_index(s->layer_id);
     if (!li) return;
-    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
     const IRect canvas{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
-    const gpu::Texture& layer = doc->layers[*li].texture.texture;
+    const gpu::Texture& layer = drawing.doc->layers[*li].texture.texture;
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
     engine::copy_texture_rect(enc, s->edit_out.texture, layer, canvas);
     gpu::TextureRecord after = snapshot_region(enc, layer, canvas);
     gpu.queue.submit(enc.finish());
     mark_tiles_dirty(*li, canvas);
-    doc->meta.layers[*li].rev += 1;
-    doc->recomposite = true;
+    drawing.doc->meta.layers[*li].rev += 1;
+    drawing.doc->recomposite = true;
     UndoEntry pixels = pixel_entry(s->layer_id, canvas, std::move(s->undo), std::move(after));
     // A transform leaves no selection behind; undo brings the selection back with the pixels.
-    if ((s->mode == 0 || s->mode == 1) && doc->selection_bytes) {
-        std::vector<uint8_t> before = select_::rle_encode(*doc->selection_bytes);
-        doc->selection_bytes.reset();
-        doc->selection_bounds = IRect::EMPTY;
+    if ((s->mode == 0 || s->mode == 1) && drawing.doc->selection_bytes) {
+        std::vector<uint8_t> before = select_::rle_encode(*drawing.doc->selection_bytes);
+        drawing.doc->selection_bytes.reset();
+        drawing.doc->selection_bounds = IRect::EMPTY;
         std::vector<UndoEntry> steps;
         steps.push_back(std::move(pixels));
         steps.push_back(UndoEntry{UndoEntry::SelectionChange{std::move(before), std::nullopt}});
@@ -158,11 +159,11 @@ void Engine::apply_edit() {
 }
 
 std::pair<FU, bool> Engine::filter_uniform_base() const {
-    if (!doc) logger::panic("filter_uniform_base zonder tekening");
+    if (!drawing.doc) logger::panic("filter_uniform_base zonder tekening");
     FU u{};
     u.m = {1.0f, 0.0f, 0.0f, 1.0f};
-    u.size = {static_cast<float>(doc->meta.width), static_cast<float>(doc->meta.height)};
-    const bool has_sel = doc->selection_bytes.has_value();
+    u.size = {static_cast<float>(drawing.doc->meta.width), static_cast<float>(drawing.doc->meta.height)};
+    const bool has_sel = drawing.doc->selection_bytes.has_value();
     u.flags = has_sel ? 1u : 0u;
     return {u, has_sel};
 }
@@ -177,17 +178,19 @@ void Engine::gaussian_blur(const FU& base, gpu::CommandEncoder& enc, uint32_t sl
     sigma = std::min(sigma, 1.0e6f);
     FU u = base;
     u.params = {sigma, std::max(sigma / 6.0f, 1.0f), 0.0f, 0.0f};
-    run_filter(enc, blur, slot, u, source, dummy_rgba.view, temporary);
+    run_filter(enc, blur, slot, u, source, res.dummy_rgba.view, temporary);
     u.params[3] = 1.0f;
-    run_filter(enc, blur, slot + 1, u, temporary, dummy_rgba.view, target);
+    run_filter(enc, blur, slot + 1, u, temporary, res.dummy_rgba.view, target);
 }
 
 void Engine::render_edit(gpu::CommandEncoder& enc) {
     // The mesh's displacement field, only when the mesh changed.
-    if (doc && transform_mode(edit) && edit->transform.mesh && edit->transform.mesh->changed) {
-        TransformMesh& mesh = *edit->transform.mesh;
+    if (drawing.doc && transform_mode(drawing.edit) && drawing.edit->transform.mesh &&
+        drawing.edit->transform.mesh->changed) {
+        TransformMesh& mesh = *drawing.edit->transform.mesh;
         mesh.changed = false;
-        const LiquifyField f = warp::warp_field(mesh.mesh, doc->meta.width, doc->meta.height, 512);
+        const LiquifyField f =
+            warp::warp_field(mesh.mesh, drawing.doc->meta.width, drawing.doc->meta.height, 512);
         mesh.cell = f.cell;
         const uint32_t cols = std::max(f.cols, 1u), rows = std::max(f.rows, 1u);
         if (!mesh.field || mesh.field->width() != cols || mesh.field->height() != rows)
@@ -197,8 +200,8 @@ void Engine::render_edit(gpu::CommandEncoder& enc) {
                                     as_bytes(f.region_f16(0, 0, f.cols, f.rows, 1.0f)),
                                     {0, f.cols * 8, f.rows}, {f.cols, f.rows, 1});
     }
-    if (!edit) return;
-    EditSession& s = *edit;
+    if (!drawing.edit) return;
+    EditSession& s = *drawing.edit;
     if (s.mode == 4) {
         LiquifyField& f = s.warp.field;
         const LiquifyField::NodeRect r = f.dirty;
@@ -208,8 +211,8 @@ void Engine::render_edit(gpu::CommandEncoder& enc) {
                                     as_bytes(f.region_f16(r.x0, r.y0, r.x1, r.y1, 1.0f)),
                                     {0, (r.x1 - r.x0) * 8, r.y1 - r.y0}, {r.x1 - r.x0, r.y1 - r.y0, 1});
     }
-    if (!doc) return;
-    CanvasDoc& d = *doc;
+    if (!drawing.doc) return;
+    CanvasDoc& d = *drawing.doc;
     const auto li = d.meta.layer_index(s.layer_id);
     if (!li) return;
     const uint32_t w = d.meta.width, h = d.meta.height;
@@ -217,7 +220,7 @@ void Engine::render_edit(gpu::CommandEncoder& enc) {
     const gpu::TextureView& layer = d.layers[*li].texture.view;
     const gpu::TextureView& A = d.scratch_a.view;
     const gpu::TextureView& B = d.scratch_b.view;
-    const gpu::TextureView& none = dummy_rgba.view;
+    const gpu::TextureView& none = res.dummy_rgba.view;
     const gpu::TextureView& out = s.edit_out.view;
     const FU U = filter_uniform_base().first;
     const auto pass = [&](std::string_view entry, uint32_t slot, const FU& u, const gpu::TextureView& a,
@@ -279,7 +282,7 @@ void Engine::render_edit(gpu::CommandEncoder& enc) {
         pass("fs_warp", 0, u, layer, s.warp.texture.view, out);
     } else if (s.mode == 2) {
         const auto [p0, p1, p2, p3] = s.adjust.params;
-        const auto& [col1, col2, col3] = adjustment_colors;
+        const auto& [col1, col2, col3] = tools.adjustment_colors;
         const uint32_t kind = s.adjust.kind < 16 ? s.adjust.kind : 1;
         FU u = U;
         const auto single = [&](std::string_view entry) { pass(entry, 0, u, layer, none, out); };

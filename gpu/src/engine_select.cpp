@@ -79,28 +79,29 @@ float clamp_unit(float v) {
 } // namespace
 
 void Engine::upload_selection(std::optional<std::vector<uint8_t>> mask) {
-    if (!doc) logger::panic("upload_selection zonder tekening");
-    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    if (!drawing.doc) logger::panic("upload_selection zonder tekening");
+    const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
     redraw = true;
     const bool fits = mask && mask->size() == size_t{w} * h;
     const IRect b = fits ? mask_bounds(*mask, w, h) : IRect::EMPTY;
     if (b.is_empty()) {
-        doc->selection_bytes.reset();
-        doc->selection_bounds = IRect::EMPTY;
+        drawing.doc->selection_bytes.reset();
+        drawing.doc->selection_bounds = IRect::EMPTY;
         return;
     }
-    gpu.queue.write_texture({doc->selection.texture, 0, {0, 0, 0}}, *mask, {0, w, h}, {w, h, 1});
-    doc->selection_bounds = b;
-    doc->selection_bytes = std::move(mask);
+    gpu.queue.write_texture({drawing.doc->selection.texture, 0, {0, 0, 0}}, *mask, {0, w, h}, {w, h, 1});
+    drawing.doc->selection_bounds = b;
+    drawing.doc->selection_bytes = std::move(mask);
 }
 
 const std::vector<uint8_t>* Engine::effective_selection() const {
-    if (held_selection.open) return held_selection.before ? &*held_selection.before : nullptr;
-    return doc && doc->selection_bytes ? &*doc->selection_bytes : nullptr;
+    if (drawing.held_selection.open)
+        return drawing.held_selection.before ? &*drawing.held_selection.before : nullptr;
+    return drawing.doc && drawing.doc->selection_bytes ? &*drawing.doc->selection_bytes : nullptr;
 }
 
 bool Engine::selection_transaction(const std::function<bool()>& body) {
-    if (selection_depth != 0 || !doc) {
+    if (selection_depth != 0 || !drawing.doc) {
         ++selection_depth;
         const bool r = body();
         --selection_depth;
@@ -110,28 +111,28 @@ bool Engine::selection_transaction(const std::function<bool()>& body) {
     selection_depth = 1;
     const bool r = body();
     selection_depth = 0;
-    auto after = doc ? stream_of(effective_selection()) : std::nullopt;
-    if (doc && before != after) push_selection_entry(std::move(before), std::move(after));
+    auto after = drawing.doc ? stream_of(effective_selection()) : std::nullopt;
+    if (drawing.doc && before != after) push_selection_entry(std::move(before), std::move(after));
     return r;
 }
 
 void Engine::select_all() {
     selection_transaction([this] {
-        if (!doc) return false;
-        const uint32_t n = doc->meta.width * doc->meta.height;
+        if (!drawing.doc) return false;
+        const uint32_t n = drawing.doc->meta.width * drawing.doc->meta.height;
         upload_selection(std::vector<uint8_t>(n, 255));
         return true;
     });
 }
 
 void Engine::deselect() {
-    if (!doc) {
+    if (!drawing.doc) {
         redraw = true;
         return;
     }
     selection_transaction([this] {
-        doc->selection_bytes.reset();
-        doc->selection_bounds = IRect::EMPTY;
+        drawing.doc->selection_bytes.reset();
+        drawing.doc->selection_bounds = IRect::EMPTY;
         redraw = true;
         return true;
     });
@@ -139,9 +140,9 @@ void Engine::deselect() {
 
 void Engine::invert_selection() {
     selection_transaction([this] {
-        if (!doc || !doc->selection_bytes) return false;
-        std::vector<uint8_t> m = std::move(*doc->selection_bytes);
-        doc->selection_bytes.reset();
+        if (!drawing.doc || !drawing.doc->selection_bytes) return false;
+        std::vector<uint8_t> m = std::move(*drawing.doc->selection_bytes);
+        drawing.doc->selection_bytes.reset();
         for (uint8_t& v : m)
             v = static_cast<uint8_t>(255 - v);
         upload_selection(std::move(m));
@@ -150,10 +151,10 @@ void Engine::invert_selection() {
 }
 
 uint32_t Engine::store_selection() {
-    if (!doc || !doc->selection_bytes) return 0;
-    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    if (!drawing.doc || !drawing.doc->selection_bytes) return 0;
+    const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
     std::erase_if(stored_selections, [&](const StoredSelection& s) { return s.width != w || s.height != h; });
-    stored_selections.push_back({w, h, *doc->selection_bytes});
+    stored_selections.push_back({w, h, *drawing.doc->selection_bytes});
     if (stored_selections.size() > 8) stored_selections.erase(stored_selections.begin());
     return static_cast<uint32_t>(stored_selections.size());
 }
@@ -161,10 +162,10 @@ uint32_t Engine::store_selection() {
 bool Engine::load_selection(uint32_t index) {
     return selection_transaction([this, index] {
         end_stroke();
-        if (!doc) return false;
+        if (!drawing.doc) return false;
         uint32_t seen = 0;
         for (const StoredSelection& s : stored_selections) {
-            if (s.width != doc->meta.width || s.height != doc->meta.height) continue;
+            if (s.width != drawing.doc->meta.width || s.height != drawing.doc->meta.height) continue;
             if (seen++ == index) {
                 upload_selection(s.mask);
                 return true;
@@ -175,41 +176,42 @@ bool Engine::load_selection(uint32_t index) {
 }
 
 std::optional<std::vector<uint8_t>> Engine::selection_to_save() const {
-    if (selection_before_transform) return *selection_before_transform;
-    if (!doc) return std::nullopt;
+    if (drawing.selection_before_transform) return *drawing.selection_before_transform;
+    if (!drawing.doc) return std::nullopt;
     if (const auto* m = effective_selection()) return *m;
     return std::nullopt;
 }
 
 void Engine::restore_selection_before_transform() {
-    auto lifted = std::move(selection_before_transform);
-    selection_before_transform.reset();
+    auto lifted = std::move(drawing.selection_before_transform);
+    drawing.selection_before_transform.reset();
     if (!lifted) return;
-    if (doc) upload_selection(std::move(lifted));
+    if (drawing.doc) upload_selection(std::move(lifted));
     redraw = true;
 }
 
 void Engine::end_held_selection() {
-    if (!held_selection.open) return;
-    auto held = std::move(held_selection.before);
-    held_selection = {};
-    if (!doc) return;
+    if (!drawing.held_selection.open) return;
+    auto held = std::move(drawing.held_selection.before);
+    drawing.held_selection = {};
+    if (!drawing.doc) return;
     upload_selection(std::move(held));
 }
 
 void Engine::apply_selection_stream(const std::optional<std::vector<uint8_t>>& stream) {
-    held_selection = {};
-    if (!doc) return;
+    drawing.held_selection = {};
+    if (!drawing.doc) return;
     std::optional<std::vector<uint8_t>> mask;
-    if (stream) mask = select_::rle_decode(*stream, size_t{doc->meta.width} * doc->meta.height);
+    if (stream)
+        mask = select_::rle_decode(*stream, size_t{drawing.doc->meta.width} * drawing.doc->meta.height);
     upload_selection(std::move(mask));
 }
 
 std::optional<std::pair<uint32_t, uint32_t>> Engine::screen_to_pixel(float x, float y) const {
-    if (!doc) return std::nullopt;
+    if (!drawing.doc) return std::nullopt;
     const Vec2 p = screen_to_canvas(Vec2{x, y});
-    if (!(p.x >= 0.0f && p.x < static_cast<float>(doc->meta.width) && p.y >= 0.0f &&
-          p.y < static_cast<float>(doc->meta.height)))
+    if (!(p.x >= 0.0f && p.x < static_cast<float>(drawing.doc->meta.width) && p.y >= 0.0f &&
+          p.y < static_cast<float>(drawing.doc->meta.height)))
         return std::nullopt;
     return std::pair{geom::sat_cast<uint32_t>(p.x), geom::sat_cast<uint32_t>(p.y)};
 }
@@ -224,8 +226,8 @@ bool Engine::select_shape(SelectShape kind, std::span<const float> screen, Selec
 
 bool Engine::select_shape_canvas(SelectShape kind, std::span<const Vec2> points, SelectCombine mode) {
     return selection_transaction([&] {
-        if (!doc) return false;
-        const uint32_t w = doc->meta.width, h = doc->meta.height;
+        if (!drawing.doc) return false;
+        const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
         const std::vector<Vec2> outline = select_::shape_outline(kind, points);
         float sum = 0.0f;
         for (size_t i = 0; i < outline.size(); ++i) {
@@ -235,15 +237,15 @@ bool Engine::select_shape_canvas(SelectShape kind, std::span<const Vec2> points,
         }
         if (outline.size() < 3 || !(std::fabs(sum) / 2.0f >= 2.0f)) {
             if (mode == SelectCombine::Replace) {
-                doc->selection_bytes.reset();
-                doc->selection_bounds = IRect::EMPTY;
+                drawing.doc->selection_bytes.reset();
+                drawing.doc->selection_bounds = IRect::EMPTY;
                 redraw = true;
             }
             return false;
         }
         const RectMask cov = select_::polygon_mask(outline, {0, 0, side_of(w), side_of(h)});
-        std::optional<std::vector<uint8_t>> current = std::move(doc->selection_bytes);
-        doc->selection_bytes.reset();
+        std::optional<std::vector<uint8_t>> current = std::move(drawing.doc->selection_bytes);
+        drawing.doc->selection_bytes.reset();
         std::vector<uint8_t> base;
         if (mode != SelectCombine::Replace && current)
             base = std::move(*current);
@@ -267,23 +269,25 @@ bool Engine::wand_select(float x, float y, float tolerance, bool sample_all, Sel
         end_stroke();
         cancel_edit();
         commit_layer_props();
-        if (!doc || doc->meta.layers.empty()) return false;
+        if (!drawing.doc || drawing.doc->meta.layers.empty()) return false;
         const auto px = screen_to_pixel(x, y);
         if (!px) return false;
-        const uint32_t w = doc->meta.width, h = doc->meta.height;
+        const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
         const gpu::Texture* src = nullptr;
         if (sample_all) {
             ensure_composite();
-            src = &doc->flat.texture;
+            src = &drawing.doc->flat.texture;
         } else {
-            src = &doc->layers[doc->meta.layer_index(doc->meta.active_layer).value_or(0)].texture.texture;
+            src = &drawing.doc
+                       ->layers[drawing.doc->meta.layer_index(drawing.doc->meta.active_layer).value_or(0)]
+                       .texture.texture;
         }
         const auto pixels = io::read_back(gpu, *src, {0, 0, side_of(w), side_of(h)});
         if (!pixels) return false;
         const auto fill = fill::flood_fill(*pixels, w, h, px->first, px->second, tolerance, 1);
         if (!fill) return false;
-        std::optional<std::vector<uint8_t>> current = std::move(doc->selection_bytes);
-        doc->selection_bytes.reset();
+        std::optional<std::vector<uint8_t>> current = std::move(drawing.doc->selection_bytes);
+        drawing.doc->selection_bytes.reset();
         std::vector<uint8_t> base;
         if (mode != SelectCombine::Replace && current)
             base = std::move(*current);
@@ -305,15 +309,15 @@ bool Engine::select_layer_alpha(uint32_t layer_id, SelectCombine mode) {
     return selection_transaction([&] {
         end_stroke();
         cancel_edit();
-        if (!doc) return false;
-        const auto li = doc->meta.layer_index(layer_id);
+        if (!drawing.doc) return false;
+        const auto li = drawing.doc->meta.layer_index(layer_id);
         if (!li) return false;
-        const uint32_t w = doc->meta.width, h = doc->meta.height;
+        const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
         const auto pixels =
-            io::read_back(gpu, doc->layers[*li].texture.texture, {0, 0, side_of(w), side_of(h)});
+            io::read_back(gpu, drawing.doc->layers[*li].texture.texture, {0, 0, side_of(w), side_of(h)});
         if (!pixels) return false;
-        std::optional<std::vector<uint8_t>> current = std::move(doc->selection_bytes);
-        doc->selection_bytes.reset();
+        std::optional<std::vector<uint8_t>> current = std::move(drawing.doc->selection_bytes);
+        drawing.doc->selection_bytes.reset();
         std::vector<uint8_t> base;
         if (mode != SelectCombine::Replace && current)
             base = std::move(*current);
@@ -335,10 +339,10 @@ bool Engine::select_layer_alpha(uint32_t layer_id, SelectCombine mode) {
 
 bool Engine::feather_selection(float amount) {
     return selection_transaction([&] {
-        if (!doc || !doc->selection_bytes) return false;
-        std::vector<uint8_t> m = std::move(*doc->selection_bytes);
-        doc->selection_bytes.reset();
-        const uint32_t w = doc->meta.width, h = doc->meta.height;
+        if (!drawing.doc || !drawing.doc->selection_bytes) return false;
+        std::vector<uint8_t> m = std::move(*drawing.doc->selection_bytes);
+        drawing.doc->selection_bytes.reset();
+        const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
         const uint32_t r = std::max<uint32_t>(geom::sat_cast<uint32_t>(std::round(amount / 1.7f)), 1);
         std::vector<uint8_t> tmp(m.size());
         for (int pass = 0; pass < 3; ++pass) {
@@ -354,63 +358,66 @@ bool Engine::feather_selection(float amount) {
 
 bool Engine::select_region_at(float x, float y) {
     end_stroke();
-    if (!stay_inside || !doc) return false;
+    if (!tools.stay_inside || !drawing.doc) return false;
     const auto px = screen_to_pixel(x, y);
     if (!px) return false;
-    const auto& layers = doc->meta.layers;
+    const auto& layers = drawing.doc->meta.layers;
     const auto ref =
         std::ranges::find_if(layers, [](const LayerMeta& l) { return l.reference && l.visible; });
-    if (ref == layers.end() || ref->id == doc->meta.active_layer) return false;
-    const uint32_t w = doc->meta.width, h = doc->meta.height;
-    const bool cached = lines_cache && lines_cache->layer_id == ref->id && lines_cache->rev == ref->rev &&
-                        lines_cache->pixels.size() == size_t{w * h * 4};
+    if (ref == layers.end() || ref->id == drawing.doc->meta.active_layer) return false;
+    const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
+    const bool cached = drawing.lines_cache && drawing.lines_cache->layer_id == ref->id &&
+                        drawing.lines_cache->rev == ref->rev &&
+                        drawing.lines_cache->pixels.size() == size_t{w * h * 4};
     if (!cached) {
         auto pixels =
-            io::read_back(gpu, doc->layers[static_cast<size_t>(ref - layers.begin())].texture.texture,
+            io::read_back(gpu, drawing.doc->layers[static_cast<size_t>(ref - layers.begin())].texture.texture,
                           {0, 0, side_of(w), side_of(h)});
         if (!pixels) return false;
-        lines_cache = LinesCache{ref->id, ref->rev, std::move(*pixels)};
+        drawing.lines_cache = LinesCache{ref->id, ref->rev, std::move(*pixels)};
     }
-    auto region = fill::flood_fill_gaps(lines_cache->pixels, w, h, px->first, px->second, 0.25f, 2, gap_size);
+    auto region = fill::flood_fill_gaps(drawing.lines_cache->pixels, w, h, px->first, px->second, 0.25f, 2,
+                                        tools.gap_size);
     if (!region) return false;
     if (std::ranges::count_if(region->mask, [](uint8_t v) { return v != 0; }) < 16) return false;
-    if (!doc->selection_bytes) {
+    if (!drawing.doc->selection_bytes) {
         upload_selection(std::move(region->mask));
-        held_selection = {true, std::nullopt};
+        drawing.held_selection = {true, std::nullopt};
     } else {
-        std::vector<uint8_t> own = *doc->selection_bytes;
+        std::vector<uint8_t> own = *drawing.doc->selection_bytes;
         std::vector<uint8_t> limited = std::move(region->mask);
         for (size_t i = 0; i < limited.size() && i < own.size(); ++i)
             limited[i] = std::min(limited[i], own[i]);
         upload_selection(std::move(limited));
-        held_selection = {true, std::move(own)};
+        drawing.held_selection = {true, std::move(own)};
     }
     return true;
 }
 
 void Engine::set_stay_inside(bool on) {
-    stay_inside = on;
-    if (!on) lines_cache.reset();
+    tools.stay_inside = on;
+    if (!on) drawing.lines_cache.reset();
 }
 
 uint32_t Engine::set_gap_size(uint32_t n) {
-    gap_size = std::min<uint32_t>(n, 64);
-    return gap_size;
+    tools.gap_size = std::min<uint32_t>(n, 64);
+    return tools.gap_size;
 }
 
 void Engine::pixel_rect_edit(std::size_t li, IRect r, std::string_view entry, const FU& record,
                              const gpu::TextureView& b) {
-    GpuLayer& layer = doc->layers[li];
+    GpuLayer& layer = drawing.doc->layers[li];
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
     gpu::TextureRecord before = snapshot_region(enc, layer.texture.texture, r);
-    run_filter(enc, gpu.pipelines.filter(entry), 0, record, layer.texture.view, b, doc->scratch_a.view);
-    engine::copy_texture_rect(enc, doc->scratch_a.texture, layer.texture.texture, r);
+    run_filter(enc, gpu.pipelines.filter(entry), 0, record, layer.texture.view, b,
+               drawing.doc->scratch_a.view);
+    engine::copy_texture_rect(enc, drawing.doc->scratch_a.texture, layer.texture.texture, r);
     gpu::TextureRecord after = snapshot_region(enc, layer.texture.texture, r);
     gpu.queue.submit(enc.finish());
     mark_tiles_dirty(li, r);
-    doc->meta.layers[li].rev += 1;
-    doc->recomposite = true;
-    push_undo(pixel_entry(doc->meta.layers[li].id, r, std::move(before), std::move(after)));
+    drawing.doc->meta.layers[li].rev += 1;
+    drawing.doc->recomposite = true;
+    push_undo(pixel_entry(drawing.doc->meta.layers[li].id, r, std::move(before), std::move(after)));
 }
 
 bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float tolerance, uint32_t grow,
@@ -419,26 +426,26 @@ bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float toleranc
     end_stroke();
     cancel_edit();
     commit_layer_props();
-    if (!doc || doc->meta.layers.empty()) return false;
+    if (!drawing.doc || drawing.doc->meta.layers.empty()) return false;
     const auto px = screen_to_pixel(x, y);
     if (!px) return false;
     if (sample_all) ensure_composite();
-    const uint32_t w = doc->meta.width, h = doc->meta.height;
-    const size_t active = doc->meta.layer_index(doc->meta.active_layer).value_or(0);
-    const auto& layers = doc->meta.layers;
+    const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
+    const size_t active = drawing.doc->meta.layer_index(drawing.doc->meta.active_layer).value_or(0);
+    const auto& layers = drawing.doc->meta.layers;
     const auto ref =
         std::ranges::find_if(layers, [](const LayerMeta& l) { return l.reference && l.visible; });
-    const gpu::Texture* src = &doc->layers[active].texture.texture;
-    if (ref != layers.end() && ref->id != doc->meta.active_layer)
-        src = &doc->layers[static_cast<size_t>(ref - layers.begin())].texture.texture;
+    const gpu::Texture* src = &drawing.doc->layers[active].texture.texture;
+    if (ref != layers.end() && ref->id != drawing.doc->meta.active_layer)
+        src = &drawing.doc->layers[static_cast<size_t>(ref - layers.begin())].texture.texture;
     else if (sample_all)
-        src = &doc->flat.texture;
+        src = &drawing.doc->flat.texture;
     const auto pixels = io::read_back(gpu, *src, {0, 0, side_of(w), side_of(h)});
     if (!pixels) return false;
-    auto fill = fill::flood_fill_gaps(*pixels, w, h, px->first, px->second, tolerance, grow, gap_size);
+    auto fill = fill::flood_fill_gaps(*pixels, w, h, px->first, px->second, tolerance, grow, tools.gap_size);
     if (!fill) return false;
-    const bool sel = doc->selection_bytes.has_value();
-    const IRect r = sel ? IRect::intersect(fill->bounds, doc->selection_bounds) : fill->bounds;
+    const bool sel = drawing.doc->selection_bytes.has_value();
+    const IRect r = sel ? IRect::intersect(fill->bounds, drawing.doc->selection_bounds) : fill->bounds;
     if (r.is_empty()) return false;
     gpu::TextureDescriptor d;
     d.label = "fill_mask";
@@ -461,41 +468,43 @@ bool Engine::fill_selection(Rgb colour, float opacity) {
     end_stroke();
     cancel_edit();
     commit_layer_props();
-    if (!doc || doc->meta.layers.empty() || !doc->selection_bytes || doc->selection_bounds.is_empty())
+    if (!drawing.doc || drawing.doc->meta.layers.empty() || !drawing.doc->selection_bytes ||
+        drawing.doc->selection_bounds.is_empty())
         return false;
-    const uint32_t w = doc->meta.width, h = doc->meta.height;
-    const IRect r = IRect::intersect(doc->selection_bounds, {0, 0, side_of(w), side_of(h)});
-    const size_t active = doc->meta.layer_index(doc->meta.active_layer).value_or(0);
-    const uint32_t flags = doc->meta.layers[active].alpha_lock ? 4u : 0u;
+    const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
+    const IRect r = IRect::intersect(drawing.doc->selection_bounds, {0, 0, side_of(w), side_of(h)});
+    const size_t active = drawing.doc->meta.layer_index(drawing.doc->meta.active_layer).value_or(0);
+    const uint32_t flags = drawing.doc->meta.layers[active].alpha_lock ? 4u : 0u;
     pixel_rect_edit(active, r, "fs_fill",
                     identity_fu(w, h, flags, {colour[0], colour[1], colour[2], clamp_unit(opacity)}),
-                    doc->selection.view);
+                    drawing.doc->selection.view);
     return true;
 }
 
 void Engine::clear_layer(uint32_t layer_id) {
-    if (!doc || !doc->selection_bytes) {
+    if (!drawing.doc || !drawing.doc->selection_bytes) {
         clear_layer_all(layer_id);
         return;
     }
     end_stroke();
     cancel_edit();
-    if (!doc || !doc->selection_bytes) return;
-    const auto li = doc->meta.layer_index(layer_id);
+    if (!drawing.doc || !drawing.doc->selection_bytes) return;
+    const auto li = drawing.doc->meta.layer_index(layer_id);
     // A locked layer is never changed, with or without a selection.
-    if (!li || doc->meta.layers[*li].locked) return;
-    pixel_rect_edit(*li, doc->selection_bounds, "fs_mask",
-                    identity_fu(doc->meta.width, doc->meta.height, 1u | 2u, {0, 0, 0, 0}), dummy_rgba.view);
+    if (!li || drawing.doc->meta.layers[*li].locked) return;
+    pixel_rect_edit(*li, drawing.doc->selection_bounds, "fs_mask",
+                    identity_fu(drawing.doc->meta.width, drawing.doc->meta.height, 1u | 2u, {0, 0, 0, 0}),
+                    res.dummy_rgba.view);
 }
 
 bool Engine::copy_selection() {
     end_stroke();
     cancel_edit();
-    if (!doc || doc->meta.layers.empty()) return false;
-    const uint32_t w = doc->meta.width, h = doc->meta.height;
-    const size_t active = doc->meta.layer_index(doc->meta.active_layer).value_or(0);
-    const bool sel = doc->selection_bytes.has_value();
-    IRect r = doc->selection_bounds;
+    if (!drawing.doc || drawing.doc->meta.layers.empty()) return false;
+    const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
+    const size_t active = drawing.doc->meta.layer_index(drawing.doc->meta.active_layer).value_or(0);
+    const bool sel = drawing.doc->selection_bytes.has_value();
+    IRect r = drawing.doc->selection_bounds;
     if (!sel) {
         const auto b = layer_content_bounds(active);
         if (!b) return false;
@@ -505,7 +514,7 @@ bool Engine::copy_selection() {
         canvas_texture(gpu.device, "clipboard", w, h, gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
     run_filter(enc, gpu.pipelines.filter("fs_mask"), 0, identity_fu(w, h, sel ? 1u : 0u, {0, 0, 0, 0}),
-               doc->layers[active].texture.view, dummy_rgba.view, tex.view);
+               drawing.doc->layers[active].texture.view, res.dummy_rgba.view, tex.view);
     gpu.queue.submit(enc.finish());
     clipboard = Clipboard{std::move(tex), r, w, h};
     return true;
@@ -515,7 +524,9 @@ bool Engine::cut_selection() {
     // Cutting from a locked layer would copy without clearing: refuse the whole cut.
     if (active_layer_locked()) return false;
     if (!copy_selection()) return false;
-    clear_layer(doc->meta.layers[doc->meta.layer_index(doc->meta.active_layer).value_or(0)].id);
+    clear_layer(
+        drawing.doc->meta.layers[drawing.doc->meta.layer_index(drawing.doc->meta.active_layer).value_or(0)]
+            .id);
     return true;
 }
 
@@ -523,9 +534,9 @@ std::optional<uint32_t> Engine::paste_as_layer() {
     end_stroke();
     cancel_edit();
     commit_layer_props();
-    if (!clipboard || !doc) return std::nullopt;
-    if (doc->meta.layers.size() >= layer_limit()) return std::nullopt;
-    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    if (!clipboard || !drawing.doc) return std::nullopt;
+    if (drawing.doc->meta.layers.size() >= layer_limit()) return std::nullopt;
+    const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
     GpuLayer layer = GpuLayer::new_(gpu, w, h);
     clear_texture(layer.texture);
     const IRect cr = clipboard->rect;
@@ -544,21 +555,21 @@ std::optional<uint32_t> Engine::move_selection_to_layer(bool to_existing, uint32
     end_stroke();
     cancel_edit();
     commit_layer_props();
-    if (!doc || doc->meta.layers.empty()) return std::nullopt;
-    const uint32_t w = doc->meta.width, h = doc->meta.height;
-    size_t si = doc->meta.layer_index(doc->meta.active_layer).value_or(0);
-    if (doc->meta.layers[si].locked || doc->meta.layers[si].mask) return std::nullopt;
-    const uint32_t source_id = doc->meta.layers[si].id;
+    if (!drawing.doc || drawing.doc->meta.layers.empty()) return std::nullopt;
+    const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
+    size_t si = drawing.doc->meta.layer_index(drawing.doc->meta.active_layer).value_or(0);
+    if (drawing.doc->meta.layers[si].locked || drawing.doc->meta.layers[si].mask) return std::nullopt;
+    const uint32_t source_id = drawing.doc->meta.layers[si].id;
     std::optional<size_t> ti;
     if (to_existing) {
-        ti = doc->meta.layer_index(target);
-        if (!ti || *ti == si || doc->meta.layers[*ti].locked || doc->meta.layers[*ti].mask)
+        ti = drawing.doc->meta.layer_index(target);
+        if (!ti || *ti == si || drawing.doc->meta.layers[*ti].locked || drawing.doc->meta.layers[*ti].mask)
             return std::nullopt;
-    } else if (doc->meta.layers.size() >= layer_limit()) {
+    } else if (drawing.doc->meta.layers.size() >= layer_limit()) {
         return std::nullopt;
     }
-    const bool sel = doc->selection_bytes.has_value();
-    IRect r = doc->selection_bounds;
+    const bool sel = drawing.doc->selection_bytes.has_value();
+    IRect r = drawing.doc->selection_bounds;
     if (!sel) {
         const auto b = layer_content_bounds(si);
         if (!b) return std::nullopt;
@@ -571,7 +582,7 @@ std::optional<uint32_t> Engine::move_selection_to_layer(bool to_existing, uint32
     {
         gpu::CommandEncoder enc = gpu.device.create_command_encoder();
         run_filter(enc, gpu.pipelines.filter("fs_mask"), 0, identity_fu(w, h, sel ? 1u : 0u, {0, 0, 0, 0}),
-                   doc->layers[si].texture.view, dummy_rgba.view, piece_tex.view);
+                   drawing.doc->layers[si].texture.view, res.dummy_rgba.view, piece_tex.view);
         gpu.queue.submit(enc.finish());
     }
     const auto piece = io::read_back(gpu, piece_tex.texture, r);
@@ -584,7 +595,7 @@ std::optional<uint32_t> Engine::move_selection_to_layer(bool to_existing, uint32
     std::vector<UndoEntry> steps;
     uint32_t receiver = 0;
     if (ti) {
-        GpuLayer& t = doc->layers[*ti];
+        GpuLayer& t = drawing.doc->layers[*ti];
         gpu::CommandEncoder enc = gpu.device.create_command_encoder();
         gpu::TextureRecord before = snapshot_region(enc, t.texture.texture, r);
         gpu.queue.submit(enc.finish());
@@ -602,28 +613,28 @@ std::optional<uint32_t> Engine::move_selection_to_layer(bool to_existing, uint32
         gpu::TextureRecord after = snapshot_region(enc2, t.texture.texture, r);
         gpu.queue.submit(enc2.finish());
         mark_tiles_dirty(*ti, r);
-        doc->meta.layers[*ti].rev += 1;
-        receiver = doc->meta.layers[*ti].id;
+        drawing.doc->meta.layers[*ti].rev += 1;
+        receiver = drawing.doc->meta.layers[*ti].id;
         steps.push_back(pixel_entry(receiver, r, std::move(before), std::move(after)));
     } else {
-        std::string name = doc->meta.layers[si].name + " (stuk)";
+        std::string name = drawing.doc->meta.layers[si].name + " (stuk)";
         GpuLayer layer = GpuLayer::new_(gpu, w, h);
         clear_texture(layer.texture);
         io::upload_rect(gpu, layer.texture.texture, r, *piece);
         receiver = push_layer(std::move(layer), std::move(name), std::nullopt);
         steps.push_back(take_last_undo_entry());
-        si = doc->meta.layer_index(source_id).value_or(si);
+        si = drawing.doc->meta.layer_index(source_id).value_or(si);
     }
-    GpuLayer& s = doc->layers[si];
+    GpuLayer& s = drawing.doc->layers[si];
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
     gpu::TextureRecord before = snapshot_region(enc, s.texture.texture, r);
     if (sel) {
         run_filter(enc, gpu.pipelines.filter("fs_mask"), 0, identity_fu(w, h, 1u | 2u, {0, 0, 0, 0}),
-                   s.texture.view, dummy_rgba.view, doc->scratch_a.view);
-        engine::copy_texture_rect(enc, doc->scratch_a.texture, s.texture.texture, r);
+                   s.texture.view, res.dummy_rgba.view, drawing.doc->scratch_a.view);
+        engine::copy_texture_rect(enc, drawing.doc->scratch_a.texture, s.texture.texture, r);
         gpu::TextureRecord after = snapshot_region(enc, s.texture.texture, r);
         gpu.queue.submit(enc.finish());
-        steps.push_back(pixel_entry(doc->meta.layers[si].id, r, std::move(before), std::move(after)));
+        steps.push_back(pixel_entry(drawing.doc->meta.layers[si].id, r, std::move(before), std::move(after)));
     } else {
         gpu.queue.submit(enc.finish());
         io::upload_rect(gpu, s.texture.texture, r,
@@ -631,11 +642,11 @@ std::optional<uint32_t> Engine::move_selection_to_layer(bool to_existing, uint32
         gpu::CommandEncoder enc2 = gpu.device.create_command_encoder();
         gpu::TextureRecord after = snapshot_region(enc2, s.texture.texture, r);
         gpu.queue.submit(enc2.finish());
-        steps.push_back(pixel_entry(doc->meta.layers[si].id, r, std::move(before), std::move(after)));
+        steps.push_back(pixel_entry(drawing.doc->meta.layers[si].id, r, std::move(before), std::move(after)));
     }
     mark_tiles_dirty(si, r);
-    doc->meta.layers[si].rev += 1;
-    doc->recomposite = true;
+    drawing.doc->meta.layers[si].rev += 1;
+    drawing.doc->recomposite = true;
     push_undo(group_entry(std::move(steps)));
     return receiver;
 }
@@ -646,7 +657,7 @@ void Engine::push_selection_entry(std::optional<std::vector<uint8_t>> before,
 }
 
 UndoEntry Engine::take_last_undo_entry() {
-    auto& u = doc->undo;
+    auto& u = drawing.doc->undo;
     if (u.group && !u.group->empty()) {
         UndoEntry e = std::move(u.group->back());
         u.group->pop_back();
@@ -660,22 +671,22 @@ UndoEntry Engine::take_last_undo_entry() {
 }
 
 void Engine::clear_layer_all(uint32_t layer_id) {
-    if (!doc) return;
-    const auto li = doc->meta.layer_index(layer_id);
-    if (!li || doc->meta.layers[*li].locked) return;
+    if (!drawing.doc) return;
+    const auto li = drawing.doc->meta.layer_index(layer_id);
+    if (!li || drawing.doc->meta.layers[*li].locked) return;
     end_stroke();
     commit_layer_props();
-    if (!doc) return;
-    const IRect r{0, 0, side_of(doc->meta.width), side_of(doc->meta.height)};
+    if (!drawing.doc) return;
+    const IRect r{0, 0, side_of(drawing.doc->meta.width), side_of(drawing.doc->meta.height)};
     if (r.is_empty()) return;
-    const gpu::Texture& tex = doc->layers[*li].texture.texture;
+    const gpu::Texture& tex = drawing.doc->layers[*li].texture.texture;
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
     gpu::TextureRecord before = snapshot_region(enc, tex, r);
-    enc.begin_render_pass({"leeg", {{doc->layers[*li].texture.view, 0, 0, gpu::Color{}}}}).end();
+    enc.begin_render_pass({"leeg", {{drawing.doc->layers[*li].texture.view, 0, 0, gpu::Color{}}}}).end();
     gpu.queue.submit(enc.finish());
     mark_tiles_dirty(*li, r);
-    doc->meta.layers[*li].rev += 1;
-    doc->recomposite = true;
+    drawing.doc->meta.layers[*li].rev += 1;
+    drawing.doc->recomposite = true;
     // No after image: the whole layer is transparent after the change.
     push_undo(UndoEntry{UndoEntry::PixelRect{layer_id, r, std::nullopt, std::move(before)}});
 }

@@ -37,15 +37,15 @@ void replace_stroker(Engine& e, ActiveStroke& s, Stroker fresh) {
     s.pending_dabs = fresh.take_dabs();
     s.stroker = std::move(fresh);
     s.clear_masks = true;
-    if (e.doc) e.doc->dirty = IRect::union_(e.doc->dirty, old);
+    if (e.drawing.doc) e.drawing.doc->dirty = IRect::union_(e.drawing.doc->dirty, old);
     e.redraw = true;
 }
 
 } // namespace
 
 bool Engine::smooth_stroke(uint32_t level) {
-    if (!stroke) return false;
-    ActiveStroke& s = *stroke;
+    if (!drawing.stroke) return false;
+    ActiveStroke& s = *drawing.stroke;
     if (s.shape.kind != FittedShape::Kind::None || s.erase || s.smudge || s.assist_guide ||
         s.points.size() < 4)
         return false;
@@ -58,7 +58,7 @@ bool Engine::smooth_stroke(uint32_t level) {
         restroke_shape();
         return true;
     }
-    const float spacing = std::clamp(1.5f / std::max(zoom, 0.05f), 0.5f, 6.0f);
+    const float spacing = std::clamp(1.5f / std::max(display.zoom, 0.05f), 0.5f, 6.0f);
     const auto window = static_cast<uint32_t>(static_cast<float>(level) * 2.5f);
     const std::vector<Vec2> smooth = shape::smooth_polyline(pts, spacing, window);
     StrokeSettings set = s.stroker.settings;
@@ -80,8 +80,8 @@ bool Engine::smooth_stroke(uint32_t level) {
 }
 
 bool Engine::snap_stroke_to_shape() {
-    if (!stroke || stroke->shape.kind != FittedShape::Kind::None) return false;
-    ActiveStroke& s = *stroke;
+    if (!drawing.stroke || drawing.stroke->shape.kind != FittedShape::Kind::None) return false;
+    ActiveStroke& s = *drawing.stroke;
     const std::vector<Vec2> pts = positions(s.points);
     const FittedShape fit = shape::fit_shape(pts, 1.0f);
     if (fit.kind == FittedShape::Kind::None) return false;
@@ -93,7 +93,7 @@ bool Engine::snap_stroke_to_shape() {
         y1 = std::max(y1, p.y);
     }
     const float d = 0.2f * std::max(x1 - x0, y1 - y0);
-    s.hold_radius = std::max(30.0f / std::max(zoom, 0.01f), d);
+    s.hold_radius = std::max(30.0f / std::max(display.zoom, 0.01f), d);
     s.hold_point = pts.back();
     s.hold = true;
     s.saved_setup = s.stroker.settings;
@@ -104,8 +104,8 @@ bool Engine::snap_stroke_to_shape() {
 
 void Engine::restroke_shape() {
     reset_smudge();
-    if (!stroke || stroke->shape.kind == FittedShape::Kind::None) return;
-    ActiveStroke& s = *stroke;
+    if (!drawing.stroke || drawing.stroke->shape.kind == FittedShape::Kind::None) return;
+    ActiveStroke& s = *drawing.stroke;
     const auto [pressure, tilt, azimuth] = sample_means(s.points);
     StrokeSettings set = s.stroker.settings;
     set.streamline = 0.0f;
@@ -120,8 +120,8 @@ void Engine::restroke_shape() {
 }
 
 void Engine::follow_snapped_shape() {
-    if (!stroke || stroke->points.empty()) return;
-    ActiveStroke& s = *stroke;
+    if (!drawing.stroke || drawing.stroke->points.empty()) return;
+    ActiveStroke& s = *drawing.stroke;
     const StrokePoint& p = s.points.back();
     if (s.shape.kind == FittedShape::Kind::Line) {
         s.shape.end = {p.x, p.y};
@@ -141,16 +141,16 @@ void Engine::follow_snapped_shape() {
 }
 
 void Engine::record_last_shape(const ActiveStroke& s) {
-    if (!doc || s.shape.kind == FittedShape::Kind::None || s.points.empty()) {
-        last_shape.reset();
+    if (!drawing.doc || s.shape.kind == FittedShape::Kind::None || s.points.empty()) {
+        drawing.last_shape.reset();
         return;
     }
     const auto [pressure, tilt, azimuth] = sample_means(s.points);
     LastShape l;
     l.setup = s.saved_setup ? *s.saved_setup : s.stroker.settings;
     l.params = s.params;
-    l.undo_len = doc->undo.history.size();
-    l.undo_changes = doc->undo.changes;
+    l.undo_len = drawing.doc->undo.history.size();
+    l.undo_changes = drawing.doc->undo.changes;
     l.shape = s.shape;
     l.colour = s.colour;
     l.opacity = s.opacity;
@@ -159,20 +159,22 @@ void Engine::record_last_shape(const ActiveStroke& s) {
     l.tilt = tilt;
     l.azimuth = azimuth;
     l.erase = s.erase;
-    last_shape = std::move(l);
+    drawing.last_shape = std::move(l);
 }
 
 bool Engine::last_shape_editable() const {
     // An open undo group or edit session would be closed or dropped by the undo that editing
     // begins with; an open property change would be closed by it and undone in the shape's place.
-    return doc && last_shape && doc->undo.history.size() == last_shape->undo_len &&
-           doc->undo.changes == last_shape->undo_changes && doc->undo.redo.empty() && !doc->undo.group &&
-           !doc->pending_props && !edit && !stroke && doc->meta.layer_index(last_shape->layer_id).has_value();
+    return drawing.doc && drawing.last_shape &&
+           drawing.doc->undo.history.size() == drawing.last_shape->undo_len &&
+           drawing.doc->undo.changes == drawing.last_shape->undo_changes && drawing.doc->undo.redo.empty() &&
+           !drawing.doc->undo.group && !drawing.doc->pending_props && !drawing.edit && !drawing.stroke &&
+           drawing.doc->meta.layer_index(drawing.last_shape->layer_id).has_value();
 }
 
 std::vector<Vec2> Engine::last_shape_handles() const {
     if (!last_shape_editable()) return {};
-    const FittedShape& f = last_shape->shape;
+    const FittedShape& f = drawing.last_shape->shape;
     std::vector<Vec2> h;
     switch (f.kind) {
     case FittedShape::Kind::Line:
@@ -201,7 +203,7 @@ std::vector<Vec2> Engine::last_shape_handles() const {
 bool Engine::edit_last_shape(uint64_t handle, float x, float y) {
     if (!last_shape_editable()) return false;
     const Vec2 r = screen_to_canvas(Vec2{x, y});
-    const LastShape ls = *last_shape;
+    const LastShape ls = *drawing.last_shape;
     FittedShape f = ls.shape;
     switch (f.kind) {
     case FittedShape::Kind::Line:
@@ -239,19 +241,19 @@ bool Engine::edit_last_shape(uint64_t handle, float x, float y) {
     }
     if (!undo()) return false;
     // The undone stroke is replaced, not waiting to be redone.
-    doc->undo.redo.clear();
-    const uint32_t active = doc->meta.active_layer;
-    doc->meta.active_layer = ls.layer_id;
+    drawing.doc->undo.redo.clear();
+    const uint32_t active = drawing.doc->meta.active_layer;
+    drawing.doc->meta.active_layer = ls.layer_id;
     start_stroke(ls.params, ls.setup.size, ls.opacity, ls.colour, ls.erase, 0.0f, ls.setup.pressure_gamma,
                  ls.setup.no_pressure);
-    const bool opened = stroke.has_value();
+    const bool opened = drawing.stroke.has_value();
     if (opened) {
-        stroke->points = {StrokePoint{r.x, r.y, 0.0, ls.pressure, ls.tilt, ls.azimuth}};
-        stroke->shape = f;
-        stroke->saved_setup = ls.setup;
+        drawing.stroke->points = {StrokePoint{r.x, r.y, 0.0, ls.pressure, ls.tilt, ls.azimuth}};
+        drawing.stroke->shape = f;
+        drawing.stroke->saved_setup = ls.setup;
         restroke_shape();
         end_stroke();
     }
-    if (doc && doc->meta.layer_index(active)) doc->meta.active_layer = active;
+    if (drawing.doc && drawing.doc->meta.layer_index(active)) drawing.doc->meta.active_layer = active;
     return opened;
 }

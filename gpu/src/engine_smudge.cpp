@@ -63,62 +63,63 @@ void Engine::begin_smudge_stroke(const BrushParams& params, float size, float st
     const float g = std::clamp(strength, 0.0f, 1.0f);
     const float fade = engine::smudge_fade(g, size);
     start_stroke(params, size, 1.0f, Rgb{0.0f, 0.0f, 0.0f}, false, smoothing, pressure_exponent, mouse);
-    if (!doc || !stroke) return;
-    const auto li = doc->meta.layer_index(stroke->layer_id);
+    if (!drawing.doc || !drawing.stroke) return;
+    const auto li = drawing.doc->meta.layer_index(drawing.stroke->layer_id);
     if (!li) {
         // Without its layer this would be a plain black stroke.
-        stroke.reset();
+        drawing.stroke.reset();
         end_held_selection();
         return;
     }
-    const IRect all = canvas_rect(*doc);
+    const IRect all = canvas_rect(*drawing.doc);
     SmudgeState st;
     st.before = undo_texture(gpu.device, "undo", all);
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-    engine::copy_texture_rect(enc, doc->layers[*li].texture.texture, st.before.texture, all);
+    engine::copy_texture_rect(enc, drawing.doc->layers[*li].texture.texture, st.before.texture, all);
     gpu.queue.submit(enc.finish());
     st.strength = g;
     st.hardness = params.hardness;
     st.fade = fade;
-    stroke->smudge = std::move(st);
+    drawing.stroke->smudge = std::move(st);
 }
 
 bool Engine::begin_clone_stroke(const BrushParams& params, float size, float opacity, float smoothing,
                                 float pressure_exponent, bool mouse, bool stamp) {
-    if (!clone_source.set) return false;
+    if (!tools.clone_source.set) return false;
     BrushParams b = params;
     if (stamp) {
         // Separate stamps of even size.
         b.spacing = std::max(b.spacing, 0.9f);
         b.size_min = std::max(b.size_min, 0.85f);
     }
-    clone_source_pinned = stamp;
+    tools.clone_source_pinned = stamp;
     begin_smudge_stroke(b, size, opacity, smoothing, pressure_exponent, mouse);
-    if (!doc || !stroke || !stroke->smudge) return false;
-    const auto li = doc->meta.layer_index(stroke->layer_id);
+    if (!drawing.doc || !drawing.stroke || !drawing.stroke->smudge) return false;
+    const auto li = drawing.doc->meta.layer_index(drawing.stroke->layer_id);
     if (!li) return false;
-    gpu::TextureRecord src = canvas_texture(gpu.device, "clone_src", doc->meta.width, doc->meta.height,
-                                            gpu::TextureFormat::Rgba8Unorm,
+    gpu::TextureRecord src = canvas_texture(gpu.device, "clone_src", drawing.doc->meta.width,
+                                            drawing.doc->meta.height, gpu::TextureFormat::Rgba8Unorm,
                                             gpu::TextureUsage::COPY_DST | gpu::TextureUsage::TEXTURE_BINDING |
                                                 gpu::TextureUsage::RENDER_ATTACHMENT);
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-    engine::copy_texture_rect(enc, doc->layers[*li].texture.texture, src.texture, canvas_rect(*doc));
+    engine::copy_texture_rect(enc, drawing.doc->layers[*li].texture.texture, src.texture,
+                              canvas_rect(*drawing.doc));
     gpu.queue.submit(enc.finish());
-    stroke->smudge->clone = true;
-    stroke->smudge->source = std::move(src);
+    drawing.stroke->smudge->clone = true;
+    drawing.stroke->smudge->source = std::move(src);
     return true;
 }
 
 void Engine::set_clone_source(float x, float y) {
-    clone_source.point = screen_to_canvas(Vec2{x, y});
-    clone_source.set = true;
-    clone_source.offset_fixed = false;
+    tools.clone_source.point = screen_to_canvas(Vec2{x, y});
+    tools.clone_source.set = true;
+    tools.clone_source.offset_fixed = false;
     redraw = true;
 }
 
 void Engine::render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<const Dab> dabs) {
-    if (dabs.empty() || !doc || !s.smudge) return;
-    const auto li = doc->meta.layer_index(s.layer_id);
+    if (dabs.empty() || !drawing.doc || !s.smudge) return;
+    const auto li = drawing.doc->meta.layer_index(s.layer_id);
     if (!li) return;
     SmudgeState& st = *s.smudge;
     const bool pure = st.charge <= 0.0f && st.blur == 0.0f && !st.clone;
@@ -135,18 +136,18 @@ void Engine::render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<co
         const float step = has_prev ? length_of(step_v) : 0.0f;
         Vec2 off;
         if (st.clone) {
-            if (clone_source_pinned) {
-                off = {c.x - clone_source.point.x, c.y - clone_source.point.y};
-            } else if (clone_source.offset_fixed) {
-                off = clone_source.offset;
+            if (tools.clone_source_pinned) {
+                off = {c.x - tools.clone_source.point.x, c.y - tools.clone_source.point.y};
+            } else if (tools.clone_source.offset_fixed) {
+                off = tools.clone_source.offset;
             } else {
-                off = {c.x - clone_source.point.x, c.y - clone_source.point.y};
-                clone_source.offset = off;
-                clone_source.offset_fixed = true;
+                off = {c.x - tools.clone_source.point.x, c.y - tools.clone_source.point.y};
+                tools.clone_source.offset = off;
+                tools.clone_source.offset_fixed = true;
                 st.took_offset = true;
             }
-            clone_source.live = true;
-            clone_source.live_point = {c.x - off.x, c.y - off.y};
+            tools.clone_source.live = true;
+            tools.clone_source.live_point = {c.x - off.x, c.y - off.y};
         } else if (pure) {
             if (i % 3 == 0) {
                 st.anchor = prev;
@@ -187,20 +188,20 @@ void Engine::render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<co
         st.started = true;
         st.last = {dabs.back().x, dabs.back().y};
     }
-    const IRect canvas = canvas_rect(*doc);
+    const IRect canvas = canvas_rect(*drawing.doc);
     const IRect rect = IRect::intersect(instances_rect(inst), canvas);
     if (rect.is_empty()) return;
     st.dirty = IRect::union_(st.dirty, rect);
 
     const uint64_t bytes = sizeof(SmudgeInstance) * inst.size();
-    if (bytes > dab_buffer.size()) {
+    if (bytes > res.dab_buffer.size()) {
         uint64_t size = 1;
         while (size < 2 * bytes)
             size <<= 1;
-        dab_buffer =
+        res.dab_buffer =
             gpu.device.create_buffer({"dabs", size, gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
     }
-    gpu.queue.write_buffer(dab_buffer, 0, {reinterpret_cast<const uint8_t*>(inst.data()), bytes});
+    gpu.queue.write_buffer(res.dab_buffer, 0, {reinterpret_cast<const uint8_t*>(inst.data()), bytes});
 
     const float n = static_cast<float>(dabs.size());
     const float mean_step = step_sum / n, mean_diameter = diameter_sum / n;
@@ -212,7 +213,7 @@ void Engine::render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<co
         charge = 1.0f - std::pow(1.0f - std::min(st.charge, 0.99f), e);
     }
     SU u{};
-    u.canvas = {static_cast<float>(doc->meta.width), static_cast<float>(doc->meta.height)};
+    u.canvas = {static_cast<float>(drawing.doc->meta.width), static_cast<float>(drawing.doc->meta.height)};
     u.hardness = st.hardness;
     u.strength = st.strength;
     u.paint = st.paint;
@@ -230,17 +231,17 @@ void Engine::render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<co
     u.blur = st.blur;
     u.pigment = st.pigment ? 1.0f : 0.0f;
     u.fade = pure ? st.fade : 0.0f;
-    gpu.queue.write_buffer(dab_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
+    gpu.queue.write_buffer(res.dab_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
 
-    const gpu::Texture& layer = doc->layers[*li].texture.texture;
-    const gpu::TextureView* snapshot = &doc->scratch_b.view;
+    const gpu::Texture& layer = drawing.doc->layers[*li].texture.texture;
+    const gpu::TextureView* snapshot = &drawing.doc->scratch_b.view;
     if (st.clone && st.source)
         snapshot = &st.source->view;
     else
-        engine::copy_texture_rect(enc, layer, doc->scratch_b.texture, rect);
+        engine::copy_texture_rect(enc, layer, drawing.doc->scratch_b.texture, rect);
     const gpu::BindGroup group =
         gpu.device.create_bind_group("smudge", gpu.pipelines.smudge_layout,
-                                     {{0, gpu::BufferBinding{dab_uniforms, 0, sizeof(SU)}},
+                                     {{0, gpu::BufferBinding{res.dab_uniforms, 0, sizeof(SU)}},
                                       {1, *snapshot},
                                       {2, gpu.pipelines.linear},
                                       {3, st.before.view}});
@@ -256,29 +257,29 @@ void Engine::render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<co
         if (first > 0 && !st.clone) {
             const IRect again = IRect::intersect(
                 instances_rect(std::span<const SmudgeInstance>(inst).subspan(first, count)), canvas);
-            engine::copy_texture_rect(enc, layer, doc->scratch_b.texture, again);
+            engine::copy_texture_rect(enc, layer, drawing.doc->scratch_b.texture, again);
         }
-        gpu::RenderPass pass = keep_pass(enc, doc->layers[*li].texture.view);
+        gpu::RenderPass pass = keep_pass(enc, drawing.doc->layers[*li].texture.view);
         pass.set_pipeline(gpu.pipelines.smudge);
         pass.set_bind_group(0, group);
         pass.set_scissor_rect(static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0),
                               static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()));
-        pass.set_vertex_buffer(0, dab_buffer, first * sizeof(SmudgeInstance));
+        pass.set_vertex_buffer(0, res.dab_buffer, first * sizeof(SmudgeInstance));
         pass.draw(6, static_cast<uint32_t>(count));
         pass.end();
     }
-    doc->dirty = IRect::union_(doc->dirty, rect);
+    drawing.doc->dirty = IRect::union_(drawing.doc->dirty, rect);
 }
 
 void Engine::reset_smudge() {
-    if (!stroke || !stroke->smudge || !doc) return;
-    SmudgeState& st = *stroke->smudge;
-    const auto li = doc->meta.layer_index(stroke->layer_id);
+    if (!drawing.stroke || !drawing.stroke->smudge || !drawing.doc) return;
+    SmudgeState& st = *drawing.stroke->smudge;
+    const auto li = drawing.doc->meta.layer_index(drawing.stroke->layer_id);
     if (!st.dirty.is_empty() && li) {
         gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-        engine::copy_texture_rect(enc, st.before.texture, doc->layers[*li].texture.texture, st.dirty);
+        engine::copy_texture_rect(enc, st.before.texture, drawing.doc->layers[*li].texture.texture, st.dirty);
         gpu.queue.submit(enc.finish());
-        doc->dirty = IRect::union_(doc->dirty, st.dirty);
+        drawing.doc->dirty = IRect::union_(drawing.doc->dirty, st.dirty);
     }
     st.dirty = IRect::EMPTY;
     st.started = false;
@@ -294,10 +295,11 @@ void Engine::end_smudge_stroke(ActiveStroke& s) {
     render_dabs(enc, s, s.pending_dabs);
     s.pending_dabs.clear();
     const SmudgeState& st = *s.smudge;
-    const std::size_t li = doc ? doc->meta.layer_index(s.layer_id).value_or(SIZE_MAX) : SIZE_MAX;
+    const std::size_t li =
+        drawing.doc ? drawing.doc->meta.layer_index(s.layer_id).value_or(SIZE_MAX) : SIZE_MAX;
     if (!st.dirty.is_empty() && li != SIZE_MAX) {
         const IRect r = st.dirty;
-        const gpu::Texture& layer = doc->layers[li].texture.texture;
+        const gpu::Texture& layer = drawing.doc->layers[li].texture.texture;
         gpu::TextureRecord before = undo_texture(gpu.device, "undo", r);
         gpu::TextureRecord after = undo_texture(gpu.device, "undo", r);
         copy_layer_region(enc, st.before.texture, before.texture, r);
@@ -305,8 +307,8 @@ void Engine::end_smudge_stroke(ActiveStroke& s) {
         gpu.queue.submit(enc.finish());
         push_undo(pixel_entry(s.layer_id, r, std::move(before), std::move(after)));
         mark_tiles_dirty(li, r);
-        doc->meta.layers[li].rev += 1;
-        doc->dirty = IRect::union_(doc->dirty, r);
+        drawing.doc->meta.layers[li].rev += 1;
+        drawing.doc->dirty = IRect::union_(drawing.doc->dirty, r);
     } else {
         gpu.queue.submit(enc.finish());
     }
@@ -316,14 +318,14 @@ void Engine::end_smudge_stroke(ActiveStroke& s) {
 void Engine::abort_smudge_stroke(ActiveStroke& s) {
     const SmudgeState& st = *s.smudge;
     if (st.took_offset) {
-        clone_source.offset_fixed = false;
-        clone_source.live = false;
+        tools.clone_source.offset_fixed = false;
+        tools.clone_source.live = false;
     }
-    const auto li = doc ? doc->meta.layer_index(s.layer_id) : std::nullopt;
+    const auto li = drawing.doc ? drawing.doc->meta.layer_index(s.layer_id) : std::nullopt;
     if (li && !st.dirty.is_empty()) {
         gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-        engine::copy_texture_rect(enc, st.before.texture, doc->layers[*li].texture.texture, st.dirty);
+        engine::copy_texture_rect(enc, st.before.texture, drawing.doc->layers[*li].texture.texture, st.dirty);
         gpu.queue.submit(enc.finish());
-        doc->dirty = IRect::union_(doc->dirty, st.dirty);
+        drawing.doc->dirty = IRect::union_(drawing.doc->dirty, st.dirty);
     }
 }

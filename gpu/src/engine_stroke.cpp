@@ -137,13 +137,13 @@ Vec2 project(const ActiveStroke& s, const StrokePoint& p) {
 void clear_stale_masks(Engine& e, ActiveStroke& s, gpu::CommandEncoder& enc) {
     const bool second = s.params.dual.has_value();
     if (s.clear_masks) {
-        clear_pass(enc, e.doc->mask.view);
+        clear_pass(enc, e.drawing.doc->mask.view);
         s.clear_masks = false;
         s.clear_aux = s.per_dab_colour || second;
     }
     if (s.clear_aux) {
-        if (s.per_dab_colour && e.stroke_color_texture) clear_pass(enc, e.stroke_color_texture->view);
-        if (second && e.stroke_second_texture) clear_pass(enc, e.stroke_second_texture->view);
+        if (s.per_dab_colour && e.res.stroke_color_texture) clear_pass(enc, e.res.stroke_color_texture->view);
+        if (second && e.res.stroke_second_texture) clear_pass(enc, e.res.stroke_second_texture->view);
         s.clear_aux = false;
     }
 }
@@ -193,27 +193,28 @@ void write_bytes(const gpu::GpuContext& g, const gpu::Buffer& b, const void* dat
 
 void Engine::set_stroke_colors(std::span<const Rgb> colours) {
     if (colours.size() < 2) {
-        stroke_colors.reset();
+        tools.stroke_colors.reset();
         return;
     }
-    stroke_colors =
+    tools.stroke_colors =
         std::vector<Rgb>(colours.begin(), colours.begin() + std::min<std::ptrdiff_t>(colours.size(), 8));
 }
 
 void Engine::begin_stroke(const BrushParams& params, float size, float opacity, Rgb& colour, bool erase,
                           float smoothing, float pressure_exponent, bool mouse) {
     if (erase) {
-        stroke_seed = lcg_step(stroke_seed);
+        tools.stroke_seed = lcg_step(tools.stroke_seed);
     } else {
         if (params.jitter_hue > 0.0f || params.jitter_sat > 0.0f || params.jitter_val > 0.0f)
-            colour = jitter_colour(params, colour, stroke_seed);
-        stroke_seed = lcg_step(stroke_seed);
+            colour = jitter_colour(params, colour, tools.stroke_seed);
+        tools.stroke_seed = lcg_step(tools.stroke_seed);
         if (params.blur != 0.0f) {
             begin_smudge_stroke(params, size,
                                 std::clamp(opacity * std::fabs(params.blur) * 0.5f, 0.05f, 1.0f), smoothing,
                                 pressure_exponent, mouse);
-            if (stroke && stroke->smudge)
-                stroke->smudge->blur = std::copysign(std::clamp(size * 0.12f, 1.5f, 16.0f), params.blur);
+            if (drawing.stroke && drawing.stroke->smudge)
+                drawing.stroke->smudge->blur =
+                    std::copysign(std::clamp(size * 0.12f, 1.5f, 16.0f), params.blur);
             return;
         }
         if (params.smudge > 0.0f) {
@@ -223,15 +224,15 @@ void Engine::begin_stroke(const BrushParams& params, float size, float opacity, 
         }
         if (const float wet = std::clamp(params.wet_mix, 0.0f, 1.0f); wet > 0.0f) {
             begin_smudge_stroke(params, size, 1.0f, smoothing, pressure_exponent, mouse);
-            if (stroke && stroke->smudge) {
-                SmudgeState& st = *stroke->smudge;
+            if (drawing.stroke && drawing.stroke->smudge) {
+                SmudgeState& st = *drawing.stroke->smudge;
                 const float a = std::clamp(opacity, 0.0f, 1.0f) * std::clamp(params.dilution, 0.02f, 1.0f);
                 const auto premul = [a](const Rgb& c) { return Vec4f{c[0] * a, c[1] * a, c[2] * a, a}; };
                 st.paint = premul(colour);
                 st.charge = st.initial_charge = wet;
                 st.pigment = params.pigment;
-                if (params.pigment && stroke_colors)
-                    for (const Rgb& c : *stroke_colors)
+                if (params.pigment && tools.stroke_colors)
+                    for (const Rgb& c : *tools.stroke_colors)
                         st.load.push_back(premul(c));
             }
             return;
@@ -244,31 +245,34 @@ void Engine::start_stroke(const BrushParams& params, float size, float opacity, 
                           float smoothing, float pressure_exponent, bool mouse) {
     // A region put in force at this pen down (no stroke open) is for the stroke that opens
     // now; the region of a stroke still open ends with that stroke.
-    HeldSelection region = stroke ? HeldSelection{} : std::exchange(held_selection, HeldSelection{});
+    HeldSelection region =
+        drawing.stroke ? HeldSelection{} : std::exchange(drawing.held_selection, HeldSelection{});
     end_stroke();
-    held_selection = std::move(region);
-    if (!doc || edit || active_layer_locked()) {
+    drawing.held_selection = std::move(region);
+    if (!drawing.doc || drawing.edit || active_layer_locked()) {
         end_held_selection();
         return;
     }
     commit_layer_props();
-    stroke_seed = pcg_step(stroke_seed);
+    tools.stroke_seed = pcg_step(tools.stroke_seed);
     if (!erase) {
-        if (last_stroke_color_valid && last_stroke_color != colour) previous_stroke_color = last_stroke_color;
-        last_stroke_color = colour;
-        last_stroke_color_valid = true;
+        if (tools.last_stroke_color_valid && tools.last_stroke_color != colour)
+            tools.previous_stroke_color = tools.last_stroke_color;
+        tools.last_stroke_color = colour;
+        tools.last_stroke_color_valid = true;
     }
-    const float w = static_cast<float>(doc->meta.width), h = static_cast<float>(doc->meta.height);
-    const float paper = static_cast<float>(static_cast<uint32_t>(doc->meta.paper));
+    const float w = static_cast<float>(drawing.doc->meta.width),
+                h = static_cast<float>(drawing.doc->meta.height);
+    const float paper = static_cast<float>(static_cast<uint32_t>(drawing.doc->meta.paper));
     const int32_t dual_mode =
         params.dual ? static_cast<int32_t>(std::min<uint32_t>(params.dual->mode, 3)) : -1;
     const auto upload = [&](const gpu::Buffer& b, const DabU& u) {
         gpu.queue.write_buffer(b, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
     };
-    upload(dab_uniforms, dab_uniform(params, w, h, paper, DAB_SEED, dual_mode));
-    upload(dab_uniforms_pred, dab_uniform(params, w, h, paper, DAB_SEED, -1));
+    upload(res.dab_uniforms, dab_uniform(params, w, h, paper, DAB_SEED, dual_mode));
+    upload(res.dab_uniforms_pred, dab_uniform(params, w, h, paper, DAB_SEED, -1));
     if (params.dual) {
-        upload(dab_uniforms_second,
+        upload(res.dab_uniforms_second,
                dab_uniform(params.dual->to_params(params), w, h, paper, DAB_SEED_SECOND, -1));
         ensure_stroke_texture(false);
     }
@@ -277,24 +281,24 @@ void Engine::start_stroke(const BrushParams& params, float size, float opacity, 
 
     StrokeSettings set;
     set.brush = params;
-    set.curve_enabled = pressure_curve.has_value();
-    if (pressure_curve) set.curve = *pressure_curve;
+    set.curve_enabled = tools.pressure_curve.has_value();
+    if (tools.pressure_curve) set.curve = *tools.pressure_curve;
     set.size = size;
     set.streamline = smoothing;
     set.pressure_gamma = pressure_exponent;
-    set.speed_scale = zoom;
-    set.speed_sensitivity = speed_pressure_gain;
-    set.seed = stroke_seed;
+    set.speed_scale = display.zoom;
+    set.speed_sensitivity = tools.speed_pressure_gain;
+    set.seed = tools.stroke_seed;
     set.color = colour;
-    set.secondary_color = previous_stroke_color;
+    set.secondary_color = tools.previous_stroke_color;
     set.no_pressure = mouse;
-    set.pressure_from_speed = mouse && speed_pressure;
+    set.pressure_from_speed = mouse && tools.speed_pressure;
 
     std::optional<Guide> mirror, assist;
-    const auto li = doc->meta.layer_index(doc->meta.active_layer);
-    const bool guide_off = li && doc->meta.layers[*li].guide_off;
-    if (doc->meta.guide && !guide_off) {
-        const Guide& g = *doc->meta.guide;
+    const auto li = drawing.doc->meta.layer_index(drawing.doc->meta.active_layer);
+    const bool guide_off = li && drawing.doc->meta.layers[*li].guide_off;
+    if (drawing.doc->meta.guide && !guide_off) {
+        const Guide& g = *drawing.doc->meta.guide;
         switch (g.kind) {
         case GuideKind::Vertical:
         case GuideKind::Horizontal:
@@ -325,8 +329,8 @@ void Engine::start_stroke(const BrushParams& params, float size, float opacity, 
     s.assist_guide = assist;
     s.colour = colour;
     s.opacity = std::clamp(opacity, 0.0f, 1.0f);
-    s.layer_id = doc->meta.active_layer;
-    s.seed = stroke_seed;
+    s.layer_id = drawing.doc->meta.active_layer;
+    s.seed = tools.stroke_seed;
     s.erase = erase;
     s.wet_edge = erase ? 0.0f : std::clamp(params.wet_edge, 0.0f, 1.0f);
     s.wet_edge_radius = std::clamp(size * 0.14f, 2.0f, 28.0f);
@@ -334,27 +338,27 @@ void Engine::start_stroke(const BrushParams& params, float size, float opacity, 
     s.dye = params.dye && !erase;
     s.per_dab_colour = per_dab;
     s.clear_aux = params.dual.has_value() || per_dab;
-    stroke.emplace(std::move(s));
+    drawing.stroke.emplace(std::move(s));
 }
 
 std::vector<StrokePoint> Engine::to_stroke_points(std::span<const float> samples) const {
     std::vector<StrokePoint> out;
     for (std::size_t i = 0; i + 6 <= samples.size(); i += 6) {
         const Vec2 c = screen_to_canvas(Vec2{samples[i], samples[i + 1]});
-        float az = samples[i + 4] - std::numbers::pi_v<float> / 2.0f - rotation;
-        if (mirrored) az = std::numbers::pi_v<float> - az;
+        float az = samples[i + 4] - std::numbers::pi_v<float> / 2.0f - display.rotation;
+        if (display.mirrored) az = std::numbers::pi_v<float> - az;
         out.push_back({c.x, c.y, static_cast<double>(samples[i + 5]), samples[i + 2], samples[i + 3], az});
     }
     return out;
 }
 
 void Engine::stroke_points(std::span<const float> samples) {
-    if (!stroke) return;
-    ActiveStroke& s = *stroke;
+    if (!drawing.stroke) return;
+    ActiveStroke& s = *drawing.stroke;
     const std::vector<StrokePoint> pts = to_stroke_points(samples);
     s.points.insert(s.points.end(), pts.begin(), pts.end());
     if (s.shape.kind == FittedShape::Kind::None) {
-        const float z = zoom == 0.0f ? 1.0f : zoom;
+        const float z = display.zoom == 0.0f ? 1.0f : display.zoom;
         for (const StrokePoint& p : pts) {
             if (!s.assist_guide) {
                 s.stroker.add_point(p);
@@ -396,8 +400,8 @@ void Engine::stroke_points(std::span<const float> samples) {
 DabU Engine::dab_uniform(const BrushParams& p, float width, float height, float paper, uint32_t seed,
                          int32_t dual_mode) const {
     const auto slot = [&](const std::string& key) {
-        const auto it = tip_slots.find(key);
-        return it == tip_slots.end() ? int32_t{-1} : static_cast<int32_t>(it->second);
+        const auto it = res.tip_slots.find(key);
+        return it == res.tip_slots.end() ? int32_t{-1} : static_cast<int32_t>(it->second);
     };
     DabU u{};
     u.canvas = {width, height};
@@ -420,71 +424,71 @@ DabU Engine::dab_uniform(const BrushParams& p, float width, float height, float 
 
 uint64_t Engine::render_dab_colors(gpu::CommandEncoder& enc, std::span<const Dab> dabs_in, uint64_t offset,
                                    uint32_t target, bool per_dab_colour) {
-    if (dabs_in.empty() || !doc) return offset;
+    if (dabs_in.empty() || !drawing.doc) return offset;
     std::vector<Dab> images;
     std::span<const Dab> dabs = dabs_in;
-    if (stroke_symmetry.guide && brush::is_symmetry(stroke_symmetry.guide->kind)) {
-        images = brush::mirror_dabs(*stroke_symmetry.guide, dabs_in);
+    if (drawing.stroke_symmetry.guide && brush::is_symmetry(drawing.stroke_symmetry.guide->kind)) {
+        images = brush::mirror_dabs(*drawing.stroke_symmetry.guide, dabs_in);
         dabs = images;
     }
     const uint64_t bytes = DAB_BYTES * dabs.size();
-    if (offset + bytes > dab_buffer.size()) {
+    if (offset + bytes > res.dab_buffer.size()) {
         uint64_t size = 1;
         while (size < 2 * (offset + bytes))
             size <<= 1;
-        dab_buffer =
+        res.dab_buffer =
             gpu.device.create_buffer({"dabs", size, gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
     }
-    const bool has_second = stroke_second_texture.has_value();
+    const bool has_second = res.stroke_second_texture.has_value();
     if (target == 3 && !has_second) return offset + bytes;
-    gpu.queue.write_buffer(dab_buffer, offset, {reinterpret_cast<const uint8_t*>(dabs.data()), bytes});
+    gpu.queue.write_buffer(res.dab_buffer, offset, {reinterpret_cast<const uint8_t*>(dabs.data()), bytes});
 
-    const gpu::Buffer* uni = &dab_uniforms_pred;
-    const gpu::TextureView* fourth = &dummy_mask.view;
+    const gpu::Buffer* uni = &res.dab_uniforms_pred;
+    const gpu::TextureView* fourth = &res.dummy_mask.view;
     if (target == 1 && has_second) {
-        uni = &dab_uniforms;
-        fourth = &stroke_second_texture->view;
+        uni = &res.dab_uniforms;
+        fourth = &res.stroke_second_texture->view;
     } else if (target == 3) {
-        uni = &dab_uniforms_second;
+        uni = &res.dab_uniforms_second;
     }
     const gpu::BindGroup group = gpu.device.create_bind_group("dab", gpu.pipelines.dab_layout,
                                                               {{0, gpu::BufferBinding{*uni, 0, sizeof(DabU)}},
-                                                               {1, tip_atlas.view},
-                                                               {2, tip_sampler},
+                                                               {1, res.tip_atlas.view},
+                                                               {2, res.tip_sampler},
                                                                {3, *fourth}});
-    const gpu::TextureView& view = target == 2   ? doc->pred.view
-                                   : target == 3 ? stroke_second_texture->view
-                                                 : doc->mask.view;
-    const bool colour = per_dab_colour && target <= 1 && stroke_color_texture;
+    const gpu::TextureView& view = target == 2   ? drawing.doc->pred.view
+                                   : target == 3 ? res.stroke_second_texture->view
+                                                 : drawing.doc->mask.view;
+    const bool colour = per_dab_colour && target <= 1 && res.stroke_color_texture;
     gpu::RenderPass pass =
         colour ? enc.begin_render_pass(
                      {"dab_kleur",
-                      {{view, 0, 0, std::nullopt}, {stroke_color_texture->view, 0, 0, std::nullopt}}})
+                      {{view, 0, 0, std::nullopt}, {res.stroke_color_texture->view, 0, 0, std::nullopt}}})
                : keep_pass(enc, view);
     pass.set_pipeline(colour ? gpu.pipelines.dab_color : gpu.pipelines.dab);
     pass.set_bind_group(0, group);
-    pass.set_vertex_buffer(0, dab_buffer, offset);
+    pass.set_vertex_buffer(0, res.dab_buffer, offset);
     pass.draw(6, static_cast<uint32_t>(dabs.size()));
     pass.end();
     return offset + bytes;
 }
 
 void Engine::render_stroke_masks(gpu::CommandEncoder& enc) {
-    if (!doc) return;
-    if (!stroke) {
-        if (!stroke_dirty.is_empty()) {
-            doc->dirty = IRect::union_(doc->dirty, stroke_dirty);
-            clear_pass(enc, doc->pred.view);
-            stroke_dirty = IRect::EMPTY;
+    if (!drawing.doc) return;
+    if (!drawing.stroke) {
+        if (!drawing.stroke_dirty.is_empty()) {
+            drawing.doc->dirty = IRect::union_(drawing.doc->dirty, drawing.stroke_dirty);
+            clear_pass(enc, drawing.doc->pred.view);
+            drawing.stroke_dirty = IRect::EMPTY;
         }
         return;
     }
-    ActiveStroke& s = *stroke;
+    ActiveStroke& s = *drawing.stroke;
     const bool second = s.params.dual.has_value();
     clear_stale_masks(*this, s, enc);
     std::vector<Dab> dabs = std::move(s.pending_dabs);
     s.pending_dabs.clear();
-    stroke_symmetry.guide = s.mirror_guide;
+    drawing.stroke_symmetry.guide = s.mirror_guide;
     uint64_t next = 0;
     if (!s.smudge) {
         if (second && s.stroker.second_tip) {
@@ -496,22 +500,23 @@ void Engine::render_stroke_masks(gpu::CommandEncoder& enc) {
         render_dabs(enc, s, dabs);
     }
     const IRect pred_rect = mirror_bounds(s.mirror_guide, dabs_rect(s.end_dabs));
-    if (!stroke_dirty.is_empty() || !s.end_dabs.empty()) {
-        clear_pass(enc, doc->pred.view);
+    if (!drawing.stroke_dirty.is_empty() || !s.end_dabs.empty()) {
+        clear_pass(enc, drawing.doc->pred.view);
         render_dab_colors(enc, s.end_dabs, next, 2, false);
     }
-    stroke_symmetry.guide.reset();
-    doc->dirty = IRect::union_(doc->dirty, IRect::union_(mirror_bounds(s.mirror_guide, s.stroker.dirty),
-                                                         IRect::union_(pred_rect, stroke_dirty)));
-    stroke_dirty = pred_rect;
+    drawing.stroke_symmetry.guide.reset();
+    drawing.doc->dirty =
+        IRect::union_(drawing.doc->dirty, IRect::union_(mirror_bounds(s.mirror_guide, s.stroker.dirty),
+                                                        IRect::union_(pred_rect, drawing.stroke_dirty)));
+    drawing.stroke_dirty = pred_rect;
 }
 
 CU Engine::commit_uniform(const ActiveStroke& s) const {
     CU u{};
     u.color = {s.colour[0], s.colour[1], s.colour[2], s.opacity};
     uint32_t bits = 0;
-    if (doc && doc->selection_bytes) bits |= 1;
-    if (s.per_dab_colour && stroke_color_texture) bits |= 2;
+    if (drawing.doc && drawing.doc->selection_bytes) bits |= 1;
+    if (s.per_dab_colour && res.stroke_color_texture) bits |= 2;
     u.flags[0] = bits;
     std::memcpy(&u.flags[1], &s.wet_edge, 4);
     std::memcpy(&u.flags[2], &s.wet_edge_radius, 4);
@@ -521,17 +526,17 @@ CU Engine::commit_uniform(const ActiveStroke& s) const {
 
 std::pair<gpu::TextureRecord, gpu::TextureRecord>
 Engine::commit_stroke(gpu::CommandEncoder& enc, const ActiveStroke& s, std::size_t layer_index, IRect rect) {
-    const GpuLayer& layer = doc->layers[layer_index];
-    const LayerMeta& meta = doc->meta.layers[layer_index];
+    const GpuLayer& layer = drawing.doc->layers[layer_index];
+    const LayerMeta& meta = drawing.doc->meta.layers[layer_index];
     gpu::TextureRecord before = snapshot_region(enc, layer.texture.texture, rect);
     const CU u = commit_uniform(s);
-    gpu.queue.write_buffer(commit_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
-    const gpu::BindGroup group =
-        gpu.device.create_bind_group("commit", gpu.pipelines.commit_layout,
-                                     {{0, gpu::BufferBinding{commit_uniforms, 0, sizeof(CU)}},
-                                      {1, doc->mask.view},
-                                      {2, (u.flags[0] & 1) ? doc->selection.view : dummy_sel.view},
-                                      {3, (u.flags[0] & 2) ? stroke_color_texture->view : dummy_rgba.view}});
+    gpu.queue.write_buffer(res.commit_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
+    const gpu::BindGroup group = gpu.device.create_bind_group(
+        "commit", gpu.pipelines.commit_layout,
+        {{0, gpu::BufferBinding{res.commit_uniforms, 0, sizeof(CU)}},
+         {1, drawing.doc->mask.view},
+         {2, (u.flags[0] & 1) ? drawing.doc->selection.view : res.dummy_sel.view},
+         {3, (u.flags[0] & 2) ? res.stroke_color_texture->view : res.dummy_rgba.view}});
     {
         gpu::RenderPass pass = keep_pass(enc, layer.texture.view);
         pass.set_scissor_rect(static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0),
@@ -553,14 +558,14 @@ Engine::commit_stroke(gpu::CommandEncoder& enc, const ActiveStroke& s, std::size
         }
     }
     gpu::TextureRecord after = snapshot_region(enc, layer.texture.texture, rect);
-    clear_pass(enc, doc->mask.view);
+    clear_pass(enc, drawing.doc->mask.view);
     return {std::move(after), std::move(before)};
 }
 
 void Engine::end_stroke() {
-    if (std::optional<ActiveStroke> taken = std::exchange(stroke, std::nullopt)) {
+    if (std::optional<ActiveStroke> taken = std::exchange(drawing.stroke, std::nullopt)) {
         ActiveStroke& s = *taken;
-        if (doc) doc->meta.strokes += 1;
+        if (drawing.doc) drawing.doc->meta.strokes += 1;
         if (!s.smudge) {
             for (const StrokePoint& p : s.snap_buffer)
                 s.stroker.add_point(p);
@@ -570,10 +575,10 @@ void Engine::end_stroke() {
             s.pending_dabs.insert(s.pending_dabs.end(), made.begin(), made.end());
             s.end_dabs.clear();
             const IRect bounds = mirror_bounds(s.mirror_guide, s.stroker.dirty);
-            stroke_symmetry.guide = s.mirror_guide;
-            const auto li = doc ? doc->meta.layer_index(s.layer_id) : std::nullopt;
+            drawing.stroke_symmetry.guide = s.mirror_guide;
+            const auto li = drawing.doc ? drawing.doc->meta.layer_index(s.layer_id) : std::nullopt;
             if (li) {
-                const IRect rect = IRect::intersect(bounds, canvas_rect(*doc));
+                const IRect rect = IRect::intersect(bounds, canvas_rect(*drawing.doc));
                 const IRect clipped = rect.is_empty() ? IRect::EMPTY : rect;
                 gpu::CommandEncoder enc = gpu.device.create_command_encoder();
                 clear_stale_masks(*this, s, enc);
@@ -585,32 +590,33 @@ void Engine::end_stroke() {
                 }
                 render_dab_colors(enc, s.pending_dabs, next, second ? 1 : 0, s.per_dab_colour);
                 s.pending_dabs.clear();
-                stroke_symmetry.guide.reset();
+                drawing.stroke_symmetry.guide.reset();
                 if (!clipped.is_empty()) {
                     auto [after, before] = commit_stroke(enc, s, *li, clipped);
                     gpu.queue.submit(enc.finish());
-                    doc->undo.push(UndoEntry{
+                    drawing.doc->undo.push(UndoEntry{
                         UndoEntry::PixelRect{s.layer_id, clipped, std::move(after), std::move(before)}});
-                    doc->modified = true;
+                    drawing.doc->modified = true;
                     mark_tiles_dirty(*li, clipped);
-                    doc->dirty = IRect::union_(doc->dirty, IRect::union_(clipped, stroke_dirty));
-                    doc->meta.layers[*li].rev += 1;
+                    drawing.doc->dirty =
+                        IRect::union_(drawing.doc->dirty, IRect::union_(clipped, drawing.stroke_dirty));
+                    drawing.doc->meta.layers[*li].rev += 1;
                     record_last_shape(s);
                 } else {
-                    clear_pass(enc, doc->mask.view);
+                    clear_pass(enc, drawing.doc->mask.view);
                     gpu.queue.submit(enc.finish());
                     // Nothing was recorded: editing this as the last shape would undo the
                     // step before it.
-                    last_shape.reset();
+                    drawing.last_shape.reset();
                 }
-            } else if (doc) {
+            } else if (drawing.doc) {
                 // The layer went away under the stroke: what the frames drew must not reach
                 // the next stroke.
                 gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-                clear_pass(enc, doc->mask.view);
+                clear_pass(enc, drawing.doc->mask.view);
                 gpu.queue.submit(enc.finish());
             }
-            stroke_symmetry.guide.reset();
+            drawing.stroke_symmetry.guide.reset();
             redraw = true;
         } else {
             end_smudge_stroke(s);
@@ -620,18 +626,19 @@ void Engine::end_stroke() {
 }
 
 void Engine::abort_stroke() {
-    if (std::optional<ActiveStroke> taken = std::exchange(stroke, std::nullopt)) {
+    if (std::optional<ActiveStroke> taken = std::exchange(drawing.stroke, std::nullopt)) {
         ActiveStroke& s = *taken;
         if (!s.smudge) {
-            if (doc) {
+            if (drawing.doc) {
                 gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-                clear_pass(enc, doc->mask.view);
-                clear_pass(enc, doc->pred.view);
+                clear_pass(enc, drawing.doc->mask.view);
+                clear_pass(enc, drawing.doc->pred.view);
                 gpu.queue.submit(enc.finish());
-                doc->dirty = IRect::union_(
-                    doc->dirty, IRect::union_(mirror_bounds(s.mirror_guide, s.stroker.dirty), stroke_dirty));
+                drawing.doc->dirty = IRect::union_(
+                    drawing.doc->dirty,
+                    IRect::union_(mirror_bounds(s.mirror_guide, s.stroker.dirty), drawing.stroke_dirty));
             }
-            stroke_dirty = IRect::EMPTY;
+            drawing.stroke_dirty = IRect::EMPTY;
         } else {
             abort_smudge_stroke(*taken);
         }
@@ -648,13 +655,13 @@ Rgb engine::preview_secondary(const Rgb& c) {
 }
 
 bool Engine::has_brush_tip(const std::string& key) const {
-    return tip_slots.contains(key);
+    return res.tip_slots.contains(key);
 }
 
 std::optional<RgbaImage> Engine::brush_preview(const BrushParams& params, uint32_t width, uint32_t height,
                                                Rgb colour) {
     using namespace gpu::TextureUsage;
-    if (width < 8 || height < 8 || stroke) return std::nullopt;
+    if (width < 8 || height < 8 || drawing.stroke) return std::nullopt;
     // Larger than the GPU can hold: there is no texture to paint the sample into.
     if (width > gpu.max_texture_side || height > gpu.max_texture_side) return std::nullopt;
     const gpu::Device& dev = gpu.device;
@@ -722,9 +729,9 @@ std::optional<RgbaImage> Engine::brush_preview(const BrushParams& params, uint32
         const gpu::Buffer b2 = instances("preview_dabs2", dabs2);
         const gpu::BindGroup g2 = dev.create_bind_group("preview_dab2", gpu.pipelines.dab_layout,
                                                         {{0, gpu::BufferBinding{u2, 0, sizeof(DabU)}},
-                                                         {1, tip_atlas.view},
-                                                         {2, tip_sampler},
-                                                         {3, dummy_mask.view}});
+                                                         {1, res.tip_atlas.view},
+                                                         {2, res.tip_sampler},
+                                                         {3, res.dummy_mask.view}});
         gpu::RenderPass pass = keep_pass(enc, dual->view);
         pass.set_pipeline(gpu.pipelines.dab);
         pass.set_bind_group(0, g2);
@@ -734,9 +741,9 @@ std::optional<RgbaImage> Engine::brush_preview(const BrushParams& params, uint32
     {
         const gpu::BindGroup g1 = dev.create_bind_group("preview_dab", gpu.pipelines.dab_layout,
                                                         {{0, gpu::BufferBinding{u1, 0, sizeof(DabU)}},
-                                                         {1, tip_atlas.view},
-                                                         {2, tip_sampler},
-                                                         {3, dual ? dual->view : dummy_mask.view}});
+                                                         {1, res.tip_atlas.view},
+                                                         {2, res.tip_sampler},
+                                                         {3, dual ? dual->view : res.dummy_mask.view}});
         gpu::RenderPass pass =
             kleur ? enc.begin_render_pass(
                         {"dab_kleur", {{mask.view, 0, 0, std::nullopt}, {kleur->view, 0, 0, std::nullopt}}})
@@ -753,12 +760,13 @@ std::optional<RgbaImage> Engine::brush_preview(const BrushParams& params, uint32
     const float edge = params.wet_edge, radius = std::clamp(0.14f * size, 2.0f, 28.0f);
     std::memcpy(&cu.flags[1], &edge, 4);
     std::memcpy(&cu.flags[2], &radius, 4);
-    write_bytes(gpu, commit_uniforms, &cu, sizeof cu);
-    const gpu::BindGroup gc = dev.create_bind_group("preview_commit", gpu.pipelines.commit_layout,
-                                                    {{0, gpu::BufferBinding{commit_uniforms, 0, sizeof(CU)}},
-                                                     {1, mask.view},
-                                                     {2, dummy_sel.view},
-                                                     {3, kleur ? kleur->view : dummy_rgba.view}});
+    write_bytes(gpu, res.commit_uniforms, &cu, sizeof cu);
+    const gpu::BindGroup gc =
+        dev.create_bind_group("preview_commit", gpu.pipelines.commit_layout,
+                              {{0, gpu::BufferBinding{res.commit_uniforms, 0, sizeof(CU)}},
+                               {1, mask.view},
+                               {2, res.dummy_sel.view},
+                               {3, kleur ? kleur->view : res.dummy_rgba.view}});
     {
         gpu::RenderPass pass = keep_pass(enc, out.view);
         pass.set_pipeline(gpu.pipelines.commit_paint);

@@ -99,14 +99,14 @@ void Engine::warp_segment(LiquifyField& field, uint8_t mode, Vec2 p0, Vec2 p1, f
 bool Engine::begin_transform() {
     auto base = begin_layer_edit();
     if (!base) return false;
-    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
     const std::size_t li = base->layer_index;
     TransformEdit t;
     t.hole = canvas_texture(gpu.device, "hole", w, h, gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     t.floating = canvas_texture(gpu.device, "float", w, h, gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
-    const gpu::TextureRecord& layer = doc->layers[li].texture;
+    const gpu::TextureRecord& layer = drawing.doc->layers[li].texture;
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-    if (!doc->selection_bytes) {
+    if (!drawing.doc->selection_bytes) {
         engine::copy_texture_rect(enc, layer.texture, t.floating.texture,
                                   {0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)});
         enc.begin_render_pass({"leeg", {{t.hole.view, 0, 0, gpu::Color{}}}}).end();
@@ -115,52 +115,53 @@ bool Engine::begin_transform() {
             layer_content_bounds(li).value_or(IRect{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)});
     } else {
         FU u = filter_uniform_base().first;
-        run_filter(enc, gpu.pipelines.filter("fs_mask"), 0, u, layer.view, dummy_rgba.view, t.floating.view);
+        run_filter(enc, gpu.pipelines.filter("fs_mask"), 0, u, layer.view, res.dummy_rgba.view,
+                   t.floating.view);
         u.flags = 1u | 2u;
-        run_filter(enc, gpu.pipelines.filter("fs_mask"), 1, u, layer.view, dummy_rgba.view, t.hole.view);
+        run_filter(enc, gpu.pipelines.filter("fs_mask"), 1, u, layer.view, res.dummy_rgba.view, t.hole.view);
         gpu.queue.submit(enc.finish());
-        t.box = doc->selection_bounds;
+        t.box = drawing.doc->selection_bounds;
     }
     t.centre = {static_cast<float>(t.box.x0 + t.box.x1) * 0.5f,
                 static_cast<float>(t.box.y0 + t.box.y1) * 0.5f};
-    t.interpolation = interpolation;
+    t.interpolation = tools.interpolation;
     EditSession s = session_of(std::move(*base), 0);
     s.transform = std::move(t);
-    edit = std::move(s);
+    drawing.edit = std::move(s);
     redraw = true;
     return true;
 }
 
 void Engine::transform_set(float x, float y, float scale, float angle) {
-    if (!transform_mode(edit)) return;
+    if (!transform_mode(drawing.edit)) return;
     // A typed "nan" or "inf" would spoil the whole layer.
     if (!finite({x, y, scale, angle})) return;
-    TransformEdit& t = edit->transform;
+    TransformEdit& t = drawing.edit->transform;
     t.mesh.reset();
     const float sc = std::clamp(scale, 0.01f, 50.0f);
     const float phi = angle * 0.017453292f;
     t.m = t.raw_m = {sc * std::cos(phi), -sc * std::sin(phi), sc * std::sin(phi), sc * std::cos(phi)};
     t.t = t.raw_t = {x, y};
-    edit->mode = 0;
-    edit->needs_render = true;
+    drawing.edit->mode = 0;
+    drawing.edit->needs_render = true;
     redraw = true;
 }
 
 std::optional<std::array<float, 4>> Engine::transform_params() const {
-    if (!transform_mode(edit)) return std::nullopt;
-    const TransformEdit& t = edit->transform;
+    if (!transform_mode(drawing.edit)) return std::nullopt;
+    const TransformEdit& t = drawing.edit->transform;
     const float scale = std::sqrt(std::fabs(t.m[3] * t.m[0] - t.m[1] * t.m[2]));
     return std::array<float, 4>{t.t.x, t.t.y, scale, std::atan2(t.m[2], t.m[0]) * 57.29578f};
 }
 
 void Engine::transform_flip_rotate(uint32_t code) {
-    if (!transform_mode(edit)) return;
-    TransformEdit& t = edit->transform;
+    if (!transform_mode(drawing.edit)) return;
+    TransformEdit& t = drawing.edit->transform;
     if (code > 2) {
         t.mesh.reset();
         t.m = t.raw_m = IDENTITY2;
         t.t = t.raw_t = {};
-        edit->mode = 0;
+        drawing.edit->mode = 0;
     } else {
         const Mat2 F = code == 0   ? Mat2{-1.0f, 0.0f, 0.0f, 1.0f}
                        : code == 1 ? Mat2{1.0f, 0.0f, 0.0f, -1.0f}
@@ -176,26 +177,26 @@ void Engine::transform_flip_rotate(uint32_t code) {
         if (t.mesh) {
             about_mean(t.mesh->mesh.points);
             t.mesh->changed = true;
-        } else if (edit->mode == 1) {
+        } else if (drawing.edit->mode == 1) {
             about_mean(t.corners);
         } else {
             t.m = mul(F, t.m);
             t.raw_m = mul(F, t.raw_m);
         }
     }
-    edit->needs_render = true;
+    drawing.edit->needs_render = true;
     redraw = true;
 }
 
 std::optional<std::array<Vec2, 4>> Engine::transform_box() const {
-    if (!transform_mode(edit)) return std::nullopt;
-    const TransformEdit& t = edit->transform;
+    if (!transform_mode(drawing.edit)) return std::nullopt;
+    const TransformEdit& t = drawing.edit->transform;
     std::array<Vec2, 4> c;
     if (t.mesh) {
         const auto& p = t.mesh->mesh.points;
         c = {p[0], p[3], p[15], p[12]};
     } else {
-        c = current_corners(*edit);
+        c = current_corners(*drawing.edit);
     }
     for (Vec2& p : c)
         p = canvas_to_screen(p);
@@ -203,10 +204,10 @@ std::optional<std::array<Vec2, 4>> Engine::transform_box() const {
 }
 
 void Engine::transform_drag_handle(uint32_t handle, float x, float y, bool free) {
-    if (!transform_mode(edit) || edit->transform.mesh || !finite({x, y})) return;
-    TransformEdit& t = edit->transform;
+    if (!transform_mode(drawing.edit) || drawing.edit->transform.mesh || !finite({x, y})) return;
+    TransformEdit& t = drawing.edit->transform;
     const uint32_t i = std::min(handle, 3u);
-    std::array<Vec2, 4> P = current_corners(*edit);
+    std::array<Vec2, 4> P = current_corners(*drawing.edit);
     const Vec2 q = screen_to_canvas(Vec2{x, y});
     if (free) {
         P[i] = q;
@@ -220,14 +221,14 @@ void Engine::transform_drag_handle(uint32_t handle, float x, float y, bool free)
         }
         if (pos || neg) {
             t.corners = P;
-            edit->mode = 1;
+            drawing.edit->mode = 1;
         }
     } else {
         const Vec2 v = times(add(P[0], P[2]), 0.5f);
         const float dq = length(sub(q, v)), dc = length(sub(P[i], v));
         if (dq > 1.0f && dc > 1.0f) {
             const float k = dq / dc;
-            if (edit->mode == 1) {
+            if (drawing.edit->mode == 1) {
                 for (Vec2& p : t.corners)
                     p = add(times(sub(p, v), k), v);
             } else {
@@ -237,15 +238,15 @@ void Engine::transform_drag_handle(uint32_t handle, float x, float y, bool free)
             }
         }
     }
-    edit->needs_render = true;
+    drawing.edit->needs_render = true;
     redraw = true;
 }
 
 void Engine::transform_drag_corner(uint32_t handle, float x, float y) {
-    if (!transform_mode(edit) || edit->transform.mesh || !finite({x, y})) return;
-    TransformEdit& t = edit->transform;
+    if (!transform_mode(drawing.edit) || drawing.edit->transform.mesh || !finite({x, y})) return;
+    TransformEdit& t = drawing.edit->transform;
     const uint32_t i = std::min(handle, 3u);
-    const std::array<Vec2, 4> P = current_corners(*edit);
+    const std::array<Vec2, 4> P = current_corners(*drawing.edit);
     const Vec2 u = sub(P[1], P[0]), w = sub(P[3], P[0]);
     const float D = cross(u, w);
     if (std::fabs(D) < 0.001f) return;
@@ -261,22 +262,22 @@ void Engine::transform_drag_corner(uint32_t handle, float x, float y) {
     const Mat2 basis{u.x, w.x, u.y, w.y};
     const Mat2 inverse{w.y / D, -w.x / D, -u.y / D, u.x / D};
     const Mat2 L = mul(mul(basis, Mat2{sx, 0.0f, 0.0f, sy}), inverse);
-    if (edit->mode == 1) {
+    if (drawing.edit->mode == 1) {
         for (Vec2& p : t.corners)
             p = add(apply(L, sub(p, anchor)), anchor);
     } else {
         t.m = t.raw_m = mul(L, t.m);
         t.t = t.raw_t = sub(add(apply(L, sub(add(t.t, t.centre), anchor)), anchor), t.centre);
     }
-    edit->needs_render = true;
+    drawing.edit->needs_render = true;
     redraw = true;
 }
 
 void Engine::transform_move(float x, float y, float dx, float dy, float scale, float angle) {
-    if (!transform_mode(edit)) return;
+    if (!transform_mode(drawing.edit)) return;
     if (!finite({x, y, dx, dy, scale, angle})) return;
-    TransformEdit& t = edit->transform;
-    if (mirrored) angle = -angle;
+    TransformEdit& t = drawing.edit->transform;
+    if (display.mirrored) angle = -angle;
     const Vec2 A = screen_to_canvas(Vec2{x, y});
     const Vec2 delta = sub(screen_to_canvas(Vec2{x + dx, y + dy}), A);
     const Mat2 S = scaled(Mat2{std::cos(angle), -std::sin(angle), std::sin(angle), std::cos(angle)}, scale);
@@ -285,7 +286,7 @@ void Engine::transform_move(float x, float y, float dx, float dy, float scale, f
         for (Vec2& p : t.mesh->mesh.points)
             p = moved(p);
         t.mesh->changed = true;
-    } else if (edit->mode == 1) {
+    } else if (drawing.edit->mode == 1) {
         for (Vec2& p : t.corners)
             p = moved(p);
     } else {
@@ -294,7 +295,7 @@ void Engine::transform_move(float x, float y, float dx, float dy, float scale, f
         t.m = t.raw_m;
         t.t = t.raw_t;
         if (t.snap) {
-            const float T = 10.0f / std::max(zoom, 0.01f);
+            const float T = 10.0f / std::max(display.zoom, 0.01f);
             const auto& r = t.raw_m;
             const float det = r[0] * r[3] - r[1] * r[2];
             if (det > 0.0f) {
@@ -314,21 +315,21 @@ void Engine::transform_move(float x, float y, float dx, float dy, float scale, f
                         return;
                     }
             };
-            snap_axis(P.x, static_cast<float>(doc ? doc->meta.width : 0));
-            snap_axis(P.y, static_cast<float>(doc ? doc->meta.height : 0));
+            snap_axis(P.x, static_cast<float>(drawing.doc ? drawing.doc->meta.width : 0));
+            snap_axis(P.y, static_cast<float>(drawing.doc ? drawing.doc->meta.height : 0));
             if (length(t.raw_t) < T) P = t.centre;
             t.t = sub(P, t.centre);
         }
     }
-    edit->needs_render = true;
+    drawing.edit->needs_render = true;
     redraw = true;
 }
 
 bool Engine::transform_to_perspective() {
-    if (!transform_mode(edit)) return false;
-    TransformEdit& t = edit->transform;
+    if (!transform_mode(drawing.edit)) return false;
+    TransformEdit& t = drawing.edit->transform;
     if (t.mesh) return true;
-    const std::array<Vec2, 4> C = current_corners(*edit);
+    const std::array<Vec2, 4> C = current_corners(*drawing.edit);
     TransformMesh mesh;
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 4; ++k) {
@@ -340,46 +341,47 @@ bool Engine::transform_to_perspective() {
     mesh.mesh.box = {static_cast<float>(t.box.x0), static_cast<float>(t.box.y0), static_cast<float>(t.box.x1),
                      static_cast<float>(t.box.y1)};
     t.mesh = std::move(mesh);
-    edit->mode = 0;
+    drawing.edit->mode = 0;
     t.m = t.raw_m = IDENTITY2;
     t.t = t.raw_t = {};
-    edit->needs_render = true;
+    drawing.edit->needs_render = true;
     redraw = true;
     return true;
 }
 
 std::vector<Vec2> Engine::transform_perspective_points() const {
-    if (!transform_mode(edit) || !edit->transform.mesh) return {};
-    return canvas_to_screen(std::span<const Vec2>(edit->transform.mesh->mesh.points));
+    if (!transform_mode(drawing.edit) || !drawing.edit->transform.mesh) return {};
+    return canvas_to_screen(std::span<const Vec2>(drawing.edit->transform.mesh->mesh.points));
 }
 
 void Engine::transform_drag_mesh_point(uint32_t index, float x, float y) {
-    if (!transform_mode(edit) || !edit->transform.mesh || index > 15 || !finite({x, y})) return;
-    edit->transform.mesh->mesh.points[index] = screen_to_canvas(Vec2{x, y});
-    edit->transform.mesh->changed = true;
-    edit->needs_render = true;
+    if (!transform_mode(drawing.edit) || !drawing.edit->transform.mesh || index > 15 || !finite({x, y}))
+        return;
+    drawing.edit->transform.mesh->mesh.points[index] = screen_to_canvas(Vec2{x, y});
+    drawing.edit->transform.mesh->changed = true;
+    drawing.edit->needs_render = true;
     redraw = true;
 }
 
 uint32_t Engine::set_transform_interpolation(uint32_t value) {
     const uint32_t v = std::min(value, 2u);
-    interpolation = v;
-    if (transform_mode(edit)) {
-        edit->transform.interpolation = v;
-        edit->needs_render = true;
+    tools.interpolation = v;
+    if (transform_mode(drawing.edit)) {
+        drawing.edit->transform.interpolation = v;
+        drawing.edit->needs_render = true;
         redraw = true;
     }
     return v;
 }
 
 void Engine::set_transform_snap(bool on) {
-    if (!transform_mode(edit)) return;
-    TransformEdit& t = edit->transform;
+    if (!transform_mode(drawing.edit)) return;
+    TransformEdit& t = drawing.edit->transform;
     t.snap = on;
     if (!on) {
         t.m = t.raw_m;
         t.t = t.raw_t;
-        edit->needs_render = true;
+        drawing.edit->needs_render = true;
         redraw = true;
     }
 }
@@ -387,7 +389,7 @@ void Engine::set_transform_snap(bool on) {
 bool Engine::begin_warp() {
     auto base = begin_layer_edit();
     if (!base) return false;
-    const uint32_t w = doc->meta.width, h = doc->meta.height;
+    const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
     EditSession s = session_of(std::move(*base), 4);
     WarpEdit& wp = s.warp;
     wp.field = LiquifyField::new_(w, h, 1024);
@@ -395,22 +397,22 @@ bool Engine::begin_warp() {
     wp.size = std::max(0.12f * static_cast<float>(std::max(w, h)), 16.0f);
     wp.strength = 0.7f;
     wp.mode = 0;
-    edit = std::move(s);
+    drawing.edit = std::move(s);
     redraw = true;
     return true;
 }
 
 void Engine::set_warp_brush(uint32_t mode, float size, float strength) {
-    if (!edit || edit->mode != 4 || !finite({size, strength})) return;
-    WarpEdit& wp = edit->warp;
+    if (!drawing.edit || drawing.edit->mode != 4 || !finite({size, strength})) return;
+    WarpEdit& wp = drawing.edit->warp;
     wp.mode = mode < 8 ? static_cast<uint8_t>(mode) : 0;
     wp.size = std::max(size, 2.0f);
     wp.strength = std::clamp(strength, 0.0f, 1.0f);
 }
 
 void Engine::warp_dab(float x, float y, float pressure, float dt, bool start) {
-    if (!edit || edit->mode != 4 || !finite({x, y, pressure, dt})) return;
-    WarpEdit& wp = edit->warp;
+    if (!drawing.edit || drawing.edit->mode != 4 || !finite({x, y, pressure, dt})) return;
+    WarpEdit& wp = drawing.edit->warp;
     const Vec2 p = screen_to_canvas(Vec2{x, y});
     Vec2 q = p;
     if (start) {
@@ -425,26 +427,26 @@ void Engine::warp_dab(float x, float y, float pressure, float dt, bool start) {
     if (length(sub(p, q)) > 0.01f) wp.direction = sub(p, q);
     warp_segment(wp.field, wp.mode, q, p, wp.size * 0.5f, wp.strength, pressure, dt,
                  LiquifyStrokeState{wp.direction, 0.0f, wp.seed});
-    edit->needs_render = true;
+    drawing.edit->needs_render = true;
     redraw = true;
 }
 
 bool Engine::warp_undo() {
-    if (!edit || edit->mode != 4) return false;
-    WarpEdit& wp = edit->warp;
+    if (!drawing.edit || drawing.edit->mode != 4) return false;
+    WarpEdit& wp = drawing.edit->warp;
     if (wp.history.empty()) return false;
     wp.field.offsets = std::move(wp.history.back());
     wp.history.pop_back();
     wp.field.dirty = {0, 0, wp.field.cols, wp.field.rows};
     wp.last_point.reset();
-    edit->needs_render = true;
+    drawing.edit->needs_render = true;
     redraw = true;
     return true;
 }
 
 void Engine::warp_reset() {
-    if (!edit || edit->mode != 4) return;
-    edit->warp.field.reset();
-    edit->needs_render = true;
+    if (!drawing.edit || drawing.edit->mode != 4) return;
+    drawing.edit->warp.field.reset();
+    drawing.edit->needs_render = true;
     redraw = true;
 }

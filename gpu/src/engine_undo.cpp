@@ -29,7 +29,7 @@ void settle_for_history(Engine& e) {
 
 // Takes the layer out (backwards for an addition) or puts it back; `e` is the addition's payload.
 template <class Kind> Kind move_layer(Engine& en, Kind e, bool take_out) {
-    CanvasDoc& d = *en.doc;
+    CanvasDoc& d = *en.drawing.doc;
     if (take_out) {
         std::size_t i = d.meta.layer_index(e.meta.id).value_or(static_cast<std::size_t>(e.position));
         if (i >= d.layers.size()) return e; // nothing to take out
@@ -137,63 +137,63 @@ std::size_t UndoStack::end_group() {
 }
 
 void Engine::push_undo(UndoEntry entry) {
-    if (!doc) {
+    if (!drawing.doc) {
         redraw = true;
         return;
     }
-    doc->undo.push(std::move(entry));
-    doc->modified = true;
+    drawing.doc->undo.push(std::move(entry));
+    drawing.doc->modified = true;
     redraw = true;
 }
 
 void Engine::begin_undo_group() {
     end_stroke();
     commit_layer_props();
-    if (doc && !doc->undo.group) doc->undo.group.emplace();
+    if (drawing.doc && !drawing.doc->undo.group) drawing.doc->undo.group.emplace();
 }
 
 std::size_t Engine::end_undo_group() {
     end_stroke();
     commit_layer_props();
-    return doc ? doc->undo.end_group() : 0;
+    return drawing.doc ? drawing.doc->undo.end_group() : 0;
 }
 
 void Engine::clear_history() {
     end_stroke();
     commit_layer_props();
-    if (!doc) return;
-    doc->undo.end_group();
-    doc->undo.history.clear();
-    doc->undo.redo.clear();
-    ++doc->undo.changes;
+    if (!drawing.doc) return;
+    drawing.doc->undo.end_group();
+    drawing.doc->undo.history.clear();
+    drawing.doc->undo.redo.clear();
+    ++drawing.doc->undo.changes;
 }
 
 bool Engine::undo() {
     settle_for_history(*this);
-    if (!doc) return false;
-    doc->undo.end_group();
-    if (doc->undo.history.empty()) return false;
-    UndoEntry e = std::move(doc->undo.history.back());
-    doc->undo.history.pop_back();
-    ++doc->undo.changes;
+    if (!drawing.doc) return false;
+    drawing.doc->undo.end_group();
+    if (drawing.doc->undo.history.empty()) return false;
+    UndoEntry e = std::move(drawing.doc->undo.history.back());
+    drawing.doc->undo.history.pop_back();
+    ++drawing.doc->undo.changes;
     UndoEntry back = apply_undo_entry(std::move(e), true);
-    doc->undo.redo.push_back(std::move(back));
-    doc->undo.trim();
-    doc->modified = true;
+    drawing.doc->undo.redo.push_back(std::move(back));
+    drawing.doc->undo.trim();
+    drawing.doc->modified = true;
     redraw = true;
     return true;
 }
 
 bool Engine::redo() {
     settle_for_history(*this);
-    if (!doc || doc->undo.redo.empty()) return false;
-    UndoEntry e = std::move(doc->undo.redo.back());
-    doc->undo.redo.pop_back();
+    if (!drawing.doc || drawing.doc->undo.redo.empty()) return false;
+    UndoEntry e = std::move(drawing.doc->undo.redo.back());
+    drawing.doc->undo.redo.pop_back();
     UndoEntry fwd = apply_undo_entry(std::move(e), false);
-    doc->undo.history.push_back(std::move(fwd));
-    ++doc->undo.changes;
-    doc->undo.trim();
-    doc->modified = true;
+    drawing.doc->undo.history.push_back(std::move(fwd));
+    ++drawing.doc->undo.changes;
+    drawing.doc->undo.trim();
+    drawing.doc->modified = true;
     redraw = true;
     return true;
 }
@@ -207,12 +207,12 @@ gpu::TextureRecord Engine::snapshot_region(gpu::CommandEncoder& enc, const gpu::
 
 std::vector<gpu::TextureRecord>
 Engine::snapshot_layers(gpu::CommandEncoder& enc, std::span<const std::size_t> indices, IRect rect) const {
-    if (!doc) logger::panic("snapshot_layers zonder tekening");
+    if (!drawing.doc) logger::panic("snapshot_layers zonder tekening");
     std::vector<gpu::TextureRecord> out;
     out.reserve(indices.size());
     for (std::size_t i : indices) {
-        if (i >= doc->layers.size()) logger::panic("snapshot_layers: laag buiten de lijst");
-        out.push_back(snapshot_region(enc, doc->layers[i].texture.texture, rect));
+        if (i >= drawing.doc->layers.size()) logger::panic("snapshot_layers: laag buiten de lijst");
+        out.push_back(snapshot_region(enc, drawing.doc->layers[i].texture.texture, rect));
     }
     return out;
 }
@@ -238,8 +238,8 @@ void Engine::restore_region(gpu::CommandEncoder& enc, const gpu::Texture& snapsh
 }
 
 UndoEntry Engine::apply_undo_entry(UndoEntry entry, bool backwards) {
-    if (!doc) return entry;
-    CanvasDoc& d = *doc;
+    if (!drawing.doc) return entry;
+    CanvasDoc& d = *drawing.doc;
     using E = UndoEntry;
     if (auto* e = std::get_if<E::PixelRect>(&entry.kind)) {
         const auto i = d.meta.layer_index(e->layer_id);

@@ -95,110 +95,115 @@ std::vector<Vec2> Engine::screen_to_canvas(std::span<const Vec2> ps) const {
 StrokePoint Engine::screen_sample_to_point(float x, float y, double time, float pressure, float tilt,
                                            float azimuth) const {
     const Vec2 c = screen_to_canvas({x, y});
-    const float a = azimuth - PI_F / 2.0f - rotation;
-    return {c.x, c.y, time, pressure, tilt, mirrored ? PI_F - a : a};
+    const float a = azimuth - PI_F / 2.0f - display.rotation;
+    return {c.x, c.y, time, pressure, tilt, display.mirrored ? PI_F - a : a};
 }
 
 void Engine::set_viewport(uint32_t width, uint32_t height) {
     width = std::max<uint32_t>(width, 1);
     height = std::max<uint32_t>(height, 1);
-    if (viewport.width == 1 && viewport.height == 1) {
-        viewport = {width, height};
-        if (doc) fit_view();
-    } else if (width != viewport.width || height != viewport.height) {
-        pan.x += (static_cast<float>(width) - static_cast<float>(viewport.width)) / 2.0f;
-        pan.y += (static_cast<float>(height) - static_cast<float>(viewport.height)) / 2.0f;
-        viewport = {width, height};
+    if (display.viewport.width == 1 && display.viewport.height == 1) {
+        display.viewport = {width, height};
+        if (drawing.doc) fit_view();
+    } else if (width != display.viewport.width || height != display.viewport.height) {
+        display.pan.x += (static_cast<float>(width) - static_cast<float>(display.viewport.width)) / 2.0f;
+        display.pan.y += (static_cast<float>(height) - static_cast<float>(display.viewport.height)) / 2.0f;
+        display.viewport = {width, height};
     }
     redraw = true;
 }
 
 void Engine::fit_view() {
-    if (doc) {
-        const float vw = static_cast<float>(viewport.width), vh = static_cast<float>(viewport.height);
-        const float W = static_cast<float>(doc->meta.width), H = static_cast<float>(doc->meta.height);
-        const float z = fit_zoom(doc->meta.width, doc->meta.height, viewport.width, viewport.height);
-        zoom = z;
-        rotation = 0.0f;
+    if (drawing.doc) {
+        const float vw = static_cast<float>(display.viewport.width),
+                    vh = static_cast<float>(display.viewport.height);
+        const float W = static_cast<float>(drawing.doc->meta.width),
+                    H = static_cast<float>(drawing.doc->meta.height);
+        const float z = fit_zoom(drawing.doc->meta.width, drawing.doc->meta.height, display.viewport.width,
+                                 display.viewport.height);
+        display.zoom = z;
+        display.rotation = 0.0f;
         const float px = (vw - W * z) / 2.0f;
-        pan = {mirrored ? vw - px : px, (vh - H * z) / 2.0f};
+        display.pan = {display.mirrored ? vw - px : px, (vh - H * z) / 2.0f};
     }
     redraw = true;
 }
 
 void Engine::view_pinch(float cx, float cy, float dx, float dy, float factor, float rotation_delta) {
-    float z = zoom * factor;
+    float z = display.zoom * factor;
     z = std::isnan(z) ? 0.05f : std::clamp(z, 0.05f, 64.0f);
-    const float k = z / zoom;
-    const Vec2 r = rotate({pan.x - cx, pan.y - cy}, rotation_delta);
-    pan = {cx + dx + k * r.x, cy + dy + k * r.y};
-    zoom = z;
+    const float k = z / display.zoom;
+    const Vec2 r = rotate({display.pan.x - cx, display.pan.y - cy}, rotation_delta);
+    display.pan = {cx + dx + k * r.x, cy + dy + k * r.y};
+    display.zoom = z;
     const float two_pi = 2.0f * PI_F;
-    float rot = std::fmod(rotation + rotation_delta, two_pi);
+    float rot = std::fmod(display.rotation + rotation_delta, two_pi);
     if (rot > PI_F) rot -= two_pi;
     if (rot < -PI_F) rot += two_pi;
-    rotation = rot;
+    display.rotation = rot;
     redraw = true;
 }
 
 void Engine::settle_view(float cx, float cy, bool refit) {
-    if (refit && doc) {
+    if (refit && drawing.doc) {
         fit_view();
-    } else if (doc &&
-               zoom < 0.08f * fit_zoom(doc->meta.width, doc->meta.height, viewport.width, viewport.height)) {
+    } else if (drawing.doc &&
+               display.zoom < 0.08f * fit_zoom(drawing.doc->meta.width, drawing.doc->meta.height,
+                                               display.viewport.width, display.viewport.height)) {
         fit_view();
     } else {
         const float quarter = PI_F / 2.0f;
-        const float n = std::round(rotation / quarter);
-        const float delta = n * quarter - rotation;
+        const float n = std::round(display.rotation / quarter);
+        const float delta = n * quarter - display.rotation;
         if (std::fabs(delta) < 0.10471976f) view_pinch(cx, cy, 0.0f, 0.0f, 1.0f, delta);
     }
     redraw = true;
 }
 
 bool Engine::toggle_mirror() {
-    const Vec2 C{static_cast<float>(viewport.width) / 2.0f, static_cast<float>(viewport.height) / 2.0f};
+    const Vec2 C{static_cast<float>(display.viewport.width) / 2.0f,
+                 static_cast<float>(display.viewport.height) / 2.0f};
     const Vec2 P = screen_to_canvas(C);
-    mirrored = !mirrored;
-    const float m = mirrored ? -1.0f : 1.0f;
-    const Vec2 r = rotate({m * P.x, P.y}, rotation);
-    pan = {C.x - zoom * r.x, C.y - zoom * r.y};
+    display.mirrored = !display.mirrored;
+    const float m = display.mirrored ? -1.0f : 1.0f;
+    const Vec2 r = rotate({m * P.x, P.y}, display.rotation);
+    display.pan = {C.x - display.zoom * r.x, C.y - display.zoom * r.y};
     redraw = true;
-    return mirrored;
+    return display.mirrored;
 }
 
 void Engine::set_frame_view(const FrameView& fv) {
-    const FrameView& old = frame_view;
+    const FrameView& old = display.frame_view;
     const bool change = !frame_view_on(old) || !frame_view_on(fv) || old.onion_before != fv.onion_before ||
                         old.onion_after != fv.onion_after || old.onion_opacity != fv.onion_opacity ||
                         old.bottom_in_every_frame != fv.bottom_in_every_frame ||
                         old.follow_active != fv.follow_active || old.mode != fv.mode;
     // Moving to another frame alone keeps the stroke open.
     if (change) end_stroke();
-    frame_view = fv;
-    if (doc) doc->recomposite = true;
+    display.frame_view = fv;
+    if (drawing.doc) drawing.doc->recomposite = true;
     redraw = true;
 }
 
 std::vector<uint32_t> Engine::frame_layer_ids(bool background_fixed) const {
-    if (!doc) return {};
-    const auto& layers = doc->meta.layers;
+    if (!drawing.doc) return {};
+    const auto& layers = drawing.doc->meta.layers;
     std::vector<uint32_t> ids;
     for (const LayerMeta& l : layers)
         if (l.visible && !l.clip && !l.mask) ids.push_back(l.id);
     if (background_fixed && ids.size() > 1) ids.erase(ids.begin());
-    if (top_layer_fixed && ids.size() >= 2) ids.pop_back();
+    if (display.top_layer_fixed && ids.size() >= 2) ids.pop_back();
     return ids;
 }
 
 void Engine::set_guide(std::optional<Guide> guide) {
     end_stroke();
-    if (!doc) return;
+    if (!drawing.doc) return;
     if (guide && guide->kind == GuideKind::None) guide.reset();
-    std::optional<Guide>& cur = doc->meta.guide;
+    std::optional<Guide>& cur = drawing.doc->meta.guide;
     const bool cur_present = cur && cur->kind != GuideKind::None;
     if (!cur_present && !guide) {
-        guide_handles_shown = false;
+        display.guide_handles_shown = false;
         redraw = true;
         return;
     }
@@ -207,15 +212,15 @@ void Engine::set_guide(std::optional<Guide> guide) {
         return;
     }
     cur = guide;
-    doc->modified = true;
-    if (!guide) guide_handles_shown = false;
+    drawing.doc->modified = true;
+    if (!guide) display.guide_handles_shown = false;
     redraw = true;
 }
 
 std::vector<float> Engine::guide_handle_points() const {
-    if (!doc || !doc->meta.guide) return {};
+    if (!drawing.doc || !drawing.doc->meta.guide) return {};
     std::vector<float> out;
-    for (Vec2 p : engine::guide_handles(*doc->meta.guide)) {
+    for (Vec2 p : engine::guide_handles(*drawing.doc->meta.guide)) {
         const Vec2 s = canvas_to_screen(p);
         out.push_back(s.x);
         out.push_back(s.y);
@@ -224,8 +229,8 @@ std::vector<float> Engine::guide_handle_points() const {
 }
 
 void Engine::drag_guide_handle(uint32_t h, float x, float y) {
-    if (!doc || !doc->meta.guide || doc->meta.guide->kind == GuideKind::None) return;
-    Guide& g = *doc->meta.guide;
+    if (!drawing.doc || !drawing.doc->meta.guide || drawing.doc->meta.guide->kind == GuideKind::None) return;
+    Guide& g = *drawing.doc->meta.guide;
     const Vec2 p = screen_to_canvas({x, y});
     const Vec2 d{p.x - g.center.x, p.y - g.center.y};
     const float len = std::hypot(d.x, d.y);
@@ -280,7 +285,7 @@ void Engine::drag_guide_handle(uint32_t h, float x, float y) {
         g.center = p;
         break;
     }
-    doc->modified = true;
+    drawing.doc->modified = true;
     redraw = true;
 }
 
