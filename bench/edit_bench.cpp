@@ -58,7 +58,7 @@ void BM_TransformFrame(benchmark::State& state) {
     if (state.range(1) != 0) e.transform_to_perspective();
     frame(e);
     for (auto _ : state) {
-        if (e.drawing.edit->transform.mesh) e.transform_drag_mesh_point(5, 1500.0f, 1400.0f);
+        if (e.drawing.edit->transform()->mesh) e.transform_drag_mesh_point(5, 1500.0f, 1400.0f);
         frame(e);
     }
     e.cancel_edit();

@@ -72,6 +72,9 @@ struct SmudgeState {
     bool anchor_still = false; // the anchor was placed before any dab: no drag yet
 };
 
+// Whether a ruler stroke follows the ruler: decided by how far the pen first moves.
+enum class RulerSnap : uint8_t { Off, On, Undecided };
+
 // One open brush stroke, pen-down to pen-up.
 struct ActiveStroke {
     explicit ActiveStroke(Stroker s) : stroker(std::move(s)) {}
@@ -105,7 +108,7 @@ struct ActiveStroke {
     bool dye = false;
     bool per_dab_colour = false;
     bool clear_aux = false;
-    uint8_t ruler_snap = 2; // 2 undecided, 1 on, 0 off
+    RulerSnap ruler_snap = RulerSnap::Undecided;
 };
 // What every edit session starts from: the layer as it was ("undo") and where its result goes.
 struct LayerEditBase {
@@ -123,9 +126,12 @@ struct TransformMesh {
     bool changed = true;
 };
 
-// Transform sessions (modes 0 and 1). Mode 0 shows a source point p of the box at
-// m · (p − centre) + centre + t; mode 1 places the box corners freely.
+// How a transform session places the box: Box shows a source point p of the box at
+// m · (p − centre) + centre + t; Corners places the box corners freely.
+enum class TransformMode : uint8_t { Box, Corners };
+
 struct TransformEdit {
+    TransformMode mode = TransformMode::Box;
     IRect box = IRect::EMPTY;
     Vec2 centre;
     std::array<float, 4> m{1.0f, 0.0f, 0.0f, 1.0f};
@@ -166,17 +172,26 @@ struct WarpEdit {
     uint8_t mode = 0;
 };
 
-// The one open, not yet applied edit of a layer. Only the block of the mode is meaningful.
+// The one open, not yet applied edit of a layer: a transform, an adjustment, a gradient or a
+// warp.
 struct EditSession {
+    using Kind = std::variant<TransformEdit, AdjustEdit, GradientEdit, WarpEdit>;
+
     gpu::TextureRecord undo;
     gpu::TextureRecord edit_out;
     uint32_t layer_id = 0;
-    uint32_t mode = 0; // 0 box transform, 1 free corners, 2 adjustment, 3 gradient, 4 warp
     bool needs_render = true;
-    TransformEdit transform;
-    AdjustEdit adjust;
-    GradientEdit gradient;
-    WarpEdit warp;
+    Kind kind;
+
+    // The session's block when it is of that kind, else none.
+    TransformEdit* transform() { return std::get_if<TransformEdit>(&kind); }
+    const TransformEdit* transform() const { return std::get_if<TransformEdit>(&kind); }
+    AdjustEdit* adjust() { return std::get_if<AdjustEdit>(&kind); }
+    const AdjustEdit* adjust() const { return std::get_if<AdjustEdit>(&kind); }
+    GradientEdit* gradient() { return std::get_if<GradientEdit>(&kind); }
+    const GradientEdit* gradient() const { return std::get_if<GradientEdit>(&kind); }
+    WarpEdit* warp() { return std::get_if<WarpEdit>(&kind); }
+    const WarpEdit* warp() const { return std::get_if<WarpEdit>(&kind); }
 };
 // The last committed shape stroke, kept so that its handles can reshape it.
 struct LastShape {
@@ -333,6 +348,9 @@ struct Clipboard {
 // How a selection tool's new coverage meets the current selection.
 enum class SelectCombine : uint8_t { Replace = 0, Add = 1, Subtract = 2 };
 
+// Whether the animation frame view is on, and how it shows onion skins.
+enum class FrameViewMode : uint8_t { On, ColouredOnion, Off };
+
 struct FrameView {
     uint64_t current = 0;
     uint32_t onion_before = 0;
@@ -340,7 +358,7 @@ struct FrameView {
     float onion_opacity = 0.0f;
     bool bottom_in_every_frame = false;
     bool follow_active = false;
-    uint8_t mode = 2; // 0 on, 1 on with coloured onion skins, 2 off
+    FrameViewMode mode = FrameViewMode::Off;
 };
 
 // Scale, rotation, offset and mirror of the canvas on screen; canvas to screen mirrors x about

@@ -216,7 +216,8 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
                 flags |= F_CLIP_MASK;
                 p.lmask = &layer_view(*base + 1);
             }
-            if (display.frame_view.mode == 1 && of && of->offset != 0 && !it.live) {
+            if (display.frame_view.mode == FrameViewMode::ColouredOnion && of && of->offset != 0 &&
+                !it.live) {
                 flags |= F_TINT;
                 p.u.color =
                     of->offset < 0 ? Vec4f{0.86f, 0.22f, 0.18f, 1.0f} : Vec4f{0.18f, 0.45f, 0.9f, 1.0f};

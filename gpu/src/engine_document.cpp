@@ -12,13 +12,11 @@ using namespace engine::detail;
 
 namespace {
 
-constexpr uint8_t FRAME_VIEW_OFF = 2;
-
 // Drops the open drawing with everything the engine keeps about it, its stroke and edit
 // session unapplied.
 void drop_drawing(Engine& e) {
     e.drawing = {};
-    e.display.frame_view.mode = FRAME_VIEW_OFF;
+    e.display.frame_view.mode = FrameViewMode::Off;
     e.redraw = true;
 }
 
@@ -49,9 +47,9 @@ template <class Step> auto with_private_hidden(Engine& e, Step&& step) -> declty
 
 // Runs the step with the frame view showing all layers, then puts the view back exactly.
 template <class Step> auto with_all_layers(Engine& e, Step&& step) -> decltype(step()) {
-    if (e.display.frame_view.mode == FRAME_VIEW_OFF) return step();
+    if (e.display.frame_view.mode == FrameViewMode::Off) return step();
     const FrameView kept = e.display.frame_view;
-    e.display.frame_view.mode = FRAME_VIEW_OFF;
+    e.display.frame_view.mode = FrameViewMode::Off;
     if (e.drawing.doc) e.drawing.doc->recomposite = true;
     auto result = step();
     e.display.frame_view = kept;
@@ -94,7 +92,7 @@ uint64_t walk_frames(Engine& e, uint32_t n, bool skip_bottom, const FrameSink& s
             alone.current = j;
             alone.bottom_in_every_frame = skip_bottom;
             alone.follow_active = false;
-            alone.mode = 0;
+            alone.mode = FrameViewMode::On;
             e.set_frame_view(alone);
             std::optional<DownscaledImage> img = e.thumbnail(n);
             if (!img) continue;
@@ -156,8 +154,8 @@ std::expected<void, std::string> Engine::save() {
 std::optional<DownscaledImage> Engine::thumbnail_all_frames(uint32_t n) {
     if (!drawing.doc) return std::nullopt;
     const FrameView kept = display.frame_view;
-    display.frame_view.mode = FRAME_VIEW_OFF;
-    const bool was_on = kept.mode != FRAME_VIEW_OFF;
+    display.frame_view.mode = FrameViewMode::Off;
+    const bool was_on = kept.mode != FrameViewMode::Off;
     if (was_on) drawing.doc->recomposite = true;
     auto img = thumbnail(n);
     if (was_on) {

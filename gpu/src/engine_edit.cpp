@@ -69,9 +69,7 @@ std::optional<LayerEditBase> Engine::begin_layer_edit() {
 bool Engine::begin_adjust(uint32_t kind) {
     auto base = begin_layer_edit();
     if (!base) return false;
-    EditSession s = session_of(std::move(*base), 2);
-    s.adjust.kind = kind;
-    drawing.edit = std::move(s);
+    drawing.edit = session_of(std::move(*base), AdjustEdit{kind, {}});
     redraw = true;
     return true;
 }
@@ -79,35 +77,35 @@ bool Engine::begin_adjust(uint32_t kind) {
 bool Engine::begin_gradient(bool radial, Vec4f start_colour, Vec4f end_colour) {
     auto base = begin_layer_edit();
     if (!base) return false;
-    EditSession s = session_of(std::move(*base), 3);
-    s.gradient.start_colour = start_colour;
-    s.gradient.end_colour = end_colour;
-    s.gradient.radial = radial;
-    drawing.edit = std::move(s);
+    GradientEdit g;
+    g.start_colour = start_colour;
+    g.end_colour = end_colour;
+    g.radial = radial;
+    drawing.edit = session_of(std::move(*base), std::move(g));
     redraw = true;
     return true;
 }
 
 void Engine::gradient_set_points(float x0, float y0, float x1, float y1) {
-    if (!drawing.edit || drawing.edit->mode != 3 || !finite({x0, y0, x1, y1})) return;
-    drawing.edit->gradient.start = screen_to_canvas(Vec2{x0, y0});
-    drawing.edit->gradient.end = screen_to_canvas(Vec2{x1, y1});
-    drawing.edit->gradient.points_set = true;
+    if (!drawing.edit || !drawing.edit->gradient() || !finite({x0, y0, x1, y1})) return;
+    drawing.edit->gradient()->start = screen_to_canvas(Vec2{x0, y0});
+    drawing.edit->gradient()->end = screen_to_canvas(Vec2{x1, y1});
+    drawing.edit->gradient()->points_set = true;
     drawing.edit->needs_render = true;
     redraw = true;
 }
 
 void Engine::set_adjust_params(std::array<float, 4> params) {
-    if (!drawing.edit || drawing.edit->mode != 2 || !finite({params[0], params[1], params[2], params[3]}))
+    if (!drawing.edit || !drawing.edit->adjust() || !finite({params[0], params[1], params[2], params[3]}))
         return;
-    drawing.edit->adjust.params = params;
+    drawing.edit->adjust()->params = params;
     drawing.edit->needs_render = true;
     redraw = true;
 }
 
 void Engine::set_adjust_colors(const std::array<Rgb, 3>& colours) {
     tools.adjustment_colors = colours;
-    if (!drawing.edit || drawing.edit->mode != 2) return;
+    if (!drawing.edit || !drawing.edit->adjust()) return;
     drawing.edit->needs_render = true;
     redraw = true;
 }
@@ -144,7 +142,7 @@ void Engine::apply_edit() {
     drawing.doc->recomposite = true;
     UndoEntry pixels = pixel_entry(s->layer_id, canvas, std::move(s->undo), std::move(after));
     // A transform leaves no selection behind; undo brings the selection back with the pixels.
-    if ((s->mode == 0 || s->mode == 1) && drawing.doc->selection_bytes) {
+    if (s->transform() && drawing.doc->selection_bytes) {
         std::vector<uint8_t> before = select_::rle_encode(*drawing.doc->selection_bytes);
         drawing.doc->selection_bytes.reset();
         drawing.doc->selection_bounds = IRect::EMPTY;
@@ -185,9 +183,9 @@ void Engine::gaussian_blur(const FU& base, gpu::CommandEncoder& enc, uint32_t sl
 
 void Engine::render_edit(gpu::CommandEncoder& enc) {
     // The mesh's displacement field, only when the mesh changed.
-    if (drawing.doc && transform_mode(drawing.edit) && drawing.edit->transform.mesh &&
-        drawing.edit->transform.mesh->changed) {
-        TransformMesh& mesh = *drawing.edit->transform.mesh;
+    if (drawing.doc && transform_mode(drawing.edit) && drawing.edit->transform()->mesh &&
+        drawing.edit->transform()->mesh->changed) {
+        TransformMesh& mesh = *drawing.edit->transform()->mesh;
         mesh.changed = false;
         const LiquifyField f =
             warp::warp_field(mesh.mesh, drawing.doc->meta.width, drawing.doc->meta.height, 512);
@@ -202,12 +200,12 @@ void Engine::render_edit(gpu::CommandEncoder& enc) {
     }
     if (!drawing.edit) return;
     EditSession& s = *drawing.edit;
-    if (s.mode == 4) {
-        LiquifyField& f = s.warp.field;
+    if (WarpEdit* wp = s.warp()) {
+        LiquifyField& f = wp->field;
         const LiquifyField::NodeRect r = f.dirty;
         f.dirty = {0, 0, 0, 0};
         if (r.x1 > r.x0 && r.y1 > r.y0)
-            gpu.queue.write_texture({s.warp.texture.texture, 0, {r.x0, r.y0, 0}},
+            gpu.queue.write_texture({wp->texture.texture, 0, {r.x0, r.y0, 0}},
                                     as_bytes(f.region_f16(r.x0, r.y0, r.x1, r.y1, 1.0f)),
                                     {0, (r.x1 - r.x0) * 8, r.y1 - r.y0}, {r.x1 - r.x0, r.y1 - r.y0, 1});
     }
@@ -231,8 +229,8 @@ void Engine::render_edit(gpu::CommandEncoder& enc) {
         engine::copy_texture_rect(enc, d.layers[*li].texture.texture, s.edit_out.texture, canvas);
     };
 
-    if (s.mode == 0 || s.mode == 1) {
-        const TransformEdit& t = s.transform;
+    if (const TransformEdit* tp = s.transform()) {
+        const TransformEdit& t = *tp;
         const uint32_t interp = interpolation_flag(t.interpolation);
         if (t.mesh && t.mesh->field) {
             FU u{};
@@ -252,7 +250,7 @@ void Engine::render_edit(gpu::CommandEncoder& enc) {
             u.t = {t.centre.x + t.t.x, t.centre.y + t.t.y};
             u.c = {t.centre.x, t.centre.y};
             u.flags = interp;
-            if (s.mode == 1) {
+            if (t.mode == TransformMode::Corners) {
                 if (const auto hm = geom::homography(t.corners, box_corners(t.box))) {
                     const auto& H = *hm;
                     u.m = {H[0], H[1], H[3], H[4]};
@@ -262,8 +260,8 @@ void Engine::render_edit(gpu::CommandEncoder& enc) {
             }
             pass("fs_xform", 0, u, t.hole.view, t.floating.view, out);
         }
-    } else if (s.mode == 3) {
-        const GradientEdit& g = s.gradient;
+    } else if (const GradientEdit* gp = s.gradient()) {
+        const GradientEdit& g = *gp;
         if (!g.points_set) {
             copy_layer();
         } else {
@@ -276,14 +274,14 @@ void Engine::render_edit(gpu::CommandEncoder& enc) {
             if (d.meta.layers[*li].alpha_lock) u.flags |= 4u;
             pass("fs_gradfill", 0, u, layer, none, out);
         }
-    } else if (s.mode == 4) {
+    } else if (const WarpEdit* wp = s.warp()) {
         FU u = U;
-        u.params = {s.warp.field.cell, 0.0f, 0.0f, 0.0f};
-        pass("fs_warp", 0, u, layer, s.warp.texture.view, out);
-    } else if (s.mode == 2) {
-        const auto [p0, p1, p2, p3] = s.adjust.params;
+        u.params = {wp->field.cell, 0.0f, 0.0f, 0.0f};
+        pass("fs_warp", 0, u, layer, wp->texture.view, out);
+    } else if (const AdjustEdit* a = s.adjust()) {
+        const auto [p0, p1, p2, p3] = a->params;
         const auto& [col1, col2, col3] = tools.adjustment_colors;
-        const uint32_t kind = s.adjust.kind < 16 ? s.adjust.kind : 1;
+        const uint32_t kind = a->kind < 16 ? a->kind : 1;
         FU u = U;
         const auto single = [&](std::string_view entry) { pass(entry, 0, u, layer, none, out); };
         switch (kind) {

@@ -53,7 +53,7 @@ inline gpu::TextureRecord undo_texture(const gpu::Device& dev, std::string label
 }
 
 inline bool frame_view_on(const FrameView& fv) {
-    return fv.mode == 0 || fv.mode == 1;
+    return fv.mode == FrameViewMode::On || fv.mode == FrameViewMode::ColouredOnion;
 }
 
 // The clip base of a clipped layer i > 0: the nearest layer below it that is neither clipped
@@ -88,7 +88,7 @@ inline std::array<Vec2, 4> box_corners(const IRect& b) {
 }
 
 inline bool transform_mode(const std::optional<EditSession>& s) {
-    return s && (s->mode == 0 || s->mode == 1);
+    return s && s->transform();
 }
 
 inline gpu::TextureRecord field_texture(const gpu::Device& dev, std::string label, uint32_t cols,
@@ -102,12 +102,12 @@ inline bool finite(std::initializer_list<float> vs) {
     return std::all_of(vs.begin(), vs.end(), [](float v) { return std::isfinite(v); });
 }
 
-inline EditSession session_of(LayerEditBase base, uint32_t mode) {
+inline EditSession session_of(LayerEditBase base, EditSession::Kind kind) {
     EditSession s;
     s.undo = std::move(base.undo);
     s.edit_out = std::move(base.edit_out);
     s.layer_id = base.layer_id;
-    s.mode = mode;
+    s.kind = std::move(kind);
     s.needs_render = true;
     return s;
 }

@@ -365,11 +365,12 @@ void Engine::stroke_points(std::span<const float> samples) {
             } else if (s.assist_guide->kind == GuideKind::Ruler ||
                        s.assist_guide->kind == GuideKind::Ellipse) {
                 const Vec2 q = ruler_point(*s.assist_guide, {p.x, p.y});
-                if (s.ruler_snap == 2) {
+                if (s.ruler_snap == RulerSnap::Undecided) {
                     const float dx = q.x - p.x, dy = q.y - p.y;
-                    s.ruler_snap = std::sqrt(dx * dx + dy * dy) <= 1.6f * 30.0f / z ? 1 : 0;
+                    s.ruler_snap =
+                        std::sqrt(dx * dx + dy * dy) <= 1.6f * 30.0f / z ? RulerSnap::On : RulerSnap::Off;
                 }
-                s.stroker.add_point(s.ruler_snap == 1 ? at(p, q) : p);
+                s.stroker.add_point(s.ruler_snap == RulerSnap::On ? at(p, q) : p);
             } else if (s.line_snap) {
                 s.stroker.add_point(at(p, project(s, p)));
             } else {

@@ -58,10 +58,11 @@ Vec2 place(const TransformEdit& t, Vec2 p) {
 
 // The corners as they are shown now (without a mesh), in canvas pixels.
 std::array<Vec2, 4> current_corners(const EditSession& s) {
-    if (s.mode == 1) return s.transform.corners;
-    auto c = box_corners(s.transform.box);
+    const TransformEdit& t = *s.transform();
+    if (t.mode == TransformMode::Corners) return t.corners;
+    auto c = box_corners(t.box);
     for (Vec2& p : c)
-        p = place(s.transform, p);
+        p = place(t, p);
     return c;
 }
 
@@ -125,9 +126,7 @@ bool Engine::begin_transform() {
     t.centre = {static_cast<float>(t.box.x0 + t.box.x1) * 0.5f,
                 static_cast<float>(t.box.y0 + t.box.y1) * 0.5f};
     t.interpolation = tools.interpolation;
-    EditSession s = session_of(std::move(*base), 0);
-    s.transform = std::move(t);
-    drawing.edit = std::move(s);
+    drawing.edit = session_of(std::move(*base), std::move(t));
     redraw = true;
     return true;
 }
@@ -136,32 +135,32 @@ void Engine::transform_set(float x, float y, float scale, float angle) {
     if (!transform_mode(drawing.edit)) return;
     // A typed "nan" or "inf" would spoil the whole layer.
     if (!finite({x, y, scale, angle})) return;
-    TransformEdit& t = drawing.edit->transform;
+    TransformEdit& t = *drawing.edit->transform();
     t.mesh.reset();
     const float sc = std::clamp(scale, 0.01f, 50.0f);
     const float phi = angle * 0.017453292f;
     t.m = t.raw_m = {sc * std::cos(phi), -sc * std::sin(phi), sc * std::sin(phi), sc * std::cos(phi)};
     t.t = t.raw_t = {x, y};
-    drawing.edit->mode = 0;
+    drawing.edit->transform()->mode = TransformMode::Box;
     drawing.edit->needs_render = true;
     redraw = true;
 }
 
 std::optional<std::array<float, 4>> Engine::transform_params() const {
     if (!transform_mode(drawing.edit)) return std::nullopt;
-    const TransformEdit& t = drawing.edit->transform;
+    const TransformEdit& t = *drawing.edit->transform();
     const float scale = std::sqrt(std::fabs(t.m[3] * t.m[0] - t.m[1] * t.m[2]));
     return std::array<float, 4>{t.t.x, t.t.y, scale, std::atan2(t.m[2], t.m[0]) * 57.29578f};
 }
 
 void Engine::transform_flip_rotate(uint32_t code) {
     if (!transform_mode(drawing.edit)) return;
-    TransformEdit& t = drawing.edit->transform;
+    TransformEdit& t = *drawing.edit->transform();
     if (code > 2) {
         t.mesh.reset();
         t.m = t.raw_m = IDENTITY2;
         t.t = t.raw_t = {};
-        drawing.edit->mode = 0;
+        drawing.edit->transform()->mode = TransformMode::Box;
     } else {
         const Mat2 F = code == 0   ? Mat2{-1.0f, 0.0f, 0.0f, 1.0f}
                        : code == 1 ? Mat2{1.0f, 0.0f, 0.0f, -1.0f}
@@ -177,7 +176,7 @@ void Engine::transform_flip_rotate(uint32_t code) {
         if (t.mesh) {
             about_mean(t.mesh->mesh.points);
             t.mesh->changed = true;
-        } else if (drawing.edit->mode == 1) {
+        } else if (drawing.edit->transform()->mode == TransformMode::Corners) {
             about_mean(t.corners);
         } else {
             t.m = mul(F, t.m);
@@ -190,7 +189,7 @@ void Engine::transform_flip_rotate(uint32_t code) {
 
 std::optional<std::array<Vec2, 4>> Engine::transform_box() const {
     if (!transform_mode(drawing.edit)) return std::nullopt;
-    const TransformEdit& t = drawing.edit->transform;
+    const TransformEdit& t = *drawing.edit->transform();
     std::array<Vec2, 4> c;
     if (t.mesh) {
         const auto& p = t.mesh->mesh.points;
@@ -204,8 +203,8 @@ std::optional<std::array<Vec2, 4>> Engine::transform_box() const {
 }
 
 void Engine::transform_drag_handle(uint32_t handle, float x, float y, bool free) {
-    if (!transform_mode(drawing.edit) || drawing.edit->transform.mesh || !finite({x, y})) return;
-    TransformEdit& t = drawing.edit->transform;
+    if (!transform_mode(drawing.edit) || drawing.edit->transform()->mesh || !finite({x, y})) return;
+    TransformEdit& t = *drawing.edit->transform();
     const uint32_t i = std::min(handle, 3u);
     std::array<Vec2, 4> P = current_corners(*drawing.edit);
     const Vec2 q = screen_to_canvas(Vec2{x, y});
@@ -221,14 +220,14 @@ void Engine::transform_drag_handle(uint32_t handle, float x, float y, bool free)
         }
         if (pos || neg) {
             t.corners = P;
-            drawing.edit->mode = 1;
+            drawing.edit->transform()->mode = TransformMode::Corners;
         }
     } else {
         const Vec2 v = times(add(P[0], P[2]), 0.5f);
         const float dq = length(sub(q, v)), dc = length(sub(P[i], v));
         if (dq > 1.0f && dc > 1.0f) {
             const float k = dq / dc;
-            if (drawing.edit->mode == 1) {
+            if (drawing.edit->transform()->mode == TransformMode::Corners) {
                 for (Vec2& p : t.corners)
                     p = add(times(sub(p, v), k), v);
             } else {
@@ -243,8 +242,8 @@ void Engine::transform_drag_handle(uint32_t handle, float x, float y, bool free)
 }
 
 void Engine::transform_drag_corner(uint32_t handle, float x, float y) {
-    if (!transform_mode(drawing.edit) || drawing.edit->transform.mesh || !finite({x, y})) return;
-    TransformEdit& t = drawing.edit->transform;
+    if (!transform_mode(drawing.edit) || drawing.edit->transform()->mesh || !finite({x, y})) return;
+    TransformEdit& t = *drawing.edit->transform();
     const uint32_t i = std::min(handle, 3u);
     const std::array<Vec2, 4> P = current_corners(*drawing.edit);
     const Vec2 u = sub(P[1], P[0]), w = sub(P[3], P[0]);
@@ -262,7 +261,7 @@ void Engine::transform_drag_corner(uint32_t handle, float x, float y) {
     const Mat2 basis{u.x, w.x, u.y, w.y};
     const Mat2 inverse{w.y / D, -w.x / D, -u.y / D, u.x / D};
     const Mat2 L = mul(mul(basis, Mat2{sx, 0.0f, 0.0f, sy}), inverse);
-    if (drawing.edit->mode == 1) {
+    if (drawing.edit->transform()->mode == TransformMode::Corners) {
         for (Vec2& p : t.corners)
             p = add(apply(L, sub(p, anchor)), anchor);
     } else {
@@ -276,7 +275,7 @@ void Engine::transform_drag_corner(uint32_t handle, float x, float y) {
 void Engine::transform_move(float x, float y, float dx, float dy, float scale, float angle) {
     if (!transform_mode(drawing.edit)) return;
     if (!finite({x, y, dx, dy, scale, angle})) return;
-    TransformEdit& t = drawing.edit->transform;
+    TransformEdit& t = *drawing.edit->transform();
     if (display.mirrored) angle = -angle;
     const Vec2 A = screen_to_canvas(Vec2{x, y});
     const Vec2 delta = sub(screen_to_canvas(Vec2{x + dx, y + dy}), A);
@@ -286,7 +285,7 @@ void Engine::transform_move(float x, float y, float dx, float dy, float scale, f
         for (Vec2& p : t.mesh->mesh.points)
             p = moved(p);
         t.mesh->changed = true;
-    } else if (drawing.edit->mode == 1) {
+    } else if (drawing.edit->transform()->mode == TransformMode::Corners) {
         for (Vec2& p : t.corners)
             p = moved(p);
     } else {
@@ -327,7 +326,7 @@ void Engine::transform_move(float x, float y, float dx, float dy, float scale, f
 
 bool Engine::transform_to_perspective() {
     if (!transform_mode(drawing.edit)) return false;
-    TransformEdit& t = drawing.edit->transform;
+    TransformEdit& t = *drawing.edit->transform();
     if (t.mesh) return true;
     const std::array<Vec2, 4> C = current_corners(*drawing.edit);
     TransformMesh mesh;
@@ -341,7 +340,7 @@ bool Engine::transform_to_perspective() {
     mesh.mesh.box = {static_cast<float>(t.box.x0), static_cast<float>(t.box.y0), static_cast<float>(t.box.x1),
                      static_cast<float>(t.box.y1)};
     t.mesh = std::move(mesh);
-    drawing.edit->mode = 0;
+    drawing.edit->transform()->mode = TransformMode::Box;
     t.m = t.raw_m = IDENTITY2;
     t.t = t.raw_t = {};
     drawing.edit->needs_render = true;
@@ -350,15 +349,15 @@ bool Engine::transform_to_perspective() {
 }
 
 std::vector<Vec2> Engine::transform_perspective_points() const {
-    if (!transform_mode(drawing.edit) || !drawing.edit->transform.mesh) return {};
-    return canvas_to_screen(std::span<const Vec2>(drawing.edit->transform.mesh->mesh.points));
+    if (!transform_mode(drawing.edit) || !drawing.edit->transform()->mesh) return {};
+    return canvas_to_screen(std::span<const Vec2>(drawing.edit->transform()->mesh->mesh.points));
 }
 
 void Engine::transform_drag_mesh_point(uint32_t index, float x, float y) {
-    if (!transform_mode(drawing.edit) || !drawing.edit->transform.mesh || index > 15 || !finite({x, y}))
+    if (!transform_mode(drawing.edit) || !drawing.edit->transform()->mesh || index > 15 || !finite({x, y}))
         return;
-    drawing.edit->transform.mesh->mesh.points[index] = screen_to_canvas(Vec2{x, y});
-    drawing.edit->transform.mesh->changed = true;
+    drawing.edit->transform()->mesh->mesh.points[index] = screen_to_canvas(Vec2{x, y});
+    drawing.edit->transform()->mesh->changed = true;
     drawing.edit->needs_render = true;
     redraw = true;
 }
@@ -367,7 +366,7 @@ uint32_t Engine::set_transform_interpolation(uint32_t value) {
     const uint32_t v = std::min(value, 2u);
     tools.interpolation = v;
     if (transform_mode(drawing.edit)) {
-        drawing.edit->transform.interpolation = v;
+        drawing.edit->transform()->interpolation = v;
         drawing.edit->needs_render = true;
         redraw = true;
     }
@@ -376,7 +375,7 @@ uint32_t Engine::set_transform_interpolation(uint32_t value) {
 
 void Engine::set_transform_snap(bool on) {
     if (!transform_mode(drawing.edit)) return;
-    TransformEdit& t = drawing.edit->transform;
+    TransformEdit& t = *drawing.edit->transform();
     t.snap = on;
     if (!on) {
         t.m = t.raw_m;
@@ -390,8 +389,8 @@ bool Engine::begin_warp() {
     auto base = begin_layer_edit();
     if (!base) return false;
     const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
-    EditSession s = session_of(std::move(*base), 4);
-    WarpEdit& wp = s.warp;
+    EditSession s = session_of(std::move(*base), WarpEdit{});
+    WarpEdit& wp = *s.warp();
     wp.field = LiquifyField::new_(w, h, 1024);
     wp.texture = field_texture(gpu.device, "liquify_veld", wp.field.cols, wp.field.rows);
     wp.size = std::max(0.12f * static_cast<float>(std::max(w, h)), 16.0f);
@@ -403,16 +402,16 @@ bool Engine::begin_warp() {
 }
 
 void Engine::set_warp_brush(uint32_t mode, float size, float strength) {
-    if (!drawing.edit || drawing.edit->mode != 4 || !finite({size, strength})) return;
-    WarpEdit& wp = drawing.edit->warp;
+    if (!drawing.edit || !drawing.edit->warp() || !finite({size, strength})) return;
+    WarpEdit& wp = *drawing.edit->warp();
     wp.mode = mode < 8 ? static_cast<uint8_t>(mode) : 0;
     wp.size = std::max(size, 2.0f);
     wp.strength = std::clamp(strength, 0.0f, 1.0f);
 }
 
 void Engine::warp_dab(float x, float y, float pressure, float dt, bool start) {
-    if (!drawing.edit || drawing.edit->mode != 4 || !finite({x, y, pressure, dt})) return;
-    WarpEdit& wp = drawing.edit->warp;
+    if (!drawing.edit || !drawing.edit->warp() || !finite({x, y, pressure, dt})) return;
+    WarpEdit& wp = *drawing.edit->warp();
     const Vec2 p = screen_to_canvas(Vec2{x, y});
     Vec2 q = p;
     if (start) {
@@ -432,8 +431,8 @@ void Engine::warp_dab(float x, float y, float pressure, float dt, bool start) {
 }
 
 bool Engine::warp_undo() {
-    if (!drawing.edit || drawing.edit->mode != 4) return false;
-    WarpEdit& wp = drawing.edit->warp;
+    if (!drawing.edit || !drawing.edit->warp()) return false;
+    WarpEdit& wp = *drawing.edit->warp();
     if (wp.history.empty()) return false;
     wp.field.offsets = std::move(wp.history.back());
     wp.history.pop_back();
@@ -445,8 +444,8 @@ bool Engine::warp_undo() {
 }
 
 void Engine::warp_reset() {
-    if (!drawing.edit || drawing.edit->mode != 4) return;
-    drawing.edit->warp.field.reset();
+    if (!drawing.edit || !drawing.edit->warp()) return;
+    drawing.edit->warp()->field.reset();
     drawing.edit->needs_render = true;
     redraw = true;
 }

@@ -59,20 +59,15 @@ template <class Kind> Kind move_layer(Engine& en, Kind e, bool take_out) {
     return Kind{e.position, std::nullopt, std::move(e.meta)};
 }
 
+// The layer's properties as they were; its id, content revision, stored tiles and text (which
+// changes outside the history) stay as they are now.
 void copy_props(LayerMeta& live, const LayerMeta& from) {
-    live.name = from.name;
-    live.opacity = from.opacity;
-    live.visible = from.visible;
-    live.alpha_lock = from.alpha_lock;
-    live.clip = from.clip;
-    live.mask = from.mask;
-    live.reference = from.reference;
-    live.locked = from.locked;
-    live.guide_off = from.guide_off;
-    live.private_ = from.private_;
-    live.blend = from.blend;
-    live.group = from.group;
-    live.hold = from.hold;
+    LayerMeta next = from;
+    next.id = live.id;
+    next.rev = live.rev;
+    next.tiles = std::move(live.tiles);
+    next.text = std::move(live.text);
+    live = std::move(next);
 }
 
 } // namespace

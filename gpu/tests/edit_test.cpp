@@ -404,7 +404,7 @@ TEST_F(Edit, GradientOverTheLayer) {
         });
     };
     fixture::expect_near(render_session(*e), want(false, false), 1, "linear");
-    e->drawing.edit->gradient.radial = true;
+    e->drawing.edit->gradient()->radial = true;
     e->drawing.doc->meta.layers[0].alpha_lock = true;
     fixture::expect_near(render_session(*e), want(true, true), 1, "radial on an alpha-locked layer");
     e->drawing.doc->meta.layers[0].alpha_lock = false;
@@ -484,7 +484,7 @@ TEST_F(Edit, TransformMovesTheLiftedContent) {
     open();
     // Without a selection the whole layer floats; nearest sampling moves it by whole pixels.
     ASSERT_TRUE(e->begin_transform());
-    EXPECT_EQ(e->drawing.edit->transform.box, (IRect{0, 0, S, S}));
+    EXPECT_EQ(e->drawing.edit->transform()->box, (IRect{0, 0, S, S}));
     EXPECT_EQ(e->set_transform_interpolation(7), 2u);
     EXPECT_EQ(e->set_transform_interpolation(1), 1u);
     e->transform_set(3, -2, 1, 0);
@@ -512,8 +512,8 @@ TEST_F(Edit, TransformMovesTheLiftedContent) {
     e->cancel_edit();
     e->upload_selection(m);
     ASSERT_TRUE(e->begin_transform());
-    EXPECT_EQ(e->drawing.edit->transform.box, (IRect{2, 4, 8, 10}));
-    EXPECT_EQ(e->drawing.edit->transform.centre, (Vec2{5, 7}));
+    EXPECT_EQ(e->drawing.edit->transform()->box, (IRect{2, 4, 8, 10}));
+    EXPECT_EQ(e->drawing.edit->transform()->centre, (Vec2{5, 7}));
     const auto in_sel = [&](int x, int y) { return m[static_cast<size_t>(y) * S + x] != 0; };
     e->transform_move(0, 0, 5, 1, 1, 0);
     fixture::expect_near(render_session(*e), shifted(5, 1, in_sel), 0, "selection moved");
@@ -522,8 +522,8 @@ TEST_F(Edit, TransformMovesTheLiftedContent) {
     e->transform_flip_rotate(3);
     e->set_transform_interpolation(0);
     e->transform_drag_handle(2, 11, 12, true);
-    ASSERT_EQ(e->drawing.edit->mode, 1u);
-    const auto H = geom::homography(e->drawing.edit->transform.corners,
+    ASSERT_EQ(e->drawing.edit->transform()->mode, TransformMode::Corners);
+    const auto H = geom::homography(e->drawing.edit->transform()->corners,
                                     {Vec2{2, 4}, Vec2{8, 4}, Vec2{8, 10}, Vec2{2, 10}});
     ASSERT_TRUE(H);
     const Img fl{[&] {
@@ -554,7 +554,7 @@ TEST_F(Edit, TurnedAndScaledTransformSamplesBicubically) {
     ASSERT_TRUE(e->begin_transform());
     e->set_transform_interpolation(2);
     e->transform_set(2, -1, 1.5f, 30);
-    const auto& M = e->drawing.edit->transform.m;
+    const auto& M = e->drawing.edit->transform()->m;
     const float det = M[0] * M[3] - M[1] * M[2];
     const float im[4] = {M[3] / det, -M[1] / det, -M[2] / det, M[0] / det};
     const auto cubic = [](float f) {
@@ -599,14 +599,14 @@ TEST_F(Edit, TransformMeshBendsTheFloat) {
     a.px = px;
     fixture::upload(*e, e->drawing.doc->layers[0].texture.texture, px);
     ASSERT_TRUE(e->begin_transform());
-    const IRect b = e->drawing.edit->transform.box;
+    const IRect b = e->drawing.edit->transform()->box;
     EXPECT_TRUE(b.x0 <= 12 && b.y0 <= 12 && b.x1 >= 20 && b.y1 >= 20 && b.x1 - b.x0 < 32);
     e->transform_set(0, 0, 2, 30);
     const auto turned = *e->transform_box();
     ASSERT_TRUE(e->transform_to_perspective());
-    const auto mesh = e->drawing.edit->transform.mesh->mesh;
+    const auto mesh = e->drawing.edit->transform()->mesh->mesh;
     ASSERT_TRUE(e->transform_to_perspective()); // a second call changes nothing
-    EXPECT_EQ(e->drawing.edit->transform.mesh->mesh.points, mesh.points);
+    EXPECT_EQ(e->drawing.edit->transform()->mesh->mesh.points, mesh.points);
     // The mesh starts where the transformed corners were, its rows a third apart.
     const auto box = *e->transform_box();
     for (int i : {0, 1, 2, 3}) {
@@ -614,20 +614,20 @@ TEST_F(Edit, TransformMeshBendsTheFloat) {
         EXPECT_NEAR(box[i].y, turned[i].y, 1e-4);
     }
     EXPECT_NEAR(mesh.points[4].x, turned[0].x + (turned[3].x - turned[0].x) / 3, 1e-4);
-    EXPECT_EQ(e->drawing.edit->transform.m, (std::array<float, 4>{1, 0, 0, 1}));
+    EXPECT_EQ(e->drawing.edit->transform()->m, (std::array<float, 4>{1, 0, 0, 1}));
     // Back to an undeformed mesh, then moved by whole pixels.
     e->transform_flip_rotate(3);
-    EXPECT_FALSE(e->drawing.edit->transform.mesh);
+    EXPECT_FALSE(e->drawing.edit->transform()->mesh);
     ASSERT_TRUE(e->transform_to_perspective());
     e->transform_move(10, 10, 4, 2, 1, 0);
     EXPECT_EQ(e->transform_perspective_points().size(), 16u);
     const auto got = render_session(*e);
-    EXPECT_FALSE(e->drawing.edit->transform.mesh->changed);
-    ASSERT_TRUE(e->drawing.edit->transform.mesh->field);
+    EXPECT_FALSE(e->drawing.edit->transform()->mesh->changed);
+    ASSERT_TRUE(e->drawing.edit->transform()->mesh->field);
     fixture::expect_near(got, each([&](int x, int y) { return a.at(x - 4, y - 2); }), 2, "mesh shift");
     // Dragging one control point bends only part of the picture.
     e->transform_drag_mesh_point(5, 40, 40);
-    EXPECT_TRUE(e->drawing.edit->transform.mesh->changed);
+    EXPECT_TRUE(e->drawing.edit->transform()->mesh->changed);
     EXPECT_NE(render_session(*e), got);
     EXPECT_EQ(e->gpu.device.error_count(), 0u);
 }
@@ -635,7 +635,7 @@ TEST_F(Edit, TransformMeshBendsTheFloat) {
 TEST_F(Edit, TransformGestureArithmetic) {
     open(200, 100);
     ASSERT_TRUE(e->begin_transform()); // content everywhere: the box is the canvas
-    TransformEdit& t = e->drawing.edit->transform;
+    TransformEdit& t = *e->drawing.edit->transform();
     EXPECT_EQ(t.box, (IRect{0, 0, 200, 100}));
     EXPECT_EQ(t.centre, (Vec2{100, 50}));
 
@@ -659,18 +659,18 @@ TEST_F(Edit, TransformGestureArithmetic) {
     e->transform_set(NAN, 0, 1, 0);
     e->transform_move(0, 0, INFINITY, 0, 1, 0);
     e->transform_drag_handle(0, NAN, 0, true);
-    EXPECT_EQ(e->drawing.edit->mode, 0u);
+    EXPECT_EQ(e->drawing.edit->transform()->mode, TransformMode::Box);
     EXPECT_FLOAT_EQ((*e->transform_params())[2], 0.01f);
     e->transform_flip_rotate(3);
 
     // A bow-tie is refused; a convex drag switches to free corners.
     e->transform_drag_handle(0, 210, 110, true);
-    EXPECT_EQ(e->drawing.edit->mode, 0u);
+    EXPECT_EQ(e->drawing.edit->transform()->mode, TransformMode::Box);
     e->transform_drag_handle(0, -10, -5, true);
-    EXPECT_EQ(e->drawing.edit->mode, 1u);
+    EXPECT_EQ(e->drawing.edit->transform()->mode, TransformMode::Corners);
     EXPECT_EQ(t.corners[0], (Vec2{-10, -5}));
     e->transform_set(0, 0, 1, 0);
-    EXPECT_EQ(e->drawing.edit->mode, 0u);
+    EXPECT_EQ(e->drawing.edit->transform()->mode, TransformMode::Box);
 
     // Uniform handle drags: within a pixel of the centre nothing changes; else scale about it.
     e->transform_drag_handle(1, 100.5f, 50.2f, false);
@@ -701,7 +701,7 @@ TEST_F(Edit, TransformGestureArithmetic) {
 
     // Snapping: angle within 3 degrees of a multiple of 15, scale within 0.03 of 1, position
     // to a half or quarter of the canvas and back to the start.
-    e->drawing.edit->transform.snap = true;
+    e->drawing.edit->transform()->snap = true;
     const float deg = 0.017453292f;
     e->transform_move(100, 50, 0, 0, 1.02f, 43 * deg);
     auto q = *e->transform_params();
@@ -739,7 +739,7 @@ TEST_F(Edit, TransformGestureArithmetic) {
 TEST_F(Edit, WarpFieldBrushAndHistory) {
     open(100, 100);
     ASSERT_TRUE(e->begin_warp());
-    WarpEdit& w = e->drawing.edit->warp;
+    WarpEdit& w = *e->drawing.edit->warp();
     EXPECT_EQ(w.field.cell, 1.0f);
     EXPECT_EQ(w.field.cols, 102u);
     EXPECT_EQ(w.size, 16.0f);

@@ -427,13 +427,13 @@ TEST(Animation, APrivateFrameIsLeftOutAndTheViewAndStrokeAreSettled) {
     EXPECT_FALSE(e.drawing.doc->modified);
 
     // All layers shown before: so again afterwards, with the open stroke finished.
-    e.display.frame_view.mode = 2;
+    e.display.frame_view.mode = FrameViewMode::Off;
     open_stroke(e);
     std::optional<std::pair<uint32_t, uint32_t>> size;
     std::vector<uint32_t> hist(gif::HISTOGRAM_SIZE);
     EXPECT_EQ(e.anim_color_histogram(800, false, size, gif::Histogram(hist)), 2u);
     EXPECT_FALSE(e.drawing.stroke.has_value());
-    EXPECT_EQ(e.display.frame_view.mode, 2);
+    EXPECT_EQ(e.display.frame_view.mode, FrameViewMode::Off);
     EXPECT_TRUE(e.drawing.doc->modified);
 
     e.drawing.doc.reset();
