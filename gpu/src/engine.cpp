@@ -8,7 +8,7 @@
 
 #include "engine_internal.h"
 #include "hash.h"
-#include "logger.h"
+#include "logging.h"
 #include "tips.h"
 
 using namespace engine::detail;
@@ -59,7 +59,7 @@ uint64_t undo_budget(uint32_t width, uint32_t height) {
 void copy_texture_rect(gpu::CommandEncoder& enc, const gpu::Texture& src, const gpu::Texture& dst,
                        IRect rect) {
     if (rect.is_empty()) return;
-    if (rect.x0 < 0 || rect.y0 < 0) logger::panic("copy_texture_rect: rechthoek buiten de textuur");
+    if (rect.x0 < 0 || rect.y0 < 0) logging::panic("copy_texture_rect: rechthoek buiten de textuur");
     const gpu::Origin3D at{static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0), 0};
     enc.copy_texture_to_texture(
         {src, 0, at}, {dst, 0, at},
@@ -195,7 +195,7 @@ uint32_t Engine::max_canvas_size() const {
 
 void Engine::mark_tiles_dirty(std::size_t layer_index, IRect rect) {
     if (!drawing.doc) return;
-    if (layer_index >= drawing.doc->layers.size()) logger::panic("mark_tiles_dirty: laag buiten de lijst");
+    if (layer_index >= drawing.doc->layers.size()) logging::panic("mark_tiles_dirty: laag buiten de lijst");
     const IRect canvas{0, 0, static_cast<int32_t>(drawing.doc->meta.width),
                        static_cast<int32_t>(drawing.doc->meta.height)};
     const IRect r = IRect::intersect(rect, canvas);
@@ -242,7 +242,7 @@ std::optional<DownscaledImage> Engine::downscale_rgba(const gpu::TextureView& vi
 void Engine::run_filter(gpu::CommandEncoder& enc, const gpu::RenderPipeline& pipeline, uint32_t slot,
                         const FU& record, const gpu::TextureView& a, const gpu::TextureView& b,
                         const gpu::TextureView& target) const {
-    if (slot >= 8) logger::panic("run_filter: vak buiten filter_u");
+    if (slot >= 8) logging::panic("run_filter: vak buiten filter_u");
     const uint64_t offset = uint64_t{slot} * gpu::UNIFORM_OFFSET_ALIGNMENT;
     gpu.queue.write_buffer(res.filter_uniforms, offset,
                            {reinterpret_cast<const uint8_t*>(&record), sizeof record});
@@ -270,7 +270,7 @@ void Engine::clear_texture(const gpu::TextureRecord& texture) const {
 std::optional<IRect> Engine::layer_content_bounds(std::size_t layer_index) const {
     if (!drawing.doc) return std::nullopt;
     if (layer_index >= drawing.doc->layers.size())
-        logger::panic("layer_content_bounds: laag buiten de lijst");
+        logging::panic("layer_content_bounds: laag buiten de lijst");
     const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
     const auto img = downscale_rgba(drawing.doc->layers[layer_index].texture.view, w, h, 512);
     if (!img || img->width == 0 || img->height == 0) return std::nullopt;
@@ -352,7 +352,7 @@ void Engine::ensure_stroke_texture(bool colour) {
 }
 
 gpu::TextureRecord Engine::new_piece_texture() const {
-    if (!drawing.doc) logger::panic("new_piece_texture zonder tekening");
+    if (!drawing.doc) logging::panic("new_piece_texture zonder tekening");
     return canvas_texture(gpu.device, "stuk", drawing.doc->meta.width, drawing.doc->meta.height,
                           gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
 }

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "engine_internal.h"
-#include "logger.h"
+#include "logging.h"
 
 using namespace engine::detail;
 
@@ -134,7 +134,7 @@ const gpu::RenderPipeline& Engine::layer_pipeline(const LU& u) {
 }
 
 void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect) {
-    if (!drawing.doc) logger::panic("composite zonder tekening");
+    if (!drawing.doc) logging::panic("composite zonder tekening");
     CanvasDoc& d = *drawing.doc;
     const std::vector<LayerMeta>& layers = d.meta.layers;
     const std::size_t n = layers.size();
@@ -257,7 +257,7 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
     for (const PassItem& it : top_group)
         prepared.push_back(prepare(it, false));
     if (prepared.size() > res.layer_uniforms.size() / gpu::UNIFORM_OFFSET_ALIGNMENT)
-        logger::panic("composite: meer passen dan uniformvakken");
+        logging::panic("composite: meer passen dan uniformvakken");
     for (std::size_t k = 0; k < prepared.size(); ++k)
         gpu.queue.write_buffer(res.layer_uniforms, k * gpu::UNIFORM_OFFSET_ALIGNMENT,
                                {reinterpret_cast<const uint8_t*>(&prepared[k].u), sizeof(LU)});

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "engine_internal.h"
-#include "logger.h"
+#include "logging.h"
 
 using namespace engine::detail;
 
@@ -157,7 +157,7 @@ void Engine::apply_edit() {
 }
 
 std::pair<FU, bool> Engine::filter_uniform_base() const {
-    if (!drawing.doc) logger::panic("filter_uniform_base zonder tekening");
+    if (!drawing.doc) logging::panic("filter_uniform_base zonder tekening");
     FU u{};
     u.m = {1.0f, 0.0f, 0.0f, 1.0f};
     u.size = {static_cast<float>(drawing.doc->meta.width), static_cast<float>(drawing.doc->meta.height)};

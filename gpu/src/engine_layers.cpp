@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "engine_internal.h"
-#include "logger.h"
+#include "logging.h"
 #include "utf8.h"
 
 using namespace engine::detail;
@@ -225,7 +225,7 @@ void Engine::set_active_layer(uint32_t layer_id) {
 }
 
 uint32_t Engine::push_layer(GpuLayer layer, std::optional<std::string> name, std::optional<LayerMeta> templ) {
-    if (!drawing.doc) logger::panic("push_layer zonder tekening");
+    if (!drawing.doc) logging::panic("push_layer zonder tekening");
     DocMeta& m = drawing.doc->meta;
     const uint32_t id = m.next_layer_id++;
     std::size_t at = 1;

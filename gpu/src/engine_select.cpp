@@ -7,7 +7,7 @@
 
 #include "engine_internal.h"
 #include "fill.h"
-#include "logger.h"
+#include "logging.h"
 
 using namespace engine::detail;
 
@@ -79,7 +79,7 @@ float clamp_unit(float v) {
 } // namespace
 
 void Engine::upload_selection(std::optional<std::vector<uint8_t>> mask) {
-    if (!drawing.doc) logger::panic("upload_selection zonder tekening");
+    if (!drawing.doc) logging::panic("upload_selection zonder tekening");
     const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
     redraw = true;
     const bool fits = mask && mask->size() == size_t{w} * h;
@@ -663,7 +663,7 @@ UndoEntry Engine::take_last_undo_entry() {
         u.group->pop_back();
         return e;
     }
-    if (u.history.empty()) logger::panic("take_last_undo_entry: geschiedenis leeg");
+    if (u.history.empty()) logging::panic("take_last_undo_entry: geschiedenis leeg");
     UndoEntry e = std::move(u.history.back());
     u.history.pop_back();
     ++u.changes;

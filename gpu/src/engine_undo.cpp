@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "engine_internal.h"
-#include "logger.h"
+#include "logging.h"
 
 using namespace engine::detail;
 
@@ -45,7 +45,7 @@ template <class Kind> Kind move_layer(Engine& en, Kind e, bool take_out) {
         d.recomposite = true;
         return Kind{e.position, std::move(gl.texture), std::move(meta)};
     }
-    if (!e.held) logger::panic("laag ontbreekt");
+    if (!e.held) logging::panic("laag ontbreekt");
     const std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(e.position), d.layers.size());
     GpuLayer gl;
     gl.texture = std::move(*e.held);
@@ -202,11 +202,11 @@ gpu::TextureRecord Engine::snapshot_region(gpu::CommandEncoder& enc, const gpu::
 
 std::vector<gpu::TextureRecord>
 Engine::snapshot_layers(gpu::CommandEncoder& enc, std::span<const std::size_t> indices, IRect rect) const {
-    if (!drawing.doc) logger::panic("snapshot_layers zonder tekening");
+    if (!drawing.doc) logging::panic("snapshot_layers zonder tekening");
     std::vector<gpu::TextureRecord> out;
     out.reserve(indices.size());
     for (std::size_t i : indices) {
-        if (i >= drawing.doc->layers.size()) logger::panic("snapshot_layers: laag buiten de lijst");
+        if (i >= drawing.doc->layers.size()) logging::panic("snapshot_layers: laag buiten de lijst");
         out.push_back(snapshot_region(enc, drawing.doc->layers[i].texture.texture, rect));
     }
     return out;
@@ -215,7 +215,7 @@ Engine::snapshot_layers(gpu::CommandEncoder& enc, std::span<const std::size_t> i
 void Engine::copy_layer_region(gpu::CommandEncoder& enc, const gpu::Texture& layer,
                                const gpu::Texture& snapshot, IRect rect) const {
     if (rect.is_empty()) return;
-    if (rect.x0 < 0 || rect.y0 < 0) logger::panic("copy_layer_region: rechthoek buiten de laag");
+    if (rect.x0 < 0 || rect.y0 < 0) logging::panic("copy_layer_region: rechthoek buiten de laag");
     enc.copy_texture_to_texture(
         {layer, 0, {static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0), 0}},
         {snapshot, 0, {0, 0, 0}},
@@ -225,7 +225,7 @@ void Engine::copy_layer_region(gpu::CommandEncoder& enc, const gpu::Texture& lay
 void Engine::restore_region(gpu::CommandEncoder& enc, const gpu::Texture& snapshot, const gpu::Texture& layer,
                             IRect rect) const {
     if (rect.is_empty()) return;
-    if (rect.x0 < 0 || rect.y0 < 0) logger::panic("restore_region: rechthoek buiten de laag");
+    if (rect.x0 < 0 || rect.y0 < 0) logging::panic("restore_region: rechthoek buiten de laag");
     enc.copy_texture_to_texture(
         {snapshot, 0, {0, 0, 0}},
         {layer, 0, {static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0), 0}},

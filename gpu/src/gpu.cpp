@@ -1,6 +1,6 @@
 #include "gpu.h"
 
-#include "logger.h"
+#include "logging.h"
 #include "panic.h"
 
 #include <epoxy/egl.h>
@@ -1062,7 +1062,7 @@ TextureRecord render_texture(const Device& device, std::string label, uint32_t w
     return make_texture(device, d);
 }
 
-void on_device_error(const Error& e) { logger::error(LOG_TARGET, "gpu-fout: " + e.message); }
+void on_device_error(const Error& e) { logging::error(LOG_TARGET, "gpu-fout: " + e.message); }
 
 TextureFormat choose_mask_format(const std::function<FormatFeatures(TextureFormat)>& features) {
     constexpr uint32_t need = TextureUsage::TEXTURE_BINDING | TextureUsage::RENDER_ATTACHMENT;
@@ -1077,12 +1077,12 @@ std::expected<GpuContext, std::string> GpuContext::new_(std::shared_ptr<Instance
     auto adapter = instance->request_adapter(surface);
     if (!adapter) return std::unexpected("geen geschikte GPU gevonden: " + adapter.error());
     const AdapterInfo info = adapter->info();
-    logger::info(LOG_TARGET, "GPU: " + info.name + " (" + info.backend + ", " + std::string(device_type_name(info.device_type)) + ")");
+    logging::info(LOG_TARGET, "GPU: " + info.name + " (" + info.backend + ", " + std::string(device_type_name(info.device_type)) + ")");
     auto device = adapter->request_device("dabo");
     if (!device) return std::unexpected("GPU-device aanmaken mislukt: " + device.error());
     device->set_uncaptured_error_handler(on_device_error);
     const TextureFormat mask = choose_mask_format([&](TextureFormat f) { return adapter->format_features(f); });
-    logger::info(LOG_TARGET, "maskerformaat: " + std::string(format_name(mask)));
+    logging::info(LOG_TARGET, "maskerformaat: " + std::string(format_name(mask)));
     GpuContext c;
     c.pipelines = build_pipelines(*device, mask);
     c.instance = std::move(instance);
@@ -1106,7 +1106,7 @@ const std::array<std::string_view, FILTER_COUNT> FILTER_ENTRIES = {
 const RenderPipeline& ShaderLibrary::filter(std::string_view entry) const {
     for (size_t i = 0; i < FILTER_COUNT; ++i)
         if (FILTER_ENTRIES[i] == entry) return filters[i];
-    logger::panic("onbekend filter " + std::string(entry));
+    logging::panic("onbekend filter " + std::string(entry));
 }
 
 namespace {

@@ -13,7 +13,7 @@
 #include <map>
 
 #include "engine.h"
-#include "logger.h"
+#include "logging.h"
 #include "utf8.h"
 
 namespace io {
@@ -527,7 +527,7 @@ std::expected<void, std::string> load_tiles(Engine& e) {
             const std::filesystem::path path = tile_path(*d.folder, meta.id, tx, ty);
             auto bytes = read_file(path, TILE_FILE_LIMIT);
             if (!bytes) {
-                logger::warn(LOG_TARGET, "tegel ontbreekt " + path.string() + ": " + bytes.error());
+                logging::warn(LOG_TARGET, "tegel ontbreekt " + path.string() + ": " + bytes.error());
                 continue;
             }
             auto img = decode_png_rgba(*bytes);
@@ -540,7 +540,7 @@ std::expected<void, std::string> load_tiles(Engine& e) {
             const IRect cell = tile_rect(d.meta.width, d.meta.height, tx, ty);
             if (x1 - x0 != img->width || y1 - y0 != img->height || cell.width() != img->width ||
                 cell.height() != img->height) {
-                logger::warn(LOG_TARGET, "tegel " + path.string() + " past niet");
+                logging::warn(LOG_TARGET, "tegel " + path.string() + " past niet");
                 continue;
             }
             upload_rect(e.gpu, d.layers[n].texture.texture, cell, img->pixels);

@@ -11,31 +11,15 @@
 #include "engine.h"
 #include "gpu_fixture.h"
 #include "io.h"
-#include "logger.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path log_dir() {
-    static fs::path p = [] {
-        char t[] = "/tmp/brimlet-disk-log-XXXXXX";
-        fs::path d = mkdtemp(t);
-        logger::init(d);
-        return d;
-    }();
-    return p;
-}
-
-std::string log_text() {
-    std::ifstream f(log_dir() / "dabo-log.txt");
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
 class Folder : public ::testing::Test {
   protected:
     void SetUp() override {
-        log_dir();
+        fixture::capture_log();
         char t[] = "/tmp/brimlet-disk-XXXXXX";
         dir = fs::path(mkdtemp(t)) / "tekening.dabo";
     }
@@ -415,7 +399,7 @@ TEST_F(Folder, ADamagedFolderOpensWithWhatCanBeRead) {
     EXPECT_EQ(at(300, 10), 0);
     EXPECT_EQ(at(520, 10), 0);
     EXPECT_EQ(at(10, 290), 200);
-    const std::string log = log_text();
+    const std::string log = fixture::log_text();
     EXPECT_NE(log.find("tegel " + io::tile_path(dir, 1, 0, 0).string() + " past niet"), std::string::npos);
     EXPECT_NE(log.find("tegel ontbreekt " + io::tile_path(dir, 1, 1, 0).string() + ": "), std::string::npos);
 

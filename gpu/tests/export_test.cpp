@@ -268,7 +268,7 @@ TEST(Export, AllLayersExportsShowEveryFrameAndPutTheFrameViewBack) {
     Engine& e = drawing(8, 4, 2);
     paint(e, 1, halves(8, 4, 4, {0, 0, 255, 255}, {0, 0, 0, 0}));
     paint(e, 2, halves(8, 4, 4, {0, 0, 0, 0}, {0, 255, 0, 255}));
-    const FrameView fv{1, 1, 0, 0.25f, false, true, 1};
+    const FrameView fv{1, 1, 0, 0.25f, false, true, FrameViewMode::ColouredOnion};
     e.display.frame_view = fv;
     e.drawing.doc->meta.active_layer = 2;
     const Bytes one = decode(e.export_png().value()).pixels;

@@ -10,12 +10,49 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine.h"
 #include "io.h"
+#include "logging.h"
 
 namespace fixture {
+
+// The log records of the process from the first call on, one line each as the log file
+// writes them: "<level, five wide> <target>: <message>".
+struct CapturedLog {
+    std::mutex lock;
+    std::string text;
+};
+
+inline CapturedLog& captured_log() {
+    static CapturedLog c;
+    return c;
+}
+
+inline void capture_log() {
+    static const bool installed = [] {
+        logging::set_sink({[](logging::Level level, std::string_view target, std::string_view message) {
+                               std::string name(logging::level_name(level));
+                               name.resize(5, ' ');
+                               CapturedLog& c = captured_log();
+                               std::lock_guard guard(c.lock);
+                               c.text +=
+                                   name + " " + std::string(target) + ": " + std::string(message) + "\n";
+                           },
+                           nullptr});
+        return true;
+    }();
+    (void)installed;
+}
+
+inline std::string log_text() {
+    CapturedLog& c = captured_log();
+    std::lock_guard guard(c.lock);
+    return c.text;
+}
 
 inline gpu::GpuContext& ctx() {
     static gpu::GpuContext c = [] {

@@ -288,7 +288,7 @@ TEST(Stroke, RulerPullsSamplesOnlyWhenStartedNearIt) {
     Rgb c{0, 0, 0};
     e.begin_stroke(hard(), 4, 1, c, false, 0, 1, true);
     e.stroke_points(samples({{{10, 40}, {50, 20}}})); // 8 px from the line: pulled
-    EXPECT_EQ(e.drawing.stroke->ruler_snap, 1);
+    EXPECT_EQ(e.drawing.stroke->ruler_snap, RulerSnap::On);
     e.end_stroke();
     auto px = layer_px(e);
     EXPECT_GT(at(px, 64, 30, 32)[3], 200);
