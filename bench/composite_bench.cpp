@@ -14,22 +14,14 @@ constexpr uint32_t SIDE = 4096;
 // A drawing of n layers (the layer limit is not asked here), the active one at the top so that
 // a full composite runs every layer but the top through the below group.
 void open(uint32_t n) {
-    DocMeta m;
-    m.width = SIDE;
-    m.height = SIDE;
+    DocMeta m = bench_setup::drawing_meta(SIDE, n);
     m.background = {0.97f, 0.96f, 0.94f};
     for (uint32_t i = 0; i < n; ++i) {
-        LayerMeta l;
-        l.id = i + 1;
-        l.blend = i % 2 ? BlendMode::Multiply : BlendMode::Normal;
-        l.opacity = 0.9f;
-        m.layers.push_back(l);
+        m.layers[i].blend = i % 2 ? BlendMode::Multiply : BlendMode::Normal;
+        m.layers[i].opacity = 0.9f;
     }
     m.active_layer = n;
-    m.next_layer_id = n + 1;
-    Engine& e = bench_setup::engine();
-    e.drawing.doc.reset();
-    e.drawing.doc = e.install_document(std::move(m), std::nullopt);
+    bench_setup::open(std::move(m));
 }
 
 void BM_Composite(benchmark::State& state) {

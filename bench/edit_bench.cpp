@@ -11,18 +11,7 @@ namespace {
 constexpr uint32_t SIDE = 4096;
 
 void open() {
-    DocMeta m;
-    m.width = SIDE;
-    m.height = SIDE;
-    LayerMeta l;
-    l.id = 1;
-    m.layers.push_back(l);
-    m.active_layer = 1;
-    m.next_layer_id = 2;
-    Engine& e = bench_setup::engine();
-    e.drawing.edit.reset();
-    e.drawing.doc.reset();
-    e.drawing.doc = e.install_document(std::move(m), std::nullopt);
+    bench_setup::open(bench_setup::drawing_meta(SIDE, 1));
 }
 
 // Renders the session as the frame does and waits for the GPU.

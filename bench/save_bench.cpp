@@ -33,20 +33,10 @@ size_t tile_count(const Engine& e) {
 
 // A saved drawing whose every layer is painted over the whole canvas.
 void full_drawing(Engine& e) {
-    if (!e.new_document("Bank", SIDE, SIDE, bench_folder())) std::abort();
-    for (size_t i = 1; i < LAYERS; ++i) {
-        LayerMeta m;
-        m.id = e.drawing.doc->meta.next_layer_id++;
-        m.name = "Laag " + std::to_string(m.id);
-        e.drawing.doc->meta.layers.push_back(m);
-        e.drawing.doc->layers.push_back(GpuLayer::new_(e.gpu, SIDE, SIDE));
-    }
+    bench_setup::painted_drawing(e, SIDE, LAYERS, bench_folder());
     const IRect all{0, 0, SIDE, SIDE};
-    for (size_t i = 0; i < LAYERS; ++i) {
-        io::upload_rect(e.gpu, e.drawing.doc->layers[i].texture.texture, all,
-                        bench_setup::painting(SIDE, static_cast<uint32_t>(i)));
+    for (size_t i = 0; i < LAYERS; ++i)
         e.mark_tiles_dirty(i, all);
-    }
 }
 
 void BM_SaveAfterOneStroke(benchmark::State& state) {

@@ -14,17 +14,7 @@ constexpr uint32_t SIDE = 4096;
 
 Engine& engine_with_drawing() {
     static Engine& e = []() -> Engine& {
-        Engine& en = bench_setup::engine();
-        DocMeta m;
-        m.width = SIDE;
-        m.height = SIDE;
-        LayerMeta l;
-        l.id = 1;
-        l.name = "Laag 1";
-        m.layers.push_back(l);
-        m.active_layer = 1;
-        m.next_layer_id = 2;
-        en.drawing.doc = en.install_document(std::move(m), std::nullopt);
+        Engine& en = bench_setup::open(bench_setup::drawing_meta(SIDE, 1));
         // A closed ring in the middle so that the fills have an edge to stop at.
         std::vector<uint8_t> px(size_t{SIDE} * SIDE * 4, 0);
         for (uint32_t y = 0; y < SIDE; ++y)

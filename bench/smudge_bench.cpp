@@ -13,19 +13,6 @@ namespace {
 constexpr uint32_t SIDE = 4096;
 constexpr uint32_t DABS = 2000;
 
-DocMeta drawing(uint32_t layers) {
-    DocMeta m;
-    m.width = m.height = SIDE;
-    for (uint32_t i = 1; i <= layers; ++i) {
-        LayerMeta l;
-        l.id = i;
-        m.layers.push_back(l);
-    }
-    m.active_layer = 1;
-    m.next_layer_id = layers + 1;
-    return m;
-}
-
 // Something to move around: an opaque layer.
 void fill_layer(Engine& e, std::size_t i) {
     std::vector<uint8_t> px(std::size_t{SIDE} * SIDE * 4);
@@ -69,7 +56,7 @@ std::vector<float> path(float size, float spacing, uint32_t dabs) {
 
 void run_stroke(benchmark::State& state, const BrushParams& b, float size, uint32_t dabs) {
     Engine& e = bench_setup::engine();
-    e.drawing.doc = e.install_document(drawing(1), std::nullopt);
+    e.drawing.doc = e.install_document(bench_setup::drawing_meta(SIDE, 1), std::nullopt);
     e.tools.speed_pressure = false;
     fill_layer(e, 0);
     const std::vector<float> pts = path(size, b.spacing, dabs);
@@ -113,7 +100,7 @@ void BM_ResizeTenLayers(benchmark::State& state) {
     Engine& e = bench_setup::engine();
     for (auto _ : state) {
         state.PauseTiming();
-        e.drawing.doc = e.install_document(drawing(10), std::nullopt);
+        e.drawing.doc = e.install_document(bench_setup::drawing_meta(SIDE, 10), std::nullopt);
         for (std::size_t i = 0; i < 10; ++i)
             fill_layer(e, i);
         e.gpu.device.poll_wait();

@@ -46,15 +46,7 @@ std::vector<float> path(float size, float spacing) {
 }
 
 void BM_Stroke(benchmark::State& state) {
-    Engine& e = bench_setup::engine();
-    DocMeta m;
-    m.width = m.height = SIDE;
-    LayerMeta l;
-    l.id = 1;
-    m.layers.push_back(l);
-    m.active_layer = 1;
-    m.next_layer_id = 2;
-    e.drawing.doc = e.install_document(std::move(m), std::nullopt);
+    Engine& e = bench_setup::open(bench_setup::drawing_meta(SIDE, 1));
     e.tools.speed_pressure = false;
     const float size = static_cast<float>(state.range(0));
     const BrushParams b = brush_for_bench();

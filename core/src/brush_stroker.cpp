@@ -64,7 +64,17 @@ Hsv to_hsv(const std::array<float, 3>& c) {
     return out;
 }
 
-std::array<float, 3> to_rgb(float h, float s, float v) {
+float wrap_unit(float h) {
+    for (int k = 0; k < 2; ++k) {
+        h = std::fmod(h, 1.0f);
+        if (h < 0.0f) h += 1.0f;
+    }
+    return h;
+}
+
+} // namespace
+
+std::array<float, 3> hsv_to_rgb(float h, float s, float v) {
     const float h6 = 6.0f * h;
     const float fl = std::floor(h6);
     const int i = ((geom::sat_cast<int>(fl) % 6) + 6) % 6;
@@ -87,16 +97,6 @@ std::array<float, 3> to_rgb(float h, float s, float v) {
         return {v, k0, k1};
     }
 }
-
-float wrap_unit(float h) {
-    for (int k = 0; k < 2; ++k) {
-        h = std::fmod(h, 1.0f);
-        if (h < 0.0f) h += 1.0f;
-    }
-    return h;
-}
-
-} // namespace
 
 float dab_random(uint32_t seed, uint64_t counter, uint32_t key) {
     const uint32_t base = (static_cast<uint32_t>(counter) * 0x9e3779b9u) ^ seed;
@@ -358,7 +358,7 @@ void Stroker::emit_dab(const StrokeSample& smp) {
                 clampf(hsv.v + 0.5f * (br.pressure_bright * pn + br.tilt_bright * tn) +
                            0.5f * br.stamp_light * draw(key::LIGHT) - 0.5f * br.stamp_dark * draw(key::DARK),
                        0.0f, 1.0f);
-            const std::array<float, 3> rgb = brush::to_rgb(hue, sat, val);
+            const std::array<float, 3> rgb = brush::hsv_to_rgb(hue, sat, val);
             const float m = clampf(br.pressure_secondary * pn + br.tilt_secondary * tn +
                                        br.stamp_secondary * draw(key::SECONDARY),
                                    0.0f, 1.0f);

@@ -119,7 +119,7 @@ const gpu::RenderPipeline& Engine::layer_pipeline(const LU& u) {
         std::string text = "#define BLEND_MODE " + std::to_string(u.blend) + "u\n#define PAPER_KIND " +
                            std::to_string(u.paper) + "u\n";
         if (plain) text += "#define PLAIN 1\n";
-        text += std::string(gpu::shader_source("paper")) + std::string(gpu::shader_source("layer"));
+        text += gpu::shader_program("layer");
         gpu::RenderPipelineDescriptor d;
         d.label = "layer";
         d.layout = {gpu.pipelines.layer_layout};
@@ -379,7 +379,7 @@ gpu::RenderPipeline Engine::display_pipeline_for(gpu::TextureFormat format, cons
         std::string text =
             "#define ZOOM_TIER " + std::to_string(tier) + "\n#define GUIDE_K " + std::to_string(guide) +
             "\n#define HAS_CHECKER " + b(checker) + "\n#define HAS_SEL " + b(sel) + "\n#define HAS_CLONE " +
-            b(clone) + "\n#define HAS_HOVER " + b(hover) + "\n" + std::string(gpu::shader_source("display"));
+            b(clone) + "\n#define HAS_HOVER " + b(hover) + "\n" + gpu::shader_program("display");
         gpu::RenderPipelineDescriptor d;
         d.label = "display";
         d.layout = gpu.pipelines.display_pipeline_layout;

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "engine_internal.h"
+#include "hash.h"
 
 using namespace engine::detail;
 
@@ -28,58 +29,35 @@ uint32_t pcg_step(uint32_t s) {
     return s * 747796405u + 2891336453u;
 }
 
-uint32_t mix32(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7FEB352Du;
-    x ^= x >> 15;
-    x *= 0x846CA68Bu;
-    x ^= x >> 16;
-    return x;
+float unit_draw(uint32_t x) {
+    return static_cast<float>(static_cast<double>(hash::lowbias32(x)) / 4294967296.0);
 }
 
-float unit_draw(uint32_t x) {
-    return static_cast<float>(static_cast<double>(mix32(x)) / 4294967296.0);
+// Hue in turns, saturation, value.
+std::array<float, 3> to_hsv(const Rgb& c) {
+    const float mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]}), d = mx - mn;
+    float h = 0.0f;
+    if (d >= 1e-6f) {
+        if (mx == c[0])
+            h = std::fmod((c[1] - c[2]) / d, 6.0f) / 6.0f;
+        else if (mx == c[1])
+            h = ((c[2] - c[0]) / d + 2.0f) / 6.0f;
+        else
+            h = ((c[0] - c[1]) / d + 4.0f) / 6.0f;
+        if (h < 0.0f) h += 1.0f;
+    }
+    return {h, mx == 0.0f ? 0.0f : d / mx, mx};
 }
 
 Rgb jitter_colour(const BrushParams& p, Rgb c, uint32_t s) {
     const float uh = unit_draw(s + 0x3C6EF372u), us = unit_draw(s + 0xDAA66D2Bu),
                 uv = unit_draw(s + 0x78DDE6E4u);
-    const float r = c[0], g = c[1], b = c[2];
-    const float mx = std::max({r, g, b}), mn = std::min({r, g, b}), d = mx - mn;
-    float h = 0.0f;
-    if (d >= 1e-6f) {
-        if (mx == r)
-            h = std::fmod((g - b) / d, 6.0f) / 6.0f;
-        else if (mx == g)
-            h = ((b - r) / d + 2.0f) / 6.0f;
-        else
-            h = ((r - g) / d + 4.0f) / 6.0f;
-        if (h < 0.0f) h += 1.0f;
-    }
-    float sat = mx == 0.0f ? 0.0f : d / mx;
-    float val = mx;
+    auto [h, sat, val] = to_hsv(c);
     h = h + p.jitter_hue * (uh - 0.5f);
     h = h - std::floor(h);
     sat = std::clamp(sat + p.jitter_sat * (2.0f * us - 1.0f), 0.0f, 1.0f);
     val = std::clamp(val + p.jitter_val * (2.0f * uv - 1.0f), 0.0f, 1.0f);
-    const float h6 = h * 6.0f;
-    const int sector = geom::sat_cast<int>(std::floor(h6)) % 6;
-    const float f = h6 - std::floor(h6);
-    const float pv = val * (1.0f - sat), qv = val * (1.0f - sat * f), tv = val * (1.0f - sat * (1.0f - f));
-    switch (sector) {
-    case 0:
-        return {val, tv, pv};
-    case 1:
-        return {qv, val, pv};
-    case 2:
-        return {pv, val, tv};
-    case 3:
-        return {pv, qv, val};
-    case 4:
-        return {tv, pv, val};
-    default:
-        return {val, pv, qv};
-    }
+    return brush::hsv_to_rgb(h, sat, val);
 }
 
 bool uses_per_dab_colour(const BrushParams& p) {
@@ -145,43 +123,6 @@ void clear_stale_masks(Engine& e, ActiveStroke& s, gpu::CommandEncoder& enc) {
         if (s.per_dab_colour && e.res.stroke_color_texture) clear_pass(enc, e.res.stroke_color_texture->view);
         if (second && e.res.stroke_second_texture) clear_pass(enc, e.res.stroke_second_texture->view);
         s.clear_aux = false;
-    }
-}
-
-// Hue in turns, saturation, value.
-std::array<float, 3> to_hsv(const Rgb& c) {
-    const float mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]}), d = mx - mn;
-    float h = 0.0f;
-    if (d >= 1e-6f) {
-        if (mx == c[0])
-            h = std::fmod((c[1] - c[2]) / d, 6.0f) / 6.0f;
-        else if (mx == c[1])
-            h = ((c[2] - c[0]) / d + 2.0f) / 6.0f;
-        else
-            h = ((c[0] - c[1]) / d + 4.0f) / 6.0f;
-        if (h < 0.0f) h += 1.0f;
-    }
-    return {h, mx == 0.0f ? 0.0f : d / mx, mx};
-}
-
-Rgb from_hsv(float h, float s, float v) {
-    const float h6 = h * 6.0f;
-    const int sector = geom::sat_cast<int>(std::floor(h6)) % 6;
-    const float f = h6 - std::floor(h6);
-    const float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - s * (1.0f - f));
-    switch (sector) {
-    case 0:
-        return {v, t, p};
-    case 1:
-        return {q, v, p};
-    case 2:
-        return {p, v, t};
-    case 3:
-        return {p, q, v};
-    case 4:
-        return {t, p, v};
-    default:
-        return {v, p, q};
     }
 }
 
@@ -652,7 +593,7 @@ Rgb engine::preview_secondary(const Rgb& c) {
     const auto [h, s, v] = to_hsv(c);
     float nh = std::fmod(h + 0.45f, 1.0f);
     if (nh < 0.0f) nh += 1.0f;
-    return from_hsv(nh, v > 0.0f ? std::max(s, 0.6f) : 0.6f, std::max(v, 0.7f));
+    return brush::hsv_to_rgb(nh, v > 0.0f ? std::max(s, 0.6f) : 0.6f, std::max(v, 0.7f));
 }
 
 bool Engine::has_brush_tip(const std::string& key) const {

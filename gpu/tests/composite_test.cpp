@@ -8,6 +8,7 @@
 #include "gpu_fixture.h"
 
 using fixture::Px;
+using fixture::smoothstep;
 
 namespace {
 
@@ -223,10 +224,6 @@ float p_noise(float qx, float qy) {
                 d = p_hashf(kx + 1, ky + 1);
     const float ab = a + (b - a) * sx, cd = c + (d - c) * sx;
     return ab + (cd - ab) * sy;
-}
-float smoothstep(float e0, float e1, float x) {
-    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
 }
 float paper_tex(float x, float y, PaperKind k) {
     switch (k) {

@@ -9,6 +9,7 @@
 #include "gpu_fixture.h"
 
 using fixture::Px;
+using fixture::smoothstep;
 
 namespace {
 
@@ -56,11 +57,6 @@ Px bilinear(const std::vector<uint8_t>& px, uint32_t w, uint32_t h, float cx, fl
         out[c] = a * (1 - fy) + b * fy;
     }
     return out;
-}
-
-float smoothstep(float e0, float e1, float x) {
-    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
 }
 
 Px mix(Px a, const std::array<float, 3>& b, float t) {

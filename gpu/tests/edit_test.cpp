@@ -9,7 +9,9 @@
 
 #include "gpu_fixture.h"
 
+using fixture::luma;
 using fixture::Px;
+using fixture::smoothstep;
 
 namespace {
 
@@ -18,13 +20,6 @@ constexpr uint32_t S = 16;
 using fixture::Img;
 using fixture::mixp;
 
-float lum(float r, float g, float b) {
-    return 0.299f * r + 0.587f * g + 0.114f * b;
-}
-float smoothstep(float e0, float e1, float x) {
-    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
 float quant(float v) {
     return std::round(std::clamp(v, 0.0f, 1.0f) * 255.0f) / 255.0f;
 }
@@ -165,7 +160,7 @@ TEST_F(Edit, AdjustmentKindsFollowTheirFormulasInsideTheSelection) {
     check(8, {0.8f, 0.3f, 3, 0}, each([&](int x, int y) {
               const Px o = a.at(x, y), bl = b3.at(x, y);
               const float m = std::max(bl[3], 0.0001f);
-              const float k = smoothstep(0.3f, 0.55f, lum(bl[0] / m, bl[1] / m, bl[2] / m)) * 0.8f;
+              const float k = smoothstep(0.3f, 0.55f, luma(bl[0] / m, bl[1] / m, bl[2] / m)) * 0.8f;
               Px r;
               for (int c = 0; c < 4; ++c)
                   r[c] = bl[c] * k + o[c] * (1 - bl[c] * k);
@@ -190,7 +185,7 @@ TEST_F(Edit, AdjustmentKindsFollowTheirFormulasInsideTheSelection) {
               return c;
           }));
     check(7, {0.7f, 0, 0, 0}, straight([&](std::array<float, 3> c) {
-              const float l = std::clamp(lum(c[0], c[1], c[2]), 0.0f, 1.0f);
+              const float l = std::clamp(luma(c[0], c[1], c[2]), 0.0f, 1.0f);
               for (int i = 0; i < 3; ++i) {
                   const float g =
                       l < 0.5f ? c1[i] + (c2[i] - c1[i]) * 2 * l : c2[i] + (c3[i] - c2[i]) * 2 * (l - 0.5f);
@@ -199,9 +194,9 @@ TEST_F(Edit, AdjustmentKindsFollowTheirFormulasInsideTheSelection) {
               return c;
           }));
     check(11, {0.8f, -0.6f, 0.3f, 2}, straight([](std::array<float, 3> c) {
-              const float l = lum(c[0], c[1], c[2]), w = l * l; // highlights
+              const float l = luma(c[0], c[1], c[2]), w = l * l; // highlights
               const float sh[3] = {0.8f * 0.45f * w, -0.6f * 0.45f * w, 0.3f * 0.45f * w};
-              const float sl = lum(sh[0], sh[1], sh[2]);
+              const float sl = luma(sh[0], sh[1], sh[2]);
               for (int i = 0; i < 3; ++i)
                   c[i] = std::clamp(c[i] + sh[i] - sl * 0.5f, 0.0f, 1.0f);
               return c;
@@ -282,7 +277,7 @@ TEST_F(Edit, HalftoneScreenTurnsByItsAngle) {
             const Px s = a.sample((cs * cx + sn * cy) * cell, (-sn * cx + cs * cy) * cell);
             const float m = std::max(s[3], 0.0001f);
             const float sc[3] = {s[0] / m, s[1] / m, s[2] / m};
-            const float r = std::sqrt(std::clamp(1 - lum(sc[0], sc[1], sc[2]), 0.0f, 1.0f)) * 0.7f;
+            const float r = std::sqrt(std::clamp(1 - luma(sc[0], sc[1], sc[2]), 0.0f, 1.0f)) * 0.7f;
             const float dot = 1 - smoothstep(r - 0.7f / cell, r + 0.7f / cell, std::hypot(qx - cx, qy - cy));
             Px o{0, 0, 0, s[3]};
             for (int c = 0; c < 3; ++c)

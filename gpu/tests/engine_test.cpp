@@ -34,8 +34,7 @@ layout(std140, binding = 0) uniform P { ivec4 p; } u;
 layout(binding = 1) uniform sampler2DArray atlas_t;
 #ifdef ENTRY_vs
 void main() {
-    int i = gl_VertexID;
-    gl_Position = vec4(float((i << 1) & 2) * 2.0 - 1.0, float(i & 2) * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = full_screen_triangle(gl_VertexID);
 }
 #endif
 #ifdef ENTRY_fs
@@ -50,7 +49,7 @@ void main() { o = texelFetch(atlas_t, ivec3(ivec2(gl_FragCoord.xy), u.p.x), u.p.
     gpu::RenderPipelineDescriptor d;
     d.label = "atlas_probe";
     d.layout = {layout};
-    d.module = dev.create_shader_module("atlas_probe", SRC);
+    d.module = dev.create_shader_module("atlas_probe", std::string(gpu::shader_source("common")) + SRC);
     d.vertex_entry = "vs";
     d.fragment_entry = "fs";
     d.targets = {{gpu::TextureFormat::R8Unorm, std::nullopt}};

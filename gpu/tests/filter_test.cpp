@@ -10,7 +10,9 @@
 
 #include "gpu_fixture.h"
 
+using fixture::luma;
 using fixture::Px;
+using fixture::smoothstep;
 
 namespace {
 
@@ -22,13 +24,6 @@ using fixture::mixp;
 
 float fract(float v) {
     return v - std::floor(v);
-}
-float smoothstep(float e0, float e1, float x) {
-    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
-float lum(float r, float g, float b) {
-    return 0.299f * r + 0.587f * g + 0.114f * b;
 }
 
 struct Filters : ::testing::Test {
@@ -158,7 +153,7 @@ TEST_F(Filters, ColourAdjustmentsOnStraightColour) {
         u.t = {0.8f, 0.2f};
         u.c = {0.4f, 0};
         check_straight("fs_gradmap", u, [&](std::array<float, 3> c) {
-            const float l = std::clamp(lum(c[0], c[1], c[2]), 0.0f, 1.0f);
+            const float l = std::clamp(luma(c[0], c[1], c[2]), 0.0f, 1.0f);
             const float dark[3] = {0.1f, 0, 0.3f}, mid[3] = {0.8f, 0.2f, 0.4f}, light[3] = {0.9f, 0.8f, 0.1f};
             std::array<float, 3> r;
             for (int i = 0; i < 3; ++i) {
@@ -173,14 +168,14 @@ TEST_F(Filters, ColourAdjustmentsOnStraightColour) {
         FU u = record(1, {0.8f, -0.6f, 0.3f, 0});
         u.m = {range, 0, 0, 0};
         check_straight("fs_colorbal", u, [&](std::array<float, 3> c) {
-            const float l = lum(c[0], c[1], c[2]);
+            const float l = luma(c[0], c[1], c[2]);
             float w = 1 - std::fabs(2 * l - 1);
             if (range < 0.5f)
                 w = (1 - l) * (1 - l);
             else if (range > 1.5f)
                 w = l * l;
             const float sh[3] = {0.8f * 0.45f * w, -0.6f * 0.45f * w, 0.3f * 0.45f * w};
-            const float sl = lum(sh[0], sh[1], sh[2]);
+            const float sl = luma(sh[0], sh[1], sh[2]);
             for (int i = 0; i < 3; ++i)
                 c[i] = std::clamp(c[i] + sh[i] - sl * 0.5f, 0.0f, 1.0f);
             return c;
@@ -238,7 +233,7 @@ TEST_F(Filters, TwoInputFilters) {
     check("fs_bloom", record(1, {0.8f, 0.3f, 0, 0}), [&](int x, int y) {
         const Px o = a.at(x, y), bl = b.at(x, y);
         const float m = std::max(bl[3], 0.0001f);
-        const float k = smoothstep(0.3f, 0.55f, lum(bl[0] / m, bl[1] / m, bl[2] / m)) * 0.8f;
+        const float k = smoothstep(0.3f, 0.55f, luma(bl[0] / m, bl[1] / m, bl[2] / m)) * 0.8f;
         Px r;
         for (int c = 0; c < 4; ++c)
             r[c] = bl[c] * k + o[c] * (1 - bl[c] * k);
@@ -252,7 +247,7 @@ TEST_F(Filters, TwoInputFilters) {
             c2[c] = q[c] + 1 - q[3];
         }
         const float mag = std::hypot(c1[0] - c2[0], c1[1] - c2[1], c1[2] - c2[2]);
-        const float side = smoothstep(-0.004f, 0.004f, lum(c2[0] - c1[0], c2[1] - c1[1], c2[2] - c1[2]));
+        const float side = smoothstep(-0.004f, 0.004f, luma(c2[0] - c1[0], c2[1] - c1[1], c2[2] - c1[2]));
         return Px{0, 0, 0, smoothstep(0.1f, 0.22f, mag) * side};
     });
     for (uint32_t flags : {1u, 5u}) {
@@ -276,7 +271,7 @@ TEST_F(Filters, TwoInputFilters) {
     check("fs_applymask", record(0, {}), [&](int x, int y) {
         Px l = a.at(x, y);
         const Px mk = b.at(x, y);
-        const float k = std::clamp(lum(mk[0] + 1 - mk[3], mk[1] + 1 - mk[3], mk[2] + 1 - mk[3]), 0.0f, 1.0f);
+        const float k = std::clamp(luma(mk[0] + 1 - mk[3], mk[1] + 1 - mk[3], mk[2] + 1 - mk[3]), 0.0f, 1.0f);
         for (float& c : l)
             c *= k;
         return l;
@@ -394,7 +389,7 @@ TEST_F(Filters, BlursAndDistortions) {
             const Px s = a.sample(cx * 4, cy * 4);
             const float m = std::max(s[3], 0.0001f);
             const float sc[3] = {s[0] / m, s[1] / m, s[2] / m};
-            const float radius = std::sqrt(std::clamp(1 - lum(sc[0], sc[1], sc[2]), 0.0f, 1.0f)) * 0.7f;
+            const float radius = std::sqrt(std::clamp(1 - luma(sc[0], sc[1], sc[2]), 0.0f, 1.0f)) * 0.7f;
             const float dot = 1 - smoothstep(radius - 0.175f, radius + 0.175f, std::hypot(qx - cx, qy - cy));
             Px r{0, 0, 0, s[3]};
             for (int c = 0; c < 3; ++c)

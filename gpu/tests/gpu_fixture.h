@@ -141,6 +141,17 @@ struct Img {
     }
 };
 
+// GLSL's smoothstep.
+inline float smoothstep(float e0, float e1, float x) {
+    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+// The luma the adjustments and filters use (Rec. 601 weights).
+inline float luma(float r, float g, float b) {
+    return 0.299f * r + 0.587f * g + 0.114f * b;
+}
+
 inline Px mixp(Px a, Px b, float t) {
     for (int c = 0; c < 4; ++c)
         a[c] = a[c] + (b[c] - a[c]) * t;

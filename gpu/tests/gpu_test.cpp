@@ -82,8 +82,7 @@ layout(std140, binding = 0) uniform T { vec4 color; } u;
 layout(binding = 1) uniform sampler2D src_t;
 #ifdef ENTRY_vs
 void main() {
-    int i = gl_VertexID;
-    gl_Position = vec4(float((i << 1) & 2) * 2.0 - 1.0, float(i & 2) * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = full_screen_triangle(gl_VertexID);
 }
 #endif
 #ifdef ENTRY_vs_band
@@ -154,7 +153,8 @@ const TestPipes& pipes() {
             ctx().device.create_bind_group_layout("t", {{0, UniformBinding{true}},
                                                         {1, TextureBinding{true, TextureDimension::D2}},
                                                         {2, SamplerBinding{true}}});
-        t.module = ctx().device.create_shader_module("test", TEST_GLSL);
+        t.module =
+            ctx().device.create_shader_module("test", std::string(shader_source("common")) + TEST_GLSL);
         t.uniforms = ctx().device.create_buffer({"tu", 1024, BufferUsage::UNIFORM | BufferUsage::COPY_DST});
         return t;
     }();
@@ -561,11 +561,10 @@ float paper_tex(float wx, float wy, uint32_t kind) {
 
 // Runs `expr` (GLSL over the pixel p) for every pixel of a w x h target and returns the floats.
 std::vector<float> eval_on_gpu(const std::string& expr, uint32_t w, uint32_t h) {
-    const std::string src = std::string(shader_source("paper")) + R"(
+    const std::string src = std::string(shader_source("common")) + std::string(shader_source("paper")) + R"(
 #ifdef ENTRY_vs
 void main() {
-    int i = gl_VertexID;
-    gl_Position = vec4(float((i << 1) & 2) * 2.0 - 1.0, float(i & 2) * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = full_screen_triangle(gl_VertexID);
 }
 #endif
 #ifdef ENTRY_fs
@@ -685,7 +684,7 @@ std::vector<uint32_t> probe(const std::string& module, const std::string& out_de
     for (const auto& m : members)
         list += (list.empty() ? "" : ", ") + m.expr;
     const std::string n = std::to_string(members.size());
-    const std::string src = std::string(shader_source(module)) + "\n#ifdef ENTRY_fs_probe\n" + out_decl +
+    const std::string src = shader_program(module) + "\n#ifdef ENTRY_fs_probe\n" + out_decl +
                             "void main() {\n    uint v[" + n + "] = uint[" + n + "](" + list +
                             ");\n    uint b = v[int(gl_FragCoord.x)];\n    " + out +
                             " = vec4(float(b & 255u), float((b >> 8) & 255u), float((b >> 16) & 255u), "
