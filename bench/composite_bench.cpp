@@ -14,22 +14,14 @@ constexpr uint32_t SIDE = 4096;
 // A drawing of n layers (the layer limit is not asked here), the active one at the top so that
 // a full composite runs every layer but the top through the below group.
 void open(uint32_t n) {
-    DocMeta m;
-    m.width = SIDE;
-    m.height = SIDE;
+    DocMeta m = bench_setup::drawing_meta(SIDE, n);
     m.background = {0.97f, 0.96f, 0.94f};
     for (uint32_t i = 0; i < n; ++i) {
-        LayerMeta l;
-        l.id = i + 1;
-        l.blend = i % 2 ? BlendMode::Multiply : BlendMode::Normal;
-        l.opacity = 0.9f;
-        m.layers.push_back(l);
+        m.layers[i].blend = i % 2 ? BlendMode::Multiply : BlendMode::Normal;
+        m.layers[i].opacity = 0.9f;
     }
     m.active_layer = n;
-    m.next_layer_id = n + 1;
-    Engine& e = bench_setup::engine();
-    e.doc.reset();
-    e.doc = e.install_document(std::move(m), std::nullopt);
+    bench_setup::open(std::move(m));
 }
 
 void BM_Composite(benchmark::State& state) {
@@ -37,7 +29,7 @@ void BM_Composite(benchmark::State& state) {
     open(n);
     Engine& e = bench_setup::engine();
     const IRect all{0, 0, static_cast<int32_t>(SIDE), static_cast<int32_t>(SIDE)};
-    e.ensure_composite();  // shaders compiled and textures touched before timing
+    e.ensure_composite(); // shaders compiled and textures touched before timing
     e.gpu.device.poll_wait();
     for (auto _ : state) {
         auto enc = e.gpu.device.create_command_encoder();
@@ -46,7 +38,7 @@ void BM_Composite(benchmark::State& state) {
         e.gpu.device.poll_wait();
     }
     state.counters["passes"] = n;
-    e.doc.reset();
+    e.drawing.doc.reset();
 }
 BENCHMARK(BM_Composite)->Arg(2)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -54,7 +46,7 @@ BENCHMARK(BM_Composite)->Arg(2)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)
 void BM_CompositeDirtyRect(benchmark::State& state) {
     open(10);
     Engine& e = bench_setup::engine();
-    e.doc->meta.active_layer = 5;
+    e.drawing.doc->meta.active_layer = 5;
     e.ensure_composite();
     e.gpu.device.poll_wait();
     for (auto _ : state) {
@@ -63,7 +55,7 @@ void BM_CompositeDirtyRect(benchmark::State& state) {
         e.gpu.queue.submit(enc.finish());
         e.gpu.device.poll_wait();
     }
-    e.doc.reset();
+    e.drawing.doc.reset();
 }
 BENCHMARK(BM_CompositeDirtyRect)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -72,7 +64,7 @@ void BM_DisplayFrame(benchmark::State& state) {
     open(2);
     Engine& e = bench_setup::engine();
     e.ensure_composite();
-    e.viewport = {};
+    e.display.viewport = {};
     e.set_viewport(1920, 1080);
     auto target = gpu::render_texture(e.gpu.device, "venster", 1920, 1080, gpu::TextureFormat::Rgba8Unorm, 0);
     e.render(target.view, gpu::TextureFormat::Rgba8Unorm, 1920, 1080);
@@ -81,8 +73,8 @@ void BM_DisplayFrame(benchmark::State& state) {
         e.render(target.view, gpu::TextureFormat::Rgba8Unorm, 1920, 1080);
         e.gpu.device.poll_wait();
     }
-    e.doc.reset();
+    e.drawing.doc.reset();
 }
 BENCHMARK(BM_DisplayFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace

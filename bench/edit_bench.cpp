@@ -11,23 +11,12 @@ namespace {
 constexpr uint32_t SIDE = 4096;
 
 void open() {
-    DocMeta m;
-    m.width = SIDE;
-    m.height = SIDE;
-    LayerMeta l;
-    l.id = 1;
-    m.layers.push_back(l);
-    m.active_layer = 1;
-    m.next_layer_id = 2;
-    Engine& e = bench_setup::engine();
-    e.edit.reset();
-    e.doc.reset();
-    e.doc = e.install_document(std::move(m), std::nullopt);
+    bench_setup::open(bench_setup::drawing_meta(SIDE, 1));
 }
 
 // Renders the session as the frame does and waits for the GPU.
 void frame(Engine& e) {
-    e.edit->needs_render = true;
+    e.drawing.edit->needs_render = true;
     auto enc = e.gpu.device.create_command_encoder();
     e.render_edit(enc);
     e.gpu.queue.submit(enc.finish());
@@ -41,9 +30,10 @@ void BM_AdjustFrame(benchmark::State& state) {
     if (!e.begin_adjust(static_cast<uint32_t>(state.range(0)))) std::abort();
     e.set_adjust_params({20.0f, 2.0f, 0.3f, 0.0f});
     frame(e);
-    for (auto _ : state) frame(e);
+    for (auto _ : state)
+        frame(e);
     e.cancel_edit();
-    e.doc.reset();
+    e.drawing.doc.reset();
 }
 BENCHMARK(BM_AdjustFrame)->Arg(0)->Arg(3)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -57,12 +47,12 @@ void BM_TransformFrame(benchmark::State& state) {
     if (state.range(1) != 0) e.transform_to_perspective();
     frame(e);
     for (auto _ : state) {
-        if (e.edit->transform.mesh) e.transform_drag_mesh_point(5, 1500.0f, 1400.0f);
+        if (e.drawing.edit->transform()->mesh) e.transform_drag_mesh_point(5, 1500.0f, 1400.0f);
         frame(e);
     }
     e.cancel_edit();
-    e.doc.reset();
-    e.interpolation = 0;
+    e.drawing.doc.reset();
+    e.tools.interpolation = 0;
 }
 BENCHMARK(BM_TransformFrame)
     ->Args({0, 0})
@@ -79,12 +69,13 @@ void BM_LiquifyStroke(benchmark::State& state) {
     frame(e);
     for (auto _ : state) {
         for (int i = 0; i < 200; ++i)
-            e.warp_dab(500.0f + 15.0f * static_cast<float>(i), 2000.0f + static_cast<float>(i % 7), 0.8f, 16.0f, i == 0);
+            e.warp_dab(500.0f + 15.0f * static_cast<float>(i), 2000.0f + static_cast<float>(i % 7), 0.8f,
+                       16.0f, i == 0);
         frame(e);
     }
     e.cancel_edit();
-    e.doc.reset();
+    e.drawing.doc.reset();
 }
 BENCHMARK(BM_LiquifyStroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace

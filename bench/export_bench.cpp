@@ -12,20 +12,9 @@ namespace {
 
 // A drawing of `layers` painted layers, the background shown.
 void drawing(Engine& e, uint32_t side, size_t layers, uint32_t hold) {
-    if (!e.new_document("Bank", side, side, std::nullopt)) std::abort();
-    for (size_t i = 1; i < layers; ++i) {
-        LayerMeta m;
-        m.id = e.doc->meta.next_layer_id++;
-        m.name = "Laag " + std::to_string(m.id);
-        e.doc->meta.layers.push_back(m);
-        e.doc->layers.push_back(GpuLayer::new_(e.gpu, side, side));
-    }
-    const IRect all{0, 0, static_cast<int32_t>(side), static_cast<int32_t>(side)};
-    for (size_t i = 0; i < layers; ++i) {
-        io::upload_rect(e.gpu, e.doc->layers[i].texture.texture, all,
-                        bench_setup::painting(side, static_cast<uint32_t>(i)));
-        e.doc->meta.layers[i].hold = hold;
-    }
+    bench_setup::painted_drawing(e, side, layers, std::nullopt);
+    for (LayerMeta& l : e.drawing.doc->meta.layers)
+        l.hold = hold;
     e.ensure_composite();
 }
 

@@ -1,6 +1,6 @@
 // Yardsticks of the GPU layer on this machine: one full-canvas copy and one full-canvas render
-// pass (one texel read, one texel written) at 4096 x 4096, and a full-canvas read-back. Later engine work is measured
-// against these: compositing n layers should cost close to n such passes.
+// pass (one texel read, one texel written) at 4096 x 4096, and a full-canvas read-back. Later engine work is
+// measured against these: compositing n layers should cost close to n such passes.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -39,8 +39,7 @@ void BM_FullCanvasPass(benchmark::State& state) {
 layout(binding = 1) uniform sampler2D a_t;
 #ifdef ENTRY_vs
 void main() {
-    int i = gl_VertexID;
-    gl_Position = vec4(float((i << 1) & 2) * 2.0 - 1.0, float(i & 2) * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = full_screen_triangle(gl_VertexID);
 }
 #endif
 #ifdef ENTRY_fs
@@ -49,11 +48,12 @@ void main() { o = texelFetch(a_t, ivec2(gl_FragCoord.xy), 0); }
 #endif
 )";
     const auto& dev = bench_setup::context().device;
-    auto layout = dev.create_bind_group_layout("pass", {{1, gpu::TextureBinding{false, gpu::TextureDimension::D2}}});
+    auto layout =
+        dev.create_bind_group_layout("pass", {{1, gpu::TextureBinding{false, gpu::TextureDimension::D2}}});
     gpu::RenderPipelineDescriptor d;
     d.label = "pass";
     d.layout = {layout};
-    d.module = dev.create_shader_module("pass", src);
+    d.module = dev.create_shader_module("pass", std::string(gpu::shader_source("common")) + src);
     d.vertex_entry = "vs";
     d.fragment_entry = "fs";
     d.targets = {{gpu::TextureFormat::Rgba8Unorm, std::nullopt}};
@@ -79,13 +79,13 @@ BENCHMARK(BM_FullCanvasPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_FullCanvasReadBack(benchmark::State& state) {
     auto a = canvas("a");
     for (auto _ : state) {
-        auto px = io::read_back(bench_setup::context(), a.texture, {0, 0, static_cast<int32_t>(SIDE), static_cast<int32_t>(SIDE)});
+        auto px = io::read_back(bench_setup::context(), a.texture,
+                                {0, 0, static_cast<int32_t>(SIDE), static_cast<int32_t>(SIDE)});
         benchmark::DoNotOptimize(px);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SIDE * SIDE * 4);
 }
 BENCHMARK(BM_FullCanvasReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 
 // What a pass costs beyond its pixels: many small passes, as a stroke's dab batches make.
 void BM_SmallPassOverhead(benchmark::State& state) {
@@ -94,11 +94,10 @@ void BM_SmallPassOverhead(benchmark::State& state) {
     gpu::RenderPipelineDescriptor d;
     d.label = "small";
     d.layout = {layout};
-    d.module = dev.create_shader_module("small", R"(
+    d.module = dev.create_shader_module("small", std::string(gpu::shader_source("common")) + R"(
 #ifdef ENTRY_vs
 void main() {
-    int i = gl_VertexID;
-    gl_Position = vec4(float((i << 1) & 2) * 2.0 - 1.0, float(i & 2) * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = full_screen_triangle(gl_VertexID);
 }
 #endif
 #ifdef ENTRY_fs
@@ -127,4 +126,4 @@ void main() { o = vec4(1.0); }
 }
 BENCHMARK(BM_SmallPassOverhead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-}  // namespace
+} // namespace

@@ -26,25 +26,17 @@ std::filesystem::path bench_folder() {
 
 size_t tile_count(const Engine& e) {
     size_t n = 0;
-    for (const auto& l : e.doc->meta.layers) n += l.tiles.size();
+    for (const auto& l : e.drawing.doc->meta.layers)
+        n += l.tiles.size();
     return n;
 }
 
 // A saved drawing whose every layer is painted over the whole canvas.
 void full_drawing(Engine& e) {
-    if (!e.new_document("Bank", SIDE, SIDE, bench_folder())) std::abort();
-    for (size_t i = 1; i < LAYERS; ++i) {
-        LayerMeta m;
-        m.id = e.doc->meta.next_layer_id++;
-        m.name = "Laag " + std::to_string(m.id);
-        e.doc->meta.layers.push_back(m);
-        e.doc->layers.push_back(GpuLayer::new_(e.gpu, SIDE, SIDE));
-    }
+    bench_setup::painted_drawing(e, SIDE, LAYERS, bench_folder());
     const IRect all{0, 0, SIDE, SIDE};
-    for (size_t i = 0; i < LAYERS; ++i) {
-        io::upload_rect(e.gpu, e.doc->layers[i].texture.texture, all, bench_setup::painting(SIDE, static_cast<uint32_t>(i)));
+    for (size_t i = 0; i < LAYERS; ++i)
         e.mark_tiles_dirty(i, all);
-    }
 }
 
 void BM_SaveAfterOneStroke(benchmark::State& state) {
@@ -57,9 +49,9 @@ void BM_SaveAfterOneStroke(benchmark::State& state) {
         state.PauseTiming();
         // One stroke across a tile corner of the fifth layer: four dirty tiles.
         const IRect r{1000, 1000, 1120, 1120};
-        io::upload_rect(e.gpu, e.doc->layers[4].texture.texture, r, dab);
+        io::upload_rect(e.gpu, e.drawing.doc->layers[4].texture.texture, r, dab);
         e.mark_tiles_dirty(4, r);
-        tiles += e.doc->layers[4].dirty_tiles.size();
+        tiles += e.drawing.doc->layers[4].dirty_tiles.size();
         // The frames after the stroke have composited it before the idle-time save runs.
         e.ensure_composite();
         e.gpu.device.poll_wait();
@@ -103,4 +95,4 @@ void BM_Open(benchmark::State& state) {
 }
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-}  // namespace
+} // namespace

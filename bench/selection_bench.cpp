@@ -14,17 +14,7 @@ constexpr uint32_t SIDE = 4096;
 
 Engine& engine_with_drawing() {
     static Engine& e = []() -> Engine& {
-        Engine& en = bench_setup::engine();
-        DocMeta m;
-        m.width = SIDE;
-        m.height = SIDE;
-        LayerMeta l;
-        l.id = 1;
-        l.name = "Laag 1";
-        m.layers.push_back(l);
-        m.active_layer = 1;
-        m.next_layer_id = 2;
-        en.doc = en.install_document(std::move(m), std::nullopt);
+        Engine& en = bench_setup::open(bench_setup::drawing_meta(SIDE, 1));
         // A closed ring in the middle so that the fills have an edge to stop at.
         std::vector<uint8_t> px(size_t{SIDE} * SIDE * 4, 0);
         for (uint32_t y = 0; y < SIDE; ++y)
@@ -33,20 +23,20 @@ Engine& engine_with_drawing() {
                 const int d2 = dx * dx + dy * dy;
                 if (d2 > 1500 * 1500 && d2 < 1510 * 1510) px[(size_t{y} * SIDE + x) * 4 + 3] = 255;
             }
-        io::upload_rect(en.gpu, en.doc->layers[0].texture.texture, {0, 0, int(SIDE), int(SIDE)}, px);
+        io::upload_rect(en.gpu, en.drawing.doc->layers[0].texture.texture, {0, 0, int(SIDE), int(SIDE)}, px);
         return en;
     }();
     return e;
 }
 
 void reset(Engine& e) {
-    e.doc->undo.history.clear();
-    e.doc->undo.redo.clear();
-    while (e.doc->meta.layers.size() > 1) {
-        e.doc->meta.layers.pop_back();
-        e.doc->layers.pop_back();
+    e.drawing.doc->undo.history.clear();
+    e.drawing.doc->undo.redo.clear();
+    while (e.drawing.doc->meta.layers.size() > 1) {
+        e.drawing.doc->meta.layers.pop_back();
+        e.drawing.doc->layers.pop_back();
     }
-    e.doc->meta.active_layer = 1;
+    e.drawing.doc->meta.active_layer = 1;
 }
 
 void BM_MagicWand(benchmark::State& state) {
@@ -65,7 +55,7 @@ void BM_BucketFill(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(e.fill_at(2048, 2048, {1, 0, 0}, 0.0f, 0.1f, 2, false));
         e.gpu.device.poll_wait();
-        e.doc->undo.history.clear();
+        e.drawing.doc->undo.history.clear();
     }
     reset(e);
 }

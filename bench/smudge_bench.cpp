@@ -13,19 +13,6 @@ namespace {
 constexpr uint32_t SIDE = 4096;
 constexpr uint32_t DABS = 2000;
 
-DocMeta drawing(uint32_t layers) {
-    DocMeta m;
-    m.width = m.height = SIDE;
-    for (uint32_t i = 1; i <= layers; ++i) {
-        LayerMeta l;
-        l.id = i;
-        m.layers.push_back(l);
-    }
-    m.active_layer = 1;
-    m.next_layer_id = layers + 1;
-    return m;
-}
-
 // Something to move around: an opaque layer.
 void fill_layer(Engine& e, std::size_t i) {
     std::vector<uint8_t> px(std::size_t{SIDE} * SIDE * 4);
@@ -35,7 +22,8 @@ void fill_layer(Engine& e, std::size_t i) {
         px[k + 2] = 90;
         px[k + 3] = 255;
     }
-    io::upload_rect(e.gpu, e.doc->layers[i].texture.texture, {0, 0, int32_t(SIDE), int32_t(SIDE)}, px);
+    io::upload_rect(e.gpu, e.drawing.doc->layers[i].texture.texture, {0, 0, int32_t(SIDE), int32_t(SIDE)},
+                    px);
 }
 
 BrushParams even_brush() {
@@ -68,8 +56,8 @@ std::vector<float> path(float size, float spacing, uint32_t dabs) {
 
 void run_stroke(benchmark::State& state, const BrushParams& b, float size, uint32_t dabs) {
     Engine& e = bench_setup::engine();
-    e.doc = e.install_document(drawing(1), std::nullopt);
-    e.speed_pressure = false;
+    e.drawing.doc = e.install_document(bench_setup::drawing_meta(SIDE, 1), std::nullopt);
+    e.tools.speed_pressure = false;
     fill_layer(e, 0);
     const std::vector<float> pts = path(size, b.spacing, dabs);
     uint64_t drawn = 0;
@@ -78,19 +66,19 @@ void run_stroke(benchmark::State& state, const BrushParams& b, float size, uint3
         e.begin_stroke(b, size, 1.0f, c, false, 0.0f, 1.0f, true);
         for (std::size_t i = 0; i < pts.size(); i += 6 * 60) {
             e.stroke_points(std::span(pts).subspan(i, std::min<std::size_t>(6 * 60, pts.size() - i)));
-            drawn += e.stroke->pending_dabs.size();
+            drawn += e.drawing.stroke->pending_dabs.size();
             gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
             e.render_stroke_masks(enc);
             e.gpu.queue.submit(enc.finish());
         }
         e.end_stroke();
         e.gpu.device.poll_wait();
-        e.doc->undo.history.clear();
+        e.drawing.doc->undo.history.clear();
     }
     state.counters["dabs"] = static_cast<double>(drawn) / static_cast<double>(state.iterations());
     state.counters["dabs_per_s"] =
         benchmark::Counter(static_cast<double>(drawn), benchmark::Counter::kIsRate);
-    e.doc.reset();
+    e.drawing.doc.reset();
 }
 
 void BM_SmudgeStroke(benchmark::State& state) {
@@ -112,7 +100,7 @@ void BM_ResizeTenLayers(benchmark::State& state) {
     Engine& e = bench_setup::engine();
     for (auto _ : state) {
         state.PauseTiming();
-        e.doc = e.install_document(drawing(10), std::nullopt);
+        e.drawing.doc = e.install_document(bench_setup::drawing_meta(SIDE, 10), std::nullopt);
         for (std::size_t i = 0; i < 10; ++i)
             fill_layer(e, i);
         e.gpu.device.poll_wait();
@@ -122,7 +110,7 @@ void BM_ResizeTenLayers(benchmark::State& state) {
         if (!r) state.SkipWithError(r.error().c_str());
         e.gpu.device.poll_wait();
     }
-    e.doc.reset();
+    e.drawing.doc.reset();
 }
 BENCHMARK(BM_ResizeTenLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -46,16 +46,8 @@ std::vector<float> path(float size, float spacing) {
 }
 
 void BM_Stroke(benchmark::State& state) {
-    Engine& e = bench_setup::engine();
-    DocMeta m;
-    m.width = m.height = SIDE;
-    LayerMeta l;
-    l.id = 1;
-    m.layers.push_back(l);
-    m.active_layer = 1;
-    m.next_layer_id = 2;
-    e.doc = e.install_document(std::move(m), std::nullopt);
-    e.speed_pressure = false;
+    Engine& e = bench_setup::open(bench_setup::drawing_meta(SIDE, 1));
+    e.tools.speed_pressure = false;
     const float size = static_cast<float>(state.range(0));
     const BrushParams b = brush_for_bench();
     const std::vector<float> pts = path(size, b.spacing);
@@ -68,7 +60,7 @@ void BM_Stroke(benchmark::State& state) {
         for (std::size_t i = 0; i < pts.size(); i += 6 * 60) {
             const std::size_t n = std::min<std::size_t>(6 * 60, pts.size() - i);
             e.stroke_points(std::span(pts).subspan(i, n));
-            dabs += e.stroke->pending_dabs.size();
+            dabs += e.drawing.stroke->pending_dabs.size();
             gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
             e.render_stroke_masks(enc);
             e.gpu.queue.submit(enc.finish());
@@ -78,12 +70,12 @@ void BM_Stroke(benchmark::State& state) {
         e.end_stroke();
         e.gpu.device.poll_wait();
         commit_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        e.doc->undo.history.clear();
+        e.drawing.doc->undo.history.clear();
     }
     state.counters["dabs"] = static_cast<double>(dabs) / static_cast<double>(state.iterations());
     state.counters["dabs_per_s"] = benchmark::Counter(static_cast<double>(dabs), benchmark::Counter::kIsRate);
     state.counters["commit_ms"] = commit_s * 1000.0 / static_cast<double>(state.iterations());
-    e.doc.reset();
+    e.drawing.doc.reset();
 }
 BENCHMARK(BM_Stroke)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

@@ -18,6 +18,10 @@
 
 namespace brush {
 
+// Hue in turns (wrapped into 0..1), saturation and value as RGB: the one HSV to RGB of the
+// program, used by the stroker and the canvas engine alike.
+std::array<float, 3> hsv_to_rgb(float h, float s, float v);
+
 struct JsonMember;
 
 // A parsed JSON value. Objects keep their members in text order, duplicates included, so a

@@ -53,27 +53,15 @@ void append_escaped(std::string& out, std::string_view message) {
     ::panic::fail(what);
 }
 
+void write_record(Level level, std::string_view target, std::string_view message) {
+    if (FileLogger* sink = g_sink.load()) sink->log(level, target, message);
+}
+
 void log_panic_line(std::string_view line) {
     if (FileLogger* sink = g_sink.load()) sink->log(Level::Error, SELF, line);
 }
 
 } // namespace
-
-std::string_view level_name(Level level) {
-    switch (level) {
-    case Level::Error:
-        return "ERROR";
-    case Level::Warn:
-        return "WARN";
-    case Level::Info:
-        return "INFO";
-    case Level::Debug:
-        return "DEBUG";
-    case Level::Trace:
-        return "TRACE";
-    }
-    return "?";
-}
 
 std::string format_line(float seconds, Level level, std::string_view target, std::string_view message) {
     char head[48];
@@ -131,7 +119,7 @@ void init(const std::filesystem::path& drawings_folder) {
         return;
     }
     std::set_terminate(on_terminate);
-    ::panic::set_handler(log_panic_line);
+    logging::set_sink({write_record, log_panic_line});
     std::string start = "Brimlet desktop ";
     start += build_info::PACKAGE_VERSION;
     start += " gestart (";
@@ -144,21 +132,6 @@ void init(const std::filesystem::path& drawings_folder) {
 
 bool enabled(Level level, std::string_view target) {
     return g_sink.load() != nullptr && FileLogger::enabled(level, target);
-}
-
-void log(Level level, std::string_view target, std::string_view message) {
-    if (FileLogger* sink = g_sink.load()) sink->log(level, target, message);
-}
-
-void panic(std::string_view message, std::source_location where) {
-    std::string text = where.file_name();
-    text += ':';
-    text += std::to_string(where.line());
-    text += ':';
-    text += std::to_string(where.column());
-    text += ": ";
-    text += message;
-    ::panic::fail(text);
 }
 
 } // namespace logger

@@ -1,10 +1,11 @@
 #pragma once
-// The process-wide log: one plain-text file per run in the drawings folder.
+// The process-wide log file: one plain-text file per run in the drawings folder.
 //
-// Every module logs through `logger::log` (or the level helpers) with a target naming where
-// the record comes from ("Dabo::store", "dabo_gpu::gpu"). Nothing is written before `init`.
-// Libraries below the program log under targets beginning with one of LIBRARY_TARGETS; of
-// those only warnings and errors are kept.
+// Every module logs through the core's log facade (`logging::log` or the level helpers, also
+// reachable here as `logger::log` …) with a target naming where the record comes from
+// ("Dabo::store", "dabo_gpu::gpu"); `init` installs the file as the facade's sink. Nothing is
+// written to the file before `init`. Libraries below the program log under targets beginning
+// with one of LIBRARY_TARGETS; of those only warnings and errors are kept.
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -13,12 +14,12 @@
 #include <string>
 #include <string_view>
 
+#include "logging.h"
+
 namespace logger {
 
-enum class Level { Error, Warn, Info, Debug, Trace };
-
-// "ERROR", "WARN", "INFO", "DEBUG", "TRACE".
-std::string_view level_name(Level level);
+using logging::Level;
+using logging::level_name;
 
 // Target prefixes of the GPU layer's driver messages, the shader compiler, the GUI toolkit
 // and the window layer.
@@ -54,33 +55,19 @@ class FileLogger {
 // (or "\r") so that no message can make a line of its own.
 std::string format_line(float seconds, Level level, std::string_view target, std::string_view message);
 
-// Starts the log of this run in `drawings_folder` and installs the fatal-error handler.
-// Only the first call has an effect.
+// Starts the log of this run in `drawings_folder`, installs it as the log's sink (panic lines
+// included) and installs the handler of uncaught exceptions. Only the first call has an effect.
 void init(const std::filesystem::path& drawings_folder);
 
-// Whether a record would be written now (false before `init`).
+// Whether a record would be written to the file now (false before `init`).
 bool enabled(Level level, std::string_view target);
-void log(Level level, std::string_view target, std::string_view message);
 
-inline void error(std::string_view target, std::string_view message) {
-    log(Level::Error, target, message);
-}
-inline void warn(std::string_view target, std::string_view message) {
-    log(Level::Warn, target, message);
-}
-inline void info(std::string_view target, std::string_view message) {
-    log(Level::Info, target, message);
-}
-inline void debug(std::string_view target, std::string_view message) {
-    log(Level::Debug, target, message);
-}
-inline void trace(std::string_view target, std::string_view message) {
-    log(Level::Trace, target, message);
-}
-
-// A broken invariant: logs "PANIEK: <file>:<line>:<column>: <message>" at Error level (when
-// the log is running) and ends the process at once.
-[[noreturn]] void panic(std::string_view message,
-                        std::source_location where = std::source_location::current());
+using logging::debug;
+using logging::error;
+using logging::info;
+using logging::log;
+using logging::panic;
+using logging::trace;
+using logging::warn;
 
 } // namespace logger

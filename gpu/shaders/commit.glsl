@@ -11,9 +11,7 @@ layout(binding = 3) uniform sampler2D dabcolor_t;
 #ifdef ENTRY_vs
 layout(location = 0) flat out int v_pass;
 void main() {
-    // Driehoek over het hele doel: (-1, -1), (3, -1), (-1, 3).
-    int i = gl_VertexID;
-    gl_Position = vec4(float((i << 1) & 2) * 2.0 - 1.0, float(i & 2) * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = full_screen_triangle(gl_VertexID);
     v_pass = int(INSTANCE_INDEX);
 }
 #endif

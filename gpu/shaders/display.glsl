@@ -20,9 +20,7 @@ layout(binding = 3) uniform sampler2D sel_t;
 
 #ifdef ENTRY_vs
 void main() {
-    // Driehoek over het hele doel: (-1, -1), (3, -1), (-1, 3).
-    int i = gl_VertexID;
-    gl_Position = vec4(float((i << 1) & 2) * 2.0 - 1.0, float(i & 2) * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = full_screen_triangle(gl_VertexID);
 }
 #endif
 

@@ -36,27 +36,11 @@ layout(binding = 8) uniform sampler2D dabcolor_t;
 #define PAPER u.paper
 #endif
 
-const uint F_BASE_IS_BG = 1u;
-const uint F_STROKE = 2u;
-const uint F_ERASE = 4u;
-const uint F_ALPHA_LOCK = 8u;
-const uint F_HIDDEN = 16u;
-const uint F_PRED = 32u;
-const uint F_NO_LAYER = 64u;
-const uint F_SEL = 128u;
-const uint F_CLIP = 256u;
-const uint F_MASK = 512u;
-const uint F_MASK_STROKE = 1024u;
-const uint F_CLIP_MASK = 2048u;
-const uint F_TINT = 4096u;
-const uint F_DYE = 8192u;
-const uint F_SCOLOR = 16384u;
+// De vlagbits F_* staan in common.glsl.
 
 #ifdef ENTRY_vs
 void main() {
-    // Driehoek over het hele doel: (-1, -1), (3, -1), (-1, 3).
-    int i = gl_VertexID;
-    gl_Position = vec4(float((i << 1) & 2) * 2.0 - 1.0, float(i & 2) * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = full_screen_triangle(gl_VertexID);
 }
 #endif
 

@@ -34,7 +34,7 @@ using Rgb = std::array<float, 3>;
 struct GpuLayer {
     // Tiles of 256 x 256 pixels changed since they were last written, as (column, row).
     std::set<std::pair<uint32_t, uint32_t>> dirty_tiles;
-    gpu::TextureRecord texture;  // "layer", premultiplied rgba8unorm, canvas size
+    gpu::TextureRecord texture; // "layer", premultiplied rgba8unorm, canvas size
 
     // A copy would share the texture; layers move between the stack and the undo history.
     GpuLayer() = default;
@@ -51,19 +51,19 @@ struct GpuLayer {
 // A stroke that moves paint already on the layer (smudge, blur, sharpen, wet paint, clone):
 // it paints straight into the layer and keeps the layer as it was at the start.
 struct SmudgeState {
-    std::vector<Vec4f> load;                     // premultiplied colours across the brush, 0..8
-    gpu::TextureRecord before;                   // "undo": the whole layer at the stroke's start
-    std::optional<gpu::TextureRecord> source;    // "clone_src" for clone strokes
-    IRect dirty = IRect::EMPTY;                  // everything painted so far, clipped to the canvas
-    Vec4f paint{0.0f, 0.0f, 0.0f, 0.0f};         // own wet paint, premultiplied
+    std::vector<Vec4f> load;                  // premultiplied colours across the brush, 0..8
+    gpu::TextureRecord before;                // "undo": the whole layer at the stroke's start
+    std::optional<gpu::TextureRecord> source; // "clone_src" for clone strokes
+    IRect dirty = IRect::EMPTY;               // everything painted so far, clipped to the canvas
+    Vec4f paint{0.0f, 0.0f, 0.0f, 0.0f};      // own wet paint, premultiplied
     bool started = false;
     Vec2 last;
     float strength = 0.0f;
     float hardness = 0.0f;
-    float charge = 0.0f;  // 0 smudge only .. 1 own paint only
+    float charge = 0.0f; // 0 smudge only .. 1 own paint only
     float initial_charge = 0.0f;
-    float blur = 0.0f;  // radius in pixels; negative sharpens
-    float fade = 0.0f;  // pixels over which dragged paint runs out
+    float blur = 0.0f; // radius in pixels; negative sharpens
+    float fade = 0.0f; // pixels over which dragged paint runs out
     float travelled = 0.0f;
     bool clone = false;
     bool took_offset = false;
@@ -72,6 +72,9 @@ struct SmudgeState {
     bool anchor_still = false; // the anchor was placed before any dab: no drag yet
 };
 
+// Whether a ruler stroke follows the ruler: decided by how far the pen first moves.
+enum class RulerSnap : uint8_t { Off, On, Undecided };
+
 // One open brush stroke, pen-down to pen-up.
 struct ActiveStroke {
     explicit ActiveStroke(Stroker s) : stroker(std::move(s)) {}
@@ -79,8 +82,8 @@ struct ActiveStroke {
     Stroker stroker;
     std::vector<StrokePoint> points;
     BrushParams params;
-    std::vector<Dab> pending_dabs;  // made, not yet drawn
-    std::vector<Dab> end_dabs;      // provisional taper, redrawn every frame into "pred"
+    std::vector<Dab> pending_dabs; // made, not yet drawn
+    std::vector<Dab> end_dabs;     // provisional taper, redrawn every frame into "pred"
     std::vector<StrokePoint> snap_buffer;
     std::optional<SmudgeState> smudge;
     std::optional<StrokeSettings> saved_setup;
@@ -105,7 +108,7 @@ struct ActiveStroke {
     bool dye = false;
     bool per_dab_colour = false;
     bool clear_aux = false;
-    uint8_t ruler_snap = 2;  // 2 undecided, 1 on, 0 off
+    RulerSnap ruler_snap = RulerSnap::Undecided;
 };
 // What every edit session starts from: the layer as it was ("undo") and where its result goes.
 struct LayerEditBase {
@@ -123,9 +126,12 @@ struct TransformMesh {
     bool changed = true;
 };
 
-// Transform sessions (modes 0 and 1). Mode 0 shows a source point p of the box at
-// m · (p − centre) + centre + t; mode 1 places the box corners freely.
+// How a transform session places the box: Box shows a source point p of the box at
+// m · (p − centre) + centre + t; Corners places the box corners freely.
+enum class TransformMode : uint8_t { Box, Corners };
+
 struct TransformEdit {
+    TransformMode mode = TransformMode::Box;
     IRect box = IRect::EMPTY;
     Vec2 centre;
     std::array<float, 4> m{1.0f, 0.0f, 0.0f, 1.0f};
@@ -166,24 +172,33 @@ struct WarpEdit {
     uint8_t mode = 0;
 };
 
-// The one open, not yet applied edit of a layer. Only the block of the mode is meaningful.
+// The one open, not yet applied edit of a layer: a transform, an adjustment, a gradient or a
+// warp.
 struct EditSession {
+    using Kind = std::variant<TransformEdit, AdjustEdit, GradientEdit, WarpEdit>;
+
     gpu::TextureRecord undo;
     gpu::TextureRecord edit_out;
     uint32_t layer_id = 0;
-    uint32_t mode = 0; // 0 box transform, 1 free corners, 2 adjustment, 3 gradient, 4 warp
     bool needs_render = true;
-    TransformEdit transform;
-    AdjustEdit adjust;
-    GradientEdit gradient;
-    WarpEdit warp;
+    Kind kind;
+
+    // The session's block when it is of that kind, else none.
+    TransformEdit* transform() { return std::get_if<TransformEdit>(&kind); }
+    const TransformEdit* transform() const { return std::get_if<TransformEdit>(&kind); }
+    AdjustEdit* adjust() { return std::get_if<AdjustEdit>(&kind); }
+    const AdjustEdit* adjust() const { return std::get_if<AdjustEdit>(&kind); }
+    GradientEdit* gradient() { return std::get_if<GradientEdit>(&kind); }
+    const GradientEdit* gradient() const { return std::get_if<GradientEdit>(&kind); }
+    WarpEdit* warp() { return std::get_if<WarpEdit>(&kind); }
+    const WarpEdit* warp() const { return std::get_if<WarpEdit>(&kind); }
 };
 // The last committed shape stroke, kept so that its handles can reshape it.
 struct LastShape {
     StrokeSettings setup;
     BrushParams params;
-    uint64_t undo_len = 0;  // history length right after the stroke's entry
-    uint64_t undo_changes = 0;  // the history's change count right after the stroke's entry
+    uint64_t undo_len = 0;     // history length right after the stroke's entry
+    uint64_t undo_changes = 0; // the history's change count right after the stroke's entry
     FittedShape shape;
     Rgb colour{0.0f, 0.0f, 0.0f};
     float opacity = 1.0f;
@@ -221,7 +236,7 @@ struct UndoEntry {
     };
     // Tags 1 and 2. The layer's texture is held exactly while the layer is out of the stack.
     struct LayerAdded {
-        uint64_t position = 0;  // 0 = bottom
+        uint64_t position = 0; // 0 = bottom
         std::optional<gpu::TextureRecord> held;
         LayerMeta meta;
     };
@@ -282,8 +297,8 @@ struct UndoEntry {
 };
 
 struct UndoStack {
-    std::deque<UndoEntry> history;  // oldest first
-    std::vector<UndoEntry> redo;    // most recently undone last
+    std::deque<UndoEntry> history; // oldest first
+    std::vector<UndoEntry> redo;   // most recently undone last
     std::optional<std::vector<UndoEntry>> group;
     std::size_t max_entries = 250;
     uint64_t budget_bytes = 0;
@@ -310,8 +325,8 @@ struct StoredSelection {
 
 // A temporary selection in place (stay inside the lines): what the stroke's end puts back.
 struct HeldSelection {
-    bool open = false;                           // false: nothing held
-    std::optional<std::vector<uint8_t>> before;  // none: nothing was selected before
+    bool open = false;                          // false: nothing held
+    std::optional<std::vector<uint8_t>> before; // none: nothing was selected before
 };
 
 // The last read-back of the reference layer for "stay inside the lines": reused while the
@@ -333,6 +348,9 @@ struct Clipboard {
 // How a selection tool's new coverage meets the current selection.
 enum class SelectCombine : uint8_t { Replace = 0, Add = 1, Subtract = 2 };
 
+// Whether the animation frame view is on, and how it shows onion skins.
+enum class FrameViewMode : uint8_t { On, ColouredOnion, Off };
+
 struct FrameView {
     uint64_t current = 0;
     uint32_t onion_before = 0;
@@ -340,7 +358,7 @@ struct FrameView {
     float onion_opacity = 0.0f;
     bool bottom_in_every_frame = false;
     bool follow_active = false;
-    uint8_t mode = 2;  // 0 on, 1 on with coloured onion skins, 2 off
+    FrameViewMode mode = FrameViewMode::Off;
 };
 
 // Scale, rotation, offset and mirror of the canvas on screen; canvas to screen mirrors x about
@@ -388,7 +406,7 @@ struct Viewport {
 struct CanvasDoc {
     DocMeta meta;
     std::optional<std::filesystem::path> folder;
-    std::vector<GpuLayer> layers;  // parallel to meta.layers
+    std::vector<GpuLayer> layers; // parallel to meta.layers
     gpu::TextureRecord below;
     gpu::TextureRecord scratch_a;
     gpu::TextureRecord scratch_b;
@@ -419,10 +437,10 @@ struct TipUpload {
     uint32_t layer = 0;
 };
 
-struct Engine {
-    gpu::GpuContext gpu;
-    std::optional<CanvasDoc> doc;
-    std::optional<ActiveStroke> stroke;
+// What `Engine::new_` makes once and every drawing uses: the uniform and dab buffers, the
+// stand-in textures bound where a pass has nothing to read, the brush-tip atlas and the shader
+// variants made so far.
+struct GpuResources {
     gpu::Buffer layer_uniforms;
     gpu::Buffer dab_uniforms;
     gpu::Buffer dab_uniforms_second;
@@ -437,44 +455,86 @@ struct Engine {
     gpu::TextureRecord dummy_mask;
     gpu::TextureRecord dummy_sel;
     gpu::Buffer filter_uniforms;
-    std::optional<EditSession> edit;
-    std::optional<Clipboard> clipboard;
-    std::optional<LastShape> last_shape;
-    std::vector<StoredSelection> stored_selections;
     gpu::TextureRecord tip_atlas;
     gpu::Sampler tip_sampler;
     std::map<std::string, uint32_t> tip_slots;
-    std::optional<std::vector<Rgb>> stroke_colors;
+
+    // The "layer" shader translated for one blend mode and paper kind, in full or for plain
+    // passes (no stroke, mask, clip or tint), made when first needed: the software rasteriser
+    // runs every branch of the general text, so each pass pays only for what it uses.
+    std::map<uint32_t, gpu::RenderPipeline> layer_variants;
+
+    // The display shader translated for what one frame shows (zoom tier, checkerboard,
+    // selection, guide kind, clone marker, cursor ring) and the target format, for the same
+    // reason.
+    std::map<uint64_t, gpu::RenderPipeline> display_variants;
+};
+
+// The open drawing and everything the engine keeps about it: its open stroke and edit
+// session, the region held for the stroke, its last shape and the read-back of its line layer.
+// Layer ids and revisions repeat between drawings, so all of it is replaced at once when
+// another drawing opens or this one closes.
+struct OpenDrawing {
+    std::optional<CanvasDoc> doc;
+    std::optional<ActiveStroke> stroke;
+    std::optional<EditSession> edit;
+    std::optional<LastShape> last_shape;
     HeldSelection held_selection;
     std::optional<std::vector<uint8_t>> selection_before_transform;
     std::optional<LinesCache> lines_cache;
-    FrameView frame_view;
-    bool top_layer_fixed = false;
-    StrokeSymmetry stroke_symmetry;
-    Viewport viewport;
     IRect stroke_dirty = IRect::EMPTY;
-    CloneSource clone_source;
+    StrokeSymmetry stroke_symmetry;
+    // Device errors counted when the drawing was started or opened: the save refuses to
+    // write once more have happened.
+    uint64_t gpu_errors_seen = 0;
+};
+
+// How the canvas shows on screen: the window's size, the view, the cursor ring, the handles
+// and markers drawn over the canvas and the animation frame view.
+struct DisplayState {
+    Viewport viewport;
     float zoom = 1.0f;
     float rotation = 0.0f;
     Vec2 pan;
     bool mirrored = false;
     CursorRing cursor;
+    bool guide_handles_shown = false;
+    bool clone_marker_shown = false;
+    FrameView frame_view;
+    bool top_layer_fixed = false;
+};
+
+// The painter's settings that outlive a drawing: stroke colours and seeds, pressure, the
+// clone source, the adjustment colours, the transform's interpolation, stay-inside-the-lines.
+struct ToolSettings {
+    std::optional<std::vector<Rgb>> stroke_colors;
     Rgb previous_stroke_color{1.0f, 1.0f, 1.0f};
     Rgb last_stroke_color{1.0f, 1.0f, 1.0f};
     bool last_stroke_color_valid = false;
     uint32_t stroke_seed = 1;
-    uint32_t selection_depth = 0;
-    bool guide_handles_shown = false;
-    bool clone_marker_shown = false;
+    CloneSource clone_source;
     bool clone_source_pinned = false;
-    std::array<Rgb, 3> adjustment_colors{Rgb{0.05f, 0.03f, 0.15f}, Rgb{0.75f, 0.25f, 0.35f}, Rgb{1.0f, 0.92f, 0.7f}};
+    std::array<Rgb, 3> adjustment_colors{Rgb{0.05f, 0.03f, 0.15f}, Rgb{0.75f, 0.25f, 0.35f},
+                                         Rgb{1.0f, 0.92f, 0.7f}};
     float speed_pressure_gain = 1.5f;
     bool speed_pressure = true;
     std::optional<PressureCurve> pressure_curve;
-    bool redraw = true;
-    uint32_t interpolation = 0;  // 0 bilinear, 1 nearest, 2 bicubic
+    uint32_t interpolation = 0; // 0 bilinear, 1 nearest, 2 bicubic
     bool stay_inside = false;
     uint32_t gap_size = 0;
+};
+
+struct Engine {
+    gpu::GpuContext gpu;
+    GpuResources res;
+    OpenDrawing drawing;
+    DisplayState display;
+    ToolSettings tools;
+    std::optional<Clipboard> clipboard;
+    std::vector<StoredSelection> stored_selections;
+    // Nesting depth of selection operations: only the outermost one records an undo step.
+    uint32_t selection_depth = 0;
+    bool redraw = true;
 
     // One engine per window or unattended run; it is moved, never copied.
     Engine() = default;
@@ -482,6 +542,8 @@ struct Engine {
     Engine& operator=(const Engine&) = delete;
     Engine(Engine&&) = default;
     Engine& operator=(Engine&&) = default;
+
+    // ---- Construction, installing a drawing, shared queries (engine.cpp)
 
     static Engine new_(gpu::GpuContext gpu);
 
@@ -507,50 +569,18 @@ struct Engine {
     // Records one filter pass: the record goes to slot n (0..7) of "filter_u" now, the pass
     // (target cleared, 3 vertices, no blending) runs when the encoder is submitted, so the
     // passes of one encoder need different slots.
-    void run_filter(gpu::CommandEncoder& enc, const gpu::RenderPipeline& pipeline, uint32_t slot, const FU& record,
-                    const gpu::TextureView& a, const gpu::TextureView& b, const gpu::TextureView& target) const;
+    void run_filter(gpu::CommandEncoder& enc, const gpu::RenderPipeline& pipeline, uint32_t slot,
+                    const FU& record, const gpu::TextureView& a, const gpu::TextureView& b,
+                    const gpu::TextureView& target) const;
 
     // Clears the whole texture to transparent black with an empty pass, submitted at once.
     void clear_texture(const gpu::TextureRecord& texture) const;
 
     // The view's picture made at most n pixels on its longer side by the 4 x 4 blit.
-    std::optional<DownscaledImage> downscale_rgba(const gpu::TextureView& view, uint32_t width, uint32_t height,
-                                                  uint32_t n) const;
+    std::optional<DownscaledImage> downscale_rgba(const gpu::TextureView& view, uint32_t width,
+                                                  uint32_t height, uint32_t n) const;
 
-    // ---- Strokes: lifecycle, dabs, commit; the undo history
-
-    // Opens a stroke of the brush's kind; `colour` receives the jittered colour. Whether a
-    // stroke opened shows in `stroke`.
-    void begin_stroke(const BrushParams& params, float size, float opacity, Rgb& colour, bool erase, float smoothing,
-                      float pressure_exponent, bool mouse);
-    // The opening step shared by every kind of stroke.
-    void start_stroke(const BrushParams& params, float size, float opacity, const Rgb& colour, bool erase,
-                      float smoothing, float pressure_exponent, bool mouse);
-    // Six floats per sample: screen x, y, pressure, tilt, azimuth, time in ms.
-    void stroke_points(std::span<const float> samples);
-    std::vector<StrokePoint> to_stroke_points(std::span<const float> samples) const;
-    // Commits the open stroke as one undo step; harmless without one.
-    void end_stroke();
-    // Drops the open stroke without a trace.
-    void abort_stroke();
-    void set_stroke_colors(std::span<const Rgb> colours);
-
-    DabU dab_uniform(const BrushParams& params, float width, float height, float paper, uint32_t seed,
-                     int32_t dual_mode) const;
-    // Target 0 "mask", 1 "mask" with the second-tip mask, 2 "pred", 3 "streek_dubbel". Returns
-    // the dab-buffer offset after this draw.
-    uint64_t render_dab_colors(gpu::CommandEncoder& enc, std::span<const Dab> dabs, uint64_t offset, uint32_t target,
-                               bool per_dab_colour);
-    // Brings the stroke masks up to date for this frame.
-    void render_stroke_masks(gpu::CommandEncoder& enc);
-    gpu::RenderPass keep_pass(gpu::CommandEncoder& enc, const gpu::TextureView& view) const;
-    void clear_pass(gpu::CommandEncoder& enc, const gpu::TextureView& view) const;
-    // The commit record of a stroke as the commit pass and the live view use it.
-    CU commit_uniform(const ActiveStroke& s) const;
-    // Puts the mask into the layer over the (non-empty, clipped) rectangle; returns the
-    // after and before images.
-    std::pair<gpu::TextureRecord, gpu::TextureRecord> commit_stroke(gpu::CommandEncoder& enc, const ActiveStroke& s,
-                                                                    std::size_t layer_index, IRect rect);
+    // ---- The undo history (engine_undo.cpp)
 
     // Pushes with the history's rules and marks the drawing modified; without a drawing the
     // entry is dropped.
@@ -560,49 +590,129 @@ struct Engine {
     bool undo();
     bool redo();
     void clear_history();
+
     // Applies one entry backwards (undo) or forwards (redo); returns it for the opposite list.
     UndoEntry apply_undo_entry(UndoEntry entry, bool backwards);
     gpu::TextureRecord snapshot_region(gpu::CommandEncoder& enc, const gpu::Texture& layer, IRect rect) const;
-    std::vector<gpu::TextureRecord> snapshot_layers(gpu::CommandEncoder& enc, std::span<const std::size_t> indices,
-                                                    IRect rect) const;
+    std::vector<gpu::TextureRecord> snapshot_layers(gpu::CommandEncoder& enc,
+                                                    std::span<const std::size_t> indices, IRect rect) const;
     void copy_layer_region(gpu::CommandEncoder& enc, const gpu::Texture& layer, const gpu::Texture& snapshot,
                            IRect rect) const;
     void restore_region(gpu::CommandEncoder& enc, const gpu::Texture& snapshot, const gpu::Texture& layer,
                         IRect rect) const;
 
-    // ---- Compositing, frame rendering, display, filters, view and guide handles
+    // ---- Strokes: lifecycle, dabs, masks, commit, brush preview (engine_stroke.cpp)
 
-    // The "layer" shader translated for one blend mode and paper kind, in full or for plain
-    // passes (no stroke, mask, clip or tint), made when first needed: the software rasteriser
-    // runs every branch of the general text, so each pass pays only for what it uses.
-    std::map<uint32_t, gpu::RenderPipeline> layer_variants;
+    // Opens a stroke of the brush's kind; `colour` receives the jittered colour. Whether a
+    // stroke opened shows in `stroke`.
+    void begin_stroke(const BrushParams& params, float size, float opacity, Rgb& colour, bool erase,
+                      float smoothing, float pressure_exponent, bool mouse);
+
+    // The opening step shared by every kind of stroke.
+    void start_stroke(const BrushParams& params, float size, float opacity, const Rgb& colour, bool erase,
+                      float smoothing, float pressure_exponent, bool mouse);
+
+    // Six floats per sample: screen x, y, pressure, tilt, azimuth, time in ms.
+    void stroke_points(std::span<const float> samples);
+    std::vector<StrokePoint> to_stroke_points(std::span<const float> samples) const;
+
+    // Commits the open stroke as one undo step; harmless without one.
+    void end_stroke();
+
+    // Drops the open stroke without a trace.
+    void abort_stroke();
+    void set_stroke_colors(std::span<const Rgb> colours);
+    DabU dab_uniform(const BrushParams& params, float width, float height, float paper, uint32_t seed,
+                     int32_t dual_mode) const;
+
+    // Target 0 "mask", 1 "mask" with the second-tip mask, 2 "pred", 3 "streek_dubbel". Returns
+    // the dab-buffer offset after this draw.
+    uint64_t render_dab_colors(gpu::CommandEncoder& enc, std::span<const Dab> dabs, uint64_t offset,
+                               uint32_t target, bool per_dab_colour);
+
+    // Brings the stroke masks up to date for this frame.
+    void render_stroke_masks(gpu::CommandEncoder& enc);
+
+    // The commit record of a stroke as the commit pass and the live view use it.
+    CU commit_uniform(const ActiveStroke& s) const;
+
+    // Puts the mask into the layer over the (non-empty, clipped) rectangle; returns the
+    // after and before images.
+    std::pair<gpu::TextureRecord, gpu::TextureRecord>
+    commit_stroke(gpu::CommandEncoder& enc, const ActiveStroke& s, std::size_t layer_index, IRect rect);
+
+    // A sample stroke of the brush, straight alpha; none below 8 x 8, while a stroke is open or
+    // when the brush makes no dabs.
+    std::optional<RgbaImage> brush_preview(const BrushParams& params, uint32_t width, uint32_t height,
+                                           Rgb colour);
+    bool has_brush_tip(const std::string& key) const;
+
+    // ---- Smudge, wet paint and clone strokes (engine_smudge.cpp)
+
+    // Opens a stroke that moves the layer's own paint; black, opacity 1, never erasing.
+    void begin_smudge_stroke(const BrushParams& params, float size, float strength, float smoothing,
+                             float pressure_exponent, bool mouse);
+
+    // False without a clone source, or when no stroke could open. Stamp mode copies the area
+    // around the source point with every dab.
+    bool begin_clone_stroke(const BrushParams& params, float size, float opacity, float smoothing,
+                            float pressure_exponent, bool mouse, bool stamp);
+    void set_clone_source(float x, float y);
+
+    // Draws dabs of the open smudge-type stroke straight into its layer.
+    void render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<const Dab> dabs);
+
+    // Puts back what the smudge-type stroke painted, so it can be drawn again from the start.
+    void reset_smudge();
+
+    // The end and the abort of a smudge-type stroke, already taken out of `stroke`.
+    void end_smudge_stroke(ActiveStroke& s);
+    void abort_smudge_stroke(ActiveStroke& s);
+
+    // ---- Reshaping strokes, the last shape (engine_shape.cpp)
+
+    // Reshaping the open stroke and the last shape.
+    bool smooth_stroke(uint32_t level);
+    bool snap_stroke_to_shape();
+    void restroke_shape();
+
+    // The snapped stroke after new samples: a line follows the pen, another shape lets go
+    // when the pen leaves the hold circle.
+    void follow_snapped_shape();
+
+    // What end_stroke records for a plain stroke: a snapped one becomes the last shape.
+    void record_last_shape(const ActiveStroke& s);
+    bool last_shape_editable() const;
+    std::vector<Vec2> last_shape_handles() const;
+    bool edit_last_shape(uint64_t handle, float x, float y);
+
+    // ---- Compositing and frame rendering (engine_composite.cpp)
+
     const gpu::RenderPipeline& layer_pipeline(const LU& record);
-
-    // The display shader translated for what one frame shows (zoom tier, checkerboard,
-    // selection, guide kind, clone marker, cursor ring) and the target format, for the same reason.
-    std::map<uint64_t, gpu::RenderPipeline> display_variants;
     gpu::RenderPipeline display_pipeline_for(gpu::TextureFormat format, const DU& record);
 
     // Records the compositing passes into enc; the caller submits. Requires an open drawing.
     void composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect);
+
     // Composites the whole stack now (for read-backs); nothing without a drawing.
     void ensure_composite();
+
     // None: the layer is not shown in this frame.
     static std::optional<OnionFactor> frame_view_factor(const FrameView& fv, bool top_fixed,
-                                                        const std::vector<LayerMeta>& layers, std::size_t index,
-                                                        std::size_t active);
+                                                        const std::vector<LayerMeta>& layers,
+                                                        std::size_t index, std::size_t active);
     static bool layer_drawn(const FrameView& fv, bool top_fixed, const std::vector<LayerMeta>& layers,
                             std::size_t index, std::size_t active);
+
     // One frame: composites what changed and draws the view into target.
     void render(const gpu::TextureView& target, gpu::TextureFormat format, uint32_t width, uint32_t height);
+
     // The display record of the current state (what render writes to "display_u").
     DU display_record() const;
 
-    // Applies one drag of the warp tool or its momentum to the field, in dabs spaced by the size.
-    static void warp_segment(LiquifyField& field, uint8_t mode, Vec2 from, Vec2 to, float size, float strength,
-                             float pressure, float speed, const LiquifyStrokeState& state);
+    // ---- View, gestures, frame view and guide handles (engine_view.cpp)
 
-    ViewTransform view() const { return {zoom, rotation, pan, mirrored}; }
+    ViewTransform view() const { return {display.zoom, display.rotation, display.pan, display.mirrored}; }
     void set_viewport(uint32_t width, uint32_t height);
     void fit_view();
     void view_pinch(float cx, float cy, float dx, float dy, float factor, float rotation_delta);
@@ -614,44 +724,28 @@ struct Engine {
     std::vector<Vec2> canvas_to_screen(std::span<const Vec2> ps) const;
     static Vec2 screen_to_canvas(const ViewTransform& v, Vec2 p);
     static Vec2 canvas_to_screen(const ViewTransform& v, Vec2 p);
-    StrokePoint screen_sample_to_point(float x, float y, double time, float pressure, float tilt, float azimuth) const;
+    StrokePoint screen_sample_to_point(float x, float y, double time, float pressure, float tilt,
+                                       float azimuth) const;
     void set_frame_view(const FrameView& fv);
     std::vector<uint32_t> frame_layer_ids(bool background_fixed) const;
-
     void set_guide(std::optional<Guide> guide);
     std::vector<float> guide_handle_points() const;
     void drag_guide_handle(uint32_t handle, float x, float y);
     std::vector<float> perspective_points_screen(std::span<const float> leading, std::span<const Vec2> points,
                                                  std::span<const float> trailing) const;
     static void map_box_points(std::span<Vec2> points, const std::array<float, 4>& m, Vec2 centre);
-    static void move_box_points(std::span<Vec2> points, const std::array<float, 4>& m, Vec2 centre, Vec2 shift);
+    static void move_box_points(std::span<Vec2> points, const std::array<float, 4>& m, Vec2 centre,
+                                Vec2 shift);
     static void move_segment(Vec2& a, Vec2& b, const std::array<float, 4>& m, Vec2 centre, Vec2 shift);
     static std::array<Vec2, 4> screen_corners_to_canvas(const std::array<Vec2, 4>& screen,
-                                                        const std::array<uint32_t, 4>& order, const ViewTransform& v);
+                                                        const std::array<uint32_t, 4>& order,
+                                                        const ViewTransform& v);
 
-    // ---- Drawing folder, document lifecycle, layer stack, thumbnails and colour picking
-
-    // Device errors counted when the open drawing was started or opened: the save refuses
-    // to write once more have happened.
-    uint64_t gpu_errors_seen = 0;
-
-    // Replaces the open drawing (and its stroke and edit session) with a new transparent one.
-    std::expected<void, std::string> new_document(std::string name, uint32_t width, uint32_t height,
-                                                  std::optional<std::filesystem::path> folder);
-    // Drops the open drawing first, whatever follows; a damaged tile leaves the drawing open
-    // with what could be read and not modified.
-    std::expected<void, std::string> open_document(const std::filesystem::path& folder);
-    void close_document();
-    std::expected<void, std::string> save();
-
-    std::optional<DownscaledImage> thumbnail_all_frames(uint32_t n);
-    std::optional<DownscaledImage> layer_thumbnail(uint32_t layer_id, uint32_t n) const;
-    std::optional<DownscaledImage> composite_thumbnail(uint32_t n);
-    // Straight RGB under the screen point, none outside the canvas or on transparent pixels.
-    std::optional<Rgb> pick_color(float x, float y);
+    // ---- The layer stack, layer properties and layer operations (engine_layers.cpp)
 
     // The layer stack. Layers are found by id; refusals are silent (none or false).
     std::optional<uint32_t> add_layer();
+
     // `rgba` is premultiplied, canvas-sized, rows top to bottom.
     std::expected<uint32_t, std::string> add_image_layer(std::span<const uint8_t> rgba, std::string name);
     std::optional<uint32_t> duplicate_layer(uint32_t layer_id);
@@ -659,6 +753,7 @@ struct Engine {
     bool move_layer(uint32_t layer_id, std::size_t new_index);
     bool merge_down(uint32_t layer_id);
     void set_active_layer(uint32_t layer_id);
+
     // Inserts the layer directly above the active one, makes it active and marks all of it
     // for saving. The caller has checked the layer limit.
     uint32_t push_layer(GpuLayer layer, std::optional<std::string> name, std::optional<LayerMeta> templ);
@@ -666,20 +761,111 @@ struct Engine {
     // What every stack change begins with: the open stroke ended and pending properties
     // committed. False without a drawing.
     bool layer_change_prelude();
-    void record_layer_added(std::size_t index, LayerMeta meta, uint32_t old_active);
-    void record_layer_removed(std::size_t index, GpuLayer held, LayerMeta meta, uint32_t old_active);
-    void record_layer_order(uint32_t layer_id, std::size_t from, std::size_t to);
+
     // The end of merging the layer at upper_index into the one below it, once the lower layer
     // holds the result: the upper layer goes, the lower one is active, one undo group.
     void finish_merge(std::size_t upper_index, gpu::TextureRecord before, gpu::TextureRecord after);
 
-    // ---- Selection state, selection tools, fills, clearing and the clipboard
+    // Layer properties: live changes collected into one undo step.
+    void set_layer_props(uint32_t id, std::optional<std::string> name, std::optional<bool> visible,
+                         std::optional<float> opacity, std::optional<BlendMode> blend,
+                         std::optional<bool> alpha_lock, bool commit);
+    void commit_layer_props();
+    void set_layer_hold(uint32_t id, uint32_t frames);
+    void set_layer_private(uint32_t id, bool on);
+    void set_layer_text(uint32_t id, std::optional<std::string> text);
+
+    // `rgba` premultiplied, canvas-sized; with undo.
+    bool set_layer_rgba(uint32_t id, std::span<const uint8_t> rgba);
+
+    // A block written as it is: no undo, the stroke stays open.
+    bool put_layer_pixels(uint32_t id, int32_t x, int32_t y, int32_t w, int32_t h,
+                          std::span<const uint8_t> rgba);
+    std::expected<std::vector<uint8_t>, std::string> layer_png(uint32_t id);
+    std::optional<IRect> layer_bounds(uint32_t id) const;
+
+    // Each operation is one undo step; refusals (no drawing, unknown id, a locked layer where
+    // pixels would change) are silent and change nothing.
+    // A white, opaque mask layer "Masker <name>" directly above the layer, made active.
+    std::optional<uint32_t> add_mask_layer(uint32_t layer_id);
+
+    // Multiplies the layer below by the mask's luminance over white and removes the mask.
+    bool apply_mask_layer(uint32_t mask_id);
+
+    // Merges every layer from a to b (either order) into the lowest of them; the number of merges.
+    uint32_t merge_layer_range(uint32_t a, uint32_t b);
+    void set_layer_clip(uint32_t layer_id, bool clip);
+
+    // At most 40 characters are kept; an empty or blank name takes the layer out of its group.
+    void set_layer_group(uint32_t layer_id, std::optional<std::string> name);
+    void set_layer_locked(uint32_t layer_id, bool locked);
+
+    // On: this layer is the only reference layer. Off: no layer is.
+    void set_reference_layer(uint32_t layer_id, bool on);
+
+    // ---- New, open, close and save; thumbnails, picking, resize, exports, animation frames
+    // (engine_document.cpp)
+
+    // Replaces the open drawing (and its stroke and edit session) with a new transparent one.
+    std::expected<void, std::string> new_document(std::string name, uint32_t width, uint32_t height,
+                                                  std::optional<std::filesystem::path> folder);
+
+    // Drops the open drawing first, whatever follows; a damaged tile leaves the drawing open
+    // with what could be read and not modified.
+    std::expected<void, std::string> open_document(const std::filesystem::path& folder);
+    void close_document();
+    std::expected<void, std::string> save();
+    std::optional<DownscaledImage> thumbnail_all_frames(uint32_t n);
+    std::optional<DownscaledImage> layer_thumbnail(uint32_t layer_id, uint32_t n) const;
+    std::optional<DownscaledImage> composite_thumbnail(uint32_t n);
+
+    // Straight RGB under the screen point, none outside the canvas or on transparent pixels.
+    std::optional<Rgb> pick_color(float x, float y);
+
+    // Crop, extend or scale the drawing: every layer gets a new id and the history starts empty.
+    std::expected<void, std::string> resize_canvas(const ResizeRequest& r);
+
+    // Exports leave private layers out; the drawing is not changed by them, nor marked modified.
+    std::expected<std::vector<uint8_t>, std::string> export_png();
+    std::expected<std::vector<uint8_t>, std::string> export_psd();
+
+    // The composite without private layers, at most n pixels on its longer side, premultiplied.
+    // Unlike the file exports it leaves an open stroke open.
+    std::optional<DownscaledImage> thumbnail(uint32_t n);
+
+    // The inner steps of the exports: private layers are not hidden by these.
+    std::expected<std::vector<uint8_t>, std::string> flatten_png();
+    std::expected<std::vector<uint8_t>, std::string> write_psd();
+
+    // The exports with the animation frame view switched to all layers for the call.
+    std::expected<std::vector<uint8_t>, std::string> export_png_all_layers();
+    std::expected<std::vector<uint8_t>, std::string> export_psd_all_layers();
+
+    // Animation frames: every frame layer shown alone through the frame view, held layers
+    // repeated (hold copies first), at most n pixels on the longer side, in straight alpha.
+    // Each returns the number of frames it produced.
+    // Counts every frame, flattened onto white, into the histogram; `size` takes the first
+    // frame's size while it is absent.
+    uint64_t anim_color_histogram(uint32_t n, bool skip_bottom,
+                                  std::optional<std::pair<uint32_t, uint32_t>>& size,
+                                  gif::Histogram histogram);
+
+    // Frames of another size than the expected one are left out.
+    uint64_t anim_frames_gif(uint32_t n, bool skip_bottom, uint32_t width, uint32_t height,
+                             GifWriter& writer);
+
+    // One PNG per frame, transparency kept; a frame that fails to encode is left out.
+    uint64_t anim_frames_png(uint32_t n, bool skip_bottom, std::vector<std::vector<uint8_t>>& frames);
+
+    // ---- Selection, stay inside the lines, fills and the clipboard (engine_select.cpp)
 
     // Installs a canvas-sized mask as the selection without undo. A mask that is all zero, or
     // not of the canvas size, leaves no selection. Requires an open drawing.
     void upload_selection(std::optional<std::vector<uint8_t>> mask);
+
     // The selection as the user owns it: the held one while a region is in force.
     const std::vector<uint8_t>* effective_selection() const;
+
     // Runs the body as one undo step: one entry when the effective selection changed, none
     // when it is nested in another selection operation.
     bool selection_transaction(const std::function<bool()>& body);
@@ -690,131 +876,89 @@ struct Engine {
     bool load_selection(uint32_t index);
     std::optional<std::vector<uint8_t>> selection_to_save() const;
     void restore_selection_before_transform();
+
     // Ends a region in force at the end or abort of a stroke: the user's own selection is back.
     void end_held_selection();
+
     // Undo or redo of a selection step: the run-length stream to install (none: no selection).
     void apply_selection_stream(const std::optional<std::vector<uint8_t>>& stream);
 
     // The canvas pixel under a screen point; none off the canvas or without a drawing.
     std::optional<std::pair<uint32_t, uint32_t>> screen_to_pixel(float x, float y) const;
-
     bool select_shape(SelectShape kind, std::span<const float> screen, SelectCombine mode);
     bool select_shape_canvas(SelectShape kind, std::span<const Vec2> points, SelectCombine mode);
-    bool select_shape_canvas_inner(SelectShape kind, std::span<const Vec2> points, SelectCombine mode);
     bool wand_select(float x, float y, float tolerance, bool sample_all, SelectCombine mode);
-    bool wand_select_inner(float x, float y, float tolerance, bool sample_all, SelectCombine mode);
     bool select_layer_alpha(uint32_t layer_id, SelectCombine mode);
-    bool select_layer_alpha_inner(uint32_t layer_id, SelectCombine mode);
     bool feather_selection(float amount);
-    bool feather_selection_inner(float amount);
+
     // Pen down in "stay inside the lines": limits the coming stroke to the enclosed area of
     // the reference layer; no undo step.
     bool select_region_at(float x, float y);
     void set_stay_inside(bool on);
     uint32_t set_gap_size(uint32_t n);
-
-    bool fill_at(float x, float y, Rgb colour, float opacity, float tolerance, uint32_t grow, bool sample_all);
+    bool fill_at(float x, float y, Rgb colour, float opacity, float tolerance, uint32_t grow,
+                 bool sample_all);
     bool fill_selection(Rgb colour, float opacity);
     void clear_layer(uint32_t layer_id);
     bool copy_selection();
     bool cut_selection();
     std::optional<uint32_t> paste_as_layer();
     std::optional<uint32_t> move_selection_to_layer(bool to_existing, uint32_t target);
+
     // Filter pass F from the layer over the whole canvas, copied back into R only, as one
     // pixel-rectangle undo step.
     void pixel_rect_edit(std::size_t layer_index, IRect rect, std::string_view entry, const FU& record,
                          const gpu::TextureView& b);
-    UndoEntry pixel_entry(uint32_t layer_id, IRect rect, gpu::TextureRecord before, gpu::TextureRecord after) const;
-    UndoEntry group_entry(std::vector<UndoEntry> entries) const;
-    void push_selection_entry(std::optional<std::vector<uint8_t>> before, std::optional<std::vector<uint8_t>> after);
+    void push_selection_entry(std::optional<std::vector<uint8_t>> before,
+                              std::optional<std::vector<uint8_t>> after);
+
     // The entry most recently pushed, taken back off the history (or the open group).
     UndoEntry take_last_undo_entry();
 
     // The whole layer to transparent as one step; a locked or unknown layer stays as it is.
     void clear_layer_all(uint32_t layer_id);
 
-    // ---- Smudge, wet paint, clone, reshaping, layer properties, resize, brush preview
-
-    // Opens a stroke that moves the layer's own paint; black, opacity 1, never erasing.
-    void begin_smudge_stroke(const BrushParams& params, float size, float strength, float smoothing,
-                             float pressure_exponent, bool mouse);
-    // False without a clone source, or when no stroke could open. Stamp mode copies the area
-    // around the source point with every dab.
-    bool begin_clone_stroke(const BrushParams& params, float size, float opacity, float smoothing,
-                            float pressure_exponent, bool mouse, bool stamp);
-    void set_clone_source(float x, float y);
-    // Draws dabs of the open smudge-type stroke straight into its layer.
-    void render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<const Dab> dabs);
-    // Puts back what the smudge-type stroke painted, so it can be drawn again from the start.
-    void reset_smudge();
-    // The end and the abort of a smudge-type stroke, already taken out of `stroke`.
-    void end_smudge_stroke(ActiveStroke& s);
-    void abort_smudge_stroke(ActiveStroke& s);
-
-    // Reshaping the open stroke and the last shape.
-    bool smooth_stroke(uint32_t level);
-    bool snap_stroke_to_shape();
-    void restroke_shape();
-    // The snapped stroke after new samples: a line follows the pen, another shape lets go
-    // when the pen leaves the hold circle.
-    void follow_snapped_shape();
-    // What end_stroke records for a plain stroke: a snapped one becomes the last shape.
-    void record_last_shape(const ActiveStroke& s);
-    bool last_shape_editable() const;
-    std::vector<Vec2> last_shape_handles() const;
-    bool edit_last_shape(uint64_t handle, float x, float y);
-
-    // Layer properties: live changes collected into one undo step.
-    void set_layer_props(uint32_t id, std::optional<std::string> name, std::optional<bool> visible,
-                         std::optional<float> opacity, std::optional<BlendMode> blend, std::optional<bool> alpha_lock,
-                         bool commit);
-    void commit_layer_props();
-    void set_layer_hold(uint32_t id, uint32_t frames);
-    void set_layer_private(uint32_t id, bool on);
-    void set_layer_text(uint32_t id, std::optional<std::string> text);
-    // `rgba` premultiplied, canvas-sized; with undo.
-    bool set_layer_rgba(uint32_t id, std::span<const uint8_t> rgba);
-    // A block written as it is: no undo, the stroke stays open.
-    bool put_layer_pixels(uint32_t id, int32_t x, int32_t y, int32_t w, int32_t h, std::span<const uint8_t> rgba);
-    std::expected<std::vector<uint8_t>, std::string> layer_png(uint32_t id);
-    std::optional<IRect> layer_bounds(uint32_t id) const;
-
-    // Crop, extend or scale the drawing: every layer gets a new id and the history starts empty.
-    std::expected<void, std::string> resize_canvas(const ResizeRequest& r);
-
-    // A sample stroke of the brush, straight alpha; none below 8 x 8, while a stroke is open or
-    // when the brush makes no dabs.
-    std::optional<RgbaImage> brush_preview(const BrushParams& params, uint32_t width, uint32_t height, Rgb colour);
-    bool has_brush_tip(const std::string& key) const;
-
-    // ---- Edit sessions: adjustments, gradients, transform, warp
+    // ---- Edit sessions: adjustments and gradients (engine_edit.cpp)
 
     // Ends the stroke, drops an open session and snapshots the active layer; none without a
     // drawing or on a locked layer.
     std::optional<LayerEditBase> begin_layer_edit();
     bool begin_adjust(uint32_t kind);
     bool begin_gradient(bool radial, Vec4f start_colour, Vec4f end_colour);
+
     // Screen points.
     void gradient_set_points(float x0, float y0, float x1, float y1);
+
     // The sliders of the open adjustment; nothing outside one.
     void set_adjust_params(std::array<float, 4> params);
     void set_adjust_colors(const std::array<Rgb, 3>& colours);
+
     // Drops the open session unapplied.
     void cancel_edit();
+
     // Makes the open session permanent as one undo step.
     void apply_edit();
+
     // Renders the open session into "edit_out"; the caller submits.
     void render_edit(gpu::CommandEncoder& enc);
+
     // The record every filter pass starts from, and whether a selection exists.
     std::pair<FU, bool> filter_uniform_base() const;
     void gaussian_blur(const FU& base, gpu::CommandEncoder& enc, uint32_t slot, float sigma,
                        const gpu::TextureView& source, const gpu::TextureView& temporary,
                        const gpu::TextureView& target) const;
 
+    // ---- Transform and warp sessions (engine_transform.cpp)
+
+    // Applies one drag of the warp tool or its momentum to the field, in dabs spaced by the size.
+    static void warp_segment(LiquifyField& field, uint8_t mode, Vec2 from, Vec2 to, float size,
+                             float strength, float pressure, float speed, const LiquifyStrokeState& state);
     bool begin_transform();
     void transform_set(float x, float y, float scale, float angle);
+
     // (x, y, scale, angle in degrees).
     std::optional<std::array<float, 4>> transform_params() const;
+
     // 0 flip horizontally, 1 flip vertically, 2 turn by 90 degrees, above 2 reset.
     void transform_flip_rotate(uint32_t code);
     std::optional<std::array<Vec2, 4>> transform_box() const;
@@ -826,54 +970,11 @@ struct Engine {
     void transform_drag_mesh_point(uint32_t index, float x, float y);
     uint32_t set_transform_interpolation(uint32_t value);
     void set_transform_snap(bool on);
-
     bool begin_warp();
     void set_warp_brush(uint32_t mode, float size, float strength);
     void warp_dab(float x, float y, float pressure, float dt, bool start);
     bool warp_undo();
     void warp_reset();
-
-    // ---- Layer operations, exports and animation frames
-
-    // Each operation is one undo step; refusals (no drawing, unknown id, a locked layer where
-    // pixels would change) are silent and change nothing.
-    // A white, opaque mask layer "Masker <name>" directly above the layer, made active.
-    std::optional<uint32_t> add_mask_layer(uint32_t layer_id);
-    // Multiplies the layer below by the mask's luminance over white and removes the mask.
-    bool apply_mask_layer(uint32_t mask_id);
-    // Merges every layer from a to b (either order) into the lowest of them; the number of merges.
-    uint32_t merge_layer_range(uint32_t a, uint32_t b);
-    void set_layer_clip(uint32_t layer_id, bool clip);
-    // At most 40 characters are kept; an empty or blank name takes the layer out of its group.
-    void set_layer_group(uint32_t layer_id, std::optional<std::string> name);
-    void set_layer_locked(uint32_t layer_id, bool locked);
-    // On: this layer is the only reference layer. Off: no layer is.
-    void set_reference_layer(uint32_t layer_id, bool on);
-
-    // Exports leave private layers out; the drawing is not changed by them, nor marked modified.
-    std::expected<std::vector<uint8_t>, std::string> export_png();
-    std::expected<std::vector<uint8_t>, std::string> export_psd();
-    // The composite without private layers, at most n pixels on its longer side, premultiplied.
-    // Unlike the file exports it leaves an open stroke open.
-    std::optional<DownscaledImage> thumbnail(uint32_t n);
-    // The inner steps of the exports: private layers are not hidden by these.
-    std::expected<std::vector<uint8_t>, std::string> flatten_png();
-    std::expected<std::vector<uint8_t>, std::string> write_psd();
-    // The exports with the animation frame view switched to all layers for the call.
-    std::expected<std::vector<uint8_t>, std::string> export_png_all_layers();
-    std::expected<std::vector<uint8_t>, std::string> export_psd_all_layers();
-
-    // Animation frames: every frame layer shown alone through the frame view, held layers
-    // repeated (hold copies first), at most n pixels on the longer side, in straight alpha.
-    // Each returns the number of frames it produced.
-    // Counts every frame, flattened onto white, into the histogram; `size` takes the first
-    // frame's size while it is absent.
-    uint64_t anim_color_histogram(uint32_t n, bool skip_bottom, std::optional<std::pair<uint32_t, uint32_t>>& size,
-                                  gif::Histogram histogram);
-    // Frames of another size than the expected one are left out.
-    uint64_t anim_frames_gif(uint32_t n, bool skip_bottom, uint32_t width, uint32_t height, GifWriter& writer);
-    // One PNG per frame, transparency kept; a frame that fails to encode is left out.
-    uint64_t anim_frames_png(uint32_t n, bool skip_bottom, std::vector<std::vector<uint8_t>>& frames);
 };
 
 namespace engine {
@@ -896,7 +997,8 @@ uint64_t selection_hash(const std::optional<std::vector<uint8_t>>& mask);
 uint64_t undo_budget(uint32_t width, uint32_t height);
 
 // Records a copy of the rectangle from src to dst at the same place; an empty one copies nothing.
-void copy_texture_rect(gpu::CommandEncoder& enc, const gpu::Texture& src, const gpu::Texture& dst, IRect rect);
+void copy_texture_rect(gpu::CommandEncoder& enc, const gpu::Texture& src, const gpu::Texture& dst,
+                       IRect rect);
 
 // The handles of a guide in canvas pixels, in the order dragging numbers them.
 std::vector<Vec2> guide_handles(const Guide& g);
@@ -918,4 +1020,4 @@ float smudge_fade(float strength, float size);
 // saturation and 0.7 value.
 Rgb preview_secondary(const Rgb& colour);
 
-}  // namespace engine
+} // namespace engine

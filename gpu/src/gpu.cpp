@@ -1,6 +1,6 @@
 #include "gpu.h"
 
-#include "logger.h"
+#include "logging.h"
 #include "panic.h"
 
 #include <epoxy/egl.h>
@@ -15,7 +15,7 @@ namespace gpu {
 
 // The shader texts, embedded from gpu/shaders/ at build time.
 namespace shader_text {
-extern const std::string_view paper, dab, layer, commit, display, blit, smudge, filter;
+extern const std::string_view common, paper, dab, layer, commit, display, blit, smudge, filter;
 }
 
 namespace {
@@ -1037,11 +1037,18 @@ void Queue::write_texture(const TexelCopyTextureInfo& dst, std::span<const uint8
 std::string_view shader_source(std::string_view name) {
     namespace t = shader_text;
     const std::pair<std::string_view, std::string_view> all[] = {
-        {"paper", t::paper}, {"dab", t::dab},       {"layer", t::layer},   {"commit", t::commit},
+        {"common", t::common}, {"paper", t::paper}, {"dab", t::dab},       {"layer", t::layer},   {"commit", t::commit},
         {"display", t::display}, {"blit", t::blit}, {"smudge", t::smudge}, {"filter", t::filter}};
     for (const auto& [n, text] : all)
         if (n == name) return text;
     return {};
+}
+
+std::string shader_program(std::string_view name) {
+    std::string text(shader_text::common);
+    if (name == "dab" || name == "layer" || name == "commit") text += shader_text::paper;
+    text += shader_source(name);
+    return text;
 }
 
 TextureRecord make_texture(const Device& device, const TextureDescriptor& d) {
@@ -1062,7 +1069,7 @@ TextureRecord render_texture(const Device& device, std::string label, uint32_t w
     return make_texture(device, d);
 }
 
-void on_device_error(const Error& e) { logger::error(LOG_TARGET, "gpu-fout: " + e.message); }
+void on_device_error(const Error& e) { logging::error(LOG_TARGET, "gpu-fout: " + e.message); }
 
 TextureFormat choose_mask_format(const std::function<FormatFeatures(TextureFormat)>& features) {
     constexpr uint32_t need = TextureUsage::TEXTURE_BINDING | TextureUsage::RENDER_ATTACHMENT;
@@ -1077,12 +1084,12 @@ std::expected<GpuContext, std::string> GpuContext::new_(std::shared_ptr<Instance
     auto adapter = instance->request_adapter(surface);
     if (!adapter) return std::unexpected("geen geschikte GPU gevonden: " + adapter.error());
     const AdapterInfo info = adapter->info();
-    logger::info(LOG_TARGET, "GPU: " + info.name + " (" + info.backend + ", " + std::string(device_type_name(info.device_type)) + ")");
+    logging::info(LOG_TARGET, "GPU: " + info.name + " (" + info.backend + ", " + std::string(device_type_name(info.device_type)) + ")");
     auto device = adapter->request_device("dabo");
     if (!device) return std::unexpected("GPU-device aanmaken mislukt: " + device.error());
     device->set_uncaptured_error_handler(on_device_error);
     const TextureFormat mask = choose_mask_format([&](TextureFormat f) { return adapter->format_features(f); });
-    logger::info(LOG_TARGET, "maskerformaat: " + std::string(format_name(mask)));
+    logging::info(LOG_TARGET, "maskerformaat: " + std::string(format_name(mask)));
     GpuContext c;
     c.pipelines = build_pipelines(*device, mask);
     c.instance = std::move(instance);
@@ -1106,7 +1113,7 @@ const std::array<std::string_view, FILTER_COUNT> FILTER_ENTRIES = {
 const RenderPipeline& ShaderLibrary::filter(std::string_view entry) const {
     for (size_t i = 0; i < FILTER_COUNT; ++i)
         if (FILTER_ENTRIES[i] == entry) return filters[i];
-    logger::panic("onbekend filter " + std::string(entry));
+    logging::panic("onbekend filter " + std::string(entry));
 }
 
 namespace {
@@ -1146,13 +1153,11 @@ ShaderLibrary build_pipelines(const Device& dev, TextureFormat mask) {
     using TD = TextureDimension;
     constexpr TextureFormat RGBA = TextureFormat::Rgba8Unorm;
     ShaderLibrary lib;
-    const auto dab_m = dev.create_shader_module("dab", std::string(shader_text::paper) + std::string(shader_text::dab));
-    const auto layer_m =
-        dev.create_shader_module("layer", std::string(shader_text::paper) + std::string(shader_text::layer));
-    const auto commit_m =
-        dev.create_shader_module("commit", std::string(shader_text::paper) + std::string(shader_text::commit));
-    lib.display_module = dev.create_shader_module("display", std::string(shader_text::display));
-    const auto blit_m = dev.create_shader_module("blit", std::string(shader_text::blit));
+    const auto dab_m = dev.create_shader_module("dab", shader_program("dab"));
+    const auto layer_m = dev.create_shader_module("layer", shader_program("layer"));
+    const auto commit_m = dev.create_shader_module("commit", shader_program("commit"));
+    lib.display_module = dev.create_shader_module("display", shader_program("display"));
+    const auto blit_m = dev.create_shader_module("blit", shader_program("blit"));
 
     lib.dab_layout = dev.create_bind_group_layout("dab", {uniform(0), filtered(1, TD::D2Array), sampler(2), unfiltered(3)});
     const BlendState mask_blend = blend(F::One, F::OneMinusSrc);
@@ -1160,7 +1165,7 @@ ShaderLibrary build_pipelines(const Device& dev, TextureFormat mask) {
     lib.dab_color = pipeline(dev, "dab_color", lib.dab_layout, dab_m, "fs_color",
                              {{mask, mask_blend}, {RGBA, blend(F::One, F::OneMinusSrcAlpha)}}, {instance_layout(48, 3)});
 
-    const auto smudge_m = dev.create_shader_module("smudge", std::string(shader_text::smudge));
+    const auto smudge_m = dev.create_shader_module("smudge", shader_program("smudge"));
     lib.smudge_layout = dev.create_bind_group_layout("smudge", {uniform(0), filtered(1), sampler(2), filtered(3)});
     lib.smudge = pipeline(dev, "smudge", lib.smudge_layout, smudge_m, "fs", {{RGBA, blend(F::One, F::OneMinusSrcAlpha)}},
                           {instance_layout(32, 2)});
@@ -1186,7 +1191,7 @@ ShaderLibrary build_pipelines(const Device& dev, TextureFormat mask) {
     lib.display_layout = dev.create_bind_group_layout("display", {uniform(0), filtered(1), sampler(2), filtered(3)});
     lib.display_pipeline_layout = {lib.display_layout};
 
-    const auto filter_m = dev.create_shader_module("filter", std::string(shader_text::filter));
+    const auto filter_m = dev.create_shader_module("filter", shader_program("filter"));
     lib.filter_layout =
         dev.create_bind_group_layout("filter", {uniform(0), filtered(1), filtered(2), filtered(3), sampler(4)});
     for (size_t i = 0; i < FILTER_COUNT; ++i)

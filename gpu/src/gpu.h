@@ -574,9 +574,13 @@ void on_device_error(const Error& e);
 TextureRecord render_texture(const Device& device, std::string label, uint32_t width, uint32_t height,
                              TextureFormat format, uint32_t extra_usage);
 
-// The GLSL text of a shader module ("paper", "dab", "layer", "commit", "display", "blit",
-// "smudge", "filter"); empty for an unknown name.
+// The GLSL text of a shader module ("common", "paper", "dab", "layer", "commit", "display",
+// "blit", "smudge", "filter"); empty for an unknown name.
 std::string_view shader_source(std::string_view name);
+
+// The whole text a module is made from: the common prelude, the paper functions for the
+// shaders that use them (dab, layer, commit), then the module's own text.
+std::string shader_program(std::string_view name);
 
 // A texture record with its default view.
 TextureRecord make_texture(const Device& device, const TextureDescriptor& d);

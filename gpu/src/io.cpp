@@ -13,7 +13,7 @@
 #include <map>
 
 #include "engine.h"
-#include "logger.h"
+#include "logging.h"
 #include "utf8.h"
 
 namespace io {
@@ -397,19 +397,19 @@ std::expected<DocMeta, std::string> read_document(const std::filesystem::path& f
 }
 
 std::expected<void, std::string> save_drawing(Engine& e) {
-    if (!e.doc) return std::unexpected("geen document");
-    if (!e.doc->folder) return std::unexpected("tekening heeft geen opslagmap");
-    const std::filesystem::path folder = *e.doc->folder;
+    if (!e.drawing.doc) return std::unexpected("geen document");
+    if (!e.drawing.doc->folder) return std::unexpected("tekening heeft geen opslagmap");
+    const std::filesystem::path folder = *e.drawing.doc->folder;
     std::error_code ec;
     const bool described = std::filesystem::exists(folder / "document.json", ec);
-    if (!e.doc->modified && described) return {};
+    if (!e.drawing.doc->modified && described) return {};
     // After a device error the textures may hold zeros that only look like erased pixels;
     // writing them would delete good tiles.
-    if (e.gpu.device.error_count() != e.gpu_errors_seen)
+    if (e.gpu.device.error_count() != e.drawing.gpu_errors_seen)
         return std::unexpected("opslaan geweigerd: de GPU meldde een fout, de tekening op schijf blijft zoals ze was");
 
     std::optional<DownscaledImage> thumb = e.thumbnail_all_frames(512);
-    CanvasDoc& d = *e.doc;
+    CanvasDoc& d = *e.drawing.doc;
     // Without a description the folder went away or never held this drawing: the tiles the
     // description will name are written again, or it would name files that are not there.
     if (!described)
@@ -516,9 +516,9 @@ std::expected<void, std::string> save_drawing(Engine& e) {
 }
 
 std::expected<void, std::string> load_tiles(Engine& e) {
-    if (!e.doc) return std::unexpected("geen document");
-    if (!e.doc->folder) return std::unexpected("geen map");
-    CanvasDoc& d = *e.doc;
+    if (!e.drawing.doc) return std::unexpected("geen document");
+    if (!e.drawing.doc->folder) return std::unexpected("geen map");
+    CanvasDoc& d = *e.drawing.doc;
     for (std::size_t n = 0; n < d.layers.size() && n < d.meta.layers.size(); ++n) {
         const LayerMeta& meta = d.meta.layers[n];
         for (const TileEntry& t : meta.tiles) {
@@ -527,7 +527,7 @@ std::expected<void, std::string> load_tiles(Engine& e) {
             const std::filesystem::path path = tile_path(*d.folder, meta.id, tx, ty);
             auto bytes = read_file(path, TILE_FILE_LIMIT);
             if (!bytes) {
-                logger::warn(LOG_TARGET, "tegel ontbreekt " + path.string() + ": " + bytes.error());
+                logging::warn(LOG_TARGET, "tegel ontbreekt " + path.string() + ": " + bytes.error());
                 continue;
             }
             auto img = decode_png_rgba(*bytes);
@@ -540,7 +540,7 @@ std::expected<void, std::string> load_tiles(Engine& e) {
             const IRect cell = tile_rect(d.meta.width, d.meta.height, tx, ty);
             if (x1 - x0 != img->width || y1 - y0 != img->height || cell.width() != img->width ||
                 cell.height() != img->height) {
-                logger::warn(LOG_TARGET, "tegel " + path.string() + " past niet");
+                logging::warn(LOG_TARGET, "tegel " + path.string() + " past niet");
                 continue;
             }
             upload_rect(e.gpu, d.layers[n].texture.texture, cell, img->pixels);
@@ -551,8 +551,8 @@ std::expected<void, std::string> load_tiles(Engine& e) {
 }
 
 void load_selection(Engine& e) {
-    if (!e.doc || !e.doc->folder) return;
-    CanvasDoc& d = *e.doc;
+    if (!e.drawing.doc || !e.drawing.doc->folder) return;
+    CanvasDoc& d = *e.drawing.doc;
     auto bytes = read_file(*d.folder / "selectie.png", SELECTION_FILE_LIMIT);
     if (!bytes) return;
     auto img = decode_png_rgba(*bytes);

@@ -8,79 +8,109 @@
 #include "gpu_fixture.h"
 
 using fixture::Px;
+using fixture::smoothstep;
 
 namespace {
 
 // ---- CPU reference of one compositing pass
 
-float lum(const std::array<float, 3>& c) { return 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2]; }
+float lum(const std::array<float, 3>& c) {
+    return 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2];
+}
 float sat(const std::array<float, 3>& c) {
     return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]});
 }
 std::array<float, 3> clip_color(std::array<float, 3> c) {
     const float l = lum(c), n = std::min({c[0], c[1], c[2]}), x = std::max({c[0], c[1], c[2]});
     if (n < 0.0f)
-        for (float& v : c) v = l + (v - l) * l / std::max(l - n, 0.00001f);
+        for (float& v : c)
+            v = l + (v - l) * l / std::max(l - n, 0.00001f);
     if (x > 1.0f)
-        for (float& v : c) v = l + (v - l) * (1.0f - l) / std::max(x - l, 0.00001f);
+        for (float& v : c)
+            v = l + (v - l) * (1.0f - l) / std::max(x - l, 0.00001f);
     return c;
 }
 std::array<float, 3> set_lum(std::array<float, 3> c, float l) {
     const float d = l - lum(c);
-    for (float& v : c) v += d;
+    for (float& v : c)
+        v += d;
     return clip_color(c);
 }
 std::array<float, 3> set_sat(std::array<float, 3> c, float s) {
     const float n = std::min({c[0], c[1], c[2]}), x = std::max({c[0], c[1], c[2]});
     if (x - n <= 0.00001f) return {0, 0, 0};
-    for (float& v : c) v = (v - n) * s / (x - n);
+    for (float& v : c)
+        v = (v - n) * s / (x - n);
     return c;
 }
 
 float sep(int m, float b, float s) {
     switch (m) {
-        case 1: return b * s;
-        case 2: return b + s - b * s;
-        case 3: return b <= 0.5f ? s * 2 * b : s + (2 * b - 1) - s * (2 * b - 1);
-        case 4: return std::min(b, s);
-        case 5: return std::max(b, s);
-        case 6: return b <= 0 ? 0 : s >= 1 ? 1 : std::min(1.0f, b / (1 - s));
-        case 7: return b >= 1 ? 1 : s <= 0 ? 0 : 1 - std::min(1.0f, (1 - b) / s);
-        case 8: return s <= 0.5f ? b * 2 * s : b + (2 * s - 1) - b * (2 * s - 1);
-        case 9: {
-            if (s <= 0.5f) return b - (1 - 2 * s) * b * (1 - b);
-            const float d = b <= 0.25f ? ((16 * b - 12) * b + 4) * b : std::sqrt(b);
-            return b + (2 * s - 1) * (d - b);
+    case 1:
+        return b * s;
+    case 2:
+        return b + s - b * s;
+    case 3:
+        return b <= 0.5f ? s * 2 * b : s + (2 * b - 1) - s * (2 * b - 1);
+    case 4:
+        return std::min(b, s);
+    case 5:
+        return std::max(b, s);
+    case 6:
+        return b <= 0 ? 0 : s >= 1 ? 1 : std::min(1.0f, b / (1 - s));
+    case 7:
+        return b >= 1 ? 1 : s <= 0 ? 0 : 1 - std::min(1.0f, (1 - b) / s);
+    case 8:
+        return s <= 0.5f ? b * 2 * s : b + (2 * s - 1) - b * (2 * s - 1);
+    case 9: {
+        if (s <= 0.5f) return b - (1 - 2 * s) * b * (1 - b);
+        const float d = b <= 0.25f ? ((16 * b - 12) * b + 4) * b : std::sqrt(b);
+        return b + (2 * s - 1) * (d - b);
+    }
+    case 10:
+        return std::fabs(b - s);
+    case 11:
+        return std::min(1.0f, b + s);
+    case 12:
+        return std::max(0.0f, b + s - 1);
+    case 15:
+        if (s <= 0.5f) {
+            const float c2 = 2 * s;
+            return b >= 1 ? 1 : c2 <= 0 ? 0 : std::max(0.0f, 1 - (1 - b) / c2);
+        } else {
+            const float c2 = 2 * s - 1;
+            return b <= 0 ? 0 : c2 >= 1 ? 1 : std::min(1.0f, b / (1 - c2));
         }
-        case 10: return std::fabs(b - s);
-        case 11: return std::min(1.0f, b + s);
-        case 12: return std::max(0.0f, b + s - 1);
-        case 15:
-            if (s <= 0.5f) {
-                const float c2 = 2 * s;
-                return b >= 1 ? 1 : c2 <= 0 ? 0 : std::max(0.0f, 1 - (1 - b) / c2);
-            } else {
-                const float c2 = 2 * s - 1;
-                return b <= 0 ? 0 : c2 >= 1 ? 1 : std::min(1.0f, b / (1 - c2));
-            }
-        case 16: return std::clamp(b + 2 * s - 1, 0.0f, 1.0f);
-        case 17: return s <= 0.5f ? std::min(b, 2 * s) : std::max(b, 2 * s - 1);
-        case 18: return b + s >= 1 ? 1 : 0;
-        case 19: return b + s - 2 * b * s;
-        case 20: return std::max(0.0f, b - s);
-        case 21: return s <= 0 ? (b > 0 ? 1 : 0) : std::min(1.0f, b / s);
+    case 16:
+        return std::clamp(b + 2 * s - 1, 0.0f, 1.0f);
+    case 17:
+        return s <= 0.5f ? std::min(b, 2 * s) : std::max(b, 2 * s - 1);
+    case 18:
+        return b + s >= 1 ? 1 : 0;
+    case 19:
+        return b + s - 2 * b * s;
+    case 20:
+        return std::max(0.0f, b - s);
+    case 21:
+        return s <= 0 ? (b > 0 ? 1 : 0) : std::min(1.0f, b / s);
     }
     return s;
 }
 
 std::array<float, 3> blend_rgb(int m, std::array<float, 3> b, std::array<float, 3> s) {
     switch (m) {
-        case 13: return lum(s) < lum(b) ? s : b;
-        case 14: return lum(s) > lum(b) ? s : b;
-        case 22: return set_lum(set_sat(s, sat(b)), lum(b));
-        case 23: return set_lum(set_sat(b, sat(s)), lum(b));
-        case 24: return set_lum(s, lum(b));
-        case 25: return set_lum(b, lum(s));
+    case 13:
+        return lum(s) < lum(b) ? s : b;
+    case 14:
+        return lum(s) > lum(b) ? s : b;
+    case 22:
+        return set_lum(set_sat(s, sat(b)), lum(b));
+    case 23:
+        return set_lum(set_sat(b, sat(s)), lum(b));
+    case 24:
+        return set_lum(s, lum(b));
+    case 25:
+        return set_lum(b, lum(s));
     }
     return {sep(m, b[0], s[0]), sep(m, b[1], s[1]), sep(m, b[2], s[2])};
 }
@@ -88,10 +118,12 @@ std::array<float, 3> blend_rgb(int m, std::array<float, 3> b, std::array<float, 
 // Premultiplied layer colour l with opacity over premultiplied base.
 Px blend(int mode, Px base, Px l, float opacity) {
     Px s;
-    for (int c = 0; c < 4; ++c) s[c] = l[c] * opacity;
+    for (int c = 0; c < 4; ++c)
+        s[c] = l[c] * opacity;
     Px r;
     if (mode == 0) {
-        for (int c = 0; c < 4; ++c) r[c] = s[c] + base[c] * (1 - s[3]);
+        for (int c = 0; c < 4; ++c)
+            r[c] = s[c] + base[c] * (1 - s[3]);
         return r;
     }
     if (s[3] <= 0) return base;
@@ -107,40 +139,41 @@ Px blend(int mode, Px base, Px l, float opacity) {
 
 std::vector<uint8_t> bytes(const std::vector<std::array<uint8_t, 4>>& px) {
     std::vector<uint8_t> out;
-    for (const auto& p : px) out.insert(out.end(), p.begin(), p.end());
+    for (const auto& p : px)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
 std::vector<uint8_t> flat(Engine& e) {
     e.ensure_composite();
-    return fixture::read(e, e.doc->flat.texture);
+    return fixture::read(e, e.drawing.doc->flat.texture);
 }
 
 // Backdrop and layer pairs, premultiplied: opaque, half-transparent and transparent, dark,
 // light and mid colours, and the 0.5 thresholds of the piecewise modes.
 const std::vector<std::array<uint8_t, 4>> BACKDROPS = {
-    {51, 128, 230, 255}, {200, 30, 90, 255}, {0, 0, 0, 255},     {255, 255, 255, 255}, {60, 100, 20, 128},
-    {0, 0, 0, 0},        {128, 127, 64, 255}, {10, 250, 120, 255}, {90, 40, 10, 100},   {255, 0, 128, 255},
-    {30, 30, 30, 60},    {140, 180, 60, 255}, {77, 77, 77, 255},   {220, 110, 5, 255},  {1, 2, 3, 4},
-    {250, 240, 230, 255}};
+    {51, 128, 230, 255}, {200, 30, 90, 255}, {0, 0, 0, 255},      {255, 255, 255, 255},
+    {60, 100, 20, 128},  {0, 0, 0, 0},       {128, 127, 64, 255}, {10, 250, 120, 255},
+    {90, 40, 10, 100},   {255, 0, 128, 255}, {30, 30, 30, 60},    {140, 180, 60, 255},
+    {77, 77, 77, 255},   {220, 110, 5, 255}, {1, 2, 3, 4},        {250, 240, 230, 255}};
 const std::vector<std::array<uint8_t, 4>> SOURCES = {
-    {204, 51, 128, 255}, {20, 200, 255, 255}, {100, 150, 200, 255}, {33, 66, 99, 255},  {90, 20, 110, 128},
-    {180, 40, 60, 255},  {0, 0, 0, 0},        {127, 129, 200, 255}, {255, 255, 255, 255}, {0, 0, 0, 255},
-    {100, 50, 25, 200},  {64, 191, 10, 255},  {40, 40, 40, 64},     {5, 60, 240, 255},  {128, 128, 128, 255},
-    {3, 250, 12, 255}};
+    {204, 51, 128, 255},  {20, 200, 255, 255}, {100, 150, 200, 255}, {33, 66, 99, 255},
+    {90, 20, 110, 128},   {180, 40, 60, 255},  {0, 0, 0, 0},         {127, 129, 200, 255},
+    {255, 255, 255, 255}, {0, 0, 0, 255},      {100, 50, 25, 200},   {64, 191, 10, 255},
+    {40, 40, 40, 64},     {5, 60, 240, 255},   {128, 128, 128, 255}, {3, 250, 12, 255}};
 
-}  // namespace
+} // namespace
 
 TEST(Composite, EveryBlendModeAndOpacityMatchesTheFormula) {
     const uint32_t n = static_cast<uint32_t>(BACKDROPS.size());
     Engine& e = fixture::open(fixture::meta(n, 1, 2));
-    e.doc->meta.active_layer = 2;
-    fixture::upload(e, e.doc->layers[0].texture.texture, bytes(BACKDROPS));
-    fixture::upload(e, e.doc->layers[1].texture.texture, bytes(SOURCES));
+    e.drawing.doc->meta.active_layer = 2;
+    fixture::upload(e, e.drawing.doc->layers[0].texture.texture, bytes(BACKDROPS));
+    fixture::upload(e, e.drawing.doc->layers[1].texture.texture, bytes(SOURCES));
     for (float opacity : {1.0f, 0.6f})
         for (uint32_t mode = 0; mode < BLEND_MODE_COUNT; ++mode) {
-            e.doc->meta.layers[1].blend = static_cast<BlendMode>(mode);
-            e.doc->meta.layers[1].opacity = opacity;
+            e.drawing.doc->meta.layers[1].blend = static_cast<BlendMode>(mode);
+            e.drawing.doc->meta.layers[1].opacity = opacity;
             std::vector<Px> want;
             for (uint32_t i = 0; i < n; ++i) {
                 const Px b{BACKDROPS[i][0] / 255.0f, BACKDROPS[i][1] / 255.0f, BACKDROPS[i][2] / 255.0f,
@@ -160,10 +193,10 @@ TEST(Composite, SoftLightUsesThePolynomialBelowAQuarter) {
     // 0.2 under 0.8: d = 0.448, result 0.3488.
     EXPECT_NEAR(sep(9, 0.2f, 0.8f), 0.3488f, 1e-5f);
     Engine& e = fixture::open(fixture::meta(1, 1, 2));
-    e.doc->meta.active_layer = 2;
-    e.doc->meta.layers[1].blend = BlendMode::SoftLight;
-    fixture::upload(e, e.doc->layers[0].texture.texture, {51, 51, 51, 255});
-    fixture::upload(e, e.doc->layers[1].texture.texture, {204, 204, 204, 255});
+    e.drawing.doc->meta.active_layer = 2;
+    e.drawing.doc->meta.layers[1].blend = BlendMode::SoftLight;
+    fixture::upload(e, e.drawing.doc->layers[0].texture.texture, {51, 51, 51, 255});
+    fixture::upload(e, e.drawing.doc->layers[1].texture.texture, {204, 204, 204, 255});
     const auto px = flat(e);
     EXPECT_NEAR(px[0], 0.3488 * 255, 1.0);
 }
@@ -171,7 +204,8 @@ TEST(Composite, SoftLightUsesThePolynomialBelowAQuarter) {
 namespace {
 
 uint32_t p_hash(int32_t px, int32_t py) {
-    uint32_t x = (static_cast<uint32_t>(px) * 2654435761u) ^ (static_cast<uint32_t>(py) * 2246822519u + 3266489917u);
+    uint32_t x =
+        (static_cast<uint32_t>(px) * 2654435761u) ^ (static_cast<uint32_t>(py) * 2246822519u + 3266489917u);
     x ^= x >> 15;
     x *= 739982445u;
     x ^= x >> 12;
@@ -179,54 +213,54 @@ uint32_t p_hash(int32_t px, int32_t py) {
     x ^= x >> 15;
     return x;
 }
-float p_hashf(int32_t x, int32_t y) { return static_cast<float>(p_hash(x, y)) / 4294967295.0f; }
+float p_hashf(int32_t x, int32_t y) {
+    return static_cast<float>(p_hash(x, y)) / 4294967295.0f;
+}
 float p_noise(float qx, float qy) {
     const float ix = std::floor(qx), iy = std::floor(qy), fx = qx - ix, fy = qy - iy;
     const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
     const auto kx = static_cast<int32_t>(ix), ky = static_cast<int32_t>(iy);
-    const float a = p_hashf(kx, ky), b = p_hashf(kx + 1, ky), c = p_hashf(kx, ky + 1), d = p_hashf(kx + 1, ky + 1);
+    const float a = p_hashf(kx, ky), b = p_hashf(kx + 1, ky), c = p_hashf(kx, ky + 1),
+                d = p_hashf(kx + 1, ky + 1);
     const float ab = a + (b - a) * sx, cd = c + (d - c) * sx;
     return ab + (cd - ab) * sy;
 }
-float smoothstep(float e0, float e1, float x) {
-    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
 float paper_tex(float x, float y, PaperKind k) {
     switch (k) {
-        case PaperKind::Washi: {
-            const float r1x = 0.6f * x + 0.8f * y, r1y = -0.8f * x + 0.6f * y;
-            const float r2x = 0.9f * x - 0.43f * y, r2y = 0.43f * x + 0.9f * y;
-            const float f1 = smoothstep(0.62f, 0.9f, p_noise(0.04f * r1x, 0.6f * r1y));
-            const float f2 = smoothstep(0.66f, 0.92f, p_noise(0.03f * r2x + 31, 0.5f * r2y + 7));
-            const float base = 0.5f * p_noise(0.18f * x, 0.18f * y) + 0.5f * p_noise(0.05f * x, 0.05f * y);
-            return std::clamp(0.35f + 0.5f * base + 0.18f * std::max(f1, f2), 0.0f, 1.0f);
-        }
-        case PaperKind::Aquarel: {
-            const float n = 0.45f * p_noise(x / 4, y / 4) + 0.35f * p_noise(x / 2 + 13, y / 2 + 5) +
-                            0.2f * p_noise(x / 10, y / 10);
-            return smoothstep(0.12f, 0.88f, n);
-        }
-        case PaperKind::Linnen: {
-            const float cx = std::floor(x / 4), cy = std::floor(y / 4);
-            const bool horizontal = (static_cast<int>(cx + cy) & 1) == 0;
-            const float t = horizontal ? x / 4 : y / 4;
-            const float thread = std::sin((t - std::floor(t)) * 3.14159f);
-            return std::clamp(0.15f + 0.6f * thread + 0.3f * p_noise(0.35f * x, 0.35f * y), 0.0f, 1.0f);
-        }
-        case PaperKind::Kraft: {
-            const float rx = 0.8f * x + 0.6f * y, ry = -0.6f * x + 0.8f * y;
-            const float fib = smoothstep(0.6f, 0.9f, p_noise(0.08f * rx, 0.7f * ry));
-            return std::clamp(0.2f + 0.5f * p_noise(0.45f * x, 0.45f * y) + 0.3f * p_noise(0.12f * x, 0.12f * y) +
-                                  0.25f * fib - 0.1f,
-                              0.0f, 1.0f);
-        }
-        case PaperKind::Glad: break;
+    case PaperKind::Washi: {
+        const float r1x = 0.6f * x + 0.8f * y, r1y = -0.8f * x + 0.6f * y;
+        const float r2x = 0.9f * x - 0.43f * y, r2y = 0.43f * x + 0.9f * y;
+        const float f1 = smoothstep(0.62f, 0.9f, p_noise(0.04f * r1x, 0.6f * r1y));
+        const float f2 = smoothstep(0.66f, 0.92f, p_noise(0.03f * r2x + 31, 0.5f * r2y + 7));
+        const float base = 0.5f * p_noise(0.18f * x, 0.18f * y) + 0.5f * p_noise(0.05f * x, 0.05f * y);
+        return std::clamp(0.35f + 0.5f * base + 0.18f * std::max(f1, f2), 0.0f, 1.0f);
+    }
+    case PaperKind::Aquarel: {
+        const float n = 0.45f * p_noise(x / 4, y / 4) + 0.35f * p_noise(x / 2 + 13, y / 2 + 5) +
+                        0.2f * p_noise(x / 10, y / 10);
+        return smoothstep(0.12f, 0.88f, n);
+    }
+    case PaperKind::Linnen: {
+        const float cx = std::floor(x / 4), cy = std::floor(y / 4);
+        const bool horizontal = (static_cast<int>(cx + cy) & 1) == 0;
+        const float t = horizontal ? x / 4 : y / 4;
+        const float thread = std::sin((t - std::floor(t)) * 3.14159f);
+        return std::clamp(0.15f + 0.6f * thread + 0.3f * p_noise(0.35f * x, 0.35f * y), 0.0f, 1.0f);
+    }
+    case PaperKind::Kraft: {
+        const float rx = 0.8f * x + 0.6f * y, ry = -0.6f * x + 0.8f * y;
+        const float fib = smoothstep(0.6f, 0.9f, p_noise(0.08f * rx, 0.7f * ry));
+        return std::clamp(0.2f + 0.5f * p_noise(0.45f * x, 0.45f * y) + 0.3f * p_noise(0.12f * x, 0.12f * y) +
+                              0.25f * fib - 0.1f,
+                          0.0f, 1.0f);
+    }
+    case PaperKind::Glad:
+        break;
     }
     return 1.0f;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Composite, HiddenLayerShowsTheBackgroundWithItsPaper) {
     const std::array<float, 3> bg{0.9f, 0.7f, 0.5f};
@@ -237,7 +271,7 @@ TEST(Composite, HiddenLayerShowsTheBackgroundWithItsPaper) {
         m.paper = static_cast<PaperKind>(k);
         m.layers[0].visible = false;
         Engine& e = fixture::open(m);
-        fixture::upload(e, e.doc->layers[0].texture.texture, std::vector<uint8_t>(24 * 12 * 4, 255));
+        fixture::upload(e, e.drawing.doc->layers[0].texture.texture, std::vector<uint8_t>(24 * 12 * 4, 255));
         const float ps = engine::paper_strength(m.paper);
         std::vector<Px> want;
         for (int y = 0; y < 12; ++y)
@@ -245,14 +279,15 @@ TEST(Composite, HiddenLayerShowsTheBackgroundWithItsPaper) {
                 const float t = paper_tex(x + 0.5f, y + 0.5f, m.paper);
                 Px p{bg[0], bg[1], bg[2], 1};
                 if (k > 0)
-                    for (int c = 0; c < 3; ++c) p[c] = std::clamp(bg[c] * (1 - ps * (1 - t) * 2 + ps * 0.6f), 0.0f, 1.0f);
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = std::clamp(bg[c] * (1 - ps * (1 - t) * 2 + ps * 0.6f), 0.0f, 1.0f);
                 want.push_back(p);
             }
         fixture::expect_near(flat(e), want, 1, std::string(doc::paper_name(m.paper)));
     }
     // Hidden background, nothing visible: transparent black.
     Engine& e = fixture::open(fixture::meta(4, 4, 1));
-    e.doc->meta.layers[0].visible = false;
+    e.drawing.doc->meta.layers[0].visible = false;
     EXPECT_EQ(flat(e), std::vector<uint8_t>(64, 0));
 }
 
@@ -268,46 +303,54 @@ TEST(Composite, MasksAndClippingToTheBase) {
     Engine& e = fixture::open(m);
     const std::vector<std::array<uint8_t, 4>> base = {{200, 0, 0, 255}, {100, 0, 0, 128}, {0, 0, 0, 0},
                                                       {200, 0, 0, 255}, {200, 0, 0, 255}, {50, 0, 0, 64}};
-    const std::vector<std::array<uint8_t, 4>> mask = {{255, 255, 255, 255}, {0, 0, 0, 255}, {128, 128, 128, 255},
-                                                      {0, 0, 0, 0},         {64, 64, 64, 255}, {255, 0, 0, 255}};
+    const std::vector<std::array<uint8_t, 4>> mask = {{255, 255, 255, 255}, {0, 0, 0, 255},
+                                                      {128, 128, 128, 255}, {0, 0, 0, 0},
+                                                      {64, 64, 64, 255},    {255, 0, 0, 255}};
     const std::vector<std::array<uint8_t, 4>> clip2(w, {0, 0, 200, 200});
     const std::vector<std::array<uint8_t, 4>> clip3(w, {0, 100, 0, 100});
     const std::vector<std::array<uint8_t, 4>> top = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},
                                                      {0, 0, 0, 0}, {9, 9, 9, 9}, {0, 0, 0, 0}};
     const std::vector<std::array<uint8_t, 4>> top_mask(w, {0, 0, 0, 255});
     const std::vector<std::vector<std::array<uint8_t, 4>>> all = {base, mask, clip2, clip3, top, top_mask};
-    for (size_t i = 0; i < all.size(); ++i) fixture::upload(e, e.doc->layers[i].texture.texture, bytes(all[i]));
+    for (size_t i = 0; i < all.size(); ++i)
+        fixture::upload(e, e.drawing.doc->layers[i].texture.texture, bytes(all[i]));
 
-    const auto px = [](const std::array<uint8_t, 4>& p) { return Px{p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f}; };
+    const auto px = [](const std::array<uint8_t, 4>& p) {
+        return Px{p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
+    };
     const auto mask_lum = [&](const Px& mk) {
-        return std::clamp(0.299f * (mk[0] + 1 - mk[3]) + 0.587f * (mk[1] + 1 - mk[3]) + 0.114f * (mk[2] + 1 - mk[3]), 0.f, 1.f);
+        return std::clamp(0.299f * (mk[0] + 1 - mk[3]) + 0.587f * (mk[1] + 1 - mk[3]) +
+                              0.114f * (mk[2] + 1 - mk[3]),
+                          0.f, 1.f);
     };
     const auto scale = [](Px p, float k) {
-        for (float& c : p) c *= k;
+        for (float& c : p)
+            c *= k;
         return p;
     };
     std::vector<Px> want;
     for (uint32_t i = 0; i < w; ++i) {
         const float ml = mask_lum(px(mask[i]));
-        Px r = scale(px(base[i]), ml);                                       // the base through its mask
-        const float ca = px(base[i])[3] * ml;                                // clip alpha with the base's mask
+        Px r = scale(px(base[i]), ml);        // the base through its mask
+        const float ca = px(base[i])[3] * ml; // clip alpha with the base's mask
         r = blend(0, r, scale(px(clip2[i]), ca), 1);
-        r = blend(0, r, scale(px(clip3[i]), ca), 1);                         // clips to the lowest unclipped layer
-        r = blend(0, r, scale(px(top[i]), mask_lum(px(top_mask[i]))), 1);  // black mask removes the top
+        r = blend(0, r, scale(px(clip3[i]), ca), 1); // clips to the lowest unclipped layer
+        r = blend(0, r, scale(px(top[i]), mask_lum(px(top_mask[i]))), 1); // black mask removes the top
         want.push_back(r);
     }
     fixture::expect_near(flat(e), want, 1, "mask and clip");
 
     // A hidden mask does not mask; a clipped layer at the bottom is not clipped.
-    e.doc->meta.layers[1].visible = false;
-    e.doc->meta.layers[5].visible = false;
-    e.doc->meta.layers[0].clip = true;
-    e.doc->meta.layers[2].clip = false;
-    e.doc->meta.layers[3].clip = false;
+    e.drawing.doc->meta.layers[1].visible = false;
+    e.drawing.doc->meta.layers[5].visible = false;
+    e.drawing.doc->meta.layers[0].clip = true;
+    e.drawing.doc->meta.layers[2].clip = false;
+    e.drawing.doc->meta.layers[3].clip = false;
     want.clear();
     for (uint32_t i = 0; i < w; ++i) {
         Px r = px(base[i]);
-        for (const auto* l : {&clip2, &clip3, &top}) r = blend(0, r, px((*l)[i]), 1);
+        for (const auto* l : {&clip2, &clip3, &top})
+            r = blend(0, r, px((*l)[i]), 1);
         want.push_back(r);
     }
     fixture::expect_near(flat(e), want, 1, "hidden masks");
@@ -315,26 +358,26 @@ TEST(Composite, MasksAndClippingToTheBase) {
 
 TEST(Composite, PartialRectangleKeepsTheRestOfFlat) {
     Engine& e = fixture::open(fixture::meta(8, 8, 1));
-    fixture::upload(e, e.doc->layers[0].texture.texture, std::vector<uint8_t>(8 * 8 * 4, 255));
+    fixture::upload(e, e.drawing.doc->layers[0].texture.texture, std::vector<uint8_t>(8 * 8 * 4, 255));
     e.ensure_composite();
-    fixture::upload(e, e.doc->layers[0].texture.texture, std::vector<uint8_t>(8 * 8 * 4, 0));
+    fixture::upload(e, e.drawing.doc->layers[0].texture.texture, std::vector<uint8_t>(8 * 8 * 4, 0));
     auto enc = e.gpu.device.create_command_encoder();
     e.composite(enc, false, {2, 3, 5, 4});
     e.gpu.queue.submit(enc.finish());
-    const auto px = fixture::read(e, e.doc->flat.texture);
+    const auto px = fixture::read(e, e.drawing.doc->flat.texture);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
             const bool inside = x >= 2 && x < 5 && y == 3;
             EXPECT_EQ(px[(y * 8 + x) * 4 + 3], inside ? 0 : 255) << x << "," << y;
         }
     // The frame render composites only the dirty rectangle, clipped to the canvas, and clears it.
-    EXPECT_FALSE(e.doc->recomposite);
-    e.doc->dirty = {6, -4, 20, 1};
+    EXPECT_FALSE(e.drawing.doc->recomposite);
+    e.drawing.doc->dirty = {6, -4, 20, 1};
     e.set_viewport(8, 8);
     auto target = gpu::render_texture(e.gpu.device, "venster", 8, 8, gpu::TextureFormat::Rgba8Unorm, 0);
     e.render(target.view, gpu::TextureFormat::Rgba8Unorm, 8, 8);
-    EXPECT_TRUE(e.doc->dirty.is_empty());
-    const auto after = fixture::read(e, e.doc->flat.texture);
+    EXPECT_TRUE(e.drawing.doc->dirty.is_empty());
+    const auto after = fixture::read(e, e.drawing.doc->flat.texture);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
             const bool cleared = (x >= 2 && x < 5 && y == 3) || (x >= 6 && y == 0);
@@ -346,7 +389,7 @@ TEST(FrameView, FactorsAndFrameLayers) {
     // Five visible frame layers, current frame 3, two onion frames before, none after.
     std::vector<LayerMeta> layers(5);
     FrameView fv;
-    fv.mode = 0;
+    fv.mode = FrameViewMode::On;
     fv.current = 3;
     fv.onion_before = 2;
     fv.onion_opacity = 0.5f;
@@ -362,7 +405,7 @@ TEST(FrameView, FactorsAndFrameLayers) {
     fv.bottom_in_every_frame = true;
     layers[4].clip = true;
     EXPECT_EQ(f(0)->factor, 1.0f);
-    EXPECT_EQ(Engine::frame_view_factor(fv, true, layers, 4, 0)->factor, 1.0f);  // clipped to 3, the top frame
+    EXPECT_EQ(Engine::frame_view_factor(fv, true, layers, 4, 0)->factor, 1.0f); // clipped to 3, the top frame
     // Following the active layer: the active layer's frame is current.
     fv.follow_active = true;
     fv.bottom_in_every_frame = false;
@@ -380,11 +423,11 @@ TEST(FrameView, FactorsAndFrameLayers) {
     Engine& e = fixture::open(m);
     EXPECT_EQ(e.frame_layer_ids(false), (std::vector<uint32_t>{1, 4, 6}));
     EXPECT_EQ(e.frame_layer_ids(true), (std::vector<uint32_t>{4, 6}));
-    e.top_layer_fixed = true;
+    e.display.top_layer_fixed = true;
     EXPECT_EQ(e.frame_layer_ids(true), (std::vector<uint32_t>{4}));
     auto one = fixture::meta(2, 2, 1);
     Engine& e1 = fixture::open(one);
-    e1.top_layer_fixed = true;
+    e1.display.top_layer_fixed = true;
     EXPECT_EQ(e1.frame_layer_ids(true), (std::vector<uint32_t>{1}));
 }
 
@@ -393,23 +436,28 @@ TEST(FrameView, OnionSkinsAreTintedAndFaded) {
     Engine& e = fixture::open(fixture::meta(3, 1, 3));
     for (size_t i = 0; i < 3; ++i) {
         std::vector<uint8_t> px(12, 0);
-        for (int c = 0; c < 4; ++c) px[i * 4 + c] = 255;
-        fixture::upload(e, e.doc->layers[i].texture.texture, px);
+        for (int c = 0; c < 4; ++c)
+            px[i * 4 + c] = 255;
+        fixture::upload(e, e.drawing.doc->layers[i].texture.texture, px);
     }
     FrameView fv;
-    fv.mode = 1;
+    fv.mode = FrameViewMode::ColouredOnion;
     fv.current = 1;
     fv.onion_before = 1;
     fv.onion_after = 1;
     fv.onion_opacity = 0.4f;
     e.set_frame_view(fv);
-    EXPECT_TRUE(e.doc->recomposite);
-    fixture::expect_near(flat(e), {{0.86f * 0.4f, 0.22f * 0.4f, 0.18f * 0.4f, 0.4f}, {1, 1, 1, 1},
-                                   {0.18f * 0.4f, 0.45f * 0.4f, 0.9f * 0.4f, 0.4f}}, 1, "coloured onion skins");
-    fv.mode = 0;
+    EXPECT_TRUE(e.drawing.doc->recomposite);
+    fixture::expect_near(flat(e),
+                         {{0.86f * 0.4f, 0.22f * 0.4f, 0.18f * 0.4f, 0.4f},
+                          {1, 1, 1, 1},
+                          {0.18f * 0.4f, 0.45f * 0.4f, 0.9f * 0.4f, 0.4f}},
+                         1, "coloured onion skins");
+    fv.mode = FrameViewMode::On;
     fv.onion_after = 0;
     e.set_frame_view(fv);
-    fixture::expect_near(flat(e), {{0.4f, 0.4f, 0.4f, 0.4f}, {1, 1, 1, 1}, {0, 0, 0, 0}}, 1, "plain onion skins");
+    fixture::expect_near(flat(e), {{0.4f, 0.4f, 0.4f, 0.4f}, {1, 1, 1, 1}, {0, 0, 0, 0}}, 1,
+                         "plain onion skins");
 }
 
 namespace {
@@ -425,13 +473,15 @@ BrushParams hard_brush() {
 }
 
 std::vector<uint8_t> rendered_flat(Engine& e) {
-    auto target = gpu::render_texture(e.gpu.device, "venster", e.viewport.width, e.viewport.height,
-                                      gpu::TextureFormat::Rgba8Unorm, gpu::TextureUsage::COPY_SRC);
-    e.render(target.view, gpu::TextureFormat::Rgba8Unorm, e.viewport.width, e.viewport.height);
-    return fixture::read(e, e.doc->flat.texture);
+    auto target =
+        gpu::render_texture(e.gpu.device, "venster", e.display.viewport.width, e.display.viewport.height,
+                            gpu::TextureFormat::Rgba8Unorm, gpu::TextureUsage::COPY_SRC);
+    e.render(target.view, gpu::TextureFormat::Rgba8Unorm, e.display.viewport.width,
+             e.display.viewport.height);
+    return fixture::read(e, e.drawing.doc->flat.texture);
 }
 
-}  // namespace
+} // namespace
 
 TEST(Composite, LiveStrokeShowsWhatCommittingGives) {
     struct Case {
@@ -457,34 +507,39 @@ TEST(Composite, LiveStrokeShowsWhatCommittingGives) {
         m.layers[2].visible = !c.mask_hidden;
         m.active_layer = c.on_mask ? 3 : 2;
         Engine& e = fixture::open(m);
-        e.speed_pressure = false;
-        e.stroke_dirty = IRect::EMPTY;
+        e.tools.speed_pressure = false;
+        e.drawing.stroke_dirty = IRect::EMPTY;
         e.set_viewport(40, 24);
-        e.zoom = 1.0f;
-        e.pan = {};
+        e.display.zoom = 1.0f;
+        e.display.pan = {};
         fixture::Rng r{5};
-        fixture::upload(e, e.doc->layers[0].texture.texture, fixture::random_premultiplied(r, 40 * 24));
+        fixture::upload(e, e.drawing.doc->layers[0].texture.texture,
+                        fixture::random_premultiplied(r, 40 * 24));
         std::vector<uint8_t> half(40 * 24 * 4, 0);
-        for (size_t i = 0; i < 40 * 12; ++i) half[i * 4] = 120, half[i * 4 + 1] = 30, half[i * 4 + 3] = 160;
-        fixture::upload(e, e.doc->layers[1].texture.texture, half);
-        if (c.on_mask) fixture::upload(e, e.doc->layers[2].texture.texture, std::vector<uint8_t>(40 * 24 * 4, 255));
+        for (size_t i = 0; i < 40 * 12; ++i)
+            half[i * 4] = 120, half[i * 4 + 1] = 30, half[i * 4 + 3] = 160;
+        fixture::upload(e, e.drawing.doc->layers[1].texture.texture, half);
+        if (c.on_mask)
+            fixture::upload(e, e.drawing.doc->layers[2].texture.texture,
+                            std::vector<uint8_t>(40 * 24 * 4, 255));
         BrushParams b = hard_brush();
         b.dye = c.dye;
         Rgb colour = c.on_mask ? Rgb{0, 0, 0} : Rgb{0.1f, 0.5f, 0.9f};
         e.begin_stroke(b, 8, 0.7f, colour, c.erase, 0.0f, 1.0f, true);
-        ASSERT_TRUE(e.stroke) << c.name;
+        ASSERT_TRUE(e.drawing.stroke) << c.name;
         const std::vector<float> samples{4, 4, 1, 0, 0, 0, 36, 20, 1, 0, 0, 16};
         e.stroke_points(samples);
         const auto live = rendered_flat(e);
         e.end_stroke();
         e.ensure_composite();
-        const auto committed = fixture::read(e, e.doc->flat.texture);
+        const auto committed = fixture::read(e, e.drawing.doc->flat.texture);
         std::vector<Px> want;
-        for (size_t i = 0; i < committed.size() / 4; ++i) want.push_back(fixture::from_bytes(committed, i));
+        for (size_t i = 0; i < committed.size() / 4; ++i)
+            want.push_back(fixture::from_bytes(committed, i));
         // Transparent ink commits in two passes, each rounded to 8 bits.
         fixture::expect_near(live, want, c.dye ? 2 : 1, c.name);
         if (!c.mask_hidden) {
-            EXPECT_NE(live, fixture::read(e, e.doc->below.texture)) << c.name;  // the stroke did show
+            EXPECT_NE(live, fixture::read(e, e.drawing.doc->below.texture)) << c.name; // the stroke did show
         }
     }
 }
@@ -492,21 +547,21 @@ TEST(Composite, LiveStrokeShowsWhatCommittingGives) {
 TEST(FrameView, OnlyAChangeOtherThanTheFrameFinishesTheStroke) {
     Engine& e = fixture::open(fixture::meta(32, 32, 2));
     e.set_viewport(32, 32);
-    e.zoom = 1.0f;
-    e.pan = {};
+    e.display.zoom = 1.0f;
+    e.display.pan = {};
     Rgb colour{1, 0, 0};
     e.begin_stroke(hard_brush(), 4, 1, colour, false, 0, 1, true);
     e.stroke_points(std::vector<float>{4, 4, 1, 0, 0, 0, 20, 20, 1, 0, 0, 16});
-    ASSERT_TRUE(e.stroke);
+    ASSERT_TRUE(e.drawing.stroke);
     FrameView fv;
-    fv.mode = 0;
-    e.set_frame_view(fv);  // switching the frame view on
-    EXPECT_FALSE(e.stroke);
+    fv.mode = FrameViewMode::On;
+    e.set_frame_view(fv); // switching the frame view on
+    EXPECT_FALSE(e.drawing.stroke);
     e.begin_stroke(hard_brush(), 4, 1, colour, false, 0, 1, true);
     fv.current = 1;
-    e.set_frame_view(fv);  // another frame only
-    EXPECT_TRUE(e.stroke);
+    e.set_frame_view(fv); // another frame only
+    EXPECT_TRUE(e.drawing.stroke);
     fv.onion_before = 1;
     e.set_frame_view(fv);
-    EXPECT_FALSE(e.stroke);
+    EXPECT_FALSE(e.drawing.stroke);
 }

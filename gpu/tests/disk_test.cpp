@@ -11,31 +11,15 @@
 #include "engine.h"
 #include "gpu_fixture.h"
 #include "io.h"
-#include "logger.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path log_dir() {
-    static fs::path p = [] {
-        char t[] = "/tmp/brimlet-disk-log-XXXXXX";
-        fs::path d = mkdtemp(t);
-        logger::init(d);
-        return d;
-    }();
-    return p;
-}
-
-std::string log_text() {
-    std::ifstream f(log_dir() / "dabo-log.txt");
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
 class Folder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        log_dir();
+        fixture::capture_log();
         char t[] = "/tmp/brimlet-disk-XXXXXX";
         dir = fs::path(mkdtemp(t)) / "tekening.dabo";
     }
@@ -53,11 +37,13 @@ std::vector<uint8_t> file_bytes(const fs::path& p) {
 
 void write_bytes(const fs::path& p, std::span<const uint8_t> b) {
     fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
 IRect canvas(const Engine& e) {
-    return {0, 0, static_cast<int32_t>(e.doc->meta.width), static_cast<int32_t>(e.doc->meta.height)};
+    return {0, 0, static_cast<int32_t>(e.drawing.doc->meta.width),
+            static_cast<int32_t>(e.drawing.doc->meta.height)};
 }
 
 // Premultiplied noise: every colour channel at most its alpha, alpha 0 included.
@@ -66,7 +52,8 @@ std::vector<uint8_t> noise(uint32_t w, uint32_t h, uint32_t seed) {
     std::vector<uint8_t> px(size_t{w} * h * 4);
     for (size_t i = 0; i < px.size(); i += 4) {
         const uint8_t a = static_cast<uint8_t>(rng() % 4 == 0 ? 0 : rng());
-        for (int c = 0; c < 3; ++c) px[i + c] = a ? static_cast<uint8_t>(rng() % (a + 1u)) : 0;
+        for (int c = 0; c < 3; ++c)
+            px[i + c] = a ? static_cast<uint8_t>(rng() % (a + 1u)) : 0;
         px[i + 3] = a;
     }
     return px;
@@ -74,7 +61,7 @@ std::vector<uint8_t> noise(uint32_t w, uint32_t h, uint32_t seed) {
 
 // Paints the rectangle of layer n and marks its tiles, as every pixel change does.
 void paint(Engine& e, size_t n, IRect r, std::span<const uint8_t> px) {
-    io::upload_rect(e.gpu, e.doc->layers[n].texture.texture, r, px);
+    io::upload_rect(e.gpu, e.drawing.doc->layers[n].texture.texture, r, px);
     e.mark_tiles_dirty(n, r);
 }
 
@@ -83,10 +70,12 @@ void paint_pixel(Engine& e, size_t n, int32_t x, int32_t y, std::array<uint8_t, 
 }
 
 std::vector<uint8_t> layer_pixels(Engine& e, size_t n) {
-    return io::read_back(e.gpu, e.doc->layers[n].texture.texture, canvas(e)).value();
+    return io::read_back(e.gpu, e.drawing.doc->layers[n].texture.texture, canvas(e)).value();
 }
 
-int run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
+int run(const std::string& cmd) {
+    return std::system((cmd + " >/dev/null 2>&1").c_str());
+}
 
 std::vector<fs::path> pngs_in(const fs::path& dir) {
     std::vector<fs::path> out;
@@ -97,18 +86,19 @@ std::vector<fs::path> pngs_in(const fs::path& dir) {
 
 // Adds a layer to the open drawing by hand, as the layer operations do.
 uint32_t add_layer(Engine& e) {
-    const uint32_t id = e.doc->meta.next_layer_id++;
+    const uint32_t id = e.drawing.doc->meta.next_layer_id++;
     LayerMeta m;
     m.id = id;
     m.name = "Laag " + std::to_string(id);
     m.rev = 1;
-    e.doc->meta.layers.push_back(m);
-    e.doc->layers.push_back(GpuLayer::new_(e.gpu, e.doc->meta.width, e.doc->meta.height));
-    e.doc->modified = true;
+    e.drawing.doc->meta.layers.push_back(m);
+    e.drawing.doc->layers.push_back(
+        GpuLayer::new_(e.gpu, e.drawing.doc->meta.width, e.drawing.doc->meta.height));
+    e.drawing.doc->modified = true;
     return id;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Alpha, PremultiplyAndBackRoundToNearest) {
     struct Case {
@@ -149,7 +139,7 @@ TEST(Png, RoundTripsRgbaAndGreyAndRefusesDamage) {
         EXPECT_EQ((std::vector<uint8_t>(img.pixels.begin() + i * 4, img.pixels.begin() + i * 4 + 4)),
                   (std::vector<uint8_t>{grey[i], grey[i], grey[i], 255}));
 
-    EXPECT_FALSE(io::encode_png(3, 3, px, false).has_value());  // wrong byte count
+    EXPECT_FALSE(io::encode_png(3, 3, px, false).has_value()); // wrong byte count
     auto png = io::encode_png(37, 11, px, false).value();
     EXPECT_FALSE(io::decode_png_rgba(std::span(png).first(png.size() / 2)).has_value());
     EXPECT_FALSE(io::decode_png_rgba(std::vector<uint8_t>(100, 7)).has_value());
@@ -218,7 +208,7 @@ TEST_F(Folder, SaveAndOpenRoundTripEveryPixelWithEdgeTiles) {
     const auto a = noise(1000, 700, 2), b = noise(1000, 700, 3);
     paint(e, 0, canvas(e), a);
     paint(e, 1, {600, 300, 1000, 700}, std::span(b).first(400 * 400 * 4));
-    const uint64_t created = e.doc->meta.created_ms;
+    const uint64_t created = e.drawing.doc->meta.created_ms;
     ASSERT_TRUE(e.save().has_value());
 
     // Tiles hold the premultiplied bytes as they are, clipped at the canvas edge.
@@ -228,23 +218,26 @@ TEST_F(Folder, SaveAndOpenRoundTripEveryPixelWithEdgeTiles) {
     for (uint32_t y = 0; y < 188; ++y)
         ASSERT_TRUE(std::equal(corner.pixels.begin() + y * 232 * 4, corner.pixels.begin() + (y + 1) * 232 * 4,
                                a.begin() + ((512 + y) * 1000 + 768) * 4));
-    for (const fs::path& p : pngs_in(dir)) EXPECT_EQ(run("pngcheck -q " + p.string()), 0) << p;
-    EXPECT_EQ(run(std::string(BRIMLET_PYTHON) + " -c 'import json,sys; d=json.load(open(sys.argv[1])); "
-                  "assert d[\"rev\"] == 1' " + (dir / "document.json").string()),
+    for (const fs::path& p : pngs_in(dir))
+        EXPECT_EQ(run("pngcheck -q " + p.string()), 0) << p;
+    EXPECT_EQ(run(std::string(BRIMLET_PYTHON) +
+                  " -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+                  "assert d[\"rev\"] == 1' " +
+                  (dir / "document.json").string()),
               0);
     EXPECT_TRUE(fs::exists(dir / "thumb.png"));
     EXPECT_FALSE(fs::exists(dir / "selectie.png"));
 
-    const auto& t0 = e.doc->meta.layers[0].tiles;
+    const auto& t0 = e.drawing.doc->meta.layers[0].tiles;
     EXPECT_EQ(t0.size(), 12u);
     EXPECT_TRUE(std::is_sorted(t0.begin(), t0.end()));
-    EXPECT_EQ(e.doc->meta.layers[1].tiles.size(), 4u);  // columns 2..3, rows 1..2
-    EXPECT_FALSE(e.doc->modified);
+    EXPECT_EQ(e.drawing.doc->meta.layers[1].tiles.size(), 4u); // columns 2..3, rows 1..2
+    EXPECT_FALSE(e.drawing.doc->modified);
 
     ASSERT_TRUE(e.open_document(dir).has_value());
-    EXPECT_EQ(e.doc->meta.created_ms, created);
-    EXPECT_EQ(e.doc->meta.layers[1].id, second);
-    EXPECT_FALSE(e.doc->modified);
+    EXPECT_EQ(e.drawing.doc->meta.created_ms, created);
+    EXPECT_EQ(e.drawing.doc->meta.layers[1].id, second);
+    EXPECT_FALSE(e.drawing.doc->modified);
     EXPECT_EQ(layer_pixels(e, 0), a);
     const auto got = layer_pixels(e, 1);
     for (int32_t y = 0; y < 700; ++y)
@@ -260,15 +253,15 @@ TEST_F(Folder, OnlyChangedTilesAreWrittenAndEmptyOnesRemoved) {
     Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Proef", 600, 300, dir).has_value());
     ASSERT_TRUE(e.save().has_value());
-    EXPECT_EQ(pngs_in(dir).size(), 1u);  // the thumbnail only
+    EXPECT_EQ(pngs_in(dir).size(), 1u); // the thumbnail only
     EXPECT_TRUE(fs::exists(dir / "layers"));
 
     paint_pixel(e, 0, 10, 10, {0, 0, 0, 1});
-    e.doc->meta.layers[0].rev = 4;
+    e.drawing.doc->meta.layers[0].rev = 4;
     ASSERT_TRUE(e.save().has_value());
     EXPECT_TRUE(fs::exists(io::tile_path(dir, 1, 0, 0)));
-    EXPECT_EQ(e.doc->meta.layers[0].tiles, (std::vector<TileEntry>{{0, 0, 4}}));
-    EXPECT_EQ(e.doc->meta.rev, 2u);
+    EXPECT_EQ(e.drawing.doc->meta.layers[0].tiles, (std::vector<TileEntry>{{0, 0, 4}}));
+    EXPECT_EQ(e.drawing.doc->meta.rev, 2u);
 
     // Unchanged: not a byte written, not even the thumbnail.
     const auto stamp = fs::last_write_time(dir / "document.json");
@@ -281,8 +274,8 @@ TEST_F(Folder, OnlyChangedTilesAreWrittenAndEmptyOnesRemoved) {
     paint_pixel(e, 0, 10, 10, {0, 0, 0, 0});
     ASSERT_TRUE(e.save().has_value());
     EXPECT_FALSE(fs::exists(io::tile_path(dir, 1, 0, 0)));
-    EXPECT_TRUE(e.doc->meta.layers[0].tiles.empty());
-    EXPECT_TRUE(e.doc->layers[0].dirty_tiles.empty());
+    EXPECT_TRUE(e.drawing.doc->meta.layers[0].tiles.empty());
+    EXPECT_TRUE(e.drawing.doc->layers[0].dirty_tiles.empty());
 }
 
 TEST_F(Folder, RemovedLayersLoseTheirFolderOnlyAfterTheDescriptionIsWritten) {
@@ -293,21 +286,21 @@ TEST_F(Folder, RemovedLayersLoseTheirFolderOnlyAfterTheDescriptionIsWritten) {
     ASSERT_TRUE(e.save().has_value());
     ASSERT_TRUE(fs::exists(dir / "layers" / std::to_string(id)));
 
-    e.doc->meta.layers.pop_back();
-    e.doc->layers.pop_back();
-    e.doc->removed_layers.insert(id);
-    e.doc->modified = true;
+    e.drawing.doc->meta.layers.pop_back();
+    e.drawing.doc->layers.pop_back();
+    e.drawing.doc->removed_layers.insert(id);
+    e.drawing.doc->modified = true;
     // The description cannot be replaced: the old one still names the layer's tiles.
     fs::remove(dir / "document.json");
     fs::create_directories(dir / "document.json" / "x");
     EXPECT_FALSE(e.save().has_value());
     EXPECT_TRUE(fs::exists(io::tile_path(dir, id, 0, 0)));
-    EXPECT_TRUE(e.doc->modified);
+    EXPECT_TRUE(e.drawing.doc->modified);
 
     fs::remove_all(dir / "document.json");
     ASSERT_TRUE(e.save().has_value());
     EXPECT_FALSE(fs::exists(dir / "layers" / std::to_string(id)));
-    EXPECT_TRUE(e.doc->removed_layers.empty());
+    EXPECT_TRUE(e.drawing.doc->removed_layers.empty());
 }
 
 TEST_F(Folder, AFailedTileWriteKeepsThatTileAndTheRestForTheNextSave) {
@@ -316,22 +309,22 @@ TEST_F(Folder, AFailedTileWriteKeepsThatTileAndTheRestForTheNextSave) {
     ASSERT_TRUE(e.save().has_value());
     paint_pixel(e, 0, 10, 10, {1, 1, 1, 1});
     ASSERT_TRUE(e.save().has_value());
-    const auto before = e.doc->meta.layers[0].tiles;
+    const auto before = e.drawing.doc->meta.layers[0].tiles;
 
     paint(e, 0, {0, 0, 600, 300}, noise(600, 300, 4));
-    fs::create_directories(io::tile_path(dir, 1, 1, 0) / "x");  // tile (1, 0) cannot be replaced
+    fs::create_directories(io::tile_path(dir, 1, 1, 0) / "x"); // tile (1, 0) cannot be replaced
     auto r = e.save();
     ASSERT_FALSE(r.has_value());
     EXPECT_TRUE(r.error().starts_with("hernoemen mislukt")) << r.error();
-    EXPECT_TRUE(e.doc->modified);
+    EXPECT_TRUE(e.drawing.doc->modified);
     // Column 0 went out and is recorded; (1, 0) and every tile after it still wait, unrecorded.
-    const auto& dirty = e.doc->layers[0].dirty_tiles;
+    const auto& dirty = e.drawing.doc->layers[0].dirty_tiles;
     EXPECT_EQ(dirty, (std::set<std::pair<uint32_t, uint32_t>>{{1, 0}, {1, 1}, {2, 0}, {2, 1}}));
-    EXPECT_EQ(e.doc->meta.layers[0].tiles, (std::vector<TileEntry>{before[0], {0, 1, 0}}));
+    EXPECT_EQ(e.drawing.doc->meta.layers[0].tiles, (std::vector<TileEntry>{before[0], {0, 1, 0}}));
 
     fs::remove_all(io::tile_path(dir, 1, 1, 0));
     ASSERT_TRUE(e.save().has_value());
-    EXPECT_EQ(e.doc->meta.layers[0].tiles.size(), 6u);
+    EXPECT_EQ(e.drawing.doc->meta.layers[0].tiles.size(), 6u);
     const auto pixels = layer_pixels(e, 0);
     ASSERT_TRUE(e.open_document(dir).has_value());
     EXPECT_EQ(layer_pixels(e, 0), pixels);
@@ -342,23 +335,23 @@ TEST_F(Folder, SelectionIsSavedWhenItChangesAndRetriedAfterAFailedWrite) {
     ASSERT_TRUE(e.new_document("Proef", 40, 30, dir).has_value());
     std::vector<uint8_t> mask(40 * 30, 0);
     mask[31 * 1 + 5] = 255;
-    e.doc->selection_bytes = mask;
+    e.drawing.doc->selection_bytes = mask;
     fs::create_directories(dir / "selectie.png" / "x");
     ASSERT_TRUE(e.save().has_value());
-    EXPECT_TRUE(e.doc->modified);  // the mask is still to be written
+    EXPECT_TRUE(e.drawing.doc->modified); // the mask is still to be written
 
     fs::remove_all(dir / "selectie.png");
     ASSERT_TRUE(e.save().has_value());
-    EXPECT_FALSE(e.doc->modified);
+    EXPECT_FALSE(e.drawing.doc->modified);
     EXPECT_EQ(run("pngcheck -q " + (dir / "selectie.png").string()), 0);
 
     ASSERT_TRUE(e.open_document(dir).has_value());
-    EXPECT_EQ(e.doc->selection_bytes, mask);
-    EXPECT_FALSE(e.doc->selection_bounds.is_empty());
-    ASSERT_TRUE(e.save().has_value());  // unchanged: nothing written
+    EXPECT_EQ(e.drawing.doc->selection_bytes, mask);
+    EXPECT_FALSE(e.drawing.doc->selection_bounds.is_empty());
+    ASSERT_TRUE(e.save().has_value()); // unchanged: nothing written
 
-    e.doc->selection_bytes.reset();
-    e.doc->modified = true;
+    e.drawing.doc->selection_bytes.reset();
+    e.drawing.doc->modified = true;
     ASSERT_TRUE(e.save().has_value());
     EXPECT_FALSE(fs::exists(dir / "selectie.png"));
 }
@@ -369,10 +362,11 @@ TEST_F(Folder, NoSaveAfterAGpuError) {
     ASSERT_TRUE(e.save().has_value());
     paint_pixel(e, 0, 1, 1, {5, 5, 5, 5});
     fixture::ctx().device.set_uncaptured_error_handler([](const gpu::Error&) {});
-    (void)io::read_back(fixture::ctx(), e.doc->layers[0].texture.texture, {0, 0, 65, 64});  // refused copy
+    (void)io::read_back(fixture::ctx(), e.drawing.doc->layers[0].texture.texture,
+                        {0, 0, 65, 64}); // refused copy
     fixture::ctx().device.set_uncaptured_error_handler(gpu::on_device_error);
     EXPECT_FALSE(e.save().has_value());
-    EXPECT_TRUE(e.doc->modified);
+    EXPECT_TRUE(e.drawing.doc->modified);
     EXPECT_FALSE(fs::exists(io::tile_path(dir, 1, 0, 0)));
 }
 
@@ -383,27 +377,29 @@ TEST_F(Folder, ADamagedFolderOpensWithWhatCanBeRead) {
     std::vector<uint8_t> solid(600 * 300 * 4, 200);
     paint(e, 0, canvas(e), solid);
     std::vector<uint8_t> mask(600 * 300, 255);
-    e.doc->selection_bytes = mask;
+    e.drawing.doc->selection_bytes = mask;
     ASSERT_TRUE(e.save().has_value());
-    ASSERT_EQ(e.doc->meta.layers[0].tiles.size(), 6u);
+    ASSERT_EQ(e.drawing.doc->meta.layers[0].tiles.size(), 6u);
 
     // (0, 0) too narrow, (1, 0) missing, (2, 0) a link to something huge, the mask one pixel short.
-    write_bytes(io::tile_path(dir, 1, 0, 0), io::encode_png(255, 256, std::vector<uint8_t>(255 * 256 * 4, 9), false).value());
+    write_bytes(io::tile_path(dir, 1, 0, 0),
+                io::encode_png(255, 256, std::vector<uint8_t>(255 * 256 * 4, 9), false).value());
     fs::remove(io::tile_path(dir, 1, 1, 0));
     fs::remove(io::tile_path(dir, 1, 2, 0));
     fs::create_symlink("/dev/zero", io::tile_path(dir, 1, 2, 0));
-    write_bytes(dir / "selectie.png", io::encode_png_gray(599, 300, std::vector<uint8_t>(599 * 300, 255)).value());
+    write_bytes(dir / "selectie.png",
+                io::encode_png_gray(599, 300, std::vector<uint8_t>(599 * 300, 255)).value());
 
     ASSERT_TRUE(e.open_document(dir).has_value());
-    EXPECT_FALSE(e.doc->modified);
-    EXPECT_FALSE(e.doc->selection_bytes.has_value());
+    EXPECT_FALSE(e.drawing.doc->modified);
+    EXPECT_FALSE(e.drawing.doc->selection_bytes.has_value());
     const auto got = layer_pixels(e, 0);
     const auto at = [&](int x, int y) { return got[(size_t(y) * 600 + x) * 4 + 3]; };
     EXPECT_EQ(at(10, 10), 0);
     EXPECT_EQ(at(300, 10), 0);
     EXPECT_EQ(at(520, 10), 0);
     EXPECT_EQ(at(10, 290), 200);
-    const std::string log = log_text();
+    const std::string log = fixture::log_text();
     EXPECT_NE(log.find("tegel " + io::tile_path(dir, 1, 0, 0).string() + " past niet"), std::string::npos);
     EXPECT_NE(log.find("tegel ontbreekt " + io::tile_path(dir, 1, 1, 0).string() + ": "), std::string::npos);
 
@@ -415,8 +411,8 @@ TEST_F(Folder, ADamagedFolderOpensWithWhatCanBeRead) {
     write_bytes(io::tile_path(dir, 1, 0, 1), std::vector<uint8_t>(300, 1));
     auto r = e.open_document(dir);
     EXPECT_FALSE(r.has_value());
-    ASSERT_TRUE(e.doc.has_value());
-    EXPECT_FALSE(e.doc->modified);
+    ASSERT_TRUE(e.drawing.doc.has_value());
+    EXPECT_FALSE(e.drawing.doc->modified);
     (void)px;
 }
 
@@ -426,27 +422,28 @@ TEST_F(Folder, NewAndOpenRefuseWhatTheyCannotHold) {
     for (auto [w, h] : {std::pair{0u, 500u}, {500u, 0u}, {e.max_canvas_size() + 1, 10u}}) {
         auto r = e.new_document("Fout", w, h, std::nullopt);
         ASSERT_FALSE(r.has_value());
-        EXPECT_EQ(r.error(), "canvas moet tussen 1 en " + std::to_string(e.max_canvas_size()) + " pixels zijn");
-        ASSERT_TRUE(e.doc.has_value());
-        EXPECT_EQ(e.doc->meta.name, "Eerste");
+        EXPECT_EQ(r.error(),
+                  "canvas moet tussen 1 en " + std::to_string(e.max_canvas_size()) + " pixels zijn");
+        ASSERT_TRUE(e.drawing.doc.has_value());
+        EXPECT_EQ(e.drawing.doc->meta.name, "Eerste");
     }
-    const DocMeta& m = e.doc->meta;
+    const DocMeta& m = e.drawing.doc->meta;
     EXPECT_EQ(m.layers.size(), 1u);
     EXPECT_EQ(m.layers[0].name, "Laag 1");
     EXPECT_EQ(m.next_layer_id, 2u);
-    EXPECT_TRUE(e.doc->modified);
+    EXPECT_TRUE(e.drawing.doc->modified);
     EXPECT_EQ(layer_pixels(e, 0), std::vector<uint8_t>(64 * 32 * 4, 0));
 
-    auto r = e.open_document(dir);  // never saved: no description
+    auto r = e.open_document(dir); // never saved: no description
     ASSERT_FALSE(r.has_value());
     EXPECT_TRUE(r.error().starts_with("document.json niet leesbaar: ")) << r.error();
-    EXPECT_FALSE(e.doc.has_value());
+    EXPECT_FALSE(e.drawing.doc.has_value());
     // A description that is not UTF-8 is unreadable in the same way.
     write_bytes(dir / "document.json", std::vector<uint8_t>{'{', '"', 'n', 0xff, '"', '}'});
     r = e.open_document(dir);
     ASSERT_FALSE(r.has_value());
     EXPECT_TRUE(r.error().starts_with("document.json niet leesbaar: ")) << r.error();
-    EXPECT_FALSE(e.doc.has_value());
+    EXPECT_FALSE(e.drawing.doc.has_value());
 
     ASSERT_TRUE(e.new_document("Zonder map", 8, 8, std::nullopt).has_value());
     EXPECT_EQ(e.save().error(), "tekening heeft geen opslagmap");
@@ -470,7 +467,8 @@ TEST_F(Folder, ADeletionUndoneBeforeTheSaveKeepsTheLayersTiles) {
 TEST_F(Folder, SavingCommitsTheOpenStrokeAndANewDrawingDropsIt) {
     Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Proef", 64, 64, dir).has_value());
-    e.zoom = 1.0f, e.rotation = 0.0f, e.pan = {0.0f, 0.0f}, e.mirrored = false;
+    e.display.zoom = 1.0f, e.display.rotation = 0.0f, e.display.pan = {0.0f, 0.0f},
+    e.display.mirrored = false;
     const auto draw = [&] {
         Rgb colour{1.0f, 0.0f, 0.0f};
         e.begin_stroke(BrushParams{}, 8.0f, 1.0f, colour, false, 0.0f, 1.0f, true);
@@ -478,38 +476,38 @@ TEST_F(Folder, SavingCommitsTheOpenStrokeAndANewDrawingDropsIt) {
         e.stroke_points(samples);
     };
     draw();
-    ASSERT_TRUE(e.stroke.has_value());
+    ASSERT_TRUE(e.drawing.stroke.has_value());
     ASSERT_TRUE(e.save().has_value());
-    EXPECT_FALSE(e.stroke.has_value());
-    EXPECT_EQ(e.doc->undo.history.size(), 1u);
-    EXPECT_TRUE(e.doc->layers[0].dirty_tiles.empty());  // the stroke's tiles went with this save
-    EXPECT_FALSE(e.doc->modified);
+    EXPECT_FALSE(e.drawing.stroke.has_value());
+    EXPECT_EQ(e.drawing.doc->undo.history.size(), 1u);
+    EXPECT_TRUE(e.drawing.doc->layers[0].dirty_tiles.empty()); // the stroke's tiles went with this save
+    EXPECT_FALSE(e.drawing.doc->modified);
 
     draw();
     ASSERT_TRUE(e.new_document("Tweede", 64, 64, std::nullopt).has_value());
-    EXPECT_FALSE(e.stroke.has_value());
-    EXPECT_TRUE(e.doc->undo.history.empty());
+    EXPECT_FALSE(e.drawing.stroke.has_value());
+    EXPECT_TRUE(e.drawing.doc->undo.history.empty());
     EXPECT_EQ(layer_pixels(e, 0), std::vector<uint8_t>(64 * 64 * 4, 0));
 }
 
 TEST_F(Folder, TheSavedThumbnailLeavesPrivateLayersOut) {
     Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Proef", 1024, 256, dir).has_value());
-    e.doc->meta.background_visible = false;
+    e.drawing.doc->meta.background_visible = false;
     e.add_layer();
-    e.doc->meta.layers[1].private_ = true;
+    e.drawing.doc->meta.layers[1].private_ = true;
     paint(e, 1, canvas(e), std::vector<uint8_t>(1024 * 256 * 4, 255));
-    e.frame_view.mode = 0;
+    e.display.frame_view.mode = FrameViewMode::On;
     ASSERT_TRUE(e.save().has_value());
-    EXPECT_EQ(e.frame_view.mode, 0);
-    EXPECT_TRUE(e.doc->meta.layers[1].visible);
+    EXPECT_EQ(e.display.frame_view.mode, FrameViewMode::On);
+    EXPECT_TRUE(e.drawing.doc->meta.layers[1].visible);
     const auto thumb = io::decode_png_rgba(file_bytes(dir / "thumb.png")).value();
     EXPECT_EQ(thumb.width, 512u);
     EXPECT_EQ(thumb.height, 128u);
     EXPECT_EQ(thumb.pixels, std::vector<uint8_t>(512 * 128 * 4, 0));
-    const auto own = e.layer_thumbnail(e.doc->meta.layers[1].id, 512).value();
+    const auto own = e.layer_thumbnail(e.drawing.doc->meta.layers[1].id, 512).value();
     EXPECT_EQ(own.pixels, std::vector<uint8_t>(512 * 128 * 4, 255));
-    e.frame_view.mode = 2;
+    e.display.frame_view.mode = FrameViewMode::Off;
 }
 
 TEST_F(Folder, ThumbnailsAndColourPicking) {
@@ -520,39 +518,40 @@ TEST_F(Folder, ThumbnailsAndColourPicking) {
     EXPECT_EQ(t.height, 40u);
     EXPECT_FALSE(e.layer_thumbnail(99, 100).has_value());
 
-    e.zoom = 1.0f;
-    e.rotation = 0.0f;
-    e.pan = {0.0f, 0.0f};
-    e.mirrored = false;
-    e.doc->meta.background_visible = false;
+    e.display.zoom = 1.0f;
+    e.display.rotation = 0.0f;
+    e.display.pan = {0.0f, 0.0f};
+    e.display.mirrored = false;
+    e.drawing.doc->meta.background_visible = false;
     paint_pixel(e, 0, 299, 5, {64, 32, 0, 128});
-    e.doc->recomposite = true;
+    e.drawing.doc->recomposite = true;
     auto c = e.pick_color(299.5f, 5.2f).value();
     EXPECT_NEAR(c[0], 0.5f, 1.5f / 255);
     EXPECT_NEAR(c[1], 0.25f, 1.5f / 255);
     EXPECT_EQ(c[2], 0.0f);
     EXPECT_FALSE(e.pick_color(300.0f, 5.2f).has_value());
-    EXPECT_FALSE(e.pick_color(10.0f, 5.2f).has_value());  // transparent
+    EXPECT_FALSE(e.pick_color(10.0f, 5.2f).has_value()); // transparent
     EXPECT_FALSE(e.pick_color(-0.1f, 5.0f).has_value());
     // Through a view that is zoomed, turned and mirrored the same pixel is found.
-    e.zoom = 2.0f;
-    e.rotation = 0.5f;
-    e.mirrored = true;
-    e.pan = {40.0f, 70.0f};
+    e.display.zoom = 2.0f;
+    e.display.rotation = 0.5f;
+    e.display.mirrored = true;
+    e.display.pan = {40.0f, 70.0f};
     const float cx = -299.5f * 2.0f, cy = 5.5f * 2.0f;
     const float sx = cx * std::cos(0.5f) - cy * std::sin(0.5f) + 40.0f;
     const float sy = cx * std::sin(0.5f) + cy * std::cos(0.5f) + 70.0f;
     EXPECT_TRUE(e.pick_color(sx, sy).has_value());
-    e.zoom = 1.0f;
-    e.rotation = 0.0f;
-    e.mirrored = false;
-    e.pan = {0.0f, 0.0f};
+    e.display.zoom = 1.0f;
+    e.display.rotation = 0.0f;
+    e.display.mirrored = false;
+    e.display.pan = {0.0f, 0.0f};
 }
 
 TEST_F(Folder, ADrawingTakesNothingOfTheOneItReplaces) {
     Engine& e = fixture::engine();
     const auto plain_view = [&] {
-        e.zoom = 1.0f, e.rotation = 0.0f, e.pan = {0.0f, 0.0f}, e.mirrored = false;
+        e.display.zoom = 1.0f, e.display.rotation = 0.0f, e.display.pan = {0.0f, 0.0f},
+        e.display.mirrored = false;
     };
     // Drawing B on disk, with a selection.
     ASSERT_TRUE(e.new_document("B", 64, 64, dir).has_value());
@@ -572,7 +571,7 @@ TEST_F(Folder, ADrawingTakesNothingOfTheOneItReplaces) {
     };
     const auto region_at = [&](float x, float y) {
         plain_view();
-        e.doc->meta.active_layer = 1;
+        e.drawing.doc->meta.active_layer = 1;
         e.set_reference_layer(2, true);
         e.set_stay_inside(true);
         return e.select_region_at(x, y);
@@ -580,21 +579,21 @@ TEST_F(Folder, ADrawingTakesNothingOfTheOneItReplaces) {
     ASSERT_TRUE(e.new_document("A", 64, 64, std::nullopt).has_value());
     ASSERT_EQ(e.add_image_layer(lines(true), "Lijnen").value(), 2u);
     ASSERT_TRUE(region_at(10.5f, 50.5f));
-    ASSERT_TRUE(e.held_selection.open);
+    ASSERT_TRUE(e.drawing.held_selection.open);
 
     // The region of A does not end in B: B keeps the selection it was saved with.
     ASSERT_TRUE(e.open_document(dir).has_value());
     e.end_stroke();
-    EXPECT_EQ(e.doc->selection_bytes, mask);
+    EXPECT_EQ(e.drawing.doc->selection_bytes, mask);
 
     // A new drawing of the same size whose line layer has the same id and revision is filled
     // by its own lines, not by A's.
     ASSERT_TRUE(e.new_document("C", 64, 64, std::nullopt).has_value());
     ASSERT_EQ(e.add_image_layer(lines(false), "Lijnen").value(), 2u);
     ASSERT_TRUE(region_at(10.5f, 50.5f));
-    ASSERT_TRUE(e.doc->selection_bytes.has_value());
-    EXPECT_EQ((*e.doc->selection_bytes)[50 * 64 + 50], 255);  // below the line, right of A's
-    EXPECT_EQ((*e.doc->selection_bytes)[10 * 64 + 10], 0);
+    ASSERT_TRUE(e.drawing.doc->selection_bytes.has_value());
+    EXPECT_EQ((*e.drawing.doc->selection_bytes)[50 * 64 + 50], 255); // below the line, right of A's
+    EXPECT_EQ((*e.drawing.doc->selection_bytes)[10 * 64 + 10], 0);
     e.end_stroke();
     e.set_stay_inside(false);
 
@@ -603,7 +602,7 @@ TEST_F(Folder, ADrawingTakesNothingOfTheOneItReplaces) {
     shape.layer_id = 1;
     shape.undo_len = 1;
     shape.shape = FittedShape::arc({5, 5}, {20, 10}, {40, 5});
-    e.last_shape = shape;
+    e.drawing.last_shape = shape;
     ASSERT_TRUE(e.new_document("D", 64, 64, std::nullopt).has_value());
     ASSERT_TRUE(e.add_layer().has_value());
     EXPECT_FALSE(e.last_shape_editable());
@@ -625,7 +624,7 @@ TEST_F(Folder, ALinkedLayersFolderIsNeitherWrittenThroughNorEmptied) {
     EXPECT_FALSE(e.save().has_value());
     EXPECT_TRUE(fs::exists(elsewhere / "2" / "bewaren.txt"));
     EXPECT_FALSE(fs::exists(elsewhere / "1"));
-    EXPECT_TRUE(e.doc->modified);
+    EXPECT_TRUE(e.drawing.doc->modified);
 
     // A layer's own folder that is a link is refused the same way.
     fs::remove(dir / "layers");
@@ -644,7 +643,8 @@ TEST(Png, TheDecoderLimitCountsTheImageAsStored) {
     ASSERT_TRUE(img.has_value()) << img.error();
     EXPECT_EQ(img->pixels[(size_t{4000} * 4999 + 17) * 4], 255);
     // RGBA beyond 64 MiB is still refused.
-    EXPECT_FALSE(io::decode_png_rgba(io::encode_png(4097, 4096, std::vector<uint8_t>(4097 * 4096 * 4, 0), false).value())
+    EXPECT_FALSE(io::decode_png_rgba(
+                     io::encode_png(4097, 4096, std::vector<uint8_t>(4097 * 4096 * 4, 0), false).value())
                      .has_value());
 }
 
@@ -669,7 +669,7 @@ TEST_F(Folder, RemovalsUndoneAfterASaveAreWrittenBack) {
     ASSERT_TRUE(e.save().has_value());
 
     ASSERT_TRUE(e.open_document(dir).has_value());
-    ASSERT_EQ(e.doc->meta.layers.size(), 3u);
+    ASSERT_EQ(e.drawing.doc->meta.layers.size(), 3u);
     EXPECT_EQ(layer_pixels(e, 0), lower_px);
     EXPECT_EQ(layer_pixels(e, 1), upper_px);
     EXPECT_EQ(layer_pixels(e, 2), top_px);
@@ -684,10 +684,10 @@ TEST_F(Folder, AFolderThatWentAwayIsWrittenAgainWhole) {
     e.upload_selection(mask);
     ASSERT_TRUE(e.save().has_value());
     const auto px = layer_pixels(e, 0);
-    fs::remove_all(dir);  // moved or deleted behind the program's back
-    ASSERT_FALSE(e.doc->modified);
+    fs::remove_all(dir); // moved or deleted behind the program's back
+    ASSERT_FALSE(e.drawing.doc->modified);
     ASSERT_TRUE(e.save().has_value());
     ASSERT_TRUE(e.open_document(dir).has_value());
     EXPECT_EQ(layer_pixels(e, 0), px);
-    EXPECT_EQ(e.doc->selection_bytes, mask);
+    EXPECT_EQ(e.drawing.doc->selection_bytes, mask);
 }

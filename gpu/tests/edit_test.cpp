@@ -9,7 +9,9 @@
 
 #include "gpu_fixture.h"
 
+using fixture::luma;
 using fixture::Px;
+using fixture::smoothstep;
 
 namespace {
 
@@ -18,13 +20,6 @@ constexpr uint32_t S = 16;
 using fixture::Img;
 using fixture::mixp;
 
-float lum(float r, float g, float b) {
-    return 0.299f * r + 0.587f * g + 0.114f * b;
-}
-float smoothstep(float e0, float e1, float x) {
-    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
 float quant(float v) {
     return std::round(std::clamp(v, 0.0f, 1.0f) * 255.0f) / 255.0f;
 }
@@ -33,8 +28,8 @@ std::vector<uint8_t> render_session(Engine& e) {
     auto enc = e.gpu.device.create_command_encoder();
     e.render_edit(enc);
     e.gpu.queue.submit(enc.finish());
-    EXPECT_FALSE(e.edit->needs_render);
-    return fixture::read(e, e.edit->edit_out.texture);
+    EXPECT_FALSE(e.drawing.edit->needs_render);
+    return fixture::read(e, e.drawing.edit->edit_out.texture);
 }
 
 struct Edit : ::testing::Test {
@@ -48,7 +43,7 @@ struct Edit : ::testing::Test {
         a.h = h;
         fixture::Rng r{11};
         a.px = fixture::random_premultiplied(r, size_t{w} * h);
-        fixture::upload(*e, e->doc->layers[0].texture.texture, a.px);
+        fixture::upload(*e, e->drawing.doc->layers[0].texture.texture, a.px);
     }
     void select_random() {
         fixture::Rng r{5};
@@ -111,8 +106,9 @@ struct Edit : ::testing::Test {
 TEST_F(Edit, AdjustmentKindsFollowTheirFormulasInsideTheSelection) {
     open();
     select_random();
-    e->adjustment_colors = {Rgb{0.1f, 0.0f, 0.3f}, Rgb{0.8f, 0.2f, 0.4f}, Rgb{0.9f, 0.8f, 0.1f}};
-    const Rgb c1 = e->adjustment_colors[0], c2 = e->adjustment_colors[1], c3 = e->adjustment_colors[2];
+    e->tools.adjustment_colors = {Rgb{0.1f, 0.0f, 0.3f}, Rgb{0.8f, 0.2f, 0.4f}, Rgb{0.9f, 0.8f, 0.1f}};
+    const Rgb c1 = e->tools.adjustment_colors[0], c2 = e->tools.adjustment_colors[1],
+              c3 = e->tools.adjustment_colors[2];
     const auto run = [&](uint32_t kind, std::array<float, 4> p) {
         EXPECT_TRUE(e->begin_adjust(kind));
         e->set_adjust_params(p);
@@ -164,7 +160,7 @@ TEST_F(Edit, AdjustmentKindsFollowTheirFormulasInsideTheSelection) {
     check(8, {0.8f, 0.3f, 3, 0}, each([&](int x, int y) {
               const Px o = a.at(x, y), bl = b3.at(x, y);
               const float m = std::max(bl[3], 0.0001f);
-              const float k = smoothstep(0.3f, 0.55f, lum(bl[0] / m, bl[1] / m, bl[2] / m)) * 0.8f;
+              const float k = smoothstep(0.3f, 0.55f, luma(bl[0] / m, bl[1] / m, bl[2] / m)) * 0.8f;
               Px r;
               for (int c = 0; c < 4; ++c)
                   r[c] = bl[c] * k + o[c] * (1 - bl[c] * k);
@@ -189,7 +185,7 @@ TEST_F(Edit, AdjustmentKindsFollowTheirFormulasInsideTheSelection) {
               return c;
           }));
     check(7, {0.7f, 0, 0, 0}, straight([&](std::array<float, 3> c) {
-              const float l = std::clamp(lum(c[0], c[1], c[2]), 0.0f, 1.0f);
+              const float l = std::clamp(luma(c[0], c[1], c[2]), 0.0f, 1.0f);
               for (int i = 0; i < 3; ++i) {
                   const float g =
                       l < 0.5f ? c1[i] + (c2[i] - c1[i]) * 2 * l : c2[i] + (c3[i] - c2[i]) * 2 * (l - 0.5f);
@@ -198,9 +194,9 @@ TEST_F(Edit, AdjustmentKindsFollowTheirFormulasInsideTheSelection) {
               return c;
           }));
     check(11, {0.8f, -0.6f, 0.3f, 2}, straight([](std::array<float, 3> c) {
-              const float l = lum(c[0], c[1], c[2]), w = l * l; // highlights
+              const float l = luma(c[0], c[1], c[2]), w = l * l; // highlights
               const float sh[3] = {0.8f * 0.45f * w, -0.6f * 0.45f * w, 0.3f * 0.45f * w};
-              const float sl = lum(sh[0], sh[1], sh[2]);
+              const float sl = luma(sh[0], sh[1], sh[2]);
               for (int i = 0; i < 3; ++i)
                   c[i] = std::clamp(c[i] + sh[i] - sl * 0.5f, 0.0f, 1.0f);
               return c;
@@ -219,8 +215,8 @@ TEST_F(Edit, AdjustmentKindsFollowTheirFormulasInsideTheSelection) {
           }));
     // Recolour: the first colour and what lies near it move towards the third.
     const Px src = a.at(3, 0);
-    e->adjustment_colors[0] = {src[0] / src[3], src[1] / src[3], src[2] / src[3]};
-    const Rgb from = e->adjustment_colors[0];
+    e->tools.adjustment_colors[0] = {src[0] / src[3], src[1] / src[3], src[2] / src[3]};
+    const Rgb from = e->tools.adjustment_colors[0];
     check(15, {0.4f, 0, 0, 0}, straight([&](std::array<float, 3> c) {
               const float d = std::hypot(c[0] - from[0], c[1] - from[1], c[2] - from[2]) / 1.7320508f;
               const float k = 1 - smoothstep(0.24f, 0.4f, d);
@@ -233,8 +229,8 @@ TEST_F(Edit, AdjustmentKindsFollowTheirFormulasInsideTheSelection) {
     const auto direct = [&](std::string_view entry, FU u) {
         auto out = e->new_piece_texture();
         auto enc = e->gpu.device.create_command_encoder();
-        e->run_filter(enc, e->gpu.pipelines.filter(entry), 0, u, e->doc->layers[0].texture.view,
-                      e->dummy_rgba.view, out.view);
+        e->run_filter(enc, e->gpu.pipelines.filter(entry), 0, u, e->drawing.doc->layers[0].texture.view,
+                      e->res.dummy_rgba.view, out.view);
         e->gpu.queue.submit(enc.finish());
         return fixture::read(*e, out.texture);
     };
@@ -273,22 +269,22 @@ TEST_F(Edit, HalftoneScreenTurnsByItsAngle) {
     ASSERT_TRUE(e->begin_adjust(9));
     e->set_adjust_params({5, 30, 1, 0});
     const float th = 30 * 0.017453292f, cs = std::cos(th), sn = std::sin(th), cell = 5;
-    fixture::expect_near(render_session(*e), each([&](int x, int y) {
-                             const float px = x + 0.5f, py = y + 0.5f;
-                             const float qx = (cs * px - sn * py) / cell, qy = (sn * px + cs * py) / cell;
-                             const float cx = std::floor(qx) + 0.5f, cy = std::floor(qy) + 0.5f;
-                             const Px s = a.sample((cs * cx + sn * cy) * cell, (-sn * cx + cs * cy) * cell);
-                             const float m = std::max(s[3], 0.0001f);
-                             const float sc[3] = {s[0] / m, s[1] / m, s[2] / m};
-                             const float r = std::sqrt(std::clamp(1 - lum(sc[0], sc[1], sc[2]), 0.0f, 1.0f)) * 0.7f;
-                             const float dot = 1 - smoothstep(r - 0.7f / cell, r + 0.7f / cell,
-                                                              std::hypot(qx - cx, qy - cy));
-                             Px o{0, 0, 0, s[3]};
-                             for (int c = 0; c < 3; ++c)
-                                 o[c] = (1 + (sc[c] * 0.85f - 1) * dot) * s[3];
-                             return o;
-                         }),
-                         2, "halftone");
+    fixture::expect_near(
+        render_session(*e), each([&](int x, int y) {
+            const float px = x + 0.5f, py = y + 0.5f;
+            const float qx = (cs * px - sn * py) / cell, qy = (sn * px + cs * py) / cell;
+            const float cx = std::floor(qx) + 0.5f, cy = std::floor(qy) + 0.5f;
+            const Px s = a.sample((cs * cx + sn * cy) * cell, (-sn * cx + cs * cy) * cell);
+            const float m = std::max(s[3], 0.0001f);
+            const float sc[3] = {s[0] / m, s[1] / m, s[2] / m};
+            const float r = std::sqrt(std::clamp(1 - luma(sc[0], sc[1], sc[2]), 0.0f, 1.0f)) * 0.7f;
+            const float dot = 1 - smoothstep(r - 0.7f / cell, r + 0.7f / cell, std::hypot(qx - cx, qy - cy));
+            Px o{0, 0, 0, s[3]};
+            for (int c = 0; c < 3; ++c)
+                o[c] = (1 + (sc[c] * 0.85f - 1) * dot) * s[3];
+            return o;
+        }),
+        2, "halftone");
     EXPECT_EQ(e->gpu.device.error_count(), 0u);
 }
 
@@ -305,7 +301,8 @@ TEST_F(Edit, SamplingAdjustmentsAgainstTheirFormulas) {
     fixture::expect_near(run(10, {3, 0, 0, 0}), each([&](int x, int y) {
                              const float px = x + 0.5f, py = y + 0.5f;
                              const float ox = (px - W / 2) / half * 3, oy = (py - H / 2) / half * 3;
-                             const Px r = a.sample(px + ox, py + oy), b = a.sample(px - ox, py - oy), o = a.at(x, y);
+                             const Px r = a.sample(px + ox, py + oy), b = a.sample(px - ox, py - oy),
+                                      o = a.at(x, y);
                              return mixp(o, {r[0], o[1], b[2], std::max({r[3], b[3], o[3]})}, selw(x, y));
                          }),
                          1, "chroma");
@@ -316,8 +313,10 @@ TEST_F(Edit, SamplingAdjustmentsAgainstTheirFormulas) {
                              const float reach = 6 * std::clamp(len / half, 0.0f, 1.0f);
                              Px acc{};
                              for (int k = 0; k < 16; ++k) {
-                                 const Px q = a.sample(px - dx / d * reach * k / 15, py - dy / d * reach * k / 15);
-                                 for (int c = 0; c < 4; ++c) acc[c] += q[c] / 16;
+                                 const Px q =
+                                     a.sample(px - dx / d * reach * k / 15, py - dy / d * reach * k / 15);
+                                 for (int c = 0; c < 4; ++c)
+                                     acc[c] += q[c] / 16;
                              }
                              return mixp(a.at(x, y), acc, selw(x, y));
                          }),
@@ -325,17 +324,21 @@ TEST_F(Edit, SamplingAdjustmentsAgainstTheirFormulas) {
     // Grain of two-pixel cells with the fixed seed, one value for all channels.
     const auto hash = [](float qx, float qy, float sd) {
         float r[3] = {qx * 0.1031f, qy * 0.1030f, sd * 0.0973f};
-        for (float& v : r) v -= std::floor(v);
+        for (float& v : r)
+            v -= std::floor(v);
         const float d = r[0] * (r[1] + 33.33f) + r[1] * (r[2] + 33.33f) + r[2] * (r[0] + 33.33f);
-        for (float& v : r) v += d;
+        for (float& v : r)
+            v += d;
         const float f = (r[0] + r[1]) * r[2];
         return f - std::floor(f);
     };
     fixture::expect_near(run(4, {0.6f, 2, 0, 0}), each([&](int x, int y) {
                              const Px o = a.at(x, y);
-                             const float n = hash(std::floor((x + 0.5f) / 2), std::floor((y + 0.5f) / 2), 17) - 0.5f;
+                             const float n =
+                                 hash(std::floor((x + 0.5f) / 2), std::floor((y + 0.5f) / 2), 17) - 0.5f;
                              Px r = o;
-                             for (int c = 0; c < 3; ++c) r[c] = std::clamp(o[c] + n * 0.6f * o[3], 0.0f, o[3]);
+                             for (int c = 0; c < 3; ++c)
+                                 r[c] = std::clamp(o[c] + n * 0.6f * o[3], 0.0f, o[3]);
                              return mixp(o, r, selw(x, y));
                          }),
                          1, "noise");
@@ -346,7 +349,8 @@ TEST_F(Edit, SamplingAdjustmentsAgainstTheirFormulas) {
                              for (int k = 0; k <= 5; ++k) {
                                  const float f = (k / 5.0f - 0.5f) * 5;
                                  const Px q = a.sample(x + 0.5f + mc * f, y + 0.5f + ms * f);
-                                 for (int c = 0; c < 4; ++c) acc[c] += q[c] / 6;
+                                 for (int c = 0; c < 4; ++c)
+                                     acc[c] += q[c] / 6;
                              }
                              return mixp(a.at(x, y), acc, selw(x, y));
                          }),
@@ -377,7 +381,7 @@ TEST_F(Edit, GradientOverTheLayer) {
     // Before the line is dragged the layer shows unchanged.
     EXPECT_EQ(render_session(*e), a.px);
     select_random();
-    e->zoom = 2.0f; // screen points go through the view
+    e->display.zoom = 2.0f; // screen points go through the view
     e->gradient_set_points(4, 6, 26, 18);
     const auto want = [&](bool radial, bool lock) {
         return each([&](int x, int y) {
@@ -395,86 +399,87 @@ TEST_F(Edit, GradientOverTheLayer) {
         });
     };
     fixture::expect_near(render_session(*e), want(false, false), 1, "linear");
-    e->edit->gradient.radial = true;
-    e->doc->meta.layers[0].alpha_lock = true;
+    e->drawing.edit->gradient()->radial = true;
+    e->drawing.doc->meta.layers[0].alpha_lock = true;
     fixture::expect_near(render_session(*e), want(true, true), 1, "radial on an alpha-locked layer");
-    e->doc->meta.layers[0].alpha_lock = false;
+    e->drawing.doc->meta.layers[0].alpha_lock = false;
     e->cancel_edit();
     e->gradient_set_points(0, 0, 1, 1); // no session: nothing happens
-    EXPECT_FALSE(e->edit);
+    EXPECT_FALSE(e->drawing.edit);
 }
 
 TEST_F(Edit, ApplyIsOneStepThatUndoesExactly) {
     open();
     select_random();
-    const size_t n = e->doc->undo.history.size();
+    const size_t n = e->drawing.doc->undo.history.size();
     // A session is rendered by the frame and shown in place of its layer.
     ASSERT_TRUE(e->begin_adjust(6));
     e->set_adjust_params({0.2f, 0.7f, 1, 0});
-    e->viewport = {S, S};
+    e->display.viewport = {S, S};
     auto target = gpu::render_texture(e->gpu.device, "venster", S, S, gpu::TextureFormat::Rgba8Unorm,
                                       gpu::TextureUsage::COPY_SRC);
     e->render(target.view, gpu::TextureFormat::Rgba8Unorm, S, S);
-    EXPECT_FALSE(e->edit->needs_render);
-    const auto shown = fixture::read(*e, e->edit->edit_out.texture);
-    EXPECT_EQ(fixture::read(*e, e->doc->flat.texture), shown);
-    EXPECT_EQ(fixture::read(*e, e->doc->layers[0].texture.texture), a.px); // the layer itself is untouched
-    const uint64_t rev = e->doc->meta.layers[0].rev;
+    EXPECT_FALSE(e->drawing.edit->needs_render);
+    const auto shown = fixture::read(*e, e->drawing.edit->edit_out.texture);
+    EXPECT_EQ(fixture::read(*e, e->drawing.doc->flat.texture), shown);
+    EXPECT_EQ(fixture::read(*e, e->drawing.doc->layers[0].texture.texture),
+              a.px); // the layer itself is untouched
+    const uint64_t rev = e->drawing.doc->meta.layers[0].rev;
     e->apply_edit();
-    EXPECT_FALSE(e->edit);
-    EXPECT_EQ(fixture::read(*e, e->doc->layers[0].texture.texture), shown);
-    EXPECT_EQ(e->doc->undo.history.size(), n + 1);
-    EXPECT_EQ(e->doc->meta.layers[0].rev, rev + 1);
-    EXPECT_TRUE(e->doc->selection_bytes); // an adjustment keeps the selection
+    EXPECT_FALSE(e->drawing.edit);
+    EXPECT_EQ(fixture::read(*e, e->drawing.doc->layers[0].texture.texture), shown);
+    EXPECT_EQ(e->drawing.doc->undo.history.size(), n + 1);
+    EXPECT_EQ(e->drawing.doc->meta.layers[0].rev, rev + 1);
+    EXPECT_TRUE(e->drawing.doc->selection_bytes); // an adjustment keeps the selection
     ASSERT_TRUE(e->undo());
-    EXPECT_EQ(fixture::read(*e, e->doc->layers[0].texture.texture), a.px);
+    EXPECT_EQ(fixture::read(*e, e->drawing.doc->layers[0].texture.texture), a.px);
     ASSERT_TRUE(e->redo());
-    EXPECT_EQ(fixture::read(*e, e->doc->layers[0].texture.texture), shown);
+    EXPECT_EQ(fixture::read(*e, e->drawing.doc->layers[0].texture.texture), shown);
     ASSERT_TRUE(e->undo());
 
     // Applying unchanged parameters still records a step; a never-dragged gradient copies.
     ASSERT_TRUE(e->begin_gradient(true, {1, 0, 0, 1}, {0, 0, 1, 1}));
     e->apply_edit();
-    EXPECT_EQ(e->doc->undo.history.size(), n + 1);
-    EXPECT_EQ(fixture::read(*e, e->doc->layers[0].texture.texture), a.px);
+    EXPECT_EQ(e->drawing.doc->undo.history.size(), n + 1);
+    EXPECT_EQ(fixture::read(*e, e->drawing.doc->layers[0].texture.texture), a.px);
 
     // A transform drops the selection; its undo gives back pixels and selection together.
     ASSERT_TRUE(e->begin_transform());
     e->transform_set(3, 0, 1, 0);
     e->apply_edit();
-    EXPECT_FALSE(e->doc->selection_bytes);
-    EXPECT_EQ(e->doc->undo.history.size(), n + 2);
+    EXPECT_FALSE(e->drawing.doc->selection_bytes);
+    EXPECT_EQ(e->drawing.doc->undo.history.size(), n + 2);
     ASSERT_TRUE(e->undo());
-    EXPECT_EQ(fixture::read(*e, e->doc->layers[0].texture.texture), a.px);
-    EXPECT_EQ(e->doc->selection_bytes, sel);
+    EXPECT_EQ(fixture::read(*e, e->drawing.doc->layers[0].texture.texture), a.px);
+    EXPECT_EQ(e->drawing.doc->selection_bytes, sel);
 
     // Cancel leaves nothing; a locked layer refuses and still drops the open session.
     ASSERT_TRUE(e->begin_warp());
     e->cancel_edit();
-    EXPECT_FALSE(e->edit);
+    EXPECT_FALSE(e->drawing.edit);
     ASSERT_TRUE(e->begin_adjust(0));
-    e->doc->meta.layers[0].locked = true;
+    e->drawing.doc->meta.layers[0].locked = true;
     EXPECT_FALSE(e->begin_adjust(0));
-    EXPECT_FALSE(e->edit);
+    EXPECT_FALSE(e->drawing.edit);
     EXPECT_FALSE(e->begin_transform());
     EXPECT_FALSE(e->begin_warp());
-    e->doc->meta.layers[0].locked = false;
-    EXPECT_EQ(e->doc->undo.history.size(), n + 1);
-    EXPECT_EQ(fixture::read(*e, e->doc->layers[0].texture.texture), a.px);
+    e->drawing.doc->meta.layers[0].locked = false;
+    EXPECT_EQ(e->drawing.doc->undo.history.size(), n + 1);
+    EXPECT_EQ(fixture::read(*e, e->drawing.doc->layers[0].texture.texture), a.px);
 
     // The edited layer went away: applying drops the session quietly.
     ASSERT_TRUE(e->begin_adjust(0));
-    e->edit->layer_id = 77;
+    e->drawing.edit->layer_id = 77;
     e->apply_edit();
-    EXPECT_FALSE(e->edit);
-    EXPECT_EQ(e->doc->undo.history.size(), n + 1);
+    EXPECT_FALSE(e->drawing.edit);
+    EXPECT_EQ(e->drawing.doc->undo.history.size(), n + 1);
 }
 
 TEST_F(Edit, TransformMovesTheLiftedContent) {
     open();
     // Without a selection the whole layer floats; nearest sampling moves it by whole pixels.
     ASSERT_TRUE(e->begin_transform());
-    EXPECT_EQ(e->edit->transform.box, (IRect{0, 0, S, S}));
+    EXPECT_EQ(e->drawing.edit->transform()->box, (IRect{0, 0, S, S}));
     EXPECT_EQ(e->set_transform_interpolation(7), 2u);
     EXPECT_EQ(e->set_transform_interpolation(1), 1u);
     e->transform_set(3, -2, 1, 0);
@@ -502,8 +507,8 @@ TEST_F(Edit, TransformMovesTheLiftedContent) {
     e->cancel_edit();
     e->upload_selection(m);
     ASSERT_TRUE(e->begin_transform());
-    EXPECT_EQ(e->edit->transform.box, (IRect{2, 4, 8, 10}));
-    EXPECT_EQ(e->edit->transform.centre, (Vec2{5, 7}));
+    EXPECT_EQ(e->drawing.edit->transform()->box, (IRect{2, 4, 8, 10}));
+    EXPECT_EQ(e->drawing.edit->transform()->centre, (Vec2{5, 7}));
     const auto in_sel = [&](int x, int y) { return m[static_cast<size_t>(y) * S + x] != 0; };
     e->transform_move(0, 0, 5, 1, 1, 0);
     fixture::expect_near(render_session(*e), shifted(5, 1, in_sel), 0, "selection moved");
@@ -512,9 +517,9 @@ TEST_F(Edit, TransformMovesTheLiftedContent) {
     e->transform_flip_rotate(3);
     e->set_transform_interpolation(0);
     e->transform_drag_handle(2, 11, 12, true);
-    ASSERT_EQ(e->edit->mode, 1u);
-    const auto H =
-        geom::homography(e->edit->transform.corners, {Vec2{2, 4}, Vec2{8, 4}, Vec2{8, 10}, Vec2{2, 10}});
+    ASSERT_EQ(e->drawing.edit->transform()->mode, TransformMode::Corners);
+    const auto H = geom::homography(e->drawing.edit->transform()->corners,
+                                    {Vec2{2, 4}, Vec2{8, 4}, Vec2{8, 10}, Vec2{2, 10}});
     ASSERT_TRUE(H);
     const Img fl{[&] {
         std::vector<uint8_t> px(a.px.size(), 0);
@@ -544,7 +549,7 @@ TEST_F(Edit, TurnedAndScaledTransformSamplesBicubically) {
     ASSERT_TRUE(e->begin_transform());
     e->set_transform_interpolation(2);
     e->transform_set(2, -1, 1.5f, 30);
-    const auto& M = e->edit->transform.m;
+    const auto& M = e->drawing.edit->transform()->m;
     const float det = M[0] * M[3] - M[1] * M[2];
     const float im[4] = {M[3] / det, -M[1] / det, -M[2] / det, M[0] / det};
     const auto cubic = [](float f) {
@@ -559,15 +564,18 @@ TEST_F(Edit, TurnedAndScaledTransformSamplesBicubically) {
                              Px o{};
                              if (sx < 0 || sy < 0 || sx > 20 || sy > 20) return o;
                              const float gx = sx - 0.5f, gy = sy - 0.5f;
-                             const int ix = static_cast<int>(std::floor(gx)), iy = static_cast<int>(std::floor(gy));
+                             const int ix = static_cast<int>(std::floor(gx)),
+                                       iy = static_cast<int>(std::floor(gy));
                              const auto wx = cubic(gx - ix), wy = cubic(gy - iy);
                              for (int j = 0; j < 4; ++j)
                                  for (int i = 0; i < 4; ++i) {
                                      const Px t = a.at(ix + i - 1, iy + j - 1);
-                                     for (int c = 0; c < 4; ++c) o[c] += wx[i] * wy[j] * t[c];
+                                     for (int c = 0; c < 4; ++c)
+                                         o[c] += wx[i] * wy[j] * t[c];
                                  }
                              o[3] = std::clamp(o[3], 0.0f, 1.0f);
-                             for (int c = 0; c < 3; ++c) o[c] = std::clamp(o[c], 0.0f, o[3]);
+                             for (int c = 0; c < 3; ++c)
+                                 o[c] = std::clamp(o[c], 0.0f, o[3]);
                              return o;
                          }),
                          1, "bicubic");
@@ -584,16 +592,16 @@ TEST_F(Edit, TransformMeshBendsTheFloat) {
             for (int c = 0; c < 4; ++c)
                 px[(static_cast<size_t>(y) * 32 + x) * 4 + c] = c == 3 ? 255 : r.byte();
     a.px = px;
-    fixture::upload(*e, e->doc->layers[0].texture.texture, px);
+    fixture::upload(*e, e->drawing.doc->layers[0].texture.texture, px);
     ASSERT_TRUE(e->begin_transform());
-    const IRect b = e->edit->transform.box;
+    const IRect b = e->drawing.edit->transform()->box;
     EXPECT_TRUE(b.x0 <= 12 && b.y0 <= 12 && b.x1 >= 20 && b.y1 >= 20 && b.x1 - b.x0 < 32);
     e->transform_set(0, 0, 2, 30);
     const auto turned = *e->transform_box();
     ASSERT_TRUE(e->transform_to_perspective());
-    const auto mesh = e->edit->transform.mesh->mesh;
+    const auto mesh = e->drawing.edit->transform()->mesh->mesh;
     ASSERT_TRUE(e->transform_to_perspective()); // a second call changes nothing
-    EXPECT_EQ(e->edit->transform.mesh->mesh.points, mesh.points);
+    EXPECT_EQ(e->drawing.edit->transform()->mesh->mesh.points, mesh.points);
     // The mesh starts where the transformed corners were, its rows a third apart.
     const auto box = *e->transform_box();
     for (int i : {0, 1, 2, 3}) {
@@ -601,20 +609,20 @@ TEST_F(Edit, TransformMeshBendsTheFloat) {
         EXPECT_NEAR(box[i].y, turned[i].y, 1e-4);
     }
     EXPECT_NEAR(mesh.points[4].x, turned[0].x + (turned[3].x - turned[0].x) / 3, 1e-4);
-    EXPECT_EQ(e->edit->transform.m, (std::array<float, 4>{1, 0, 0, 1}));
+    EXPECT_EQ(e->drawing.edit->transform()->m, (std::array<float, 4>{1, 0, 0, 1}));
     // Back to an undeformed mesh, then moved by whole pixels.
     e->transform_flip_rotate(3);
-    EXPECT_FALSE(e->edit->transform.mesh);
+    EXPECT_FALSE(e->drawing.edit->transform()->mesh);
     ASSERT_TRUE(e->transform_to_perspective());
     e->transform_move(10, 10, 4, 2, 1, 0);
     EXPECT_EQ(e->transform_perspective_points().size(), 16u);
     const auto got = render_session(*e);
-    EXPECT_FALSE(e->edit->transform.mesh->changed);
-    ASSERT_TRUE(e->edit->transform.mesh->field);
+    EXPECT_FALSE(e->drawing.edit->transform()->mesh->changed);
+    ASSERT_TRUE(e->drawing.edit->transform()->mesh->field);
     fixture::expect_near(got, each([&](int x, int y) { return a.at(x - 4, y - 2); }), 2, "mesh shift");
     // Dragging one control point bends only part of the picture.
     e->transform_drag_mesh_point(5, 40, 40);
-    EXPECT_TRUE(e->edit->transform.mesh->changed);
+    EXPECT_TRUE(e->drawing.edit->transform()->mesh->changed);
     EXPECT_NE(render_session(*e), got);
     EXPECT_EQ(e->gpu.device.error_count(), 0u);
 }
@@ -622,7 +630,7 @@ TEST_F(Edit, TransformMeshBendsTheFloat) {
 TEST_F(Edit, TransformGestureArithmetic) {
     open(200, 100);
     ASSERT_TRUE(e->begin_transform()); // content everywhere: the box is the canvas
-    TransformEdit& t = e->edit->transform;
+    TransformEdit& t = *e->drawing.edit->transform();
     EXPECT_EQ(t.box, (IRect{0, 0, 200, 100}));
     EXPECT_EQ(t.centre, (Vec2{100, 50}));
 
@@ -646,18 +654,18 @@ TEST_F(Edit, TransformGestureArithmetic) {
     e->transform_set(NAN, 0, 1, 0);
     e->transform_move(0, 0, INFINITY, 0, 1, 0);
     e->transform_drag_handle(0, NAN, 0, true);
-    EXPECT_EQ(e->edit->mode, 0u);
+    EXPECT_EQ(e->drawing.edit->transform()->mode, TransformMode::Box);
     EXPECT_FLOAT_EQ((*e->transform_params())[2], 0.01f);
     e->transform_flip_rotate(3);
 
     // A bow-tie is refused; a convex drag switches to free corners.
     e->transform_drag_handle(0, 210, 110, true);
-    EXPECT_EQ(e->edit->mode, 0u);
+    EXPECT_EQ(e->drawing.edit->transform()->mode, TransformMode::Box);
     e->transform_drag_handle(0, -10, -5, true);
-    EXPECT_EQ(e->edit->mode, 1u);
+    EXPECT_EQ(e->drawing.edit->transform()->mode, TransformMode::Corners);
     EXPECT_EQ(t.corners[0], (Vec2{-10, -5}));
     e->transform_set(0, 0, 1, 0);
-    EXPECT_EQ(e->edit->mode, 0u);
+    EXPECT_EQ(e->drawing.edit->transform()->mode, TransformMode::Box);
 
     // Uniform handle drags: within a pixel of the centre nothing changes; else scale about it.
     e->transform_drag_handle(1, 100.5f, 50.2f, false);
@@ -688,7 +696,7 @@ TEST_F(Edit, TransformGestureArithmetic) {
 
     // Snapping: angle within 3 degrees of a multiple of 15, scale within 0.03 of 1, position
     // to a half or quarter of the canvas and back to the start.
-    e->edit->transform.snap = true;
+    e->drawing.edit->transform()->snap = true;
     const float deg = 0.017453292f;
     e->transform_move(100, 50, 0, 0, 1.02f, 43 * deg);
     auto q = *e->transform_params();
@@ -711,10 +719,10 @@ TEST_F(Edit, TransformGestureArithmetic) {
     EXPECT_FLOAT_EQ(t.t.x, 50);
     EXPECT_FLOAT_EQ(t.raw_t.x, 55);
     e->transform_flip_rotate(3);
-    e->zoom = 4; // T = 2.5 canvas pixels
+    e->display.zoom = 4; // T = 2.5 canvas pixels
     e->transform_move(0, 0, 4 * 55, 0, 1, 0);
     EXPECT_FLOAT_EQ(t.t.x, 55);
-    e->zoom = 1;
+    e->display.zoom = 1;
     // A mirrored transform keeps its angle but its position still snaps.
     e->transform_flip_rotate(3);
     e->transform_flip_rotate(0);
@@ -726,7 +734,7 @@ TEST_F(Edit, TransformGestureArithmetic) {
 TEST_F(Edit, WarpFieldBrushAndHistory) {
     open(100, 100);
     ASSERT_TRUE(e->begin_warp());
-    WarpEdit& w = e->edit->warp;
+    WarpEdit& w = *e->drawing.edit->warp();
     EXPECT_EQ(w.field.cell, 1.0f);
     EXPECT_EQ(w.field.cols, 102u);
     EXPECT_EQ(w.size, 16.0f);
@@ -751,24 +759,28 @@ TEST_F(Edit, WarpFieldBrushAndHistory) {
     select_random();
     const auto got = render_session(*e);
     EXPECT_EQ(w.field.dirty, (LiquifyField::NodeRect{0, 0, 0, 0}));
-    const auto want = [&] { return each([&](int x, int y) {
-        const float px = x + 0.5f, py = y + 0.5f;
-        const int cx = static_cast<int>(std::floor(px)), cy = static_cast<int>(std::floor(py));
-        const float fx = px - cx, fy = py - cy;
-        const auto node = [&](int c, int r) {
-            c = std::clamp(c, 0, 101);
-            r = std::clamp(r, 0, 101);
-            return w.field.at(static_cast<uint32_t>(c), static_cast<uint32_t>(r));
-        };
-        const Vec2 n00 = node(cx, cy), n10 = node(cx + 1, cy), n01 = node(cx, cy + 1),
-                   n11 = node(cx + 1, cy + 1);
-        const float dx = (n00.x * (1 - fx) + n10.x * fx) * (1 - fy) + (n01.x * (1 - fx) + n11.x * fx) * fy;
-        const float dy = (n00.y * (1 - fx) + n10.y * fx) * (1 - fy) + (n01.y * (1 - fx) + n11.y * fx) * fy;
-        const float sx = px + dx, sy = py + dy;
-        Px c{};
-        if (sx >= 0 && sx <= 100 && sy >= 0 && sy <= 100) c = a.sample(sx, sy);
-        return mixp(a.at(x, y), c, selw(x, y));
-    }); };
+    const auto want = [&] {
+        return each([&](int x, int y) {
+            const float px = x + 0.5f, py = y + 0.5f;
+            const int cx = static_cast<int>(std::floor(px)), cy = static_cast<int>(std::floor(py));
+            const float fx = px - cx, fy = py - cy;
+            const auto node = [&](int c, int r) {
+                c = std::clamp(c, 0, 101);
+                r = std::clamp(r, 0, 101);
+                return w.field.at(static_cast<uint32_t>(c), static_cast<uint32_t>(r));
+            };
+            const Vec2 n00 = node(cx, cy), n10 = node(cx + 1, cy), n01 = node(cx, cy + 1),
+                       n11 = node(cx + 1, cy + 1);
+            const float dx =
+                (n00.x * (1 - fx) + n10.x * fx) * (1 - fy) + (n01.x * (1 - fx) + n11.x * fx) * fy;
+            const float dy =
+                (n00.y * (1 - fx) + n10.y * fx) * (1 - fy) + (n01.y * (1 - fx) + n11.y * fx) * fy;
+            const float sx = px + dx, sy = py + dy;
+            Px c{};
+            if (sx >= 0 && sx <= 100 && sy >= 0 && sy <= 100) c = a.sample(sx, sy);
+            return mixp(a.at(x, y), c, selw(x, y));
+        });
+    };
     fixture::expect_near(got, want(), 2, "warp");
     // A later dab uploads only its part of the field, at its place in the texture.
     e->warp_dab(70, 75, 1, 16, true);

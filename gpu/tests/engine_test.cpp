@@ -18,10 +18,12 @@ DocMeta meta(uint32_t w, uint32_t h, size_t layers) {
     return m;
 }
 
-Engine& open(uint32_t w, uint32_t h, size_t layers) { return fixture::open(meta(w, h, layers)); }
+Engine& open(uint32_t w, uint32_t h, size_t layers) {
+    return fixture::open(meta(w, h, layers));
+}
 
 void put_pixel(Engine& e, size_t layer, int32_t x, int32_t y, std::array<uint8_t, 4> px) {
-    io::upload_rect(e.gpu, e.doc->layers[layer].texture.texture, {x, y, x + 1, y + 1}, px);
+    io::upload_rect(e.gpu, e.drawing.doc->layers[layer].texture.texture, {x, y, x + 1, y + 1}, px);
 }
 
 // Reads one level of one atlas layer by texel loads in a pass of its own: the atlas itself
@@ -32,8 +34,7 @@ layout(std140, binding = 0) uniform P { ivec4 p; } u;
 layout(binding = 1) uniform sampler2DArray atlas_t;
 #ifdef ENTRY_vs
 void main() {
-    int i = gl_VertexID;
-    gl_Position = vec4(float((i << 1) & 2) * 2.0 - 1.0, float(i & 2) * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = full_screen_triangle(gl_VertexID);
 }
 #endif
 #ifdef ENTRY_fs
@@ -43,11 +44,12 @@ void main() { o = texelFetch(atlas_t, ivec3(ivec2(gl_FragCoord.xy), u.p.x), u.p.
 )";
     const auto& dev = e.gpu.device;
     auto layout = dev.create_bind_group_layout(
-        "atlas_probe", {{0, gpu::UniformBinding{}}, {1, gpu::TextureBinding{false, gpu::TextureDimension::D2Array}}});
+        "atlas_probe",
+        {{0, gpu::UniformBinding{}}, {1, gpu::TextureBinding{false, gpu::TextureDimension::D2Array}}});
     gpu::RenderPipelineDescriptor d;
     d.label = "atlas_probe";
     d.layout = {layout};
-    d.module = dev.create_shader_module("atlas_probe", SRC);
+    d.module = dev.create_shader_module("atlas_probe", std::string(gpu::shader_source("common")) + SRC);
     d.vertex_entry = "vs";
     d.fragment_entry = "fs";
     d.targets = {{gpu::TextureFormat::R8Unorm, std::nullopt}};
@@ -56,55 +58,60 @@ void main() { o = texelFetch(atlas_t, ivec3(ivec2(gl_FragCoord.xy), u.p.x), u.p.
     const int32_t p[4] = {static_cast<int32_t>(layer), static_cast<int32_t>(level), 0, 0};
     e.gpu.queue.write_buffer(ubuf, 0, {reinterpret_cast<const uint8_t*>(p), 16});
     const uint32_t side = engine::TIP_SIDE >> level;
-    auto target = gpu::render_texture(dev, "probe", side, side, gpu::TextureFormat::R8Unorm, gpu::TextureUsage::COPY_SRC);
+    auto target = gpu::render_texture(dev, "probe", side, side, gpu::TextureFormat::R8Unorm,
+                                      gpu::TextureUsage::COPY_SRC);
     auto enc = dev.create_command_encoder();
     {
         auto pass = enc.begin_render_pass({"probe", {{target.view, 0, 0, gpu::Color{}}}});
         pass.set_pipeline(pipe);
-        pass.set_bind_group(0, dev.create_bind_group("probe", layout,
-                                                     {{0, gpu::BufferBinding{ubuf, 0, 16}}, {1, e.tip_atlas.view}}));
+        pass.set_bind_group(
+            0, dev.create_bind_group("probe", layout,
+                                     {{0, gpu::BufferBinding{ubuf, 0, 16}}, {1, e.res.tip_atlas.view}}));
         pass.draw(3);
     }
     e.gpu.queue.submit(enc.finish());
-    auto px = io::read_back(e.gpu, target.texture, {0, 0, static_cast<int32_t>(side), static_cast<int32_t>(side)});
+    auto px =
+        io::read_back(e.gpu, target.texture, {0, 0, static_cast<int32_t>(side), static_cast<int32_t>(side)});
     EXPECT_TRUE(px.has_value());
     return px.value_or(std::vector<uint8_t>{});
 }
 
-}  // namespace
+} // namespace
 
 TEST(EngineNew, RecordStartsAsDescribed) {
     Engine& e = fixture::engine();
     EXPECT_EQ(e.gpu.device.error_count(), 0u);
     EXPECT_TRUE(e.redraw);
-    EXPECT_FALSE(e.doc.has_value());
-    EXPECT_EQ(e.stroke_seed, 1u);
-    EXPECT_EQ(e.zoom, 1.0f);
-    EXPECT_EQ(e.frame_view.mode, 2);
-    EXPECT_EQ(e.viewport.width, 1u);
-    EXPECT_TRUE(e.stroke_dirty.is_empty());
-    EXPECT_EQ(e.speed_pressure_gain, 1.5f);
-    EXPECT_EQ(e.adjustment_colors[1], (Rgb{0.75f, 0.25f, 0.35f}));
+    EXPECT_FALSE(e.drawing.doc.has_value());
+    EXPECT_EQ(e.tools.stroke_seed, 1u);
+    EXPECT_EQ(e.display.zoom, 1.0f);
+    EXPECT_EQ(e.display.frame_view.mode, FrameViewMode::Off);
+    EXPECT_EQ(e.display.viewport.width, 1u);
+    EXPECT_TRUE(e.drawing.stroke_dirty.is_empty());
+    EXPECT_EQ(e.tools.speed_pressure_gain, 1.5f);
+    EXPECT_EQ(e.tools.adjustment_colors[1], (Rgb{0.75f, 0.25f, 0.35f}));
     const std::pair<const gpu::Buffer*, uint64_t> buffers[] = {
-        {&e.layer_uniforms, 34816}, {&e.dab_uniforms, 192},   {&e.dab_uniforms_second, 80}, {&e.dab_uniforms_pred, 80},
-        {&e.commit_uniforms, 32},   {&e.filter_uniforms, 2048}, {&e.display_uniforms, 160},  {&e.blit_uniforms, 16},
-        {&e.dab_buffer, 262144}};
-    for (const auto& [b, size] : buffers) EXPECT_EQ(b->size(), size) << b->desc().label;
-    EXPECT_EQ(e.dab_buffer.usage(), gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST);
-    EXPECT_EQ(e.dummy_mask.texture.format(), e.gpu.mask_format);
-    EXPECT_EQ(e.dummy_sel.texture.format(), gpu::TextureFormat::R8Unorm);
-    const auto& atlas = e.tip_atlas.texture.desc();
+        {&e.res.layer_uniforms, 34816}, {&e.res.dab_uniforms, 192},   {&e.res.dab_uniforms_second, 80},
+        {&e.res.dab_uniforms_pred, 80}, {&e.res.commit_uniforms, 32}, {&e.res.filter_uniforms, 2048},
+        {&e.res.display_uniforms, 160}, {&e.res.blit_uniforms, 16},   {&e.res.dab_buffer, 262144}};
+    for (const auto& [b, size] : buffers)
+        EXPECT_EQ(b->size(), size) << b->desc().label;
+    EXPECT_EQ(e.res.dab_buffer.usage(), gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST);
+    EXPECT_EQ(e.res.dummy_mask.texture.format(), e.gpu.mask_format);
+    EXPECT_EQ(e.res.dummy_sel.texture.format(), gpu::TextureFormat::R8Unorm);
+    const auto& atlas = e.res.tip_atlas.texture.desc();
     EXPECT_EQ(atlas.layers, 64u);
     EXPECT_EQ(atlas.mip_levels, 9u);
-    EXPECT_EQ(e.tip_atlas.view.dimension, gpu::TextureDimension::D2Array);
+    EXPECT_EQ(e.res.tip_atlas.view.dimension, gpu::TextureDimension::D2Array);
 }
 
 TEST(TipAtlas, BuiltInTipsTakeTheFirstLayersInOrder) {
     Engine& e = fixture::engine();
-    ASSERT_EQ(e.tip_slots.size(), 22u);
-    EXPECT_EQ(e.tip_slots.at("builtin:hart"), 11u);
-    EXPECT_EQ(e.tip_slots.at("builtin:bloem"), 12u);
-    for (uint32_t i = 0; i < 22; ++i) EXPECT_EQ(e.tip_slots.at(std::string(engine::BUILTIN_TIP_KEYS[i])), i);
+    ASSERT_EQ(e.res.tip_slots.size(), 22u);
+    EXPECT_EQ(e.res.tip_slots.at("builtin:hart"), 11u);
+    EXPECT_EQ(e.res.tip_slots.at("builtin:bloem"), 12u);
+    for (uint32_t i = 0; i < 22; ++i)
+        EXPECT_EQ(e.res.tip_slots.at(std::string(engine::BUILTIN_TIP_KEYS[i])), i);
     // What sits in the atlas is the tip itself, row 0 on top, and its first mip.
     const auto want = tips::builtin_tip("builtin:ster").value();
     EXPECT_EQ(atlas_level(e, 10, 0), want);
@@ -120,29 +127,30 @@ TEST(TipAtlas, MipsAreIntegerMeansOfTwoByTwoBlocks) {
         EXPECT_EQ(std::count(levels[i].begin(), levels[i].end(), 255), static_cast<long>(levels[i].size()));
     }
     std::vector<uint8_t> m(65536, 0);
-    m[0] = m[1] = m[256] = 255;  // the block 255, 255 / 255, 0
-    m[2] = 3;                    // 3 / 4 = 0: rounded down
+    m[0] = m[1] = m[256] = 255; // the block 255, 255 / 255, 0
+    m[2] = 3;                   // 3 / 4 = 0: rounded down
     levels = engine::tip_mips(m);
     EXPECT_EQ(levels[1][0], 191);
     EXPECT_EQ(levels[1][1], 0);
-    EXPECT_EQ(levels[2][0], 47);   // (191 + 0 + 0 + 0) >> 2
+    EXPECT_EQ(levels[2][0], 47); // (191 + 0 + 0 + 0) >> 2
     EXPECT_EQ(levels[8][0], 0);
 }
 
 TEST(TipAtlas, SlotsAreReusedAndRunOutAfterSixtyFour) {
     Engine e = Engine::new_(fixture::ctx());
     std::vector<uint8_t> mask(65536);
-    for (size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<uint8_t>(i % 251);
+    for (size_t i = 0; i < mask.size(); ++i)
+        mask[i] = static_cast<uint8_t>(i % 251);
 
-    const auto before = e.tip_slots;
+    const auto before = e.res.tip_slots;
     EXPECT_FALSE(e.upload_brush_tip("eigen:kort", std::vector<uint8_t>(65535, 1)).placed);
-    EXPECT_EQ(e.tip_slots, before);
+    EXPECT_EQ(e.res.tip_slots, before);
 
     TipUpload again = e.upload_brush_tip("builtin:krijt", mask);
     EXPECT_TRUE(again.placed);
     EXPECT_EQ(again.layer, 3u);
-    EXPECT_EQ(e.tip_slots, before);
-    EXPECT_EQ(atlas_level(e, 3, 0), mask);  // the new image replaced the old one
+    EXPECT_EQ(e.res.tip_slots, before);
+    EXPECT_EQ(atlas_level(e, 3, 0), mask); // the new image replaced the old one
 
     for (uint32_t i = 0; i < 42; ++i) {
         TipUpload u = e.upload_brush_tip("eigen:" + std::to_string(i), mask);
@@ -152,8 +160,8 @@ TEST(TipAtlas, SlotsAreReusedAndRunOutAfterSixtyFour) {
     TipUpload full = e.upload_brush_tip("eigen:teveel", mask);
     EXPECT_FALSE(full.placed);
     EXPECT_EQ(full.layer, 64u);
-    EXPECT_EQ(e.tip_slots.count("eigen:teveel"), 0u);
-    EXPECT_TRUE(e.upload_brush_tip("eigen:7", mask).placed);  // a known key still goes
+    EXPECT_EQ(e.res.tip_slots.count("eigen:teveel"), 0u);
+    EXPECT_TRUE(e.upload_brush_tip("eigen:7", mask).placed); // a known key still goes
     EXPECT_EQ(atlas_level(e, 63, 8), engine::tip_mips(mask)[8]);
     EXPECT_EQ(e.gpu.device.error_count(), 0u);
 }
@@ -177,7 +185,8 @@ TEST(InstallDocument, MakesOneLayerTextureEachAndTheWorkingTextures) {
         {&d.flat, "flat", gpu::TextureFormat::Rgba8Unorm, canvas},
         {&d.mask, "mask", e.gpu.mask_format, TEXTURE_BINDING | RENDER_ATTACHMENT},
         {&d.pred, "pred", e.gpu.mask_format, TEXTURE_BINDING | RENDER_ATTACHMENT},
-        {&d.selection, "selection", gpu::TextureFormat::R8Unorm, COPY_DST | TEXTURE_BINDING | RENDER_ATTACHMENT},
+        {&d.selection, "selection", gpu::TextureFormat::R8Unorm,
+         COPY_DST | TEXTURE_BINDING | RENDER_ATTACHMENT},
     };
     for (const auto& [t, label, format, usage] : working) {
         EXPECT_EQ(t->texture.desc().label, label);
@@ -210,14 +219,16 @@ TEST(InstallDocument, NewLayersReadTransparent) {
 
 TEST(InstallDocument, UndoBudgetAndLayerLimitFollowTheCanvasSize) {
     EXPECT_EQ(engine::undo_budget(100, 100), 96ull << 20);
-    EXPECT_EQ(engine::undo_budget(2000, 2000), 384000000ull);  // about 366.2 MiB
+    EXPECT_EQ(engine::undo_budget(2000, 2000), 384000000ull); // about 366.2 MiB
     EXPECT_EQ(engine::undo_budget(4000, 4000), 384ull << 20);
-    const std::tuple<uint32_t, uint32_t, uint32_t> limits[] = {
-        {4096, 4096, 14}, {1024, 768, 64}, {16384, 16384, 4}, {2480, 3508, 27}, {0, 0, 64}, {15000, 15000, 4}};
-    for (const auto& [w, h, want] : limits) EXPECT_EQ(engine::layer_limit(w, h), want) << w << "x" << h;
+    const std::tuple<uint32_t, uint32_t, uint32_t> limits[] = {{4096, 4096, 14},  {1024, 768, 64},
+                                                               {16384, 16384, 4}, {2480, 3508, 27},
+                                                               {0, 0, 64},        {15000, 15000, 4}};
+    for (const auto& [w, h, want] : limits)
+        EXPECT_EQ(engine::layer_limit(w, h), want) << w << "x" << h;
     Engine& e = open(4096, 4096, 1);
     EXPECT_EQ(e.layer_limit(), 14u);
-    EXPECT_EQ(e.doc->undo.budget_bytes, 384ull << 20);
+    EXPECT_EQ(e.drawing.doc->undo.budget_bytes, 384ull << 20);
     EXPECT_EQ(e.max_canvas_size(), 16384u);
 }
 
@@ -225,15 +236,15 @@ TEST(Layers, DirtyTilesAreTheTouchedTilesOfTheClippedRectangle) {
     Engine& e = open(1000, 1000, 2);
     using Tiles = std::set<std::pair<uint32_t, uint32_t>>;
     e.mark_tiles_dirty(0, {-50, -50, 0, 10});
-    EXPECT_TRUE(e.doc->layers[0].dirty_tiles.empty());
-    EXPECT_FALSE(e.doc->modified);
+    EXPECT_TRUE(e.drawing.doc->layers[0].dirty_tiles.empty());
+    EXPECT_FALSE(e.drawing.doc->modified);
     e.mark_tiles_dirty(0, {250, 250, 260, 260});
-    EXPECT_EQ(e.doc->layers[0].dirty_tiles, (Tiles{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
-    EXPECT_TRUE(e.doc->modified);
+    EXPECT_EQ(e.drawing.doc->layers[0].dirty_tiles, (Tiles{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+    EXPECT_TRUE(e.drawing.doc->modified);
     e.mark_tiles_dirty(1, {900, 900, 5000, 5000});
-    EXPECT_EQ(e.doc->layers[1].dirty_tiles, (Tiles{{3, 3}}));
+    EXPECT_EQ(e.drawing.doc->layers[1].dirty_tiles, (Tiles{{3, 3}}));
     e.mark_tiles_dirty(1, {255, 0, 257, 1});
-    EXPECT_EQ(e.doc->layers[1].dirty_tiles, (Tiles{{3, 3}, {0, 0}, {1, 0}}));
+    EXPECT_EQ(e.drawing.doc->layers[1].dirty_tiles, (Tiles{{3, 3}, {0, 0}, {1, 0}}));
 }
 
 TEST(Layers, ContentBoundsWidenTheVisiblePixels) {
@@ -248,7 +259,7 @@ TEST(Layers, ContentBoundsWidenTheVisiblePixels) {
     EXPECT_LE(b->y0, 298);
     EXPECT_GE(b->x1, 503);
     EXPECT_GE(b->y1, 303);
-    EXPECT_GE(b->x0, 490);  // a generous bound, not the whole canvas
+    EXPECT_GE(b->x0, 490); // a generous bound, not the whole canvas
     EXPECT_LE(b->x1, 510);
 
     put_pixel(e, 1, 0, 0, {9, 9, 9, 255});
@@ -259,22 +270,23 @@ TEST(Layers, ContentBoundsWidenTheVisiblePixels) {
 
     // Faint pixels are no content, even a whole row of them.
     std::vector<uint8_t> faint(1000 * 4, 0);
-    for (size_t i = 3; i < faint.size(); i += 4) faint[i] = 2;
-    io::upload_rect(e.gpu, e.doc->layers[2].texture.texture, {0, 100, 1000, 101}, faint);
+    for (size_t i = 3; i < faint.size(); i += 4)
+        faint[i] = 2;
+    io::upload_rect(e.gpu, e.drawing.doc->layers[2].texture.texture, {0, 100, 1000, 101}, faint);
     EXPECT_FALSE(e.layer_content_bounds(2).has_value());
 
     // Hidden layers and mask layers do not count towards the drawing's bounds.
     put_pixel(e, 3, 999, 699, {0, 0, 0, 255});
-    e.doc->meta.layers[3].visible = false;
+    e.drawing.doc->meta.layers[3].visible = false;
     auto all = e.content_bounds();
     ASSERT_TRUE(all.has_value());
     EXPECT_EQ(all->x0, 0);
     EXPECT_EQ(all->y0, 0);
     EXPECT_LT(all->x1, 999);
-    e.doc->meta.layers[3].visible = true;
+    e.drawing.doc->meta.layers[3].visible = true;
     EXPECT_EQ(e.content_bounds()->x1, 1000);
     EXPECT_EQ(e.content_bounds()->y1, 700);
-    e.doc->meta.layers[3].mask = true;
+    e.drawing.doc->meta.layers[3].mask = true;
     EXPECT_LT(e.content_bounds()->x1, 999);
 }
 
@@ -283,9 +295,10 @@ TEST(Layers, DownscaleAveragesFourByFourSamples) {
     std::vector<uint8_t> pic(64 * 32 * 4);
     for (uint32_t y = 0; y < 32; ++y)
         for (uint32_t x = 0; x < 64; ++x)
-            for (uint32_t c = 0; c < 4; ++c) pic[(y * 64 + x) * 4 + c] = static_cast<uint8_t>((x * 3 + y * 5 + c * 40) % 256);
-    io::upload_rect(e.gpu, e.doc->layers[0].texture.texture, {0, 0, 64, 32}, pic);
-    auto img = e.downscale_rgba(e.doc->layers[0].texture.view, 64, 32, 16);
+            for (uint32_t c = 0; c < 4; ++c)
+                pic[(y * 64 + x) * 4 + c] = static_cast<uint8_t>((x * 3 + y * 5 + c * 40) % 256);
+    io::upload_rect(e.gpu, e.drawing.doc->layers[0].texture.texture, {0, 0, 64, 32}, pic);
+    auto img = e.downscale_rgba(e.drawing.doc->layers[0].texture.view, 64, 32, 16);
     ASSERT_TRUE(img.has_value());
     ASSERT_EQ(img->width, 16u);
     ASSERT_EQ(img->height, 8u);
@@ -295,45 +308,47 @@ TEST(Layers, DownscaleAveragesFourByFourSamples) {
             for (uint32_t c = 0; c < 4; ++c) {
                 uint32_t sum = 0;
                 for (uint32_t j = 0; j < 4; ++j)
-                    for (uint32_t i = 0; i < 4; ++i) sum += pic[((y * 4 + j) * 64 + x * 4 + i) * 4 + c];
+                    for (uint32_t i = 0; i < 4; ++i)
+                        sum += pic[((y * 4 + j) * 64 + x * 4 + i) * 4 + c];
                 EXPECT_NEAR(img->pixels[(y * 16 + x) * 4 + c], sum / 16.0, 1.0) << x << "," << y << "," << c;
             }
-    auto sized = e.downscale_rgba(e.doc->flat.view, 1000, 700, 512);
+    auto sized = e.downscale_rgba(e.drawing.doc->flat.view, 1000, 700, 512);
     ASSERT_TRUE(sized.has_value());
     EXPECT_EQ(sized->width, 512u);
-    EXPECT_EQ(sized->height, 358u);  // round(358.4)
-    EXPECT_EQ(e.downscale_rgba(e.doc->flat.view, 64, 32, 1000)->width, 64u);  // never enlarged
+    EXPECT_EQ(sized->height, 358u);                                                  // round(358.4)
+    EXPECT_EQ(e.downscale_rgba(e.drawing.doc->flat.view, 64, 32, 1000)->width, 64u); // never enlarged
 }
 
 TEST(Layers, QueriesByIdAndPixelAccess) {
     Engine& e = open(8, 4, 3);
-    e.doc->meta.layers[1].locked = true;
-    e.doc->meta.layers[2].hold = 5;
+    e.drawing.doc->meta.layers[1].locked = true;
+    e.drawing.doc->meta.layers[2].hold = 5;
     EXPECT_TRUE(e.layer_locked(2));
     EXPECT_FALSE(e.layer_locked(1));
     EXPECT_FALSE(e.layer_locked(99));
     EXPECT_EQ(e.layer_hold(3), 5u);
     EXPECT_EQ(e.layer_hold(99), 0u);
     EXPECT_FALSE(e.active_layer_locked());
-    e.doc->meta.active_layer = 2;
+    e.drawing.doc->meta.active_layer = 2;
     EXPECT_TRUE(e.active_layer_locked());
-    e.doc->meta.active_layer = 77;  // no such layer: the bottom one counts
-    e.doc->meta.layers[0].locked = true;
+    e.drawing.doc->meta.active_layer = 77; // no such layer: the bottom one counts
+    e.drawing.doc->meta.layers[0].locked = true;
     EXPECT_TRUE(e.active_layer_locked());
 
     std::vector<uint8_t> pic(8 * 4 * 4);
-    for (size_t i = 0; i < pic.size(); ++i) pic[i] = static_cast<uint8_t>(i);
-    io::upload_rect(e.gpu, e.doc->layers[2].texture.texture, {0, 0, 8, 4}, pic);
+    for (size_t i = 0; i < pic.size(); ++i)
+        pic[i] = static_cast<uint8_t>(i);
+    io::upload_rect(e.gpu, e.drawing.doc->layers[2].texture.texture, {0, 0, 8, 4}, pic);
     EXPECT_EQ(e.read_layer_rgba(3), pic);
     EXPECT_FALSE(e.read_layer_rgba(4).has_value());
-    e.stroke.emplace(Stroker(StrokeSettings{}));
+    e.drawing.stroke.emplace(Stroker(StrokeSettings{}));
     EXPECT_FALSE(e.read_layer_rgba(3).has_value());
-    e.stroke.reset();
-    e.edit = EditSession{};
+    e.drawing.stroke.reset();
+    e.drawing.edit = EditSession{};
     EXPECT_FALSE(e.read_layer_rgba(3).has_value());
-    e.edit.reset();
+    e.drawing.edit.reset();
 
-    e.doc.reset();
+    e.drawing.doc.reset();
     EXPECT_FALSE(e.layer_locked(2));
     EXPECT_FALSE(e.active_layer_locked());
     EXPECT_FALSE(e.read_layer_rgba(3).has_value());
@@ -342,25 +357,25 @@ TEST(Layers, QueriesByIdAndPixelAccess) {
 
 TEST(Layers, StrokeTexturesAreRemadeOnlyForANewSize) {
     Engine& e = fixture::engine();
-    e.doc.reset();
-    e.stroke_color_texture.reset();
-    e.stroke_second_texture.reset();
+    e.drawing.doc.reset();
+    e.res.stroke_color_texture.reset();
+    e.res.stroke_second_texture.reset();
     e.ensure_stroke_texture(true);
-    EXPECT_FALSE(e.stroke_color_texture.has_value());
+    EXPECT_FALSE(e.res.stroke_color_texture.has_value());
     open(30, 20, 1);
     e.ensure_stroke_texture(true);
     e.ensure_stroke_texture(false);
-    ASSERT_TRUE(e.stroke_color_texture && e.stroke_second_texture);
-    EXPECT_EQ(e.stroke_color_texture->texture.format(), gpu::TextureFormat::Rgba8Unorm);
-    EXPECT_EQ(e.stroke_second_texture->texture.format(), e.gpu.mask_format);
-    EXPECT_EQ(e.stroke_second_texture->texture.desc().label, "streek_dubbel");
-    const gpu::Texture first = e.stroke_color_texture->texture;
+    ASSERT_TRUE(e.res.stroke_color_texture && e.res.stroke_second_texture);
+    EXPECT_EQ(e.res.stroke_color_texture->texture.format(), gpu::TextureFormat::Rgba8Unorm);
+    EXPECT_EQ(e.res.stroke_second_texture->texture.format(), e.gpu.mask_format);
+    EXPECT_EQ(e.res.stroke_second_texture->texture.desc().label, "streek_dubbel");
+    const gpu::Texture first = e.res.stroke_color_texture->texture;
     e.ensure_stroke_texture(true);
-    EXPECT_EQ(e.stroke_color_texture->texture, first);
+    EXPECT_EQ(e.res.stroke_color_texture->texture, first);
     open(31, 20, 1);
     e.ensure_stroke_texture(true);
-    EXPECT_NE(e.stroke_color_texture->texture, first);
-    EXPECT_EQ(e.stroke_color_texture->width(), 31u);
+    EXPECT_NE(e.res.stroke_color_texture->texture, first);
+    EXPECT_EQ(e.res.stroke_color_texture->width(), 31u);
     const auto piece = e.new_piece_texture();
     EXPECT_EQ(piece.texture.desc().label, "stuk");
     EXPECT_EQ(piece.width(), 31u);
@@ -382,22 +397,27 @@ TEST(Passes, FilterPassesCopiesAndClearing) {
     Engine& e = open(16, 8, 1);
     const uint64_t errors = e.gpu.device.error_count();
     std::vector<uint8_t> pic(16 * 8 * 4);
-    for (size_t i = 0; i < pic.size(); ++i) pic[i] = static_cast<uint8_t>(i * 13 + 1);
-    io::upload_rect(e.gpu, e.doc->layers[0].texture.texture, {0, 0, 16, 8}, pic);
+    for (size_t i = 0; i < pic.size(); ++i)
+        pic[i] = static_cast<uint8_t>(i * 13 + 1);
+    io::upload_rect(e.gpu, e.drawing.doc->layers[0].texture.texture, {0, 0, 16, 8}, pic);
     const IRect all{0, 0, 16, 8};
     // Two passes of one encoder in two slots, the second reading what the first wrote.
     auto enc = e.gpu.device.create_command_encoder();
     const auto& mask = e.gpu.pipelines.filter("fs_mask");
-    e.run_filter(enc, mask, 0, FU{}, e.doc->layers[0].texture.view, e.dummy_rgba.view, e.doc->scratch_a.view);
-    e.run_filter(enc, mask, 1, FU{}, e.doc->scratch_a.view, e.dummy_rgba.view, e.doc->scratch_b.view);
+    e.run_filter(enc, mask, 0, FU{}, e.drawing.doc->layers[0].texture.view, e.res.dummy_rgba.view,
+                 e.drawing.doc->scratch_a.view);
+    e.run_filter(enc, mask, 1, FU{}, e.drawing.doc->scratch_a.view, e.res.dummy_rgba.view,
+                 e.drawing.doc->scratch_b.view);
     e.gpu.queue.submit(enc.finish());
-    EXPECT_EQ(io::read_back(e.gpu, e.doc->scratch_b.texture, all).value(), pic);
+    EXPECT_EQ(io::read_back(e.gpu, e.drawing.doc->scratch_b.texture, all).value(), pic);
 
     enc = e.gpu.device.create_command_encoder();
-    engine::copy_texture_rect(enc, e.doc->scratch_b.texture, e.doc->flat.texture, {4, 2, 9, 5});
-    engine::copy_texture_rect(enc, e.doc->scratch_b.texture, e.doc->flat.texture, IRect::EMPTY);
+    engine::copy_texture_rect(enc, e.drawing.doc->scratch_b.texture, e.drawing.doc->flat.texture,
+                              {4, 2, 9, 5});
+    engine::copy_texture_rect(enc, e.drawing.doc->scratch_b.texture, e.drawing.doc->flat.texture,
+                              IRect::EMPTY);
     e.gpu.queue.submit(enc.finish());
-    auto flat = io::read_back(e.gpu, e.doc->flat.texture, all).value();
+    auto flat = io::read_back(e.gpu, e.drawing.doc->flat.texture, all).value();
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 16; ++x) {
             const size_t i = (static_cast<size_t>(y) * 16 + x) * 4;
@@ -405,8 +425,8 @@ TEST(Passes, FilterPassesCopiesAndClearing) {
             EXPECT_EQ(flat[i], inside ? pic[i] : 0);
         }
 
-    e.clear_texture(e.doc->scratch_b);
-    auto cleared = io::read_back(e.gpu, e.doc->scratch_b.texture, all).value();
+    e.clear_texture(e.drawing.doc->scratch_b);
+    auto cleared = io::read_back(e.gpu, e.drawing.doc->scratch_b.texture, all).value();
     EXPECT_EQ(std::count(cleared.begin(), cleared.end(), 0), static_cast<long>(cleared.size()));
     EXPECT_EQ(e.gpu.device.error_count(), errors);
 }

@@ -15,11 +15,11 @@ using Rgba = std::array<uint8_t, 4>;
 namespace {
 
 const gpu::Texture& texture(const Engine& e, uint32_t id) {
-    return e.doc->layers[e.doc->meta.layer_index(id).value()].texture.texture;
+    return e.drawing.doc->layers[e.drawing.doc->meta.layer_index(id).value()].texture.texture;
 }
 
 LayerMeta& meta_of(Engine& e, uint32_t id) {
-    return e.doc->meta.layers[e.doc->meta.layer_index(id).value()];
+    return e.drawing.doc->meta.layers[e.drawing.doc->meta.layer_index(id).value()];
 }
 
 Bytes filled(uint32_t w, uint32_t h, Rgba px) {
@@ -109,7 +109,7 @@ std::vector<std::string> names(const std::vector<PsdEntry>& layers) {
 // The layers are named after their ids; background hidden unless asked.
 Engine& drawing(uint32_t w, uint32_t h, std::size_t layers) {
     Engine& e = open(fixture::meta(w, h, layers));
-    e.doc->modified = false;
+    e.drawing.doc->modified = false;
     return e;
 }
 
@@ -129,7 +129,7 @@ BrushParams hard_brush() {
 void open_stroke(Engine& e) {
     Rgb c{0.0f, 0.0f, 0.0f};
     e.begin_stroke(hard_brush(), 4.0f, 1.0f, c, false, 0.0f, 1.0f, true);
-    ASSERT_TRUE(e.stroke.has_value());
+    ASSERT_TRUE(e.drawing.stroke.has_value());
     e.stroke_points(std::vector<float>{2, 2, 1, 0, 0, 0, 12, 2, 1, 0, 0, 16});
 }
 
@@ -140,11 +140,11 @@ void open_stroke(Engine& e) {
 TEST(Export, AnOnlyPrivateLayerIsLeftOutAndComesBackUnchanged) {
     for (const bool was_modified : {false, true}) {
         Engine& e = drawing(16, 8, 1);
-        e.doc->meta.background_visible = true;
-        e.doc->meta.background = {0.2f, 0.4f, 0.6f};
+        e.drawing.doc->meta.background_visible = true;
+        e.drawing.doc->meta.background = {0.2f, 0.4f, 0.6f};
         paint(e, 1, filled(16, 8, {200, 0, 0, 255}));
         meta_of(e, 1).private_ = true;
-        e.doc->modified = was_modified;
+        e.drawing.doc->modified = was_modified;
         const Rgba bg{51, 102, 153, 255};
 
         const Bytes png = e.export_png().value();
@@ -159,11 +159,11 @@ TEST(Export, AnOnlyPrivateLayerIsLeftOutAndComesBackUnchanged) {
         EXPECT_EQ(thumb.pixels, filled(4, 2, bg));
 
         EXPECT_TRUE(meta_of(e, 1).visible);
-        EXPECT_EQ(e.doc->modified, was_modified);
-        EXPECT_TRUE(e.doc->undo.history.empty());
+        EXPECT_EQ(e.drawing.doc->modified, was_modified);
+        EXPECT_TRUE(e.drawing.doc->undo.history.empty());
         // What the screen shows next has the layer again.
         e.ensure_composite();
-        EXPECT_EQ(fixture::read(e, e.doc->flat.texture), filled(16, 8, {200, 0, 0, 255}));
+        EXPECT_EQ(fixture::read(e, e.drawing.doc->flat.texture), filled(16, 8, {200, 0, 0, 255}));
     }
     checker::TempDir dir;
     Engine& e = drawing(16, 8, 1);
@@ -206,7 +206,7 @@ TEST(Export, PsdLeavesOutPrivateLayersTheirClipsAndMasksAndBakesTheLowerMask) {
 
     EXPECT_TRUE(meta_of(e, 1).visible);
     EXPECT_FALSE(meta_of(e, 5).visible);
-    EXPECT_FALSE(e.doc->modified);
+    EXPECT_FALSE(e.drawing.doc->modified);
 }
 
 TEST(Export, FileExportsFinishAnOpenStrokeAndTheThumbnailDoesNot) {
@@ -214,19 +214,19 @@ TEST(Export, FileExportsFinishAnOpenStrokeAndTheThumbnailDoesNot) {
     meta_of(e, 2).private_ = true;
     open_stroke(e);
     ASSERT_TRUE(e.thumbnail(8).has_value());
-    EXPECT_TRUE(e.stroke.has_value());
+    EXPECT_TRUE(e.drawing.stroke.has_value());
     ASSERT_TRUE(e.export_png().has_value());
-    EXPECT_FALSE(e.stroke.has_value());
-    EXPECT_EQ(e.doc->undo.history.size(), 1u);
+    EXPECT_FALSE(e.drawing.stroke.has_value());
+    EXPECT_EQ(e.drawing.doc->undo.history.size(), 1u);
     // The stroke is a change to save even though the export hid a layer around it.
-    EXPECT_TRUE(e.doc->modified);
+    EXPECT_TRUE(e.drawing.doc->modified);
     EXPECT_TRUE(meta_of(e, 2).visible);
 
-    e.doc->modified = false;
+    e.drawing.doc->modified = false;
     open_stroke(e);
     ASSERT_TRUE(e.export_psd().has_value());
-    EXPECT_FALSE(e.stroke.has_value());
-    EXPECT_TRUE(e.doc->modified);
+    EXPECT_FALSE(e.drawing.stroke.has_value());
+    EXPECT_TRUE(e.drawing.doc->modified);
 }
 
 TEST(Export, ThumbnailScalesDownOnlyAndStaysPremultiplied) {
@@ -244,7 +244,7 @@ TEST(Export, ThumbnailScalesDownOnlyAndStaysPremultiplied) {
                              std::vector<fixture::Px>(c.w * c.h, {100 / 255.0f, 0, 0, 128 / 255.0f}), 1,
                              "thumbnail " + std::to_string(c.n));
     }
-    e.doc.reset();
+    e.drawing.doc.reset();
     EXPECT_FALSE(e.thumbnail(10).has_value());
     EXPECT_EQ(e.export_png().error(), "geen document");
     EXPECT_EQ(e.export_psd().error(), "geen document");
@@ -254,11 +254,11 @@ TEST(Export, ThumbnailShowsAnEditChangedSinceTheLastFrame) {
     Engine& e = drawing(8, 8, 1);
     paint(e, 1, filled(8, 8, {40, 40, 40, 255}));
     ASSERT_TRUE(e.begin_adjust(0));
-    e.ensure_composite();  // as a frame would
-    e.set_adjust_params({0.0f, 0.0f, 1.0f, 0.0f});  // all the way to white, no frame since
+    e.ensure_composite();                          // as a frame would
+    e.set_adjust_params({0.0f, 0.0f, 1.0f, 0.0f}); // all the way to white, no frame since
     const DownscaledImage t = e.thumbnail(8).value();
     fixture::expect_near(t.pixels, std::vector<fixture::Px>(64, {1, 1, 1, 1}), 1, "thumbnail");
-    e.set_adjust_params({0.0f, 0.0f, -1.0f, 0.0f});  // to black
+    e.set_adjust_params({0.0f, 0.0f, -1.0f, 0.0f}); // to black
     const auto c = e.pick_color(3.5f, 3.5f).value();
     EXPECT_EQ(c, (Rgb{0.0f, 0.0f, 0.0f}));
     e.cancel_edit();
@@ -268,17 +268,17 @@ TEST(Export, AllLayersExportsShowEveryFrameAndPutTheFrameViewBack) {
     Engine& e = drawing(8, 4, 2);
     paint(e, 1, halves(8, 4, 4, {0, 0, 255, 255}, {0, 0, 0, 0}));
     paint(e, 2, halves(8, 4, 4, {0, 0, 0, 0}, {0, 255, 0, 255}));
-    const FrameView fv{1, 1, 0, 0.25f, false, true, 1};
-    e.frame_view = fv;
-    e.doc->meta.active_layer = 2;
+    const FrameView fv{1, 1, 0, 0.25f, false, true, FrameViewMode::ColouredOnion};
+    e.display.frame_view = fv;
+    e.drawing.doc->meta.active_layer = 2;
     const Bytes one = decode(e.export_png().value()).pixels;
     const Bytes all = decode(e.export_png_all_layers().value()).pixels;
     EXPECT_EQ(all, halves(8, 4, 4, {0, 0, 255, 255}, {0, 255, 0, 255}));
     EXPECT_NE(one, all); // the frame view alone shows the blue frame as an onion skin
-    EXPECT_TRUE(same_view(e.frame_view, fv));
+    EXPECT_TRUE(same_view(e.display.frame_view, fv));
     EXPECT_EQ(names(read_psd(e.export_psd_all_layers().value())),
               (std::vector<std::string>{"Laag 1", "Laag 2"}));
-    EXPECT_TRUE(same_view(e.frame_view, fv));
+    EXPECT_TRUE(same_view(e.display.frame_view, fv));
 }
 
 // ---- animation frames ----
@@ -340,7 +340,7 @@ Gif read_gif(const Bytes& file, uint32_t w, uint32_t h) {
 
 TEST(Animation, HeldFramesRepeatInTheHistogramTheGifAndThePngs) {
     Engine& e = three_frames();
-    const FrameView before = e.frame_view;
+    const FrameView before = e.display.frame_view;
     const std::vector<Bytes> straight = {frame(RED), frame(GREEN_STRAIGHT), frame(GREEN_STRAIGHT),
                                          frame(GREEN_STRAIGHT), frame(BLUE)};
     const std::vector<Bytes> on_white = {frame(RED), frame(GREEN_ON_WHITE), frame(GREEN_ON_WHITE),
@@ -359,7 +359,8 @@ TEST(Animation, HeldFramesRepeatInTheHistogramTheGifAndThePngs) {
     const Gif g = read_gif(std::move(writer).finish(), 12, 4);
     EXPECT_NE(g.info.find("5 images"), std::string::npos) << g.info;
     std::size_t delays = 0;
-    for (std::size_t at = 0; (at = g.info.find("delay 0.10s", at)) != std::string::npos; ++at) ++delays;
+    for (std::size_t at = 0; (at = g.info.find("delay 0.10s", at)) != std::string::npos; ++at)
+        ++delays;
     EXPECT_EQ(delays, 5u) << g.info;
     ASSERT_EQ(g.frames.size(), 5u);
     for (size_t k = 0; k < 5; ++k)
@@ -373,16 +374,16 @@ TEST(Animation, HeldFramesRepeatInTheHistogramTheGifAndThePngs) {
         expect_pngcheck(dir, pngs[k], "frame" + std::to_string(k) + ".png");
         EXPECT_EQ(decode(pngs[k]).pixels, straight[k]) << "png frame " << k;
     }
-    EXPECT_TRUE(same_view(e.frame_view, before));
-    EXPECT_FALSE(e.doc->modified);
+    EXPECT_TRUE(same_view(e.display.frame_view, before));
+    EXPECT_FALSE(e.drawing.doc->modified);
 }
 
 TEST(Animation, OnlyFrameLayersCountAndTheBottomChoiceShowsInEveryFrame) {
     Engine& e = three_frames();
     // A hidden layer and a clipped one are no frames; their holds do nothing.
-    e.doc->meta.layers.insert(e.doc->meta.layers.begin() + 1, LayerMeta{});
-    e.doc->layers.insert(e.doc->layers.begin() + 1, GpuLayer::new_(e.gpu, 12, 4));
-    LayerMeta& hidden = e.doc->meta.layers[1];
+    e.drawing.doc->meta.layers.insert(e.drawing.doc->meta.layers.begin() + 1, LayerMeta{});
+    e.drawing.doc->layers.insert(e.drawing.doc->layers.begin() + 1, GpuLayer::new_(e.gpu, 12, 4));
+    LayerMeta& hidden = e.drawing.doc->meta.layers[1];
     hidden.id = 7;
     hidden.visible = false;
     hidden.hold = 5;
@@ -423,19 +424,19 @@ TEST(Animation, APrivateFrameIsLeftOutAndTheViewAndStrokeAreSettled) {
     EXPECT_EQ(decode(pngs[0]).pixels, frame(RED));
     EXPECT_EQ(decode(pngs[1]).pixels, frame(BLUE));
     EXPECT_TRUE(meta_of(e, 2).visible);
-    EXPECT_FALSE(e.doc->modified);
+    EXPECT_FALSE(e.drawing.doc->modified);
 
     // All layers shown before: so again afterwards, with the open stroke finished.
-    e.frame_view.mode = 2;
+    e.display.frame_view.mode = FrameViewMode::Off;
     open_stroke(e);
     std::optional<std::pair<uint32_t, uint32_t>> size;
     std::vector<uint32_t> hist(gif::HISTOGRAM_SIZE);
     EXPECT_EQ(e.anim_color_histogram(800, false, size, gif::Histogram(hist)), 2u);
-    EXPECT_FALSE(e.stroke.has_value());
-    EXPECT_EQ(e.frame_view.mode, 2);
-    EXPECT_TRUE(e.doc->modified);
+    EXPECT_FALSE(e.drawing.stroke.has_value());
+    EXPECT_EQ(e.display.frame_view.mode, FrameViewMode::Off);
+    EXPECT_TRUE(e.drawing.doc->modified);
 
-    e.doc.reset();
+    e.drawing.doc.reset();
     size.reset();
     pngs.clear();
     GifWriter writer(12, 4, gif::Palette{}, 10);

@@ -10,12 +10,49 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine.h"
 #include "io.h"
+#include "logging.h"
 
 namespace fixture {
+
+// The log records of the process from the first call on, one line each as the log file
+// writes them: "<level, five wide> <target>: <message>".
+struct CapturedLog {
+    std::mutex lock;
+    std::string text;
+};
+
+inline CapturedLog& captured_log() {
+    static CapturedLog c;
+    return c;
+}
+
+inline void capture_log() {
+    static const bool installed = [] {
+        logging::set_sink({[](logging::Level level, std::string_view target, std::string_view message) {
+                               std::string name(logging::level_name(level));
+                               name.resize(5, ' ');
+                               CapturedLog& c = captured_log();
+                               std::lock_guard guard(c.lock);
+                               c.text +=
+                                   name + " " + std::string(target) + ": " + std::string(message) + "\n";
+                           },
+                           nullptr});
+        return true;
+    }();
+    (void)installed;
+}
+
+inline std::string log_text() {
+    CapturedLog& c = captured_log();
+    std::lock_guard guard(c.lock);
+    return c.text;
+}
 
 inline gpu::GpuContext& ctx() {
     static gpu::GpuContext c = [] {
@@ -53,19 +90,9 @@ inline DocMeta meta(uint32_t w, uint32_t h, size_t layers) {
 // The shared engine with a fresh drawing of that description open and a neutral view.
 inline Engine& open(DocMeta m) {
     Engine& e = engine();
-    e.stroke.reset();
-    e.edit.reset();
-    e.frame_view = FrameView{};
-    e.top_layer_fixed = false;
-    e.zoom = 1.0f;
-    e.rotation = 0.0f;
-    e.pan = {};
-    e.mirrored = false;
-    e.cursor = {};
-    e.guide_handles_shown = false;
-    e.clone_marker_shown = false;
-    e.viewport = {};
-    e.doc = e.install_document(std::move(m), std::nullopt);
+    e.drawing = {};
+    e.display = {};
+    e.drawing.doc = e.install_document(std::move(m), std::nullopt);
     return e;
 }
 
@@ -74,7 +101,8 @@ inline void upload(const Engine& e, const gpu::Texture& t, const std::vector<uin
 }
 
 inline std::vector<uint8_t> read(const Engine& e, const gpu::Texture& t) {
-    auto px = io::read_back(e.gpu, t, {0, 0, static_cast<int32_t>(t.width()), static_cast<int32_t>(t.height())});
+    auto px =
+        io::read_back(e.gpu, t, {0, 0, static_cast<int32_t>(t.width()), static_cast<int32_t>(t.height())});
     EXPECT_TRUE(px.has_value());
     return px.value_or(std::vector<uint8_t>{});
 }
@@ -113,13 +141,26 @@ struct Img {
     }
 };
 
+// GLSL's smoothstep.
+inline float smoothstep(float e0, float e1, float x) {
+    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+// The luma the adjustments and filters use (Rec. 601 weights).
+inline float luma(float r, float g, float b) {
+    return 0.299f * r + 0.587f * g + 0.114f * b;
+}
+
 inline Px mixp(Px a, Px b, float t) {
-    for (int c = 0; c < 4; ++c) a[c] = a[c] + (b[c] - a[c]) * t;
+    for (int c = 0; c < 4; ++c)
+        a[c] = a[c] + (b[c] - a[c]) * t;
     return a;
 }
 
 // Every channel of the read-back within tol of the reference.
-inline void expect_near(const std::vector<uint8_t>& got, const std::vector<Px>& want, int tol, const std::string& what) {
+inline void expect_near(const std::vector<uint8_t>& got, const std::vector<Px>& want, int tol,
+                        const std::string& what) {
     ASSERT_EQ(got.size(), want.size() * 4) << what;
     int bad = 0;
     for (size_t i = 0; i < want.size(); ++i)
@@ -149,10 +190,11 @@ inline std::vector<uint8_t> random_premultiplied(Rng& r, size_t n) {
         uint8_t a = r.byte();
         if (i % 7 == 0) a = 0;
         if (i % 5 == 1) a = 255;
-        for (int c = 0; c < 3; ++c) px[i * 4 + c] = a == 0 ? 0 : static_cast<uint8_t>(r.byte() % (a + 1));
+        for (int c = 0; c < 3; ++c)
+            px[i * 4 + c] = a == 0 ? 0 : static_cast<uint8_t>(r.byte() % (a + 1));
         px[i * 4 + 3] = a;
     }
     return px;
 }
 
-}  // namespace fixture
+} // namespace fixture

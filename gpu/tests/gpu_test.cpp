@@ -9,32 +9,14 @@
 #include <sstream>
 
 #include "gpu_fixture.h"
-#include "logger.h"
 
 using namespace gpu;
 
 namespace {
 
-// The log of the process, started before the GPU context so that it sees the adapter lines.
-std::filesystem::path log_folder() {
-    static std::filesystem::path p = [] {
-        auto d = std::filesystem::temp_directory_path() / ("brimlet_gpu_test_" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        logger::init(d);
-        return d;
-    }();
-    return p;
-}
-
-std::string log_text() {
-    std::ifstream f(log_folder() / "dabo-log.txt");
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
+// The log is captured before the GPU context starts, so that it sees the adapter lines.
 GpuContext& ctx() {
-    log_folder();
+    fixture::capture_log();
     return fixture::ctx();
 }
 
@@ -69,14 +51,16 @@ std::vector<uint8_t> read(const Texture& t, uint32_t level = 0, uint32_t layer =
     const uint32_t w = std::max(t.width() >> level, 1u), h = std::max(t.height() >> level, 1u);
     const uint32_t row = w * bytes_per_texel(t.format());
     const uint32_t padded = (row + 255) / 256 * 256;
-    Buffer b = ctx().device.create_buffer({"rb", uint64_t{padded} * h, BufferUsage::MAP_READ | BufferUsage::COPY_DST});
+    Buffer b = ctx().device.create_buffer(
+        {"rb", uint64_t{padded} * h, BufferUsage::MAP_READ | BufferUsage::COPY_DST});
     auto enc = ctx().device.create_command_encoder();
     enc.copy_texture_to_buffer({t, level, {0, 0, layer}}, b, {0, padded, h}, {w, h, 1});
     ctx().queue.submit(enc.finish());
     auto m = b.map_read();
     EXPECT_TRUE(m.has_value());
     std::vector<uint8_t> out(size_t{row} * h);
-    for (uint32_t y = 0; y < h; ++y) std::memcpy(out.data() + size_t{y} * row, m->data() + size_t{y} * padded, row);
+    for (uint32_t y = 0; y < h; ++y)
+        std::memcpy(out.data() + size_t{y} * row, m->data() + size_t{y} * padded, row);
     return out;
 }
 
@@ -98,8 +82,7 @@ layout(std140, binding = 0) uniform T { vec4 color; } u;
 layout(binding = 1) uniform sampler2D src_t;
 #ifdef ENTRY_vs
 void main() {
-    int i = gl_VertexID;
-    gl_Position = vec4(float((i << 1) & 2) * 2.0 - 1.0, float(i & 2) * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = full_screen_triangle(gl_VertexID);
 }
 #endif
 #ifdef ENTRY_vs_band
@@ -145,7 +128,8 @@ struct TestPipes {
     BindGroupLayout layout;
     ShaderModule module;
     Buffer uniforms;
-    RenderPipeline make(const std::string& vs, const std::string& fs, std::vector<ColorTargetState> targets) const {
+    RenderPipeline make(const std::string& vs, const std::string& fs,
+                        std::vector<ColorTargetState> targets) const {
         RenderPipelineDescriptor d;
         d.label = fs;
         d.layout = {layout};
@@ -157,16 +141,20 @@ struct TestPipes {
     }
     BindGroup group(const Texture& src, uint64_t size = 16) const {
         return ctx().device.create_bind_group(
-            "t", layout, {{0, BufferBinding{uniforms, 0, size}}, {1, TextureView{src}}, {2, ctx().pipelines.linear}});
+            "t", layout,
+            {{0, BufferBinding{uniforms, 0, size}}, {1, TextureView{src}}, {2, ctx().pipelines.linear}});
     }
 };
 
 const TestPipes& pipes() {
     static TestPipes p = [] {
         TestPipes t;
-        t.layout = ctx().device.create_bind_group_layout(
-            "t", {{0, UniformBinding{true}}, {1, TextureBinding{true, TextureDimension::D2}}, {2, SamplerBinding{true}}});
-        t.module = ctx().device.create_shader_module("test", TEST_GLSL);
+        t.layout =
+            ctx().device.create_bind_group_layout("t", {{0, UniformBinding{true}},
+                                                        {1, TextureBinding{true, TextureDimension::D2}},
+                                                        {2, SamplerBinding{true}}});
+        t.module =
+            ctx().device.create_shader_module("test", std::string(shader_source("common")) + TEST_GLSL);
         t.uniforms = ctx().device.create_buffer({"tu", 1024, BufferUsage::UNIFORM | BufferUsage::COPY_DST});
         return t;
     }();
@@ -196,16 +184,17 @@ Texture dummy() {
     return t;
 }
 
-}  // namespace
+} // namespace
 
 TEST(GpuContext, BuildsEveryPipelineWithoutErrors) {
     GpuContext& c = ctx();
     EXPECT_EQ(c.device.error_count(), 0u);
-    EXPECT_EQ(c.mask_format, TextureFormat::R16Float);  // llvmpipe blends half floats
+    EXPECT_EQ(c.mask_format, TextureFormat::R16Float); // llvmpipe blends half floats
     EXPECT_EQ(c.max_texture_side, 16384u);
     const auto& l = c.pipelines;
-    for (const RenderPipeline* p : {&l.dab, &l.dab_color, &l.smudge, &l.layer, &l.commit_paint, &l.commit_erase,
-                                    &l.commit_dye_mul, &l.commit_dye_add, &l.commit_lock, &l.blit})
+    for (const RenderPipeline* p :
+         {&l.dab, &l.dab_color, &l.smudge, &l.layer, &l.commit_paint, &l.commit_erase, &l.commit_dye_mul,
+          &l.commit_dye_add, &l.commit_lock, &l.blit})
         EXPECT_TRUE(p->usable()) << p->label();
     for (size_t i = 0; i < FILTER_COUNT; ++i) {
         EXPECT_TRUE(l.filters[i].usable()) << FILTER_ENTRIES[i];
@@ -223,14 +212,15 @@ TEST(GpuContext, BuildsEveryPipelineWithoutErrors) {
 
 TEST(GpuContext, LogsTheAdapterTheMaskFormatAndUncapturedErrors) {
     ctx();
-    const std::string log = log_text();
+    const std::string log = fixture::log_text();
     EXPECT_NE(log.find("INFO  dabo_gpu::gpu: GPU: llvmpipe"), std::string::npos) << log;
     EXPECT_NE(log.find("(Gl, Cpu)"), std::string::npos) << log;
     EXPECT_NE(log.find("INFO  dabo_gpu::gpu: maskerformaat: R16Float\n"), std::string::npos) << log;
     ctx().queue.write_buffer(ctx().device.create_buffer({"klein", 4, BufferUsage::COPY_DST}), 0,
                              std::vector<uint8_t>(8, 0));
-    EXPECT_NE(log_text().find("ERROR dabo_gpu::gpu: gpu-fout: schrijven naar buffer \"klein\""), std::string::npos)
-        << log_text();
+    EXPECT_NE(fixture::log_text().find("ERROR dabo_gpu::gpu: gpu-fout: schrijven naar buffer \"klein\""),
+              std::string::npos)
+        << fixture::log_text();
 }
 
 TEST(GpuContext, MaskFormatIsTheFirstThatCanBeSampledRenderedAndBlended) {
@@ -247,7 +237,8 @@ TEST(GpuContext, MaskFormatIsTheFirstThatCanBeSampledRenderedAndBlended) {
         {{0, false}, {TextureUsage::RENDER_ATTACHMENT, true}, TextureFormat::Rgba8Unorm},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(choose_mask_format([&](TextureFormat f) { return f == TextureFormat::R16Float ? k.r16 : k.rgba16; }),
+        EXPECT_EQ(choose_mask_format(
+                      [&](TextureFormat f) { return f == TextureFormat::R16Float ? k.r16 : k.rgba16; }),
                   k.want);
 }
 
@@ -272,7 +263,8 @@ TEST(GpuTextures, NewTexturesReadAsZeroInEveryFormatLevelAndLayer) {
         Texture t = texture(64, 32, f);
         auto bytes = read(t);
         EXPECT_EQ(bytes.size(), 64u * 32 * bytes_per_texel(f));
-        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<long>(bytes.size())) << format_name(f);
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<long>(bytes.size()))
+            << format_name(f);
     }
     Texture arr = texture(16, 16, TextureFormat::R8Unorm, 4, 5);
     for (uint32_t level : {0u, 2u, 4u}) {
@@ -282,7 +274,8 @@ TEST(GpuTextures, NewTexturesReadAsZeroInEveryFormatLevelAndLayer) {
 }
 
 TEST(GpuTextures, ZeroSideBecomesOnePixel) {
-    TextureRecord r = render_texture(ctx().device, "canvasweergave", 0, 7, TextureFormat::Rgba8Unorm, TextureUsage::COPY_SRC);
+    TextureRecord r = render_texture(ctx().device, "canvasweergave", 0, 7, TextureFormat::Rgba8Unorm,
+                                     TextureUsage::COPY_SRC);
     EXPECT_EQ(r.width(), 1u);
     EXPECT_EQ(r.height(), 7u);
     EXPECT_EQ(r.texture.usage(),
@@ -294,9 +287,11 @@ TEST(GpuOrientation, RowZeroIsTheTopForUploadsRenderingSamplingAndCopies) {
     // A band drawn at the top of clip space reads back in the first rows.
     Texture band = texture(w, h);
     set_color(0, {1, 0, 0, 1});
-    draw(pipes().make("vs_band", "fs_color", {{TextureFormat::Rgba8Unorm, std::nullopt}}), band, dummy(), 0, Color{}, 6);
+    draw(pipes().make("vs_band", "fs_color", {{TextureFormat::Rgba8Unorm, std::nullopt}}), band, dummy(), 0,
+         Color{}, 6);
     auto px = read(band);
-    for (uint32_t y = 0; y < h; ++y) EXPECT_EQ(px[size_t{y} * w * 4], y < h / 4 ? 255 : 0) << "row " << y;
+    for (uint32_t y = 0; y < h; ++y)
+        EXPECT_EQ(px[size_t{y} * w * 4], y < h / 4 ? 255 : 0) << "row " << y;
 
     // The fragment position counts rows from the top.
     Texture coord = texture(w, h);
@@ -311,7 +306,8 @@ TEST(GpuOrientation, RowZeroIsTheTopForUploadsRenderingSamplingAndCopies) {
     // An uploaded picture sampled at its own coordinates comes out unchanged, and a copy
     // lands at the same place.
     std::vector<uint8_t> pic(size_t{w} * h * 4);
-    for (size_t i = 0; i < pic.size(); ++i) pic[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (size_t i = 0; i < pic.size(); ++i)
+        pic[i] = static_cast<uint8_t>(i * 7 + 3);
     Texture src = texture(w, h);
     write(src, pic);
     EXPECT_EQ(read(src), pic);
@@ -381,8 +377,10 @@ TEST(GpuPasses, DynamicOffsetsScissorAndPerTargetBlending) {
         }
 
     // Target 0 accumulates like a stroke mask (one, one-minus-src), target 1 is replaced.
-    const BlendState mask_blend{{BlendFactor::One, BlendFactor::OneMinusSrc}, {BlendFactor::One, BlendFactor::OneMinusSrc}};
-    const auto two = pipes().make("vs", "fs_two", {{TextureFormat::R16Float, mask_blend}, {TextureFormat::Rgba8Unorm, std::nullopt}});
+    const BlendState mask_blend{{BlendFactor::One, BlendFactor::OneMinusSrc},
+                                {BlendFactor::One, BlendFactor::OneMinusSrc}};
+    const auto two = pipes().make(
+        "vs", "fs_two", {{TextureFormat::R16Float, mask_blend}, {TextureFormat::Rgba8Unorm, std::nullopt}});
     Texture mask = texture(4, 4, TextureFormat::R16Float), color = texture(4, 4);
     set_color(0, {0.2f, 0.4f, 0.6f, 1.0f});
     enc = ctx().device.create_command_encoder();
@@ -413,10 +411,11 @@ TEST(GpuPasses, InstanceIndexCountsFromTheFirstInstance) {
     auto enc = ctx().device.create_command_encoder();
     {
         auto pass = enc.begin_render_pass({"t", {{TextureView{t}, 0, 0, Color{}}}});
-        pass.set_pipeline(pipes().make("vs_instance", "fs_instance", {{TextureFormat::Rgba8Unorm, std::nullopt}}));
+        pass.set_pipeline(
+            pipes().make("vs_instance", "fs_instance", {{TextureFormat::Rgba8Unorm, std::nullopt}}));
         const uint32_t offs[] = {0};
         pass.set_bind_group(0, pipes().group(dummy()), offs);
-        pass.draw(6, 2, 0, 2);  // instances 2 and 3 only
+        pass.draw(6, 2, 0, 2); // instances 2 and 3 only
     }
     ctx().queue.submit(enc.finish());
     auto px = read(t);
@@ -432,17 +431,18 @@ TEST(GpuErrors, UncapturedErrorsAreReportedOnceAndChangeNothing) {
     std::vector<uint8_t> pic(64, 9);
     write(t, pic);
     auto enc = ctx().device.create_command_encoder();
-    enc.copy_texture_to_texture({t, 0, {2, 2, 0}}, {texture(4, 4), 0, {}}, {4, 4, 1});  // outside the source
+    enc.copy_texture_to_texture({t, 0, {2, 2, 0}}, {texture(4, 4), 0, {}}, {4, 4, 1}); // outside the source
     ctx().queue.submit(enc.finish());
     EXPECT_EQ(errors.count(), 1u);
-    ctx().queue.write_texture({t, 0, {}}, std::vector<uint8_t>(10, 1), {0, 16, 4}, {4, 4, 1});  // too few bytes
+    ctx().queue.write_texture({t, 0, {}}, std::vector<uint8_t>(10, 1), {0, 16, 4},
+                              {4, 4, 1}); // too few bytes
     EXPECT_EQ(errors.count(), 2u);
     const uint32_t bad_offset[] = {16};
     enc = ctx().device.create_command_encoder();
     {
         auto pass = enc.begin_render_pass({"t", {{TextureView{t}, 0, 0, std::nullopt}}});
         pass.set_pipeline(pipes().make("vs", "fs_color", {{TextureFormat::Rgba8Unorm, std::nullopt}}));
-        pass.set_bind_group(0, pipes().group(dummy()), bad_offset);  // not on a 256-byte slot
+        pass.set_bind_group(0, pipes().group(dummy()), bad_offset); // not on a 256-byte slot
         pass.draw(3);
     }
     ctx().queue.submit(enc.finish());
@@ -451,16 +451,16 @@ TEST(GpuErrors, UncapturedErrorsAreReportedOnceAndChangeNothing) {
     EXPECT_FALSE(broken.usable());
     EXPECT_EQ(errors.count(), 4u);
     enc = ctx().device.create_command_encoder();
-    enc.copy_texture_to_texture({t, 0, {0, 0, 0}}, {t, 0, {2, 2, 0}}, {2, 2, 1});  // within one level
+    enc.copy_texture_to_texture({t, 0, {0, 0, 0}}, {t, 0, {2, 2, 0}}, {2, 2, 1}); // within one level
     ctx().queue.submit(enc.finish());
     EXPECT_EQ(errors.count(), 5u);
     {
         auto open_enc = ctx().device.create_command_encoder();
-        auto pass = open_enc.begin_render_pass({"t", {{TextureView{t}, 0, 0, Color{}}}});  // would clear t
+        auto pass = open_enc.begin_render_pass({"t", {{TextureView{t}, 0, 0, Color{}}}}); // would clear t
         ctx().queue.submit(open_enc.finish());
     }
     EXPECT_EQ(errors.count(), 6u);
-    EXPECT_EQ(read(t), pic);  // none of it touched the texture
+    EXPECT_EQ(read(t), pic); // none of it touched the texture
     EXPECT_EQ(errors.count(), 6u);
 }
 
@@ -483,14 +483,16 @@ TEST(GpuErrors, APassWithADrawThatCannotRunLeavesItsTargetsAlone) {
             pass.set_pipeline(good);
             pass.set_bind_group(0, pipes().group(dummy()), slot0);
             pass.draw(3);
-            if (c == 0) pass.set_pipeline(broken);
-            else pass.set_bind_group(0, pipes().group(dummy()), bad_offset);
+            if (c == 0)
+                pass.set_pipeline(broken);
+            else
+                pass.set_bind_group(0, pipes().group(dummy()), bad_offset);
             pass.draw(3);
         }
         ctx().queue.submit(enc.finish());
         EXPECT_EQ(read(t), pic) << "case " << c;
     }
-    EXPECT_EQ(errors.count(), 2u);  // the pipeline once when built, the offset once
+    EXPECT_EQ(errors.count(), 2u); // the pipeline once when built, the offset once
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -499,7 +501,8 @@ TEST(GpuErrors, APassWithADrawThatCannotRunLeavesItsTargetsAlone) {
 namespace {
 
 float p_hash(int32_t px, int32_t py) {
-    uint32_t x = (static_cast<uint32_t>(px) * 2654435761u) ^ (static_cast<uint32_t>(py) * 2246822519u + 3266489917u);
+    uint32_t x =
+        (static_cast<uint32_t>(px) * 2654435761u) ^ (static_cast<uint32_t>(py) * 2246822519u + 3266489917u);
     x ^= x >> 15;
     x *= 739982445u;
     x ^= x >> 12;
@@ -507,7 +510,9 @@ float p_hash(int32_t px, int32_t py) {
     x ^= x >> 15;
     return static_cast<float>(x) / 4294967295.0f;
 }
-float mixf(float a, float b, float t) { return a * (1.0f - t) + b * t; }
+float mixf(float a, float b, float t) {
+    return a * (1.0f - t) + b * t;
+}
 float smooth(float e0, float e1, float x) {
     float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
@@ -517,55 +522,57 @@ float p_noise(float qx, float qy) {
     const float fx = qx - ix, fy = qy - iy;
     const float sx = fx * fx * (3.0f - 2.0f * fx), sy = fy * fy * (3.0f - 2.0f * fy);
     const auto x = static_cast<int32_t>(ix), y = static_cast<int32_t>(iy);
-    return mixf(mixf(p_hash(x, y), p_hash(x + 1, y), sx), mixf(p_hash(x, y + 1), p_hash(x + 1, y + 1), sx), sy);
+    return mixf(mixf(p_hash(x, y), p_hash(x + 1, y), sx), mixf(p_hash(x, y + 1), p_hash(x + 1, y + 1), sx),
+                sy);
 }
 float paper_tex(float wx, float wy, uint32_t kind) {
     switch (kind) {
-        case 1: {
-            const float r1x = 0.6f * wx + 0.8f * wy, r1y = -0.8f * wx + 0.6f * wy;
-            const float r2x = 0.9f * wx - 0.43f * wy, r2y = 0.43f * wx + 0.9f * wy;
-            const float f1 = smooth(0.62f, 0.9f, p_noise(0.04f * r1x, 0.6f * r1y));
-            const float f2 = smooth(0.66f, 0.92f, p_noise(0.03f * r2x + 31.0f, 0.5f * r2y + 7.0f));
-            const float base = 0.5f * p_noise(0.18f * wx, 0.18f * wy) + 0.5f * p_noise(0.05f * wx, 0.05f * wy);
-            return std::clamp(0.35f + 0.5f * base + 0.18f * std::max(f1, f2), 0.0f, 1.0f);
-        }
-        case 2: {
-            const float n = 0.45f * p_noise(wx / 4, wy / 4) + 0.35f * p_noise(wx / 2 + 13, wy / 2 + 5) +
-                            0.2f * p_noise(wx / 10, wy / 10);
-            return smooth(0.12f, 0.88f, n);
-        }
-        case 3: {
-            const float cx = std::floor(wx / 4), cy = std::floor(wy / 4);
-            const bool horizontal = (static_cast<int32_t>(cx + cy) & 1) == 0;
-            const float v = horizontal ? wx / 4 : wy / 4;
-            const float thread = std::sin((v - std::floor(v)) * 3.14159f);
-            return std::clamp(0.15f + 0.6f * thread + 0.3f * p_noise(0.35f * wx, 0.35f * wy), 0.0f, 1.0f);
-        }
-        case 4: {
-            const float rx = 0.8f * wx + 0.6f * wy, ry = -0.6f * wx + 0.8f * wy;
-            const float fib = smooth(0.6f, 0.9f, p_noise(0.08f * rx, 0.7f * ry));
-            return std::clamp(
-                0.2f + 0.5f * p_noise(0.45f * wx, 0.45f * wy) + 0.3f * p_noise(0.12f * wx, 0.12f * wy) + 0.25f * fib - 0.1f,
-                0.0f, 1.0f);
-        }
-        default: return 1.0f;
+    case 1: {
+        const float r1x = 0.6f * wx + 0.8f * wy, r1y = -0.8f * wx + 0.6f * wy;
+        const float r2x = 0.9f * wx - 0.43f * wy, r2y = 0.43f * wx + 0.9f * wy;
+        const float f1 = smooth(0.62f, 0.9f, p_noise(0.04f * r1x, 0.6f * r1y));
+        const float f2 = smooth(0.66f, 0.92f, p_noise(0.03f * r2x + 31.0f, 0.5f * r2y + 7.0f));
+        const float base = 0.5f * p_noise(0.18f * wx, 0.18f * wy) + 0.5f * p_noise(0.05f * wx, 0.05f * wy);
+        return std::clamp(0.35f + 0.5f * base + 0.18f * std::max(f1, f2), 0.0f, 1.0f);
+    }
+    case 2: {
+        const float n = 0.45f * p_noise(wx / 4, wy / 4) + 0.35f * p_noise(wx / 2 + 13, wy / 2 + 5) +
+                        0.2f * p_noise(wx / 10, wy / 10);
+        return smooth(0.12f, 0.88f, n);
+    }
+    case 3: {
+        const float cx = std::floor(wx / 4), cy = std::floor(wy / 4);
+        const bool horizontal = (static_cast<int32_t>(cx + cy) & 1) == 0;
+        const float v = horizontal ? wx / 4 : wy / 4;
+        const float thread = std::sin((v - std::floor(v)) * 3.14159f);
+        return std::clamp(0.15f + 0.6f * thread + 0.3f * p_noise(0.35f * wx, 0.35f * wy), 0.0f, 1.0f);
+    }
+    case 4: {
+        const float rx = 0.8f * wx + 0.6f * wy, ry = -0.6f * wx + 0.8f * wy;
+        const float fib = smooth(0.6f, 0.9f, p_noise(0.08f * rx, 0.7f * ry));
+        return std::clamp(0.2f + 0.5f * p_noise(0.45f * wx, 0.45f * wy) +
+                              0.3f * p_noise(0.12f * wx, 0.12f * wy) + 0.25f * fib - 0.1f,
+                          0.0f, 1.0f);
+    }
+    default:
+        return 1.0f;
     }
 }
 
 // Runs `expr` (GLSL over the pixel p) for every pixel of a w x h target and returns the floats.
 std::vector<float> eval_on_gpu(const std::string& expr, uint32_t w, uint32_t h) {
-    const std::string src = std::string(shader_source("paper")) + R"(
+    const std::string src = std::string(shader_source("common")) + std::string(shader_source("paper")) + R"(
 #ifdef ENTRY_vs
 void main() {
-    int i = gl_VertexID;
-    gl_Position = vec4(float((i << 1) & 2) * 2.0 - 1.0, float(i & 2) * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = full_screen_triangle(gl_VertexID);
 }
 #endif
 #ifdef ENTRY_fs
 layout(location = 0) out vec4 o;
 void main() {
     ivec2 p = ivec2(gl_FragCoord.xy);
-    uint b = floatBitsToUint()" + expr + R"();
+    uint b = floatBitsToUint()" +
+                            expr + R"();
     o = vec4(float(b & 255u), float((b >> 8) & 255u), float((b >> 16) & 255u), float(b >> 24)) / 255.0;
 }
 #endif
@@ -596,12 +603,13 @@ void main() {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(PaperFunctions, HashAndNoiseMatchTheCpu) {
     const uint32_t w = 64, h = 32;
     // Lattice points around the origin and far out, where 32-bit wrapping matters.
-    auto hashes = eval_on_gpu("p_hash(p - ivec2(32, 16) + (p.y >= 24 ? ivec2(2000000000, -2100000000) : ivec2(0)))", w, h);
+    auto hashes = eval_on_gpu(
+        "p_hash(p - ivec2(32, 16) + (p.y >= 24 ? ivec2(2000000000, -2100000000) : ivec2(0)))", w, h);
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
             int32_t px = static_cast<int32_t>(x) - 32, py = static_cast<int32_t>(y) - 16;
@@ -613,10 +621,13 @@ TEST(PaperFunctions, HashAndNoiseMatchTheCpu) {
     auto noise = eval_on_gpu("p_noise(vec2(p) * vec2(0.37, 0.29) - vec2(7.0, 3.0))", w, h);
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x)
-            ASSERT_NEAR(noise[y * w + x], p_noise(static_cast<float>(x) * 0.37f - 7.0f, static_cast<float>(y) * 0.29f - 3.0f), 1e-6f);
+            ASSERT_NEAR(noise[y * w + x],
+                        p_noise(static_cast<float>(x) * 0.37f - 7.0f, static_cast<float>(y) * 0.29f - 3.0f),
+                        1e-6f);
     // At a lattice point the noise is that point's hash.
     auto at_points = eval_on_gpu("p_noise(vec2(p) - vec2(10.0, 5.0)) - p_hash(p - ivec2(10, 5))", w, h);
-    for (float v : at_points) ASSERT_EQ(v, 0.0f);
+    for (float v : at_points)
+        ASSERT_EQ(v, 0.0f);
 }
 
 TEST(PaperFunctions, TextureAndToothOfEveryKind) {
@@ -627,7 +638,8 @@ TEST(PaperFunctions, TextureAndToothOfEveryKind) {
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x) {
                 const float got = v[y * w + x];
-                const float want = paper_tex(static_cast<float>(x) * 1.7f + 0.25f, static_cast<float>(y) * 1.7f + 0.5f, kind);
+                const float want = paper_tex(static_cast<float>(x) * 1.7f + 0.25f,
+                                             static_cast<float>(y) * 1.7f + 0.5f, kind);
                 if (kind == 0 || kind == 5) {
                     ASSERT_EQ(got, 1.0f);
                 }
@@ -638,7 +650,8 @@ TEST(PaperFunctions, TextureAndToothOfEveryKind) {
     }
     auto tooth = eval_on_gpu("paper_tooth(uint(p.x))", 6, 1);
     const float want[] = {0.0f, 0.45f, 0.6f, 0.7f, 0.75f, 0.0f};
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(tooth[k], want[k]);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(tooth[k], want[k]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -647,7 +660,7 @@ TEST(PaperFunctions, TextureAndToothOfEveryKind) {
 namespace {
 
 struct Member {
-    std::string expr;  // GLSL giving the member's 32 bits as a uint
+    std::string expr; // GLSL giving the member's 32 bits as a uint
     size_t offset;
 };
 
@@ -657,7 +670,9 @@ void add(std::vector<Member>& list, const std::string& name, size_t offset, Kind
     static const char* comp[] = {".x", ".y", ".z", ".w"};
     for (int c = 0; c < components; ++c) {
         const std::string e = "u." + name + (components > 1 ? comp[c] : "");
-        const std::string wrapped = kind == Kind::F ? "floatBitsToUint(" + e + ")" : kind == Kind::I ? "uint(" + e + ")" : e;
+        const std::string wrapped = kind == Kind::F   ? "floatBitsToUint(" + e + ")"
+                                    : kind == Kind::I ? "uint(" + e + ")"
+                                                      : e;
         list.push_back({wrapped, offset + 4 * static_cast<size_t>(c)});
     }
 }
@@ -666,18 +681,20 @@ void add(std::vector<Member>& list, const std::string& name, size_t offset, Kind
 std::vector<uint32_t> probe(const std::string& module, const std::string& out_decl, const std::string& out,
                             const std::vector<Member>& members, size_t record_size) {
     std::string list;
-    for (const auto& m : members) list += (list.empty() ? "" : ", ") + m.expr;
+    for (const auto& m : members)
+        list += (list.empty() ? "" : ", ") + m.expr;
     const std::string n = std::to_string(members.size());
-    const std::string src = std::string(shader_source(module)) + "\n#ifdef ENTRY_fs_probe\n" + out_decl +
+    const std::string src = shader_program(module) + "\n#ifdef ENTRY_fs_probe\n" + out_decl +
                             "void main() {\n    uint v[" + n + "] = uint[" + n + "](" + list +
                             ");\n    uint b = v[int(gl_FragCoord.x)];\n    " + out +
-                            " = vec4(float(b & 255u), float((b >> 8) & 255u), float((b >> 16) & 255u), float(b >> 24)) / 255.0;\n}\n#endif\n";
+                            " = vec4(float(b & 255u), float((b >> 8) & 255u), float((b >> 16) & 255u), "
+                            "float(b >> 24)) / 255.0;\n}\n#endif\n";
     auto& dev = ctx().device;
     auto layout = dev.create_bind_group_layout("probe", {{0, UniformBinding{}}});
     RenderPipelineDescriptor d;
     d.label = "probe_" + module;
     d.layout = {layout};
-    d.module = pipes().module;  // the test's full-target triangle
+    d.module = pipes().module; // the test's full-target triangle
     d.vertex_entry = "vs";
     d.fragment_module = dev.create_shader_module(module, src);
     d.fragment_entry = "fs_probe";
@@ -685,7 +702,8 @@ std::vector<uint32_t> probe(const std::string& module, const std::string& out_de
     auto p = dev.create_render_pipeline(d);
     EXPECT_TRUE(p.usable()) << module;
     std::vector<uint32_t> words(record_size / 4);
-    for (size_t k = 0; k < words.size(); ++k) words[k] = 0xA0000000u + static_cast<uint32_t>(k);
+    for (size_t k = 0; k < words.size(); ++k)
+        words[k] = 0xA0000000u + static_cast<uint32_t>(k);
     auto buf = dev.create_buffer({"probe", record_size, BufferUsage::UNIFORM | BufferUsage::COPY_DST});
     ctx().queue.write_buffer(buf, 0, {reinterpret_cast<const uint8_t*>(words.data()), record_size});
     Texture t = texture(static_cast<uint32_t>(members.size()), 1);
@@ -693,7 +711,8 @@ std::vector<uint32_t> probe(const std::string& module, const std::string& out_de
     {
         auto pass = enc.begin_render_pass({"probe", {{TextureView{t}, 0, 0, Color{}}}});
         pass.set_pipeline(p);
-        pass.set_bind_group(0, dev.create_bind_group("probe", layout, {{0, BufferBinding{buf, 0, record_size}}}));
+        pass.set_bind_group(
+            0, dev.create_bind_group("probe", layout, {{0, BufferBinding{buf, 0, record_size}}}));
         pass.draw(3);
     }
     ctx().queue.submit(enc.finish());
@@ -710,7 +729,7 @@ void expect_layout(const std::string& module, const std::string& out_decl, const
         EXPECT_EQ(got[i], 0xA0000000u + members[i].offset / 4) << module << ": " << members[i].expr;
 }
 
-}  // namespace
+} // namespace
 
 TEST(UniformRecords, ShaderBlocksMatchTheEngineRecords) {
     const std::string own = "layout(location = 0) out vec4 o;\n";
@@ -743,7 +762,8 @@ TEST(UniformRecords, ShaderBlocksMatchTheEngineRecords) {
     add(m, "blur", offsetof(SU, blur), K::F);
     add(m, "pigment", offsetof(SU, pigment), K::F);
     add(m, "fade", offsetof(SU, fade), K::F);
-    for (int i = 0; i < 8; ++i) add(m, "load[" + std::to_string(i) + "]", offsetof(SU, load) + 16 * i, K::F, 4);
+    for (int i = 0; i < 8; ++i)
+        add(m, "load[" + std::to_string(i) + "]", offsetof(SU, load) + 16 * i, K::F, 4);
     add(m, "load_info", offsetof(SU, load_info), K::F, 4);
     expect_layout("smudge", own, "o", m, sizeof(SU));
 

@@ -13,13 +13,13 @@ namespace {
 
 std::vector<uint32_t> ids(const Engine& e) {
     std::vector<uint32_t> v;
-    for (const auto& l : e.doc->meta.layers)
+    for (const auto& l : e.drawing.doc->meta.layers)
         v.push_back(l.id);
     return v;
 }
 
 const gpu::Texture& texture(const Engine& e, uint32_t id) {
-    return e.doc->layers[e.doc->meta.layer_index(id).value()].texture.texture;
+    return e.drawing.doc->layers[e.drawing.doc->meta.layer_index(id).value()].texture.texture;
 }
 
 std::vector<uint8_t> pixels(const Engine& e, uint32_t id) {
@@ -27,26 +27,26 @@ std::vector<uint8_t> pixels(const Engine& e, uint32_t id) {
 }
 
 LayerMeta& meta_of(Engine& e, uint32_t id) {
-    return e.doc->meta.layers[e.doc->meta.layer_index(id).value()];
+    return e.drawing.doc->meta.layers[e.drawing.doc->meta.layer_index(id).value()];
 }
 
 std::vector<uint8_t> filled(const Engine& e, std::array<uint8_t, 4> px) {
-    std::vector<uint8_t> v(size_t{e.doc->meta.width} * e.doc->meta.height * 4);
+    std::vector<uint8_t> v(size_t{e.drawing.doc->meta.width} * e.drawing.doc->meta.height * 4);
     for (size_t i = 0; i < v.size(); i += 4)
         std::copy(px.begin(), px.end(), v.begin() + i);
     return v;
 }
 
 std::size_t history(const Engine& e) {
-    return e.doc->undo.history.size();
+    return e.drawing.doc->undo.history.size();
 }
 
 } // namespace
 
 TEST(MaskLayer, AddedWhiteAboveTheLayerAndRefusedWhereAMaskCannotGo) {
     Engine& e = open(fixture::meta(16, 8, 3));
-    e.doc->meta.layers[0].name = "Lucht";
-    e.doc->meta.active_layer = 3;
+    e.drawing.doc->meta.layers[0].name = "Lucht";
+    e.drawing.doc->meta.active_layer = 3;
     const uint32_t m = e.add_mask_layer(1).value();
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, m, 2, 3}));
     const LayerMeta& l = meta_of(e, m);
@@ -54,7 +54,7 @@ TEST(MaskLayer, AddedWhiteAboveTheLayerAndRefusedWhereAMaskCannotGo) {
     EXPECT_TRUE(l.mask && l.visible);
     EXPECT_EQ(l.opacity, 1.0f);
     EXPECT_FALSE(l.clip || l.locked || l.reference || l.private_ || l.group || l.text);
-    EXPECT_EQ(e.doc->meta.active_layer, m);
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, m);
     EXPECT_EQ(pixels(e, m), filled(e, {255, 255, 255, 255}));
     EXPECT_EQ(history(e), 1u);
 
@@ -62,7 +62,7 @@ TEST(MaskLayer, AddedWhiteAboveTheLayerAndRefusedWhereAMaskCannotGo) {
     EXPECT_FALSE(e.add_mask_layer(1).has_value());
     EXPECT_FALSE(e.add_mask_layer(m).has_value());
     EXPECT_FALSE(e.add_mask_layer(99).has_value());
-    EXPECT_EQ(e.doc->meta.layers.size(), 4u);
+    EXPECT_EQ(e.drawing.doc->meta.layers.size(), 4u);
     EXPECT_EQ(history(e), 1u);
 
     ASSERT_TRUE(e.undo());
@@ -70,7 +70,7 @@ TEST(MaskLayer, AddedWhiteAboveTheLayerAndRefusedWhereAMaskCannotGo) {
 
     Engine& full = open(fixture::meta(8, 8, 64)); // the limit of a small canvas
     EXPECT_FALSE(full.add_mask_layer(1).has_value());
-    EXPECT_EQ(full.doc->meta.layers.size(), 64u);
+    EXPECT_EQ(full.drawing.doc->meta.layers.size(), 64u);
 }
 
 TEST(MaskLayer, ApplyKeepsWhiteAndTransparentAndTakesAwayBlackAsOneStep) {
@@ -87,14 +87,14 @@ TEST(MaskLayer, ApplyKeepsWhiteAndTransparentAndTakesAwayBlackAsOneStep) {
     fixture::upload(e, texture(e, 2), below);
     fixture::upload(e, texture(e, 3), mask);
     meta_of(e, 3).mask = true;
-    e.doc->meta.active_layer = 1;
+    e.drawing.doc->meta.active_layer = 1;
     const uint64_t rev = meta_of(e, 2).rev;
 
     ASSERT_TRUE(e.apply_mask_layer(3));
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2}));
-    EXPECT_EQ(e.doc->meta.active_layer, 2u);
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, 2u);
     EXPECT_EQ(meta_of(e, 2).rev, rev + 1);
-    EXPECT_TRUE(e.doc->removed_layers.contains(3));
+    EXPECT_TRUE(e.drawing.doc->removed_layers.contains(3));
     EXPECT_EQ(history(e), 1u);
     std::vector<fixture::Px> want(w * h);
     for (uint32_t i = 0; i < w * h; ++i) {
@@ -108,7 +108,7 @@ TEST(MaskLayer, ApplyKeepsWhiteAndTransparentAndTakesAwayBlackAsOneStep) {
 
     ASSERT_TRUE(e.undo());
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2, 3}));
-    EXPECT_EQ(e.doc->meta.active_layer, 1u);
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, 1u);
     EXPECT_TRUE(meta_of(e, 3).mask);
     EXPECT_EQ(pixels(e, 2), below);
     EXPECT_EQ(pixels(e, 3), mask);
@@ -131,7 +131,7 @@ TEST(MaskLayer, ApplyIsRefusedOnTheBottomOnANonMaskAndOnLockedLayers) {
     EXPECT_FALSE(e.apply_mask_layer(3));
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2, 3}));
     EXPECT_EQ(history(e), 0u);
-    EXPECT_FALSE(e.doc->modified);
+    EXPECT_FALSE(e.drawing.doc->modified);
 }
 
 // A mask taken away by applying it and brought back by undo is on disk again after the
@@ -171,7 +171,7 @@ TEST(MergeRange, FourLayersBecomeOneAndOneUndoBringsThemAllBack) {
         before.push_back(fixture::random_premultiplied(rng, 64));
         fixture::upload(e, texture(e, id), before.back());
     }
-    e.doc->meta.active_layer = 5;
+    e.drawing.doc->meta.active_layer = 5;
     EXPECT_EQ(e.merge_layer_range(5, 2), 3u); // either order
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2}));
     EXPECT_EQ(history(e), 1u);
@@ -182,7 +182,7 @@ TEST(MergeRange, FourLayersBecomeOneAndOneUndoBringsThemAllBack) {
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
     for (uint32_t id = 1; id <= 5; ++id)
         EXPECT_EQ(pixels(e, id), before[id - 1]) << id;
-    EXPECT_EQ(e.doc->meta.active_layer, 5u);
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, 5u);
     ASSERT_TRUE(e.redo());
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2}));
     EXPECT_EQ(pixels(e, 2), merged);
@@ -190,8 +190,8 @@ TEST(MergeRange, FourLayersBecomeOneAndOneUndoBringsThemAllBack) {
     // Two layers: the merge's own entry, not a group around it.
     ASSERT_TRUE(e.undo());
     EXPECT_EQ(e.merge_layer_range(1, 2), 1u);
-    EXPECT_EQ(e.doc->undo.history.back().tag(), 9u);
-    EXPECT_EQ(std::get<UndoEntry::EntryGroup>(e.doc->undo.history.back().kind).entries.size(), 4u);
+    EXPECT_EQ(e.drawing.doc->undo.history.back().tag(), 9u);
+    EXPECT_EQ(std::get<UndoEntry::EntryGroup>(e.drawing.doc->undo.history.back().kind).entries.size(), 4u);
 }
 
 TEST(MergeRange, AFullHistoryStillTakesTheRangeBackInOneUndo) {
@@ -229,14 +229,14 @@ TEST(LayerFlags, ClipAndLockRecordAStepOnlyWhenTheyChange) {
     e.set_layer_clip(2, false);
     e.set_layer_locked(2, false);
     EXPECT_EQ(history(e), 0u);
-    EXPECT_FALSE(e.doc->modified);
+    EXPECT_FALSE(e.drawing.doc->modified);
 
     e.set_layer_clip(2, true);
     e.set_layer_locked(1, true);
     EXPECT_TRUE(meta_of(e, 2).clip);
     EXPECT_TRUE(meta_of(e, 1).locked);
     EXPECT_EQ(history(e), 2u);
-    EXPECT_TRUE(e.doc->modified);
+    EXPECT_TRUE(e.drawing.doc->modified);
     ASSERT_TRUE(e.undo());
     EXPECT_FALSE(meta_of(e, 1).locked);
     ASSERT_TRUE(e.undo());
@@ -282,7 +282,7 @@ TEST(LayerFlags, OneReferenceLayerAtATimeInOneStep) {
     EXPECT_FALSE(meta_of(e, 2).reference);
     EXPECT_TRUE(meta_of(e, 3).reference);
     e.set_reference_layer(3, false);
-    for (const LayerMeta& l : e.doc->meta.layers)
+    for (const LayerMeta& l : e.drawing.doc->meta.layers)
         EXPECT_FALSE(l.reference) << l.id;
     e.set_reference_layer(9, true);
     EXPECT_EQ(history(e), 2u);

@@ -10,47 +10,50 @@ namespace {
 
 std::vector<uint32_t> ids(const Engine& e) {
     std::vector<uint32_t> v;
-    for (const auto& l : e.doc->meta.layers) v.push_back(l.id);
+    for (const auto& l : e.drawing.doc->meta.layers)
+        v.push_back(l.id);
     return v;
 }
 
 std::vector<uint8_t> pixels(const Engine& e, uint32_t id) {
-    return fixture::read(e, e.doc->layers[*e.doc->meta.layer_index(id)].texture.texture);
+    return fixture::read(e, e.drawing.doc->layers[*e.drawing.doc->meta.layer_index(id)].texture.texture);
 }
 
 std::vector<uint8_t> filled(const Engine& e, std::array<uint8_t, 4> px) {
-    std::vector<uint8_t> v(size_t{e.doc->meta.width} * e.doc->meta.height * 4);
-    for (size_t i = 0; i < v.size(); i += 4) std::copy(px.begin(), px.end(), v.begin() + i);
+    std::vector<uint8_t> v(size_t{e.drawing.doc->meta.width} * e.drawing.doc->meta.height * 4);
+    for (size_t i = 0; i < v.size(); i += 4)
+        std::copy(px.begin(), px.end(), v.begin() + i);
     return v;
 }
 
-}  // namespace
+} // namespace
 
 TEST(LayerStack, AddedLayersGoAboveTheActiveOneAndUndoTakesThemAway) {
     Engine& e = open(fixture::meta(32, 16, 2));
-    e.doc->meta.active_layer = 1;
+    e.drawing.doc->meta.active_layer = 1;
     const uint32_t id = e.add_layer().value();
     EXPECT_EQ(id, 3u);
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 3, 2}));
-    EXPECT_EQ(e.doc->meta.active_layer, 3u);
-    const LayerMeta& m = e.doc->meta.layers[1];
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, 3u);
+    const LayerMeta& m = e.drawing.doc->meta.layers[1];
     EXPECT_EQ(m.name, "Laag 3");
     EXPECT_EQ(m.rev, 1u);
-    EXPECT_EQ(e.doc->layers[1].dirty_tiles.size(), 1u);
-    EXPECT_TRUE(e.doc->modified);
-    EXPECT_EQ(e.doc->undo.history.size(), 1u);
+    EXPECT_EQ(e.drawing.doc->layers[1].dirty_tiles.size(), 1u);
+    EXPECT_TRUE(e.drawing.doc->modified);
+    EXPECT_EQ(e.drawing.doc->undo.history.size(), 1u);
 
     ASSERT_TRUE(e.undo());
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2}));
-    EXPECT_EQ(e.doc->meta.active_layer, 1u);
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, 1u);
     ASSERT_TRUE(e.redo());
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 3, 2}));
-    EXPECT_EQ(e.add_layer().value(), 4u);  // ids are never given back
+    EXPECT_EQ(e.add_layer().value(), 4u); // ids are never given back
 
     const auto img = e.add_image_layer(filled(e, {10, 20, 30, 40}), "Foto").value();
-    EXPECT_EQ(e.doc->meta.layers[*e.doc->meta.layer_index(img)].name, "Foto");
+    EXPECT_EQ(e.drawing.doc->meta.layers[*e.drawing.doc->meta.layer_index(img)].name, "Foto");
     EXPECT_EQ(pixels(e, img), filled(e, {10, 20, 30, 40}));
-    EXPECT_EQ(e.add_image_layer(std::vector<uint8_t>(12), "Klein").error(), "afbeelding heeft verkeerde grootte");
+    EXPECT_EQ(e.add_image_layer(std::vector<uint8_t>(12), "Klein").error(),
+              "afbeelding heeft verkeerde grootte");
 }
 
 TEST(LayerStack, StopsAtTheLimitOfTheCanvasSize) {
@@ -59,7 +62,7 @@ TEST(LayerStack, StopsAtTheLimitOfTheCanvasSize) {
     EXPECT_FALSE(e.add_layer().has_value());
     EXPECT_FALSE(e.duplicate_layer(1).has_value());
     EXPECT_EQ(e.add_image_layer({}, "x").error(), "maximum aantal lagen bereikt");
-    EXPECT_EQ(e.doc->meta.layers.size(), 64u);
+    EXPECT_EQ(e.drawing.doc->meta.layers.size(), 64u);
     EXPECT_EQ(engine::layer_limit(2480, 3508), 27u);
     EXPECT_EQ(engine::layer_limit(4096, 4096), 14u);
     EXPECT_EQ(engine::layer_limit(8192, 8192), 4u);
@@ -67,7 +70,7 @@ TEST(LayerStack, StopsAtTheLimitOfTheCanvasSize) {
 
 TEST(LayerStack, DuplicateKeepsEverythingButIdAndName) {
     Engine& e = open(fixture::meta(16, 16, 2));
-    LayerMeta& src = e.doc->meta.layers[0];
+    LayerMeta& src = e.drawing.doc->meta.layers[0];
     src.opacity = 0.25f;
     src.blend = BlendMode::Screen;
     src.locked = true;
@@ -76,50 +79,50 @@ TEST(LayerStack, DuplicateKeepsEverythingButIdAndName) {
     src.group = "groep";
     src.hold = 3;
     src.tiles = {{0, 0, 1}};
-    fixture::upload(e, e.doc->layers[0].texture.texture, filled(e, {1, 2, 3, 4}));
-    e.doc->meta.active_layer = 2;
-    const uint32_t id = e.duplicate_layer(1).value();  // moves the records: `src` is stale
+    fixture::upload(e, e.drawing.doc->layers[0].texture.texture, filled(e, {1, 2, 3, 4}));
+    e.drawing.doc->meta.active_layer = 2;
+    const uint32_t id = e.duplicate_layer(1).value(); // moves the records: `src` is stale
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, id, 2}));
-    EXPECT_EQ(e.doc->meta.active_layer, id);
-    LayerMeta copy = e.doc->meta.layers[1];
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, id);
+    LayerMeta copy = e.drawing.doc->meta.layers[1];
     EXPECT_EQ(copy.name, "Laag 1 kopie");
     EXPECT_TRUE(copy.tiles.empty());
     EXPECT_EQ(copy.rev, 1u);
     copy.id = 1;
     copy.name = "Laag 1";
-    copy.tiles = e.doc->meta.layers[0].tiles;
-    copy.rev = e.doc->meta.layers[0].rev;
-    EXPECT_EQ(copy, e.doc->meta.layers[0]);
+    copy.tiles = e.drawing.doc->meta.layers[0].tiles;
+    copy.rev = e.drawing.doc->meta.layers[0].rev;
+    EXPECT_EQ(copy, e.drawing.doc->meta.layers[0]);
     EXPECT_EQ(pixels(e, id), pixels(e, 1));
     EXPECT_FALSE(e.duplicate_layer(99).has_value());
 }
 
 TEST(LayerStack, DeleteRefusesTheLastAndLockedLayersAndUndoBringsItBack) {
     Engine& e = open(fixture::meta(16, 16, 3));
-    e.doc->meta.layers[1].locked = true;
+    e.drawing.doc->meta.layers[1].locked = true;
     EXPECT_FALSE(e.delete_layer(2));
     EXPECT_FALSE(e.delete_layer(7));
-    fixture::upload(e, e.doc->layers[2].texture.texture, filled(e, {5, 5, 5, 5}));
-    e.doc->meta.active_layer = 3;
+    fixture::upload(e, e.drawing.doc->layers[2].texture.texture, filled(e, {5, 5, 5, 5}));
+    e.drawing.doc->meta.active_layer = 3;
     ASSERT_TRUE(e.delete_layer(3));
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2}));
-    EXPECT_EQ(e.doc->meta.active_layer, 2u);  // the top layer
-    EXPECT_TRUE(e.doc->removed_layers.contains(3));
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, 2u); // the top layer
+    EXPECT_TRUE(e.drawing.doc->removed_layers.contains(3));
     ASSERT_TRUE(e.undo());
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2, 3}));
-    EXPECT_EQ(e.doc->meta.active_layer, 3u);
-    EXPECT_FALSE(e.doc->removed_layers.contains(3));  // its tiles must stay on disk
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, 3u);
+    EXPECT_FALSE(e.drawing.doc->removed_layers.contains(3)); // its tiles must stay on disk
     EXPECT_EQ(pixels(e, 3), filled(e, {5, 5, 5, 5}));
 
     Engine& one = open(fixture::meta(8, 8, 1));
     EXPECT_FALSE(one.delete_layer(1));
-    EXPECT_TRUE(one.doc->undo.history.empty());
+    EXPECT_TRUE(one.drawing.doc->undo.history.empty());
 }
 
 TEST(LayerStack, MoveClampsToTheTopAndRefusesItsOwnPlace) {
     Engine& e = open(fixture::meta(8, 8, 3));
     EXPECT_FALSE(e.move_layer(2, 1));
-    EXPECT_TRUE(e.doc->undo.history.empty());
+    EXPECT_TRUE(e.drawing.doc->undo.history.empty());
     ASSERT_TRUE(e.move_layer(1, 50));
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{2, 3, 1}));
     ASSERT_TRUE(e.undo());
@@ -128,21 +131,23 @@ TEST(LayerStack, MoveClampsToTheTopAndRefusesItsOwnPlace) {
 
 TEST(LayerStack, MergeDownBlendsIntoTheLowerLayerAsOneUndoStep) {
     Engine& e = open(fixture::meta(8, 8, 2));
-    EXPECT_FALSE(e.merge_down(1));  // the bottom layer
-    e.doc->meta.layers[0].locked = true;
+    EXPECT_FALSE(e.merge_down(1)); // the bottom layer
+    e.drawing.doc->meta.layers[0].locked = true;
     EXPECT_FALSE(e.merge_down(2));
-    e.doc->meta.layers[0].locked = false;
+    e.drawing.doc->meta.layers[0].locked = false;
 
-    fixture::upload(e, e.doc->layers[1].texture.texture, filled(e, {200, 100, 0, 200}));
-    e.doc->meta.layers[1].opacity = 0.5f;
-    const uint64_t rev = e.doc->meta.layers[0].rev;
+    fixture::upload(e, e.drawing.doc->layers[1].texture.texture, filled(e, {200, 100, 0, 200}));
+    e.drawing.doc->meta.layers[1].opacity = 0.5f;
+    const uint64_t rev = e.drawing.doc->meta.layers[0].rev;
     ASSERT_TRUE(e.merge_down(2));
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1}));
-    EXPECT_EQ(e.doc->meta.active_layer, 1u);
-    EXPECT_EQ(e.doc->meta.layers[0].rev, rev + 1);
-    EXPECT_TRUE(e.doc->removed_layers.contains(2));
-    EXPECT_EQ(e.doc->undo.history.size(), 1u);
-    fixture::expect_near(pixels(e, 1), std::vector<fixture::Px>(64, fixture::Px{100 / 255.0f, 50 / 255.0f, 0, 100 / 255.0f}), 1, "half");
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, 1u);
+    EXPECT_EQ(e.drawing.doc->meta.layers[0].rev, rev + 1);
+    EXPECT_TRUE(e.drawing.doc->removed_layers.contains(2));
+    EXPECT_EQ(e.drawing.doc->undo.history.size(), 1u);
+    fixture::expect_near(
+        pixels(e, 1), std::vector<fixture::Px>(64, fixture::Px{100 / 255.0f, 50 / 255.0f, 0, 100 / 255.0f}),
+        1, "half");
 
     ASSERT_TRUE(e.undo());
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2}));
@@ -150,23 +155,23 @@ TEST(LayerStack, MergeDownBlendsIntoTheLowerLayerAsOneUndoStep) {
     EXPECT_EQ(pixels(e, 2), filled(e, {200, 100, 0, 200}));
 
     // A hidden upper layer leaves the lower one as it was.
-    e.doc->meta.layers[1].visible = false;
-    fixture::upload(e, e.doc->layers[0].texture.texture, filled(e, {9, 8, 7, 10}));
+    e.drawing.doc->meta.layers[1].visible = false;
+    fixture::upload(e, e.drawing.doc->layers[0].texture.texture, filled(e, {9, 8, 7, 10}));
     ASSERT_TRUE(e.merge_down(2));
     EXPECT_EQ(pixels(e, 1), filled(e, {9, 8, 7, 10}));
 }
 
 TEST(LayerStack, ActiveLayerChangesOnlyToAnExistingOtherLayer) {
     Engine& e = open(fixture::meta(8, 8, 2));
-    e.doc->modified = false;
+    e.drawing.doc->modified = false;
     e.set_active_layer(1);
-    EXPECT_FALSE(e.doc->modified);
+    EXPECT_FALSE(e.drawing.doc->modified);
     e.set_active_layer(9);
-    EXPECT_EQ(e.doc->meta.active_layer, 1u);
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, 1u);
     e.set_active_layer(2);
-    EXPECT_EQ(e.doc->meta.active_layer, 2u);
-    EXPECT_TRUE(e.doc->modified);
-    EXPECT_TRUE(e.doc->undo.history.empty());
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, 2u);
+    EXPECT_TRUE(e.drawing.doc->modified);
+    EXPECT_TRUE(e.drawing.doc->undo.history.empty());
 }
 
 TEST(LayerStack, MergeDownUsesTheUpperLayersBlendModeAndNotItsMaskOrClip) {
@@ -178,9 +183,9 @@ TEST(LayerStack, MergeDownUsesTheUpperLayersBlendModeAndNotItsMaskOrClip) {
     };
     for (const Case c : {Case{BlendMode::Multiply, 1.0f}, Case{BlendMode::Difference, 0.5f}}) {
         Engine& e = open(fixture::meta(4, 4, 2));
-        fixture::upload(e, e.doc->layers[0].texture.texture, filled(e, b));
-        fixture::upload(e, e.doc->layers[1].texture.texture, filled(e, u));
-        LayerMeta& up = e.doc->meta.layers[1];
+        fixture::upload(e, e.drawing.doc->layers[0].texture.texture, filled(e, b));
+        fixture::upload(e, e.drawing.doc->layers[1].texture.texture, filled(e, u));
+        LayerMeta& up = e.drawing.doc->meta.layers[1];
         up.blend = c.mode;
         up.opacity = c.opacity;
         up.clip = up.alpha_lock = true;
@@ -193,6 +198,7 @@ TEST(LayerStack, MergeDownUsesTheUpperLayersBlendModeAndNotItsMaskOrClip) {
             want[k] = (1 - ba) * s + (1 - sa) * cb + sa * ba * m;
         }
         want[3] = sa + ba * (1 - sa);
-        fixture::expect_near(pixels(e, 1), std::vector<fixture::Px>(16, want), 1, std::string(doc::blend_name(c.mode)));
+        fixture::expect_near(pixels(e, 1), std::vector<fixture::Px>(16, want), 1,
+                             std::string(doc::blend_name(c.mode)));
     }
 }

@@ -16,7 +16,7 @@ using Px = std::array<uint8_t, 4>;
 // state left from another test.
 Engine& open(uint32_t w, uint32_t h, size_t layers = 1) {
     Engine& e = fixture::engine();
-    e.held_selection = {};
+    e.drawing.held_selection = {};
     e.set_stay_inside(false);
     e.set_gap_size(0);
     DocMeta m = fixture::meta(w, h, layers);
@@ -25,18 +25,19 @@ Engine& open(uint32_t w, uint32_t h, size_t layers = 1) {
 }
 
 IRect canvas(const Engine& e) {
-    return {0, 0, static_cast<int32_t>(e.doc->meta.width), static_cast<int32_t>(e.doc->meta.height)};
+    return {0, 0, static_cast<int32_t>(e.drawing.doc->meta.width),
+            static_cast<int32_t>(e.drawing.doc->meta.height)};
 }
 
 void fill_rect(Engine& e, size_t layer, IRect r, Px px) {
     std::vector<uint8_t> bytes;
     for (int64_t i = 0; i < r.width() * r.height(); ++i)
         bytes.insert(bytes.end(), px.begin(), px.end());
-    io::upload_rect(e.gpu, e.doc->layers[layer].texture.texture, r, bytes);
+    io::upload_rect(e.gpu, e.drawing.doc->layers[layer].texture.texture, r, bytes);
 }
 
 std::vector<uint8_t> layer_pixels(const Engine& e, size_t layer) {
-    return io::read_back(e.gpu, e.doc->layers[layer].texture.texture, canvas(e)).value();
+    return io::read_back(e.gpu, e.drawing.doc->layers[layer].texture.texture, canvas(e)).value();
 }
 
 Px pixel(const std::vector<uint8_t>& px, uint32_t w, uint32_t x, uint32_t y) {
@@ -50,10 +51,10 @@ void expect_near(Px got, Px want, const char* what) {
 }
 
 const std::vector<uint8_t>& sel(const Engine& e) {
-    return e.doc->selection_bytes.value();
+    return e.drawing.doc->selection_bytes.value();
 }
 size_t entries(const Engine& e) {
-    return e.doc->undo.history.size();
+    return e.drawing.doc->undo.history.size();
 }
 
 std::vector<uint8_t> rect_mask(uint32_t w, uint32_t h, IRect r, uint8_t v = 255) {
@@ -76,13 +77,13 @@ TEST(SelectionState, InstallBoundsAndTheGpuCopy) {
     std::vector<uint8_t> m(15 * 12, 0);
     m[7 * 15 + 5] = 1;
     e.upload_selection(m);
-    EXPECT_EQ(e.doc->selection_bounds, (IRect{5, 7, 6, 8}));
+    EXPECT_EQ(e.drawing.doc->selection_bounds, (IRect{5, 7, 6, 8}));
     // An all-zero mask and a mask of the wrong size (a damaged file) leave no selection.
     e.upload_selection(std::vector<uint8_t>(15 * 12, 0));
-    EXPECT_FALSE(e.doc->selection_bytes);
-    EXPECT_EQ(e.doc->selection_bounds, IRect::EMPTY);
+    EXPECT_FALSE(e.drawing.doc->selection_bytes);
+    EXPECT_EQ(e.drawing.doc->selection_bounds, IRect::EMPTY);
     e.upload_selection(std::vector<uint8_t>(10, 255));
-    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_FALSE(e.drawing.doc->selection_bytes);
 
     // What the passes see: a copy through a soft mask carries the mask in its alpha.
     fill_rect(e, 0, canvas(e), {255, 255, 255, 255});
@@ -101,20 +102,20 @@ TEST(SelectionState, SimpleOperationsRecordOnlyChanges) {
     Engine& e = open(1, 1);
     e.select_all();
     EXPECT_EQ(sel(e), std::vector<uint8_t>{255});
-    EXPECT_EQ(e.doc->selection_bounds, (IRect{0, 0, 1, 1}));
+    EXPECT_EQ(e.drawing.doc->selection_bounds, (IRect{0, 0, 1, 1}));
     EXPECT_EQ(entries(e), 1u);
     e.select_all();
     EXPECT_EQ(entries(e), 1u);
     // Inverting a full selection leaves none; that is a change.
     e.invert_selection();
-    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_FALSE(e.drawing.doc->selection_bytes);
     EXPECT_EQ(entries(e), 2u);
-    e.doc->modified = false;
+    e.drawing.doc->modified = false;
     e.invert_selection();
     e.deselect();
-    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_FALSE(e.drawing.doc->selection_bytes);
     EXPECT_EQ(entries(e), 2u);
-    EXPECT_FALSE(e.doc->modified);
+    EXPECT_FALSE(e.drawing.doc->modified);
 
     Engine& f = open(4, 1);
     f.upload_selection(std::vector<uint8_t>{0, 100, 255, 0});
@@ -122,7 +123,7 @@ TEST(SelectionState, SimpleOperationsRecordOnlyChanges) {
     EXPECT_EQ(sel(f), (std::vector<uint8_t>{255, 155, 0, 255}));
     EXPECT_EQ(entries(f), 1u);
     f.deselect();
-    EXPECT_FALSE(f.doc->selection_bytes);
+    EXPECT_FALSE(f.drawing.doc->selection_bytes);
     EXPECT_EQ(entries(f), 2u);
 }
 
@@ -145,7 +146,7 @@ TEST(SelectionState, NestedOperationsMakeOneStep) {
     e.select_all();
     const size_t m = entries(e);
     EXPECT_FALSE(e.wand_select(2, 2, 0.0f, false, SelectCombine::Subtract));
-    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_FALSE(e.drawing.doc->selection_bytes);
     EXPECT_EQ(entries(e), m + 1);
 }
 
@@ -187,13 +188,13 @@ TEST(SelectionState, WhatIsSavedIsTheUsersOwnSelection) {
     e.upload_selection(rect_mask(8, 8, {1, 1, 3, 3}));
     // A region in force while the user's selection is held aside.
     const auto own = sel(e);
-    e.held_selection = {true, own};
+    e.drawing.held_selection = {true, own};
     e.upload_selection(rect_mask(8, 8, {2, 2, 3, 3}));
     EXPECT_EQ(e.selection_to_save(), own);
-    e.held_selection = {true, std::nullopt};
+    e.drawing.held_selection = {true, std::nullopt};
     EXPECT_FALSE(e.selection_to_save());
     e.end_held_selection();
-    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_FALSE(e.drawing.doc->selection_bytes);
     // Nothing lifts a selection, so putting it back changes nothing.
     e.upload_selection(own);
     e.restore_selection_before_transform();
@@ -202,17 +203,17 @@ TEST(SelectionState, WhatIsSavedIsTheUsersOwnSelection) {
 
 TEST(SelectionTools, ScreenPointsMapThroughTheView) {
     Engine& e = open(40, 30);
-    e.zoom = 2.0f;
-    e.pan = {100.0f, 50.0f};
-    e.rotation = 3.14159265f / 2.0f;
+    e.display.zoom = 2.0f;
+    e.display.pan = {100.0f, 50.0f};
+    e.display.rotation = 3.14159265f / 2.0f;
     const Vec2 p = e.screen_to_canvas(Vec2{100.0f - 2.0f * 7.0f, 50.0f + 2.0f * 3.0f});
     EXPECT_NEAR(p.x, 3.0f, 1e-4f);
     EXPECT_NEAR(p.y, 7.0f, 1e-4f);
-    e.mirrored = true;
-    e.rotation = 0.0f;
+    e.display.mirrored = true;
+    e.display.rotation = 0.0f;
     EXPECT_NEAR(e.screen_to_canvas(Vec2{90.0f, 50.0f}).x, 5.0f, 1e-5f);
     EXPECT_FALSE(e.screen_to_pixel(102.0f, 50.0f)); // x = -1 under the mirror
-    e.mirrored = false;
+    e.display.mirrored = false;
     EXPECT_EQ(e.screen_to_pixel(100.0f + 2.0f * 39.9f, 50.0f), (std::pair<uint32_t, uint32_t>{39, 0}));
     EXPECT_FALSE(e.screen_to_pixel(100.0f + 2.0f * 40.0f, 50.0f));
 }
@@ -221,14 +222,14 @@ TEST(SelectionTools, ShapesAndTheirCombineModes) {
     Engine& e = open(32, 32);
     EXPECT_TRUE(rect_sel(e, 10, 10, 20, 20, SelectCombine::Replace));
     EXPECT_EQ(sel(e), rect_mask(32, 32, {10, 10, 20, 20}));
-    EXPECT_EQ(e.doc->selection_bounds, (IRect{10, 10, 20, 20}));
+    EXPECT_EQ(e.drawing.doc->selection_bounds, (IRect{10, 10, 20, 20}));
     // A click: replace removes the selection as one step, add changes nothing.
     size_t n = entries(e);
     EXPECT_FALSE(rect_sel(e, 5, 5, 5, 5, SelectCombine::Add));
-    EXPECT_TRUE(e.doc->selection_bytes);
+    EXPECT_TRUE(e.drawing.doc->selection_bytes);
     EXPECT_EQ(entries(e), n);
     EXPECT_FALSE(rect_sel(e, 5, 5, 5, 5, SelectCombine::Replace));
-    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_FALSE(e.drawing.doc->selection_bytes);
     EXPECT_EQ(entries(e), n + 1);
     // Subtracting without a selection starts from everything.
     EXPECT_TRUE(rect_sel(e, 0, 0, 16, 32, SelectCombine::Subtract));
@@ -261,7 +262,7 @@ TEST(SelectionTools, MagicWand) {
     EXPECT_FALSE(e.wand_select(24, 3, 0.1f, false, SelectCombine::Replace));
     EXPECT_TRUE(e.wand_select(3, 3, 0.1f, false, SelectCombine::Replace));
     EXPECT_EQ(sel(e), std::vector<uint8_t>(24 * 20, 255));
-    EXPECT_EQ(e.doc->selection_bounds, canvas(e));
+    EXPECT_EQ(e.drawing.doc->selection_bounds, canvas(e));
     // A closed square outline: clicking inside also takes the outline's first pixel.
     fill_rect(e, 0, {4, 4, 14, 14}, {0, 0, 0, 255});
     fill_rect(e, 0, {5, 5, 13, 13}, {0, 0, 0, 0});
@@ -280,10 +281,10 @@ TEST(SelectionTools, LayerAlpha) {
     EXPECT_TRUE(e.select_layer_alpha(2, SelectCombine::Replace));
     EXPECT_EQ(sel(e), rect_mask(8, 8, {2, 3, 3, 4}, 128));
     EXPECT_FALSE(e.select_layer_alpha(9, SelectCombine::Replace));
-    EXPECT_TRUE(e.doc->selection_bytes);
+    EXPECT_TRUE(e.drawing.doc->selection_bytes);
     const size_t n = entries(e);
     EXPECT_FALSE(e.select_layer_alpha(1, SelectCombine::Replace));
-    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_FALSE(e.drawing.doc->selection_bytes);
     EXPECT_EQ(entries(e), n + 1);
     // Subtract without a selection: everything but the layer's pixels.
     EXPECT_TRUE(e.select_layer_alpha(2, SelectCombine::Subtract));
@@ -305,7 +306,7 @@ TEST(SelectionTools, FeatherSoftensTheEdge) {
     rect_sel(e, 28, 0, 36, 16, SelectCombine::Replace);
     EXPECT_TRUE(e.feather_selection(17));
     const auto& m = sel(e);
-    const IRect b = e.doc->selection_bounds;
+    const IRect b = e.drawing.doc->selection_bounds;
     EXPECT_LT(b.x0, 28);
     EXPECT_GE(b.x0, 0);
     EXPECT_GT(b.x1, 36);
@@ -339,46 +340,46 @@ TEST(SelectionTools, StayInsideTheLines) {
     fill_rect(e, 1, {5, 5, 19, 19}, {0, 0, 0, 0});
     fill_rect(e, 1, {0, 1, 2, 2}, {0, 0, 0, 255});
     fill_rect(e, 1, {1, 0, 2, 1}, {0, 0, 0, 255});
-    e.doc->meta.layers[1].reference = true;
+    e.drawing.doc->meta.layers[1].reference = true;
     EXPECT_FALSE(e.select_region_at(10, 10)); // switch off
     e.set_stay_inside(true);
-    e.doc->meta.active_layer = 2;
+    e.drawing.doc->meta.active_layer = 2;
     EXPECT_FALSE(e.select_region_at(10, 10)); // painting on the lines themselves
-    e.doc->meta.active_layer = 1;
+    e.drawing.doc->meta.active_layer = 1;
     EXPECT_FALSE(e.select_region_at(0.5f, 0.5f)); // one enclosed pixel, grown: still below 16
     EXPECT_FALSE(e.select_region_at(40, 10));
-    EXPECT_FALSE(e.lines_cache && e.doc->selection_bytes);
+    EXPECT_FALSE(e.drawing.lines_cache && e.drawing.doc->selection_bytes);
 
     const size_t n = entries(e);
     ASSERT_TRUE(e.select_region_at(10, 10));
-    EXPECT_TRUE(e.held_selection.open);
+    EXPECT_TRUE(e.drawing.held_selection.open);
     EXPECT_EQ(sel(e)[10 * 32 + 10], 255);
     EXPECT_EQ(sel(e)[2 * 32 + 2], 0);
     e.end_stroke();
-    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_FALSE(e.drawing.doc->selection_bytes);
     EXPECT_EQ(entries(e), n);
 
     // With a selection, the region is limited to it and the selection comes back unchanged.
     e.upload_selection(rect_mask(32, 32, {0, 0, 12, 32}));
     const auto own = sel(e);
-    const uint8_t* cached = e.lines_cache->pixels.data();
+    const uint8_t* cached = e.drawing.lines_cache->pixels.data();
     ASSERT_TRUE(e.select_region_at(10, 10));
-    EXPECT_EQ(e.lines_cache->pixels.data(), cached); // not read back again
+    EXPECT_EQ(e.drawing.lines_cache->pixels.data(), cached); // not read back again
     EXPECT_EQ(sel(e)[10 * 32 + 10], 255);
     EXPECT_EQ(sel(e)[10 * 32 + 14], 0);
     EXPECT_EQ(sel(e)[30 * 32 + 2], 0);
     EXPECT_EQ(e.selection_to_save(), own);
     e.abort_stroke();
     EXPECT_EQ(sel(e), own);
-    EXPECT_FALSE(e.held_selection.open);
+    EXPECT_FALSE(e.drawing.held_selection.open);
 
     // A changed reference layer is read again; switching off drops the cache.
-    e.doc->meta.layers[1].rev += 1;
+    e.drawing.doc->meta.layers[1].rev += 1;
     ASSERT_TRUE(e.select_region_at(10, 10));
-    EXPECT_NE(e.lines_cache->pixels.data(), cached);
+    EXPECT_NE(e.drawing.lines_cache->pixels.data(), cached);
     e.end_stroke();
     e.set_stay_inside(false);
-    EXPECT_FALSE(e.lines_cache);
+    EXPECT_FALSE(e.drawing.lines_cache);
     EXPECT_EQ(e.set_gap_size(100), 64u);
 }
 
@@ -394,12 +395,12 @@ TEST(Fills, BucketFill) {
     expect_near(pixel(px, 20, 0, 0), {128, 64, 0, 128}, "filled");
     expect_near(pixel(px, 20, 15, 3), {0, 0, 255, 255}, "untouched");
     EXPECT_EQ(entries(e), 1u);
-    EXPECT_EQ(e.doc->meta.layers[0].rev, 1u);
+    EXPECT_EQ(e.drawing.doc->meta.layers[0].rev, 1u);
     // Opacity above 1 acts as 1; alpha lock recolours opaque pixels only.
-    e.doc->meta.layers[0].alpha_lock = true;
+    e.drawing.doc->meta.layers[0].alpha_lock = true;
     ASSERT_TRUE(e.fill_at(15, 3, {1, 0, 0}, 0.5f, 0.1f, 0, false));
     expect_near(pixel(layer_pixels(e, 0), 20, 15, 3), {128, 0, 128, 255}, "alpha lock");
-    e.doc->meta.layers[0].alpha_lock = false;
+    e.drawing.doc->meta.layers[0].alpha_lock = false;
     ASSERT_TRUE(e.fill_at(15, 3, {0, 1, 0}, 7.0f, 0.4f, 0, false));
     expect_near(pixel(layer_pixels(e, 0), 20, 15, 3), {0, 255, 0, 255}, "opacity 7");
 
@@ -412,7 +413,7 @@ TEST(Fills, BucketFill) {
     expect_near(pixel(px, 20, 12, 0), {0, 127, 128, 255}, "soft selection");
     expect_near(pixel(px, 20, 15, 0), {0, 255, 0, 255}, "outside the selection");
 
-    e.doc->meta.layers[0].locked = true;
+    e.drawing.doc->meta.layers[0].locked = true;
     EXPECT_FALSE(e.fill_at(15, 3, {0, 0, 1}, 1, 0.1f, 0, false));
 }
 
@@ -422,7 +423,7 @@ TEST(Fills, BucketReadsTheReferenceLayerAndClosesGaps) {
     fill_rect(e, 1, {4, 4, 20, 20}, {0, 0, 0, 255});
     fill_rect(e, 1, {5, 5, 19, 19}, {0, 0, 0, 0});
     fill_rect(e, 1, {19, 10, 20, 12}, {0, 0, 0, 0});
-    e.doc->meta.layers[1].reference = true;
+    e.drawing.doc->meta.layers[1].reference = true;
     e.set_gap_size(4);
     ASSERT_TRUE(e.fill_at(10, 10, {1, 0, 0}, 1, 0.1f, 0, false));
     const auto px = layer_pixels(e, 0);
@@ -456,7 +457,7 @@ TEST(Fills, FillSelectionAndClear) {
     EXPECT_EQ(entries(e), n + 1);
 
     // A locked layer is never changed: fill and clear refuse, with and without a selection.
-    e.doc->meta.layers[0].locked = true;
+    e.drawing.doc->meta.layers[0].locked = true;
     const auto before = layer_pixels(e, 0);
     EXPECT_FALSE(e.fill_selection({0, 1, 0}, 1));
     e.clear_layer(1);
@@ -465,7 +466,7 @@ TEST(Fills, FillSelectionAndClear) {
     EXPECT_EQ(layer_pixels(e, 0), before);
     EXPECT_EQ(entries(e), n + 1);
     // Unlocked and without a selection, the whole layer goes.
-    e.doc->meta.layers[0].locked = false;
+    e.drawing.doc->meta.layers[0].locked = false;
     e.clear_layer(1);
     EXPECT_TRUE(std::ranges::all_of(layer_pixels(e, 0), [](uint8_t v) { return v == 0; }));
     EXPECT_EQ(entries(e), n + 2);
@@ -490,19 +491,19 @@ TEST(Clipboard, CopyCutAndPaste) {
     auto px = layer_pixels(e, 0);
     EXPECT_EQ(pixel(px, 16, 3, 3), (Px{0, 0, 0, 0}));
     EXPECT_EQ(pixel(px, 16, 4, 3), (Px{0, 255, 0, 255}));
-    EXPECT_EQ(e.doc->meta.layers[0].rev, 1u);
+    EXPECT_EQ(e.drawing.doc->meta.layers[0].rev, 1u);
 
     const auto id = e.paste_as_layer();
     ASSERT_TRUE(id);
-    ASSERT_EQ(e.doc->meta.layers.size(), 2u);
-    EXPECT_EQ(e.doc->meta.layers[1].name, "Geplakt");
-    EXPECT_EQ(e.doc->meta.active_layer, *id);
+    ASSERT_EQ(e.drawing.doc->meta.layers.size(), 2u);
+    EXPECT_EQ(e.drawing.doc->meta.layers[1].name, "Geplakt");
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, *id);
     px = layer_pixels(e, 1);
     EXPECT_EQ(pixel(px, 16, 3, 3), (Px{0, 255, 0, 255}));
     EXPECT_EQ(pixel(px, 16, 4, 3), (Px{0, 0, 0, 0}));
 
     // A cut from a locked layer is refused as a whole.
-    e.doc->meta.layers[1].locked = true;
+    e.drawing.doc->meta.layers[1].locked = true;
     EXPECT_FALSE(e.cut_selection());
     EXPECT_EQ(layer_pixels(e, 1), px);
 }
@@ -526,7 +527,7 @@ TEST(Clipboard, PasteLimits) {
     // At the layer limit nothing is added.
     Engine& h = open(6, 4, engine::layer_limit(6, 4));
     EXPECT_FALSE(h.paste_as_layer());
-    EXPECT_EQ(h.doc->meta.layers.size(), engine::layer_limit(6, 4));
+    EXPECT_EQ(h.drawing.doc->meta.layers.size(), engine::layer_limit(6, 4));
 }
 
 TEST(Clipboard, MoveToALayer) {
@@ -536,10 +537,10 @@ TEST(Clipboard, MoveToALayer) {
     e.upload_selection(rect_mask(8, 8, {0, 0, 2, 2}));
     EXPECT_FALSE(e.move_selection_to_layer(true, 1)); // itself
     EXPECT_FALSE(e.move_selection_to_layer(true, 9));
-    e.doc->meta.layers[2].locked = true;
+    e.drawing.doc->meta.layers[2].locked = true;
     EXPECT_FALSE(e.move_selection_to_layer(true, 3));
-    e.doc->meta.layers[2].locked = false;
-    e.doc->meta.layers[2].mask = true;
+    e.drawing.doc->meta.layers[2].locked = false;
+    e.drawing.doc->meta.layers[2].mask = true;
     EXPECT_FALSE(e.move_selection_to_layer(true, 3));
     const size_t n = entries(e);
     e.upload_selection(rect_mask(8, 8, {6, 6, 8, 8})); // over transparent pixels
@@ -555,16 +556,16 @@ TEST(Clipboard, MoveToALayer) {
     EXPECT_EQ(pixel(s, 8, 1, 1), (Px{0, 0, 0, 0}));
     EXPECT_EQ(pixel(s, 8, 2, 2), (Px{128, 0, 0, 128}));
     EXPECT_EQ(entries(e), n + 1);
-    EXPECT_EQ(e.doc->meta.active_layer, 1u);
-    EXPECT_TRUE(e.doc->selection_bytes);
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, 1u);
+    EXPECT_TRUE(e.drawing.doc->selection_bytes);
 
     // Into a new layer, without a selection: the whole visible piece moves.
     e.deselect();
     const auto id = e.move_selection_to_layer(false, 0);
     ASSERT_TRUE(id);
-    ASSERT_EQ(e.doc->meta.layers.size(), 4u);
-    EXPECT_EQ(e.doc->meta.layers[1].name, "Laag 1 (stuk)");
-    EXPECT_EQ(e.doc->meta.active_layer, *id);
+    ASSERT_EQ(e.drawing.doc->meta.layers.size(), 4u);
+    EXPECT_EQ(e.drawing.doc->meta.layers[1].name, "Laag 1 (stuk)");
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, *id);
     EXPECT_EQ(pixel(layer_pixels(e, 1), 8, 3, 3), (Px{128, 0, 0, 128}));
     EXPECT_TRUE(std::ranges::all_of(layer_pixels(e, 0), [](uint8_t v) { return v == 0; }));
     EXPECT_EQ(e.gpu.device.error_count(), 0u);
@@ -583,12 +584,12 @@ struct Snapshot {
 
 Snapshot snapshot(const Engine& e) {
     Snapshot s;
-    for (size_t i = 0; i < e.doc->layers.size(); ++i) {
-        s.ids.push_back(e.doc->meta.layers[i].id);
+    for (size_t i = 0; i < e.drawing.doc->layers.size(); ++i) {
+        s.ids.push_back(e.drawing.doc->meta.layers[i].id);
         s.layers.push_back(layer_pixels(e, i));
     }
-    s.selection = e.doc->selection_bytes;
-    s.active = e.doc->meta.active_layer;
+    s.selection = e.drawing.doc->selection_bytes;
+    s.active = e.drawing.doc->meta.active_layer;
     return s;
 }
 
@@ -677,10 +678,10 @@ TEST(UndoRedo, EveryOperationIsOneStepBothWays) {
 TEST(UndoRedo, SelectionStreamsThatDoNotFitRemoveTheSelection) {
     Engine& e = open(8, 8);
     e.select_all();
-    e.held_selection = {true, std::nullopt};
+    e.drawing.held_selection = {true, std::nullopt};
     e.apply_selection_stream(select_::rle_encode(std::vector<uint8_t>(10, 255)));
-    EXPECT_FALSE(e.doc->selection_bytes);
-    EXPECT_FALSE(e.held_selection.open);
+    EXPECT_FALSE(e.drawing.doc->selection_bytes);
+    EXPECT_FALSE(e.drawing.held_selection.open);
     e.apply_selection_stream(select_::rle_encode(std::vector<uint8_t>(64, 9)));
     EXPECT_EQ(sel(e), std::vector<uint8_t>(64, 9));
 }
@@ -689,22 +690,22 @@ TEST(SelectionTools, TheRegionHoldsForOneStroke) {
     Engine& e = open(32, 32, 2);
     fill_rect(e, 1, {4, 4, 20, 20}, {0, 0, 0, 255});
     fill_rect(e, 1, {6, 6, 18, 18}, {0, 0, 0, 0});
-    e.doc->meta.layers[1].reference = true;
+    e.drawing.doc->meta.layers[1].reference = true;
     e.set_stay_inside(true);
     const size_t n = entries(e);
     ASSERT_TRUE(e.select_region_at(10, 10));
     const auto region = sel(e);
     Rgb colour{1, 0, 0};
     e.begin_stroke(brush::preset_by_key("round_hard").value(), 4, 1, colour, false, 0, 1, true);
-    ASSERT_TRUE(e.stroke);
+    ASSERT_TRUE(e.drawing.stroke);
     // The stroke paints through the region: it stays in force until the stroke ends.
-    EXPECT_TRUE(e.held_selection.open);
+    EXPECT_TRUE(e.drawing.held_selection.open);
     EXPECT_EQ(sel(e), region);
     const float samples[] = {10, 12, 1, 0, 0, 0, 30, 12, 1, 0, 0, 100};
     e.stroke_points(samples);
     e.end_stroke();
-    EXPECT_FALSE(e.doc->selection_bytes);
-    EXPECT_FALSE(e.held_selection.open);
+    EXPECT_FALSE(e.drawing.doc->selection_bytes);
+    EXPECT_FALSE(e.drawing.held_selection.open);
     EXPECT_LE(entries(e), n + 1); // at most the stroke's own step
     // The paint landed inside the enclosed area and nowhere past its lines.
     const auto painted = layer_pixels(e, 0);
@@ -715,16 +716,16 @@ TEST(SelectionTools, TheRegionHoldsForOneStroke) {
     e.select_all();
     ASSERT_TRUE(e.select_region_at(10, 10));
     e.apply_undo_entry(UndoEntry{UndoEntry::SelectionChange{std::nullopt, std::nullopt}}, true);
-    EXPECT_FALSE(e.held_selection.open);
+    EXPECT_FALSE(e.drawing.held_selection.open);
     e.end_stroke();
-    EXPECT_FALSE(e.doc->selection_bytes);
+    EXPECT_FALSE(e.drawing.doc->selection_bytes);
 
     // A fill on a locked layer refuses before it settles anything.
     e.begin_stroke(brush::preset_by_key("round_hard").value(), 4, 1, colour, false, 0, 1, true);
-    ASSERT_TRUE(e.stroke);
-    e.doc->meta.layers[0].locked = true;
+    ASSERT_TRUE(e.drawing.stroke);
+    e.drawing.doc->meta.layers[0].locked = true;
     EXPECT_FALSE(e.fill_at(2, 2, {1, 1, 1}, 1, 0.1f, 2, false));
-    EXPECT_TRUE(e.stroke);
+    EXPECT_TRUE(e.drawing.stroke);
     e.abort_stroke();
 }
 
@@ -736,23 +737,23 @@ TEST(SelectionTools, TheRegionEndsWithItsDrawing) {
         Engine& e = open(32, 32, 2);
         fill_rect(e, 1, {4, 4, 20, 20}, {0, 0, 0, 255});
         fill_rect(e, 1, {6, 6, 18, 18}, {0, 0, 0, 0});
-        e.doc->meta.layers[1].reference = true;
+        e.drawing.doc->meta.layers[1].reference = true;
         e.upload_selection(rect_mask(32, 32, {0, 0, 12, 32}));
         e.set_stay_inside(true);
         ASSERT_TRUE(e.select_region_at(10, 10));
         Rgb colour{1, 0, 0};
         e.begin_stroke(brush::preset_by_key("round_hard").value(), 4, 1, colour, false, 0, 1, true);
-        ASSERT_TRUE(e.stroke);
+        ASSERT_TRUE(e.drawing.stroke);
         if (replace) {
             ASSERT_TRUE(e.new_document("Nieuw", 32, 32, std::nullopt));
         } else {
             e.close_document();
-            e.doc = e.install_document(fixture::meta(32, 32, 1), std::nullopt);
+            e.drawing.doc = e.install_document(fixture::meta(32, 32, 1), std::nullopt);
         }
-        EXPECT_FALSE(e.held_selection.open);
+        EXPECT_FALSE(e.drawing.held_selection.open);
         EXPECT_FALSE(e.selection_to_save());
         e.end_stroke();
-        EXPECT_FALSE(e.doc->selection_bytes);
+        EXPECT_FALSE(e.drawing.doc->selection_bytes);
     }
 }
 
@@ -762,15 +763,15 @@ TEST(SelectionTools, ARefusedSmudgeStrokeEndsTheRegion) {
     Engine& e = open(32, 32, 2);
     fill_rect(e, 1, {4, 4, 20, 20}, {0, 0, 0, 255});
     fill_rect(e, 1, {6, 6, 18, 18}, {0, 0, 0, 0});
-    e.doc->meta.layers[1].reference = true;
-    e.doc->meta.active_layer = 9; // a description naming no layer of its own
+    e.drawing.doc->meta.layers[1].reference = true;
+    e.drawing.doc->meta.active_layer = 9; // a description naming no layer of its own
     e.set_stay_inside(true);
     ASSERT_TRUE(e.select_region_at(10, 10));
     BrushParams b = brush::preset_by_key("round_hard").value();
     b.smudge = 1.0f;
     Rgb colour{1, 0, 0};
     e.begin_stroke(b, 4, 1, colour, false, 0, 1, true);
-    ASSERT_FALSE(e.stroke);
-    EXPECT_FALSE(e.held_selection.open);
-    EXPECT_FALSE(e.doc->selection_bytes);
+    ASSERT_FALSE(e.drawing.stroke);
+    EXPECT_FALSE(e.drawing.held_selection.open);
+    EXPECT_FALSE(e.drawing.doc->selection_bytes);
 }

@@ -41,21 +41,21 @@ std::vector<float> samples(std::initializer_list<std::array<float, 2>> pts) {
 
 Engine& open(uint32_t w, uint32_t h, size_t layers = 1) {
     Engine& e = fixture::open(fixture::meta(w, h, layers));
-    e.speed_pressure = false;
-    e.stroke_dirty = IRect::EMPTY;
-    e.last_shape.reset();
-    e.clone_source = {};
-    e.clone_source_pinned = false;
-    e.stroke_colors.reset();
+    e.tools.speed_pressure = false;
+    e.drawing.stroke_dirty = IRect::EMPTY;
+    e.drawing.last_shape.reset();
+    e.tools.clone_source = {};
+    e.tools.clone_source_pinned = false;
+    e.tools.stroke_colors.reset();
     return e;
 }
 
 std::vector<uint8_t> layer_px(Engine& e, size_t i = 0) {
-    return fixture::read(e, e.doc->layers[i].texture.texture);
+    return fixture::read(e, e.drawing.doc->layers[i].texture.texture);
 }
 
 void set_layer(Engine& e, size_t i, const std::vector<uint8_t>& px) {
-    fixture::upload(e, e.doc->layers[i].texture.texture, px);
+    fixture::upload(e, e.drawing.doc->layers[i].texture.texture, px);
 }
 
 Bytes at(const std::vector<uint8_t>& px, uint32_t w, uint32_t x, uint32_t y) {
@@ -129,16 +129,16 @@ TEST(SmudgeOpen, TheBrushDecidesTheKindOfStroke) {
     b.blur = -1.0f; // sharpen
     b.smudge = 1.0f;
     e.begin_stroke(b, 20.0f, 1.0f, c, false, 0.0f, 1.0f, true);
-    ASSERT_TRUE(e.stroke && e.stroke->smudge);
-    EXPECT_FLOAT_EQ(e.stroke->smudge->blur, -2.4f);
-    EXPECT_FLOAT_EQ(e.stroke->smudge->strength, 0.5f);
+    ASSERT_TRUE(e.drawing.stroke && e.drawing.stroke->smudge);
+    EXPECT_FLOAT_EQ(e.drawing.stroke->smudge->blur, -2.4f);
+    EXPECT_FLOAT_EQ(e.drawing.stroke->smudge->strength, 0.5f);
     e.abort_stroke();
 
     b.blur = 0.0f;
     e.begin_stroke(b, 20.0f, 0.3f, c, false, 0.0f, 1.0f, true);
-    ASSERT_TRUE(e.stroke && e.stroke->smudge);
-    EXPECT_FLOAT_EQ(e.stroke->smudge->strength, 0.3f);
-    EXPECT_FLOAT_EQ(e.stroke->smudge->charge, 0.0f);
+    ASSERT_TRUE(e.drawing.stroke && e.drawing.stroke->smudge);
+    EXPECT_FLOAT_EQ(e.drawing.stroke->smudge->strength, 0.3f);
+    EXPECT_FLOAT_EQ(e.drawing.stroke->smudge->charge, 0.0f);
     e.abort_stroke();
 
     b.smudge = 0.0f;
@@ -148,8 +148,8 @@ TEST(SmudgeOpen, TheBrushDecidesTheKindOfStroke) {
     const std::array<Rgb, 2> load{Rgb{1, 1, 0}, Rgb{0, 0, 1}};
     e.set_stroke_colors(load);
     e.begin_stroke(b, 20.0f, 0.5f, c, false, 0.0f, 1.0f, true);
-    ASSERT_TRUE(e.stroke && e.stroke->smudge);
-    const SmudgeState& st = *e.stroke->smudge;
+    ASSERT_TRUE(e.drawing.stroke && e.drawing.stroke->smudge);
+    const SmudgeState& st = *e.drawing.stroke->smudge;
     EXPECT_FLOAT_EQ(st.paint[3], 0.01f); // 0.02 x opacity
     EXPECT_FLOAT_EQ(st.paint[0], 0.01f);
     EXPECT_FLOAT_EQ(st.charge, 0.6f);
@@ -161,8 +161,8 @@ TEST(SmudgeOpen, TheBrushDecidesTheKindOfStroke) {
 
     // The same brush erases as a plain stroke.
     e.begin_stroke(b, 20.0f, 0.5f, c, true, 0.0f, 1.0f, true);
-    ASSERT_TRUE(e.stroke);
-    EXPECT_FALSE(e.stroke->smudge);
+    ASSERT_TRUE(e.drawing.stroke);
+    EXPECT_FALSE(e.drawing.stroke->smudge);
     e.abort_stroke();
 }
 
@@ -188,7 +188,7 @@ TEST(WetPaint, FirstDabMixesTheBrushPaintWithTheLayer) {
         e.begin_stroke(b, 16.0f, 1.0f, c, false, 0.0f, 1.0f, true);
         e.stroke_points(samples({{24.5f, 24.5f}}));
         e.end_stroke();
-        ASSERT_EQ(e.doc->undo.history.size(), 1u);
+        ASSERT_EQ(e.drawing.doc->undo.history.size(), 1u);
         const Bytes got = at(layer_px(e), 48, 24, 24);
         std::array<float, 4> want{};
         const auto lb = [](float v) { return std::lround(v * 255.0f) / 255.0f; };
@@ -237,8 +237,8 @@ TEST(Smudge, DragsPaintAlongAndUndoAndAbortPutTheLayerBack) {
     for (size_t i = 0; i < after.size(); i += 4)
         for (int ch = 0; ch < 3; ++ch)
             ASSERT_LE(after[i + ch], after[i + 3]);
-    ASSERT_EQ(e.doc->undo.history.size(), 1u);
-    EXPECT_EQ(e.doc->meta.layers[0].rev, 1u);
+    ASSERT_EQ(e.drawing.doc->undo.history.size(), 1u);
+    EXPECT_EQ(e.drawing.doc->meta.layers[0].rev, 1u);
     ASSERT_TRUE(e.undo());
     EXPECT_EQ(layer_px(e), px);
     ASSERT_TRUE(e.redo());
@@ -250,7 +250,7 @@ TEST(Smudge, DragsPaintAlongAndUndoAndAbortPutTheLayerBack) {
     EXPECT_NE(layer_px(e), px); // painted straight into the layer while drawing
     e.abort_stroke();
     EXPECT_EQ(layer_px(e), px);
-    EXPECT_TRUE(e.doc->undo.history.empty());
+    EXPECT_TRUE(e.drawing.doc->undo.history.empty());
 }
 
 TEST(Smudge, SharpeningKeepsEveryColourAtOrBelowAlpha) {
@@ -292,7 +292,7 @@ TEST(Clone, NeedsASourceAndCopiesFromItWithOneOffset) {
     set_layer(e, 0, px);
     const BrushParams b = hard();
     EXPECT_FALSE(e.begin_clone_stroke(b, 6.0f, 1.0f, 0.0f, 1.0f, true, false));
-    EXPECT_FALSE(e.stroke);
+    EXPECT_FALSE(e.drawing.stroke);
 
     e.set_clone_source(10.5f, 10.5f);
     ASSERT_TRUE(e.begin_clone_stroke(b, 6.0f, 1.0f, 0.0f, 1.0f, true, false));
@@ -301,8 +301,8 @@ TEST(Clone, NeedsASourceAndCopiesFromItWithOneOffset) {
     auto got = layer_px(e);
     EXPECT_EQ(at(got, 64, 40, 10), at(px, 64, 10, 10));
     EXPECT_EQ(at(got, 64, 44, 14), at(px, 64, 14, 14));
-    ASSERT_TRUE(e.clone_source.offset_fixed);
-    EXPECT_EQ(e.clone_source.offset, (Vec2{30.0f, 0.0f}));
+    ASSERT_TRUE(e.tools.clone_source.offset_fixed);
+    EXPECT_EQ(e.tools.clone_source.offset, (Vec2{30.0f, 0.0f}));
 
     // Aligned: the next stroke keeps the offset.
     set_layer(e, 0, px);
@@ -319,7 +319,7 @@ TEST(Clone, NeedsASourceAndCopiesFromItWithOneOffset) {
     frame(e);
     EXPECT_EQ(at(layer_px(e), 64, 30, 5), at(px, 64, 5, 5));
     e.abort_stroke();
-    EXPECT_FALSE(e.clone_source.offset_fixed);
+    EXPECT_FALSE(e.tools.clone_source.offset_fixed);
     EXPECT_EQ(layer_px(e), px);
     ASSERT_TRUE(e.begin_clone_stroke(b, 6.0f, 1.0f, 0.0f, 1.0f, true, false));
     e.stroke_points(samples({{50.5f, 25.5f}}));
@@ -338,13 +338,13 @@ TEST(Clone, StampCopiesTheSourceAreaWhereverTheDabIs) {
     e.set_clone_source(8.5f, 8.5f);
     ASSERT_TRUE(e.begin_clone_stroke(hard(), 4.0f, 1.0f, 0.0f, 1.0f, true, true));
     e.stroke_points(samples({{24.5f, 8.5f}, {60.5f, 8.5f}, {60.5f, 28.5f}}));
-    const std::vector<Dab> dabs = e.stroke->pending_dabs;
+    const std::vector<Dab> dabs = e.drawing.stroke->pending_dabs;
     e.end_stroke();
     ASSERT_GE(dabs.size(), 8u);
     const auto got = layer_px(e);
     for (const Dab& d : dabs)
         EXPECT_EQ(at(got, 64, uint32_t(d.x), uint32_t(d.y)), mark) << d.x << "," << d.y;
-    EXPECT_FALSE(e.clone_source.offset_fixed);
+    EXPECT_FALSE(e.tools.clone_source.offset_fixed);
 }
 
 TEST(Reshape, SmoothingNeedsFourSamplesAndClampsItsLevel) {
@@ -352,19 +352,19 @@ TEST(Reshape, SmoothingNeedsFourSamplesAndClampsItsLevel) {
     Rgb c{0, 0, 0};
     e.begin_stroke(hard(), 4.0f, 1.0f, c, false, 0.0f, 1.0f, true);
     e.stroke_points(samples({{10, 30}, {20, 10}, {25, 40}}));
-    const auto before = e.stroke->pending_dabs;
+    const auto before = e.drawing.stroke->pending_dabs;
     EXPECT_FALSE(e.smooth_stroke(3));
-    EXPECT_EQ(e.stroke->pending_dabs, before);
+    EXPECT_EQ(e.drawing.stroke->pending_dabs, before);
     e.stroke_points(samples({{33, 5}, {38, 45}, {44, 8}, {50, 42}, {58, 12}}));
     // A zigzag is no shape: smoothing rebuilds the dabs, the samples stay.
     ASSERT_TRUE(e.smooth_stroke(0));
-    EXPECT_EQ(e.stroke->points.size(), 8u);
-    EXPECT_TRUE(e.stroke->clear_masks);
-    EXPECT_EQ(e.stroke->shape.kind, FittedShape::Kind::None);
-    EXPECT_FLOAT_EQ(e.stroke->stroker.settings.streamline, 0.0f);
+    EXPECT_EQ(e.drawing.stroke->points.size(), 8u);
+    EXPECT_TRUE(e.drawing.stroke->clear_masks);
+    EXPECT_EQ(e.drawing.stroke->shape.kind, FittedShape::Kind::None);
+    EXPECT_FLOAT_EQ(e.drawing.stroke->stroker.settings.streamline, 0.0f);
     e.end_stroke();
-    EXPECT_EQ(e.doc->undo.history.size(), 1u);
-    EXPECT_FALSE(e.last_shape);
+    EXPECT_EQ(e.drawing.doc->undo.history.size(), 1u);
+    EXPECT_FALSE(e.drawing.last_shape);
 }
 
 TEST(Reshape, ASnappedLineFollowsThePenAndAnEllipseLetsGoOutsideTheHoldCircle) {
@@ -373,11 +373,11 @@ TEST(Reshape, ASnappedLineFollowsThePenAndAnEllipseLetsGoOutsideTheHoldCircle) {
     e.begin_stroke(hard(), 4.0f, 1.0f, c, false, 0.5f, 1.0f, true);
     e.stroke_points(samples({{20, 20}, {40, 21}, {60, 20}, {80, 21}, {100, 20}}));
     ASSERT_TRUE(e.snap_stroke_to_shape());
-    ASSERT_EQ(e.stroke->shape.kind, FittedShape::Kind::Line);
+    ASSERT_EQ(e.drawing.stroke->shape.kind, FittedShape::Kind::Line);
     EXPECT_FALSE(e.snap_stroke_to_shape()); // already snapped
     e.stroke_points(samples({{190, 150}}));
-    EXPECT_EQ(e.stroke->shape.kind, FittedShape::Kind::Line);
-    EXPECT_EQ(e.stroke->shape.end, (Vec2{190, 150}));
+    EXPECT_EQ(e.drawing.stroke->shape.kind, FittedShape::Kind::Line);
+    EXPECT_EQ(e.drawing.stroke->shape.end, (Vec2{190, 150}));
     e.abort_stroke();
 
     std::vector<float> s;
@@ -388,39 +388,39 @@ TEST(Reshape, ASnappedLineFollowsThePenAndAnEllipseLetsGoOutsideTheHoldCircle) {
     e.begin_stroke(hard(), 4.0f, 1.0f, c, false, 0.5f, 1.0f, true);
     e.stroke_points(s);
     ASSERT_TRUE(e.snap_stroke_to_shape());
-    ASSERT_EQ(e.stroke->shape.kind, FittedShape::Kind::Ellipse);
-    EXPECT_FLOAT_EQ(e.stroke->hold_radius, 30.0f); // max(30, 0.2 x 100)
-    e.stroke_points(samples({{160, 100}}));        // 10 px from the hold point: still snapped
-    EXPECT_EQ(e.stroke->shape.kind, FittedShape::Kind::Ellipse);
+    ASSERT_EQ(e.drawing.stroke->shape.kind, FittedShape::Kind::Ellipse);
+    EXPECT_FLOAT_EQ(e.drawing.stroke->hold_radius, 30.0f); // max(30, 0.2 x 100)
+    e.stroke_points(samples({{160, 100}}));                // 10 px from the hold point: still snapped
+    EXPECT_EQ(e.drawing.stroke->shape.kind, FittedShape::Kind::Ellipse);
     e.stroke_points(samples({{190, 100}}));
-    EXPECT_EQ(e.stroke->shape.kind, FittedShape::Kind::None);
-    EXPECT_FALSE(e.stroke->hold);
-    EXPECT_FALSE(e.stroke->saved_setup);
-    EXPECT_FLOAT_EQ(e.stroke->stroker.settings.streamline, 0.5f);
+    EXPECT_EQ(e.drawing.stroke->shape.kind, FittedShape::Kind::None);
+    EXPECT_FALSE(e.drawing.stroke->hold);
+    EXPECT_FALSE(e.drawing.stroke->saved_setup);
+    EXPECT_FLOAT_EQ(e.drawing.stroke->stroker.settings.streamline, 0.5f);
     e.abort_stroke();
 }
 
 TEST(Reshape, TheLastLineTurnsIntoAnArcInPlaceOfItsUndoEntry) {
     Engine& e = open(120, 80, 2);
-    e.doc->meta.active_layer = 2;
+    e.drawing.doc->meta.active_layer = 2;
     Rgb c{1, 0, 0};
     e.begin_stroke(hard(), 4.0f, 1.0f, c, false, 0.0f, 1.0f, true);
     e.stroke_points(samples({{10, 40}, {40, 41}, {70, 40}, {110, 40}}));
     ASSERT_TRUE(e.snap_stroke_to_shape());
     e.end_stroke();
-    e.doc->meta.active_layer = 1; // the shape's layer is no longer the active one
-    ASSERT_TRUE(e.last_shape);
+    e.drawing.doc->meta.active_layer = 1; // the shape's layer is no longer the active one
+    ASSERT_TRUE(e.drawing.last_shape);
     const auto handles = e.last_shape_handles();
     ASSERT_EQ(handles.size(), 3u);
     EXPECT_EQ(handles[1], (Vec2{60, 40}));
     EXPECT_EQ(at(layer_px(e, 1), 120, 60, 40)[3], 255);
 
-    const size_t len = e.doc->undo.history.size();
+    const size_t len = e.drawing.doc->undo.history.size();
     ASSERT_TRUE(e.edit_last_shape(1, 60, 10));
-    EXPECT_EQ(e.doc->undo.history.size(), len);
-    EXPECT_TRUE(e.doc->undo.redo.empty());
-    EXPECT_EQ(e.doc->meta.active_layer, 1u);
-    ASSERT_EQ(e.last_shape->shape.kind, FittedShape::Kind::Arc);
+    EXPECT_EQ(e.drawing.doc->undo.history.size(), len);
+    EXPECT_TRUE(e.drawing.doc->undo.redo.empty());
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, 1u);
+    ASSERT_EQ(e.drawing.last_shape->shape.kind, FittedShape::Kind::Arc);
     const auto arc = e.last_shape_handles();
     ASSERT_EQ(arc.size(), 3u);
     EXPECT_EQ(arc[1], (Vec2{60, 10}));
@@ -439,43 +439,43 @@ TEST(LayerProps, ALiveDragIsOneUndoStep) {
     Engine& e = open(16, 16, 2);
     for (float o : {0.9f, 0.7f, 0.55f, 0.4f})
         e.set_layer_props(1, {}, {}, o, {}, {}, false);
-    EXPECT_TRUE(e.doc->undo.history.empty());
+    EXPECT_TRUE(e.drawing.doc->undo.history.empty());
     e.commit_layer_props();
-    ASSERT_EQ(e.doc->undo.history.size(), 1u);
-    const auto& p = std::get<UndoEntry::LayerProps>(e.doc->undo.history.back().kind);
+    ASSERT_EQ(e.drawing.doc->undo.history.size(), 1u);
+    const auto& p = std::get<UndoEntry::LayerProps>(e.drawing.doc->undo.history.back().kind);
     EXPECT_FLOAT_EQ(p.before.opacity, 1.0f);
     EXPECT_FLOAT_EQ(p.after.opacity, 0.4f);
     ASSERT_TRUE(e.undo());
-    EXPECT_FLOAT_EQ(e.doc->meta.layers[0].opacity, 1.0f);
+    EXPECT_FLOAT_EQ(e.drawing.doc->meta.layers[0].opacity, 1.0f);
 
     // A drag that ends where it began records nothing.
     e.set_layer_props(1, {}, {}, 0.2f, {}, {}, false);
     e.set_layer_props(1, {}, {}, 1.0f, {}, {}, true);
-    EXPECT_TRUE(e.doc->undo.history.empty());
+    EXPECT_TRUE(e.drawing.doc->undo.history.empty());
 
     // Layer A, then layer B: two entries, A's first; limits on the way.
     e.set_layer_props(1, {}, {}, 1.7f, BlendMode::Multiply, {}, false);
     e.set_layer_props(2, {}, false, -0.2f, {}, true, false);
-    ASSERT_TRUE(e.doc->pending_props);
-    EXPECT_FLOAT_EQ(e.doc->meta.layers[1].opacity, 0.0f);
+    ASSERT_TRUE(e.drawing.doc->pending_props);
+    EXPECT_FLOAT_EQ(e.drawing.doc->meta.layers[1].opacity, 0.0f);
     EXPECT_TRUE(e.read_layer_rgba(2).has_value()); // reading commits
-    ASSERT_EQ(e.doc->undo.history.size(), 2u);
-    EXPECT_EQ(std::get<UndoEntry::LayerProps>(e.doc->undo.history[0].kind).layer_id, 1u);
-    EXPECT_EQ(std::get<UndoEntry::LayerProps>(e.doc->undo.history[1].kind).after.alpha_lock, true);
-    EXPECT_FLOAT_EQ(e.doc->meta.layers[0].opacity, 1.0f);
-    EXPECT_EQ(e.doc->meta.layers[0].blend, BlendMode::Multiply);
+    ASSERT_EQ(e.drawing.doc->undo.history.size(), 2u);
+    EXPECT_EQ(std::get<UndoEntry::LayerProps>(e.drawing.doc->undo.history[0].kind).layer_id, 1u);
+    EXPECT_EQ(std::get<UndoEntry::LayerProps>(e.drawing.doc->undo.history[1].kind).after.alpha_lock, true);
+    EXPECT_FLOAT_EQ(e.drawing.doc->meta.layers[0].opacity, 1.0f);
+    EXPECT_EQ(e.drawing.doc->meta.layers[0].blend, BlendMode::Multiply);
 
     std::string name;
     for (int i = 0; i < 70; ++i)
         name += i % 2 ? "é" : "a";
     e.set_layer_props(1, name, {}, {}, {}, {}, true);
-    EXPECT_EQ(e.doc->meta.layers[0].name, name.substr(0, 32 * 3)); // 64 characters, 96 bytes
+    EXPECT_EQ(e.drawing.doc->meta.layers[0].name, name.substr(0, 32 * 3)); // 64 characters, 96 bytes
 
     e.set_layer_hold(1, 75);
-    EXPECT_EQ(e.doc->meta.layers[0].hold, 60u);
-    const size_t n = e.doc->undo.history.size();
+    EXPECT_EQ(e.drawing.doc->meta.layers[0].hold, 60u);
+    const size_t n = e.drawing.doc->undo.history.size();
     e.set_layer_hold(1, 60);
-    EXPECT_EQ(e.doc->undo.history.size(), n);
+    EXPECT_EQ(e.drawing.doc->undo.history.size(), n);
 }
 
 TEST(LayerPixels, BlocksAreCheckedAndPngsOfPrivateLayersRefused) {
@@ -488,8 +488,8 @@ TEST(LayerPixels, BlocksAreCheckedAndPngsOfPrivateLayersRefused) {
     EXPECT_EQ(layer_px(e), solid(20, 10, {0, 0, 0, 0}));
     ASSERT_TRUE(e.put_layer_pixels(1, 16, 7, 4, 3, block));
     EXPECT_EQ(at(layer_px(e), 20, 19, 9), (Bytes{200, 200, 200, 200}));
-    EXPECT_TRUE(e.doc->undo.history.empty());
-    EXPECT_EQ(e.doc->meta.layers[0].rev, 1u);
+    EXPECT_TRUE(e.drawing.doc->undo.history.empty());
+    EXPECT_EQ(e.drawing.doc->meta.layers[0].rev, 1u);
 
     EXPECT_FALSE(e.set_layer_rgba(2, block));
     const auto full = solid(20, 10, {10, 20, 30, 40});
@@ -516,34 +516,34 @@ TEST(Resize, RefusesBadSizesAndLeavesTheDrawing) {
         ASSERT_FALSE(r.has_value());
         EXPECT_EQ(r.error(), "canvas moet tussen 1 en " + std::to_string(most) + " pixels zijn");
     }
-    EXPECT_EQ(e.doc->meta.width, 100u);
-    e.doc.reset();
+    EXPECT_EQ(e.drawing.doc->meta.width, 100u);
+    e.drawing.doc.reset();
     EXPECT_EQ(e.resize_canvas({{1, 0, 0, 1}, {}, 50, 50}).error(), "geen document");
 }
 
 TEST(Resize, ExtendCropAndScaleMapEveryLayer) {
     {
         Engine& e = open(100, 100, 2);
-        e.doc->meta.active_layer = 2;
-        e.doc->meta.next_layer_id = 7;
+        e.drawing.doc->meta.active_layer = 2;
+        e.drawing.doc->meta.next_layer_id = 7;
         const auto px = gradient(100, 100);
         set_layer(e, 0, px);
         e.set_layer_props(1, {}, {}, 0.5f, {}, {}, true);
         ASSERT_TRUE(e.resize_canvas({{1, 0, 0, 1}, {100, 0}, 200, 100}).has_value());
         EXPECT_FALSE(e.undo());
-        ASSERT_EQ(e.doc->meta.layers.size(), 2u);
-        EXPECT_EQ(e.doc->meta.layers[0].id, 7u);
-        EXPECT_EQ(e.doc->meta.layers[1].id, 8u);
-        EXPECT_EQ(e.doc->meta.active_layer, 8u);
-        EXPECT_EQ(e.doc->meta.next_layer_id, 9u);
-        EXPECT_FLOAT_EQ(e.doc->meta.layers[0].opacity, 0.5f);
-        EXPECT_EQ(e.doc->removed_layers, (std::set<uint32_t>{1, 2}));
+        ASSERT_EQ(e.drawing.doc->meta.layers.size(), 2u);
+        EXPECT_EQ(e.drawing.doc->meta.layers[0].id, 7u);
+        EXPECT_EQ(e.drawing.doc->meta.layers[1].id, 8u);
+        EXPECT_EQ(e.drawing.doc->meta.active_layer, 8u);
+        EXPECT_EQ(e.drawing.doc->meta.next_layer_id, 9u);
+        EXPECT_FLOAT_EQ(e.drawing.doc->meta.layers[0].opacity, 0.5f);
+        EXPECT_EQ(e.drawing.doc->removed_layers, (std::set<uint32_t>{1, 2}));
         const auto got = layer_px(e);
         for (uint32_t y = 0; y < 100; ++y)
             for (uint32_t x = 0; x < 200; ++x)
                 ASSERT_EQ(at(got, 200, x, y), (x < 100 ? Bytes{0, 0, 0, 0} : at(px, 100, x - 100, y)))
                     << x << "," << y;
-        EXPECT_EQ(e.doc->layers[0].dirty_tiles.size(), 1u);
+        EXPECT_EQ(e.drawing.doc->layers[0].dirty_tiles.size(), 1u);
     }
     {
         Engine& e = open(200, 200);
@@ -561,11 +561,11 @@ TEST(Resize, ExtendCropAndScaleMapEveryLayer) {
         g.kind = GuideKind::Perspective2;
         g.center = {100, 100};
         g.vp1 = {10, 20};
-        e.doc->meta.guide = g;
+        e.drawing.doc->meta.guide = g;
         set_layer(e, 0, solid(100, 100, {40, 80, 120, 160}));
         ASSERT_TRUE(e.resize_canvas({{0.5f, 0, 0, 0.5f}, {}, 200, 200}).has_value());
-        EXPECT_EQ(e.doc->meta.guide->center, (Vec2{200, 200}));
-        EXPECT_EQ(e.doc->meta.guide->vp1, (Vec2{20, 40}));
+        EXPECT_EQ(e.drawing.doc->meta.guide->center, (Vec2{200, 200}));
+        EXPECT_EQ(e.drawing.doc->meta.guide->vp1, (Vec2{20, 40}));
         EXPECT_EQ(at(layer_px(e), 200, 150, 30), (Bytes{40, 80, 120, 160}));
     }
 }
@@ -588,13 +588,13 @@ TEST(Resize, AFailedSaveLeavesTheOldDrawingOnDisk) {
     const fs::path dir = fs::path(mkdtemp(t)) / "tekening.dabo";
     Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Proef", 64, 64, dir).has_value());
-    const uint32_t old_id = e.doc->meta.layers[0].id;
+    const uint32_t old_id = e.drawing.doc->meta.layers[0].id;
     ASSERT_TRUE(e.put_layer_pixels(old_id, 0, 0, 1, 1, std::vector<uint8_t>{9, 9, 9, 9}));
     e.select_all();
     ASSERT_TRUE(e.save().has_value());
     ASSERT_TRUE(fs::exists(dir / "selectie.png"));
     ASSERT_TRUE(e.resize_canvas({{1, 0, 0, 1}, {10, 10}, 80, 80}).has_value());
-    const uint32_t new_id = e.doc->meta.layers[0].id;
+    const uint32_t new_id = e.drawing.doc->meta.layers[0].id;
     fs::remove(dir / "document.json");
     fs::create_directories(dir / "document.json" / "x");
     EXPECT_FALSE(e.save().has_value());
@@ -603,11 +603,11 @@ TEST(Resize, AFailedSaveLeavesTheOldDrawingOnDisk) {
     fs::remove_all(dir / "document.json");
     ASSERT_TRUE(e.save().has_value());
     EXPECT_FALSE(fs::exists(dir / "layers" / std::to_string(old_id)));
-    EXPECT_FALSE(fs::exists(dir / "selectie.png"));  // the resize removed the selection
+    EXPECT_FALSE(fs::exists(dir / "selectie.png")); // the resize removed the selection
     ASSERT_TRUE(e.open_document(dir).has_value());
-    EXPECT_EQ(e.doc->meta.width, 80u);
+    EXPECT_EQ(e.drawing.doc->meta.width, 80u);
     EXPECT_EQ(at(layer_px(e), 80, 10, 10), (Bytes{9, 9, 9, 9}));
-    EXPECT_EQ(e.doc->meta.layers[0].id, new_id);
+    EXPECT_EQ(e.drawing.doc->meta.layers[0].id, new_id);
     e.close_document();
     fs::remove_all(dir.parent_path());
 }
@@ -659,10 +659,10 @@ TEST(BrushPreview, SizesRepeatsAndCorners) {
     Rgb col{0, 0, 0};
     e.begin_stroke(b, 5.0f, 1.0f, col, false, 0.0f, 1.0f, true);
     e.stroke_points(samples({{3, 3}, {9, 9}}));
-    const auto dabs = e.stroke->pending_dabs;
+    const auto dabs = e.drawing.stroke->pending_dabs;
     EXPECT_FALSE(e.brush_preview(b, 40, 40, c));
-    ASSERT_TRUE(e.stroke);
-    EXPECT_EQ(e.stroke->pending_dabs, dabs);
+    ASSERT_TRUE(e.drawing.stroke);
+    EXPECT_EQ(e.drawing.stroke->pending_dabs, dabs);
     e.abort_stroke();
     EXPECT_EQ(e.gpu.device.error_count(), errors);
 }
@@ -708,7 +708,7 @@ TEST(Clone, MirroredDabsCopyTheMirroredSource) {
     Guide g;
     g.kind = GuideKind::Vertical;
     g.center = {32, 16};
-    e.doc->meta.guide = g;
+    e.drawing.doc->meta.guide = g;
     e.set_clone_source(10.5f, 10.5f);
     ASSERT_TRUE(e.begin_clone_stroke(hard(), 4.0f, 1.0f, 0.0f, 1.0f, true, false));
     e.stroke_points(samples({{20.5f, 10.5f}}));
@@ -730,17 +730,17 @@ TEST(Reshape, SnappingAWetStrokeStartsItAgainFromTheUntouchedLayer) {
     e.stroke_points(samples({{10, 20}, {40, 21}, {70, 20}, {100, 21}}));
     frame(e);
     ASSERT_NE(layer_px(e), px);
-    e.stroke->smudge->charge = 0.2f;
+    e.drawing.stroke->smudge->charge = 0.2f;
     ASSERT_TRUE(e.snap_stroke_to_shape());
     EXPECT_EQ(layer_px(e), px);
-    const SmudgeState& st = *e.stroke->smudge;
+    const SmudgeState& st = *e.drawing.stroke->smudge;
     EXPECT_TRUE(st.dirty.is_empty());
     EXPECT_FALSE(st.started);
     EXPECT_FLOAT_EQ(st.charge, 0.7f);
-    EXPECT_FALSE(e.stroke->pending_dabs.empty());
+    EXPECT_FALSE(e.drawing.stroke->pending_dabs.empty());
     e.end_stroke();
     EXPECT_NE(layer_px(e), px);
-    EXPECT_FALSE(e.last_shape); // only plain strokes leave a shape to edit
+    EXPECT_FALSE(e.drawing.last_shape); // only plain strokes leave a shape to edit
     ASSERT_TRUE(e.undo());
     EXPECT_EQ(layer_px(e), px);
 }
@@ -753,7 +753,7 @@ TEST(Reshape, SmoothingLevelsAboveTenActAsTen) {
         e.stroke_points(
             samples({{10, 30}, {20, 10}, {25, 40}, {33, 5}, {38, 45}, {44, 8}, {50, 42}, {58, 12}}));
         EXPECT_TRUE(e.smooth_stroke(level));
-        auto d = e.stroke->pending_dabs;
+        auto d = e.drawing.stroke->pending_dabs;
         e.abort_stroke();
         return d;
     };
@@ -766,11 +766,11 @@ TEST(LayerPixels, ReplacingEndsTheStrokeEvenWhenRefusedAndClearingIsUndone) {
     Rgb c{1, 0, 0};
     e.begin_stroke(hard(), 6.0f, 1.0f, c, false, 0.0f, 1.0f, true);
     e.stroke_points(samples({{4, 8}, {12, 8}}));
-    e.edit.emplace();
+    e.drawing.edit.emplace();
     EXPECT_FALSE(e.set_layer_rgba(1, std::vector<uint8_t>(10, 0)));
-    EXPECT_FALSE(e.stroke);
-    EXPECT_FALSE(e.edit);
-    ASSERT_EQ(e.doc->undo.history.size(), 1u); // the stroke was committed
+    EXPECT_FALSE(e.drawing.stroke);
+    EXPECT_FALSE(e.drawing.edit);
+    ASSERT_EQ(e.drawing.doc->undo.history.size(), 1u); // the stroke was committed
     const auto painted = layer_px(e);
     EXPECT_EQ(at(painted, 16, 8, 8), (Bytes{255, 0, 0, 255}));
 
@@ -792,15 +792,15 @@ TEST(Reshape, AnOpenPropertyChangeMakesTheLastShapeStale) {
     ASSERT_TRUE(e.snap_stroke_to_shape());
     e.end_stroke();
     ASSERT_EQ(e.last_shape_handles().size(), 3u);
-    const size_t len = e.doc->undo.history.size();
+    const size_t len = e.drawing.doc->undo.history.size();
 
     e.set_layer_props(1, std::nullopt, std::nullopt, 0.5f, std::nullopt, std::nullopt, false);
     EXPECT_TRUE(e.last_shape_handles().empty());
     EXPECT_FALSE(e.edit_last_shape(1, 60, 10));
-    EXPECT_FLOAT_EQ(e.doc->meta.layers[0].opacity, 0.5f);
+    EXPECT_FLOAT_EQ(e.drawing.doc->meta.layers[0].opacity, 0.5f);
     e.commit_layer_props();
-    EXPECT_EQ(e.doc->undo.history.size(), len + 1);
-    const auto px = layer_px(e, *e.doc->meta.layer_index(e.last_shape->layer_id));
+    EXPECT_EQ(e.drawing.doc->undo.history.size(), len + 1);
+    const auto px = layer_px(e, *e.drawing.doc->meta.layer_index(e.drawing.last_shape->layer_id));
     EXPECT_EQ(at(px, 120, 60, 40)[3], 255); // the line stays, and no arc was drawn
     EXPECT_EQ(at(px, 120, 60, 10)[3], 0);
 }

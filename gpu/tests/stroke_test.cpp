@@ -27,10 +27,10 @@ Engine& engine_for(bool rgba8_mask) {
 
 Engine& open(uint32_t w, uint32_t h, size_t layers = 1, bool rgba8_mask = false) {
     Engine& e = engine_for(rgba8_mask);
-    e.stroke.reset();
-    e.edit.reset();
-    e.speed_pressure = false;
-    e.stroke_dirty = IRect::EMPTY;
+    e.drawing.stroke.reset();
+    e.drawing.edit.reset();
+    e.tools.speed_pressure = false;
+    e.drawing.stroke_dirty = IRect::EMPTY;
     DocMeta m;
     m.width = w;
     m.height = h;
@@ -41,7 +41,7 @@ Engine& open(uint32_t w, uint32_t h, size_t layers = 1, bool rgba8_mask = false)
     }
     m.active_layer = 1;
     m.next_layer_id = static_cast<uint32_t>(layers + 1);
-    e.doc = e.install_document(std::move(m), std::nullopt);
+    e.drawing.doc = e.install_document(std::move(m), std::nullopt);
     return e;
 }
 
@@ -82,7 +82,7 @@ void stroke(Engine& e, const BrushParams& b, const Line& l, float size, float op
 }
 
 std::vector<uint8_t> layer_px(Engine& e, size_t i = 0) {
-    const auto& t = e.doc->layers[i].texture.texture;
+    const auto& t = e.drawing.doc->layers[i].texture.texture;
     return io::read_back(e.gpu, t, {0, 0, static_cast<int32_t>(t.width()), static_cast<int32_t>(t.height())})
         .value();
 }
@@ -93,11 +93,11 @@ Px at(const std::vector<uint8_t>& px, uint32_t w, uint32_t x, uint32_t y) {
 }
 
 void fill(Engine& e, size_t layer, Px v) {
-    const uint32_t w = e.doc->meta.width, h = e.doc->meta.height;
+    const uint32_t w = e.drawing.doc->meta.width, h = e.drawing.doc->meta.height;
     std::vector<uint8_t> px(size_t{w} * h * 4);
     for (size_t i = 0; i < px.size(); i += 4)
         std::copy(v.begin(), v.end(), px.begin() + static_cast<std::ptrdiff_t>(i));
-    fixture::upload(e, e.doc->layers[layer].texture.texture, px);
+    fixture::upload(e, e.drawing.doc->layers[layer].texture.texture, px);
 }
 
 void near(Px got, Px want) {
@@ -119,14 +119,14 @@ TEST_P(BothMasks, HalfOpacityStrokeCrossingItselfAndASecondStrokeOverIt) {
     auto px = layer_px(e);
     near(at(px, 64, 32, 32), {128, 0, 0, 128});
     EXPECT_EQ(at(px, 64, 32, 50), (Px{0, 0, 0, 0}));
-    EXPECT_EQ(e.doc->undo.history.size(), 1u);
+    EXPECT_EQ(e.drawing.doc->undo.history.size(), 1u);
     stroke(e, hard(), ACROSS, 12, 0.5f, {1, 0, 0});
     px = layer_px(e);
     near(at(px, 64, 32, 32), {191, 0, 0, 191});
-    EXPECT_EQ(e.doc->undo.history.size(), 2u);
-    EXPECT_EQ(e.doc->meta.strokes, 2u);
-    EXPECT_EQ(e.doc->meta.layers[0].rev, 2u);
-    EXPECT_TRUE(e.doc->layers[0].dirty_tiles.contains({0, 0}));
+    EXPECT_EQ(e.drawing.doc->undo.history.size(), 2u);
+    EXPECT_EQ(e.drawing.doc->meta.strokes, 2u);
+    EXPECT_EQ(e.drawing.doc->meta.layers[0].rev, 2u);
+    EXPECT_TRUE(e.drawing.doc->layers[0].dirty_tiles.contains({0, 0}));
 }
 
 TEST_P(BothMasks, CommitModes) {
@@ -151,7 +151,7 @@ TEST_P(BothMasks, CommitModes) {
         SCOPED_TRACE(c.name);
         Engine& e = open(48, 48, 1, GetParam());
         fill(e, 0, c.under);
-        e.doc->meta.layers[0].alpha_lock = c.lock;
+        e.drawing.doc->meta.layers[0].alpha_lock = c.lock;
         BrushParams b = hard();
         b.dye = c.dye;
         stroke(e, b, {{{8, 24}, {40, 24}}}, 14, 1.0f, c.colour, c.erase);
@@ -171,8 +171,8 @@ TEST(Stroke, SelectionKeepsOutsidePixelsExactly) {
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 24; ++x)
             mask[size_t(y) * 48 + x] = 255;
-    e.doc->selection_bytes = mask;
-    io::upload_rect(e.gpu, e.doc->selection.texture, {0, 0, 48, 48}, mask);
+    e.drawing.doc->selection_bytes = mask;
+    io::upload_rect(e.gpu, e.drawing.doc->selection.texture, {0, 0, 48, 48}, mask);
     stroke(e, hard(), {{{4, 24}, {44, 24}}}, 12, 1.0f, {1, 1, 1});
     const auto px = layer_px(e);
     near(at(px, 48, 10, 24), {255, 255, 255, 255});
@@ -197,59 +197,59 @@ TEST(Stroke, UndoAndRedoOfAStrokeRoundTripByteForByte) {
     e.begin_stroke(hard(), 8, 1.0f, c, false, 0.0f, 1.0f, true);
     e.stroke_points(samples({{{30, 10}, {30, 40}}}));
     ASSERT_TRUE(e.undo());
-    EXPECT_FALSE(e.stroke.has_value());
+    EXPECT_FALSE(e.drawing.stroke.has_value());
     EXPECT_EQ(layer_px(e), after);
-    EXPECT_EQ(e.doc->undo.history.size(), 1u);
+    EXPECT_EQ(e.drawing.doc->undo.history.size(), 1u);
 }
 
 TEST(Stroke, EmptyAbortedAndRefusedStrokes) {
     Engine& e = open(32, 32, 2);
     Rgb c{0, 0, 0};
     e.begin_stroke(hard(), 8, 1.0f, c, false, 0.0f, 1.0f, true);
-    ASSERT_TRUE(e.stroke.has_value());
+    ASSERT_TRUE(e.drawing.stroke.has_value());
     e.end_stroke();
-    EXPECT_TRUE(e.doc->undo.history.empty());
-    EXPECT_EQ(e.doc->meta.strokes, 1u);
+    EXPECT_TRUE(e.drawing.doc->undo.history.empty());
+    EXPECT_EQ(e.drawing.doc->meta.strokes, 1u);
 
     e.begin_stroke(hard(), 8, 1.0f, c, false, 0.0f, 1.0f, true);
     e.stroke_points(samples(ACROSS));
     e.abort_stroke();
     EXPECT_EQ(layer_px(e), std::vector<uint8_t>(32 * 32 * 4, 0));
-    EXPECT_TRUE(e.doc->undo.history.empty());
+    EXPECT_TRUE(e.drawing.doc->undo.history.empty());
     stroke(e, hard(), {{{2, 2}, {3, 3}}}, 2, 1.0f, c); // the mask was cleared by the abort
     EXPECT_EQ(at(layer_px(e), 32, 16, 16)[3], 0);
 
-    e.doc->meta.layers[0].locked = true;
+    e.drawing.doc->meta.layers[0].locked = true;
     e.begin_stroke(hard(), 8, 1.0f, c, false, 0.0f, 1.0f, true);
-    EXPECT_FALSE(e.stroke.has_value());
-    e.doc->meta.layers[0].locked = false;
-    e.edit.emplace();
+    EXPECT_FALSE(e.drawing.stroke.has_value());
+    e.drawing.doc->meta.layers[0].locked = false;
+    e.drawing.edit.emplace();
     e.begin_stroke(hard(), 8, 1.0f, c, false, 0.0f, 1.0f, true);
-    EXPECT_FALSE(e.stroke.has_value());
-    e.edit.reset();
-    e.doc.reset();
+    EXPECT_FALSE(e.drawing.stroke.has_value());
+    e.drawing.edit.reset();
+    e.drawing.doc.reset();
     e.begin_stroke(hard(), 8, 1.0f, c, false, 0.0f, 1.0f, true);
-    EXPECT_FALSE(e.stroke.has_value());
+    EXPECT_FALSE(e.drawing.stroke.has_value());
 }
 
 TEST(Stroke, SeedsAndColourMemory) {
     Engine& e = open(16, 16);
-    e.stroke_seed = 1;
-    e.last_stroke_color_valid = false;
+    e.tools.stroke_seed = 1;
+    e.tools.last_stroke_color_valid = false;
     Rgb a{1, 0, 0}, b{0, 0, 1}, w{1, 1, 1};
     stroke(e, hard(), {}, 4, 1, a);
-    EXPECT_EQ(e.stroke_seed, (1u * 1664525u + 1013904223u) * 747796405u + 2891336453u);
+    EXPECT_EQ(e.tools.stroke_seed, (1u * 1664525u + 1013904223u) * 747796405u + 2891336453u);
     stroke(e, hard(), {}, 4, 1, b);
     stroke(e, hard(), {}, 4, 1, b);
-    EXPECT_EQ(e.previous_stroke_color, a);
-    const uint32_t seed = e.stroke_seed;
+    EXPECT_EQ(e.tools.previous_stroke_color, a);
+    const uint32_t seed = e.tools.stroke_seed;
     BrushParams smudgy = hard();
     smudgy.smudge = 1.0f;
     smudgy.jitter_hue = 1.0f;
     stroke(e, smudgy, {}, 4, 1, w, true); // erasing: no jitter, no colour memory, seed stepped twice
     EXPECT_EQ(w, (Rgb{1, 1, 1}));
-    EXPECT_EQ(e.last_stroke_color, b);
-    EXPECT_EQ(e.stroke_seed, (seed * 1664525u + 1013904223u) * 747796405u + 2891336453u);
+    EXPECT_EQ(e.tools.last_stroke_color, b);
+    EXPECT_EQ(e.tools.stroke_seed, (seed * 1664525u + 1013904223u) * 747796405u + 2891336453u);
 
     // Colour jitter: grey has no hue, so only value moves, by the seed's draw.
     BrushParams jit = hard();
@@ -259,14 +259,14 @@ TEST(Stroke, SeedsAndColourMemory) {
     EXPECT_EQ(grey[0], grey[1]);
     EXPECT_EQ(grey[1], grey[2]);
     EXPECT_NE(grey[0], 0.5f);
-    EXPECT_EQ(e.stroke->colour, grey);
+    EXPECT_EQ(e.drawing.stroke->colour, grey);
     e.abort_stroke();
 }
 
 TEST(Stroke, SamplesAreSixFloatsInScreenSpace) {
     Engine& e = open(64, 64);
-    e.zoom = 2.0f;
-    e.pan = {10, 20};
+    e.display.zoom = 2.0f;
+    e.display.pan = {10, 20};
     const float s[13] = {30, 40, 0.5f, 0.2f, 1.0f, 5, 50, 60, 1, 0, 0, 6, 99};
     const auto pts = e.to_stroke_points(s);
     ASSERT_EQ(pts.size(), 2u);
@@ -275,8 +275,8 @@ TEST(Stroke, SamplesAreSixFloatsInScreenSpace) {
     EXPECT_FLOAT_EQ(pts[0].pressure, 0.5f);
     EXPECT_FLOAT_EQ(pts[0].azimuth, 1.0f - std::numbers::pi_v<float> / 2);
     EXPECT_EQ(pts[1].time, 6.0);
-    e.zoom = 1.0f;
-    e.pan = {};
+    e.display.zoom = 1.0f;
+    e.display.pan = {};
 }
 
 TEST(Stroke, RulerPullsSamplesOnlyWhenStartedNearIt) {
@@ -284,19 +284,19 @@ TEST(Stroke, RulerPullsSamplesOnlyWhenStartedNearIt) {
     Guide g;
     g.kind = GuideKind::Ruler;
     g.center = {0, 32};
-    e.doc->meta.guide = g;
+    e.drawing.doc->meta.guide = g;
     Rgb c{0, 0, 0};
     e.begin_stroke(hard(), 4, 1, c, false, 0, 1, true);
     e.stroke_points(samples({{{10, 40}, {50, 20}}})); // 8 px from the line: pulled
-    EXPECT_EQ(e.stroke->ruler_snap, 1);
+    EXPECT_EQ(e.drawing.stroke->ruler_snap, RulerSnap::On);
     e.end_stroke();
     auto px = layer_px(e);
     EXPECT_GT(at(px, 64, 30, 32)[3], 200);
     EXPECT_EQ(at(px, 64, 30, 28)[3] + at(px, 64, 50, 20)[3], 0);
 
-    e.doc->meta.layers[0].guide_off = true;
+    e.drawing.doc->meta.layers[0].guide_off = true;
     e.begin_stroke(hard(), 4, 1, c, false, 0, 1, true);
-    EXPECT_FALSE(e.stroke->assist_guide.has_value());
+    EXPECT_FALSE(e.drawing.stroke->assist_guide.has_value());
     e.abort_stroke();
 }
 
@@ -308,9 +308,9 @@ TEST(Dabs, TinyDabsAndBufferGrowth) {
     dabs[0].radius = 0.1f;
     gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
     EXPECT_EQ(e.render_dab_colors(enc, std::span(dabs).first(1), 0, 0, false), 48u);
-    EXPECT_EQ(e.dab_buffer.size(), 262144u);
+    EXPECT_EQ(e.res.dab_buffer.size(), 262144u);
     EXPECT_EQ(e.render_dab_colors(enc, dabs, 0, 0, false), 288000u);
-    EXPECT_EQ(e.dab_buffer.size(), 1048576u);
+    EXPECT_EQ(e.res.dab_buffer.size(), 1048576u);
     e.gpu.queue.submit(enc.finish());
     e.abort_stroke();
     stroke(e, hard(), {{{8.5f, 8.5f}}}, 0.2f, 1, c); // radius 0.1 is drawn as 0.35
@@ -338,14 +338,14 @@ TEST(Stroke, SymmetryGuideMirrorsTheDabsInOneStep) {
     Guide g;
     g.kind = GuideKind::Vertical;
     g.center = {32, 24};
-    e.doc->meta.guide = g;
+    e.drawing.doc->meta.guide = g;
     stroke(e, hard(), {{{6, 24}, {16, 24}}}, 6, 1.0f, {0, 0, 0});
     const auto px = layer_px(e);
     EXPECT_EQ(at(px, 64, 10, 24)[3], 255);
     EXPECT_EQ(at(px, 64, 53, 24)[3], 255);
     EXPECT_EQ(at(px, 64, 32, 24)[3], 0);
-    ASSERT_EQ(e.doc->undo.history.size(), 1u);
-    const auto& r = std::get<UndoEntry::PixelRect>(e.doc->undo.history.back().kind).rect;
+    ASSERT_EQ(e.drawing.doc->undo.history.size(), 1u);
+    const auto& r = std::get<UndoEntry::PixelRect>(e.drawing.doc->undo.history.back().kind).rect;
     EXPECT_LE(r.x0, 3);
     EXPECT_GE(r.x1, 61);
     ASSERT_TRUE(e.undo());
@@ -354,12 +354,12 @@ TEST(Stroke, SymmetryGuideMirrorsTheDabsInOneStep) {
 
 TEST(Stroke, PerDabColourIsCommittedFromTheColourTexture) {
     Engine& e = open(64, 32);
-    e.last_stroke_color_valid = false;
-    e.previous_stroke_color = {0, 0, 1};
+    e.tools.last_stroke_color_valid = false;
+    e.tools.previous_stroke_color = {0, 0, 1};
     BrushParams b = hard();
     b.stamp_secondary = 1.0f; // each dab somewhere between red and the secondary blue
     stroke(e, b, {{{6, 16}, {58, 16}}}, 8, 1.0f, {1, 0, 0});
-    ASSERT_TRUE(e.stroke_color_texture.has_value());
+    ASSERT_TRUE(e.res.stroke_color_texture.has_value());
     const auto px = layer_px(e);
     int blueish = 0;
     for (uint32_t x = 8; x < 56; ++x) {
@@ -385,11 +385,11 @@ TEST(Dabs, SecondTipCutsTheCoverageAndItsMissingMaskIsNoFailure) {
     }
 
     Engine& f = open(64, 32);
-    f.stroke_second_texture.reset();
+    f.res.stroke_second_texture.reset();
     Rgb c{0, 0, 0};
     f.begin_stroke(hard(), 8, 1, c, false, 0, 1, true);
-    f.stroke->params.dual = DualBrush{};
-    f.stroke_second_texture.reset();
+    f.drawing.stroke->params.dual = DualBrush{};
+    f.res.stroke_second_texture.reset();
     f.stroke_points(samples({{{6, 16}, {58, 16}}}));
     f.end_stroke();
     EXPECT_EQ(at(layer_px(f), 64, 32, 16)[3], 255);
@@ -399,14 +399,14 @@ TEST_P(BothMasks, LiveViewEqualsTheCommittedLayerWithWetEdgeAndSelection) {
     for (bool wet : {false, true}) {
         SCOPED_TRACE(wet ? "wet edge" : "dry");
         Engine& e = open(48, 32, 1, GetParam());
-        e.doc->meta.background = {1, 1, 1};
+        e.drawing.doc->meta.background = {1, 1, 1};
         e.set_viewport(48, 32);
         fill(e, 0, {0, 60, 0, 120});
         std::vector<uint8_t> mask(48 * 32, 255);
         for (size_t i = 0; i < 48 * 8; ++i)
             mask[i] = 90;
-        e.doc->selection_bytes = mask;
-        io::upload_rect(e.gpu, e.doc->selection.texture, {0, 0, 48, 32}, mask);
+        e.drawing.doc->selection_bytes = mask;
+        io::upload_rect(e.gpu, e.drawing.doc->selection.texture, {0, 0, 48, 32}, mask);
         BrushParams b = hard();
         b.hardness = 0.5f;
         b.wet_edge = wet ? 1.0f : 0.0f;
@@ -416,10 +416,10 @@ TEST_P(BothMasks, LiveViewEqualsTheCommittedLayerWithWetEdgeAndSelection) {
         const gpu::TextureRecord target = gpu::render_texture(
             e.gpu.device, "ziel", 48, 32, gpu::TextureFormat::Rgba8Unorm, gpu::TextureUsage::COPY_SRC);
         e.render(target.view, gpu::TextureFormat::Rgba8Unorm, 48, 32);
-        const auto live = io::read_back(e.gpu, e.doc->flat.texture, {0, 0, 48, 32}).value();
+        const auto live = io::read_back(e.gpu, e.drawing.doc->flat.texture, {0, 0, 48, 32}).value();
         e.end_stroke();
         e.ensure_composite();
-        const auto committed = io::read_back(e.gpu, e.doc->flat.texture, {0, 0, 48, 32}).value();
+        const auto committed = io::read_back(e.gpu, e.drawing.doc->flat.texture, {0, 0, 48, 32}).value();
         ASSERT_NE(live, layer_px(e));
         int worst = 0;
         for (size_t i = 0; i < live.size(); ++i)
@@ -436,10 +436,10 @@ TEST(Stroke, LayerGoneUnderTheStrokeCommitsNothingAndLeavesAClearMask) {
     gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
     e.render_stroke_masks(enc); // a frame draws the dabs into the mask
     e.gpu.queue.submit(enc.finish());
-    e.stroke->layer_id = 99;
+    e.drawing.stroke->layer_id = 99;
     e.end_stroke();
-    EXPECT_TRUE(e.doc->undo.history.empty());
-    EXPECT_EQ(e.doc->meta.strokes, 1u);
+    EXPECT_TRUE(e.drawing.doc->undo.history.empty());
+    EXPECT_EQ(e.drawing.doc->meta.strokes, 1u);
     stroke(e, hard(), {{{2, 2}, {30, 2}, {30, 30}}}, 2, 1, c); // its bounds hold the old dabs' place
     EXPECT_EQ(at(layer_px(e), 32, 16, 16)[3], 0);
 }
@@ -452,7 +452,7 @@ TEST(Stroke, GridGuidePullsOntoTheChosenDirectionOnlyWithAssist) {
         g.kind = GuideKind::Grid;
         g.spacing = 16;
         g.assist = assist;
-        e.doc->meta.guide = g;
+        e.drawing.doc->meta.guide = g;
         stroke(e, hard(), {{{6, 10}, {20, 11}, {40, 12}, {58, 18}}}, 4, 1.0f, {0, 0, 0});
         const auto px = layer_px(e);
         EXPECT_EQ(at(px, 64, 56, 10)[3] > 200, assist);
@@ -492,7 +492,8 @@ BrushParams near_own_colour() {
 // of a second-tip stroke would change it: its main dabs only meet the second-tip dabs drawn
 // before them.)
 TEST(Stroke, TheCommitDoesNotDependOnFramesDrawnDuringTheStroke) {
-    const Line zigzag{{{8, 40}, {14, 10}, {20, 40}, {26, 10}, {32, 40}, {38, 10}, {44, 40}, {50, 10}, {56, 40}}};
+    const Line zigzag{
+        {{8, 40}, {14, 10}, {20, 40}, {26, 10}, {32, 40}, {38, 10}, {44, 40}, {50, 10}, {56, 40}}};
     struct Case {
         const char* what;
         BrushParams brush;
@@ -507,9 +508,9 @@ TEST(Stroke, TheCommitDoesNotDependOnFramesDrawnDuringTheStroke) {
         std::vector<uint8_t> got[2];
         for (int frames = 0; frames < 2; ++frames) {
             Engine& e = open(64, 48);
-            e.stroke_seed = 7;
-            e.last_stroke_color_valid = false;
-            e.previous_stroke_color = {1, 1, 1};
+            e.tools.stroke_seed = 7;
+            e.tools.last_stroke_color_valid = false;
+            e.tools.previous_stroke_color = {1, 1, 1};
             if (!k.smooth) {
                 stroke(e, k.brush, {{{4, 24}, {60, 24}}}, 8, 1.0f, k.first);
                 ASSERT_TRUE(e.undo());
@@ -548,11 +549,11 @@ TEST(Stroke, AShapeOffTheCanvasIsNotTheLastShape) {
     e.stroke_points(samples({{{10, -40}, {40, -39}, {70, -40}, {110, -40}}}));
     ASSERT_TRUE(e.snap_stroke_to_shape());
     e.end_stroke();
-    EXPECT_EQ(e.doc->undo.history.size(), 1u);
+    EXPECT_EQ(e.drawing.doc->undo.history.size(), 1u);
     EXPECT_TRUE(e.last_shape_handles().empty());
     EXPECT_FALSE(e.edit_last_shape(0, 10, 10));
     EXPECT_EQ(layer_px(e), drawn);
-    EXPECT_EQ(e.doc->undo.history.size(), 1u);
+    EXPECT_EQ(e.drawing.doc->undo.history.size(), 1u);
 }
 
 // With the history full, every push drops the oldest entry and its length stays the same:
@@ -568,8 +569,8 @@ TEST(Stroke, TheLastShapeGoesStaleAlsoInAFullHistory) {
     e.end_stroke();
     ASSERT_EQ(e.last_shape_handles().size(), 3u);
     e.select_all();
-    ASSERT_EQ(e.doc->undo.history.size(), 250u);
+    ASSERT_EQ(e.drawing.doc->undo.history.size(), 250u);
     EXPECT_TRUE(e.last_shape_handles().empty());
     EXPECT_FALSE(e.edit_last_shape(0, 10, 10));
-    EXPECT_TRUE(e.doc->selection_bytes.has_value()); // the selection step was not taken back
+    EXPECT_TRUE(e.drawing.doc->selection_bytes.has_value()); // the selection step was not taken back
 }

@@ -27,14 +27,14 @@ uint32_t from_of(const UndoEntry& e) {
 }
 
 std::vector<uint8_t> layer_px(Engine& e, size_t i) {
-    const auto& t = e.doc->layers[i].texture.texture;
+    const auto& t = e.drawing.doc->layers[i].texture.texture;
     return io::read_back(e.gpu, t, {0, 0, static_cast<int32_t>(t.width()), static_cast<int32_t>(t.height())})
         .value();
 }
 
 // A pixel change of the whole layer, pushed the way strokes push theirs.
 void paint_rect(Engine& e, size_t i, IRect r, uint8_t v, bool keep_after = true) {
-    const auto& layer = e.doc->layers[i].texture.texture;
+    const auto& layer = e.drawing.doc->layers[i].texture.texture;
     gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
     gpu::TextureRecord before = e.snapshot_region(enc, layer, r);
     e.gpu.queue.submit(enc.finish());
@@ -44,8 +44,8 @@ void paint_rect(Engine& e, size_t i, IRect r, uint8_t v, bool keep_after = true)
     std::optional<gpu::TextureRecord> after;
     if (keep_after) after = e.snapshot_region(enc2, layer, r);
     e.gpu.queue.submit(enc2.finish());
-    e.push_undo(
-        UndoEntry{UndoEntry::PixelRect{e.doc->meta.layers[i].id, r, std::move(after), std::move(before)}});
+    e.push_undo(UndoEntry{
+        UndoEntry::PixelRect{e.drawing.doc->meta.layers[i].id, r, std::move(after), std::move(before)}});
 }
 
 } // namespace
@@ -112,13 +112,13 @@ TEST(Undo, PixelRectRoundTripsByteForByte) {
     paint_rect(e, 1, {5, 6, 30, 20}, 200);
     const auto painted = layer_px(e, 1);
     paint_rect(e, 1, {0, 0, 64, 48}, 0, false); // a clear: no after image
-    e.doc->layers[1].dirty_tiles.clear();
-    const uint64_t rev = e.doc->meta.layers[1].rev;
+    e.drawing.doc->layers[1].dirty_tiles.clear();
+    const uint64_t rev = e.drawing.doc->meta.layers[1].rev;
 
     ASSERT_TRUE(e.undo());
     EXPECT_EQ(layer_px(e, 1), painted);
-    EXPECT_EQ(e.doc->meta.layers[1].rev, rev + 1);
-    EXPECT_FALSE(e.doc->layers[1].dirty_tiles.empty());
+    EXPECT_EQ(e.drawing.doc->meta.layers[1].rev, rev + 1);
+    EXPECT_FALSE(e.drawing.doc->layers[1].dirty_tiles.empty());
     ASSERT_TRUE(e.undo());
     EXPECT_EQ(layer_px(e, 1), start);
     EXPECT_FALSE(e.undo());
@@ -139,53 +139,54 @@ TEST(Undo, ChangeOfARemovedLayerIsANoOpBothWays) {
     paint_rect(e, 1, {0, 0, 8, 8}, 50);
     std::vector<UndoEntry> group;
     group.push_back(active(1, 1));
-    GpuLayer gone = std::move(e.doc->layers[1]);
-    LayerMeta meta = e.doc->meta.layers[1];
-    e.doc->layers.erase(e.doc->layers.begin() + 1);
-    e.doc->meta.layers.erase(e.doc->meta.layers.begin() + 1);
+    GpuLayer gone = std::move(e.drawing.doc->layers[1]);
+    LayerMeta meta = e.drawing.doc->meta.layers[1];
+    e.drawing.doc->layers.erase(e.drawing.doc->layers.begin() + 1);
+    e.drawing.doc->meta.layers.erase(e.drawing.doc->meta.layers.begin() + 1);
     const auto bottom = layer_px(e, 0);
     ASSERT_TRUE(e.undo()); // the pixel entry of layer 2
     EXPECT_EQ(layer_px(e, 0), bottom);
-    ASSERT_EQ(e.doc->undo.redo.size(), 1u);
+    ASSERT_EQ(e.drawing.doc->undo.redo.size(), 1u);
     ASSERT_TRUE(e.redo());
-    EXPECT_EQ(e.doc->undo.history.size(), 1u);
+    EXPECT_EQ(e.drawing.doc->undo.history.size(), 1u);
 }
 
 TEST(Undo, UndoingARemovalKeepsTheLayersTilesAtTheNextSave) {
     Engine& e = open(300, 40, 3);
     paint_rect(e, 1, {0, 0, 300, 40}, 77);
     const auto pixels = layer_px(e, 1);
-    e.doc->layers[1].dirty_tiles.clear();
-    e.doc->meta.active_layer = 2;
+    e.drawing.doc->layers[1].dirty_tiles.clear();
+    e.drawing.doc->meta.active_layer = 2;
     // Removing layer 2 as a layer deletion does: it goes into its undo entry.
-    LayerMeta meta = e.doc->meta.layers[1];
-    GpuLayer gl = std::move(e.doc->layers[1]);
-    e.doc->layers.erase(e.doc->layers.begin() + 1);
-    e.doc->meta.layers.erase(e.doc->meta.layers.begin() + 1);
-    e.doc->removed_layers.insert(2);
-    e.doc->meta.active_layer = 3;
+    LayerMeta meta = e.drawing.doc->meta.layers[1];
+    GpuLayer gl = std::move(e.drawing.doc->layers[1]);
+    e.drawing.doc->layers.erase(e.drawing.doc->layers.begin() + 1);
+    e.drawing.doc->meta.layers.erase(e.drawing.doc->meta.layers.begin() + 1);
+    e.drawing.doc->removed_layers.insert(2);
+    e.drawing.doc->meta.active_layer = 3;
     std::vector<UndoEntry> members;
     members.push_back(active(2, 2));
     members.push_back(UndoEntry{UndoEntry::LayerRemoved{1, std::move(gl.texture), meta}});
     members.push_back(active(2, 3));
     e.push_undo(UndoEntry{UndoEntry::EntryGroup{std::move(members)}});
-    EXPECT_EQ(e.doc->undo.history.back().byte_size(), 300u * 40 * 4 + 2 * 64);
+    EXPECT_EQ(e.drawing.doc->undo.history.back().byte_size(), 300u * 40 * 4 + 2 * 64);
 
     ASSERT_TRUE(e.undo());
-    ASSERT_EQ(e.doc->meta.layers.size(), 3u);
-    EXPECT_EQ(e.doc->meta.layers[1].id, 2u);
-    EXPECT_EQ(e.doc->meta.active_layer, 2u);
-    EXPECT_FALSE(e.doc->removed_layers.contains(2));
-    EXPECT_EQ(e.doc->layers[1].dirty_tiles, (std::set<std::pair<uint32_t, uint32_t>>{{0, 0}, {1, 0}}));
+    ASSERT_EQ(e.drawing.doc->meta.layers.size(), 3u);
+    EXPECT_EQ(e.drawing.doc->meta.layers[1].id, 2u);
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, 2u);
+    EXPECT_FALSE(e.drawing.doc->removed_layers.contains(2));
+    EXPECT_EQ(e.drawing.doc->layers[1].dirty_tiles,
+              (std::set<std::pair<uint32_t, uint32_t>>{{0, 0}, {1, 0}}));
     EXPECT_EQ(layer_px(e, 1), pixels);
-    const auto& removed = std::get<UndoEntry::EntryGroup>(e.doc->undo.redo.back().kind).entries[1];
+    const auto& removed = std::get<UndoEntry::EntryGroup>(e.drawing.doc->undo.redo.back().kind).entries[1];
     EXPECT_FALSE(std::get<UndoEntry::LayerRemoved>(removed.kind).held.has_value());
 
     ASSERT_TRUE(e.redo()); // out again, active as after the deletion
-    ASSERT_EQ(e.doc->meta.layers.size(), 2u);
-    EXPECT_EQ(e.doc->meta.active_layer, 3u);
-    EXPECT_TRUE(e.doc->removed_layers.contains(2));
-    const auto& again = std::get<UndoEntry::EntryGroup>(e.doc->undo.history.back().kind).entries[1];
+    ASSERT_EQ(e.drawing.doc->meta.layers.size(), 2u);
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, 3u);
+    EXPECT_TRUE(e.drawing.doc->removed_layers.contains(2));
+    const auto& again = std::get<UndoEntry::EntryGroup>(e.drawing.doc->undo.history.back().kind).entries[1];
     EXPECT_EQ(again.tag(), 2u);
     EXPECT_TRUE(std::get<UndoEntry::LayerRemoved>(again.kind).held.has_value());
 }
@@ -196,27 +197,29 @@ TEST(Undo, GroupsUndoInReverseAndRedoInOrder) {
     e.begin_undo_group(); // groups do not nest
     e.push_undo(UndoEntry{UndoEntry::LayerOrder{1, 0, 2}});
     e.push_undo(active(1, 3));
-    e.push_undo(UndoEntry{UndoEntry::LayerProps{3, e.doc->meta.layers[2], [&] {
-                                                    LayerMeta m = e.doc->meta.layers[2];
+    e.push_undo(UndoEntry{UndoEntry::LayerProps{3, e.drawing.doc->meta.layers[2], [&] {
+                                                    LayerMeta m = e.drawing.doc->meta.layers[2];
                                                     m.opacity = 0.25f;
                                                     m.rev = 99;
                                                     return m;
                                                 }()}});
     // Applied by hand, as the operations themselves would have done.
-    std::rotate(e.doc->meta.layers.begin(), e.doc->meta.layers.begin() + 1, e.doc->meta.layers.end());
-    std::rotate(e.doc->layers.begin(), e.doc->layers.begin() + 1, e.doc->layers.end());
-    e.doc->meta.active_layer = 3;
-    e.doc->meta.layers[1].opacity = 0.25f;
+    std::rotate(e.drawing.doc->meta.layers.begin(), e.drawing.doc->meta.layers.begin() + 1,
+                e.drawing.doc->meta.layers.end());
+    std::rotate(e.drawing.doc->layers.begin(), e.drawing.doc->layers.begin() + 1,
+                e.drawing.doc->layers.end());
+    e.drawing.doc->meta.active_layer = 3;
+    e.drawing.doc->meta.layers[1].opacity = 0.25f;
     ASSERT_TRUE(e.undo()); // closes the group first, then takes it back whole
-    EXPECT_EQ(e.doc->meta.layers[0].id, 1u);
-    EXPECT_EQ(e.doc->meta.layers[2].opacity, 1.0f);
-    EXPECT_EQ(e.doc->meta.active_layer, 1u);
-    EXPECT_TRUE(e.doc->undo.history.empty());
+    EXPECT_EQ(e.drawing.doc->meta.layers[0].id, 1u);
+    EXPECT_EQ(e.drawing.doc->meta.layers[2].opacity, 1.0f);
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, 1u);
+    EXPECT_TRUE(e.drawing.doc->undo.history.empty());
     ASSERT_TRUE(e.redo());
-    EXPECT_EQ(e.doc->meta.layers[2].id, 1u);
-    EXPECT_EQ(e.doc->meta.layers[1].opacity, 0.25f);
-    EXPECT_EQ(e.doc->meta.layers[1].rev, 0u); // rev is not a property
-    EXPECT_EQ(e.doc->meta.active_layer, 3u);
+    EXPECT_EQ(e.drawing.doc->meta.layers[2].id, 1u);
+    EXPECT_EQ(e.drawing.doc->meta.layers[1].opacity, 0.25f);
+    EXPECT_EQ(e.drawing.doc->meta.layers[1].rev, 0u); // rev is not a property
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, 3u);
     EXPECT_EQ(e.end_undo_group(), 0u);
 }
 
@@ -232,23 +235,23 @@ TEST(Undo, SelectionAndDocumentEntries) {
         UndoEntry{UndoEntry::PaperChange{PaperKind::Glad, {1, 1, 1}, PaperKind::Kraft, {0.5f, 0.4f, 0.3f}}});
     ASSERT_TRUE(e.redo() == false);
     ASSERT_TRUE(e.undo());
-    EXPECT_EQ(e.doc->meta.paper, PaperKind::Glad);
+    EXPECT_EQ(e.drawing.doc->meta.paper, PaperKind::Glad);
     ASSERT_TRUE(e.undo());
-    EXPECT_TRUE(e.doc->meta.background_visible);
+    EXPECT_TRUE(e.drawing.doc->meta.background_visible);
     ASSERT_TRUE(e.redo());
     ASSERT_TRUE(e.redo());
-    EXPECT_EQ(e.doc->meta.paper, PaperKind::Kraft);
-    EXPECT_EQ(e.doc->meta.background, (std::array<float, 3>{0.5f, 0.4f, 0.3f}));
-    EXPECT_FALSE(e.doc->meta.background_visible);
+    EXPECT_EQ(e.drawing.doc->meta.paper, PaperKind::Kraft);
+    EXPECT_EQ(e.drawing.doc->meta.background, (std::array<float, 3>{0.5f, 0.4f, 0.3f}));
+    EXPECT_FALSE(e.drawing.doc->meta.background_visible);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(e.undo());
-    EXPECT_EQ(e.doc->selection_bytes, mask);
+    EXPECT_EQ(e.drawing.doc->selection_bytes, mask);
     ASSERT_TRUE(e.undo());
-    EXPECT_FALSE(e.doc->selection_bytes.has_value());
+    EXPECT_FALSE(e.drawing.doc->selection_bytes.has_value());
     ASSERT_TRUE(e.redo());
-    EXPECT_EQ(e.doc->selection_bytes, mask);
-    EXPECT_EQ(e.doc->selection_bounds, (IRect{1, 1, 2, 2}));
+    EXPECT_EQ(e.drawing.doc->selection_bytes, mask);
+    EXPECT_EQ(e.drawing.doc->selection_bounds, (IRect{1, 1, 2, 2}));
     ASSERT_TRUE(e.redo()); // a mask that does not fit the canvas: nothing selected
-    EXPECT_FALSE(e.doc->selection_bytes.has_value());
-    EXPECT_TRUE(e.doc->selection_bounds.is_empty());
+    EXPECT_FALSE(e.drawing.doc->selection_bytes.has_value());
+    EXPECT_TRUE(e.drawing.doc->selection_bounds.is_empty());
 }

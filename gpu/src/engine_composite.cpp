@@ -1,0 +1,435 @@
+// Compositing the layer stack with its blend modes, clipping, masks and the animation frame
+// view into the flat picture, and drawing one frame of the display from it.
+#include "engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine_internal.h"
+#include "logging.h"
+
+using namespace engine::detail;
+
+namespace {
+
+enum PassFlag : uint32_t {
+    F_BASE_IS_BG = 1,
+    F_STROKE = 2,
+    F_ERASE = 4,
+    F_ALPHA_LOCK = 8,
+    F_HIDDEN = 16,
+    F_PRED = 32,
+    F_NO_LAYER = 64,
+    F_SEL = 128,
+    F_CLIP = 256,
+    F_MASK = 512,
+    F_MASK_STROKE = 1024,
+    F_CLIP_MASK = 2048,
+    F_TINT = 4096,
+    F_DYE = 8192,
+    F_SCOLOR = 16384,
+};
+
+constexpr Vec4f WORKSPACE{0.165f, 0.157f, 0.149f, 1.0f};
+
+struct PassItem {
+    bool empty = false;
+    std::size_t index = 0;
+    bool live = false;
+};
+
+// The nearest layer at or below i that is neither clipped nor a mask; 0 when there is none.
+std::size_t clip_base_at_or_below(const std::vector<LayerMeta>& layers, std::size_t i) {
+    for (std::size_t k = i + 1; k-- > 0;)
+        if (!layers[k].clip && !layers[k].mask) return k;
+    return 0;
+}
+
+} // namespace
+
+namespace engine {
+
+float paper_strength(PaperKind p) {
+    switch (p) {
+    case PaperKind::Glad:
+        return 0.0f;
+    case PaperKind::Washi:
+        return 0.07f;
+    case PaperKind::Aquarel:
+        return 0.06f;
+    case PaperKind::Linnen:
+        return 0.11f;
+    case PaperKind::Kraft:
+        return 0.08f;
+    }
+    return 0.0f;
+}
+
+} // namespace engine
+
+std::optional<OnionFactor> Engine::frame_view_factor(const FrameView& fv, bool top_fixed,
+                                                     const std::vector<LayerMeta>& layers, std::size_t i,
+                                                     std::size_t active) {
+    if (i >= layers.size() || layers[i].mask) return std::nullopt;
+    const std::size_t j = layers[i].clip ? clip_base_at_or_below(layers, i) : i;
+    if (!layers[j].visible) return std::nullopt;
+    std::vector<std::size_t> list;
+    for (std::size_t k = 0; k < layers.size(); ++k)
+        if (layers[k].visible && !layers[k].clip && !layers[k].mask) list.push_back(k);
+    if (fv.bottom_in_every_frame && list.size() > 1) {
+        if (j == list.front()) return OnionFactor{1.0f, 0};
+        list.erase(list.begin());
+    }
+    if (top_fixed && list.size() > 1) {
+        if (j == list.back()) return OnionFactor{1.0f, 0};
+        list.pop_back();
+    }
+    const auto at = std::find(list.begin(), list.end(), j);
+    if (at == list.end()) return std::nullopt;
+    const auto pos = static_cast<int64_t>(at - list.begin());
+    const auto last = static_cast<int64_t>(list.size()) - 1;
+    const int64_t by_frame =
+        static_cast<int64_t>(std::min<uint64_t>(static_cast<uint64_t>(last), fv.current));
+    int64_t g = by_frame;
+    if (fv.follow_active) {
+        const std::size_t a = clip_base_at_or_below(layers, std::min(active, layers.size() - 1));
+        const auto ga = std::find(list.begin(), list.end(), a);
+        if (ga != list.end()) g = static_cast<int64_t>(ga - list.begin());
+    }
+    if (pos == g) return OnionFactor{1.0f, 0};
+    const int64_t dist = pos > g ? pos - g : g - pos;
+    if (pos < g && dist > int64_t{fv.onion_before}) return std::nullopt;
+    if (pos > g && dist > int64_t{fv.onion_after}) return std::nullopt;
+    return OnionFactor{fv.onion_opacity / static_cast<float>(dist), pos - g};
+}
+
+bool Engine::layer_drawn(const FrameView& fv, bool top_fixed, const std::vector<LayerMeta>& layers,
+                         std::size_t i, std::size_t active) {
+    if (layers[i].mask) return false;
+    if (!frame_view_on(fv)) return layers[i].visible;
+    return frame_view_factor(fv, top_fixed, layers, i, active).has_value();
+}
+
+const gpu::RenderPipeline& Engine::layer_pipeline(const LU& u) {
+    if (u.blend >= BLEND_MODE_COUNT || u.paper >= PAPER_KIND_COUNT) return gpu.pipelines.layer;
+    const bool plain = (u.flags & ~uint32_t{F_BASE_IS_BG | F_HIDDEN | F_NO_LAYER}) == 0;
+    const uint32_t key = (u.blend * PAPER_KIND_COUNT + u.paper) * 2 + (plain ? 1 : 0);
+    auto it = res.layer_variants.find(key);
+    if (it == res.layer_variants.end()) {
+        std::string text = "#define BLEND_MODE " + std::to_string(u.blend) + "u\n#define PAPER_KIND " +
+                           std::to_string(u.paper) + "u\n";
+        if (plain) text += "#define PLAIN 1\n";
+        text += gpu::shader_program("layer");
+        gpu::RenderPipelineDescriptor d;
+        d.label = "layer";
+        d.layout = {gpu.pipelines.layer_layout};
+        d.module = gpu.device.create_shader_module("layer", std::move(text));
+        d.vertex_entry = "vs";
+        d.fragment_entry = "fs";
+        d.targets = {{gpu::TextureFormat::Rgba8Unorm, std::nullopt}};
+        it = res.layer_variants.emplace(key, gpu.device.create_render_pipeline(d)).first;
+    }
+    // A variant the GPU layer could not build falls back to the general pipeline.
+    return it->second.usable() ? it->second : gpu.pipelines.layer;
+}
+
+void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect) {
+    if (!drawing.doc) logging::panic("composite zonder tekening");
+    CanvasDoc& d = *drawing.doc;
+    const std::vector<LayerMeta>& layers = d.meta.layers;
+    const std::size_t n = layers.size();
+    const bool fv_on = frame_view_on(display.frame_view);
+
+    std::size_t v = d.meta.layer_index(d.meta.active_layer).value_or(0);
+    const bool active_is_mask = v < n && layers[v].mask;
+    const std::size_t K = active_is_mask && v > 0 ? v - 1 : v;
+    const Vec4f bg = d.meta.background_visible
+                         ? Vec4f{d.meta.background[0], d.meta.background[1], d.meta.background[2], 1.0f}
+                         : Vec4f{0.0f, 0.0f, 0.0f, 0.0f};
+    // The live stroke shows on K while it paints the active layer through the stroke mask;
+    // smudge-type strokes paint straight into the layer and need nothing here.
+    const bool live =
+        drawing.stroke && v < n && drawing.stroke->layer_id == layers[v].id && !drawing.stroke->smudge;
+
+    std::vector<PassItem> below_group, top_group;
+    if (rebuild_below) {
+        for (std::size_t i = 0; i < K && i < n; ++i)
+            if (layer_drawn(display.frame_view, display.top_layer_fixed, layers, i, v))
+                below_group.push_back({false, i, false});
+        if (below_group.empty()) below_group.push_back({true, 0, false});
+    }
+    if (n > 0) top_group.push_back({false, K, live});
+    for (std::size_t i = K + 1; i < n; ++i)
+        if (layer_drawn(display.frame_view, display.top_layer_fixed, layers, i, v))
+            top_group.push_back({false, i, false});
+
+    const bool has_sel = d.selection_bytes.has_value();
+    const gpu::TextureView& sel_view = has_sel ? d.selection.view : res.dummy_sel.view;
+    // An open edit session shows its result in place of its layer.
+    const auto layer_view = [&](std::size_t i) -> const gpu::TextureView& {
+        if (drawing.edit && drawing.edit->layer_id == layers[i].id) return drawing.edit->edit_out.view;
+        return d.layers[i].texture.view;
+    };
+
+    struct Prepared {
+        LU u{};
+        const gpu::TextureView* layer = nullptr;
+        const gpu::TextureView* clip = nullptr;
+        const gpu::TextureView* lmask = nullptr;
+        bool live = false;
+        bool scolor = false;
+    };
+    const auto prepare = [&](const PassItem& it, bool first_below) {
+        Prepared p;
+        p.u.bg = bg;
+        p.u.opacity = 1.0f;
+        if (it.empty) {
+            p.u.flags = F_NO_LAYER;
+        } else {
+            const std::size_t i = it.index;
+            const LayerMeta& l = layers[i];
+            std::optional<OnionFactor> of;
+            float f = l.visible ? 1.0f : 0.0f;
+            if (fv_on) {
+                of = frame_view_factor(display.frame_view, display.top_layer_fixed, layers, i, v);
+                f = of ? of->factor : 0.0f;
+            }
+            // A mask layer only shows through the layer it masks; one at the bottom masks nothing.
+            if (l.mask) f = 0.0f;
+            uint32_t flags = 0;
+            if (f == 0.0f) flags |= F_HIDDEN;
+            p.u.opacity = f * l.opacity;
+            p.u.blend = static_cast<uint32_t>(l.blend);
+            if (l.alpha_lock) flags |= F_ALPHA_LOCK;
+            p.layer = &layer_view(i);
+            std::optional<std::size_t> base;
+            if (l.clip && i > 0) base = clip_base_below(layers, i);
+            if (base) {
+                flags |= F_CLIP;
+                p.clip = &layer_view(*base);
+            }
+            if (i + 1 < n && layers[i + 1].mask && layers[i + 1].visible) {
+                flags |= F_MASK;
+                p.lmask = &layer_view(i + 1);
+                if (it.live && active_is_mask && v != 0) flags |= F_MASK_STROKE;
+            } else if (base && *base + 1 < n && layers[*base + 1].mask && layers[*base + 1].visible) {
+                flags |= F_CLIP_MASK;
+                p.lmask = &layer_view(*base + 1);
+            }
+            if (display.frame_view.mode == FrameViewMode::ColouredOnion && of && of->offset != 0 &&
+                !it.live) {
+                flags |= F_TINT;
+                p.u.color =
+                    of->offset < 0 ? Vec4f{0.86f, 0.22f, 0.18f, 1.0f} : Vec4f{0.18f, 0.45f, 0.9f, 1.0f};
+            }
+            // A stroke on a mask layer that masks nothing here (hidden) changes nothing visible,
+            // so it is not shown as paint on the layer below either.
+            const bool live_shown = it.live && (!active_is_mask || v == 0 || (flags & F_MASK));
+            if (live_shown) {
+                const ActiveStroke& st = *drawing.stroke;
+                p.live = true;
+                flags |= F_STROKE;
+                if (st.erase) flags |= F_ERASE;
+                if (st.dye) flags |= F_DYE;
+                if (st.per_dab_colour && res.stroke_color_texture) {
+                    flags |= F_SCOLOR;
+                    p.scolor = true;
+                }
+                if (!st.end_dabs.empty() || !drawing.stroke_dirty.is_empty()) flags |= F_PRED;
+                if (has_sel) flags |= F_SEL;
+                p.u.color = {st.colour[0], st.colour[1], st.colour[2], st.opacity};
+                p.u._q0 = st.wet_edge;
+                p.u._q1 = st.wet_edge_radius;
+            }
+            p.u.flags = flags;
+        }
+        if (first_below) {
+            p.u.flags |= F_BASE_IS_BG;
+            p.u.paper = static_cast<uint32_t>(d.meta.paper);
+            p.u.paper_strength = engine::paper_strength(d.meta.paper);
+        }
+        return p;
+    };
+
+    std::vector<Prepared> prepared;
+    for (std::size_t k = 0; k < below_group.size(); ++k)
+        prepared.push_back(prepare(below_group[k], k == 0));
+    for (const PassItem& it : top_group)
+        prepared.push_back(prepare(it, false));
+    if (prepared.size() > res.layer_uniforms.size() / gpu::UNIFORM_OFFSET_ALIGNMENT)
+        logging::panic("composite: meer passen dan uniformvakken");
+    for (std::size_t k = 0; k < prepared.size(); ++k)
+        gpu.queue.write_buffer(res.layer_uniforms, k * gpu::UNIFORM_OFFSET_ALIGNMENT,
+                               {reinterpret_cast<const uint8_t*>(&prepared[k].u), sizeof(LU)});
+
+    const uint32_t cw = d.meta.width, ch = d.meta.height;
+    rect = IRect::intersect(rect, {0, 0, static_cast<int32_t>(cw), static_cast<int32_t>(ch)});
+    std::size_t slot = 0;
+    const auto run_group = [&](std::size_t count, const gpu::TextureRecord* base, bool base_is_bg,
+                               const gpu::TextureRecord& out, bool whole) {
+        for (std::size_t k = 0; k < count; ++k, ++slot) {
+            const Prepared& p = prepared[slot];
+            const gpu::TextureView& base_view = k == 0 ? (base_is_bg ? res.dummy_rgba.view : base->view)
+                                                       : (k % 2 == 1 ? d.scratch_a.view : d.scratch_b.view);
+            const gpu::TextureView& target =
+                k + 1 == count ? out.view : (k % 2 == 0 ? d.scratch_a.view : d.scratch_b.view);
+            const gpu::BindGroup group = gpu.device.create_bind_group(
+                "layer", gpu.pipelines.layer_layout,
+                {{0, gpu::BufferBinding{res.layer_uniforms, 0, sizeof(LU)}},
+                 {1, base_view},
+                 {2, p.layer ? *p.layer : res.dummy_rgba.view},
+                 {3, p.live ? d.mask.view : res.dummy_mask.view},
+                 {4, p.live ? d.pred.view : res.dummy_mask.view},
+                 {5, sel_view},
+                 {6, p.clip ? *p.clip : res.dummy_rgba.view},
+                 {7, p.lmask ? *p.lmask : res.dummy_rgba.view},
+                 {8, p.scolor ? res.stroke_color_texture->view : res.dummy_rgba.view}});
+            gpu::RenderPass pass = enc.begin_render_pass({"layer", {{target, 0, 0, std::nullopt}}});
+            if (whole) {
+                pass.set_scissor_rect(0, 0, cw, ch);
+            } else if (rect.is_empty()) {
+                pass.set_scissor_rect(0, 0, 0, 0);
+            } else {
+                pass.set_scissor_rect(
+                    static_cast<uint32_t>(std::max(rect.x0, 0)), static_cast<uint32_t>(std::max(rect.y0, 0)),
+                    static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()));
+            }
+            pass.set_pipeline(layer_pipeline(p.u));
+            const uint32_t offset = static_cast<uint32_t>(slot * gpu::UNIFORM_OFFSET_ALIGNMENT);
+            pass.set_bind_group(0, group, {&offset, 1});
+            pass.draw(3);
+        }
+    };
+    run_group(below_group.size(), nullptr, true, d.below, true);
+    run_group(top_group.size(), &d.below, false, d.flat, false);
+}
+
+void Engine::ensure_composite() {
+    if (!drawing.doc) return;
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    // A session changed since the last frame shows as it is now, not as it was.
+    if (drawing.edit && drawing.edit->needs_render) render_edit(enc);
+    composite(enc, true,
+              {0, 0, static_cast<int32_t>(drawing.doc->meta.width),
+               static_cast<int32_t>(drawing.doc->meta.height)});
+    gpu.queue.submit(enc.finish());
+    drawing.doc->recomposite = false;
+    drawing.doc->dirty = IRect::EMPTY;
+}
+
+DU Engine::display_record() const {
+    DU u{};
+    const float z = display.zoom, r = display.rotation, m = display.mirrored ? -1.0f : 1.0f;
+    const float c = std::cos(r), s = std::sin(r);
+    u.inv = {m * c / z, m * s / z, -s / z, c / z};
+    u.t = {display.pan.x, display.pan.y};
+    u.screen = {static_cast<float>(display.viewport.width), static_cast<float>(display.viewport.height)};
+    u.scale = z;
+    u.workspace = WORKSPACE;
+    if (!drawing.doc) return u;
+    const CanvasDoc& d = *drawing.doc;
+    u.canvas = {static_cast<float>(d.meta.width), static_cast<float>(d.meta.height)};
+    if (!d.meta.background_visible) u.flags |= 1;
+    if (d.selection_bytes && !drawing.held_selection.open && !drawing.selection_before_transform)
+        u.flags |= 2;
+    if (display.cursor.visible) u.hover = {display.cursor.x, display.cursor.y, display.cursor.radius, 1.0f};
+    if (d.meta.guide && d.meta.guide->kind != GuideKind::None) {
+        const Guide& g = *d.meta.guide;
+        u.g0 = {static_cast<float>(g.kind), static_cast<float>(g.segments), g.spacing,
+                g.mirror ? 1.0f : 0.0f};
+        u.g1 = {g.center.x, g.center.y, g.vp1.x, g.vp1.y};
+        u.g2 = {g.vp2.x, g.vp2.y, display.guide_handles_shown ? 1.0f : 0.0f, 0.0f};
+        if (g.kind == GuideKind::Perspective3) {
+            u.g3 = {g.vp3.x, g.vp3.y, 0.0f, 0.0f};
+        } else {
+            const float L = 3.0f * std::max(g.spacing, 8.0f);
+            u.g3 = {g.angle, g.rx > 1.0f ? g.rx : L, g.ry > 1.0f ? g.ry : 0.6f * L, 0.0f};
+        }
+    }
+    if (display.clone_marker_shown) {
+        bool set = tools.clone_source.set;
+        Vec2 p = tools.clone_source.point;
+        // An open clone stroke shows where its last dab copied from, and nothing before its first dab.
+        const bool cloning = drawing.stroke && drawing.stroke->smudge && drawing.stroke->smudge->clone;
+        if (!tools.clone_source_pinned && cloning) {
+            set = tools.clone_source.live;
+            p = tools.clone_source.live_point;
+        } else if (!tools.clone_source_pinned && tools.clone_source.offset_fixed && display.cursor.visible) {
+            const Vec2 at = screen_to_canvas({display.cursor.x, display.cursor.y});
+            p = {at.x - tools.clone_source.offset.x, at.y - tools.clone_source.offset.y};
+        }
+        if (set) {
+            const Vec2 q = canvas_to_screen(p);
+            u.clone = {q.x, q.y, 9.0f, 1.0f};
+        }
+    }
+    return u;
+}
+
+gpu::RenderPipeline Engine::display_pipeline_for(gpu::TextureFormat format, const DU& u) {
+    const uint32_t tier = u.scale >= 3.0f ? 2 : u.scale >= 0.75f ? 1 : 0;
+    const auto guide = geom::sat_cast<uint32_t>(std::round(static_cast<double>(u.g0[0])));
+    if (guide >= GUIDE_KIND_COUNT) return gpu::display_pipeline(gpu.pipelines, gpu.device, format);
+    const bool checker = u.flags & 1, sel = u.flags & 2, clone = u.clone[3] > 0.0f, hover = u.hover[3] > 0.0f;
+    const uint64_t key = (uint64_t{static_cast<uint32_t>(format)} << 16) | (tier << 8) | (guide << 4) |
+                         (checker ? 1 : 0) | (sel ? 2 : 0) | (clone ? 4 : 0) | (hover ? 8 : 0);
+    auto it = res.display_variants.find(key);
+    if (it == res.display_variants.end()) {
+        const auto b = [](bool v) { return v ? "true" : "false"; };
+        std::string text =
+            "#define ZOOM_TIER " + std::to_string(tier) + "\n#define GUIDE_K " + std::to_string(guide) +
+            "\n#define HAS_CHECKER " + b(checker) + "\n#define HAS_SEL " + b(sel) + "\n#define HAS_CLONE " +
+            b(clone) + "\n#define HAS_HOVER " + b(hover) + "\n" + gpu::shader_program("display");
+        gpu::RenderPipelineDescriptor d;
+        d.label = "display";
+        d.layout = gpu.pipelines.display_pipeline_layout;
+        d.module = gpu.device.create_shader_module("display", std::move(text));
+        d.vertex_entry = "vs";
+        d.fragment_entry = "fs";
+        d.targets = {{format, std::nullopt}};
+        it = res.display_variants.emplace(key, gpu.device.create_render_pipeline(d)).first;
+    }
+    return it->second.usable() ? it->second : gpu::display_pipeline(gpu.pipelines, gpu.device, format);
+}
+
+void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, uint32_t width,
+                    uint32_t height) {
+    if (width != display.viewport.width || height != display.viewport.height) set_viewport(width, height);
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    if (!drawing.doc) {
+        enc.begin_render_pass({"leeg", {{target, 0, 0, gpu::Color{0.165, 0.157, 0.149, 1.0}}}}).end();
+        gpu.queue.submit(enc.finish());
+        redraw = false;
+        return;
+    }
+    render_stroke_masks(enc);
+    if (drawing.edit && drawing.edit->needs_render) render_edit(enc);
+    CanvasDoc& d = *drawing.doc;
+    const IRect canvas{0, 0, static_cast<int32_t>(d.meta.width), static_cast<int32_t>(d.meta.height)};
+    if (d.recomposite) {
+        composite(enc, true, canvas);
+    } else {
+        const IRect r = IRect::intersect(d.dirty, canvas);
+        if (!r.is_empty()) composite(enc, false, r);
+    }
+    d.recomposite = false;
+    d.dirty = IRect::EMPTY;
+
+    const DU u = display_record();
+    gpu.queue.write_buffer(res.display_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
+    const gpu::RenderPipeline pipe = display_pipeline_for(format, u);
+    const gpu::BindGroup group =
+        gpu.device.create_bind_group("display", gpu.pipelines.display_layout,
+                                     {{0, gpu::BufferBinding{res.display_uniforms, 0, sizeof u}},
+                                      {1, d.flat.view},
+                                      {2, gpu.pipelines.linear},
+                                      {3, d.selection_bytes ? d.selection.view : res.dummy_sel.view}});
+    {
+        gpu::RenderPass pass = enc.begin_render_pass({"display", {{target, 0, 0, gpu::Color{}}}});
+        pass.set_pipeline(pipe);
+        pass.set_bind_group(0, group);
+        pass.draw(3);
+    }
+    gpu.queue.submit(enc.finish());
+    redraw = false;
+}

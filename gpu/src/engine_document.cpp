@@ -1,0 +1,407 @@
+// The open drawing as a whole: new, open, close and save, thumbnails, picking a colour,
+// resizing the canvas, the PNG and PSD exports and the animation frames.
+#include "engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine_internal.h"
+#include "psd.h"
+
+using namespace engine::detail;
+
+namespace {
+
+// Drops the open drawing with everything the engine keeps about it, its stroke and edit
+// session unapplied.
+void drop_drawing(Engine& e) {
+    e.drawing = {};
+    e.display.frame_view.mode = FrameViewMode::Off;
+    e.redraw = true;
+}
+
+// Runs the step with the visible private layers hidden. Their visibility comes back
+// afterwards, and so does the modified flag: hiding them for an export is no change to save.
+template <class Step> auto with_private_hidden(Engine& e, Step&& step) -> decltype(step()) {
+    if (!e.drawing.doc) return step();
+    std::vector<std::size_t> hidden;
+    for (std::size_t i = 0; i < e.drawing.doc->meta.layers.size(); ++i)
+        if (e.drawing.doc->meta.layers[i].private_ && e.drawing.doc->meta.layers[i].visible)
+            hidden.push_back(i);
+    if (hidden.empty()) return step();
+    e.commit_layer_props();
+    const bool modified = e.drawing.doc->modified;
+    for (std::size_t i : hidden)
+        e.drawing.doc->meta.layers[i].visible = false;
+    e.drawing.doc->recomposite = true;
+    auto result = step();
+    if (e.drawing.doc) {
+        for (std::size_t i : hidden)
+            if (i < e.drawing.doc->meta.layers.size()) e.drawing.doc->meta.layers[i].visible = true;
+        e.drawing.doc->recomposite = true;
+        e.drawing.doc->modified = modified;
+    }
+    e.redraw = true;
+    return result;
+}
+
+// Runs the step with the frame view showing all layers, then puts the view back exactly.
+template <class Step> auto with_all_layers(Engine& e, Step&& step) -> decltype(step()) {
+    if (e.display.frame_view.mode == FrameViewMode::Off) return step();
+    const FrameView kept = e.display.frame_view;
+    e.display.frame_view.mode = FrameViewMode::Off;
+    if (e.drawing.doc) e.drawing.doc->recomposite = true;
+    auto result = step();
+    e.display.frame_view = kept;
+    if (e.drawing.doc) e.drawing.doc->recomposite = true;
+    e.redraw = true;
+    return result;
+}
+
+std::expected<std::vector<uint8_t>, std::string> read_straight(const Engine& e, const gpu::Texture& t) {
+    auto px = io::read_back(e.gpu, t, whole(*e.drawing.doc));
+    if (px) io::unpremultiply_rgba(*px);
+    return px;
+}
+
+// Straight pixels put over white; the result is opaque.
+void flatten_on_white(std::span<uint8_t> px) {
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+        const uint32_t a = px[i + 3];
+        for (std::size_t c = 0; c < 3; ++c)
+            px[i + c] = static_cast<uint8_t>((px[i + c] * a + 255 * (255 - a)) / 255);
+        px[i + 3] = 255;
+    }
+}
+
+// One picture of a walk over the animation frames, emitted `copies` times in a row.
+using FrameSink = std::function<uint64_t(DownscaledImage&, uint64_t copies)>;
+
+// Shows every frame layer alone through the frame view, takes its picture in straight alpha
+// and hands it to the sink with the copies it stands for (the layer's hold plus one). The
+// private layers are hidden for the whole walk, so they are no frames and take no frame's
+// place. The view is put back afterwards; the result is what the sink produced.
+uint64_t walk_frames(Engine& e, uint32_t n, bool skip_bottom, const FrameSink& sink) {
+    e.end_stroke();
+    const FrameView kept = e.display.frame_view;
+    const uint64_t produced = with_private_hidden(e, [&]() -> uint64_t {
+        uint64_t count = 0;
+        const std::vector<uint32_t> ids = e.frame_layer_ids(skip_bottom);
+        for (std::size_t j = 0; j < ids.size(); ++j) {
+            FrameView alone;
+            alone.current = j;
+            alone.bottom_in_every_frame = skip_bottom;
+            alone.follow_active = false;
+            alone.mode = FrameViewMode::On;
+            e.set_frame_view(alone);
+            std::optional<DownscaledImage> img = e.thumbnail(n);
+            if (!img) continue;
+            io::unpremultiply_rgba(img->pixels);
+            count += sink(*img, uint64_t{e.layer_hold(ids[j])} + 1);
+        }
+        return count;
+    });
+    e.set_frame_view(kept);
+    return produced;
+}
+
+} // namespace
+
+std::expected<void, std::string> Engine::new_document(std::string name, uint32_t width, uint32_t height,
+                                                      std::optional<std::filesystem::path> folder) {
+    const uint32_t max = max_canvas_size();
+    if (width == 0 || height == 0 || width > max || height > max)
+        return std::unexpected("canvas moet tussen 1 en " + std::to_string(max) + " pixels zijn");
+    drop_drawing(*this);
+    CanvasDoc d =
+        install_document(io::new_doc_meta(std::move(name), width, height, io::now_ms()), std::move(folder));
+    for (const GpuLayer& l : d.layers)
+        clear_texture(l.texture);
+    d.modified = true;
+    drawing.doc = std::move(d);
+    drawing.gpu_errors_seen = gpu.device.error_count();
+    fit_view();
+    redraw = true;
+    return {};
+}
+
+std::expected<void, std::string> Engine::open_document(const std::filesystem::path& folder) {
+    close_document();
+    auto meta = io::read_document(folder);
+    if (!meta) return std::unexpected(meta.error());
+    const uint32_t max = max_canvas_size();
+    if (meta->width > max || meta->height > max)
+        return std::unexpected("tekening is te groot voor deze GPU (max " + std::to_string(max) + ")");
+    drawing.doc = install_document(std::move(*meta), folder);
+    drawing.gpu_errors_seen = gpu.device.error_count();
+    if (auto r = io::load_tiles(*this); !r) return r;
+    io::load_selection(*this);
+    fit_view();
+    redraw = true;
+    return {};
+}
+
+void Engine::close_document() {
+    drop_drawing(*this);
+}
+
+std::expected<void, std::string> Engine::save() {
+    end_stroke();
+    commit_layer_props();
+    return io::save_drawing(*this);
+}
+
+std::optional<DownscaledImage> Engine::thumbnail_all_frames(uint32_t n) {
+    if (!drawing.doc) return std::nullopt;
+    const FrameView kept = display.frame_view;
+    display.frame_view.mode = FrameViewMode::Off;
+    const bool was_on = kept.mode != FrameViewMode::Off;
+    if (was_on) drawing.doc->recomposite = true;
+    auto img = thumbnail(n);
+    if (was_on) {
+        display.frame_view = kept;
+        drawing.doc->recomposite = true;
+        redraw = true;
+    }
+    return img;
+}
+
+std::optional<DownscaledImage> Engine::layer_thumbnail(uint32_t layer_id, uint32_t n) const {
+    if (!drawing.doc) return std::nullopt;
+    const auto i = drawing.doc->meta.layer_index(layer_id);
+    if (!i) return std::nullopt;
+    return downscale_rgba(drawing.doc->layers[*i].texture.view, drawing.doc->meta.width,
+                          drawing.doc->meta.height, n);
+}
+
+std::optional<DownscaledImage> Engine::composite_thumbnail(uint32_t n) {
+    if (!drawing.doc) return std::nullopt;
+    ensure_composite();
+    return downscale_rgba(drawing.doc->flat.view, drawing.doc->meta.width, drawing.doc->meta.height, n);
+}
+
+std::optional<Rgb> Engine::pick_color(float sx, float sy) {
+    if (!drawing.doc) return std::nullopt;
+    // While a stroke is open the composite as it is serves: the pick may miss that stroke.
+    // An open edit changed since the last frame is shown as it is now.
+    if ((drawing.doc->recomposite || !drawing.doc->dirty.is_empty() ||
+         (drawing.edit && drawing.edit->needs_render)) &&
+        !drawing.stroke)
+        ensure_composite();
+    const Vec2 p = screen_to_canvas(Vec2{sx, sy});
+    if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < static_cast<float>(drawing.doc->meta.width) &&
+          p.y < static_cast<float>(drawing.doc->meta.height)))
+        return std::nullopt;
+    const int32_t x = geom::sat_cast<int32_t>(std::floor(static_cast<double>(p.x)));
+    const int32_t y = geom::sat_cast<int32_t>(std::floor(static_cast<double>(p.y)));
+    auto px = io::read_back(gpu, drawing.doc->flat.texture, {x, y, x + 1, y + 1});
+    if (!px || px->size() != 4) return std::nullopt;
+    const float a = static_cast<float>((*px)[3]) / 255.0f;
+    if (a <= 0.0f) return std::nullopt;
+    Rgb c;
+    for (int i = 0; i < 3; ++i)
+        c[i] = std::min(1.0f, (static_cast<float>((*px)[i]) / 255.0f) / a);
+    return c;
+}
+
+std::expected<void, std::string> Engine::resize_canvas(const ResizeRequest& req) {
+    const uint32_t most = std::min<uint32_t>(gpu.max_texture_side, doc::MAX_SIDE);
+    if (req.new_width == 0 || req.new_height == 0 || req.new_width > most || req.new_height > most)
+        return std::unexpected("canvas moet tussen 1 en " + std::to_string(most) + " pixels zijn");
+    end_stroke();
+    cancel_edit(); // unapplied; also ends a running selection transform
+    commit_layer_props();
+    if (!drawing.doc) return std::unexpected("geen document");
+    CanvasDoc old = std::move(*drawing.doc);
+    drawing.doc.reset();
+
+    DocMeta meta = old.meta;
+    meta.width = req.new_width;
+    meta.height = req.new_height;
+    // New ids: the next save writes every layer afresh and deletes the old folders only once
+    // the description that names the new ones is in place.
+    std::set<uint32_t> removed = old.removed_layers;
+    uint32_t next = old.meta.next_layer_id;
+    std::optional<uint32_t> active;
+    for (LayerMeta& l : meta.layers) {
+        removed.insert(l.id);
+        if (l.id == old.meta.active_layer) active = next;
+        l.id = next++;
+        l.tiles.clear();
+        l.rev += 1;
+    }
+    meta.next_layer_id = next;
+    meta.active_layer = active ? *active : (meta.layers.empty() ? 0 : meta.layers.front().id);
+    if (meta.guide) {
+        const auto& m = req.m;
+        float det = m[0] * m[3] - m[1] * m[2];
+        if (std::fabs(det) < 1e-8f) det = 1e-8f;
+        const auto map = [&](Vec2 p) {
+            return Vec2{(m[3] * p.x - m[1] * p.y) / det + req.t.x,
+                        (-m[2] * p.x + m[0] * p.y) / det + req.t.y};
+        };
+        meta.guide->center = map(meta.guide->center);
+        meta.guide->vp1 = map(meta.guide->vp1);
+        meta.guide->vp2 = map(meta.guide->vp2);
+    }
+    drawing.doc = install_document(std::move(meta), old.folder);
+    drawing.doc->removed_layers = std::move(removed);
+    // What lies on disk is still the old selection: the next save must see that it went.
+    drawing.doc->saved_selection_hash = old.saved_selection_hash;
+
+    FU f{};
+    f.m = req.m;
+    f.t = {req.t.x, req.t.y};
+    f.size = {static_cast<float>(old.meta.width), static_cast<float>(old.meta.height)};
+    const gpu::RenderPipeline& xform = gpu.pipelines.filter("fs_xform");
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    for (std::size_t i = 0; i < drawing.doc->layers.size() && i < old.layers.size(); ++i) {
+        run_filter(enc, xform, static_cast<uint32_t>(i % 8), f, drawing.doc->scratch_a.view,
+                   old.layers[i].texture.view, drawing.doc->layers[i].texture.view);
+        // Eight uniform slots: submit before a slot is written again.
+        if (i % 8 == 7) {
+            gpu.queue.submit(enc.finish());
+            enc = gpu.device.create_command_encoder();
+        }
+    }
+    gpu.queue.submit(enc.finish());
+    for (std::size_t i = 0; i < drawing.doc->layers.size(); ++i)
+        mark_tiles_dirty(i, canvas_rect(*drawing.doc));
+    drawing.doc->recomposite = true;
+    drawing.doc->modified = true;
+    fit_view();
+    redraw = true;
+    return {};
+}
+
+std::expected<std::vector<uint8_t>, std::string> Engine::export_png() {
+    // Finishing the stroke is a change of its own that must stay marked for saving, so it
+    // happens before the hiding remembers the modified flag.
+    end_stroke();
+    return with_private_hidden(*this, [&] { return flatten_png(); });
+}
+
+std::expected<std::vector<uint8_t>, std::string> Engine::export_psd() {
+    end_stroke();
+    restore_selection_before_transform();
+    cancel_edit();
+    commit_layer_props();
+    return with_private_hidden(*this, [&] { return write_psd(); });
+}
+
+std::optional<DownscaledImage> Engine::thumbnail(uint32_t n) {
+    return with_private_hidden(*this, [&]() -> std::optional<DownscaledImage> {
+        if (!drawing.doc) return std::nullopt;
+        // The frame keeps the composite current; it is rebuilt here only when it is not, or
+        // when an open edit changed since the last frame.
+        if (drawing.doc->recomposite || !drawing.doc->dirty.is_empty() ||
+            (drawing.edit && drawing.edit->needs_render))
+            ensure_composite();
+        return downscale_rgba(drawing.doc->flat.view, drawing.doc->meta.width, drawing.doc->meta.height, n);
+    });
+}
+
+std::expected<std::vector<uint8_t>, std::string> Engine::flatten_png() {
+    end_stroke();
+    ensure_composite();
+    if (!drawing.doc) return std::unexpected("geen document");
+    auto px = read_straight(*this, drawing.doc->flat.texture);
+    if (!px) return std::unexpected(px.error());
+    return io::encode_png(drawing.doc->meta.width, drawing.doc->meta.height, *px, true);
+}
+
+std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
+    end_stroke();
+    restore_selection_before_transform();
+    cancel_edit();
+    commit_layer_props();
+    ensure_composite();
+    if (!drawing.doc) return std::unexpected("geen document");
+    const DocMeta& m = drawing.doc->meta;
+    const std::vector<LayerMeta>& layers = m.layers;
+    const std::size_t n = std::min(layers.size(), drawing.doc->layers.size());
+    auto flat = read_straight(*this, drawing.doc->flat.texture);
+    if (!flat) return std::unexpected(flat.error());
+
+    // Which layers go into the file; a clipped layer goes with its base.
+    std::vector<bool> written(n, false);
+    for (std::size_t j = 0; j < n; ++j) {
+        const LayerMeta& l = layers[j];
+        if (l.mask || l.private_) continue;
+        if (l.clip && j > 0)
+            if (const auto base = clip_base_below(layers, j); base && layers[*base].private_) continue;
+        written[j] = true;
+    }
+    // A visible mask is baked into the layer below it; a mask on a mask is not applied.
+    std::vector<bool> baked(n, false);
+    for (std::size_t i = 1; i < n; ++i)
+        baked[i] = layers[i].mask && layers[i].visible && !layers[i - 1].mask && written[i - 1];
+    std::vector<std::vector<uint8_t>> pixels(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        if (!written[j] && !baked[j]) continue;
+        auto px = read_straight(*this, drawing.doc->layers[j].texture.texture);
+        if (!px) return std::unexpected(px.error());
+        pixels[j] = std::move(*px);
+    }
+    for (std::size_t i = 1; i < n; ++i)
+        if (baked[i]) psd::apply_mask_layer(pixels[i - 1], pixels[i]);
+
+    std::vector<uint8_t> background;
+    std::vector<PsdLayer> list;
+    if (m.background_visible) {
+        std::array<uint8_t, 4> c{0, 0, 0, 255};
+        for (std::size_t k = 0; k < 3; ++k)
+            c[k] = geom::sat_cast<uint8_t>(std::round(m.background[k] * 255.0f));
+        background.resize(size_t{m.width} * m.height * 4);
+        for (std::size_t p = 0; p < background.size(); p += 4)
+            std::copy(c.begin(), c.end(), background.begin() + p);
+        list.push_back(PsdLayer{"Achtergrond", background, 1.0f, BlendMode::Normal, true, false});
+    }
+    for (std::size_t j = 0; j < n; ++j)
+        if (written[j])
+            list.push_back(PsdLayer{layers[j].name, pixels[j], layers[j].opacity, layers[j].blend,
+                                    layers[j].visible, layers[j].clip});
+    return psd::write_psd(m.width, m.height, list, *flat);
+}
+
+std::expected<std::vector<uint8_t>, std::string> Engine::export_png_all_layers() {
+    return with_all_layers(*this, [&] { return export_png(); });
+}
+
+std::expected<std::vector<uint8_t>, std::string> Engine::export_psd_all_layers() {
+    return with_all_layers(*this, [&] { return export_psd(); });
+}
+
+uint64_t Engine::anim_color_histogram(uint32_t n, bool skip_bottom,
+                                      std::optional<std::pair<uint32_t, uint32_t>>& size,
+                                      gif::Histogram histogram) {
+    return walk_frames(*this, n, skip_bottom, [&](DownscaledImage& img, uint64_t copies) {
+        flatten_on_white(img.pixels);
+        if (!size) size = std::pair{img.width, img.height};
+        for (uint64_t k = 0; k < copies; ++k)
+            gif::count_colors(histogram, img.pixels);
+        return copies;
+    });
+}
+
+uint64_t Engine::anim_frames_gif(uint32_t n, bool skip_bottom, uint32_t width, uint32_t height,
+                                 GifWriter& writer) {
+    return walk_frames(*this, n, skip_bottom, [&](DownscaledImage& img, uint64_t copies) -> uint64_t {
+        if (img.width != width || img.height != height) return 0;
+        flatten_on_white(img.pixels);
+        for (uint64_t k = 0; k < copies; ++k)
+            writer.add_frame(img.pixels);
+        return copies;
+    });
+}
+
+uint64_t Engine::anim_frames_png(uint32_t n, bool skip_bottom, std::vector<std::vector<uint8_t>>& frames) {
+    return walk_frames(*this, n, skip_bottom, [&](DownscaledImage& img, uint64_t copies) -> uint64_t {
+        auto png = io::encode_png(img.width, img.height, img.pixels, false);
+        if (!png) return 0;
+        for (uint64_t k = 0; k + 1 < copies; ++k)
+            frames.push_back(*png);
+        frames.push_back(std::move(*png));
+        return copies;
+    });
+}
