@@ -2085,7 +2085,9 @@ IRect whole(const CanvasDoc& d) {
     return {0, 0, static_cast<int32_t>(d.meta.width), static_cast<int32_t>(d.meta.height)};
 }
 
-bool at_layer_limit(const Engine& e) { return e.doc->meta.layers.size() >= e.layer_limit(); }
+bool at_layer_limit(const Engine& e) {
+    return e.doc->meta.layers.size() >= e.layer_limit() || !e.doc->meta.layer_id_left();
+}
 
 
 }  // namespace
@@ -2104,7 +2106,8 @@ std::expected<uint32_t, std::string> Engine::add_image_layer(std::span<const uin
         return std::unexpected("afbeelding heeft verkeerde grootte");
     GpuLayer l = GpuLayer::new_(gpu, doc->meta.width, doc->meta.height);
     io::upload_rect(gpu, l.texture.texture, whole(*doc), rgba);
-    return push_layer(std::move(l), std::move(name), std::nullopt);
+    if (const auto id = push_layer(std::move(l), std::move(name), std::nullopt)) return *id;
+    return std::unexpected("maximum aantal lagen bereikt");
 }
 
 std::optional<uint32_t> Engine::duplicate_layer(uint32_t layer_id) {
@@ -2218,10 +2221,13 @@ void Engine::set_active_layer(uint32_t layer_id) {
     redraw = true;
 }
 
-uint32_t Engine::push_layer(GpuLayer layer, std::optional<std::string> name, std::optional<LayerMeta> templ) {
+std::optional<uint32_t> Engine::push_layer(GpuLayer layer, std::optional<std::string> name,
+                                           std::optional<LayerMeta> templ) {
     if (!doc) logger::panic("push_layer zonder tekening");
     DocMeta& m = doc->meta;
-    const uint32_t id = m.next_layer_id++;
+    const std::optional<uint32_t> taken = m.take_layer_id();
+    if (!taken) return std::nullopt;
+    const uint32_t id = *taken;
     std::size_t at = 1;
     if (const auto a = m.layer_index(m.active_layer)) at = *a + 1;
     at = std::min(at, m.layers.size());
@@ -2908,7 +2914,9 @@ std::optional<uint32_t> Engine::move_selection_to_layer(bool to_existing, uint32
         GpuLayer layer = GpuLayer::new_(gpu, w, h);
         clear_texture(layer.texture);
         io::upload_rect(gpu, layer.texture.texture, r, *piece);
-        receiver = push_layer(std::move(layer), std::move(name), std::nullopt);
+        const auto added = push_layer(std::move(layer), std::move(name), std::nullopt);
+        if (!added) return std::nullopt;
+        receiver = *added;
         steps.push_back(take_last_undo_entry());
         si = doc->meta.layer_index(source_id).value_or(si);
     }
