@@ -766,9 +766,9 @@ std::expected<void, std::string> repair(DocMeta& m) {
         return std::unexpected("tekening heeft te veel lagen (" + std::to_string(m.layers.size()) +
                                ", hoogstens " + std::to_string(doc::MAX_LAYERS) + ")");
 
-    // A repeated id (the later layers) or the largest u32 (no id can follow it) gets a new id.
-    // Its tile list named the first layer's files, which cannot be told apart, so it starts empty.
-    constexpr uint32_t NO_ID = std::numeric_limits<uint32_t>::max();
+    // A repeated id (the later layers) or NO_LAYER_ID gets a new id, and starts without tiles:
+    // a repeated id's files are the first layer's, and a new id names another folder.
+    constexpr uint32_t NO_ID = doc::NO_LAYER_ID;
     const std::size_t n = m.layers.size();
     std::vector<bool> renumber(n);
     uint64_t next = m.next_layer_id;
@@ -964,6 +964,15 @@ std::optional<std::size_t> DocMeta::layer_index(uint32_t id) const {
     for (std::size_t i = 0; i < layers.size(); ++i)
         if (layers[i].id == id) return i;
     return std::nullopt;
+}
+
+bool DocMeta::layer_id_left() const {
+    return next_layer_id < doc::NO_LAYER_ID;
+}
+
+std::optional<uint32_t> DocMeta::take_layer_id() {
+    if (!layer_id_left()) return std::nullopt;
+    return next_layer_id++;
 }
 
 namespace doc {

@@ -95,12 +95,19 @@ struct DocMeta {
 
     // Position of the first layer (from the bottom) with this id.
     std::optional<std::size_t> layer_index(uint32_t id) const;
+    // Whether a new layer can still get an id: next_layer_id has not reached doc::NO_LAYER_ID.
+    bool layer_id_left() const;
+    // next_layer_id, which then rises by one; nothing once no id is left.
+    std::optional<uint32_t> take_layer_id();
 };
 
 namespace doc {
 
 inline constexpr uint32_t MAX_SIDE = 16384;
 inline constexpr uint32_t TILE_SIZE = 256;
+// Never a layer's id: every id lies below next_layer_id, and no u32 lies above this one. As
+// next_layer_id it means that every id has been handed out.
+inline constexpr uint32_t NO_LAYER_ID = 4294967295u;
 // No operation ever builds more layers than this, so a file with more is damaged.
 inline constexpr std::size_t MAX_LAYERS = 64;
 // Longest frame hold the layer settings allow.
@@ -121,9 +128,10 @@ std::string write_document_json(const DocMeta& meta);
 // Reads the whole text of "document.json". JSON faults come back as "<reason> at line L column C";
 // the format and size checks and the damage checks give Dutch texts without a position. A record
 // that is returned always keeps the invariants the engine relies on: repeated or unusable layer
-// ids, an active layer that names no layer, a too low next_layer_id, opacities outside 0..1, holds
-// above MAX_HOLD, tile entries outside the canvas or repeated and a tile_size other than 256 are
-// repaired; a drawing without layers or with more than MAX_LAYERS is refused.
+// ids (NO_LAYER_ID among them), an active layer that names no layer, a too low next_layer_id,
+// opacities outside 0..1, holds above MAX_HOLD, tile entries outside the canvas or repeated and a
+// tile_size other than 256 are repaired; a drawing without layers or with more than MAX_LAYERS is
+// refused. next_layer_id comes back as NO_LAYER_ID when no id is left after the highest one.
 std::expected<DocMeta, std::string> read_document_json(std::string_view text);
 
 }  // namespace doc

@@ -77,10 +77,9 @@ std::optional<std::vector<uint8_t>> rle_decode(std::span<const uint8_t> stream, 
     if (!walk_runs(stream, expected_len, [](std::size_t, uint8_t) {})) return std::nullopt;
     std::vector<uint8_t> out(expected_len);
     uint8_t* dst = out.data();
-    walk_runs(stream, expected_len, [&](std::size_t len, uint8_t value) {
-        std::memset(dst, value, len);
-        dst += len;
-    });
+    // fill_n, not memset: with nothing expected the buffer has no address at all.
+    walk_runs(stream, expected_len,
+              [&](std::size_t len, uint8_t value) { dst = std::fill_n(dst, len, value); });
     return out;
 }
 

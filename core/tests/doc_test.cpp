@@ -481,6 +481,8 @@ TEST(DocRepair, HostileFilesComeBackSound) {
     EXPECT_EQ(full->layers[1].id, 1u);
     EXPECT_EQ(full->layers[0].opacity, 0.0f);
     EXPECT_EQ(full->next_layer_id, 4294967295u);
+    EXPECT_FALSE(full->layer_id_left()) << "4294967295 is never handed out";
+    EXPECT_FALSE(full->take_layer_id());
 }
 
 TEST(DocRepair, RefusesDrawingsWithNothingOrTooMuchToShow) {

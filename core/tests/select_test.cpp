@@ -52,6 +52,9 @@ TEST(Rle, DecodeExamplesAndMalformedStreams) {
         {{0x05, 0x00}, 6, std::nullopt},
         {{0x00, 0x07, 0x02, 0x09}, 2, Bytes{0x09, 0x09}},
         {{}, 0, Bytes{}},
+        // Empty runs into an empty mask, which has no buffer at all.
+        {{0x00, 0x00}, 0, Bytes{}},
+        {{0x00, 0xFF, 0x00, 0x01}, 0, Bytes{}},
         {{}, 1, std::nullopt},
         {nine_groups_closed, 2, Bytes{0x04, 0x04}},  // superfluous groups are accepted
         {nine_groups_open, 1, std::nullopt},

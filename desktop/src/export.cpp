@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "files.h"
 #include "i18n.h"
-#include "shell.h"
 #include "utf8.h"
 
 namespace export_ {
@@ -331,11 +331,10 @@ std::optional<std::string> write_cutter_svg(std::span<const uint8_t> rgba, uint3
 
 std::expected<void, std::string> save_export(const std::filesystem::path& path,
                                              std::span<const uint8_t> bytes) {
-    auto written = shell::write_file_replacing(
-        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    auto written = files::replace(path, bytes);
     if (!written)
-        return std::unexpected(
-            i18n::trf("Schrijven naar %1$s mislukt: %2$s", path.string(), written.error()));
+        return std::unexpected(i18n::trf("Schrijven naar %1$s mislukt: %2$s", path.string(),
+                                         files::system_text(written.error().error)));
     return {};
 }
 

@@ -1,11 +1,6 @@
 #include "shell.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 namespace shell {
 
@@ -18,10 +13,6 @@ bool has_jpg_extension(const std::string& name) {
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return false;
     return name.compare(dot + 1, std::string::npos, "jpg") == 0;
-}
-
-std::string system_error_text(int err) {
-    return std::strerror(err);
 }
 
 } // namespace
@@ -62,35 +53,6 @@ std::vector<ArcPoint> arc_points(float cx, float cy, float rx, float ry, float s
         if (i == last) break;
     }
     return out;
-}
-
-std::expected<void, std::string> write_file_replacing(const fs::path& target, std::string_view bytes,
-                                                      mode_t mode) {
-    fs::path temp = target;
-    temp.replace_extension(".tmp");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return std::unexpected(system_error_text(errno));
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    int err = 0;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        return std::unexpected(system_error_text(err));
-    }
-    return {};
 }
 
 } // namespace shell

@@ -8,8 +8,8 @@
 #include <optional>
 #include <sstream>
 
+#include "files.h"
 #include "logger.h"
-#include "shell.h"
 #include "update.h"
 
 namespace store {
@@ -19,6 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view TARGET = "Dabo::store";
+// Objects and arrays inside one another, the file's own object included.
+constexpr int MAX_DEPTH = 64;
 
 struct Cache {
     std::mutex lock;
@@ -66,8 +68,17 @@ Json& loaded(Cache& c) {
     bool unreadable = false;
     const auto text = read_existing(c.folder / FILE_NAME, unreadable);
     if (text) {
-        Json parsed = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-        if (parsed.is_object()) {
+        // Nothing stored here nests anywhere near this deep, and writing the file back recurses
+        // once per level: a deeper file is damaged, its deep parts are not even kept in memory.
+        bool too_deep = false;
+        const auto limit_depth = [&too_deep](int depth, Json::parse_event_t event, Json&) {
+            const bool opens =
+                event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+            if (opens && depth >= MAX_DEPTH) too_deep = true;
+            return !too_deep;
+        };
+        Json parsed = Json::parse(*text, limit_depth, /*allow_exceptions=*/false);
+        if (parsed.is_object() && !too_deep) {
             c.object = std::move(parsed);
             return *c.object;
         }
@@ -106,8 +117,8 @@ void set(std::string_view key, Json value) {
     Json& object = loaded(c);
     object[std::string(key)] = std::move(value);
     const std::string text = object.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (auto written = shell::write_file_replacing(c.folder / FILE_NAME, text); !written) {
-        logger::warn(TARGET, "voorkeuren bewaren mislukt: " + written.error());
+    if (auto written = files::replace(c.folder / FILE_NAME, text); !written) {
+        logger::warn(TARGET, "voorkeuren bewaren mislukt: " + files::system_text(written.error().error));
     }
 }
 

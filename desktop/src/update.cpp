@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "build_info.h"
-#include "shell.h"
+#include "files.h"
 #include "sys.h"
 
 namespace update {
@@ -117,7 +117,7 @@ std::string install_id() {
     }
     std::string id = new_install_id();
     // Without a writable file the next call makes another id; nothing more can be done.
-    (void)shell::write_file_replacing(path, id);
+    (void)files::replace(path, id);
     return id;
 }
 

@@ -56,22 +56,3 @@ TEST(ArcPoints, FullEllipseAndPartialRanges) {
     EXPECT_TRUE(shell::arc_points(0, 0, 1, 1, 0, 1, 4, 3, 2, 1).empty());
     EXPECT_EQ(shell::arc_points(0, 0, 1, 1, 0, 1, 4, 4294967295u, 4294967295u, 1).size(), 1u);
 }
-
-TEST(WriteFileReplacing, ReplacesWholeOrLeavesTheOldFile) {
-    TempDir dir;
-    const fs::path target = dir.path / "voorkeuren.json";
-    write_file(target, "oude inhoud die langer is");
-    ASSERT_TRUE(shell::write_file_replacing(target, "nieuw"));
-    EXPECT_EQ(read_file(target), "nieuw");
-    EXPECT_FALSE(fs::exists(dir.path / "voorkeuren.tmp"));
-
-    fs::create_directory(dir.path / "voorkeuren.tmp");
-    auto failed = shell::write_file_replacing(target, "verloren");
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "Is a directory");
-    EXPECT_EQ(read_file(target), "nieuw");
-
-    auto missing = shell::write_file_replacing(dir.path / "weg" / "x.json", "x");
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "No such file or directory");
-}

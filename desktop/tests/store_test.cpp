@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -9,6 +12,33 @@
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// While it lives no file may grow past four bytes, as on a full disk.
+struct FullDisk {
+    rlimit old{};
+    FullDisk() {
+        getrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = old;
+        r.rlim_cur = 4;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+};
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        out.push_back(e.path().filename().string());
+    return out;
+}
+
+} // namespace
 
 class Store : public ::testing::Test {
   protected:
@@ -50,7 +80,8 @@ TEST_F(Store, WritesCompactSortedUtf8AndReadsItBack) {
     EXPECT_EQ(
         read_file(file),
         R"({"app_language":"de","daily_name":"Zoë \"de\" tekenaar","party_names":["An","Bo"],"relax_vol":0.5})");
-    EXPECT_FALSE(fs::exists(folder / "dabo-voorkeuren.tmp"));
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"dabo-voorkeuren.json"})
+        << "no temporary file stays";
 
     store::reset_for_test();
     EXPECT_EQ(store::get_string("app_language"), "de");
@@ -73,10 +104,40 @@ TEST_F(Store, DamagedFileIsReadAsEmptyAndKeptAside) {
 
 TEST_F(Store, FailedWriteKeepsTheValueAndTheOldFile) {
     start_with(R"({"niveau":1})");
-    fs::create_directory(folder / "dabo-voorkeuren.tmp"); // the temporary file cannot be made
-    store::set("niveau", 4);
+    {
+        FullDisk full;
+        store::set("niveau", 4);
+    }
     EXPECT_EQ(store::level(), 4);
     EXPECT_EQ(read_file(file), R"({"niveau":1})");
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"dabo-voorkeuren.json"});
+}
+
+TEST_F(Store, ALinkWhereATemporaryFileMightGoIsNeverWrittenThrough) {
+    start_with(R"({"niveau":1})");
+    write_file(dir.path / "elders", "blijft");
+    fs::create_symlink(dir.path / "elders", folder / "dabo-voorkeuren.tmp");
+    store::set("niveau", 2);
+    EXPECT_EQ(read_file(dir.path / "elders"), "blijft");
+    EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular);
+    EXPECT_EQ(read_file(file), R"({"niveau":2})");
+}
+
+TEST_F(Store, AFileNestedTooDeepIsDamaged) {
+    // The file's object and 63 arrays inside it are still preferences; one level more is not.
+    const auto nested = [](int arrays) {
+        return "{\"a\":" + std::string(arrays, '[') + std::string(arrays, ']') + ",\"niveau\":1}";
+    };
+    start_with(nested(63));
+    EXPECT_EQ(store::level(), 1);
+    for (int arrays : {64, 65000}) {
+        fs::remove(folder / "dabo-voorkeuren-beschadigd.json");
+        start_with(nested(arrays));
+        EXPECT_EQ(store::level(), -1) << arrays;
+        store::set("niveau", 3);
+        EXPECT_EQ(read_file(file), R"({"niveau":3})");
+        EXPECT_EQ(read_file(folder / "dabo-voorkeuren-beschadigd.json"), nested(arrays));
+    }
 }
 
 TEST_F(Store, LevelReadingRules) {

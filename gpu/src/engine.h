@@ -755,8 +755,10 @@ struct Engine {
     void set_active_layer(uint32_t layer_id);
 
     // Inserts the layer directly above the active one, makes it active and marks all of it
-    // for saving. The caller has checked the layer limit.
-    uint32_t push_layer(GpuLayer layer, std::optional<std::string> name, std::optional<LayerMeta> templ);
+    // for saving. The caller has checked the layer limit. Nothing changes, and nothing comes
+    // back, once the drawing has no layer id left.
+    std::optional<uint32_t> push_layer(GpuLayer layer, std::optional<std::string> name,
+                                       std::optional<LayerMeta> templ);
 
     // What every stack change begins with: the open stroke ended and pending properties
     // committed. False without a drawing.

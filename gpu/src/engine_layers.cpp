@@ -15,7 +15,7 @@ using namespace engine::detail;
 namespace {
 
 bool at_layer_limit(const Engine& e) {
-    return e.drawing.doc->meta.layers.size() >= e.layer_limit();
+    return e.drawing.doc->meta.layers.size() >= e.layer_limit() || !e.drawing.doc->meta.layer_id_left();
 }
 
 // At most n characters (code points; a broken byte counts as one).
@@ -104,7 +104,8 @@ std::expected<uint32_t, std::string> Engine::add_image_layer(std::span<const uin
         return std::unexpected("afbeelding heeft verkeerde grootte");
     GpuLayer l = GpuLayer::new_(gpu, drawing.doc->meta.width, drawing.doc->meta.height);
     io::upload_rect(gpu, l.texture.texture, whole(*drawing.doc), rgba);
-    return push_layer(std::move(l), std::move(name), std::nullopt);
+    if (const auto id = push_layer(std::move(l), std::move(name), std::nullopt)) return *id;
+    return std::unexpected("maximum aantal lagen bereikt");
 }
 
 std::optional<uint32_t> Engine::duplicate_layer(uint32_t layer_id) {
@@ -224,10 +225,13 @@ void Engine::set_active_layer(uint32_t layer_id) {
     redraw = true;
 }
 
-uint32_t Engine::push_layer(GpuLayer layer, std::optional<std::string> name, std::optional<LayerMeta> templ) {
+std::optional<uint32_t> Engine::push_layer(GpuLayer layer, std::optional<std::string> name,
+                                           std::optional<LayerMeta> templ) {
     if (!drawing.doc) logging::panic("push_layer zonder tekening");
     DocMeta& m = drawing.doc->meta;
-    const uint32_t id = m.next_layer_id++;
+    const std::optional<uint32_t> taken = m.take_layer_id();
+    if (!taken) return std::nullopt;
+    const uint32_t id = *taken;
     std::size_t at = 1;
     if (const auto a = m.layer_index(m.active_layer)) at = *a + 1;
     at = std::min(at, m.layers.size());

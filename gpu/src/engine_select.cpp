@@ -621,7 +621,9 @@ std::optional<uint32_t> Engine::move_selection_to_layer(bool to_existing, uint32
         GpuLayer layer = GpuLayer::new_(gpu, w, h);
         clear_texture(layer.texture);
         io::upload_rect(gpu, layer.texture.texture, r, *piece);
-        receiver = push_layer(std::move(layer), std::move(name), std::nullopt);
+        const auto added = push_layer(std::move(layer), std::move(name), std::nullopt);
+        if (!added) return std::nullopt;
+        receiver = *added;
         steps.push_back(take_last_undo_entry());
         si = drawing.doc->meta.layer_index(source_id).value_or(si);
     }

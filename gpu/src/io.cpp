@@ -11,8 +11,10 @@
 #include <csetjmp>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "engine.h"
+#include "files.h"
 #include "logging.h"
 #include "utf8.h"
 
@@ -69,7 +71,52 @@ constexpr uint64_t TILE_FILE_LIMIT = 16ull << 20;
 constexpr uint64_t SELECTION_FILE_LIMIT = 256ull << 20;
 constexpr uint64_t DECODE_LIMIT = 67108864;
 
-std::string system_error(int err) { return std::error_code(err, std::generic_category()).message(); }
+// Owns an open file descriptor; -1 holds none, with the errno of the failed open kept.
+struct Fd {
+    int fd = -1;
+    int error = 0;
+    explicit Fd(int f) : fd(f), error(f < 0 ? errno : 0) {}
+    static Fd failed(int err) {
+        Fd f(-1);
+        f.error = err;
+        return f;
+    }
+    Fd(Fd&& o) noexcept : fd(std::exchange(o.fd, -1)), error(o.error) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The whole regular file behind the descriptor, of at most `limit` bytes; anything else
+// (a folder, a device, a pipe) is refused.
+std::expected<std::vector<uint8_t>, std::string> read_open(Fd file, uint64_t limit) {
+    if (file.fd < 0) return std::unexpected(files::system_text(file.error));
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::unexpected("geen gewoon bestand");
+    if (static_cast<uint64_t>(st.st_size) > limit) return std::unexpected("bestand is te groot");
+    std::vector<uint8_t> out(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::read(file.fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(files::system_text(errno));
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    out.resize(done);
+    return out;
+}
+
+// F/"layers"/<id>, opened without following a link at "layers" or at <id>: a copied or synced
+// drawing folder could point either anywhere.
+Fd open_layer_folder(const std::filesystem::path& folder, uint32_t id) {
+    constexpr int FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    Fd layers(::open((folder / "layers").c_str(), FLAGS));
+    if (layers.fd < 0) return layers;
+    return Fd(::openat(layers.fd, std::to_string(id).c_str(), FLAGS));
+}
 
 // libpng reports through longjmp; the message is kept for the caller.
 struct PngError {
@@ -129,6 +176,10 @@ bool decode_into(std::span<const uint8_t> bytes, PngError& err, std::vector<uint
     }
     PngReadSource src{bytes, 0};
     png_set_read_fn(png, &src, read_from_memory);
+    // Only the pixels are wanted. Every ancillary chunk but tRNS (text, profiles, suggested
+    // palettes, EXIF, ...) is skipped unread; kept, each would get a buffer of the length its
+    // header claims, which the chunk limit below does not bound. tRNS becomes the alpha channel.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_user_limits(png, 1u << 24, 1u << 24);
     png_set_chunk_malloc_max(png, DECODE_LIMIT);
     png_read_info(png, info);
@@ -191,14 +242,41 @@ std::expected<std::vector<uint8_t>, std::string> encode(uint32_t w, uint32_t h, 
     return out;
 }
 
+// The folders whose entries (files renamed into place, folders created) changed in this save
+// and are not yet lasting. Each is synced once, before the step that relies on it.
+struct PendingFolders {
+    std::vector<std::filesystem::path> folders;
+
+    void add(const std::filesystem::path& p) {
+        const std::filesystem::path f = p.empty() ? "." : p;
+        if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
+    }
+    std::expected<void, std::string> sync() {
+        for (const std::filesystem::path& f : folders)
+            if (auto r = files::sync_folder(f); !r)
+                return std::unexpected("schrijven mislukt (" + f.string() +
+                                       "): " + files::system_text(r.error()));
+        folders.clear();
+        return {};
+    }
+};
+
 // Creates the folder with its parents. A link in its place is refused: a copied or synced
-// drawing folder could point it anywhere, and the save writes and deletes inside it.
-std::expected<void, std::string> own_folder(const std::filesystem::path& p) {
+// drawing folder could point it anywhere, and the save writes and deletes inside it. The
+// parent of every folder made here gets a new entry to sync.
+std::expected<void, std::string> own_folder(const std::filesystem::path& p, PendingFolders& pending) {
     std::error_code ec;
+    std::vector<std::filesystem::path> made;
+    for (std::filesystem::path q = p.has_filename() ? p : p.parent_path();
+         q.has_relative_path() && !std::filesystem::exists(std::filesystem::symlink_status(q, ec));
+         q = q.parent_path())
+        made.push_back(q);
     std::filesystem::create_directories(p, ec);
     if (ec) return std::unexpected("map aanmaken mislukt: " + ec.message());
     if (std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::directory)
         return std::unexpected("map aanmaken mislukt: " + p.string() + " is geen gewone map");
+    for (const std::filesystem::path& q : made)
+        pending.add(q.parent_path());
     return {};
 }
 
@@ -230,63 +308,16 @@ IRect tile_rect(uint32_t width, uint32_t height, int64_t tx, int64_t ty) {
 std::expected<void, std::string> write_atomic(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
     std::filesystem::path tmp = path;
     tmp.replace_extension("tmp");
-    ::unlink(tmp.c_str());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    const auto fail = [&](int err) -> std::expected<void, std::string> {
-        return std::unexpected("schrijven mislukt (" + tmp.string() + "): " + system_error(err));
-    };
-    if (fd < 0) return fail(errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : EIO;
-            ::close(fd);
-            return fail(err);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    // The rename must never publish a file whose bytes are not yet on the disk.
-    if (::fdatasync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return fail(err);
-    }
-    if (::close(fd) != 0) return fail(errno);
-    if (::rename(tmp.c_str(), path.c_str()) != 0)
-        return std::unexpected("hernoemen mislukt: " + system_error(errno));
-    return {};
+    auto w = files::replace_through(tmp, path, bytes, 0644);
+    if (w) return {};
+    if (w.error().step == files::Failure::Step::Rename)
+        return std::unexpected("hernoemen mislukt: " + files::system_text(w.error().error));
+    return std::unexpected("schrijven mislukt (" + tmp.string() +
+                           "): " + files::system_text(w.error().error));
 }
 
 std::expected<std::vector<uint8_t>, std::string> read_file(const std::filesystem::path& path, uint64_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::unexpected(system_error(errno));
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::unexpected("geen gewoon bestand");
-    }
-    if (static_cast<uint64_t>(st.st_size) > limit) {
-        ::close(fd);
-        return std::unexpected("bestand is te groot");
-    }
-    std::vector<uint8_t> out(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            return std::unexpected(system_error(err));
-        }
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    out.resize(done);
-    return out;
+    return read_open(Fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)), limit);
 }
 
 std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const uint8_t> png) {
@@ -418,7 +449,8 @@ std::expected<void, std::string> save_drawing(Engine& e) {
                 if (t[0] <= UINT32_MAX && t[1] <= UINT32_MAX)
                     d.layers[n].dirty_tiles.emplace(static_cast<uint32_t>(t[0]), static_cast<uint32_t>(t[1]));
 
-    if (auto r = own_folder(folder / "layers"); !r) return r;
+    PendingFolders pending;
+    if (auto r = own_folder(folder / "layers", pending); !r) return r;
 
     for (std::size_t n = 0; n < d.layers.size(); ++n) {
         GpuLayer& layer = d.layers[n];
@@ -426,7 +458,7 @@ std::expected<void, std::string> save_drawing(Engine& e) {
         LayerMeta& meta = d.meta.layers[n];
         const uint32_t id = meta.id;
         const uint64_t rev = meta.rev;
-        if (auto r = own_folder(folder / "layers" / std::to_string(id)); !r) return r;
+        if (auto r = own_folder(folder / "layers" / std::to_string(id), pending); !r) return r;
 
         // The set keeps every tile until its file is in place, so a failed write leaves the
         // failed tile and all after it for the next save.
@@ -464,6 +496,7 @@ std::expected<void, std::string> save_drawing(Engine& e) {
                 auto png = encode_png(static_cast<uint32_t>(r.width()), static_cast<uint32_t>(r.height()), tile, false);
                 if (!png) return std::unexpected(png.error());
                 if (auto w = write_atomic(path, *png); !w) return std::unexpected(w.error());
+                pending.add(path.parent_path());
                 std::erase_if(meta.tiles, same_tile);
                 meta.tiles.push_back({tx, ty, rev});
             }
@@ -471,6 +504,9 @@ std::expected<void, std::string> save_drawing(Engine& e) {
         }
         std::sort(meta.tiles.begin(), meta.tiles.end());
     }
+
+    // The description names the tiles just put in place: they must last before it does.
+    if (auto r = pending.sync(); !r) return r;
 
     const uint64_t old_rev = d.meta.rev, old_modified = d.meta.modified_ms;
     d.meta.rev += 1;
@@ -483,11 +519,7 @@ std::expected<void, std::string> save_drawing(Engine& e) {
         d.meta.modified_ms = old_modified;
         return std::unexpected(w.error());
     }
-
-    // Only now does no description on disk name the removed layers' tiles.
-    for (uint32_t id : d.removed_layers)
-        if (!d.meta.layer_index(id)) std::filesystem::remove_all(folder / "layers" / std::to_string(id), ec);
-    d.removed_layers.clear();
+    pending.add(folder);
 
     // A selection that could not be written keeps the drawing modified, so the next save tries again.
     bool selection_saved = true;
@@ -511,6 +543,13 @@ std::expected<void, std::string> save_drawing(Engine& e) {
         if (auto png = encode_png(thumb->width, thumb->height, thumb->pixels, false))
             (void)write_atomic(folder / "thumb.png", *png);
     }
+
+    // One sync of the folder for the description, the selection and the thumbnail. Only once the
+    // description that no longer names the removed layers lasts do their tiles go.
+    if (auto r = pending.sync(); !r) return r;
+    for (uint32_t id : d.removed_layers)
+        if (!d.meta.layer_index(id)) std::filesystem::remove_all(folder / "layers" / std::to_string(id), ec);
+    d.removed_layers.clear();
     d.modified = !selection_saved;
     return {};
 }
@@ -521,11 +560,16 @@ std::expected<void, std::string> load_tiles(Engine& e) {
     CanvasDoc& d = *e.drawing.doc;
     for (std::size_t n = 0; n < d.layers.size() && n < d.meta.layers.size(); ++n) {
         const LayerMeta& meta = d.meta.layers[n];
+        const Fd layer_folder = open_layer_folder(*d.folder, meta.id);
         for (const TileEntry& t : meta.tiles) {
             if (t[0] > INT32_MAX || t[1] > INT32_MAX) continue;
             const auto tx = static_cast<int64_t>(t[0]), ty = static_cast<int64_t>(t[1]);
             const std::filesystem::path path = tile_path(*d.folder, meta.id, tx, ty);
-            auto bytes = read_file(path, TILE_FILE_LIMIT);
+            auto bytes =
+                read_open(layer_folder.fd < 0 ? Fd::failed(layer_folder.error)
+                                              : Fd(::openat(layer_folder.fd, path.filename().c_str(),
+                                                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)),
+                          TILE_FILE_LIMIT);
             if (!bytes) {
                 logging::warn(LOG_TARGET, "tegel ontbreekt " + path.string() + ": " + bytes.error());
                 continue;

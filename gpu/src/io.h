@@ -52,7 +52,8 @@ std::expected<void, std::string> write_atomic(const std::filesystem::path& path,
 std::expected<std::vector<uint8_t>, std::string> read_file(const std::filesystem::path& path, uint64_t limit);
 
 // Any PNG widened to 8-bit RGBA; alpha keeps the meaning the file gave it. Images that
-// would need more than 64 MiB of decoder memory (before the widening) are refused.
+// would need more than 64 MiB of decoder memory (before the widening) are refused. Ancillary
+// chunks other than transparency are skipped unread, whatever length they claim.
 std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const uint8_t> png);
 
 // 8-bit RGBA, not interlaced; fast compression unless `best`.
@@ -78,11 +79,15 @@ std::expected<DocMeta, std::string> read_document(const std::filesystem::path& f
 // Writes what changed since the last save into the drawing's folder: the dirty tiles, the
 // description, the selection when it changed and the thumbnail. Whatever fails, nothing
 // that was on disk before is lost: a tile is recorded only once its file is in place, and
-// files of removed layers go only once the description that no longer names them is.
+// files of removed layers go only once the description that no longer names them is. Each
+// folder whose entries changed is synced once, before the step that relies on it, so that a
+// power loss cannot undo one rename and keep a later one. A link inside the folder is never
+// written through.
 std::expected<void, std::string> save_drawing(Engine& e);
 
 // Fills the layer textures of the just-installed drawing from its tile files. Missing and
-// misfitting tiles stay transparent (with a warning); a damaged PNG ends the load.
+// misfitting tiles stay transparent (with a warning), and so do tiles that only a link inside
+// the folder ("layers", "layers"/<id> or the tile itself) would reach; a damaged PNG ends the load.
 std::expected<void, std::string> load_tiles(Engine& e);
 
 // Installs F/"selectie.png" as the selection when it is a readable mask of the canvas size.

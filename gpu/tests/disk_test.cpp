@@ -1,11 +1,14 @@
 // The drawing folder: tiles, description, selection and thumbnail on disk, save and open,
 // and the damaged folders that sync and copies can bring.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "engine.h"
@@ -73,9 +76,40 @@ std::vector<uint8_t> layer_pixels(Engine& e, size_t n) {
     return io::read_back(e.gpu, e.drawing.doc->layers[n].texture.texture, canvas(e)).value();
 }
 
-int run(const std::string& cmd) {
-    return std::system((cmd + " >/dev/null 2>&1").c_str());
+struct ChildRun {
+    bool result = false;
+    long peak_growth_kib = -1;
+};
+
+long peak_rss_kib() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
 }
+
+// Runs `f` in a child process of its own, so that its peak memory is not hidden by what this
+// process reached before.
+ChildRun in_child(const std::function<bool()>& f) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        ChildRun r;
+        const long before = peak_rss_kib();
+        r.result = f();
+        r.peak_growth_kib = peak_rss_kib() - before;
+        _exit(write(fds[1], &r, sizeof r) == sizeof r ? 0 : 1);
+    }
+    close(fds[1]);
+    ChildRun r;
+    if (read(fds[0], &r, sizeof r) != sizeof r) r = {};
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return r;
+}
+
+int run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
 
 std::vector<fs::path> pngs_in(const fs::path& dir) {
     std::vector<fs::path> out;
@@ -632,6 +666,57 @@ TEST_F(Folder, ALinkedLayersFolderIsNeitherWrittenThroughNorEmptied) {
     fs::create_directory_symlink(elsewhere, dir / "layers" / "1");
     EXPECT_FALSE(e.save().has_value());
     EXPECT_TRUE(pngs_in(elsewhere).empty());
+}
+
+TEST_F(Folder, LinksInsideTheFolderAreNotFollowedOnOpen) {
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Proef", 64, 64, dir).has_value());
+    paint_pixel(e, 0, 1, 1, {5, 5, 5, 5});
+    ASSERT_TRUE(e.save().has_value());
+    // Elsewhere lies a folder of the same shape whose tile is fully painted.
+    const fs::path elsewhere = dir.parent_path() / "elders";
+    write_bytes(elsewhere / "1" / "0_0.png",
+                io::encode_png(64, 64, std::vector<uint8_t>(64 * 64 * 4, 200), false).value());
+
+    // "layers" a link, then "layers"/1 a link: either way the tile is skipped with its warning.
+    fs::rename(dir / "layers", dir / "echt");
+    for (const fs::path& link : {dir / "layers", dir / "layers" / "1"}) {
+        fs::remove_all(dir / "layers");
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(link == dir / "layers" ? elsewhere : elsewhere / "1", link);
+        ASSERT_TRUE(e.open_document(dir).has_value()) << link;
+        EXPECT_EQ(layer_pixels(e, 0), std::vector<uint8_t>(64 * 64 * 4, 0)) << link;
+        EXPECT_FALSE(e.drawing.doc->modified);
+    }
+    EXPECT_NE(fixture::log_text().find("tegel ontbreekt " + io::tile_path(dir, 1, 0, 0).string() + ": "),
+              std::string::npos);
+
+    // The real folder back in its place opens as saved.
+    fs::remove_all(dir / "layers");
+    fs::rename(dir / "echt", dir / "layers");
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_EQ(layer_pixels(e, 0)[(64 + 1) * 4 + 3], 5);
+}
+
+TEST(Png, AncillaryChunksClaimingGigabytesFailFastAndSmall) {
+    // Signature, the header of a 1 x 1 grey image, then a chunk that claims 1 GiB and ends.
+    const auto be32 = [](std::vector<uint8_t>& v, uint32_t x) {
+        for (int s = 24; s >= 0; s -= 8)
+            v.push_back(static_cast<uint8_t>(x >> s));
+    };
+    for (const char* type : {"iTXt", "tEXt", "zTXt", "sPLT", "eXIf", "iCCP"}) {
+        std::vector<uint8_t> png = {137, 80, 78, 71, 13, 10, 26, 10};
+        be32(png, 13);
+        const std::vector<uint8_t> ihdr = {'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0};
+        png.insert(png.end(), ihdr.begin(), ihdr.end());
+        be32(png, 0x3a7e9b55); // CRC-32 of the chunk above
+        be32(png, 0x40000001);
+        png.insert(png.end(), type, type + 4);
+        ASSERT_EQ(png.size(), 41u);
+        const ChildRun run = in_child([&] { return io::decode_png_rgba(png).has_value(); });
+        EXPECT_FALSE(run.result) << type;
+        EXPECT_LT(run.peak_growth_kib, 8 * 1024) << type;
+    }
 }
 
 TEST(Png, TheDecoderLimitCountsTheImageAsStored) {

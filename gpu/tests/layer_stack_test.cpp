@@ -68,6 +68,40 @@ TEST(LayerStack, StopsAtTheLimitOfTheCanvasSize) {
     EXPECT_EQ(engine::layer_limit(8192, 8192), 4u);
 }
 
+TEST(LayerStack, TheReservedIdIsNeverHandedOut) {
+    // A description whose highest id is one below the reserved one reads with no id left.
+    DocMeta m = fixture::meta(16, 16, 2);
+    m.layers[1].id = doc::NO_LAYER_ID - 1;
+    m.next_layer_id = 5;
+    auto read = doc::read_document_json(doc::write_document_json(m));
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(read->next_layer_id, doc::NO_LAYER_ID);
+    Engine& e = open(*read);
+    fixture::upload(e, e.drawing.doc->layers[0].texture.texture, filled(e, {9, 9, 9, 255}));
+    ASSERT_TRUE(e.copy_selection());
+
+    EXPECT_FALSE(e.add_layer().has_value());
+    EXPECT_EQ(e.add_image_layer(filled(e, {1, 2, 3, 4}), "Foto").error(), "maximum aantal lagen bereikt");
+    EXPECT_FALSE(e.duplicate_layer(1).has_value());
+    EXPECT_FALSE(e.add_mask_layer(1).has_value());
+    EXPECT_FALSE(e.paste_as_layer().has_value());
+    EXPECT_FALSE(e.move_selection_to_layer(false, 0).has_value());
+    EXPECT_FALSE(e.push_layer(GpuLayer::new_(e.gpu, 16, 16), std::nullopt, std::nullopt).has_value());
+    EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, doc::NO_LAYER_ID - 1}));
+    EXPECT_EQ(e.drawing.doc->meta.next_layer_id, doc::NO_LAYER_ID);
+    EXPECT_EQ(e.drawing.doc->meta.active_layer, 1u);
+    EXPECT_TRUE(e.drawing.doc->undo.history.empty());
+    EXPECT_EQ(pixels(e, 1), filled(e, {9, 9, 9, 255}));
+
+    // The id below the reserved one is the last one given.
+    m.layers[1].id = 2;
+    m.next_layer_id = doc::NO_LAYER_ID - 1;
+    Engine& f = open(m);
+    EXPECT_EQ(f.add_layer().value(), doc::NO_LAYER_ID - 1);
+    EXPECT_FALSE(f.add_layer().has_value());
+    EXPECT_EQ(f.drawing.doc->meta.next_layer_id, doc::NO_LAYER_ID);
+}
+
 TEST(LayerStack, DuplicateKeepsEverythingButIdAndName) {
     Engine& e = open(fixture::meta(16, 16, 2));
     LayerMeta& src = e.drawing.doc->meta.layers[0];

@@ -1,0 +1,113 @@
+#include "files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Files : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char t[] = "/tmp/brimlet-files-XXXXXX";
+        dir = mkdtemp(t);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write(const fs::path& p, std::string_view text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        out.push_back(e.path().filename().string());
+    return out;
+}
+
+} // namespace
+
+TEST_F(Files, ReplaceWritesWholeAndLeavesNothingBeside) {
+    const fs::path target = dir / "voorkeuren.json";
+    write(target, "oude inhoud die langer is");
+    ASSERT_TRUE(files::replace(target, "nieuw"));
+    EXPECT_EQ(read(target), "nieuw");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"voorkeuren.json"});
+
+    ASSERT_TRUE(files::replace(dir / "geheim", "x", 0600));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "geheim").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    fs::remove(dir / "geheim");
+
+    auto missing = files::replace(dir / "weg" / "x.json", "x");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().step, files::Failure::Step::Write);
+    EXPECT_EQ(files::system_text(missing.error().error), "No such file or directory");
+
+    // A target that cannot be replaced keeps what it was, and no temporary file stays.
+    fs::create_directories(dir / "map.json" / "binnen");
+    auto blocked = files::replace(dir / "map.json", "x");
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().step, files::Failure::Step::Rename);
+    EXPECT_EQ(names_in(dir).size(), 2u);
+    EXPECT_TRUE(fs::is_directory(dir / "map.json" / "binnen"));
+
+    EXPECT_TRUE(files::sync_folder(dir));
+    EXPECT_EQ(files::sync_folder(dir / "weg").error(), ENOENT);
+}
+
+TEST_F(Files, WritersOfOneFileNeverShareATemporaryFile) {
+    // Two programs saving the same file at once: every version that lands is one writer's whole.
+    const fs::path target = dir / "gedeeld.json";
+    std::vector<std::thread> writers;
+    for (char c : {'a', 'b', 'c'})
+        writers.emplace_back([&, c] {
+            const std::string text(16384, c);
+            for (int i = 0; i < 20; ++i)
+                if (!files::replace(target, text)) std::abort();
+        });
+    bool whole = true;
+    for (int i = 0; i < 200; ++i) {
+        const std::string seen = read(target);
+        if (!seen.empty())
+            whole &= seen.size() == 16384 && seen.find_first_not_of(seen[0]) == std::string::npos;
+    }
+    for (auto& w : writers)
+        w.join();
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"gedeeld.json"});
+}
+
+TEST_F(Files, ReplaceThroughUsesTheGivenTemporaryNameAndNeverFollowsALink) {
+    const fs::path target = dir / "document.json", temp = dir / "document.tmp";
+    write(dir / "elders", "blijft");
+    fs::create_symlink(dir / "elders", temp);
+    ASSERT_TRUE(files::replace_through(temp, target, std::vector<uint8_t>{'{', '}'}));
+    EXPECT_EQ(read(target), "{}");
+    EXPECT_EQ(read(dir / "elders"), "blijft");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+
+    // After a failed rename the temporary file stays with the new bytes.
+    fs::create_directories(dir / "vast.png" / "binnen");
+    auto r = files::replace_through(dir / "vast.tmp", dir / "vast.png", std::vector<uint8_t>{7});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().step, files::Failure::Step::Rename);
+    EXPECT_EQ(read(dir / "vast.tmp"), "\x07");
+}
