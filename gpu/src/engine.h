@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -24,6 +25,7 @@
 #include "gpu.h"
 #include "io.h"
 #include "liquify.h"
+#include "pool.h"
 #include "select.h"
 #include "shape.h"
 #include "warp.h"
@@ -475,6 +477,9 @@ struct Engine {
     uint32_t interpolation = 0;  // 0 bilinear, 1 nearest, 2 bicubic
     bool stay_inside = false;
     uint32_t gap_size = 0;
+    // Threads for the engine's CPU work. Last, so that its tasks have finished before any other
+    // member goes.
+    std::unique_ptr<pool::Pool> workers = std::make_unique<pool::Pool>();
 
     // One engine per window or unattended run; it is moved, never copied.
     Engine() = default;
