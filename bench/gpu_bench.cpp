@@ -3,7 +3,11 @@
 // measured against these: compositing n layers should cost close to n such passes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "engine_setup.h"
 #include "io.h"
@@ -75,17 +79,67 @@ void main() { o = texelFetch(a_t, ivec2(gl_FragCoord.xy), 0); }
 }
 BENCHMARK(BM_FullCanvasPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Reading a whole canvas back to memory, as saving and exports do.
+// Reading a whole canvas back to memory, as saving and exports do, against the memcpy of the
+// same bytes between two buffers already in memory: "memcpys" is how many of those one
+// read-back costs. Into a fresh vector (what `io::read_back` returns) and into a buffer the
+// caller keeps (`io::read_back_into`).
+constexpr size_t CANVAS_BYTES = size_t{SIDE} * SIDE * 4;
+
+double memcpy_seconds() {
+    static const double best = [] {
+        std::vector<uint8_t> a(CANVAS_BYTES, 1), b(CANVAS_BYTES, 2);
+        double t = 1e9;
+        for (int i = 0; i < 8; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            std::memcpy(b.data(), a.data(), CANVAS_BYTES);
+            benchmark::ClobberMemory();
+            t = std::min(t, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return t;
+    }();
+    return best;
+}
+
+template <class F> void read_backs(benchmark::State& state, F&& once) {
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        once();
+    const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                        static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(CANVAS_BYTES));
+    state.counters["memcpys"] = each / memcpy_seconds();
+}
+
+void BM_FullCanvasMemcpy(benchmark::State& state) {
+    std::vector<uint8_t> a(CANVAS_BYTES, 1), b(CANVAS_BYTES, 2);
+    read_backs(state, [&] {
+        std::memcpy(b.data(), a.data(), CANVAS_BYTES);
+        benchmark::ClobberMemory();
+    });
+}
+BENCHMARK(BM_FullCanvasMemcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const IRect WHOLE{0, 0, static_cast<int32_t>(SIDE), static_cast<int32_t>(SIDE)};
+
 void BM_FullCanvasReadBack(benchmark::State& state) {
     auto a = canvas("a");
-    for (auto _ : state) {
-        auto px = io::read_back(bench_setup::context(), a.texture,
-                                {0, 0, static_cast<int32_t>(SIDE), static_cast<int32_t>(SIDE)});
+    read_backs(state, [&] {
+        auto px = io::read_back(bench_setup::context(), a.texture, WHOLE);
         benchmark::DoNotOptimize(px);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SIDE * SIDE * 4);
+    });
 }
 BENCHMARK(BM_FullCanvasReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FullCanvasReadBackInto(benchmark::State& state) {
+    auto a = canvas("a");
+    std::vector<uint8_t> px(CANVAS_BYTES);
+    read_backs(state, [&] {
+        auto r = io::read_back_into(bench_setup::context(), a.texture, WHOLE, px);
+        benchmark::DoNotOptimize(r);
+        benchmark::ClobberMemory();
+    });
+}
+BENCHMARK(BM_FullCanvasReadBackInto)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What a pass costs beyond its pixels: many small passes, as a stroke's dab batches make.
 void BM_SmallPassOverhead(benchmark::State& state) {

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "hash.h"
+#include "pool.h"
 #include "psd.h"
 
 namespace {
@@ -24,7 +25,8 @@ std::vector<uint8_t> layer_pixels(uint32_t side, uint32_t seed) {
     return px;
 }
 
-void BM_WritePsd10x4096(benchmark::State& state) {
+// Serial, and with the rows packed on the engine's worker pool as its export does.
+void write_psd_10x4096(benchmark::State& state, const psd::ParallelFor& parallel) {
     const uint32_t side = 4096;
     std::vector<std::vector<uint8_t>> pixels;
     std::vector<PsdLayer> layers;
@@ -34,7 +36,7 @@ void BM_WritePsd10x4096(benchmark::State& state) {
     const std::vector<uint8_t>& flat = pixels[1];
     std::size_t out = 0;
     for (auto _ : state) {
-        auto file = psd::write_psd(side, side, layers, flat);
+        auto file = psd::write_psd(side, side, layers, flat, parallel);
         out = file->size();
         benchmark::DoNotOptimize(file->data());
     }
@@ -42,6 +44,19 @@ void BM_WritePsd10x4096(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 11 * side * side * 4);
     state.counters["file_MB"] = static_cast<double>(out) / 1e6;
 }
-BENCHMARK(BM_WritePsd10x4096)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WritePsd10x4096(benchmark::State& state) {
+    write_psd_10x4096(state, {});
+}
+BENCHMARK(BM_WritePsd10x4096)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_WritePsd10x4096Pool(benchmark::State& state) {
+    pool::Pool workers;
+    state.counters["threads"] = workers.size();
+    write_psd_10x4096(state, [&](std::size_t count, const std::function<void(std::size_t)>& body) {
+        workers.parallel_for(0, count, body);
+    });
+}
+BENCHMARK(BM_WritePsd10x4096Pool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Layered Photoshop export: the bytes of an 8-bit RGBA PSD, built in memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,12 +27,19 @@ namespace psd {
 // Photoshop opens nothing wider or taller than this in a version 1 file.
 inline constexpr uint32_t MAX_SIDE = 30000;
 
+// Runs body(i) for every i below count, on any threads and in any order, and returns once
+// every call has returned. The painting core starts no threads; its callers lend theirs.
+using ParallelFor = std::function<void(std::size_t count, const std::function<void(std::size_t)>& body)>;
+
 // The whole file. Layers run bottom first; every pixel buffer, the flattened image's too, holds
 // exactly width * height * 4 bytes (anything else is a programming error and aborts). Refuses,
-// with the user's text, a canvas or a layer stack that the format cannot describe.
+// with the user's text, a canvas or a layer stack that the format cannot describe. The work of
+// finding bounds and packing rows goes through `parallel` when one is given; the bytes are the
+// same either way.
 std::expected<std::vector<uint8_t>, std::string> write_psd(uint32_t width, uint32_t height,
                                                            std::span<const PsdLayer> layers,
-                                                           std::span<const uint8_t> flattened);
+                                                           std::span<const uint8_t> flattened,
+                                                           const ParallelFor& parallel = {});
 
 // Bakes a mask layer into the layer below it: the target's alpha is scaled by the mask's
 // luminance over white. Works on the whole pixels both buffers have.

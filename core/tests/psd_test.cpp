@@ -91,6 +91,47 @@ TEST(PackBits, RoundTripsMixedRows) {
     }
 }
 
+// The packing rule position by position, as plainly as it can be written.
+Bytes packed_by_the_rule(const Bytes& row) {
+    Bytes out;
+    const std::size_t n = row.size();
+    for (std::size_t i = 0; i < n;) {
+        std::size_t run = 1;
+        if (i + 1 < n)
+            while (i + run < n && run < 128 && row[i + run] == row[i])
+                ++run;
+        if (run >= 2) {
+            out.push_back(static_cast<uint8_t>(257 - run));
+            out.push_back(row[i]);
+            i += run;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < n && end - i < 128 &&
+               !(end + 2 < n && row[end] == row[end + 1] && row[end] == row[end + 2]))
+            ++end;
+        out.push_back(static_cast<uint8_t>(end - i - 1));
+        out.insert(out.end(), row.begin() + static_cast<std::ptrdiff_t>(i),
+                   row.begin() + static_cast<std::ptrdiff_t>(end));
+        i = end;
+    }
+    return out;
+}
+
+TEST(PackBits, FollowsTheRuleAtEveryLengthAndPlace) {
+    // Rows of every length up to 300 (runs and triples across every word boundary), with few
+    // values so that runs, pairs and triples fall everywhere, and rows of long runs and literals.
+    for (uint32_t seed = 0; seed < 1500; ++seed) {
+        const std::size_t n = seed % 301;
+        Bytes row(n);
+        const uint32_t values = 2 + seed % 7, stretch = 1 + seed / 301 % 5 * 40;
+        for (std::size_t i = 0; i < n; ++i)
+            row[i] = static_cast<uint8_t>(
+                hash::lowbias32(seed * 104729 + static_cast<uint32_t>(i) / stretch) % values);
+        ASSERT_EQ(packed(row), packed_by_the_rule(row)) << "seed " << seed << ", " << n << " bytes";
+    }
+}
+
 TEST(EncodeRows, GathersOneChannelOfTheRectangle) {
     // 4 x 3 image; channel byte = 10 * y + x + 100 * channel.
     Bytes px(4 * 3 * 4);
@@ -100,6 +141,40 @@ TEST(EncodeRows, GathersOneChannelOfTheRectangle) {
     const psd::EncodedRows r = psd::encode_rows(px, 4, 1, 1, 3, 3, 2);
     EXPECT_EQ(r.counts, (std::vector<uint16_t>{3, 3}));
     EXPECT_EQ(r.data, (Bytes{0x01, 211, 212, 0x01, 221, 222}));
+}
+
+TEST(WritePsd, TheSameBytesHoweverThePiecesAreRun) {
+    // Taller than one band of rows, with a layer that is partly, one that is wholly and one
+    // that is not at all visible.
+    const uint32_t w = 301, h = 203;
+    std::vector<Bytes> px(4, Bytes(std::size_t{w} * h * 4, 0));
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (uint32_t c = 0; c < 4; ++c) {
+                const auto v = static_cast<uint8_t>(hash::lowbias32(x / 7 + y * 31 + c * 1000) % 5 * 60);
+                px[0][(y * w + x) * 4 + c] = v;
+                if (x > 20 && x < 250 && y > 70 && y < 190) px[1][(y * w + x) * 4 + c] = c == 3 ? 255 : v;
+                px[3][(y * w + x) * 4 + c] = static_cast<uint8_t>(x ^ y);
+            }
+    std::vector<PsdLayer> layers;
+    for (const Bytes& p : px)
+        layers.push_back(PsdLayer{"l", p, 1.0f, BlendMode::Normal, true, false});
+    const Bytes serial = write(w, h, layers, px[3]);
+    const auto backwards = [](std::size_t n, const std::function<void(std::size_t)>& body) {
+        for (std::size_t i = n; i-- > 0;)
+            body(i);
+    };
+    const auto odd_first = [](std::size_t n, const std::function<void(std::size_t)>& body) {
+        for (std::size_t i = 1; i < n; i += 2)
+            body(i);
+        for (std::size_t i = 0; i < n; i += 2)
+            body(i);
+    };
+    for (const psd::ParallelFor& order : {psd::ParallelFor(backwards), psd::ParallelFor(odd_first)}) {
+        auto r = psd::write_psd(w, h, layers, px[3], order);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(*r, serial);
+    }
 }
 
 TEST(WritePsd, NoLayersIsTheWholeFileByteForByte) {

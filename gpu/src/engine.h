@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -22,8 +23,10 @@
 #include "geom.h"
 #include "gif.h"
 #include "gpu.h"
+#include "pool.h"
 #include "io.h"
 #include "liquify.h"
+#include "pool.h"
 #include "select.h"
 #include "shape.h"
 #include "warp.h"
@@ -535,6 +538,9 @@ struct Engine {
     // Nesting depth of selection operations: only the outermost one records an undo step.
     uint32_t selection_depth = 0;
     bool redraw = true;
+    // Threads for the engine's CPU work. Last, so that its tasks have finished before any other
+    // member goes.
+    std::unique_ptr<pool::Pool> workers = std::make_unique<pool::Pool>();
 
     // One engine per window or unattended run; it is moved, never copied.
     Engine() = default;

@@ -361,7 +361,10 @@ std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
         if (written[j])
             list.push_back(PsdLayer{layers[j].name, pixels[j], layers[j].opacity, layers[j].blend,
                                     layers[j].visible, layers[j].clip});
-    return psd::write_psd(m.width, m.height, list, *flat);
+    return psd::write_psd(m.width, m.height, list, *flat,
+                          [&](std::size_t count, const std::function<void(std::size_t)>& body) {
+                              workers->parallel_for(0, count, body);
+                          });
 }
 
 std::expected<std::vector<uint8_t>, std::string> Engine::export_png_all_layers() {

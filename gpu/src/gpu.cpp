@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,25 @@ uint32_t max_mips(uint32_t w, uint32_t h) {
 
 uint32_t mip_side(uint32_t side, uint32_t level) { return std::max<uint32_t>(side >> level, 1); }
 
+// MAP_READ buffers are mapped once, for good; coherent, so finished copies need no barrier.
+constexpr GLbitfield READ_MAPPING = GL_MAP_READ_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+
+const uint8_t* map_for_reading(GLuint name, uint64_t size) {
+    return static_cast<const uint8_t*>(
+        glMapNamedBufferRange(name, 0, static_cast<GLsizeiptr>(size), READ_MAPPING));
+}
+
+// Read-back buffers come in powers of two from 64 KiB. The pool keeps two free buffers of a
+// class and no more than four 4096 x 4096 canvases' worth in all, so the memory of a huge
+// canvas's read-back goes back once it is done; such a buffer is made at its exact size.
+constexpr uint64_t STAGING_MIN = 64 << 10;
+constexpr uint64_t STAGING_BUDGET = 256ull << 20;
+constexpr std::ptrdiff_t STAGING_PER_CLASS = 2;
+
+uint64_t staging_class(uint64_t size) {
+    return size > STAGING_BUDGET ? size : std::bit_ceil(std::max(size, STAGING_MIN));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -92,6 +112,18 @@ struct DeviceState {
     // of their textures goes: switching framebuffers is far cheaper than making them.
     using FboKey = std::vector<std::array<GLuint, 3>>;
     std::map<FboKey, GLuint> fbos;
+    // Read-back buffers that no handle holds, kept mapped for the next read-back of their
+    // size class; the least recently used go first when the budget is reached.
+    struct StagingBuffer {
+        GLuint name;
+        uint64_t size;
+        const uint8_t* bytes;
+        uint64_t last_use;
+    };
+    std::vector<StagingBuffer> staging;
+    uint64_t staging_clock = 0;
+
+    void keep_staging(GLuint name, uint64_t size, const uint8_t* bytes);
 
     void forget_texture(GLuint name) {
         for (auto it = fbos.begin(); it != fbos.end();) {
@@ -116,6 +148,8 @@ struct DeviceState {
         if (user == this) glDebugMessageCallback(nullptr, nullptr);
         if (nearest_sampler) glDeleteSamplers(1, &nearest_sampler);
         for (auto& [key, fbo] : fbos) glDeleteFramebuffers(1, &fbo);
+        for (const StagingBuffer& b : staging)
+            glDeleteBuffers(1, &b.name);
     }
 };
 
@@ -135,8 +169,13 @@ struct BufferObj {
     std::shared_ptr<DeviceState> dev;
     BufferDescriptor desc;
     GLuint name = 0;
+    const uint8_t* mapped = nullptr; // MAP_READ buffers: mapped for their whole life
+    bool staging = false;            // from the read-back pool, and back to it at the end
     ~BufferObj() {
-        if (name) glDeleteBuffers(1, &name);
+        if (name && staging)
+            dev->keep_staging(name, desc.size, mapped);
+        else if (name)
+            glDeleteBuffers(1, &name);
     }
 };
 
@@ -241,18 +280,16 @@ const std::string& ShaderModule::label() const { return obj_->label; }
 bool RenderPipeline::usable() const { return obj_ && obj_->program != 0; }
 const std::string& RenderPipeline::label() const { return obj_->label; }
 
-std::expected<std::vector<uint8_t>, std::string> Buffer::map_read() const {
+std::expected<MappedRange, std::string> Buffer::map_read() const {
     if (!obj_ || !obj_->name) return std::unexpected("buffer bestaat niet");
     if (!(obj_->desc.usage & BufferUsage::MAP_READ)) {
         obj_->dev->report(ErrorKind::Validation, "buffer \"" + obj_->desc.label + "\" is niet leesbaar (MAP_READ)");
         return std::unexpected("buffer niet leesbaar");
     }
-    const auto* p = static_cast<const uint8_t*>(
-        glMapNamedBufferRange(obj_->name, 0, static_cast<GLsizeiptr>(obj_->desc.size), GL_MAP_READ_BIT));
-    if (!p) return std::unexpected("buffer niet leesbaar");
-    std::vector<uint8_t> out(p, p + obj_->desc.size);
-    glUnmapNamedBuffer(obj_->name);
-    return out;
+    if (!obj_->mapped) return std::unexpected("buffer niet leesbaar");
+    // The mapping is coherent: once the copies into it have finished, their bytes are there.
+    glFinish();
+    return MappedRange(obj_, obj_->mapped, obj_->desc.size);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -422,12 +459,59 @@ Buffer Device::create_buffer(const BufferDescriptor& d) const {
         return b;
     }
     glCreateBuffers(1, &obj->name);
-    GLbitfield flags = GL_DYNAMIC_STORAGE_BIT;
-    if (d.usage & BufferUsage::MAP_READ) flags |= GL_MAP_READ_BIT;
-    glNamedBufferStorage(obj->name, static_cast<GLsizeiptr>(d.size), nullptr, flags);
+    const bool readable = d.usage & BufferUsage::MAP_READ;
+    glNamedBufferStorage(obj->name, static_cast<GLsizeiptr>(d.size), nullptr,
+                         GL_DYNAMIC_STORAGE_BIT | (readable ? READ_MAPPING : 0));
     glClearNamedBufferData(obj->name, GL_R8, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    if (readable) obj->mapped = map_for_reading(obj->name, d.size);
     if (!d.label.empty()) glObjectLabel(GL_BUFFER, obj->name, static_cast<GLsizei>(d.label.size()), d.label.data());
     return b;
+}
+
+Buffer Device::readback_buffer(uint64_t size) const {
+    const uint64_t cls = staging_class(size);
+    auto obj = std::make_shared<BufferObj>();
+    obj->dev = dev_;
+    obj->desc = {"readback", cls, BufferUsage::MAP_READ | BufferUsage::COPY_DST};
+    obj->staging = true;
+    auto& pool = dev_->staging;
+    const auto free = std::find_if(pool.begin(), pool.end(), [&](const auto& s) { return s.size == cls; });
+    if (free != pool.end()) {
+        obj->name = free->name;
+        obj->mapped = free->bytes;
+        pool.erase(free);
+    } else {
+        glCreateBuffers(1, &obj->name);
+        glNamedBufferStorage(obj->name, static_cast<GLsizeiptr>(cls), nullptr, READ_MAPPING);
+        obj->mapped = map_for_reading(obj->name, cls);
+        glObjectLabel(GL_BUFFER, obj->name, -1, "readback");
+    }
+    Buffer b;
+    Access::obj(b) = obj;
+    return b;
+}
+
+void DeviceState::keep_staging(GLuint name, uint64_t size, const uint8_t* bytes) {
+    const auto idle_of_class =
+        std::count_if(staging.begin(), staging.end(), [&](const auto& s) { return s.size == size; });
+    if (size > STAGING_BUDGET || idle_of_class >= STAGING_PER_CLASS || !bytes) {
+        glDeleteBuffers(1, &name);
+        return;
+    }
+    const auto total = [&] {
+        uint64_t t = 0;
+        for (const StagingBuffer& s : staging)
+            t += s.size;
+        return t;
+    };
+    while (total() + size > STAGING_BUDGET) {
+        const auto oldest =
+            std::min_element(staging.begin(), staging.end(),
+                             [](const auto& a, const auto& b) { return a.last_use < b.last_use; });
+        glDeleteBuffers(1, &oldest->name);
+        staging.erase(oldest);
+    }
+    staging.push_back({name, size, bytes, ++staging_clock});
 }
 
 Sampler Device::create_sampler(const SamplerDescriptor& d) const {

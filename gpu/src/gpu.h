@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -138,6 +139,23 @@ struct BufferDescriptor {
     uint32_t usage = 0;
 };
 
+// The bytes of a read-mapped buffer, seen in place: no copy is made. Keeps the buffer alive;
+// a later copy into the buffer changes what it shows.
+class MappedRange {
+  public:
+    const uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    std::span<const uint8_t> bytes() const { return {data_, size_}; }
+
+  private:
+    friend class Buffer;
+    MappedRange(std::shared_ptr<BufferObj> keep, const uint8_t* data, std::size_t size)
+        : keep_(std::move(keep)), data_(data), size_(size) {}
+    std::shared_ptr<BufferObj> keep_;
+    const uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 class Buffer {
 public:
     Buffer() = default;
@@ -146,11 +164,11 @@ public:
     uint64_t size() const { return desc().size; }
     uint32_t usage() const { return desc().usage; }
 
-    // Waits until every submitted command has finished and returns the buffer's bytes.
-    // Only for MAP_READ buffers.
-    std::expected<std::vector<uint8_t>, std::string> map_read() const;
+    // Waits until every submitted command has finished and shows the buffer's bytes where
+    // they lie (MAP_READ buffers stay mapped for their whole life). Only for MAP_READ buffers.
+    std::expected<MappedRange, std::string> map_read() const;
 
-private:
+  private:
     friend struct Access;
     std::shared_ptr<BufferObj> obj_;
 };
@@ -454,6 +472,12 @@ public:
 
     Texture create_texture(const TextureDescriptor& d) const;
     Buffer create_buffer(const BufferDescriptor& d) const;
+    // A MAP_READ | COPY_DST buffer of at least `size` bytes to read textures back through.
+    // It comes from a small pool of mapped buffers by size class, so a read-back neither
+    // allocates nor clears one when its class has a free buffer; it returns to the pool when
+    // its last handle goes. Unlike a created buffer it is not zeroed: its bytes are what earlier
+    // copies left, so read only what your own copy wrote.
+    Buffer readback_buffer(uint64_t size) const;
     Sampler create_sampler(const SamplerDescriptor& d) const;
     BindGroupLayout create_bind_group_layout(std::string label, std::vector<BindGroupLayoutEntry> entries) const;
     BindGroup create_bind_group(std::string label, const BindGroupLayout& layout,

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,9 +21,16 @@
 
 namespace io {
 
-std::expected<std::vector<uint8_t>, std::string> read_back(const gpu::GpuContext& ctx, const gpu::Texture& texture,
-                                                           IRect rect) {
-    if (rect.is_empty()) return std::vector<uint8_t>{};
+namespace {
+
+// A rectangle copied into a read-back buffer: `rows` rows of `row` bytes, `stride` bytes apart.
+struct Staged {
+    gpu::MappedRange bytes;
+    std::size_t row, stride, rows;
+};
+
+std::expected<Staged, std::string> stage(const gpu::GpuContext& ctx, const gpu::Texture& texture,
+                                         IRect rect) {
     if (rect.x0 < 0 || rect.y0 < 0) return std::unexpected("uitlezen mislukt");
     const auto w = static_cast<uint32_t>(rect.width()), h = static_cast<uint32_t>(rect.height());
     const uint32_t texel = gpu::bytes_per_texel(texture.format());
@@ -32,21 +40,66 @@ std::expected<std::vector<uint8_t>, std::string> read_back(const gpu::GpuContext
     if (padded > UINT32_MAX) return std::unexpected("uitlezen mislukt");
 
     const uint64_t errors_before = ctx.device.error_count();
-    gpu::Buffer buf = ctx.device.create_buffer({"readback", padded * h, gpu::BufferUsage::MAP_READ | gpu::BufferUsage::COPY_DST});
+    gpu::Buffer buf = ctx.device.readback_buffer(padded * h);
     gpu::CommandEncoder enc = ctx.device.create_command_encoder();
     enc.copy_texture_to_buffer({texture, 0, {static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0), 0}}, buf,
                                {0, static_cast<uint32_t>(padded), h}, {w, h, 1});
     ctx.queue.submit(enc.finish());
     auto mapped = buf.map_read();
+    // The buffer is not cleared before the copy: after a failed copy it holds stale bytes.
     if (!mapped || ctx.device.error_count() != errors_before) return std::unexpected("uitlezen mislukt");
+    return Staged{std::move(*mapped), row, padded, h};
+}
 
-    if (padded == row) {
-        mapped->resize(row * h);
-        return std::move(*mapped);
+// Fresh memory this large gets a mapping of its own from the allocator; in huge pages the
+// first write into it faults a five-hundredth as often.
+constexpr std::size_t HUGE_BLOCK = 32u << 20;
+
+void advise_huge_pages(uint8_t* p, std::size_t n) {
+    if (n < HUGE_BLOCK) return;
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<uintptr_t>(p) + page - 1) / page * page;
+    madvise(reinterpret_cast<void*>(start), reinterpret_cast<uintptr_t>(p) + n - start, MADV_HUGEPAGE);
+}
+
+} // namespace
+
+std::expected<std::vector<uint8_t>, std::string> read_back(const gpu::GpuContext& ctx,
+                                                           const gpu::Texture& texture, IRect rect) {
+    if (rect.is_empty()) return std::vector<uint8_t>{};
+    auto s = stage(ctx, texture, rect);
+    if (!s) return std::unexpected(s.error());
+    // Filled by appending, so the bytes are written once and never zeroed first.
+    std::vector<uint8_t> out;
+    out.reserve(s->row * s->rows);
+    advise_huge_pages(out.data(), out.capacity());
+    const uint8_t* p = s->bytes.data();
+    if (s->row == s->stride) {
+        out.insert(out.end(), p, p + s->row * s->rows);
+    } else {
+        for (std::size_t y = 0; y < s->rows; ++y)
+            out.insert(out.end(), p + y * s->stride, p + y * s->stride + s->row);
     }
-    std::vector<uint8_t> out(row * h);
-    for (uint32_t y = 0; y < h; ++y) std::memcpy(out.data() + y * row, mapped->data() + y * padded, row);
     return out;
+}
+
+std::expected<void, std::string> read_back_into(const gpu::GpuContext& ctx, const gpu::Texture& texture,
+                                                IRect rect, std::span<uint8_t> out) {
+    const std::size_t bytes = rect.is_empty() ? 0
+                                              : std::size_t(rect.width()) * std::size_t(rect.height()) *
+                                                    gpu::bytes_per_texel(texture.format());
+    if (out.size() != bytes) return std::unexpected("uitlezen mislukt");
+    if (bytes == 0) return {};
+    auto s = stage(ctx, texture, rect);
+    if (!s) return std::unexpected(s.error());
+    const uint8_t* p = s->bytes.data();
+    if (s->row == s->stride) {
+        std::memcpy(out.data(), p, bytes);
+    } else {
+        for (std::size_t y = 0; y < s->rows; ++y)
+            std::memcpy(out.data() + y * s->row, p + y * s->stride, s->row);
+    }
+    return {};
 }
 
 void upload_rect(const gpu::GpuContext& ctx, const gpu::Texture& texture, IRect rect, std::span<const uint8_t> bytes) {

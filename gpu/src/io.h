@@ -31,6 +31,10 @@ namespace io {
 // bytes that only look like pixels.
 std::expected<std::vector<uint8_t>, std::string> read_back(const gpu::GpuContext& ctx, const gpu::Texture& texture,
                                                            IRect rect);
+// The same into the caller's buffer, which must hold exactly the rectangle's bytes (else
+// "uitlezen mislukt"); a buffer kept from one read-back to the next costs no fresh memory.
+std::expected<void, std::string> read_back_into(const gpu::GpuContext& ctx, const gpu::Texture& texture,
+                                                IRect rect, std::span<uint8_t> out);
 
 // Writes tightly packed texels into the rectangle with one queue write; an empty rectangle
 // writes nothing. `bytes` must hold exactly the rectangle.

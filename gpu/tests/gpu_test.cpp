@@ -282,6 +282,32 @@ TEST(GpuTextures, ZeroSideBecomesOnePixel) {
               TextureUsage::COPY_SRC | TextureUsage::TEXTURE_BINDING | TextureUsage::RENDER_ATTACHMENT);
 }
 
+TEST(GpuReadBack, PooledBuffersHeldAtOnceAreDistinctAndStayMapped) {
+    // Two textures of one size class read into two buffers held at the same time: each view
+    // must show its own copy, also after the buffers went back to the pool and came out again.
+    for (int round = 0; round < 2; ++round) {
+        Texture a = texture(64, 4), b = texture(64, 4);
+        std::vector<uint8_t> pa(64 * 4 * 4), pb(pa.size());
+        for (size_t i = 0; i < pa.size(); ++i) {
+            pa[i] = static_cast<uint8_t>(i * 7 + round);
+            pb[i] = static_cast<uint8_t>(i * 13 + 1);
+        }
+        write(a, pa);
+        write(b, pb);
+        Buffer ba = ctx().device.readback_buffer(256 * 4), bb = ctx().device.readback_buffer(256 * 4);
+        ASSERT_GE(ba.size(), 256u * 4);
+        EXPECT_EQ(ba.usage(), BufferUsage::MAP_READ | BufferUsage::COPY_DST);
+        auto enc = ctx().device.create_command_encoder();
+        enc.copy_texture_to_buffer({a, 0, {}}, ba, {0, 256, 4}, {64, 4, 1});
+        enc.copy_texture_to_buffer({b, 0, {}}, bb, {0, 256, 4}, {64, 4, 1});
+        ctx().queue.submit(enc.finish());
+        auto va = ba.map_read(), vb = bb.map_read();
+        ASSERT_TRUE(va && vb);
+        EXPECT_TRUE(std::equal(pa.begin(), pa.end(), va->data()));
+        EXPECT_TRUE(std::equal(pb.begin(), pb.end(), vb->data()));
+    }
+}
+
 TEST(GpuOrientation, RowZeroIsTheTopForUploadsRenderingSamplingAndCopies) {
     const uint32_t w = 8, h = 16;
     // A band drawn at the top of clip space reads back in the first rows.

@@ -36,6 +36,35 @@ TEST(ReadBack, RectanglesComeBackTightRowsTopToBottom) {
     EXPECT_TRUE(io::read_back(fixture::ctx(), t, IRect::EMPTY).value().empty());
 }
 
+TEST(ReadBack, IntoTheCallersBufferOnlyWhatTheCopyWrote) {
+    const uint32_t w = 70, h = 9;
+    gpu::Texture t = texture(w, h), other = texture(w, h);
+    std::vector<uint8_t> pic(size_t{w} * h * 4);
+    for (size_t i = 0; i < pic.size(); ++i)
+        pic[i] = static_cast<uint8_t>(i * 31 + i / 280);
+    io::upload_rect(fixture::ctx(), t, {0, 0, 70, 9}, pic);
+    std::vector<uint8_t> out(pic.size(), 0xEE);
+    ASSERT_TRUE(io::read_back_into(fixture::ctx(), t, {0, 0, 70, 9}, out).has_value());
+    EXPECT_EQ(out, pic);
+
+    // The staging buffer is reused without clearing: a later read-back of another texture
+    // must show that texture, and a refused copy an error, never the bytes before it.
+    EXPECT_EQ(io::read_back(fixture::ctx(), other, {0, 0, 70, 9}).value(),
+              std::vector<uint8_t>(pic.size(), 0));
+    ASSERT_TRUE(
+        io::read_back_into(fixture::ctx(), t, {5, 2, 69, 4}, std::span(out).first(64 * 2 * 4)).has_value());
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 256, pic.begin() + 2 * 280 + 20));
+    fixture::ctx().device.set_uncaptured_error_handler([](const gpu::Error&) {});
+    EXPECT_FALSE(io::read_back(fixture::ctx(), t, {0, 0, 71, 9}).has_value());
+    fixture::ctx().device.set_uncaptured_error_handler(gpu::on_device_error);
+
+    // A buffer of the wrong size is refused and left alone; an empty rectangle needs none.
+    std::vector<uint8_t> small(10, 0xAB);
+    EXPECT_EQ(io::read_back_into(fixture::ctx(), t, {0, 0, 70, 9}, small).error(), "uitlezen mislukt");
+    EXPECT_EQ(small, std::vector<uint8_t>(10, 0xAB));
+    EXPECT_TRUE(io::read_back_into(fixture::ctx(), t, IRect::EMPTY, {}).has_value());
+}
+
 TEST(ReadBack, UploadsLandInTheirRectangleAndOneByteFormatsWork) {
     gpu::Texture t = texture(6, 5);
     const std::vector<uint8_t> red = {255, 0, 0, 255, 255, 0, 0, 255};
