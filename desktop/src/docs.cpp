@@ -84,13 +84,16 @@ fs::path docs_root() {
 }
 
 fs::path new_doc_dir(const fs::path& root) {
-    for (;;) {
+    // A clock that does not move between attempts (a coarse or a frozen one) would give the
+    // same name again and again: later attempts mix in their number.
+    for (std::uint64_t attempt = 0;; ++attempt) {
         const auto since = sys::now().time_since_epoch();
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
         const unsigned __int128 count = ns > 0 ? static_cast<unsigned __int128>(ns) : 0;
         const std::uint64_t h = static_cast<std::uint64_t>(count) ^ static_cast<std::uint64_t>(count >> 64);
-        const std::uint64_t v =
-            h ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(::getpid())) << 32);
+        const std::uint64_t v = h ^
+                                (static_cast<std::uint64_t>(static_cast<std::uint32_t>(::getpid())) << 32) ^
+                                (attempt * 0x9E3779B97F4A7C15ULL);
         const std::uint64_t x = v ^ (v >> 33);
         const std::uint64_t y = x * 0xff51afd7ed558ccdULL;
         const auto a = static_cast<std::uint32_t>(y >> 32);

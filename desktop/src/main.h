@@ -176,7 +176,9 @@ struct ShellState {
     bool outline_shown = false;
     std::optional<Clock::time_point> last_pen_activity;
     std::optional<Clock::time_point> last_stroke_end;
-    bool canvas_hovered = false; // the canvas was under the pointer in the last frame
+    // Where the last frame put GUI panels over the canvas (points): the canvas takes no
+    // input there.
+    std::vector<std::pair<ImVec2, ImVec2>> gui_areas;
     std::string window_title;
     // The status message and when it was set.
     std::string status;
@@ -235,6 +237,8 @@ struct App {
     // The mouse stroke: opened on the canvas with the brush slot, fed with samples in canvas
     // view pixels.
     void begin_mouse_stroke(float x, float y);
+    // Whether a point of the window (in points) lies on the canvas and under no panel.
+    bool canvas_hit(float x, float y) const;
     void add_stroke_sample(float x, float y);
     // Ends the pending stroke: commits it, or drops it when `cancel`.
     void finish_stroke(bool cancel);
@@ -248,6 +252,9 @@ struct App {
     std::expected<void, std::string> start_engine(gpu::GpuContext gpu, std::uint32_t limit_width,
                                                   std::uint32_t limit_height);
 };
+
+// Sets the window's title (UTF-8).
+void set_window_title(SDL_Window* window, const std::string& title);
 
 // Runs the window event loop with the App as its handler until the loop ends.
 void run_event_loop(App& app);

@@ -118,7 +118,7 @@ void App::update_title() {
     if (!shell.window || !engine) return;
     const std::string name = engine->doc ? engine->doc->meta.name : std::string();
     const std::string title = i18n::trf("Brimlet – %1$s", name);
-    if (shell.window->window) SDL_SetWindowTitle(shell.window->window, title.c_str());
+    if (shell.window->window) set_window_title(shell.window->window, title);
     shell.window_title = title;
 }
 

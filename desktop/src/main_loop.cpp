@@ -335,7 +335,7 @@ void App::window_event(EventLoop& loop, const SDL_Event& event) {
         const float x = lx * shell.pixels_per_point - shell.canvas_origin_x;
         const float y = ly * shell.pixels_per_point - shell.canvas_origin_y;
         shell.last_pen_activity = now();
-        if (down && event.button.button == SDL_BUTTON_LEFT && shell.canvas_hovered && engine && engine->doc &&
+        if (down && event.button.button == SDL_BUTTON_LEFT && canvas_hit(lx, ly) && engine && engine->doc &&
             !pending_stroke)
             begin_mouse_stroke(x, y);
         else if (pending_stroke && !down && !up)
@@ -371,6 +371,14 @@ void App::begin_mouse_stroke(float x, float y) {
     pending_stroke = s;
     stroke_record = StrokeRecord{};
     add_stroke_sample(x, y);
+}
+
+bool App::canvas_hit(float x, float y) const {
+    auto inside = [&](ImVec2 a, ImVec2 b) { return x >= a.x && x < b.x && y >= a.y && y < b.y; };
+    if (!inside(shell.canvas_min, shell.canvas_max)) return false;
+    for (const auto& [a, b] : shell.gui_areas)
+        if (inside(a, b)) return false;
+    return true;
 }
 
 void App::add_stroke_sample(float x, float y) {

@@ -184,13 +184,12 @@ void canvas_host(main_::App& app) {
     } else {
         ImGui::Dummy(size);
     }
-    shell.canvas_hovered = ImGui::IsItemHovered();
     ImGui::End();
     ImGui::PopStyleVar(3);
 }
 
 // A message that the main window keeps on screen until it is gone (the quit error).
-void message_panel(const std::string& text) {
+void message_panel(main_::App& app, const std::string& text) {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + 24.0f),
                             ImGuiCond_Always, ImVec2(0.5f, 0.0f));
@@ -204,6 +203,8 @@ void message_panel(const std::string& text) {
     ImGui::TextUnformatted(text.c_str());
     ImGui::PopStyleColor();
     ImGui::PopTextWrapPos();
+    const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    app.shell.gui_areas.emplace_back(pos, ImVec2(pos.x + size.x, pos.y + size.y));
     ImGui::End();
 }
 
@@ -232,6 +233,7 @@ void language_window(main_::App& app) {
     ImGui::SetWindowFocus();
     language_dialog(state);
     const bool escape = ImGui::IsWindowFocused() && ImGui::IsKeyPressed(ImGuiKey_Escape, false);
+    const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
     ImGui::End();
     ImGui::PopStyleVar();
     if (state.clicked) {
@@ -245,16 +247,19 @@ void language_window(main_::App& app) {
         tool.language_dialog_open = false;
         tool.language_choice_open = false;
     }
+    if (tool.language_dialog_open)
+        app.shell.gui_areas.emplace_back(pos, ImVec2(pos.x + size.x, pos.y + size.y));
 }
 
 } // namespace
 
 void draw_frame(main_::App& app, GuiContext&) {
+    app.shell.gui_areas.clear();
     canvas_host(app);
     if (app.shell.quit_error)
-        message_panel(*app.shell.quit_error);
+        message_panel(app, *app.shell.quit_error);
     else if (app.tool.notice)
-        message_panel(*app.tool.notice);
+        message_panel(app, *app.tool.notice);
     language_window(app);
 }
 

@@ -134,6 +134,11 @@ struct LanguageDialogState {
     std::optional<std::string> clicked; // a code, "" for automatic
 };
 
+// Whether a language's row is shown selected: the language in force while the choice is
+// open, else the stored preference.
+bool language_row_selected(const LanguageDialogState& state, std::string_view code);
+// The automatic choice's line, with "  ✔" when automatic is the stored choice.
+std::string automatic_choice_text(const LanguageDialogState& state);
 // The body of the dialog "taal": title, the four languages and the automatic choice.
 void language_dialog(LanguageDialogState& state);
 // The four language rows.

@@ -77,13 +77,23 @@ void paint_language_flag(ImDrawList* dl, std::string_view code, ImVec2 min, ImVe
     dl->AddRect(min, max, IM_COL32(0, 0, 0, 40), 0.0f, 0, 1.0f);
 }
 
+bool language_row_selected(const LanguageDialogState& state, std::string_view code) {
+    return state.choice_open ? state.current == code : state.stored == code;
+}
+
+std::string automatic_choice_text(const LanguageDialogState& state) {
+    std::string text = i18n::tr("Automatisch (taal van de computer)");
+    if (!state.choice_open && state.stored.empty()) text += "  ✔";
+    return text;
+}
+
 void language_option(LanguageDialogState& state) {
     const bool dark = is_dark();
     const Palette p = palette(dark);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 10.0f));
     for (const Language& lang : LANGUAGES) {
-        const bool selected = state.choice_open ? state.current == lang.code : state.stored == lang.code;
+        const bool selected = language_row_selected(state, lang.code);
         const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
         const std::string id = std::string("taal:") + lang.code;
         const bool clicked = ImGui::InvisibleButton(id.c_str(), ImVec2(width, 72.0f));
@@ -110,8 +120,7 @@ void language_dialog(LanguageDialogState& state) {
           "Sprache wählen · Choisissez votre langue");
     ImGui::Dummy(ImVec2(0.0f, 12.0f));
     language_option(state);
-    std::string automatic = i18n::tr("Automatisch (taal van de computer)");
-    if (!state.choice_open && state.stored.empty()) automatic += "  ✔";
+    const std::string automatic = automatic_choice_text(state);
     ImFont* f = font(Family::Proportional, 14.0f).first;
     const ImVec2 extent = f->CalcTextSizeA(14.0f, FLT_MAX, 0.0f, automatic.c_str());
     if (ImGui::InvisibleButton("taal:auto", extent)) state.clicked = std::string();
