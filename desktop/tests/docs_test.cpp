@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "fake_system.h"
+#include "i18n.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -46,4 +47,66 @@ TEST(DrawingsRoot, WithoutHomeTheCurrentFolder) {
     EXPECT_EQ(docs::docs_root(), fs::path(".") / "Dabo");
     EXPECT_TRUE(fs::is_directory(dir.path / "Dabo"));
     fs::current_path(before);
+}
+
+namespace {
+
+void make_drawing(const fs::path& folder, const std::string& json) {
+    fs::create_directories(folder);
+    write_file(folder / "document.json", json);
+}
+
+} // namespace
+
+TEST(DrawingList, OnlyDaboFoldersWithADescriptionNewestFirst) {
+    TempDir dir;
+    make_drawing(dir.path / "a.dabo", R"({"name":"Oud","modified_ms":100,"width":640,"height":480})");
+    make_drawing(dir.path / "b.dabo", R"({"name":"Nieuw","modified_ms":300})");
+    make_drawing(dir.path / "c.DABO", R"({"name":"Hoofdletters","modified_ms":900})");
+    make_drawing(dir.path / "d.dabo", "geen json");
+    make_drawing(dir.path / "e.dabo", R"([1, 2])");
+    make_drawing(dir.path / "f", R"({"name":"Zonder extensie","modified_ms":900})");
+    fs::create_directories(dir.path / "g.dabo"); // no description
+    const auto docs = docs::list_docs(dir.path);
+    ASSERT_EQ(docs.size(), 3u);
+    EXPECT_EQ(docs[0].name, "Naamloos"); // the array: the file's own time, no name, no size
+    EXPECT_EQ(docs[0].width, 0u);
+    EXPECT_EQ(docs[1].name, "Nieuw");
+    EXPECT_EQ(docs[2].name, "Oud");
+    EXPECT_EQ(docs[2].width, 640u);
+    EXPECT_EQ(docs[2].height, 480u);
+    EXPECT_EQ(docs[2].path, dir.path / "a.dabo");
+    EXPECT_TRUE(docs::list_docs(dir.path / "er-niet").empty());
+}
+
+TEST(DrawingList, TheNextUntitledNameTakesTheFirstFreeNumber) {
+    TempDir dir;
+    FakeSystem system;
+    system.set("DABO_LANG", "nl");
+    i18n::reset_for_test();
+    EXPECT_EQ(docs::next_untitled_name(dir.path), "Tekening 1");
+    make_drawing(dir.path / "a.dabo", R"({"name":"Tekening 1","modified_ms":1})");
+    make_drawing(dir.path / "b.dabo", R"({"name":"Tekening 3","modified_ms":2})");
+    EXPECT_EQ(docs::next_untitled_name(dir.path), "Tekening 2");
+    // In another language the translated template is compared: the Dutch names do not count.
+    system.set("DABO_LANG", "en");
+    i18n::reset_for_test();
+    EXPECT_EQ(docs::next_untitled_name(dir.path), "Drawing 1");
+    i18n::reset_for_test();
+}
+
+TEST(DrawingList, FreshFolderNamesAreFreeAndWellFormed) {
+    TempDir dir;
+    FakeSystem system; // a clock that stands still: every attempt still finds a new name
+    for (int i = 0; i < 3; ++i) {
+        const fs::path p = docs::new_doc_dir(dir.path);
+        EXPECT_EQ(p.parent_path(), dir.path);
+        const std::string name = p.filename().string();
+        ASSERT_EQ(name.size(), 18u) << name;
+        EXPECT_EQ(name[8], '-');
+        EXPECT_TRUE(name.ends_with(".dabo"));
+        EXPECT_EQ(name.find_first_not_of("0123456789abcdef-.dabo"), std::string::npos);
+        EXPECT_FALSE(fs::exists(p));
+        fs::create_directories(p);
+    }
 }

@@ -90,6 +90,7 @@ uint64_t staging_class(uint64_t size) {
 struct InstanceObj {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
+    bool adopted = false;  // the context belongs to the window layer, which keeps it current
     ~InstanceObj() {
         // The display is shared by every instance of the process, so it is not terminated.
         if (context != EGL_NO_CONTEXT) {
@@ -301,8 +302,20 @@ std::shared_ptr<Instance> create_instance() {
     return inst;
 }
 
+std::shared_ptr<Instance> adopt_current_context() {
+    auto inst = create_instance();
+    inst->obj_->adopted = true;
+    return inst;
+}
+
 std::expected<Adapter, std::string> Instance::request_adapter(const Surface*) const {
     InstanceObj& o = *obj_;
+    if (o.adopted) {
+        if (epoxy_gl_version() < 45 || !epoxy_is_desktop_gl()) return std::unexpected("geen OpenGL 4.5-context");
+        Adapter a;
+        a.inst_ = obj_;
+        return a;
+    }
     if (o.context == EGL_NO_CONTEXT) {
         if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless"))
             return std::unexpected("EGL zonder surfaceless-platform");

@@ -526,12 +526,19 @@ public:
 
 private:
     friend std::shared_ptr<Instance> create_instance();
+    friend std::shared_ptr<Instance> adopt_current_context();
+// An instance over the GL 4.5 core context that is current on this thread (the window's);
+// the caller keeps that context current and alive for as long as the instance is used.
+std::shared_ptr<Instance> adopt_current_context();
     std::shared_ptr<InstanceObj> obj_;
 };
 
 // The off-screen instance: a GL 4.5 core context on Mesa's surfaceless EGL platform. The
 // context is made on the first adapter request.
 std::shared_ptr<Instance> create_instance();
+// An instance over the GL 4.5 core context that is current on this thread (the window's);
+// the caller keeps that context current and alive for as long as the instance is used.
+std::shared_ptr<Instance> adopt_current_context();
 
 // ---------------------------------------------------------------------------------------------
 // The engine's GPU context and shader library

@@ -1,0 +1,167 @@
+// The window's frame cycle without a window: GUI pass, canvas view and engine rendering, on
+// an empty drawing and on a big one; the autosave of a big drawing with one changed tile;
+// and the start of the program up to its first frame.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <unistd.h>
+
+#include "engine_setup.h"
+#include "main.h"
+#include "store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+fs::path fresh_root(const char* name) {
+    fs::path root =
+        fs::temp_directory_path() / (std::string("brimlet_bench_") + name + "_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    return root;
+}
+
+// An App with a stand-in window of 1400 x 900 pixels on the benchmarks' GPU context.
+std::unique_ptr<main_::App> make_app(const fs::path& root, std::uint32_t side) {
+    auto app = std::make_unique<main_::App>(root);
+    app->shell.window.emplace();
+    app->shell.window->surface_width = 1400;
+    app->shell.window->surface_height = 900;
+    if (!app->start_engine(bench_setup::context(), side, side)) std::abort();
+    return app;
+}
+
+// Fills the drawing to ten painted layers.
+void paint_layers(main_::App& app, std::uint32_t side) {
+    Engine& e = *app.engine;
+    while (e.drawing.doc->layers.size() < 10)
+        e.add_layer();
+    for (std::size_t i = 0; i < e.drawing.doc->layers.size(); ++i) {
+        const auto px = bench_setup::painting(side, static_cast<std::uint32_t>(i + 1));
+        e.put_layer_pixels(e.drawing.doc->meta.layers[i].id, 0, 0, static_cast<int32_t>(side),
+                           static_cast<int32_t>(side), px);
+    }
+}
+
+void report(benchmark::State& state, std::vector<double>& ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+// A frame that redraws the canvas, as one after a view change or a stroke step does.
+void frame_cycle(benchmark::State& state, std::uint32_t side, bool big) {
+    const fs::path root = fresh_root(big ? "frame_big" : "frame_empty");
+    auto app = make_app(root, side);
+    if (big) paint_layers(*app, side);
+    app->redraw(); // the canvas view texture gets its size
+    std::vector<double> ms;
+    for (auto _ : state) {
+        app->engine->redraw = true;
+        const auto t0 = Clock::now();
+        app->redraw();
+        app->engine->gpu.device.poll_wait();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    report(state, ms);
+    app.reset();
+    fs::remove_all(root);
+}
+
+void BM_FrameEmptyDrawing(benchmark::State& state) {
+    frame_cycle(state, 2048, false);
+}
+BENCHMARK(BM_FrameEmptyDrawing)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+void BM_Frame4096x10Layers(benchmark::State& state) {
+    frame_cycle(state, 4096, true);
+}
+BENCHMARK(BM_Frame4096x10Layers)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// A frame during a stroke: a few new samples, then the frame.
+void BM_StrokeFrame4096x10Layers(benchmark::State& state) {
+    const fs::path root = fresh_root("stroke_big");
+    auto app = make_app(root, 4096);
+    paint_layers(*app, 4096);
+    app->redraw();
+    std::vector<double> ms;
+    float x = 100.0f;
+    app->begin_mouse_stroke(x, 300.0f);
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 4; ++i)
+            app->add_stroke_sample(x += 2.0f, 300.0f + static_cast<float>(i));
+        app->redraw();
+        app->engine->gpu.device.poll_wait();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    app->finish_stroke(false);
+    report(state, ms);
+    app.reset();
+    fs::remove_all(root);
+}
+BENCHMARK(BM_StrokeFrame4096x10Layers)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// What the event-loop thread spends on an autosave when one tile changed since the last.
+void BM_AutosaveOneDirtyTile4096x10Layers(benchmark::State& state) {
+    const fs::path root = fresh_root("autosave");
+    auto app = make_app(root, 4096);
+    paint_layers(*app, 4096);
+    if (!app->save_document()) std::abort();
+    std::vector<std::uint8_t> dab(32 * 32 * 4, 200);
+    std::vector<double> ms;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::uint32_t layer = app->engine->drawing.doc->meta.layers[static_cast<std::size_t>(n++ % 10)].id;
+        app->engine->put_layer_pixels(layer, 1000, 1000, 32, 32, dab);
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        if (!app->save_document()) std::abort();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    report(state, ms);
+    app.reset();
+    fs::remove_all(root);
+}
+BENCHMARK(BM_AutosaveOneDirtyTile4096x10Layers)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The part of that save which the thumbnail takes: the whole stack composited and reduced.
+void BM_SaveThumbnail4096x10Layers(benchmark::State& state) {
+    const fs::path root = fresh_root("thumb");
+    auto app = make_app(root, 4096);
+    paint_layers(*app, 4096);
+    std::vector<std::uint8_t> dab(32 * 32 * 4, 200);
+    for (auto _ : state) {
+        state.PauseTiming();
+        app->engine->put_layer_pixels(app->engine->drawing.doc->meta.layers[0].id, 1000, 1000, 32, 32, dab);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(app->engine->thumbnail_all_frames(512));
+    }
+    app.reset();
+    fs::remove_all(root);
+}
+BENCHMARK(BM_SaveThumbnail4096x10Layers)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The App with its fonts, the engine with its first drawing and the first frame, as the
+// program does them after its window exists (the GPU context is already made).
+void BM_StartToFirstFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        const fs::path root = fresh_root("start");
+        auto app = make_app(root, 2560);
+        app->redraw();
+        app->engine->gpu.device.poll_wait();
+        state.PauseTiming();
+        app.reset();
+        fs::remove_all(root);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace

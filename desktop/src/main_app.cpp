@@ -1,0 +1,235 @@
+// The App record: construction, saving, the window title, strokes and quitting.
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include "brush.h"
+#include "docs.h"
+#include "i18n.h"
+#include "imgui_impl_opengl3.h"
+#include "io.h"
+#include "logger.h"
+#include "main.h"
+#include "store.h"
+#include "sys.h"
+
+namespace main_ {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder of temporary game drawings inside the drawings root.
+constexpr std::string_view GAMES_FOLDER = ".spellen";
+
+BrushSlot default_brush() {
+    BrushSlot slot;
+    auto preset = brush::preset_by_key(slot.key);
+    if (!preset) {
+        const auto all = brush::builtin_presets();
+        if (!all.empty()) preset = all.front();
+    }
+    if (preset) {
+        slot.key = preset->key;
+        slot.size = preset->default_size;
+        slot.opacity = preset->default_opacity;
+    }
+    return slot;
+}
+
+// Path equality by components, with "\" and "/" both separating.
+bool same_path(const fs::path& a, const fs::path& b) {
+    auto parts = [](const fs::path& p) {
+        std::string s = p.string();
+        for (char& c : s)
+            if (c == '\\') c = '/';
+        std::vector<std::string> out;
+        std::size_t start = 0;
+        while (start <= s.size()) {
+            const std::size_t end = s.find('/', start);
+            std::string part = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (!part.empty() && part != ".") out.push_back(std::move(part));
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        return out;
+    };
+    return parts(a) == parts(b);
+}
+
+} // namespace
+
+App::App(fs::path docs_root) {
+    shell.gui = ui::create_context();
+    tool.settings = ui::UiSettings::load(docs_root);
+    tool.brush = default_brush();
+    ui::set_dark(tool.settings.dark_ui);
+    ui::install_fonts(shell.gui);
+    shell.docs_root = std::move(docs_root);
+    shell.autosave_stamp = now();
+    shell.update_slot = std::make_shared<UpdateSlot>();
+    if (const auto email = store::get("licentie_email"); email.is_string())
+        account.email = email.get<std::string>();
+    const auto since = sys::now().time_since_epoch();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+    games.rng = Xorwow::from_seed(ns > 0 ? static_cast<std::uint64_t>(ns) : 1,
+                                  static_cast<std::uint32_t>(::getpid()));
+    const auto full_tools = store::get("game_full_tools");
+    games.full_tools = full_tools.is_boolean() ? full_tools.get<bool>() : true;
+}
+
+App::~App() {
+    // The engine's GPU objects go while their context is still current.
+    engine.reset();
+    if (shell.window) {
+        shell.window->canvas_view = {};
+        shell.window->gpu.reset();
+    }
+    ui::destroy_context(shell.gui);
+}
+
+void App::set_dark_mode(bool on) {
+    tool.settings.dark_ui = on;
+    ui::set_dark(on);
+    ui::install_fonts(shell.gui);
+    if (shell.window && shell.window->gui_backends) {
+        // The atlas was built anew; the renderer uploads it again.
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(shell.gui.imgui);
+        ImGui_ImplOpenGL3_DestroyDeviceObjects();
+        ImGui::SetCurrentContext(previous);
+    }
+}
+
+std::expected<void, std::string> App::save_document() {
+    if (!engine) return {};
+    if (engine->drawing.doc && engine->drawing.doc->modified) {
+        engine->end_stroke();
+        engine->commit_layer_props();
+        if (auto saved = io::save_drawing(*engine); !saved)
+            return std::unexpected(i18n::trf("Opslaan mislukt: %1$s", saved.error()));
+        logger::info(TARGET, "opgeslagen");
+    }
+    shell.autosave_stamp = now();
+    return {};
+}
+
+void App::update_title() {
+    if (!shell.window || !engine) return;
+    const std::string name = engine->drawing.doc ? engine->drawing.doc->meta.name : std::string();
+    const std::string title = i18n::trf("Brimlet – %1$s", name);
+    if (shell.window->window) set_window_title(shell.window->window, title);
+    shell.window_title = title;
+}
+
+void App::reset_canvas_state() {
+    if (engine) {
+        engine->end_stroke();
+        FrameView off = engine->display.frame_view;
+        off.mode = FrameViewMode::Off;
+        engine->set_frame_view(off);
+        if (engine->drawing.doc) engine->drawing.doc->recomposite = true;
+        engine->redraw = true;
+    }
+    shell.timelapse_deadline.reset();
+}
+
+void App::request_quit() {
+    finish_stroke(false);
+    const auto saved = save_document();
+    save_settings(shell.docs_root);
+    if (!saved) {
+        logger::error(TARGET, saved.error());
+        shell.quit_error = saved.error();
+        request_redraw();
+        return;
+    }
+    prepare_exit();
+}
+
+void App::prepare_exit() {
+    shell.quit_error.reset();
+    save_settings(shell.docs_root);
+    if (is_game_drawing()) discard_game_drawing(drawing_folder());
+    if (!shell.update_installed && shell.update_slot) {
+        std::optional<fs::path> update;
+        {
+            std::lock_guard guard(shell.update_slot->lock);
+            update = shell.update_slot->path;
+        }
+        if (update && shell.own_path && shell.apply_update) {
+            if (auto applied = shell.apply_update(*update, *shell.own_path); applied)
+                logger::info(TARGET,
+                             "update geïnstalleerd bij afsluiten; de volgende start is de nieuwe versie");
+            else
+                logger::error(TARGET, "update bij afsluiten mislukt: " + applied.error());
+            shell.update_installed = true;
+        }
+    }
+    shell.quit = true;
+}
+
+void App::save_settings(const fs::path& folder) {
+    // Failures are not reported: the settings are written again at the next occasion.
+    (void)tool.settings.save(folder);
+}
+
+fs::path App::games_dir(const fs::path& docs_root) {
+    fs::path dir = docs_root / GAMES_FOLDER;
+    std::error_code ignored;
+    fs::create_directories(dir, ignored);
+    return dir;
+}
+
+bool App::is_game_drawing() const {
+    const auto folder = drawing_folder();
+    return folder && same_path(folder->parent_path(), shell.docs_root / GAMES_FOLDER);
+}
+
+void App::discard_game_drawing(const std::optional<fs::path>& folder) {
+    if (!folder || !same_path(folder->parent_path(), shell.docs_root / GAMES_FOLDER)) return;
+    std::error_code ec;
+    if (games.keep_in_gallery) {
+        const fs::path target = docs::new_doc_dir(shell.docs_root);
+        fs::rename(*folder, target, ec);
+        if (ec)
+            logger::warn(TARGET, "spel-tekening bewaren mislukt: " + ec.message());
+        else
+            toast("💾 Spel-tekening bewaard in je galerij");
+        return;
+    }
+    fs::remove_all(*folder, ec);
+    if (ec) logger::warn(TARGET, "tijdelijke spel-tekening opruimen mislukt: " + ec.message());
+}
+
+std::optional<fs::path> App::drawing_folder() const {
+    if (!engine || !engine->drawing.doc) return std::nullopt;
+    return engine->drawing.doc->folder;
+}
+
+void App::finish_stroke(bool cancel) {
+    if (!pending_stroke) return;
+    pending_stroke.reset();
+    if (cancel) {
+        if (engine) engine->abort_stroke();
+        stroke_record.reset();
+        request_redraw();
+        return;
+    }
+    if (engine) engine->end_stroke();
+    stroke_record.reset();
+    shell.last_stroke_end = now();
+    if (tool.settings.timelapse) shell.timelapse_deadline = now() + std::chrono::milliseconds(700);
+    request_redraw();
+}
+
+void App::toast(std::string_view text) {
+    shell.status = i18n::tr(text);
+    shell.status_at = now();
+}
+
+void App::request_redraw() {
+    if (shell.window) shell.window->redraw_requested = true;
+}
+
+} // namespace main_

@@ -1,0 +1,159 @@
+// One frame of the window: input, GUI, actions, the canvas view, rendering, the next frame.
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cmath>
+
+#include "geom.h"
+#include "imgui_impl_opengl3.h"
+#include "imgui_impl_sdl2.h"
+#include "logger.h"
+#include "main.h"
+
+namespace main_ {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+bool same_view(const ViewTransform& a, const ViewTransform& b) {
+    // A NaN never equals anything, so it always counts as a change.
+    return a.mirrored == b.mirrored && a.zoom == b.zoom && a.rotation == b.rotation && a.pan.x == b.pan.x &&
+           a.pan.y == b.pan.y;
+}
+
+// Frames the GUI runs after input so that hover and layout changes settle.
+constexpr int SETTLE_FRAMES = 2;
+
+// Makes the GUI context current for a scope.
+struct CurrentGui {
+    ImGuiContext* previous;
+    explicit CurrentGui(ImGuiContext* c) : previous(ImGui::GetCurrentContext()) {
+        ImGui::SetCurrentContext(c);
+    }
+    ~CurrentGui() {
+        if (previous) ImGui::SetCurrentContext(previous);
+    }
+};
+
+} // namespace
+
+void App::redraw() {
+    if (!shell.window) return;
+    WindowState& ws = *shell.window;
+    CurrentGui current(shell.gui.imgui);
+    ImGuiIO& io = ImGui::GetIO();
+    if (ws.window && ws.gl_context) SDL_GL_MakeCurrent(ws.window, static_cast<SDL_GLContext>(ws.gl_context));
+
+    // The input the window layer gathered since the last frame.
+    if (ws.gui_backends) {
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+    } else {
+        io.DisplaySize = ImVec2(static_cast<float>(ws.surface_width), static_cast<float>(ws.surface_height));
+        io.DeltaTime = 1.0f / 60.0f;
+    }
+    if (std::exchange(shell.gui_input, false)) shell.settle_frames = SETTLE_FRAMES;
+
+    // Idle detail check: once the view has rested with no input under way.
+    if (engine) {
+        const ViewTransform view = engine->view();
+        if (!shell.view_snapshot || !same_view(*shell.view_snapshot, view)) {
+            shell.view_snapshot = view;
+            shell.view_changed_at = now();
+            shell.detail_check_done = false;
+        } else if (!pending_stroke && !shell.mouse_drag && !shell.detail_check_done &&
+                   shell.view_changed_at && now() - *shell.view_changed_at > milliseconds(350)) {
+            shell.detail_check_done = true;
+        } else if (!shell.detail_check_done) {
+            shell.gui.repaint.request_after(milliseconds(120));
+        }
+    }
+
+    // The whole user interface; widgets only queue actions.
+    ImGui::NewFrame();
+    ui::draw_frame(*this, shell.gui);
+    ImGui::Render();
+
+    if (!shell.window || !engine) return;
+
+    if (ws.window) {
+        int dw = 1, dh = 1;
+        SDL_GL_GetDrawableSize(ws.window, &dw, &dh);
+        ws.surface_width = static_cast<std::uint32_t>(std::max(dw, 1));
+        ws.surface_height = static_cast<std::uint32_t>(std::max(dh, 1));
+    }
+    shell.pixels_per_point = io.DisplayFramebufferScale.x > 0.0f ? io.DisplayFramebufferScale.x : 1.0f;
+
+    // The canvas view texture follows the canvas area's size in pixels. The texture it
+    // replaces stays alive until the GUI, which still names it this frame, has drawn.
+    gpu::TextureRecord retired;
+    const ImVec2 a = shell.canvas_min, b = shell.canvas_max;
+    const bool valid = std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y) &&
+                       b.x > a.x && b.y > a.y;
+    if (!valid) {
+        shell.canvas_origin_x = shell.canvas_origin_y = 0.0f;
+    } else {
+        const float ppp = shell.pixels_per_point;
+        const float left = std::round(a.x * ppp), top = std::round(a.y * ppp);
+        const float right = std::round(b.x * ppp), bottom = std::round(b.y * ppp);
+        shell.canvas_origin_x = left;
+        shell.canvas_origin_y = top;
+        const auto w = static_cast<std::uint32_t>(geom::sat_cast<std::int64_t>(std::max(0.0f, right - left)));
+        const auto h = static_cast<std::uint32_t>(geom::sat_cast<std::int64_t>(std::max(0.0f, bottom - top)));
+        if (w > 0 && h > 0 && (w != ws.canvas_view_width || h != ws.canvas_view_height) && ws.gpu) {
+            retired =
+                std::exchange(ws.canvas_view, gpu::render_texture(ws.gpu->device, "canvasweergave", w, h,
+                                                                  gpu::TextureFormat::Rgba8Unorm, 0));
+            // Shown pixel for pixel.
+            const GLuint name = ws.canvas_view.texture.gl_name();
+            glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            ws.canvas_view_width = w;
+            ws.canvas_view_height = h;
+            engine->set_viewport(w, h);
+            engine->redraw = true;
+            if (shell.fit_on_first_view) {
+                engine->fit_view();
+                shell.fit_on_first_view = false;
+            }
+        }
+    }
+
+    // The canvas is drawn only when something changed.
+    const bool stroke_work = engine->drawing.stroke && !engine->drawing.stroke->pending_dabs.empty();
+    if ((engine->redraw || stroke_work) && ws.canvas_view_width >= 2 && ws.canvas_view.texture.valid())
+        engine->render(ws.canvas_view.view, gpu::TextureFormat::Rgba8Unorm, ws.canvas_view_width,
+                       ws.canvas_view_height);
+
+    // The interface into the window; the default framebuffer's row 0 is the bottom, which the
+    // GUI renderer accounts for itself.
+    if (ws.window) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, static_cast<GLsizei>(ws.surface_width), static_cast<GLsizei>(ws.surface_height));
+        glClearColor(0.08f, 0.08f, 0.09f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (ws.gui_backends) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        SDL_GL_SwapWindow(ws.window);
+    }
+    retired = {};
+
+    // The next frame: right away while the GUI settles, or when background work asked.
+    std::optional<Clock::duration> delay;
+    if (shell.settle_frames > 0) {
+        --shell.settle_frames;
+        delay = Clock::duration::zero();
+    }
+    if (auto wanted = shell.gui.repaint.take_request(Clock::now())) {
+        const auto d = std::max(Clock::duration::zero(), *wanted - Clock::now());
+        if (!delay || d < *delay) delay = d;
+    }
+    shell.repaint_deadline.reset();
+    if (delay) {
+        if (*delay == Clock::duration::zero()) request_redraw();
+        if (*delay < std::chrono::hours(1)) shell.repaint_deadline = now() + *delay;
+    }
+}
+
+} // namespace main_

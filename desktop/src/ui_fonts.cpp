@@ -1,0 +1,270 @@
+// The built-in fonts, their families and the light and dark theme.
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "fonts_embedded.h"
+#include "imgui_freetype.h"
+#include "ui.h"
+
+namespace ui {
+
+namespace {
+
+std::vector<std::span<const unsigned char>> files_named(std::string_view name) {
+    std::vector<std::span<const unsigned char>> out;
+    for (const auto& f : embedded::font_files())
+        if (f.name == name) out.emplace_back(f.begin, static_cast<std::size_t>(f.end - f.begin));
+    return out;
+}
+
+// The sizes each family is built at; other sizes are drawn from the nearest one.
+struct Bake {
+    Family family;
+    float size;
+};
+constexpr Bake BAKES[] = {{Family::Proportional, 14.0f}, {Family::Proportional, 20.0f},
+                          {Family::Medium, 17.0f},       {Family::Medium, 20.0f},
+                          {Family::Serif, 20.0f},        {Family::Monospace, 14.0f}};
+
+const char* family_name(Family f) {
+    switch (f) {
+    case Family::Proportional:
+        return "proportional";
+    case Family::Monospace:
+        return "monospace";
+    case Family::Medium:
+        return "medium";
+    case Family::Serif:
+        return "serif";
+    }
+    return "proportional";
+}
+
+// Latin, Greek and Cyrillic, the punctuation, arrows, mathematical and technical signs,
+// shapes, symbols and dingbats, and the emoji planes the UI texts use.
+constexpr ImWchar GLYPH_RANGES[] = {0x0020, 0x024F, 0x0370,  0x03FF,  0x0400, 0x04FF,
+                                    0x2000, 0x2BFF, 0x1F000, 0x1FAFF, 0};
+
+ImU32 rgb32(std::uint32_t hex) {
+    return IM_COL32((hex >> 16) & 255, (hex >> 8) & 255, hex & 255, 255);
+}
+
+ImGuiStyle style_for(bool dark) {
+    ImGuiStyle s;
+    if (dark)
+        ImGui::StyleColorsDark(&s);
+    else
+        ImGui::StyleColorsLight(&s);
+    const Palette p = palette(dark);
+    auto c = [](ImU32 v) { return ImGui::ColorConvertU32ToFloat4(v); };
+    ImVec4* col = s.Colors;
+    col[ImGuiCol_WindowBg] = c(p.background);
+    col[ImGuiCol_PopupBg] = c(p.background);
+    col[ImGuiCol_ChildBg] = ImVec4(0, 0, 0, 0);
+    col[ImGuiCol_MenuBarBg] = c(p.faint);
+    col[ImGuiCol_TitleBg] = c(p.faint);
+    col[ImGuiCol_TitleBgActive] = c(p.faint);
+    col[ImGuiCol_TitleBgCollapsed] = c(p.faint);
+    col[ImGuiCol_FrameBg] = c(p.field);
+    col[ImGuiCol_FrameBgHovered] = c(p.hovered);
+    col[ImGuiCol_FrameBgActive] = c(p.pressed);
+    col[ImGuiCol_Button] = c(p.button);
+    col[ImGuiCol_ButtonHovered] = c(p.hovered);
+    col[ImGuiCol_ButtonActive] = c(p.pressed);
+    col[ImGuiCol_Header] = c(p.selection);
+    col[ImGuiCol_HeaderHovered] = c(p.hovered);
+    col[ImGuiCol_HeaderActive] = c(p.pressed);
+    col[ImGuiCol_Tab] = c(p.button);
+    col[ImGuiCol_TabHovered] = c(p.hovered);
+    col[ImGuiCol_TabActive] = c(p.selection);
+    col[ImGuiCol_TextSelectedBg] = c(p.selection);
+    col[ImGuiCol_Text] = c(p.strong_text);
+    col[ImGuiCol_Border] = c(p.outline);
+    col[ImGuiCol_Separator] = c(p.outline);
+    col[ImGuiCol_CheckMark] = c(p.accent);
+    col[ImGuiCol_SliderGrab] = c(p.accent);
+    col[ImGuiCol_SliderGrabActive] = c(p.accent);
+    col[ImGuiCol_NavHighlight] = c(p.accent);
+    col[ImGuiCol_ScrollbarBg] = ImVec4(0, 0, 0, 0);
+    col[ImGuiCol_ScrollbarGrab] = c(p.button);
+    col[ImGuiCol_ScrollbarGrabHovered] = c(p.hovered);
+    col[ImGuiCol_ScrollbarGrabActive] = c(p.pressed);
+    s.WindowRounding = 6.0f;
+    s.ChildRounding = 6.0f;
+    s.PopupRounding = 12.0f;
+    s.FrameRounding = 8.0f;
+    s.GrabRounding = 8.0f;
+    s.TabRounding = 8.0f;
+    s.ScrollbarRounding = 8.0f;
+    s.WindowBorderSize = 1.0f;
+    s.PopupBorderSize = 1.0f;
+    s.ItemSpacing = ImVec2(8.0f, 6.0f);
+    s.FramePadding = ImVec2(10.0f, 5.0f);
+    return s;
+}
+
+// The toolkit draws no joiners or variation selectors: they would show as boxes.
+std::string drawable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 3, "\xEF\xB8\x8F") == 0 || text.compare(i, 3, "\xE2\x80\x8D") == 0) {
+            i += 2;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+} // namespace
+
+ImU32 from_premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    if (a == 0) return IM_COL32(0, 0, 0, 0);
+    auto un = [a](std::uint8_t v) { return static_cast<int>(std::lround(std::min(255.0, v * 255.0 / a))); };
+    return IM_COL32(un(r), un(g), un(b), a);
+}
+
+Palette palette(bool dark) {
+    if (dark)
+        return {rgb32(0x1C1A17),
+                rgb32(0x151413),
+                rgb32(0x322E29),
+                rgb32(0xEC6F57),
+                rgb32(0x9A3F2F),
+                rgb32(0xF1EBE0),
+                rgb32(0xD6D0C7),
+                rgb32(0x322E29),
+                rgb32(0x3C3832),
+                rgb32(0x4A453F),
+                from_premultiplied(46, 46, 46, 46)};
+    return {rgb32(0xF7F3EC),
+            rgb32(0xFFFFFF),
+            rgb32(0xE9E3D8),
+            rgb32(0xC23A22),
+            rgb32(0xF0C4BA),
+            rgb32(0x1E1C1A),
+            rgb32(0x2E2B28),
+            rgb32(0xE9E3D8),
+            rgb32(0xDED7CA),
+            rgb32(0xD3CBBC),
+            from_premultiplied(4, 3, 3, 31)};
+}
+
+FontDefinitions default_fonts() {
+    FontDefinitions d;
+    for (const char* name : {"Hack", "Ubuntu-Light", "twemoji"})
+        d.data[name] = files_named(name);
+    d.families[Family::Proportional] = {"Ubuntu-Light", "twemoji"};
+    d.families[Family::Monospace] = {"Hack", "Ubuntu-Light", "twemoji"};
+    return d;
+}
+
+void add_font(FontDefinitions& defs, const std::string& name, std::span<const unsigned char> bytes) {
+    defs.data[name] = {bytes};
+}
+
+FontDefinitions program_fonts() {
+    FontDefinitions d = default_fonts();
+    for (const char* name :
+         {"roboto", "roboto-medium", "noto-serif", "noto-emoji", "noto-symbols2", "noto-math"}) {
+        const auto files = files_named(name);
+        if (files.empty()) continue;
+        add_font(d, name, files.front());
+        // A font that its package splits by Unicode range keeps all its parts under one name.
+        d.data[name].insert(d.data[name].end(), files.begin() + 1, files.end());
+    }
+    std::vector<std::string> proportional = {"roboto"};
+    const auto& defaults = d.families[Family::Proportional];
+    proportional.insert(proportional.end(), defaults.begin(), defaults.end());
+    for (const char* name : {"noto-emoji", "noto-symbols2", "noto-math", "Hack"})
+        proportional.push_back(name);
+    d.families[Family::Proportional] = proportional;
+    std::vector<std::string> medium = {"roboto-medium"};
+    medium.insert(medium.end(), proportional.begin(), proportional.end());
+    d.families[Family::Medium] = medium;
+    std::vector<std::string> serif = {"noto-serif"};
+    serif.insert(serif.end(), proportional.begin(), proportional.end());
+    d.families[Family::Serif] = serif;
+    d.families[Family::Monospace].push_back("noto-emoji");
+    return d;
+}
+
+void install_fonts(GuiContext& context) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(context.imgui);
+    ImGuiIO& io = ImGui::GetIO();
+    ImFontAtlas* atlas = io.Fonts;
+    const FontDefinitions defs = program_fonts();
+    atlas->Clear();
+    atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    ImFont* body = nullptr;
+    for (const Bake& bake : BAKES) {
+        auto it = defs.families.find(bake.family);
+        if (it == defs.families.end()) continue;
+        ImFont* font = nullptr;
+        for (const std::string& name : it->second) {
+            auto data = defs.data.find(name);
+            if (data == defs.data.end()) continue;
+            for (const auto& bytes : data->second) {
+                ImFontConfig cfg;
+                cfg.FontDataOwnedByAtlas = false;
+                cfg.MergeMode = font != nullptr;
+                cfg.PixelSnapH = true;
+                if (name == "twemoji") cfg.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LoadColor;
+                if (!font)
+                    std::snprintf(cfg.Name, sizeof cfg.Name, "%s %g", family_name(bake.family),
+                                  static_cast<double>(bake.size));
+                ImFont* added = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
+                                                            static_cast<int>(bytes.size()), bake.size, &cfg,
+                                                            GLYPH_RANGES);
+                if (!font) font = added;
+            }
+        }
+        if (bake.family == Family::Proportional && bake.size == 14.0f) body = font;
+    }
+    if (!atlas->Build()) {
+        // A font the builder cannot read leaves the toolkit's own font rather than no text.
+        atlas->Clear();
+        atlas->AddFontDefault();
+        atlas->Build();
+    }
+    io.FontDefault = body;
+    ImGui::GetStyle() = style_for(is_dark());
+    if (previous) ImGui::SetCurrentContext(previous);
+}
+
+std::pair<ImFont*, float> font(Family family, float size) {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    const std::string prefix = std::string(family_name(family)) + " ";
+    ImFont* best = nullptr;
+    float best_size = 0.0f;
+    for (ImFont* f : atlas->Fonts) {
+        if (!f->ConfigData || std::strncmp(f->ConfigData->Name, prefix.c_str(), prefix.size()) != 0) continue;
+        const float s = f->FontSize;
+        if (!best || std::fabs(s - size) < std::fabs(best_size - size)) {
+            best = f;
+            best_size = s;
+        }
+    }
+    if (!best) {
+        best = ImGui::GetFont();
+        best_size = best->FontSize;
+    }
+    return {best, best_size};
+}
+
+void label(Family family, float size, ImU32 colour, std::string_view text) {
+    const std::string shown = drawable(text);
+    ImFont* f = font(family, size).first;
+    const char* begin = shown.c_str();
+    const char* end = begin + shown.size();
+    const ImVec2 extent = f->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end);
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    ImGui::GetWindowDrawList()->AddText(f, size, pos, colour, begin, end);
+    ImGui::Dummy(extent);
+}
+
+} // namespace ui

@@ -1,0 +1,173 @@
+#include "ui.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "fake_system.h"
+#include "i18n.h"
+#include "store.h"
+#include "temp_dir.h"
+
+namespace {
+
+std::vector<std::string> family(const ui::FontDefinitions& d, ui::Family f) {
+    return d.families.at(f);
+}
+
+TEST(UiSettings, MissingOrBrokenFileGivesDefaults) {
+    TempDir dir;
+    for (const char* content : {"", "{nicht json", "[1, 2]", "\"tekst\""}) {
+        if (*content) write_file(dir.path / ui::SETTINGS_FILE, content);
+        const auto s = ui::UiSettings::load(dir.path);
+        EXPECT_FALSE(s.dark_ui) << content;
+        EXPECT_FALSE(s.fullscreen_chosen);
+        EXPECT_TRUE(s.shape_assist);
+        EXPECT_EQ(s.shape_hold, 1u);
+        EXPECT_TRUE(s.timelapse);
+    }
+}
+
+TEST(UiSettings, KeepsWhatItDoesNotKnowAndWritesKeysInByteOrder) {
+    TempDir dir;
+    write_file(dir.path / ui::SETTINGS_FILE,
+               R"({"zzz":[1,2],"dark_ui":true,"shape_hold":9,"timelapse":"ja","brush":{"size":5}})");
+    auto s = ui::UiSettings::load(dir.path);
+    EXPECT_TRUE(s.dark_ui);
+    EXPECT_EQ(s.shape_hold, 2u); // above 2 counts as 2
+    EXPECT_TRUE(s.timelapse);    // a text is no boolean: the default stays
+    ASSERT_TRUE(s.save(dir.path));
+    EXPECT_EQ(read_file(dir.path / ui::SETTINGS_FILE),
+              R"({"brush":{"size":5},"dark_ui":true,"fullscreen_chosen":false,"shape_assist":true,)"
+              R"("shape_hold":2,"timelapse":true,"zzz":[1,2]})");
+    // Saving twice without changes writes the same bytes.
+    const std::string first = read_file(dir.path / ui::SETTINGS_FILE);
+    ASSERT_TRUE(ui::UiSettings::load(dir.path).save(dir.path));
+    EXPECT_EQ(read_file(dir.path / ui::SETTINGS_FILE), first);
+}
+
+TEST(Fonts, FamiliesFallBackInTheirOrder) {
+    const auto d = ui::program_fonts();
+    const std::vector<std::string> proportional = {"roboto",        "Ubuntu-Light", "twemoji", "noto-emoji",
+                                                   "noto-symbols2", "noto-math",    "Hack"};
+    EXPECT_EQ(family(d, ui::Family::Proportional), proportional);
+    auto medium = proportional;
+    medium.insert(medium.begin(), "roboto-medium");
+    EXPECT_EQ(family(d, ui::Family::Medium), medium);
+    auto serif = proportional;
+    serif.insert(serif.begin(), "noto-serif");
+    EXPECT_EQ(family(d, ui::Family::Serif), serif);
+    EXPECT_EQ(family(d, ui::Family::Monospace),
+              (std::vector<std::string>{"Hack", "Ubuntu-Light", "twemoji", "noto-emoji"}));
+    for (const auto& [name, files] : d.data)
+        EXPECT_FALSE(files.empty()) << name;
+    // The monochrome emoji font ships in parts by Unicode range; all of them stay.
+    EXPECT_GT(d.data.at("noto-emoji").size(), 1u);
+}
+
+TEST(Fonts, AddFontReplacesAFontOfTheSameName) {
+    auto d = ui::default_fonts();
+    static const unsigned char bytes[] = {1, 2, 3};
+    ui::add_font(d, "Hack", bytes);
+    ASSERT_EQ(d.data.at("Hack").size(), 1u);
+    EXPECT_EQ(d.data.at("Hack").front().data(), bytes);
+}
+
+// Runs one font installation in a context of its own.
+struct GuiFixture : ::testing::Test {
+    ui::GuiContext ctx = ui::create_context();
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    GuiFixture() { ImGui::SetCurrentContext(ctx.imgui); }
+    ~GuiFixture() override {
+        ui::destroy_context(ctx);
+        ImGui::SetCurrentContext(previous);
+    }
+};
+
+TEST_F(GuiFixture, EmojiAndSymbolsRenderFromTheFallbackFonts) {
+    ui::set_dark(false);
+    ui::install_fonts(ctx);
+    ASSERT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
+    const ImWchar palette_emoji = 0x1F3A8, sum = 0x2211, arrow = 0x2B05;
+    for (ui::Family f : {ui::Family::Proportional, ui::Family::Medium, ui::Family::Serif}) {
+        ImFont* font = ui::font(f, 20.0f).first;
+        const ImFontGlyph* g = font->FindGlyphNoFallback(palette_emoji);
+        ASSERT_NE(g, nullptr);
+        EXPECT_TRUE(g->Colored) << "emoji in colour";
+        EXPECT_NE(font->FindGlyphNoFallback(sum), nullptr);
+        EXPECT_NE(font->FindGlyphNoFallback(arrow), nullptr);
+        EXPECT_NE(font->FindGlyphNoFallback(U'é'), nullptr);
+    }
+    ImFont* mono = ui::font(ui::Family::Monospace, 14.0f).first;
+    EXPECT_NE(mono->FindGlyphNoFallback(palette_emoji), nullptr);
+    // The nearest size built stands in for others.
+    EXPECT_EQ(ui::font(ui::Family::Medium, 18.0f).second, 17.0f);
+    EXPECT_EQ(ui::font(ui::Family::Proportional, 13.0f).second, 14.0f);
+    EXPECT_EQ(ImGui::GetIO().FontDefault, ui::font(ui::Family::Proportional, 14.0f).first);
+}
+
+TEST_F(GuiFixture, SwitchingTheDarkFlagSwapsThePalette) {
+    ui::set_dark(false);
+    ui::install_fonts(ctx);
+    const ImU32 light = ImGui::ColorConvertFloat4ToU32(ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
+    EXPECT_EQ(light, IM_COL32(0xF7, 0xF3, 0xEC, 255));
+    ui::set_dark(true);
+    ui::install_fonts(ctx);
+    const ImU32 dark = ImGui::ColorConvertFloat4ToU32(ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
+    EXPECT_EQ(dark, IM_COL32(0x1C, 0x1A, 0x17, 255));
+    EXPECT_EQ(ImGui::GetStyle().FrameRounding, 8.0f);
+    EXPECT_EQ(ImGui::GetStyle().ItemSpacing.x, 8.0f);
+    EXPECT_EQ(ImGui::GetStyle().ItemSpacing.y, 6.0f);
+    ui::set_dark(false);
+}
+
+TEST(Theme, TranslucentLinesAreGivenPremultiplied) {
+    EXPECT_EQ(ui::from_premultiplied(46, 46, 46, 46), IM_COL32(255, 255, 255, 46));
+    EXPECT_EQ(ui::from_premultiplied(4, 3, 3, 31), IM_COL32(33, 25, 25, 31));
+    EXPECT_EQ(ui::palette(true).outline, IM_COL32(255, 255, 255, 46));
+}
+
+TEST(LanguageDialog, SelectionFollowsTheChoiceState) {
+    FakeSystem sys;
+    i18n::reset_for_test();
+    // First start on a German system: the language in force is selected, no check mark.
+    ui::LanguageDialogState first{true, "", "de", std::nullopt};
+    EXPECT_TRUE(ui::language_row_selected(first, "de"));
+    EXPECT_FALSE(ui::language_row_selected(first, "nl"));
+    EXPECT_EQ(ui::automatic_choice_text(first), "Automatisch (taal van de computer)");
+    // Automatic stored: no row, and the check mark.
+    ui::LanguageDialogState automatic{false, "", "nl", std::nullopt};
+    for (const char* code : {"nl", "en", "de", "fr"})
+        EXPECT_FALSE(ui::language_row_selected(automatic, code));
+    EXPECT_EQ(ui::automatic_choice_text(automatic), "Automatisch (taal van de computer)  ✔");
+    // A stored choice wins over the language in force.
+    ui::LanguageDialogState stored{false, "fr", "en", std::nullopt};
+    EXPECT_TRUE(ui::language_row_selected(stored, "fr"));
+    EXPECT_FALSE(ui::language_row_selected(stored, "en"));
+}
+
+TEST(Repaint, WakesTheLoopFromAnyThreadAndKeepsTheEarliestDeadline) {
+    ui::Repaint repaint;
+    std::atomic<int> woken{0};
+    repaint.set_waker([&] { woken.fetch_add(1); });
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] { repaint.request(); });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(woken.load(), 4);
+    EXPECT_EQ(repaint.requests(), 4u);
+    const auto now = ui::Repaint::Clock::now();
+    ASSERT_TRUE(repaint.take_request(now));
+    EXPECT_FALSE(repaint.take_request(now));
+    repaint.request_after(std::chrono::seconds(5));
+    repaint.request_after(std::chrono::seconds(1));
+    const auto wanted = repaint.take_request(now);
+    ASSERT_TRUE(wanted);
+    EXPECT_LT(*wanted - now, std::chrono::seconds(2));
+    EXPECT_EQ(woken.load(), 4); // a delayed request does not wake the loop
+}
+
+} // namespace

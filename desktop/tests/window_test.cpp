@@ -1,0 +1,291 @@
+// The real program in a virtual X server with private home and XDG folders: its window
+// opens at its size with the drawing's title, shows the canvas and the language dialog,
+// takes a mouse stroke, and closing it saves the drawing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "doc.h"
+#include "io.h"
+#include "temp_dir.h"
+
+// Last: Xlib's macros would otherwise reach into the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> environment(const std::map<std::string, std::string>& overrides) {
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        const std::string kv = *e;
+        const auto eq = kv.find('=');
+        if (eq != std::string::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    for (const auto& [k, v] : overrides)
+        vars[k] = v;
+    std::vector<std::string> out;
+    for (const auto& [k, v] : vars)
+        out.push_back(k + "=" + v);
+    return out;
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    std::vector<char*> a, e;
+    for (const auto& s : argv)
+        a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    for (const auto& s : env)
+        e.push_back(const_cast<char*>(s.c_str()));
+    e.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, a[0], nullptr, nullptr, a.data(), e.data()) != 0) return -1;
+    return pid;
+}
+
+// Waits for the child for at most `limit`; its exit status, or none when it still runs.
+std::optional<int> wait_for(pid_t pid, Clock::duration limit) {
+    const auto until = Clock::now() + limit;
+    while (Clock::now() < until) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+}
+
+int run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    const pid_t pid = spawn(argv, env);
+    if (pid < 0) return -1;
+    return wait_for(pid, 60s).value_or(-1);
+}
+
+std::string window_name(Display* d, Window w) {
+    Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom net_name = XInternAtom(d, "_NET_WM_NAME", False);
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(d, w, net_name, 0, 1024, False, utf8, &type, &format, &n, &after, &data) ==
+            Success &&
+        data) {
+        name.assign(reinterpret_cast<char*>(data), n);
+        XFree(data);
+    }
+    return name;
+}
+
+// The top-level window whose name starts with "Brimlet", or none.
+std::optional<Window> find_window(Display* d) {
+    Window root = DefaultRootWindow(d), parent, *children = nullptr;
+    unsigned int n = 0;
+    std::optional<Window> found;
+    if (XQueryTree(d, root, &root, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n && !found; ++i)
+            if (window_name(d, children[i]).starts_with("Brimlet")) found = children[i];
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+// The close request a window manager sends.
+void ask_to_close(Display* d, Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+struct Picture {
+    RgbaImage image;
+    Rgb at(int x, int y) const {
+        const std::uint8_t* p = image.pixels.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
+        return {p[0], p[1], p[2]};
+    }
+};
+
+std::optional<Picture> screenshot(const fs::path& png, const std::vector<std::string>& env) {
+    if (run({"import", "-window", "root", png.string()}, env) != 0) return std::nullopt;
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    auto decoded =
+        io::decode_png_rgba(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    if (!decoded) return std::nullopt;
+    return Picture{std::move(*decoded)};
+}
+
+class XServer {
+  public:
+    XServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        pid_ = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+                     environment({}));
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~XServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            wait_for(pid_, 10s);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+TEST(Window, StartsDrawsSavesAndQuits) {
+    TempDir dir;
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const fs::path home = dir.path / "home";
+    fs::create_directories(home);
+    const auto env = environment({{"DISPLAY", x.display()},
+                                  {"HOME", home.string()},
+                                  {"XDG_CONFIG_HOME", (home / ".config").string()},
+                                  {"XDG_DATA_HOME", (home / ".local/share").string()},
+                                  {"XDG_CACHE_HOME", (home / ".cache").string()},
+                                  {"LANG", "C.UTF-8"},
+                                  {"LANGUAGE", ""},
+                                  {"LC_ALL", ""},
+                                  {"DABO_LANG", ""}});
+    std::vector<std::string> clean_env;
+    for (const auto& kv : env)
+        if (!kv.starts_with("DABO_LANG=") && !kv.starts_with("LC_ALL=") && !kv.starts_with("LANGUAGE="))
+            clean_env.push_back(kv);
+
+    Display* d = XOpenDisplay(x.display().c_str());
+    ASSERT_NE(d, nullptr);
+    const pid_t program = spawn({BRIMLET_PROGRAM}, clean_env);
+    ASSERT_GT(program, 0);
+
+    // The window with the drawing's title.
+    std::optional<Window> window;
+    std::string title;
+    for (const auto until = Clock::now() + 90s; Clock::now() < until;) {
+        if ((window = find_window(d)) && (title = window_name(d, *window)) != "Brimlet") break;
+        ASSERT_FALSE(wait_for(program, 200ms)) << "the program ended early";
+    }
+    ASSERT_TRUE(window) << "no window";
+    EXPECT_EQ(title, "Brimlet – Tekening 1");
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(d, *window, &attrs));
+    EXPECT_EQ(attrs.width, 1400);
+    EXPECT_EQ(attrs.height, 900);
+    int wx = 0, wy = 0;
+    Window child;
+    XTranslateCoordinates(d, *window, DefaultRootWindow(d), 0, 0, &wx, &wy, &child);
+
+    // The first frames: paper on the canvas, the language dialog's text and its selected row.
+    const fs::path shot = dir.path / "venster.png";
+    std::optional<Picture> pic;
+    bool paper = false;
+    int text = 0, accent = 0;
+    for (const auto until = Clock::now() + 60s; Clock::now() < until;) {
+        pic = screenshot(shot, clean_env);
+        ASSERT_TRUE(pic) << "no screenshot";
+        const Rgb p = pic->at(wx + 200, wy + 450);
+        paper = p.r > 230 && p.g > 230 && p.b > 220;
+        text = accent = 0;
+        for (int y = wy + 250; y < wy + 650; ++y)
+            for (int xx = wx + 500; xx < wx + 900; ++xx) {
+                const Rgb c = pic->at(xx, y);
+                if (c.r < 90 && c.g < 90 && c.b < 90) ++text;
+                if (std::abs(c.r - 0xC2) < 12 && std::abs(c.g - 0x3A) < 12 && std::abs(c.b - 0x22) < 12)
+                    ++accent;
+            }
+        if (paper && text > 200 && accent > 2000) break;
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_TRUE(paper) << "the canvas never showed its paper";
+    EXPECT_GT(text, 200) << "no text in the language dialog";
+    EXPECT_GT(accent, 2000) << "no selected language row";
+    fs::copy_file(shot, fs::path(BRIMLET_SHOT_DIR) / "venster.png", fs::copy_options::overwrite_existing);
+
+    // English, then a stroke on the canvas beside the dialog.
+    const std::string root_x = std::to_string(wx + 700), root_y = std::to_string(wy + 415);
+    EXPECT_EQ(run({"xdotool", "mousemove", root_x, root_y, "click", "1"}, clean_env), 0);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(run({"xdotool", "mousemove", std::to_string(wx + 150), std::to_string(wy + 300), "mousedown",
+                   "1", "mousemove", std::to_string(wx + 250), std::to_string(wy + 380), "mousemove",
+                   std::to_string(wx + 350), std::to_string(wy + 420), "mouseup", "1"},
+                  clean_env),
+              0);
+    std::this_thread::sleep_for(1s);
+    pic = screenshot(shot, clean_env);
+    ASSERT_TRUE(pic);
+    fs::copy_file(shot, fs::path(BRIMLET_SHOT_DIR) / "venster-streek.png",
+                  fs::copy_options::overwrite_existing);
+    const Rgb on_line = pic->at(wx + 200, wy + 340);
+    EXPECT_LT(on_line.r + on_line.g + on_line.b, 3 * 180) << "the stroke is not on the canvas";
+
+    // Closing the window saves the drawing and ends the program.
+    ask_to_close(d, *window);
+    const auto code = wait_for(program, 60s);
+    if (!code) kill(program, SIGKILL);
+    ASSERT_TRUE(code) << "the program did not end after the close request";
+    EXPECT_EQ(*code, 0);
+    XCloseDisplay(d);
+
+    const fs::path root = home / "Documents" / "Dabo";
+    std::vector<fs::path> drawings;
+    for (const auto& e : fs::directory_iterator(root))
+        if (e.path().extension() == ".dabo") drawings.push_back(e.path());
+    ASSERT_EQ(drawings.size(), 1u);
+    std::ifstream in(drawings[0] / "document.json");
+    const std::string json((std::istreambuf_iterator<char>(in)), {});
+    const auto meta = doc::read_document_json(json);
+    ASSERT_TRUE(meta) << meta.error();
+    EXPECT_EQ(meta->name, "Tekening 1");
+    std::vector<std::string> pngs;
+    for (const auto& e : fs::recursive_directory_iterator(drawings[0]))
+        if (e.path().extension() == ".png") pngs.push_back(e.path().string());
+    EXPECT_GE(pngs.size(), 2u) << "a tile of the stroke and the thumbnail";
+    std::vector<std::string> check = {"pngcheck", "-q"};
+    check.insert(check.end(), pngs.begin(), pngs.end());
+    EXPECT_EQ(run(check, clean_env), 0);
+
+    std::ifstream log_in(root / "dabo-log.txt");
+    const std::string log((std::istreambuf_iterator<char>(log_in)), {});
+    EXPECT_NE(log.find("Brimlet desktop 0.1.0 gestart (linux x86_64)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Brimlet afgesloten"), std::string::npos) << log;
+    std::ifstream prefs_in(home / ".local/share/Dabo/dabo-voorkeuren.json");
+    const std::string prefs((std::istreambuf_iterator<char>(prefs_in)), {});
+    EXPECT_NE(prefs.find("\"app_language\":\"en\""), std::string::npos) << prefs;
+}
+
+} // namespace
