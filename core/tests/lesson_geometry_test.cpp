@@ -425,6 +425,28 @@ TEST(LessonFills, TraceField) {
     EXPECT_FLOAT_EQ(a, 0.45f);
 }
 
+TEST(LessonFills, StreamlinesAndHairGrid) {
+    const lesson::DirectionField right = [](float, float) { return 0.0f; };
+    // A seed whose first step already leaves the region gives no streamline.
+    const std::vector<Vec2> seeds{{0, 0}, {60, 0}, {10, 0}};
+    const std::vector<Stroke> lines =
+        lesson::extra::streamlines(seeds, right, lesson::region::box(-1, -1, 50, 1));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), 7u);
+    EXPECT_EQ(lines[1].front(), (Vec2{10, 0}));
+
+    // Rows start at x_even or x_odd and step while x < 1000; a hair is kept only with both ends inside.
+    const lesson::extra::HairGrid grid{2, 100, 50, 900, 910, 40, 30, 15};
+    const std::vector<Stroke> hairs =
+        lesson::extra::hair_grid(grid, right, lesson::region::box(0, 0, 965, 1000));
+    ASSERT_EQ(hairs.size(), 2u); // (900, 100) and (910, 150); 940 and 950 would end beyond 965
+    EXPECT_EQ(hairs[0].size(), 25u);
+    EXPECT_EQ(hairs[0].front(), (Vec2{900, 100}));
+    EXPECT_EQ(hairs[0].back(), (Vec2{930, 100}));
+    EXPECT_EQ(hairs[1].front(), (Vec2{910, 150}));
+    EXPECT_NEAR(hairs[0][12].y, 102.25f, 1e-3f); // bowed 3 units to one side at its middle control point
+}
+
 TEST(LessonFills, BumpLine) {
     const lesson::HandShape far{{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
                                 {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}},

@@ -1,10 +1,17 @@
 #include "lesson/table.h"
 
+#include <iterator>
 #include <utility>
+
+#include "lesson/extra/extra.h"
 
 namespace lesson::table {
 
 namespace {
+
+void append(std::vector<Stroke>& out, std::vector<Stroke> more) {
+    out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
 
 Guide shape(Guide::Shape kind, std::vector<Vec2> points, std::array<float, 4> numbers = {},
             uint32_t segments = 0) {
@@ -50,12 +57,62 @@ Guide closed(std::initializer_list<Vec2> points) {
     return shape(Guide::Shape::Closed, points);
 }
 
-Guide family(std::function<Stroke(int32_t)> stroke_for, int32_t first, int32_t last) {
+Guide rect(float x0, float y0, float x1, float y1) {
+    return shape(Guide::Shape::Points, extra::rect(x0, y0, x1, y1));
+}
+
+Guide smooth_open(std::initializer_list<Vec2> points) {
+    return shape(Guide::Shape::SmoothOpen, points);
+}
+
+Guide smooth_closed(std::initializer_list<Vec2> points) {
+    return shape(Guide::Shape::SmoothClosed, points);
+}
+
+Guide family(std::function<Stroke(int32_t)> stroke_for, int32_t first, int32_t last, int32_t step) {
+    return groups([f = std::move(stroke_for)](int32_t k) { return std::vector<Stroke>{f(k)}; }, first, last,
+                  step);
+}
+
+Guide groups(std::function<std::vector<Stroke>(int32_t)> strokes_for, int32_t first, int32_t last,
+             int32_t step) {
     Guide g;
-    g.shape = Guide::Shape::Family;
-    g.family = std::move(stroke_for);
+    g.shape = Guide::Shape::Group;
+    g.strokes_for = std::move(strokes_for);
     g.first = first;
     g.last = last;
+    g.step = step;
+    return g;
+}
+
+Guide stroke(Stroke s) {
+    return shape(Guide::Shape::Points, std::move(s));
+}
+
+Guide strokes(std::vector<Stroke> s) {
+    Guide g;
+    g.shape = Guide::Shape::Strokes;
+    g.fixed = std::move(s);
+    return g;
+}
+
+Guide hatch(Region region, float angle, float spacing) {
+    Guide g = shape(Guide::Shape::Hatch, {}, {angle, spacing});
+    g.region = std::move(region);
+    return g;
+}
+
+Guide clip(std::vector<Guide> sources, Region region) {
+    Guide g;
+    g.shape = Guide::Shape::Clip;
+    g.sources = std::move(sources);
+    g.region = std::move(region);
+    return g;
+}
+
+Guide mirror(std::size_t count, float axis) {
+    Guide g = shape(Guide::Shape::Mirror, {}, {axis});
+    g.count = count;
     return g;
 }
 
@@ -85,10 +142,36 @@ void build_guide(const Guide& g, std::vector<Stroke>& out) {
     case Guide::Shape::Closed:
         out.push_back(lesson::closed(p));
         return;
-    case Guide::Shape::Family:
-        for (int32_t k = g.first; k <= g.last; ++k)
-            out.push_back(g.family(k));
+    case Guide::Shape::SmoothOpen:
+        out.push_back(extra::smooth_open(p));
         return;
+    case Guide::Shape::SmoothClosed:
+        out.push_back(extra::smooth_closed(p));
+        return;
+    case Guide::Shape::Group:
+        for (int32_t k = g.first; k <= g.last; k += g.step)
+            append(out, g.strokes_for(k));
+        return;
+    case Guide::Shape::Strokes:
+        out.insert(out.end(), g.fixed.begin(), g.fixed.end());
+        return;
+    case Guide::Shape::Hatch:
+        append(out, extra::hatch(g.region, n[0], n[1]));
+        return;
+    case Guide::Shape::Clip:
+        for (const Guide& source : g.sources) {
+            std::vector<Stroke> built;
+            build_guide(source, built);
+            for (const Stroke& s : built)
+                append(out, extra::clip_outside(s, g.region));
+        }
+        return;
+    case Guide::Shape::Mirror: {
+        const std::size_t from = out.size() - g.count;
+        for (std::size_t i = from; i < from + g.count; ++i)
+            out.push_back(extra::mirror_x(out[i], n[0]));
+        return;
+    }
     }
 }
 

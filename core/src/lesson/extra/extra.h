@@ -3,15 +3,31 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
 #include "lesson/lesson.h"
+#include "lesson/table.h"
 
 namespace lesson::extra {
 
 // The 46 extra lessons in catalogue order, built anew on every call.
 std::vector<Lesson> lessons();
+
+// The data of the extra lessons, one data file per group, in catalogue order (positions in the
+// extra list; the catalogue index is 20 more).
+std::vector<table::LessonRow> warmup_lessons();      // 0 to 3
+std::vector<table::LessonRow> object_lessons();      // 4 to 6: mug, apple, book
+std::vector<table::LessonRow> nature_lessons();      // 7 and 8: clouds, tree
+std::vector<table::LessonRow> animal_lessons();      // 9 to 14
+std::vector<table::LessonRow> landscape_lessons();   // 15 to 17
+std::vector<table::LessonRow> shading_lessons();     // 18 to 21
+std::vector<table::LessonRow> perspective_lessons(); // 22 to 25
+std::vector<table::LessonRow> face_lessons();        // 26 to 31: gesture, eye, nose, mouth, ear, hair
+std::vector<table::LessonRow> anatomy_lessons();     // 32 to 37: head, figure, hands, feet, folds, pose
+std::vector<table::LessonRow> picture_lessons();     // 38 to 42: portrait to lettering
+std::vector<table::LessonRow> realism_lessons();     // 43 to 45: eye, fur, cat's head
 
 // ---- Shapes and lines
 
@@ -23,6 +39,9 @@ Stroke smooth_closed(std::span<const Vec2> points);
 Stroke smooth_open(std::span<const Vec2> points);
 // Mirrored about the vertical line at x, point order kept.
 Stroke mirror_x(std::span<const Vec2> stroke, float x);
+// The points of the parts one after the other: an outline made of several curves.
+Stroke joined(std::initializer_list<Stroke> parts);
+Stroke reversed(std::span<const Vec2> stroke);
 // A sine wave from (x0, y) going up first, samples at most 6 units apart.
 Stroke wave(float x0, float x1, float y, float amplitude, float wavelength);
 // A row of loops across the lower part of the box, 36 samples per loop.
@@ -100,5 +119,19 @@ DirectionField fur_direction();
 std::vector<Stroke> slat_hatching(int32_t k);
 // Ray k (0 to 29) of an iris around c, clipped by the region.
 std::vector<Stroke> iris_rays(int32_t k, Vec2 c, const Region& region);
+// One streamline of at most 120 steps per seed, keeping those of more than one point, in seed order.
+std::vector<Stroke> streamlines(std::span<const Vec2> seeds, const DirectionField& field, const Region& keep);
+
+// A grid of short hairs, row by row from the top, each row from the left: rows start at y0 and lie
+// dy apart, starting at x_even or x_odd and stepping by dx while x < 1000. A hair of length `length`
+// follows the field and bows 3 units to one side about its point at `bend`; it is kept when both
+// its ends pass the test.
+struct HairGrid {
+    int32_t rows = 0;
+    float y0 = 0.0f, dy = 0.0f;
+    float x_even = 0.0f, x_odd = 0.0f, dx = 0.0f;
+    float length = 0.0f, bend = 0.0f;
+};
+std::vector<Stroke> hair_grid(const HairGrid& grid, const DirectionField& field, const Region& test);
 
 } // namespace lesson::extra

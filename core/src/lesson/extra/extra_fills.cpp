@@ -103,4 +103,31 @@ std::vector<Stroke> iris_rays(int32_t k, Vec2 c, const Region& region) {
     return clip_outside(ray, region);
 }
 
+std::vector<Stroke> streamlines(std::span<const Vec2> seeds, const DirectionField& field,
+                                const Region& keep) {
+    constexpr uint32_t MAX_STEPS = 120;
+    std::vector<Stroke> out;
+    for (const Vec2& seed : seeds) {
+        Stroke s = trace_field(seed, field, keep, MAX_STEPS);
+        if (s.size() > 1) out.push_back(std::move(s));
+    }
+    return out;
+}
+
+std::vector<Stroke> hair_grid(const HairGrid& grid, const DirectionField& field, const Region& test) {
+    std::vector<Stroke> out;
+    for (int32_t r = 0; r < grid.rows; ++r) {
+        const float y = grid.y0 + grid.dy * static_cast<float>(r);
+        for (float x = r % 2 == 0 ? grid.x_even : grid.x_odd; x < 1000.0f; x += grid.dx) {
+            const float a = field(x, y);
+            const float c = std::cos(a), s = std::sin(a);
+            const Vec2 end{x + grid.length * c, y + grid.length * s};
+            if (!test(x, y) || !test(end.x, end.y)) continue;
+            const Vec2 bow{x + grid.bend * c - 3.0f * s, y + grid.bend * s + 3.0f * c};
+            out.push_back(bezier({x, y}, bow, bow, end));
+        }
+    }
+    return out;
+}
+
 } // namespace lesson::extra

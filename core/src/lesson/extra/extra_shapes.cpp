@@ -78,6 +78,17 @@ Stroke mirror_x(std::span<const Vec2> stroke, float x) {
     return out;
 }
 
+Stroke joined(std::initializer_list<Stroke> parts) {
+    Stroke out;
+    for (const Stroke& s : parts)
+        out.insert(out.end(), s.begin(), s.end());
+    return out;
+}
+
+Stroke reversed(std::span<const Vec2> stroke) {
+    return Stroke(stroke.rbegin(), stroke.rend());
+}
+
 Stroke wave(float x0, float x1, float y, float amplitude, float wavelength) {
     const uint32_t n = geom::sat_cast<uint32_t>(std::ceil((x1 - x0) / 6.0f));
     Stroke out;
