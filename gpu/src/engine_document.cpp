@@ -132,6 +132,13 @@ std::expected<void, std::string> Engine::open_document(const std::filesystem::pa
     const uint32_t max = max_canvas_size();
     if (meta->width > max || meta->height > max)
         return std::unexpected("tekening is te groot voor deze GPU (max " + std::to_string(max) + ")");
+    // Every layer is a texture of the canvas size: past the limit a crafted or synced
+    // description would ask for far more GPU memory than any drawing may hold.
+    const uint32_t most_layers = engine::layer_limit(meta->width, meta->height);
+    if (meta->layers.size() > most_layers)
+        return std::unexpected("tekening is te groot voor deze GPU (max " + std::to_string(most_layers) +
+                               " lagen bij " + std::to_string(meta->width) + " × " +
+                               std::to_string(meta->height) + ")");
     drawing.doc = install_document(std::move(*meta), folder);
     drawing.gpu_errors_seen = gpu.device.error_count();
     if (auto r = io::load_tiles(*this); !r) return r;

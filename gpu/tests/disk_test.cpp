@@ -109,7 +109,9 @@ ChildRun in_child(const std::function<bool()>& f) {
     return r;
 }
 
-int run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
+int run(const std::string& cmd) {
+    return std::system((cmd + " >/dev/null 2>&1").c_str());
+}
 
 std::vector<fs::path> pngs_in(const fs::path& dir) {
     std::vector<fs::path> out;
@@ -483,6 +485,31 @@ TEST_F(Folder, NewAndOpenRefuseWhatTheyCannotHold) {
     EXPECT_EQ(e.save().error(), "tekening heeft geen opslagmap");
     e.close_document();
     EXPECT_EQ(e.save().error(), "geen document");
+}
+
+TEST_F(Folder, OpenRefusesMoreLayersThanTheSizeAllowsAndLeavesTheFolder) {
+    Engine& e = fixture::engine();
+    DocMeta m = io::new_doc_meta("Groot", 2000, 2000, 1);
+    for (uint32_t id = 2; id <= 59; ++id) {
+        LayerMeta l;
+        l.id = id;
+        l.name = "Laag " + std::to_string(id);
+        m.layers.push_back(l);
+    }
+    m.next_layer_id = 60;
+    const std::string json = doc::write_document_json(m);
+    write_bytes(dir / "document.json", {reinterpret_cast<const uint8_t*>(json.data()), json.size()});
+    ASSERT_TRUE(e.new_document("Vorige", 8, 8, std::nullopt).has_value());
+    auto r = e.open_document(dir);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "tekening is te groot voor deze GPU (max 58 lagen bij 2000 × 2000)");
+    EXPECT_FALSE(e.drawing.doc.has_value());
+    EXPECT_EQ(e.save().error(), "geen document");
+    std::vector<fs::path> entries;
+    for (auto& f : fs::recursive_directory_iterator(dir))
+        entries.push_back(f.path());
+    EXPECT_EQ(entries, std::vector<fs::path>{dir / "document.json"});
+    EXPECT_EQ(file_bytes(dir / "document.json"), std::vector<uint8_t>(json.begin(), json.end()));
 }
 
 TEST_F(Folder, ADeletionUndoneBeforeTheSaveKeepsTheLayersTiles) {
