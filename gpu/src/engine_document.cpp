@@ -215,6 +215,18 @@ std::expected<void, std::string> Engine::resize_canvas(const ResizeRequest& req)
     const uint32_t most = std::min<uint32_t>(gpu.max_texture_side, doc::MAX_SIDE);
     if (req.new_width == 0 || req.new_height == 0 || req.new_width > most || req.new_height > most)
         return std::unexpected("canvas moet tussen 1 en " + std::to_string(most) + " pixels zijn");
+    if (drawing.doc) {
+        const DocMeta& m = drawing.doc->meta;
+        const uint32_t most_layers = engine::layer_limit(req.new_width, req.new_height);
+        if (m.layers.size() > most_layers)
+            return std::unexpected("canvas te groot voor " + std::to_string(m.layers.size()) +
+                                   " lagen (max " + std::to_string(most_layers) + " lagen bij " +
+                                   std::to_string(req.new_width) + " × " + std::to_string(req.new_height) +
+                                   ")");
+        // Every layer gets a fresh id; the reserved one must not be among them.
+        if (uint64_t{m.next_layer_id} + m.layers.size() > doc::NO_LAYER_ID)
+            return std::unexpected("canvas aanpassen kan niet: er zijn geen laagnummers meer vrij");
+    }
     end_stroke();
     cancel_edit(); // unapplied; also ends a running selection transform
     commit_layer_props();
