@@ -607,27 +607,34 @@ std::expected<void, std::string> save_drawing(Engine& e) {
     }
     pending.add(folder);
 
-    // A selection that could not be written keeps the drawing modified, so the next save tries again.
-    bool selection_saved = true;
+    // A selection or thumbnail that could not be written fails the save and keeps the drawing
+    // modified, so the next save tries again; the description and tiles stay saved.
+    std::optional<std::string> incomplete;
     const auto selection = e.selection_to_save();
     const uint64_t hash = engine::selection_hash(selection);
     if (hash != d.saved_selection_hash || !described) {
-        bool stored = false;
+        std::expected<void, std::string> stored = std::unexpected("selectie past niet bij het canvas");
         if (!selection) {
             std::filesystem::remove(folder / "selectie.png", ec);
-            stored = !ec;
+            if (ec)
+                stored = std::unexpected(files::system_text(ec.value()));
+            else
+                stored = {};
         } else if (selection->size() == std::size_t{d.meta.width} * d.meta.height) {
             auto png = encode_png_gray(d.meta.width, d.meta.height, *selection);
-            stored = png && write_atomic(folder / "selectie.png", *png).has_value();
+            stored = png ? write_atomic(folder / "selectie.png", *png) : std::unexpected(png.error());
         }
-        if (stored) d.saved_selection_hash = hash;
-        selection_saved = stored;
+        if (stored)
+            d.saved_selection_hash = hash;
+        else
+            incomplete = "selectie.png niet opgeslagen: " + stored.error();
     }
 
     if (thumb) {
         unpremultiply_rgba(thumb->pixels);
-        if (auto png = encode_png(thumb->width, thumb->height, thumb->pixels, false))
-            (void)write_atomic(folder / "thumb.png", *png);
+        auto png = encode_png(thumb->width, thumb->height, thumb->pixels, false);
+        auto w = png ? write_atomic(folder / "thumb.png", *png) : std::unexpected(png.error());
+        if (!w && !incomplete) incomplete = "thumb.png niet opgeslagen: " + w.error();
     }
 
     // One sync of the folder for the description, the selection and the thumbnail. Only once the
@@ -636,7 +643,8 @@ std::expected<void, std::string> save_drawing(Engine& e) {
     for (uint32_t id : d.removed_layers)
         if (!d.meta.layer_index(id)) std::filesystem::remove_all(folder / "layers" / std::to_string(id), ec);
     d.removed_layers.clear();
-    d.modified = !selection_saved;
+    d.modified = incomplete.has_value();
+    if (incomplete) return std::unexpected(*incomplete);
     return {};
 }
 

@@ -373,8 +373,11 @@ TEST_F(Folder, SelectionIsSavedWhenItChangesAndRetriedAfterAFailedWrite) {
     mask[31 * 1 + 5] = 255;
     e.drawing.doc->selection_bytes = mask;
     fs::create_directories(dir / "selectie.png" / "x");
-    ASSERT_TRUE(e.save().has_value());
-    EXPECT_TRUE(e.drawing.doc->modified); // the mask is still to be written
+    auto failed = e.save();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_TRUE(failed.error().starts_with("selectie.png niet opgeslagen: ")) << failed.error();
+    EXPECT_TRUE(fs::exists(dir / "document.json")); // the rest went out
+    EXPECT_TRUE(e.drawing.doc->modified);           // the mask is still to be written
 
     fs::remove_all(dir / "selectie.png");
     ASSERT_TRUE(e.save().has_value());
@@ -390,6 +393,23 @@ TEST_F(Folder, SelectionIsSavedWhenItChangesAndRetriedAfterAFailedWrite) {
     e.drawing.doc->modified = true;
     ASSERT_TRUE(e.save().has_value());
     EXPECT_FALSE(fs::exists(dir / "selectie.png"));
+}
+
+TEST_F(Folder, AThumbnailThatCannotBeWrittenFailsTheSave) {
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Proef", 40, 30, dir).has_value());
+    paint_pixel(e, 0, 1, 1, {5, 5, 5, 5});
+    fs::create_directories(dir / "thumb.png" / "x");
+    auto r = e.save();
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with("thumb.png niet opgeslagen: ")) << r.error();
+    EXPECT_TRUE(e.drawing.doc->modified);
+    EXPECT_TRUE(fs::exists(io::tile_path(dir, 1, 0, 0)));
+
+    fs::remove_all(dir / "thumb.png");
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_FALSE(e.drawing.doc->modified);
+    EXPECT_EQ(run("pngcheck -q " + (dir / "thumb.png").string()), 0);
 }
 
 TEST_F(Folder, NoSaveAfterAGpuError) {
