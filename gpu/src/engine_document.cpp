@@ -265,6 +265,7 @@ std::expected<void, std::string> Engine::resize_canvas(const ResizeRequest& req)
     }
     drawing.doc = install_document(std::move(meta), old.folder);
     drawing.doc->removed_layers = std::move(removed);
+    drawing.doc->unloaded_tiles = std::move(old.unloaded_tiles);
     // What lies on disk is still the old selection: the next save must see that it went.
     drawing.doc->saved_selection_hash = old.saved_selection_hash;
 

@@ -507,6 +507,47 @@ std::expected<DocMeta, std::string> read_document(const std::filesystem::path& f
     return doc::read_document_json(text);
 }
 
+namespace {
+
+// What the reader never opens: it reads only the "<tx>_<ty>.png" files the description lists.
+constexpr std::string_view ASIDE = ".beschadigd";
+
+// Moves a tile file that could not be loaded out of the way under a name of its own, so that
+// writing the tile loses nothing; a file that is not there needs nothing.
+std::expected<void, std::string> keep_aside(const std::filesystem::path& path) {
+    std::filesystem::path aside = path.string() + std::string(ASIDE);
+    std::error_code ec;
+    for (int n = 2;
+         std::filesystem::symlink_status(aside, ec).type() != std::filesystem::file_type::not_found; ++n)
+        aside = path.string() + std::string(ASIDE) + "-" + std::to_string(n);
+    if (::rename(path.c_str(), aside.c_str()) != 0 && errno != ENOENT)
+        return std::unexpected("beschadigde tegel niet apart te zetten (" + path.string() +
+                               "): " + files::system_text(errno));
+    return {};
+}
+
+// Removes the folder of a layer that went, except the files of tiles that could not be loaded:
+// those stay, kept aside.
+void remove_layer_folder(const std::filesystem::path& folder, uint32_t id,
+                         const std::set<std::pair<uint32_t, uint32_t>>* unloaded) {
+    const std::filesystem::path dir = folder / "layers" / std::to_string(id);
+    std::error_code ec;
+    if (!unloaded || unloaded->empty()) {
+        std::filesystem::remove_all(dir, ec);
+        return;
+    }
+    for (auto [tx, ty] : *unloaded)
+        if (!keep_aside(tile_path(folder, id, tx, ty))) return; // keep everything rather than lose one
+    if (std::filesystem::is_symlink(dir, ec)) return;
+    std::vector<std::filesystem::path> gone;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.path().filename().string().find(ASIDE) == std::string::npos) gone.push_back(entry.path());
+    for (const auto& p : gone)
+        std::filesystem::remove_all(p, ec);
+}
+
+} // namespace
+
 std::expected<void, std::string> save_drawing(Engine& e) {
     if (!e.drawing.doc) return std::unexpected("geen document");
     if (!e.drawing.doc->folder) return std::unexpected("tekening heeft geen opslagmap");
@@ -527,8 +568,12 @@ std::expected<void, std::string> save_drawing(Engine& e) {
     if (!described)
         for (std::size_t n = 0; n < d.layers.size() && n < d.meta.layers.size(); ++n)
             for (const TileEntry& t : d.meta.layers[n].tiles)
-                if (t[0] <= UINT32_MAX && t[1] <= UINT32_MAX)
-                    d.layers[n].dirty_tiles.emplace(static_cast<uint32_t>(t[0]), static_cast<uint32_t>(t[1]));
+                if (t[0] <= UINT32_MAX && t[1] <= UINT32_MAX) {
+                    const std::pair tile{static_cast<uint32_t>(t[0]), static_cast<uint32_t>(t[1])};
+                    const auto u = d.unloaded_tiles.find(d.meta.layers[n].id);
+                    if (u == d.unloaded_tiles.end() || !u->second.contains(tile))
+                        d.layers[n].dirty_tiles.insert(tile);
+                }
 
     PendingFolders pending;
     if (auto r = own_folder(folder / "layers", pending); !r) return r;
@@ -573,6 +618,13 @@ std::expected<void, std::string> save_drawing(Engine& e) {
             for (std::size_t i = 3; i < tile.size() && empty; i += 4)
                 empty = tile[i] == 0;
             const std::filesystem::path path = tile_path(folder, id, tx, ty);
+            // The tile was changed since it failed to load: what the painter sees is written,
+            // the file that could not be read is kept.
+            if (const auto u = d.unloaded_tiles.find(id);
+                u != d.unloaded_tiles.end() && u->second.contains({tx, ty})) {
+                if (auto k = keep_aside(path); !k) return k;
+                u->second.erase({tx, ty});
+            }
             const auto same_tile = [&](const TileEntry& t) { return t[0] == tx && t[1] == ty; };
             if (empty) {
                 remove_file(path);
@@ -641,7 +693,11 @@ std::expected<void, std::string> save_drawing(Engine& e) {
     // description that no longer names the removed layers lasts do their tiles go.
     if (auto r = pending.sync(); !r) return r;
     for (uint32_t id : d.removed_layers)
-        if (!d.meta.layer_index(id)) std::filesystem::remove_all(folder / "layers" / std::to_string(id), ec);
+        if (!d.meta.layer_index(id)) {
+            const auto u = d.unloaded_tiles.find(id);
+            remove_layer_folder(folder, id, u == d.unloaded_tiles.end() ? nullptr : &u->second);
+            if (u != d.unloaded_tiles.end()) d.unloaded_tiles.erase(u);
+        }
     d.removed_layers.clear();
     d.modified = incomplete.has_value();
     if (incomplete) return std::unexpected(*incomplete);
@@ -664,12 +720,18 @@ std::expected<void, std::string> load_tiles(Engine& e) {
                                               : Fd(::openat(layer_folder.fd, path.filename().c_str(),
                                                             O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)),
                           TILE_FILE_LIMIT);
+            const std::pair tile{static_cast<uint32_t>(tx), static_cast<uint32_t>(ty)};
             if (!bytes) {
                 logging::warn(LOG_TARGET, "tegel ontbreekt " + path.string() + ": " + bytes.error());
+                d.unloaded_tiles[meta.id].insert(tile);
                 continue;
             }
             auto img = decode_png_rgba(*bytes);
-            if (!img) return std::unexpected(img.error());
+            if (!img) {
+                logging::warn(LOG_TARGET, "tegel beschadigd " + path.string() + ": " + img.error());
+                d.unloaded_tiles[meta.id].insert(tile);
+                continue;
+            }
             const int64_t x0 = std::max<int64_t>(0, tx * doc::TILE_SIZE),
                           y0 = std::max<int64_t>(0, ty * doc::TILE_SIZE);
             const int64_t x1 = std::min<int64_t>(d.meta.width, tx * doc::TILE_SIZE + img->width);
@@ -680,6 +742,7 @@ std::expected<void, std::string> load_tiles(Engine& e) {
             if (x1 - x0 != img->width || y1 - y0 != img->height || cell.width() != img->width ||
                 cell.height() != img->height) {
                 logging::warn(LOG_TARGET, "tegel " + path.string() + " past niet");
+                d.unloaded_tiles[meta.id].insert(tile);
                 continue;
             }
             upload_rect(e.gpu, d.layers[n].texture.texture, cell, img->pixels);

@@ -463,13 +463,57 @@ TEST_F(Folder, ADamagedFolderOpensWithWhatCanBeRead) {
     ASSERT_TRUE(e.save().has_value());
     EXPECT_TRUE(fs::exists(dir / "selectie.png"));
 
-    // Garbage in a tile ends the open with the decoder's text; what was read stays, unmodified.
-    write_bytes(io::tile_path(dir, 1, 0, 1), std::vector<uint8_t>(300, 1));
-    auto r = e.open_document(dir);
-    EXPECT_FALSE(r.has_value());
-    ASSERT_TRUE(e.drawing.doc.has_value());
-    EXPECT_FALSE(e.drawing.doc->modified);
     (void)px;
+}
+
+// A damaged tile is skipped and the rest loads; its file survives every later save and only
+// goes aside when the painter changed that tile.
+TEST_F(Folder, ADamagedTileIsSkippedAndItsFileIsNeverLost) {
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Proef", 1000, 700, dir).has_value());
+    add_layer(e);
+    const auto painted = noise(1000, 700, 8);
+    paint(e, 0, canvas(e), noise(1000, 700, 9));
+    paint(e, 1, canvas(e), painted);
+    ASSERT_TRUE(e.save().has_value());
+    const uint32_t id1 = e.drawing.doc->meta.layers[0].id;
+    const std::vector<uint8_t> garbage(300, 1);
+    write_bytes(io::tile_path(dir, id1, 0, 0), garbage);
+
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_FALSE(e.drawing.doc->modified);
+    EXPECT_EQ(layer_pixels(e, 1), painted);
+    EXPECT_NE(fixture::log_text().find("tegel beschadigd " + io::tile_path(dir, id1, 0, 0).string() + ": "),
+              std::string::npos);
+
+    std::vector<uint8_t> block(10 * 10 * 4, 255);
+    paint(e, 1, {300, 300, 310, 310}, block);
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_EQ(file_bytes(io::tile_path(dir, id1, 0, 0)), garbage);
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    auto expected = painted;
+    for (int y = 300; y < 310; ++y)
+        std::fill_n(expected.begin() + (std::ptrdiff_t(y) * 1000 + 300) * 4, 40, uint8_t{255});
+    EXPECT_EQ(layer_pixels(e, 1), expected);
+
+    // The painter paints on the damaged tile: that is written, the old file kept aside.
+    paint_pixel(e, 0, 5, 5, {7, 7, 7, 7});
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_EQ(file_bytes(io::tile_path(dir, id1, 0, 0).string() + ".beschadigd"), garbage);
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_EQ(layer_pixels(e, 0)[(5 * 1000 + 5) * 4 + 3], 7);
+
+    // A resize renumbers every layer and lets the old folders go, but not a damaged tile.
+    write_bytes(io::tile_path(dir, id1, 1, 0), garbage);
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    ASSERT_TRUE(e.resize_canvas({{1, 0, 0, 1}, {}, 1000, 700}).has_value());
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_EQ(file_bytes(io::tile_path(dir, id1, 1, 0).string() + ".beschadigd"), garbage);
+    EXPECT_FALSE(fs::exists(io::tile_path(dir, id1, 0, 0)));
+    EXPECT_FALSE(fs::exists(io::tile_path(dir, id1, 1, 0)));
+    EXPECT_TRUE(fs::exists(io::tile_path(dir, id1, 0, 0).string() + ".beschadigd"));
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_EQ(layer_pixels(e, 1), expected);
 }
 
 TEST_F(Folder, NewAndOpenRefuseWhatTheyCannotHold) {
