@@ -489,9 +489,6 @@ struct OpenDrawing {
     std::optional<LinesCache> lines_cache;
     IRect stroke_dirty = IRect::EMPTY;
     StrokeSymmetry stroke_symmetry;
-    // Device errors counted when the drawing was started or opened: the save refuses to
-    // write once more have happened.
-    uint64_t gpu_errors_seen = 0;
 };
 
 // How the canvas shows on screen: the window's size, the view, the cursor ring, the handles

@@ -119,7 +119,6 @@ std::expected<void, std::string> Engine::new_document(std::string name, uint32_t
         clear_texture(l.texture);
     d.modified = true;
     drawing.doc = std::move(d);
-    drawing.gpu_errors_seen = gpu.device.error_count();
     fit_view();
     redraw = true;
     return {};
@@ -140,7 +139,6 @@ std::expected<void, std::string> Engine::open_document(const std::filesystem::pa
                                " lagen bij " + std::to_string(meta->width) + " × " +
                                std::to_string(meta->height) + ")");
     drawing.doc = install_document(std::move(*meta), folder);
-    drawing.gpu_errors_seen = gpu.device.error_count();
     if (auto r = io::load_tiles(*this); !r) return r;
     io::load_selection(*this);
     fit_view();

@@ -555,11 +555,12 @@ std::expected<void, std::string> save_drawing(Engine& e) {
     std::error_code ec;
     const bool described = std::filesystem::exists(folder / "document.json", ec);
     if (!e.drawing.doc->modified && described) return {};
-    // After a device error the textures may hold zeros that only look like erased pixels;
-    // writing them would delete good tiles.
-    if (e.gpu.device.error_count() != e.drawing.gpu_errors_seen)
+    // After a lost device the textures may hold zeros that only look like erased pixels;
+    // writing them would delete good tiles. Any other error only counts when it hits the
+    // save's own read-backs, which then fail; the rest were logged where they happened.
+    if (e.gpu.device.lost())
         return std::unexpected(
-            "opslaan geweigerd: de GPU meldde een fout, de tekening op schijf blijft zoals ze was");
+            "opslaan geweigerd: de GPU is weggevallen, de tekening op schijf blijft zoals ze was");
 
     std::optional<DownscaledImage> thumb = e.thumbnail_all_frames(512);
     CanvasDoc& d = *e.drawing.doc;

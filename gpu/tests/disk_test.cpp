@@ -412,18 +412,37 @@ TEST_F(Folder, AThumbnailThatCannotBeWrittenFailsTheSave) {
     EXPECT_EQ(run("pngcheck -q " + (dir / "thumb.png").string()), 0);
 }
 
-TEST_F(Folder, NoSaveAfterAGpuError) {
+TEST_F(Folder, OnlyGpuErrorsThatCanCorruptTheSaveBlockIt) {
     Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Proef", 64, 64, dir).has_value());
     ASSERT_TRUE(e.save().has_value());
     paint_pixel(e, 0, 1, 1, {5, 5, 5, 5});
     fixture::ctx().device.set_uncaptured_error_handler([](const gpu::Error&) {});
-    (void)io::read_back(fixture::ctx(), e.drawing.doc->layers[0].texture.texture,
-                        {0, 0, 65, 64}); // refused copy
+    // An error elsewhere (here a refused copy of someone else's) does not hold the save back.
+    (void)io::read_back(fixture::ctx(), e.drawing.doc->layers[0].texture.texture, {0, 0, 65, 64});
+    EXPECT_TRUE(e.save().has_value());
+    EXPECT_TRUE(fs::exists(io::tile_path(dir, 1, 0, 0)));
+
+    // An error in the save's own read-back fails it and writes nothing.
+    const auto tile = file_bytes(io::tile_path(dir, 1, 0, 0));
+    e.drawing.doc->layers[0].texture = GpuLayer::new_(e.gpu, 32, 32).texture;
+    e.mark_tiles_dirty(0, {40, 40, 41, 41});
+    e.drawing.doc->modified = true;
+    EXPECT_EQ(e.save().error(), "uitlezen mislukt");
     fixture::ctx().device.set_uncaptured_error_handler(gpu::on_device_error);
-    EXPECT_FALSE(e.save().has_value());
     EXPECT_TRUE(e.drawing.doc->modified);
-    EXPECT_FALSE(fs::exists(io::tile_path(dir, 1, 0, 0)));
+    EXPECT_EQ(file_bytes(io::tile_path(dir, 1, 0, 0)), tile);
+
+    // A lost device refuses every save; in a child, so that this process keeps its device.
+    const ChildRun lost = in_child([&] {
+        e.drawing.doc->layers[0].dirty_tiles.clear();
+        fixture::ctx().device.set_uncaptured_error_handler([](const gpu::Error&) {});
+        fixture::ctx().device.inject_error(gpu::ErrorKind::DeviceLost, "proef");
+        auto r = e.save();
+        return !r && r.error().starts_with("opslaan geweigerd: ") &&
+               file_bytes(io::tile_path(dir, 1, 0, 0)) == tile;
+    });
+    EXPECT_TRUE(lost.result);
 }
 
 TEST_F(Folder, ADamagedFolderOpensWithWhatCanBeRead) {
