@@ -23,7 +23,6 @@
 #include "geom.h"
 #include "gif.h"
 #include "gpu.h"
-#include "pool.h"
 #include "io.h"
 #include "liquify.h"
 #include "pool.h"
@@ -419,6 +418,9 @@ struct CanvasDoc {
     UndoStack undo;
     std::optional<PendingProps> pending_props;
     std::set<uint32_t> removed_layers;
+    // Tiles listed in the description whose files could not be loaded, by layer id: the save
+    // never overwrites or deletes such a file, it keeps it aside once the tile was changed.
+    std::map<uint32_t, std::set<std::pair<uint32_t, uint32_t>>> unloaded_tiles;
     gpu::TextureRecord selection;
     std::optional<std::vector<uint8_t>> selection_bytes;
     IRect dirty = IRect::EMPTY;
@@ -487,9 +489,6 @@ struct OpenDrawing {
     std::optional<LinesCache> lines_cache;
     IRect stroke_dirty = IRect::EMPTY;
     StrokeSymmetry stroke_symmetry;
-    // Device errors counted when the drawing was started or opened: the save refuses to
-    // write once more have happened.
-    uint64_t gpu_errors_seen = 0;
 };
 
 // How the canvas shows on screen: the window's size, the view, the cursor ring, the handles

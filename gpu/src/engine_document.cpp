@@ -119,7 +119,6 @@ std::expected<void, std::string> Engine::new_document(std::string name, uint32_t
         clear_texture(l.texture);
     d.modified = true;
     drawing.doc = std::move(d);
-    drawing.gpu_errors_seen = gpu.device.error_count();
     fit_view();
     redraw = true;
     return {};
@@ -132,8 +131,14 @@ std::expected<void, std::string> Engine::open_document(const std::filesystem::pa
     const uint32_t max = max_canvas_size();
     if (meta->width > max || meta->height > max)
         return std::unexpected("tekening is te groot voor deze GPU (max " + std::to_string(max) + ")");
+    // Every layer is a texture of the canvas size: past the limit a crafted or synced
+    // description would ask for far more GPU memory than any drawing may hold.
+    const uint32_t most_layers = engine::layer_limit(meta->width, meta->height);
+    if (meta->layers.size() > most_layers)
+        return std::unexpected("tekening is te groot voor deze GPU (max " + std::to_string(most_layers) +
+                               " lagen bij " + std::to_string(meta->width) + " × " +
+                               std::to_string(meta->height) + ")");
     drawing.doc = install_document(std::move(*meta), folder);
-    drawing.gpu_errors_seen = gpu.device.error_count();
     if (auto r = io::load_tiles(*this); !r) return r;
     io::load_selection(*this);
     fit_view();
@@ -208,6 +213,18 @@ std::expected<void, std::string> Engine::resize_canvas(const ResizeRequest& req)
     const uint32_t most = std::min<uint32_t>(gpu.max_texture_side, doc::MAX_SIDE);
     if (req.new_width == 0 || req.new_height == 0 || req.new_width > most || req.new_height > most)
         return std::unexpected("canvas moet tussen 1 en " + std::to_string(most) + " pixels zijn");
+    if (drawing.doc) {
+        const DocMeta& m = drawing.doc->meta;
+        const uint32_t most_layers = engine::layer_limit(req.new_width, req.new_height);
+        if (m.layers.size() > most_layers)
+            return std::unexpected("canvas te groot voor " + std::to_string(m.layers.size()) +
+                                   " lagen (max " + std::to_string(most_layers) + " lagen bij " +
+                                   std::to_string(req.new_width) + " × " + std::to_string(req.new_height) +
+                                   ")");
+        // Every layer gets a fresh id; the reserved one must not be among them.
+        if (uint64_t{m.next_layer_id} + m.layers.size() > doc::NO_LAYER_ID)
+            return std::unexpected("canvas aanpassen kan niet: er zijn geen laagnummers meer vrij");
+    }
     end_stroke();
     cancel_edit(); // unapplied; also ends a running selection transform
     commit_layer_props();
@@ -246,6 +263,7 @@ std::expected<void, std::string> Engine::resize_canvas(const ResizeRequest& req)
     }
     drawing.doc = install_document(std::move(meta), old.folder);
     drawing.doc->removed_layers = std::move(removed);
+    drawing.doc->unloaded_tiles = std::move(old.unloaded_tiles);
     // What lies on disk is still the old selection: the next save must see that it went.
     drawing.doc->saved_selection_hash = old.saved_selection_hash;
 

@@ -105,6 +105,7 @@ struct DeviceState {
     std::string label;
     ErrorHandler handler;
     uint64_t errors = 0;
+    bool lost = false;
     uint32_t max_side = 0;
     uint32_t max_layers = 0;
     bool base_instance_builtin = false;
@@ -140,6 +141,7 @@ struct DeviceState {
 
     void report(ErrorKind kind, std::string message) {
         ++errors;
+        if (kind == ErrorKind::DeviceLost) lost = true;
         Error e{kind, std::move(message)};
         if (handler) handler(e);
     }
@@ -421,6 +423,12 @@ Queue Device::queue() const {
 
 void Device::set_uncaptured_error_handler(ErrorHandler h) const { dev_->handler = std::move(h); }
 uint64_t Device::error_count() const { return dev_->errors; }
+bool Device::lost() const {
+    if (!dev_->lost && glGetGraphicsResetStatus() != GL_NO_ERROR)
+        dev_->report(ErrorKind::DeviceLost, "GPU-apparaat verloren");
+    return dev_->lost;
+}
+void Device::inject_error(ErrorKind kind, std::string message) const { dev_->report(kind, std::move(message)); }
 void Device::poll_wait() const { glFinish(); }
 
 // ---------------------------------------------------------------------------------------------

@@ -77,7 +77,7 @@ enum class TextureDimension : uint32_t { D2, D2Array };
 // ---------------------------------------------------------------------------------------------
 // Errors
 
-enum class ErrorKind : uint32_t { Validation, OutOfMemory, Internal };
+enum class ErrorKind : uint32_t { Validation, OutOfMemory, Internal, DeviceLost };
 
 struct Error {
     ErrorKind kind = ErrorKind::Validation;
@@ -489,6 +489,11 @@ public:
     void set_uncaptured_error_handler(ErrorHandler h) const;
     // Every error reported so far, captured or not; lets callers refuse work after a failure.
     uint64_t error_count() const;
+    // Whether the device was lost (a GPU reset, or an error of kind DeviceLost): from then on
+    // the contents of every texture are undefined. It stays lost.
+    bool lost() const;
+    // Reports an error as if the GPU had raised it, handler and count included.
+    void inject_error(ErrorKind kind, std::string message) const;
     // Blocks until the GPU has finished everything submitted.
     void poll_wait() const;
 

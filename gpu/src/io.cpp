@@ -35,15 +35,16 @@ std::expected<Staged, std::string> stage(const gpu::GpuContext& ctx, const gpu::
     const auto w = static_cast<uint32_t>(rect.width()), h = static_cast<uint32_t>(rect.height());
     const uint32_t texel = gpu::bytes_per_texel(texture.format());
     const uint64_t row = uint64_t{w} * texel;
-    const uint64_t padded = (row + gpu::COPY_BYTES_PER_ROW_ALIGNMENT - 1) / gpu::COPY_BYTES_PER_ROW_ALIGNMENT *
-                            gpu::COPY_BYTES_PER_ROW_ALIGNMENT;
+    const uint64_t padded = (row + gpu::COPY_BYTES_PER_ROW_ALIGNMENT - 1) /
+                            gpu::COPY_BYTES_PER_ROW_ALIGNMENT * gpu::COPY_BYTES_PER_ROW_ALIGNMENT;
     if (padded > UINT32_MAX) return std::unexpected("uitlezen mislukt");
 
     const uint64_t errors_before = ctx.device.error_count();
     gpu::Buffer buf = ctx.device.readback_buffer(padded * h);
     gpu::CommandEncoder enc = ctx.device.create_command_encoder();
-    enc.copy_texture_to_buffer({texture, 0, {static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0), 0}}, buf,
-                               {0, static_cast<uint32_t>(padded), h}, {w, h, 1});
+    enc.copy_texture_to_buffer(
+        {texture, 0, {static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0), 0}}, buf,
+        {0, static_cast<uint32_t>(padded), h}, {w, h, 1});
     ctx.queue.submit(enc.finish());
     auto mapped = buf.map_read();
     // The buffer is not cleared before the copy: after a failed copy it holds stale bytes.
@@ -102,7 +103,8 @@ std::expected<void, std::string> read_back_into(const gpu::GpuContext& ctx, cons
     return {};
 }
 
-void upload_rect(const gpu::GpuContext& ctx, const gpu::Texture& texture, IRect rect, std::span<const uint8_t> bytes) {
+void upload_rect(const gpu::GpuContext& ctx, const gpu::Texture& texture, IRect rect,
+                 std::span<const uint8_t> bytes) {
     if (rect.is_empty() || rect.x0 < 0 || rect.y0 < 0) return;
     const auto w = static_cast<uint32_t>(rect.width()), h = static_cast<uint32_t>(rect.height());
     const uint32_t texel = gpu::bytes_per_texel(texture.format());
@@ -110,7 +112,7 @@ void upload_rect(const gpu::GpuContext& ctx, const gpu::Texture& texture, IRect 
                             bytes, {0, w * texel, h}, {w, h, 1});
 }
 
-}  // namespace io
+} // namespace io
 
 namespace io {
 
@@ -204,12 +206,18 @@ void flush_nothing(png_structp) {}
 
 std::string_view colour_type_name(int t) {
     switch (t) {
-    case PNG_COLOR_TYPE_GRAY: return "Grayscale";
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return "GrayscaleAlpha";
-    case PNG_COLOR_TYPE_RGB: return "Rgb";
-    case PNG_COLOR_TYPE_RGB_ALPHA: return "Rgba";
-    case PNG_COLOR_TYPE_PALETTE: return "Indexed";
-    default: return "onbekend";
+    case PNG_COLOR_TYPE_GRAY:
+        return "Grayscale";
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return "GrayscaleAlpha";
+    case PNG_COLOR_TYPE_RGB:
+        return "Rgb";
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return "Rgba";
+    case PNG_COLOR_TYPE_PALETTE:
+        return "Indexed";
+    default:
+        return "onbekend";
     }
 }
 
@@ -248,14 +256,15 @@ bool decode_into(std::span<const uint8_t> bytes, PngError& err, std::vector<uint
     // take up to four times that, or a large drawing's selection could never be read back.
     if (uint64_t{rowbytes} * h > DECODE_LIMIT)
         png_error(png, "afbeelding te groot voor de PNG-decoder (meer dan 64 MiB)");
-    if (colour != PNG_COLOR_TYPE_GRAY && colour != PNG_COLOR_TYPE_GRAY_ALPHA && colour != PNG_COLOR_TYPE_RGB &&
-        colour != PNG_COLOR_TYPE_RGB_ALPHA) {
+    if (colour != PNG_COLOR_TYPE_GRAY && colour != PNG_COLOR_TYPE_GRAY_ALPHA &&
+        colour != PNG_COLOR_TYPE_RGB && colour != PNG_COLOR_TYPE_RGB_ALPHA) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return true;  // the caller names the colour type
+        return true; // the caller names the colour type
     }
     raw.resize(rowbytes * h);
     rows.resize(h);
-    for (uint32_t y = 0; y < h; ++y) rows[y] = raw.data() + rowbytes * y;
+    for (uint32_t y = 0; y < h; ++y)
+        rows[y] = raw.data() + rowbytes * y;
     png_read_image(png, rows.data());
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
@@ -274,12 +283,14 @@ bool encode_into(uint32_t w, uint32_t h, int colour, int channels, std::span<con
         return false;
     }
     png_set_write_fn(png, &out, write_to_memory, flush_nothing);
-    png_set_IHDR(png, info, w, h, 8, colour, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, w, h, 8, colour, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, level);
     if (level <= 1) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
     const std::size_t stride = std::size_t{w} * channels;
-    for (uint32_t y = 0; y < h; ++y) png_write_row(png, const_cast<png_bytep>(px.data() + stride * y));
+    for (uint32_t y = 0; y < h; ++y)
+        png_write_row(png, const_cast<png_bytep>(px.data() + stride * y));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -288,7 +299,8 @@ bool encode_into(uint32_t w, uint32_t h, int colour, int channels, std::span<con
 std::expected<std::vector<uint8_t>, std::string> encode(uint32_t w, uint32_t h, int colour, int channels,
                                                         std::span<const uint8_t> px, int level) {
     if (w == 0 || h == 0) return std::unexpected("PNG zonder pixels");
-    if (px.size() != std::size_t{w} * h * channels) return std::unexpected("PNG-gegevens hebben de verkeerde lengte");
+    if (px.size() != std::size_t{w} * h * channels)
+        return std::unexpected("PNG-gegevens hebben de verkeerde lengte");
     PngError err;
     std::vector<uint8_t> out;
     if (!encode_into(w, h, colour, channels, px, level, err, out)) return std::unexpected(err.message);
@@ -339,10 +351,12 @@ bool remove_file(const std::filesystem::path& p) {
     return !ec;
 }
 
-}  // namespace
+} // namespace
 
-std::filesystem::path tile_path(const std::filesystem::path& folder, uint32_t layer_id, int64_t tx, int64_t ty) {
-    return folder / "layers" / std::to_string(layer_id) / (std::to_string(tx) + "_" + std::to_string(ty) + ".png");
+std::filesystem::path tile_path(const std::filesystem::path& folder, uint32_t layer_id, int64_t tx,
+                                int64_t ty) {
+    return folder / "layers" / std::to_string(layer_id) /
+           (std::to_string(tx) + "_" + std::to_string(ty) + ".png");
 }
 
 IRect tile_rect(uint32_t width, uint32_t height, int64_t tx, int64_t ty) {
@@ -358,7 +372,8 @@ IRect tile_rect(uint32_t width, uint32_t height, int64_t tx, int64_t ty) {
     return {x0, y0, x1, y1};
 }
 
-std::expected<void, std::string> write_atomic(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+std::expected<void, std::string> write_atomic(const std::filesystem::path& path,
+                                              std::span<const uint8_t> bytes) {
     std::filesystem::path tmp = path;
     tmp.replace_extension("tmp");
     auto w = files::replace_through(tmp, path, bytes, 0644);
@@ -369,7 +384,8 @@ std::expected<void, std::string> write_atomic(const std::filesystem::path& path,
                            "): " + files::system_text(w.error().error));
 }
 
-std::expected<std::vector<uint8_t>, std::string> read_file(const std::filesystem::path& path, uint64_t limit) {
+std::expected<std::vector<uint8_t>, std::string> read_file(const std::filesystem::path& path,
+                                                           uint64_t limit) {
     return read_open(Fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)), limit);
 }
 
@@ -383,11 +399,20 @@ std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const uint8_t> p
     if (!decode_into(png, err, raw, rows, w, h, colour, rowbytes)) return std::unexpected(err.message);
     int channels = 0;
     switch (colour) {
-    case PNG_COLOR_TYPE_GRAY: channels = 1; break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
-    case PNG_COLOR_TYPE_RGB: channels = 3; break;
-    case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
-    default: return std::unexpected("niet ondersteund PNG-kleurtype " + std::string(colour_type_name(colour)));
+    case PNG_COLOR_TYPE_GRAY:
+        channels = 1;
+        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        channels = 2;
+        break;
+    case PNG_COLOR_TYPE_RGB:
+        channels = 3;
+        break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        channels = 4;
+        break;
+    default:
+        return std::unexpected("niet ondersteund PNG-kleurtype " + std::string(colour_type_name(colour)));
     }
     RgbaImage img{w, h, {}};
     if (channels == 4) {
@@ -424,7 +449,8 @@ void premultiply_rgba(std::span<uint8_t> rgba) {
     for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
         const uint32_t a = rgba[i + 3];
         if (a == 255) continue;
-        for (int c = 0; c < 3; ++c) rgba[i + c] = static_cast<uint8_t>((rgba[i + c] * a + 127) / 255);
+        for (int c = 0; c < 3; ++c)
+            rgba[i + c] = static_cast<uint8_t>((rgba[i + c] * a + 127) / 255);
     }
 }
 
@@ -433,7 +459,8 @@ void unpremultiply_rgba(std::span<uint8_t> rgba) {
         const uint32_t a = rgba[i + 3];
         if (a == 255) continue;
         for (int c = 0; c < 3; ++c)
-            rgba[i + c] = a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (rgba[i + c] * 255u + a / 2) / a));
+            rgba[i + c] =
+                a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (rgba[i + c] * 255u + a / 2) / a));
     }
 }
 
@@ -480,6 +507,47 @@ std::expected<DocMeta, std::string> read_document(const std::filesystem::path& f
     return doc::read_document_json(text);
 }
 
+namespace {
+
+// What the reader never opens: it reads only the "<tx>_<ty>.png" files the description lists.
+constexpr std::string_view ASIDE = ".beschadigd";
+
+// Moves a tile file that could not be loaded out of the way under a name of its own, so that
+// writing the tile loses nothing; a file that is not there needs nothing.
+std::expected<void, std::string> keep_aside(const std::filesystem::path& path) {
+    std::filesystem::path aside = path.string() + std::string(ASIDE);
+    std::error_code ec;
+    for (int n = 2;
+         std::filesystem::symlink_status(aside, ec).type() != std::filesystem::file_type::not_found; ++n)
+        aside = path.string() + std::string(ASIDE) + "-" + std::to_string(n);
+    if (::rename(path.c_str(), aside.c_str()) != 0 && errno != ENOENT)
+        return std::unexpected("beschadigde tegel niet apart te zetten (" + path.string() +
+                               "): " + files::system_text(errno));
+    return {};
+}
+
+// Removes the folder of a layer that went, except the files of tiles that could not be loaded:
+// those stay, kept aside.
+void remove_layer_folder(const std::filesystem::path& folder, uint32_t id,
+                         const std::set<std::pair<uint32_t, uint32_t>>* unloaded) {
+    const std::filesystem::path dir = folder / "layers" / std::to_string(id);
+    std::error_code ec;
+    if (!unloaded || unloaded->empty()) {
+        std::filesystem::remove_all(dir, ec);
+        return;
+    }
+    for (auto [tx, ty] : *unloaded)
+        if (!keep_aside(tile_path(folder, id, tx, ty))) return; // keep everything rather than lose one
+    if (std::filesystem::is_symlink(dir, ec)) return;
+    std::vector<std::filesystem::path> gone;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.path().filename().string().find(ASIDE) == std::string::npos) gone.push_back(entry.path());
+    for (const auto& p : gone)
+        std::filesystem::remove_all(p, ec);
+}
+
+} // namespace
+
 std::expected<void, std::string> save_drawing(Engine& e) {
     if (!e.drawing.doc) return std::unexpected("geen document");
     if (!e.drawing.doc->folder) return std::unexpected("tekening heeft geen opslagmap");
@@ -487,10 +555,12 @@ std::expected<void, std::string> save_drawing(Engine& e) {
     std::error_code ec;
     const bool described = std::filesystem::exists(folder / "document.json", ec);
     if (!e.drawing.doc->modified && described) return {};
-    // After a device error the textures may hold zeros that only look like erased pixels;
-    // writing them would delete good tiles.
-    if (e.gpu.device.error_count() != e.drawing.gpu_errors_seen)
-        return std::unexpected("opslaan geweigerd: de GPU meldde een fout, de tekening op schijf blijft zoals ze was");
+    // After a lost device the textures may hold zeros that only look like erased pixels;
+    // writing them would delete good tiles. Any other error only counts when it hits the
+    // save's own read-backs, which then fail; the rest were logged where they happened.
+    if (e.gpu.device.lost())
+        return std::unexpected(
+            "opslaan geweigerd: de GPU is weggevallen, de tekening op schijf blijft zoals ze was");
 
     std::optional<DownscaledImage> thumb = e.thumbnail_all_frames(512);
     CanvasDoc& d = *e.drawing.doc;
@@ -499,8 +569,12 @@ std::expected<void, std::string> save_drawing(Engine& e) {
     if (!described)
         for (std::size_t n = 0; n < d.layers.size() && n < d.meta.layers.size(); ++n)
             for (const TileEntry& t : d.meta.layers[n].tiles)
-                if (t[0] <= UINT32_MAX && t[1] <= UINT32_MAX)
-                    d.layers[n].dirty_tiles.emplace(static_cast<uint32_t>(t[0]), static_cast<uint32_t>(t[1]));
+                if (t[0] <= UINT32_MAX && t[1] <= UINT32_MAX) {
+                    const std::pair tile{static_cast<uint32_t>(t[0]), static_cast<uint32_t>(t[1])};
+                    const auto u = d.unloaded_tiles.find(d.meta.layers[n].id);
+                    if (u == d.unloaded_tiles.end() || !u->second.contains(tile))
+                        d.layers[n].dirty_tiles.insert(tile);
+                }
 
     PendingFolders pending;
     if (auto r = own_folder(folder / "layers", pending); !r) return r;
@@ -515,9 +589,11 @@ std::expected<void, std::string> save_drawing(Engine& e) {
 
         // The set keeps every tile until its file is in place, so a failed write leaves the
         // failed tile and all after it for the next save.
-        const std::vector<std::pair<uint32_t, uint32_t>> tiles(layer.dirty_tiles.begin(), layer.dirty_tiles.end());
+        const std::vector<std::pair<uint32_t, uint32_t>> tiles(layer.dirty_tiles.begin(),
+                                                               layer.dirty_tiles.end());
         IRect all = IRect::EMPTY;
-        for (auto [tx, ty] : tiles) all = IRect::union_(all, tile_rect(d.meta.width, d.meta.height, tx, ty));
+        for (auto [tx, ty] : tiles)
+            all = IRect::union_(all, tile_rect(d.meta.width, d.meta.height, tx, ty));
         std::vector<uint8_t> block;
         if (!all.is_empty()) {
             auto px = read_back(e.gpu, layer.texture.texture, all);
@@ -536,17 +612,27 @@ std::expected<void, std::string> save_drawing(Engine& e) {
             tile.resize(row * r.height());
             bool empty = true;
             for (int32_t y = 0; y < r.height(); ++y) {
-                const uint8_t* src = block.data() + (std::size_t(r.y0 - all.y0 + y) * block_row) + std::size_t(r.x0 - all.x0) * 4;
+                const uint8_t* src = block.data() + (std::size_t(r.y0 - all.y0 + y) * block_row) +
+                                     std::size_t(r.x0 - all.x0) * 4;
                 std::memcpy(tile.data() + row * y, src, row);
             }
-            for (std::size_t i = 3; i < tile.size() && empty; i += 4) empty = tile[i] == 0;
+            for (std::size_t i = 3; i < tile.size() && empty; i += 4)
+                empty = tile[i] == 0;
             const std::filesystem::path path = tile_path(folder, id, tx, ty);
+            // The tile was changed since it failed to load: what the painter sees is written,
+            // the file that could not be read is kept.
+            if (const auto u = d.unloaded_tiles.find(id);
+                u != d.unloaded_tiles.end() && u->second.contains({tx, ty})) {
+                if (auto k = keep_aside(path); !k) return k;
+                u->second.erase({tx, ty});
+            }
             const auto same_tile = [&](const TileEntry& t) { return t[0] == tx && t[1] == ty; };
             if (empty) {
                 remove_file(path);
                 std::erase_if(meta.tiles, same_tile);
             } else {
-                auto png = encode_png(static_cast<uint32_t>(r.width()), static_cast<uint32_t>(r.height()), tile, false);
+                auto png = encode_png(static_cast<uint32_t>(r.width()), static_cast<uint32_t>(r.height()),
+                                      tile, false);
                 if (!png) return std::unexpected(png.error());
                 if (auto w = write_atomic(path, *png); !w) return std::unexpected(w.error());
                 pending.add(path.parent_path());
@@ -574,36 +660,48 @@ std::expected<void, std::string> save_drawing(Engine& e) {
     }
     pending.add(folder);
 
-    // A selection that could not be written keeps the drawing modified, so the next save tries again.
-    bool selection_saved = true;
+    // A selection or thumbnail that could not be written fails the save and keeps the drawing
+    // modified, so the next save tries again; the description and tiles stay saved.
+    std::optional<std::string> incomplete;
     const auto selection = e.selection_to_save();
     const uint64_t hash = engine::selection_hash(selection);
     if (hash != d.saved_selection_hash || !described) {
-        bool stored = false;
+        std::expected<void, std::string> stored = std::unexpected("selectie past niet bij het canvas");
         if (!selection) {
             std::filesystem::remove(folder / "selectie.png", ec);
-            stored = !ec;
+            if (ec)
+                stored = std::unexpected(files::system_text(ec.value()));
+            else
+                stored = {};
         } else if (selection->size() == std::size_t{d.meta.width} * d.meta.height) {
             auto png = encode_png_gray(d.meta.width, d.meta.height, *selection);
-            stored = png && write_atomic(folder / "selectie.png", *png).has_value();
+            stored = png ? write_atomic(folder / "selectie.png", *png) : std::unexpected(png.error());
         }
-        if (stored) d.saved_selection_hash = hash;
-        selection_saved = stored;
+        if (stored)
+            d.saved_selection_hash = hash;
+        else
+            incomplete = "selectie.png niet opgeslagen: " + stored.error();
     }
 
     if (thumb) {
         unpremultiply_rgba(thumb->pixels);
-        if (auto png = encode_png(thumb->width, thumb->height, thumb->pixels, false))
-            (void)write_atomic(folder / "thumb.png", *png);
+        auto png = encode_png(thumb->width, thumb->height, thumb->pixels, false);
+        auto w = png ? write_atomic(folder / "thumb.png", *png) : std::unexpected(png.error());
+        if (!w && !incomplete) incomplete = "thumb.png niet opgeslagen: " + w.error();
     }
 
     // One sync of the folder for the description, the selection and the thumbnail. Only once the
     // description that no longer names the removed layers lasts do their tiles go.
     if (auto r = pending.sync(); !r) return r;
     for (uint32_t id : d.removed_layers)
-        if (!d.meta.layer_index(id)) std::filesystem::remove_all(folder / "layers" / std::to_string(id), ec);
+        if (!d.meta.layer_index(id)) {
+            const auto u = d.unloaded_tiles.find(id);
+            remove_layer_folder(folder, id, u == d.unloaded_tiles.end() ? nullptr : &u->second);
+            if (u != d.unloaded_tiles.end()) d.unloaded_tiles.erase(u);
+        }
     d.removed_layers.clear();
-    d.modified = !selection_saved;
+    d.modified = incomplete.has_value();
+    if (incomplete) return std::unexpected(*incomplete);
     return {};
 }
 
@@ -623,13 +721,20 @@ std::expected<void, std::string> load_tiles(Engine& e) {
                                               : Fd(::openat(layer_folder.fd, path.filename().c_str(),
                                                             O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)),
                           TILE_FILE_LIMIT);
+            const std::pair tile{static_cast<uint32_t>(tx), static_cast<uint32_t>(ty)};
             if (!bytes) {
                 logging::warn(LOG_TARGET, "tegel ontbreekt " + path.string() + ": " + bytes.error());
+                d.unloaded_tiles[meta.id].insert(tile);
                 continue;
             }
             auto img = decode_png_rgba(*bytes);
-            if (!img) return std::unexpected(img.error());
-            const int64_t x0 = std::max<int64_t>(0, tx * doc::TILE_SIZE), y0 = std::max<int64_t>(0, ty * doc::TILE_SIZE);
+            if (!img) {
+                logging::warn(LOG_TARGET, "tegel beschadigd " + path.string() + ": " + img.error());
+                d.unloaded_tiles[meta.id].insert(tile);
+                continue;
+            }
+            const int64_t x0 = std::max<int64_t>(0, tx * doc::TILE_SIZE),
+                          y0 = std::max<int64_t>(0, ty * doc::TILE_SIZE);
             const int64_t x1 = std::min<int64_t>(d.meta.width, tx * doc::TILE_SIZE + img->width);
             const int64_t y1 = std::min<int64_t>(d.meta.height, ty * doc::TILE_SIZE + img->height);
             // A tile must be exactly its clipped grid cell: anything larger would reach into
@@ -638,6 +743,7 @@ std::expected<void, std::string> load_tiles(Engine& e) {
             if (x1 - x0 != img->width || y1 - y0 != img->height || cell.width() != img->width ||
                 cell.height() != img->height) {
                 logging::warn(LOG_TARGET, "tegel " + path.string() + " past niet");
+                d.unloaded_tiles[meta.id].insert(tile);
                 continue;
             }
             upload_rect(e.gpu, d.layers[n].texture.texture, cell, img->pixels);
@@ -655,9 +761,10 @@ void load_selection(Engine& e) {
     auto img = decode_png_rgba(*bytes);
     if (!img || img->width != d.meta.width || img->height != d.meta.height) return;
     std::vector<uint8_t> mask(std::size_t{img->width} * img->height);
-    for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = img->pixels[i * 4];
+    for (std::size_t i = 0; i < mask.size(); ++i)
+        mask[i] = img->pixels[i * 4];
     e.upload_selection(std::move(mask));
     d.saved_selection_hash = engine::selection_hash(d.selection_bytes);
 }
 
-}  // namespace io
+} // namespace io

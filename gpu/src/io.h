@@ -29,8 +29,8 @@ namespace io {
 // (4 bytes per pixel for the colour textures). An empty rectangle gives no bytes. A copy
 // the GPU refused, or a device error while it ran, gives "uitlezen mislukt" instead of
 // bytes that only look like pixels.
-std::expected<std::vector<uint8_t>, std::string> read_back(const gpu::GpuContext& ctx, const gpu::Texture& texture,
-                                                           IRect rect);
+std::expected<std::vector<uint8_t>, std::string> read_back(const gpu::GpuContext& ctx,
+                                                           const gpu::Texture& texture, IRect rect);
 // The same into the caller's buffer, which must hold exactly the rectangle's bytes (else
 // "uitlezen mislukt"); a buffer kept from one read-back to the next costs no fresh memory.
 std::expected<void, std::string> read_back_into(const gpu::GpuContext& ctx, const gpu::Texture& texture,
@@ -38,10 +38,12 @@ std::expected<void, std::string> read_back_into(const gpu::GpuContext& ctx, cons
 
 // Writes tightly packed texels into the rectangle with one queue write; an empty rectangle
 // writes nothing. `bytes` must hold exactly the rectangle.
-void upload_rect(const gpu::GpuContext& ctx, const gpu::Texture& texture, IRect rect, std::span<const uint8_t> bytes);
+void upload_rect(const gpu::GpuContext& ctx, const gpu::Texture& texture, IRect rect,
+                 std::span<const uint8_t> bytes);
 
 // F/"layers"/<id>/<tx>_<ty>.png
-std::filesystem::path tile_path(const std::filesystem::path& folder, uint32_t layer_id, int64_t tx, int64_t ty);
+std::filesystem::path tile_path(const std::filesystem::path& folder, uint32_t layer_id, int64_t tx,
+                                int64_t ty);
 
 // The clipped canvas rectangle of tile (tx, ty); empty when the tile lies outside the canvas.
 IRect tile_rect(uint32_t width, uint32_t height, int64_t tx, int64_t ty);
@@ -50,7 +52,8 @@ IRect tile_rect(uint32_t width, uint32_t height, int64_t tx, int64_t ty);
 // "document.json"), flushes them to the disk and renames that file onto the target. A failed
 // rename leaves the temporary file. A link in the temporary file's place is replaced, never
 // written through.
-std::expected<void, std::string> write_atomic(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+std::expected<void, std::string> write_atomic(const std::filesystem::path& path,
+                                              std::span<const uint8_t> bytes);
 
 // Reads a whole regular file of at most `limit` bytes; links and other kinds of file are refused.
 std::expected<std::vector<uint8_t>, std::string> read_file(const std::filesystem::path& path, uint64_t limit);
@@ -86,15 +89,18 @@ std::expected<DocMeta, std::string> read_document(const std::filesystem::path& f
 // files of removed layers go only once the description that no longer names them is. Each
 // folder whose entries changed is synced once, before the step that relies on it, so that a
 // power loss cannot undo one rename and keep a later one. A link inside the folder is never
-// written through.
+// written through. A tile file that could not be loaded is neither overwritten nor deleted:
+// once the tile was changed it is renamed to "<tx>_<ty>.png.beschadigd" before the tile is
+// written, and it stays when its layer's folder goes.
 std::expected<void, std::string> save_drawing(Engine& e);
 
-// Fills the layer textures of the just-installed drawing from its tile files. Missing and
-// misfitting tiles stay transparent (with a warning), and so do tiles that only a link inside
-// the folder ("layers", "layers"/<id> or the tile itself) would reach; a damaged PNG ends the load.
+// Fills the layer textures of the just-installed drawing from its tile files. Missing, damaged
+// and misfitting tiles stay transparent (with a warning) and are recorded as unloaded, and so
+// are tiles that only a link inside the folder ("layers", "layers"/<id> or the tile itself)
+// would reach; every other tile is loaded.
 std::expected<void, std::string> load_tiles(Engine& e);
 
 // Installs F/"selectie.png" as the selection when it is a readable mask of the canvas size.
 void load_selection(Engine& e);
 
-}  // namespace io
+} // namespace io

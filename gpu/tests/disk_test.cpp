@@ -109,7 +109,9 @@ ChildRun in_child(const std::function<bool()>& f) {
     return r;
 }
 
-int run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
+int run(const std::string& cmd) {
+    return std::system((cmd + " >/dev/null 2>&1").c_str());
+}
 
 std::vector<fs::path> pngs_in(const fs::path& dir) {
     std::vector<fs::path> out;
@@ -371,8 +373,11 @@ TEST_F(Folder, SelectionIsSavedWhenItChangesAndRetriedAfterAFailedWrite) {
     mask[31 * 1 + 5] = 255;
     e.drawing.doc->selection_bytes = mask;
     fs::create_directories(dir / "selectie.png" / "x");
-    ASSERT_TRUE(e.save().has_value());
-    EXPECT_TRUE(e.drawing.doc->modified); // the mask is still to be written
+    auto failed = e.save();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_TRUE(failed.error().starts_with("selectie.png niet opgeslagen: ")) << failed.error();
+    EXPECT_TRUE(fs::exists(dir / "document.json")); // the rest went out
+    EXPECT_TRUE(e.drawing.doc->modified);           // the mask is still to be written
 
     fs::remove_all(dir / "selectie.png");
     ASSERT_TRUE(e.save().has_value());
@@ -390,18 +395,54 @@ TEST_F(Folder, SelectionIsSavedWhenItChangesAndRetriedAfterAFailedWrite) {
     EXPECT_FALSE(fs::exists(dir / "selectie.png"));
 }
 
-TEST_F(Folder, NoSaveAfterAGpuError) {
+TEST_F(Folder, AThumbnailThatCannotBeWrittenFailsTheSave) {
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Proef", 40, 30, dir).has_value());
+    paint_pixel(e, 0, 1, 1, {5, 5, 5, 5});
+    fs::create_directories(dir / "thumb.png" / "x");
+    auto r = e.save();
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with("thumb.png niet opgeslagen: ")) << r.error();
+    EXPECT_TRUE(e.drawing.doc->modified);
+    EXPECT_TRUE(fs::exists(io::tile_path(dir, 1, 0, 0)));
+
+    fs::remove_all(dir / "thumb.png");
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_FALSE(e.drawing.doc->modified);
+    EXPECT_EQ(run("pngcheck -q " + (dir / "thumb.png").string()), 0);
+}
+
+TEST_F(Folder, OnlyGpuErrorsThatCanCorruptTheSaveBlockIt) {
     Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Proef", 64, 64, dir).has_value());
     ASSERT_TRUE(e.save().has_value());
     paint_pixel(e, 0, 1, 1, {5, 5, 5, 5});
     fixture::ctx().device.set_uncaptured_error_handler([](const gpu::Error&) {});
-    (void)io::read_back(fixture::ctx(), e.drawing.doc->layers[0].texture.texture,
-                        {0, 0, 65, 64}); // refused copy
+    // An error elsewhere (here a refused copy of someone else's) does not hold the save back.
+    (void)io::read_back(fixture::ctx(), e.drawing.doc->layers[0].texture.texture, {0, 0, 65, 64});
+    EXPECT_TRUE(e.save().has_value());
+    EXPECT_TRUE(fs::exists(io::tile_path(dir, 1, 0, 0)));
+
+    // An error in the save's own read-back fails it and writes nothing.
+    const auto tile = file_bytes(io::tile_path(dir, 1, 0, 0));
+    e.drawing.doc->layers[0].texture = GpuLayer::new_(e.gpu, 32, 32).texture;
+    e.mark_tiles_dirty(0, {40, 40, 41, 41});
+    e.drawing.doc->modified = true;
+    EXPECT_EQ(e.save().error(), "uitlezen mislukt");
     fixture::ctx().device.set_uncaptured_error_handler(gpu::on_device_error);
-    EXPECT_FALSE(e.save().has_value());
     EXPECT_TRUE(e.drawing.doc->modified);
-    EXPECT_FALSE(fs::exists(io::tile_path(dir, 1, 0, 0)));
+    EXPECT_EQ(file_bytes(io::tile_path(dir, 1, 0, 0)), tile);
+
+    // A lost device refuses every save; in a child, so that this process keeps its device.
+    const ChildRun lost = in_child([&] {
+        e.drawing.doc->layers[0].dirty_tiles.clear();
+        fixture::ctx().device.set_uncaptured_error_handler([](const gpu::Error&) {});
+        fixture::ctx().device.inject_error(gpu::ErrorKind::DeviceLost, "proef");
+        auto r = e.save();
+        return !r && r.error().starts_with("opslaan geweigerd: ") &&
+               file_bytes(io::tile_path(dir, 1, 0, 0)) == tile;
+    });
+    EXPECT_TRUE(lost.result);
 }
 
 TEST_F(Folder, ADamagedFolderOpensWithWhatCanBeRead) {
@@ -441,13 +482,57 @@ TEST_F(Folder, ADamagedFolderOpensWithWhatCanBeRead) {
     ASSERT_TRUE(e.save().has_value());
     EXPECT_TRUE(fs::exists(dir / "selectie.png"));
 
-    // Garbage in a tile ends the open with the decoder's text; what was read stays, unmodified.
-    write_bytes(io::tile_path(dir, 1, 0, 1), std::vector<uint8_t>(300, 1));
-    auto r = e.open_document(dir);
-    EXPECT_FALSE(r.has_value());
-    ASSERT_TRUE(e.drawing.doc.has_value());
-    EXPECT_FALSE(e.drawing.doc->modified);
     (void)px;
+}
+
+// A damaged tile is skipped and the rest loads; its file survives every later save and only
+// goes aside when the painter changed that tile.
+TEST_F(Folder, ADamagedTileIsSkippedAndItsFileIsNeverLost) {
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Proef", 1000, 700, dir).has_value());
+    add_layer(e);
+    const auto painted = noise(1000, 700, 8);
+    paint(e, 0, canvas(e), noise(1000, 700, 9));
+    paint(e, 1, canvas(e), painted);
+    ASSERT_TRUE(e.save().has_value());
+    const uint32_t id1 = e.drawing.doc->meta.layers[0].id;
+    const std::vector<uint8_t> garbage(300, 1);
+    write_bytes(io::tile_path(dir, id1, 0, 0), garbage);
+
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_FALSE(e.drawing.doc->modified);
+    EXPECT_EQ(layer_pixels(e, 1), painted);
+    EXPECT_NE(fixture::log_text().find("tegel beschadigd " + io::tile_path(dir, id1, 0, 0).string() + ": "),
+              std::string::npos);
+
+    std::vector<uint8_t> block(10 * 10 * 4, 255);
+    paint(e, 1, {300, 300, 310, 310}, block);
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_EQ(file_bytes(io::tile_path(dir, id1, 0, 0)), garbage);
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    auto expected = painted;
+    for (int y = 300; y < 310; ++y)
+        std::fill_n(expected.begin() + (std::ptrdiff_t(y) * 1000 + 300) * 4, 40, uint8_t{255});
+    EXPECT_EQ(layer_pixels(e, 1), expected);
+
+    // The painter paints on the damaged tile: that is written, the old file kept aside.
+    paint_pixel(e, 0, 5, 5, {7, 7, 7, 7});
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_EQ(file_bytes(io::tile_path(dir, id1, 0, 0).string() + ".beschadigd"), garbage);
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_EQ(layer_pixels(e, 0)[(5 * 1000 + 5) * 4 + 3], 7);
+
+    // A resize renumbers every layer and lets the old folders go, but not a damaged tile.
+    write_bytes(io::tile_path(dir, id1, 1, 0), garbage);
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    ASSERT_TRUE(e.resize_canvas({{1, 0, 0, 1}, {}, 1000, 700}).has_value());
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_EQ(file_bytes(io::tile_path(dir, id1, 1, 0).string() + ".beschadigd"), garbage);
+    EXPECT_FALSE(fs::exists(io::tile_path(dir, id1, 0, 0)));
+    EXPECT_FALSE(fs::exists(io::tile_path(dir, id1, 1, 0)));
+    EXPECT_TRUE(fs::exists(io::tile_path(dir, id1, 0, 0).string() + ".beschadigd"));
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_EQ(layer_pixels(e, 1), expected);
 }
 
 TEST_F(Folder, NewAndOpenRefuseWhatTheyCannotHold) {
@@ -483,6 +568,31 @@ TEST_F(Folder, NewAndOpenRefuseWhatTheyCannotHold) {
     EXPECT_EQ(e.save().error(), "tekening heeft geen opslagmap");
     e.close_document();
     EXPECT_EQ(e.save().error(), "geen document");
+}
+
+TEST_F(Folder, OpenRefusesMoreLayersThanTheSizeAllowsAndLeavesTheFolder) {
+    Engine& e = fixture::engine();
+    DocMeta m = io::new_doc_meta("Groot", 2000, 2000, 1);
+    for (uint32_t id = 2; id <= 59; ++id) {
+        LayerMeta l;
+        l.id = id;
+        l.name = "Laag " + std::to_string(id);
+        m.layers.push_back(l);
+    }
+    m.next_layer_id = 60;
+    const std::string json = doc::write_document_json(m);
+    write_bytes(dir / "document.json", {reinterpret_cast<const uint8_t*>(json.data()), json.size()});
+    ASSERT_TRUE(e.new_document("Vorige", 8, 8, std::nullopt).has_value());
+    auto r = e.open_document(dir);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "tekening is te groot voor deze GPU (max 58 lagen bij 2000 × 2000)");
+    EXPECT_FALSE(e.drawing.doc.has_value());
+    EXPECT_EQ(e.save().error(), "geen document");
+    std::vector<fs::path> entries;
+    for (auto& f : fs::recursive_directory_iterator(dir))
+        entries.push_back(f.path());
+    EXPECT_EQ(entries, std::vector<fs::path>{dir / "document.json"});
+    EXPECT_EQ(file_bytes(dir / "document.json"), std::vector<uint8_t>(json.begin(), json.end()));
 }
 
 TEST_F(Folder, ADeletionUndoneBeforeTheSaveKeepsTheLayersTiles) {

@@ -583,6 +583,41 @@ TEST(Resize, TenLayersEachKeepTheirPixels) {
     }
 }
 
+// Refused sizes and renumberings change nothing: same size, ids, pixels and flags.
+TEST(Resize, RefusesTooManyLayersForTheSizeAndRunningOutOfIds) {
+    struct Case {
+        size_t layers;
+        uint32_t next_id, w, h;
+        std::string error;
+    };
+    const uint32_t last = doc::NO_LAYER_ID;
+    for (const Case& c :
+         {Case{5, 6, 8192, 8192, "canvas te groot voor 5 lagen (max 4 lagen bij 8192 × 8192)"},
+          Case{15, 16, 4096, 4096, "canvas te groot voor 15 lagen (max 14 lagen bij 4096 × 4096)"},
+          Case{2, last - 1, 50, 50, "canvas aanpassen kan niet: er zijn geen laagnummers meer vrij"},
+          Case{1, last, 50, 50, "canvas aanpassen kan niet: er zijn geen laagnummers meer vrij"}}) {
+        Engine& e = open(40, 30, c.layers);
+        e.drawing.doc->meta.next_layer_id = c.next_id;
+        e.drawing.doc->modified = false;
+        set_layer(e, 0, solid(40, 30, {1, 2, 3, 4}));
+        const std::string before = doc::write_document_json(e.drawing.doc->meta);
+        auto r = e.resize_canvas({{1, 0, 0, 1}, {}, c.w, c.h});
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error(), c.error);
+        EXPECT_EQ(doc::write_document_json(e.drawing.doc->meta), before);
+        EXPECT_FALSE(e.drawing.doc->modified);
+        EXPECT_TRUE(e.drawing.doc->removed_layers.empty());
+        EXPECT_EQ(layer_px(e), solid(40, 30, {1, 2, 3, 4}));
+    }
+    // The last free id is still handed out; then none is left.
+    Engine& e = open(40, 30, 1);
+    e.drawing.doc->meta.next_layer_id = last - 1;
+    ASSERT_TRUE(e.resize_canvas({{1, 0, 0, 1}, {}, 50, 50}).has_value());
+    EXPECT_EQ(e.drawing.doc->meta.layers[0].id, last - 1);
+    EXPECT_EQ(e.drawing.doc->meta.next_layer_id, last);
+    EXPECT_FALSE(e.drawing.doc->meta.layer_id_left());
+}
+
 TEST(Resize, AFailedSaveLeavesTheOldDrawingOnDisk) {
     char t[] = "/tmp/brimlet-resize-XXXXXX";
     const fs::path dir = fs::path(mkdtemp(t)) / "tekening.dabo";
