@@ -161,8 +161,19 @@ TEST(TipAtlas, SlotsAreReusedAndRunOutAfterSixtyFour) {
     EXPECT_FALSE(full.placed);
     EXPECT_EQ(full.layer, 64u);
     EXPECT_EQ(e.res.tip_slots.count("eigen:teveel"), 0u);
+    EXPECT_FALSE(full.error.empty());
     EXPECT_TRUE(e.upload_brush_tip("eigen:7", mask).placed); // a known key still goes
     EXPECT_EQ(atlas_level(e, 63, 8), engine::tip_mips(mask)[8]);
+
+    // Tips no brush uses any more give their layers back; built-in tips keep theirs.
+    const std::vector<std::string> used = {"eigen:7", "eigen:30"};
+    EXPECT_EQ(e.free_unused_tips(used), 40u);
+    EXPECT_EQ(e.res.tip_slots.size(), 24u);
+    EXPECT_EQ(e.res.tip_slots.at("builtin:krijt"), 3u);
+    EXPECT_EQ(e.res.tip_slots.at("eigen:30"), 52u);
+    TipUpload placed = e.upload_brush_tip("eigen:teveel", mask);
+    EXPECT_TRUE(placed.placed);
+    EXPECT_EQ(placed.layer, 22u);
     EXPECT_EQ(e.gpu.device.error_count(), 0u);
 }
 
