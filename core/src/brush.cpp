@@ -145,6 +145,11 @@ Vec2 snap_direction(const Guide& g, Vec2 origin, Vec2 drag) {
     return best ? *best : cand[0];
 }
 
+Vec2 ellipse_radii(const Guide& g) {
+    const float L = 3.0f * std::max(g.spacing, 8.0f);
+    return {g.rx > 1.0f ? g.rx : L, g.ry > 1.0f ? g.ry : 0.6f * L};
+}
+
 Vec2 nearest_point(const Guide& g, float x, float y) {
     const float cx = g.center.x, cy = g.center.y;
     const float dx = x - cx, dy = y - cy;
@@ -154,9 +159,7 @@ Vec2 nearest_point(const Guide& g, float x, float y) {
         return {cx + t * c, cy + t * s};
     }
     if (g.kind == GuideKind::Ellipse) {
-        const float fallback = 3.0f * std::max(g.spacing, 8.0f);
-        const float a = g.rx > 1.0f ? g.rx : fallback;
-        const float b = g.ry > 1.0f ? g.ry : 0.6f * 3.0f * std::max(g.spacing, 8.0f);
+        const auto [a, b] = ellipse_radii(g);
         const float lx = dx * c + dy * s;
         const float ly = dy * c - dx * s;
         const float phi = std::atan2(ly / b, lx / a);

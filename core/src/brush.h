@@ -337,6 +337,8 @@ IRect mirror_rect(const Guide& g, const IRect& r);
 // Unit direction a stroke from `origin` dragged by `drag` snaps to.
 Vec2 snap_direction(const Guide& g, Vec2 origin, Vec2 drag);
 Vec2 nearest_point(const Guide& g, float x, float y);
+// Major and minor radius of an ellipse guide: unset radii take the defaults it is drawn with.
+Vec2 ellipse_radii(const Guide& g);
 bool is_near(const Guide& g, float x, float y, float distance);
 // True for the four mirroring kinds.
 bool is_symmetry(GuideKind k);

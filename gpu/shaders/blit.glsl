@@ -1,4 +1,6 @@
-// Verkleinen: elke doelpixel is het gemiddelde van 4 x 4 bilineaire monsters.
+// Verkleinen: elke doelpixel is het gemiddelde van 4 x 4 monsters, elk de bronpixel waar het
+// monster in valt. Bilineair bemonsteren zou ook de buren meenemen: op 1:1 een vervaging in
+// plaats van een kopie.
 
 layout(std140, binding = 0) uniform BU {
     vec2 src;
@@ -20,7 +22,8 @@ void main() {
     vec4 acc = vec4(0.0);
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
-            acc += texture(src_t, (base + (vec2(float(i), float(j)) + 0.5) / 4.0 * ratio) / u.src);
+            acc += texelFetch(src_t, clamp(ivec2(floor(base + (vec2(float(i), float(j)) + 0.5) / 4.0 * ratio)),
+                                           ivec2(0), ivec2(u.src) - 1), 0);
     o = acc / 16.0;
 }
 #endif

@@ -165,6 +165,17 @@ void main() {
 void main() { o = mix(load_a(), load_b(), sel()); }
 #endif
 
+// Een streek die rechtstreeks in de laag werkte (vegen, natte verf, klonen) terug binnen de
+// selectie (a is de laag van voor de streek, b erna), met vlag 4 ook binnen de dekking van
+// voor de streek.
+#ifdef ENTRY_fs_hold
+void main() {
+    vec4 a = load_a();
+    o = mix(a, load_b(), sel());
+    if ((u.flags & 4u) != 0u) o = o.a > 0.0 ? vec4(clamp(o.rgb / o.a, 0.0, 1.0) * a.a, a.a) : a;
+}
+#endif
+
 #ifdef ENTRY_fs_lines
 void main() {
     vec4 a = load_a(), b = load_b();

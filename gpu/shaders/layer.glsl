@@ -122,7 +122,9 @@ float blend1(uint m, float b, float s) {
     }
     if (m == 16u) return clamp(b + 2.0 * s - 1.0, 0.0, 1.0);
     if (m == 17u) return s <= 0.5 ? min(b, 2.0 * s) : max(b, 2.0 * s - 1.0);
-    if (m == 18u) return b + s >= 1.0 ? 1.0 : 0.0;
+    // Two 8-bit ratios that do not sum to 1 miss it by at least 1/65025; the margin only
+    // catches division rounding at an exact tie.
+    if (m == 18u) return b + s >= 1.0 - 2e-6 ? 1.0 : 0.0;
     if (m == 19u) return b + s - 2.0 * b * s;
     if (m == 20u) return max(0.0, b - s);
     if (m == 21u) {

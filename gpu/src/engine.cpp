@@ -162,7 +162,8 @@ CanvasDoc Engine::install_document(DocMeta meta, std::optional<std::filesystem::
 }
 
 TipUpload Engine::upload_brush_tip(const std::string& key, std::span<const uint8_t> mask) {
-    if (mask.size() != size_t{engine::TIP_SIDE} * engine::TIP_SIDE) return {false, 0};
+    if (mask.size() != size_t{engine::TIP_SIDE} * engine::TIP_SIDE)
+        return {false, 0, "penseelvorm heeft verkeerde grootte"};
     uint32_t layer = 0;
     if (auto it = res.tip_slots.find(key); it != res.tip_slots.end()) {
         layer = it->second;
@@ -171,7 +172,10 @@ TipUpload Engine::upload_brush_tip(const std::string& key, std::span<const uint8
         for (const auto& [k, l] : res.tip_slots)
             held[l] = true;
         auto free = std::find(held.begin(), held.end(), false);
-        if (free == held.end()) return {false, engine::TIP_LAYERS};
+        if (free == held.end()) {
+            logging::warn("dabo_gpu::engine", "penseelvorm " + key + " niet geplaatst: alle plaatsen bezet");
+            return {false, engine::TIP_LAYERS, "alle plaatsen voor penseelvormen zijn bezet"};
+        }
         layer = static_cast<uint32_t>(free - held.begin());
         res.tip_slots.emplace(key, layer);
     }
@@ -181,7 +185,19 @@ TipUpload Engine::upload_brush_tip(const std::string& key, std::span<const uint8
         gpu.queue.write_texture({res.tip_atlas.texture, i, {0, 0, layer}}, levels[i], {0, side, side},
                                 {side, side, 1});
     }
-    return {true, layer};
+    return {true, layer, {}};
+}
+
+std::size_t Engine::free_unused_tips(std::span<const std::string> used) {
+    std::vector<std::string_view> keep(used.begin(), used.end());
+    if (drawing.stroke) {
+        const BrushParams& p = drawing.stroke->params;
+        keep.insert(keep.end(), {p.tip, p.grain_tip});
+        if (p.dual) keep.insert(keep.end(), {p.dual->tip, p.dual->grain_tip});
+    }
+    return std::erase_if(res.tip_slots, [&](const auto& slot) {
+        return !slot.first.starts_with("builtin:") && std::ranges::find(keep, slot.first) == keep.end();
+    });
 }
 
 uint32_t Engine::layer_limit() const {

@@ -440,6 +440,7 @@ struct DownscaledImage {
 struct TipUpload {
     bool placed = false;
     uint32_t layer = 0;
+    std::string error; // why the tip was not placed
 };
 
 // What `Engine::new_` makes once and every drawing uses: the uniform and dab buffers, the
@@ -558,6 +559,10 @@ struct Engine {
 
     // Places a 256 x 256 mask under its key: the key's own layer, else the lowest free one.
     TipUpload upload_brush_tip(const std::string& key, std::span<const uint8_t> mask);
+    // Frees the layers of uploaded tips whose keys are not in `used` (the tip and grain keys of
+    // every brush there is); built-in tips and the open stroke's tips keep theirs. Returns how
+    // many were freed.
+    std::size_t free_unused_tips(std::span<const std::string> used);
 
     uint32_t layer_limit() const;
     uint32_t max_canvas_size() const;

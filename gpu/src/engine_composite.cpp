@@ -342,8 +342,8 @@ DU Engine::display_record() const {
         if (g.kind == GuideKind::Perspective3) {
             u.g3 = {g.vp3.x, g.vp3.y, 0.0f, 0.0f};
         } else {
-            const float L = 3.0f * std::max(g.spacing, 8.0f);
-            u.g3 = {g.angle, g.rx > 1.0f ? g.rx : L, g.ry > 1.0f ? g.ry : 0.6f * L, 0.0f};
+            const auto [rx, ry] = brush::ellipse_radii(g);
+            u.g3 = {g.angle, rx, ry, 0.0f};
         }
     }
     if (display.clone_marker_shown) {

@@ -388,7 +388,17 @@ bool Engine::select_region_at(float x, float y) {
         std::vector<uint8_t> limited = std::move(region->mask);
         for (size_t i = 0; i < limited.size() && i < own.size(); ++i)
             limited[i] = std::min(limited[i], own[i]);
-        upload_selection(std::move(limited));
+        if (std::ranges::all_of(limited, [](uint8_t v) { return v == 0; })) {
+            // Installed as is: through upload_selection an empty mask would mean no
+            // selection, and the stroke would paint everywhere instead of nowhere.
+            gpu.queue.write_texture({drawing.doc->selection.texture, 0, {0, 0, 0}}, limited, {0, w, h},
+                                    {w, h, 1});
+            drawing.doc->selection_bounds = IRect::EMPTY;
+            drawing.doc->selection_bytes = std::move(limited);
+            redraw = true;
+        } else {
+            upload_selection(std::move(limited));
+        }
         drawing.held_selection = {true, std::move(own)};
     }
     return true;

@@ -268,6 +268,17 @@ void Engine::render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<co
         pass.draw(6, static_cast<uint32_t>(count));
         pass.end();
     }
+    // These strokes paint straight into the layer: what falls outside the selection (or the
+    // stay-inside region) or, with alpha lock, outside the layer's coverage goes back.
+    const bool sel = drawing.doc->selection_bytes.has_value();
+    const bool lock = drawing.doc->meta.layers[*li].alpha_lock;
+    if (sel || lock) {
+        const FU hold = identity_fu(drawing.doc->meta.width, drawing.doc->meta.height,
+                                    (sel ? 1u : 0u) | (lock ? 4u : 0u), {0, 0, 0, 0});
+        run_filter(enc, gpu.pipelines.filter("fs_hold"), 7, hold, st.before.view,
+                   drawing.doc->layers[*li].texture.view, drawing.doc->scratch_a.view);
+        engine::copy_texture_rect(enc, drawing.doc->scratch_a.texture, layer, rect);
+    }
     drawing.doc->dirty = IRect::union_(drawing.doc->dirty, rect);
 }
 

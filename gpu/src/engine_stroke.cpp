@@ -81,22 +81,6 @@ IRect dabs_rect(std::span<const Dab> dabs) {
     return r;
 }
 
-// The guide point a ruler or ellipse pulls a sample onto.
-Vec2 ruler_point(const Guide& g, Vec2 p) {
-    const float ca = std::cos(g.angle), sa = std::sin(g.angle);
-    if (g.kind == GuideKind::Ruler) {
-        const float t = (p.x - g.center.x) * ca + (p.y - g.center.y) * sa;
-        return {g.center.x + ca * t, g.center.y + sa * t};
-    }
-    const float rx = g.rx > 1.0f ? g.rx : 3.0f * std::max(g.spacing, 8.0f);
-    const float ry = g.ry > 1.0f ? g.ry : 0.6f * rx;
-    const float dx = p.x - g.center.x, dy = p.y - g.center.y;
-    const float lx = dx * ca + dy * sa, ly = -dx * sa + dy * ca;
-    const float th = std::atan2(ly / ry, lx / rx);
-    const float ex = rx * std::cos(th), ey = ry * std::sin(th);
-    return {g.center.x + ex * ca - ey * sa, g.center.y + ex * sa + ey * ca};
-}
-
 StrokePoint at(StrokePoint p, Vec2 q) {
     p.x = q.x;
     p.y = q.y;
@@ -305,7 +289,7 @@ void Engine::stroke_points(std::span<const float> samples) {
                 s.stroker.add_point(p);
             } else if (s.assist_guide->kind == GuideKind::Ruler ||
                        s.assist_guide->kind == GuideKind::Ellipse) {
-                const Vec2 q = ruler_point(*s.assist_guide, {p.x, p.y});
+                const Vec2 q = brush::nearest_point(*s.assist_guide, p.x, p.y);
                 if (s.ruler_snap == RulerSnap::Undecided) {
                     const float dx = q.x - p.x, dy = q.y - p.y;
                     s.ruler_snap =

@@ -31,8 +31,7 @@ namespace engine {
 
 std::vector<Vec2> guide_handles(const Guide& g) {
     const float L = 3.0f * std::max(g.spacing, 8.0f);
-    const float R = g.rx > 1.0f ? g.rx : L;
-    const float r = g.ry > 1.0f ? g.ry : 0.6f * L;
+    const auto [R, r] = brush::ellipse_radii(g);
     const float c = std::cos(g.angle), s = std::sin(g.angle);
     switch (g.kind) {
     case GuideKind::None:

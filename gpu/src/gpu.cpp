@@ -1213,6 +1213,7 @@ const std::array<std::string_view, FILTER_COUNT> FILTER_ENTRIES = {
     "fs_mask",    "fs_xform",  "fs_hsb",      "fs_blur",   "fs_mix",     "fs_lines",    "fs_warp",   "fs_sharpen",
     "fs_noise",   "fs_motion", "fs_levels",   "fs_gradmap", "fs_bloom",  "fs_halftone", "fs_chroma", "fs_colorbal",
     "fs_curves",  "fs_zoomblur", "fs_glitch", "fs_recolor", "fs_gradfill", "fs_fill",   "fs_applymask",
+    "fs_hold",
 };
 
 const RenderPipeline& ShaderLibrary::filter(std::string_view entry) const {

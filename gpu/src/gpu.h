@@ -548,7 +548,7 @@ std::shared_ptr<Instance> adopt_current_context();
 // ---------------------------------------------------------------------------------------------
 // The engine's GPU context and shader library
 
-inline constexpr std::size_t FILTER_COUNT = 23;
+inline constexpr std::size_t FILTER_COUNT = 24;
 extern const std::array<std::string_view, FILTER_COUNT> FILTER_ENTRIES;
 
 struct DisplayCache {

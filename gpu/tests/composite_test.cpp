@@ -86,7 +86,7 @@ float sep(int m, float b, float s) {
     case 17:
         return s <= 0.5f ? std::min(b, 2 * s) : std::max(b, 2 * s - 1);
     case 18:
-        return b + s >= 1 ? 1 : 0;
+        return b + s >= 1 - 2e-6f ? 1 : 0;
     case 19:
         return b + s - 2 * b * s;
     case 20:
@@ -199,6 +199,24 @@ TEST(Composite, SoftLightUsesThePolynomialBelowAQuarter) {
     fixture::upload(e, e.drawing.doc->layers[1].texture.texture, {204, 204, 204, 255});
     const auto px = flat(e);
     EXPECT_NEAR(px[0], 0.3488 * 255, 1.0);
+}
+
+TEST(Composite, HardMixSendsAnExactTieUp) {
+    // Each pair sums to exactly 1 in one channel once unpremultiplied (16/64 + 150/200, 64/128 +
+    // 100/200, 51/255 + 204/255), where a float division may land just below.
+    const std::vector<std::array<uint8_t, 4>> backdrops = {{0, 16, 38, 64}, {64, 0, 0, 128}, {51, 0, 0, 255}};
+    const std::vector<std::array<uint8_t, 4>> sources = {
+        {50, 150, 200, 200}, {100, 0, 0, 200}, {204, 0, 0, 255}};
+    Engine& e = fixture::open(fixture::meta(3, 1, 2));
+    e.drawing.doc->meta.active_layer = 2;
+    e.drawing.doc->meta.layers[1].blend = BlendMode::HardMix;
+    fixture::upload(e, e.drawing.doc->layers[0].texture.texture, bytes(backdrops));
+    fixture::upload(e, e.drawing.doc->layers[1].texture.texture, bytes(sources));
+    const auto px = flat(e);
+    EXPECT_NEAR(px[1], 166, 1); // (191·150 + 55·16 + 200·64) / 255
+    EXPECT_NEAR(px[4], 164, 1); // (127·100 + 55·64 + 200·128) / 255
+    EXPECT_NEAR(px[8], 255, 1);
+    EXPECT_EQ(e.gpu.device.error_count(), 0u);
 }
 
 namespace {

@@ -161,8 +161,19 @@ TEST(TipAtlas, SlotsAreReusedAndRunOutAfterSixtyFour) {
     EXPECT_FALSE(full.placed);
     EXPECT_EQ(full.layer, 64u);
     EXPECT_EQ(e.res.tip_slots.count("eigen:teveel"), 0u);
+    EXPECT_FALSE(full.error.empty());
     EXPECT_TRUE(e.upload_brush_tip("eigen:7", mask).placed); // a known key still goes
     EXPECT_EQ(atlas_level(e, 63, 8), engine::tip_mips(mask)[8]);
+
+    // Tips no brush uses any more give their layers back; built-in tips keep theirs.
+    const std::vector<std::string> used = {"eigen:7", "eigen:30"};
+    EXPECT_EQ(e.free_unused_tips(used), 40u);
+    EXPECT_EQ(e.res.tip_slots.size(), 24u);
+    EXPECT_EQ(e.res.tip_slots.at("builtin:krijt"), 3u);
+    EXPECT_EQ(e.res.tip_slots.at("eigen:30"), 52u);
+    TipUpload placed = e.upload_brush_tip("eigen:teveel", mask);
+    EXPECT_TRUE(placed.placed);
+    EXPECT_EQ(placed.layer, 22u);
     EXPECT_EQ(e.gpu.device.error_count(), 0u);
 }
 
@@ -312,6 +323,15 @@ TEST(Layers, DownscaleAveragesFourByFourSamples) {
                         sum += pic[((y * 4 + j) * 64 + x * 4 + i) * 4 + c];
                 EXPECT_NEAR(img->pixels[(y * 16 + x) * 4 + c], sum / 16.0, 1.0) << x << "," << y << "," << c;
             }
+    // At 1:1 the result is a copy: an edge 0 -> 30 stays 0 -> 30, the gradient unchanged.
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x)
+            std::fill_n(pic.begin() + (y * 64 + x) * 4, 4, x < 16 ? 0 : 30);
+    io::upload_rect(e.gpu, e.drawing.doc->layers[0].texture.texture, {0, 0, 64, 32}, pic);
+    auto same = e.downscale_rgba(e.drawing.doc->layers[0].texture.view, 64, 32, 64);
+    ASSERT_TRUE(same.has_value());
+    ASSERT_EQ(same->width, 64u);
+    EXPECT_EQ(same->pixels, pic);
     auto sized = e.downscale_rgba(e.drawing.doc->flat.view, 1000, 700, 512);
     ASSERT_TRUE(sized.has_value());
     EXPECT_EQ(sized->width, 512u);

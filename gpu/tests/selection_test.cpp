@@ -373,6 +373,19 @@ TEST(SelectionTools, StayInsideTheLines) {
     EXPECT_EQ(sel(e), own);
     EXPECT_FALSE(e.drawing.held_selection.open);
 
+    // A selection that misses the region altogether leaves nothing to paint, not everything.
+    e.upload_selection(rect_mask(32, 32, {0, 0, 3, 32}));
+    const auto strip = sel(e);
+    ASSERT_TRUE(e.select_region_at(10, 10));
+    EXPECT_TRUE(std::ranges::all_of(sel(e), [](uint8_t v) { return v == 0; }));
+    const auto before = layer_pixels(e, 0);
+    Rgb red{1, 0, 0};
+    e.begin_stroke(*brush::preset_by_key("round_hard"), 6, 1, red, false, 0, 1, true);
+    e.stroke_points(std::vector<float>{8, 10, 1, 0, 0, 0, 16, 10, 1, 0, 0, 16, 1, 10, 1, 0, 0, 32});
+    e.end_stroke();
+    EXPECT_EQ(layer_pixels(e, 0), before);
+    EXPECT_EQ(sel(e), strip);
+
     // A changed reference layer is read again; switching off drops the cache.
     e.drawing.doc->meta.layers[1].rev += 1;
     ASSERT_TRUE(e.select_region_at(10, 10));

@@ -253,6 +253,52 @@ TEST(Smudge, DragsPaintAlongAndUndoAndAbortPutTheLayerBack) {
     EXPECT_TRUE(e.drawing.doc->undo.history.empty());
 }
 
+TEST(Smudge, SmudgeBlurAndWetPaintKeepToTheSelectionAndToAlphaLock) {
+    Engine& e = open(64, 32);
+    std::vector<uint8_t> px = solid(64, 32, {0, 0, 0, 0});
+    for (uint32_t y = 8; y < 24; ++y)
+        for (uint32_t x = 4; x < 20; ++x) {
+            const size_t i = (size_t{y} * 64 + x) * 4;
+            px[i] = px[i + 3] = 255;
+        }
+    std::vector<uint8_t> left(64 * 32, 0); // the left 24 columns
+    for (uint32_t y = 0; y < 32; ++y)
+        std::fill_n(left.begin() + y * 64, 24, 255);
+    BrushParams smudge = hard(), blur = hard(), wet = hard();
+    smudge.smudge = 1.0f;
+    blur.smudge = 1.0f;
+    blur.blur = 1.0f;
+    wet.wet_mix = 0.6f;
+    wet.dilution = 0.0f;
+    Rgb c{0, 0, 1};
+    for (const BrushParams* b : {&smudge, &blur, &wet}) {
+        const auto drag = [&] {
+            set_layer(e, 0, px);
+            e.begin_stroke(*b, 10.0f, 1.0f, c, false, 0.0f, 1.0f, true);
+            EXPECT_TRUE(e.drawing.stroke && e.drawing.stroke->smudge);
+            e.stroke_points(samples({{12, 16}, {20, 16}, {28, 16}, {36, 16}, {44, 16}}));
+            e.end_stroke();
+            return layer_px(e);
+        };
+        e.upload_selection(left);
+        auto got = drag();
+        EXPECT_NE(got, px);
+        for (uint32_t y = 0; y < 32; ++y)
+            for (uint32_t x = 24; x < 64; ++x)
+                ASSERT_EQ(at(got, 64, x, y), (Bytes{0, 0, 0, 0})) << x << "," << y;
+        if (b == &smudge) {
+            EXPECT_GT(at(got, 64, 22, 16)[0], 40); // dragged up to the edge
+        }
+        e.deselect();
+        e.drawing.doc->meta.layers[0].alpha_lock = true;
+        got = drag();
+        for (size_t i = 3; i < got.size(); i += 4)
+            ASSERT_EQ(got[i], px[i]) << i / 4;
+        e.drawing.doc->meta.layers[0].alpha_lock = false;
+    }
+    EXPECT_EQ(e.gpu.device.error_count(), 0u);
+}
+
 TEST(Smudge, SharpeningKeepsEveryColourAtOrBelowAlpha) {
     Engine& e = open(40, 40);
     fixture::Rng rng{77};

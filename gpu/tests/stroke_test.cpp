@@ -279,6 +279,37 @@ TEST(Stroke, SamplesAreSixFloatsInScreenSpace) {
     e.display.pan = {};
 }
 
+TEST(Stroke, EllipsePullsOntoTheEllipseItDraws) {
+    // The major axis dragged out to 200 with the minor one left at its default: the minor
+    // handle, the drawn ring and the snap all sit 18 px off the centre (0.6 × 3 × spacing).
+    Engine& e = open(1000, 1000);
+    e.display.zoom = 1.0f;
+    e.display.pan = {};
+    e.display.rotation = 0.0f;
+    e.display.mirrored = false;
+    Guide g;
+    g.kind = GuideKind::Ellipse;
+    g.center = {500, 500};
+    g.spacing = 10;
+    e.drawing.doc->meta.guide = g;
+    e.drag_guide_handle(1, 700, 500);
+    ASSERT_FLOAT_EQ(e.drawing.doc->meta.guide->rx, 200);
+    const auto handles = engine::guide_handles(*e.drawing.doc->meta.guide);
+    ASSERT_EQ(handles.size(), 3u);
+    EXPECT_NEAR(handles[2].x, 500, 1e-3);
+    EXPECT_NEAR(handles[2].y, 518, 1e-3);
+    const Vec2 q = brush::nearest_point(*e.drawing.doc->meta.guide, 500, 530);
+    EXPECT_NEAR(q.y, 518, 1e-3);
+    Rgb c{0, 0, 0};
+    for (auto [y, snap] : {std::pair{518.0f, RulerSnap::On}, {620.0f, RulerSnap::Off}}) {
+        e.begin_stroke(hard(), 4, 1, c, false, 0, 1, true);
+        e.stroke_points(samples({{{500, y}, {510, y}}}));
+        EXPECT_EQ(e.drawing.stroke->ruler_snap, snap) << y;
+        e.abort_stroke();
+    }
+    e.drawing.doc->meta.guide.reset();
+}
+
 TEST(Stroke, RulerPullsSamplesOnlyWhenStartedNearIt) {
     Engine& e = open(64, 64);
     Guide g;
