@@ -1,5 +1,5 @@
 // One pen stroke of 10,000 samples at 1,000 Hz through the stroker, as the canvas engine
-// drives it: add a point, take the dabs, ask for the provisional end.
+// drives it: add a point, take the dabs into kept buffers, ask for the provisional end.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -34,17 +34,21 @@ void run(benchmark::State& state, const BrushParams& brush) {
     for (auto _ : state) {
         st.seed = seed++;
         Stroker s(st);
-        std::vector<Dab> out;
+        std::vector<Dab> out, out2;
         for (const StrokePoint& p : pts) {
             s.add_point(p);
-            out = s.take_dabs();
+            s.take_dabs(out);
             dabs += static_cast<int64_t>(out.size());
-            if (s.second_tip) dabs += static_cast<int64_t>(s.second_tip->take_dabs().size());
+            if (s.second_tip) {
+                s.second_tip->take_dabs(out2);
+                dabs += static_cast<int64_t>(out2.size());
+            }
             if (!s.held.empty()) previews += static_cast<int64_t>(s.preview_end().size());
             benchmark::DoNotOptimize(out.data());
         }
         s.finish();
-        dabs += static_cast<int64_t>(s.take_dabs().size());
+        s.take_dabs(out);
+        dabs += static_cast<int64_t>(out.size());
     }
     state.counters["points/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 10000.0, benchmark::Counter::kIsRate);

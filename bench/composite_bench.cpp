@@ -13,20 +13,20 @@ constexpr uint32_t SIDE = 4096;
 
 // A drawing of n layers (the layer limit is not asked here), the active one at the top so that
 // a full composite runs every layer but the top through the below group.
-void open(uint32_t n) {
+void open(uint32_t n, bool all_normal = false) {
     DocMeta m = bench_setup::drawing_meta(SIDE, n);
     m.background = {0.97f, 0.96f, 0.94f};
     for (uint32_t i = 0; i < n; ++i) {
-        m.layers[i].blend = i % 2 ? BlendMode::Multiply : BlendMode::Normal;
+        m.layers[i].blend = i % 2 && !all_normal ? BlendMode::Multiply : BlendMode::Normal;
         m.layers[i].opacity = 0.9f;
     }
     m.active_layer = n;
     bench_setup::open(std::move(m));
 }
 
-void BM_Composite(benchmark::State& state) {
+void composite_all(benchmark::State& state, bool all_normal) {
     const auto n = static_cast<uint32_t>(state.range(0));
-    open(n);
+    open(n, all_normal);
     Engine& e = bench_setup::engine();
     const IRect all{0, 0, static_cast<int32_t>(SIDE), static_cast<int32_t>(SIDE)};
     e.ensure_composite(); // shaders compiled and textures touched before timing
@@ -40,7 +40,19 @@ void BM_Composite(benchmark::State& state) {
     state.counters["passes"] = n;
     e.drawing.doc.reset();
 }
+
+// Every other layer multiplies: those need the backdrop in the shader.
+void BM_Composite(benchmark::State& state) {
+    composite_all(state, false);
+}
 BENCHMARK(BM_Composite)->Arg(2)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Normal layers only: all but the first of each group are left to the blender. Divide by n and
+// by BM_FullCanvasPass for the full-canvas passes one normal layer costs.
+void BM_CompositeNormal(benchmark::State& state) {
+    composite_all(state, true);
+}
+BENCHMARK(BM_CompositeNormal)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A frame during a stroke: only the top group, inside a 256 x 256 changed rectangle.
 void BM_CompositeDirtyRect(benchmark::State& state) {

@@ -274,6 +274,9 @@ struct Stroker {
     std::vector<Dab> preview_end(std::span<const StrokePoint> extra = {}) const;
     // Moves the released dabs out, leaving the list empty.
     std::vector<Dab> take_dabs();
+    // The same into a buffer the caller keeps between calls: `out` is replaced by the released
+    // dabs and its old storage becomes the stroker's, so a stroke settles into two buffers.
+    void take_dabs(std::vector<Dab>& out);
 
     void walk_segment(const StrokeSample& a, const StrokeSample& b);
     void emit_dab(const StrokeSample& s);

@@ -165,10 +165,12 @@ Stroker& Stroker::operator=(const Stroker& o) {
 }
 
 std::vector<Dab> Stroker::take_dabs() {
-    std::vector<Dab> out;
-    out.reserve(256);
+    return std::exchange(dabs, {});
+}
+
+void Stroker::take_dabs(std::vector<Dab>& out) {
+    out.clear();
     out.swap(dabs);
-    return out;
 }
 
 float Stroker::draw(uint32_t key) const {
@@ -203,12 +205,16 @@ void Stroker::add_point(const StrokePoint& p) {
     } else if (st.curve_enabled) {
         pressure = st.curve.apply(p.pressure);
     } else {
-        pressure = std::pow(clampf(p.pressure, 0.0f, 1.0f), clampf(st.pressure_gamma, 0.2f, 5.0f));
+        // powf(x, 1) is x exactly: the usual gamma of 1 needs no call.
+        const float pc = clampf(p.pressure, 0.0f, 1.0f), gamma = clampf(st.pressure_gamma, 0.2f, 5.0f);
+        pressure = gamma == 1.0f ? pc : std::pow(pc, gamma);
     }
 
     const StrokeSample sample{p.x, p.y, pressure, p.tilt, p.azimuth};
     if (has_smoothed) {
-        const float r = std::pow(clampf(st.streamline, 0.0f, 1.0f), 1.3f) * 70.0f;
+        // Most strokes have no streamline at all; powf(0, 1.3) is 0.
+        const float sl = clampf(st.streamline, 0.0f, 1.0f);
+        const float r = sl > 0.0f ? std::pow(sl, 1.3f) * 70.0f : 0.0f;
         StrokeSample next = sample;
         if (r >= 0.5f) {
             const double gap = std::clamp(p.time - smoothed_time, 0.0, 100.0);
@@ -240,13 +246,16 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
     const float ex = b.x - a.x, ey = b.y - a.y;
     const float d = std::sqrt(ex * ex + ey * ey);
     if (!(d >= 0.0001f) || !std::isfinite(d)) return;
-    const float theta = std::atan2(ey, ex);
-    if (dab_counter == 0)
-        direction = theta;
-    else
-        direction = direction + std::min(d / (2.0f + d), 1.0f) * brush::wrap_pi(theta - direction);
-
     const BrushParams& br = settings.brush;
+    // Only a tip that follows the stroke turns with its direction.
+    if (br.follow > 0.0f) {
+        const float theta = std::atan2(ey, ex);
+        if (dab_counter == 0)
+            direction = theta;
+        else
+            direction = direction + std::min(d / (2.0f + d), 1.0f) * brush::wrap_pi(theta - direction);
+    }
+
     const float az_diff = brush::wrap_pi(b.azimuth - a.azimuth);
     float u = 0.0f;
     for (;;) {

@@ -1395,3 +1395,43 @@ TEST(BrushRecord, SequenceElementsFollowTheFieldNumbers) {
     ASSERT_TRUE(q) << q.error();
     EXPECT_EQ(*q, (DualBrush{"0", "1", 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
+
+// Every preset through one pen wave, taken in pieces into a kept buffer: the dabs' bytes hash to
+// what the stroker made before its buffers and skipped maths changed.
+TEST(Stroker, PresetDabsKeepTheirBytes) {
+    uint64_t h = hash::FNV64_OFFSET;
+    std::vector<Dab> kept(3, Dab{1, 2, 3, 4});
+    std::size_t total = 0;
+    for (const float gamma : {1.0f, 1.7f}) {
+        for (const BrushParams& b : brush::builtin_presets()) {
+            StrokeSettings st = settings_for(b, b.default_size, 7);
+            st.streamline = b.streamline;
+            st.pressure_gamma = gamma;
+            st.color = {0.8f, 0.2f, 0.1f};
+            st.secondary_color = {0.1f, 0.3f, 0.9f};
+            Stroker s(st);
+            const auto add = [&](const std::vector<Dab>& dabs) {
+                total += dabs.size();
+                h = hash::fnv1a64({reinterpret_cast<const uint8_t*>(dabs.data()), dabs.size() * sizeof(Dab)},
+                                  h);
+            };
+            for (int i = 0; i < 120; ++i) {
+                const float t = static_cast<float>(i);
+                s.add_point({20.0f + 4.0f * t, 300.0f + 60.0f * std::sin(t * 0.05f), 4.0 * i,
+                             0.5f + 0.5f * std::sin(t * 0.11f), 0.3f + 0.3f * std::cos(t * 0.07f),
+                             t * 0.02f});
+                if (i % 3 == 0) {
+                    s.take_dabs(kept);
+                    add(kept);
+                }
+                if (i == 60) add(s.preview_end());
+            }
+            s.finish();
+            s.take_dabs(kept);
+            add(kept);
+            if (s.second_tip) add(s.second_tip->take_dabs());
+        }
+    }
+    EXPECT_GT(total, 10000u);
+    EXPECT_EQ(h, 0x864edf0c5a692171u) << std::hex << h;
+}

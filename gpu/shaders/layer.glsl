@@ -23,8 +23,9 @@ layout(binding = 7) uniform sampler2D lmask_t;
 layout(binding = 8) uniform sampler2D dabcolor_t;
 
 // De engine kan deze tekst ook vertalen met BLEND_MODE (vaste mengmodus), PAPER_KIND (vast
-// papier) en PLAIN (alleen achtergrond, basis, laag, dekking en verbergen); wat dan niet nodig
-// is valt bij het vertalen weg.
+// papier), PLAIN (alleen achtergrond, basis, laag, dekking en verbergen) en OVER (alleen laag en
+// dekking, voor een pijplijn die de menger normaal laat mengen); wat dan niet nodig is valt bij
+// het vertalen weg.
 #ifdef BLEND_MODE
 #define MODE BLEND_MODE
 #else
@@ -179,6 +180,11 @@ vec4 stroke(vec4 l, ivec2 p) {
 
 void main() {
     ivec2 p = ivec2(gl_FragCoord.xy);
+#ifdef OVER
+    // Normaal zonder meer: de menger legt de laag over wat er al staat.
+    o = texelFetch(layer_t, p, 0) * u.opacity;
+    return;
+#endif
     vec4 base;
     if (has(F_BASE_IS_BG)) {
         base = u.bg;

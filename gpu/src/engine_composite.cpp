@@ -45,6 +45,9 @@ std::size_t clip_base_at_or_below(const std::vector<LayerMeta>& layers, std::siz
     return 0;
 }
 
+// The key of the pipeline that leaves a normal layer to the blender, past every layer variant.
+constexpr uint32_t OVER_KEY = UINT32_MAX;
+
 } // namespace
 
 namespace engine {
@@ -131,6 +134,26 @@ const gpu::RenderPipeline& Engine::layer_pipeline(const LU& u) {
     }
     // A variant the GPU layer could not build falls back to the general pipeline.
     return it->second.usable() ? it->second : gpu.pipelines.layer;
+}
+
+// A normal layer with nothing on it but its own opacity: the blender lays it over the
+// accumulated picture in place (premultiplied source over), so the pass reads the layer once
+// and the target once instead of reading a base and writing a second texture.
+static const gpu::RenderPipeline* over_pipeline(Engine& e) {
+    auto it = e.res.layer_variants.find(OVER_KEY);
+    if (it == e.res.layer_variants.end()) {
+        gpu::RenderPipelineDescriptor d;
+        d.label = "layer over";
+        d.layout = {e.gpu.pipelines.layer_layout};
+        d.module = e.gpu.device.create_shader_module(
+            "layer over", "#define OVER 1\n" + std::string(gpu::shader_program("layer")));
+        d.vertex_entry = "vs";
+        d.fragment_entry = "fs";
+        const gpu::BlendComponent over{gpu::BlendFactor::One, gpu::BlendFactor::OneMinusSrcAlpha};
+        d.targets = {{gpu::TextureFormat::Rgba8Unorm, gpu::BlendState{over, over}}};
+        it = e.res.layer_variants.emplace(OVER_KEY, e.gpu.device.create_render_pipeline(d)).first;
+    }
+    return it->second.usable() ? &it->second : nullptr;
 }
 
 void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect) {
@@ -264,15 +287,41 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
 
     const uint32_t cw = d.meta.width, ch = d.meta.height;
     rect = IRect::intersect(rect, {0, 0, static_cast<int32_t>(cw), static_cast<int32_t>(ch)});
+    const gpu::RenderPipeline* over = over_pipeline(*this);
     std::size_t slot = 0;
     const auto run_group = [&](std::size_t count, const gpu::TextureRecord* base, bool base_is_bg,
                                const gpu::TextureRecord& out, bool whole) {
+        // Each pass is drawn by the layer shader, by the blender into the picture so far, or not
+        // at all (a hidden layer leaves its base as it is). Every shader pass but the first
+        // starts a new picture from the one before, so the pictures alternate between the two
+        // scratch textures and the last one is the group's output.
+        enum class Way { Shader, Over, Skip };
+        std::vector<Way> way(count, Way::Shader);
+        std::size_t pictures = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const LU& u = prepared[slot + k].u;
+            if (k > 0 && (u.flags & F_HIDDEN))
+                way[k] = Way::Skip;
+            else if (k > 0 && over && u.blend == static_cast<uint32_t>(BlendMode::Normal) &&
+                     (u.flags & ~uint32_t{F_ALPHA_LOCK}) == 0 && prepared[slot + k].layer)
+                way[k] = Way::Over;
+            if (way[k] == Way::Shader) ++pictures;
+        }
+        const auto picture = [&](std::size_t j) -> const gpu::TextureView& {
+            if (j + 1 == pictures) return out.view;
+            return (pictures - 2 - j) % 2 == 0 ? d.scratch_a.view : d.scratch_b.view;
+        };
+        std::size_t current = 0; // the picture the passes draw into, counted from 1
         for (std::size_t k = 0; k < count; ++k, ++slot) {
+            if (way[k] == Way::Skip) continue;
             const Prepared& p = prepared[slot];
-            const gpu::TextureView& base_view = k == 0 ? (base_is_bg ? res.dummy_rgba.view : base->view)
-                                                       : (k % 2 == 1 ? d.scratch_a.view : d.scratch_b.view);
-            const gpu::TextureView& target =
-                k + 1 == count ? out.view : (k % 2 == 0 ? d.scratch_a.view : d.scratch_b.view);
+            const bool shader = way[k] == Way::Shader;
+            const gpu::TextureView& base_view = !shader ? res.dummy_rgba.view
+                                                : current == 0
+                                                    ? (base_is_bg ? res.dummy_rgba.view : base->view)
+                                                    : picture(current - 1);
+            if (shader) ++current;
+            const gpu::TextureView& target = picture(current - 1);
             const gpu::BindGroup group = gpu.device.create_bind_group(
                 "layer", gpu.pipelines.layer_layout,
                 {{0, gpu::BufferBinding{res.layer_uniforms, 0, sizeof(LU)}},
@@ -294,7 +343,7 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
                     static_cast<uint32_t>(std::max(rect.x0, 0)), static_cast<uint32_t>(std::max(rect.y0, 0)),
                     static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()));
             }
-            pass.set_pipeline(layer_pipeline(p.u));
+            pass.set_pipeline(shader ? layer_pipeline(p.u) : *over);
             const uint32_t offset = static_cast<uint32_t>(slot * gpu::UNIFORM_OFFSET_ALIGNMENT);
             pass.set_bind_group(0, group, {&offset, 1});
             pass.draw(3);
@@ -376,10 +425,10 @@ gpu::RenderPipeline Engine::display_pipeline_for(gpu::TextureFormat format, cons
     auto it = res.display_variants.find(key);
     if (it == res.display_variants.end()) {
         const auto b = [](bool v) { return v ? "true" : "false"; };
-        std::string text =
-            "#define ZOOM_TIER " + std::to_string(tier) + "\n#define GUIDE_K " + std::to_string(guide) +
-            "\n#define HAS_CHECKER " + b(checker) + "\n#define HAS_SEL " + b(sel) + "\n#define HAS_CLONE " +
-            b(clone) + "\n#define HAS_HOVER " + b(hover) + "\n" + gpu::shader_program("display");
+        std::string text = "#define ZOOM_TIER " + std::to_string(tier) + "\n#define GUIDE_K " +
+                           std::to_string(guide) + "\n#define HAS_CHECKER " + b(checker) +
+                           "\n#define HAS_SEL " + b(sel) + "\n#define HAS_CLONE " + b(clone) +
+                           "\n#define HAS_HOVER " + b(hover) + "\n" + gpu::shader_program("display");
         gpu::RenderPipelineDescriptor d;
         d.label = "display";
         d.layout = gpu.pipelines.display_pipeline_layout;

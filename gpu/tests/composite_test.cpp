@@ -583,3 +583,55 @@ TEST(FrameView, OnlyAChangeOtherThanTheFrameFinishesTheStroke) {
     e.set_frame_view(fv);
     EXPECT_FALSE(e.drawing.stroke);
 }
+
+// Long stacks where normal layers are left to the blender between shader passes: hidden and
+// alpha-locked layers, runs of normal layers and backdrop modes in both groups, with the
+// picture rounded to bytes after every layer as the GPU stores it.
+TEST(Composite, MixedStacksMatchTheFormulaLayerByLayer) {
+    struct Case {
+        const char* what;
+        std::vector<int> modes; // -1: a hidden normal layer
+        uint32_t active_id;
+        bool background;
+    };
+    const int M = static_cast<int>(BlendMode::Multiply), S = static_cast<int>(BlendMode::Screen),
+              O = static_cast<int>(BlendMode::Overlay);
+    const std::vector<Case> cases{
+        {"normal only", {0, 0, 0, 0, 0, 0, 0}, 5, true},
+        {"normal runs between modes", {0, 0, M, 0, 0, S, 0, 0, O, 0}, 7, true},
+        {"modes first and last", {M, 0, 0, O, 0, -1, 0, S}, 4, false},
+        {"hidden in runs", {0, -1, 0, -1, M, -1, 0, -1}, 3, true},
+        {"single modes", {O, M, S, 0, M, 0}, 6, false},
+    };
+    const uint32_t n = static_cast<uint32_t>(SOURCES.size());
+    for (const Case& c : cases) {
+        auto m = fixture::meta(n, 1, c.modes.size());
+        m.background_visible = c.background;
+        m.background = {0.9f, 0.7f, 0.5f};
+        for (std::size_t i = 0; i < c.modes.size(); ++i) {
+            m.layers[i].blend = static_cast<BlendMode>(std::max(c.modes[i], 0));
+            m.layers[i].visible = c.modes[i] >= 0;
+            m.layers[i].opacity = i % 3 == 1 ? 0.7f : 1.0f;
+            m.layers[i].alpha_lock = i % 4 == 2;
+        }
+        m.active_layer = c.active_id;
+        Engine& e = fixture::open(m);
+        std::vector<Px> want(n, Px{0, 0, 0, 0});
+        if (c.background) want.assign(n, Px{0.9f, 0.7f, 0.5f, 1});
+        for (std::size_t i = 0; i < c.modes.size(); ++i) {
+            std::vector<std::array<uint8_t, 4>> px(n);
+            for (uint32_t x = 0; x < n; ++x)
+                px[x] = (i % 2 ? BACKDROPS : SOURCES)[(x + 3 * i) % n];
+            fixture::upload(e, e.drawing.doc->layers[i].texture.texture, bytes(px));
+            if (c.modes[i] < 0) continue;
+            for (uint32_t x = 0; x < n; ++x) {
+                const Px l{px[x][0] / 255.0f, px[x][1] / 255.0f, px[x][2] / 255.0f, px[x][3] / 255.0f};
+                want[x] = blend(c.modes[i], want[x], l, m.layers[i].opacity);
+                for (float& v : want[x])
+                    v = std::round(v * 255.0f) / 255.0f;
+            }
+        }
+        fixture::expect_near(flat(e), want, 1, c.what);
+    }
+    EXPECT_EQ(fixture::engine().gpu.device.error_count(), 0u);
+}
