@@ -28,8 +28,10 @@ BENCHMARK(BM_LiquifyDab)->DenseRange(0, 7);
 // Converting the whole 1026 × 1026 grid for upload.
 void BM_RegionF16Whole(benchmark::State& state) {
     LiquifyField f = LiquifyField::new_(4096, 4096, 1024);
-    for (std::size_t i = 0; i < f.offsets.size(); ++i) f.offsets[i] = {0.001f * i, -0.37f * (i % 97)};
-    for (auto _ : state) benchmark::DoNotOptimize(f.region_f16(0, 0, f.cols, f.rows));
+    for (std::size_t i = 0; i < f.offsets.size(); ++i)
+        f.offsets[i] = {0.001f * i, -0.37f * (i % 97)};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.region_f16(0, 0, f.cols, f.rows));
     state.SetItemsProcessed(state.iterations() * f.offsets.size());
 }
 BENCHMARK(BM_RegionF16Whole)->Unit(benchmark::kMillisecond);
@@ -41,7 +43,8 @@ void BM_WarpField(benchmark::State& state) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             m.points[4 * i + j] = {500 + j * 1000.0f + (i == 1 ? 300.0f : 0.0f), 500 + i * 1000.0f};
-    for (auto _ : state) benchmark::DoNotOptimize(warp::warp_field(m, 4096, 4096, 512));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(warp::warp_field(m, 4096, 4096, 512));
 }
 BENCHMARK(BM_WarpField)->Unit(benchmark::kMillisecond);
 
@@ -53,8 +56,9 @@ void BM_FitShape(benchmark::State& state) {
         const float r = 300 + 4 * std::sin(37 * t);
         pts.push_back({1000 + r * std::cos(t), 1000 + r * std::sin(t)});
     }
-    for (auto _ : state) benchmark::DoNotOptimize(shape::fit_shape(pts, 1.0f));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(shape::fit_shape(pts, 1.0f));
 }
 BENCHMARK(BM_FitShape)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

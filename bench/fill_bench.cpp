@@ -45,13 +45,13 @@ struct Drawing {
 const Drawing& line_drawing() {
     static const Drawing d = [] {
         Drawing d;
-        d.ellipse(2048, 2048, 1700, 1500, 0.004f, 3);  // the big outline, a 6-pixel opening
-        d.ellipse(1500, 1500, 300, 250, 0.0f, 2);      // eyes
+        d.ellipse(2048, 2048, 1700, 1500, 0.004f, 3); // the big outline, a 6-pixel opening
+        d.ellipse(1500, 1500, 300, 250, 0.0f, 2);     // eyes
         d.ellipse(2600, 1500, 300, 250, 0.0f, 2);
-        d.line(1400, 2700, 2700, 2750, 3);             // mouth
-        d.line(2048, 1700, 1900, 2300, 2);             // nose
+        d.line(1400, 2700, 2700, 2750, 3); // mouth
+        d.line(2048, 1700, 1900, 2300, 2); // nose
         d.line(1900, 2300, 2150, 2290, 2);
-        for (int i = 0; i < 24; ++i) {                 // hair strokes that cross the outline
+        for (int i = 0; i < 24; ++i) { // hair strokes that cross the outline
             const float a = -2.6f + 0.09f * float(i);
             d.line(2048 + std::cos(a) * 1600, 2048 + std::sin(a) * 1400, 2048 + std::cos(a) * 2100,
                    2048 + std::sin(a) * 1900, 2);
@@ -62,20 +62,22 @@ const Drawing& line_drawing() {
 }
 
 void report(benchmark::State& state) {
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(double(SIDE) * SIDE * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["Mpixel/s"] = benchmark::Counter(double(SIDE) * SIDE * double(state.iterations()) / 1e6,
+                                                    benchmark::Counter::kIsRate);
 }
 
 void BM_PlainFillBlankPage(benchmark::State& state) {
     const std::vector<uint8_t> px(std::size_t{SIDE} * SIDE * 4, 255);
-    for (auto _ : state) benchmark::DoNotOptimize(fill::flood_fill(px, SIDE, SIDE, 100, 100, 0.0f, 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fill::flood_fill(px, SIDE, SIDE, 100, 100, 0.0f, 0));
     report(state);
 }
 BENCHMARK(BM_PlainFillBlankPage)->Unit(benchmark::kMillisecond);
 
 void BM_WandFillLineDrawing(benchmark::State& state) {
     const Drawing& d = line_drawing();
-    for (auto _ : state) benchmark::DoNotOptimize(fill::flood_fill(d.px, SIDE, SIDE, 3000, 2200, 0.1f, 1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fill::flood_fill(d.px, SIDE, SIDE, 3000, 2200, 0.1f, 1));
     report(state);
 }
 BENCHMARK(BM_WandFillLineDrawing)->Unit(benchmark::kMillisecond);
@@ -92,7 +94,8 @@ BENCHMARK(BM_GapFillLineDrawing)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)
 // The common case: a small closed shape (an eye) on the large page.
 void BM_GapFillSmallArea(benchmark::State& state) {
     const Drawing& d = line_drawing();
-    for (auto _ : state) benchmark::DoNotOptimize(fill::flood_fill_gaps(d.px, SIDE, SIDE, 1500, 1500, 0.25f, 2, 8));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fill::flood_fill_gaps(d.px, SIDE, SIDE, 1500, 1500, 0.25f, 2, 8));
     report(state);
 }
 BENCHMARK(BM_GapFillSmallArea)->Unit(benchmark::kMillisecond);
@@ -100,10 +103,12 @@ BENCHMARK(BM_GapFillSmallArea)->Unit(benchmark::kMillisecond);
 void BM_DistanceField(benchmark::State& state) {
     const Drawing& d = line_drawing();
     std::vector<uint8_t> walls(std::size_t{SIDE} * SIDE);
-    for (std::size_t i = 0; i < walls.size(); ++i) walls[i] = d.px[i * 4] != 255;
-    for (auto _ : state) benchmark::DoNotOptimize(fill::distance_field(walls, SIDE, SIDE));
+    for (std::size_t i = 0; i < walls.size(); ++i)
+        walls[i] = d.px[i * 4] != 255;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fill::distance_field(walls, SIDE, SIDE));
     report(state);
 }
 BENCHMARK(BM_DistanceField)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -118,7 +118,8 @@ void BM_AutosaveOneDirtyTile4096x10Layers(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::uint32_t layer = app->engine->drawing.doc->meta.layers[static_cast<std::size_t>(n++ % 10)].id;
+        const std::uint32_t layer =
+            app->engine->drawing.doc->meta.layers[static_cast<std::size_t>(n++ % 10)].id;
         app->engine->put_layer_pixels(layer, 1000, 1000, 32, 32, dab);
         state.ResumeTiming();
         const auto t0 = Clock::now();

@@ -33,11 +33,13 @@ void BM_Gif60x800x600(benchmark::State& state) {
     std::size_t size = 0;
     for (auto _ : state) {
         std::fill(hist.begin(), hist.end(), 0);
-        for (const auto& px : fr) gif::count_colors(gif::Histogram(hist.data(), gif::HISTOGRAM_SIZE), px);
-        const gif::Palette pal =
-            gif::build_palette(std::span<const uint32_t, gif::HISTOGRAM_SIZE>(hist.data(), gif::HISTOGRAM_SIZE));
+        for (const auto& px : fr)
+            gif::count_colors(gif::Histogram(hist.data(), gif::HISTOGRAM_SIZE), px);
+        const gif::Palette pal = gif::build_palette(
+            std::span<const uint32_t, gif::HISTOGRAM_SIZE>(hist.data(), gif::HISTOGRAM_SIZE));
         GifWriter g(800, 600, pal, 8);
-        for (const auto& px : fr) g.add_frame(px);
+        for (const auto& px : fr)
+            g.add_frame(px);
         auto bytes = std::move(g).finish();
         size = bytes.size();
         benchmark::DoNotOptimize(bytes.data());
@@ -49,4 +51,4 @@ void BM_Gif60x800x600(benchmark::State& state) {
 }
 BENCHMARK(BM_Gif60x800x600)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
+} // namespace

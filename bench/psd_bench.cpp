@@ -14,7 +14,7 @@ std::vector<uint8_t> layer_pixels(uint32_t side, uint32_t seed) {
         for (uint32_t x = 0; x < side; ++x) {
             const uint32_t cell = ((x + seed * 97) / 64) ^ ((y + seed * 31) / 48);
             uint8_t* p = px.data() + (std::size_t{y} * side + x) * 4;
-            if (cell % 3 == 0) continue;  // transparent
+            if (cell % 3 == 0) continue; // transparent
             const uint32_t h = hash::lowbias32(cell * 131 + seed);
             const uint32_t n = (x % 64 < 3) ? hash::lowbias32(x * 7 + y * 13) & 15 : 0;
             p[0] = static_cast<uint8_t>(h + n);
@@ -30,7 +30,8 @@ void write_psd_10x4096(benchmark::State& state, const psd::ParallelFor& parallel
     const uint32_t side = 4096;
     std::vector<std::vector<uint8_t>> pixels;
     std::vector<PsdLayer> layers;
-    for (uint32_t i = 0; i < 10; ++i) pixels.push_back(layer_pixels(side, i));
+    for (uint32_t i = 0; i < 10; ++i)
+        pixels.push_back(layer_pixels(side, i));
     for (uint32_t i = 0; i < 10; ++i)
         layers.push_back(PsdLayer{"Laag", pixels[i], 1.0f, static_cast<BlendMode>(i), true, false});
     const std::vector<uint8_t>& flat = pixels[1];
@@ -59,4 +60,4 @@ void BM_WritePsd10x4096Pool(benchmark::State& state) {
 }
 BENCHMARK(BM_WritePsd10x4096Pool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-}  // namespace
+} // namespace

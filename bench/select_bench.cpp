@@ -23,8 +23,8 @@ std::vector<Vec2> lasso() {
 }
 
 void report(benchmark::State& state) {
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(double(SIDE) * SIDE * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["Mpixel/s"] = benchmark::Counter(double(SIDE) * SIDE * double(state.iterations()) / 1e6,
+                                                    benchmark::Counter::kIsRate);
 }
 
 std::vector<uint8_t> canvas_mask() {
@@ -33,20 +33,23 @@ std::vector<uint8_t> canvas_mask() {
     for (int32_t y = m.rect.y0; y < m.rect.y1; ++y)
         for (int32_t x = m.rect.x0; x < m.rect.x1; ++x)
             full[std::size_t(y) * SIDE + std::size_t(x)] =
-                m.bytes[std::size_t(y - m.rect.y0) * std::size_t(m.rect.width()) + std::size_t(x - m.rect.x0)];
+                m.bytes[std::size_t(y - m.rect.y0) * std::size_t(m.rect.width()) +
+                        std::size_t(x - m.rect.x0)];
     return full;
 }
 
 void BM_PolygonMaskLasso(benchmark::State& state) {
     const auto pts = lasso();
-    for (auto _ : state) benchmark::DoNotOptimize(select_::polygon_mask(pts, {0, 0, SIDE, SIDE}));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(select_::polygon_mask(pts, {0, 0, SIDE, SIDE}));
     report(state);
 }
 BENCHMARK(BM_PolygonMaskLasso)->Unit(benchmark::kMillisecond);
 
 void BM_RleEncode(benchmark::State& state) {
     const auto mask = canvas_mask();
-    for (auto _ : state) benchmark::DoNotOptimize(select_::rle_encode(mask));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(select_::rle_encode(mask));
     report(state);
 }
 BENCHMARK(BM_RleEncode)->Unit(benchmark::kMillisecond);
@@ -54,9 +57,10 @@ BENCHMARK(BM_RleEncode)->Unit(benchmark::kMillisecond);
 void BM_RleDecode(benchmark::State& state) {
     const auto code = select_::rle_encode(canvas_mask());
     state.counters["stream bytes"] = double(code.size());
-    for (auto _ : state) benchmark::DoNotOptimize(select_::rle_decode(code, std::size_t(SIDE) * SIDE));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(select_::rle_decode(code, std::size_t(SIDE) * SIDE));
     report(state);
 }
 BENCHMARK(BM_RleDecode)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

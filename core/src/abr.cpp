@@ -44,7 +44,6 @@ std::string bad_size(int32_t w, int32_t h) {
     return "ongeldige penseelmaat " + std::to_string(w) + "\xC3\x97" + std::to_string(h);
 }
 
-
 // Valid sequences are kept; each maximal invalid piece becomes one U+FFFD.
 std::string utf8_lossy(std::span<const uint8_t> b) {
     const std::string_view s(reinterpret_cast<const char*>(b.data()), b.size());
@@ -65,7 +64,8 @@ std::string utf16_lossy(std::span<const uint16_t> units) {
     std::string out;
     for (std::size_t i = 0; i < units.size(); ++i) {
         const uint32_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
             utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
             ++i;
         } else if (u >= 0xD800 && u <= 0xDFFF) {
@@ -81,7 +81,9 @@ bool is_tag(std::span<const uint8_t> b, std::size_t pos, const char (&tag)[5]) {
     return pos <= b.size() && b.size() - pos >= 4 && std::memcmp(b.data() + pos, tag, 4) == 0;
 }
 
-bool is_tag(std::span<const uint8_t, 4> b, const char (&tag)[5]) { return std::memcmp(b.data(), tag, 4) == 0; }
+bool is_tag(std::span<const uint8_t, 4> b, const char (&tag)[5]) {
+    return std::memcmp(b.data(), tag, 4) == 0;
+}
 
 std::string_view trim(std::string_view s) {
     constexpr std::string_view blanks = " \t\n\v\f\r";
@@ -144,7 +146,9 @@ PresetRecord preset_from(const DescValue& e) {
         p.roundness = number(b, "Rndn");
         if (auto id = text(*b, "sampledData")) rec.id = std::string(without_leading_dollars(*id));
     }
-    const auto jitter = [&](std::string_view key) { return number(field(e, key, DescValue::Kind::Object), "jitter"); };
+    const auto jitter = [&](std::string_view key) {
+        return number(field(e, key, DescValue::Kind::Object), "jitter");
+    };
     if (flag(e, "useTipDynamics") != false) {
         p.size_jitter = jitter("szVr");
         p.angle_jitter = jitter("angleDynamics");
@@ -168,7 +172,8 @@ std::vector<PresetRecord> presets_from(const DescValue& top) {
     const DescValue* list = field(top, "Brsh", DescValue::Kind::List);
     if (!list) return out;
     out.reserve(list->list.size());
-    for (const auto& e : list->list) out.push_back(preset_from(e));
+    for (const auto& e : list->list)
+        out.push_back(preset_from(e));
     return out;
 }
 
@@ -189,13 +194,15 @@ void match_presets(std::vector<AbrBrush>& brushes, const std::vector<PresetRecor
         AbrBrush& b = brushes[k];
         const PresetRecord* match = nullptr;
         if (b.sample_id) {
-            const auto it = std::find_if(with_id.begin(), with_id.end(), [&](const PresetRecord* r) { return *r->id == *b.sample_id; });
+            const auto it = std::find_if(with_id.begin(), with_id.end(),
+                                         [&](const PresetRecord* r) { return *r->id == *b.sample_id; });
             if (it != with_id.end()) match = *it;
         }
         if (!match && k < with_id.size()) match = with_id[k];
         if (!match) continue;
         b.preset = match->preset;
-        if (!b.name && match->preset.preset_name && !match->preset.preset_name->empty()) b.name = match->preset.preset_name;
+        if (!b.name && match->preset.preset_name && !match->preset.preset_name->empty())
+            b.name = match->preset.preset_name;
     }
 }
 
@@ -224,8 +231,9 @@ std::expected<SampleHeader, std::string> read_sample_header(Cursor& c) {
     return h;
 }
 
-std::expected<std::optional<AbrBrush>, std::string> read_legacy_brush(Cursor& c, uint16_t version, DecodeBudget& budget) {
-    if (auto r = c.skip(4); !r) return std::unexpected(r.error());  // misc
+std::expected<std::optional<AbrBrush>, std::string> read_legacy_brush(Cursor& c, uint16_t version,
+                                                                      DecodeBudget& budget) {
+    if (auto r = c.skip(4); !r) return std::unexpected(r.error()); // misc
     const auto spacing = c.u16();
     if (!spacing) return std::unexpected(spacing.error());
     AbrBrush brush;
@@ -235,7 +243,7 @@ std::expected<std::optional<AbrBrush>, std::string> read_legacy_brush(Cursor& c,
         if (!name) return std::unexpected(name.error());
         if (!name->empty()) brush.name = std::move(*name);
     }
-    if (auto r = c.skip(1 + 8); !r) return std::unexpected(r.error());  // anti-aliasing, short bounds
+    if (auto r = c.skip(1 + 8); !r) return std::unexpected(r.error()); // anti-aliasing, short bounds
     const auto h = read_sample_header(c);
     if (!h) return std::unexpected(h.error());
     auto sample = read_sample(c, h->top, h->left, h->bottom, h->right, h->depth, h->compression, budget);
@@ -247,10 +255,10 @@ std::expected<std::optional<AbrBrush>, std::string> read_legacy_brush(Cursor& c,
     return brush;
 }
 
-std::expected<std::vector<AbrBrush>, std::string> read_legacy(std::span<const uint8_t> bytes, uint16_t version,
-                                                              DecodeBudget& budget) {
+std::expected<std::vector<AbrBrush>, std::string> read_legacy(std::span<const uint8_t> bytes,
+                                                              uint16_t version, DecodeBudget& budget) {
     Cursor head{bytes, 2};
-    const uint16_t count = head.u16().value_or(0);  // the caller checked the first 4 bytes
+    const uint16_t count = head.u16().value_or(0); // the caller checked the first 4 bytes
     if (count == 0) return std::unexpected(NO_BRUSHES);
     std::vector<AbrBrush> out;
     std::size_t pos = 4;
@@ -276,14 +284,16 @@ std::expected<std::vector<AbrBrush>, std::string> read_legacy(std::span<const ui
 // --- Versions 6 to 10 ---
 
 // A broken item costs only itself.
-std::optional<AbrBrush> read_samp_item(std::span<const uint8_t> item, std::size_t header_size, DecodeBudget& budget) {
+std::optional<AbrBrush> read_samp_item(std::span<const uint8_t> item, std::size_t header_size,
+                                       DecodeBudget& budget) {
     Cursor c{item, 0};
     const auto n = c.u8();
     if (!n) return std::nullopt;
     AbrBrush brush;
     if (const auto raw = c.take(*n)) {
         std::string id(without_leading_dollars(utf8_lossy(*raw)));
-        while (!id.empty() && id.back() == '\0') id.pop_back();
+        while (!id.empty() && id.back() == '\0')
+            id.pop_back();
         if (!id.empty() && id.size() <= 79) brush.sample_id = std::move(id);
     }
     if (item.size() < header_size) return std::nullopt;
@@ -307,13 +317,15 @@ void read_samp(std::span<const uint8_t> bytes, std::size_t start, std::size_t en
         if (length == 0) break;
         const uint64_t item_end = q + 4 + length;
         if (item_end > bytes.size()) break;
-        if (auto brush = read_samp_item(bytes.subspan(static_cast<std::size_t>(q + 4), length), header_size, budget))
+        if (auto brush =
+                read_samp_item(bytes.subspan(static_cast<std::size_t>(q + 4), length), header_size, budget))
             out.push_back(std::move(*brush));
         q += 4 + ((uint64_t{length} + 3) & ~uint64_t{3});
     }
 }
 
-std::expected<std::vector<AbrBrush>, std::string> read_sectioned(std::span<const uint8_t> bytes, DecodeBudget& budget) {
+std::expected<std::vector<AbrBrush>, std::string> read_sectioned(std::span<const uint8_t> bytes,
+                                                                 DecodeBudget& budget) {
     const std::size_t size = bytes.size();
     if (size < 16) return std::unexpected(NO_SAMP);
     Cursor head{bytes, 2};
@@ -348,7 +360,8 @@ std::expected<std::vector<AbrBrush>, std::string> read_sectioned(std::span<const
             break;
         }
         // Some writers leave out the pad byte after an odd payload.
-        if (!is_tag(bytes, static_cast<std::size_t>(next), "8BIM") && is_tag(bytes, static_cast<std::size_t>(next - 1), "8BIM"))
+        if (!is_tag(bytes, static_cast<std::size_t>(next), "8BIM") &&
+            is_tag(bytes, static_cast<std::size_t>(next - 1), "8BIM"))
             --next;
         pos = static_cast<std::size_t>(next);
     }
@@ -358,7 +371,7 @@ std::expected<std::vector<AbrBrush>, std::string> read_sectioned(std::span<const
     return brushes;
 }
 
-}  // namespace
+} // namespace
 
 // --- Cursor ---
 
@@ -376,8 +389,8 @@ std::expected<uint16_t, std::string> Cursor::u16() {
 
 std::expected<uint32_t, std::string> Cursor::u32() {
     if (remaining() < 4) return std::unexpected(SHORT);
-    const uint32_t v = uint32_t{bytes[pos]} << 24 | uint32_t{bytes[pos + 1]} << 16 | uint32_t{bytes[pos + 2]} << 8 |
-                       uint32_t{bytes[pos + 3]};
+    const uint32_t v = uint32_t{bytes[pos]} << 24 | uint32_t{bytes[pos + 1]} << 16 |
+                       uint32_t{bytes[pos + 2]} << 8 | uint32_t{bytes[pos + 3]};
     pos += 4;
     return v;
 }
@@ -415,8 +428,10 @@ std::expected<std::string, std::string> read_unicode_string(Cursor& c) {
     const auto raw = c.take(std::size_t{*count} * 2);
     if (!raw) return std::unexpected(raw.error());
     std::vector<uint16_t> units(*count);
-    for (std::size_t i = 0; i < units.size(); ++i) units[i] = static_cast<uint16_t>((*raw)[2 * i] << 8 | (*raw)[2 * i + 1]);
-    while (!units.empty() && units.back() == 0) units.pop_back();
+    for (std::size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<uint16_t>((*raw)[2 * i] << 8 | (*raw)[2 * i + 1]);
+    while (!units.empty() && units.back() == 0)
+        units.pop_back();
     return utf16_lossy(units);
 }
 
@@ -451,7 +466,8 @@ std::expected<DescValue, std::string> parse_descriptor(Cursor& c, uint32_t depth
     return obj;
 }
 
-std::expected<DescValue, std::string> parse_value(Cursor& c, std::span<const uint8_t, 4> type, uint32_t depth) {
+std::expected<DescValue, std::string> parse_value(Cursor& c, std::span<const uint8_t, 4> type,
+                                                  uint32_t depth) {
     if (depth >= MAX_DEPTH) return std::unexpected(TOO_DEEP);
     DescValue v;
     const auto fail = [](const std::string& e) { return std::unexpected(e); };
@@ -540,8 +556,9 @@ std::expected<DescValue, std::string> parse_value(Cursor& c, std::span<const uin
 
 // --- Samples ---
 
-std::expected<Sample, std::string> read_sample(Cursor& c, int32_t top, int32_t left, int32_t bottom, int32_t right,
-                                               uint16_t depth, uint8_t compression, DecodeBudget& budget) {
+std::expected<Sample, std::string> read_sample(Cursor& c, int32_t top, int32_t left, int32_t bottom,
+                                               int32_t right, uint16_t depth, uint8_t compression,
+                                               DecodeBudget& budget) {
     // The differences wrap like the 32-bit numbers they come from.
     const auto w = static_cast<int32_t>(static_cast<uint32_t>(right) - static_cast<uint32_t>(left));
     const auto h = static_cast<int32_t>(static_cast<uint32_t>(bottom) - static_cast<uint32_t>(top));
@@ -561,7 +578,8 @@ std::expected<Sample, std::string> read_sample(Cursor& c, int32_t top, int32_t l
             s.image.emplace(raw->begin(), raw->end());
         } else {
             std::vector<uint8_t> image(pixels);
-            for (std::size_t i = 0; i < pixels; ++i) image[i] = (*raw)[2 * i];  // the high byte comes first
+            for (std::size_t i = 0; i < pixels; ++i)
+                image[i] = (*raw)[2 * i]; // the high byte comes first
             s.image = std::move(image);
         }
         return s;
@@ -610,4 +628,4 @@ std::expected<std::vector<AbrBrush>, std::string> read_abr(std::span<const uint8
     return std::unexpected("deze .abr-versie (" + std::to_string(version) + ") wordt nog niet ondersteund");
 }
 
-}  // namespace abr
+} // namespace abr

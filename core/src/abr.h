@@ -26,15 +26,15 @@ struct AbrPreset {
     std::optional<double> hue_jitter;
     std::optional<double> saturation_jitter;
     std::optional<double> brightness_jitter;
-    std::optional<std::string> preset_name;  // may be empty
+    std::optional<std::string> preset_name; // may be empty
     bool operator==(const AbrPreset&) const = default;
 };
 
 struct AbrBrush {
-    std::optional<std::string> name;  // never empty
-    uint32_t width = 0;               // 1 … 10,000
-    uint32_t height = 0;              // 1 … 10,000
-    std::vector<uint8_t> image;       // width × height grey bytes, top row first
+    std::optional<std::string> name; // never empty
+    uint32_t width = 0;              // 1 … 10,000
+    uint32_t height = 0;             // 1 … 10,000
+    std::vector<uint8_t> image;      // width × height grey bytes, top row first
     std::optional<std::string> sample_id;
     std::optional<uint16_t> legacy_spacing;
     std::optional<AbrPreset> preset;
@@ -49,7 +49,7 @@ struct DescValue {
     double number = 0.0;
     bool flag = false;
     std::string text;
-    std::vector<DescEntry> object;  // in file order, duplicate keys kept
+    std::vector<DescEntry> object; // in file order, duplicate keys kept
     std::vector<DescValue> list;
 };
 
@@ -84,7 +84,7 @@ struct DecodeBudget {
 struct Sample {
     uint32_t width = 0;
     uint32_t height = 0;
-    std::optional<std::vector<uint8_t>> image;  // none for depths and compressions not read
+    std::optional<std::vector<uint8_t>> image; // none for depths and compressions not read
 };
 
 std::expected<std::vector<AbrBrush>, std::string> read_abr(std::span<const uint8_t> bytes);
@@ -92,8 +92,10 @@ std::expected<std::vector<AbrBrush>, std::string> read_abr(std::span<const uint8
 std::expected<std::string, std::string> read_unicode_string(Cursor& c);
 std::expected<std::string, std::string> read_key(Cursor& c);
 std::expected<DescValue, std::string> parse_descriptor(Cursor& c, uint32_t depth);
-std::expected<DescValue, std::string> parse_value(Cursor& c, std::span<const uint8_t, 4> type, uint32_t depth);
-std::expected<Sample, std::string> read_sample(Cursor& c, int32_t top, int32_t left, int32_t bottom, int32_t right,
-                                               uint16_t depth, uint8_t compression, DecodeBudget& budget);
+std::expected<DescValue, std::string> parse_value(Cursor& c, std::span<const uint8_t, 4> type,
+                                                  uint32_t depth);
+std::expected<Sample, std::string> read_sample(Cursor& c, int32_t top, int32_t left, int32_t bottom,
+                                               int32_t right, uint16_t depth, uint8_t compression,
+                                               DecodeBudget& budget);
 
-}  // namespace abr
+} // namespace abr

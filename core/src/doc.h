@@ -17,9 +17,32 @@ struct Vec2 {
 
 // Stored by lower-case name; the index is what the shaders get.
 enum class BlendMode : uint32_t {
-    Normal, Multiply, Screen, Overlay, Darken, Lighten, ColorDodge, ColorBurn, HardLight,
-    SoftLight, Difference, Add, LinearBurn, DarkerColor, LighterColor, VividLight, LinearLight,
-    PinLight, HardMix, Exclusion, Subtract, Divide, Hue, Saturation, Color, Luminosity,
+    Normal,
+    Multiply,
+    Screen,
+    Overlay,
+    Darken,
+    Lighten,
+    ColorDodge,
+    ColorBurn,
+    HardLight,
+    SoftLight,
+    Difference,
+    Add,
+    LinearBurn,
+    DarkerColor,
+    LighterColor,
+    VividLight,
+    LinearLight,
+    PinLight,
+    HardMix,
+    Exclusion,
+    Subtract,
+    Divide,
+    Hue,
+    Saturation,
+    Color,
+    Luminosity,
 };
 inline constexpr std::size_t BLEND_MODE_COUNT = 26;
 
@@ -28,8 +51,18 @@ enum class PaperKind : uint32_t { Glad, Washi, Aquarel, Linnen, Kraft };
 inline constexpr std::size_t PAPER_KIND_COUNT = 5;
 
 enum class GuideKind : uint32_t {
-    None, Vertical, Horizontal, Quadrant, Radial, Grid, Perspective1, Perspective2,
-    Perspective3, Ruler, Ellipse, Isometric,
+    None,
+    Vertical,
+    Horizontal,
+    Quadrant,
+    Radial,
+    Grid,
+    Perspective1,
+    Perspective2,
+    Perspective3,
+    Ruler,
+    Ellipse,
+    Isometric,
 };
 inline constexpr std::size_t GUIDE_KIND_COUNT = 12;
 
@@ -69,7 +102,7 @@ struct LayerMeta {
     std::optional<std::string> group;
     uint32_t hold = 0;
     bool guide_off = false;
-    bool private_ = false;  // "private" in the file
+    bool private_ = false; // "private" in the file
     // Floats compare by value, so -0.0 equals 0.0 and NaN never equals itself.
     bool operator==(const LayerMeta&) const = default;
 };
@@ -83,7 +116,7 @@ struct DocMeta {
     bool background_visible = true;
     PaperKind paper = PaperKind::Glad;
     std::optional<Guide> guide;
-    std::vector<LayerMeta> layers;  // bottom layer first
+    std::vector<LayerMeta> layers; // bottom layer first
     uint32_t active_layer = 0;
     uint32_t next_layer_id = 0;
     uint64_t rev = 0;
@@ -134,4 +167,4 @@ std::string write_document_json(const DocMeta& meta);
 // refused. next_layer_id comes back as NO_LAYER_ID when no id is left after the highest one.
 std::expected<DocMeta, std::string> read_document_json(std::string_view text);
 
-}  // namespace doc
+} // namespace doc

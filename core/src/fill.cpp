@@ -17,7 +17,7 @@ constexpr float DIAGONAL = 1.4142f;
 
 // The colour test against the seed pixel: every channel within T of the seed's.
 class Matcher {
-public:
+  public:
     Matcher(const uint8_t* pixels, std::size_t seed, float tolerance) : px_(pixels) {
         const float scaled = std::isnan(tolerance) ? 0.0f : std::clamp(tolerance, 0.0f, 1.0f) * 255.0f;
         const int t = geom::sat_cast<int>(std::round(scaled));
@@ -39,11 +39,13 @@ public:
             return word == seed_word_;
         }
         // Below lo the difference wraps past the span.
-        return static_cast<uint8_t>(p[0] - lo_[0]) <= span_[0] && static_cast<uint8_t>(p[1] - lo_[1]) <= span_[1] &&
-               static_cast<uint8_t>(p[2] - lo_[2]) <= span_[2] && static_cast<uint8_t>(p[3] - lo_[3]) <= span_[3];
+        return static_cast<uint8_t>(p[0] - lo_[0]) <= span_[0] &&
+               static_cast<uint8_t>(p[1] - lo_[1]) <= span_[1] &&
+               static_cast<uint8_t>(p[2] - lo_[2]) <= span_[2] &&
+               static_cast<uint8_t>(p[3] - lo_[3]) <= span_[3];
     }
 
-private:
+  private:
     const uint8_t* px_;
     uint32_t seed_word_ = 0;
     bool exact_ = false;
@@ -62,7 +64,8 @@ struct Bounds {
     bool empty() const { return x0 >= x1; }
     IRect rect() const {
         if (empty()) return IRect::EMPTY;
-        return {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1), static_cast<int32_t>(y1)};
+        return {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
+                static_cast<int32_t>(y1)};
     }
 };
 
@@ -81,8 +84,10 @@ Bounds scan_fill(uint8_t* mask, uint32_t w, uint32_t h, uint32_t sx, uint32_t sy
         const std::size_t row = std::size_t{p.y} * w;
         if (mask[row + p.x] == FILLED || !ok(row + p.x)) continue;
         uint32_t l = p.x, r = p.x;
-        while (l > 0 && mask[row + l - 1] != FILLED && ok(row + l - 1)) --l;
-        while (r + 1 < w && mask[row + r + 1] != FILLED && ok(row + r + 1)) ++r;
+        while (l > 0 && mask[row + l - 1] != FILLED && ok(row + l - 1))
+            --l;
+        while (r + 1 < w && mask[row + r + 1] != FILLED && ok(row + r + 1))
+            ++r;
         std::memset(mask + row + l, FILLED, std::size_t{r} - l + 1);
         b.add(l, int64_t{r} + 1, p.y);
         for (int dy = -1; dy <= 1; dy += 2) {
@@ -121,7 +126,8 @@ void grow_square(std::vector<uint8_t>& mask, uint32_t w, uint32_t h, Bounds& b, 
                 continue;
             }
             int64_t e = x;
-            while (e < b.x1 && src[e] == FILLED) ++e;
+            while (e < b.x1 && src[e] == FILLED)
+                ++e;
             const int64_t a = std::max(cx0, x - g), z = std::min(cx1, e + g);
             std::memset(dst + (a - cx0), 1, static_cast<std::size_t>(z - a));
             x = e;
@@ -130,15 +136,19 @@ void grow_square(std::vector<uint8_t>& mask, uint32_t w, uint32_t h, Bounds& b, 
     std::vector<uint32_t> count(cw, 0);
     auto add_row = [&](int64_t y, int sign) {
         const uint8_t* r = band.data() + static_cast<std::size_t>(y - b.y0) * cw;
-        for (std::size_t x = 0; x < cw; ++x) count[x] += static_cast<uint32_t>(sign * r[x]);
+        for (std::size_t x = 0; x < cw; ++x)
+            count[x] += static_cast<uint32_t>(sign * r[x]);
     };
-    int64_t lo = b.y0, hi = b.y0;  // band rows [lo, hi) are in the window
+    int64_t lo = b.y0, hi = b.y0; // band rows [lo, hi) are in the window
     for (int64_t y = ry0; y < ry1; ++y) {
         const int64_t want_hi = std::min(b.y1, y + g + 1), want_lo = std::max(b.y0, y - g);
-        while (hi < want_hi) add_row(hi++, 1);
-        while (lo < want_lo) add_row(lo++, -1);
+        while (hi < want_hi)
+            add_row(hi++, 1);
+        while (lo < want_lo)
+            add_row(lo++, -1);
         uint8_t* dst = mask.data() + static_cast<std::size_t>(y) * w + cx0;
-        for (std::size_t x = 0; x < cw; ++x) dst[x] = count[x] ? FILLED : 0;
+        for (std::size_t x = 0; x < cw; ++x)
+            dst[x] = count[x] ? FILLED : 0;
     }
     b.x0 = cx0, b.x1 = cx1, b.y0 = ry0, b.y1 = ry1;
 }
@@ -150,7 +160,7 @@ bool valid_args(std::span<const uint8_t> image, uint32_t w, uint32_t h, uint32_t
     return image.size() / 4 / w >= h;
 }
 
-}  // namespace
+} // namespace
 
 void dilate_square(std::vector<uint8_t>& mask, uint32_t width, uint32_t height, uint32_t g) {
     Bounds b;
@@ -167,8 +177,8 @@ void dilate_square(std::vector<uint8_t>& mask, uint32_t width, uint32_t height, 
     grow_square(mask, width, height, b, g);
 }
 
-std::optional<FillMask> flood_fill(std::span<const uint8_t> image, uint32_t width, uint32_t height, uint32_t seed_x,
-                                   uint32_t seed_y, float tolerance, uint32_t grow) {
+std::optional<FillMask> flood_fill(std::span<const uint8_t> image, uint32_t width, uint32_t height,
+                                   uint32_t seed_x, uint32_t seed_y, float tolerance, uint32_t grow) {
     if (!valid_args(image, width, height, seed_x, seed_y)) return std::nullopt;
     const Matcher match(image.data(), std::size_t{seed_y} * width + seed_x, tolerance);
     FillMask out;
@@ -186,8 +196,7 @@ namespace {
 // a band of rows is swept together, each row two columns behind the one before it: the rows'
 // dependency chains then overlap instead of waiting on each other. Minima do not depend on their
 // order, so the row before is taken first and only the last minimum waits on the pixel just set.
-template <int DIR>
-void chamfer_pass(float* d, std::size_t w, std::size_t h) {
+template <int DIR> void chamfer_pass(float* d, std::size_t w, std::size_t h) {
     constexpr std::size_t BAND = 4;
     constexpr bool FWD = DIR > 0;
     const auto cell = [&](std::size_t y, std::size_t x) {
@@ -225,13 +234,14 @@ void chamfer_pass(float* d, std::size_t w, std::size_t h) {
         }
         sweep(band, rows, 0, in0);
         float* r[BAND];
-        for (std::size_t k = 0; k < BAND; ++k) r[k] = d + (FWD ? band + k : h - 1 - band - k) * w;
+        for (std::size_t k = 0; k < BAND; ++k)
+            r[k] = d + (FWD ? band + k : h - 1 - band - k) * w;
         for (std::size_t step = in0; step < in1; ++step) {
             for (std::size_t k = 0; k < BAND; ++k) {
                 const std::size_t x = FWD ? step - 2 * k : w - 1 - (step - 2 * k);
                 const float* p = FWD ? r[k] - w : r[k] + w;
-                const float v =
-                    std::min(std::min(std::min(r[k][x], p[x] + 1.0f), p[x - DIR] + DIAGONAL), p[x + DIR] + DIAGONAL);
+                const float v = std::min(std::min(std::min(r[k][x], p[x] + 1.0f), p[x - DIR] + DIAGONAL),
+                                         p[x + DIR] + DIAGONAL);
                 r[k][x] = std::min(v, r[k][x - DIR] + 1.0f);
             }
         }
@@ -239,7 +249,7 @@ void chamfer_pass(float* d, std::size_t w, std::size_t h) {
     }
 }
 
-}  // namespace
+} // namespace
 
 // Both passes over distances that hold 0 at the sources and FAR elsewhere.
 void chamfer(std::vector<float>& d, std::size_t w, std::size_t h) {
@@ -269,7 +279,8 @@ std::optional<FillMask> flood_fill_gaps(std::span<const uint8_t> image, uint32_t
 
     // Distance of every pixel to the nearest wall, a pixel that does not match.
     std::vector<float> dist(n);
-    for (std::size_t i = 0; i < n; ++i) dist[i] = match(i) ? FAR : 0.0f;
+    for (std::size_t i = 0; i < n; ++i)
+        dist[i] = match(i) ? FAR : 0.0f;
     chamfer(dist, w, height);
     const float t = std::max(static_cast<float>(gap) * 0.5f, 1.0f);
 
@@ -311,8 +322,8 @@ std::optional<FillMask> flood_fill_gaps(std::span<const uint8_t> image, uint32_t
     FillMask out;
     out.mask.assign(n, 0);
     uint8_t* mask = out.mask.data();
-    Bounds b = scan_fill(mask, width, height, static_cast<uint32_t>(start % w), static_cast<uint32_t>(start / w),
-                         [&](std::size_t i) { return dist[i] > t; });
+    Bounds b = scan_fill(mask, width, height, static_cast<uint32_t>(start % w),
+                         static_cast<uint32_t>(start / w), [&](std::size_t i) { return dist[i] > t; });
 
     // Grow back towards the lines through matching pixels, 8-connected, at most ceil(t) + 1
     // steps. Core pixels whose eight neighbours are all core cannot add anything, so the first
@@ -348,7 +359,8 @@ std::optional<FillMask> flood_fill_gaps(std::span<const uint8_t> image, uint32_t
                     if (mask[j] == FILLED || !match(j)) continue;
                     mask[j] = FILLED;
                     next.push_back(j);
-                    b.add(static_cast<int64_t>(x + dx), static_cast<int64_t>(x + dx) + 1, static_cast<int64_t>(y + dy));
+                    b.add(static_cast<int64_t>(x + dx), static_cast<int64_t>(x + dx) + 1,
+                          static_cast<int64_t>(y + dy));
                 }
             }
         }
@@ -366,8 +378,10 @@ std::optional<FillMask> flood_fill_gaps(std::span<const uint8_t> image, uint32_t
         const std::size_t cw = static_cast<std::size_t>(wx1 - wx0), ch = static_cast<std::size_t>(wy1 - wy0);
         std::vector<uint8_t> window(cw * ch);
         for (std::size_t y = 0; y < ch; ++y)
-            std::memcpy(window.data() + y * cw, mask + (static_cast<std::size_t>(wy0) + y) * w + static_cast<std::size_t>(wx0), cw);
-        const std::vector<float> reach = distance_field(window, static_cast<uint32_t>(cw), static_cast<uint32_t>(ch));
+            std::memcpy(window.data() + y * cw,
+                        mask + (static_cast<std::size_t>(wy0) + y) * w + static_cast<std::size_t>(wx0), cw);
+        const std::vector<float> reach =
+            distance_field(window, static_cast<uint32_t>(cw), static_cast<uint32_t>(ch));
         const float limit = static_cast<float>(grow) + 0.5f;
         for (std::size_t y = 0; y < ch; ++y) {
             uint8_t* dst = mask + (static_cast<std::size_t>(wy0) + y) * w + static_cast<std::size_t>(wx0);
@@ -382,4 +396,4 @@ std::optional<FillMask> flood_fill_gaps(std::span<const uint8_t> image, uint32_t
     return out;
 }
 
-}  // namespace fill
+} // namespace fill

@@ -20,8 +20,8 @@ namespace fill {
 // The 4-connected area around the seed whose every channel lies within the tolerance (0 … 1 of
 // the byte range) of the seed's, grown by a square of `grow` pixels. Nothing when the seed lies
 // off the image or the image is shorter than width × height × 4 bytes.
-std::optional<FillMask> flood_fill(std::span<const uint8_t> image, uint32_t width, uint32_t height, uint32_t seed_x,
-                                   uint32_t seed_y, float tolerance, uint32_t grow);
+std::optional<FillMask> flood_fill(std::span<const uint8_t> image, uint32_t width, uint32_t height,
+                                   uint32_t seed_x, uint32_t seed_y, float tolerance, uint32_t grow);
 
 // Like flood_fill, but the fill does not pass openings in the lines (the non-matching pixels)
 // narrower than `gap`; `grow` then dilates by a disc. With gap 0 it is flood_fill.
@@ -42,4 +42,4 @@ std::vector<float> distance_field(std::span<const uint8_t> mask, uint32_t width,
 // distance g of a filled byte: a square of side 2g + 1 around each, cut at the image border.
 void dilate_square(std::vector<uint8_t>& mask, uint32_t width, uint32_t height, uint32_t g);
 
-}  // namespace fill
+} // namespace fill

@@ -34,12 +34,14 @@ std::optional<Homography> homography(const std::array<Vec2, 4>& from, const std:
         }
         if (!(best >= 1e-9)) return std::nullopt;
         if (pivot != c)
-            for (int k = 0; k < 9; ++k) std::swap(a[pivot][k], a[c][k]);
+            for (int k = 0; k < 9; ++k)
+                std::swap(a[pivot][k], a[c][k]);
         for (int r = 0; r < 8; ++r) {
             if (r == c) continue;
             const double f = a[r][c] / a[c][c];
             if (f == 0.0) continue;
-            for (int k = c; k < 9; ++k) a[r][k] -= f * a[c][k];
+            for (int k = c; k < 9; ++k)
+                a[r][k] -= f * a[c][k];
         }
     }
     Homography h{};
@@ -51,4 +53,4 @@ std::optional<Homography> homography(const std::array<Vec2, 4>& from, const std:
     return h;
 }
 
-}  // namespace geom
+} // namespace geom

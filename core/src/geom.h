@@ -45,8 +45,7 @@ std::optional<Homography> homography(const std::array<Vec2, 4>& from, const std:
 
 // The one float-to-integer conversion: NaN becomes 0, out-of-range values the nearest
 // limit, everything else truncates toward zero like a cast.
-template <typename I>
-constexpr I sat_cast(double v) {
+template <typename I> constexpr I sat_cast(double v) {
     static_assert(std::is_integral_v<I>);
     if (std::isnan(v)) return 0;
     constexpr double lo = static_cast<double>(std::numeric_limits<I>::min());
@@ -57,4 +56,4 @@ constexpr I sat_cast(double v) {
     return static_cast<I>(v);
 }
 
-}  // namespace geom
+} // namespace geom

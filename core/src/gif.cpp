@@ -10,7 +10,9 @@ namespace {
 constexpr uint32_t color_key(uint8_t r, uint8_t g, uint8_t b) {
     return uint32_t{r} >> 3 << 10 | uint32_t{g} >> 3 << 5 | uint32_t{b} >> 3;
 }
-constexpr uint32_t key_channel(uint32_t key, int c) { return key >> (10 - 5 * c) & 31u; }
+constexpr uint32_t key_channel(uint32_t key, int c) {
+    return key >> (10 - 5 * c) & 31u;
+}
 
 constexpr uint16_t NOT_LOOKED_UP = 0xFFFF;
 constexpr uint32_t CLEAR_CODE = 256;
@@ -48,7 +50,7 @@ struct BitSink {
     }
 };
 
-}  // namespace
+} // namespace
 
 namespace gif {
 
@@ -85,7 +87,8 @@ Palette build_palette(std::span<const uint32_t, HISTOGRAM_SIZE> histogram) {
     while (boxes.size() < PALETTE_SIZE) {
         std::size_t best = boxes.size();
         for (std::size_t i = 0; i < boxes.size(); ++i)
-            if (boxes[i].entries.size() >= 2 && (best == boxes.size() || boxes[i].sum >= boxes[best].sum)) best = i;
+            if (boxes[i].entries.size() >= 2 && (best == boxes.size() || boxes[i].sum >= boxes[best].sum))
+                best = i;
         if (best == boxes.size()) break;
         Box box = std::move(boxes[best]);
         if (best + 1 != boxes.size()) boxes[best] = std::move(boxes.back());
@@ -116,7 +119,8 @@ Palette build_palette(std::span<const uint32_t, HISTOGRAM_SIZE> histogram) {
         Box low, high;
         low.entries.assign(box.entries.begin(), box.entries.begin() + static_cast<std::ptrdiff_t>(split));
         high.entries.assign(box.entries.begin() + static_cast<std::ptrdiff_t>(split), box.entries.end());
-        for (const Entry& e : low.entries) low.sum += e.count;
+        for (const Entry& e : low.entries)
+            low.sum += e.count;
         high.sum = box.sum - low.sum;
         boxes.push_back(std::move(low));
         boxes.push_back(std::move(high));
@@ -126,23 +130,26 @@ Palette build_palette(std::span<const uint32_t, HISTOGRAM_SIZE> histogram) {
         const uint64_t div = boxes[i].sum == 0 ? 1 : boxes[i].sum;
         for (int c = 0; c < 3; ++c) {
             uint64_t total = 0;
-            for (const Entry& e : boxes[i].entries) total += (8 * uint64_t{key_channel(e.key, c)} + 4) * e.count;
+            for (const Entry& e : boxes[i].entries)
+                total += (8 * uint64_t{key_channel(e.key, c)} + 4) * e.count;
             palette[i][c] = static_cast<uint8_t>(std::min<uint64_t>(total / div, 255));
         }
     }
     return palette;
 }
 
-}  // namespace gif
+} // namespace gif
 
 GifWriter::GifWriter(uint16_t width, uint16_t height, const gif::Palette& palette, uint16_t delay)
-    : palette_(palette), lookup_(gif::HISTOGRAM_SIZE, NOT_LOOKED_UP), width_(width), height_(height), delay_(delay) {
+    : palette_(palette), lookup_(gif::HISTOGRAM_SIZE, NOT_LOOKED_UP), width_(width), height_(height),
+      delay_(delay) {
     const char sig[] = "GIF89a";
     bytes_.insert(bytes_.end(), sig, sig + 6);
     put16le(bytes_, width_);
     put16le(bytes_, height_);
     bytes_.insert(bytes_.end(), {0xF7, 0x00, 0x00});
-    for (const auto& rgb : palette_) bytes_.insert(bytes_.end(), rgb.begin(), rgb.end());
+    for (const auto& rgb : palette_)
+        bytes_.insert(bytes_.end(), rgb.begin(), rgb.end());
     const char app[] = "NETSCAPE2.0";
     bytes_.insert(bytes_.end(), {0x21, 0xFF, 0x0B});
     bytes_.insert(bytes_.end(), app, app + 11);
@@ -201,7 +208,8 @@ void GifWriter::encode(std::span<const uint8_t> pixels, std::size_t count) {
     table_.assign(TABLE_SLOTS * 2, 0);
     auto slot_of = [&](uint32_t key) {
         uint32_t s = (key * 2654435761u) >> (32 - TABLE_BITS);
-        while (table_[2 * s] != 0 && table_[2 * s] != key + 1) s = (s + 1) & (TABLE_SLOTS - 1);
+        while (table_[2 * s] != 0 && table_[2 * s] != key + 1)
+            s = (s + 1) & (TABLE_SLOTS - 1);
         return s;
     };
 

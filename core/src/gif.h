@@ -22,10 +22,10 @@ void count_colors(Histogram histogram, std::span<const uint8_t> pixels);
 // Median cut of the counted colours into one palette.
 Palette build_palette(std::span<const uint32_t, HISTOGRAM_SIZE> histogram);
 
-}  // namespace gif
+} // namespace gif
 
 class GifWriter {
-public:
+  public:
     // delay: hundredths of a second between frames.
     GifWriter(uint16_t width, uint16_t height, const gif::Palette& palette, uint16_t delay);
 
@@ -35,17 +35,17 @@ public:
     // Appends the trailer and hands over the file.
     std::vector<uint8_t> finish() &&;
 
-private:
+  private:
     uint8_t index_of(uint8_t r, uint8_t g, uint8_t b);
     void encode(std::span<const uint8_t> pixels, std::size_t count);
 
     std::vector<uint8_t> bytes_;
     gif::Palette palette_;
-    std::vector<uint16_t> lookup_;  // palette index per colour key, 0xFFFF until first met
+    std::vector<uint16_t> lookup_; // palette index per colour key, 0xFFFF until first met
     uint16_t width_;
     uint16_t height_;
     uint16_t delay_;
     // Scratch reused across frames.
-    std::vector<uint32_t> table_;  // open-addressed (prefix, index) -> code
+    std::vector<uint32_t> table_; // open-addressed (prefix, index) -> code
     std::vector<uint8_t> codes_;
 };

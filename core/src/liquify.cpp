@@ -12,10 +12,14 @@ namespace {
 
 constexpr float TWO_PI = 6.2831855f;
 
-float lerp(float a, float b, float t) { return (b - a) * t + a; }
+float lerp(float a, float b, float t) {
+    return (b - a) * t + a;
+}
 
 // Unit random number in [0, 1] from 32 bits.
-float unit_hash(uint32_t z) { return static_cast<float>(hash::lowbias32(z)) * 0x1p-32f; }
+float unit_hash(uint32_t z) {
+    return static_cast<float>(hash::lowbias32(z)) * 0x1p-32f;
+}
 
 float lattice(int32_t i, int32_t j, uint32_t seed) {
     const uint32_t h = (static_cast<uint32_t>(i) * 73856093u) ^ (static_cast<uint32_t>(j) * 19349663u);
@@ -37,9 +41,11 @@ float value_noise(float p, float q, uint32_t seed) {
 }
 
 // Node index range [lo, hi) from float bounds; negative results count as 0.
-int64_t node_index(float v) { return std::max<int64_t>(0, geom::sat_cast<int32_t>(v)); }
+int64_t node_index(float v) {
+    return std::max<int64_t>(0, geom::sat_cast<int32_t>(v));
+}
 
-}  // namespace
+} // namespace
 
 LiquifyField LiquifyField::new_(uint32_t width, uint32_t height, uint32_t target) {
     // A zero target would make the cell infinite; one cell along the longer side is the
@@ -62,7 +68,8 @@ void LiquifyField::reset() {
 
 void LiquifyField::scale(float factor) {
     const float k = std::fmin(std::fmax(factor, 0.0f), 2.0f);
-    for (Vec2& o : offsets) o = {o.x * k, o.y * k};
+    for (Vec2& o : offsets)
+        o = {o.x * k, o.y * k};
     dirty = {0, 0, cols, rows};
 }
 
@@ -82,7 +89,8 @@ void LiquifyField::apply(LiquifyMode mode, float x, float y, float dx, float dy,
     const float noise = state.noise > 0.0f ? std::fmin(state.noise, 1.0f) : 0.0f;
 
     Vec2 u{1.0f, 0.0f};
-    const float dlen = std::sqrt(state.direction.x * state.direction.x + state.direction.y * state.direction.y);
+    const float dlen =
+        std::sqrt(state.direction.x * state.direction.x + state.direction.y * state.direction.y);
     if (dlen > 0.0001f) u = {state.direction.x / dlen, state.direction.y / dlen};
     const Vec2 v{-u.y, u.x};
 
@@ -96,7 +104,8 @@ void LiquifyField::apply(LiquifyMode mode, float x, float y, float dx, float dy,
                       static_cast<uint32_t>(std::clamp<int64_t>(r, 0, rows - 1)));
         };
         const Vec2 &a = node(gx, gy), &b = node(gx + 1, gy), &c = node(gx, gy + 1), &d = node(gx + 1, gy + 1);
-        return Vec2{lerp(lerp(a.x, b.x, fx), lerp(c.x, d.x, fx), fy), lerp(lerp(a.y, b.y, fx), lerp(c.y, d.y, fx), fy)};
+        return Vec2{lerp(lerp(a.x, b.x, fx), lerp(c.x, d.x, fx), fy),
+                    lerp(lerp(a.y, b.y, fx), lerp(c.y, d.y, fx), fy)};
     };
 
     const std::size_t w = static_cast<std::size_t>(cx1 - cx0);
@@ -143,7 +152,8 @@ void LiquifyField::apply(LiquifyMode mode, float x, float y, float dx, float dy,
                 continue;
             }
             case LiquifyMode::Crumple: {
-                const int32_t sector = geom::sat_cast<int32_t>(std::floor((std::atan2(yy, yx) / TWO_PI + 0.5f) * 11.0f));
+                const int32_t sector =
+                    geom::sat_cast<int32_t>(std::floor((std::atan2(yy, yx) / TWO_PI + 0.5f) * 11.0f));
                 const uint32_t k = static_cast<uint32_t>(sector);
                 const float p = 2.0f * unit_hash((k * 0x9E3779B9u) ^ seed_a) - 1.0f;
                 const float q = unit_hash((k * 0x5384540Fu + 0xDAA66D2Bu) ^ seed_b);
@@ -174,7 +184,8 @@ void LiquifyField::apply(LiquifyMode mode, float x, float y, float dx, float dy,
 
     std::size_t k = 0;
     for (int64_t r = cy0; r < cy1; ++r)
-        for (int64_t c = cx0; c < cx1; ++c) at(static_cast<uint32_t>(c), static_cast<uint32_t>(r)) = fresh[k++];
+        for (int64_t c = cx0; c < cx1; ++c)
+            at(static_cast<uint32_t>(c), static_cast<uint32_t>(r)) = fresh[k++];
 
     const NodeRect rect{static_cast<uint32_t>(cx0), static_cast<uint32_t>(cy0), static_cast<uint32_t>(cx1),
                         static_cast<uint32_t>(cy1)};
@@ -216,15 +227,15 @@ uint16_t float_to_half(float v) {
     const uint32_t bits = std::bit_cast<uint32_t>(v);
     const uint16_t sign = static_cast<uint16_t>((bits >> 16) & 0x8000u);
     const uint32_t mag = bits & 0x7FFFFFFFu;
-    if (mag > 0x7F800000u) return sign | 0x7E00u | static_cast<uint16_t>((mag >> 13) & 0x3FFu);  // NaN, quiet
-    if (mag >= 0x477FF000u) return sign | 0x7C00u;  // 65520 and above round to infinity
+    if (mag > 0x7F800000u) return sign | 0x7E00u | static_cast<uint16_t>((mag >> 13) & 0x3FFu); // NaN, quiet
+    if (mag >= 0x477FF000u) return sign | 0x7C00u; // 65520 and above round to infinity
     if (mag >= 0x38800000u) {                      // normal half
         uint32_t h = (mag - 0x38000000u) >> 13;
         const uint32_t rest = mag & 0x1FFFu;
         if (rest > 0x1000u || (rest == 0x1000u && (h & 1u))) ++h;
         return sign | static_cast<uint16_t>(h);
     }
-    if (mag < 0x33000000u) return sign;  // at most half the smallest subnormal: zero
+    if (mag < 0x33000000u) return sign; // at most half the smallest subnormal: zero
     const uint32_t exp = mag >> 23;
     const uint32_t mant = (mag & 0x7FFFFFu) | 0x800000u;
     const uint32_t shift = 126u - exp;
@@ -247,4 +258,4 @@ float half_to_float(uint16_t h) {
     return std::bit_cast<float>(sign | ((exp + 112u) << 23) | (mant << 13));
 }
 
-}  // namespace liquify
+} // namespace liquify

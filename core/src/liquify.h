@@ -23,9 +23,9 @@ enum class LiquifyMode : uint8_t {
 
 // Kept by the engine for one liquify stroke.
 struct LiquifyStrokeState {
-    Vec2 direction;      // recent pen motion, any length
-    float noise = 0.0f;  // jitter amount, used clamped to [0, 1]; 0 or less means none
-    uint32_t seed = 0;   // changed for every new stroke
+    Vec2 direction;     // recent pen motion, any length
+    float noise = 0.0f; // jitter amount, used clamped to [0, 1]; 0 or less means none
+    uint32_t seed = 0;  // changed for every new stroke
 };
 
 struct LiquifyField {
@@ -38,7 +38,7 @@ struct LiquifyField {
     // Node (c, r) stands at pixel (c * cell, r * cell) and shows what the undisplaced layer
     // holds at that position plus offsets[r * cols + c].
     std::vector<Vec2> offsets;
-    NodeRect dirty;  // changed since the last upload; the consumer clears it
+    NodeRect dirty; // changed since the last upload; the consumer clears it
     uint32_t cols = 0;
     uint32_t rows = 0;
     float cell = 1.0f;
@@ -56,7 +56,8 @@ struct LiquifyField {
                const LiquifyStrokeState& state);
     // Four halves per node of [x0, x1) × [y0, y1), row by row: hi(x), hi(y), lo(x), lo(y), so
     // that one node fills one RGBA16F texel and (R + B, G + A) gives back the offset × scale.
-    std::vector<uint16_t> region_f16(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, float scale = 1.0f) const;
+    std::vector<uint16_t> region_f16(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
+                                     float scale = 1.0f) const;
 
     Vec2& at(uint32_t c, uint32_t r) { return offsets[std::size_t{r} * cols + c]; }
     const Vec2& at(uint32_t c, uint32_t r) const { return offsets[std::size_t{r} * cols + c]; }
@@ -73,4 +74,4 @@ inline constexpr std::array<std::string_view, 6> MODE_LABELS{
 uint16_t float_to_half(float v);
 float half_to_float(uint16_t h);
 
-}  // namespace liquify
+} // namespace liquify

@@ -29,7 +29,9 @@ constexpr std::array<uint32_t, 4> CHANNEL_BYTES{3, 0, 1, 2};
 constexpr std::size_t SECTION_LENGTH_AT = 34;
 constexpr std::size_t LAYER_INFO_LENGTH_AT = 38;
 
-void put8(std::vector<uint8_t>& out, uint8_t v) { out.push_back(v); }
+void put8(std::vector<uint8_t>& out, uint8_t v) {
+    out.push_back(v);
+}
 void put16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v >> 8));
     out.push_back(static_cast<uint8_t>(v));
@@ -38,7 +40,9 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
     put16(out, static_cast<uint16_t>(v >> 16));
     put16(out, static_cast<uint16_t>(v));
 }
-void put_text(std::vector<uint8_t>& out, std::string_view s) { out.insert(out.end(), s.begin(), s.end()); }
+void put_text(std::vector<uint8_t>& out, std::string_view s) {
+    out.insert(out.end(), s.begin(), s.end());
+}
 void patch16(std::vector<uint8_t>& out, std::size_t at, uint16_t v) {
     out[at] = static_cast<uint8_t>(v >> 8);
     out[at + 1] = static_cast<uint8_t>(v);
@@ -274,11 +278,12 @@ void append_record(std::vector<uint8_t>& out, const PsdLayer& layer, const Layer
     put_text(out, "luni");
     put32(out, static_cast<uint32_t>(luni_len));
     put32(out, static_cast<uint32_t>(units.size()));
-    for (uint16_t u : units) put16(out, u);
+    for (uint16_t u : units)
+        put16(out, u);
     out.resize(out.size() + luni_len - 4 - 2 * units.size());
 }
 
-}  // namespace
+} // namespace
 
 namespace psd {
 
@@ -288,8 +293,8 @@ void pack_bits(std::span<const uint8_t> row, std::vector<uint8_t>& out) {
     out.resize(at + pack_row(row.data(), row.size(), out.data() + at));
 }
 
-EncodedRows encode_rows(std::span<const uint8_t> pixels, uint32_t width, uint32_t x0, uint32_t y0, uint32_t x1,
-                        uint32_t y1, uint32_t channel) {
+EncodedRows encode_rows(std::span<const uint8_t> pixels, uint32_t width, uint32_t x0, uint32_t y0,
+                        uint32_t x1, uint32_t y1, uint32_t channel) {
     if (x1 <= x0 || y1 <= y0) return {};
     std::array<PackedRows, 1> r;
     pack_rows(pixels, width, x0, y0, x1, y1, std::span(&channel, 1), r);
@@ -301,13 +306,16 @@ std::expected<std::vector<uint8_t>, std::string> write_psd(uint32_t width, uint3
                                                            std::span<const uint8_t> flattened,
                                                            const ParallelFor& parallel) {
     if (width == 0 || height == 0 || width > MAX_SIDE || height > MAX_SIDE)
-        return std::unexpected("Een PSD-bestand kan alleen tekeningen van 1 tot 30000 pixels breed en hoog bevatten.");
+        return std::unexpected(
+            "Een PSD-bestand kan alleen tekeningen van 1 tot 30000 pixels breed en hoog bevatten.");
     if (layers.size() > static_cast<std::size_t>(std::numeric_limits<int16_t>::max()))
         return std::unexpected("Een PSD-bestand kan niet meer dan 32767 lagen bevatten.");
     const std::size_t image_bytes = std::size_t{width} * height * 4;
-    if (flattened.size() != image_bytes) panic::fail("psd::write_psd: samengevoegd beeld heeft de verkeerde lengte");
+    if (flattened.size() != image_bytes)
+        panic::fail("psd::write_psd: samengevoegd beeld heeft de verkeerde lengte");
     for (const PsdLayer& l : layers)
-        if (l.pixels.size() != image_bytes) panic::fail("psd::write_psd: laagpixels hebben de verkeerde lengte");
+        if (l.pixels.size() != image_bytes)
+            panic::fail("psd::write_psd: laagpixels hebben de verkeerde lengte");
 
     // The bounds of every layer, a band of rows at a time.
     const std::size_t bands_per_image = (height + BAND_ROWS - 1) / BAND_ROWS;
@@ -380,10 +388,10 @@ std::expected<std::vector<uint8_t>, std::string> write_psd(uint32_t width, uint3
     put32(out, width);
     put16(out, 8);
     put16(out, 3);
-    put32(out, 0);  // colour mode data
-    put32(out, 0);  // image resources
-    put32(out, 0);  // section length, filled in below
-    put32(out, 0);  // layer information length, filled in below
+    put32(out, 0); // colour mode data
+    put32(out, 0); // image resources
+    put32(out, 0); // section length, filled in below
+    put32(out, 0); // layer information length, filled in below
     put16(out, static_cast<uint16_t>(-static_cast<int16_t>(layers.size())));
     out.insert(out.end(), records.begin(), records.end());
 
@@ -409,7 +417,7 @@ std::expected<std::vector<uint8_t>, std::string> write_psd(uint32_t width, uint3
             put_data(plan.first_band, plan.bands, CHANNEL_BYTES[c]);
         }
     out.resize(out.size() + padding);
-    put32(out, 0);  // global layer mask information
+    put32(out, 0); // global layer mask information
     const std::size_t section = out.size() - (SECTION_LENGTH_AT + 4);
     if (section > std::numeric_limits<uint32_t>::max())
         return std::unexpected("Deze tekening is met al haar lagen te groot voor een PSD-bestand.");
@@ -438,4 +446,4 @@ void apply_mask_layer(std::span<uint8_t> target, std::span<const uint8_t> mask) 
     }
 }
 
-}  // namespace psd
+} // namespace psd

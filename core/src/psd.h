@@ -14,12 +14,12 @@
 
 // One layer handed to psd::write_psd. Borrows its name and pixels from the caller.
 struct PsdLayer {
-    std::string_view name;          // UTF-8
-    std::span<const uint8_t> pixels;  // whole canvas, row-major from the top, straight RGBA
-    float opacity = 1.0f;           // 0 to 1
+    std::string_view name;           // UTF-8
+    std::span<const uint8_t> pixels; // whole canvas, row-major from the top, straight RGBA
+    float opacity = 1.0f;            // 0 to 1
     BlendMode blend = BlendMode::Normal;
     bool visible = true;
-    bool clip = false;              // clipped to the layer below
+    bool clip = false; // clipped to the layer below
 };
 
 namespace psd {
@@ -46,7 +46,7 @@ std::expected<std::vector<uint8_t>, std::string> write_psd(uint32_t width, uint3
 void apply_mask_layer(std::span<uint8_t> target, std::span<const uint8_t> mask);
 
 struct EncodedRows {
-    std::vector<uint16_t> counts;  // packed bytes per row
+    std::vector<uint16_t> counts; // packed bytes per row
     std::vector<uint8_t> data;
 };
 
@@ -58,4 +58,4 @@ EncodedRows encode_rows(std::span<const uint8_t> pixels, uint32_t width, uint32_
 // Appends the PackBits form of one row.
 void pack_bits(std::span<const uint8_t> row, std::vector<uint8_t>& out);
 
-}  // namespace psd
+} // namespace psd

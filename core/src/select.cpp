@@ -21,7 +21,8 @@ std::size_t run_end(const uint8_t* data, std::size_t n, std::size_t i) {
         if (word != pattern) break;
         j += 8;
     }
-    while (j < n && data[j] == v) ++j;
+    while (j < n && data[j] == v)
+        ++j;
     return j;
 }
 
@@ -36,14 +37,14 @@ bool walk_runs(std::span<const uint8_t> stream, std::size_t expected, OnRun on_r
         uint64_t length = 0;
         int groups = 0;
         for (;;) {
-            if (p >= stream.size()) return false;  // cut off inside a length
+            if (p >= stream.size()) return false; // cut off inside a length
             const uint8_t b = stream[p++];
             length |= uint64_t{b & 0x7fu} << (7 * groups);
             ++groups;
             if (!(b & 0x80u)) break;
-            if (groups == MAX_GROUPS) return false;  // the ninth group must be the last
+            if (groups == MAX_GROUPS) return false; // the ninth group must be the last
         }
-        if (p >= stream.size()) return false;  // value byte missing
+        if (p >= stream.size()) return false; // value byte missing
         const uint8_t value = stream[p++];
         if (length > expected - produced) return false;
         on_run(static_cast<std::size_t>(length), value);
@@ -52,7 +53,7 @@ bool walk_runs(std::span<const uint8_t> stream, std::size_t expected, OnRun on_r
     return produced == expected;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<uint8_t> rle_encode(std::span<const uint8_t> bytes) {
     std::vector<uint8_t> out;
@@ -88,24 +89,24 @@ std::vector<Vec2> shape_outline(SelectShape kind, std::span<const Vec2> points) 
     const Vec2 a = points.front();
     const Vec2 b = points.back();
     switch (kind) {
-        case SelectShape::Rectangle:
-            return {{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}};
-        case SelectShape::Oval: {
-            const float rx = std::fabs(b.x - a.x) * 0.5f;
-            const float ry = std::fabs(b.y - a.y) * 0.5f;
-            const Vec2 c{a.x + (b.x - a.x) * 0.5f, a.y + (b.y - a.y) * 0.5f};
-            // A drag with a coordinate that is not a number still gets the fewest points.
-            const int n = std::clamp(geom::sat_cast<int>(std::clamp((rx + ry) * 0.5f, 16.0f, 512.0f)), 16, 512);
-            std::vector<Vec2> out;
-            out.reserve(static_cast<std::size_t>(n));
-            for (int i = 0; i < n; ++i) {
-                const float t = (static_cast<float>(i) / static_cast<float>(n)) * 6.2831855f;
-                out.push_back({c.x + std::cos(t) * rx, c.y + std::sin(t) * ry});
-            }
-            return out;
+    case SelectShape::Rectangle:
+        return {{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}};
+    case SelectShape::Oval: {
+        const float rx = std::fabs(b.x - a.x) * 0.5f;
+        const float ry = std::fabs(b.y - a.y) * 0.5f;
+        const Vec2 c{a.x + (b.x - a.x) * 0.5f, a.y + (b.y - a.y) * 0.5f};
+        // A drag with a coordinate that is not a number still gets the fewest points.
+        const int n = std::clamp(geom::sat_cast<int>(std::clamp((rx + ry) * 0.5f, 16.0f, 512.0f)), 16, 512);
+        std::vector<Vec2> out;
+        out.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const float t = (static_cast<float>(i) / static_cast<float>(n)) * 6.2831855f;
+            out.push_back({c.x + std::cos(t) * rx, c.y + std::sin(t) * ry});
         }
-        default:
-            return {points.begin(), points.end()};
+        return out;
+    }
+    default:
+        return {points.begin(), points.end()};
     }
 }
 
@@ -159,11 +160,12 @@ RectMask polygon_mask(std::span<const Vec2> outline, const IRect& clip) {
         const float yf = static_cast<float>(y0 + static_cast<int64_t>(row));
         for (int s = 0; s < 4; ++s) {
             const float ys = yf + (static_cast<float>(s) + 0.5f) * 0.25f;
-            while (next_edge < edges.size() && edges[next_edge].ymin <= ys) active.push_back(&edges[next_edge++]);
+            while (next_edge < edges.size() && edges[next_edge].ymin <= ys)
+                active.push_back(&edges[next_edge++]);
             xs.clear();
             for (std::size_t e = 0; e < active.size();) {
                 const Edge& ed = *active[e];
-                if (ed.ymax <= ys) {  // passed: sub-rows only move down
+                if (ed.ymax <= ys) { // passed: sub-rows only move down
                     active[e] = active.back();
                     active.pop_back();
                     continue;
@@ -197,4 +199,4 @@ RectMask polygon_mask(std::span<const Vec2> outline, const IRect& clip) {
     return out;
 }
 
-}  // namespace select_
+} // namespace select_

@@ -37,4 +37,4 @@ std::vector<Vec2> shape_outline(SelectShape kind, std::span<const Vec2> points);
 // one pixel. Exact horizontally, four samples per pixel vertically.
 RectMask polygon_mask(std::span<const Vec2> outline, const IRect& clip);
 
-}  // namespace select_
+} // namespace select_

@@ -11,22 +11,39 @@ namespace {
 constexpr float PI = 3.1415927f;
 constexpr float TWO_PI = 6.2831855f;
 
-Vec2 sub(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-Vec2 add(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-Vec2 mul(Vec2 a, float s) { return {a.x * s, a.y * s}; }
-float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-float cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
-float length(Vec2 a) { return std::sqrt(a.x * a.x + a.y * a.y); }
-float dist(Vec2 a, Vec2 b) { return length(sub(a, b)); }
+Vec2 sub(Vec2 a, Vec2 b) {
+    return {a.x - b.x, a.y - b.y};
+}
+Vec2 add(Vec2 a, Vec2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+Vec2 mul(Vec2 a, float s) {
+    return {a.x * s, a.y * s};
+}
+float dot(Vec2 a, Vec2 b) {
+    return a.x * b.x + a.y * b.y;
+}
+float cross(Vec2 a, Vec2 b) {
+    return a.x * b.y - a.y * b.x;
+}
+float length(Vec2 a) {
+    return std::sqrt(a.x * a.x + a.y * a.y);
+}
+float dist(Vec2 a, Vec2 b) {
+    return length(sub(a, b));
+}
 
 float path_length(std::span<const Vec2> pts) {
     float total = 0.0f;
-    for (std::size_t i = 1; i < pts.size(); ++i) total += dist(pts[i - 1], pts[i]);
+    for (std::size_t i = 1; i < pts.size(); ++i)
+        total += dist(pts[i - 1], pts[i]);
     return total;
 }
 
 // A point count from a float segment count; the caller has already bounded it.
-uint32_t whole(float v) { return geom::sat_cast<uint32_t>(v); }
+uint32_t whole(float v) {
+    return geom::sat_cast<uint32_t>(v);
+}
 
 struct Circle {
     Vec2 center;
@@ -57,7 +74,8 @@ float distance_to_segment(Vec2 p, Vec2 a, Vec2 b) {
 std::vector<std::pair<std::size_t, std::size_t>> polygon_edges(std::size_t k, bool closed) {
     std::vector<std::pair<std::size_t, std::size_t>> edges;
     if (k < 2) return edges;
-    for (std::size_t i = 0; i + 1 < k; ++i) edges.emplace_back(i, i + 1);
+    for (std::size_t i = 0; i + 1 < k; ++i)
+        edges.emplace_back(i, i + 1);
     if (closed) edges.emplace_back(k - 1, 0);
     return edges;
 }
@@ -81,7 +99,8 @@ FittedShape fit_closed(std::span<const Vec2> points, float p, float size) {
 
     const float n = static_cast<float>(points.size());
     Vec2 sum{};
-    for (Vec2 q : points) sum = add(sum, q);
+    for (Vec2 q : points)
+        sum = add(sum, q);
     const Vec2 c{sum.x / n, sum.y / n};
     float sxx = 0.0f, syy = 0.0f, sxy = 0.0f;
     for (Vec2 q : points) {
@@ -155,12 +174,13 @@ FittedShape fit_open(std::span<const Vec2> points, float p, float size, float to
     const float r = circle->radius;
     if (!(r < 6.0f * chord)) return {};
     float arc_dev = 0.0f;
-    for (Vec2 q : points) arc_dev = std::max(arc_dev, std::fabs(dist(q, circle->center) - r));
+    for (Vec2 q : points)
+        arc_dev = std::max(arc_dev, std::fabs(dist(q, circle->center) - r));
     if (!(arc_dev <= std::max(0.12f * r * p, 3.0f))) return {};
     return FittedShape::arc(first, mid, last);
 }
 
-}  // namespace
+} // namespace
 
 FittedShape FittedShape::line(Vec2 a, Vec2 b) {
     FittedShape s;
@@ -248,7 +268,8 @@ std::vector<Vec2> FittedShape::outline(float spacing) const {
     case Kind::Polygon: {
         const std::size_t k = std::min<std::size_t>(count, corners.size());
         if (k == 0) break;
-        for (auto [a, b] : polygon_edges(k, closed != 0)) append_segment(out, corners[a], corners[b], s, false);
+        for (auto [a, b] : polygon_edges(k, closed != 0))
+            append_segment(out, corners[a], corners[b], s, false);
         out.push_back(closed ? corners[0] : corners[k - 1]);
         break;
     }
@@ -310,7 +331,8 @@ Vec2 point_along(std::span<const Vec2> points, std::size_t index, int direction,
     return points[i];
 }
 
-FittedShape fit_polygon(std::span<const Vec2> points, std::span<const Vec2> corners, bool closed, float size) {
+FittedShape fit_polygon(std::span<const Vec2> points, std::span<const Vec2> corners, bool closed,
+                        float size) {
     const std::size_t k = corners.size();
     if (k < 2 || k > 6) return {};
     const auto edges = polygon_edges(k, closed);
@@ -318,7 +340,8 @@ FittedShape fit_polygon(std::span<const Vec2> points, std::span<const Vec2> corn
     float err = 0.0f;
     for (Vec2 q : points) {
         float nearest = INFINITY;
-        for (auto [a, b] : edges) nearest = std::min(nearest, distance_to_segment(q, corners[a], corners[b]));
+        for (auto [a, b] : edges)
+            nearest = std::min(nearest, distance_to_segment(q, corners[a], corners[b]));
         err = std::max(err, nearest);
     }
     if (!(err <= std::max(0.07f * size, 3.0f))) return {};
@@ -374,7 +397,7 @@ std::vector<Vec2> smooth_polyline(std::span<const Vec2> points, float spacing, u
     const float s = std::fmax(spacing, 0.5f);
 
     std::vector<Vec2> samples{points.front()};
-    float since = 0.0f;  // path length walked since the last emitted sample
+    float since = 0.0f; // path length walked since the last emitted sample
     for (std::size_t i = 1; i < points.size(); ++i) {
         const Vec2 a = points[i - 1], b = points[i];
         const float seg = dist(a, b);
@@ -382,7 +405,7 @@ std::vector<Vec2> smooth_polyline(std::span<const Vec2> points, float spacing, u
         float pos = 0.0f;
         while (since + (seg - pos) >= s) {
             const float next = pos + (s - since);
-            if (!(next > pos)) break;  // a segment too long for float steps
+            if (!(next > pos)) break; // a segment too long for float steps
             pos = next;
             since = 0.0f;
             samples.push_back(add(a, mul(sub(b, a), pos / seg)));
@@ -398,11 +421,12 @@ std::vector<Vec2> smooth_polyline(std::span<const Vec2> points, float spacing, u
     for (std::size_t j = 0; j < m; ++j) {
         const std::size_t h = std::min({j, std::size_t{window}, m - 1 - j});
         Vec2 sum{};
-        for (std::size_t i = j - h; i <= j + h; ++i) sum = add(sum, samples[i]);
+        for (std::size_t i = j - h; i <= j + h; ++i)
+            sum = add(sum, samples[i]);
         const float cnt = static_cast<float>(2 * h + 1);
         out.push_back({sum.x / cnt, sum.y / cnt});
     }
     return out;
 }
 
-}  // namespace shape
+} // namespace shape

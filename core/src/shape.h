@@ -64,4 +64,4 @@ Vec2 point_along(std::span<const Vec2> points, std::size_t index, int direction,
 // towards the ends, so both ends stay in place.
 std::vector<Vec2> smooth_polyline(std::span<const Vec2> points, float spacing, uint32_t window);
 
-}  // namespace shape
+} // namespace shape

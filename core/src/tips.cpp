@@ -17,12 +17,24 @@ constexpr float PI = 3.14159265358979f;
 constexpr float TWO_PI = 6.28318530717959f;
 constexpr float HALF_PI = 1.57079632679490f;
 
-float to_unit(uint32_t h) { return static_cast<float>(h) * 0x1p-32f; }
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-float smooth(float t) { return t * t * (3.0f - 2.0f * t); }
-float falloff(float t) { return 1.0f - smooth(t); }
-float ramp(float a, float b, float v) { return clamp01((v - a) / (b - a)); }
-float lerp(float p, float q, float t) { return p + (q - p) * t; }
+float to_unit(uint32_t h) {
+    return static_cast<float>(h) * 0x1p-32f;
+}
+float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+float smooth(float t) {
+    return t * t * (3.0f - 2.0f * t);
+}
+float falloff(float t) {
+    return 1.0f - smooth(t);
+}
+float ramp(float a, float b, float v) {
+    return clamp01((v - a) / (b - a));
+}
+float lerp(float p, float q, float t) {
+    return p + (q - p) * t;
+}
 
 float lattice(uint32_t ix, uint32_t iy, uint32_t seed) {
     return to_unit(hash::murmur2_mix(ix * 0x8DA6B343u ^ iy * 0xD8163841u ^ seed));
@@ -57,16 +69,16 @@ struct Generator {
 };
 
 struct Pixel {
-    int x, y;       // indices
-    float dx, dy;   // pixel centre relative to the tip centre
+    int x, y;     // indices
+    float dx, dy; // pixel centre relative to the tip centre
     float r, theta;
 };
 
-template <typename F>
-void fill(WorkCanvas canvas, F value_at) {
+template <typename F> void fill(WorkCanvas canvas, F value_at) {
     for (int y = 0; y < static_cast<int>(TIP_SIZE); ++y) {
         for (int x = 0; x < static_cast<int>(TIP_SIZE); ++x) {
-            Pixel p{x, y, (static_cast<float>(x) + 0.5f) - 128.0f, (static_cast<float>(y) + 0.5f) - 128.0f, 0, 0};
+            Pixel p{x, y, (static_cast<float>(x) + 0.5f) - 128.0f, (static_cast<float>(y) + 0.5f) - 128.0f,
+                    0, 0};
             p.r = std::sqrt(p.dx * p.dx + p.dy * p.dy);
             p.theta = std::atan2(p.dy, p.dx);
             canvas[static_cast<std::size_t>(y) * TIP_SIZE + static_cast<std::size_t>(x)] = value_at(p);
@@ -75,8 +87,7 @@ void fill(WorkCanvas canvas, F value_at) {
 }
 
 // Fraction of 16 sample points of pixel (x, y) for which inside(sx, sy) holds.
-template <typename F>
-float supersample(int x, int y, F inside) {
+template <typename F> float supersample(int x, int y, F inside) {
     static constexpr float OFFSETS[4] = {0.125f, 0.375f, 0.625f, 0.875f};
     int hits = 0;
     for (float oy : OFFSETS)
@@ -123,7 +134,8 @@ void spetters(WorkCanvas c) {
 void krijt(WorkCanvas c) {
     fill(c, [](const Pixel& p) {
         const float n = cell_noise(p.x, p.y, 2.5f, 0x23F04C17u);
-        const float w = 0.22f * value_noise(4.0f * std::cos(p.theta) + 10.0f, 4.0f * std::sin(p.theta) + 10.0f, 0xF7857F9Bu);
+        const float w = 0.22f * value_noise(4.0f * std::cos(p.theta) + 10.0f,
+                                            4.0f * std::sin(p.theta) + 10.0f, 0xF7857F9Bu);
         const float rho = p.r / 120.32f;
         return smooth(clamp01((n - 0.25f) / 0.35f)) * falloff(ramp(0.78f - w, 0.86f - w, rho));
     });
@@ -141,14 +153,16 @@ void blad(WorkCanvas c) {
 
 void korrel(WorkCanvas c) {
     fill(c, [](const Pixel& p) {
-        const float e = clamp01(
-            (0.45f * cell_noise(p.x, p.y, 3.0f, 0x744B64AAu) + 0.55f * pixel_noise(p.x, p.y, 0xA930B18Bu) - 0.3f) /
-            0.39999998f);
+        const float e = clamp01((0.45f * cell_noise(p.x, p.y, 3.0f, 0x744B64AAu) +
+                                 0.55f * pixel_noise(p.x, p.y, 0xA930B18Bu) - 0.3f) /
+                                0.39999998f);
         return falloff(clamp01((p.r / 117.76f - 0.7f) / 0.3f)) * smooth(e);
     });
 }
 
-float streak_value(uint32_t j) { return to_unit(hash::murmur2_mix(j * 0xD8163841u ^ 0x159D0382u)); }
+float streak_value(uint32_t j) {
+    return to_unit(hash::murmur2_mix(j * 0xD8163841u ^ 0x159D0382u));
+}
 
 void plat(WorkCanvas c) {
     fill(c, [](const Pixel& p) {
@@ -252,7 +266,8 @@ void wolk(WorkCanvas c) {
         const float angle = TWO_PI * g.next();
         const float distance = g.next() * 256.0f * 0.22f;
         const float radius = (0.1f + 0.12f * g.next()) * 256.0f;
-        soft_disc(shape, 128.0f + distance * std::cos(angle), 128.0f + 0.6f * distance * std::sin(angle), radius, 1.0f);
+        soft_disc(shape, 128.0f + distance * std::cos(angle), 128.0f + 0.6f * distance * std::sin(angle),
+                  radius, 1.0f);
     }
     fill(c, [&](const Pixel& p) {
         const float mottle = 0.55f + 0.45f * cell_noise(p.x, p.y, 10.0f, 0x8746AFF7u);
@@ -331,7 +346,8 @@ void vacht(WorkCanvas c) {
         const float sin_d = std::sin(direction);
         for (int k = 0; k < 24; ++k) {
             const float s = static_cast<float>(k) / 23.0f;
-            soft_disc(c, root_x + s * length * cos_d, root_y + s * length * sin_d, (1.0f - s) * 2.2f + 0.6f, 0.8f);
+            soft_disc(c, root_x + s * length * cos_d, root_y + s * length * sin_d, (1.0f - s) * 2.2f + 0.6f,
+                      0.8f);
         }
     }
 }
@@ -373,14 +389,16 @@ using Painter = void (*)(WorkCanvas);
 
 // Parallel to BUILTIN_IDS.
 constexpr std::array<Painter, BUILTIN_IDS.size()> PAINTERS{
-    borstel, spons, spetters, krijt, blad,  korrel, plat,   waaier, haar,     gras,  ster,
+    borstel, spons, spetters, krijt,  blad,   korrel, plat, waaier,   haar,  gras,  ster,
     hart,    bloem, wolk,     sneeuw, raster, pastel, vlek, arcering, vacht, steen, glinster,
 };
 
-}  // namespace
+} // namespace
 
 void soft_disc(WorkCanvas canvas, float cx, float cy, float radius, float value) {
-    const auto bound = [](float v) { return std::clamp(geom::sat_cast<int32_t>(v), 0, static_cast<int32_t>(TIP_SIZE) - 1); };
+    const auto bound = [](float v) {
+        return std::clamp(geom::sat_cast<int32_t>(v), 0, static_cast<int32_t>(TIP_SIZE) - 1);
+    };
     const int x0 = bound(std::floor(cx - radius - 1.0f));
     const int x1 = bound(std::ceil(cx + radius + 1.0f));
     const int y0 = bound(std::floor(cy - radius - 1.0f));
@@ -434,7 +452,8 @@ TipMask tip_from_image(std::span<const uint8_t> pixels, uint32_t width, uint32_t
                 if (row < 0 || row >= int64_t{height}) continue;
                 const uint8_t* line = pixels.data() + static_cast<uint64_t>(row) * width;
                 for (uint32_t b = 0; b < n; ++b) {
-                    const int64_t col = geom::sat_cast<int64_t>(left + (static_cast<float>(b) + 0.5f) * step / fn);
+                    const int64_t col =
+                        geom::sat_cast<int64_t>(left + (static_cast<float>(b) + 0.5f) * step / fn);
                     if (col < 0 || col >= int64_t{width}) continue;
                     sum += line[col];
                     ++count;
@@ -446,4 +465,4 @@ TipMask tip_from_image(std::span<const uint8_t> pixels, uint32_t width, uint32_t
     return mask;
 }
 
-}  // namespace tips
+} // namespace tips

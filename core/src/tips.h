@@ -24,11 +24,11 @@ using WorkCanvas = std::span<float, TIP_PIXELS>;
 
 // Every built-in id, in the order the brush menus list them.
 inline constexpr std::array<std::string_view, 22> BUILTIN_IDS{
-    "builtin:borstel",  "builtin:spons",  "builtin:spetters", "builtin:krijt",   "builtin:blad",
-    "builtin:korrel",   "builtin:plat",   "builtin:waaier",   "builtin:haar",    "builtin:gras",
-    "builtin:ster",     "builtin:hart",   "builtin:bloem",    "builtin:wolk",    "builtin:sneeuw",
-    "builtin:raster",   "builtin:pastel", "builtin:vlek",     "builtin:arcering", "builtin:vacht",
-    "builtin:steen",    "builtin:glinster",
+    "builtin:borstel", "builtin:spons",    "builtin:spetters", "builtin:krijt",    "builtin:blad",
+    "builtin:korrel",  "builtin:plat",     "builtin:waaier",   "builtin:haar",     "builtin:gras",
+    "builtin:ster",    "builtin:hart",     "builtin:bloem",    "builtin:wolk",     "builtin:sneeuw",
+    "builtin:raster",  "builtin:pastel",   "builtin:vlek",     "builtin:arcering", "builtin:vacht",
+    "builtin:steen",   "builtin:glinster",
 };
 
 // The mask of a built-in tip; nothing for any id outside BUILTIN_IDS (compared byte for byte).
@@ -43,4 +43,4 @@ void soft_disc(WorkCanvas canvas, float cx, float cy, float radius, float value)
 // samples. A picture without pixels, or with fewer bytes than it claims, gives an empty tip.
 TipMask tip_from_image(std::span<const uint8_t> pixels, uint32_t width, uint32_t height);
 
-}  // namespace tips
+} // namespace tips

@@ -9,8 +9,8 @@
 namespace {
 
 struct Sample {
-    Vec2 dest;    // where the patch puts this point
-    Vec2 source;  // where it comes from in the undeformed box
+    Vec2 dest;   // where the patch puts this point
+    Vec2 source; // where it comes from in the undeformed box
 };
 
 std::array<float, 4> bernstein(float t) {
@@ -86,7 +86,7 @@ void raster_pass(LiquifyField& f, const WarpMesh& mesh, const std::vector<float>
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace warp {
 
@@ -97,11 +97,13 @@ LiquifyField warp_field(const WarpMesh& mesh, uint32_t width, uint32_t height, u
     // First the patch extended by 0.35 beyond every edge, then the patch itself on top, so
     // that the real patch wins wherever the two overlap.
     std::vector<float> outer(69), inner(41);
-    for (int i = 0; i <= 68; ++i) outer[i] = static_cast<float>(i) * 1.7f / 68.0f - 0.35f;
-    for (int i = 0; i <= 40; ++i) inner[i] = static_cast<float>(i) / 40.0f;
+    for (int i = 0; i <= 68; ++i)
+        outer[i] = static_cast<float>(i) * 1.7f / 68.0f - 0.35f;
+    for (int i = 0; i <= 40; ++i)
+        inner[i] = static_cast<float>(i) / 40.0f;
     raster_pass(f, mesh, outer);
     raster_pass(f, mesh, inner);
     return f;
 }
 
-}  // namespace warp
+} // namespace warp

@@ -24,4 +24,4 @@ inline constexpr float UNCOVERED = -60000.0f;
 // edges so the deformation continues smoothly outside the box.
 LiquifyField warp_field(const WarpMesh& mesh, uint32_t width, uint32_t height, uint32_t target);
 
-}  // namespace warp
+} // namespace warp

@@ -16,7 +16,7 @@
 namespace checker {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "brimlet-test-XXXXXX").string();
         if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
@@ -41,13 +41,13 @@ public:
         return write(name, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 struct Run {
-    int status = -1;  // exit status; 127 when the program is not there
-    std::string out;  // standard output
+    int status = -1; // exit status; 127 when the program is not there
+    std::string out; // standard output
 };
 
 // Runs a shell command line built only from fixed words and our own temporary paths.
@@ -57,7 +57,8 @@ inline Run run(const std::string& command) {
     if (p == nullptr) return r;
     char buf[65536];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
     const int st = ::pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
@@ -71,4 +72,4 @@ inline std::string quoted(const std::filesystem::path& p) {
     return s;
 }
 
-}  // namespace checker
+} // namespace checker

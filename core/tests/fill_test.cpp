@@ -53,14 +53,14 @@ Image wall_with_opening(std::set<uint32_t> open) {
     return img;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FloodFill, ToleranceIsTheLargestChannelDifference) {
     const struct {
         float tolerance;
         int steps;
-    } cases[] = {{0.0f, 0}, {0.1f, 26}, {0.25f, 64}, {0.5f, 128}, {0.002f, 1}, {1.0f, 255},
-                 {-3.0f, 0}, {7.0f, 255}, {std::nanf(""), 0}};
+    } cases[] = {{0.0f, 0},   {0.1f, 26}, {0.25f, 64}, {0.5f, 128},       {0.002f, 1},
+                 {1.0f, 255}, {-3.0f, 0}, {7.0f, 255}, {std::nanf(""), 0}};
     for (const auto& c : cases) {
         for (int channel = 0; channel < 4; ++channel) {
             // Seed 0 with a neighbour above it, and seed 255 with one below it.
@@ -86,7 +86,8 @@ TEST(FloodFill, ToleranceIsTheLargestChannelDifference) {
 
     std::mt19937 rng(5);
     Image noise(17, 9);
-    for (auto& b : noise.px) b = static_cast<uint8_t>(rng());
+    for (auto& b : noise.px)
+        b = static_cast<uint8_t>(rng());
     const auto all = fill::flood_fill(noise.px, 17, 9, 8, 4, 1.0f, 0);
     ASSERT_TRUE(all);
     EXPECT_EQ(all->bounds, (IRect{0, 0, 17, 9}));
@@ -95,7 +96,8 @@ TEST(FloodFill, ToleranceIsTheLargestChannelDifference) {
 
 TEST(FloodFill, FourConnectedSpansAndSquareGrow) {
     Image img(5, 5);
-    for (uint32_t y = 0; y < 5; ++y) img.black(2, y);
+    for (uint32_t y = 0; y < 5; ++y)
+        img.black(2, y);
     auto f = fill::flood_fill(img.px, 5, 5, 0, 0, 0.0f, 0);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->bounds, (IRect{0, 0, 2, 5}));
@@ -117,13 +119,15 @@ TEST(FloodFill, FourConnectedSpansAndSquareGrow) {
     // A single pixel grows into a full square, cut off at the image edge.
     Image dot(9, 9);
     for (uint32_t y = 0; y < 9; ++y)
-        for (uint32_t x = 0; x < 9; ++x) dot.black(x, y);
+        for (uint32_t x = 0; x < 9; ++x)
+            dot.black(x, y);
     dot.set(4, 4, {9, 9, 9, 9});
     dot.set(0, 8, {9, 9, 9, 9});
     f = fill::flood_fill(dot.px, 9, 9, 4, 4, 0.0f, 2);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->bounds, (IRect{2, 2, 7, 7}));
-    EXPECT_EQ(mismatches(*f, 9, 9, [](uint32_t x, uint32_t y) { return x >= 2 && x < 7 && y >= 2 && y < 7; }), "");
+    EXPECT_EQ(mismatches(*f, 9, 9, [](uint32_t x, uint32_t y) { return x >= 2 && x < 7 && y >= 2 && y < 7; }),
+              "");
     f = fill::flood_fill(dot.px, 9, 9, 0, 8, 0.0f, 3);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->bounds, (IRect{0, 5, 4, 9}));
@@ -133,16 +137,8 @@ TEST(FloodFill, FourConnectedSpansAndSquareGrow) {
 TEST(FloodFill, SpiralNeedsSpansInBothDirections) {
     // A maze forces the scanline fill to turn back up and down repeatedly.
     const char* rows[] = {
-        "..........",
-        ".########.",
-        ".#......#.",
-        ".#.####.#.",
-        ".#.#..#.#.",
-        ".#.#.##.#.",
-        ".#.#....#.",
-        ".#.######.",
-        ".#........",
-        ".#########",
+        "..........", ".########.", ".#......#.", ".#.####.#.", ".#.#..#.#.",
+        ".#.#.##.#.", ".#.#....#.", ".#.######.", ".#........", ".#########",
     };
     Image img(10, 10);
     for (uint32_t y = 0; y < 10; ++y)
@@ -178,14 +174,25 @@ TEST(FloodFillGaps, ClosesOpeningsNarrowerThanTheGap) {
         std::set<uint32_t> open;
         uint32_t seed_x, seed_y, gap, grow;
         IRect bounds;
-        Pred want;  // null: only the bounds are given
+        Pred want; // null: only the bounds are given
     } cases[] = {
-        {{7, 8}, 3, 7, 0, 0, {0, 0, 30, 15}, [](uint32_t x, uint32_t y) { return x != 15 || y == 7 || y == 8; }},
+        {{7, 8},
+         3,
+         7,
+         0,
+         0,
+         {0, 0, 30, 15},
+         [](uint32_t x, uint32_t y) { return x != 15 || y == 7 || y == 8; }},
         {{7, 8}, 3, 7, 2, 0, {0, 0, 17, 15}, left_side},
         {{7, 8}, 3, 7, 6, 0, {0, 0, 17, 15}, left_side},
         {{7, 8}, 14, 3, 2, 0, {0, 0, 17, 15}, left_side},
         {{7, 8}, 14, 3, 6, 0, {0, 0, 17, 15}, left_side},
-        {{7, 8}, 3, 7, 6, 1, {0, 0, 18, 15},
+        {{7, 8},
+         3,
+         7,
+         6,
+         1,
+         {0, 0, 18, 15},
          [](uint32_t x, uint32_t y) { return x <= 15 || (x <= 17 && y >= 5 && y <= 10); }},
         {{6, 7, 8}, 3, 7, 3, 0, {0, 0, 30, 15}, nullptr},
         {{6, 7, 8}, 3, 7, 4, 0, {0, 0, 18, 15}, nullptr},
@@ -224,12 +231,14 @@ TEST(FloodFillGaps, GrowIsADiscAroundTheRegion) {
                 const auto f = fill::flood_fill_gaps(img.px, 41, 23, sx, sy, 0.0f, grow, gap);
                 ASSERT_TRUE(f);
                 const float limit = static_cast<float>(grow) + 0.5f;
-                EXPECT_EQ(mismatches(*f, 41, 23, [&](uint32_t x, uint32_t y) { return reach[y * 41 + x] <= limit; }), "")
+                EXPECT_EQ(mismatches(*f, 41, 23,
+                                     [&](uint32_t x, uint32_t y) { return reach[y * 41 + x] <= limit; }),
+                          "")
                     << "seed " << sx << "," << sy << " gap " << gap << " grow " << grow;
                 const IRect& r = region->bounds;
                 const int32_t g = static_cast<int32_t>(grow);
-                EXPECT_EQ(f->bounds, (IRect{std::max(0, r.x0 - g), std::max(0, r.y0 - g), std::min(41, r.x1 + g),
-                                            std::min(23, r.y1 + g)}));
+                EXPECT_EQ(f->bounds, (IRect{std::max(0, r.x0 - g), std::max(0, r.y0 - g),
+                                            std::min(41, r.x1 + g), std::min(23, r.y1 + g)}));
             }
         }
     }
@@ -261,7 +270,7 @@ TEST(FloodFillGaps, NarrowChannelFallsBackToThePlainFill) {
 TEST(DistanceField, ChamferSteps) {
     std::vector<uint8_t> mask(25, 0);
     EXPECT_EQ(fill::distance_field(mask, 5, 5), std::vector<float>(25, 1e9f));
-    mask[2 * 5 + 1] = 7;  // (1, 2)
+    mask[2 * 5 + 1] = 7; // (1, 2)
     const auto d = fill::distance_field(mask, 5, 5);
     EXPECT_EQ(d[2 * 5 + 1], 0.0f);
     EXPECT_EQ(d[1 * 5 + 2], 1.4142f);
@@ -278,7 +287,8 @@ TEST(DistanceField, MatchesTheTwoPassDefinitionOnRandomMasks) {
     // The definition, pixel by pixel; the library sweeps several rows at once.
     const auto reference = [](const std::vector<uint8_t>& m, std::size_t w, std::size_t h) {
         std::vector<float> d(w * h);
-        for (std::size_t i = 0; i < d.size(); ++i) d[i] = m[i] ? 0.0f : 1e9f;
+        for (std::size_t i = 0; i < d.size(); ++i)
+            d[i] = m[i] ? 0.0f : 1e9f;
         const auto at = [&](std::ptrdiff_t x, std::ptrdiff_t y) -> float {
             if (x < 0 || y < 0 || x >= std::ptrdiff_t(w) || y >= std::ptrdiff_t(h)) return INFINITY;
             return d[std::size_t(y) * w + std::size_t(x)];
@@ -296,12 +306,15 @@ TEST(DistanceField, MatchesTheTwoPassDefinitionOnRandomMasks) {
         return d;
     };
     std::mt19937 rng(77);
-    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {7, 5}, {8, 9}, {40, 13}, {97, 31}};
+    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {1, 9}, {9, 1},   {2, 2},
+                                                   {7, 5}, {8, 9}, {40, 13}, {97, 31}};
     for (const auto& [w, h] : sizes) {
         for (const int density : {2, 30, 400}) {
             std::vector<uint8_t> m(std::size_t{w} * h);
-            for (auto& b : m) b = rng() % 1000 < unsigned(density) ? 255 : 0;
-            EXPECT_EQ(fill::distance_field(m, w, h), reference(m, w, h)) << w << "x" << h << " density " << density;
+            for (auto& b : m)
+                b = rng() % 1000 < unsigned(density) ? 255 : 0;
+            EXPECT_EQ(fill::distance_field(m, w, h), reference(m, w, h))
+                << w << "x" << h << " density " << density;
         }
     }
 }

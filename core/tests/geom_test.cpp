@@ -10,7 +10,7 @@ TEST(IRect, UnionPassesEmptyOperandsThrough) {
     EXPECT_EQ(IRect::union_(r, IRect{5, 5, 5, 9}), r);
     EXPECT_EQ(IRect::union_(r, IRect::EMPTY), r);
     const IRect odd_empty{9, 9, 1, 1};
-    EXPECT_EQ(IRect::union_(IRect::EMPTY, odd_empty), odd_empty);  // second one, unchanged
+    EXPECT_EQ(IRect::union_(IRect::EMPTY, odd_empty), odd_empty); // second one, unchanged
     EXPECT_EQ(IRect::union_(IRect{0, 0, 10, 10}, IRect{20, -5, 30, 2}), (IRect{0, -5, 30, 10}));
 }
 
@@ -28,7 +28,8 @@ TEST(Homography, IdentityAndScale) {
     auto h = geom::homography(unit, unit);
     ASSERT_TRUE(h);
     const geom::Homography id{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    for (int i = 0; i < 9; ++i) EXPECT_NEAR((*h)[i], id[i], 1e-6) << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR((*h)[i], id[i], 1e-6) << i;
     EXPECT_EQ((*h)[8], 1.0f);
 
     const std::array<Vec2, 4> a{{{0, 0}, {100, 0}, {100, 100}, {0, 100}}};
@@ -36,7 +37,8 @@ TEST(Homography, IdentityAndScale) {
     h = geom::homography(a, b);
     ASSERT_TRUE(h);
     const geom::Homography two{2, 0, 0, 0, 2, 0, 0, 0, 1};
-    for (int i = 0; i < 9; ++i) EXPECT_NEAR((*h)[i], two[i], 1e-6) << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR((*h)[i], two[i], 1e-6) << i;
 }
 
 TEST(Homography, MapsAGeneralQuadExactly) {

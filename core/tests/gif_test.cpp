@@ -17,13 +17,16 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Rgb = std::array<uint8_t, 3>;
 
-constexpr uint32_t key_of(uint32_t r5, uint32_t g5, uint32_t b5) { return r5 << 10 | g5 << 5 | b5; }
+constexpr uint32_t key_of(uint32_t r5, uint32_t g5, uint32_t b5) {
+    return r5 << 10 | g5 << 5 | b5;
+}
 
 struct Hist {
     std::vector<uint32_t> counts = std::vector<uint32_t>(gif::HISTOGRAM_SIZE, 0);
     gif::Histogram span() { return gif::Histogram(counts.data(), gif::HISTOGRAM_SIZE); }
     gif::Palette palette() const {
-        return gif::build_palette(std::span<const uint32_t, gif::HISTOGRAM_SIZE>(counts.data(), gif::HISTOGRAM_SIZE));
+        return gif::build_palette(
+            std::span<const uint32_t, gif::HISTOGRAM_SIZE>(counts.data(), gif::HISTOGRAM_SIZE));
     }
 };
 
@@ -32,7 +35,7 @@ struct Hist {
 struct Frame {
     uint16_t delay = 0;
     std::vector<uint8_t> indices;
-    int clears = 0;  // clear codes after the first
+    int clears = 0; // clear codes after the first
 };
 struct Parsed {
     uint16_t width = 0, height = 0;
@@ -46,13 +49,15 @@ std::vector<uint8_t> lzw_decode(const Bytes& data, Frame& frame) {
     auto read = [&](uint32_t width) -> int64_t {
         if (bitpos + width > data.size() * 8) return -1;
         uint32_t v = 0;
-        for (uint32_t k = 0; k < width; ++k, ++bitpos) v |= ((data[bitpos / 8] >> (bitpos % 8)) & 1u) << k;
+        for (uint32_t k = 0; k < width; ++k, ++bitpos)
+            v |= ((data[bitpos / 8] >> (bitpos % 8)) & 1u) << k;
         return v;
     };
     std::vector<Bytes> dict;
     auto reset = [&] {
         dict.assign(258, {});
-        for (int i = 0; i < 256; ++i) dict[i] = {static_cast<uint8_t>(i)};
+        for (int i = 0; i < 256; ++i)
+            dict[i] = {static_cast<uint8_t>(i)};
     };
     reset();
     uint32_t width = 9;
@@ -117,8 +122,15 @@ Parsed parse(const Bytes& b) {
     auto need = [&](std::size_t n) {
         if (i + n > b.size()) throw std::runtime_error("file ends early at " + std::to_string(i));
     };
-    auto u8 = [&] { need(1); return b[i++]; };
-    auto u16 = [&] { need(2); i += 2; return static_cast<uint16_t>(b[i - 2] | b[i - 1] << 8); };
+    auto u8 = [&] {
+        need(1);
+        return b[i++];
+    };
+    auto u16 = [&] {
+        need(2);
+        i += 2;
+        return static_cast<uint16_t>(b[i - 2] | b[i - 1] << 8);
+    };
     auto expect = [&](const Bytes& want) {
         need(want.size());
         EXPECT_EQ(Bytes(b.begin() + i, b.begin() + i + want.size()), want) << "at " << i;
@@ -130,7 +142,8 @@ Parsed parse(const Bytes& b) {
         p.height = u16();
         expect({0xF7, 0, 0});
         for (auto& rgb : p.palette)
-            for (auto& c : rgb) c = u8();
+            for (auto& c : rgb)
+                c = u8();
         expect({0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0});
         for (;;) {
             const uint8_t tag = u8();
@@ -171,7 +184,8 @@ gif::Palette distinct_palette() {
 
 Bytes frame_of(const gif::Palette& pal, const std::vector<uint8_t>& indices) {
     Bytes px;
-    for (uint8_t i : indices) px.insert(px.end(), {pal[i][0], pal[i][1], pal[i][2], 255});
+    for (uint8_t i : indices)
+        px.insert(px.end(), {pal[i][0], pal[i][1], pal[i][2], 255});
     return px;
 }
 
@@ -187,36 +201,39 @@ TEST(CountColors, SamplesEverySecondWholePixelAndSaturates) {
     Hist h;
     h.counts[key_of(31, 31, 31)] = 0xFFFFFFFE;
     const Bytes px{
-        255, 255, 255, 0,  0, 0, 8, 255,  255, 255, 255, 9,  0, 0, 8, 255,  16, 0, 0, 1,  1, 2,  // partial
+        255, 255, 255, 0, 0, 0, 8, 255, 255, 255, 255, 9, 0, 0, 8, 255, 16, 0, 0, 1, 1, 2, // partial
     };
     gif::count_colors(h.span(), px);
     gif::count_colors(h.span(), px);
-    EXPECT_EQ(h.counts[key_of(31, 31, 31)], 0xFFFFFFFFu);  // 4 more, held at the top
+    EXPECT_EQ(h.counts[key_of(31, 31, 31)], 0xFFFFFFFFu); // 4 more, held at the top
     EXPECT_EQ(h.counts[key_of(2, 0, 0)], 2u);
-    EXPECT_EQ(h.counts[key_of(0, 0, 1)], 0u);  // only at odd positions
+    EXPECT_EQ(h.counts[key_of(0, 0, 1)], 0u); // only at odd positions
     EXPECT_EQ(h.counts[0], 0u);
 }
 
 TEST(BuildPalette, MedianCutOrderAndTieRules) {
     struct Case {
         const char* what;
-        std::vector<std::pair<uint32_t, uint32_t>> counts;  // key, count
-        std::vector<Rgb> head;                               // the rest is black
+        std::vector<std::pair<uint32_t, uint32_t>> counts; // key, count
+        std::vector<Rgb> head;                             // the rest is black
     };
     const std::vector<Case> cases{
         {"empty", {}, {}},
         {"single key", {{0x7FFF, 5}}, {{252, 252, 252}}},
         {"two reds", {{key_of(2, 3, 4), 1}, {key_of(9, 3, 4), 3}}, {{20, 28, 36}, {76, 28, 36}}},
         // Equal sums: the later box is cut first, and the last box moves into the gap.
-        {"box tie", {{key_of(0, 0, 0), 1}, {key_of(0, 0, 1), 1}, {key_of(0, 0, 8), 1}, {key_of(0, 0, 9), 1}},
+        {"box tie",
+         {{key_of(0, 0, 0), 1}, {key_of(0, 0, 1), 1}, {key_of(0, 0, 8), 1}, {key_of(0, 0, 9), 1}},
          {{4, 4, 76}, {4, 4, 68}, {4, 4, 4}, {4, 4, 12}}},
         // Equal ranges: blue before green before red; the stable sort keeps key order.
-        {"axis ties", {{key_of(0, 0, 2), 1}, {key_of(0, 2, 0), 1}, {key_of(2, 0, 0), 1}},
+        {"axis ties",
+         {{key_of(0, 0, 2), 1}, {key_of(0, 2, 0), 1}, {key_of(2, 0, 0), 1}},
          {{4, 4, 20}, {20, 4, 4}, {4, 20, 4}}},
     };
     for (const Case& c : cases) {
         Hist h;
-        for (auto [k, n] : c.counts) h.counts[k] = n;
+        for (auto [k, n] : c.counts)
+            h.counts[k] = n;
         const gif::Palette p = h.palette();
         for (std::size_t i = 0; i < p.size(); ++i)
             EXPECT_EQ(p[i], i < c.head.size() ? c.head[i] : (Rgb{0, 0, 0})) << c.what << " entry " << i;
@@ -233,7 +250,8 @@ TEST(BuildPalette, LastUncutBoxTakesTheWeightedMean) {
     for (uint32_t i = 0; i < 255; ++i) {
         const uint32_t r = 2 + i % 16, g = 2 + i / 16, b = 2 + i % 3;
         h.counts[key_of(r, g, b)] = 1000 + i;
-        want.insert({static_cast<uint8_t>(8 * r + 4), static_cast<uint8_t>(8 * g + 4), static_cast<uint8_t>(8 * b + 4)});
+        want.insert({static_cast<uint8_t>(8 * r + 4), static_cast<uint8_t>(8 * g + 4),
+                     static_cast<uint8_t>(8 * b + 4)});
     }
     const gif::Palette p = h.palette();
     EXPECT_EQ(std::set<Rgb>(p.begin(), p.end()), want);
@@ -247,7 +265,8 @@ TEST(GifWriter, EmptyAnimationIsHeaderTableLoopAndTrailer) {
     GifWriter g(300, 2, pal, 4);
     const Bytes b = std::move(g).finish();
     ASSERT_EQ(b.size(), 6 + 7 + 768 + 19 + 1u);
-    EXPECT_EQ(Bytes(b.begin(), b.begin() + 13), (Bytes{'G', 'I', 'F', '8', '9', 'a', 0x2C, 0x01, 2, 0, 0xF7, 0, 0}));
+    EXPECT_EQ(Bytes(b.begin(), b.begin() + 13),
+              (Bytes{'G', 'I', 'F', '8', '9', 'a', 0x2C, 0x01, 2, 0, 0xF7, 0, 0}));
     EXPECT_EQ(Bytes(b.begin() + 16, b.begin() + 19), (Bytes{9, 8, 7}));
     const Parsed p = parse(b);
     EXPECT_EQ(p.palette, pal);
@@ -258,8 +277,8 @@ TEST(GifWriter, SmallestFramesByteForByte) {
     const Bytes tail{0x3B};
     // 1 x 1, index 0: codes 256, 0, 257 at 9 bits.
     Bytes b = one_frame_file(1, 1, gif::Palette{}, {0, 0, 0, 255}, 12);
-    const Bytes frame1{0x21, 0xF9, 0x04, 0x04, 12, 0, 0, 0,  0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,
-                       0x08, 0x04, 0x00, 0x01, 0x04, 0x04, 0x00, 0x3B};
+    const Bytes frame1{0x21, 0xF9, 0x04, 0x04, 12, 0,    0,    0,    0x2C, 0,    0,    0,    0,
+                       1,    0,    1,    0,    0,  0x08, 0x04, 0x00, 0x01, 0x04, 0x04, 0x00, 0x3B};
     EXPECT_EQ(Bytes(b.end() - static_cast<std::ptrdiff_t>(frame1.size()), b.end()), frame1);
     // No pixels: the clear and the end code.
     b = one_frame_file(0, 0, gif::Palette{}, {});
@@ -267,7 +286,8 @@ TEST(GifWriter, SmallestFramesByteForByte) {
 }
 
 TEST(GifWriter, DelaysBelowTwoHundredthsBecomeOne) {
-    for (auto [delay, want] : {std::pair<uint16_t, uint16_t>{0, 1}, {1, 1}, {2, 2}, {12, 12}, {65535, 65535}}) {
+    for (auto [delay, want] :
+         {std::pair<uint16_t, uint16_t>{0, 1}, {1, 1}, {2, 2}, {12, 12}, {65535, 65535}}) {
         const Parsed p = parse(one_frame_file(2, 1, gif::Palette{}, Bytes(8, 0), delay));
         ASSERT_EQ(p.frames.size(), 1u);
         EXPECT_EQ(p.frames[0].delay, want) << delay;
@@ -276,7 +296,7 @@ TEST(GifWriter, DelaysBelowTwoHundredthsBecomeOne) {
 
 TEST(GifWriter, NearestColourIsWeightedAndFirstFoundIsKept) {
     struct Case {
-        std::vector<Rgb> entries;  // the rest is black
+        std::vector<Rgb> entries; // the rest is black
         Rgb pixel;
         uint8_t want;
     };
@@ -284,8 +304,8 @@ TEST(GifWriter, NearestColourIsWeightedAndFirstFoundIsKept) {
         // Red weighs 3, green 4, blue 2: 3 * 10^2 < 4 * 9^2 although 10 > 9.
         // (100 already has bit 2 set, and black lies far away.)
         {{{110, 100, 100}, {100, 109, 100}}, {100, 100, 100}, 0},
-        {{{100, 100, 110}, {100, 108, 100}}, {100, 100, 100}, 0},  // 2 * 100 < 4 * 64
-        {{{109, 100, 100}, {100, 100, 110}}, {100, 100, 100}, 1},  // 3 * 81 > 2 * 100
+        {{{100, 100, 110}, {100, 108, 100}}, {100, 100, 100}, 0}, // 2 * 100 < 4 * 64
+        {{{109, 100, 100}, {100, 100, 110}}, {100, 100, 100}, 1}, // 3 * 81 > 2 * 100
         // Bit 2 is set before measuring: 8 is probed as 12, 15 as 15.
         {{{10, 4, 4}, {17, 4, 4}}, {8, 0, 0}, 0},
         {{{10, 4, 4}, {17, 4, 4}}, {15, 0, 0}, 1},
@@ -308,7 +328,7 @@ TEST(GifWriter, NearestColourIsWeightedAndFirstFoundIsKept) {
     pal[1] = {17, 4, 4};
     GifWriter g(2, 1, pal, 5);
     g.add_frame(Bytes{8, 0, 0, 255, 15, 0, 0, 255});
-    g.add_frame(Bytes{15, 0, 0, 0, 15, 7, 7, 0});  // alpha plays no part
+    g.add_frame(Bytes{15, 0, 0, 0, 15, 7, 7, 0}); // alpha plays no part
     const Parsed p = parse(std::move(g).finish());
     ASSERT_EQ(p.frames.size(), 2u);
     EXPECT_EQ(p.frames[0].indices, (std::vector<uint8_t>{0, 0}));
@@ -320,7 +340,7 @@ TEST(GifWriter, LzwWidthChangesAndTableResetsDecode) {
     struct Case {
         const char* what;
         uint16_t w, h;
-        uint32_t levels;  // 1: one colour; 256: noise over the whole palette
+        uint32_t levels; // 1: one colour; 256: noise over the whole palette
         uint32_t salt;
         bool expect_clears;
     };
@@ -366,12 +386,12 @@ TEST(GifWriterReader, AnimationDecodesWithItsFramesDelaysAndPixels) {
                 const uint32_t pair = (y * w + x) / 2;
                 uint8_t* q = px.data() + (std::size_t{y} * w + x) * 4;
                 uint32_t r, g, b;
-                if (f == 0) {  // smooth: 8 x 16 bands, 128 keys
+                if (f == 0) { // smooth: 8 x 16 bands, 128 keys
                     r = x * 8 / w, g = y * 16 / h, b = 3;
-                } else if (f == 1) {  // noise over 127 more keys
+                } else if (f == 1) { // noise over 127 more keys
                     const uint32_t v = hash::lowbias32(pair) % 127;
                     r = v % 8 + 16, g = v / 8, b = 9;
-                } else {  // flat
+                } else { // flat
                     r = 20, g = 5, b = 30;
                 }
                 const uint32_t jitter = hash::lowbias32(pair + 77) % 8;
@@ -384,9 +404,11 @@ TEST(GifWriterReader, AnimationDecodesWithItsFramesDelaysAndPixels) {
         frames.push_back(std::move(px));
     }
     Hist hist;
-    for (const Bytes& px : frames) gif::count_colors(hist.span(), px);
+    for (const Bytes& px : frames)
+        gif::count_colors(hist.span(), px);
     GifWriter g(w, h, hist.palette(), 7);
-    for (const Bytes& px : frames) g.add_frame(px);
+    for (const Bytes& px : frames)
+        g.add_frame(px);
 
     checker::TempDir dir;
     const auto path = dir.write("anim.gif", std::move(g).finish());
@@ -396,12 +418,13 @@ TEST(GifWriterReader, AnimationDecodesWithItsFramesDelaysAndPixels) {
     EXPECT_NE(info.out.find("logical screen 320x240"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("loop forever"), std::string::npos) << info.out;
     std::size_t delays = 0;
-    for (std::size_t at = 0; (at = info.out.find("delay 0.07s", at)) != std::string::npos; ++at) ++delays;
+    for (std::size_t at = 0; (at = info.out.find("delay 0.07s", at)) != std::string::npos; ++at)
+        ++delays;
     EXPECT_EQ(delays, 3u) << info.out;
 
     const auto raw = dir.file("frames.rgba");
-    const checker::Run conv =
-        checker::run("/usr/bin/convert " + checker::quoted(path) + " -coalesce rgba:" + checker::quoted(raw) + " 2>&1");
+    const checker::Run conv = checker::run("/usr/bin/convert " + checker::quoted(path) +
+                                           " -coalesce rgba:" + checker::quoted(raw) + " 2>&1");
     ASSERT_EQ(conv.status, 0) << "ImageMagick (package imagemagick) failed:\n" << conv.out;
     std::ifstream in(raw, std::ios::binary);
     const Bytes decoded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -414,4 +437,4 @@ TEST(GifWriterReader, AnimationDecodesWithItsFramesDelaysAndPixels) {
     }
 }
 
-}  // namespace
+} // namespace

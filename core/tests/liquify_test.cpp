@@ -40,16 +40,17 @@ TEST(LiquifyField, GridSizes) {
         EXPECT_EQ(f.rows, c.rows) << c.w;
         EXPECT_EQ(f.offsets.size(), std::size_t{c.cols} * c.rows);
         EXPECT_EQ(f.dirty, (Rect{0, 0, c.cols, c.rows}));
-        for (Vec2 o : f.offsets) ASSERT_EQ(o, (Vec2{}));
+        for (Vec2 o : f.offsets)
+            ASSERT_EQ(o, (Vec2{}));
     }
 }
 
 TEST(LiquifyField, PushFalloffAndRadius) {
     LiquifyField f = unit_field();
     f.apply(LiquifyMode::Push, 50, 50, 10, 0, 5, 1, CALM);
-    EXPECT_FLOAT_EQ(f.at(50, 50).x, -10.0f);  // full falloff at the centre
-    EXPECT_NEAR(f.at(54, 50).x, -1.04f, 1e-5f);  // t = 0.2: (3 - 0.4) × 0.04
-    EXPECT_EQ(f.at(55, 50), (Vec2{}));        // exactly at the radius: untouched
+    EXPECT_FLOAT_EQ(f.at(50, 50).x, -10.0f);    // full falloff at the centre
+    EXPECT_NEAR(f.at(54, 50).x, -1.04f, 1e-5f); // t = 0.2: (3 - 0.4) × 0.04
+    EXPECT_EQ(f.at(55, 50), (Vec2{}));          // exactly at the radius: untouched
     EXPECT_EQ(f.at(50, 45), (Vec2{}));
     EXPECT_EQ(f.at(50, 50).y, 0.0f);
     // Node rectangle: floor((50 - 5) / 1) … ceil((50 + 5) / 1) + 1.
@@ -59,12 +60,13 @@ TEST(LiquifyField, PushFalloffAndRadius) {
 TEST(LiquifyField, ResamplesTheOldFieldBilinearlyAndClampsAtTheBorder) {
     LiquifyField f = unit_field();
     for (uint32_t r = 0; r < f.rows; ++r)
-        for (uint32_t c = 0; c < f.cols; ++c) f.at(c, r) = {0.25f * static_cast<float>(c), 0.0f};
+        for (uint32_t c = 0; c < f.cols; ++c)
+            f.at(c, r) = {0.25f * static_cast<float>(c), 0.0f};
     f.apply(LiquifyMode::Push, 50, 50, 2, 0, 10, 1, CALM);
-    EXPECT_NEAR(f.at(50, 50).x, 10.0f, 1e-5f);   // reads 0.25 × 48, moves by −2
-    EXPECT_NEAR(f.at(52, 50).x, 10.76f, 1e-5f);  // reads between nodes 50 and 51
+    EXPECT_NEAR(f.at(50, 50).x, 10.0f, 1e-5f);  // reads 0.25 × 48, moves by −2
+    EXPECT_NEAR(f.at(52, 50).x, 10.76f, 1e-5f); // reads between nodes 50 and 51
     f.apply(LiquifyMode::Push, 0, 0, 2, 0, 10, 1, CALM);
-    EXPECT_NEAR(f.at(0, 0).x, -2.0f, 1e-6f);  // reads column −2, clamped to column 0
+    EXPECT_NEAR(f.at(0, 0).x, -2.0f, 1e-6f); // reads column −2, clamped to column 0
 }
 
 TEST(LiquifyField, NeutralDabsChangeNothing) {
@@ -98,7 +100,7 @@ TEST(LiquifyField, Restore) {
     const Vec2 before = f.at(50, 50);
     LiquifyField half = f;
     half.apply(LiquifyMode::Restore, 50, 50, 0, 0, 5, 1, LiquifyStrokeState{{0, 1}, 1.0f, 3});
-    EXPECT_EQ(half.at(50, 50), (Vec2{before.x * 0.5f, before.y * 0.5f}));  // no jitter
+    EXPECT_EQ(half.at(50, 50), (Vec2{before.x * 0.5f, before.y * 0.5f})); // no jitter
     f.apply(LiquifyMode::Restore, 50, 50, 0, 0, 5, 2, CALM);
     EXPECT_EQ(f.at(50, 50), (Vec2{}));
 }
@@ -107,7 +109,7 @@ TEST(LiquifyField, ModeDirections) {
     // Offsets at the node 4 to the right of the dab and 4 below it, strength 1, radius 10.
     struct Case {
         LiquifyMode mode;
-        int right_x, right_y, below_x, below_y;  // signs of the components
+        int right_x, right_y, below_x, below_y; // signs of the components
     };
     const std::vector<Case> cases{
         // Content turns clockwise on the screen (the chord of the turn also pulls in a little).
@@ -115,7 +117,7 @@ TEST(LiquifyField, ModeDirections) {
         {LiquifyMode::TwirlCounterClockwise, -1, 1, -1, -1},
         {LiquifyMode::Pinch, 1, 0, 0, 1},
         {LiquifyMode::Bloat, -1, 0, 0, -1},
-        {LiquifyMode::Squeeze, 0, 0, 0, 1},  // across the motion (1, 0) only
+        {LiquifyMode::Squeeze, 0, 0, 0, 1}, // across the motion (1, 0) only
     };
     const auto sign = [](float v) { return v > 1e-6f ? 1 : (v < -1e-6f ? -1 : 0); };
     for (const Case& c : cases) {
@@ -209,21 +211,22 @@ TEST(HalfFloat, Conversions) {
         {-2.0f, 0xC000},
         {65504.0f, 0x7BFF},
         {65519.0f, 0x7BFF},
-        {65520.0f, 0x7C00},  // halfway to the next power: rounds to even, which is infinity
+        {65520.0f, 0x7C00}, // halfway to the next power: rounds to even, which is infinity
         {1e6f, 0x7C00},
         {-inf, 0xFC00},
-        {1.0f + 0x1p-11f, 0x3C00},         // tie, stays even
-        {1.0f + 3 * 0x1p-11f, 0x3C02},     // tie, goes up to even
+        {1.0f + 0x1p-11f, 0x3C00},     // tie, stays even
+        {1.0f + 3 * 0x1p-11f, 0x3C02}, // tie, goes up to even
         {1.0f + 0x1p-11f + 0x1p-20f, 0x3C01},
-        {0x1p-14f, 0x0400},                // smallest normal
-        {0x1p-14f - 0x1p-26f, 0x0400},     // rounds up out of the subnormals
-        {0x1p-24f, 0x0001},                // smallest subnormal
-        {0x1p-25f, 0x0000},                // tie to even: zero
+        {0x1p-14f, 0x0400},            // smallest normal
+        {0x1p-14f - 0x1p-26f, 0x0400}, // rounds up out of the subnormals
+        {0x1p-24f, 0x0001},            // smallest subnormal
+        {0x1p-25f, 0x0000},            // tie to even: zero
         {0x1.8p-25f, 0x0001},
         {-3 * 0x1p-24f, 0x8003},
         {1e-30f, 0x0000},
     };
-    for (const Case& c : cases) EXPECT_EQ(liquify::float_to_half(c.v), c.h) << c.v;
+    for (const Case& c : cases)
+        EXPECT_EQ(liquify::float_to_half(c.v), c.h) << c.v;
 
     const uint16_t nan = liquify::float_to_half(-std::nanf(""));
     EXPECT_EQ(nan & 0xFC00u, 0xFC00u);
@@ -241,7 +244,7 @@ TEST(HalfFloat, Conversions) {
 }
 
 TEST(LiquifyField, RegionF16SplitsIntoValueAndRemainder) {
-    LiquifyField f = LiquifyField::new_(4, 4, 1024);  // 6 × 6 nodes
+    LiquifyField f = LiquifyField::new_(4, 4, 1024); // 6 × 6 nodes
     f.at(1, 2) = {1.0f / 3.0f, -2.5f};
     f.at(2, 2) = {1e6f, 0.1f};
 
@@ -274,4 +277,4 @@ TEST(LiquifyFieldDeath, RegionOutsideTheGridIsABrokenInvariant) {
     EXPECT_DEATH((void)f.region_f16(0, 0, 7, 6), "PANIEK");
 }
 
-}  // namespace
+} // namespace

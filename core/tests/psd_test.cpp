@@ -13,11 +13,15 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 uint32_t be32(const Bytes& b, std::size_t at) {
-    return uint32_t{b.at(at)} << 24 | uint32_t{b.at(at + 1)} << 16 | uint32_t{b.at(at + 2)} << 8 | b.at(at + 3);
+    return uint32_t{b.at(at)} << 24 | uint32_t{b.at(at + 1)} << 16 | uint32_t{b.at(at + 2)} << 8 |
+           b.at(at + 3);
 }
-uint16_t be16(const Bytes& b, std::size_t at) { return static_cast<uint16_t>(b.at(at) << 8 | b.at(at + 1)); }
+uint16_t be16(const Bytes& b, std::size_t at) {
+    return static_cast<uint16_t>(b.at(at) << 8 | b.at(at + 1));
+}
 Bytes slice(const Bytes& b, std::size_t at, std::size_t n) {
-    return Bytes(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n));
+    return Bytes(b.begin() + static_cast<std::ptrdiff_t>(at),
+                 b.begin() + static_cast<std::ptrdiff_t>(at + n));
 }
 
 Bytes packed(const Bytes& row) {
@@ -64,14 +68,16 @@ TEST(PackBits, Examples) {
         {b129, {0x81, 7, 0x00, 7}},
         {{1, 1, 2, 3}, {0xFF, 1, 0x01, 2, 3}},
         {{1, 2, 2, 2}, {0x00, 1, 0xFE, 2}},
-        {{1, 2, 2, 3}, {0x03, 1, 2, 2, 3}},  // a pair inside a literal stays in it
+        {{1, 2, 2, 3}, {0x03, 1, 2, 2, 3}}, // a pair inside a literal stays in it
         {{4, 4}, {0xFF, 4}},
-        {{1, 2, 3, 3}, {0x03, 1, 2, 3, 3}},  // a pair at the end cannot start a triple
+        {{1, 2, 3, 3}, {0x03, 1, 2, 3, 3}}, // a pair at the end cannot start a triple
     };
-    for (const Case& c : cases) EXPECT_EQ(packed(c.row), c.want) << ::testing::PrintToString(c.row);
+    for (const Case& c : cases)
+        EXPECT_EQ(packed(c.row), c.want) << ::testing::PrintToString(c.row);
 
     Bytes distinct(130);
-    for (std::size_t i = 0; i < distinct.size(); ++i) distinct[i] = static_cast<uint8_t>(i);
+    for (std::size_t i = 0; i < distinct.size(); ++i)
+        distinct[i] = static_cast<uint8_t>(i);
     const Bytes p = packed(distinct);
     ASSERT_EQ(p.size(), 1 + 128 + 1 + 2u);
     EXPECT_EQ(p[0], 0x7F);
@@ -83,7 +89,7 @@ TEST(PackBits, RoundTripsMixedRows) {
         Bytes row(1 + hash::lowbias32(seed) % 700);
         for (std::size_t i = 0; i < row.size(); ++i) {
             const uint32_t h = hash::lowbias32(seed * 7919 + static_cast<uint32_t>(i) / (1 + seed % 5));
-            row[i] = static_cast<uint8_t>(h % (2 + seed % 4));  // few values: runs of every length
+            row[i] = static_cast<uint8_t>(h % (2 + seed % 4)); // few values: runs of every length
         }
         const Bytes p = packed(row);
         EXPECT_EQ(unpack(p), row) << seed;
@@ -137,7 +143,8 @@ TEST(EncodeRows, GathersOneChannelOfTheRectangle) {
     Bytes px(4 * 3 * 4);
     for (uint32_t y = 0; y < 3; ++y)
         for (uint32_t x = 0; x < 4; ++x)
-            for (uint32_t c = 0; c < 4; ++c) px[(y * 4 + x) * 4 + c] = static_cast<uint8_t>(10 * y + x + 100 * c);
+            for (uint32_t c = 0; c < 4; ++c)
+                px[(y * 4 + x) * 4 + c] = static_cast<uint8_t>(10 * y + x + 100 * c);
     const psd::EncodedRows r = psd::encode_rows(px, 4, 1, 1, 3, 3, 2);
     EXPECT_EQ(r.counts, (std::vector<uint16_t>{3, 3}));
     EXPECT_EQ(r.data, (Bytes{0x01, 211, 212, 0x01, 221, 222}));
@@ -180,11 +187,12 @@ TEST(WritePsd, TheSameBytesHoweverThePiecesAreRun) {
 TEST(WritePsd, NoLayersIsTheWholeFileByteForByte) {
     const Bytes file = write(1, 1, {}, {10, 20, 30, 40});
     const Bytes want{
-        '8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0, 3,  // header
-        0, 0, 0, 0, 0, 0, 0, 0,                                                                // two empty sections
-        0, 0, 0, 12, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0,  // section 12, layer info 4: count 0 and padding
-        0, 1, 0, 2, 0, 2, 0, 2, 0, 2,                     // PackBits, row counts of R, G, B, A
-        0, 10, 0, 20, 0, 30, 0, 40,
+        '8', 'B', 'P', 'S', 0, 1,  0, 0,  0, 0, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0, 3, // header
+        0,   0,   0,   0,   0, 0,  0, 0,                          // two empty sections
+        0,   0,   0,   12,  0, 0,  0, 4,  0, 0, 0, 0, 0, 0, 0, 0, // section 12, layer info 4: count 0 and
+                                                                  // padding
+        0,   1,   0,   2,   0, 2,  0, 2,  0, 2,                   // PackBits, row counts of R, G, B, A
+        0,   10,  0,   20,  0, 30, 0, 40,
     };
     EXPECT_EQ(file, want);
 }
@@ -194,10 +202,11 @@ TEST(WritePsd, SinglePixelLayerRecordAndChannels) {
     Bytes px(w * h * 4, 0);
     const std::size_t at = (7 * w + 5) * 4;
     px[at] = 11, px[at + 1] = 22, px[at + 2] = 33, px[at + 3] = 200;
-    px[0] = 99;  // colour without alpha is not a visible pixel
-    const Bytes file = write(w, h, {PsdLayer{"", px, 1.0f, BlendMode::Normal, true, false}}, Bytes(w * h * 4, 255));
+    px[0] = 99; // colour without alpha is not a visible pixel
+    const Bytes file =
+        write(w, h, {PsdLayer{"", px, 1.0f, BlendMode::Normal, true, false}}, Bytes(w * h * 4, 255));
 
-    EXPECT_EQ(be16(file, 42), 0xFFFF);  // -1 layers
+    EXPECT_EQ(be16(file, 42), 0xFFFF); // -1 layers
     EXPECT_EQ(be32(file, RECORD), 7u);
     EXPECT_EQ(be32(file, RECORD + 4), 5u);
     EXPECT_EQ(be32(file, RECORD + 8), 8u);
@@ -206,25 +215,29 @@ TEST(WritePsd, SinglePixelLayerRecordAndChannels) {
     const int16_t ids[] = {-1, 0, 1, 2};
     for (int c = 0; c < 4; ++c) {
         EXPECT_EQ(static_cast<int16_t>(be16(file, RECORD + 18 + 6 * c)), ids[c]);
-        EXPECT_EQ(be32(file, RECORD + 20 + 6 * c), 6u);  // 2 + 2 * 1 row + 2 packed bytes
+        EXPECT_EQ(be32(file, RECORD + 20 + 6 * c), 6u); // 2 + 2 * 1 row + 2 packed bytes
     }
     EXPECT_EQ(slice(file, RECORD + 42, 12), (Bytes{'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm', 255, 0, 0, 0}));
-    EXPECT_EQ(be32(file, RECORD + 54), 28u);  // 8 + Pascal 4 + Unicode block 16
+    EXPECT_EQ(be32(file, RECORD + 54), 28u); // 8 + Pascal 4 + Unicode block 16
     const std::size_t data = RECORD + 86;
     const uint8_t values[] = {200, 11, 22, 33};
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(slice(file, data + 6 * c, 6), (Bytes{0, 1, 0, 2, 0x00, values[c]})) << c;
-    EXPECT_EQ(be32(file, 38), data + 24 - 42);          // no padding needed
+    EXPECT_EQ(be32(file, 38), data + 24 - 42); // no padding needed
     EXPECT_EQ(be32(file, 34), be32(file, 38) + 8);
-    EXPECT_EQ(be16(file, be32(file, 34) + 38), 1);     // image data follows the section
+    EXPECT_EQ(be16(file, be32(file, 34) + 38), 1); // image data follows the section
 }
 
 TEST(WritePsd, TransparentLayerHasNoBoundsAndRawEmptyChannels) {
     Bytes px(3 * 2 * 4, 77);
-    for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 0;
-    const Bytes file = write(3, 2, {PsdLayer{"", px, 1.0f, BlendMode::Normal, true, false}}, Bytes(3 * 2 * 4, 0));
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(be32(file, RECORD + 4 * k), 0u);
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(be32(file, RECORD + 20 + 6 * c), 2u);
+    for (std::size_t i = 3; i < px.size(); i += 4)
+        px[i] = 0;
+    const Bytes file =
+        write(3, 2, {PsdLayer{"", px, 1.0f, BlendMode::Normal, true, false}}, Bytes(3 * 2 * 4, 0));
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(be32(file, RECORD + 4 * k), 0u);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(be32(file, RECORD + 20 + 6 * c), 2u);
     EXPECT_EQ(slice(file, RECORD + 86, 8), Bytes(8, 0));
     EXPECT_EQ(be32(file, 38), 2 + 86 + 8u);
 }
@@ -237,7 +250,7 @@ TEST(WritePsd, LayerInformationIsPaddedToFourBytes) {
     EXPECT_EQ(be32(file, RECORD + 26), 7u);
     EXPECT_EQ(be32(file, 38), 116u);
     EXPECT_EQ(slice(file, 42 + 113, 3), Bytes(3, 0));
-    EXPECT_EQ(be32(file, 42 + 116), 0u);  // global mask length
+    EXPECT_EQ(be32(file, 42 + 116), 0u); // global mask length
     EXPECT_EQ(be32(file, 34), 124u);
 }
 
@@ -245,17 +258,19 @@ TEST(WritePsd, OpacityClippingAndVisibilityBytes) {
     struct Case {
         float opacity;
         bool visible, clip;
-        Bytes want;  // opacity, clipping, flags, filler
+        Bytes want; // opacity, clipping, flags, filler
     };
     const std::vector<Case> cases{
-        {0.5f, true, false, {128, 0, 0, 0}},  {1.3f, false, true, {255, 1, 2, 0}},
-        {-0.2f, true, true, {0, 1, 0, 0}},    {NAN, true, false, {0, 0, 0, 0}},
+        {0.5f, true, false, {128, 0, 0, 0}},        {1.3f, false, true, {255, 1, 2, 0}},
+        {-0.2f, true, true, {0, 1, 0, 0}},          {NAN, true, false, {0, 0, 0, 0}},
         {1.0f / 255.0f, true, false, {1, 0, 0, 0}},
     };
     const Bytes px{1, 2, 3, 4};
     for (const Case& c : cases) {
-        const Bytes file = write(1, 1, {PsdLayer{"x", px, c.opacity, BlendMode::Screen, c.visible, c.clip}}, px);
-        EXPECT_EQ(slice(file, RECORD + 46, 8), (Bytes{'s', 'c', 'r', 'n', c.want[0], c.want[1], c.want[2], c.want[3]}))
+        const Bytes file =
+            write(1, 1, {PsdLayer{"x", px, c.opacity, BlendMode::Screen, c.visible, c.clip}}, px);
+        EXPECT_EQ(slice(file, RECORD + 46, 8),
+                  (Bytes{'s', 'c', 'r', 'n', c.want[0], c.want[1], c.want[2], c.want[3]}))
             << c.opacity;
     }
 }
@@ -263,19 +278,23 @@ TEST(WritePsd, OpacityClippingAndVisibilityBytes) {
 TEST(WritePsd, PascalAndUnicodeNames) {
     struct Case {
         std::string name;
-        Bytes pascal;                  // length byte, bytes, padding
-        std::vector<uint16_t> units;  // UTF-16 of the Unicode block
+        Bytes pascal;                // length byte, bytes, padding
+        std::vector<uint16_t> units; // UTF-16 of the Unicode block
     };
     std::string long_name(300, 'a');
-    for (std::size_t i = 0; i < long_name.size(); ++i) long_name[i] = static_cast<char>('a' + i % 26);
+    for (std::size_t i = 0; i < long_name.size(); ++i)
+        long_name[i] = static_cast<char>('a' + i % 26);
     Bytes long_pascal{255};
     long_pascal.insert(long_pascal.end(), long_name.begin(), long_name.begin() + 255);
     const std::vector<uint16_t> long_units(long_name.begin(), long_name.end());
     const std::vector<Case> cases{
         {"Laag \xC3\xBC", {6, 'L', 'a', 'a', 'g', ' ', '_', 0}, {'L', 'a', 'a', 'g', ' ', 0xFC}},
         {long_name, long_pascal, long_units},
-        {"\xF0\x9F\x8E\xA8\t~", {3, '_', '_', '~'}, {0xD83C, 0xDFA8, 9, '~'}},  // emoji, tab
-        {"a\xFF" "b", {3, 'a', '_', 'b'}, {'a', 0xFFFD, 'b'}},               // broken UTF-8
+        {"\xF0\x9F\x8E\xA8\t~", {3, '_', '_', '~'}, {0xD83C, 0xDFA8, 9, '~'}}, // emoji, tab
+        {"a\xFF"
+         "b",
+         {3, 'a', '_', 'b'},
+         {'a', 0xFFFD, 'b'}}, // broken UTF-8
         {"", {0, 0, 0, 0}, {}},
     };
     const Bytes px{1, 2, 3, 4};
@@ -289,7 +308,8 @@ TEST(WritePsd, PascalAndUnicodeNames) {
         EXPECT_EQ(len, (4 + 2 * c.units.size() + 3) / 4 * 4);
         EXPECT_EQ(be32(file, block + 12), c.units.size());
         std::vector<uint16_t> units;
-        for (std::size_t k = 0; k < c.units.size(); ++k) units.push_back(be16(file, block + 16 + 2 * k));
+        for (std::size_t k = 0; k < c.units.size(); ++k)
+            units.push_back(be16(file, block + 16 + 2 * k));
         EXPECT_EQ(units, c.units);
         EXPECT_EQ(be32(file, RECORD + 54), 8 + c.pascal.size() + 12 + len);
     }
@@ -300,7 +320,8 @@ TEST(WritePsd, RefusesWhatTheFormatCannotHold) {
     for (auto [w, h] : {std::pair{0u, 5u}, {5u, 0u}, {30001u, 1u}, {1u, 30001u}}) {
         const auto r = psd::write_psd(w, h, {}, none);
         ASSERT_FALSE(r.has_value()) << w << "x" << h;
-        EXPECT_EQ(r.error(), "Een PSD-bestand kan alleen tekeningen van 1 tot 30000 pixels breed en hoog bevatten.");
+        EXPECT_EQ(r.error(),
+                  "Een PSD-bestand kan alleen tekeningen van 1 tot 30000 pixels breed en hoog bevatten.");
     }
 }
 
@@ -316,17 +337,17 @@ TEST(ApplyMaskLayer, LuminanceOverWhiteScalesAlpha) {
         uint8_t alpha, want;
     };
     const std::vector<Case> cases{
-        {{0, 0, 0, 128}, 255, 127},     {{0, 0, 0, 0}, 200, 200},    {{0, 0, 0, 255}, 255, 0},
-        {{255, 255, 255, 255}, 90, 90}, {{255, 0, 0, 255}, 255, 76},  // 0.299 * 255 = 76.2
-        {{0, 255, 0, 255}, 100, 59},    {{0, 0, 255, 255}, 255, 29},  // 58.7, 29.07
+        {{0, 0, 0, 128}, 255, 127},       {{0, 0, 0, 0}, 200, 200},    {{0, 0, 0, 255}, 255, 0},
+        {{255, 255, 255, 255}, 90, 90},   {{255, 0, 0, 255}, 255, 76}, // 0.299 * 255 = 76.2
+        {{0, 255, 0, 255}, 100, 59},      {{0, 0, 255, 255}, 255, 29}, // 58.7, 29.07
         {{128, 128, 128, 255}, 255, 128},
     };
     for (const Case& c : cases) {
         Bytes target{1, 2, 3, c.alpha};
         const Bytes mask(c.mask.begin(), c.mask.end());
         psd::apply_mask_layer(target, mask);
-        EXPECT_EQ(target, (Bytes{1, 2, 3, c.want})) << int(c.mask[0]) << "," << int(c.mask[1]) << ","
-                                                    << int(c.mask[2]) << "," << int(c.mask[3]);
+        EXPECT_EQ(target, (Bytes{1, 2, 3, c.want}))
+            << int(c.mask[0]) << "," << int(c.mask[1]) << "," << int(c.mask[2]) << "," << int(c.mask[3]);
     }
     // Only the pixels both buffers hold, and only whole ones.
     Bytes target{0, 0, 0, 255, 0, 0, 0, 255};
@@ -355,7 +376,8 @@ print("flat", psd.topil().convert("RGBA").tobytes().hex())
 std::string hex(std::span<const uint8_t> b) {
     static const char* d = "0123456789abcdef";
     std::string s;
-    for (uint8_t v : b) s += {d[v >> 4], d[v & 15]};
+    for (uint8_t v : b)
+        s += {d[v >> 4], d[v & 15]};
     return s;
 }
 
@@ -419,18 +441,22 @@ TEST(WritePsdReader, SixtyFourLayersOpenWithEveryPropertyAndPixel) {
     std::vector<Bytes> pixels;
     std::vector<PsdLayer> layers;
     for (int i = 0; i < n; ++i) {
-        static const char* forms[] = {"Laag \xC3\xBC %d", "\xF0\x9F\x8E\xA8 kleur %d", "Layer %d", "%d \xE2\x80\x94 lucht"};
+        static const char* forms[] = {"Laag \xC3\xBC %d", "\xF0\x9F\x8E\xA8 kleur %d", "Layer %d",
+                                      "%d \xE2\x80\x94 lucht"};
         char buf[64];
         std::snprintf(buf, sizeof buf, forms[i % 4], i);
         names.emplace_back(buf);
         Bytes px(w * h * 4);
-        for (uint32_t k = 0; k < px.size(); ++k) px[k] = static_cast<uint8_t>(hash::lowbias32(i * 1000 + k));
+        for (uint32_t k = 0; k < px.size(); ++k)
+            px[k] = static_cast<uint8_t>(hash::lowbias32(i * 1000 + k));
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x) {
                 uint8_t& a = px[(y * w + x) * 4 + 3];
                 // Transparent border of varying width, and now and then a whole layer of it.
-                if (i % 9 == 4 || x < static_cast<uint32_t>(i % 3) || y + (i % 2) >= h) a = 0;
-                else if (i % 4 == 1) a = 255;
+                if (i % 9 == 4 || x < static_cast<uint32_t>(i % 3) || y + (i % 2) >= h)
+                    a = 0;
+                else if (i % 4 == 1)
+                    a = 255;
             }
         pixels.push_back(std::move(px));
     }
@@ -439,7 +465,8 @@ TEST(WritePsdReader, SixtyFourLayersOpenWithEveryPropertyAndPixel) {
                                   static_cast<BlendMode>(i % BLEND_MODE_COUNT), i % 3 != 0, i % 5 == 2});
     // Opaque, as with the background shown: readers un-matte a see-through composite from white.
     Bytes flat(w * h * 4);
-    for (uint32_t k = 0; k < flat.size(); ++k) flat[k] = k % 4 == 3 ? 255 : static_cast<uint8_t>(k * 37);
+    for (uint32_t k = 0; k < flat.size(); ++k)
+        flat[k] = k % 4 == 3 ? 255 : static_cast<uint8_t>(k * 37);
 
     checker::TempDir dir;
     const ReadPsd got = read_with_psd_tools(dir, write(w, h, layers, flat));
@@ -449,7 +476,8 @@ TEST(WritePsdReader, SixtyFourLayersOpenWithEveryPropertyAndPixel) {
     for (int i = 0; i < n; ++i) {
         const ReadLayer& l = got.layers[i];
         SCOPED_TRACE("layer " + std::to_string(i));
-        EXPECT_EQ(l.name_hex, hex(std::span(reinterpret_cast<const uint8_t*>(names[i].data()), names[i].size())));
+        EXPECT_EQ(l.name_hex,
+                  hex(std::span(reinterpret_cast<const uint8_t*>(names[i].data()), names[i].size())));
         EXPECT_EQ(l.blend, BLEND_KEYS[i % BLEND_MODE_COUNT]);
         EXPECT_EQ(l.opacity, static_cast<int>(std::lround(255.0 * i / (n - 1))));
         EXPECT_EQ(l.visible, i % 3 != 0);
@@ -493,11 +521,12 @@ TEST(WritePsdReader, ExtremeShapesOpen) {
     }
     checker::TempDir dir;
     Bytes grey(36, 9);
-    for (std::size_t k = 3; k < grey.size(); k += 4) grey[k] = 255;
+    for (std::size_t k = 3; k < grey.size(); k += 4)
+        grey[k] = 255;
     const ReadPsd none = read_with_psd_tools(dir, write(3, 3, {}, grey));
     EXPECT_EQ(none.width, 3);
     EXPECT_EQ(none.layers.size(), 0u);
     EXPECT_EQ(none.flat, hex(grey));
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes repeat(std::size_t n, uint8_t v) { return Bytes(n, v); }
+Bytes repeat(std::size_t n, uint8_t v) {
+    return Bytes(n, v);
+}
 
 // Row `y` of a mask, as a vector, for compact expectations.
 Bytes row_of(const RectMask& m, int32_t y) {
@@ -23,7 +25,7 @@ uint8_t at(const RectMask& m, int32_t x, int32_t y) {
     return m.bytes[static_cast<std::size_t>((y - m.rect.y0) * m.rect.width() + (x - m.rect.x0))];
 }
 
-}  // namespace
+} // namespace
 
 TEST(Rle, EncodeExamples) {
     const struct {
@@ -35,7 +37,8 @@ TEST(Rle, EncodeExamples) {
         {{0x01, 0x02}, {0x01, 0x01, 0x01, 0x02}},
         {repeat(16384, 7), {0x80, 0x80, 0x01, 0x07}},
     };
-    for (const auto& c : cases) EXPECT_EQ(select_::rle_encode(c.in), c.out) << c.in.size() << " bytes";
+    for (const auto& c : cases)
+        EXPECT_EQ(select_::rle_encode(c.in), c.out) << c.in.size() << " bytes";
 }
 
 TEST(Rle, DecodeExamplesAndMalformedStreams) {
@@ -56,13 +59,13 @@ TEST(Rle, DecodeExamplesAndMalformedStreams) {
         {{0x00, 0x00}, 0, Bytes{}},
         {{0x00, 0xFF, 0x00, 0x01}, 0, Bytes{}},
         {{}, 1, std::nullopt},
-        {nine_groups_closed, 2, Bytes{0x04, 0x04}},  // superfluous groups are accepted
+        {nine_groups_closed, 2, Bytes{0x04, 0x04}}, // superfluous groups are accepted
         {nine_groups_open, 1, std::nullopt},
         {{0x80}, 0, std::nullopt},
         {{0x80}, 128, std::nullopt},
         {{0x05}, 5, std::nullopt},
         {{0x05}, 0, std::nullopt},
-        {{0x02, 0x01, 0x80}, 2, std::nullopt},  // trailing bytes after a complete mask
+        {{0x02, 0x01, 0x80}, 2, std::nullopt}, // trailing bytes after a complete mask
         // 2^63 - 1 after two bytes: must not wrap around the count of bytes produced.
         {Bytes{0x02, 0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x01}, 3, std::nullopt},
         {longest, 10, std::nullopt},
@@ -75,7 +78,8 @@ TEST(Rle, WrongExpectedLengthFailsWithoutReservingIt) {
     // A length no machine can hold: the stream is rejected before any memory is asked for.
     const std::size_t huge = std::size_t{1} << 60;
     EXPECT_FALSE(select_::rle_decode(Bytes{0x05, 0x00}, huge));
-    EXPECT_FALSE(select_::rle_decode(Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x01}, huge));
+    EXPECT_FALSE(
+        select_::rle_decode(Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x01}, huge));
 }
 
 TEST(Rle, RoundTripsRandomMasksAndSurvivesRandomStreams) {
@@ -86,7 +90,8 @@ TEST(Rle, RoundTripsRandomMasksAndSurvivesRandomStreams) {
         const int runs = std::uniform_int_distribution<int>(0, 40)(rng);
         for (int r = 0; r < runs; ++r) {
             const int scale = std::uniform_int_distribution<int>(0, 15)(rng);
-            const std::size_t len = std::uniform_int_distribution<std::size_t>(1, std::size_t{1} << scale)(rng);
+            const std::size_t len =
+                std::uniform_int_distribution<std::size_t>(1, std::size_t{1} << scale)(rng);
             const int pick = std::uniform_int_distribution<int>(0, 3)(rng);
             const uint8_t v = pick == 0 ? 0 : pick == 1 ? 255 : static_cast<uint8_t>(rng());
             mask.insert(mask.end(), len, v);
@@ -100,16 +105,19 @@ TEST(Rle, RoundTripsRandomMasksAndSurvivesRandomStreams) {
         // Runs are maximal: each run's value differs from the one before it.
         Bytes values;
         for (std::size_t p = 0; p < code.size();) {
-            while (code[p] & 0x80) ++p;
+            while (code[p] & 0x80)
+                ++p;
             values.push_back(code[p + 1]);
             p += 2;
         }
-        for (std::size_t v = 1; v < values.size(); ++v) EXPECT_NE(values[v], values[v - 1]);
+        for (std::size_t v = 1; v < values.size(); ++v)
+            EXPECT_NE(values[v], values[v - 1]);
     }
     // Corrupt input, as from a damaged file: a clean failure or exactly the asked length.
     for (int trial = 0; trial < 2000; ++trial) {
         Bytes stream(std::uniform_int_distribution<std::size_t>(0, 24)(rng));
-        for (auto& b : stream) b = static_cast<uint8_t>(rng());
+        for (auto& b : stream)
+            b = static_cast<uint8_t>(rng());
         const std::size_t expected = std::uniform_int_distribution<std::size_t>(0, 300)(rng);
         const auto out = select_::rle_decode(stream, expected);
         if (out) {
@@ -121,8 +129,10 @@ TEST(Rle, RoundTripsRandomMasksAndSurvivesRandomStreams) {
 TEST(ShapeOutline, RectangleOvalAndFreehand) {
     using select_::shape_outline;
     const std::vector<Vec2> drag{{10, 20}, {5, 5}, {30, 40}};
-    EXPECT_EQ(shape_outline(SelectShape::Rectangle, drag), (std::vector<Vec2>{{10, 20}, {30, 20}, {30, 40}, {10, 40}}));
-    EXPECT_EQ(shape_outline(SelectShape::Rectangle, std::vector<Vec2>{{3, 4}}), std::vector<Vec2>(4, Vec2{3, 4}));
+    EXPECT_EQ(shape_outline(SelectShape::Rectangle, drag),
+              (std::vector<Vec2>{{10, 20}, {30, 20}, {30, 40}, {10, 40}}));
+    EXPECT_EQ(shape_outline(SelectShape::Rectangle, std::vector<Vec2>{{3, 4}}),
+              std::vector<Vec2>(4, Vec2{3, 4}));
     for (const auto kind : {SelectShape::Rectangle, SelectShape::Oval, SelectShape{7}})
         EXPECT_TRUE(shape_outline(kind, {}).empty());
 
@@ -139,7 +149,7 @@ TEST(ShapeOutline, RectangleOvalAndFreehand) {
         ASSERT_EQ(pts.size(), o.count);
         const float rx = o.b.x / 2, ry = o.b.y / 2;
         EXPECT_EQ(pts[0], (Vec2{o.b.x, ry}));
-        EXPECT_GT(pts[1].y, ry);  // clockwise on a y-down screen
+        EXPECT_GT(pts[1].y, ry); // clockwise on a y-down screen
         for (const Vec2& p : pts) {
             const float ex = (p.x - rx) / rx, ey = (p.y - ry) / ry;
             EXPECT_NEAR(ex * ex + ey * ey, 1.0f, 1e-4f);
@@ -185,7 +195,8 @@ TEST(PolygonMask, TriangleEdgesAndEvenOdd) {
     EXPECT_EQ(at(bow, 4, 1), 0);
     EXPECT_EQ(at(bow, 4, 6), 0);
 
-    for (const auto& outline : {std::vector<Vec2>{{0, 0}, {5, 5}}, std::vector<Vec2>{{200, 200}, {210, 200}, {210, 210}}}) {
+    for (const auto& outline :
+         {std::vector<Vec2>{{0, 0}, {5, 5}}, std::vector<Vec2>{{200, 200}, {210, 200}, {210, 210}}}) {
         const RectMask e = select_::polygon_mask(outline, {0, 0, 100, 100});
         EXPECT_EQ(e.rect, IRect::EMPTY);
         EXPECT_TRUE(e.bytes.empty());
@@ -207,7 +218,8 @@ TEST(PolygonMask, RandomOutlinesMatchEdgeByEdgeCoverage) {
             }
             std::sort(xs.begin(), xs.end());
             for (std::size_t c = 0; c + 1 < xs.size(); c += 2) {
-                const float l = std::max(xs[c], static_cast<float>(x)), r = std::min(xs[c + 1], static_cast<float>(x + 1));
+                const float l = std::max(xs[c], static_cast<float>(x)),
+                            r = std::min(xs[c + 1], static_cast<float>(x + 1));
                 if (r - l > 0.0f) v += (r - l) * 0.25f;
             }
         }
@@ -219,8 +231,9 @@ TEST(PolygonMask, RandomOutlinesMatchEdgeByEdgeCoverage) {
         std::vector<Vec2> outline(std::uniform_int_distribution<std::size_t>(3, 25)(rng));
         // Snapped coordinates put vertices on pixel edges and exactly on the sampled heights.
         const float snap = trial % 2 ? 8.0f : 1e4f;
-        for (auto& p : outline) p = {std::round(coord(rng) * 4) / 4, std::round(coord(rng) * snap) / snap};
-        if (trial % 3 == 0) outline[1].y = outline[0].y;                            // a horizontal edge
+        for (auto& p : outline)
+            p = {std::round(coord(rng) * 4) / 4, std::round(coord(rng) * snap) / snap};
+        if (trial % 3 == 0) outline[1].y = outline[0].y; // a horizontal edge
         const RectMask m = select_::polygon_mask(outline, {0, 0, 40, 40});
         for (int32_t y = m.rect.y0; y < m.rect.y1; ++y)
             for (int32_t x = m.rect.x0; x < m.rect.x1; ++x)

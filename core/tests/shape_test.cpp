@@ -57,23 +57,25 @@ struct FitCase {
     std::string name;
     Path points;
     Kind kind;
-    bool closed = false;  // polygons only
-    Path corners = {};    // polygons only
+    bool closed = false; // polygons only
+    Path corners = {};   // polygons only
 };
 
 TEST(FitShape, SamplePaths) {
     Path sine;
-    for (int i = 0; i <= 20; ++i) sine.push_back({10.0f * i, 0.5f * std::sin(static_cast<float>(i))});
+    for (int i = 0; i <= 20; ++i)
+        sine.push_back({10.0f * i, 0.5f * std::sin(static_cast<float>(i))});
     const Path square{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
     const Path triangle{{0, 0}, {100, 0}, {50, 80}};
     const Path pentagon{{50, 0}, {100, 36}, {81, 95}, {19, 95}, {0, 36}};
     // Closed outline of only 7 points: the ends meet, but it is too short to count as closed.
     const Path short_loop{{0, 0}, {50, 0}, {100, 0}, {75, 40}, {50, 80}, {25, 40}, {0, 0}};
 
-    Path star;  // five sharp points: neither a polygon of 3 or 4 corners nor round
+    Path star; // five sharp points: neither a polygon of 3 or 4 corners nor round
     for (int k = 0; k <= 10; ++k) {
         const double a = k * M_PI / 5, r = k % 2 ? 15 : 100;
-        star.push_back({static_cast<float>(100 + r * std::sin(a)), static_cast<float>(100 - r * std::cos(a))});
+        star.push_back(
+            {static_cast<float>(100 + r * std::sin(a)), static_cast<float>(100 - r * std::cos(a))});
     }
     star = polyline(star, 10);
 
@@ -88,7 +90,10 @@ TEST(FitShape, SamplePaths) {
         {"ellipse", full_ellipse(80, 40), Kind::Ellipse},
         {"tiny circle", full_ellipse(1.5f, 1.5f), Kind::None},
         {"star", star, Kind::None},
-        {"open corner", polyline({{0, 0}, {100, 0}, {100, 100}}, 10), Kind::Polygon, false,
+        {"open corner",
+         polyline({{0, 0}, {100, 0}, {100, 100}}, 10),
+         Kind::Polygon,
+         false,
          {{0, 0}, {100, 0}, {100, 100}}},
         {"half circle", ellipse_points(100, 100, 50, 50, 20, 0, M_PI), Kind::Arc},
         {"short loop", short_loop, Kind::Polygon, false, {{0, 0}, {100, 0}, {50, 80}, {0, 0}}},
@@ -99,14 +104,17 @@ TEST(FitShape, SamplePaths) {
         if (c.kind != Kind::Polygon) continue;
         EXPECT_EQ(s.closed, c.closed ? 1 : 0) << c.name;
         ASSERT_EQ(s.count, c.corners.size()) << c.name;
-        for (std::size_t i = 0; i < c.corners.size(); ++i) expect_near(s.corners[i], c.corners[i], 1e-4f, c.name);
-        for (std::size_t i = s.count; i < s.corners.size(); ++i) EXPECT_EQ(s.corners[i], (Vec2{})) << c.name;
+        for (std::size_t i = 0; i < c.corners.size(); ++i)
+            expect_near(s.corners[i], c.corners[i], 1e-4f, c.name);
+        for (std::size_t i = s.count; i < s.corners.size(); ++i)
+            EXPECT_EQ(s.corners[i], (Vec2{})) << c.name;
     }
 }
 
 TEST(FitShape, ShapeDetails) {
     Path sine;
-    for (int i = 0; i <= 20; ++i) sine.push_back({10.0f * i, 0.5f * std::sin(static_cast<float>(i))});
+    for (int i = 0; i <= 20; ++i)
+        sine.push_back({10.0f * i, 0.5f * std::sin(static_cast<float>(i))});
     const FittedShape line = shape::fit_shape(sine, 1.0f);
     EXPECT_EQ(line.start, sine.front());
     EXPECT_EQ(line.end, sine.back());
@@ -130,7 +138,8 @@ TEST(FitShape, ShapeDetails) {
     expect_near(arc.start, {150, 100}, 1e-4f, "arc start");
     expect_near(arc.end, {50, 100}, 1e-4f, "arc end");
     bool drawn_near_top = false;
-    for (int i = 9; i <= 11; ++i) drawn_near_top = drawn_near_top || arc.middle == half[i];
+    for (int i = 9; i <= 11; ++i)
+        drawn_near_top = drawn_near_top || arc.middle == half[i];
     EXPECT_TRUE(drawn_near_top) << arc.middle.x << "," << arc.middle.y;
 }
 
@@ -169,7 +178,8 @@ TEST(FitPolygon, RejectsBadCornersAndLooseFits) {
     // A corner that is not one of the drawn points.
     EXPECT_EQ(shape::fit_polygon(open, Path{{0, 0}, {100, 0.5f}, {100, 100}}, false, 100).kind, Kind::None);
     // A "corner" on a straight stretch does not turn.
-    EXPECT_EQ(shape::fit_polygon(open, Path{{0, 0}, {50, 0}, {100, 0}, {100, 100}}, false, 100).kind, Kind::None);
+    EXPECT_EQ(shape::fit_polygon(open, Path{{0, 0}, {50, 0}, {100, 0}, {100, 100}}, false, 100).kind,
+              Kind::None);
     // An open polygon's end corner fails the end test; a closed one's passes.
     const Path square = closed_polyline({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
     EXPECT_EQ(shape::fit_polygon(square, Path{{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true, 100).kind,
@@ -212,7 +222,8 @@ TEST(Outline, PointCounts) {
         EXPECT_EQ(FittedShape::ellipse({0, 0}, 5, r, 0).outline(1.0f).size(), 17u) << r;
     }
     const Path collinear = FittedShape::arc({0, 0}, {5, 0}, {10, 0}).outline(1.0f);
-    for (std::size_t i = 0; i < collinear.size(); ++i) expect_near(collinear[i], {float(i), 0}, 1e-5f, "line");
+    for (std::size_t i = 0; i < collinear.size(); ++i)
+        expect_near(collinear[i], {float(i), 0}, 1e-5f, "line");
 }
 
 TEST(Outline, ArcFollowsTheMiddlePoint) {
@@ -224,7 +235,8 @@ TEST(Outline, ArcFollowsTheMiddlePoint) {
         expect_near(out.front(), {150, 100}, 1e-3f, "start");
         expect_near(out.back(), {50, 100}, 1e-3f, "end");
         expect_near(out[out.size() / 2], {100, my}, 1.0f, "middle");
-        for (Vec2 q : out) EXPECT_NEAR(std::hypot(q.x - 100, q.y - 100), 50.0f, 1e-3f);
+        for (Vec2 q : out)
+            EXPECT_NEAR(std::hypot(q.x - 100, q.y - 100), 50.0f, 1e-3f);
     }
     // A rotated ellipse: the rx axis points along the angle.
     const Path e = FittedShape::ellipse({10, 20}, 30, 5, static_cast<float>(M_PI / 2)).outline(1.0f);
@@ -236,7 +248,8 @@ TEST(SmoothPolyline, ResamplesAndAverages) {
     const Path out = shape::smooth_polyline(corner, 5.0f, 1);
     const Path want{{0, 0}, {5, 0}, {25.0f / 3, 5.0f / 3}, {10, 5}, {10, 10}};
     ASSERT_EQ(out.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) expect_near(out[i], want[i], 1e-5f, "sample " + std::to_string(i));
+    for (std::size_t i = 0; i < want.size(); ++i)
+        expect_near(out[i], want[i], 1e-5f, "sample " + std::to_string(i));
 
     EXPECT_EQ(shape::smooth_polyline(corner, 5.0f, 0), corner);
     EXPECT_EQ(shape::smooth_polyline(Path{{0, 0}, {7, 7}}, 1.0f, 3), (Path{{0, 0}, {7, 7}}));
@@ -250,7 +263,8 @@ TEST(SmoothPolyline, ResamplesAndAverages) {
     // A duplicate point (zero-length segment) does not disturb the steps.
     const Path dup = shape::smooth_polyline(Path{{0, 0}, {5, 0}, {5, 0}, {10, 0}}, 2.5f, 1);
     ASSERT_EQ(dup.size(), 5u);
-    for (std::size_t i = 0; i < dup.size(); ++i) expect_near(dup[i], {2.5f * i, 0}, 1e-5f, "dup");
+    for (std::size_t i = 0; i < dup.size(); ++i)
+        expect_near(dup[i], {2.5f * i, 0}, 1e-5f, "dup");
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,9 @@
 
 namespace {
 
-uint8_t at(const tips::TipMask& m, int x, int y) { return m[static_cast<std::size_t>(y) * tips::TIP_SIZE + x]; }
+uint8_t at(const tips::TipMask& m, int x, int y) {
+    return m[static_cast<std::size_t>(y) * tips::TIP_SIZE + x];
+}
 
 tips::TipMask tip(std::string_view id) {
     auto m = tips::builtin_tip(id);
@@ -18,7 +20,7 @@ tips::TipMask tip(std::string_view id) {
     return m.value_or(tips::TipMask(tips::TIP_PIXELS, 0));
 }
 
-}  // namespace
+} // namespace
 
 TEST(BuiltinTip, EveryIdGivesAFullMaskThatRepeatsByteForByte) {
     std::vector<uint64_t> hashes;
@@ -38,18 +40,21 @@ TEST(BuiltinTip, EveryIdGivesAFullMaskThatRepeatsByteForByte) {
 }
 
 TEST(BuiltinTip, UnknownIdsGiveNothing) {
-    for (std::string_view id : {"builtin:Borstel", "BUILTIN:borstel", "builtin:borstel ", " builtin:borstel", "builtin:",
-                                "borstel", "", "builtin:borstels", "builtin:borste", "custom:ster"}) {
+    for (std::string_view id :
+         {"builtin:Borstel", "BUILTIN:borstel", "builtin:borstel ", " builtin:borstel", "builtin:", "borstel",
+          "", "builtin:borstels", "builtin:borste", "custom:ster"}) {
         EXPECT_FALSE(tips::builtin_tip(id).has_value()) << '"' << id << '"';
     }
 }
 
 TEST(BuiltinTip, CentreAndCornerRules) {
-    for (auto id : {"builtin:bloem", "builtin:hart", "builtin:ster"}) EXPECT_EQ(at(tip(id), 128, 128), 255) << id;
-    for (auto name : {"spons", "krijt", "blad", "korrel", "plat", "ster", "hart", "bloem", "raster", "pastel", "vlek",
-                      "arcering", "steen"}) {
+    for (auto id : {"builtin:bloem", "builtin:hart", "builtin:ster"})
+        EXPECT_EQ(at(tip(id), 128, 128), 255) << id;
+    for (auto name : {"spons", "krijt", "blad", "korrel", "plat", "ster", "hart", "bloem", "raster", "pastel",
+                      "vlek", "arcering", "steen"}) {
         const auto m = tip(std::string("builtin:") + name);
-        for (auto [x, y] : {std::pair{0, 0}, {255, 0}, {0, 255}, {255, 255}}) EXPECT_EQ(at(m, x, y), 0) << name;
+        for (auto [x, y] : {std::pair{0, 0}, {255, 0}, {0, 255}, {255, 255}})
+            EXPECT_EQ(at(m, x, y), 0) << name;
     }
 }
 
@@ -57,47 +62,38 @@ TEST(BuiltinTip, BytesMatchTheRecordedTips) {
     // Pins every tip across compilers, optimisation levels and machines: a change here means
     // brushes would paint differently from before.
     const std::pair<std::string_view, uint64_t> expected[] = {
-        {"builtin:borstel", 0x95f74887fb0a0242ull},
-        {"builtin:spons", 0x87801c442b843df5ull},
-        {"builtin:spetters", 0xb45fca3ec352959full},
-        {"builtin:krijt", 0x2e29642249ff978bull},
-        {"builtin:blad", 0xee0a4f9f0ed4f9d9ull},
-        {"builtin:korrel", 0x8af5f5354b673554ull},
-        {"builtin:plat", 0x694d88bebceec8bbull},
-        {"builtin:waaier", 0x3e5f2e5e4173118eull},
-        {"builtin:haar", 0x307aa02f6df3cd7eull},
-        {"builtin:gras", 0x376f03ea9fd32568ull},
-        {"builtin:ster", 0xe39485f8266b1e89ull},
-        {"builtin:hart", 0xece8aedda9f57f6full},
-        {"builtin:bloem", 0xfc2a8e4c53fc0f1dull},
-        {"builtin:wolk", 0x39283b0c324ee35bull},
-        {"builtin:sneeuw", 0x48799f61c24967e1ull},
-        {"builtin:raster", 0x7a4434d0a83abe9bull},
-        {"builtin:pastel", 0x6a398af05677eb2cull},
-        {"builtin:vlek", 0x8c99e46c46dada29ull},
-        {"builtin:arcering", 0x54c2fc37d9f3414bull},
-        {"builtin:vacht", 0xb4f52ba6f69d6ad1ull},
-        {"builtin:steen", 0xc3be1cdbec03e262ull},
-        {"builtin:glinster", 0x8bfc726fff640a46ull},
+        {"builtin:borstel", 0x95f74887fb0a0242ull},  {"builtin:spons", 0x87801c442b843df5ull},
+        {"builtin:spetters", 0xb45fca3ec352959full}, {"builtin:krijt", 0x2e29642249ff978bull},
+        {"builtin:blad", 0xee0a4f9f0ed4f9d9ull},     {"builtin:korrel", 0x8af5f5354b673554ull},
+        {"builtin:plat", 0x694d88bebceec8bbull},     {"builtin:waaier", 0x3e5f2e5e4173118eull},
+        {"builtin:haar", 0x307aa02f6df3cd7eull},     {"builtin:gras", 0x376f03ea9fd32568ull},
+        {"builtin:ster", 0xe39485f8266b1e89ull},     {"builtin:hart", 0xece8aedda9f57f6full},
+        {"builtin:bloem", 0xfc2a8e4c53fc0f1dull},    {"builtin:wolk", 0x39283b0c324ee35bull},
+        {"builtin:sneeuw", 0x48799f61c24967e1ull},   {"builtin:raster", 0x7a4434d0a83abe9bull},
+        {"builtin:pastel", 0x6a398af05677eb2cull},   {"builtin:vlek", 0x8c99e46c46dada29ull},
+        {"builtin:arcering", 0x54c2fc37d9f3414bull}, {"builtin:vacht", 0xb4f52ba6f69d6ad1ull},
+        {"builtin:steen", 0xc3be1cdbec03e262ull},    {"builtin:glinster", 0x8bfc726fff640a46ull},
     };
-    for (auto [id, h] : expected) EXPECT_EQ(hash::fnv1a64(tip(id)), h) << id;
+    for (auto [id, h] : expected)
+        EXPECT_EQ(hash::fnv1a64(tip(id)), h) << id;
 }
 
 TEST(BuiltinTip, OutlinesSitWhereTheyShould) {
     const auto ster = tip("builtin:ster");
-    EXPECT_GT(at(ster, 128, 24), 0);    // top point reaches up to y = 19.68
+    EXPECT_GT(at(ster, 128, 24), 0); // top point reaches up to y = 19.68
     EXPECT_EQ(at(ster, 128, 18), 0);
     const auto hart = tip("builtin:hart");
-    EXPECT_EQ(at(hart, 128, 215), 255);  // points down, tip at y = 225.5
+    EXPECT_EQ(at(hart, 128, 215), 255); // points down, tip at y = 225.5
     EXPECT_EQ(at(hart, 128, 227), 0);
-    EXPECT_EQ(at(hart, 128, 48), 0);     // the notch between the lobes
+    EXPECT_EQ(at(hart, 128, 48), 0); // the notch between the lobes
     EXPECT_EQ(at(hart, 128, 56), 255);
     const auto bloem = tip("builtin:bloem");
-    EXPECT_EQ(at(bloem, 128, 12), 255);  // first petal straight up, tip radius 117.76
+    EXPECT_EQ(at(bloem, 128, 12), 255); // first petal straight up, tip radius 117.76
     EXPECT_EQ(at(bloem, 128, 8), 0);
-    const auto borstel = tip("builtin:borstel");  // a vertical column
+    const auto borstel = tip("builtin:borstel"); // a vertical column
     for (int y = 0; y < 256; ++y)
-        for (int x : {0, 90, 166, 255}) ASSERT_EQ(at(borstel, x, y), 0) << x << "," << y;
+        for (int x : {0, 90, 166, 255})
+            ASSERT_EQ(at(borstel, x, y), 0) << x << "," << y;
 }
 
 TEST(BuiltinTip, VlekSaturatesInsteadOfWrapping) {
@@ -124,10 +120,10 @@ TEST(SoftDisc, ProfileClippingAndMaximum) {
 
     // Full out to radius - 1, empty beyond radius + 0.5.
     tips::soft_disc(c, 100.5f, 100.5f, 10.0f, 0.5f);
-    EXPECT_EQ(px(109, 100), 0.5f);   // 9 from the centre
-    EXPECT_GT(px(110, 100), 0.0f);   // 10
+    EXPECT_EQ(px(109, 100), 0.5f); // 9 from the centre
+    EXPECT_GT(px(110, 100), 0.0f); // 10
     EXPECT_LT(px(110, 100), 0.5f);
-    EXPECT_EQ(px(111, 100), 0.0f);   // 11
+    EXPECT_EQ(px(111, 100), 0.0f); // 11
 
     // A weaker stamp over a stronger one changes nothing; a stronger one raises it.
     tips::soft_disc(c, 100.5f, 100.5f, 10.0f, 0.25f);
@@ -160,10 +156,12 @@ TEST(TipFromImage, WidePictureIsCentredAndKeepsItsOrientation) {
     // 200 x 100: left half 10, right half 250.
     std::vector<uint8_t> pic(200 * 100);
     for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 200; ++x) pic[y * 200 + x] = x < 100 ? 10 : 250;
+        for (int x = 0; x < 200; ++x)
+            pic[y * 200 + x] = x < 100 ? 10 : 250;
     const auto m = tips::tip_from_image(pic, 200, 100);
     // 245.76 across from column 5, 122.88 down centred: rows 67 … 188.
-    for (int y : {66, 189}) EXPECT_EQ(at(m, 128, y), 0) << y;
+    for (int y : {66, 189})
+        EXPECT_EQ(at(m, 128, y), 0) << y;
     for (int y : {67, 128, 188}) {
         EXPECT_EQ(at(m, 4, y), 0);
         EXPECT_EQ(at(m, 5, y), 10);
@@ -174,7 +172,8 @@ TEST(TipFromImage, WidePictureIsCentredAndKeepsItsOrientation) {
     }
     // And upright: a tall picture with a dark top row stays dark at the top.
     std::vector<uint8_t> tall(3 * 30, 180);
-    for (int x = 0; x < 3; ++x) tall[x] = 0;
+    for (int x = 0; x < 3; ++x)
+        tall[x] = 0;
     const auto t = tips::tip_from_image(tall, 3, 30);
     EXPECT_EQ(at(t, 128, 6), 0);
     EXPECT_EQ(at(t, 128, 20), 180);
@@ -187,11 +186,13 @@ TEST(TipFromImage, AveragesStayWithinThePictureRange) {
         const uint32_t w = side, h = side * 3 / 4 + 1;
         std::vector<uint8_t> pic(std::size_t{w} * h);
         uint32_t s = 12345;
-        for (auto& b : pic) b = static_cast<uint8_t>(40 + hash::xorshift32(s) % 51);  // 40 … 90
+        for (auto& b : pic)
+            b = static_cast<uint8_t>(40 + hash::xorshift32(s) % 51); // 40 … 90
         const auto m = tips::tip_from_image(pic, w, h);
         const auto covered = std::count_if(m.begin(), m.end(), [](uint8_t v) { return v != 0; });
         EXPECT_GT(covered, 245 * 183);
-        for (uint8_t v : m) ASSERT_TRUE(v == 0 || (v >= 40 && v <= 90)) << side << ": " << int(v);
+        for (uint8_t v : m)
+            ASSERT_TRUE(v == 0 || (v >= 40 && v <= 90)) << side << ": " << int(v);
     }
 }
 
@@ -203,7 +204,8 @@ TEST(TipFromImage, LargePicturesTakeSixteenSamplesPerAxis) {
     std::vector<uint8_t> pic(std::size_t{side} * side, 0);
     std::fill(pic.begin() + std::ptrdiff_t{2008} * side, pic.end(), uint8_t{255});
     const auto m = tips::tip_from_image(pic, side, side);
-    for (int x : {10, 128, 245}) EXPECT_EQ(at(m, x, 128), 127) << x;
+    for (int x : {10, 128, 245})
+        EXPECT_EQ(at(m, x, 128), 127) << x;
 }
 
 TEST(TipFromImage, PicturesWithoutPixelsGiveAnEmptyTip) {
@@ -211,7 +213,7 @@ TEST(TipFromImage, PicturesWithoutPixelsGiveAnEmptyTip) {
     const tips::TipMask empty(tips::TIP_PIXELS, 0);
     EXPECT_EQ(tips::tip_from_image(pic, 0, 4), empty);
     EXPECT_EQ(tips::tip_from_image(pic, 4, 0), empty);
-    EXPECT_EQ(tips::tip_from_image(pic, 4, 4), empty);  // 12 bytes for 16 pixels
+    EXPECT_EQ(tips::tip_from_image(pic, 4, 4), empty); // 12 bytes for 16 pixels
     EXPECT_EQ(tips::tip_from_image({}, 0xFFFFFFFFu, 0xFFFFFFFFu), empty);
     EXPECT_NE(tips::tip_from_image(pic, 4, 3), empty);
 }

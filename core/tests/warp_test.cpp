@@ -16,7 +16,9 @@ WarpMesh even_mesh(float x0, float y0, float x1, float y1, Vec2 shift = {}) {
     return m;
 }
 
-bool uncovered(Vec2 o) { return o.x == warp::UNCOVERED && o.y == warp::UNCOVERED; }
+bool uncovered(Vec2 o) {
+    return o.x == warp::UNCOVERED && o.y == warp::UNCOVERED;
+}
 
 TEST(WarpField, IdentityPatchAndItsExtendedBorder) {
     // 512 × 512 at 512 cells: one node per pixel. Box 100 … 300, border reaching 70 beyond it.
@@ -31,7 +33,8 @@ TEST(WarpField, IdentityPatchAndItsExtendedBorder) {
             ASSERT_NEAR(o.y, 0.0f, 1e-3f) << c << "," << r;
         }
     }
-    for (auto [c, r] : {std::pair{20u, 200u}, {200u, 20u}, {380u, 200u}, {200u, 380u}, {10u, 10u}, {500u, 500u}})
+    for (auto [c, r] :
+         {std::pair{20u, 200u}, {200u, 20u}, {380u, 200u}, {200u, 380u}, {10u, 10u}, {500u, 500u}})
         EXPECT_TRUE(uncovered(f.at(c, r))) << c << "," << r;
 }
 
@@ -41,7 +44,7 @@ TEST(WarpField, MovedPatchSamplesItsSource) {
     const Vec2 o = f.at(200, 200);
     EXPECT_NEAR(o.x, -50.0f, 1e-3f);
     EXPECT_NEAR(o.y, 0.0f, 1e-3f);
-    EXPECT_TRUE(uncovered(f.at(60, 200)));  // the border starts at 80 now
+    EXPECT_TRUE(uncovered(f.at(60, 200))); // the border starts at 80 now
     EXPECT_NEAR(f.at(90, 200).x, -50.0f, 1e-3f);
 }
 
@@ -51,7 +54,8 @@ TEST(WarpField, PatchWinsOverTheBorderWhereTheyOverlap) {
     WarpMesh m = even_mesh(0, 100, 300, 300);
     const float rows[4] = {100, 0, 400, 300};
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) m.points[4 * i + j].y = rows[i];
+        for (int j = 0; j < 4; ++j)
+            m.points[4 * i + j].y = rows[i];
     const LiquifyField f = warp::warp_field(m, 400, 400, 400);
     ASSERT_EQ(f.cell, 1.0f);
     // The border would read below the box (source y > 300); the patch reads inside it.
@@ -63,9 +67,11 @@ TEST(WarpField, PatchWinsOverTheBorderWhereTheyOverlap) {
 
 TEST(WarpField, DegenerateMeshCoversNothing) {
     WarpMesh m = even_mesh(100, 100, 300, 300);
-    for (Vec2& p : m.points) p = {150, 150};  // every triangle has zero area
+    for (Vec2& p : m.points)
+        p = {150, 150}; // every triangle has zero area
     const LiquifyField f = warp::warp_field(m, 256, 256, 512);
-    for (Vec2 o : f.offsets) ASSERT_TRUE(uncovered(o));
+    for (Vec2 o : f.offsets)
+        ASSERT_TRUE(uncovered(o));
 }
 
 TEST(WarpField, CoarseGridUsesNodeUnits) {
@@ -77,4 +83,4 @@ TEST(WarpField, CoarseGridUsesNodeUnits) {
     EXPECT_TRUE(uncovered(f.at(10, 10)));
 }
 
-}  // namespace
+} // namespace

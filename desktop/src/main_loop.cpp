@@ -262,8 +262,8 @@ void App::about_to_wait(EventLoop& loop) {
 
     bool redraw_needed = !pending_actions.empty();
     if (engine)
-        redraw_needed =
-            redraw_needed || engine->redraw || (engine->drawing.stroke && !engine->drawing.stroke->pending_dabs.empty());
+        redraw_needed = redraw_needed || engine->redraw ||
+                        (engine->drawing.stroke && !engine->drawing.stroke->pending_dabs.empty());
     if (redraw_needed) {
         request_redraw();
         loop.wait_until = timers;
@@ -335,8 +335,8 @@ void App::window_event(EventLoop& loop, const SDL_Event& event) {
         const float x = lx * shell.pixels_per_point - shell.canvas_origin_x;
         const float y = ly * shell.pixels_per_point - shell.canvas_origin_y;
         shell.last_pen_activity = now();
-        if (down && event.button.button == SDL_BUTTON_LEFT && canvas_hit(lx, ly) && engine && engine->drawing.doc &&
-            !pending_stroke)
+        if (down && event.button.button == SDL_BUTTON_LEFT && canvas_hit(lx, ly) && engine &&
+            engine->drawing.doc && !pending_stroke)
             begin_mouse_stroke(x, y);
         else if (pending_stroke && !down && !up)
             add_stroke_sample(x, y);

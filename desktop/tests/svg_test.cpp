@@ -258,8 +258,8 @@ TEST(Reader, ElementsAndDefaultPaint) {
     EXPECT_EQ(d.shapes[0].stroke_width, 1.0f);
 
     d = parse(svg_text("<polyline points=\"0,0 10,0 10,10 5\"/><polygon points=\"0 0 5 5 0 5\"/>"
-                  "<polygon points=\"1 2 3\"/><rect width=\"0\" height=\"5\"/><rect height=\"5\"/>"
-                  "<circle cx=\"5\" cy=\"5\"/><path/>"));
+                       "<polygon points=\"1 2 3\"/><rect width=\"0\" height=\"5\"/><rect height=\"5\"/>"
+                       "<circle cx=\"5\" cy=\"5\"/><path/>"));
     ASSERT_EQ(d.shapes.size(), 2u);
     EXPECT_THAT(d.shapes[0].points, ElementsAre(0, 0, 10, 0, 10, 10));
     EXPECT_TRUE(d.shapes[0].stroke && !d.shapes[0].closed);
@@ -273,8 +273,9 @@ TEST(Reader, ElementsAndDefaultPaint) {
     EXPECT_FLOAT_EQ(d.shapes[2].points[0], 11.0f);
 
     // Shapes in defs and unknown containers are drawn; unknown elements draw nothing.
-    d = parse(svg_text("<defs><rect width=\"1\" height=\"1\"/></defs><foo><rect width=\"1\" height=\"1\"/></foo>"
-                  "<text x=\"1\">hi</text><image href=\"a.png\" width=\"5\" height=\"5\"/>"));
+    d = parse(
+        svg_text("<defs><rect width=\"1\" height=\"1\"/></defs><foo><rect width=\"1\" height=\"1\"/></foo>"
+                 "<text x=\"1\">hi</text><image href=\"a.png\" width=\"5\" height=\"5\"/>"));
     EXPECT_EQ(d.shapes.size(), 2u);
 }
 
@@ -316,7 +317,7 @@ TEST(Reader, PaintDecision) {
 
 TEST(Reader, StyleBeatsAttributes) {
     const auto d = parse(svg_text("<rect width=\"5\" height=\"5\" fill=\"black\" stroke-width=\"1\" "
-                             "style=\" fill : none ; stroke:black;stroke-width: 3px;bad\"/>"));
+                                  "style=\" fill : none ; stroke:black;stroke-width: 3px;bad\"/>"));
     ASSERT_EQ(d.shapes.size(), 1u);
     EXPECT_FALSE(d.shapes[0].fill);
     EXPECT_TRUE(d.shapes[0].stroke);
@@ -324,9 +325,10 @@ TEST(Reader, StyleBeatsAttributes) {
 }
 
 TEST(Reader, GroupsInheritAndRestore) {
-    const auto d = parse(svg_text("<g stroke=\"black\" stroke-width=\"4\"><path d=\"M0 0 L10 10\"/>"
-                             "<g><line x2=\"1\"/></g></g><path d=\"M0 0 L10 10\"/><g stroke-width=\"7\"/>"
-                             "<line x2=\"1\"/>"));
+    const auto d =
+        parse(svg_text("<g stroke=\"black\" stroke-width=\"4\"><path d=\"M0 0 L10 10\"/>"
+                       "<g><line x2=\"1\"/></g></g><path d=\"M0 0 L10 10\"/><g stroke-width=\"7\"/>"
+                       "<line x2=\"1\"/>"));
     ASSERT_EQ(d.shapes.size(), 3u);
     EXPECT_TRUE(d.shapes[0].stroke);
     EXPECT_FALSE(d.shapes[0].fill); // an open subpath is never filled
@@ -340,7 +342,8 @@ TEST(Reader, GroupsInheritAndRestore) {
 }
 
 TEST(Reader, Transforms) {
-    auto d = parse(svg_text("<line x1=\"1\" y1=\"1\" x2=\"1\" y2=\"1\" transform=\"translate(10 0) scale(2)\"/>"));
+    auto d =
+        parse(svg_text("<line x1=\"1\" y1=\"1\" x2=\"1\" y2=\"1\" transform=\"translate(10 0) scale(2)\"/>"));
     ASSERT_EQ(d.shapes.size(), 1u);
     EXPECT_THAT(d.shapes[0].points, ElementsAre(12, 2, 12, 2));
 
@@ -374,8 +377,9 @@ TEST(Reader, Transforms) {
 
 TEST(Reader, TagAndAttributeSyntax) {
     // Comments go, joining the text around them; an unclosed one removes the rest.
-    EXPECT_EQ(parse(svg_text("<!-- <rect width=\"1\" height=\"1\"/> --><li<!-- x -->ne x2=\"1\"/>")).shapes.size(),
-              1u);
+    EXPECT_EQ(
+        parse(svg_text("<!-- <rect width=\"1\" height=\"1\"/> --><li<!-- x -->ne x2=\"1\"/>")).shapes.size(),
+        1u);
     EXPECT_TRUE(parse(svg_text("<line x2=\"1\"/><!-- <line x2=\"2\"/>")).shapes.size() == 1u);
     // A ">" inside a value cuts the tag there.
     auto d = parse(svg_text("<line x1=\"5\" data=\"a>b\" x2=\"9\"/>"));
@@ -589,9 +593,9 @@ TEST(LineArt, ThinnestLine) {
 }
 
 TEST(LineArt, FromSvgText) {
-    const auto d =
-        parse(svg_text("<circle cx=\"50\" cy=\"50\" r=\"40\" fill=\"none\" stroke=\"#123\" stroke-width=\"2\"/>"
-                  "<rect x=\"45\" y=\"45\" width=\"10\" height=\"10\"/>"));
+    const auto d = parse(
+        svg_text("<circle cx=\"50\" cy=\"50\" r=\"40\" fill=\"none\" stroke=\"#123\" stroke-width=\"2\"/>"
+                 "<rect x=\"45\" y=\"45\" width=\"10\" height=\"10\"/>"));
     const auto px = svg::render_line_art(d, 200, 200);
     const auto alpha = [&](int x, int y) { return px[(static_cast<std::size_t>(y) * 200 + x) * 4 + 3]; };
     EXPECT_EQ(alpha(100, 100), 255); // the filled square

@@ -30,38 +30,56 @@ struct GlFormat {
 
 GlFormat gl_format(TextureFormat f) {
     switch (f) {
-        case TextureFormat::R8Unorm: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1};
-        case TextureFormat::Rgba8Unorm: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
-        case TextureFormat::Bgra8Unorm: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4};
-        case TextureFormat::R16Float: return {GL_R16F, GL_RED, GL_HALF_FLOAT, 2};
-        case TextureFormat::Rgba16Float: return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8};
+    case TextureFormat::R8Unorm:
+        return {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1};
+    case TextureFormat::Rgba8Unorm:
+        return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
+    case TextureFormat::Bgra8Unorm:
+        return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4};
+    case TextureFormat::R16Float:
+        return {GL_R16F, GL_RED, GL_HALF_FLOAT, 2};
+    case TextureFormat::Rgba16Float:
+        return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8};
     }
     panic::fail("onbekende GPU-opsomming");
 }
 
 GLenum gl_blend_factor(BlendFactor f) {
     switch (f) {
-        case BlendFactor::Zero: return GL_ZERO;
-        case BlendFactor::One: return GL_ONE;
-        case BlendFactor::Src: return GL_SRC_COLOR;
-        case BlendFactor::OneMinusSrc: return GL_ONE_MINUS_SRC_COLOR;
-        case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
-        case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-        case BlendFactor::Dst: return GL_DST_COLOR;
-        case BlendFactor::OneMinusDst: return GL_ONE_MINUS_DST_COLOR;
-        case BlendFactor::DstAlpha: return GL_DST_ALPHA;
-        case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case BlendFactor::Zero:
+        return GL_ZERO;
+    case BlendFactor::One:
+        return GL_ONE;
+    case BlendFactor::Src:
+        return GL_SRC_COLOR;
+    case BlendFactor::OneMinusSrc:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case BlendFactor::SrcAlpha:
+        return GL_SRC_ALPHA;
+    case BlendFactor::OneMinusSrcAlpha:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case BlendFactor::Dst:
+        return GL_DST_COLOR;
+    case BlendFactor::OneMinusDst:
+        return GL_ONE_MINUS_DST_COLOR;
+    case BlendFactor::DstAlpha:
+        return GL_DST_ALPHA;
+    case BlendFactor::OneMinusDstAlpha:
+        return GL_ONE_MINUS_DST_ALPHA;
     }
     panic::fail("onbekende GPU-opsomming");
 }
 
 uint32_t max_mips(uint32_t w, uint32_t h) {
     uint32_t n = 1;
-    for (uint32_t s = std::max(w, h); s > 1; s >>= 1) ++n;
+    for (uint32_t s = std::max(w, h); s > 1; s >>= 1)
+        ++n;
     return n;
 }
 
-uint32_t mip_side(uint32_t side, uint32_t level) { return std::max<uint32_t>(side >> level, 1); }
+uint32_t mip_side(uint32_t side, uint32_t level) {
+    return std::max<uint32_t>(side >> level, 1);
+}
 
 // MAP_READ buffers are mapped once, for good; coherent, so finished copies need no barrier.
 constexpr GLbitfield READ_MAPPING = GL_MAP_READ_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
@@ -82,7 +100,7 @@ uint64_t staging_class(uint64_t size) {
     return size > STAGING_BUDGET ? size : std::bit_ceil(std::max(size, STAGING_MIN));
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Internal objects
@@ -90,7 +108,7 @@ uint64_t staging_class(uint64_t size) {
 struct InstanceObj {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
-    bool adopted = false;  // the context belongs to the window layer, which keeps it current
+    bool adopted = false; // the context belongs to the window layer, which keeps it current
     ~InstanceObj() {
         // The display is shared by every instance of the process, so it is not terminated.
         if (context != EGL_NO_CONTEXT) {
@@ -129,7 +147,8 @@ struct DeviceState {
 
     void forget_texture(GLuint name) {
         for (auto it = fbos.begin(); it != fbos.end();) {
-            const bool uses = std::any_of(it->first.begin(), it->first.end(), [&](auto& a) { return a[0] == name; });
+            const bool uses =
+                std::any_of(it->first.begin(), it->first.end(), [&](auto& a) { return a[0] == name; });
             if (uses) {
                 glDeleteFramebuffers(1, &it->second);
                 it = fbos.erase(it);
@@ -150,7 +169,8 @@ struct DeviceState {
         glGetPointerv(GL_DEBUG_CALLBACK_USER_PARAM, &user);
         if (user == this) glDebugMessageCallback(nullptr, nullptr);
         if (nearest_sampler) glDeleteSamplers(1, &nearest_sampler);
-        for (auto& [key, fbo] : fbos) glDeleteFramebuffers(1, &fbo);
+        for (auto& [key, fbo] : fbos)
+            glDeleteFramebuffers(1, &fbo);
         for (const StagingBuffer& b : staging)
             glDeleteBuffers(1, &b.name);
     }
@@ -159,7 +179,7 @@ struct DeviceState {
 struct TextureObj {
     std::shared_ptr<DeviceState> dev;
     TextureDescriptor desc;
-    GLuint name = 0;  // 0 when creation was refused
+    GLuint name = 0; // 0 when creation was refused
     GLenum target = GL_TEXTURE_2D;
     ~TextureObj() {
         if (!name) return;
@@ -192,7 +212,7 @@ struct SamplerObj {
 
 struct BindGroupLayoutObj {
     std::string label;
-    std::vector<BindGroupLayoutEntry> entries;  // sorted by binding
+    std::vector<BindGroupLayoutEntry> entries; // sorted by binding
 };
 
 struct BindGroupObj {
@@ -207,9 +227,9 @@ struct BindGroupObj {
     struct Tex {
         uint32_t binding;
         std::shared_ptr<TextureObj> texture;
-        std::shared_ptr<SamplerObj> sampler;  // none: the device's nearest sampler
+        std::shared_ptr<SamplerObj> sampler; // none: the device's nearest sampler
     };
-    std::vector<Uniform> uniforms;  // sorted by binding, so dynamic offsets apply in that order
+    std::vector<Uniform> uniforms; // sorted by binding, so dynamic offsets apply in that order
     std::vector<Tex> textures;
 };
 
@@ -221,7 +241,7 @@ struct ShaderModuleObj {
 struct PipelineObj {
     std::shared_ptr<DeviceState> dev;
     std::string label;
-    GLuint program = 0;  // 0 when the shaders failed
+    GLuint program = 0; // 0 when the shaders failed
     GLuint vao = 0;
     std::vector<VertexBufferLayout> vertex_buffers;
     std::vector<ColorTargetState> targets;
@@ -254,39 +274,64 @@ struct Access {
 
 std::string_view format_name(TextureFormat f) {
     switch (f) {
-        case TextureFormat::R8Unorm: return "R8Unorm";
-        case TextureFormat::Rgba8Unorm: return "Rgba8Unorm";
-        case TextureFormat::Bgra8Unorm: return "Bgra8Unorm";
-        case TextureFormat::R16Float: return "R16Float";
-        case TextureFormat::Rgba16Float: return "Rgba16Float";
+    case TextureFormat::R8Unorm:
+        return "R8Unorm";
+    case TextureFormat::Rgba8Unorm:
+        return "Rgba8Unorm";
+    case TextureFormat::Bgra8Unorm:
+        return "Bgra8Unorm";
+    case TextureFormat::R16Float:
+        return "R16Float";
+    case TextureFormat::Rgba16Float:
+        return "Rgba16Float";
     }
     return "?";
 }
 
-uint32_t bytes_per_texel(TextureFormat f) { return gl_format(f).bytes; }
+uint32_t bytes_per_texel(TextureFormat f) {
+    return gl_format(f).bytes;
+}
 
 std::string_view device_type_name(DeviceType t) {
     switch (t) {
-        case DeviceType::Other: return "Other";
-        case DeviceType::IntegratedGpu: return "IntegratedGpu";
-        case DeviceType::DiscreteGpu: return "DiscreteGpu";
-        case DeviceType::VirtualGpu: return "VirtualGpu";
-        case DeviceType::Cpu: return "Cpu";
+    case DeviceType::Other:
+        return "Other";
+    case DeviceType::IntegratedGpu:
+        return "IntegratedGpu";
+    case DeviceType::DiscreteGpu:
+        return "DiscreteGpu";
+    case DeviceType::VirtualGpu:
+        return "VirtualGpu";
+    case DeviceType::Cpu:
+        return "Cpu";
     }
     return "Other";
 }
 
-const TextureDescriptor& Texture::desc() const { return obj_->desc; }
-uint32_t Texture::gl_name() const { return obj_ ? obj_->name : 0; }
-const BufferDescriptor& Buffer::desc() const { return obj_->desc; }
-const std::string& ShaderModule::label() const { return obj_->label; }
-bool RenderPipeline::usable() const { return obj_ && obj_->program != 0; }
-const std::string& RenderPipeline::label() const { return obj_->label; }
+const TextureDescriptor& Texture::desc() const {
+    return obj_->desc;
+}
+uint32_t Texture::gl_name() const {
+    return obj_ ? obj_->name : 0;
+}
+const BufferDescriptor& Buffer::desc() const {
+    return obj_->desc;
+}
+const std::string& ShaderModule::label() const {
+    return obj_->label;
+}
+bool RenderPipeline::usable() const {
+    return obj_ && obj_->program != 0;
+}
+const std::string& RenderPipeline::label() const {
+    return obj_->label;
+}
 
 std::expected<MappedRange, std::string> Buffer::map_read() const {
     if (!obj_ || !obj_->name) return std::unexpected("buffer bestaat niet");
     if (!(obj_->desc.usage & BufferUsage::MAP_READ)) {
-        obj_->dev->report(ErrorKind::Validation, "buffer \"" + obj_->desc.label + "\" is niet leesbaar (MAP_READ)");
+        obj_->dev->report(ErrorKind::Validation,
+                          "buffer \"" + obj_->desc.label + "\" is niet leesbaar (MAP_READ)");
         return std::unexpected("buffer niet leesbaar");
     }
     if (!obj_->mapped) return std::unexpected("buffer niet leesbaar");
@@ -313,7 +358,8 @@ std::shared_ptr<Instance> adopt_current_context() {
 std::expected<Adapter, std::string> Instance::request_adapter(const Surface*) const {
     InstanceObj& o = *obj_;
     if (o.adopted) {
-        if (epoxy_gl_version() < 45 || !epoxy_is_desktop_gl()) return std::unexpected("geen OpenGL 4.5-context");
+        if (epoxy_gl_version() < 45 || !epoxy_is_desktop_gl())
+            return std::unexpected("geen OpenGL 4.5-context");
         Adapter a;
         a.inst_ = obj_;
         return a;
@@ -326,8 +372,12 @@ std::expected<Adapter, std::string> Instance::request_adapter(const Surface*) co
         if (o.display == EGL_NO_DISPLAY || !eglInitialize(o.display, &major, &minor))
             return std::unexpected("EGL-display niet beschikbaar");
         if (!eglBindAPI(EGL_OPENGL_API)) return std::unexpected("EGL kent geen OpenGL");
-        const EGLint attrs[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
-                                EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+        const EGLint attrs[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                4,
+                                EGL_CONTEXT_MINOR_VERSION,
+                                5,
+                                EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                 EGL_NONE};
         o.context = eglCreateContext(o.display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attrs);
         if (o.context == EGL_NO_CONTEXT) return std::unexpected("geen OpenGL 4.5-context");
@@ -380,17 +430,18 @@ FormatFeatures Adapter::format_features(TextureFormat f) const {
 }
 
 namespace {
-void GLAPIENTRY debug_callback(GLenum, GLenum type, GLuint, GLenum severity, GLsizei length, const GLchar* msg,
-                               const void* user) {
+void GLAPIENTRY debug_callback(GLenum, GLenum type, GLuint, GLenum severity, GLsizei length,
+                               const GLchar* msg, const void* user) {
     if (type != GL_DEBUG_TYPE_ERROR && severity != GL_DEBUG_SEVERITY_HIGH) return;
     auto* dev = static_cast<DeviceState*>(const_cast<void*>(user));
     std::string text(msg, length >= 0 ? static_cast<size_t>(length) : std::strlen(msg));
     std::string low = text;
     std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return std::tolower(c); });
-    dev->report(low.find("out of memory") != std::string::npos ? ErrorKind::OutOfMemory : ErrorKind::Validation,
+    dev->report(low.find("out of memory") != std::string::npos ? ErrorKind::OutOfMemory
+                                                               : ErrorKind::Validation,
                 "GL: " + text);
 }
-}  // namespace
+} // namespace
 
 std::expected<Device, std::string> Adapter::request_device(std::string label) const {
     auto st = std::make_shared<DeviceState>();
@@ -421,15 +472,23 @@ Queue Device::queue() const {
     return q;
 }
 
-void Device::set_uncaptured_error_handler(ErrorHandler h) const { dev_->handler = std::move(h); }
-uint64_t Device::error_count() const { return dev_->errors; }
+void Device::set_uncaptured_error_handler(ErrorHandler h) const {
+    dev_->handler = std::move(h);
+}
+uint64_t Device::error_count() const {
+    return dev_->errors;
+}
 bool Device::lost() const {
     if (!dev_->lost && glGetGraphicsResetStatus() != GL_NO_ERROR)
         dev_->report(ErrorKind::DeviceLost, "GPU-apparaat verloren");
     return dev_->lost;
 }
-void Device::inject_error(ErrorKind kind, std::string message) const { dev_->report(kind, std::move(message)); }
-void Device::poll_wait() const { glFinish(); }
+void Device::inject_error(ErrorKind kind, std::string message) const {
+    dev_->report(kind, std::move(message));
+}
+void Device::poll_wait() const {
+    glFinish();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Resource creation
@@ -443,12 +502,18 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
     Access::obj(t) = obj;
 
     std::string why;
-    if (d.width == 0 || d.height == 0 || d.layers == 0) why = "grootte 0";
-    else if (d.width > dev_->max_side || d.height > dev_->max_side) why = "groter dan de grootste textuurzijde";
-    else if (d.layers > 1 && d.dimension != TextureDimension::D2Array) why = "lagen zonder arraydimensie";
-    else if (d.layers > dev_->max_layers) why = "te veel lagen";
-    else if (d.mip_levels == 0 || d.mip_levels > max_mips(d.width, d.height)) why = "ongeldig aantal mipniveaus";
-    else if (d.sample_count != 1) why = "alleen 1 sample";
+    if (d.width == 0 || d.height == 0 || d.layers == 0)
+        why = "grootte 0";
+    else if (d.width > dev_->max_side || d.height > dev_->max_side)
+        why = "groter dan de grootste textuurzijde";
+    else if (d.layers > 1 && d.dimension != TextureDimension::D2Array)
+        why = "lagen zonder arraydimensie";
+    else if (d.layers > dev_->max_layers)
+        why = "te veel lagen";
+    else if (d.mip_levels == 0 || d.mip_levels > max_mips(d.width, d.height))
+        why = "ongeldig aantal mipniveaus";
+    else if (d.sample_count != 1)
+        why = "alleen 1 sample";
     if (!why.empty()) {
         dev_->report(ErrorKind::Validation, "textuur \"" + d.label + "\": " + why);
         return t;
@@ -456,11 +521,12 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
     const GlFormat f = gl_format(d.format);
     glCreateTextures(obj->target, 1, &obj->name);
     if (obj->target == GL_TEXTURE_2D_ARRAY)
-        glTextureStorage3D(obj->name, static_cast<GLsizei>(d.mip_levels), f.internal, static_cast<GLsizei>(d.width),
-                           static_cast<GLsizei>(d.height), static_cast<GLsizei>(d.layers));
+        glTextureStorage3D(obj->name, static_cast<GLsizei>(d.mip_levels), f.internal,
+                           static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height),
+                           static_cast<GLsizei>(d.layers));
     else
-        glTextureStorage2D(obj->name, static_cast<GLsizei>(d.mip_levels), f.internal, static_cast<GLsizei>(d.width),
-                           static_cast<GLsizei>(d.height));
+        glTextureStorage2D(obj->name, static_cast<GLsizei>(d.mip_levels), f.internal,
+                           static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height));
     if (!d.label.empty())
         glObjectLabel(GL_TEXTURE, obj->name, static_cast<GLsizei>(d.label.size()), d.label.data());
     // A new texture reads as zero, whatever the driver left in the memory.
@@ -485,7 +551,8 @@ Buffer Device::create_buffer(const BufferDescriptor& d) const {
                          GL_DYNAMIC_STORAGE_BIT | (readable ? READ_MAPPING : 0));
     glClearNamedBufferData(obj->name, GL_R8, GL_RED, GL_UNSIGNED_BYTE, nullptr);
     if (readable) obj->mapped = map_for_reading(obj->name, d.size);
-    if (!d.label.empty()) glObjectLabel(GL_BUFFER, obj->name, static_cast<GLsizei>(d.label.size()), d.label.data());
+    if (!d.label.empty())
+        glObjectLabel(GL_BUFFER, obj->name, static_cast<GLsizei>(d.label.size()), d.label.data());
     return b;
 }
 
@@ -543,18 +610,21 @@ Sampler Device::create_sampler(const SamplerDescriptor& d) const {
     const GLenum min = min_lin ? (mip_lin ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
                                : (mip_lin ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
     glSamplerParameteri(obj->name, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(min));
-    glSamplerParameteri(obj->name, GL_TEXTURE_MAG_FILTER, d.mag_filter == FilterMode::Linear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(obj->name, GL_TEXTURE_MAG_FILTER,
+                        d.mag_filter == FilterMode::Linear ? GL_LINEAR : GL_NEAREST);
     for (GLenum w : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
         glSamplerParameteri(obj->name, w, GL_CLAMP_TO_EDGE);
     glSamplerParameterf(obj->name, GL_TEXTURE_MIN_LOD, d.lod_min_clamp);
     glSamplerParameterf(obj->name, GL_TEXTURE_MAX_LOD, d.lod_max_clamp);
-    if (!d.label.empty()) glObjectLabel(GL_SAMPLER, obj->name, static_cast<GLsizei>(d.label.size()), d.label.data());
+    if (!d.label.empty())
+        glObjectLabel(GL_SAMPLER, obj->name, static_cast<GLsizei>(d.label.size()), d.label.data());
     Sampler s;
     Access::obj(s) = obj;
     return s;
 }
 
-BindGroupLayout Device::create_bind_group_layout(std::string label, std::vector<BindGroupLayoutEntry> entries) const {
+BindGroupLayout Device::create_bind_group_layout(std::string label,
+                                                 std::vector<BindGroupLayoutEntry> entries) const {
     std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.binding < b.binding; });
     auto obj = std::make_shared<BindGroupLayoutObj>();
     obj->label = std::move(label);
@@ -584,13 +654,16 @@ BindGroup Device::create_bind_group(std::string label, const BindGroupLayout& la
                 if (e.binding == le.binding && std::holds_alternative<Sampler>(e.resource))
                     filtering = Access::obj(std::get<Sampler>(e.resource));
     for (const auto& le : lentries) {
-        auto it = std::find_if(entries.begin(), entries.end(), [&](auto& e) { return e.binding == le.binding; });
+        auto it =
+            std::find_if(entries.begin(), entries.end(), [&](auto& e) { return e.binding == le.binding; });
         if (it == entries.end()) return fail("binding " + std::to_string(le.binding) + " ontbreekt");
         if (auto* u = std::get_if<UniformBinding>(&le.type)) {
             auto* bb = std::get_if<BufferBinding>(&it->resource);
-            if (!bb || !bb->buffer.valid()) return fail("binding " + std::to_string(le.binding) + " wil een buffer");
+            if (!bb || !bb->buffer.valid())
+                return fail("binding " + std::to_string(le.binding) + " wil een buffer");
             auto bo = Access::obj(bb->buffer);
-            if (!(bo->desc.usage & BufferUsage::UNIFORM)) return fail("buffer \"" + bo->desc.label + "\" zonder UNIFORM");
+            if (!(bo->desc.usage & BufferUsage::UNIFORM))
+                return fail("buffer \"" + bo->desc.label + "\" zonder UNIFORM");
             const uint64_t size = bb->size ? bb->size : bo->desc.size - std::min(bb->offset, bo->desc.size);
             if (bb->offset + size > bo->desc.size) return fail("bufferbereik buiten de buffer");
             obj->uniforms.push_back({le.binding, u->has_dynamic_offset, bo, bb->offset, size});
@@ -600,7 +673,8 @@ BindGroup Device::create_bind_group(std::string label, const BindGroupLayout& la
             auto to = Access::obj(v->texture);
             if (!(to->desc.usage & TextureUsage::TEXTURE_BINDING))
                 return fail("textuur \"" + to->desc.label + "\" zonder TEXTURE_BINDING");
-            if (to->desc.dimension != t->dimension) return fail("textuur \"" + to->desc.label + "\" heeft de verkeerde dimensie");
+            if (to->desc.dimension != t->dimension)
+                return fail("textuur \"" + to->desc.label + "\" heeft de verkeerde dimensie");
             obj->textures.push_back({le.binding, to, t->filterable ? filtering : nullptr});
         } else {
             if (!std::holds_alternative<Sampler>(it->resource))
@@ -651,7 +725,7 @@ GLuint compile_stage(DeviceState& dev, GLenum stage, const ShaderModuleObj& m, c
     glObjectLabel(GL_SHADER, s, static_cast<GLsizei>(name.size()), name.data());
     return s;
 }
-}  // namespace
+} // namespace
 
 RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d) const {
     auto obj = std::make_shared<PipelineObj>();
@@ -659,7 +733,8 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
     obj->label = d.label;
     obj->vertex_buffers = d.vertex_buffers;
     obj->targets = d.targets;
-    for (const auto& l : d.layout) obj->layouts.push_back(Access::obj(l));
+    for (const auto& l : d.layout)
+        obj->layouts.push_back(Access::obj(l));
     RenderPipeline p;
     Access::obj(p) = obj;
 
@@ -703,10 +778,12 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
     glCreateVertexArrays(1, &obj->vao);
     for (size_t slot = 0; slot < d.vertex_buffers.size(); ++slot) {
         const auto& vb = d.vertex_buffers[slot];
-        glVertexArrayBindingDivisor(obj->vao, static_cast<GLuint>(slot), vb.step_mode == VertexStepMode::Instance ? 1 : 0);
+        glVertexArrayBindingDivisor(obj->vao, static_cast<GLuint>(slot),
+                                    vb.step_mode == VertexStepMode::Instance ? 1 : 0);
         for (const auto& a : vb.attributes) {
             glEnableVertexArrayAttrib(obj->vao, a.location);
-            glVertexArrayAttribFormat(obj->vao, a.location, 4, GL_FLOAT, GL_FALSE, static_cast<GLuint>(a.offset));
+            glVertexArrayAttribFormat(obj->vao, a.location, 4, GL_FLOAT, GL_FALSE,
+                                      static_cast<GLuint>(a.offset));
             glVertexArrayAttribBinding(obj->vao, a.location, static_cast<GLuint>(slot));
         }
     }
@@ -742,9 +819,14 @@ struct RenderPass::Recorded {
     Draw current{};
 };
 
-RenderPass::RenderPass(CommandEncoder* enc, std::unique_ptr<Recorded> rec) : enc_(enc), rec_(std::move(rec)) {}
-RenderPass::RenderPass(RenderPass&& o) noexcept : enc_(o.enc_), rec_(std::move(o.rec_)) { o.enc_ = nullptr; }
-RenderPass::~RenderPass() { end(); }
+RenderPass::RenderPass(CommandEncoder* enc, std::unique_ptr<Recorded> rec)
+    : enc_(enc), rec_(std::move(rec)) {}
+RenderPass::RenderPass(RenderPass&& o) noexcept : enc_(o.enc_), rec_(std::move(o.rec_)) {
+    o.enc_ = nullptr;
+}
+RenderPass::~RenderPass() {
+    end();
+}
 
 RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& desc) {
     auto rec = std::make_unique<RenderPass::Recorded>();
@@ -761,8 +843,10 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& desc) {
             fail("ongeldige doeltextuur");
             continue;
         }
-        if (!(t->desc.usage & TextureUsage::RENDER_ATTACHMENT)) fail("textuur \"" + t->desc.label + "\" zonder RENDER_ATTACHMENT");
-        if (a.mip_level >= t->desc.mip_levels || a.layer >= t->desc.layers) fail("niveau of laag buiten de textuur");
+        if (!(t->desc.usage & TextureUsage::RENDER_ATTACHMENT))
+            fail("textuur \"" + t->desc.label + "\" zonder RENDER_ATTACHMENT");
+        if (a.mip_level >= t->desc.mip_levels || a.layer >= t->desc.layers)
+            fail("niveau of laag buiten de textuur");
         const uint32_t w = mip_side(t->desc.width, a.mip_level), h = mip_side(t->desc.height, a.mip_level);
         if (rec->targets.empty()) {
             rec->width = w;
@@ -780,9 +864,12 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& desc) {
     return RenderPass(this, std::move(rec));
 }
 
-void RenderPass::set_pipeline(const RenderPipeline& p) { rec_->current.pipeline = Access::obj(p); }
+void RenderPass::set_pipeline(const RenderPipeline& p) {
+    rec_->current.pipeline = Access::obj(p);
+}
 
-void RenderPass::set_bind_group(uint32_t index, const BindGroup& g, std::span<const uint32_t> dynamic_offsets) {
+void RenderPass::set_bind_group(uint32_t index, const BindGroup& g,
+                                std::span<const uint32_t> dynamic_offsets) {
     auto& groups = rec_->current.groups;
     if (groups.size() <= index) groups.resize(index + 1);
     groups[index] = {Access::obj(g), std::vector<uint32_t>(dynamic_offsets.begin(), dynamic_offsets.end())};
@@ -797,13 +884,15 @@ void RenderPass::set_vertex_buffer(uint32_t slot, const Buffer& b, uint64_t offs
 void RenderPass::set_scissor_rect(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
     if (uint64_t{x} + w > rec_->width || uint64_t{y} + h > rec_->height) {
         rec_->ok = false;
-        rec_->dev->report(ErrorKind::Validation, "render pass \"" + rec_->label + "\": scissor buiten het doel");
+        rec_->dev->report(ErrorKind::Validation,
+                          "render pass \"" + rec_->label + "\": scissor buiten het doel");
         return;
     }
     rec_->current.scissor = {x, y, w, h};
 }
 
-void RenderPass::draw(uint32_t vertex_count, uint32_t instance_count, uint32_t first_vertex, uint32_t first_instance) {
+void RenderPass::draw(uint32_t vertex_count, uint32_t instance_count, uint32_t first_vertex,
+                      uint32_t first_instance) {
     auto d = rec_->current;
     d.vertex_count = vertex_count;
     d.instance_count = instance_count;
@@ -825,17 +914,20 @@ bool bind_draw(DeviceState& dev, const RenderPass::Recorded& pass, const std::st
     };
     const PipelineObj* p = d.pipeline.get();
     if (!p) return fail("tekenen zonder pipeline");
-    if (!p->program) return false;  // already reported when it was built
-    if (p->targets.size() != targets.size()) return fail("pipeline \"" + p->label + "\" past niet bij de doelen");
+    if (!p->program) return false; // already reported when it was built
+    if (p->targets.size() != targets.size())
+        return fail("pipeline \"" + p->label + "\" past niet bij de doelen");
     for (size_t i = 0; i < targets.size(); ++i)
         if (p->targets[i].format != targets[i]->desc.format)
             return fail("pipeline \"" + p->label + "\": doelformaat verschilt");
-    if (d.groups.size() < p->layouts.size()) return fail("pipeline \"" + p->label + "\": bind group ontbreekt");
+    if (d.groups.size() < p->layouts.size())
+        return fail("pipeline \"" + p->label + "\": bind group ontbreekt");
     for (size_t gi = 0; gi < p->layouts.size(); ++gi) {
         const auto& [g, offsets] = d.groups[gi];
         if (!g) return fail("bind group " + std::to_string(gi) + " ontbreekt");
         if (!g->ok) return false;
-        if (g->layout != p->layouts[gi]) return fail("bind group \"" + g->layout->label + "\" past niet bij de pipeline");
+        if (g->layout != p->layouts[gi])
+            return fail("bind group \"" + g->layout->label + "\" past niet bij de pipeline");
         size_t next = 0;
         for (const auto& u : g->uniforms) {
             uint64_t off = u.offset;
@@ -853,7 +945,8 @@ bool bind_draw(DeviceState& dev, const RenderPass::Recorded& pass, const std::st
         if (next != offsets.size()) return fail("te veel dynamische offsets");
         for (const auto& t : g->textures) {
             for (const auto& target : targets)
-                if (target == t.texture) return fail("textuur \"" + t.texture->desc.label + "\" is doel en bron tegelijk");
+                if (target == t.texture)
+                    return fail("textuur \"" + t.texture->desc.label + "\" is doel en bron tegelijk");
             if (!apply) continue;
             glBindTextureUnit(t.binding, t.texture->name);
             glBindSampler(t.binding, t.sampler ? t.sampler->name : dev.nearest_sampler);
@@ -863,7 +956,8 @@ bool bind_draw(DeviceState& dev, const RenderPass::Recorded& pass, const std::st
         if (slot >= d.vertex_buffers.size() || !d.vertex_buffers[slot].first)
             return fail("vertexbuffer " + std::to_string(slot) + " ontbreekt");
         const auto& [b, off] = d.vertex_buffers[slot];
-        if (!(b->desc.usage & BufferUsage::VERTEX)) return fail("buffer \"" + b->desc.label + "\" zonder VERTEX");
+        if (!(b->desc.usage & BufferUsage::VERTEX))
+            return fail("buffer \"" + b->desc.label + "\" zonder VERTEX");
         if (apply)
             glVertexArrayVertexBuffer(p->vao, static_cast<GLuint>(slot), b->name, static_cast<GLintptr>(off),
                                       static_cast<GLsizei>(p->vertex_buffers[slot].stride));
@@ -883,15 +977,16 @@ bool bind_draw(DeviceState& dev, const RenderPass::Recorded& pass, const std::st
             glDisablei(GL_BLEND, idx);
         }
     }
-    glScissor(static_cast<GLint>(d.scissor[0]), static_cast<GLint>(d.scissor[1]), static_cast<GLsizei>(d.scissor[2]),
-              static_cast<GLsizei>(d.scissor[3]));
+    glScissor(static_cast<GLint>(d.scissor[0]), static_cast<GLint>(d.scissor[1]),
+              static_cast<GLsizei>(d.scissor[2]), static_cast<GLsizei>(d.scissor[3]));
     return true;
 }
 
 GLuint framebuffer_for(const RenderPass::Recorded& pass) {
     DeviceState& dev = *pass.dev;
     DeviceState::FboKey key;
-    for (size_t i = 0; i < pass.targets.size(); ++i) key.push_back({pass.targets[i]->name, pass.levels[i], pass.layers[i]});
+    for (size_t i = 0; i < pass.targets.size(); ++i)
+        key.push_back({pass.targets[i]->name, pass.levels[i], pass.layers[i]});
     if (auto it = dev.fbos.find(key); it != dev.fbos.end()) return it->second;
     GLuint fbo = 0;
     glCreateFramebuffers(1, &fbo);
@@ -952,14 +1047,14 @@ void run_pass(const RenderPass::Recorded& pass) {
         if (d.vertex_count == 0 || d.instance_count == 0 || d.scissor[2] == 0 || d.scissor[3] == 0) continue;
         bind_draw(dev, pass, pass.label, pass.targets, d, true);
         glDrawArraysInstancedBaseInstance(GL_TRIANGLES, static_cast<GLint>(d.first_vertex),
-                                          static_cast<GLsizei>(d.vertex_count), static_cast<GLsizei>(d.instance_count),
-                                          d.first_instance);
+                                          static_cast<GLsizei>(d.vertex_count),
+                                          static_cast<GLsizei>(d.instance_count), d.first_instance);
     }
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 }
 
-}  // namespace
+} // namespace
 
 void RenderPass::end() {
     if (!enc_ || !rec_) return;
@@ -982,11 +1077,12 @@ bool check_region(DeviceState& dev, const std::string& what, const TextureObj* t
     if (!t || !t->name) return fail("ongeldige textuur");
     if (level >= t->desc.mip_levels) return fail("mipniveau buiten \"" + t->desc.label + "\"");
     if (uint64_t{o.x} + s.width > mip_side(t->desc.width, level) ||
-        uint64_t{o.y} + s.height > mip_side(t->desc.height, level) || uint64_t{o.z} + s.depth > t->desc.layers)
+        uint64_t{o.y} + s.height > mip_side(t->desc.height, level) ||
+        uint64_t{o.z} + s.depth > t->desc.layers)
         return fail("gebied buiten \"" + t->desc.label + "\"");
     return true;
 }
-}  // namespace
+} // namespace
 
 void CommandEncoder::copy_texture_to_texture(const TexelCopyTextureInfo& src, const TexelCopyTextureInfo& dst,
                                              Extent3D size) {
@@ -1011,8 +1107,9 @@ void CommandEncoder::copy_texture_to_texture(const TexelCopyTextureInfo& src, co
     }
     if (size.width == 0 || size.height == 0 || size.depth == 0) return;
     buf_.commands_.push_back([s, d, src, dst, size] {
-        glCopyImageSubData(s->name, s->target, static_cast<GLint>(src.mip_level), static_cast<GLint>(src.origin.x),
-                           static_cast<GLint>(src.origin.y), static_cast<GLint>(src.origin.z), d->name, d->target,
+        glCopyImageSubData(s->name, s->target, static_cast<GLint>(src.mip_level),
+                           static_cast<GLint>(src.origin.x), static_cast<GLint>(src.origin.y),
+                           static_cast<GLint>(src.origin.z), d->name, d->target,
                            static_cast<GLint>(dst.mip_level), static_cast<GLint>(dst.origin.x),
                            static_cast<GLint>(dst.origin.y), static_cast<GLint>(dst.origin.z),
                            static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height),
@@ -1031,13 +1128,15 @@ void CommandEncoder::copy_texture_to_buffer(const TexelCopyTextureInfo& src, con
         return;
     }
     if (!(s->desc.usage & TextureUsage::COPY_SRC) || !(b->desc.usage & BufferUsage::COPY_DST)) {
-        dev.report(ErrorKind::Validation, "uitlezen van \"" + s->desc.label + "\": COPY_SRC of COPY_DST ontbreekt");
+        dev.report(ErrorKind::Validation,
+                   "uitlezen van \"" + s->desc.label + "\": COPY_SRC of COPY_DST ontbreekt");
         return;
     }
     const GlFormat f = gl_format(s->desc.format);
     const uint64_t row = uint64_t{size.width} * f.bytes;
     const uint32_t rows = layout.rows_per_image ? layout.rows_per_image : size.height;
-    if (layout.bytes_per_row % COPY_BYTES_PER_ROW_ALIGNMENT != 0 || layout.bytes_per_row < row || rows < size.height) {
+    if (layout.bytes_per_row % COPY_BYTES_PER_ROW_ALIGNMENT != 0 || layout.bytes_per_row < row ||
+        rows < size.height) {
         dev.report(ErrorKind::Validation, "uitlezen: rijen niet op 256 bytes of te kort");
         return;
     }
@@ -1079,11 +1178,13 @@ CommandBuffer CommandEncoder::finish() {
 
 void Queue::submit(std::vector<CommandBuffer> buffers) const {
     for (auto& b : buffers)
-        for (auto& c : b.commands_) c();
+        for (auto& c : b.commands_)
+            c();
 }
 
 void Queue::submit(CommandBuffer buffer) const {
-    for (auto& c : buffer.commands_) c();
+    for (auto& c : buffer.commands_)
+        c();
 }
 
 void Queue::write_buffer(const Buffer& b, uint64_t offset, std::span<const uint8_t> data) const {
@@ -1092,16 +1193,19 @@ void Queue::write_buffer(const Buffer& b, uint64_t offset, std::span<const uint8
         dev_->report(ErrorKind::Validation, "schrijven naar een ongeldige buffer");
         return;
     }
-    if (!(o->desc.usage & BufferUsage::COPY_DST) || offset + data.size() > o->desc.size || offset % 4 || data.size() % 4) {
-        dev_->report(ErrorKind::Validation, "schrijven naar buffer \"" + o->desc.label + "\" buiten bereik of zonder COPY_DST");
+    if (!(o->desc.usage & BufferUsage::COPY_DST) || offset + data.size() > o->desc.size || offset % 4 ||
+        data.size() % 4) {
+        dev_->report(ErrorKind::Validation,
+                     "schrijven naar buffer \"" + o->desc.label + "\" buiten bereik of zonder COPY_DST");
         return;
     }
     if (!data.empty())
-        glNamedBufferSubData(o->name, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(data.size()), data.data());
+        glNamedBufferSubData(o->name, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(data.size()),
+                             data.data());
 }
 
-void Queue::write_texture(const TexelCopyTextureInfo& dst, std::span<const uint8_t> data, TexelCopyBufferLayout layout,
-                          Extent3D size) const {
+void Queue::write_texture(const TexelCopyTextureInfo& dst, std::span<const uint8_t> data,
+                          TexelCopyBufferLayout layout, Extent3D size) const {
     auto t = Access::obj(dst.texture);
     if (!check_region(*dev_, "textuur schrijven", t.get(), dst.mip_level, dst.origin, size)) return;
     if (!(t->desc.usage & TextureUsage::COPY_DST)) {
@@ -1113,9 +1217,11 @@ void Queue::write_texture(const TexelCopyTextureInfo& dst, std::span<const uint8
     const uint64_t row = uint64_t{size.width} * f.bytes;
     const uint32_t bpr = layout.bytes_per_row ? layout.bytes_per_row : static_cast<uint32_t>(row);
     const uint32_t rows = layout.rows_per_image ? layout.rows_per_image : size.height;
-    const uint64_t need = layout.offset + uint64_t{bpr} * rows * (size.depth - 1) + uint64_t{bpr} * (size.height - 1) + row;
+    const uint64_t need =
+        layout.offset + uint64_t{bpr} * rows * (size.depth - 1) + uint64_t{bpr} * (size.height - 1) + row;
     if (bpr < row || bpr % f.bytes || rows < size.height || need > data.size()) {
-        dev_->report(ErrorKind::Validation, "textuur \"" + t->desc.label + "\" schrijven: te weinig bytes of rijen te kort");
+        dev_->report(ErrorKind::Validation,
+                     "textuur \"" + t->desc.label + "\" schrijven: te weinig bytes of rijen te kort");
         return;
     }
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
@@ -1142,8 +1248,9 @@ void Queue::write_texture(const TexelCopyTextureInfo& dst, std::span<const uint8
 std::string_view shader_source(std::string_view name) {
     namespace t = shader_text;
     const std::pair<std::string_view, std::string_view> all[] = {
-        {"common", t::common}, {"paper", t::paper}, {"dab", t::dab},       {"layer", t::layer},   {"commit", t::commit},
-        {"display", t::display}, {"blit", t::blit}, {"smudge", t::smudge}, {"filter", t::filter}};
+        {"common", t::common}, {"paper", t::paper},   {"dab", t::dab},
+        {"layer", t::layer},   {"commit", t::commit}, {"display", t::display},
+        {"blit", t::blit},     {"smudge", t::smudge}, {"filter", t::filter}};
     for (const auto& [n, text] : all)
         if (n == name) return text;
     return {};
@@ -1174,7 +1281,9 @@ TextureRecord render_texture(const Device& device, std::string label, uint32_t w
     return make_texture(device, d);
 }
 
-void on_device_error(const Error& e) { logging::error(LOG_TARGET, "gpu-fout: " + e.message); }
+void on_device_error(const Error& e) {
+    logging::error(LOG_TARGET, "gpu-fout: " + e.message);
+}
 
 TextureFormat choose_mask_format(const std::function<FormatFeatures(TextureFormat)>& features) {
     constexpr uint32_t need = TextureUsage::TEXTURE_BINDING | TextureUsage::RENDER_ATTACHMENT;
@@ -1185,15 +1294,18 @@ TextureFormat choose_mask_format(const std::function<FormatFeatures(TextureForma
     return TextureFormat::Rgba8Unorm;
 }
 
-std::expected<GpuContext, std::string> GpuContext::new_(std::shared_ptr<Instance> instance, const Surface* surface) {
+std::expected<GpuContext, std::string> GpuContext::new_(std::shared_ptr<Instance> instance,
+                                                        const Surface* surface) {
     auto adapter = instance->request_adapter(surface);
     if (!adapter) return std::unexpected("geen geschikte GPU gevonden: " + adapter.error());
     const AdapterInfo info = adapter->info();
-    logging::info(LOG_TARGET, "GPU: " + info.name + " (" + info.backend + ", " + std::string(device_type_name(info.device_type)) + ")");
+    logging::info(LOG_TARGET, "GPU: " + info.name + " (" + info.backend + ", " +
+                                  std::string(device_type_name(info.device_type)) + ")");
     auto device = adapter->request_device("dabo");
     if (!device) return std::unexpected("GPU-device aanmaken mislukt: " + device.error());
     device->set_uncaptured_error_handler(on_device_error);
-    const TextureFormat mask = choose_mask_format([&](TextureFormat f) { return adapter->format_features(f); });
+    const TextureFormat mask =
+        choose_mask_format([&](TextureFormat f) { return adapter->format_features(f); });
     logging::info(LOG_TARGET, "maskerformaat: " + std::string(format_name(mask)));
     GpuContext c;
     c.pipelines = build_pipelines(*device, mask);
@@ -1210,10 +1322,10 @@ std::expected<GpuContext, std::string> GpuContext::new_(std::shared_ptr<Instance
 // Shader library
 
 const std::array<std::string_view, FILTER_COUNT> FILTER_ENTRIES = {
-    "fs_mask",    "fs_xform",  "fs_hsb",      "fs_blur",   "fs_mix",     "fs_lines",    "fs_warp",   "fs_sharpen",
-    "fs_noise",   "fs_motion", "fs_levels",   "fs_gradmap", "fs_bloom",  "fs_halftone", "fs_chroma", "fs_colorbal",
-    "fs_curves",  "fs_zoomblur", "fs_glitch", "fs_recolor", "fs_gradfill", "fs_fill",   "fs_applymask",
-    "fs_hold",
+    "fs_mask",   "fs_xform",    "fs_hsb",      "fs_blur",     "fs_mix",       "fs_lines",
+    "fs_warp",   "fs_sharpen",  "fs_noise",    "fs_motion",   "fs_levels",    "fs_gradmap",
+    "fs_bloom",  "fs_halftone", "fs_chroma",   "fs_colorbal", "fs_curves",    "fs_zoomblur",
+    "fs_glitch", "fs_recolor",  "fs_gradfill", "fs_fill",     "fs_applymask", "fs_hold",
 };
 
 const RenderPipeline& ShaderLibrary::filter(std::string_view entry) const {
@@ -1224,16 +1336,28 @@ const RenderPipeline& ShaderLibrary::filter(std::string_view entry) const {
 
 namespace {
 
-BindGroupLayoutEntry uniform(uint32_t b, bool dynamic = false) { return {b, UniformBinding{dynamic}}; }
-BindGroupLayoutEntry filtered(uint32_t b, TextureDimension d = TextureDimension::D2) { return {b, TextureBinding{true, d}}; }
-BindGroupLayoutEntry unfiltered(uint32_t b) { return {b, TextureBinding{false, TextureDimension::D2}}; }
-BindGroupLayoutEntry sampler(uint32_t b) { return {b, SamplerBinding{true}}; }
+BindGroupLayoutEntry uniform(uint32_t b, bool dynamic = false) {
+    return {b, UniformBinding{dynamic}};
+}
+BindGroupLayoutEntry filtered(uint32_t b, TextureDimension d = TextureDimension::D2) {
+    return {b, TextureBinding{true, d}};
+}
+BindGroupLayoutEntry unfiltered(uint32_t b) {
+    return {b, TextureBinding{false, TextureDimension::D2}};
+}
+BindGroupLayoutEntry sampler(uint32_t b) {
+    return {b, SamplerBinding{true}};
+}
 
-BlendState blend(BlendFactor cs, BlendFactor cd, BlendFactor as, BlendFactor ad) { return {{cs, cd}, {as, ad}}; }
-BlendState blend(BlendFactor s, BlendFactor d) { return blend(s, d, s, d); }
+BlendState blend(BlendFactor cs, BlendFactor cd, BlendFactor as, BlendFactor ad) {
+    return {{cs, cd}, {as, ad}};
+}
+BlendState blend(BlendFactor s, BlendFactor d) {
+    return blend(s, d, s, d);
+}
 
-RenderPipeline pipeline(const Device& dev, std::string label, const BindGroupLayout& layout, const ShaderModule& m,
-                        std::string fs, std::vector<ColorTargetState> targets,
+RenderPipeline pipeline(const Device& dev, std::string label, const BindGroupLayout& layout,
+                        const ShaderModule& m, std::string fs, std::vector<ColorTargetState> targets,
                         std::vector<VertexBufferLayout> vbs = {}) {
     RenderPipelineDescriptor d;
     d.label = std::move(label);
@@ -1248,11 +1372,12 @@ RenderPipeline pipeline(const Device& dev, std::string label, const BindGroupLay
 
 VertexBufferLayout instance_layout(uint64_t stride, uint32_t attributes) {
     VertexBufferLayout l{stride, VertexStepMode::Instance, {}};
-    for (uint32_t i = 0; i < attributes; ++i) l.attributes.push_back({VertexFormat::Float32x4, 16ull * i, i});
+    for (uint32_t i = 0; i < attributes; ++i)
+        l.attributes.push_back({VertexFormat::Float32x4, 16ull * i, i});
     return l;
 }
 
-}  // namespace
+} // namespace
 
 ShaderLibrary build_pipelines(const Device& dev, TextureFormat mask) {
     using F = BlendFactor;
@@ -1265,25 +1390,33 @@ ShaderLibrary build_pipelines(const Device& dev, TextureFormat mask) {
     lib.display_module = dev.create_shader_module("display", shader_program("display"));
     const auto blit_m = dev.create_shader_module("blit", shader_program("blit"));
 
-    lib.dab_layout = dev.create_bind_group_layout("dab", {uniform(0), filtered(1, TD::D2Array), sampler(2), unfiltered(3)});
+    lib.dab_layout = dev.create_bind_group_layout(
+        "dab", {uniform(0), filtered(1, TD::D2Array), sampler(2), unfiltered(3)});
     const BlendState mask_blend = blend(F::One, F::OneMinusSrc);
-    lib.dab = pipeline(dev, "dab", lib.dab_layout, dab_m, "fs", {{mask, mask_blend}}, {instance_layout(48, 3)});
-    lib.dab_color = pipeline(dev, "dab_color", lib.dab_layout, dab_m, "fs_color",
-                             {{mask, mask_blend}, {RGBA, blend(F::One, F::OneMinusSrcAlpha)}}, {instance_layout(48, 3)});
+    lib.dab =
+        pipeline(dev, "dab", lib.dab_layout, dab_m, "fs", {{mask, mask_blend}}, {instance_layout(48, 3)});
+    lib.dab_color =
+        pipeline(dev, "dab_color", lib.dab_layout, dab_m, "fs_color",
+                 {{mask, mask_blend}, {RGBA, blend(F::One, F::OneMinusSrcAlpha)}}, {instance_layout(48, 3)});
 
     const auto smudge_m = dev.create_shader_module("smudge", shader_program("smudge"));
-    lib.smudge_layout = dev.create_bind_group_layout("smudge", {uniform(0), filtered(1), sampler(2), filtered(3)});
-    lib.smudge = pipeline(dev, "smudge", lib.smudge_layout, smudge_m, "fs", {{RGBA, blend(F::One, F::OneMinusSrcAlpha)}},
-                          {instance_layout(32, 2)});
+    lib.smudge_layout =
+        dev.create_bind_group_layout("smudge", {uniform(0), filtered(1), sampler(2), filtered(3)});
+    lib.smudge = pipeline(dev, "smudge", lib.smudge_layout, smudge_m, "fs",
+                          {{RGBA, blend(F::One, F::OneMinusSrcAlpha)}}, {instance_layout(32, 2)});
 
     std::vector<BindGroupLayoutEntry> le{uniform(0, true)};
-    for (uint32_t b = 1; b <= 8; ++b) le.push_back(unfiltered(b));
+    for (uint32_t b = 1; b <= 8; ++b)
+        le.push_back(unfiltered(b));
     lib.layer_layout = dev.create_bind_group_layout("layer", le);
     lib.layer = pipeline(dev, "layer", lib.layer_layout, layer_m, "fs", {{RGBA, std::nullopt}});
 
-    lib.commit_layout = dev.create_bind_group_layout("commit", {uniform(0), unfiltered(1), unfiltered(2), unfiltered(3)});
-    lib.commit_paint = pipeline(dev, "commit_paint", lib.commit_layout, commit_m, "fs", {{RGBA, blend(F::One, F::OneMinusSrcAlpha)}});
-    lib.commit_erase = pipeline(dev, "commit_erase", lib.commit_layout, commit_m, "fs", {{RGBA, blend(F::Zero, F::OneMinusSrcAlpha)}});
+    lib.commit_layout =
+        dev.create_bind_group_layout("commit", {uniform(0), unfiltered(1), unfiltered(2), unfiltered(3)});
+    lib.commit_paint = pipeline(dev, "commit_paint", lib.commit_layout, commit_m, "fs",
+                                {{RGBA, blend(F::One, F::OneMinusSrcAlpha)}});
+    lib.commit_erase = pipeline(dev, "commit_erase", lib.commit_layout, commit_m, "fs",
+                                {{RGBA, blend(F::Zero, F::OneMinusSrcAlpha)}});
     lib.commit_dye_mul = pipeline(dev, "commit_dye_mul", lib.commit_layout, commit_m, "fs",
                                   {{RGBA, blend(F::Zero, F::Src, F::Zero, F::One)}});
     lib.commit_dye_add = pipeline(dev, "commit_dye_add", lib.commit_layout, commit_m, "fs",
@@ -1294,12 +1427,13 @@ ShaderLibrary build_pipelines(const Device& dev, TextureFormat mask) {
     lib.blit_layout = dev.create_bind_group_layout("blit", {uniform(0), filtered(1), sampler(2)});
     lib.blit = pipeline(dev, "blit", lib.blit_layout, blit_m, "fs", {{RGBA, std::nullopt}});
 
-    lib.display_layout = dev.create_bind_group_layout("display", {uniform(0), filtered(1), sampler(2), filtered(3)});
+    lib.display_layout =
+        dev.create_bind_group_layout("display", {uniform(0), filtered(1), sampler(2), filtered(3)});
     lib.display_pipeline_layout = {lib.display_layout};
 
     const auto filter_m = dev.create_shader_module("filter", shader_program("filter"));
-    lib.filter_layout =
-        dev.create_bind_group_layout("filter", {uniform(0), filtered(1), filtered(2), filtered(3), sampler(4)});
+    lib.filter_layout = dev.create_bind_group_layout(
+        "filter", {uniform(0), filtered(1), filtered(2), filtered(3), sampler(4)});
     for (size_t i = 0; i < FILTER_COUNT; ++i)
         lib.filters[i] = pipeline(dev, std::string(FILTER_ENTRIES[i]), lib.filter_layout, filter_m,
                                   std::string(FILTER_ENTRIES[i]), {{RGBA, std::nullopt}});
@@ -1314,7 +1448,8 @@ ShaderLibrary build_pipelines(const Device& dev, TextureFormat mask) {
     return lib;
 }
 
-RenderPipeline display_pipeline(const ShaderLibrary& lib, const Device& device, TextureFormat surface_format) {
+RenderPipeline display_pipeline(const ShaderLibrary& lib, const Device& device,
+                                TextureFormat surface_format) {
     std::lock_guard<std::mutex> g(lib.display_cache->lock);
     auto it = lib.display_cache->pipelines.find(surface_format);
     if (it != lib.display_cache->pipelines.end()) return it->second;
@@ -1330,4 +1465,4 @@ RenderPipeline display_pipeline(const ShaderLibrary& lib, const Device& device, 
     return p;
 }
 
-}  // namespace gpu
+} // namespace gpu

@@ -56,7 +56,7 @@ inline constexpr uint32_t COPY_DST = 2;
 inline constexpr uint32_t TEXTURE_BINDING = 4;
 inline constexpr uint32_t STORAGE_BINDING = 8;
 inline constexpr uint32_t RENDER_ATTACHMENT = 16;
-}  // namespace TextureUsage
+} // namespace TextureUsage
 
 namespace BufferUsage {
 inline constexpr uint32_t MAP_READ = 1;
@@ -66,7 +66,7 @@ inline constexpr uint32_t COPY_DST = 8;
 inline constexpr uint32_t INDEX = 16;
 inline constexpr uint32_t VERTEX = 32;
 inline constexpr uint32_t UNIFORM = 64;
-}  // namespace BufferUsage
+} // namespace BufferUsage
 
 // Rows of texture-to-buffer copies and uniform dynamic offsets are aligned to this.
 inline constexpr uint32_t COPY_BYTES_PER_ROW_ALIGNMENT = 256;
@@ -93,7 +93,7 @@ struct TextureDescriptor {
     std::string label;
     uint32_t width = 1;
     uint32_t height = 1;
-    uint32_t layers = 1;  // array layers; the texture is a 2-D array when dimension says so
+    uint32_t layers = 1; // array layers; the texture is a 2-D array when dimension says so
     uint32_t mip_levels = 1;
     uint32_t sample_count = 1;
     TextureDimension dimension = TextureDimension::D2;
@@ -102,7 +102,7 @@ struct TextureDescriptor {
 };
 
 class Texture {
-public:
+  public:
     Texture() = default;
     bool valid() const { return obj_ != nullptr; }
     const TextureDescriptor& desc() const;
@@ -113,7 +113,7 @@ public:
     uint32_t gl_name() const;
     bool operator==(const Texture& o) const { return obj_ == o.obj_; }
 
-private:
+  private:
     friend struct Access;
     std::shared_ptr<TextureObj> obj_;
 };
@@ -157,7 +157,7 @@ class MappedRange {
 };
 
 class Buffer {
-public:
+  public:
     Buffer() = default;
     bool valid() const { return obj_ != nullptr; }
     const BufferDescriptor& desc() const;
@@ -186,12 +186,12 @@ struct SamplerDescriptor {
 };
 
 class Sampler {
-public:
+  public:
     Sampler() = default;
     bool valid() const { return obj_ != nullptr; }
     bool operator==(const Sampler& o) const { return obj_ == o.obj_; }
 
-private:
+  private:
     friend struct Access;
     std::shared_ptr<SamplerObj> obj_;
 };
@@ -218,12 +218,12 @@ struct BindGroupLayoutEntry {
 };
 
 class BindGroupLayout {
-public:
+  public:
     BindGroupLayout() = default;
     bool valid() const { return obj_ != nullptr; }
     bool operator==(const BindGroupLayout& o) const { return obj_ == o.obj_; }
 
-private:
+  private:
     friend struct Access;
     std::shared_ptr<BindGroupLayoutObj> obj_;
 };
@@ -231,7 +231,7 @@ private:
 struct BufferBinding {
     Buffer buffer;
     uint64_t offset = 0;
-    uint64_t size = 0;  // 0: to the end of the buffer
+    uint64_t size = 0; // 0: to the end of the buffer
 };
 
 struct BindGroupEntry {
@@ -240,11 +240,11 @@ struct BindGroupEntry {
 };
 
 class BindGroup {
-public:
+  public:
     BindGroup() = default;
     bool valid() const { return obj_ != nullptr; }
 
-private:
+  private:
     friend struct Access;
     std::shared_ptr<BindGroupObj> obj_;
 };
@@ -257,12 +257,12 @@ private:
 // gl_VertexID already counts from the first vertex.
 
 class ShaderModule {
-public:
+  public:
     ShaderModule() = default;
     bool valid() const { return obj_ != nullptr; }
     const std::string& label() const;
 
-private:
+  private:
     friend struct Access;
     std::shared_ptr<ShaderModuleObj> obj_;
 };
@@ -283,7 +283,15 @@ struct VertexBufferLayout {
 };
 
 enum class BlendFactor : uint32_t {
-    Zero, One, Src, OneMinusSrc, SrcAlpha, OneMinusSrcAlpha, Dst, OneMinusDst, DstAlpha,
+    Zero,
+    One,
+    Src,
+    OneMinusSrc,
+    SrcAlpha,
+    OneMinusSrcAlpha,
+    Dst,
+    OneMinusDst,
+    DstAlpha,
     OneMinusDstAlpha,
 };
 
@@ -300,22 +308,22 @@ struct BlendState {
 
 struct ColorTargetState {
     TextureFormat format = TextureFormat::Rgba8Unorm;
-    std::optional<BlendState> blend;  // none: replace
+    std::optional<BlendState> blend; // none: replace
 };
 
 struct RenderPipelineDescriptor {
     std::string label;
-    std::vector<BindGroupLayout> layout;  // group 0, 1, ...
+    std::vector<BindGroupLayout> layout; // group 0, 1, ...
     ShaderModule module;
     std::string vertex_entry;
     std::vector<VertexBufferLayout> vertex_buffers;
-    ShaderModule fragment_module;  // the vertex module when not valid
+    ShaderModule fragment_module; // the vertex module when not valid
     std::string fragment_entry;
     std::vector<ColorTargetState> targets;
 };
 
 class RenderPipeline {
-public:
+  public:
     RenderPipeline() = default;
     bool valid() const { return obj_ != nullptr; }
     // False when its shaders did not compile or link; passes that use it draw nothing.
@@ -323,7 +331,7 @@ public:
     const std::string& label() const;
     bool operator==(const RenderPipeline& o) const { return obj_ == o.obj_; }
 
-private:
+  private:
     friend struct Access;
     std::shared_ptr<PipelineObj> obj_;
 };
@@ -339,7 +347,7 @@ struct ColorAttachment {
     TextureView view;
     uint32_t mip_level = 0;
     uint32_t layer = 0;
-    std::optional<Color> clear;  // none: load the contents
+    std::optional<Color> clear; // none: load the contents
 };
 
 struct RenderPassDescriptor {
@@ -348,7 +356,7 @@ struct RenderPassDescriptor {
 };
 
 struct Origin3D {
-    uint32_t x = 0, y = 0, z = 0;  // z is the array layer
+    uint32_t x = 0, y = 0, z = 0; // z is the array layer
 };
 struct Extent3D {
     uint32_t width = 0, height = 0, depth = 1;
@@ -369,10 +377,10 @@ struct TexelCopyBufferLayout {
 class CommandEncoder;
 
 class CommandBuffer {
-public:
+  public:
     CommandBuffer() = default;
 
-private:
+  private:
     friend class CommandEncoder;
     friend class RenderPass;
     friend class Queue;
@@ -380,7 +388,7 @@ private:
 };
 
 class RenderPass {
-public:
+  public:
     RenderPass(RenderPass&&) noexcept;
     RenderPass& operator=(RenderPass&&) = delete;
     ~RenderPass();
@@ -395,9 +403,9 @@ public:
     // Hands the recorded pass to its encoder; the destructor does it when not called.
     void end();
 
-    struct Recorded;  // what the pass recorded; private to the GPU layer
+    struct Recorded; // what the pass recorded; private to the GPU layer
 
-private:
+  private:
     friend class CommandEncoder;
     RenderPass(CommandEncoder* enc, std::unique_ptr<Recorded> rec);
     CommandEncoder* enc_ = nullptr;
@@ -406,7 +414,7 @@ private:
 
 // Records copies and passes for one submission. A pass must end before `finish`.
 class CommandEncoder {
-public:
+  public:
     CommandEncoder(const CommandEncoder&) = delete;
     CommandEncoder& operator=(const CommandEncoder&) = delete;
     CommandEncoder(CommandEncoder&&) = default;
@@ -419,7 +427,7 @@ public:
                                 TexelCopyBufferLayout layout, Extent3D size);
     CommandBuffer finish();
 
-private:
+  private:
     friend class Device;
     friend class RenderPass;
     CommandEncoder() = default;
@@ -432,7 +440,7 @@ private:
 // Device and queue
 
 class Queue {
-public:
+  public:
     Queue() = default;
     void submit(std::vector<CommandBuffer> buffers) const;
     void submit(CommandBuffer buffer) const;
@@ -440,7 +448,7 @@ public:
     void write_texture(const TexelCopyTextureInfo& dst, std::span<const uint8_t> data,
                        TexelCopyBufferLayout layout, Extent3D size) const;
 
-private:
+  private:
     friend class Device;
     std::shared_ptr<DeviceState> dev_;
 };
@@ -455,7 +463,7 @@ std::string_view device_type_name(DeviceType t);
 
 struct AdapterInfo {
     std::string name;
-    std::string backend;  // "Gl": OpenGL is the one backend
+    std::string backend; // "Gl": OpenGL is the one backend
     DeviceType device_type = DeviceType::Other;
 };
 
@@ -465,7 +473,7 @@ struct Limits {
 };
 
 class Device {
-public:
+  public:
     Device() = default;
     bool valid() const { return dev_ != nullptr; }
     Queue queue() const;
@@ -479,7 +487,8 @@ public:
     // copies left, so read only what your own copy wrote.
     Buffer readback_buffer(uint64_t size) const;
     Sampler create_sampler(const SamplerDescriptor& d) const;
-    BindGroupLayout create_bind_group_layout(std::string label, std::vector<BindGroupLayoutEntry> entries) const;
+    BindGroupLayout create_bind_group_layout(std::string label,
+                                             std::vector<BindGroupLayoutEntry> entries) const;
     BindGroup create_bind_group(std::string label, const BindGroupLayout& layout,
                                 std::vector<BindGroupEntry> entries) const;
     ShaderModule create_shader_module(std::string label, std::string glsl) const;
@@ -497,14 +506,14 @@ public:
     // Blocks until the GPU has finished everything submitted.
     void poll_wait() const;
 
-private:
+  private:
     friend class Adapter;
     friend struct Access;
     std::shared_ptr<DeviceState> dev_;
 };
 
 class Adapter {
-public:
+  public:
     Adapter() = default;
     bool valid() const { return inst_ != nullptr; }
     AdapterInfo info() const;
@@ -512,7 +521,7 @@ public:
     FormatFeatures format_features(TextureFormat f) const;
     std::expected<Device, std::string> request_device(std::string label) const;
 
-private:
+  private:
     friend class Instance;
     std::shared_ptr<InstanceObj> inst_;
 };
@@ -523,18 +532,18 @@ struct Surface {
 };
 
 class Instance {
-public:
+  public:
     Instance() = default;
     bool valid() const { return obj_ != nullptr; }
     // Makes the GL context current on this thread and describes it.
     std::expected<Adapter, std::string> request_adapter(const Surface* compatible_surface) const;
 
-private:
+  private:
     friend std::shared_ptr<Instance> create_instance();
     friend std::shared_ptr<Instance> adopt_current_context();
-// An instance over the GL 4.5 core context that is current on this thread (the window's);
-// the caller keeps that context current and alive for as long as the instance is used.
-std::shared_ptr<Instance> adopt_current_context();
+    // An instance over the GL 4.5 core context that is current on this thread (the window's);
+    // the caller keeps that context current and alive for as long as the instance is used.
+    std::shared_ptr<Instance> adopt_current_context();
     std::shared_ptr<InstanceObj> obj_;
 };
 
@@ -574,7 +583,7 @@ struct ShaderLibrary {
     RenderPipeline blit;
     BindGroupLayout display_layout;
     BindGroupLayout filter_layout;
-    std::array<RenderPipeline, FILTER_COUNT> filters;  // in the order of FILTER_ENTRIES
+    std::array<RenderPipeline, FILTER_COUNT> filters; // in the order of FILTER_ENTRIES
     ShaderModule display_module;
     std::vector<BindGroupLayout> display_pipeline_layout;
     Sampler linear;
@@ -598,7 +607,7 @@ struct GpuContext {
 
     // `new` in the GPU layer's own words: adapter, device, error handler, mask format, pipelines.
     static std::expected<GpuContext, std::string> new_(std::shared_ptr<Instance> instance,
-                                                      const Surface* surface = nullptr);
+                                                       const Surface* surface = nullptr);
 };
 
 // The first of r16float, rgba16float that can be sampled, rendered to and blended, else rgba8unorm.
@@ -621,7 +630,7 @@ std::string shader_program(std::string_view name);
 // A texture record with its default view.
 TextureRecord make_texture(const Device& device, const TextureDescriptor& d);
 
-}  // namespace gpu
+} // namespace gpu
 
 // ---------------------------------------------------------------------------------------------
 // Uniform records shared byte for byte by the engine and the shaders (GLSL std140 blocks of
@@ -635,11 +644,11 @@ struct DabU {
     float hardness, grain, grain_scale;
     uint32_t seed;
     float paper, tooth;
-    int32_t tip, grain_tip;  // atlas layers, -1 = round tip / noise grain
+    int32_t tip, grain_tip; // atlas layers, -1 = round tip / noise grain
     uint32_t grain_moving, _p2;
     float grain_rot, grain_contrast, grain_bright;
     uint32_t grain_invert;
-    int32_t dual_mode;  // -1 = no second tip
+    int32_t dual_mode; // -1 = no second tip
     uint32_t _q0, _q1, _q2;
 };
 static_assert(sizeof(DabU) == 80);
@@ -689,4 +698,3 @@ struct FU {
     Vec4f params;
 };
 static_assert(sizeof(FU) == 64);
-

@@ -17,21 +17,23 @@ gpu::Texture texture(uint32_t w, uint32_t h, gpu::TextureFormat f = gpu::Texture
     return fixture::ctx().device.create_texture(d);
 }
 
-}  // namespace
+} // namespace
 
 TEST(ReadBack, RectanglesComeBackTightRowsTopToBottom) {
     // 70 pixels make rows of 280 bytes, padded to 512 on the GPU side.
     const uint32_t w = 70, h = 9;
     gpu::Texture t = texture(w, h);
     std::vector<uint8_t> pic(size_t{w} * h * 4);
-    for (size_t i = 0; i < pic.size(); ++i) pic[i] = static_cast<uint8_t>(i * 31 + i / 280);
+    for (size_t i = 0; i < pic.size(); ++i)
+        pic[i] = static_cast<uint8_t>(i * 31 + i / 280);
     io::upload_rect(fixture::ctx(), t, {0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)}, pic);
     EXPECT_EQ(io::read_back(fixture::ctx(), t, {0, 0, 70, 9}).value(), pic);
 
     auto part = io::read_back(fixture::ctx(), t, {5, 2, 69, 4}).value();
     ASSERT_EQ(part.size(), 64u * 2 * 4);
     for (uint32_t y = 0; y < 2; ++y)
-        for (uint32_t x = 0; x < 64 * 4; ++x) EXPECT_EQ(part[y * 256 + x], pic[(y + 2) * 280 + 20 + x]);
+        for (uint32_t x = 0; x < 64 * 4; ++x)
+            EXPECT_EQ(part[y * 256 + x], pic[(y + 2) * 280 + 20 + x]);
 
     EXPECT_TRUE(io::read_back(fixture::ctx(), t, IRect::EMPTY).value().empty());
 }
@@ -71,7 +73,8 @@ TEST(ReadBack, UploadsLandInTheirRectangleAndOneByteFormatsWork) {
     io::upload_rect(fixture::ctx(), t, {3, 4, 5, 5}, red);
     auto all = io::read_back(fixture::ctx(), t, {0, 0, 6, 5}).value();
     for (uint32_t y = 0; y < 5; ++y)
-        for (uint32_t x = 0; x < 6; ++x) EXPECT_EQ(all[(y * 6 + x) * 4], (y == 4 && (x == 3 || x == 4)) ? 255 : 0);
+        for (uint32_t x = 0; x < 6; ++x)
+            EXPECT_EQ(all[(y * 6 + x) * 4], (y == 4 && (x == 3 || x == 4)) ? 255 : 0);
     io::upload_rect(fixture::ctx(), t, IRect::EMPTY, {});
 
     gpu::Texture sel = texture(3, 2, gpu::TextureFormat::R8Unorm);
