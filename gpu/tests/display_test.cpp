@@ -413,7 +413,7 @@ TEST(GuideHandles, BoxMapsAndScreenPoints) {
     const std::vector<float> lead{7}, tail{8, 9};
     EXPECT_EQ(e.perspective_points_screen(lead, std::vector<Vec2>{{1, 2}}, tail),
               (std::vector<float>{7, 2, 4, 8, 9}));
-    const ViewTransform v{2, 0, {10, 10}, false};
+    const engine::ViewTransform v{2, 0, {10, 10}, false};
     const auto c =
         Engine::screen_corners_to_canvas({Vec2{10, 10}, {30, 10}, {30, 30}, {10, 30}}, {2, 3, 0, 1}, v);
     EXPECT_EQ(c[0], (Vec2{10, 10}));
