@@ -132,6 +132,14 @@ struct TransformMesh {
 // m · (p − centre) + centre + t; Corners places the box corners freely.
 enum class TransformMode : uint8_t { Box, Corners };
 
+namespace engine {
+// How a transform samples the layer it moves.
+enum class Interpolation : uint8_t { Bilinear, Nearest, Bicubic };
+
+// The one-click changes of a transform; Reset undoes every change of the session.
+enum class FlipRotate : uint8_t { FlipHorizontal, FlipVertical, TurnQuarter, Reset };
+} // namespace engine
+
 struct TransformEdit {
     TransformMode mode = TransformMode::Box;
     IRect box = IRect::EMPTY;
@@ -144,7 +152,7 @@ struct TransformEdit {
     std::optional<TransformMesh> mesh;
     gpu::TextureRecord hole;
     gpu::TextureRecord floating; // "float"
-    uint32_t interpolation = 0;
+    engine::Interpolation interpolation = engine::Interpolation::Bilinear;
     bool snap = false;
 };
 
@@ -171,7 +179,7 @@ struct WarpEdit {
     uint32_t seed = 0;
     float size = 16.0f;
     float strength = 0.7f;
-    uint8_t mode = 0;
+    LiquifyMode mode = LiquifyMode::Push;
 };
 
 // The one open, not yet applied edit of a layer: a transform, an adjustment, a gradient or a
@@ -527,7 +535,7 @@ struct ToolSettings {
     float speed_pressure_gain = 1.5f;
     bool speed_pressure = true;
     std::optional<PressureCurve> pressure_curve;
-    uint32_t interpolation = 0; // 0 bilinear, 1 nearest, 2 bicubic
+    engine::Interpolation interpolation = engine::Interpolation::Bilinear;
     bool stay_inside = false;
     uint32_t gap_size = 0;
 };
@@ -970,7 +978,7 @@ struct Engine {
     // ---- Transform and warp sessions (engine_transform.cpp)
 
     // Applies one drag of the warp tool or its momentum to the field, in dabs spaced by the size.
-    static void warp_segment(LiquifyField& field, uint8_t mode, Vec2 from, Vec2 to, float size,
+    static void warp_segment(LiquifyField& field, LiquifyMode mode, Vec2 from, Vec2 to, float size,
                              float strength, float pressure, float speed, const LiquifyStrokeState& state);
     bool begin_transform();
     void transform_set(float x, float y, float scale, float angle);
@@ -978,8 +986,7 @@ struct Engine {
     // (x, y, scale, angle in degrees).
     std::optional<std::array<float, 4>> transform_params() const;
 
-    // 0 flip horizontally, 1 flip vertically, 2 turn by 90 degrees, above 2 reset.
-    void transform_flip_rotate(uint32_t code);
+    void transform_flip_rotate(engine::FlipRotate change);
     std::optional<std::array<Vec2, 4>> transform_box() const;
     void transform_drag_handle(uint32_t handle, float x, float y, bool free);
     void transform_drag_corner(uint32_t handle, float x, float y);
