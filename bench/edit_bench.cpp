@@ -52,7 +52,7 @@ void BM_TransformFrame(benchmark::State& state) {
     }
     e.cancel_edit();
     e.drawing.doc.reset();
-    e.tools.interpolation = 0;
+    e.tools.interpolation = engine::Interpolation::Bilinear;
 }
 BENCHMARK(BM_TransformFrame)
     ->Args({0, 0})

@@ -43,7 +43,7 @@ void BM_MagicWand(benchmark::State& state) {
     Engine& e = engine_with_drawing();
     for (auto _ : state) {
         e.upload_selection(std::nullopt);
-        benchmark::DoNotOptimize(e.wand_select(2048, 2048, 0.1f, false, SelectCombine::Replace));
+        benchmark::DoNotOptimize(e.wand_select(2048, 2048, 0.1f, false, engine::SelectCombine::Replace));
     }
     reset(e);
 }
@@ -65,7 +65,7 @@ void BM_SelectLayerAlpha(benchmark::State& state) {
     Engine& e = engine_with_drawing();
     for (auto _ : state) {
         e.upload_selection(std::nullopt);
-        benchmark::DoNotOptimize(e.select_layer_alpha(1, SelectCombine::Replace));
+        benchmark::DoNotOptimize(e.select_layer_alpha(1, engine::SelectCombine::Replace));
     }
     reset(e);
 }

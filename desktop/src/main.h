@@ -163,7 +163,7 @@ struct ShellState {
     float canvas_origin_x = 0.0f, canvas_origin_y = 0.0f;
     float pixels_per_point = 1.0f;
     bool fit_on_first_view = false;
-    std::optional<ViewTransform> view_snapshot;
+    std::optional<engine::ViewTransform> view_snapshot;
     std::optional<Clock::time_point> view_changed_at;
     bool detail_check_done = false;
     bool mouse_inside = false;

@@ -125,8 +125,8 @@ void App::update_title() {
 void App::reset_canvas_state() {
     if (engine) {
         engine->end_stroke();
-        FrameView off = engine->display.frame_view;
-        off.mode = FrameViewMode::Off;
+        engine::FrameView off = engine->display.frame_view;
+        off.mode = engine::FrameViewMode::Off;
         engine->set_frame_view(off);
         if (engine->drawing.doc) engine->drawing.doc->recomposite = true;
         engine->redraw = true;

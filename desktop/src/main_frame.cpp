@@ -16,7 +16,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-bool same_view(const ViewTransform& a, const ViewTransform& b) {
+bool same_view(const engine::ViewTransform& a, const engine::ViewTransform& b) {
     // A NaN never equals anything, so it always counts as a change.
     return a.mirrored == b.mirrored && a.zoom == b.zoom && a.rotation == b.rotation && a.pan.x == b.pan.x &&
            a.pan.y == b.pan.y;
@@ -57,7 +57,7 @@ void App::redraw() {
 
     // Idle detail check: once the view has rested with no input under way.
     if (engine) {
-        const ViewTransform view = engine->view();
+        const engine::ViewTransform view = engine->view();
         if (!shell.view_snapshot || !same_view(*shell.view_snapshot, view)) {
             shell.view_snapshot = view;
             shell.view_changed_at = now();

@@ -11,6 +11,7 @@
 #include "logging.h"
 #include "tips.h"
 
+using namespace engine;
 using namespace engine::detail;
 
 namespace engine {

@@ -132,6 +132,14 @@ struct TransformMesh {
 // m · (p − centre) + centre + t; Corners places the box corners freely.
 enum class TransformMode : uint8_t { Box, Corners };
 
+namespace engine {
+// How a transform samples the layer it moves.
+enum class Interpolation : uint8_t { Bilinear, Nearest, Bicubic };
+
+// The one-click changes of a transform; Reset undoes every change of the session.
+enum class FlipRotate : uint8_t { FlipHorizontal, FlipVertical, TurnQuarter, Reset };
+} // namespace engine
+
 struct TransformEdit {
     TransformMode mode = TransformMode::Box;
     IRect box = IRect::EMPTY;
@@ -144,7 +152,7 @@ struct TransformEdit {
     std::optional<TransformMesh> mesh;
     gpu::TextureRecord hole;
     gpu::TextureRecord floating; // "float"
-    uint32_t interpolation = 0;
+    engine::Interpolation interpolation = engine::Interpolation::Bilinear;
     bool snap = false;
 };
 
@@ -171,7 +179,7 @@ struct WarpEdit {
     uint32_t seed = 0;
     float size = 16.0f;
     float strength = 0.7f;
-    uint8_t mode = 0;
+    LiquifyMode mode = LiquifyMode::Push;
 };
 
 // The one open, not yet applied edit of a layer: a transform, an adjustment, a gradient or a
@@ -195,6 +203,9 @@ struct EditSession {
     WarpEdit* warp() { return std::get_if<WarpEdit>(&kind); }
     const WarpEdit* warp() const { return std::get_if<WarpEdit>(&kind); }
 };
+
+namespace engine {
+
 // The last committed shape stroke, kept so that its handles can reshape it.
 struct LastShape {
     StrokeSettings setup;
@@ -404,6 +415,8 @@ struct Viewport {
     uint32_t height = 1;
 };
 
+} // namespace engine
+
 // The open drawing.
 struct CanvasDoc {
     DocMeta meta;
@@ -415,8 +428,8 @@ struct CanvasDoc {
     gpu::TextureRecord flat;
     gpu::TextureRecord mask;
     gpu::TextureRecord pred;
-    UndoStack undo;
-    std::optional<PendingProps> pending_props;
+    engine::UndoStack undo;
+    std::optional<engine::PendingProps> pending_props;
     std::set<uint32_t> removed_layers;
     // Tiles listed in the description whose files could not be loaded, by layer id: the save
     // never overwrites or deletes such a file, it keeps it aside once the tile was changed.
@@ -484,26 +497,26 @@ struct OpenDrawing {
     std::optional<CanvasDoc> doc;
     std::optional<ActiveStroke> stroke;
     std::optional<EditSession> edit;
-    std::optional<LastShape> last_shape;
-    HeldSelection held_selection;
+    std::optional<engine::LastShape> last_shape;
+    engine::HeldSelection held_selection;
     std::optional<std::vector<uint8_t>> selection_before_transform;
-    std::optional<LinesCache> lines_cache;
+    std::optional<engine::LinesCache> lines_cache;
     IRect stroke_dirty = IRect::EMPTY;
-    StrokeSymmetry stroke_symmetry;
+    engine::StrokeSymmetry stroke_symmetry;
 };
 
 // How the canvas shows on screen: the window's size, the view, the cursor ring, the handles
 // and markers drawn over the canvas and the animation frame view.
 struct DisplayState {
-    Viewport viewport;
+    engine::Viewport viewport;
     float zoom = 1.0f;
     float rotation = 0.0f;
     Vec2 pan;
     bool mirrored = false;
-    CursorRing cursor;
+    engine::CursorRing cursor;
     bool guide_handles_shown = false;
     bool clone_marker_shown = false;
-    FrameView frame_view;
+    engine::FrameView frame_view;
     bool top_layer_fixed = false;
 };
 
@@ -515,14 +528,14 @@ struct ToolSettings {
     Rgb last_stroke_color{1.0f, 1.0f, 1.0f};
     bool last_stroke_color_valid = false;
     uint32_t stroke_seed = 1;
-    CloneSource clone_source;
+    engine::CloneSource clone_source;
     bool clone_source_pinned = false;
     std::array<Rgb, 3> adjustment_colors{Rgb{0.05f, 0.03f, 0.15f}, Rgb{0.75f, 0.25f, 0.35f},
                                          Rgb{1.0f, 0.92f, 0.7f}};
     float speed_pressure_gain = 1.5f;
     bool speed_pressure = true;
     std::optional<PressureCurve> pressure_curve;
-    uint32_t interpolation = 0; // 0 bilinear, 1 nearest, 2 bicubic
+    engine::Interpolation interpolation = engine::Interpolation::Bilinear;
     bool stay_inside = false;
     uint32_t gap_size = 0;
 };
@@ -533,8 +546,8 @@ struct Engine {
     OpenDrawing drawing;
     DisplayState display;
     ToolSettings tools;
-    std::optional<Clipboard> clipboard;
-    std::vector<StoredSelection> stored_selections;
+    std::optional<engine::Clipboard> clipboard;
+    std::vector<engine::StoredSelection> stored_selections;
     // Nesting depth of selection operations: only the outermost one records an undo step.
     uint32_t selection_depth = 0;
     bool redraw = true;
@@ -594,7 +607,7 @@ struct Engine {
 
     // Pushes with the history's rules and marks the drawing modified; without a drawing the
     // entry is dropped.
-    void push_undo(UndoEntry entry);
+    void push_undo(engine::UndoEntry entry);
     void begin_undo_group();
     std::size_t end_undo_group();
     bool undo();
@@ -602,7 +615,7 @@ struct Engine {
     void clear_history();
 
     // Applies one entry backwards (undo) or forwards (redo); returns it for the opposite list.
-    UndoEntry apply_undo_entry(UndoEntry entry, bool backwards);
+    engine::UndoEntry apply_undo_entry(engine::UndoEntry entry, bool backwards);
     gpu::TextureRecord snapshot_region(gpu::CommandEncoder& enc, const gpu::Texture& layer, IRect rect) const;
     std::vector<gpu::TextureRecord> snapshot_layers(gpu::CommandEncoder& enc,
                                                     std::span<const std::size_t> indices, IRect rect) const;
@@ -708,10 +721,10 @@ struct Engine {
     void ensure_composite();
 
     // None: the layer is not shown in this frame.
-    static std::optional<OnionFactor> frame_view_factor(const FrameView& fv, bool top_fixed,
-                                                        const std::vector<LayerMeta>& layers,
-                                                        std::size_t index, std::size_t active);
-    static bool layer_drawn(const FrameView& fv, bool top_fixed, const std::vector<LayerMeta>& layers,
+    static std::optional<engine::OnionFactor> frame_view_factor(const engine::FrameView& fv, bool top_fixed,
+                                                                const std::vector<LayerMeta>& layers,
+                                                                std::size_t index, std::size_t active);
+    static bool layer_drawn(const engine::FrameView& fv, bool top_fixed, const std::vector<LayerMeta>& layers,
                             std::size_t index, std::size_t active);
 
     // One frame: composites what changed and draws the view into target.
@@ -722,7 +735,9 @@ struct Engine {
 
     // ---- View, gestures, frame view and guide handles (engine_view.cpp)
 
-    ViewTransform view() const { return {display.zoom, display.rotation, display.pan, display.mirrored}; }
+    engine::ViewTransform view() const {
+        return {display.zoom, display.rotation, display.pan, display.mirrored};
+    }
     void set_viewport(uint32_t width, uint32_t height);
     void fit_view();
     void view_pinch(float cx, float cy, float dx, float dy, float factor, float rotation_delta);
@@ -732,11 +747,11 @@ struct Engine {
     Vec2 canvas_to_screen(Vec2 p) const;
     std::vector<Vec2> screen_to_canvas(std::span<const Vec2> ps) const;
     std::vector<Vec2> canvas_to_screen(std::span<const Vec2> ps) const;
-    static Vec2 screen_to_canvas(const ViewTransform& v, Vec2 p);
-    static Vec2 canvas_to_screen(const ViewTransform& v, Vec2 p);
+    static Vec2 screen_to_canvas(const engine::ViewTransform& v, Vec2 p);
+    static Vec2 canvas_to_screen(const engine::ViewTransform& v, Vec2 p);
     StrokePoint screen_sample_to_point(float x, float y, double time, float pressure, float tilt,
                                        float azimuth) const;
-    void set_frame_view(const FrameView& fv);
+    void set_frame_view(const engine::FrameView& fv);
     std::vector<uint32_t> frame_layer_ids(bool background_fixed) const;
     void set_guide(std::optional<Guide> guide);
     std::vector<float> guide_handle_points() const;
@@ -749,7 +764,7 @@ struct Engine {
     static void move_segment(Vec2& a, Vec2& b, const std::array<float, 4>& m, Vec2 centre, Vec2 shift);
     static std::array<Vec2, 4> screen_corners_to_canvas(const std::array<Vec2, 4>& screen,
                                                         const std::array<uint32_t, 4>& order,
-                                                        const ViewTransform& v);
+                                                        const engine::ViewTransform& v);
 
     // ---- The layer stack, layer properties and layer operations (engine_layers.cpp)
 
@@ -835,7 +850,7 @@ struct Engine {
     std::optional<Rgb> pick_color(float x, float y);
 
     // Crop, extend or scale the drawing: every layer gets a new id and the history starts empty.
-    std::expected<void, std::string> resize_canvas(const ResizeRequest& r);
+    std::expected<void, std::string> resize_canvas(const engine::ResizeRequest& r);
 
     // Exports leave private layers out; the drawing is not changed by them, nor marked modified.
     std::expected<std::vector<uint8_t>, std::string> export_png();
@@ -897,10 +912,10 @@ struct Engine {
 
     // The canvas pixel under a screen point; none off the canvas or without a drawing.
     std::optional<std::pair<uint32_t, uint32_t>> screen_to_pixel(float x, float y) const;
-    bool select_shape(SelectShape kind, std::span<const float> screen, SelectCombine mode);
-    bool select_shape_canvas(SelectShape kind, std::span<const Vec2> points, SelectCombine mode);
-    bool wand_select(float x, float y, float tolerance, bool sample_all, SelectCombine mode);
-    bool select_layer_alpha(uint32_t layer_id, SelectCombine mode);
+    bool select_shape(SelectShape kind, std::span<const float> screen, engine::SelectCombine mode);
+    bool select_shape_canvas(SelectShape kind, std::span<const Vec2> points, engine::SelectCombine mode);
+    bool wand_select(float x, float y, float tolerance, bool sample_all, engine::SelectCombine mode);
+    bool select_layer_alpha(uint32_t layer_id, engine::SelectCombine mode);
     bool feather_selection(float amount);
 
     // Pen down in "stay inside the lines": limits the coming stroke to the enclosed area of
@@ -925,7 +940,7 @@ struct Engine {
                               std::optional<std::vector<uint8_t>> after);
 
     // The entry most recently pushed, taken back off the history (or the open group).
-    UndoEntry take_last_undo_entry();
+    engine::UndoEntry take_last_undo_entry();
 
     // The whole layer to transparent as one step; a locked or unknown layer stays as it is.
     void clear_layer_all(uint32_t layer_id);
@@ -963,7 +978,7 @@ struct Engine {
     // ---- Transform and warp sessions (engine_transform.cpp)
 
     // Applies one drag of the warp tool or its momentum to the field, in dabs spaced by the size.
-    static void warp_segment(LiquifyField& field, uint8_t mode, Vec2 from, Vec2 to, float size,
+    static void warp_segment(LiquifyField& field, LiquifyMode mode, Vec2 from, Vec2 to, float size,
                              float strength, float pressure, float speed, const LiquifyStrokeState& state);
     bool begin_transform();
     void transform_set(float x, float y, float scale, float angle);
@@ -971,8 +986,7 @@ struct Engine {
     // (x, y, scale, angle in degrees).
     std::optional<std::array<float, 4>> transform_params() const;
 
-    // 0 flip horizontally, 1 flip vertically, 2 turn by 90 degrees, above 2 reset.
-    void transform_flip_rotate(uint32_t code);
+    void transform_flip_rotate(engine::FlipRotate change);
     std::optional<std::array<Vec2, 4>> transform_box() const;
     void transform_drag_handle(uint32_t handle, float x, float y, bool free);
     void transform_drag_corner(uint32_t handle, float x, float y);

@@ -8,6 +8,7 @@
 #include "engine_internal.h"
 #include "psd.h"
 
+using namespace engine;
 using namespace engine::detail;
 
 namespace {

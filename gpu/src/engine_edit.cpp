@@ -8,12 +8,21 @@
 #include "engine_internal.h"
 #include "logging.h"
 
+using namespace engine;
 using namespace engine::detail;
 
 namespace {
 
-uint32_t interpolation_flag(uint32_t interpolation) {
-    return interpolation == 1 ? 32u : interpolation == 2 ? 64u : 0u;
+uint32_t interpolation_flag(Interpolation interpolation) {
+    switch (interpolation) {
+    case Interpolation::Nearest:
+        return 32u;
+    case Interpolation::Bicubic:
+        return 64u;
+    case Interpolation::Bilinear:
+        break;
+    }
+    return 0u;
 }
 
 // The half floats of a field region as bytes for a texture write.

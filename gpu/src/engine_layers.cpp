@@ -10,6 +10,7 @@
 #include "logging.h"
 #include "utf8.h"
 
+using namespace engine;
 using namespace engine::detail;
 
 namespace {

@@ -9,6 +9,7 @@
 #include "fill.h"
 #include "logging.h"
 
+using namespace engine;
 using namespace engine::detail;
 
 namespace {

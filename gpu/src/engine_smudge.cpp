@@ -9,6 +9,7 @@
 
 #include "engine_internal.h"
 
+using namespace engine;
 using namespace engine::detail;
 
 namespace {

@@ -11,6 +11,7 @@
 #include "engine_internal.h"
 #include "hash.h"
 
+using namespace engine;
 using namespace engine::detail;
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "engine_internal.h"
 
+using namespace engine;
 using namespace engine::detail;
 
 namespace {
@@ -68,9 +69,8 @@ std::array<Vec2, 4> current_corners(const EditSession& s) {
 
 } // namespace
 
-void Engine::warp_segment(LiquifyField& field, uint8_t mode, Vec2 p0, Vec2 p1, float size, float strength,
+void Engine::warp_segment(LiquifyField& field, LiquifyMode mode, Vec2 p0, Vec2 p1, float size, float strength,
                           float pressure, float speed, const LiquifyStrokeState& state) {
-    if (mode > static_cast<uint8_t>(LiquifyMode::Squeeze)) return;
     const float dx = p1.x - p0.x, dy = p1.y - p0.y;
     const float dist = std::hypot(dx, dy);
     const float m = strength * pressure;
@@ -78,13 +78,12 @@ void Engine::warp_segment(LiquifyField& field, uint8_t mode, Vec2 p0, Vec2 p1, f
         return std::max<uint32_t>(1, geom::sat_cast<uint32_t>(std::ceil(
                                          static_cast<double>(dist / std::max(spacing * size, 1.0f)))));
     };
-    const auto lm = static_cast<LiquifyMode>(mode);
-    if (lm == LiquifyMode::Push) {
+    if (mode == LiquifyMode::Push) {
         if (dist < 0.01f) return;
         const uint32_t n = count(0.2f);
         const float sx = dx / static_cast<float>(n), sy = dy / static_cast<float>(n);
         for (uint32_t i = 1; i <= n; ++i)
-            field.apply(lm, p0.x + sx * static_cast<float>(i), p0.y + sy * static_cast<float>(i), m * sx,
+            field.apply(mode, p0.x + sx * static_cast<float>(i), p0.y + sy * static_cast<float>(i), m * sx,
                         m * sy, size, 1.0f, state);
         return;
     }
@@ -93,7 +92,7 @@ void Engine::warp_segment(LiquifyField& field, uint8_t mode, Vec2 p0, Vec2 p1, f
     const uint32_t n = count(0.3f);
     for (uint32_t i = 1; i <= n; ++i) {
         const float k = static_cast<float>(i) / static_cast<float>(n);
-        field.apply(lm, p0.x + dx * k, p0.y + dy * k, 0.0f, 0.0f, size, t / static_cast<float>(n), state);
+        field.apply(mode, p0.x + dx * k, p0.y + dy * k, 0.0f, 0.0f, size, t / static_cast<float>(n), state);
     }
 }
 
@@ -153,18 +152,18 @@ std::optional<std::array<float, 4>> Engine::transform_params() const {
     return std::array<float, 4>{t.t.x, t.t.y, scale, std::atan2(t.m[2], t.m[0]) * 57.29578f};
 }
 
-void Engine::transform_flip_rotate(uint32_t code) {
+void Engine::transform_flip_rotate(FlipRotate change) {
     if (!transform_mode(drawing.edit)) return;
     TransformEdit& t = *drawing.edit->transform();
-    if (code > 2) {
+    if (change == FlipRotate::Reset) {
         t.mesh.reset();
         t.m = t.raw_m = IDENTITY2;
         t.t = t.raw_t = {};
         drawing.edit->transform()->mode = TransformMode::Box;
     } else {
-        const Mat2 F = code == 0   ? Mat2{-1.0f, 0.0f, 0.0f, 1.0f}
-                       : code == 1 ? Mat2{1.0f, 0.0f, 0.0f, -1.0f}
-                                   : Mat2{COS_QUARTER, -1.0f, 1.0f, COS_QUARTER};
+        const Mat2 F = change == FlipRotate::FlipHorizontal ? Mat2{-1.0f, 0.0f, 0.0f, 1.0f}
+                       : change == FlipRotate::FlipVertical ? Mat2{1.0f, 0.0f, 0.0f, -1.0f}
+                                                            : Mat2{COS_QUARTER, -1.0f, 1.0f, COS_QUARTER};
         const auto about_mean = [&](std::span<Vec2> pts) {
             Vec2 q{};
             for (Vec2 p : pts)
@@ -364,9 +363,9 @@ void Engine::transform_drag_mesh_point(uint32_t index, float x, float y) {
 
 uint32_t Engine::set_transform_interpolation(uint32_t value) {
     const uint32_t v = std::min(value, 2u);
-    tools.interpolation = v;
+    tools.interpolation = static_cast<Interpolation>(v);
     if (transform_mode(drawing.edit)) {
-        drawing.edit->transform()->interpolation = v;
+        drawing.edit->transform()->interpolation = tools.interpolation;
         drawing.edit->needs_render = true;
         redraw = true;
     }
@@ -395,7 +394,7 @@ bool Engine::begin_warp() {
     wp.texture = field_texture(gpu.device, "liquify_veld", wp.field.cols, wp.field.rows);
     wp.size = std::max(0.12f * static_cast<float>(std::max(w, h)), 16.0f);
     wp.strength = 0.7f;
-    wp.mode = 0;
+    wp.mode = LiquifyMode::Push;
     drawing.edit = std::move(s);
     redraw = true;
     return true;
@@ -404,7 +403,8 @@ bool Engine::begin_warp() {
 void Engine::set_warp_brush(uint32_t mode, float size, float strength) {
     if (!drawing.edit || !drawing.edit->warp() || !finite({size, strength})) return;
     WarpEdit& wp = *drawing.edit->warp();
-    wp.mode = mode < 8 ? static_cast<uint8_t>(mode) : 0;
+    wp.mode = mode <= static_cast<uint32_t>(LiquifyMode::Squeeze) ? static_cast<LiquifyMode>(mode)
+                                                                  : LiquifyMode::Push;
     wp.size = std::max(size, 2.0f);
     wp.strength = std::clamp(strength, 0.0f, 1.0f);
 }

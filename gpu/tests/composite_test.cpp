@@ -406,8 +406,8 @@ TEST(Composite, PartialRectangleKeepsTheRestOfFlat) {
 TEST(FrameView, FactorsAndFrameLayers) {
     // Five visible frame layers, current frame 3, two onion frames before, none after.
     std::vector<LayerMeta> layers(5);
-    FrameView fv;
-    fv.mode = FrameViewMode::On;
+    engine::FrameView fv;
+    fv.mode = engine::FrameViewMode::On;
     fv.current = 3;
     fv.onion_before = 2;
     fv.onion_opacity = 0.5f;
@@ -458,8 +458,8 @@ TEST(FrameView, OnionSkinsAreTintedAndFaded) {
             px[i * 4 + c] = 255;
         fixture::upload(e, e.drawing.doc->layers[i].texture.texture, px);
     }
-    FrameView fv;
-    fv.mode = FrameViewMode::ColouredOnion;
+    engine::FrameView fv;
+    fv.mode = engine::FrameViewMode::ColouredOnion;
     fv.current = 1;
     fv.onion_before = 1;
     fv.onion_after = 1;
@@ -471,7 +471,7 @@ TEST(FrameView, OnionSkinsAreTintedAndFaded) {
                           {1, 1, 1, 1},
                           {0.18f * 0.4f, 0.45f * 0.4f, 0.9f * 0.4f, 0.4f}},
                          1, "coloured onion skins");
-    fv.mode = FrameViewMode::On;
+    fv.mode = engine::FrameViewMode::On;
     fv.onion_after = 0;
     e.set_frame_view(fv);
     fixture::expect_near(flat(e), {{0.4f, 0.4f, 0.4f, 0.4f}, {1, 1, 1, 1}, {0, 0, 0, 0}}, 1,
@@ -571,8 +571,8 @@ TEST(FrameView, OnlyAChangeOtherThanTheFrameFinishesTheStroke) {
     e.begin_stroke(hard_brush(), 4, 1, colour, false, 0, 1, true);
     e.stroke_points(std::vector<float>{4, 4, 1, 0, 0, 0, 20, 20, 1, 0, 0, 16});
     ASSERT_TRUE(e.drawing.stroke);
-    FrameView fv;
-    fv.mode = FrameViewMode::On;
+    engine::FrameView fv;
+    fv.mode = engine::FrameViewMode::On;
     e.set_frame_view(fv); // switching the frame view on
     EXPECT_FALSE(e.drawing.stroke);
     e.begin_stroke(hard_brush(), 4, 1, colour, false, 0, 1, true);

@@ -641,9 +641,9 @@ TEST_F(Folder, TheSavedThumbnailLeavesPrivateLayersOut) {
     e.add_layer();
     e.drawing.doc->meta.layers[1].private_ = true;
     paint(e, 1, canvas(e), std::vector<uint8_t>(1024 * 256 * 4, 255));
-    e.display.frame_view.mode = FrameViewMode::On;
+    e.display.frame_view.mode = engine::FrameViewMode::On;
     ASSERT_TRUE(e.save().has_value());
-    EXPECT_EQ(e.display.frame_view.mode, FrameViewMode::On);
+    EXPECT_EQ(e.display.frame_view.mode, engine::FrameViewMode::On);
     EXPECT_TRUE(e.drawing.doc->meta.layers[1].visible);
     const auto thumb = io::decode_png_rgba(file_bytes(dir / "thumb.png")).value();
     EXPECT_EQ(thumb.width, 512u);
@@ -651,7 +651,7 @@ TEST_F(Folder, TheSavedThumbnailLeavesPrivateLayersOut) {
     EXPECT_EQ(thumb.pixels, std::vector<uint8_t>(512 * 128 * 4, 0));
     const auto own = e.layer_thumbnail(e.drawing.doc->meta.layers[1].id, 512).value();
     EXPECT_EQ(own.pixels, std::vector<uint8_t>(512 * 128 * 4, 255));
-    e.display.frame_view.mode = FrameViewMode::Off;
+    e.display.frame_view.mode = engine::FrameViewMode::Off;
 }
 
 TEST_F(Folder, ThumbnailsAndColourPicking) {
@@ -742,7 +742,7 @@ TEST_F(Folder, ADrawingTakesNothingOfTheOneItReplaces) {
     e.set_stay_inside(false);
 
     // The last shape of one drawing cannot be reshaped in the next.
-    LastShape shape;
+    engine::LastShape shape;
     shape.layer_id = 1;
     shape.undo_len = 1;
     shape.shape = FittedShape::arc({5, 5}, {20, 10}, {40, 5});

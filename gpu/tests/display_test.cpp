@@ -413,7 +413,7 @@ TEST(GuideHandles, BoxMapsAndScreenPoints) {
     const std::vector<float> lead{7}, tail{8, 9};
     EXPECT_EQ(e.perspective_points_screen(lead, std::vector<Vec2>{{1, 2}}, tail),
               (std::vector<float>{7, 2, 4, 8, 9}));
-    const ViewTransform v{2, 0, {10, 10}, false};
+    const engine::ViewTransform v{2, 0, {10, 10}, false};
     const auto c =
         Engine::screen_corners_to_canvas({Vec2{10, 10}, {30, 10}, {30, 30}, {10, 30}}, {2, 3, 0, 1}, v);
     EXPECT_EQ(c[0], (Vec2{10, 10}));
@@ -424,21 +424,21 @@ TEST(Warp, SegmentsAreSplitIntoDabsBySize) {
     const LiquifyStrokeState st{};
     // Push: 10 pixels with size 10 are five dabs, each pushing a fifth of the way times the strength.
     LiquifyField got = LiquifyField::new_(64, 64, 16), want = got;
-    Engine::warp_segment(got, 0, {20, 20}, {30, 20}, 10, 0.5f, 0.8f, 16, st);
+    Engine::warp_segment(got, LiquifyMode::Push, {20, 20}, {30, 20}, 10, 0.5f, 0.8f, 16, st);
     for (int i = 1; i <= 5; ++i)
         want.apply(LiquifyMode::Push, 20.0f + 2.0f * i, 20, 0.4f * 2, 0, 10, 1, st);
     EXPECT_EQ(got.offsets, want.offsets);
     // Other modes: strength scaled by the speed, spread over dabs 0.3 x size apart.
     got.reset();
     want.reset();
-    Engine::warp_segment(got, 3, {20, 20}, {30, 20}, 10, 1.0f, 1.0f, 32, st);
+    Engine::warp_segment(got, LiquifyMode::Pinch, {20, 20}, {30, 20}, 10, 1.0f, 1.0f, 32, st);
     for (int i = 1; i <= 4; ++i)
         want.apply(LiquifyMode::Pinch, 20.0f + 10.0f * i / 4, 20, 0, 0, 10, 0.5f / 4, st);
     EXPECT_EQ(got.offsets, want.offsets);
     // Too short a push, or no speed, changes nothing.
     got.reset();
-    Engine::warp_segment(got, 0, {20, 20}, {20.005f, 20}, 10, 1, 1, 16, st);
-    Engine::warp_segment(got, 4, {20, 20}, {30, 20}, 10, 1, 1, 0, st);
+    Engine::warp_segment(got, LiquifyMode::Push, {20, 20}, {20.005f, 20}, 10, 1, 1, 16, st);
+    Engine::warp_segment(got, LiquifyMode::Bloat, {20, 20}, {30, 20}, 10, 1, 1, 0, st);
     EXPECT_EQ(got.offsets, LiquifyField::new_(64, 64, 16).offsets);
 }
 

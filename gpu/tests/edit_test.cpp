@@ -514,7 +514,7 @@ TEST_F(Edit, TransformMovesTheLiftedContent) {
     fixture::expect_near(render_session(*e), shifted(5, 1, in_sel), 0, "selection moved");
 
     // A free corner: the picture follows the homography from the corners to the box.
-    e->transform_flip_rotate(3);
+    e->transform_flip_rotate(engine::FlipRotate::Reset);
     e->set_transform_interpolation(0);
     e->transform_drag_handle(2, 11, 12, true);
     ASSERT_EQ(e->drawing.edit->transform()->mode, TransformMode::Corners);
@@ -611,7 +611,7 @@ TEST_F(Edit, TransformMeshBendsTheFloat) {
     EXPECT_NEAR(mesh.points[4].x, turned[0].x + (turned[3].x - turned[0].x) / 3, 1e-4);
     EXPECT_EQ(e->drawing.edit->transform()->m, (std::array<float, 4>{1, 0, 0, 1}));
     // Back to an undeformed mesh, then moved by whole pixels.
-    e->transform_flip_rotate(3);
+    e->transform_flip_rotate(engine::FlipRotate::Reset);
     EXPECT_FALSE(e->drawing.edit->transform()->mesh);
     ASSERT_TRUE(e->transform_to_perspective());
     e->transform_move(10, 10, 4, 2, 1, 0);
@@ -634,13 +634,13 @@ TEST_F(Edit, TransformGestureArithmetic) {
     EXPECT_EQ(t.box, (IRect{0, 0, 200, 100}));
     EXPECT_EQ(t.centre, (Vec2{100, 50}));
 
-    e->transform_flip_rotate(0);
-    e->transform_flip_rotate(0);
+    e->transform_flip_rotate(engine::FlipRotate::FlipHorizontal);
+    e->transform_flip_rotate(engine::FlipRotate::FlipHorizontal);
     EXPECT_EQ(t.m, (std::array<float, 4>{1, 0, 0, 1}));
     for (int i = 0; i < 4; ++i)
-        e->transform_flip_rotate(2);
+        e->transform_flip_rotate(engine::FlipRotate::TurnQuarter);
     EXPECT_NEAR(std::fabs(t.m[1]), 0.00000017f, 0.00000002f);
-    e->transform_flip_rotate(5);
+    e->transform_flip_rotate(engine::FlipRotate::Reset);
     EXPECT_EQ(t.m, (std::array<float, 4>{1, 0, 0, 1}));
 
     e->transform_set(10, 20, 100, 0);
@@ -656,7 +656,7 @@ TEST_F(Edit, TransformGestureArithmetic) {
     e->transform_drag_handle(0, NAN, 0, true);
     EXPECT_EQ(e->drawing.edit->transform()->mode, TransformMode::Box);
     EXPECT_FLOAT_EQ((*e->transform_params())[2], 0.01f);
-    e->transform_flip_rotate(3);
+    e->transform_flip_rotate(engine::FlipRotate::Reset);
 
     // A bow-tie is refused; a convex drag switches to free corners.
     e->transform_drag_handle(0, 210, 110, true);
@@ -673,7 +673,7 @@ TEST_F(Edit, TransformGestureArithmetic) {
     e->transform_drag_handle(2, 300, 150, false); // corner (200, 100) dragged twice as far
     EXPECT_FLOAT_EQ(t.m[0], 2);
     EXPECT_FLOAT_EQ(t.m[3], 2);
-    e->transform_flip_rotate(3);
+    e->transform_flip_rotate(engine::FlipRotate::Reset);
 
     // Stretching along the edges keeps the opposite corner; crossing it mirrors.
     e->transform_drag_corner(2, 100, 150);
@@ -686,11 +686,11 @@ TEST_F(Edit, TransformGestureArithmetic) {
     EXPECT_LT(t.m[0], 0.0f);
     c = *e->transform_box();
     EXPECT_NEAR(c[0].x, 0, 1e-3);
-    e->transform_flip_rotate(3);
+    e->transform_flip_rotate(engine::FlipRotate::Reset);
     e->transform_drag_corner(2, 200, 1000000); // factors clamp to 50
     EXPECT_FLOAT_EQ(t.m[3], 50);
     EXPECT_FLOAT_EQ(t.m[0], 1);
-    e->transform_flip_rotate(3);
+    e->transform_flip_rotate(engine::FlipRotate::Reset);
     e->transform_drag_corner(2, 0.1f, 100); // a factor below 0.01 changes nothing
     EXPECT_EQ(t.m, (std::array<float, 4>{1, 0, 0, 1}));
 
@@ -709,23 +709,23 @@ TEST_F(Edit, TransformGestureArithmetic) {
     e->set_transform_snap(false);
     EXPECT_EQ(t.m, t.raw_m);
     e->set_transform_snap(true);
-    e->transform_flip_rotate(3);
+    e->transform_flip_rotate(engine::FlipRotate::Reset);
     e->transform_move(100, 50, 0, 0, 1.04f, 0);
     EXPECT_NEAR((*e->transform_params())[2], 1.04f, 1e-5);
-    e->transform_flip_rotate(3);
+    e->transform_flip_rotate(engine::FlipRotate::Reset);
     e->transform_move(0, 0, 3, 0, 1, 0); // back to the start
     EXPECT_EQ(t.t, (Vec2{0, 0}));
     e->transform_move(0, 0, 52, 0, 1, 0); // centre at x 155: 5 from three quarters
     EXPECT_FLOAT_EQ(t.t.x, 50);
     EXPECT_FLOAT_EQ(t.raw_t.x, 55);
-    e->transform_flip_rotate(3);
+    e->transform_flip_rotate(engine::FlipRotate::Reset);
     e->display.zoom = 4; // T = 2.5 canvas pixels
     e->transform_move(0, 0, 4 * 55, 0, 1, 0);
     EXPECT_FLOAT_EQ(t.t.x, 55);
     e->display.zoom = 1;
     // A mirrored transform keeps its angle but its position still snaps.
-    e->transform_flip_rotate(3);
-    e->transform_flip_rotate(0);
+    e->transform_flip_rotate(engine::FlipRotate::Reset);
+    e->transform_flip_rotate(engine::FlipRotate::FlipHorizontal);
     e->transform_move(0, 0, 2, 0, 1.01f, 2 * deg);
     EXPECT_EQ(t.m, t.raw_m);
     EXPECT_EQ(t.t, (Vec2{0, 0}));
@@ -740,7 +740,7 @@ TEST_F(Edit, WarpFieldBrushAndHistory) {
     EXPECT_EQ(w.size, 16.0f);
     EXPECT_EQ(w.texture.width(), 102u);
     e->set_warp_brush(9, 1, 1.5f);
-    EXPECT_EQ(w.mode, 0);
+    EXPECT_EQ(w.mode, LiquifyMode::Push);
     EXPECT_EQ(w.size, 2.0f);
     EXPECT_EQ(w.strength, 1.0f);
     e->set_warp_brush(0, 30, 0.8f);

@@ -85,7 +85,7 @@ TEST(EngineNew, RecordStartsAsDescribed) {
     EXPECT_FALSE(e.drawing.doc.has_value());
     EXPECT_EQ(e.tools.stroke_seed, 1u);
     EXPECT_EQ(e.display.zoom, 1.0f);
-    EXPECT_EQ(e.display.frame_view.mode, FrameViewMode::Off);
+    EXPECT_EQ(e.display.frame_view.mode, engine::FrameViewMode::Off);
     EXPECT_EQ(e.display.viewport.width, 1u);
     EXPECT_TRUE(e.drawing.stroke_dirty.is_empty());
     EXPECT_EQ(e.tools.speed_pressure_gain, 1.5f);

@@ -113,7 +113,7 @@ Engine& drawing(uint32_t w, uint32_t h, std::size_t layers) {
     return e;
 }
 
-bool same_view(const FrameView& a, const FrameView& b) {
+bool same_view(const engine::FrameView& a, const engine::FrameView& b) {
     return a.current == b.current && a.onion_before == b.onion_before && a.onion_after == b.onion_after &&
            a.onion_opacity == b.onion_opacity && a.bottom_in_every_frame == b.bottom_in_every_frame &&
            a.follow_active == b.follow_active && a.mode == b.mode;
@@ -268,7 +268,7 @@ TEST(Export, AllLayersExportsShowEveryFrameAndPutTheFrameViewBack) {
     Engine& e = drawing(8, 4, 2);
     paint(e, 1, halves(8, 4, 4, {0, 0, 255, 255}, {0, 0, 0, 0}));
     paint(e, 2, halves(8, 4, 4, {0, 0, 0, 0}, {0, 255, 0, 255}));
-    const FrameView fv{1, 1, 0, 0.25f, false, true, FrameViewMode::ColouredOnion};
+    const engine::FrameView fv{1, 1, 0, 0.25f, false, true, engine::FrameViewMode::ColouredOnion};
     e.display.frame_view = fv;
     e.drawing.doc->meta.active_layer = 2;
     const Bytes one = decode(e.export_png().value()).pixels;
@@ -340,7 +340,7 @@ Gif read_gif(const Bytes& file, uint32_t w, uint32_t h) {
 
 TEST(Animation, HeldFramesRepeatInTheHistogramTheGifAndThePngs) {
     Engine& e = three_frames();
-    const FrameView before = e.display.frame_view;
+    const engine::FrameView before = e.display.frame_view;
     const std::vector<Bytes> straight = {frame(RED), frame(GREEN_STRAIGHT), frame(GREEN_STRAIGHT),
                                          frame(GREEN_STRAIGHT), frame(BLUE)};
     const std::vector<Bytes> on_white = {frame(RED), frame(GREEN_ON_WHITE), frame(GREEN_ON_WHITE),
@@ -427,13 +427,13 @@ TEST(Animation, APrivateFrameIsLeftOutAndTheViewAndStrokeAreSettled) {
     EXPECT_FALSE(e.drawing.doc->modified);
 
     // All layers shown before: so again afterwards, with the open stroke finished.
-    e.display.frame_view.mode = FrameViewMode::Off;
+    e.display.frame_view.mode = engine::FrameViewMode::Off;
     open_stroke(e);
     std::optional<std::pair<uint32_t, uint32_t>> size;
     std::vector<uint32_t> hist(gif::HISTOGRAM_SIZE);
     EXPECT_EQ(e.anim_color_histogram(800, false, size, gif::Histogram(hist)), 2u);
     EXPECT_FALSE(e.drawing.stroke.has_value());
-    EXPECT_EQ(e.display.frame_view.mode, FrameViewMode::Off);
+    EXPECT_EQ(e.display.frame_view.mode, engine::FrameViewMode::Off);
     EXPECT_TRUE(e.drawing.doc->modified);
 
     e.drawing.doc.reset();

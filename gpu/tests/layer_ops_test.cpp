@@ -191,13 +191,14 @@ TEST(MergeRange, FourLayersBecomeOneAndOneUndoBringsThemAllBack) {
     ASSERT_TRUE(e.undo());
     EXPECT_EQ(e.merge_layer_range(1, 2), 1u);
     EXPECT_EQ(e.drawing.doc->undo.history.back().tag(), 9u);
-    EXPECT_EQ(std::get<UndoEntry::EntryGroup>(e.drawing.doc->undo.history.back().kind).entries.size(), 4u);
+    EXPECT_EQ(std::get<engine::UndoEntry::EntryGroup>(e.drawing.doc->undo.history.back().kind).entries.size(),
+              4u);
 }
 
 TEST(MergeRange, AFullHistoryStillTakesTheRangeBackInOneUndo) {
     Engine& e = open(fixture::meta(8, 8, 4));
     for (int k = 0; k < 250; ++k)
-        e.push_undo(UndoEntry{UndoEntry::ActiveLayerChange{1, 1}});
+        e.push_undo(engine::UndoEntry{engine::UndoEntry::ActiveLayerChange{1, 1}});
     EXPECT_EQ(e.merge_layer_range(1, 4), 3u);
     EXPECT_EQ(history(e), 250u);
     ASSERT_TRUE(e.undo());

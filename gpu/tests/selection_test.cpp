@@ -65,7 +65,7 @@ std::vector<uint8_t> rect_mask(uint32_t w, uint32_t h, IRect r, uint8_t v = 255)
     return m;
 }
 
-bool rect_sel(Engine& e, float x0, float y0, float x1, float y1, SelectCombine mode) {
+bool rect_sel(Engine& e, float x0, float y0, float x1, float y1, engine::SelectCombine mode) {
     const std::vector<Vec2> pts{{x0, y0}, {x1, y1}};
     return e.select_shape_canvas(SelectShape::Rectangle, pts, mode);
 }
@@ -145,7 +145,7 @@ TEST(SelectionState, NestedOperationsMakeOneStep) {
     // The magic wand on an empty layer subtracting everything ends in a nested deselect.
     e.select_all();
     const size_t m = entries(e);
-    EXPECT_FALSE(e.wand_select(2, 2, 0.0f, false, SelectCombine::Subtract));
+    EXPECT_FALSE(e.wand_select(2, 2, 0.0f, false, engine::SelectCombine::Subtract));
     EXPECT_FALSE(e.drawing.doc->selection_bytes);
     EXPECT_EQ(entries(e), m + 1);
 }
@@ -220,57 +220,57 @@ TEST(SelectionTools, ScreenPointsMapThroughTheView) {
 
 TEST(SelectionTools, ShapesAndTheirCombineModes) {
     Engine& e = open(32, 32);
-    EXPECT_TRUE(rect_sel(e, 10, 10, 20, 20, SelectCombine::Replace));
+    EXPECT_TRUE(rect_sel(e, 10, 10, 20, 20, engine::SelectCombine::Replace));
     EXPECT_EQ(sel(e), rect_mask(32, 32, {10, 10, 20, 20}));
     EXPECT_EQ(e.drawing.doc->selection_bounds, (IRect{10, 10, 20, 20}));
     // A click: replace removes the selection as one step, add changes nothing.
     size_t n = entries(e);
-    EXPECT_FALSE(rect_sel(e, 5, 5, 5, 5, SelectCombine::Add));
+    EXPECT_FALSE(rect_sel(e, 5, 5, 5, 5, engine::SelectCombine::Add));
     EXPECT_TRUE(e.drawing.doc->selection_bytes);
     EXPECT_EQ(entries(e), n);
-    EXPECT_FALSE(rect_sel(e, 5, 5, 5, 5, SelectCombine::Replace));
+    EXPECT_FALSE(rect_sel(e, 5, 5, 5, 5, engine::SelectCombine::Replace));
     EXPECT_FALSE(e.drawing.doc->selection_bytes);
     EXPECT_EQ(entries(e), n + 1);
     // Subtracting without a selection starts from everything.
-    EXPECT_TRUE(rect_sel(e, 0, 0, 16, 32, SelectCombine::Subtract));
+    EXPECT_TRUE(rect_sel(e, 0, 0, 16, 32, engine::SelectCombine::Subtract));
     EXPECT_EQ(sel(e), rect_mask(32, 32, {16, 0, 32, 32}));
     // Adding keeps the larger coverage; a half-covered column subtracted leaves 127.
-    EXPECT_TRUE(rect_sel(e, 8, 4, 20, 8, SelectCombine::Add));
+    EXPECT_TRUE(rect_sel(e, 8, 4, 20, 8, engine::SelectCombine::Add));
     auto want = rect_mask(32, 32, {16, 0, 32, 32});
     for (int y = 4; y < 8; ++y)
         for (int x = 8; x < 16; ++x)
             want[size_t(y) * 32 + size_t(x)] = 255;
     EXPECT_EQ(sel(e), want);
     e.select_all();
-    EXPECT_TRUE(rect_sel(e, 2.5f, 0, 6, 32, SelectCombine::Subtract));
+    EXPECT_TRUE(rect_sel(e, 2.5f, 0, 6, 32, engine::SelectCombine::Subtract));
     EXPECT_EQ(sel(e)[5 * 32 + 2], 127);
     EXPECT_EQ(sel(e)[5 * 32 + 3], 0);
     // An oval and a lasso through the screen path.
     const float screen[] = {4, 4, 28, 20, 99};
-    EXPECT_TRUE(e.select_shape(SelectShape::Oval, screen, SelectCombine::Replace));
+    EXPECT_TRUE(e.select_shape(SelectShape::Oval, screen, engine::SelectCombine::Replace));
     EXPECT_EQ(sel(e)[12 * 32 + 16], 255);
     EXPECT_EQ(sel(e)[4 * 32 + 4], 0);
     const std::vector<Vec2> tri{{0, 0}, {30, 0}, {0, 30}};
-    EXPECT_TRUE(e.select_shape_canvas(SelectShape::Lasso, tri, SelectCombine::Replace));
+    EXPECT_TRUE(e.select_shape_canvas(SelectShape::Lasso, tri, engine::SelectCombine::Replace));
     EXPECT_EQ(sel(e)[2 * 32 + 2], 255);
     EXPECT_EQ(sel(e)[28 * 32 + 28], 0);
 }
 
 TEST(SelectionTools, MagicWand) {
     Engine& e = open(24, 20);
-    EXPECT_FALSE(e.wand_select(-1, 3, 0.1f, false, SelectCombine::Replace));
-    EXPECT_FALSE(e.wand_select(24, 3, 0.1f, false, SelectCombine::Replace));
-    EXPECT_TRUE(e.wand_select(3, 3, 0.1f, false, SelectCombine::Replace));
+    EXPECT_FALSE(e.wand_select(-1, 3, 0.1f, false, engine::SelectCombine::Replace));
+    EXPECT_FALSE(e.wand_select(24, 3, 0.1f, false, engine::SelectCombine::Replace));
+    EXPECT_TRUE(e.wand_select(3, 3, 0.1f, false, engine::SelectCombine::Replace));
     EXPECT_EQ(sel(e), std::vector<uint8_t>(24 * 20, 255));
     EXPECT_EQ(e.drawing.doc->selection_bounds, canvas(e));
     // A closed square outline: clicking inside also takes the outline's first pixel.
     fill_rect(e, 0, {4, 4, 14, 14}, {0, 0, 0, 255});
     fill_rect(e, 0, {5, 5, 13, 13}, {0, 0, 0, 0});
-    EXPECT_TRUE(e.wand_select(8, 8, 0.1f, false, SelectCombine::Replace));
+    EXPECT_TRUE(e.wand_select(8, 8, 0.1f, false, engine::SelectCombine::Replace));
     EXPECT_EQ(sel(e), rect_mask(24, 20, {4, 4, 14, 14}));
     // Subtracting the inside from everything.
     e.select_all();
-    EXPECT_TRUE(e.wand_select(8, 8, 0.1f, false, SelectCombine::Subtract));
+    EXPECT_TRUE(e.wand_select(8, 8, 0.1f, false, engine::SelectCombine::Subtract));
     EXPECT_EQ(sel(e)[8 * 24 + 8], 0);
     EXPECT_EQ(sel(e)[0], 255);
 }
@@ -278,16 +278,16 @@ TEST(SelectionTools, MagicWand) {
 TEST(SelectionTools, LayerAlpha) {
     Engine& e = open(8, 8, 2);
     fill_rect(e, 1, {2, 3, 3, 4}, {128, 0, 0, 128});
-    EXPECT_TRUE(e.select_layer_alpha(2, SelectCombine::Replace));
+    EXPECT_TRUE(e.select_layer_alpha(2, engine::SelectCombine::Replace));
     EXPECT_EQ(sel(e), rect_mask(8, 8, {2, 3, 3, 4}, 128));
-    EXPECT_FALSE(e.select_layer_alpha(9, SelectCombine::Replace));
+    EXPECT_FALSE(e.select_layer_alpha(9, engine::SelectCombine::Replace));
     EXPECT_TRUE(e.drawing.doc->selection_bytes);
     const size_t n = entries(e);
-    EXPECT_FALSE(e.select_layer_alpha(1, SelectCombine::Replace));
+    EXPECT_FALSE(e.select_layer_alpha(1, engine::SelectCombine::Replace));
     EXPECT_FALSE(e.drawing.doc->selection_bytes);
     EXPECT_EQ(entries(e), n + 1);
     // Subtract without a selection: everything but the layer's pixels.
-    EXPECT_TRUE(e.select_layer_alpha(2, SelectCombine::Subtract));
+    EXPECT_TRUE(e.select_layer_alpha(2, engine::SelectCombine::Subtract));
     EXPECT_EQ(sel(e)[3 * 8 + 2], 127);
     EXPECT_EQ(sel(e)[0], 255);
 }
@@ -296,14 +296,14 @@ TEST(SelectionTools, FeatherSoftensTheEdge) {
     Engine& e = open(64, 16);
     EXPECT_FALSE(e.feather_selection(5));
     // Amount 0 and 1 both use radius 1.
-    rect_sel(e, 20, 0, 40, 16, SelectCombine::Replace);
+    rect_sel(e, 20, 0, 40, 16, engine::SelectCombine::Replace);
     e.feather_selection(0);
     const auto r0 = sel(e);
-    rect_sel(e, 20, 0, 40, 16, SelectCombine::Replace);
+    rect_sel(e, 20, 0, 40, 16, engine::SelectCombine::Replace);
     e.feather_selection(1);
     EXPECT_EQ(sel(e), r0);
     // Amount 17: radius 10; the edge becomes a ramp, the bounds grow by at most 30 per side.
-    rect_sel(e, 28, 0, 36, 16, SelectCombine::Replace);
+    rect_sel(e, 28, 0, 36, 16, engine::SelectCombine::Replace);
     EXPECT_TRUE(e.feather_selection(17));
     const auto& m = sel(e);
     const IRect b = e.drawing.doc->selection_bounds;
@@ -654,9 +654,11 @@ TEST(UndoRedo, EveryOperationIsOneStepBothWays) {
          [](Engine& e) { return e.move_selection_to_layer(false, 0).has_value(); }},
         {"move without a selection", false,
          [](Engine& e) { return e.move_selection_to_layer(true, 2).has_value(); }},
-        {"rectangle", true, [](Engine& e) { return rect_sel(e, 1, 1, 7, 5, SelectCombine::Add); }},
-        {"wand", true, [](Engine& e) { return e.wand_select(20, 3, 0.1f, false, SelectCombine::Replace); }},
-        {"layer alpha", true, [](Engine& e) { return e.select_layer_alpha(2, SelectCombine::Subtract); }},
+        {"rectangle", true, [](Engine& e) { return rect_sel(e, 1, 1, 7, 5, engine::SelectCombine::Add); }},
+        {"wand", true,
+         [](Engine& e) { return e.wand_select(20, 3, 0.1f, false, engine::SelectCombine::Replace); }},
+        {"layer alpha", true,
+         [](Engine& e) { return e.select_layer_alpha(2, engine::SelectCombine::Subtract); }},
         {"feather", true, [](Engine& e) { return e.feather_selection(4); }},
         {"invert", true,
          [](Engine& e) {
@@ -728,7 +730,8 @@ TEST(SelectionTools, TheRegionHoldsForOneStroke) {
     // An undo of a selection step while a region is in force discards the held selection.
     e.select_all();
     ASSERT_TRUE(e.select_region_at(10, 10));
-    e.apply_undo_entry(UndoEntry{UndoEntry::SelectionChange{std::nullopt, std::nullopt}}, true);
+    e.apply_undo_entry(engine::UndoEntry{engine::UndoEntry::SelectionChange{std::nullopt, std::nullopt}},
+                       true);
     EXPECT_FALSE(e.drawing.held_selection.open);
     e.end_stroke();
     EXPECT_FALSE(e.drawing.doc->selection_bytes);

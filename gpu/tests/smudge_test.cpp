@@ -488,7 +488,7 @@ TEST(LayerProps, ALiveDragIsOneUndoStep) {
     EXPECT_TRUE(e.drawing.doc->undo.history.empty());
     e.commit_layer_props();
     ASSERT_EQ(e.drawing.doc->undo.history.size(), 1u);
-    const auto& p = std::get<UndoEntry::LayerProps>(e.drawing.doc->undo.history.back().kind);
+    const auto& p = std::get<engine::UndoEntry::LayerProps>(e.drawing.doc->undo.history.back().kind);
     EXPECT_FLOAT_EQ(p.before.opacity, 1.0f);
     EXPECT_FLOAT_EQ(p.after.opacity, 0.4f);
     ASSERT_TRUE(e.undo());
@@ -506,8 +506,9 @@ TEST(LayerProps, ALiveDragIsOneUndoStep) {
     EXPECT_FLOAT_EQ(e.drawing.doc->meta.layers[1].opacity, 0.0f);
     EXPECT_TRUE(e.read_layer_rgba(2).has_value()); // reading commits
     ASSERT_EQ(e.drawing.doc->undo.history.size(), 2u);
-    EXPECT_EQ(std::get<UndoEntry::LayerProps>(e.drawing.doc->undo.history[0].kind).layer_id, 1u);
-    EXPECT_EQ(std::get<UndoEntry::LayerProps>(e.drawing.doc->undo.history[1].kind).after.alpha_lock, true);
+    EXPECT_EQ(std::get<engine::UndoEntry::LayerProps>(e.drawing.doc->undo.history[0].kind).layer_id, 1u);
+    EXPECT_EQ(std::get<engine::UndoEntry::LayerProps>(e.drawing.doc->undo.history[1].kind).after.alpha_lock,
+              true);
     EXPECT_FLOAT_EQ(e.drawing.doc->meta.layers[0].opacity, 1.0f);
     EXPECT_EQ(e.drawing.doc->meta.layers[0].blend, BlendMode::Multiply);
 

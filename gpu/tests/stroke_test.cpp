@@ -376,7 +376,7 @@ TEST(Stroke, SymmetryGuideMirrorsTheDabsInOneStep) {
     EXPECT_EQ(at(px, 64, 53, 24)[3], 255);
     EXPECT_EQ(at(px, 64, 32, 24)[3], 0);
     ASSERT_EQ(e.drawing.doc->undo.history.size(), 1u);
-    const auto& r = std::get<UndoEntry::PixelRect>(e.drawing.doc->undo.history.back().kind).rect;
+    const auto& r = std::get<engine::UndoEntry::PixelRect>(e.drawing.doc->undo.history.back().kind).rect;
     EXPECT_LE(r.x0, 3);
     EXPECT_GE(r.x1, 61);
     ASSERT_TRUE(e.undo());
@@ -592,7 +592,7 @@ TEST(Stroke, AShapeOffTheCanvasIsNotTheLastShape) {
 TEST(Stroke, TheLastShapeGoesStaleAlsoInAFullHistory) {
     Engine& e = open(120, 80);
     for (int i = 0; i < 250; ++i)
-        e.push_undo(UndoEntry{UndoEntry::ActiveLayerChange{1, 1}});
+        e.push_undo(engine::UndoEntry{engine::UndoEntry::ActiveLayerChange{1, 1}});
     Rgb c{1, 0, 0};
     e.begin_stroke(hard(), 4.0f, 1.0f, c, false, 0.0f, 1.0f, true);
     e.stroke_points(samples({{{10, 40}, {40, 41}, {70, 40}, {110, 40}}}));

@@ -14,16 +14,17 @@ Engine& open(uint32_t w, uint32_t h, size_t layers) {
     return fixture::open(std::move(m));
 }
 
-UndoEntry active(uint32_t from, uint32_t to) {
-    return UndoEntry{UndoEntry::ActiveLayerChange{from, to}};
+engine::UndoEntry active(uint32_t from, uint32_t to) {
+    return engine::UndoEntry{engine::UndoEntry::ActiveLayerChange{from, to}};
 }
 
-UndoEntry selection_of(size_t bytes) {
-    return UndoEntry{UndoEntry::SelectionChange{std::vector<uint8_t>(bytes, 1), std::nullopt}};
+engine::UndoEntry selection_of(size_t bytes) {
+    return engine::UndoEntry{
+        engine::UndoEntry::SelectionChange{std::vector<uint8_t>(bytes, 1), std::nullopt}};
 }
 
-uint32_t from_of(const UndoEntry& e) {
-    return std::get<UndoEntry::ActiveLayerChange>(e.kind).from;
+uint32_t from_of(const engine::UndoEntry& e) {
+    return std::get<engine::UndoEntry::ActiveLayerChange>(e.kind).from;
 }
 
 std::vector<uint8_t> layer_px(Engine& e, size_t i) {
@@ -44,14 +45,14 @@ void paint_rect(Engine& e, size_t i, IRect r, uint8_t v, bool keep_after = true)
     std::optional<gpu::TextureRecord> after;
     if (keep_after) after = e.snapshot_region(enc2, layer, r);
     e.gpu.queue.submit(enc2.finish());
-    e.push_undo(UndoEntry{
-        UndoEntry::PixelRect{e.drawing.doc->meta.layers[i].id, r, std::move(after), std::move(before)}});
+    e.push_undo(engine::UndoEntry{engine::UndoEntry::PixelRect{e.drawing.doc->meta.layers[i].id, r,
+                                                               std::move(after), std::move(before)}});
 }
 
 } // namespace
 
 TEST(UndoStack, CountTrimKeepsTheNewest250) {
-    UndoStack s;
+    engine::UndoStack s;
     s.budget_bytes = 1 << 30;
     for (uint32_t i = 0; i < 251; ++i)
         s.push(active(i, 0));
@@ -61,7 +62,7 @@ TEST(UndoStack, CountTrimKeepsTheNewest250) {
 }
 
 TEST(UndoStack, BudgetCountsRedoAndNeverDropsTheLastEntry) {
-    UndoStack s;
+    engine::UndoStack s;
     s.budget_bytes = 1000;
     s.push(selection_of(400)); // 464 bytes
     s.push(selection_of(400));
@@ -76,15 +77,15 @@ TEST(UndoStack, BudgetCountsRedoAndNeverDropsTheLastEntry) {
 }
 
 TEST(UndoStack, SizesAndGroups) {
-    EXPECT_EQ(UndoEntry{UndoEntry::EntryGroup{}}.byte_size(), 0u);
+    EXPECT_EQ(engine::UndoEntry{engine::UndoEntry::EntryGroup{}}.byte_size(), 0u);
     EXPECT_EQ(active(1, 2).byte_size(), 64u);
-    EXPECT_EQ(UndoEntry{UndoEntry::LayerRemoved{}}.tag(), 2u);
-    EXPECT_EQ(UndoEntry{UndoEntry::SelectionChange{}}.tag(), 8u);
-    UndoEntry px{UndoEntry::PixelRect{1, {2, 3, 12, 8}, std::nullopt, {}}};
+    EXPECT_EQ(engine::UndoEntry{engine::UndoEntry::LayerRemoved{}}.tag(), 2u);
+    EXPECT_EQ(engine::UndoEntry{engine::UndoEntry::SelectionChange{}}.tag(), 8u);
+    engine::UndoEntry px{engine::UndoEntry::PixelRect{1, {2, 3, 12, 8}, std::nullopt, {}}};
     EXPECT_EQ(px.tag(), 0u);
     EXPECT_EQ(px.byte_size(), 200u);
 
-    UndoStack s;
+    engine::UndoStack s;
     s.budget_bytes = 1 << 20;
     EXPECT_EQ(s.end_group(), 0u);
     s.group.emplace();
@@ -137,7 +138,7 @@ TEST(Undo, PixelRectRoundTripsByteForByte) {
 TEST(Undo, ChangeOfARemovedLayerIsANoOpBothWays) {
     Engine& e = open(32, 32, 2);
     paint_rect(e, 1, {0, 0, 8, 8}, 50);
-    std::vector<UndoEntry> group;
+    std::vector<engine::UndoEntry> group;
     group.push_back(active(1, 1));
     GpuLayer gone = std::move(e.drawing.doc->layers[1]);
     LayerMeta meta = e.drawing.doc->meta.layers[1];
@@ -164,11 +165,11 @@ TEST(Undo, UndoingARemovalKeepsTheLayersTilesAtTheNextSave) {
     e.drawing.doc->meta.layers.erase(e.drawing.doc->meta.layers.begin() + 1);
     e.drawing.doc->removed_layers.insert(2);
     e.drawing.doc->meta.active_layer = 3;
-    std::vector<UndoEntry> members;
+    std::vector<engine::UndoEntry> members;
     members.push_back(active(2, 2));
-    members.push_back(UndoEntry{UndoEntry::LayerRemoved{1, std::move(gl.texture), meta}});
+    members.push_back(engine::UndoEntry{engine::UndoEntry::LayerRemoved{1, std::move(gl.texture), meta}});
     members.push_back(active(2, 3));
-    e.push_undo(UndoEntry{UndoEntry::EntryGroup{std::move(members)}});
+    e.push_undo(engine::UndoEntry{engine::UndoEntry::EntryGroup{std::move(members)}});
     EXPECT_EQ(e.drawing.doc->undo.history.back().byte_size(), 300u * 40 * 4 + 2 * 64);
 
     ASSERT_TRUE(e.undo());
@@ -179,30 +180,33 @@ TEST(Undo, UndoingARemovalKeepsTheLayersTilesAtTheNextSave) {
     EXPECT_EQ(e.drawing.doc->layers[1].dirty_tiles,
               (std::set<std::pair<uint32_t, uint32_t>>{{0, 0}, {1, 0}}));
     EXPECT_EQ(layer_px(e, 1), pixels);
-    const auto& removed = std::get<UndoEntry::EntryGroup>(e.drawing.doc->undo.redo.back().kind).entries[1];
-    EXPECT_FALSE(std::get<UndoEntry::LayerRemoved>(removed.kind).held.has_value());
+    const auto& removed =
+        std::get<engine::UndoEntry::EntryGroup>(e.drawing.doc->undo.redo.back().kind).entries[1];
+    EXPECT_FALSE(std::get<engine::UndoEntry::LayerRemoved>(removed.kind).held.has_value());
 
     ASSERT_TRUE(e.redo()); // out again, active as after the deletion
     ASSERT_EQ(e.drawing.doc->meta.layers.size(), 2u);
     EXPECT_EQ(e.drawing.doc->meta.active_layer, 3u);
     EXPECT_TRUE(e.drawing.doc->removed_layers.contains(2));
-    const auto& again = std::get<UndoEntry::EntryGroup>(e.drawing.doc->undo.history.back().kind).entries[1];
+    const auto& again =
+        std::get<engine::UndoEntry::EntryGroup>(e.drawing.doc->undo.history.back().kind).entries[1];
     EXPECT_EQ(again.tag(), 2u);
-    EXPECT_TRUE(std::get<UndoEntry::LayerRemoved>(again.kind).held.has_value());
+    EXPECT_TRUE(std::get<engine::UndoEntry::LayerRemoved>(again.kind).held.has_value());
 }
 
 TEST(Undo, GroupsUndoInReverseAndRedoInOrder) {
     Engine& e = open(16, 16, 3);
     e.begin_undo_group();
     e.begin_undo_group(); // groups do not nest
-    e.push_undo(UndoEntry{UndoEntry::LayerOrder{1, 0, 2}});
+    e.push_undo(engine::UndoEntry{engine::UndoEntry::LayerOrder{1, 0, 2}});
     e.push_undo(active(1, 3));
-    e.push_undo(UndoEntry{UndoEntry::LayerProps{3, e.drawing.doc->meta.layers[2], [&] {
-                                                    LayerMeta m = e.drawing.doc->meta.layers[2];
-                                                    m.opacity = 0.25f;
-                                                    m.rev = 99;
-                                                    return m;
-                                                }()}});
+    e.push_undo(engine::UndoEntry{engine::UndoEntry::LayerProps{3, e.drawing.doc->meta.layers[2], [&] {
+                                                                    LayerMeta m =
+                                                                        e.drawing.doc->meta.layers[2];
+                                                                    m.opacity = 0.25f;
+                                                                    m.rev = 99;
+                                                                    return m;
+                                                                }()}});
     // Applied by hand, as the operations themselves would have done.
     std::rotate(e.drawing.doc->meta.layers.begin(), e.drawing.doc->meta.layers.begin() + 1,
                 e.drawing.doc->meta.layers.end());
@@ -227,12 +231,13 @@ TEST(Undo, SelectionAndDocumentEntries) {
     Engine& e = open(8, 4, 1);
     std::vector<uint8_t> mask(32, 0);
     mask[9] = 255;
-    e.push_undo(UndoEntry{UndoEntry::SelectionChange{std::nullopt, select_::rle_encode(mask)}});
     e.push_undo(
-        UndoEntry{UndoEntry::SelectionChange{select_::rle_encode(mask), std::vector<uint8_t>{1, 2, 3}}});
-    e.push_undo(UndoEntry{UndoEntry::BackgroundChange{{1, 1, 1}, true, {0, 0, 1}, false}});
-    e.push_undo(
-        UndoEntry{UndoEntry::PaperChange{PaperKind::Glad, {1, 1, 1}, PaperKind::Kraft, {0.5f, 0.4f, 0.3f}}});
+        engine::UndoEntry{engine::UndoEntry::SelectionChange{std::nullopt, select_::rle_encode(mask)}});
+    e.push_undo(engine::UndoEntry{
+        engine::UndoEntry::SelectionChange{select_::rle_encode(mask), std::vector<uint8_t>{1, 2, 3}}});
+    e.push_undo(engine::UndoEntry{engine::UndoEntry::BackgroundChange{{1, 1, 1}, true, {0, 0, 1}, false}});
+    e.push_undo(engine::UndoEntry{
+        engine::UndoEntry::PaperChange{PaperKind::Glad, {1, 1, 1}, PaperKind::Kraft, {0.5f, 0.4f, 0.3f}}});
     ASSERT_TRUE(e.redo() == false);
     ASSERT_TRUE(e.undo());
     EXPECT_EQ(e.drawing.doc->meta.paper, PaperKind::Glad);
