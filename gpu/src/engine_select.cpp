@@ -52,6 +52,15 @@ uint8_t combine(uint8_t base, uint8_t c, SelectCombine mode) {
     return std::max(base, c);
 }
 
+// The mask a new selection combines into, taken out of the drawing: the current selection when
+// adding or subtracting, else a fresh mask of `fresh` bytes.
+std::vector<uint8_t> take_selection_base(CanvasDoc& d, SelectCombine mode, uint8_t fresh) {
+    std::optional<std::vector<uint8_t>> current = std::move(d.selection_bytes);
+    d.selection_bytes.reset();
+    if (mode != SelectCombine::Replace && current) return std::move(*current);
+    return std::vector<uint8_t>(size_t{d.meta.width} * d.meta.height, fresh);
+}
+
 // One box pass: each byte becomes (S + r) / (2r + 1) of the 2r + 1 bytes around it, the edge
 // bytes standing in for those outside. Running sums make it independent of r.
 void box_line(const uint8_t* src, size_t stride, uint8_t* dst, size_t dstride, uint32_t n, uint32_t r) {
@@ -245,13 +254,8 @@ bool Engine::select_shape_canvas(SelectShape kind, std::span<const Vec2> points,
             return false;
         }
         const RectMask cov = select_::polygon_mask(outline, {0, 0, side_of(w), side_of(h)});
-        std::optional<std::vector<uint8_t>> current = std::move(drawing.doc->selection_bytes);
-        drawing.doc->selection_bytes.reset();
-        std::vector<uint8_t> base;
-        if (mode != SelectCombine::Replace && current)
-            base = std::move(*current);
-        else
-            base.assign(size_t{w} * h, mode == SelectCombine::Subtract ? 255 : 0);
+        std::vector<uint8_t> base =
+            take_selection_base(*drawing.doc, mode, mode == SelectCombine::Subtract ? 255 : 0);
         if (!cov.rect.is_empty()) {
             const auto cw = static_cast<size_t>(cov.rect.width());
             for (int32_t y = cov.rect.y0; y < cov.rect.y1; ++y)
@@ -287,13 +291,7 @@ bool Engine::wand_select(float x, float y, float tolerance, bool sample_all, Sel
         if (!pixels) return false;
         const auto fill = fill::flood_fill(*pixels, w, h, px->first, px->second, tolerance, 1);
         if (!fill) return false;
-        std::optional<std::vector<uint8_t>> current = std::move(drawing.doc->selection_bytes);
-        drawing.doc->selection_bytes.reset();
-        std::vector<uint8_t> base;
-        if (mode != SelectCombine::Replace && current)
-            base = std::move(*current);
-        else
-            base.assign(size_t{w} * h, 0);
+        std::vector<uint8_t> base = take_selection_base(*drawing.doc, mode, 0);
         const size_t n = std::min(fill->mask.size(), base.size());
         for (size_t i = 0; i < n; ++i)
             base[i] = mode == SelectCombine::Replace ? fill->mask[i] : combine(base[i], fill->mask[i], mode);
@@ -317,13 +315,8 @@ bool Engine::select_layer_alpha(uint32_t layer_id, SelectCombine mode) {
         const auto pixels =
             io::read_back(gpu, drawing.doc->layers[*li].texture.texture, {0, 0, side_of(w), side_of(h)});
         if (!pixels) return false;
-        std::optional<std::vector<uint8_t>> current = std::move(drawing.doc->selection_bytes);
-        drawing.doc->selection_bytes.reset();
-        std::vector<uint8_t> base;
-        if (mode != SelectCombine::Replace && current)
-            base = std::move(*current);
-        else
-            base.assign(size_t{w} * h, mode == SelectCombine::Subtract ? 255 : 0);
+        std::vector<uint8_t> base =
+            take_selection_base(*drawing.doc, mode, mode == SelectCombine::Subtract ? 255 : 0);
         const size_t n = std::min(pixels->size() / 4, base.size());
         for (size_t i = 0; i < n; ++i) {
             const uint8_t a = (*pixels)[i * 4 + 3];
