@@ -91,11 +91,11 @@ void BM_StrokeFrame4096x10Layers(benchmark::State& state) {
     app->redraw();
     std::vector<double> ms;
     float x = 100.0f;
-    app->begin_mouse_stroke(x, 300.0f);
+    app->begin_stroke(x, 300.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int i = 0; i < 4; ++i)
-            app->add_stroke_sample(x += 2.0f, 300.0f + static_cast<float>(i));
+            app->continue_stroke(x += 2.0f, 300.0f + static_cast<float>(i), 1.0f, 0.0f, 0.0f);
         app->redraw();
         app->engine->gpu.device.poll_wait();
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());

@@ -4,12 +4,14 @@
 //
 // Everything here runs on the main thread, which owns the window, the GPU context and the
 // `App`. Background threads reach the loop only through the GUI context's repaint handle.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +21,7 @@
 
 #include "engine.h"
 #include "gpu.h"
+#include "pen.h"
 #include "ui.h"
 
 union SDL_Event;
@@ -84,18 +87,225 @@ struct WindowState {
     bool redraw_requested = false;
 };
 
-// The mouse stroke in progress.
-struct PendingStroke {
-    Clock::time_point started;
-    float start_x = 0.0f, start_y = 0.0f;
-    bool moved = false; // left its 6-pixel start circle
-    std::optional<Clock::time_point> held_still_since;
-    bool snapped = false;
+// Who drives a stroke or a gesture: the mouse (kind 0), or a touch or pen pointer (kind 1)
+// with its id.
+struct PointerId {
+    std::uint8_t kind = 0;
+    std::uint64_t id = 0;
+    friend bool operator==(const PointerId&, const PointerId&) = default;
+};
+inline constexpr PointerId MOUSE{};
+inline PointerId pointer(std::uint64_t id) {
+    return PointerId{1, id};
+}
+
+// The tools of the canvas.
+enum class Tool : std::uint8_t {
+    Draw,
+    Fill,
+    Select,
+    Transform,
+    Adjust,
+    Gradient,
+    Liquify,
+    Clone,
+    Shape,
+    ShapeEdit
 };
 
-// The recorded samples of a stroke: six floats each (x, y, pressure, tilt, azimuth, ms).
+// The recorded samples of a stroke, six floats each (x, y in canvas pixels, pressure, tilt,
+// azimuth, milliseconds since the start), and what it was drawn with.
 struct StrokeRecord {
     std::vector<float> samples;
+    std::string brush_key;
+    float size = 0.0f;
+    float opacity = 1.0f;
+    Rgb colour{0.0f, 0.0f, 0.0f};
+    float streamline = 0.0f;
+    float pressure_gamma = 1.0f;
+    bool speed = false;
+};
+// The record holds at most this many floats (60,000 samples); later samples still paint.
+inline constexpr std::size_t STROKE_RECORD_LIMIT = 360'000;
+
+// The start of a record: the first point (window pixels relative to the canvas area)
+// converted to canvas pixels through the view, at time 0.
+StrokeRecord start_stroke_record(float x, float y, const engine::ViewTransform& view, float pressure,
+                                 float tilt, float azimuth, std::string brush_key, float size, float opacity,
+                                 Rgb colour, float streamline, float pressure_gamma, bool speed);
+
+// The stroke in progress.
+struct PendingStroke {
+    PointerId owner;
+    Clock::time_point started;
+    float start_x = 0.0f, start_y = 0.0f;
+    float steady_radius = 0.0f; // physical pixels; 0: no steadying
+    bool steady_on = false;
+    float steady_x = 0.0f, steady_y = 0.0f;
+    // The last place the pointer came to rest and since when (shape snapping by holding still).
+    float hold_x = 0.0f, hold_y = 0.0f;
+    std::optional<Clock::time_point> held_still_since;
+    float last_pressure = 0.0f;
+    bool moved = false; // left its 6-pixel start circle
+    bool held = false;
+    bool snapped = false;
+    bool by_candidate = false; // drawn by the single finger that may become a gesture
+};
+
+// The sample position of a steadied stroke: the steady point trails the pointer on a string
+// of length `radius`.
+void steady_follow(float& steady_x, float& steady_y, float x, float y, float radius);
+
+// Whether p lies inside the quadrilateral (edges shorter than a hair are skipped).
+bool point_in_quad(const std::array<Vec2, 4>& corners, Vec2 p);
+
+// The running tool gesture on the canvas.
+enum class GestureKind : std::uint8_t {
+    Selection = 0,
+    TransformMove = 1,
+    TransformHandle = 2,
+    PerspectivePoint = 3,
+    Gradient = 4,
+    Liquify = 5,
+    ShapeDrag = 6,
+    LastShapeHandle = 7,
+    TransformRotation = 8,
+    GuideHandle = 9,
+    None = 255,
+};
+struct ToolGesture {
+    PointerId owner;
+    GestureKind kind = GestureKind::None;
+    std::uint8_t sub_kind = 0;
+    float start_x = 0.0f, start_y = 0.0f;
+    float last_x = 0.0f, last_y = 0.0f;
+    std::uint32_t index = 0;
+    float angle = 0.0f;
+    Vec2 centre;
+    float pressure = 1.0f;
+    Clock::time_point last_time;
+    std::vector<float> points;
+};
+
+// The nearest corner of the four within `limit`; on equal distance the lower number.
+std::optional<std::uint32_t> nearest_corner(const std::array<Vec2, 4>& corners, Vec2 p, float limit);
+// An angle difference brought into -pi..pi.
+float wrap_angle(float delta);
+
+// ---- Input on the canvas
+
+// Modifier bits as the input code keeps them.
+inline constexpr std::uint32_t MOD_SHIFT = 0x4, MOD_CONTROL = 0x20, MOD_ALT = 0x100;
+std::uint32_t modifier_bits(std::uint16_t sdl_mod);
+
+// How a wheel event changes the view about the cursor: a zoom factor, a rotation in radians
+// and a pan in pixels. Pixel deltas come from touchpads, line deltas from wheels.
+struct ViewChange {
+    float factor = 1.0f;
+    float rotation = 0.0f;
+    float dx = 0.0f, dy = 0.0f;
+};
+ViewChange wheel_view_change(bool pixels, float dx, float dy, std::uint32_t modifiers);
+
+// The fingers of a multi-finger gesture at one moment.
+struct TouchFrame {
+    std::size_t n = 0;
+    Vec2 centroid;
+    float span = 1.0f;
+    float angle = 0.0f;
+};
+TouchFrame touch_frame(const std::map<std::int64_t, Vec2>& fingers);
+
+// The record of a running multi-finger gesture.
+struct MultiFinger {
+    Clock::time_point started;
+    std::size_t most = 0;
+    std::size_t last_count = 0;
+    Vec2 last_centroid;
+    float last_span = 1.0f, last_angle = 0.0f;
+    float start_height = 0.0f;
+    float last_x = 0.0f;
+    float scrub = 0.0f;
+    int direction = 0;
+    int reversals = 0;
+    float travel = 0.0f;
+    float zoom_product = 1.0f;
+    bool consumed = false;
+    bool long_press = false;
+};
+
+// What one move of the fingers asks for.
+struct FingerStep {
+    enum Kind : std::uint8_t { Nothing, View, ClearLayer, EditMenu } kind = Nothing;
+    ViewChange view; // about `about`, for `View`
+    Vec2 about;
+};
+FingerStep multi_finger_move(MultiFinger& g, const TouchFrame& frame, float pixels_per_point);
+
+// What the gesture comes to when its last finger lifts.
+struct FingerEnd {
+    enum Kind : std::uint8_t { Nothing, Undo, Redo, FocusMode, Settle } kind = Nothing;
+    bool fit = false; // for `Settle`: a quick pinch-in fits the canvas
+};
+FingerEnd judge_multi_finger(const MultiFinger& g, Clock::time_point end);
+
+// A finger that lands this soon after the pen is a resting hand.
+bool resting_hand(std::optional<Clock::time_point> last_pen_activity, Clock::time_point now);
+
+// The action a dropped file queues, by its extension (any case) or as a drawing folder; none
+// for anything else.
+std::optional<std::uint32_t> drop_action_kind(const std::filesystem::path& path);
+
+// The Ctrl shortcut of a key's lower-case character; none for other keys.
+std::optional<std::uint32_t> control_key_action_kind(char key, bool shift);
+
+// UI settings that the settings record keeps among its other keys: the value under the key,
+// or the fallback when it is missing or of another type.
+bool setting_flag(const ui::UiSettings& settings, std::string_view key, bool fallback);
+double setting_number(const ui::UiSettings& settings, std::string_view key, double fallback);
+std::string setting_text(const ui::UiSettings& settings, std::string_view key, std::string_view fallback);
+
+// Action kinds the input code queues.
+namespace action_kind {
+inline constexpr std::uint32_t OPEN_DRAWING = 1, TOOL = 6, UNDO = 7, REDO = 8, INSERT_IMAGE_FILE = 19,
+                               INSTALL_FONT = 21, IMPORT_PALETTE_FILE = 25, IMPORT_BRUSH_FILE = 26, COPY = 30,
+                               CUT = 31, PASTE = 32;
+}
+
+// The pen's state as the settings screens show it.
+struct PenDiagnostics {
+    std::optional<Clock::time_point> at;
+    std::string source;
+    float pressure = 0.0f;
+    float tilt_degrees = 0.0f;
+    bool eraser = false;
+    bool in_contact = false;
+};
+
+struct FingerCandidate {
+    Clock::time_point started;
+    std::int64_t id = 0;
+    Vec2 start;
+};
+
+// Input state of the canvas handlers.
+struct InputState {
+    std::uint32_t modifiers = 0;
+    float mouse_x = 0.0f, mouse_y = 0.0f;
+    bool panning = false;
+    float pan_x = 0.0f, pan_y = 0.0f;
+    std::optional<std::uint64_t> pen_pan; // the pen pointer that pans
+    bool space_pan = false;
+    bool eyedropper_armed = false;
+    std::optional<Clock::time_point> last_touch;
+    std::optional<FingerCandidate> candidate;
+    std::map<std::int64_t, Vec2> fingers;
+    std::optional<MultiFinger> multi;
+    PenDiagnostics pen;
+    std::optional<pen::PenStrokeStats> pen_stats;
+    bool pen_stats_wanted = true;
+    bool pen_seen = false;
+    std::unique_ptr<pen::Tablets> tablets;
 };
 
 // One queued command of the user interface; the executor comes with the action queue.
@@ -109,9 +319,22 @@ struct BrushSlot {
     float opacity = 1.0f;
 };
 
+// The painting slot the Draw tool paints with.
+enum class PaintSlot : std::uint8_t { Brush = 0, Smudge = 1, Eraser = 2 };
+
 struct ToolState {
     ui::UiSettings settings;
     BrushSlot brush;
+    BrushSlot eraser{"round_hard", 40.0f, 1.0f};
+    BrushSlot smudge{"round_soft", 30.0f, 0.7f};
+    PaintSlot slot = PaintSlot::Brush;
+    Tool active = Tool::Draw;
+    bool focus_mode = false;
+    // The edit menu (cut, copy, paste) and the quick menu asked for at a point (points).
+    std::optional<ImVec2> edit_menu_at;
+    std::optional<ImVec2> quick_menu_at;
+    // The polygon shape's points in canvas pixels.
+    std::vector<Vec2> polyline;
     Rgb colour{0.118f, 0.110f, 0.102f};
     std::optional<std::string> notice;
     bool language_dialog_open = false;
@@ -203,6 +426,10 @@ struct App {
     std::optional<Engine> engine;
     std::optional<PendingStroke> pending_stroke;
     std::optional<StrokeRecord> stroke_record;
+    // The last strokes with a record, oldest first, at most 12.
+    std::vector<StrokeRecord> stroke_history;
+    ToolGesture gesture;
+    InputState input;
     // The monotonic clock of every timer; tests replace it.
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 
@@ -234,14 +461,41 @@ struct App {
     bool is_game_drawing() const;
     void discard_game_drawing(const std::optional<std::filesystem::path>& folder);
     std::optional<std::filesystem::path> drawing_folder() const;
-    // The mouse stroke: opened on the canvas with the brush slot, fed with samples in canvas
-    // view pixels.
-    void begin_mouse_stroke(float x, float y);
-    // Whether a point of the window (in points) lies on the canvas and under no panel.
+    // Whether a point of the window (in points) lies on the free canvas and under no panel.
     bool canvas_hit(float x, float y) const;
-    void add_stroke_sample(float x, float y);
-    // Ends the pending stroke: commits it, or drops it when `cancel`.
+    // No dialog, notice or blocking prompt covers the canvas.
+    bool canvas_free() const;
+    // Whether the GUI lies under the last pointer position.
+    bool over_gui() const;
+    App& queue_action(Action action);
+
+    // ---- Strokes (positions in canvas-view pixels)
+    void begin_stroke(float x, float y, float pressure, float tilt, float azimuth, PointerId owner,
+                      bool speed, bool eraser_end);
+    void continue_stroke(float x, float y, float pressure, float tilt, float azimuth);
+    // Ends the pending stroke: commits it with its follow-ups, or drops it when `cancel`.
     void finish_stroke(bool cancel);
+    void update_brush_cursor(std::optional<Vec2> point);
+    const BrushSlot& slot_record(PaintSlot slot) const;
+
+    // ---- Tool presses and gestures
+    bool tool_press(float x, float y, PointerId owner, float pressure);
+    void gesture_move(float x, float y, float pressure);
+    void gesture_end(bool cancel);
+    void pick_color_at(float x, float y);
+    void polyline_point(float x, float y);
+    void finish_polyline(bool closed);
+    void set_focus_mode(bool on);
+
+    // ---- Input routing (main_input.cpp)
+    TouchFrame touch_frame() const;
+    void mouse_event(const SDL_Event& event);
+    void pen_event(std::uint32_t device, const std::vector<pen::PenSample>& samples, bool released);
+    void finger_event(const SDL_Event& event);
+    void key_event(const SDL_Event& event);
+    void wheel_event(const SDL_Event& event);
+    void drop_event(const std::filesystem::path& path);
+    void focus_lost();
     // The Dutch status message, shown for a while (the main window shows it later).
     void toast(std::string_view text);
 

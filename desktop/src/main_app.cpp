@@ -207,22 +207,6 @@ std::optional<fs::path> App::drawing_folder() const {
     return engine->drawing.doc->folder;
 }
 
-void App::finish_stroke(bool cancel) {
-    if (!pending_stroke) return;
-    pending_stroke.reset();
-    if (cancel) {
-        if (engine) engine->abort_stroke();
-        stroke_record.reset();
-        request_redraw();
-        return;
-    }
-    if (engine) engine->end_stroke();
-    stroke_record.reset();
-    shell.last_stroke_end = now();
-    if (tool.settings.timelapse) shell.timelapse_deadline = now() + std::chrono::milliseconds(700);
-    request_redraw();
-}
-
 void App::toast(std::string_view text) {
     shell.status = i18n::tr(text);
     shell.status_at = now();

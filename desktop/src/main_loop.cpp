@@ -198,6 +198,7 @@ void App::resumed(EventLoop& loop) {
     ws.gui_backends = ImGui_ImplSDL2_InitForOpenGL(window, gl) && ImGui_ImplOpenGL3_Init("#version 450");
     ImGui::SetCurrentContext(previous ? previous : shell.gui.imgui);
     shell.window = std::move(ws);
+    input.tablets = pen::Tablets::open(window);
 
     const std::uint32_t limit = std::min<std::uint32_t>(gpu->max_texture_side, 16384);
     const auto [w, h] = ui::screen_size_capped(window, limit);
@@ -291,106 +292,6 @@ void App::wake_up() {
     request_redraw();
 }
 
-void App::window_event(EventLoop& loop, const SDL_Event& event) {
-    if (!shell.window) return;
-    WindowState& ws = *shell.window;
-    if (ws.gui_backends) {
-        ImGuiContext* previous = ImGui::GetCurrentContext();
-        ImGui::SetCurrentContext(shell.gui.imgui);
-        ImGui_ImplSDL2_ProcessEvent(&event);
-        ImGui::SetCurrentContext(previous ? previous : shell.gui.imgui);
-    }
-    const Uint32 id = ws.window ? SDL_GetWindowID(ws.window) : 0;
-    switch (event.type) {
-    case SDL_QUIT:
-        request_quit();
-        if (shell.quit) loop.exit();
-        return;
-    case SDL_WINDOWEVENT:
-        if (event.window.windowID != id) return;
-        switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            request_quit();
-            if (shell.quit) loop.exit();
-            return;
-        case SDL_WINDOWEVENT_ENTER:
-            shell.mouse_inside = true;
-            break;
-        case SDL_WINDOWEVENT_LEAVE:
-            shell.mouse_inside = false;
-            break;
-        default:
-            break;
-        }
-        shell.gui_input = true;
-        request_redraw();
-        return;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEMOTION: {
-        const bool down = event.type == SDL_MOUSEBUTTONDOWN, up = event.type == SDL_MOUSEBUTTONUP;
-        const float lx = static_cast<float>(down || up ? event.button.x : event.motion.x);
-        const float ly = static_cast<float>(down || up ? event.button.y : event.motion.y);
-        // Positions in the canvas view's pixels.
-        const float x = lx * shell.pixels_per_point - shell.canvas_origin_x;
-        const float y = ly * shell.pixels_per_point - shell.canvas_origin_y;
-        shell.last_pen_activity = now();
-        if (down && event.button.button == SDL_BUTTON_LEFT && canvas_hit(lx, ly) && engine &&
-            engine->drawing.doc && !pending_stroke)
-            begin_mouse_stroke(x, y);
-        else if (pending_stroke && !down && !up)
-            add_stroke_sample(x, y);
-        else if (up && event.button.button == SDL_BUTTON_LEFT && pending_stroke) {
-            add_stroke_sample(x, y);
-            finish_stroke(false);
-        }
-        shell.gui_input = true;
-        request_redraw();
-        return;
-    }
-    default:
-        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT ||
-            event.type == SDL_MOUSEWHEEL) {
-            shell.gui_input = true;
-            request_redraw();
-        }
-        return;
-    }
-}
-
-void App::begin_mouse_stroke(float x, float y) {
-    auto params = brush::preset_by_key(tool.brush.key);
-    if (!params) return;
-    Rgb colour = tool.colour;
-    engine->begin_stroke(*params, tool.brush.size, tool.brush.opacity, colour, false, 0.0f, 1.0f, true);
-    if (!engine->drawing.stroke) return;
-    PendingStroke s;
-    s.started = now();
-    s.start_x = x;
-    s.start_y = y;
-    pending_stroke = s;
-    stroke_record = StrokeRecord{};
-    add_stroke_sample(x, y);
-}
-
-bool App::canvas_hit(float x, float y) const {
-    auto inside = [&](ImVec2 a, ImVec2 b) { return x >= a.x && x < b.x && y >= a.y && y < b.y; };
-    if (!inside(shell.canvas_min, shell.canvas_max)) return false;
-    for (const auto& [a, b] : shell.gui_areas)
-        if (inside(a, b)) return false;
-    return true;
-}
-
-void App::add_stroke_sample(float x, float y) {
-    if (!pending_stroke || !engine) return;
-    const float ms = std::chrono::duration<float, std::milli>(now() - pending_stroke->started).count();
-    const float sample[6] = {x, y, 1.0f, 0.0f, 0.0f, ms};
-    const float dx = x - pending_stroke->start_x, dy = y - pending_stroke->start_y;
-    if (dx * dx + dy * dy > 36.0f) pending_stroke->moved = true;
-    engine->stroke_points(sample);
-    if (stroke_record) stroke_record->samples.insert(stroke_record->samples.end(), sample, sample + 6);
-}
-
 void run_event_loop(App& app) {
     EventLoop loop;
     app.resumed(loop);
@@ -430,6 +331,7 @@ void run_event_loop(App& app) {
             ws.gui_backends = false;
         }
         ImGui::SetCurrentContext(previous);
+        app.input.tablets.reset();
         app.engine.reset();
         ws.canvas_view = {};
         ws.gpu.reset();

@@ -58,10 +58,10 @@ struct AppFixture : ::testing::Test {
 
     // A short mouse stroke across the canvas view.
     void draw_stroke() {
-        app->begin_mouse_stroke(10.0f, 10.0f);
+        app->begin_stroke(10.0f, 10.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
         ASSERT_TRUE(app->pending_stroke);
-        app->add_stroke_sample(60.0f, 40.0f);
-        app->add_stroke_sample(120.0f, 90.0f);
+        app->continue_stroke(60.0f, 40.0f, 1.0f, 0.0f, 0.0f);
+        app->continue_stroke(120.0f, 90.0f, 1.0f, 0.0f, 0.0f);
         app->finish_stroke(false);
     }
 
@@ -120,10 +120,10 @@ TEST_F(AppFixture, AutosaveWaitsTheIntervalAndTheEndOfAStroke) {
 
     // A stroke in progress postpones the save.
     advance(2s);
-    app->begin_mouse_stroke(20.0f, 20.0f);
+    app->begin_stroke(20.0f, 20.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
     app->about_to_wait(loop);
     EXPECT_FALSE(fs::exists(folder() / "document.json"));
-    app->add_stroke_sample(80.0f, 30.0f);
+    app->continue_stroke(80.0f, 30.0f, 1.0f, 0.0f, 0.0f);
     app->finish_stroke(false);
 
     app->about_to_wait(loop);

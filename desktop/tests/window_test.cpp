@@ -250,8 +250,14 @@ TEST(Window, StartsDrawsSavesAndQuits) {
     ASSERT_TRUE(pic);
     fs::copy_file(shot, fs::path(BRIMLET_SHOT_DIR) / "venster-streek.png",
                   fs::copy_options::overwrite_existing);
-    const Rgb on_line = pic->at(wx + 200, wy + 340);
-    EXPECT_LT(on_line.r + on_line.g + on_line.b, 3 * 180) << "the stroke is not on the canvas";
+    // The brush smooths the corner, so the line is looked for across the drag's box.
+    int dark = 0;
+    for (int y = wy + 295; y <= wy + 425; ++y)
+        for (int xx = wx + 145; xx <= wx + 355; ++xx) {
+            const Rgb c = pic->at(xx, y);
+            if (c.r + c.g + c.b < 3 * 180) ++dark;
+        }
+    EXPECT_GT(dark, 100) << "the stroke is not on the canvas";
 
     // Closing the window saves the drawing and ends the program.
     ask_to_close(d, *window);
@@ -275,6 +281,19 @@ TEST(Window, StartsDrawsSavesAndQuits) {
     for (const auto& e : fs::recursive_directory_iterator(drawings[0]))
         if (e.path().extension() == ".png") pngs.push_back(e.path().string());
     EXPECT_GE(pngs.size(), 2u) << "a tile of the stroke and the thumbnail";
+    // The stroke's tiles hold paint.
+    std::size_t painted = 0;
+    for (const auto& png : pngs) {
+        if (fs::path(png).filename() == "thumb.png") continue;
+        std::ifstream tile(png, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(tile)), {});
+        const auto image =
+            io::decode_png_rgba(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        ASSERT_TRUE(image) << png;
+        for (std::size_t i = 3; i < image->pixels.size(); i += 4)
+            if (image->pixels[i] > 128) ++painted;
+    }
+    EXPECT_GT(painted, 100u) << "no paint in the saved tiles";
     std::vector<std::string> check = {"pngcheck", "-q"};
     check.insert(check.end(), pngs.begin(), pngs.end());
     EXPECT_EQ(run(check, clean_env), 0);

@@ -1,0 +1,288 @@
+// Strokes on the canvas: the start with its brush and mode, the moves with steadying and
+// recording, the end with its follow-ups, and the brush outline.
+#include <cmath>
+
+#include "brush.h"
+#include "logger.h"
+#include "main.h"
+
+namespace main_ {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+const nlohmann::json* setting(const ui::UiSettings& settings, std::string_view key) {
+    if (!settings.other.is_object()) return nullptr;
+    const auto it = settings.other.find(std::string(key));
+    return it == settings.other.end() ? nullptr : &*it;
+}
+
+// The brush of a key, the first built-in one for an unknown key; none without any brush.
+std::optional<BrushParams> brush_or_first(const std::string& key) {
+    if (auto b = brush::preset_by_key(key)) return b;
+    auto all = brush::builtin_presets();
+    if (all.empty()) return std::nullopt;
+    return all.front();
+}
+
+// The `streamline` setting's value for a brush, else the brush's own.
+float streamline_for(const ui::UiSettings& settings, const BrushParams& b) {
+    if (const auto* map = setting(settings, "streamline"); map && map->is_object())
+        if (const auto it = map->find(b.key); it != map->end() && it->is_number()) {
+            const double v = it->get<double>();
+            if (std::isfinite(v)) return static_cast<float>(v);
+        }
+    return b.streamline;
+}
+
+constexpr float MOVED_RADIUS = 6.0f;
+constexpr float HOLD_RADIUS = 5.0f;
+
+} // namespace
+
+bool setting_flag(const ui::UiSettings& settings, std::string_view key, bool fallback) {
+    const auto* v = setting(settings, key);
+    return v && v->is_boolean() ? v->get<bool>() : fallback;
+}
+
+double setting_number(const ui::UiSettings& settings, std::string_view key, double fallback) {
+    const auto* v = setting(settings, key);
+    if (!v || !v->is_number()) return fallback;
+    const double d = v->get<double>();
+    return std::isfinite(d) ? d : fallback;
+}
+
+std::string setting_text(const ui::UiSettings& settings, std::string_view key, std::string_view fallback) {
+    const auto* v = setting(settings, key);
+    return v && v->is_string() ? v->get<std::string>() : std::string(fallback);
+}
+
+StrokeRecord start_stroke_record(float x, float y, const engine::ViewTransform& view, float pressure,
+                                 float tilt, float azimuth, std::string brush_key, float size, float opacity,
+                                 Rgb colour, float streamline, float pressure_gamma, bool speed) {
+    StrokeRecord r;
+    const Vec2 p = Engine::screen_to_canvas(view, Vec2{x, y});
+    r.samples = {p.x, p.y, pressure, tilt, azimuth, 0.0f};
+    r.brush_key = std::move(brush_key);
+    r.size = size;
+    r.opacity = opacity;
+    r.colour = colour;
+    r.streamline = streamline;
+    r.pressure_gamma = pressure_gamma;
+    r.speed = speed;
+    return r;
+}
+
+void steady_follow(float& steady_x, float& steady_y, float x, float y, float radius) {
+    const float dx = x - steady_x, dy = y - steady_y;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    if (!(d > radius)) return;
+    const float k = (d - radius) / d;
+    steady_x += dx * k;
+    steady_y += dy * k;
+}
+
+bool point_in_quad(const std::array<Vec2, 4>& c, Vec2 p) {
+    int sign = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Vec2 a = c[i], b = c[(i + 1) % 4];
+        const float cross = (p.y - a.y) * (b.x - a.x) - (p.x - a.x) * (b.y - a.y);
+        if (std::fabs(cross) < 1e-6f) continue;
+        const int s = cross > 0.0f ? 1 : -1;
+        if (sign == 0)
+            sign = s;
+        else if (s != sign)
+            return false;
+    }
+    return true;
+}
+
+const BrushSlot& App::slot_record(PaintSlot slot) const {
+    switch (slot) {
+    case PaintSlot::Eraser:
+        return tool.eraser;
+    case PaintSlot::Smudge:
+        return tool.smudge;
+    case PaintSlot::Brush:
+        break;
+    }
+    return tool.brush;
+}
+
+void App::begin_stroke(float x, float y, float pressure, float tilt, float azimuth, PointerId owner,
+                       bool speed, bool eraser_end) {
+    // Not finite input never reaches the engine.
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    pressure = std::isfinite(pressure) ? std::clamp(pressure, 0.0f, 1.0f) : 0.0f;
+    tilt = std::isfinite(tilt) ? tilt : 0.0f;
+    azimuth = std::isfinite(azimuth) ? azimuth : 0.0f;
+    if (!canvas_free()) return;
+    if (!engine || !engine->drawing.doc) return;
+
+    const PaintSlot slot = eraser_end                   ? PaintSlot::Eraser
+                           : tool.active == Tool::Clone ? PaintSlot::Brush
+                                                        : tool.slot;
+    const bool clone = tool.active == Tool::Clone && !eraser_end;
+    const BrushSlot& record = slot_record(slot);
+    const auto params = brush_or_first(record.key);
+    if (!params) return;
+    const float streamline = streamline_for(tool.settings, *params);
+    const float gamma = static_cast<float>(setting_number(tool.settings, "pressure_gamma", 1.0));
+    const bool by_candidate =
+        input.candidate && owner == pointer(static_cast<std::uint64_t>(input.candidate->id));
+    engine->tools.speed_pressure = by_candidate && setting_flag(tool.settings, "finger_speed", false);
+
+    // Staying inside the lines: the region around the press bounds the stroke.
+    if (setting_flag(tool.settings, "inside_lines", false) && !clone && slot != PaintSlot::Eraser) {
+        engine->set_stay_inside(true);
+        engine->select_region_at(x, y);
+    } else {
+        engine->set_stay_inside(false);
+    }
+
+    Rgb colour = tool.colour;
+    if (clone) {
+        if (!engine->begin_clone_stroke(*params, record.size, record.opacity, streamline, gamma, speed,
+                                        false)) {
+            toast("Klik eerst waar je vandaan wilt klonen");
+            return;
+        }
+    } else if (slot == PaintSlot::Smudge) {
+        engine->begin_smudge_stroke(*params, record.size, record.opacity, streamline, gamma, speed);
+    } else {
+        engine->set_stroke_colors({});
+        engine->begin_stroke(*params, record.size, record.opacity, colour, slot == PaintSlot::Eraser,
+                             streamline, gamma, speed);
+    }
+    if (!engine->drawing.stroke) {
+        if (engine->active_layer_locked()) toast("Deze laag is vergrendeld");
+        return;
+    }
+    const float first[6] = {x, y, pressure, tilt, azimuth, 0.0f};
+    engine->stroke_points(first);
+    if (slot == PaintSlot::Brush && !clone)
+        stroke_record =
+            start_stroke_record(x, y, engine->view(), pressure, tilt, azimuth, params->key, record.size,
+                                record.opacity, tool.colour, streamline, gamma, speed);
+    else
+        stroke_record.reset();
+
+    PendingStroke s;
+    s.owner = owner;
+    s.started = now();
+    s.start_x = s.steady_x = x;
+    s.start_y = s.steady_y = y;
+    const auto steady = static_cast<int>(setting_number(tool.settings, "steady_hand", 0.0));
+    s.steady_radius = (steady >= 2 ? 30.0f : steady == 1 ? 12.0f : 0.0f) * shell.pixels_per_point;
+    s.steady_on = s.steady_radius > 0.0f;
+    s.last_pressure = pressure;
+    s.by_candidate = by_candidate;
+    pending_stroke = s;
+    if (!by_candidate) update_brush_cursor(Vec2{x, y});
+    request_redraw();
+}
+
+void App::continue_stroke(float x, float y, float pressure, float tilt, float azimuth) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    pressure = std::isfinite(pressure) ? std::clamp(pressure, 0.0f, 1.0f) : 0.0f;
+    tilt = std::isfinite(tilt) ? tilt : 0.0f;
+    azimuth = std::isfinite(azimuth) ? azimuth : 0.0f;
+    if (pending_stroke && !pending_stroke->by_candidate) update_brush_cursor(Vec2{x, y});
+    if (!pending_stroke) return;
+    PendingStroke& s = *pending_stroke;
+    if (s.steady_on && s.steady_radius > 0.0f) {
+        steady_follow(s.steady_x, s.steady_y, x, y, s.steady_radius);
+        x = s.steady_x;
+        y = s.steady_y;
+    }
+    s.last_pressure = pressure;
+    const auto t = now();
+    bool track_hold = true;
+    if (!s.moved) {
+        const float dx = x - s.start_x, dy = y - s.start_y;
+        if (dx * dx + dy * dy <= MOVED_RADIUS * MOVED_RADIUS)
+            track_hold = false;
+        else
+            s.moved = true;
+    }
+    if (track_hold) {
+        const float hx = x - s.hold_x, hy = y - s.hold_y;
+        if (!s.held_still_since || hx * hx + hy * hy > HOLD_RADIUS * HOLD_RADIUS) {
+            s.hold_x = x;
+            s.hold_y = y;
+            s.held_still_since = t;
+            s.held = false;
+        }
+    }
+    if (engine) {
+        const auto since = t - s.started;
+        const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since);
+        const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs);
+        const float ms =
+            static_cast<float>((static_cast<double>(secs.count()) + nanos.count() / 1e9) * 1000.0);
+        const float sample[6] = {x, y, pressure, tilt, azimuth, ms};
+        engine->stroke_points(sample);
+        if (stroke_record && stroke_record->samples.size() < STROKE_RECORD_LIMIT) {
+            const Vec2 p = engine->screen_to_canvas(Vec2{x, y});
+            stroke_record->samples.insert(stroke_record->samples.end(),
+                                          {p.x, p.y, pressure, tilt, azimuth, ms});
+        }
+    }
+    request_redraw();
+}
+
+void App::finish_stroke(bool cancel) {
+    if (!pending_stroke) return;
+    const PendingStroke s = *pending_stroke;
+    pending_stroke.reset();
+    if (cancel) {
+        if (engine) engine->abort_stroke();
+        stroke_record.reset();
+        request_redraw();
+        return;
+    }
+    if (engine) {
+        const auto level = static_cast<std::uint32_t>(
+            std::clamp(setting_number(tool.settings, "predictive", 0.0), 0.0, 10.0));
+        if (s.moved && stroke_record && tool.active == Tool::Draw && level > 0 &&
+            engine->smooth_stroke(level))
+            stroke_record.reset();
+        engine->end_stroke();
+    }
+    shell.last_stroke_end = now();
+    if (tool.settings.timelapse) shell.timelapse_deadline = now() + milliseconds(700);
+    if (stroke_record) {
+        stroke_history.push_back(std::move(*stroke_record));
+        if (stroke_history.size() > 12) stroke_history.erase(stroke_history.begin());
+    } else {
+        stroke_history.clear();
+    }
+    stroke_record.reset();
+    request_redraw();
+}
+
+void App::update_brush_cursor(std::optional<Vec2> point) {
+    if (!engine) return;
+    std::optional<float> radius;
+    if (point) {
+        const float zoom = engine->view().zoom;
+        const bool outline = setting_flag(tool.settings, "outline", true);
+        if (tool.active == Tool::Draw && outline)
+            radius = std::max(slot_record(tool.slot).size * 0.5f * zoom, 2.0f);
+        else if (tool.active == Tool::Clone && outline)
+            radius = std::max(tool.brush.size * 0.5f * zoom, 2.0f);
+    }
+    if (point && radius) {
+        engine->display.cursor = engine::CursorRing{true, point->x, point->y, *radius};
+        engine->redraw = true;
+        shell.outline_shown = true;
+    } else if (shell.outline_shown) {
+        engine->display.cursor = engine::CursorRing{};
+        engine->redraw = true;
+        shell.outline_shown = false;
+    }
+    request_redraw();
+}
+
+} // namespace main_
