@@ -99,7 +99,8 @@ FingerStep multi_finger_move(MultiFinger& g, const TouchFrame& f, float ppp) {
         g.last_centroid = f.centroid;
         g.last_span = f.span;
         g.last_angle = f.angle;
-        if (f.n == 3) {
+        // Four fingers that land at once measure their swipe from where they landed too.
+        if (f.n >= 3) {
             g.start_height = f.centroid.y;
             g.last_x = f.centroid.x;
             g.scrub = 0.0f;

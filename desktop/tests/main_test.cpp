@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <cmath>
 #include <fstream>
 
 #include "doc.h"
@@ -333,6 +336,163 @@ TEST(Xorwow, SeedsDifferByTimeAndProcess) {
     const std::uint64_t seed = 1'700'000'000'000'000'000ULL ^ (100ULL << 20);
     const auto lo = static_cast<std::uint32_t>(seed), hi = static_cast<std::uint32_t>(seed >> 32);
     EXPECT_EQ(a.d, ((hi >> 4) ^ (lo << 10)) + 23195968u);
+}
+
+// ---- Strokes and input on the canvas
+
+// The fixture with a canvas area of the whole 256-pixel view at one pixel per point.
+struct CanvasFixture : AppFixture {
+    void start_canvas() {
+        start();
+        app->shell.canvas_min = ImVec2(0, 0);
+        app->shell.canvas_max = ImVec2(256, 256);
+        app->shell.window->surface_width = 256;
+        app->shell.window->surface_height = 256;
+        app->shell.mouse_inside = true;
+    }
+    std::size_t history() const { return app->engine->drawing.doc->undo.history.size(); }
+    void finger(Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x / 256.0f;
+        e.tfinger.y = y / 256.0f;
+        app->finger_event(e);
+    }
+};
+
+TEST_F(CanvasFixture, TwoFingersSoonAfterEachOtherPanInsteadOfDrawing) {
+    start_canvas();
+    finger(SDL_FINGERDOWN, 1, 50, 50);
+    ASSERT_TRUE(app->pending_stroke) << "the first finger starts drawing";
+    finger(SDL_FINGERMOTION, 1, 60, 55);
+    advance(200ms);
+    finger(SDL_FINGERDOWN, 2, 150, 50);
+    EXPECT_FALSE(app->pending_stroke);
+    EXPECT_FALSE(app->engine->drawing.stroke);
+    const float zoom = app->engine->view().zoom;
+    finger(SDL_FINGERMOTION, 2, 200, 50);
+    EXPECT_GT(app->engine->view().zoom, zoom);
+    finger(SDL_FINGERUP, 1, 50, 50);
+    finger(SDL_FINGERUP, 2, 200, 50);
+    EXPECT_TRUE(app->stroke_history.empty());
+
+    // 300 ms apart the first finger keeps drawing and the second is ignored.
+    app->engine->fit_view();
+    advance(1s);
+    finger(SDL_FINGERDOWN, 3, 50, 50);
+    advance(300ms);
+    finger(SDL_FINGERDOWN, 4, 150, 50);
+    finger(SDL_FINGERMOTION, 4, 200, 80);
+    ASSERT_TRUE(app->pending_stroke);
+    EXPECT_EQ(app->pending_stroke->owner, main_::pointer(3));
+    finger(SDL_FINGERMOTION, 3, 90, 90);
+    finger(SDL_FINGERUP, 4, 200, 80);
+    finger(SDL_FINGERUP, 3, 90, 90);
+    EXPECT_FALSE(app->pending_stroke);
+    EXPECT_EQ(app->stroke_history.size(), 1u);
+}
+
+TEST_F(CanvasFixture, AQuickTwoFingerTapQueuesUndoAndAPalmNearThePenDoesNothing) {
+    start_canvas();
+    app->tool.settings.other["finger_draw"] = false; // fingers pan and zoom
+    finger(SDL_FINGERDOWN, 1, 50, 50);
+    finger(SDL_FINGERDOWN, 2, 90, 50);
+    advance(150ms);
+    finger(SDL_FINGERUP, 1, 50, 50);
+    finger(SDL_FINGERUP, 2, 90, 50);
+    ASSERT_EQ(app->pending_actions.size(), 1u);
+    EXPECT_EQ(app->pending_actions[0].kind, main_::action_kind::UNDO);
+
+    app->shell.last_pen_activity = *clock - 100ms;
+    finger(SDL_FINGERDOWN, 3, 50, 50);
+    EXPECT_TRUE(app->input.fingers.empty());
+    EXPECT_FALSE(app->input.multi);
+    EXPECT_FALSE(app->pending_stroke);
+}
+
+TEST_F(CanvasFixture, StrongSteadyingAtOneAndAHalfPixelsPerPoint) {
+    start_canvas();
+    app->tool.settings.other["steady_hand"] = 2;
+    app->shell.pixels_per_point = 1.5f;
+    app->begin_stroke(10, 10, 1, 0, 0, main_::MOUSE, true, false);
+    ASSERT_TRUE(app->pending_stroke);
+    EXPECT_FLOAT_EQ(app->pending_stroke->steady_radius, 45.0f);
+    app->continue_stroke(50, 10, 1, 0, 0);
+    EXPECT_FLOAT_EQ(app->pending_stroke->steady_x, 10.0f);
+    app->continue_stroke(100, 10, 1, 0, 0);
+    EXPECT_FLOAT_EQ(app->pending_stroke->steady_x, 55.0f);
+    app->finish_stroke(false);
+}
+
+TEST_F(CanvasFixture, BrokenDeviceValuesNeverReachTheEngine) {
+    start_canvas();
+    app->begin_stroke(NAN, 10, 1, 0, 0, main_::MOUSE, true, false);
+    EXPECT_FALSE(app->pending_stroke);
+    app->begin_stroke(10, 10, NAN, INFINITY, NAN, main_::MOUSE, true, false);
+    ASSERT_TRUE(app->stroke_record);
+    EXPECT_EQ(app->stroke_record->samples[2], 0.0f);
+    EXPECT_EQ(app->stroke_record->samples[3], 0.0f);
+    app->continue_stroke(INFINITY, 20, 1, 0, 0);
+    app->continue_stroke(30, 30, 7.0f, NAN, 0);
+    ASSERT_EQ(app->stroke_record->samples.size(), 12u);
+    EXPECT_EQ(app->stroke_record->samples[8], 1.0f);
+    for (const float v : app->stroke_record->samples)
+        EXPECT_TRUE(std::isfinite(v));
+    app->finish_stroke(false);
+}
+
+TEST_F(CanvasFixture, TheHistoryKeepsTwelveAndAnEraserStrokeEmptiesIt) {
+    start_canvas();
+    for (int i = 0; i < 13; ++i) {
+        app->begin_stroke(10, 10.0f + static_cast<float>(i), 1, 0, 0, main_::MOUSE, true, false);
+        app->continue_stroke(80, 20, 1, 0, 0);
+        app->finish_stroke(false);
+    }
+    EXPECT_EQ(app->stroke_history.size(), 12u);
+    // The pen's eraser end paints with the eraser slot: no record.
+    app->begin_stroke(10, 10, 1, 0, 0, main_::pointer(9), false, true);
+    ASSERT_TRUE(app->pending_stroke);
+    EXPECT_FALSE(app->stroke_record);
+    app->finish_stroke(false);
+    EXPECT_TRUE(app->stroke_history.empty());
+
+    // A cancelled stroke leaves no undo entry and no history.
+    const std::size_t before = history();
+    app->begin_stroke(10, 10, 1, 0, 0, main_::MOUSE, true, false);
+    app->continue_stroke(90, 90, 1, 0, 0);
+    app->finish_stroke(true);
+    EXPECT_EQ(history(), before);
+    EXPECT_TRUE(app->stroke_history.empty());
+}
+
+TEST_F(CanvasFixture, AfterSixtyThousandSamplesTheRecordStopsGrowing) {
+    start_canvas();
+    app->begin_stroke(10, 10, 1, 0, 0, main_::MOUSE, true, false);
+    for (int i = 0; i < 60'010; ++i)
+        app->continue_stroke(10.0f + static_cast<float>(i % 200), 10.0f + static_cast<float>(i % 7), 1, 0, 0);
+    EXPECT_EQ(app->stroke_record->samples.size(), main_::STROKE_RECORD_LIMIT);
+    app->finish_stroke(true);
+}
+
+TEST_F(CanvasFixture, DropsQueueByExtensionOrShowTheHint) {
+    start_canvas();
+    app->drop_event("/tmp/foto.JPG");
+    ASSERT_EQ(app->pending_actions.size(), 1u);
+    EXPECT_EQ(app->pending_actions[0].kind, main_::action_kind::INSERT_IMAGE_FILE);
+    app->drop_event("/tmp/archief.zip");
+    EXPECT_EQ(app->pending_actions.size(), 1u);
+    EXPECT_EQ(app->shell.status,
+              "Sleep een PNG- of JPG-bestand (afbeelding), een lettertype of een .dabo-map");
+}
+
+TEST_F(CanvasFixture, ShapeEditWithoutAHandleNearReturnsToDraw) {
+    start_canvas();
+    app->tool.active = main_::Tool::ShapeEdit;
+    EXPECT_TRUE(app->tool_press(100, 100, main_::MOUSE, 1));
+    EXPECT_EQ(app->tool.active, main_::Tool::Draw);
+    EXPECT_EQ(app->shell.status, "Vorm klaar");
+    EXPECT_FALSE(app->tool_press(100, 100, main_::MOUSE, 1));
 }
 
 } // namespace
