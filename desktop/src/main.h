@@ -21,6 +21,7 @@
 
 #include "engine.h"
 #include "gpu.h"
+#include "main_action.h"
 #include "pen.h"
 #include "ui.h"
 
@@ -254,23 +255,16 @@ bool resting_hand(std::optional<Clock::time_point> last_pen_activity, Clock::tim
 
 // The action a dropped file queues, by its extension (any case) or as a drawing folder; none
 // for anything else.
-std::optional<std::uint32_t> drop_action_kind(const std::filesystem::path& path);
+std::optional<Action> drop_action(const std::filesystem::path& path);
 
 // The Ctrl shortcut of a key's lower-case character; none for other keys.
-std::optional<std::uint32_t> control_key_action_kind(char key, bool shift);
+std::optional<Action> control_key_action(char key, bool shift);
 
 // UI settings that the settings record keeps among its other keys: the value under the key,
 // or the fallback when it is missing or of another type.
 bool setting_flag(const ui::UiSettings& settings, std::string_view key, bool fallback);
 double setting_number(const ui::UiSettings& settings, std::string_view key, double fallback);
 std::string setting_text(const ui::UiSettings& settings, std::string_view key, std::string_view fallback);
-
-// Action kinds the input code queues.
-namespace action_kind {
-inline constexpr std::uint32_t OPEN_DRAWING = 1, TOOL = 6, UNDO = 7, REDO = 8, INSERT_IMAGE_FILE = 19,
-                               INSTALL_FONT = 21, IMPORT_PALETTE_FILE = 25, IMPORT_BRUSH_FILE = 26, COPY = 30,
-                               CUT = 31, PASTE = 32;
-}
 
 // The pen's state as the settings screens show it.
 struct PenDiagnostics {
@@ -308,11 +302,6 @@ struct InputState {
     std::unique_ptr<pen::Tablets> tablets;
 };
 
-// One queued command of the user interface; the executor comes with the action queue.
-struct Action {
-    std::uint32_t kind = 0;
-};
-
 struct BrushSlot {
     std::string key = "pencil_hb";
     float size = 0.0f;
@@ -328,14 +317,19 @@ struct ToolState {
     BrushSlot eraser{"round_hard", 40.0f, 1.0f};
     BrushSlot smudge{"round_soft", 30.0f, 0.7f};
     PaintSlot slot = PaintSlot::Brush;
-    Tool active = Tool::Draw;
     bool focus_mode = false;
     // The edit menu (cut, copy, paste) and the quick menu asked for at a point (points).
     std::optional<ImVec2> edit_menu_at;
     std::optional<ImVec2> quick_menu_at;
-    // The polygon shape's points in canvas pixels.
-    std::vector<Vec2> polyline;
     Rgb colour{0.118f, 0.110f, 0.102f};
+    // Newest first, at most ten.
+    std::vector<Rgb> recent_colours;
+    tools::Tool active_tool = tools::Tool::Draw;
+    // The corners of the shape tool's polyline so far, in canvas pixels.
+    std::vector<Vec2> polyline;
+    // The animation panel is shown and the canvas shows one frame at a time.
+    bool animation_on = false;
+    // The last action error, shown until the user dismisses it.
     std::optional<std::string> notice;
     bool language_dialog_open = false;
     bool language_dialog_shown = false; // opened by itself once this run
@@ -348,6 +342,8 @@ struct GamesState {
     std::uint32_t paper_colour = 0xFF1A1C1E; // 0xAARRGGBB
     float pen_width = 24.0f;
     bool keep_in_gallery = false;
+    // The drawing to reopen when the game ends; none when no drawing was open.
+    std::optional<std::filesystem::path> return_drawing;
 };
 
 struct AccountState {
@@ -410,6 +406,8 @@ struct ShellState {
     std::function<std::expected<void, std::string>(const std::filesystem::path&,
                                                    const std::filesystem::path&)>
         apply_update;
+    // Set by the games before they queue a new drawing: it goes into the game drawings folder.
+    bool next_drawing_is_game = false;
     // Input events reached the GUI since its last frame; frames until the GUI has settled.
     bool gui_input = false;
     int settle_frames = 0;
@@ -498,6 +496,18 @@ struct App {
     void focus_lost();
     // The Dutch status message, shown for a while (the main window shows it later).
     void toast(std::string_view text);
+
+    // ---- The action queue
+    // Runs every queued action in order; actions they queue wait for the next call.
+    void run_actions();
+    // One action; the error text is for the user.
+    std::expected<void, std::string> execute(const Action& action);
+    // Commits a running transform or edit before the drawing changes under it.
+    void apply_open_edit();
+    // Back to a plain tool: Fill and Select stay, everything else becomes Draw.
+    void reset_tool_interaction();
+    // Saves, installs the unpacked update over the program and starts the new program.
+    std::expected<void, std::string> install_update(const std::filesystem::path& folder);
 
     // The start-up failure path: logs, shows the box, keeps the message, ends the loop.
     void startup_failed(EventLoop& loop, const std::string& message);

@@ -22,8 +22,9 @@ float length(Vec2 v) {
     return std::hypot(v.x, v.y);
 }
 
-bool draws_with_colour_pick(Tool t) {
-    return t == Tool::Draw || t == Tool::Fill || t == Tool::Gradient || t == Tool::Shape;
+bool draws_with_colour_pick(tools::Tool t) {
+    return t == tools::Tool::Draw || t == tools::Tool::Fill || t == tools::Tool::Gradient ||
+           t == tools::Tool::Shape;
 }
 
 // The pressure a tool gesture gets from the pen.
@@ -170,7 +171,7 @@ bool resting_hand(std::optional<Clock::time_point> last_pen_activity, Clock::tim
     return last_pen_activity && now - *last_pen_activity < milliseconds(350);
 }
 
-std::optional<std::uint32_t> drop_action_kind(const std::filesystem::path& path) {
+std::optional<Action> drop_action(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
     if (!ext.empty()) ext.erase(0, 1);
     std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -178,23 +179,25 @@ std::optional<std::uint32_t> drop_action_kind(const std::filesystem::path& path)
     auto any = [&](std::initializer_list<std::string_view> list) {
         return std::find(list.begin(), list.end(), ext) != list.end();
     };
-    if (any({"ttf", "otf"})) return action_kind::INSTALL_FONT;
-    if (any({"png", "jpg", "jpeg"})) return action_kind::INSERT_IMAGE_FILE;
-    if (any({"blpalet", "swatches", "ase", "aco", "gpl", "txt", "hex"}))
-        return action_kind::IMPORT_PALETTE_FILE;
-    if (any({"abr", "blpenseel"})) return action_kind::IMPORT_BRUSH_FILE;
-    if (docs::is_doc_dir(path)) return action_kind::OPEN_DRAWING;
+    if (any({"ttf", "otf"})) return Action::InstallFont{path};
+    if (any({"png", "jpg", "jpeg"})) return Action::InsertImageFile{path};
+    if (any({"blpalet", "swatches", "ase", "aco", "gpl", "txt", "hex"})) return Action::ImportPalette{path};
+    if (any({"abr", "blpenseel"})) return Action::ImportBrushes{path};
+    if (docs::is_doc_dir(path)) return Action::OpenDrawing{path};
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> control_key_action_kind(char key, bool shift) {
+std::optional<Action> control_key_action(char key, bool shift) {
     switch (key) {
     case 'x':
-        return shift ? action_kind::TOOL : action_kind::CUT;
+        if (shift) return Action::Tool{tools::ToolAction::SetTool{tools::Tool::Liquify}};
+        return Action::Cut{};
     case 'c':
-        return shift ? std::nullopt : std::optional(action_kind::COPY);
+        if (shift) return std::nullopt;
+        return Action::Copy{};
     case 'v':
-        return shift ? std::nullopt : std::optional(action_kind::PASTE);
+        if (shift) return std::nullopt;
+        return Action::Paste{};
     default:
         return std::nullopt;
     }
@@ -224,7 +227,7 @@ bool App::canvas_hit(float x, float y) const {
 }
 
 App& App::queue_action(Action action) {
-    pending_actions.push_back(action);
+    pending_actions.push_back(std::move(action));
     request_redraw();
     return *this;
 }
@@ -345,13 +348,13 @@ void App::key_event(const SDL_Event& event) {
         !canvas_free())
         return;
     if (key < 'a' || key > 'z') return;
-    if (const auto kind = control_key_action_kind(static_cast<char>(key), input.modifiers & MOD_SHIFT))
-        queue_action(Action{*kind});
+    if (auto action = control_key_action(static_cast<char>(key), input.modifiers & MOD_SHIFT))
+        queue_action(std::move(*action));
 }
 
 void App::drop_event(const std::filesystem::path& path) {
-    if (const auto kind = drop_action_kind(path))
-        queue_action(Action{*kind});
+    if (auto action = drop_action(path))
+        queue_action(std::move(*action));
     else
         toast("Sleep een PNG- of JPG-bestand (afbeelding), een lettertype of een .dabo-map");
 }
@@ -448,7 +451,7 @@ void App::mouse_event(const SDL_Event& event) {
             input.pan_y = py;
             return;
         }
-        if ((input.modifiers & MOD_ALT) && draws_with_colour_pick(tool.active)) {
+        if ((input.modifiers & MOD_ALT) && draws_with_colour_pick(tool.active_tool)) {
             pick_color_at(x, y);
             return;
         }
@@ -543,7 +546,8 @@ void App::pen_event(std::uint32_t device, const std::vector<pen::PenSample>& sam
             tool.quick_menu_at = ImVec2(s.x / ppp, s.y / ppp);
             continue;
         }
-        if (input.eyedropper_armed || ((input.modifiers & MOD_ALT) && draws_with_colour_pick(tool.active)) ||
+        if (input.eyedropper_armed ||
+            ((input.modifiers & MOD_ALT) && draws_with_colour_pick(tool.active_tool)) ||
             (s.barrel && button == "pick")) {
             input.eyedropper_armed = false;
             pick_color_at(x, y);
@@ -652,7 +656,8 @@ void App::finger_event(const SDL_Event& event) {
         if (!engine) return;
         switch (step.kind) {
         case FingerStep::View:
-            if (tool.active == Tool::Transform && engine->drawing.edit && engine->drawing.edit->transform())
+            if (tool.active_tool == tools::Tool::Transform && engine->drawing.edit &&
+                engine->drawing.edit->transform())
                 engine->transform_move(step.about.x, step.about.y, step.view.dx, step.view.dy,
                                        step.view.factor, step.view.rotation);
             else
@@ -692,10 +697,10 @@ void App::finger_event(const SDL_Event& event) {
     const FingerEnd end = judge_multi_finger(g, t);
     switch (end.kind) {
     case FingerEnd::Undo:
-        queue_action(Action{action_kind::UNDO});
+        queue_action(Action::Undo{});
         break;
     case FingerEnd::Redo:
-        queue_action(Action{action_kind::REDO});
+        queue_action(Action::Redo{});
         break;
     case FingerEnd::FocusMode:
         set_focus_mode(!tool.focus_mode);
@@ -703,7 +708,7 @@ void App::finger_event(const SDL_Event& event) {
     case FingerEnd::Settle:
         if (engine)
             engine->settle_view(g.last_centroid.x, g.last_centroid.y,
-                                end.fit && tool.active != Tool::Transform);
+                                end.fit && tool.active_tool != tools::Tool::Transform);
         break;
     case FingerEnd::Nothing:
         break;

@@ -120,10 +120,10 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     if (!canvas_free()) return;
     if (!engine || !engine->drawing.doc) return;
 
-    const PaintSlot slot = eraser_end                   ? PaintSlot::Eraser
-                           : tool.active == Tool::Clone ? PaintSlot::Brush
-                                                        : tool.slot;
-    const bool clone = tool.active == Tool::Clone && !eraser_end;
+    const PaintSlot slot = eraser_end                               ? PaintSlot::Eraser
+                           : tool.active_tool == tools::Tool::Clone ? PaintSlot::Brush
+                                                                    : tool.slot;
+    const bool clone = tool.active_tool == tools::Tool::Clone && !eraser_end;
     const BrushSlot& record = slot_record(slot);
     const auto params = brush_or_first(record.key);
     if (!params) return;
@@ -245,7 +245,7 @@ void App::finish_stroke(bool cancel) {
     if (engine) {
         const auto level = static_cast<std::uint32_t>(
             std::clamp(setting_number(tool.settings, "predictive", 0.0), 0.0, 10.0));
-        if (s.moved && stroke_record && tool.active == Tool::Draw && level > 0 &&
+        if (s.moved && stroke_record && tool.active_tool == tools::Tool::Draw && level > 0 &&
             engine->smooth_stroke(level))
             stroke_record.reset();
         engine->end_stroke();
@@ -268,9 +268,9 @@ void App::update_brush_cursor(std::optional<Vec2> point) {
     if (point) {
         const float zoom = engine->view().zoom;
         const bool outline = setting_flag(tool.settings, "outline", true);
-        if (tool.active == Tool::Draw && outline)
+        if (tool.active_tool == tools::Tool::Draw && outline)
             radius = std::max(slot_record(tool.slot).size * 0.5f * zoom, 2.0f);
-        else if (tool.active == Tool::Clone && outline)
+        else if (tool.active_tool == tools::Tool::Clone && outline)
             radius = std::max(tool.brush.size * 0.5f * zoom, 2.0f);
     }
     if (point && radius) {

@@ -72,13 +72,13 @@ bool App::tool_press(float x, float y, PointerId owner, float pressure) {
         }
     }
 
-    switch (tool.active) {
-    case Tool::Draw:
+    switch (tool.active_tool) {
+    case tools::Tool::Draw:
         return false;
-    case Tool::Transform: {
+    case tools::Tool::Transform: {
         const auto box = engine->transform_box();
         if (!box) {
-            tool.active = Tool::Draw;
+            tool.active_tool = tools::Tool::Draw;
             return true;
         }
         if (const auto corner = nearest_corner(*box, p, 14.0f * pt)) {
@@ -98,35 +98,35 @@ bool App::tool_press(float x, float y, PointerId owner, float pressure) {
         }
         return true;
     }
-    case Tool::Gradient:
+    case tools::Tool::Gradient:
         start(GestureKind::Gradient);
         return true;
-    case Tool::Liquify:
+    case tools::Tool::Liquify:
         engine->warp_dab(x, y, pressure, 16.0f, true);
         start(GestureKind::Liquify);
         return true;
-    case Tool::Clone:
+    case tools::Tool::Clone:
         if ((input.modifiers & MOD_ALT) || !engine->tools.clone_source.set) {
             engine->set_clone_source(x, y);
             toast("Bron gekozen · schilder nu waar het moet komen");
             return true;
         }
         return false;
-    case Tool::ShapeEdit: {
+    case tools::Tool::ShapeEdit: {
         const std::vector<Vec2> handles = engine->last_shape_handles();
         if (const auto h = nearest(handles, p, 24.0f * pt)) {
             start(GestureKind::LastShapeHandle);
             gesture.index = *h;
         } else {
-            tool.active = Tool::Draw;
+            tool.active_tool = tools::Tool::Draw;
             toast("Vorm klaar");
         }
         return true;
     }
-    case Tool::Fill:
-    case Tool::Select:
-    case Tool::Adjust:
-    case Tool::Shape:
+    case tools::Tool::Fill:
+    case tools::Tool::Select:
+    case tools::Tool::Adjust:
+    case tools::Tool::Shape:
         // Filling, selecting, the adjustment presses and shapes come with the tools module.
         return true;
     }
@@ -165,7 +165,7 @@ void App::gesture_move(float x, float y, float pressure) {
     case GestureKind::LastShapeHandle:
         if (!engine->edit_last_shape(g.index, x, y)) {
             gesture = ToolGesture{};
-            tool.active = Tool::Draw;
+            tool.active_tool = tools::Tool::Draw;
         }
         break;
     case GestureKind::TransformRotation: {

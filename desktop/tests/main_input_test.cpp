@@ -158,32 +158,44 @@ TEST(Wheel, LinesZoomOrRotatePixelsPanOrZoomWithControl) {
     }
 }
 
+// The kind's number of an action, or -1 for none.
+int number(const std::optional<main_::Action>& a) {
+    return a ? static_cast<int>(a->number()) : -1;
+}
+
 TEST(Drops, ExtensionsInAnyCaseAndDrawingFolders) {
-    namespace ak = main_::action_kind;
-    EXPECT_EQ(main_::drop_action_kind("/tmp/foto.JPG"), ak::INSERT_IMAGE_FILE);
-    EXPECT_EQ(main_::drop_action_kind("/tmp/a.jpeg"), ak::INSERT_IMAGE_FILE);
-    EXPECT_EQ(main_::drop_action_kind("/tmp/Letter.OTF"), ak::INSTALL_FONT);
-    EXPECT_EQ(main_::drop_action_kind("/tmp/kleuren.gpl"), ak::IMPORT_PALETTE_FILE);
-    EXPECT_EQ(main_::drop_action_kind("/tmp/set.abr"), ak::IMPORT_BRUSH_FILE);
-    EXPECT_EQ(main_::drop_action_kind("/tmp/map.zip"), std::nullopt);
-    EXPECT_EQ(main_::drop_action_kind("/tmp/geen-extensie"), std::nullopt);
+    using main_::Action;
+    auto kind = [](auto payload) { return static_cast<int>(Action(payload).number()); };
+    EXPECT_EQ(number(main_::drop_action("/tmp/foto.JPG")), kind(Action::InsertImageFile{}));
+    EXPECT_EQ(number(main_::drop_action("/tmp/a.jpeg")), kind(Action::InsertImageFile{}));
+    EXPECT_EQ(number(main_::drop_action("/tmp/Letter.OTF")), kind(Action::InstallFont{}));
+    EXPECT_EQ(number(main_::drop_action("/tmp/kleuren.gpl")), kind(Action::ImportPalette{}));
+    EXPECT_EQ(number(main_::drop_action("/tmp/set.abr")), kind(Action::ImportBrushes{}));
+    EXPECT_EQ(number(main_::drop_action("/tmp/map.zip")), -1);
+    EXPECT_EQ(number(main_::drop_action("/tmp/geen-extensie")), -1);
+    const auto dropped = main_::drop_action("/tmp/foto.JPG");
+    EXPECT_EQ(std::get<Action::InsertImageFile>(dropped->kind).path, "/tmp/foto.JPG");
     TempDir dir;
     const auto drawing = dir.path / "Tekening 1.dabo";
     std::filesystem::create_directories(drawing);
     std::ofstream(drawing / "document.json") << "{}";
-    EXPECT_EQ(main_::drop_action_kind(drawing), ak::OPEN_DRAWING);
-    EXPECT_EQ(main_::drop_action_kind(dir.path), std::nullopt);
+    EXPECT_EQ(number(main_::drop_action(drawing)), kind(Action::OpenDrawing{}));
+    EXPECT_EQ(number(main_::drop_action(dir.path)), -1);
 }
 
 TEST(Keys, ControlShortcutsOfTheCanvas) {
-    namespace ak = main_::action_kind;
-    EXPECT_EQ(main_::control_key_action_kind('c', false), ak::COPY);
-    EXPECT_EQ(main_::control_key_action_kind('c', true), std::nullopt);
-    EXPECT_EQ(main_::control_key_action_kind('v', false), ak::PASTE);
-    EXPECT_EQ(main_::control_key_action_kind('v', true), std::nullopt);
-    EXPECT_EQ(main_::control_key_action_kind('x', false), ak::CUT);
-    EXPECT_EQ(main_::control_key_action_kind('x', true), ak::TOOL);
-    EXPECT_EQ(main_::control_key_action_kind('z', false), std::nullopt);
+    using main_::Action;
+    auto kind = [](auto payload) { return static_cast<int>(Action(payload).number()); };
+    EXPECT_EQ(number(main_::control_key_action('c', false)), kind(Action::Copy{}));
+    EXPECT_EQ(number(main_::control_key_action('c', true)), -1);
+    EXPECT_EQ(number(main_::control_key_action('v', false)), kind(Action::Paste{}));
+    EXPECT_EQ(number(main_::control_key_action('v', true)), -1);
+    EXPECT_EQ(number(main_::control_key_action('x', false)), kind(Action::Cut{}));
+    const auto liquify = main_::control_key_action('x', true);
+    ASSERT_EQ(number(liquify), kind(Action::Tool{tools::ToolAction::Apply{}}));
+    const auto& set = std::get<tools::ToolAction::SetTool>(std::get<Action::Tool>(liquify->kind).action.kind);
+    EXPECT_EQ(set.tool, tools::Tool::Liquify);
+    EXPECT_EQ(number(main_::control_key_action('z', false)), -1);
 }
 
 TEST(StrokeRecord, TheFirstPointGoesThroughTheInverseView) {

@@ -402,7 +402,7 @@ TEST_F(CanvasFixture, AQuickTwoFingerTapQueuesUndoAndAPalmNearThePenDoesNothing)
     finger(SDL_FINGERUP, 1, 50, 50);
     finger(SDL_FINGERUP, 2, 90, 50);
     ASSERT_EQ(app->pending_actions.size(), 1u);
-    EXPECT_EQ(app->pending_actions[0].kind, main_::action_kind::UNDO);
+    EXPECT_TRUE(std::holds_alternative<main_::Action::Undo>(app->pending_actions[0].kind));
 
     app->shell.last_pen_activity = *clock - 100ms;
     finger(SDL_FINGERDOWN, 3, 50, 50);
@@ -479,7 +479,7 @@ TEST_F(CanvasFixture, DropsQueueByExtensionOrShowTheHint) {
     start_canvas();
     app->drop_event("/tmp/foto.JPG");
     ASSERT_EQ(app->pending_actions.size(), 1u);
-    EXPECT_EQ(app->pending_actions[0].kind, main_::action_kind::INSERT_IMAGE_FILE);
+    EXPECT_TRUE(std::holds_alternative<main_::Action::InsertImageFile>(app->pending_actions[0].kind));
     app->drop_event("/tmp/archief.zip");
     EXPECT_EQ(app->pending_actions.size(), 1u);
     EXPECT_EQ(app->shell.status,
@@ -488,9 +488,9 @@ TEST_F(CanvasFixture, DropsQueueByExtensionOrShowTheHint) {
 
 TEST_F(CanvasFixture, ShapeEditWithoutAHandleNearReturnsToDraw) {
     start_canvas();
-    app->tool.active = main_::Tool::ShapeEdit;
+    app->tool.active_tool = tools::Tool::ShapeEdit;
     EXPECT_TRUE(app->tool_press(100, 100, main_::MOUSE, 1));
-    EXPECT_EQ(app->tool.active, main_::Tool::Draw);
+    EXPECT_EQ(app->tool.active_tool, tools::Tool::Draw);
     EXPECT_EQ(app->shell.status, "Vorm klaar");
     EXPECT_FALSE(app->tool_press(100, 100, main_::MOUSE, 1));
 }
