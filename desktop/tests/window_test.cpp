@@ -117,6 +117,64 @@ void ask_to_close(Display* d, Window w) {
     XFlush(d);
 }
 
+// Drops a file on the window as a file manager does, through the X drag-and-drop protocol:
+// enter, position, drop, then the file's URI when the window asks for the selection.
+bool drop_file(Display* d, Window target, int root_x, int root_y, const fs::path& file) {
+    auto atom = [&](const char* name) { return XInternAtom(d, name, False); };
+    const Atom uri_list = atom("text/uri-list"), selection = atom("XdndSelection");
+    const Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d, selection, source, CurrentTime);
+    auto send = [&](const char* type, long l1, long l2, long l3, long l4) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = target;
+        e.xclient.message_type = atom(type);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(source);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent(d, target, False, NoEventMask, &e);
+        XFlush(d);
+    };
+    send("XdndEnter", 5L << 24, static_cast<long>(uri_list), 0, 0);
+    send("XdndPosition", 0, (static_cast<long>(root_x) << 16) | root_y, CurrentTime,
+         static_cast<long>(atom("XdndActionCopy")));
+    bool dropped = false, finished = false;
+    const std::string uri = "file://" + file.string() + "\r\n";
+    for (const auto until = Clock::now() + 20s; Clock::now() < until && !finished;) {
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == atom("XdndStatus") && !dropped) {
+                send("XdndDrop", 0, CurrentTime, 0, 0);
+                dropped = true;
+            } else if (e.type == ClientMessage && e.xclient.message_type == atom("XdndFinished")) {
+                finished = true;
+            } else if (e.type == SelectionRequest) {
+                const XSelectionRequestEvent& r = e.xselectionrequest;
+                XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(uri.data()),
+                                static_cast<int>(uri.size()));
+                XEvent n{};
+                n.xselection.type = SelectionNotify;
+                n.xselection.requestor = r.requestor;
+                n.xselection.selection = r.selection;
+                n.xselection.target = r.target;
+                n.xselection.property = r.property;
+                n.xselection.time = r.time;
+                XSendEvent(d, r.requestor, False, NoEventMask, &n);
+                XFlush(d);
+            }
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    XDestroyWindow(d, source);
+    XFlush(d);
+    return finished;
+}
+
 struct Rgb {
     int r, g, b;
 };
@@ -259,6 +317,20 @@ TEST(Window, StartsDrawsSavesAndQuits) {
         }
     EXPECT_GT(dark, 100) << "the stroke is not on the canvas";
 
+    // A picture dropped on the window goes to the action queue as an image to insert.
+    const fs::path picture = dir.path / "plaatje.PNG";
+    {
+        std::vector<std::uint8_t> red(16 * 16 * 4, 0);
+        for (std::size_t i = 0; i < red.size(); i += 4)
+            red[i] = red[i + 3] = 255;
+        const auto png = io::encode_png(16, 16, red, false);
+        ASSERT_TRUE(png);
+        std::ofstream(picture, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    }
+    EXPECT_TRUE(drop_file(d, *window, wx + 600, wy + 400, picture)) << "the drop was not taken";
+    std::this_thread::sleep_for(1s);
+
     // Closing the window saves the drawing and ends the program.
     ask_to_close(d, *window);
     const auto code = wait_for(program, 60s);
@@ -302,6 +374,9 @@ TEST(Window, StartsDrawsSavesAndQuits) {
     const std::string log((std::istreambuf_iterator<char>(log_in)), {});
     EXPECT_NE(log.find("Brimlet desktop 0.1.0 gestart (linux x86_64)"), std::string::npos) << log;
     EXPECT_NE(log.find("Brimlet afgesloten"), std::string::npos) << log;
+    // The image was inserted as a layer, or the insertion is not built into this program yet.
+    EXPECT_TRUE(meta->layers.size() > 1 || log.find("niet beschikbaar: InsertImageFile") != std::string::npos)
+        << log;
     std::ifstream prefs_in(home / ".local/share/Dabo/dabo-voorkeuren.json");
     const std::string prefs((std::istreambuf_iterator<char>(prefs_in)), {});
     EXPECT_NE(prefs.find("\"app_language\":\"en\""), std::string::npos) << prefs;
