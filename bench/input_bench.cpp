@@ -28,12 +28,17 @@ void BM_MotionEventToDab4096(benchmark::State& state) {
         app->shell.window->surface_height = 900;
         if (!app->start_engine(bench_setup::context(), 4096, 4096)) std::abort();
         app->tool.brush.size = 40.0f;
-        app->redraw(); // the canvas view gets its size
+        app->tool.language_dialog_shown = true; // no dialog over the canvas
+        app->redraw();                          // the canvas view gets its size
         app->engine->gpu.device.poll_wait();
 
         float x = 100.0f, y = 200.0f;
         app->begin_stroke(x, y, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
-        std::vector<double> ms;
+        if (!app->pending_stroke || !app->engine->drawing.stroke) {
+            state.SkipWithError("no stroke opened");
+            return;
+        }
+        std::vector<double> ms, event_ms;
         int step = 0;
         for (auto _ : state) {
             // A zig-zag across the view, three pixels per event as a quick hand gives.
@@ -46,13 +51,17 @@ void BM_MotionEventToDab4096(benchmark::State& state) {
             e.motion.y = static_cast<Sint32>(y);
             const auto t0 = Clock::now();
             app->mouse_event(e);
+            app->engine->gpu.device.poll_wait();
+            event_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             app->redraw();
             app->engine->gpu.device.poll_wait();
             ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         }
         app->finish_stroke(true);
         std::sort(ms.begin(), ms.end());
+        std::sort(event_ms.begin(), event_ms.end());
         if (!ms.empty()) {
+            state.counters["event_median_ms"] = event_ms[event_ms.size() / 2];
             state.counters["median_ms"] = ms[ms.size() / 2];
             state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
         }
