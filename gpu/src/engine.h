@@ -86,6 +86,10 @@ struct ActiveStroke {
     BrushParams params;
     std::vector<Dab> pending_dabs; // made, not yet drawn
     std::vector<Dab> end_dabs;     // provisional taper, redrawn every frame into "pred"
+    // Kept from one take of the stroker's dabs to the next, so a stroke settles into buffers
+    // of its own instead of allocating for every move.
+    std::vector<Dab> taken_dabs;
+    std::vector<Dab> taken_second;
     std::vector<StrokePoint> snap_buffer;
     std::optional<SmudgeState> smudge;
     std::optional<StrokeSettings> saved_setup;
