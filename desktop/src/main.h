@@ -19,6 +19,7 @@
 
 #include "engine.h"
 #include "gpu.h"
+#include "reference.h"
 #include "ui.h"
 
 union SDL_Event;
@@ -203,6 +204,8 @@ struct App {
     std::optional<Engine> engine;
     std::optional<PendingStroke> pending_stroke;
     std::optional<StrokeRecord> stroke_record;
+    // The reference window's state; none while it is closed.
+    std::optional<reference::ReferenceImage> reference;
     // The monotonic clock of every timer; tests replace it.
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 
