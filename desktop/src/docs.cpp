@@ -33,7 +33,7 @@ std::optional<fs::path> xdg_user_dir(std::string_view key_word, const std::optio
     std::string line;
     std::optional<fs::path> found;
     while (std::getline(in, line)) {
-        const std::string key = "XDG_" + std::string(key_word) + "_DIR=";
+        const std::string key = std::string("XDG_").append(key_word).append("_DIR=");
         const auto start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
         std::string_view raw = std::string_view(line).substr(start + key.size());

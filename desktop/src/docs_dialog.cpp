@@ -94,11 +94,11 @@ ZenityResult run_zenity(const fs::path& program, const FileDialogRequest& reques
     } else if (!start.empty()) {
         start /= ""; // a trailing slash: start inside the folder
     }
-    if (!start.empty()) args.push_back("--filename=" + start.string());
+    if (!start.empty()) args.push_back(std::string("--filename=").append(start.string()));
     if (!request.extensions.empty()) {
         std::string filter = request.filter_name + " |";
         for (const std::string& e : request.extensions)
-            filter += " " + any_case_pattern(e);
+            filter.append(" ").append(any_case_pattern(e));
         args.push_back("--file-filter=" + filter);
     }
     std::vector<char*> argv;

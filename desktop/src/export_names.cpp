@@ -67,7 +67,7 @@ std::optional<fs::path> pick_save_path(const fs::path& docs_root, std::string_vi
     if (!chosen) return std::nullopt;
     const std::string name = chosen->filename().string();
     const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) *chosen += "." + std::string(extension);
+    if (dot == std::string::npos || dot == 0) *chosen += std::string(".").append(extension);
     return chosen;
 }
 
