@@ -2,6 +2,7 @@
 // The drawings root: the folder that holds the drawing folders, the log and the UI settings;
 // the gallery's list of drawings, duplicating a drawing, and the open dialog with the file
 // dialog layer that the save dialog shares.
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -116,6 +117,28 @@ class ScopedFileDialog {
     ScopedFileDialog(const ScopedFileDialog&) = delete;
     ScopedFileDialog& operator=(const ScopedFileDialog&) = delete;
 };
+
+// The program's own file dialog: a folder listing filtered by the request's extensions.
+struct FileBrowser {
+    struct Entry {
+        std::string name;
+        bool folder = false;
+    };
+    FileDialogRequest request;
+    std::filesystem::path folder;
+    std::vector<Entry> entries;
+    std::optional<std::size_t> selected;
+    std::array<char, 1024> name{}; // the file name field
+};
+// Starts in the request's folder (the root folder when it is missing) with its proposed name.
+FileBrowser file_browser(const FileDialogRequest& request);
+// Sub-folders, then the files with one of the extensions in any case (all files for none),
+// each group by name; names starting with '.' are left out.
+std::vector<FileBrowser::Entry> browser_entries(const std::filesystem::path& folder,
+                                                const std::vector<std::string>& extensions);
+// One frame of the dialog, filling the window. Once the user chose or cancelled: the answer,
+// a path or none.
+std::optional<std::optional<std::filesystem::path>> file_browser_body(FileBrowser& browser);
 
 // The program's own dialog, for when zenity is missing: the main window installs it once it
 // can draw one (it runs its own frames until the user answers). Without it the dialog layer

@@ -24,6 +24,10 @@
 
 union SDL_Event;
 
+namespace docs {
+struct FileDialogRequest;
+}
+
 namespace main_ {
 
 using Clock = std::chrono::steady_clock;
@@ -50,6 +54,11 @@ std::optional<int> run_unattended(const std::vector<std::string>& args, const Un
 void error_box(const std::string& text);
 // Opens the system's file manager on the folder and returns at once.
 void show_in_explorer(const std::filesystem::path& folder);
+
+struct App;
+// The program's own file dialog in the window, for when zenity is missing: runs frames of its
+// own until the user answers; none on cancel or without a window.
+std::optional<std::filesystem::path> modal_file_dialog(App& app, const docs::FileDialogRequest& request);
 
 // The log target of the program and the App.
 inline constexpr std::string_view TARGET = "Dabo";

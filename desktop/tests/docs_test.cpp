@@ -116,6 +116,7 @@ TEST(DrawingList, FreshFolderNamesAreFreeAndWellFormed) {
 #include <nlohmann/json.hpp>
 
 #include "export.h"
+#include "imgui.h"
 #include "tools.h"
 
 namespace {
@@ -361,4 +362,48 @@ TEST(FileDialogs, ZenityGetsItsArgumentsAsAList) {
         [&](const docs::FileDialogRequest&) { return std::optional(dir.path / "eigen.png"); });
     EXPECT_EQ(docs::run_file_dialog(request), dir.path / "eigen.png");
     docs::set_in_window_dialog(nullptr);
+}
+
+TEST(FileDialogs, TheOwnDialogListsFoldersThenMatchingFiles) {
+    TempDir dir;
+    fs::create_directories(dir.path / "zomer");
+    fs::create_directories(dir.path / "Archief");
+    fs::create_directories(dir.path / ".verborgen");
+    for (const char* name : {"b.JPG", "a.png", "c.txt", ".x.png", "d.jpeg"})
+        write_file(dir.path / name, "x");
+    std::vector<std::string> got;
+    for (const auto& e : docs::browser_entries(dir.path, {"png", "jpg", "jpeg"}))
+        got.push_back((e.folder ? "/" : "") + e.name);
+    EXPECT_EQ(got, (std::vector<std::string>{"/Archief", "/zomer", "a.png", "b.JPG", "d.jpeg"}));
+    EXPECT_EQ(docs::browser_entries(dir.path, {}).size(), 6u);
+
+    docs::FileDialogRequest request;
+    request.title = "Foto voor het referentievenster";
+    request.start_folder = dir.path / "er-niet";
+    request.proposed_name = "naam.png";
+    docs::FileBrowser browser = docs::file_browser(request);
+    EXPECT_EQ(browser.folder, fs::path("/"));
+    EXPECT_STREQ(browser.name.data(), "naam.png");
+    // Escape cancels.
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGuiContext* gui = ImGui::CreateContext();
+    ImGui::SetCurrentContext(gui);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(640, 480);
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    std::optional<std::optional<fs::path>> answer;
+    for (int frame = 0; frame < 3 && !answer; ++frame) {
+        if (frame == 1) io.AddKeyEvent(ImGuiKey_Escape, true);
+        ImGui::NewFrame();
+        answer = docs::file_browser_body(browser);
+        ImGui::Render();
+    }
+    ImGui::DestroyContext(gui);
+    ImGui::SetCurrentContext(previous);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(*answer);
 }
