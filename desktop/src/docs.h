@@ -14,6 +14,10 @@
 
 #include "io.h"
 
+namespace main_ {
+struct CanvasTransform;
+}
+
 namespace docs {
 
 // One drawing as the gallery lists it.
@@ -72,6 +76,25 @@ std::expected<void, std::string> copy_dir_all(const std::filesystem::path& sourc
 // below it (links followed, as font folders hold many); unreadable parts add nothing.
 void list_files_recursive(const std::filesystem::path& folder, int depth,
                           std::vector<std::filesystem::path>& out);
+
+// ---- Resizing with a safety copy
+
+// The placement of a quarter turn clockwise (0), counter-clockwise (1), half turn (2), mirror
+// left to right (3) or top to bottom (4) of a width x height canvas; none for other numbers.
+std::optional<main_::CanvasTransform> turn_transform(uint8_t turn, uint32_t width, uint32_t height);
+
+struct Resized {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool copied = false; // the drawing as it was stays in the gallery
+};
+
+// Saves the open drawing, keeps it as a copy in the gallery when asked (and it has a folder),
+// places the old canvas in the new one and saves again. Texts: "geen tekening",
+// "Opslaan mislukt: %1$s", "Kopie maken mislukt: %1$s", "Lukt niet: %1$s" (translated); the
+// canvas is unchanged after all but the last save's failure.
+std::expected<Resized, std::string> resize_drawing(Engine& engine, const std::filesystem::path& root,
+                                                   const main_::CanvasTransform& transform, bool keep_copy);
 
 // ---- File dialogs
 

@@ -276,6 +276,10 @@ struct App {
     void reset_tool_interaction();
     // Saves, installs the unpacked update over the program and starts the new program.
     std::expected<void, std::string> install_update(const std::filesystem::path& folder);
+    // Gives the canvas a new size with the old one placed by the transform: closes the open
+    // stroke and edit, saves, keeps the drawing as it was in the gallery when asked, resizes and
+    // saves again; shows the new size.
+    std::expected<void, std::string> resize_canvas(const CanvasTransform& transform, bool keep_copy);
 
     // The start-up failure path: logs, shows the box, keeps the message, ends the loop.
     void startup_failed(EventLoop& loop, const std::string& message);

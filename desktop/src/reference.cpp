@@ -9,7 +9,6 @@
 #include "files.h"
 #include "i18n.h"
 #include "image.h"
-#include "logger.h"
 #include "main.h"
 
 namespace reference {
@@ -111,6 +110,10 @@ std::expected<RgbaImage, std::string> import_reference(const fs::path& drawing_f
     }
     auto jpeg = image::encode_jpeg(img->width, img->height, img->pixels, PHOTO_QUALITY);
     if (!jpeg) return std::unexpected(jpeg.error());
+    // A drawing not saved yet has no folder on disk.
+    std::error_code ec;
+    fs::create_directories(drawing_folder, ec);
+    if (ec) return std::unexpected(ec.message());
     if (auto written = files::replace(drawing_folder / PHOTO_FILE, *jpeg); !written)
         return std::unexpected(files::system_text(written.error().error));
     return std::move(*img);
@@ -237,13 +240,8 @@ void show_window(main_::App& app, ui::GuiContext& gui) {
         return;
     }
     if (answers.choose_photo) {
-        if (auto path = docs::pick_open_file(docs::OpenKind::ReferencePhoto)) {
-            // The photo is loaded by the action runner after this frame, as every import is.
-            if (auto loaded = load_photo(app, *path); !loaded) {
-                logger::error(main_::TARGET, loaded.error());
-                app.toast(loaded.error());
-            }
-        }
+        if (auto path = docs::pick_open_file(docs::OpenKind::ReferencePhoto))
+            app.pending_actions.push_back(main_::Action::ImportReferencePhoto{*path});
     }
     if (answers.picked) {
         app.tool.colour = *answers.picked;
