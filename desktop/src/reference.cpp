@@ -208,7 +208,11 @@ WindowAnswers window_contents(ReferenceImage& ref) {
     draw->PushClipRect(min, max, true);
     draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(*ref.texture)), pmin, pmax);
     draw->PopClipRect();
-    if (ImGui::IsItemClicked(ImGuiMouseButton_Left) && pointer_known && ref.pixels)
+    // A click is a press and release without a drag, so that moving the picture picks nothing.
+    const bool clicked =
+        ImGui::IsItemDeactivated() && ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
+        io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < io.MouseDragThreshold * io.MouseDragThreshold;
+    if (clicked && hovered && pointer_known && ref.pixels)
         answers.picked = pick_color(*ref.pixels, ref.width, ref.height, (io.MousePos.x - pmin.x) / shown.x,
                                     (io.MousePos.y - pmin.y) / shown.y);
     if (hovered)

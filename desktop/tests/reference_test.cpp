@@ -139,13 +139,25 @@ TEST_F(WindowFixture, WheelZoomStopsAtTwelveAndOneAndAClickPicks) {
     EXPECT_NE(ref.pan.x, 0.0f); // the point under the pointer stayed, the centre moved
     ImGui::GetIO().AddMousePosEvent(140, 150);
     ImGui::GetIO().AddMouseButtonEvent(0, true);
-    auto pressed = frame();
+    EXPECT_FALSE(frame().picked);
     ImGui::GetIO().AddMouseButtonEvent(0, false);
-    auto released = frame();
-    const auto picked = pressed.picked ? pressed.picked : released.picked;
+    const auto picked = frame().picked;
     ASSERT_TRUE(picked);
     EXPECT_FLOAT_EQ((*picked)[0], 1.0f);
     EXPECT_FLOAT_EQ((*picked)[1], 0.0f);
+    // A drag moves the picture and picks nothing.
+    const float pan_before = ref.pan.x;
+    ImGui::GetIO().AddMousePosEvent(100, 150);
+    frame();
+    ImGui::GetIO().AddMouseButtonEvent(0, true);
+    frame();
+    for (int i = 1; i <= 5; ++i) {
+        ImGui::GetIO().AddMousePosEvent(100.0f + 10.0f * i, 150);
+        EXPECT_FALSE(frame().picked);
+    }
+    ImGui::GetIO().AddMouseButtonEvent(0, false);
+    EXPECT_FALSE(frame().picked);
+    EXPECT_GT(ref.pan.x, pan_before + 30.0f);
 }
 
 TEST_F(WindowFixture, WithoutATextureNothingHappens) {
