@@ -19,9 +19,15 @@
 
 #include "engine.h"
 #include "gpu.h"
+#include "main_action.h"
+#include "reference.h"
 #include "ui.h"
 
 union SDL_Event;
+
+namespace docs {
+struct FileDialogRequest;
+}
 
 namespace main_ {
 
@@ -49,6 +55,11 @@ std::optional<int> run_unattended(const std::vector<std::string>& args, const Un
 void error_box(const std::string& text);
 // Opens the system's file manager on the folder and returns at once.
 void show_in_explorer(const std::filesystem::path& folder);
+
+struct App;
+// The program's own file dialog in the window, for when zenity is missing: runs frames of its
+// own until the user answers; none on cancel or without a window.
+std::optional<std::filesystem::path> modal_file_dialog(App& app, const docs::FileDialogRequest& request);
 
 // The log target of the program and the App.
 inline constexpr std::string_view TARGET = "Dabo";
@@ -98,11 +109,6 @@ struct StrokeRecord {
     std::vector<float> samples;
 };
 
-// One queued command of the user interface; the executor comes with the action queue.
-struct Action {
-    std::uint32_t kind = 0;
-};
-
 struct BrushSlot {
     std::string key = "pencil_hb";
     float size = 0.0f;
@@ -113,6 +119,14 @@ struct ToolState {
     ui::UiSettings settings;
     BrushSlot brush;
     Rgb colour{0.118f, 0.110f, 0.102f};
+    // Newest first, at most ten.
+    std::vector<Rgb> recent_colours;
+    tools::Tool active_tool = tools::Tool::Draw;
+    // The corners of the shape tool's polyline so far, in canvas view pixels.
+    std::vector<Vec2> polyline;
+    // The animation panel is shown and the canvas shows one frame at a time.
+    bool animation_on = false;
+    // The last action error, shown until the user dismisses it.
     std::optional<std::string> notice;
     bool language_dialog_open = false;
     bool language_dialog_shown = false; // opened by itself once this run
@@ -125,6 +139,8 @@ struct GamesState {
     std::uint32_t paper_colour = 0xFF1A1C1E; // 0xAARRGGBB
     float pen_width = 24.0f;
     bool keep_in_gallery = false;
+    // The drawing to reopen when the game ends; none when no drawing was open.
+    std::optional<std::filesystem::path> return_drawing;
 };
 
 struct AccountState {
@@ -187,6 +203,8 @@ struct ShellState {
     std::function<std::expected<void, std::string>(const std::filesystem::path&,
                                                    const std::filesystem::path&)>
         apply_update;
+    // Set by the games before they queue a new drawing: it goes into the game drawings folder.
+    bool next_drawing_is_game = false;
     // Input events reached the GUI since its last frame; frames until the GUI has settled.
     bool gui_input = false;
     int settle_frames = 0;
@@ -203,6 +221,8 @@ struct App {
     std::optional<Engine> engine;
     std::optional<PendingStroke> pending_stroke;
     std::optional<StrokeRecord> stroke_record;
+    // The reference window's state; none while it is closed.
+    std::optional<reference::ReferenceImage> reference;
     // The monotonic clock of every timer; tests replace it.
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 
@@ -244,6 +264,22 @@ struct App {
     void finish_stroke(bool cancel);
     // The Dutch status message, shown for a while (the main window shows it later).
     void toast(std::string_view text);
+
+    // ---- The action queue
+    // Runs every queued action in order; actions they queue wait for the next call.
+    void run_actions();
+    // One action; the error text is for the user.
+    std::expected<void, std::string> execute(const Action& action);
+    // Commits a running transform or edit before the drawing changes under it.
+    void apply_open_edit();
+    // Back to a plain tool: Fill and Select stay, everything else becomes Draw.
+    void reset_tool_interaction();
+    // Saves, installs the unpacked update over the program and starts the new program.
+    std::expected<void, std::string> install_update(const std::filesystem::path& folder);
+    // Gives the canvas a new size with the old one placed by the transform: closes the open
+    // stroke and edit, saves, keeps the drawing as it was in the gallery when asked, resizes and
+    // saves again; shows the new size.
+    std::expected<void, std::string> resize_canvas(const CanvasTransform& transform, bool keep_copy);
 
     // The start-up failure path: logs, shows the box, keeps the message, ends the loop.
     void startup_failed(EventLoop& loop, const std::string& message);
