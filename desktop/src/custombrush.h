@@ -110,8 +110,10 @@ std::string import_stem(std::string_view file_name);
 std::string import_brush_file(std::span<const uint8_t> bytes, std::string_view file_name, uint32_t free_tips);
 // The import of a chosen or dropped file: refuses one above 64 MiB before reading, reads it
 // and hands it to `import_brush_file` under its own name. The caller reloads the brush list
-// and shows the text; `free_tips` is 64 minus the engine's tip count, 0 without an engine.
+// and shows the text; `free_tips` comes from `free_tip_slots`.
 std::string import_file(const std::filesystem::path& path, uint32_t free_tips);
+// How many own tips the canvas engine can still take: 0 without an engine.
+uint32_t free_tip_slots(const Engine* engine);
 
 // ---- Parameter table
 

@@ -12,6 +12,7 @@
 
 #include "abr.h"
 #include "custombrush.h"
+#include "engine.h"
 #include "files.h"
 #include "hash.h"
 #include "i18n.h"
@@ -378,6 +379,12 @@ std::string import_file(const fs::path& path, uint32_t free_tips) {
     const std::string name = path.filename().string();
     const bool usable = !name.empty() && valid_utf8(name);
     return import_brush_file(*bytes, usable ? name : "Penselen", free_tips);
+}
+
+uint32_t free_tip_slots(const Engine* engine) {
+    if (!engine) return 0;
+    const std::size_t held = engine->brush_tip_count();
+    return held >= engine::TIP_LAYERS ? 0 : static_cast<uint32_t>(engine::TIP_LAYERS - held);
 }
 
 } // namespace custombrush

@@ -283,6 +283,8 @@ TEST_F(CustomBrush, TipsUploadOncePerGenerationAndDeletedOnesGiveTheirSlotBack) 
     EXPECT_TRUE(engine.has_brush_tip("groot"));
     EXPECT_FALSE(engine.has_brush_tip("kapot"));
     EXPECT_EQ(engine.brush_tip_count(), 24u);
+    EXPECT_EQ(custombrush::free_tip_slots(&engine), 40u);
+    EXPECT_EQ(custombrush::free_tip_slots(nullptr), 0u);
     // Nothing was stored since: the next call does nothing, even when the engine lost a tip.
     engine.free_unused_tips(std::vector<std::string>{"eigen:1"});
     custombrush::upload_tips(engine, seen);
