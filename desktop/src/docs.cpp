@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One folder of user-dirs.dirs ("XDG_DOCUMENTS_DIR="): a quoted "$HOME/…" or absolute path.
-std::optional<fs::path> xdg_user_dir(std::string_view key, const std::optional<std::string>& home) {
+// XDG_DOCUMENTS_DIR from user-dirs.dirs: a quoted "$HOME/…" or absolute path.
+std::optional<fs::path> xdg_documents_dir(const std::optional<std::string>& home) {
     fs::path config;
     if (auto xdg = sys::env_absolute_path("XDG_CONFIG_HOME")) {
         config = *xdg;
@@ -35,6 +35,7 @@ std::optional<fs::path> xdg_user_dir(std::string_view key, const std::optional<s
     std::string line;
     std::optional<fs::path> found;
     while (std::getline(in, line)) {
+        const std::string_view key = "XDG_DOCUMENTS_DIR=";
         const auto start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
         std::string_view raw = std::string_view(line).substr(start + key.size());
@@ -67,7 +68,7 @@ bool is_dir(const fs::path& p) {
 fs::path docs_root() {
     const auto home = sys::home();
     fs::path base;
-    if (auto documents = xdg_user_dir("XDG_DOCUMENTS_DIR=", home)) {
+    if (auto documents = xdg_documents_dir(home)) {
         base = *documents;
     } else if (home && is_dir(fs::path(*home) / "Documenten")) {
         base = fs::path(*home) / "Documenten";
@@ -80,15 +81,6 @@ fs::path docs_root() {
     std::error_code ignored;
     fs::create_directories(root, ignored);
     return root;
-}
-
-fs::path downloads_folder() {
-    const auto home = sys::home();
-    if (auto downloads = xdg_user_dir("XDG_DOWNLOAD_DIR=", home); downloads && is_dir(*downloads))
-        return *downloads;
-    if (home && is_dir(fs::path(*home) / "Downloads")) return fs::path(*home) / "Downloads";
-    if (home && is_dir(*home)) return *home;
-    return ".";
 }
 
 fs::path new_doc_dir(const fs::path& root) {

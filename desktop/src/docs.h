@@ -20,9 +20,6 @@ struct DocEntry {
 // The user's Documents folder (XDG user directories, else ~/Documenten or ~/Documents, else
 // the current folder) joined with "Dabo", created when missing. Always a path.
 std::filesystem::path docs_root();
-// Where files the user shares are saved: the Downloads folder (XDG user directories, else
-// ~/Downloads) when it is a folder, else the home folder, else the current folder.
-std::filesystem::path downloads_folder();
 
 // A path inside `root` at which nothing exists yet, "<8 hex>-<4 hex>.dabo" from the clock and
 // the process id. The folder is not created.

@@ -49,24 +49,6 @@ TEST(DrawingsRoot, WithoutHomeTheCurrentFolder) {
     fs::current_path(before);
 }
 
-TEST(Downloads, ExistingDownloadsFolderThenHomeThenCurrentFolder) {
-    TempDir dir;
-    FakeSystem system;
-    const fs::path home = dir.path / "home";
-    fs::create_directories(home / ".config");
-    system.set("HOME", home.string());
-    EXPECT_EQ(docs::downloads_folder(), home);
-    fs::create_directories(home / "Downloads");
-    EXPECT_EQ(docs::downloads_folder(), home / "Downloads");
-    // The user-dirs folder counts only when it is there.
-    write_file(home / ".config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Binnen\"\n");
-    EXPECT_EQ(docs::downloads_folder(), home / "Downloads");
-    fs::create_directories(home / "Binnen");
-    EXPECT_EQ(docs::downloads_folder(), home / "Binnen");
-    system.clear();
-    EXPECT_EQ(docs::downloads_folder(), fs::path("."));
-}
-
 namespace {
 
 void make_drawing(const fs::path& folder, const std::string& json) {
