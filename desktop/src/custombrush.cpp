@@ -26,6 +26,8 @@ constexpr std::string_view TARGET = "Dabo::custombrush";
 constexpr uint64_t MAX_STORE_BYTES = 64ull << 20;
 // A tip image in the store is 256 x 256 grey; this leaves room for one put there by hand.
 constexpr uint64_t MAX_TIP_FILE_BYTES = 16ull << 20;
+// A tip image may be any size; beyond this many pixels it is skipped undecoded.
+constexpr uint64_t MAX_TIP_IMAGE_PIXELS = 4096ull * 4096ull;
 
 struct Store {
     std::mutex lock;
@@ -117,19 +119,6 @@ void collect_tip_keys(const BrushParams& b, std::vector<std::string>& out) {
     if (b.dual)
         for (const std::string* k : {&b.dual->tip, &b.dual->grain_tip})
             if (!k->empty()) out.push_back(*k);
-}
-
-// The mask of a stored tip image: its red channel, fitted into 256 x 256 when it is not.
-std::optional<tips::TipMask> read_tip_image(const fs::path& path) {
-    const auto bytes = io::read_file(path, MAX_TIP_FILE_BYTES);
-    if (!bytes) return std::nullopt;
-    const auto image = io::decode_png_rgba(*bytes);
-    if (!image) return std::nullopt;
-    std::vector<uint8_t> grey(std::size_t{image->width} * image->height);
-    for (std::size_t i = 0; i < grey.size(); ++i)
-        grey[i] = image->pixels[4 * i];
-    if (image->width == tips::TIP_SIZE && image->height == tips::TIP_SIZE) return grey;
-    return tips::tip_from_image(grey, image->width, image->height);
 }
 
 } // namespace
@@ -280,10 +269,21 @@ void upload_tips(Engine& engine, uint32_t& last_generation) {
     engine.free_unused_tips(used);
     for (const TipEntry& t : tips) {
         if (engine.has_brush_tip(t.key)) continue;
-        const auto mask = read_tip_image(tip_path(t.key));
+        const auto bytes = io::read_file(tip_path(t.key), MAX_TIP_FILE_BYTES);
+        const auto mask = bytes ? mask_from_image(*bytes) : std::nullopt;
         if (!mask) continue;
         engine.upload_brush_tip(t.key, *mask);
     }
+}
+
+std::optional<std::vector<uint8_t>> mask_from_image(std::span<const uint8_t> bytes) {
+    const auto image = io::decode_png_rgba(bytes);
+    if (!image || uint64_t{image->width} * image->height > MAX_TIP_IMAGE_PIXELS) return std::nullopt;
+    std::vector<uint8_t> grey(std::size_t{image->width} * image->height);
+    for (std::size_t i = 0; i < grey.size(); ++i)
+        grey[i] = image->pixels[4 * i];
+    if (image->width == tips::TIP_SIZE && image->height == tips::TIP_SIZE) return grey;
+    return tips::tip_from_image(grey, image->width, image->height);
 }
 
 fs::path tip_path(std::string_view key) {

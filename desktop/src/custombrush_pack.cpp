@@ -29,8 +29,6 @@ using brush::Json;
 namespace {
 
 constexpr std::string_view TARGET = "Dabo::custombrush";
-// A pack's tip image may be any size; beyond this many pixels it is skipped undecoded.
-constexpr uint64_t MAX_TIP_IMAGE_PIXELS = 4096ull * 4096ull;
 constexpr uint64_t READ_CHUNK = 64 * 1024;
 
 // The later of repeated keys counts, as in brush records.
@@ -204,17 +202,6 @@ std::expected<PackContents, std::string> read_zip(std::span<const uint8_t> bytes
     return out;
 }
 
-// A pack's tip image as a mask: PNG of any size, red channel as the grey value.
-std::optional<tips::TipMask> tip_mask_from_image(std::span<const uint8_t> bytes) {
-    const auto image = io::decode_png_rgba(bytes);
-    if (!image || uint64_t{image->width} * image->height > MAX_TIP_IMAGE_PIXELS) return std::nullopt;
-    std::vector<uint8_t> grey(std::size_t{image->width} * image->height);
-    for (std::size_t i = 0; i < grey.size(); ++i)
-        grey[i] = image->pixels[4 * i];
-    if (image->width == tips::TIP_SIZE && image->height == tips::TIP_SIZE) return grey;
-    return tips::tip_from_image(grey, image->width, image->height);
-}
-
 std::string import_pack(std::span<const uint8_t> bytes, uint32_t free_tips) {
     auto contents = read_zip(bytes);
     if (!contents) return contents.error();
@@ -233,7 +220,7 @@ std::string import_pack(std::span<const uint8_t> bytes, uint32_t free_tips) {
             if (key->empty() || key->starts_with("builtin:")) continue;
             auto data = contents->files.find(*file);
             if (data == contents->files.end()) continue;
-            const auto mask = tip_mask_from_image(data->second);
+            const auto mask = mask_from_image(data->second);
             if (!mask) continue;
             const std::string* name = text_member(item, "name");
             if (store_tip(*key, name ? *name : "Vorm", *mask)) --free_tips;

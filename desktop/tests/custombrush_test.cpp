@@ -446,6 +446,23 @@ TEST_F(CustomBrush, PackImportFollowsItsLimits) {
     EXPECT_TRUE(custombrush::is_custom_brush("k199"));
     EXPECT_FALSE(custombrush::is_custom_brush("k200"));
 
+    // Tip pictures of another size are fitted; what is no picture is skipped.
+    std::vector<uint8_t> wide(512 * 300, 200);
+    const auto wide_png = *io::encode_png_gray(512, 300, wide);
+    const auto odd =
+        make_zip({{"Brimlet-penselen.json",
+                   manifest("[]", R"([{"key":"breed","file":"b.png"},{"key":"kapot","file":"c.png"}])")},
+                  {"b.png", std::string(wide_png.begin(), wide_png.end())},
+                  {"c.png", "geen plaatje"}});
+    custombrush::import_brush_file(odd, "p.blpenseel", 5);
+    const auto fitted = io::decode_png_rgba(bytes_of(read_file(custombrush::tip_path("breed"))));
+    ASSERT_TRUE(fitted);
+    std::vector<uint8_t> mask(tips::TIP_PIXELS);
+    for (std::size_t p = 0; p < mask.size(); ++p)
+        mask[p] = fitted->pixels[4 * p];
+    EXPECT_EQ(mask, tips::tip_from_image(wide, 512, 300));
+    EXPECT_FALSE(fs::exists(custombrush::tip_path("kapot")));
+
     const auto empty = make_zip({{"map/", ""}, {"Brimlet-penselen.json", manifest("[]")}});
     EXPECT_EQ(custombrush::import_brush_file(empty, "p.blpenseel", 5), "Geen penselen in dit pakket");
 }
