@@ -15,6 +15,7 @@
 #include "files.h"
 #include "gpu.h"
 #include "hash.h"
+#include "imgui_internal.h"
 #include "store.h"
 #include "temp_dir.h"
 #include "tips.h"
@@ -926,17 +927,18 @@ class EditorFrame : public CustomBrush {
         CustomBrush::SetUp();
         ImGui::SetCurrentContext(ctx.imgui);
         ui::install_fonts(ctx);
-        ImGui::GetIO().DisplaySize = {420.0f, 2000.0f};
+        ImGui::GetIO().DisplaySize = {420.0f, 4000.0f};
     }
     void TearDown() override {
         ui::destroy_context(ctx);
         ImGui::SetCurrentContext(previous);
         CustomBrush::TearDown();
     }
+    std::optional<ImVec2> find(custombrush::BrushEditor& editor, const char* id, float x);
     template <class F> void frame(F body) {
         ImGui::NewFrame();
         ImGui::SetNextWindowPos({0, 0});
-        ImGui::SetNextWindowSize({420.0f, 2000.0f});
+        ImGui::SetNextWindowSize({420.0f, 4000.0f});
         ImGui::Begin("paneel");
         body();
         ImGui::End();
@@ -953,6 +955,59 @@ TEST_F(EditorFrame, EditorFrameWithoutEngineKeepsItsStateOpen) {
     EXPECT_FALSE(outcome.new_preview);
     EXPECT_FALSE(editor.preview_dirty);
     EXPECT_TRUE(custombrush::own_brushes().empty());
+}
+
+// Points the mouse at every height of the column at `x` until the item `id` is under it.
+std::optional<ImVec2> EditorFrame::find(custombrush::BrushEditor& editor, const char* id, float x) {
+    for (float y = 0.0f; y < 4000.0f; y += 3.0f) {
+        ImGui::GetIO().AddMousePosEvent(x, y);
+        ImGuiID wanted = 0;
+        frame([&] {
+            wanted = ImGui::GetID(id);
+            custombrush::brush_editor_ui(editor, {});
+        });
+        if (ImGui::GetCurrentContext()->HoveredId == wanted) return ImVec2{x, y};
+    }
+    return std::nullopt;
+}
+
+TEST_F(EditorFrame, SlidersWriteTheFieldAndAskForASampleOnlyWhenLetGo) {
+    auto editor = custombrush::start_custom_brush(*brush::preset_by_key("round_hard"), std::nullopt, 1);
+    custombrush::EditorOutcome outcome;
+    const auto step = [&](std::optional<bool> down, std::optional<ImVec2> to) {
+        if (to) ImGui::GetIO().AddMousePosEvent(to->x, to->y);
+        if (down) ImGui::GetIO().AddMouseButtonEvent(0, *down);
+        frame([&] { outcome = custombrush::brush_editor_ui(editor, {}); });
+    };
+    const auto at = find(editor, "##hardness", 200.0f);
+    ASSERT_TRUE(at);
+    EXPECT_FALSE(editor.preview_dirty);
+    step(true, ImVec2{at->x, at->y});
+    step(std::nullopt, ImVec2{20.0f, at->y});
+    step(std::nullopt, ImVec2{25.0f, at->y});
+    EXPECT_LT(editor.brush.hardness, 0.2f);
+    EXPECT_FALSE(editor.preview_dirty) << "no sample while dragging";
+    step(false, std::nullopt);
+    EXPECT_TRUE(editor.preview_dirty) << "one sample when let go";
+
+    // The inverted row: the right end shows 100% and stores 0.
+    const auto pressure = find(editor, "##size_min", 200.0f);
+    ASSERT_TRUE(pressure);
+    step(true, ImVec2{410.0f, pressure->y});
+    step(false, std::nullopt);
+    EXPECT_EQ(editor.brush.size_min, 0.0f);
+
+    // "Bewaren" stores the brush under "Mijn penselen" and closes the editor.
+    const auto save = find(editor, "Bewaren", 405.0f);
+    ASSERT_TRUE(save);
+    step(true, *save);
+    step(false, std::nullopt);
+    ASSERT_TRUE(outcome.saved);
+    EXPECT_TRUE(outcome.closed);
+    EXPECT_EQ(outcome.saved->key, "custom_1");
+    ASSERT_EQ(custombrush::own_brushes().size(), 1u);
+    EXPECT_EQ(custombrush::own_brushes()[0].category, "Mijn penselen");
+    EXPECT_EQ(custombrush::own_brushes()[0].size_min, 0.0f);
 }
 
 TEST_F(EditorFrame, OwnBrushButtonsShowOnlyForExperts) {
