@@ -96,13 +96,14 @@ std::string save_pack(const std::filesystem::path& folder, std::string_view file
 
 // ---- Import
 
-// The largest file the import reads; the caller refuses larger ones before reading.
+// The largest brush file read at all.
 inline constexpr uint64_t MAX_IMPORT_FILE = 64ull << 20;
+// What a pack may hold: bytes inflated in total, entries, brush records read.
 inline constexpr uint64_t MAX_PACK_BYTES = 32ull << 20;
 inline constexpr std::size_t MAX_PACK_ENTRIES = 1000;
 inline constexpr std::size_t MAX_PACK_BRUSHES = 200;
+// Every pack refused, whatever the reason (the log names it).
 inline constexpr std::string_view PACK_UNREADABLE = "Dit penseelpakket kan ik niet lezen";
-
 inline constexpr std::string_view IMPORT_TOO_LARGE =
     "Inlezen mislukt: bestand is te groot voor een penseelbestand";
 
