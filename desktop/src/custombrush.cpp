@@ -9,6 +9,7 @@
 
 #include "engine.h"
 #include "files.h"
+#include "image.h"
 #include "logging.h"
 #include "tips.h"
 #include "update.h"
@@ -277,7 +278,7 @@ void upload_tips(Engine& engine, uint32_t& last_generation) {
 }
 
 std::optional<std::vector<uint8_t>> mask_from_image(std::span<const uint8_t> bytes) {
-    const auto image = io::decode_png_rgba(bytes);
+    const auto image = image::decode_image(bytes);
     if (!image || uint64_t{image->width} * image->height > MAX_TIP_IMAGE_PIXELS) return std::nullopt;
     std::vector<uint8_t> grey(std::size_t{image->width} * image->height);
     for (std::size_t i = 0; i < grey.size(); ++i)

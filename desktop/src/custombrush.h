@@ -68,8 +68,8 @@ uint32_t tip_generation();
 // When the generation moved past `last_generation`: gives the engine's slots of tips no brush
 // and no stored tip uses back, then uploads the stored tips the engine lacks.
 void upload_tips(Engine& engine, uint32_t& last_generation);
-// A tip picture as a mask: its red channel, fitted into 256 x 256 when it has another size;
-// none when it cannot be decoded or has more than 4096 x 4096 pixels.
+// A tip picture (PNG or JPEG) as a mask: its red channel, fitted into 256 x 256 when it has
+// another size; none when it cannot be decoded or has more than 4096 x 4096 pixels.
 std::optional<std::vector<uint8_t>> mask_from_image(std::span<const uint8_t> bytes);
 // data folder / "vormen" / file-safe key + ".png".
 std::filesystem::path tip_path(std::string_view key);

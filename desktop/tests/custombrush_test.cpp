@@ -15,6 +15,7 @@
 #include "files.h"
 #include "gpu.h"
 #include "hash.h"
+#include "image.h"
 #include "imgui_internal.h"
 #include "store.h"
 #include "temp_dir.h"
@@ -450,11 +451,16 @@ TEST_F(CustomBrush, PackImportFollowsItsLimits) {
     // Tip pictures of another size are fitted; what is no picture is skipped.
     std::vector<uint8_t> wide(512 * 300, 200);
     const auto wide_png = *io::encode_png_gray(512, 300, wide);
-    const auto odd =
-        make_zip({{"Brimlet-penselen.json",
-                   manifest("[]", R"([{"key":"breed","file":"b.png"},{"key":"kapot","file":"c.png"}])")},
-                  {"b.png", std::string(wide_png.begin(), wide_png.end())},
-                  {"c.png", "geen plaatje"}});
+    std::vector<uint8_t> photo_rgba(64 * 48 * 4, 255);
+    const auto photo = *image::encode_jpeg(64, 48, photo_rgba, 90);
+    const auto odd = make_zip(
+        {{"Brimlet-penselen.json",
+          manifest(
+              "[]",
+              R"([{"key":"breed","file":"b.png"},{"key":"kapot","file":"c.png"},{"key":"foto","file":"d.jpg"}])")},
+         {"b.png", std::string(wide_png.begin(), wide_png.end())},
+         {"c.png", "geen plaatje"},
+         {"d.jpg", std::string(photo.begin(), photo.end())}});
     custombrush::import_brush_file(odd, "p.blpenseel", 5);
     const auto fitted = io::decode_png_rgba(bytes_of(read_file(custombrush::tip_path("breed"))));
     ASSERT_TRUE(fitted);
@@ -463,6 +469,7 @@ TEST_F(CustomBrush, PackImportFollowsItsLimits) {
         mask[p] = fitted->pixels[4 * p];
     EXPECT_EQ(mask, tips::tip_from_image(wide, 512, 300));
     EXPECT_FALSE(fs::exists(custombrush::tip_path("kapot")));
+    EXPECT_TRUE(fs::exists(custombrush::tip_path("foto")));
 
     const auto empty = make_zip({{"map/", ""}, {"Brimlet-penselen.json", manifest("[]")}});
     EXPECT_EQ(custombrush::import_brush_file(empty, "p.blpenseel", 5), "Geen penselen in dit pakket");
