@@ -773,6 +773,38 @@ TEST_F(CustomBrush, PhotoshopFileWithSampledTipsImportsTheirMasks) {
     EXPECT_EQ(custombrush::own_tips().size(), 3u);
 }
 
+TEST_F(CustomBrush, HostilePhotoshopFilesAreRefusedAndChangeNothing) {
+    ASSERT_TRUE(custombrush::save_brush(own("bestaand")));
+    const auto before = disk();
+    // A count of 65,535 brushes with nothing behind it.
+    AbrWriter counted;
+    counted.u16(2);
+    counted.u16(65535);
+    // A 10,000 x 10,000 PackBits sample whose rows all claim zero bytes.
+    AbrWriter item;
+    item.u8(0);
+    item.b.resize(301, 0);
+    for (uint32_t v : {0u, 0u, 10000u, 10000u})
+        item.u32(v);
+    item.u16(8);
+    item.u8(1);
+    for (int y = 0; y < 10000; ++y)
+        item.u16(0);
+    AbrWriter huge;
+    huge.u16(6);
+    huge.u16(2);
+    huge.tag("8BIM");
+    huge.tag("samp");
+    huge.u32(static_cast<uint32_t>(item.b.size() + 4));
+    huge.u32(static_cast<uint32_t>(item.b.size()));
+    huge.bytes(item.b);
+    for (const auto& file : {counted.b, huge.b}) {
+        const std::string text = custombrush::import_brush_file(file, "Boos.abr", 40);
+        EXPECT_TRUE(text.starts_with("Inlezen mislukt: ")) << text;
+        EXPECT_EQ(disk(), before);
+    }
+}
+
 TEST_F(CustomBrush, PhotoshopImportStopsAtTheFreeTips) {
     std::vector<std::pair<std::string, uint16_t>> fifty;
     for (int i = 0; i < 50; ++i)
