@@ -19,6 +19,7 @@
 #include "brush.h"
 #include "imgui.h"
 #include "io.h"
+#include "main_action.h"
 
 class Engine;
 
@@ -199,12 +200,13 @@ EditorOutcome brush_editor_ui(BrushEditor& editor, const EditorFrame& frame);
 // ---- Own-brush buttons
 
 struct OwnButtonsOutcome {
-    bool share = false;              // save all own brushes as a pack in Downloads
-    bool import_chosen = false;      // close the panel, ask for a brush file, queue its import
-    std::optional<BrushParams> edit; // open the editor on a new copy of this brush
+    bool share = false;                 // save all own brushes as a pack in Downloads
+    bool close_panel = false;           // "Importeren" closes the side panel
+    std::optional<main_::Action> queue; // the import of the brush file the user chose
+    std::optional<BrushParams> edit;    // open the editor on a new copy of this brush
 };
 // The three header buttons at the level "Expert"; `current_key` is the brush of the current
-// tool's slot. Drawn right to left in the panel's header row.
+// tool's slot. "Importeren" asks for the file in the blocking open dialog.
 OwnButtonsOutcome my_brushes_ui(std::string_view current_key, bool dark);
 // One small accent button; true when clicked.
 bool link_pill(std::string_view label, bool dark);

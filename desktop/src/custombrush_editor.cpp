@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "custombrush.h"
+#include "docs.h"
 #include "engine.h"
+
 #include "i18n.h"
 #include "store.h"
 #include "ui.h"
@@ -241,7 +243,11 @@ OwnButtonsOutcome my_brushes_ui(std::string_view current_key, bool dark) {
     if (link_pill("+ Eigen", dark)) outcome.edit = base_for_new_brush(current_key);
     hover("Eigen penseel maken op basis van het huidige");
     ImGui::SameLine(0.0f, 6.0f);
-    if (link_pill("Importeren", dark)) outcome.import_chosen = true;
+    if (link_pill("Importeren", dark)) {
+        outcome.close_panel = true;
+        if (auto path = docs::pick_open_file(docs::OpenKind::Brushes))
+            outcome.queue.emplace(main_::Action::ImportBrushes{std::move(*path)});
+    }
     hover("Photoshop-penselen (.abr) of een Brimlet-penseelpakket");
     if (!own_brushes().empty()) {
         ImGui::SameLine(0.0f, 6.0f);

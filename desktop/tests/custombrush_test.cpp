@@ -10,8 +10,10 @@
 #include <cstring>
 
 #include "abr.h"
+#include "docs.h"
 #include "engine.h"
 #include "fake_system.h"
+
 #include "files.h"
 #include "gpu.h"
 #include "hash.h"
@@ -974,6 +976,7 @@ class EditorFrame : public CustomBrush {
         CustomBrush::TearDown();
     }
     std::optional<ImVec2> find(custombrush::BrushEditor& editor, const char* id, float x);
+    std::optional<ImVec2> find(const std::function<void()>& body, const char* id, float x);
     template <class F> void frame(F body) {
         ImGui::NewFrame();
         ImGui::SetNextWindowPos({0, 0});
@@ -997,17 +1000,21 @@ TEST_F(EditorFrame, EditorFrameWithoutEngineKeepsItsStateOpen) {
 }
 
 // Points the mouse at every height of the column at `x` until the item `id` is under it.
-std::optional<ImVec2> EditorFrame::find(custombrush::BrushEditor& editor, const char* id, float x) {
+std::optional<ImVec2> EditorFrame::find(const std::function<void()>& body, const char* id, float x) {
     for (float y = 0.0f; y < 4000.0f; y += 3.0f) {
         ImGui::GetIO().AddMousePosEvent(x, y);
         ImGuiID wanted = 0;
         frame([&] {
             wanted = ImGui::GetID(id);
-            custombrush::brush_editor_ui(editor, {});
+            body();
         });
         if (ImGui::GetCurrentContext()->HoveredId == wanted) return ImVec2{x, y};
     }
     return std::nullopt;
+}
+
+std::optional<ImVec2> EditorFrame::find(custombrush::BrushEditor& editor, const char* id, float x) {
+    return find([&] { custombrush::brush_editor_ui(editor, {}); }, id, x);
 }
 
 TEST_F(EditorFrame, SlidersWriteTheFieldAndAskForASampleOnlyWhenLetGo) {
@@ -1065,6 +1072,37 @@ TEST_F(EditorFrame, OwnBrushButtonsShowOnlyForExperts) {
     EXPECT_EQ(items(), 0);
     store::set("niveau", 3);
     EXPECT_EQ(items(), 1);
+    // "Importeren" closes the panel and queues the import of the chosen file; cancelling queues nothing.
+    std::vector<std::optional<fs::path>> answers{dir.path / "Krijt.abr", std::nullopt};
+    std::vector<docs::FileDialogRequest> asked;
+    docs::ScopedFileDialog dialog([&](const docs::FileDialogRequest& r) {
+        asked.push_back(r);
+        auto a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    });
+    custombrush::OwnButtonsOutcome outcome;
+    const auto buttons = [&] { outcome = custombrush::my_brushes_ui("pencil_hb", false); };
+    for (int round = 0; round < 2; ++round) {
+        const auto at = find(buttons, "Importeren", 150.0f);
+        ASSERT_TRUE(at);
+        ImGui::GetIO().AddMouseButtonEvent(0, true);
+        frame(buttons);
+        ImGui::GetIO().AddMouseButtonEvent(0, false);
+        frame(buttons);
+        EXPECT_TRUE(outcome.close_panel);
+        if (round == 0) {
+            ASSERT_TRUE(outcome.queue);
+            const auto* import = std::get_if<main_::Action::ImportBrushes>(&outcome.queue->kind);
+            ASSERT_NE(import, nullptr);
+            EXPECT_EQ(import->path, dir.path / "Krijt.abr");
+        } else {
+            EXPECT_FALSE(outcome.queue);
+        }
+    }
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].extensions, docs::open_request(docs::OpenKind::Brushes).extensions);
+
     EXPECT_EQ(custombrush::base_for_new_brush("niemand").key, "pencil_hb");
     ASSERT_TRUE(custombrush::save_brush(own("custom_1")));
     EXPECT_EQ(custombrush::base_for_new_brush("custom_1").name, "Eigen custom_1");
