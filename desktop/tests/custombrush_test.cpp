@@ -406,7 +406,14 @@ TEST_F(CustomBrush, PackHoldsTheManifestAndEachOwnTipOnce) {
     EXPECT_EQ(pack[11], 0);
     EXPECT_EQ(pack[12], 0x21);
     EXPECT_EQ(pack[13], 0);
-    EXPECT_EQ(pack[8], 8) << "DEFLATE";
+        EXPECT_EQ(pack[8], 8) << "DEFLATE";
+
+    // Nothing to share still makes a pack: the manifest alone.
+    const auto none = unzip(custombrush::build_pack("Mijn penselen", {}));
+    ASSERT_EQ(none.size(), 1u);
+    const Json empty = *brush::parse_json(none.at("0 Brimlet-penselen.json"));
+    EXPECT_TRUE(empty.find("brushes")->items.empty());
+    EXPECT_EQ(empty.find("name")->string, "Mijn penselen");
 }
 
 TEST_F(CustomBrush, PackRoundTripsIntoAnotherStore) {
