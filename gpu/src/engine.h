@@ -580,6 +580,8 @@ struct Engine {
     // every brush there is); built-in tips and the open stroke's tips keep theirs. Returns how
     // many were freed.
     std::size_t free_unused_tips(std::span<const std::string> used);
+    // The keyed tips in the atlas: the built-in ones and every own tip uploaded since.
+    std::size_t brush_tip_count() const { return res.tip_slots.size(); }
 
     uint32_t layer_limit() const;
     uint32_t max_canvas_size() const;
