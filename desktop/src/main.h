@@ -116,6 +116,12 @@ struct ToolState {
     std::vector<Vec2> polyline;
     // The animation panel is shown and the canvas shows one frame at a time.
     bool animation_on = false;
+    // 0 only the very same colour .. 0.5 similar colours too.
+    float fill_tolerance = 0.12f;
+    bool fill_all_layers = false;
+    // A fill at a screen point succeeded, and where (points).
+    bool fill_done = false;
+    Vec2 last_fill_point;
     // The last action error, shown until the user dismisses it.
     std::optional<std::string> notice;
     bool language_dialog_open = false;
@@ -125,12 +131,41 @@ struct ToolState {
 
 struct GamesState {
     Xorwow rng;
+    // The player chose all tools in the game bar rather than the simple set.
     bool full_tools = true;
+    // The running game ("natekenen", "glazenwasser", …); none outside a game.
+    std::optional<std::string> current_game;
+    // The game itself gives every tool, whatever the player chose.
+    bool game_all_tools = false;
+    // The colours a game allows, each 0x00RRGGBB; none: every colour.
+    std::optional<std::vector<std::uint32_t>> colour_set;
+    // Copying game: the local round's deadline, set once the round runs.
+    std::optional<Clock::time_point> copy_round_deadline;
+    // Challenges: one running, its kind ("één lijn" allows one line) and whether it is done.
+    bool challenge_running = false;
+    std::string challenge_kind;
+    bool one_line_done = false;
+    // Party games: a drawing turn is open, and its one line was drawn.
+    bool party_turn_open = false;
+    bool party_line_drawn = false;
+    // Window cleaner: the game is set up, and its round started.
+    bool cleaner_set_up = false;
+    bool cleaner_round_started = false;
+    // Draw-your-way games: the game exists, and it is playing out the drawing.
+    bool action_game = false;
+    bool action_running = false;
+    bool action_simulating = false;
     std::uint32_t paper_colour = 0xFF1A1C1E; // 0xAARRGGBB
     float pen_width = 24.0f;
     bool keep_in_gallery = false;
     // The drawing to reopen when the game ends; none when no drawing was open.
     std::optional<std::filesystem::path> return_drawing;
+};
+
+// The online guessing and copying game.
+struct OnlineGame {
+    bool copy_round_open = false;
+    std::optional<Clock::time_point> submit_deadline;
 };
 
 struct AccountState {
@@ -205,6 +240,7 @@ struct App {
     std::vector<Action> pending_actions;
     ShellState shell;
     GamesState games;
+    OnlineGame online;
     AccountState account;
     TogetherSession together;
     SessionTracker session;
@@ -252,6 +288,17 @@ struct App {
     void finish_stroke(bool cancel);
     // The Dutch status message, shown for a while (the main window shows it later).
     void toast(std::string_view text);
+
+    // ---- The drawing gate and small operations
+    // Whether the running game forbids drawing now; the reason is then the status message.
+    bool drawing_refused();
+    // Whether the user's own tools (and smoothing) apply in the running game.
+    bool game_uses_all_tools() const;
+    // The colour a stroke really uses: the nearest allowed one in a game with a colour set.
+    Rgb game_stroke_colour(const Rgb& colour) const;
+    // Fills at a point of the window (points) with the current colour. Unless forced, a
+    // panel over the canvas at that point takes the press instead.
+    void fill_at_screen_point(float x, float y, bool force);
 
     // ---- The action queue
     // Runs every queued action in order; actions they queue wait for the next call.
