@@ -134,9 +134,9 @@ struct GamesState {
     // The player chose all tools in the game bar rather than the simple set.
     bool full_tools = true;
     // The running game ("natekenen", "glazenwasser", …); none outside a game.
-    std::optional<std::string> current_game;
+    std::optional<std::string> running;
     // The game itself gives every tool, whatever the player chose.
-    bool game_all_tools = false;
+    bool free_tools = false;
     // The colours a game allows, each 0x00RRGGBB; none: every colour.
     std::optional<std::vector<std::uint32_t>> colour_set;
     // Copying game: the local round's deadline, set once the round runs.

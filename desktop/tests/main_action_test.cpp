@@ -112,7 +112,7 @@ TEST_F(ActionTest, ABatchRunsInOrderAndEveryErrorIsLoggedAndBecomesTheNotice) {
     EXPECT_EQ(app->tool.notice, "Geen Brimlet-tekening: " + bad2.string() + " (document.json ontbreekt)");
     // The action between the two failures ran; success messages are not logged.
     EXPECT_TRUE(app->engine->view().mirrored);
-    EXPECT_EQ(app->shell.status, "Weergave gespiegeld");
+    EXPECT_EQ(status(), "Weergave gespiegeld");
     EXPECT_EQ(app->shell.timelapse_deadline, *clock + 700ms);
 
     // An empty batch leaves the capture deadline alone.
@@ -150,7 +150,7 @@ TEST_F(ActionTest, SaveWritesTheFolderThatOtherReadersAccept) {
     draw_stroke();
     advance(5s);
     run({Action::Save{}});
-    EXPECT_EQ(app->shell.status, "Opgeslagen");
+    EXPECT_EQ(status(), "Opgeslagen");
     EXPECT_EQ(app->shell.autosave_stamp, *clock);
     EXPECT_FALSE(doc().modified);
     EXPECT_EQ(json_field(folder(), "d['name']"), "Tekening 1");
@@ -180,7 +180,7 @@ TEST_F(ActionTest, NewDrawingSavesTheOldOneFirstAndAFailedSaveKeepsIt) {
     EXPECT_EQ(doc().meta.width, 320u);
     EXPECT_EQ(doc().meta.height, 200u);
     EXPECT_EQ(app->shell.window_title, "Brimlet – Mijn boom");
-    EXPECT_EQ(app->shell.status, "Nieuwe tekening: Mijn boom");
+    EXPECT_EQ(status(), "Nieuwe tekening: Mijn boom");
 
     // The save before a new drawing fails: nothing is replaced.
     draw_stroke();
@@ -207,7 +207,7 @@ TEST_F(ActionTest, AGameDrawingGoesIntoTheGamesFolderAndRemembersTheDrawingToRet
     EXPECT_FALSE(app->shell.next_drawing_is_game);
     EXPECT_EQ(folder().parent_path(), root / ".spellen");
     EXPECT_EQ(app->games.return_drawing, ordinary);
-    EXPECT_TRUE(app->shell.status.empty());
+    EXPECT_TRUE(status().empty());
 
     // A second game drawing keeps the drawing to return to; the first game drawing is tidied.
     const fs::path game = folder();
@@ -218,7 +218,7 @@ TEST_F(ActionTest, AGameDrawingGoesIntoTheGamesFolderAndRemembersTheDrawingToRet
 
     run({Action::OpenDrawing{ordinary}});
     EXPECT_EQ(folder(), ordinary);
-    EXPECT_EQ(app->shell.status, "Tekening geopend");
+    EXPECT_EQ(status(), "Tekening geopend");
 }
 
 TEST_F(ActionTest, ADamagedDrawingLeavesAFreshCanvasAndSaysWhy) {
@@ -243,14 +243,14 @@ TEST_F(ActionTest, UndoAndRedoWalkTheHistoryAndSayWhenItEnds) {
     start();
     draw_stroke();
     run({Action::Undo{}});
-    EXPECT_TRUE(app->shell.status.empty());
+    EXPECT_TRUE(status().empty());
     run({Action::Undo{}});
-    EXPECT_EQ(app->shell.status, "Niets meer ongedaan te maken");
-    app->shell.status.clear();
+    EXPECT_EQ(status(), "Niets meer ongedaan te maken");
+    clear_status();
     run({Action::Redo{}});
-    EXPECT_TRUE(app->shell.status.empty());
+    EXPECT_TRUE(status().empty());
     run({Action::Redo{}});
-    EXPECT_EQ(app->shell.status, "Niets om opnieuw te doen");
+    EXPECT_EQ(status(), "Niets om opnieuw te doen");
 
     // The shape tool's polyline takes its points back first.
     app->tool.active_tool = tools::Tool::Shape;
@@ -273,7 +273,7 @@ TEST_F(ActionTest, UndoWithAnOpenTransformCancelsIt) {
     run({Action::Undo{}});
     EXPECT_FALSE(app->engine->drawing.edit);
     EXPECT_EQ(app->tool.active_tool, tools::Tool::Draw);
-    EXPECT_EQ(app->shell.status, "Transformatie geannuleerd");
+    EXPECT_EQ(status(), "Transformatie geannuleerd");
     EXPECT_EQ(doc().undo.history.size(), history);
 }
 
@@ -283,12 +283,12 @@ TEST_F(ActionTest, MirrorKeepsTheCentreAndSaysWhichWay) {
     app->engine->fit_view();
     const Vec2 centre = app->engine->screen_to_canvas(Vec2{200, 150});
     run({Action::MirrorView{}});
-    EXPECT_EQ(app->shell.status, "Weergave gespiegeld");
+    EXPECT_EQ(status(), "Weergave gespiegeld");
     const Vec2 after = app->engine->screen_to_canvas(Vec2{200, 150});
     EXPECT_NEAR(after.x, centre.x, 0.01);
     EXPECT_NEAR(after.y, centre.y, 0.01);
     run({Action::MirrorView{}});
-    EXPECT_EQ(app->shell.status, "Spiegelen uit");
+    EXPECT_EQ(status(), "Spiegelen uit");
     EXPECT_FALSE(app->engine->view().mirrored);
 }
 
@@ -312,7 +312,7 @@ TEST_F(ActionTest, PaperChangesAreUndoStepsAndAnUnchangedPaperIsNone) {
         run({Action::SetPaper{c.own, c.kind}});
         steps += c.step ? 1 : 0;
         EXPECT_EQ(doc().undo.history.size(), history + steps) << c.message;
-        EXPECT_EQ(app->shell.status, c.message);
+        EXPECT_EQ(status(), c.message);
         EXPECT_EQ(doc().meta.paper, c.kind);
     }
     // Washi kept the kraft colour; undo brings back kraft, then the first paper.
@@ -328,12 +328,12 @@ TEST_F(ActionTest, PaperChangesAreUndoStepsAndAnUnchangedPaperIsNone) {
 TEST_F(ActionTest, CopyCutAndPasteThroughTheEngineClipboard) {
     start();
     run({Action::Paste{}});
-    EXPECT_EQ(app->shell.status, "Er is nog niets gekopieerd");
+    EXPECT_EQ(status(), "Er is nog niets gekopieerd");
     draw_stroke();
     run({Action::Copy{}});
-    EXPECT_EQ(app->shell.status, "Laag gekopieerd · Ctrl+V = plakken als nieuwe laag");
+    EXPECT_EQ(status(), "Laag gekopieerd · Ctrl+V = plakken als nieuwe laag");
     run({Action::Paste{}});
-    EXPECT_EQ(app->shell.status, "Geplakt als nieuwe laag");
+    EXPECT_EQ(status(), "Geplakt als nieuwe laag");
     EXPECT_EQ(doc().meta.layers.size(), 2u);
 
     app->engine->set_layer_locked(doc().meta.active_layer, true);
@@ -360,12 +360,12 @@ TEST_F(ActionTest, FullScreenIsRememberedInTheSettings) {
     start();
     app->shell.window.reset();
     run({Action::SetFullScreen{true}});
-    EXPECT_EQ(app->shell.status, "Volledig scherm · F11 of Esc = terug naar een venster");
+    EXPECT_EQ(status(), "Volledig scherm · F11 of Esc = terug naar een venster");
     EXPECT_TRUE(ui::UiSettings::load(root).fullscreen_chosen);
-    app->shell.status.clear();
+    clear_status();
     run({Action::SetFullScreen{false}});
     EXPECT_FALSE(ui::UiSettings::load(root).fullscreen_chosen);
-    EXPECT_TRUE(app->shell.status.empty());
+    EXPECT_TRUE(status().empty());
 }
 
 TEST_F(ActionTest, QuitSavesFirstAndQuitNowDoesNot) {
