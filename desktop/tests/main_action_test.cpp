@@ -264,17 +264,27 @@ TEST_F(ActionTest, UndoAndRedoWalkTheHistoryAndSayWhenItEnds) {
     EXPECT_EQ(doc().undo.history.size(), history - 1);
 }
 
-TEST_F(ActionTest, UndoWithAnOpenTransformCancelsIt) {
+TEST_F(ActionTest, UndoWithAnEditToolTakesBackTheToolsOwnStep) {
     start();
     draw_stroke();
-    run({Action::Tool{tools::ToolAction::SetTool{tools::Tool::Transform}}});
-    ASSERT_TRUE(app->engine->drawing.edit);
     const auto history = doc().undo.history.size();
-    run({Action::Undo{}});
-    EXPECT_FALSE(app->engine->drawing.edit);
-    EXPECT_EQ(app->tool.active_tool, tools::Tool::Draw);
-    EXPECT_EQ(status(), "Transformatie geannuleerd");
-    EXPECT_EQ(doc().undo.history.size(), history);
+    struct Case {
+        tools::Tool tool;
+        const char* message;
+    };
+    for (const Case& c : {Case{tools::Tool::Transform, "Transformatie geannuleerd"},
+                          Case{tools::Tool::Liquify, "Niets meer terug te zetten"},
+                          Case{tools::Tool::Gradient, "Geannuleerd: alles is zoals het was"}}) {
+        run({Action::Tool{tools::ToolAction::SetTool{c.tool}}});
+        run({Action::Undo{}});
+        EXPECT_EQ(status(), c.message);
+        EXPECT_EQ(doc().undo.history.size(), history) << c.message;
+        if (c.tool != tools::Tool::Liquify) {
+            EXPECT_FALSE(app->engine->drawing.edit) << c.message;
+            EXPECT_EQ(app->tool.active_tool, tools::Tool::Draw) << c.message;
+        }
+        run({Action::Tool{tools::ToolAction::Cancel{}}});
+    }
 }
 
 TEST_F(ActionTest, MirrorKeepsTheCentreAndSaysWhichWay) {
