@@ -85,6 +85,14 @@ struct WindowState {
     bool redraw_requested = false;
 };
 
+// A picture much smaller than the canvas, waiting for the user to say whether it is enlarged
+// before it goes in.
+struct UpscaleOffer {
+    RgbaImage picture; // straight alpha
+    std::string name;
+    float factor = 2.0f; // 2 to 8
+};
+
 // The mouse stroke in progress.
 struct PendingStroke {
     Clock::time_point started;
@@ -114,6 +122,9 @@ struct ToolState {
     tools::Tool active_tool = tools::Tool::Draw;
     // The corners of the shape tool's polyline so far, in canvas view pixels.
     std::vector<Vec2> polyline;
+    // The liquify tool's mode; the caricature hint shows on the tool bars.
+    std::uint32_t liquify_mode = 0;
+    bool caricature = false;
     // The animation panel is shown and the canvas shows one frame at a time.
     bool animation_on = false;
     // 0 only the very same colour .. 0.5 similar colours too.
@@ -228,6 +239,7 @@ struct ShellState {
     std::function<std::expected<void, std::string>(const std::filesystem::path&,
                                                    const std::filesystem::path&)>
         apply_update;
+    std::optional<UpscaleOffer> upscale_offer;
     // Set by the games before they queue a new drawing: it goes into the game drawings folder.
     bool next_drawing_is_game = false;
     // Input events reached the GUI since its last frame; frames until the GUI has settled.
@@ -309,6 +321,16 @@ struct App {
     void apply_open_edit();
     // Back to a plain tool: Fill and Select stay, everything else becomes Draw.
     void reset_tool_interaction();
+    // A picture (straight alpha) as a new layer of the open drawing, enlarged first by a factor
+    // above 1, then the Transform tool; the text is the user's.
+    std::expected<void, std::string> insert_image(std::uint32_t width, std::uint32_t height,
+                                                  std::vector<std::uint8_t> pixels, std::string name,
+                                                  float factor);
+    // Loads a picture file and inserts it, or offers the sharp upscale when it is at most half
+    // the canvas in both directions.
+    std::expected<void, std::string> insert_image_file(const std::filesystem::path& path);
+    // The caricature extra on the inserted photo: the liquify tool in its caricature mode.
+    void start_caricature();
     // Saves, installs the unpacked update over the program and starts the new program.
     std::expected<void, std::string> install_update(const std::filesystem::path& folder);
 

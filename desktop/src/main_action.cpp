@@ -198,6 +198,15 @@ struct Executor {
 
     Result operator()(const Action::InstallUpdate& a) { return app.install_update(a.folder); }
 
+    Result operator()(const Action::InsertImageFile& a) { return app.insert_image_file(a.path); }
+
+    Result operator()(const Action::CaricaturePhoto& a) {
+        if (auto inserted = app.insert_image_file(a.path); !inserted) return inserted;
+        // With the offer pending the user answers it first; no caricature then.
+        if (!app.shell.upscale_offer) app.start_caricature();
+        return {};
+    }
+
     Result operator()(const Action::Copy&) { return copy(false); }
     Result operator()(const Action::Cut&) { return copy(true); }
 
