@@ -97,6 +97,7 @@ struct Executor {
     const Action& action;
 
     Result operator()(const Action::NewDrawing& a) {
+        if (!app.engine) return std::unexpected("geen tekening");
         app.apply_open_edit();
         app.reset_canvas_state();
         app.reset_tool_interaction();
@@ -109,9 +110,12 @@ struct Executor {
         } else {
             folder = docs::new_doc_dir(app.shell.docs_root);
         }
-        replace_drawing();
+        // The engine refuses a size it cannot hold before it lets go of the open drawing, which
+        // then stays open.
+        const auto previous = app.drawing_folder();
         if (auto made = app.engine->new_document(a.name, a.width, a.height, folder); !made)
             return std::unexpected(i18n::trf("Nieuwe tekening mislukt: %1$s", made.error()));
+        app.discard_game_drawing(previous);
         shown();
         if (!game) app.toast(i18n::trf("Nieuwe tekening: %1$s", a.name));
         return {};

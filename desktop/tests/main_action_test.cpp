@@ -219,9 +219,11 @@ TEST_F(ActionTest, NewDrawingSavesTheOldOneFirstAndAFailedSaveKeepsIt) {
     EXPECT_TRUE(doc().modified);
     unblock_folder();
 
-    // A size the engine refuses.
+    // A size the engine refuses: the drawing stays open.
     run({Action::NewDrawing{"Te groot", 0, 100}});
     EXPECT_TRUE(app->tool.notice->starts_with("Nieuwe tekening mislukt: ")) << *app->tool.notice;
+    EXPECT_EQ(folder(), second);
+    EXPECT_EQ(doc().meta.name, "Mijn boom");
 }
 
 TEST_F(ActionTest, AGameDrawingGoesIntoTheGamesFolderAndRemembersTheDrawingToReturnTo) {
