@@ -358,24 +358,6 @@ struct Executor {
 
 } // namespace
 
-std::optional<CanvasTransform> turn_transform(std::uint8_t turn, std::uint32_t width, std::uint32_t height) {
-    const auto w = static_cast<float>(width), h = static_cast<float>(height);
-    switch (turn) {
-    case 0: // a quarter clockwise
-        return CanvasTransform{{0.0f, 1.0f, -1.0f, 0.0f}, h, 0.0f, height, width};
-    case 1: // a quarter anticlockwise
-        return CanvasTransform{{0.0f, -1.0f, 1.0f, 0.0f}, 0.0f, w, height, width};
-    case 2: // a half turn
-        return CanvasTransform{{-1.0f, 0.0f, 0.0f, -1.0f}, w, h, width, height};
-    case 3: // mirrored left to right
-        return CanvasTransform{{-1.0f, 0.0f, 0.0f, 1.0f}, w, 0.0f, width, height};
-    case 4: // mirrored top to bottom
-        return CanvasTransform{{1.0f, 0.0f, 0.0f, -1.0f}, 0.0f, h, width, height};
-    default:
-        return std::nullopt;
-    }
-}
-
 std::string_view Action::name() const {
     return KIND_NAMES[kind.index()];
 }

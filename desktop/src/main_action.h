@@ -30,10 +30,6 @@ struct CanvasTransform {
     std::uint32_t height = 0;
 };
 
-// The transform of a canvas turn or mirror (the turns of `Action::RotateCanvas`) on a canvas of
-// that size; none for an unknown turn.
-std::optional<CanvasTransform> turn_transform(std::uint8_t turn, std::uint32_t width, std::uint32_t height);
-
 struct Action {
     // Starts a new, empty drawing of that size in a fresh folder (or in the game drawings
     // folder when a game asked for it); the open one is saved first.

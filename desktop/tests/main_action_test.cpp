@@ -97,31 +97,6 @@ TEST_F(ActionTest, EveryKindHasItsNumberAndName) {
     EXPECT_EQ(Action(Action::SetFullScreen{}).name(), "SetFullScreen");
 }
 
-TEST(TurnTransform, EachTurnMapsTheCanvasCornersOntoTheNewCanvas) {
-    // Where the old top-left (0, 0) and bottom-right (W, H) corners land, for W = 40, H = 10.
-    struct Case {
-        std::uint8_t turn;
-        std::uint32_t width, height;
-        Vec2 top_left, bottom_right;
-    };
-    const std::vector<Case> cases = {
-        {0, 10, 40, {10, 0}, {0, 40}}, {1, 10, 40, {0, 40}, {10, 0}}, {2, 40, 10, {40, 10}, {0, 0}},
-        {3, 40, 10, {40, 0}, {0, 10}}, {4, 40, 10, {0, 10}, {40, 0}},
-    };
-    for (const Case& c : cases) {
-        const auto t = main_::turn_transform(c.turn, 40, 10);
-        ASSERT_TRUE(t) << int(c.turn);
-        EXPECT_EQ(t->width, c.width) << int(c.turn);
-        EXPECT_EQ(t->height, c.height) << int(c.turn);
-        auto map = [&](Vec2 p) {
-            return Vec2{t->m[0] * p.x + t->m[2] * p.y + t->e, t->m[1] * p.x + t->m[3] * p.y + t->f};
-        };
-        EXPECT_EQ(map({0, 0}), c.top_left) << int(c.turn);
-        EXPECT_EQ(map({40, 10}), c.bottom_right) << int(c.turn);
-    }
-    EXPECT_FALSE(main_::turn_transform(5, 40, 10));
-}
-
 TEST_F(ActionTest, ABatchRunsInOrderAndEveryErrorIsLoggedAndBecomesTheNotice) {
     start();
     const fs::path bad1 = dir.path / "leeg1", bad2 = dir.path / "leeg2";
