@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "docs.h"
 #include "engine.h"
 #include "gpu.h"
 #include "main_action.h"
@@ -343,6 +344,12 @@ struct App {
     std::expected<void, std::string> insert_image_file(const std::filesystem::path& path);
     // The caricature extra on the inserted photo: the liquify tool in its caricature mode.
     void start_caricature();
+    // Shows the open dialog of the kind and queues the action that takes the chosen file.
+    void queue_file_open(docs::OpenKind kind);
+    // The flattened drawing with every layer shown (straight alpha), for the JPEG and PDF exports.
+    std::expected<RgbaImage, std::string> flatten_for_export();
+    // One of the six export actions: asks where and writes the file.
+    std::expected<void, std::string> run_export(const Action& action);
     // Saves, installs the unpacked update over the program and starts the new program.
     std::expected<void, std::string> install_update(const std::filesystem::path& folder);
     // Gives the canvas a new size with the old one placed by the transform: closes the open

@@ -202,6 +202,29 @@ struct Executor {
 
     Result operator()(const Action::InstallUpdate& a) { return app.install_update(a.folder); }
 
+    Result operator()(const Action::PickDrawingFolder&) {
+        const auto chosen = docs::pick_folder("Kies een .dabo-map", app.shell.docs_root);
+        if (!chosen) return {};
+        return app.execute(Action::OpenDrawing{*chosen});
+    }
+
+    Result operator()(const Action::ExportPng&) { return app.run_export(action); }
+    Result operator()(const Action::ExportPsd&) { return app.run_export(action); }
+    Result operator()(const Action::ExportJpg&) { return app.run_export(action); }
+    Result operator()(const Action::ExportPdf&) { return app.run_export(action); }
+    Result operator()(const Action::ExportLayerPngs&) { return app.run_export(action); }
+    Result operator()(const Action::ExportCutterSvg&) { return app.run_export(action); }
+
+    Result operator()(const Action::PickImage&) {
+        app.queue_file_open(docs::OpenKind::ImageLayer);
+        return {};
+    }
+
+    Result operator()(const Action::PickFont&) {
+        app.queue_file_open(docs::OpenKind::Font);
+        return {};
+    }
+
     Result operator()(const Action::InsertImageFile& a) { return app.insert_image_file(a.path); }
 
     Result operator()(const Action::CaricaturePhoto& a) {

@@ -82,6 +82,38 @@ Rgb App::game_stroke_colour(const Rgb& colour) const {
             static_cast<float>((chosen >> 8) & 0xFF) / 255.0f, static_cast<float>(chosen & 0xFF) / 255.0f};
 }
 
+void App::queue_file_open(docs::OpenKind kind) {
+    const auto path = docs::pick_open_file(kind);
+    if (!path) return;
+    using K = docs::OpenKind;
+    switch (kind) {
+    case K::ImageLayer:
+        pending_actions.push_back(Action::InsertImageFile{*path});
+        break;
+    case K::Font:
+        pending_actions.push_back(Action::InstallFont{*path});
+        break;
+    case K::ReferencePhoto:
+        pending_actions.push_back(Action::ImportReferencePhoto{*path});
+        break;
+    case K::PalettePhoto:
+        pending_actions.push_back(Action::PaletteFromPhoto{*path});
+        break;
+    case K::PaletteFile:
+        pending_actions.push_back(Action::ImportPalette{*path});
+        break;
+    case K::Brushes:
+        pending_actions.push_back(Action::ImportBrushes{*path});
+        break;
+    case K::PaintByNumbersPhoto:
+        pending_actions.push_back(Action::PaintByNumbersPhoto{*path});
+        break;
+    case K::CaricaturePhoto:
+        pending_actions.push_back(Action::CaricaturePhoto{*path});
+        break;
+    }
+}
+
 void App::fill_at_screen_point(float x, float y, bool force) {
     const ImVec2 a = shell.canvas_min, b = shell.canvas_max;
     if (!(x >= a.x && x <= b.x && y >= a.y && y <= b.y)) return;

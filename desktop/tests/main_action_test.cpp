@@ -123,9 +123,7 @@ TEST_F(ActionTest, ABatchRunsInOrderAndEveryErrorIsLoggedAndBecomesTheNotice) {
 
 TEST_F(ActionTest, KindsWithoutTheirSubsystemSayOneLineAndDoNothing) {
     start();
-    const std::vector<Action> missing = {Action::PickDrawingFolder{},
-                                         Action::FinishPolyline{},
-                                         Action::PickFont{},
+    const std::vector<Action> missing = {Action::FinishPolyline{},
                                          Action::InstallFont{"a.ttf"},
                                          Action::ImportPalette{"p.gpl"},
                                          Action::ImportBrushes{"b.abr"},
