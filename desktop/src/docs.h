@@ -113,6 +113,7 @@ enum class OpenKind : std::uint8_t {
 // One question to the file dialog layer; the texts are shown as they are, untranslated.
 struct FileDialogRequest {
     bool save = false;
+    bool folder = false; // an existing folder is chosen, not a file
     std::string title;
     std::string filter_name;
     std::vector<std::string> extensions; // without the dot
@@ -130,6 +131,9 @@ std::optional<std::filesystem::path> run_file_dialog(const FileDialogRequest& re
 
 // The open dialog for one existing file of the kind; none on cancel.
 std::optional<std::filesystem::path> pick_open_file(OpenKind kind);
+
+// The dialog for choosing a folder, starting in `start`; none on cancel.
+std::optional<std::filesystem::path> pick_folder(std::string title, const std::filesystem::path& start);
 
 // Answers every file dialog in place of the user until destroyed (tests; not nested).
 class ScopedFileDialog {

@@ -89,6 +89,7 @@ std::optional<std::optional<fs::path>> file_browser_body(FileBrowser& b) {
     if (ImGui::BeginChild("lijst", ImVec2(0, -footer), true)) {
         for (std::size_t i = 0; i < b.entries.size(); ++i) {
             const FileBrowser::Entry& e = b.entries[i];
+            if (b.request.folder && !e.folder) continue;
             const std::string label = (e.folder ? "📁 " : "") + e.name + "##" + std::to_string(i);
             if (ImGui::Selectable(label.c_str(), b.selected == i, ImGuiSelectableFlags_AllowDoubleClick)) {
                 b.selected = i;
@@ -112,12 +113,17 @@ std::optional<std::optional<fs::path>> file_browser_body(FileBrowser& b) {
         ImGui::InputText("##naam", b.name.data(), b.name.size());
     }
     const std::string typed(b.name.data());
-    const bool can_answer =
-        !typed.empty() && (b.request.save || (b.selected && !b.entries[*b.selected].folder));
-    ImGui::BeginDisabled(!can_answer);
-    if (ImGui::Button((b.request.save ? i18n::tr("Bewaren") : i18n::tr("Openen")).c_str()) && can_answer)
-        answer = std::optional(b.folder / typed);
-    ImGui::EndDisabled();
+    if (b.request.folder) {
+        // The folder shown is the answer; a selected sub-folder is entered first.
+        if (ImGui::Button(i18n::tr("Kies deze map").c_str())) answer = std::optional(b.folder);
+    } else {
+        const bool can_answer =
+            !typed.empty() && (b.request.save || (b.selected && !b.entries[*b.selected].folder));
+        ImGui::BeginDisabled(!can_answer);
+        if (ImGui::Button((b.request.save ? i18n::tr("Bewaren") : i18n::tr("Openen")).c_str()) && can_answer)
+            answer = std::optional(b.folder / typed);
+        ImGui::EndDisabled();
+    }
     ImGui::SameLine();
     if (ImGui::Button(i18n::tr("Annuleren").c_str()) || ImGui::IsKeyPressed(ImGuiKey_Escape))
         answer = std::optional<fs::path>();

@@ -88,6 +88,7 @@ struct ZenityResult {
 ZenityResult run_zenity(const fs::path& program, const FileDialogRequest& request) {
     std::vector<std::string> args = {program.string(), "--file-selection", "--title=" + request.title};
     if (request.save) args.insert(args.end(), {"--save", "--confirm-overwrite"});
+    if (request.folder) args.push_back("--directory");
     fs::path start = request.start_folder;
     if (request.save && !request.proposed_name.empty()) {
         start /= request.proposed_name;
@@ -210,6 +211,14 @@ FileDialogRequest open_request(OpenKind kind) {
 
 std::optional<fs::path> pick_open_file(OpenKind kind) {
     return run_file_dialog(open_request(kind));
+}
+
+std::optional<fs::path> pick_folder(std::string title, const fs::path& start) {
+    FileDialogRequest r;
+    r.folder = true;
+    r.title = std::move(title);
+    r.start_folder = start;
+    return run_file_dialog(r);
 }
 
 } // namespace docs

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "docs.h"
 #include "engine.h"
 #include "gpu.h"
 #include "main_action.h"
@@ -95,6 +96,14 @@ struct WindowState {
     bool redraw_requested = false;
 };
 
+// A picture much smaller than the canvas, waiting for the user to say whether it is enlarged
+// before it goes in.
+struct UpscaleOffer {
+    RgbaImage picture; // straight alpha
+    std::string name;
+    float factor = 2.0f; // 2 to 8
+};
+
 // The mouse stroke in progress.
 struct PendingStroke {
     Clock::time_point started;
@@ -124,8 +133,17 @@ struct ToolState {
     tools::Tool active_tool = tools::Tool::Draw;
     // The corners of the shape tool's polyline so far, in canvas view pixels.
     std::vector<Vec2> polyline;
+    // The liquify tool's mode; the caricature hint shows on the tool bars.
+    std::uint32_t liquify_mode = 0;
+    bool caricature = false;
     // The animation panel is shown and the canvas shows one frame at a time.
     bool animation_on = false;
+    // 0 only the very same colour .. 0.5 similar colours too.
+    float fill_tolerance = 0.12f;
+    bool fill_all_layers = false;
+    // A fill at a screen point succeeded, and where (points).
+    bool fill_done = false;
+    Vec2 last_fill_point;
     // The last action error, shown until the user dismisses it.
     std::optional<std::string> notice;
     bool language_dialog_open = false;
@@ -135,12 +153,41 @@ struct ToolState {
 
 struct GamesState {
     Xorwow rng;
+    // The player chose all tools in the game bar rather than the simple set.
     bool full_tools = true;
+    // The running game ("natekenen", "glazenwasser", …); none outside a game.
+    std::optional<std::string> running;
+    // The game itself gives every tool, whatever the player chose.
+    bool free_tools = false;
+    // The colours a game allows, each 0x00RRGGBB; none: every colour.
+    std::optional<std::vector<std::uint32_t>> colour_set;
+    // Copying game: the local round's deadline, set once the round runs.
+    std::optional<Clock::time_point> copy_round_deadline;
+    // Challenges: one running, its kind ("één lijn" allows one line) and whether it is done.
+    bool challenge_running = false;
+    std::string challenge_kind;
+    bool one_line_done = false;
+    // Party games: a drawing turn is open, and its one line was drawn.
+    bool party_turn_open = false;
+    bool party_line_drawn = false;
+    // Window cleaner: the game is set up, and its round started.
+    bool cleaner_set_up = false;
+    bool cleaner_round_started = false;
+    // Draw-your-way games: the game exists, and it is playing out the drawing.
+    bool action_game = false;
+    bool action_running = false;
+    bool action_simulating = false;
     std::uint32_t paper_colour = 0xFF1A1C1E; // 0xAARRGGBB
     float pen_width = 24.0f;
     bool keep_in_gallery = false;
     // The drawing to reopen when the game ends; none when no drawing was open.
     std::optional<std::filesystem::path> return_drawing;
+};
+
+// The online guessing and copying game.
+struct OnlineGame {
+    bool copy_round_open = false;
+    std::optional<Clock::time_point> submit_deadline;
 };
 
 struct AccountState {
@@ -203,6 +250,7 @@ struct ShellState {
     std::function<std::expected<void, std::string>(const std::filesystem::path&,
                                                    const std::filesystem::path&)>
         apply_update;
+    std::optional<UpscaleOffer> upscale_offer;
     // Set by the games before they queue a new drawing: it goes into the game drawings folder.
     bool next_drawing_is_game = false;
     // Input events reached the GUI since its last frame; frames until the GUI has settled.
@@ -215,6 +263,7 @@ struct App {
     std::vector<Action> pending_actions;
     ShellState shell;
     GamesState games;
+    OnlineGame online;
     AccountState account;
     TogetherSession together;
     SessionTracker session;
@@ -265,6 +314,17 @@ struct App {
     // The Dutch status message, shown for a while (the main window shows it later).
     void toast(std::string_view text);
 
+    // ---- The drawing gate and small operations
+    // Whether the running game forbids drawing now; the reason is then the status message.
+    bool drawing_refused();
+    // Whether the user's own tools (and smoothing) apply in the running game.
+    bool game_uses_all_tools() const;
+    // The colour a stroke really uses: the nearest allowed one in a game with a colour set.
+    Rgb game_stroke_colour(const Rgb& colour) const;
+    // Fills at a point of the window (points) with the current colour. Unless forced, a
+    // panel over the canvas at that point takes the press instead.
+    void fill_at_screen_point(float x, float y, bool force);
+
     // ---- The action queue
     // Runs every queued action in order; actions they queue wait for the next call.
     void run_actions();
@@ -274,6 +334,22 @@ struct App {
     void apply_open_edit();
     // Back to a plain tool: Fill and Select stay, everything else becomes Draw.
     void reset_tool_interaction();
+    // A picture (straight alpha) as a new layer of the open drawing, enlarged first by a factor
+    // above 1, then the Transform tool; the text is the user's.
+    std::expected<void, std::string> insert_image(std::uint32_t width, std::uint32_t height,
+                                                  std::vector<std::uint8_t> pixels, std::string name,
+                                                  float factor);
+    // Loads a picture file and inserts it, or offers the sharp upscale when it is at most half
+    // the canvas in both directions.
+    std::expected<void, std::string> insert_image_file(const std::filesystem::path& path);
+    // The caricature extra on the inserted photo: the liquify tool in its caricature mode.
+    void start_caricature();
+    // Shows the open dialog of the kind and queues the action that takes the chosen file.
+    void queue_file_open(docs::OpenKind kind);
+    // The flattened drawing with every layer shown (straight alpha), for the JPEG and PDF exports.
+    std::expected<RgbaImage, std::string> flatten_for_export();
+    // One of the six export actions: asks where and writes the file.
+    std::expected<void, std::string> run_export(const Action& action);
     // Saves, installs the unpacked update over the program and starts the new program.
     std::expected<void, std::string> install_update(const std::filesystem::path& folder);
     // Gives the canvas a new size with the old one placed by the transform: closes the open

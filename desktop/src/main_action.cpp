@@ -97,6 +97,7 @@ struct Executor {
     const Action& action;
 
     Result operator()(const Action::NewDrawing& a) {
+        if (!app.engine) return std::unexpected("geen tekening");
         app.apply_open_edit();
         app.reset_canvas_state();
         app.reset_tool_interaction();
@@ -109,9 +110,12 @@ struct Executor {
         } else {
             folder = docs::new_doc_dir(app.shell.docs_root);
         }
-        replace_drawing();
+        // The engine refuses a size it cannot hold before it lets go of the open drawing, which
+        // then stays open.
+        const auto previous = app.drawing_folder();
         if (auto made = app.engine->new_document(a.name, a.width, a.height, folder); !made)
             return std::unexpected(i18n::trf("Nieuwe tekening mislukt: %1$s", made.error()));
+        app.discard_game_drawing(previous);
         shown();
         if (!game) app.toast(i18n::trf("Nieuwe tekening: %1$s", a.name));
         return {};
@@ -197,6 +201,38 @@ struct Executor {
     }
 
     Result operator()(const Action::InstallUpdate& a) { return app.install_update(a.folder); }
+
+    Result operator()(const Action::PickDrawingFolder&) {
+        const auto chosen = docs::pick_folder("Kies een .dabo-map", app.shell.docs_root);
+        if (!chosen) return {};
+        return app.execute(Action::OpenDrawing{*chosen});
+    }
+
+    Result operator()(const Action::ExportPng&) { return app.run_export(action); }
+    Result operator()(const Action::ExportPsd&) { return app.run_export(action); }
+    Result operator()(const Action::ExportJpg&) { return app.run_export(action); }
+    Result operator()(const Action::ExportPdf&) { return app.run_export(action); }
+    Result operator()(const Action::ExportLayerPngs&) { return app.run_export(action); }
+    Result operator()(const Action::ExportCutterSvg&) { return app.run_export(action); }
+
+    Result operator()(const Action::PickImage&) {
+        app.queue_file_open(docs::OpenKind::ImageLayer);
+        return {};
+    }
+
+    Result operator()(const Action::PickFont&) {
+        app.queue_file_open(docs::OpenKind::Font);
+        return {};
+    }
+
+    Result operator()(const Action::InsertImageFile& a) { return app.insert_image_file(a.path); }
+
+    Result operator()(const Action::CaricaturePhoto& a) {
+        if (auto inserted = app.insert_image_file(a.path); !inserted) return inserted;
+        // With the offer pending the user answers it first; no caricature then.
+        if (!app.shell.upscale_offer) app.start_caricature();
+        return {};
+    }
 
     Result operator()(const Action::Copy&) { return copy(false); }
     Result operator()(const Action::Cut&) { return copy(true); }

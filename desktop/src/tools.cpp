@@ -55,4 +55,15 @@ std::expected<std::string, std::string> run_tool_action(Engine& engine, main_::A
         action.kind);
 }
 
+std::optional<std::string> fill_at(Engine& engine, main_::App& app, float x, float y,
+                                   const std::array<float, 3>& colour, float tolerance) {
+    // Gaps in the line art up to two pixels do not let the paint through.
+    constexpr std::uint32_t GROW = 2;
+    app.request_redraw();
+    if (engine.active_layer_locked()) return "Deze laag is vergrendeld";
+    if (!engine.fill_at(x, y, colour, 1.0f, tolerance, GROW, app.tool.fill_all_layers))
+        return "Hier valt niets te vullen";
+    return std::nullopt;
+}
+
 } // namespace tools

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -61,5 +62,10 @@ struct ToolAction {
 std::expected<std::string, std::string> run_tool_action(Engine& engine, main_::App& app,
                                                         const ToolAction& action,
                                                         const std::array<float, 3>& colour, float opacity);
+
+// Flood fill of the active layer at a point of the canvas view (pixels), as one undo step.
+// None: it filled; otherwise the reason for the user.
+std::optional<std::string> fill_at(Engine& engine, main_::App& app, float x, float y,
+                                   const std::array<float, 3>& colour, float tolerance);
 
 } // namespace tools

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "app_fixture.h"
 #include "doc.h"
 #include "docs.h"
 #include "fake_system.h"
@@ -17,65 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-gpu::GpuContext& context() {
-    static gpu::GpuContext c = [] {
-        auto r = gpu::GpuContext::new_(gpu::create_instance());
-        if (!r) std::abort();
-        return std::move(*r);
-    }();
-    return c;
-}
-
-// An App with a stand-in window (nothing is shown) and a clock the test moves.
-struct AppFixture : ::testing::Test {
-    TempDir dir;
-    FakeSystem sys;
-    fs::path root = dir.path / "Dabo";
-    std::shared_ptr<main_::Clock::time_point> clock =
-        std::make_shared<main_::Clock::time_point>(main_::Clock::now());
-    std::unique_ptr<main_::App> app;
-
-    AppFixture() {
-        sys.set("XDG_DATA_HOME", (dir.path / "data").string());
-        sys.set("DABO_LANG", "nl");
-        store::reset_for_test();
-        i18n::reset_for_test();
-        fs::create_directories(root);
-    }
-    ~AppFixture() override {
-        app.reset();
-        store::reset_for_test();
-        i18n::reset_for_test();
-    }
-
-    void start(std::uint32_t side = 256) {
-        app = std::make_unique<main_::App>(root);
-        app->clock = [c = clock] { return *c; };
-        app->shell.autosave_stamp = *clock;
-        app->shell.window.emplace();
-        ASSERT_TRUE(app->start_engine(context(), side, side));
-    }
-    void advance(main_::Clock::duration d) { *clock += d; }
-
-    // A short mouse stroke across the canvas view.
-    void draw_stroke() {
-        app->begin_mouse_stroke(10.0f, 10.0f);
-        ASSERT_TRUE(app->pending_stroke);
-        app->add_stroke_sample(60.0f, 40.0f);
-        app->add_stroke_sample(120.0f, 90.0f);
-        app->finish_stroke(false);
-    }
-
-    fs::path folder() const { return *app->drawing_folder(); }
-
-    // Makes the drawing folder unwritable, even for root: a file stands in its place.
-    void block_folder() {
-        fs::remove_all(folder());
-        std::ofstream(folder()) << "in de weg";
-    }
-    void unblock_folder() { fs::remove(folder()); }
-};
 
 TEST_F(AppFixture, FirstStartMakesANewDrawingNamedAfterTheFreeNumber) {
     start();
