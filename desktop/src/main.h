@@ -103,16 +103,14 @@ struct Action {
     std::uint32_t kind = 0;
 };
 
-struct BrushSlot {
-    std::string key = "pencil_hb";
-    float size = 0.0f;
-    float opacity = 1.0f;
-};
+using BrushSlot = ui::BrushSlot;
 
-struct ToolState {
-    ui::UiSettings settings;
-    BrushSlot brush;
-    Rgb colour{0.118f, 0.110f, 0.102f};
+// The App's tool state: the stored settings and what lives only for the run.
+struct ToolState : ui::UiSettings {
+    ui::DrawMode draw_mode = ui::DrawMode::Brush;
+    std::optional<ui::StatusMessage> status;
+    ui::SheetState sheet;
+    bool focus_mode = false; // the touch layout's free canvas: the bars hide their buttons
     std::optional<std::string> notice;
     bool language_dialog_open = false;
     bool language_dialog_shown = false; // opened by itself once this run
@@ -125,6 +123,8 @@ struct GamesState {
     std::uint32_t paper_colour = 0xFF1A1C1E; // 0xAARRGGBB
     float pen_width = 24.0f;
     bool keep_in_gallery = false;
+    std::optional<std::string> running; // the running game's id
+    bool free_tools = false;            // the running challenge allows every tool
 };
 
 struct AccountState {
@@ -180,9 +180,8 @@ struct ShellState {
     // input there.
     std::vector<std::pair<ImVec2, ImVec2>> gui_areas;
     std::string window_title;
-    // The status message and when it was set.
-    std::string status;
-    Clock::time_point status_at;
+    // What the frame calls, step by step.
+    ui::FrameHosts hosts = ui::default_hosts();
     // Installs an unpacked update over the program (update folder, own path).
     std::function<std::expected<void, std::string>(const std::filesystem::path&,
                                                    const std::filesystem::path&)>
@@ -242,8 +241,14 @@ struct App {
     void add_stroke_sample(float x, float y);
     // Ends the pending stroke: commits it, or drops it when `cancel`.
     void finish_stroke(bool cancel);
-    // The Dutch status message, shown for a while (the main window shows it later).
+    // Sets the status message: a Dutch text, or one already formatted and translated.
     void toast(std::string_view text);
+    // The status message while it is younger than five seconds.
+    std::optional<std::string> active_toast() const;
+    // The current colour goes first in the recent colours.
+    void push_recent_color();
+    // The brush becomes the current one of the current drawing mode.
+    void use_brush(const BrushParams& brush);
 
     // The start-up failure path: logs, shows the box, keeps the message, ends the loop.
     void startup_failed(EventLoop& loop, const std::string& message);
