@@ -125,7 +125,9 @@ void sheet_shell(SheetState& state, const std::function<void(const SheetPlacemen
     const bool large = found != state.large.end() && found->second;
     const float scroll_h = large ? p.height - 54.0f : p.height;
     ImGui::SetNextWindowSizeConstraints(ImVec2(a.width, 64.0f), ImVec2(a.width, std::max(64.0f, scroll_h)));
-    ImGui::BeginChild("##inhoud", ImVec2(a.width, 0.0f), ImGuiChildFlags_AutoResizeY);
+    // The body scrolls by wheel and drag; a scroll bar would take from the fixed content width.
+    ImGui::BeginChild("##inhoud", ImVec2(a.width, 0.0f), ImGuiChildFlags_AutoResizeY,
+                      ImGuiWindowFlags_NoScrollbar);
     if (content) content(p);
     ImGui::EndChild();
     if (large) {

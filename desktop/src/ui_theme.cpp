@@ -146,7 +146,7 @@ void space(float points) {
 
 // The toolkit's spacing between items is part of every gap the widgets specify.
 void gap_after(float points) {
-    space(std::max(0.0f, points - ImGui::GetStyle().ItemSpacing.y));
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points - ImGui::GetStyle().ItemSpacing.y);
 }
 
 } // namespace
