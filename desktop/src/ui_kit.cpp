@@ -25,6 +25,7 @@ constexpr ImGuiWindowFlags FIXED = ImGuiWindowFlags_NoDecoration | ImGuiWindowFl
                                    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
 
 struct OpenPanel {
+    std::string id;
     Side side;
     float size;
 };
@@ -37,6 +38,7 @@ struct LayoutState {
     std::vector<std::pair<ImGuiID, Layer>> this_frame;
     std::map<ImGuiID, Layer> last_frame;
     std::vector<Rect> covered;
+    std::map<std::string, float> bar_heights; // what the content of a top or bottom panel needed
     AnchorSink anchors;
 };
 
@@ -88,12 +90,17 @@ void begin_panel(std::string_view id, Side side, float size) {
     ImGuiWindowFlags flags = FIXED;
     switch (side) {
     case Side::Top:
-    case Side::Bottom:
+    case Side::Bottom: {
+        // As high as its content was in the last frame, at least `size`: the panels after it
+        // and the central region never see a first frame's guess.
         ImGui::SetNextWindowPos(side == Side::Top ? f.min : ImVec2(f.min.x, f.max.y), ImGuiCond_Always,
                                 ImVec2(0.0f, side == Side::Top ? 0.0f : 1.0f));
-        ImGui::SetNextWindowSizeConstraints(ImVec2(w, std::min(size, h)), ImVec2(w, h));
-        flags |= ImGuiWindowFlags_AlwaysAutoResize;
+        const auto known = l.bar_heights.find(std::string(id));
+        const float needed = known == l.bar_heights.end() ? size : std::max(size, known->second);
+        ImGui::SetNextWindowSize(ImVec2(w, std::min(needed, h)));
+        flags |= ImGuiWindowFlags_NoScrollbar;
         break;
+    }
     case Side::Left:
     case Side::Right:
         ImGui::SetNextWindowPos(side == Side::Left ? f.min : ImVec2(f.max.x, f.min.y), ImGuiCond_Always,
@@ -106,13 +113,17 @@ void begin_panel(std::string_view id, Side side, float size) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     const std::string name(id);
     ImGui::Begin(name.c_str(), nullptr, flags);
-    l.panels.push_back({side, size});
+    l.panels.push_back({std::string(id), side, size});
 }
 
 void end_panel() {
     auto& l = layout();
     const OpenPanel p = l.panels.back();
     l.panels.pop_back();
+    if (p.side == Side::Top || p.side == Side::Bottom) {
+        const ImGuiWindow* w = ImGui::GetCurrentWindow();
+        l.bar_heights[p.id] = w->DC.CursorMaxPos.y - w->Pos.y + w->WindowPadding.y;
+    }
     const Rect r = window_rect();
     remember(Layer::Panel, r);
     switch (p.side) {
