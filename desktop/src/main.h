@@ -19,6 +19,7 @@
 
 #include "engine.h"
 #include "gpu.h"
+#include "main_action.h"
 #include "ui.h"
 
 union SDL_Event;
@@ -98,11 +99,6 @@ struct StrokeRecord {
     std::vector<float> samples;
 };
 
-// One queued command of the user interface; the executor comes with the action queue.
-struct Action {
-    std::uint32_t kind = 0;
-};
-
 using BrushSlot = ui::BrushSlot;
 
 // The App's tool state: the stored settings and what lives only for the run.
@@ -111,6 +107,12 @@ struct ToolState : ui::UiSettings {
     std::optional<ui::StatusMessage> status;
     ui::SheetState sheet;
     bool focus_mode = false; // the touch layout's free canvas: the bars hide their buttons
+    tools::Tool active_tool = tools::Tool::Draw;
+    // The corners of the shape tool's polyline so far, in canvas view pixels.
+    std::vector<Vec2> polyline;
+    // The animation panel is shown and the canvas shows one frame at a time.
+    bool animation_on = false;
+    // The last action error, shown until the user dismisses it.
     std::optional<std::string> notice;
     bool language_dialog_open = false;
     bool language_dialog_shown = false; // opened by itself once this run
@@ -125,6 +127,8 @@ struct GamesState {
     bool keep_in_gallery = false;
     std::optional<std::string> running; // the running game's id
     bool free_tools = false;            // the running challenge allows every tool
+    // The drawing to reopen when the game ends; none when no drawing was open.
+    std::optional<std::filesystem::path> return_drawing;
 };
 
 struct AccountState {
@@ -186,6 +190,8 @@ struct ShellState {
     std::function<std::expected<void, std::string>(const std::filesystem::path&,
                                                    const std::filesystem::path&)>
         apply_update;
+    // Set by the games before they queue a new drawing: it goes into the game drawings folder.
+    bool next_drawing_is_game = false;
     // Input events reached the GUI since its last frame; frames until the GUI has settled.
     bool gui_input = false;
     int settle_frames = 0;
@@ -249,6 +255,18 @@ struct App {
     void push_recent_color();
     // The brush becomes the current one of the current drawing mode.
     void use_brush(const BrushParams& brush);
+
+    // ---- The action queue
+    // Runs every queued action in order; actions they queue wait for the next call.
+    void run_actions();
+    // One action; the error text is for the user.
+    std::expected<void, std::string> execute(const Action& action);
+    // Commits a running transform or edit before the drawing changes under it.
+    void apply_open_edit();
+    // Back to a plain tool: Fill and Select stay, everything else becomes Draw.
+    void reset_tool_interaction();
+    // Saves, installs the unpacked update over the program and starts the new program.
+    std::expected<void, std::string> install_update(const std::filesystem::path& folder);
 
     // The start-up failure path: logs, shows the box, keeps the message, ends the loop.
     void startup_failed(EventLoop& loop, const std::string& message);
