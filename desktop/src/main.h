@@ -107,6 +107,15 @@ struct ToolState : ui::UiSettings {
     std::optional<ui::StatusMessage> status;
     ui::SheetState sheet;
     bool focus_mode = false; // the touch layout's free canvas: the bars hide their buttons
+    // The liquify brush: mode 0 (push), size in pixels, strength 0..1.
+    std::uint32_t liquify_mode = 0;
+    float liquify_size = 300.0f;
+    float liquify_strength = 0.6f;
+    // Open states of windows whose own records come with the windows themselves.
+    bool help_open = false;         // the shortcuts-and-controls window
+    bool new_drawing_open = false;  // the new-drawing dialog
+    bool home_open = false;         // the home screen
+    bool text_tool_request = false; // open the text tool for a new text (taken by the frame)
     tools::Tool active_tool = tools::Tool::Draw;
     // The corners of the shape tool's polyline so far, in canvas view pixels.
     std::vector<Vec2> polyline;

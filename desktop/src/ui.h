@@ -553,6 +553,33 @@ bool layer_in_list(std::span<const std::uint32_t> ids, std::uint32_t layer);
 bool together_layer_filter(std::span<const std::uint32_t> excluded, bool single_layer,
                            std::uint32_t own_layer, std::uint32_t layer);
 
+// ---- Keyboard shortcuts
+
+// One key press of this frame with the modifiers held at that moment.
+struct KeyPress {
+    ImGuiKey key = ImGuiKey_None;
+    bool ctrl = false, shift = false, alt = false;
+    bool consumed = false;
+};
+// The frame's key presses; the shortcuts consume from this list, so a consumed press
+// reaches nothing after them.
+std::vector<KeyPress>& frame_presses();
+// The layer the layer shortcuts work on.
+struct ActiveLayer {
+    std::uint32_t id = 0;
+    bool clipping = false;
+};
+// Consumes Ctrl+Q, Alt+F4 (quit) and F11 (full screen).
+struct GlobalKeys {
+    bool quit = false, fullscreen = false;
+};
+GlobalKeys quit_and_fullscreen_keys(std::vector<KeyPress>& presses);
+// The shortcut table: queues actions and changes window state of the App.
+void shortcut_actions(std::vector<KeyPress>& presses, std::optional<ActiveLayer> layer, main_::App& app);
+// The frame's keyboard step: the global keys, then the table unless a text field has the
+// focus or a window that keeps the keys for itself is open.
+void keyboard_step(main_::App& app);
+
 // ---- The frame
 
 // The steps of the frame that other modules fill, in the order the frame calls them.

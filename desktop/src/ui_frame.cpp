@@ -199,6 +199,22 @@ void draw_frame(main_::App& app, GuiContext& context) {
     if (app.engine && app.engine->tools.gap_size != std::min<std::uint32_t>(app.tool.fill_gap, 64))
         app.engine->set_gap_size(app.tool.fill_gap);
 
+    // Tools that work on an open edit fall back to Draw once the edit is gone (for example
+    // after the drawing was replaced); reshaping needs the last shape's handles.
+    {
+        using tools::Tool;
+        Tool& tool = app.tool.active_tool;
+        const bool edit = app.engine && app.engine->drawing.edit;
+        if ((tool == Tool::Transform || tool == Tool::Adjust || tool == Tool::Gradient ||
+             tool == Tool::Liquify) &&
+            !edit)
+            tool = Tool::Draw;
+        if (tool == Tool::ShapeEdit && (!app.engine || app.engine->last_shape_handles().empty()))
+            tool = Tool::Draw;
+    }
+
+    keyboard_step(app);
+
     if (app.tool.classic_ui) {
         app.tool.sheet.open = NO_SHEET;
         begin_panel(TOP_PANEL, Side::Top, BAR_MIN_HEIGHT);

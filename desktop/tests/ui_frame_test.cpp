@@ -138,6 +138,18 @@ TEST_F(Frame, ClassicPanelsTakeTheirSidesAndLeaveTheCanvasTheRest) {
     EXPECT_EQ(app->shell.canvas_max.y, 900.0f);
 }
 
+TEST_F(Frame, ToolsWithoutTheirEditFallBackToDraw) {
+    for (tools::Tool t : {tools::Tool::Transform, tools::Tool::Adjust, tools::Tool::Gradient,
+                          tools::Tool::Liquify, tools::Tool::ShapeEdit}) {
+        app->tool.active_tool = t;
+        frame();
+        EXPECT_EQ(app->tool.active_tool, tools::Tool::Draw) << static_cast<int>(t);
+    }
+    app->tool.active_tool = tools::Tool::Clone;
+    frame();
+    EXPECT_EQ(app->tool.active_tool, tools::Tool::Clone);
+}
+
 TEST_F(Frame, WidgetSizes) {
     ui::Response card, with_sub, pill, tiny, off;
     float title_h = 0, sub_h = 0;
