@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -39,6 +40,7 @@ struct LayoutState {
     std::map<ImGuiID, Layer> last_frame;
     std::vector<Rect> covered;
     std::map<std::string, float> bar_heights; // what the content of a top or bottom panel needed
+    std::map<std::string, Rect> area_rects;   // where each area was in its last frame
     AnchorSink anchors;
 };
 
@@ -166,8 +168,46 @@ void end_central() {
 
 // ---- Areas
 
+namespace {
+
+// The toolkit draws no shadows: a window of its own just below the card, without input,
+// holds stacked translucent rounded rectangles that fade out over the blur distance.
+void paint_shadow(const Area& a, const FrameStyle& f) {
+    auto& l = layout();
+    const auto known = l.area_rects.find(a.id);
+    if (f.shadow.alpha == 0 || known == l.area_rects.end() || known->second.empty()) return;
+    const Rect card = known->second;
+    const float blur = std::max(1.0f, f.shadow.blur);
+    const ImVec2 lo(card.min.x + f.shadow.offset.x - blur, card.min.y + f.shadow.offset.y - blur);
+    const ImVec2 hi(card.max.x + f.shadow.offset.x + blur, card.max.y + f.shadow.offset.y + blur);
+    ImGui::SetNextWindowPos(lo);
+    ImGui::SetNextWindowSize(ImVec2(hi.x - lo.x, hi.y - lo.y));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    const std::string name = a.id + "/schaduw";
+    ImGui::Begin(name.c_str(), nullptr, FIXED | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBackground);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    constexpr int STEPS = 8;
+    // Each step adds as much that all of them together reach the shadow's alpha.
+    const float step = 1.0f - std::pow(1.0f - f.shadow.alpha / 255.0f, 1.0f / STEPS);
+    const auto alpha = static_cast<int>(std::lround(step * 255.0f));
+    for (int i = 0; i < STEPS; ++i) {
+        const float grow = blur * (1.0f - static_cast<float>(i) / STEPS) * 0.5f;
+        dl->AddRectFilled(
+            ImVec2(card.min.x + f.shadow.offset.x - grow, card.min.y + f.shadow.offset.y - grow),
+            ImVec2(card.max.x + f.shadow.offset.x + grow, card.max.y + f.shadow.offset.y + grow),
+            IM_COL32(0, 0, 0, alpha), f.rounding + grow);
+    }
+    l.this_frame.emplace_back(ImGui::GetCurrentWindow()->ID, a.layer);
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+}
+
+} // namespace
+
 void begin_area(const Area& a) {
     auto& l = layout();
+    if (a.frame) paint_shadow(a, *a.frame);
     ImGui::SetNextWindowPos(a.pos, a.place ? ImGuiCond_Always : ImGuiCond_Appearing, a.pivot);
     const FrameStyle f = a.frame.value_or(FrameStyle{});
     const float extra_w = f.margin_left + f.margin_right;
@@ -200,6 +240,7 @@ Rect end_area() {
     if (a.width > 0.0f) ImGui::PopItemWidth();
     const Rect r = window_rect();
     remember(a.layer, r);
+    l.area_rects[a.id] = r;
     ImGui::End();
     ImGui::PopStyleVar(styles);
     ImGui::PopStyleColor(2);
