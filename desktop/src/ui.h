@@ -1,7 +1,8 @@
 #pragma once
-// The user interface's shared pieces that the shell needs: the GUI context with its repaint
-// handle, the UI settings file, the built-in fonts and the theme, the language dialog and
-// the window's content for one frame.
+// The main window's user interface: the GUI context with its repaint handle, the theme and
+// the shared widgets, the toolkit adapter (panels, areas, layers), the dialog frame, the side
+// sheets, the UI settings file, the status message and recents, time texts, point lists,
+// small shared functions, the keyboard shortcuts and the frame with its hosts.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -131,7 +132,8 @@ struct Shadow {
 struct FrameStyle {
     Premul fill;
     float rounding = 0.0f;
-    float margin_left = 0.0f, margin_right = 0.0f, margin_top = 0.0f, margin_bottom = 0.0f;
+    float margin_side = 0.0f; // left and right alike
+    float margin_top = 0.0f, margin_bottom = 0.0f;
     float outline = 0.0f; // width; 0 draws none
     Premul outline_color;
     Shadow shadow;

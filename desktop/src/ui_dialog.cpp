@@ -16,7 +16,7 @@ FrameStyle card_frame() {
     FrameStyle f;
     f.fill = panel_color();
     f.rounding = 6.0f;
-    f.margin_left = f.margin_right = DIALOG_SIDE_MARGIN;
+    f.margin_side = DIALOG_SIDE_MARGIN;
     f.margin_top = 22.0f;
     f.margin_bottom = 10.0f;
     f.shadow = {ImVec2(0.0f, 10.0f), 32.0f, 90};

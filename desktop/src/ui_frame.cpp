@@ -85,7 +85,7 @@ void message_panel(const std::string& text) {
     FrameStyle f;
     f.fill = background_color();
     f.rounding = 6.0f;
-    f.margin_left = f.margin_right = 12.0f;
+    f.margin_side = 12.0f;
     f.margin_top = f.margin_bottom = 8.0f;
     f.outline = 1.0f;
     f.outline_color = hover_wash();

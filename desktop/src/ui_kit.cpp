@@ -210,7 +210,7 @@ void begin_area(const Area& a) {
     if (a.frame) paint_shadow(a, *a.frame);
     ImGui::SetNextWindowPos(a.pos, a.place ? ImGuiCond_Always : ImGuiCond_Appearing, a.pivot);
     const FrameStyle f = a.frame.value_or(FrameStyle{});
-    const float extra_w = f.margin_left + f.margin_right;
+    const float extra_w = 2.0f * f.margin_side;
     const float extra_h = f.margin_top + f.margin_bottom;
     const ImVec2 min(a.width > 0.0f ? a.width + extra_w : 0.0f, 0.0f);
     const ImVec2 max(a.width > 0.0f ? a.width + extra_w : FLT_MAX,
@@ -221,7 +221,7 @@ void begin_area(const Area& a) {
     ImGui::PushStyleColor(ImGuiCol_Border, straight(f.outline_color));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, f.rounding);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, f.outline);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(f.margin_left, f.margin_bottom));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(f.margin_side, f.margin_bottom));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.0f, 1.0f));
     styles = 4;
     ImGui::Begin(a.id.c_str(), nullptr, FIXED | ImGuiWindowFlags_AlwaysAutoResize);

@@ -116,7 +116,7 @@ void sheet_shell(SheetState& state, const std::function<void(const SheetPlacemen
     f.outline = 1.0f;
     f.outline_color = hover_wash();
     f.rounding = 20.0f;
-    f.margin_left = f.margin_right = f.margin_top = f.margin_bottom = 14.0f;
+    f.margin_side = f.margin_top = f.margin_bottom = 14.0f;
     f.shadow = {ImVec2(0.0f, 6.0f), 24.0f, static_cast<std::uint8_t>(is_dark() ? 120 : 55)};
     a.frame = f;
     state.close_request = false;
