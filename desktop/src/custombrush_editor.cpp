@@ -60,22 +60,6 @@ bool text_field(const char* id, std::string& text, float width) {
                             grow_string, &text);
 }
 
-// A rounded button; `primary` and `selected` take the accent colours.
-bool pill_button(std::string_view label, bool selected, bool primary, bool dark) {
-    const ui::Palette p = ui::palette(dark);
-    const bool accent = selected || primary;
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 14.0f);
-    ImGui::PushStyleColor(ImGuiCol_Button, accent ? p.accent : p.button);
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, accent ? p.accent : p.hovered);
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, accent ? p.accent : p.pressed);
-    ImGui::PushStyleColor(ImGuiCol_Text, accent ? IM_COL32_WHITE : p.text);
-    const std::string text = i18n::tr(label);
-    const bool clicked = ImGui::Button(text.c_str());
-    ImGui::PopStyleColor(4);
-    ImGui::PopStyleVar();
-    return clicked;
-}
-
 float pill_width(std::string_view label) {
     const std::string text = i18n::tr(label);
     return ImGui::CalcTextSize(text.c_str()).x + 2.0f * ImGui::GetStyle().FramePadding.x;
@@ -170,7 +154,7 @@ EditorOutcome brush_editor_ui(BrushEditor& editor, const EditorFrame& frame) {
                     if (ImGui::GetCursorScreenPos().x + pill_width(tip.name) > right) ImGui::NewLine();
                 }
                 first = false;
-                if (pill_button(tip.name, tip.key == editor.brush.tip, false, dark)) {
+                if (ui::pill_button(tip.name, tip.key == editor.brush.tip, false, true, false).clicked) {
                     editor.brush.tip = tip.key;
                     editor.preview_dirty = true;
                 }
@@ -195,9 +179,9 @@ EditorOutcome brush_editor_ui(BrushEditor& editor, const EditorFrame& frame) {
     const float gap = 6.0f;
     const float row_width = pill_width("Bewaren") + gap + pill_width("Annuleren");
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, width - row_width));
-    const bool cancel = pill_button("Annuleren", false, false, dark);
+    const bool cancel = ui::pill_button("Annuleren", false, false, true, false).clicked;
     ImGui::SameLine(0.0f, gap);
-    const bool save = pill_button("Bewaren", false, true, dark);
+    const bool save = ui::pill_button("Bewaren", false, true, true, false).clicked;
     if (save) {
         outcome.saved = save_editor(editor);
         outcome.closed = true;

@@ -118,29 +118,30 @@ struct StrokeRecord {
     std::vector<float> samples;
 };
 
-struct BrushSlot {
-    std::string key = "pencil_hb";
-    float size = 0.0f;
-    float opacity = 1.0f;
-};
+using BrushSlot = ui::BrushSlot;
 
-struct ToolState {
-    ui::UiSettings settings;
-    BrushSlot brush;
-    Rgb colour{0.118f, 0.110f, 0.102f};
-    // Newest first, at most ten.
-    std::vector<Rgb> recent_colours;
+// The App's tool state: the stored settings and what lives only for the run.
+struct ToolState : ui::UiSettings {
+    ui::DrawMode draw_mode = ui::DrawMode::Brush;
+    std::optional<ui::StatusMessage> status;
+    ui::SheetState sheet;
+    bool focus_mode = false; // the touch layout's free canvas: the bars hide their buttons
+    // The liquify brush: mode 0 (push), size in pixels, strength 0..1.
+    std::uint32_t liquify_mode = 0;
+    float liquify_size = 300.0f;
+    float liquify_strength = 0.6f;
+    // Open states of windows whose own records come with the windows themselves.
+    bool help_open = false;         // the shortcuts-and-controls window
+    bool new_drawing_open = false;  // the new-drawing dialog
+    bool home_open = false;         // the home screen
+    bool text_tool_request = false; // open the text tool for a new text (taken by the frame)
     tools::Tool active_tool = tools::Tool::Draw;
     // The corners of the shape tool's polyline so far, in canvas view pixels.
     std::vector<Vec2> polyline;
-    // The liquify tool's mode; the caricature hint shows on the tool bars.
-    std::uint32_t liquify_mode = 0;
+    // The caricature hint shows on the tool bars.
     bool caricature = false;
     // The animation panel is shown and the canvas shows one frame at a time.
     bool animation_on = false;
-    // 0 only the very same colour .. 0.5 similar colours too.
-    float fill_tolerance = 0.12f;
-    bool fill_all_layers = false;
     // A fill at a screen point succeeded, and where (points).
     bool fill_done = false;
     Vec2 last_fill_point;
@@ -243,9 +244,8 @@ struct ShellState {
     // input there.
     std::vector<std::pair<ImVec2, ImVec2>> gui_areas;
     std::string window_title;
-    // The status message and when it was set.
-    std::string status;
-    Clock::time_point status_at;
+    // What the frame calls, step by step.
+    ui::FrameHosts hosts = ui::default_hosts();
     // Installs an unpacked update over the program (update folder, own path).
     std::function<std::expected<void, std::string>(const std::filesystem::path&,
                                                    const std::filesystem::path&)>
@@ -311,8 +311,14 @@ struct App {
     void add_stroke_sample(float x, float y);
     // Ends the pending stroke: commits it, or drops it when `cancel`.
     void finish_stroke(bool cancel);
-    // The Dutch status message, shown for a while (the main window shows it later).
+    // Sets the status message: a Dutch text, or one already formatted and translated.
     void toast(std::string_view text);
+    // The status message while it is younger than five seconds.
+    std::optional<std::string> active_toast() const;
+    // The current colour goes first in the recent colours.
+    void push_recent_color();
+    // The brush becomes the current one of the current drawing mode.
+    void use_brush(const BrushParams& brush);
 
     // ---- The drawing gate and small operations
     // Whether the running game forbids drawing now; the reason is then the status message.

@@ -302,7 +302,7 @@ struct Executor {
     }
 
     Result operator()(const Action::SetFullScreen& a) {
-        app.tool.settings.fullscreen_chosen = a.on;
+        app.tool.fullscreen_chosen = a.on;
         SDL_Window* window = app.shell.window ? app.shell.window->window : nullptr;
         if (window) {
             if (a.on) {
@@ -387,7 +387,7 @@ std::string_view Action::name() const {
 
 void App::run_actions() {
     std::vector<Action> batch = std::exchange(pending_actions, {});
-    if (!batch.empty() && tool.settings.timelapse)
+    if (!batch.empty() && tool.timelapse)
         shell.timelapse_deadline = now() + std::chrono::milliseconds(700);
     for (const Action& action : batch) {
         if (auto done = execute(action); !done) {

@@ -9,14 +9,6 @@ namespace main_ {
 
 namespace {
 
-bool same_colour(const Rgb& a, const Rgb& b) {
-    constexpr float EPSILON = 0.004f;
-    return std::fabs(a[0] - b[0]) <= EPSILON && std::fabs(a[1] - b[1]) <= EPSILON &&
-           std::fabs(a[2] - b[2]) <= EPSILON;
-}
-
-constexpr std::size_t RECENT_COLOURS = 10;
-
 std::uint32_t channel_byte(float v) {
     return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
@@ -127,9 +119,7 @@ void App::fill_at_screen_point(float x, float y, bool force) {
         toast(*refused);
         return;
     }
-    std::erase_if(tool.recent_colours, [&](const Rgb& c) { return same_colour(c, tool.colour); });
-    tool.recent_colours.insert(tool.recent_colours.begin(), tool.colour);
-    if (tool.recent_colours.size() > RECENT_COLOURS) tool.recent_colours.resize(RECENT_COLOURS);
+    ui::push_recent_color(tool.recent, tool.colour);
     tool.fill_done = true;
     tool.last_fill_point = {x, y};
 }

@@ -66,8 +66,8 @@ struct AppFixture : ::testing::Test {
     fs::path folder() const { return *app->drawing_folder(); }
 
     // The status message as the user would read it now.
-    std::string status() const { return app->shell.status; }
-    void clear_status() { app->shell.status.clear(); }
+    std::string status() const { return app->active_toast().value_or(""); }
+    void clear_status() { app->tool.status.reset(); }
 
     // Makes the drawing folder unwritable, even for root: a file stands in its place.
     void block_folder() {

@@ -406,7 +406,7 @@ TEST_F(CustomBrush, PackHoldsTheManifestAndEachOwnTipOnce) {
     EXPECT_EQ(pack[11], 0);
     EXPECT_EQ(pack[12], 0x21);
     EXPECT_EQ(pack[13], 0);
-        EXPECT_EQ(pack[8], 8) << "DEFLATE";
+    EXPECT_EQ(pack[8], 8) << "DEFLATE";
 
     // Nothing to share still makes a pack: the manifest alone.
     const auto none = unzip(custombrush::build_pack("Mijn penselen", {}));
@@ -984,6 +984,8 @@ class EditorFrame : public CustomBrush {
     }
     std::optional<ImVec2> find(custombrush::BrushEditor& editor, const char* id, float x);
     std::optional<ImVec2> find(const std::function<void()>& body, const char* id, float x);
+    // The lowest point of the column at `x` that lies on an item.
+    std::optional<ImVec2> lowest_item(custombrush::BrushEditor& editor, float x);
     template <class F> void frame(F body) {
         ImGui::NewFrame();
         ImGui::SetNextWindowPos({0, 0});
@@ -1020,6 +1022,15 @@ std::optional<ImVec2> EditorFrame::find(const std::function<void()>& body, const
     return std::nullopt;
 }
 
+std::optional<ImVec2> EditorFrame::lowest_item(custombrush::BrushEditor& editor, float x) {
+    for (float y = 4000.0f; y > 0.0f; y -= 3.0f) {
+        ImGui::GetIO().AddMousePosEvent(x, y);
+        frame([&] { custombrush::brush_editor_ui(editor, {}); });
+        if (ImGui::GetCurrentContext()->HoveredId != 0) return ImVec2{x, y};
+    }
+    return std::nullopt;
+}
+
 std::optional<ImVec2> EditorFrame::find(custombrush::BrushEditor& editor, const char* id, float x) {
     return find([&] { custombrush::brush_editor_ui(editor, {}); }, id, x);
 }
@@ -1051,7 +1062,8 @@ TEST_F(EditorFrame, SlidersWriteTheFieldAndAskForASampleOnlyWhenLetGo) {
     EXPECT_EQ(editor.brush.size_min, 0.0f);
 
     // "Bewaren" stores the brush under "Mijn penselen" and closes the editor.
-    const auto save = find(editor, "Bewaren", 405.0f);
+    // "Bewaren" is the editor's last item, at the right end of its bottom row.
+    const auto save = lowest_item(editor, 405.0f);
     ASSERT_TRUE(save);
     step(true, *save);
     step(false, std::nullopt);

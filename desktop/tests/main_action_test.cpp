@@ -102,7 +102,7 @@ TEST_F(ActionTest, ABatchRunsInOrderAndEveryErrorIsLoggedAndBecomesTheNotice) {
     const fs::path bad1 = dir.path / "leeg1", bad2 = dir.path / "leeg2";
     fs::create_directories(bad1);
     fs::create_directories(bad2);
-    app->tool.settings.timelapse = true;
+    app->tool.timelapse = true;
     run({Action::OpenDrawing{bad1}, Action::MirrorView{}, Action::OpenDrawing{bad2}});
     EXPECT_TRUE(app->pending_actions.empty());
     const auto errors = lines(logging::Level::Error);

@@ -152,8 +152,8 @@ TEST_F(GateTest, AFillAtAScreenPointKeepsTheRecentColoursUnique) {
     app->shell.canvas_max = {266, 266};
     const Rgb red{1, 0, 0}, blue{0, 0, 1};
     for (int i = 0; i < 11; ++i)
-        app->tool.recent_colours.push_back({0.05f * static_cast<float>(i), 0.5f, 0.5f});
-    app->tool.recent_colours[4] = {1.0f, 0.002f, 0.0f};
+        app->tool.recent.push_back({0.05f * static_cast<float>(i), 0.5f, 0.5f});
+    app->tool.recent[4] = {1.0f, 0.002f, 0.0f};
 
     // Outside the canvas view, or under a panel: nothing happens.
     app->tool.colour = red;
@@ -161,23 +161,23 @@ TEST_F(GateTest, AFillAtAScreenPointKeepsTheRecentColoursUnique) {
     app->shell.gui_areas.push_back({{0, 0}, {50, 50}});
     app->fill_at_screen_point(20, 20, false);
     EXPECT_FALSE(app->tool.fill_done);
-    EXPECT_EQ(app->tool.recent_colours.size(), 11u);
+    EXPECT_EQ(app->tool.recent.size(), 11u);
 
     // Forced through the panel: filled; the near-equal entry goes, the list keeps ten.
     app->fill_at_screen_point(20, 20, true);
     EXPECT_TRUE(app->tool.fill_done);
     EXPECT_EQ(app->tool.last_fill_point, (Vec2{20, 20}));
-    ASSERT_EQ(app->tool.recent_colours.size(), 10u);
-    EXPECT_EQ(app->tool.recent_colours[0], red);
-    EXPECT_EQ(std::ranges::count_if(app->tool.recent_colours, [](const Rgb& c) { return c[0] > 0.9f; }), 1);
+    ASSERT_EQ(app->tool.recent.size(), 10u);
+    EXPECT_EQ(app->tool.recent[0], red);
+    EXPECT_EQ(std::ranges::count_if(app->tool.recent, [](const Rgb& c) { return c[0] > 0.9f; }), 1);
 
     // A fill error is the status message and leaves the list as it was.
     app->engine->set_layer_locked(app->engine->drawing.doc->meta.active_layer, true);
     app->tool.colour = blue;
-    const auto before = app->tool.recent_colours;
+    const auto before = app->tool.recent;
     app->fill_at_screen_point(100, 100, false);
     EXPECT_EQ(status(), "Deze laag is vergrendeld");
-    EXPECT_EQ(app->tool.recent_colours, before);
+    EXPECT_EQ(app->tool.recent, before);
 }
 
 } // namespace

@@ -318,7 +318,7 @@ TEST_F(ResizeFixture, AQuarterTurnKeepsTheDrawingAsACopy) {
     // The old top-left corner is the new top-right one.
     EXPECT_EQ(layer_pixel(*app->engine, top_layer(), 599, 0), (std::array<uint8_t, 4>{255, 0, 0, 255}));
     EXPECT_EQ(layer_pixel(*app->engine, top_layer(), 0, 0)[3], 0);
-    EXPECT_EQ(app->shell.status, "Nieuw formaat 600 × 800; het origineel staat als kopie bij Openen");
+    EXPECT_EQ(app->active_toast(), "Nieuw formaat 600 × 800; het origineel staat als kopie bij Openen");
     // Saved: the folder holds the turned drawing, the copy the drawing as it was.
     EXPECT_EQ(io::read_document(folder())->width, 600u);
     const auto kept = copies();
@@ -387,7 +387,7 @@ TEST_F(ResizeFixture, AnOpenTransformIsAppliedFirstAndDrawIsLeftSelected) {
     EXPECT_FALSE(app->engine->drawing.edit);
     EXPECT_EQ(app->tool.active_tool, tools::Tool::Draw);
     EXPECT_EQ(app->engine->drawing.doc->meta.width, 900u);
-    EXPECT_EQ(app->shell.status, "Nieuw formaat 900 × 700");
+    EXPECT_EQ(app->active_toast(), "Nieuw formaat 900 × 700");
     EXPECT_TRUE(copies().empty());
 }
 

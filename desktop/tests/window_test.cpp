@@ -288,4 +288,101 @@ TEST(Window, StartsDrawsSavesAndQuits) {
     EXPECT_NE(prefs.find("\"app_language\":\"en\""), std::string::npos) << prefs;
 }
 
+// The program in its own virtual X server with private folders, and its window.
+struct Started {
+    TempDir& dir;
+    XServer x;
+    fs::path home;
+    std::vector<std::string> env;
+    Display* display = nullptr;
+    pid_t program = -1;
+    std::optional<Window> window;
+    int wx = 0, wy = 0;
+
+    // `settings` is written as the UI settings file before the start, when given.
+    Started(TempDir& d, std::optional<std::string> settings) : dir(d), home(d.path / "home") {
+        fs::create_directories(home / "Documents" / "Dabo");
+        if (settings) {
+            std::ofstream out(home / "Documents" / "Dabo" / "desktop-instellingen.json", std::ios::binary);
+            out << *settings;
+        }
+        for (const auto& kv : environment({{"DISPLAY", x.display()},
+                                           {"HOME", home.string()},
+                                           {"XDG_CONFIG_HOME", (home / ".config").string()},
+                                           {"XDG_DATA_HOME", (home / ".local/share").string()},
+                                           {"XDG_CACHE_HOME", (home / ".cache").string()},
+                                           {"LANG", "C.UTF-8"},
+                                           {"DABO_LANG", "nl"}}))
+            if (!kv.starts_with("LC_ALL=") && !kv.starts_with("LANGUAGE=")) env.push_back(kv);
+    }
+    ~Started() {
+        if (program > 0) {
+            if (window) ask_to_close(display, *window);
+            if (!wait_for(program, 60s)) kill(program, SIGKILL);
+        }
+        if (display) XCloseDisplay(display);
+    }
+    // Starts the program and waits for its window with the drawing's title.
+    bool start() {
+        if (x.display().empty() || !(display = XOpenDisplay(x.display().c_str()))) return false;
+        program = spawn({BRIMLET_PROGRAM}, env);
+        for (const auto until = Clock::now() + 90s; program > 0 && Clock::now() < until;) {
+            if ((window = find_window(display)) && window_name(display, *window) != "Brimlet") break;
+            window.reset();
+            if (wait_for(program, 200ms)) return false;
+        }
+        if (!window) return false;
+        Window child;
+        XTranslateCoordinates(display, *window, DefaultRootWindow(display), 0, 0, &wx, &wy, &child);
+        return true;
+    }
+};
+
+bool near(Rgb c, std::uint32_t hex, int tolerance = 3) {
+    return std::abs(c.r - static_cast<int>((hex >> 16) & 255)) <= tolerance &&
+           std::abs(c.g - static_cast<int>((hex >> 8) & 255)) <= tolerance &&
+           std::abs(c.b - static_cast<int>(hex & 255)) <= tolerance;
+}
+
+// The frame's regions on a screenshot: the classic layout's panels in their places around
+// the canvas, and the touch layout's canvas over the whole window.
+TEST(Window, FrameRegionsOfBothLayouts) {
+    constexpr std::uint32_t PANEL = 0xF7F3EC; // the light theme's panel fill
+    for (const bool classic : {true, false}) {
+        SCOPED_TRACE(classic ? "classic" : "touch");
+        TempDir dir;
+        Started app(dir, classic ? std::optional<std::string>(R"({"classic_ui":true})") : std::nullopt);
+        ASSERT_TRUE(app.start()) << "no window";
+        const int W = 1400, H = 900;
+        // Points on the tool panel, the colour and layer panel, the top and the status bar.
+        const std::vector<std::pair<int, int>> panels = {{140, 450}, {W - 150, 450}, {700, 4}, {700, H - 4}};
+        const std::pair<int, int> middle{700, 450};
+        const fs::path shot = dir.path / "venster.png";
+        std::optional<Picture> pic;
+        bool ok = false;
+        for (const auto until = Clock::now() + 60s; Clock::now() < until && !ok;) {
+            pic = screenshot(shot, app.env);
+            ASSERT_TRUE(pic) << "no screenshot";
+            const Rgb centre = pic->at(app.wx + middle.first, app.wy + middle.second);
+            const bool paper = centre.r > 230 && centre.g > 230 && centre.b > 220 && !near(centre, PANEL);
+            std::size_t on_panel = 0;
+            for (auto [px, py] : panels)
+                on_panel += near(pic->at(app.wx + px, app.wy + py), PANEL) ? 1 : 0;
+            ok = paper && on_panel == (classic ? panels.size() : 0);
+            if (!ok) std::this_thread::sleep_for(200ms);
+        }
+        fs::copy_file(shot,
+                      fs::path(BRIMLET_SHOT_DIR) / (classic ? "venster-klassiek.png" : "venster-aanraak.png"),
+                      fs::copy_options::overwrite_existing);
+        EXPECT_TRUE(ok) << "the regions are not where the layout puts them";
+        if (classic) {
+            // The panels end where the canvas begins: 280 points from the left, 300 from the right.
+            EXPECT_TRUE(near(pic->at(app.wx + 278, app.wy + 450), PANEL));
+            EXPECT_FALSE(near(pic->at(app.wx + 283, app.wy + 450), PANEL));
+            EXPECT_TRUE(near(pic->at(app.wx + W - 299, app.wy + 450), PANEL));
+            EXPECT_FALSE(near(pic->at(app.wx + W - 303, app.wy + 450), PANEL));
+        }
+    }
+}
+
 } // namespace
