@@ -39,10 +39,14 @@ void full_drawing(Engine& e) {
         e.mark_tiles_dirty(i, all);
 }
 
+// How the save finds the composite after the stroke: the frames showed it already (0), no
+// frame ran since (1), or the frame view is on, so the thumbnail of all frames needs a
+// composite of its own (2).
 void BM_SaveAfterOneStroke(benchmark::State& state) {
     Engine& e = bench_setup::engine();
     full_drawing(e);
     if (!e.save()) std::abort();
+    if (state.range(0) == 2) e.display.frame_view.mode = engine::FrameViewMode::On;
     std::vector<uint8_t> dab(size_t{120} * 120 * 4, 180);
     size_t tiles = 0;
     for (auto _ : state) {
@@ -51,17 +55,20 @@ void BM_SaveAfterOneStroke(benchmark::State& state) {
         const IRect r{1000, 1000, 1120, 1120};
         io::upload_rect(e.gpu, e.drawing.doc->layers[4].texture.texture, r, dab);
         e.mark_tiles_dirty(4, r);
+        e.drawing.doc->dirty = IRect::union_(e.drawing.doc->dirty, r);
         tiles += e.drawing.doc->layers[4].dirty_tiles.size();
-        // The frames after the stroke have composited it before the idle-time save runs.
-        e.ensure_composite();
+        if (state.range(0) != 1) e.ensure_composite();
         e.gpu.device.poll_wait();
         state.ResumeTiming();
         if (!e.save()) std::abort();
+        // What the event-loop thread waits for includes the GPU work the save left queued.
+        e.gpu.device.poll_wait();
     }
+    e.display.frame_view.mode = engine::FrameViewMode::Off;
     state.counters["tiles/s"] = benchmark::Counter(static_cast<double>(tiles), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(static_cast<int64_t>(tiles) * 256 * 256 * 4);
 }
-BENCHMARK(BM_SaveAfterOneStroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveAfterOneStroke)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FullSave(benchmark::State& state) {
     Engine& e = bench_setup::engine();

@@ -61,6 +61,9 @@ struct JsonMember {
 std::expected<Json, std::string> parse_json(std::string_view text);
 // Compact text; object members in the order they are held.
 std::string write_json(const Json& value);
+// The same laid out for people: one member or item per line, two spaces per level, ": "
+// after a key, "[]" and "{}" for empty ones, no line break at the end.
+std::string write_json_pretty(const Json& value);
 
 // Walks the members of one JSON object for a record reader.
 struct JsonObjectCursor {

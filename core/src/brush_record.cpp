@@ -322,6 +322,36 @@ void write_value(std::string& out, const Json& v) {
     }
 }
 
+void write_pretty(std::string& out, const Json& v, std::size_t depth) {
+    const auto newline = [&out](std::size_t level) {
+        out += '\n';
+        out.append(2 * level, ' ');
+    };
+    if (v.type == Json::Type::Array && !v.items.empty()) {
+        out += '[';
+        for (std::size_t i = 0; i < v.items.size(); ++i) {
+            if (i) out += ',';
+            newline(depth + 1);
+            write_pretty(out, v.items[i], depth + 1);
+        }
+        newline(depth);
+        out += ']';
+    } else if (v.type == Json::Type::Object && !v.members.empty()) {
+        out += '{';
+        for (std::size_t i = 0; i < v.members.size(); ++i) {
+            if (i) out += ',';
+            newline(depth + 1);
+            write_string(out, v.members[i].key);
+            out += ": ";
+            write_pretty(out, v.members[i].value, depth + 1);
+        }
+        newline(depth);
+        out += '}';
+    } else {
+        write_value(out, v);
+    }
+}
+
 } // namespace
 
 std::expected<Json, std::string> parse_json(std::string_view text) {
@@ -331,6 +361,12 @@ std::expected<Json, std::string> parse_json(std::string_view text) {
 std::string write_json(const Json& value) {
     std::string out;
     write_value(out, value);
+    return out;
+}
+
+std::string write_json_pretty(const Json& value) {
+    std::string out;
+    write_pretty(out, value, 0);
     return out;
 }
 

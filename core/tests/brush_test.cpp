@@ -119,6 +119,15 @@ TEST(Json, WriterEscapesAndRepairsBytes) {
     EXPECT_EQ(parse(brush::write_json(s)).string, std::string("a\"\\\x01\n\xc3\xa9\xef\xbf\xbd", 10));
 }
 
+TEST(Json, PrettyWriterIndentsTwoSpacesPerLevel) {
+    const Json v = Json::object({{"a", Json::array({})},
+                                 {"b", Json::array({Json::from_uint(1), Json::object({})})},
+                                 {"c", Json::object({{"d", Json::from_float(0.05f)}})}});
+    EXPECT_EQ(brush::write_json_pretty(v), "{\n  \"a\": [],\n  \"b\": [\n    1,\n    {}\n  ],\n"
+                                           "  \"c\": {\n    \"d\": 0.05000000074505806\n  }\n}");
+    EXPECT_EQ(parse(brush::write_json_pretty(v)), v);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Brush record
 

@@ -19,10 +19,8 @@ namespace docs {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// XDG_DOCUMENTS_DIR from user-dirs.dirs: a quoted "$HOME/…" or absolute path.
-std::optional<fs::path> xdg_documents_dir(const std::optional<std::string>& home) {
+// XDG_<key>_DIR from user-dirs.dirs: a quoted "$HOME/…" or absolute path.
+std::optional<fs::path> xdg_user_dir(std::string_view key_word, const std::optional<std::string>& home) {
     fs::path config;
     if (auto xdg = sys::env_absolute_path("XDG_CONFIG_HOME")) {
         config = *xdg;
@@ -35,7 +33,7 @@ std::optional<fs::path> xdg_documents_dir(const std::optional<std::string>& home
     std::string line;
     std::optional<fs::path> found;
     while (std::getline(in, line)) {
-        const std::string_view key = "XDG_DOCUMENTS_DIR=";
+        const std::string key = std::string("XDG_").append(key_word).append("_DIR=");
         const auto start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
         std::string_view raw = std::string_view(line).substr(start + key.size());
@@ -58,6 +56,8 @@ std::optional<fs::path> xdg_documents_dir(const std::optional<std::string>& home
     return found;
 }
 
+namespace {
+
 bool is_dir(const fs::path& p) {
     std::error_code ec;
     return fs::is_directory(p, ec);
@@ -68,7 +68,7 @@ bool is_dir(const fs::path& p) {
 fs::path docs_root() {
     const auto home = sys::home();
     fs::path base;
-    if (auto documents = xdg_documents_dir(home)) {
+    if (auto documents = xdg_user_dir("DOCUMENTS", home)) {
         base = *documents;
     } else if (home && is_dir(fs::path(*home) / "Documenten")) {
         base = fs::path(*home) / "Documenten";

@@ -19,13 +19,19 @@
 #include <string_view>
 #include <vector>
 
+#include "docs.h"
 #include "engine.h"
 #include "gpu.h"
 #include "main_action.h"
 #include "pen.h"
+#include "reference.h"
 #include "ui.h"
 
 union SDL_Event;
+
+namespace docs {
+struct FileDialogRequest;
+}
 
 namespace main_ {
 
@@ -53,6 +59,11 @@ std::optional<int> run_unattended(const std::vector<std::string>& args, const Un
 void error_box(const std::string& text);
 // Opens the system's file manager on the folder and returns at once.
 void show_in_explorer(const std::filesystem::path& folder);
+
+struct App;
+// The program's own file dialog in the window, for when zenity is missing: runs frames of its
+// own until the user answers; none on cancel or without a window.
+std::optional<std::filesystem::path> modal_file_dialog(App& app, const docs::FileDialogRequest& request);
 
 // The log target of the program and the App.
 inline constexpr std::string_view TARGET = "Dabo";
@@ -100,18 +111,12 @@ inline PointerId pointer(std::uint64_t id) {
     return PointerId{1, id};
 }
 
-// The tools of the canvas.
-enum class Tool : std::uint8_t {
-    Draw,
-    Fill,
-    Select,
-    Transform,
-    Adjust,
-    Gradient,
-    Liquify,
-    Clone,
-    Shape,
-    ShapeEdit
+// A picture much smaller than the canvas, waiting for the user to say whether it is enlarged
+// before it goes in.
+struct UpscaleOffer {
+    RgbaImage picture; // straight alpha
+    std::string name;
+    float factor = 2.0f; // 2 to 8
 };
 
 // The recorded samples of a stroke, six floats each (x, y in canvas pixels, pressure, tilt,
@@ -260,12 +265,6 @@ std::optional<Action> drop_action(const std::filesystem::path& path);
 // The Ctrl shortcut of a key's lower-case character; none for other keys.
 std::optional<Action> control_key_action(char key, bool shift);
 
-// UI settings that the settings record keeps among its other keys: the value under the key,
-// or the fallback when it is missing or of another type.
-bool setting_flag(const ui::UiSettings& settings, std::string_view key, bool fallback);
-double setting_number(const ui::UiSettings& settings, std::string_view key, double fallback);
-std::string setting_text(const ui::UiSettings& settings, std::string_view key, std::string_view fallback);
-
 // The pen's state as the settings screens show it.
 struct PenDiagnostics {
     std::optional<Clock::time_point> at;
@@ -302,33 +301,36 @@ struct InputState {
     std::unique_ptr<pen::Tablets> tablets;
 };
 
-struct BrushSlot {
-    std::string key = "pencil_hb";
-    float size = 0.0f;
-    float opacity = 1.0f;
-};
+using BrushSlot = ui::BrushSlot;
 
-// The painting slot the Draw tool paints with.
-enum class PaintSlot : std::uint8_t { Brush = 0, Smudge = 1, Eraser = 2 };
-
-struct ToolState {
-    ui::UiSettings settings;
-    BrushSlot brush;
-    BrushSlot eraser{"round_hard", 40.0f, 1.0f};
-    BrushSlot smudge{"round_soft", 30.0f, 0.7f};
-    PaintSlot slot = PaintSlot::Brush;
-    bool focus_mode = false;
+// The App's tool state: the stored settings and what lives only for the run.
+struct ToolState : ui::UiSettings {
+    ui::DrawMode draw_mode = ui::DrawMode::Brush;
+    std::optional<ui::StatusMessage> status;
+    ui::SheetState sheet;
+    bool focus_mode = false; // the touch layout's free canvas: the bars hide their buttons
+    // The liquify brush: mode 0 (push), size in pixels, strength 0..1.
+    std::uint32_t liquify_mode = 0;
+    float liquify_size = 300.0f;
+    float liquify_strength = 0.6f;
+    // Open states of windows whose own records come with the windows themselves.
+    bool help_open = false;         // the shortcuts-and-controls window
+    bool new_drawing_open = false;  // the new-drawing dialog
+    bool home_open = false;         // the home screen
+    bool text_tool_request = false; // open the text tool for a new text (taken by the frame)
     // The edit menu (cut, copy, paste) and the quick menu asked for at a point (points).
     std::optional<ImVec2> edit_menu_at;
     std::optional<ImVec2> quick_menu_at;
-    Rgb colour{0.118f, 0.110f, 0.102f};
-    // Newest first, at most ten.
-    std::vector<Rgb> recent_colours;
     tools::Tool active_tool = tools::Tool::Draw;
     // The corners of the shape tool's polyline so far, in canvas pixels.
     std::vector<Vec2> polyline;
+    // The caricature hint shows on the tool bars.
+    bool caricature = false;
     // The animation panel is shown and the canvas shows one frame at a time.
     bool animation_on = false;
+    // A fill at a screen point succeeded, and where (points).
+    bool fill_done = false;
+    Vec2 last_fill_point;
     // The last action error, shown until the user dismisses it.
     std::optional<std::string> notice;
     bool language_dialog_open = false;
@@ -338,12 +340,41 @@ struct ToolState {
 
 struct GamesState {
     Xorwow rng;
+    // The player chose all tools in the game bar rather than the simple set.
     bool full_tools = true;
+    // The running game ("natekenen", "glazenwasser", …); none outside a game.
+    std::optional<std::string> running;
+    // The game itself gives every tool, whatever the player chose.
+    bool free_tools = false;
+    // The colours a game allows, each 0x00RRGGBB; none: every colour.
+    std::optional<std::vector<std::uint32_t>> colour_set;
+    // Copying game: the local round's deadline, set once the round runs.
+    std::optional<Clock::time_point> copy_round_deadline;
+    // Challenges: one running, its kind ("één lijn" allows one line) and whether it is done.
+    bool challenge_running = false;
+    std::string challenge_kind;
+    bool one_line_done = false;
+    // Party games: a drawing turn is open, and its one line was drawn.
+    bool party_turn_open = false;
+    bool party_line_drawn = false;
+    // Window cleaner: the game is set up, and its round started.
+    bool cleaner_set_up = false;
+    bool cleaner_round_started = false;
+    // Draw-your-way games: the game exists, and it is playing out the drawing.
+    bool action_game = false;
+    bool action_running = false;
+    bool action_simulating = false;
     std::uint32_t paper_colour = 0xFF1A1C1E; // 0xAARRGGBB
     float pen_width = 24.0f;
     bool keep_in_gallery = false;
     // The drawing to reopen when the game ends; none when no drawing was open.
     std::optional<std::filesystem::path> return_drawing;
+};
+
+// The online guessing and copying game.
+struct OnlineGame {
+    bool copy_round_open = false;
+    std::optional<Clock::time_point> submit_deadline;
 };
 
 struct AccountState {
@@ -399,13 +430,13 @@ struct ShellState {
     // input there.
     std::vector<std::pair<ImVec2, ImVec2>> gui_areas;
     std::string window_title;
-    // The status message and when it was set.
-    std::string status;
-    Clock::time_point status_at;
+    // What the frame calls, step by step.
+    ui::FrameHosts hosts = ui::default_hosts();
     // Installs an unpacked update over the program (update folder, own path).
     std::function<std::expected<void, std::string>(const std::filesystem::path&,
                                                    const std::filesystem::path&)>
         apply_update;
+    std::optional<UpscaleOffer> upscale_offer;
     // Set by the games before they queue a new drawing: it goes into the game drawings folder.
     bool next_drawing_is_game = false;
     // Input events reached the GUI since its last frame; frames until the GUI has settled.
@@ -418,6 +449,7 @@ struct App {
     std::vector<Action> pending_actions;
     ShellState shell;
     GamesState games;
+    OnlineGame online;
     AccountState account;
     TogetherSession together;
     SessionTracker session;
@@ -428,6 +460,8 @@ struct App {
     std::vector<StrokeRecord> stroke_history;
     ToolGesture gesture;
     InputState input;
+    // The reference window's state; none while it is closed.
+    std::optional<reference::ReferenceImage> reference;
     // The monotonic clock of every timer; tests replace it.
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 
@@ -474,7 +508,6 @@ struct App {
     // Ends the pending stroke: commits it with its follow-ups, or drops it when `cancel`.
     void finish_stroke(bool cancel);
     void update_brush_cursor(std::optional<Vec2> point);
-    const BrushSlot& slot_record(PaintSlot slot) const;
 
     // ---- Tool presses and gestures
     bool tool_press(float x, float y, PointerId owner, float pressure);
@@ -494,8 +527,25 @@ struct App {
     void wheel_event(const SDL_Event& event);
     void drop_event(const std::filesystem::path& path);
     void focus_lost();
-    // The Dutch status message, shown for a while (the main window shows it later).
+    // Sets the status message: a Dutch text, or one already formatted and translated.
     void toast(std::string_view text);
+    // The status message while it is younger than five seconds.
+    std::optional<std::string> active_toast() const;
+    // The current colour goes first in the recent colours.
+    void push_recent_color();
+    // The brush becomes the current one of the current drawing mode.
+    void use_brush(const BrushParams& brush);
+
+    // ---- The drawing gate and small operations
+    // Whether the running game forbids drawing now; the reason is then the status message.
+    bool drawing_refused();
+    // Whether the user's own tools (and smoothing) apply in the running game.
+    bool game_uses_all_tools() const;
+    // The colour a stroke really uses: the nearest allowed one in a game with a colour set.
+    Rgb game_stroke_colour(const Rgb& colour) const;
+    // Fills at a point of the window (points) with the current colour. Unless forced, a
+    // panel over the canvas at that point takes the press instead.
+    void fill_at_screen_point(float x, float y, bool force);
 
     // ---- The action queue
     // Runs every queued action in order; actions they queue wait for the next call.
@@ -506,8 +556,28 @@ struct App {
     void apply_open_edit();
     // Back to a plain tool: Fill and Select stay, everything else becomes Draw.
     void reset_tool_interaction();
+    // A picture (straight alpha) as a new layer of the open drawing, enlarged first by a factor
+    // above 1, then the Transform tool; the text is the user's.
+    std::expected<void, std::string> insert_image(std::uint32_t width, std::uint32_t height,
+                                                  std::vector<std::uint8_t> pixels, std::string name,
+                                                  float factor);
+    // Loads a picture file and inserts it, or offers the sharp upscale when it is at most half
+    // the canvas in both directions.
+    std::expected<void, std::string> insert_image_file(const std::filesystem::path& path);
+    // The caricature extra on the inserted photo: the liquify tool in its caricature mode.
+    void start_caricature();
+    // Shows the open dialog of the kind and queues the action that takes the chosen file.
+    void queue_file_open(docs::OpenKind kind);
+    // The flattened drawing with every layer shown (straight alpha), for the JPEG and PDF exports.
+    std::expected<RgbaImage, std::string> flatten_for_export();
+    // One of the six export actions: asks where and writes the file.
+    std::expected<void, std::string> run_export(const Action& action);
     // Saves, installs the unpacked update over the program and starts the new program.
     std::expected<void, std::string> install_update(const std::filesystem::path& folder);
+    // Gives the canvas a new size with the old one placed by the transform: closes the open
+    // stroke and edit, saves, keeps the drawing as it was in the gallery when asked, resizes and
+    // saves again; shows the new size.
+    std::expected<void, std::string> resize_canvas(const CanvasTransform& transform, bool keep_copy);
 
     // The start-up failure path: logs, shows the box, keeps the message, ends the loop.
     void startup_failed(EventLoop& loop, const std::string& message);

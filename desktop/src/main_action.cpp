@@ -97,6 +97,7 @@ struct Executor {
     const Action& action;
 
     Result operator()(const Action::NewDrawing& a) {
+        if (!app.engine) return std::unexpected("geen tekening");
         app.apply_open_edit();
         app.reset_canvas_state();
         app.reset_tool_interaction();
@@ -109,9 +110,12 @@ struct Executor {
         } else {
             folder = docs::new_doc_dir(app.shell.docs_root);
         }
-        replace_drawing();
+        // The engine refuses a size it cannot hold before it lets go of the open drawing, which
+        // then stays open.
+        const auto previous = app.drawing_folder();
         if (auto made = app.engine->new_document(a.name, a.width, a.height, folder); !made)
             return std::unexpected(i18n::trf("Nieuwe tekening mislukt: %1$s", made.error()));
+        app.discard_game_drawing(previous);
         shown();
         if (!game) app.toast(i18n::trf("Nieuwe tekening: %1$s", a.name));
         return {};
@@ -198,6 +202,38 @@ struct Executor {
 
     Result operator()(const Action::InstallUpdate& a) { return app.install_update(a.folder); }
 
+    Result operator()(const Action::PickDrawingFolder&) {
+        const auto chosen = docs::pick_folder("Kies een .dabo-map", app.shell.docs_root);
+        if (!chosen) return {};
+        return app.execute(Action::OpenDrawing{*chosen});
+    }
+
+    Result operator()(const Action::ExportPng&) { return app.run_export(action); }
+    Result operator()(const Action::ExportPsd&) { return app.run_export(action); }
+    Result operator()(const Action::ExportJpg&) { return app.run_export(action); }
+    Result operator()(const Action::ExportPdf&) { return app.run_export(action); }
+    Result operator()(const Action::ExportLayerPngs&) { return app.run_export(action); }
+    Result operator()(const Action::ExportCutterSvg&) { return app.run_export(action); }
+
+    Result operator()(const Action::PickImage&) {
+        app.queue_file_open(docs::OpenKind::ImageLayer);
+        return {};
+    }
+
+    Result operator()(const Action::PickFont&) {
+        app.queue_file_open(docs::OpenKind::Font);
+        return {};
+    }
+
+    Result operator()(const Action::InsertImageFile& a) { return app.insert_image_file(a.path); }
+
+    Result operator()(const Action::CaricaturePhoto& a) {
+        if (auto inserted = app.insert_image_file(a.path); !inserted) return inserted;
+        // With the offer pending the user answers it first; no caricature then.
+        if (!app.shell.upscale_offer) app.start_caricature();
+        return {};
+    }
+
     Result operator()(const Action::Copy&) { return copy(false); }
     Result operator()(const Action::Cut&) { return copy(true); }
 
@@ -266,7 +302,7 @@ struct Executor {
     }
 
     Result operator()(const Action::SetFullScreen& a) {
-        app.tool.settings.fullscreen_chosen = a.on;
+        app.tool.fullscreen_chosen = a.on;
         SDL_Window* window = app.shell.window ? app.shell.window->window : nullptr;
         if (window) {
             if (a.on) {
@@ -289,6 +325,23 @@ struct Executor {
     Result operator()(const Action::QuitNow&) {
         app.prepare_exit();
         return {};
+    }
+
+    Result operator()(const Action::OpenReference&) {
+        reference::open_window(app);
+        return {};
+    }
+
+    Result operator()(const Action::ImportReferencePhoto& a) { return reference::load_photo(app, a.path); }
+
+    Result operator()(const Action::ResizeCanvas& a) { return app.resize_canvas(a.transform, a.keep_copy); }
+
+    Result operator()(const Action::RotateCanvas& a) {
+        if (!app.engine || !app.engine->drawing.doc) return std::unexpected("geen tekening");
+        const DocMeta& meta = app.engine->drawing.doc->meta;
+        const auto turn = docs::turn_transform(a.turn, meta.width, meta.height);
+        if (!turn) return std::unexpected("onbekende draaiing " + std::to_string(a.turn));
+        return app.resize_canvas(*turn, true);
     }
 
     // Whatever this build has no subsystem for.
@@ -334,7 +387,7 @@ std::string_view Action::name() const {
 
 void App::run_actions() {
     std::vector<Action> batch = std::exchange(pending_actions, {});
-    if (!batch.empty() && tool.settings.timelapse)
+    if (!batch.empty() && tool.timelapse)
         shell.timelapse_deadline = now() + std::chrono::milliseconds(700);
     for (const Action& action : batch) {
         if (auto done = execute(action); !done) {

@@ -22,21 +22,6 @@ namespace {
 // The folder of temporary game drawings inside the drawings root.
 constexpr std::string_view GAMES_FOLDER = ".spellen";
 
-BrushSlot default_brush() {
-    BrushSlot slot;
-    auto preset = brush::preset_by_key(slot.key);
-    if (!preset) {
-        const auto all = brush::builtin_presets();
-        if (!all.empty()) preset = all.front();
-    }
-    if (preset) {
-        slot.key = preset->key;
-        slot.size = preset->default_size;
-        slot.opacity = preset->default_opacity;
-    }
-    return slot;
-}
-
 // Path equality by components, with "\" and "/" both separating.
 bool same_path(const fs::path& a, const fs::path& b) {
     auto parts = [](const fs::path& p) {
@@ -61,9 +46,8 @@ bool same_path(const fs::path& a, const fs::path& b) {
 
 App::App(fs::path docs_root) {
     shell.gui = ui::create_context();
-    tool.settings = ui::UiSettings::load(docs_root);
-    tool.brush = default_brush();
-    ui::set_dark(tool.settings.dark_ui);
+    static_cast<ui::UiSettings&>(tool) = ui::UiSettings::load(docs_root);
+    ui::set_dark(tool.dark_ui);
     ui::install_fonts(shell.gui);
     shell.docs_root = std::move(docs_root);
     shell.autosave_stamp = now();
@@ -79,6 +63,7 @@ App::App(fs::path docs_root) {
 }
 
 App::~App() {
+    docs::set_in_window_dialog(nullptr);
     // The engine's GPU objects go while their context is still current.
     engine.reset();
     if (shell.window) {
@@ -89,7 +74,7 @@ App::~App() {
 }
 
 void App::set_dark_mode(bool on) {
-    tool.settings.dark_ui = on;
+    tool.dark_ui = on;
     ui::set_dark(on);
     ui::install_fonts(shell.gui);
     if (shell.window && shell.window->gui_backends) {
@@ -171,7 +156,7 @@ void App::prepare_exit() {
 
 void App::save_settings(const fs::path& folder) {
     // Failures are not reported: the settings are written again at the next occasion.
-    (void)tool.settings.save(folder);
+    (void)tool.save(folder);
 }
 
 fs::path App::games_dir(const fs::path& docs_root) {
@@ -208,12 +193,27 @@ std::optional<fs::path> App::drawing_folder() const {
 }
 
 void App::toast(std::string_view text) {
-    shell.status = i18n::tr(text);
-    shell.status_at = now();
+    tool.status = ui::status_message(text, now());
 }
 
 void App::request_redraw() {
     if (shell.window) shell.window->redraw_requested = true;
+}
+
+} // namespace main_
+
+namespace main_ {
+
+std::optional<std::string> App::active_toast() const {
+    return ui::active_status(tool.status, now());
+}
+
+void App::push_recent_color() {
+    ui::push_recent_color(tool.recent, tool.colour);
+}
+
+void App::use_brush(const BrushParams& brush) {
+    ui::use_brush(tool, tool.draw_mode, brush);
 }
 
 } // namespace main_

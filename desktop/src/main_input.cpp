@@ -480,9 +480,8 @@ void App::pen_event(std::uint32_t device, const std::vector<pen::PenSample>& sam
         shell.last_pen_activity = t;
         if (!input.pen_seen) {
             input.pen_seen = true;
-            if (setting_flag(tool.settings, "finger_draw", true) &&
-                !setting_flag(tool.settings, "finger_draw_set", false)) {
-                tool.settings.other["finger_draw"] = false;
+            if (tool.finger_draw && !tool.finger_draw_set) {
+                tool.finger_draw = false;
                 logger::info(TARGET,
                              "pen gezien: vinger = schuiven en zoomen (aan te passen in Instellingen)");
             }
@@ -534,7 +533,7 @@ void App::pen_event(std::uint32_t device, const std::vector<pen::PenSample>& sam
         input.multi.reset();
         input.fingers.clear();
         if (!canvas_free() || !canvas_hit(s.x / ppp, s.y / ppp)) continue;
-        const std::string button = setting_text(tool.settings, "pen_button", "erase");
+        const std::string& button = tool.pen_button;
         if (input.space_pan) {
             input.pen_pan = device;
             input.panning = true;
@@ -629,7 +628,7 @@ void App::finger_event(const SDL_Event& event) {
         if (!input.fingers.empty()) {
             join();
         } else if (canvas_hit(px / ppp, py / ppp)) {
-            const bool fingers_draw = setting_flag(tool.settings, "finger_draw", true);
+            const bool fingers_draw = tool.finger_draw;
             if (input.multi || (!fingers_draw) || input.space_pan) {
                 join();
             } else {

@@ -126,7 +126,7 @@ void App::resumed(EventLoop& loop) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (tool.settings.fullscreen_chosen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (tool.fullscreen_chosen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Window* window =
         SDL_CreateWindow("Brimlet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1400, 900, flags);
     if (!window) {
@@ -199,6 +199,8 @@ void App::resumed(EventLoop& loop) {
     ImGui::SetCurrentContext(previous ? previous : shell.gui.imgui);
     shell.window = std::move(ws);
     input.tablets = pen::Tablets::open(window);
+    docs::set_in_window_dialog(
+        [this](const docs::FileDialogRequest& r) { return modal_file_dialog(*this, r); });
 
     const std::uint32_t limit = std::min<std::uint32_t>(gpu->max_texture_side, 16384);
     const auto [w, h] = ui::screen_size_capped(window, limit);
@@ -236,11 +238,10 @@ void App::about_to_wait(EventLoop& loop) {
     };
 
     // Shape assist: a pen held still long enough turns the stroke into a neat shape.
-    if (tool.settings.shape_assist && pending_stroke && pending_stroke->held_still_since &&
-        !pending_stroke->snapped) {
+    if (tool.shape_assist && pending_stroke && pending_stroke->held_still_since && !pending_stroke->snapped) {
         static constexpr milliseconds HOLD[] = {milliseconds(400), milliseconds(650), milliseconds(1000)};
         const auto due =
-            *pending_stroke->held_still_since + HOLD[std::min<std::uint32_t>(tool.settings.shape_hold, 2)];
+            *pending_stroke->held_still_since + HOLD[std::min<std::uint32_t>(tool.shape_hold, 2)];
         if (t >= due) {
             pending_stroke->snapped = true;
             if (engine && engine->snap_stroke_to_shape()) {
@@ -254,7 +255,7 @@ void App::about_to_wait(EventLoop& loop) {
     }
 
     // Time-lapse frames are recorded by the export module; the deadline waits for it.
-    if (shell.timelapse_deadline && !tool.settings.timelapse) shell.timelapse_deadline.reset();
+    if (shell.timelapse_deadline && !tool.timelapse) shell.timelapse_deadline.reset();
 
     // Hide the brush outline once the pointer has left the window for a while.
     if (shell.outline_shown && !pending_stroke && !shell.mouse_inside && shell.last_pen_activity &&

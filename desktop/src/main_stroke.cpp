@@ -12,12 +12,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const nlohmann::json* setting(const ui::UiSettings& settings, std::string_view key) {
-    if (!settings.other.is_object()) return nullptr;
-    const auto it = settings.other.find(std::string(key));
-    return it == settings.other.end() ? nullptr : &*it;
-}
-
 // The brush of a key, the first built-in one for an unknown key; none without any brush.
 std::optional<BrushParams> brush_or_first(const std::string& key) {
     if (auto b = brush::preset_by_key(key)) return b;
@@ -28,11 +22,9 @@ std::optional<BrushParams> brush_or_first(const std::string& key) {
 
 // The `streamline` setting's value for a brush, else the brush's own.
 float streamline_for(const ui::UiSettings& settings, const BrushParams& b) {
-    if (const auto* map = setting(settings, "streamline"); map && map->is_object())
-        if (const auto it = map->find(b.key); it != map->end() && it->is_number()) {
-            const double v = it->get<double>();
-            if (std::isfinite(v)) return static_cast<float>(v);
-        }
+    if (const auto it = settings.streamline.find(b.key);
+        it != settings.streamline.end() && std::isfinite(it->second))
+        return it->second;
     return b.streamline;
 }
 
@@ -40,23 +32,6 @@ constexpr float MOVED_RADIUS = 6.0f;
 constexpr float HOLD_RADIUS = 5.0f;
 
 } // namespace
-
-bool setting_flag(const ui::UiSettings& settings, std::string_view key, bool fallback) {
-    const auto* v = setting(settings, key);
-    return v && v->is_boolean() ? v->get<bool>() : fallback;
-}
-
-double setting_number(const ui::UiSettings& settings, std::string_view key, double fallback) {
-    const auto* v = setting(settings, key);
-    if (!v || !v->is_number()) return fallback;
-    const double d = v->get<double>();
-    return std::isfinite(d) ? d : fallback;
-}
-
-std::string setting_text(const ui::UiSettings& settings, std::string_view key, std::string_view fallback) {
-    const auto* v = setting(settings, key);
-    return v && v->is_string() ? v->get<std::string>() : std::string(fallback);
-}
 
 StrokeRecord start_stroke_record(float x, float y, const engine::ViewTransform& view, float pressure,
                                  float tilt, float azimuth, std::string brush_key, float size, float opacity,
@@ -98,18 +73,6 @@ bool point_in_quad(const std::array<Vec2, 4>& c, Vec2 p) {
     return true;
 }
 
-const BrushSlot& App::slot_record(PaintSlot slot) const {
-    switch (slot) {
-    case PaintSlot::Eraser:
-        return tool.eraser;
-    case PaintSlot::Smudge:
-        return tool.smudge;
-    case PaintSlot::Brush:
-        break;
-    }
-    return tool.brush;
-}
-
 void App::begin_stroke(float x, float y, float pressure, float tilt, float azimuth, PointerId owner,
                        bool speed, bool eraser_end) {
     // Not finite input never reaches the engine.
@@ -120,21 +83,21 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     if (!canvas_free()) return;
     if (!engine || !engine->drawing.doc) return;
 
-    const PaintSlot slot = eraser_end                               ? PaintSlot::Eraser
-                           : tool.active_tool == tools::Tool::Clone ? PaintSlot::Brush
-                                                                    : tool.slot;
+    const ui::DrawMode slot = eraser_end                               ? ui::DrawMode::Eraser
+                              : tool.active_tool == tools::Tool::Clone ? ui::DrawMode::Brush
+                                                                       : tool.draw_mode;
     const bool clone = tool.active_tool == tools::Tool::Clone && !eraser_end;
-    const BrushSlot& record = slot_record(slot);
+    const BrushSlot& record = ui::slot_for(tool, slot);
     const auto params = brush_or_first(record.key);
     if (!params) return;
-    const float streamline = streamline_for(tool.settings, *params);
-    const float gamma = static_cast<float>(setting_number(tool.settings, "pressure_gamma", 1.0));
+    const float streamline = streamline_for(tool, *params);
+    const float gamma = std::isfinite(tool.pressure_gamma) ? tool.pressure_gamma : 1.0f;
     const bool by_candidate =
         input.candidate && owner == pointer(static_cast<std::uint64_t>(input.candidate->id));
-    engine->tools.speed_pressure = by_candidate && setting_flag(tool.settings, "finger_speed", false);
+    engine->tools.speed_pressure = by_candidate && tool.finger_speed;
 
     // Staying inside the lines: the region around the press bounds the stroke.
-    if (setting_flag(tool.settings, "inside_lines", false) && !clone && slot != PaintSlot::Eraser) {
+    if (tool.inside_lines && !clone && slot != ui::DrawMode::Eraser) {
         engine->set_stay_inside(true);
         engine->select_region_at(x, y);
     } else {
@@ -148,11 +111,11 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
             toast("Klik eerst waar je vandaan wilt klonen");
             return;
         }
-    } else if (slot == PaintSlot::Smudge) {
+    } else if (slot == ui::DrawMode::Smudge) {
         engine->begin_smudge_stroke(*params, record.size, record.opacity, streamline, gamma, speed);
     } else {
         engine->set_stroke_colors({});
-        engine->begin_stroke(*params, record.size, record.opacity, colour, slot == PaintSlot::Eraser,
+        engine->begin_stroke(*params, record.size, record.opacity, colour, slot == ui::DrawMode::Eraser,
                              streamline, gamma, speed);
     }
     if (!engine->drawing.stroke) {
@@ -161,7 +124,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     }
     const float first[6] = {x, y, pressure, tilt, azimuth, 0.0f};
     engine->stroke_points(first);
-    if (slot == PaintSlot::Brush && !clone)
+    if (slot == ui::DrawMode::Brush && !clone)
         stroke_record =
             start_stroke_record(x, y, engine->view(), pressure, tilt, azimuth, params->key, record.size,
                                 record.opacity, tool.colour, streamline, gamma, speed);
@@ -173,7 +136,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     s.started = now();
     s.start_x = s.steady_x = x;
     s.start_y = s.steady_y = y;
-    const auto steady = static_cast<int>(setting_number(tool.settings, "steady_hand", 0.0));
+    const auto steady = static_cast<int>(tool.steady_hand);
     s.steady_radius = (steady >= 2 ? 30.0f : steady == 1 ? 12.0f : 0.0f) * shell.pixels_per_point;
     s.steady_on = s.steady_radius > 0.0f;
     s.last_pressure = pressure;
@@ -243,15 +206,14 @@ void App::finish_stroke(bool cancel) {
         return;
     }
     if (engine) {
-        const auto level = static_cast<std::uint32_t>(
-            std::clamp(setting_number(tool.settings, "predictive", 0.0), 0.0, 10.0));
+        const std::uint32_t level = std::min<std::uint32_t>(tool.predictive, 10);
         if (s.moved && stroke_record && tool.active_tool == tools::Tool::Draw && level > 0 &&
             engine->smooth_stroke(level))
             stroke_record.reset();
         engine->end_stroke();
     }
     shell.last_stroke_end = now();
-    if (tool.settings.timelapse) shell.timelapse_deadline = now() + milliseconds(700);
+    if (tool.timelapse) shell.timelapse_deadline = now() + milliseconds(700);
     if (stroke_record) {
         stroke_history.push_back(std::move(*stroke_record));
         if (stroke_history.size() > 12) stroke_history.erase(stroke_history.begin());
@@ -267,9 +229,9 @@ void App::update_brush_cursor(std::optional<Vec2> point) {
     std::optional<float> radius;
     if (point) {
         const float zoom = engine->view().zoom;
-        const bool outline = setting_flag(tool.settings, "outline", true);
+        const bool outline = tool.outline;
         if (tool.active_tool == tools::Tool::Draw && outline)
-            radius = std::max(slot_record(tool.slot).size * 0.5f * zoom, 2.0f);
+            radius = std::max(ui::slot_for(tool, tool.draw_mode).size * 0.5f * zoom, 2.0f);
         else if (tool.active_tool == tools::Tool::Clone && outline)
             radius = std::max(tool.brush.size * 0.5f * zoom, 2.0f);
     }

@@ -214,11 +214,9 @@ void App::polyline_point(float x, float y) {
         finish_polyline(false);
     } else {
         tool.polyline.push_back(engine->screen_to_canvas(p));
-        shell.status =
-            i18n::trf("%1$s punten · klik op het eerste punt = dicht, nog eens op het laatste = klaar "
-                      "(of Enter)",
-                      std::to_string(tool.polyline.size()));
-        shell.status_at = now();
+        toast(i18n::trf("%1$s punten · klik op het eerste punt = dicht, nog eens op het laatste = klaar "
+                        "(of Enter)",
+                        std::to_string(tool.polyline.size())));
     }
     request_redraw();
 }

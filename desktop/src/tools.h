@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -47,8 +48,24 @@ struct ToolAction {
     struct Cancel {};
     // Take back the last stroke of the liquify tool.
     struct LiquifyUndoStroke {};
+    struct SelectAll {};
+    struct Deselect {};
+    struct InvertSelection {};
+    // Clears what the selection holds on the active layer; without a selection an error.
+    struct DeleteInSelection {};
+    // Chooses an adjustment (0 hue, saturation and brightness … 15) and the Adjust tool.
+    struct OpenAdjustment {
+        std::uint32_t kind = 0;
+    };
+    // Moves the open transform by that many canvas pixels.
+    struct NudgeTransform {
+        float dx = 0.0f, dy = 0.0f;
+    };
+    // The open liquify edit takes the App's liquify mode, size and strength.
+    struct UpdateLiquify {};
 
-    using Kind = std::variant<SetTool, Apply, Cancel, LiquifyUndoStroke>;
+    using Kind = std::variant<SetTool, Apply, Cancel, LiquifyUndoStroke, SelectAll, Deselect, InvertSelection,
+                              DeleteInSelection, OpenAdjustment, NudgeTransform, UpdateLiquify>;
     Kind kind;
 
     template <class K>
@@ -61,5 +78,10 @@ struct ToolAction {
 std::expected<std::string, std::string> run_tool_action(Engine& engine, main_::App& app,
                                                         const ToolAction& action,
                                                         const std::array<float, 3>& colour, float opacity);
+
+// Flood fill of the active layer at a point of the canvas view (pixels), as one undo step.
+// None: it filled; otherwise the reason for the user.
+std::optional<std::string> fill_at(Engine& engine, main_::App& app, float x, float y,
+                                   const std::array<float, 3>& colour, float tolerance);
 
 } // namespace tools

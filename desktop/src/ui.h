@@ -1,7 +1,9 @@
 #pragma once
-// The user interface's shared pieces that the shell needs: the GUI context with its repaint
-// handle, the UI settings file, the built-in fonts and the theme, the language dialog and
-// the window's content for one frame.
+// The main window's user interface: the GUI context with its repaint handle, the theme and
+// the shared widgets, the toolkit adapter (panels, areas, layers), the dialog frame, the side
+// sheets, the UI settings file, the status message and recents, time texts, point lists,
+// small shared functions, the keyboard shortcuts and the frame with its hosts.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -17,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "brush.h"
+#include "icons.h"
 #include "imgui.h"
 
 struct SDL_Window;
@@ -62,37 +66,373 @@ struct GuiContext {
 GuiContext create_context();
 void destroy_context(GuiContext& context);
 
-// ---- Theme flag
+// The font families.
+enum class Family { Proportional, Monospace, Medium, Serif };
 
-// The process-wide dark-theme flag that the styling reads.
+// ---- Theme flag and colour roles
+
+// The process-wide dark-theme flag that every widget reads when it draws.
 bool is_dark();
 void set_dark(bool on);
+
+// A colour as the toolkit's style describes it: premultiplied 8-bit RGBA.
+struct Premul {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+    bool operator==(const Premul&) const = default;
+};
+// Straight RGBA from a colour given premultiplied.
+ImU32 from_premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+ImU32 straight(Premul c);
+// An opaque #RRGGBB.
+Premul opaque(std::uint32_t rgb);
+
+// The colour roles of the current theme.
+Premul text_color();
+Premul grey_color();
+Premul hint_color();
+Premul accent_color();
+Premul on_accent_color();
+Premul background_color();
+Premul panel_color();
+Premul raised_color();
+Premul strong_hover_color();
+Premul hover_wash();
+Premul selection_wash();
+Premul dimmed_grey();
+// The background colour at alpha `a`, premultiplied.
+Premul background_alpha(std::uint8_t a);
+// The text colour as three numbers in 0..1, for drawing outside the toolkit.
+std::array<float, 3> text_rgb();
+
+// ---- Toolkit adapter: panels, areas, layers and points
+//
+// The frame is built from docked panels (classic layout), a central region and areas
+// anchored at a point. Areas lie on layers, lowest first; panels lie below all of them.
+// Sizes are the toolkit's units, which are points at the window's UI scale.
+
+enum class Layer : std::uint8_t { Panel, Middle, Foreground, Tooltip };
+enum class Side : std::uint8_t { Top, Bottom, Left, Right };
+
+struct Rect {
+    ImVec2 min{0, 0}, max{0, 0};
+    float width() const { return max.x - min.x; }
+    float height() const { return max.y - min.y; }
+    ImVec2 centre() const { return {(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f}; }
+    bool contains(ImVec2 p) const { return p.x >= min.x && p.x < max.x && p.y >= min.y && p.y < max.y; }
+    bool empty() const { return !(max.x > min.x && max.y > min.y); }
+    bool operator==(const Rect&) const = default;
+};
+
+// How an area's card is framed.
+struct Shadow {
+    ImVec2 offset{0, 0};
+    float blur = 0.0f;
+    std::uint8_t alpha = 0; // black at this alpha; 0 draws none
+};
+struct FrameStyle {
+    Premul fill;
+    float rounding = 0.0f;
+    float margin_side = 0.0f; // left and right alike
+    float margin_top = 0.0f, margin_bottom = 0.0f;
+    float outline = 0.0f; // width; 0 draws none
+    Premul outline_color;
+    Shadow shadow;
+};
+
+// Starts the layout of a frame: the whole window is free for panels.
+void begin_layout();
+// The screen rectangle (the whole window).
+Rect screen_rect();
+// What the panels have left so far.
+Rect free_rect();
+
+// A docked panel with the toolkit id `id`: top and bottom panels take the free width and at
+// least `size` of height (more when their content needs it); left and right panels are
+// exactly `size` wide and take the free height. Content goes between begin and end.
+void begin_panel(std::string_view id, Side side, float size);
+void end_panel();
+// The region that the panels left, without a frame of its own (the canvas shows through).
+Rect begin_central(std::string_view id);
+void end_central();
+
+// An area on a layer, fixed with its pivot (0..1 of its size) at `pos`, never movable.
+// `max_height` bounds its content; 0 leaves it free.
+struct Area {
+    std::string id;
+    Layer layer = Layer::Middle;
+    ImVec2 pos{0, 0};
+    ImVec2 pivot{0, 0};
+    bool place = true;  // false: keep the place of the last frame
+    float width = 0.0f; // content width; 0 from the content
+    float max_height = 0.0f;
+    std::optional<FrameStyle> frame; // none: no fill, no margin
+};
+void begin_area(const Area& area);
+// The rectangle the area took on screen.
+Rect end_area();
+// Two-part ids of the areas: ("dialoog", id) and the like.
+std::string id_pair(std::string_view a, std::string_view b);
+
+// Puts the areas of this frame in their layers' order; the last step of a frame.
+void finish_layers();
+// Whether the pointer is over an area of the foreground layer or above (a sheet, a dialog,
+// a popup, a tooltip).
+bool pointer_over_foreground();
+// Whether this frame's input holds a press of Escape; the press stays for others to see.
+bool escape_pressed();
+// The screen rectangles of everything this frame put over the canvas.
+const std::vector<Rect>& covered_areas();
+
+// ---- Demo anchors
+
+// Where widgets given a demo-anchor id register their rectangles while a demo is recorded;
+// none outside a recording.
+using AnchorSink = std::function<void(std::string_view id, Rect rect)>;
+void set_anchor_sink(AnchorSink sink);
+void demo_anchor(std::string_view id, Rect rect);
+
+// ---- Shared widgets
+
+// What a widget reports of this frame's interaction.
+struct Response {
+    Rect rect;
+    bool hovered = false;
+    bool clicked = false;  // primary button released on it
+    bool pressed = false;  // held down on it now
+    bool dragged = false;  // held and moving
+    bool released = false; // a drag ended this frame
+};
+
+// Font descriptions of the families.
+struct FontSpec {
+    Family family = Family::Proportional;
+    float size = 14.0f;
+};
+FontSpec medium_font(float size);
+FontSpec serif_font(float size);
+ImVec2 text_size(FontSpec font, std::string_view text, float wrap = 0.0f);
+
+void heading(std::string_view text);
+void hint_text(std::string_view text);
+void section_caption(std::string_view text);
+void small_text(std::string_view text);
+Response choice_card(std::string_view title, std::string_view subtitle, bool selected);
+Response pill_button(std::string_view text, bool selected, bool primary, bool clickable, bool emphasised);
+Response square_button(icons::Icon icon, bool selected, bool clickable, float side,
+                       std::string_view hover_text);
+bool switch_(bool& on);
+bool toggle_row(std::string_view title, std::string_view description, bool& on, float row_width);
+struct SliderResult {
+    bool changed = false, finished = false;
+};
+SliderResult slider(float& value, float minimum, float maximum, float width);
+void bar_label(std::string_view text, float font_size);
+bool menu_row(std::string_view text);
+void menu_entry(std::string_view text);
+
+// A tool option's value as a label text.
+struct OptionValue {
+    std::string label; // Dutch, used as it is
+    std::string unit;
+    std::uint32_t index = 0;
+    std::uint8_t kind = 0; // 0 whole number, 1 percent, 2 two decimals, 3 label only
+};
+std::string value_label(const OptionValue& option, float value);
+// The value texts of the toolkit's sliders.
+enum class ValueFormat : std::uint8_t { OneDecimal, Percent, Pixels, TwoDecimals };
+std::string format_value(ValueFormat format, double value);
+
+// The hover and disabled looks of the widgets, on premultiplied colours.
+Premul card_hover(Premul c, bool dark);
+Premul pill_hover(Premul c);
+Premul pill_disabled(Premul c);
+
+// ---- Dialog frame
+
+// The outer width of a dialog: min(screen width − 32, maximum); its content is 48 narrower.
+float dialog_width(float screen_width, float maximum);
+// The dimmed backdrop of dialog `id`; true when it was clicked this frame.
+bool dialog_backdrop(std::string_view id);
+// The dialog card, centred on the screen; the content is exactly `dialog_width − 48` wide.
+void begin_dialog(std::string_view id, float maximum_width);
+Rect end_dialog();
+// The text buttons of a dialog, right-aligned in label order; the index clicked this frame.
+// `ids` are demo anchors, parallel to `labels` (a shorter list leaves the rest without).
+std::optional<std::size_t> dialog_buttons(std::span<const std::string_view> labels,
+                                          std::span<const std::string_view> ids = {});
+
+// ---- Side sheets of the touch layout
+
+inline constexpr std::uint8_t NO_SHEET = 255;
+enum Sheet : std::uint8_t {
+    SHEET_ACTIONS = 0,
+    SHEET_ADJUST = 1,
+    SHEET_EXTRAS = 2,
+    SHEET_SHARE = 3,
+    SHEET_SETTINGS = 4,
+    SHEET_COLOUR = 5,
+    SHEET_BRUSHES = 6,
+    SHEET_LAYERS = 7,
+    SHEET_TEACHER = 8,
+    SHEET_STICKERS = 9,
+    SHEET_MORE = 10,
+};
+inline constexpr std::uint8_t SHEET_COUNT = 11;
+std::string_view sheet_id(std::uint8_t sheet);
+
+// The open sheet and what its shell keeps between frames.
+struct SheetState {
+    std::uint8_t open = NO_SHEET;
+    Rect anchor;
+    Rect last; // the sheet's rectangle in the last frame
+    bool close_request = false;
+    std::map<std::string, bool> large;
+};
+// What a sheet button does: opens the sheet at the anchor, or closes it when it is open.
+void toggle_sheet(SheetState& state, std::uint8_t sheet, Rect anchor);
+
+// Where a sheet goes and how tall it may be.
+struct SheetPlacement {
+    float width = 0.0f;
+    ImVec2 pos{0, 0};          // the corner given by the pivot
+    ImVec2 pivot{0, 0};        // 0 or 1 on each axis
+    float height = 0.0f;       // the height limit H
+    float inner_height = 0.0f; // brushes only: the height its tab lays out in
+};
+SheetPlacement place_sheet(std::uint8_t sheet, Rect anchor, Rect screen);
+// Whether a sheet of this size counts as large on the screen.
+bool sheet_is_large(float shown_height, float width, Rect screen);
+
+// Draws the open sheet with `content` in its scrolling body; closes it afterwards when the
+// close request was set. `keep_place`: the sheet stays where it was this frame.
+void sheet_shell(SheetState& state, const std::function<void(const SheetPlacement&)>& content,
+                 bool keep_place = false);
 
 // ---- UI settings file
 
 inline constexpr std::string_view SETTINGS_FILE = "desktop-instellingen.json";
+// Where a settings file that is not JSON is kept instead of being overwritten.
+inline constexpr std::string_view DAMAGED_SETTINGS_FILE = "desktop-instellingen-beschadigd.json";
 
-// The stored UI settings. The fields the running program uses so far are read into members;
-// every other key of the file is kept as it was read and written back unchanged.
+using Rgb = std::array<float, 3>;
+
+// The brush of one drawing mode.
+struct BrushSlot {
+    std::string key;
+    float size = 1.0f;    // pixels, 1..2000
+    float opacity = 1.0f; // 0.01..1
+    bool operator==(const BrushSlot&) const = default;
+
+    // Applies the fields of an object one by one; anything else leaves the slot as it is.
+    static void from_json(const nlohmann::json& value, BrushSlot& slot);
+    nlohmann::json to_json() const;
+};
+
+// Whether a brush key names a brush (a custom brush, else a built-in preset).
+bool brush_exists(std::string_view key);
+// The quick menu's slots as stored when the file has none.
+std::vector<std::string> default_quick_slots();
+
+// The stored part of the App's tool state: "desktop-instellingen.json" in the drawings
+// folder, read once when the App is built and written whole.
 struct UiSettings {
+    bool ai_voice = false;
+    BrushSlot brush;
+    bool classic_ui = false;
+    Rgb colour{0.118f, 0.110f, 0.102f};
     bool dark_ui = false;
+    BrushSlot eraser;
+    bool fill_all_layers = true;
+    std::uint32_t fill_gap = 0;
+    float fill_tolerance = 0.12f;
+    bool finger_draw = true;
+    bool finger_draw_set = false;
+    bool finger_speed = false;
     bool fullscreen_chosen = false;
+    bool inside_lines = false;
+    std::uint32_t nav_corner = 0;
+    std::array<float, 2> nav_shift{0.0f, 0.0f};
+    std::string online_name;
+    bool outline = true;
+    std::string pen_button = "erase";
+    std::vector<std::string> pinned_brushes;
+    std::uint32_t predictive = 0;
+    std::uint32_t predictive_last = 4;
+    float pressure_gamma = 1.0f;
+    bool quick_button = false;
+    std::vector<std::string> quick_slots = default_quick_slots();
+    std::vector<Rgb> recent;
+    std::vector<std::string> recent_brushes;
+    bool repeat_offer = true;
+    std::uint32_t select_shape = 0;
     bool shape_assist = true;
-    std::uint32_t shape_hold = 1; // 0 short, 1 normal, 2 long
+    std::uint32_t shape_hold = 1;
+    bool sidebar_right = false;
+    std::optional<float> sidebar_y;
+    BrushSlot smudge;
+    std::uint32_t steady_hand = 0;
+    std::map<std::string, float> streamline;
+    std::uint32_t teacher_tempo = 0;
+    std::string teacher_voice = "man";
     bool timelapse = true;
-    nlohmann::json other = nlohmann::json::object();
+    std::uint32_t tools_corner = 1;
+    std::array<float, 2> tools_shift{0.0f, 0.0f};
+    std::uint32_t transform_interp = 0;
+    bool transform_magnet = false;
+    // The palette keys as they were read, written back unchanged.
+    nlohmann::json palette_keys = nlohmann::json::object();
 
-    // "desktop-instellingen.json" of the folder; a missing or unreadable file gives defaults.
+    // Not stored: the brush list's category, taken from the brush mode's slot on load.
+    std::string brush_category;
+
+    // The defaults of every field, brush slots from the built-in presets.
+    static UiSettings defaults();
+    // "desktop-instellingen.json" of the folder, key by key; whatever is missing or not
+    // accepted keeps its default. A file that is not JSON is moved aside.
     static UiSettings load(const std::filesystem::path& folder);
-    // The file's bytes: one compact JSON object with its keys in byte order.
+    // The fields from a parsed file (a top level that is no object counts as empty).
+    static UiSettings from_json(const nlohmann::json& file);
+    nlohmann::json to_json() const;
+    // One compact line of JSON with the keys of every object in byte order.
     std::string to_bytes() const;
-    // Writes the file into the folder; the error is the system's text.
+    // Replaces the file in the folder; the error is the system's text.
     std::expected<void, std::string> save(const std::filesystem::path& folder) const;
 };
 
-// ---- Fonts and theme
+// The colour arrays of the file: each element that is an array whose first three elements
+// are numbers, at most `limit`.
+std::vector<Rgb> read_color_list(const nlohmann::json& array, std::size_t limit);
 
-enum class Family { Proportional, Monospace, Medium, Serif };
+// ---- Status message, recent colours and brushes
+
+// The status message that any part of the program can show for a few seconds.
+struct StatusMessage {
+    std::string text;
+    std::chrono::steady_clock::time_point at;
+};
+inline constexpr std::chrono::seconds STATUS_SHOWN_FOR{5};
+// The message in the current language (a text without a translation stays as it is).
+StatusMessage status_message(std::string_view text, std::chrono::steady_clock::time_point now);
+// The text while the message is younger than five seconds.
+std::optional<std::string> active_status(const std::optional<StatusMessage>& message,
+                                         std::chrono::steady_clock::time_point now);
+
+inline constexpr std::size_t RECENT_COLOURS = 10;
+inline constexpr std::size_t RECENT_BRUSHES = 12;
+inline constexpr std::size_t PINNED_BRUSHES = 8;
+// Puts the colour first; entries within 0.004 on every channel go, at most ten stay.
+void push_recent_color(std::vector<Rgb>& recent, const Rgb& colour);
+// The first recent colour that differs from `colour` by more than 0.004 in some channel.
+std::optional<Rgb> previous_colour(const std::vector<Rgb>& recent, const Rgb& colour);
+
+// Which slot the Draw tool paints with.
+enum class DrawMode : std::uint8_t { Brush = 0, Smudge = 1, Eraser = 2 };
+BrushSlot& slot_for(UiSettings& settings, DrawMode mode);
+// Makes a brush the current one of the mode: first in the recent brushes; the brush mode's
+// slot takes its default size and opacity, the other two keep theirs.
+void use_brush(UiSettings& settings, DrawMode mode, const BrushParams& brush);
+
+// ---- Fonts and theme
 
 // Font data under names and the families as ordered lists of those names: a glyph missing
 // in one font comes from the next.
@@ -117,14 +457,6 @@ std::pair<ImFont*, float> font(Family family, float size);
 // Text at any size in a family, laid out as one item of the current window.
 void label(Family family, float size, ImU32 colour, std::string_view text);
 
-// The theme's colours that widgets of the program use beside the toolkit's style.
-struct Palette {
-    ImU32 background, field, faint, accent, selection, strong_text, text, button, hovered, pressed, outline;
-};
-Palette palette(bool dark);
-// Straight RGBA from a colour given premultiplied.
-ImU32 from_premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
-
 // ---- Language dialog
 
 struct LanguageDialogState {
@@ -146,11 +478,174 @@ void language_option(LanguageDialogState& state);
 // The flag of nl, de, fr or (any other code) the English one, in the rectangle.
 void paint_language_flag(ImDrawList* painter, std::string_view code, ImVec2 min, ImVec2 max);
 
-// ---- Window content
+// ---- Time texts and screen size
+
+// The age of a time stamp (ms since 1970, UTC) as a short text: "zojuist", "%1$s min
+// geleden" … "gisteren", "%1$s dagen geleden".
+std::string time_ago(std::uint64_t stamp_ms);
+// The same against a given now (ms since 1970).
+std::string time_ago(std::uint64_t stamp_ms, std::uint64_t now_ms);
+// "7-3-2025 (age)": the UTC calendar date and the age.
+std::string date_label(std::uint64_t stamp_ms);
+struct CivilDate {
+    std::int64_t year = 1970;
+    unsigned month = 1, day = 1;
+    bool operator==(const CivilDate&) const = default;
+};
+CivilDate civil_date(std::int64_t days_since_1970);
 
 // The size of the window's monitor (2560 × 1600 when it reports less than 800 × 600), each
 // side capped at `limit`.
 std::pair<std::uint32_t, std::uint32_t> screen_size_capped(SDL_Window* window, std::uint32_t limit);
+std::pair<std::uint32_t, std::uint32_t> screen_size_capped(std::uint32_t monitor_width,
+                                                           std::uint32_t monitor_height, std::uint32_t limit);
+
+// ---- Point list conversions
+
+// View pixels to GUI points: origin + p / scale.
+struct ScreenMapping {
+    float origin_x = 0.0f, origin_y = 0.0f;
+    float scale = 1.0f;
+};
+struct CanvasView {
+    float zoom = 1.0f;
+    float rotation = 0.0f;
+    float pan_x = 0.0f, pan_y = 0.0f;
+    bool mirrored = false;
+};
+using Point = std::array<float, 2>;
+// Row `row` of the 4 × 4 grid (32 numbers, row by row), columns a..b.
+std::vector<Point> map_points_to_rect(const ScreenMapping& m, std::span<const float, 32> grid,
+                                      std::size_t row, std::size_t a, std::size_t b);
+// Column `column` of the grid, rows a..b.
+std::vector<Point> map_points_to_rect2(const ScreenMapping& m, std::span<const float, 32> grid,
+                                       std::size_t column, std::size_t a, std::size_t b);
+// Points a..b of four.
+std::vector<Point> map_quad_to_rect(const ScreenMapping& m, std::span<const float, 8> quad, std::size_t a,
+                                    std::size_t b);
+// The first two numbers of every complete chunk of n (n ≥ 2).
+std::vector<Point> map_chunks_to_rect(const ScreenMapping& m, std::span<const float> list, std::size_t n);
+// Canvas coordinates through the canvas view, then mapped.
+std::vector<Point> canvas_points_to_screen(const ScreenMapping& m, const CanvasView& view,
+                                           std::span<const float> list, std::size_t n);
+
+// ---- Small shared functions
+
+// Upper case, only A–Z without I and O, at most four.
+std::string clean_room_code(std::string_view typed);
+// Whether the file name's extension is one of `extensions` (ASCII letters in any case).
+bool has_extension(const std::filesystem::path& path, std::span<const std::string_view> extensions);
+// A JSON text "#RRGGBB" (any number of leading "#") as 0xRRGGBB.
+std::optional<std::uint32_t> parse_hex_color(const nlohmann::json& value);
+float luma(const std::array<float, 3>& rgb);
+// Sorts colours by luma, keeping the order of equals.
+void sort_by_luma(std::vector<std::array<float, 3>>& colours);
+// The brush search: with an empty search (after trimming) the preset's category must be the
+// selected one; else the lower-cased search must be in its name, its category or its key.
+bool brush_search_match(std::string_view search, std::string_view category, const BrushParams& preset);
+// A jury result: (number from the key, score, text).
+struct JuryEntry {
+    std::int64_t number = 0;
+    std::int64_t score = 0;
+    std::string text;
+    bool operator==(const JuryEntry&) const = default;
+};
+std::optional<JuryEntry> jury_entry(std::string_view key, const nlohmann::json& value);
+bool layer_in_list(std::span<const std::uint32_t> ids, std::uint32_t layer);
+bool together_layer_filter(std::span<const std::uint32_t> excluded, bool single_layer,
+                           std::uint32_t own_layer, std::uint32_t layer);
+
+// ---- Keyboard shortcuts
+
+// One key press of this frame with the modifiers held at that moment.
+struct KeyPress {
+    ImGuiKey key = ImGuiKey_None;
+    bool ctrl = false, shift = false, alt = false;
+    bool consumed = false;
+};
+// The frame's key presses; the shortcuts consume from this list, so a consumed press
+// reaches nothing after them.
+std::vector<KeyPress>& frame_presses();
+// The layer the layer shortcuts work on.
+struct ActiveLayer {
+    std::uint32_t id = 0;
+    bool clipping = false;
+};
+// Consumes Ctrl+Q, Alt+F4 (quit) and F11 (full screen).
+struct GlobalKeys {
+    bool quit = false, fullscreen = false;
+};
+GlobalKeys quit_and_fullscreen_keys(std::vector<KeyPress>& presses);
+// The shortcut table: queues actions and changes window state of the App.
+void shortcut_actions(std::vector<KeyPress>& presses, std::optional<ActiveLayer> layer, main_::App& app);
+// The frame's keyboard step: the global keys, then the table unless a text field has the
+// focus or a window that keeps the keys for itself is open.
+void keyboard_step(main_::App& app);
+
+// ---- The frame
+
+// The steps of the frame that other modules fill, in the order the frame calls them.
+enum class Host : std::uint8_t {
+    TopBar,
+    UpdateNotice,
+    StatusBar,
+    GameBar,
+    ToolPanel,
+    ColourLayerPanel,
+    CanvasRegion,
+    FloatingBars,
+    ShapeOffer,
+    RepeatOffer,
+    NewDrawing,
+    HomeScreen,
+    Help,
+    UpscalePrompt,
+    ErrorDialog,
+    DrawingAid,
+    TextTool,
+    LayerStyle,
+    Paper,
+    DrawingInfo,
+    Glossary,
+    TimelapsePlayer,
+    TimelapseDialog,
+    Reference,
+    Animation,
+    TogetherWindow,
+    TogetherPill,
+    ZoomPill,
+    SyncDialogs,
+    LanguageDialog,
+    QuitPrompt,
+    DemoOverlays,
+};
+inline constexpr std::size_t HOST_COUNT = static_cast<std::size_t>(Host::DemoOverlays) + 1;
+std::string_view host_name(Host host);
+
+// One step's content; an empty slot is a host that is not built yet and shows nothing.
+using HostFn = std::function<void(main_::App&, GuiContext&)>;
+struct FrameHosts {
+    std::array<HostFn, HOST_COUNT> slots;
+    HostFn& operator[](Host h) { return slots[static_cast<std::size_t>(h)]; }
+    const HostFn& operator[](Host h) const { return slots[static_cast<std::size_t>(h)]; }
+};
+// The hosts built so far.
+FrameHosts default_hosts();
+
+// The panels of the classic layout.
+inline constexpr std::string_view TOP_PANEL = "bovenbalk";
+inline constexpr std::string_view STATUS_PANEL = "statusbalk";
+inline constexpr std::string_view GAME_PANEL = "spelbalk";
+inline constexpr std::string_view TOOL_PANEL = "penselen";
+inline constexpr std::string_view COLOUR_PANEL = "kleur_lagen";
+inline constexpr float BAR_MIN_HEIGHT = 20.0f;
+inline constexpr float TOOL_PANEL_WIDTH = 280.0f;
+inline constexpr float COLOUR_PANEL_WIDTH = 300.0f;
+
+// The game bar's panel: only in the classic layout while a game runs.
+void game_bar_panel(main_::App& app, GuiContext& context);
+// Whether the classic layout shows its two side panels.
+bool side_panels_shown(const main_::App& app);
 
 // Builds the whole window for one frame inside the GUI pass.
 void draw_frame(main_::App& app, GuiContext& context);

@@ -7,6 +7,7 @@
 #include "fonts_embedded.h"
 #include "imgui_freetype.h"
 #include "ui.h"
+#include "ui_internal.h"
 
 namespace ui {
 
@@ -47,17 +48,27 @@ const char* family_name(Family f) {
 constexpr ImWchar GLYPH_RANGES[] = {0x0020, 0x024F, 0x0370,  0x03FF,  0x0400, 0x04FF,
                                     0x2000, 0x2BFF, 0x1F000, 0x1FAFF, 0};
 
-ImU32 rgb32(std::uint32_t hex) {
-    return IM_COL32((hex >> 16) & 255, (hex >> 8) & 255, hex & 255, 255);
-}
-
 ImGuiStyle style_for(bool dark) {
     ImGuiStyle s;
     if (dark)
         ImGui::StyleColorsDark(&s);
     else
         ImGui::StyleColorsLight(&s);
-    const Palette p = palette(dark);
+    // The colour roles follow the theme flag, which `dark` is.
+    struct {
+        ImU32 background, field, faint, accent, selection, strong_text, text, button, hovered, pressed,
+            outline;
+    } p{straight(panel_color()),
+        straight(dark ? opaque(0x151413) : opaque(0xFFFFFF)),
+        straight(raised_color()),
+        straight(accent_color()),
+        straight(dark ? opaque(0x9A3F2F) : opaque(0xF0C4BA)),
+        straight(text_color()),
+        straight(dark ? opaque(0xD6D0C7) : opaque(0x2E2B28)),
+        straight(raised_color()),
+        straight(strong_hover_color()),
+        straight(dark ? opaque(0x4A453F) : opaque(0xD3CBBC)),
+        straight(hover_wash())};
     auto c = [](ImU32 v) { return ImGui::ColorConvertU32ToFloat4(v); };
     ImVec4* col = s.Colors;
     col[ImGuiCol_WindowBg] = c(p.background);
@@ -105,53 +116,7 @@ ImGuiStyle style_for(bool dark) {
     return s;
 }
 
-// The toolkit draws no joiners or variation selectors: they would show as boxes.
-std::string drawable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 3, "\xEF\xB8\x8F") == 0 || text.compare(i, 3, "\xE2\x80\x8D") == 0) {
-            i += 2;
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
-}
-
 } // namespace
-
-ImU32 from_premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-    if (a == 0) return IM_COL32(0, 0, 0, 0);
-    auto un = [a](std::uint8_t v) { return static_cast<int>(std::lround(std::min(255.0, v * 255.0 / a))); };
-    return IM_COL32(un(r), un(g), un(b), a);
-}
-
-Palette palette(bool dark) {
-    if (dark)
-        return {rgb32(0x1C1A17),
-                rgb32(0x151413),
-                rgb32(0x322E29),
-                rgb32(0xEC6F57),
-                rgb32(0x9A3F2F),
-                rgb32(0xF1EBE0),
-                rgb32(0xD6D0C7),
-                rgb32(0x322E29),
-                rgb32(0x3C3832),
-                rgb32(0x4A453F),
-                from_premultiplied(46, 46, 46, 46)};
-    return {rgb32(0xF7F3EC),
-            rgb32(0xFFFFFF),
-            rgb32(0xE9E3D8),
-            rgb32(0xC23A22),
-            rgb32(0xF0C4BA),
-            rgb32(0x1E1C1A),
-            rgb32(0x2E2B28),
-            rgb32(0xE9E3D8),
-            rgb32(0xDED7CA),
-            rgb32(0xD3CBBC),
-            from_premultiplied(4, 3, 3, 31)};
-}
 
 FontDefinitions default_fonts() {
     FontDefinitions d;
@@ -257,7 +222,7 @@ std::pair<ImFont*, float> font(Family family, float size) {
 }
 
 void label(Family family, float size, ImU32 colour, std::string_view text) {
-    const std::string shown = drawable(text);
+    const std::string shown = kit::drawable(text);
     ImFont* f = font(family, size).first;
     const char* begin = shown.c_str();
     const char* end = begin + shown.size();

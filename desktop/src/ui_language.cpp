@@ -88,8 +88,6 @@ std::string automatic_choice_text(const LanguageDialogState& state) {
 }
 
 void language_option(LanguageDialogState& state) {
-    const bool dark = is_dark();
-    const Palette p = palette(dark);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 10.0f));
     for (const Language& lang : LANGUAGES) {
@@ -99,13 +97,13 @@ void language_option(LanguageDialogState& state) {
         const bool clicked = ImGui::InvisibleButton(id.c_str(), ImVec2(width, 72.0f));
         const bool hovered = ImGui::IsItemHovered();
         const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
-        ImU32 fill = selected ? p.accent : p.faint;
+        ImU32 fill = selected ? straight(accent_color()) : straight(raised_color());
         if (hovered) fill = darkened(fill, 0.94f);
         dl->AddRectFilled(min, max, fill, 14.0f);
         const float mid = (min.y + max.y) * 0.5f;
         const ImVec2 flag_min(min.x + 14.0f, mid - 15.0f);
         paint_language_flag(dl, lang.code, flag_min, ImVec2(flag_min.x + 45.0f, flag_min.y + 30.0f));
-        text_at(dl, Family::Medium, 17.0f, selected ? p.background : p.strong_text,
+        text_at(dl, Family::Medium, 17.0f, selected ? straight(on_accent_color()) : straight(text_color()),
                 flag_min.x + 45.0f + 14.0f, mid, lang.name);
         if (clicked) state.clicked = lang.code;
     }
@@ -113,18 +111,15 @@ void language_option(LanguageDialogState& state) {
 }
 
 void language_dialog(LanguageDialogState& state) {
-    const bool dark = is_dark();
-    const Palette p = palette(dark);
-    label(Family::Medium, 20.0f, p.strong_text, "Kies je taal · Choose your language");
-    label(Family::Proportional, 13.0f, hex(dark ? 0xB5AB9D : 0x5F5953),
-          "Sprache wählen · Choisissez votre langue");
+    label(Family::Medium, 20.0f, straight(text_color()), "Kies je taal · Choose your language");
+    label(Family::Proportional, 13.0f, straight(grey_color()), "Sprache wählen · Choisissez votre langue");
     ImGui::Dummy(ImVec2(0.0f, 12.0f));
     language_option(state);
     const std::string automatic = automatic_choice_text(state);
     ImFont* f = font(Family::Proportional, 14.0f).first;
     const ImVec2 extent = f->CalcTextSizeA(14.0f, FLT_MAX, 0.0f, automatic.c_str());
     if (ImGui::InvisibleButton("taal:auto", extent)) state.clicked = std::string();
-    const ImU32 colour = ImGui::IsItemHovered() ? p.accent : p.strong_text;
+    const ImU32 colour = ImGui::IsItemHovered() ? straight(accent_color()) : straight(text_color());
     ImGui::GetWindowDrawList()->AddText(f, 14.0f, ImGui::GetItemRectMin(), colour, automatic.c_str());
 }
 

@@ -17,37 +17,6 @@ std::vector<std::string> family(const ui::FontDefinitions& d, ui::Family f) {
     return d.families.at(f);
 }
 
-TEST(UiSettings, MissingOrBrokenFileGivesDefaults) {
-    TempDir dir;
-    for (const char* content : {"", "{nicht json", "[1, 2]", "\"tekst\""}) {
-        if (*content) write_file(dir.path / ui::SETTINGS_FILE, content);
-        const auto s = ui::UiSettings::load(dir.path);
-        EXPECT_FALSE(s.dark_ui) << content;
-        EXPECT_FALSE(s.fullscreen_chosen);
-        EXPECT_TRUE(s.shape_assist);
-        EXPECT_EQ(s.shape_hold, 1u);
-        EXPECT_TRUE(s.timelapse);
-    }
-}
-
-TEST(UiSettings, KeepsWhatItDoesNotKnowAndWritesKeysInByteOrder) {
-    TempDir dir;
-    write_file(dir.path / ui::SETTINGS_FILE,
-               R"({"zzz":[1,2],"dark_ui":true,"shape_hold":9,"timelapse":"ja","brush":{"size":5}})");
-    auto s = ui::UiSettings::load(dir.path);
-    EXPECT_TRUE(s.dark_ui);
-    EXPECT_EQ(s.shape_hold, 2u); // above 2 counts as 2
-    EXPECT_TRUE(s.timelapse);    // a text is no boolean: the default stays
-    ASSERT_TRUE(s.save(dir.path));
-    EXPECT_EQ(read_file(dir.path / ui::SETTINGS_FILE),
-              R"({"brush":{"size":5},"dark_ui":true,"fullscreen_chosen":false,"shape_assist":true,)"
-              R"("shape_hold":2,"timelapse":true,"zzz":[1,2]})");
-    // Saving twice without changes writes the same bytes.
-    const std::string first = read_file(dir.path / ui::SETTINGS_FILE);
-    ASSERT_TRUE(ui::UiSettings::load(dir.path).save(dir.path));
-    EXPECT_EQ(read_file(dir.path / ui::SETTINGS_FILE), first);
-}
-
 TEST(Fonts, FamiliesFallBackInTheirOrder) {
     const auto d = ui::program_fonts();
     const std::vector<std::string> proportional = {"roboto",        "Ubuntu-Light", "twemoji", "noto-emoji",
@@ -112,11 +81,11 @@ TEST_F(GuiFixture, SwitchingTheDarkFlagSwapsThePalette) {
     ui::set_dark(false);
     ui::install_fonts(ctx);
     const ImU32 light = ImGui::ColorConvertFloat4ToU32(ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
-    EXPECT_EQ(light, IM_COL32(0xF7, 0xF3, 0xEC, 255));
+    EXPECT_EQ(light, IM_COL32(0xFF, 0xFF, 0xFF, 255));
     ui::set_dark(true);
     ui::install_fonts(ctx);
     const ImU32 dark = ImGui::ColorConvertFloat4ToU32(ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
-    EXPECT_EQ(dark, IM_COL32(0x1C, 0x1A, 0x17, 255));
+    EXPECT_EQ(dark, IM_COL32(0x25, 0x22, 0x1E, 255));
     EXPECT_EQ(ImGui::GetStyle().FrameRounding, 8.0f);
     EXPECT_EQ(ImGui::GetStyle().ItemSpacing.x, 8.0f);
     EXPECT_EQ(ImGui::GetStyle().ItemSpacing.y, 6.0f);
@@ -126,7 +95,9 @@ TEST_F(GuiFixture, SwitchingTheDarkFlagSwapsThePalette) {
 TEST(Theme, TranslucentLinesAreGivenPremultiplied) {
     EXPECT_EQ(ui::from_premultiplied(46, 46, 46, 46), IM_COL32(255, 255, 255, 46));
     EXPECT_EQ(ui::from_premultiplied(4, 3, 3, 31), IM_COL32(33, 25, 25, 31));
-    EXPECT_EQ(ui::palette(true).outline, IM_COL32(255, 255, 255, 46));
+    ui::set_dark(true);
+    EXPECT_EQ(ui::straight(ui::hover_wash()), IM_COL32(255, 255, 255, 46));
+    ui::set_dark(false);
 }
 
 TEST(LanguageDialog, SelectionFollowsTheChoiceState) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -309,21 +310,40 @@ TEST(Window, StartsDrawsSavesAndQuits) {
     fs::copy_file(shot, fs::path(BRIMLET_SHOT_DIR) / "venster-streek.png",
                   fs::copy_options::overwrite_existing);
     // The brush smooths the corner, so the line is looked for across the drag's box.
-    int dark = 0;
-    for (int y = wy + 295; y <= wy + 425; ++y)
-        for (int xx = wx + 145; xx <= wx + 355; ++xx) {
-            const Rgb c = pic->at(xx, y);
-            if (c.r + c.g + c.b < 3 * 180) ++dark;
-        }
-    EXPECT_GT(dark, 100) << "the stroke is not on the canvas";
+    const auto dark_in_drag_box = [&] {
+        int n = 0;
+        for (int y = wy + 295; y <= wy + 425; ++y)
+            for (int xx = wx + 145; xx <= wx + 355; ++xx) {
+                const Rgb c = pic->at(xx, y);
+                if (c.r + c.g + c.b < 3 * 180) ++n;
+            }
+        return n;
+    };
+    const int with_stroke = dark_in_drag_box();
+    EXPECT_GT(with_stroke, 100) << "the stroke is not on the canvas";
 
-    // A picture dropped on the window goes to the action queue as an image to insert.
+    // Ctrl+Z takes the stroke away and Ctrl+Y brings it back.
+    EXPECT_EQ(run({"xdotool", "key", "ctrl+z"}, clean_env), 0);
+    std::this_thread::sleep_for(1s);
+    pic = screenshot(shot, clean_env);
+    ASSERT_TRUE(pic);
+    fs::copy_file(shot, fs::path(BRIMLET_SHOT_DIR) / "venster-ongedaan.png",
+                  fs::copy_options::overwrite_existing);
+    EXPECT_LT(dark_in_drag_box(), with_stroke / 10) << "Ctrl+Z left the stroke on the canvas";
+    EXPECT_EQ(run({"xdotool", "key", "ctrl+y"}, clean_env), 0);
+    std::this_thread::sleep_for(1s);
+    pic = screenshot(shot, clean_env);
+    ASSERT_TRUE(pic);
+    EXPECT_GT(dark_in_drag_box(), with_stroke * 9 / 10) << "Ctrl+Y did not bring the stroke back";
+
+    // A picture dropped on the window goes in as an image layer. It is wide enough for the
+    // canvas of the screen's size that no offer to enlarge it comes first.
     const fs::path picture = dir.path / "plaatje.PNG";
     {
-        std::vector<std::uint8_t> red(16 * 16 * 4, 0);
+        std::vector<std::uint8_t> red(1200 * 16 * 4, 0);
         for (std::size_t i = 0; i < red.size(); i += 4)
             red[i] = red[i + 3] = 255;
-        const auto png = io::encode_png(16, 16, red, false);
+        const auto png = io::encode_png(1200, 16, red, false);
         ASSERT_TRUE(png);
         std::ofstream(picture, std::ios::binary)
             .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
@@ -374,12 +394,110 @@ TEST(Window, StartsDrawsSavesAndQuits) {
     const std::string log((std::istreambuf_iterator<char>(log_in)), {});
     EXPECT_NE(log.find("Brimlet desktop 0.1.0 gestart (linux x86_64)"), std::string::npos) << log;
     EXPECT_NE(log.find("Brimlet afgesloten"), std::string::npos) << log;
-    // The image was inserted as a layer, or the insertion is not built into this program yet.
-    EXPECT_TRUE(meta->layers.size() > 1 || log.find("niet beschikbaar: InsertImageFile") != std::string::npos)
-        << log;
+    EXPECT_TRUE(std::any_of(meta->layers.begin(), meta->layers.end(),
+                            [](const LayerMeta& l) { return l.name == "plaatje"; }))
+        << "no image layer from the dropped picture\n"
+        << json;
     std::ifstream prefs_in(home / ".local/share/Dabo/dabo-voorkeuren.json");
     const std::string prefs((std::istreambuf_iterator<char>(prefs_in)), {});
     EXPECT_NE(prefs.find("\"app_language\":\"en\""), std::string::npos) << prefs;
+}
+
+// The program in its own virtual X server with private folders, and its window.
+struct Started {
+    TempDir& dir;
+    XServer x;
+    fs::path home;
+    std::vector<std::string> env;
+    Display* display = nullptr;
+    pid_t program = -1;
+    std::optional<Window> window;
+    int wx = 0, wy = 0;
+
+    // `settings` is written as the UI settings file before the start, when given.
+    Started(TempDir& d, std::optional<std::string> settings) : dir(d), home(d.path / "home") {
+        fs::create_directories(home / "Documents" / "Dabo");
+        if (settings) {
+            std::ofstream out(home / "Documents" / "Dabo" / "desktop-instellingen.json", std::ios::binary);
+            out << *settings;
+        }
+        for (const auto& kv : environment({{"DISPLAY", x.display()},
+                                           {"HOME", home.string()},
+                                           {"XDG_CONFIG_HOME", (home / ".config").string()},
+                                           {"XDG_DATA_HOME", (home / ".local/share").string()},
+                                           {"XDG_CACHE_HOME", (home / ".cache").string()},
+                                           {"LANG", "C.UTF-8"},
+                                           {"DABO_LANG", "nl"}}))
+            if (!kv.starts_with("LC_ALL=") && !kv.starts_with("LANGUAGE=")) env.push_back(kv);
+    }
+    ~Started() {
+        if (program > 0) {
+            if (window) ask_to_close(display, *window);
+            if (!wait_for(program, 60s)) kill(program, SIGKILL);
+        }
+        if (display) XCloseDisplay(display);
+    }
+    // Starts the program and waits for its window with the drawing's title.
+    bool start() {
+        if (x.display().empty() || !(display = XOpenDisplay(x.display().c_str()))) return false;
+        program = spawn({BRIMLET_PROGRAM}, env);
+        for (const auto until = Clock::now() + 90s; program > 0 && Clock::now() < until;) {
+            if ((window = find_window(display)) && window_name(display, *window) != "Brimlet") break;
+            window.reset();
+            if (wait_for(program, 200ms)) return false;
+        }
+        if (!window) return false;
+        Window child;
+        XTranslateCoordinates(display, *window, DefaultRootWindow(display), 0, 0, &wx, &wy, &child);
+        return true;
+    }
+};
+
+bool near(Rgb c, std::uint32_t hex, int tolerance = 3) {
+    return std::abs(c.r - static_cast<int>((hex >> 16) & 255)) <= tolerance &&
+           std::abs(c.g - static_cast<int>((hex >> 8) & 255)) <= tolerance &&
+           std::abs(c.b - static_cast<int>(hex & 255)) <= tolerance;
+}
+
+// The frame's regions on a screenshot: the classic layout's panels in their places around
+// the canvas, and the touch layout's canvas over the whole window.
+TEST(Window, FrameRegionsOfBothLayouts) {
+    constexpr std::uint32_t PANEL = 0xF7F3EC; // the light theme's panel fill
+    for (const bool classic : {true, false}) {
+        SCOPED_TRACE(classic ? "classic" : "touch");
+        TempDir dir;
+        Started app(dir, classic ? std::optional<std::string>(R"({"classic_ui":true})") : std::nullopt);
+        ASSERT_TRUE(app.start()) << "no window";
+        const int W = 1400, H = 900;
+        // Points on the tool panel, the colour and layer panel, the top and the status bar.
+        const std::vector<std::pair<int, int>> panels = {{140, 450}, {W - 150, 450}, {700, 4}, {700, H - 4}};
+        const std::pair<int, int> middle{700, 450};
+        const fs::path shot = dir.path / "venster.png";
+        std::optional<Picture> pic;
+        bool ok = false;
+        for (const auto until = Clock::now() + 60s; Clock::now() < until && !ok;) {
+            pic = screenshot(shot, app.env);
+            ASSERT_TRUE(pic) << "no screenshot";
+            const Rgb centre = pic->at(app.wx + middle.first, app.wy + middle.second);
+            const bool paper = centre.r > 230 && centre.g > 230 && centre.b > 220 && !near(centre, PANEL);
+            std::size_t on_panel = 0;
+            for (auto [px, py] : panels)
+                on_panel += near(pic->at(app.wx + px, app.wy + py), PANEL) ? 1 : 0;
+            ok = paper && on_panel == (classic ? panels.size() : 0);
+            if (!ok) std::this_thread::sleep_for(200ms);
+        }
+        fs::copy_file(shot,
+                      fs::path(BRIMLET_SHOT_DIR) / (classic ? "venster-klassiek.png" : "venster-aanraak.png"),
+                      fs::copy_options::overwrite_existing);
+        EXPECT_TRUE(ok) << "the regions are not where the layout puts them";
+        if (classic) {
+            // The panels end where the canvas begins: 280 points from the left, 300 from the right.
+            EXPECT_TRUE(near(pic->at(app.wx + 278, app.wy + 450), PANEL));
+            EXPECT_FALSE(near(pic->at(app.wx + 283, app.wy + 450), PANEL));
+            EXPECT_TRUE(near(pic->at(app.wx + W - 299, app.wy + 450), PANEL));
+            EXPECT_FALSE(near(pic->at(app.wx + W - 303, app.wy + 450), PANEL));
+        }
+    }
 }
 
 } // namespace

@@ -86,6 +86,10 @@ struct ActiveStroke {
     BrushParams params;
     std::vector<Dab> pending_dabs; // made, not yet drawn
     std::vector<Dab> end_dabs;     // provisional taper, redrawn every frame into "pred"
+    // Kept from one take of the stroker's dabs to the next, so a stroke settles into buffers
+    // of its own instead of allocating for every move.
+    std::vector<Dab> taken_dabs;
+    std::vector<Dab> taken_second;
     std::vector<StrokePoint> snap_buffer;
     std::optional<SmudgeState> smudge;
     std::optional<StrokeSettings> saved_setup;
@@ -576,6 +580,8 @@ struct Engine {
     // every brush there is); built-in tips and the open stroke's tips keep theirs. Returns how
     // many were freed.
     std::size_t free_unused_tips(std::span<const std::string> used);
+    // The keyed tips in the atlas: the built-in ones and every own tip uploaded since.
+    std::size_t brush_tip_count() const { return res.tip_slots.size(); }
 
     uint32_t layer_limit() const;
     uint32_t max_canvas_size() const;

@@ -61,7 +61,7 @@ template <class Step> auto with_all_layers(Engine& e, Step&& step) -> decltype(s
 
 std::expected<std::vector<uint8_t>, std::string> read_straight(const Engine& e, const gpu::Texture& t) {
     auto px = io::read_back(e.gpu, t, whole(*e.drawing.doc));
-    if (px) io::unpremultiply_rgba(*px);
+    if (px) io::unpremultiply_rgba(*px, *e.workers);
     return px;
 }
 
@@ -312,10 +312,17 @@ std::optional<DownscaledImage> Engine::thumbnail(uint32_t n) {
     return with_private_hidden(*this, [&]() -> std::optional<DownscaledImage> {
         if (!drawing.doc) return std::nullopt;
         // The frame keeps the composite current; it is rebuilt here only when it is not, or
-        // when an open edit changed since the last frame.
-        if (drawing.doc->recomposite || !drawing.doc->dirty.is_empty() ||
-            (drawing.edit && drawing.edit->needs_render))
+        // when an open edit changed since the last frame. What changed since the last frame
+        // is brought up to date as the next frame would, not by a pass over the whole stack.
+        CanvasDoc& d = *drawing.doc;
+        if (d.recomposite || (drawing.edit && drawing.edit->needs_render)) {
             ensure_composite();
+        } else if (const IRect r = IRect::intersect(d.dirty, canvas_rect(d)); !r.is_empty()) {
+            gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+            composite(enc, false, r);
+            gpu.queue.submit(enc.finish());
+            d.dirty = IRect::EMPTY;
+        }
         return downscale_rgba(drawing.doc->flat.view, drawing.doc->meta.width, drawing.doc->meta.height, n);
     });
 }

@@ -35,7 +35,7 @@ std::vector<Vec2> positions(std::span<const StrokePoint> pts) {
 // The rebuilt stroke takes the place of the old one: its dabs are all that is drawn next.
 void replace_stroker(Engine& e, ActiveStroke& s, Stroker fresh) {
     const IRect old = mirror_bounds(s.mirror_guide, s.stroker.dirty);
-    s.pending_dabs = fresh.take_dabs();
+    fresh.take_dabs(s.pending_dabs);
     s.stroker = std::move(fresh);
     s.clear_masks = true;
     if (e.drawing.doc) e.drawing.doc->dirty = IRect::union_(e.drawing.doc->dirty, old);

@@ -301,8 +301,8 @@ void Engine::reset_smudge() {
 
 void Engine::end_smudge_stroke(ActiveStroke& s) {
     s.stroker.finish();
-    std::vector<Dab> made = s.stroker.take_dabs();
-    s.pending_dabs.insert(s.pending_dabs.end(), made.begin(), made.end());
+    s.stroker.take_dabs(s.taken_dabs);
+    s.pending_dabs.insert(s.pending_dabs.end(), s.taken_dabs.begin(), s.taken_dabs.end());
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
     render_dabs(enc, s, s.pending_dabs);
     s.pending_dabs.clear();

@@ -313,8 +313,8 @@ void Engine::stroke_points(std::span<const float> samples) {
                 }
             }
         }
-        std::vector<Dab> made = s.stroker.take_dabs();
-        s.pending_dabs.insert(s.pending_dabs.end(), made.begin(), made.end());
+        s.stroker.take_dabs(s.taken_dabs);
+        s.pending_dabs.insert(s.pending_dabs.end(), s.taken_dabs.begin(), s.taken_dabs.end());
     } else if (!pts.empty()) {
         follow_snapped_shape();
     }
@@ -419,12 +419,17 @@ void Engine::render_stroke_masks(gpu::CommandEncoder& enc) {
     uint64_t next = 0;
     if (!s.smudge) {
         if (second && s.stroker.second_tip) {
-            const std::vector<Dab> tip2 = s.stroker.second_tip->take_dabs();
-            next = render_dab_colors(enc, tip2, 0, 3, false);
+            s.stroker.second_tip->take_dabs(s.taken_second);
+            next = render_dab_colors(enc, s.taken_second, 0, 3, false);
         }
         next = render_dab_colors(enc, dabs, next, second ? 1 : 0, s.per_dab_colour);
     } else {
         render_dabs(enc, s, dabs);
+    }
+    // The drawn dabs' storage takes the next moves' dabs.
+    if (s.pending_dabs.empty()) {
+        dabs.clear();
+        s.pending_dabs = std::move(dabs);
     }
     const IRect pred_rect = mirror_bounds(s.mirror_guide, dabs_rect(s.end_dabs));
     if (!drawing.stroke_dirty.is_empty() || !s.end_dabs.empty()) {
@@ -498,8 +503,8 @@ void Engine::end_stroke() {
                 s.stroker.add_point(p);
             s.snap_buffer.clear();
             s.stroker.finish();
-            std::vector<Dab> made = s.stroker.take_dabs();
-            s.pending_dabs.insert(s.pending_dabs.end(), made.begin(), made.end());
+            s.stroker.take_dabs(s.taken_dabs);
+            s.pending_dabs.insert(s.pending_dabs.end(), s.taken_dabs.begin(), s.taken_dabs.end());
             s.end_dabs.clear();
             const IRect bounds = mirror_bounds(s.mirror_guide, s.stroker.dirty);
             drawing.stroke_symmetry.guide = s.mirror_guide;
@@ -512,8 +517,8 @@ void Engine::end_stroke() {
                 uint64_t next = 0;
                 const bool second = s.params.dual.has_value();
                 if (second && s.stroker.second_tip) {
-                    const std::vector<Dab> tip2 = s.stroker.second_tip->take_dabs();
-                    next = render_dab_colors(enc, tip2, 0, 3, false);
+                    s.stroker.second_tip->take_dabs(s.taken_second);
+                    next = render_dab_colors(enc, s.taken_second, 0, 3, false);
                 }
                 render_dab_colors(enc, s.pending_dabs, next, second ? 1 : 0, s.per_dab_colour);
                 s.pending_dabs.clear();

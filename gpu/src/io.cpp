@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csetjmp>
@@ -17,6 +18,7 @@
 #include "engine.h"
 #include "files.h"
 #include "logging.h"
+#include "pool.h"
 #include "utf8.h"
 
 namespace io {
@@ -270,7 +272,8 @@ bool decode_into(std::span<const uint8_t> bytes, PngError& err, std::vector<uint
     return true;
 }
 
-bool encode_into(uint32_t w, uint32_t h, int colour, int channels, std::span<const uint8_t> px, int level,
+// Rows of `stride` bytes from `px` on; the encoder reads only the first w x channels of each.
+bool encode_into(uint32_t w, uint32_t h, int colour, const uint8_t* px, std::size_t stride, int level,
                  PngError& err, std::vector<uint8_t>& out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &err, on_png_error, on_png_warning);
     if (!png) {
@@ -288,9 +291,8 @@ bool encode_into(uint32_t w, uint32_t h, int colour, int channels, std::span<con
     png_set_compression_level(png, level);
     if (level <= 1) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
-    const std::size_t stride = std::size_t{w} * channels;
     for (uint32_t y = 0; y < h; ++y)
-        png_write_row(png, const_cast<png_bytep>(px.data() + stride * y));
+        png_write_row(png, const_cast<png_bytep>(px + stride * y));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -303,7 +305,8 @@ std::expected<std::vector<uint8_t>, std::string> encode(uint32_t w, uint32_t h, 
         return std::unexpected("PNG-gegevens hebben de verkeerde lengte");
     PngError err;
     std::vector<uint8_t> out;
-    if (!encode_into(w, h, colour, channels, px, level, err, out)) return std::unexpected(err.message);
+    if (!encode_into(w, h, colour, px.data(), std::size_t{w} * channels, level, err, out))
+        return std::unexpected(err.message);
     return out;
 }
 
@@ -316,11 +319,16 @@ struct PendingFolders {
         const std::filesystem::path f = p.empty() ? "." : p;
         if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
     }
-    std::expected<void, std::string> sync() {
-        for (const std::filesystem::path& f : folders)
-            if (auto r = files::sync_folder(f); !r)
-                return std::unexpected("schrijven mislukt (" + f.string() +
-                                       "): " + files::system_text(r.error()));
+    // The syncs wait on the disk, not the processor: several folders are synced side by side.
+    std::expected<void, std::string> sync(pool::Pool& workers) {
+        std::vector<int> errors(folders.size(), 0);
+        workers.parallel_for(0, folders.size(), [&](std::size_t i) {
+            if (auto r = files::sync_folder(folders[i]); !r) errors[i] = r.error();
+        });
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            if (errors[i] != 0)
+                return std::unexpected("schrijven mislukt (" + folders[i].string() +
+                                       "): " + files::system_text(errors[i]));
         folders.clear();
         return {};
     }
@@ -454,14 +462,40 @@ void premultiply_rgba(std::span<uint8_t> rgba) {
     }
 }
 
+namespace {
+
+// (c x 255 + a / 2) / a, at most 255, at [a][c]; 0 for a = 0. A lookup costs less than the
+// division per channel.
+const std::array<uint8_t, 256 * 256>& unpremultiplied() {
+    static const std::array<uint8_t, 256 * 256> table = [] {
+        std::array<uint8_t, 256 * 256> t{};
+        for (uint32_t a = 1; a < 256; ++a)
+            for (uint32_t c = 0; c < 256; ++c)
+                t[a * 256 + c] = static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255u + a / 2) / a));
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
 void unpremultiply_rgba(std::span<uint8_t> rgba) {
+    const std::array<uint8_t, 256 * 256>& table = unpremultiplied();
     for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
         const uint32_t a = rgba[i + 3];
         if (a == 255) continue;
+        const uint8_t* row = table.data() + a * 256;
         for (int c = 0; c < 3; ++c)
-            rgba[i + c] =
-                a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (rgba[i + c] * 255u + a / 2) / a));
+            rgba[i + c] = row[rgba[i + c]];
     }
+}
+
+void unpremultiply_rgba(std::span<uint8_t> rgba, pool::Pool& workers) {
+    constexpr std::size_t CHUNK = std::size_t{1} << 20; // whole pixels
+    const std::size_t bytes = rgba.size() / 4 * 4;
+    workers.parallel_for(0, (bytes + CHUNK - 1) / CHUNK, [&](std::size_t k) {
+        unpremultiply_rgba(rgba.subspan(k * CHUNK, std::min(CHUNK, bytes - k * CHUNK)));
+    });
 }
 
 DocMeta new_doc_meta(std::string name, uint32_t width, uint32_t height, uint64_t now) {
@@ -546,6 +580,133 @@ void remove_layer_folder(const std::filesystem::path& folder, uint32_t id,
         std::filesystem::remove_all(p, ec);
 }
 
+// What became of one dirty tile on a worker.
+struct TileOutcome {
+    enum class Kind { Outside, Written, Removed, Failed };
+    Kind kind = Kind::Failed;
+    bool set_aside = false; // the file that could not be loaded was moved out of its place
+    std::string error;
+};
+
+// Puts one tile of a read-back block in place: rows of `stride` bytes from `first` on. A tile
+// without a visible pixel loses its file instead.
+TileOutcome store_tile(const std::filesystem::path& path, IRect r, const uint8_t* first, std::size_t stride,
+                       bool unloaded) {
+    TileOutcome o;
+    const std::size_t row = std::size_t(r.width()) * 4;
+    bool empty = true;
+    for (int32_t y = 0; y < r.height() && empty; ++y) {
+        const uint8_t* p = first + stride * std::size_t(y);
+        for (std::size_t i = 3; i < row; i += 4)
+            if (p[i] != 0) {
+                empty = false;
+                break;
+            }
+    }
+    // The tile was changed since it failed to load: what the painter sees is written, the file
+    // that could not be read is kept.
+    if (unloaded) {
+        if (auto k = keep_aside(path); !k) {
+            o.error = k.error();
+            return o;
+        }
+        o.set_aside = true;
+    }
+    if (empty) {
+        remove_file(path);
+        o.kind = TileOutcome::Kind::Removed;
+        return o;
+    }
+    PngError err;
+    std::vector<uint8_t> png;
+    if (!encode_into(static_cast<uint32_t>(r.width()), static_cast<uint32_t>(r.height()),
+                     PNG_COLOR_TYPE_RGB_ALPHA, first, stride, 1, err, png)) {
+        o.error = err.message;
+        return o;
+    }
+    if (auto w = write_atomic(path, png); !w) {
+        o.error = w.error();
+        return o;
+    }
+    o.kind = TileOutcome::Kind::Written;
+    return o;
+}
+
+// One layer's dirty tiles: read back in one block on the event-loop thread, encoded and written
+// by the workers, recorded on the event-loop thread again.
+struct LayerBatch {
+    std::size_t layer = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> tiles;
+    std::vector<TileOutcome> outcomes;
+    IRect all = IRect::EMPTY;
+    std::vector<uint8_t> block;
+    // Last, so that its tasks have finished before the block they read goes.
+    std::unique_ptr<pool::Group> group;
+};
+
+// Records the batch's tiles in their order up to the first that failed: that tile and every one
+// after it stay dirty and unrecorded for the next save. Gives that failure.
+std::optional<std::string> record_batch(CanvasDoc& d, LayerBatch& b, PendingFolders& pending,
+                                        const std::filesystem::path& folder) {
+    b.group->wait();
+    GpuLayer& layer = d.layers[b.layer];
+    LayerMeta& meta = d.meta.layers[b.layer];
+    const auto u = d.unloaded_tiles.find(meta.id);
+    std::optional<std::string> failed;
+    for (std::size_t i = 0; i < b.tiles.size(); ++i) {
+        const auto [tx, ty] = b.tiles[i];
+        const TileOutcome& o = b.outcomes[i];
+        if (o.set_aside && u != d.unloaded_tiles.end()) u->second.erase({tx, ty});
+        if (failed) continue;
+        const auto same_tile = [&](const TileEntry& t) { return t[0] == tx && t[1] == ty; };
+        switch (o.kind) {
+        case TileOutcome::Kind::Failed:
+            failed = o.error;
+            continue;
+        case TileOutcome::Kind::Outside:
+            break;
+        case TileOutcome::Kind::Removed:
+            std::erase_if(meta.tiles, same_tile);
+            break;
+        case TileOutcome::Kind::Written:
+            pending.add(tile_path(folder, meta.id, tx, ty).parent_path());
+            std::erase_if(meta.tiles, same_tile);
+            meta.tiles.push_back({tx, ty, meta.rev});
+            break;
+        }
+        layer.dirty_tiles.erase({tx, ty});
+    }
+    std::sort(meta.tiles.begin(), meta.tiles.end());
+    return failed;
+}
+
+// The selection as the save found it, and what storing it came to.
+struct SelectionSave {
+    std::optional<std::vector<uint8_t>> mask;
+    uint64_t hash = 0;
+    bool attempted = false;
+    std::expected<void, std::string> stored;
+};
+
+void store_selection(SelectionSave& s, const std::filesystem::path& folder, uint32_t width, uint32_t height,
+                     uint64_t saved_hash, bool described) {
+    s.hash = engine::selection_hash(s.mask);
+    if (s.hash == saved_hash && described) return;
+    s.attempted = true;
+    s.stored = std::unexpected("selectie past niet bij het canvas");
+    std::error_code ec;
+    if (!s.mask) {
+        std::filesystem::remove(folder / "selectie.png", ec);
+        if (ec)
+            s.stored = std::unexpected(files::system_text(ec.value()));
+        else
+            s.stored = {};
+    } else if (s.mask->size() == std::size_t{width} * height) {
+        auto png = encode_png_gray(width, height, *s.mask);
+        s.stored = png ? write_atomic(folder / "selectie.png", *png) : std::unexpected(png.error());
+    }
+}
+
 } // namespace
 
 std::expected<void, std::string> save_drawing(Engine& e) {
@@ -578,74 +739,80 @@ std::expected<void, std::string> save_drawing(Engine& e) {
 
     PendingFolders pending;
     if (auto r = own_folder(folder / "layers", pending); !r) return r;
+    pool::Pool& workers = *e.workers;
 
+    // The thumbnail and the selection need nothing of the tiles: the workers store them while
+    // the tiles go out. Neither is named by the description, which comes last.
+    std::expected<void, std::string> thumb_stored;
+    SelectionSave selection{e.selection_to_save(), 0, false, {}};
+    pool::Group side(workers);
+    if (thumb)
+        side.submit([&thumb, &thumb_stored, &folder] {
+            unpremultiply_rgba(thumb->pixels);
+            auto png = encode_png(thumb->width, thumb->height, thumb->pixels, false);
+            thumb_stored = png ? write_atomic(folder / "thumb.png", *png) : std::unexpected(png.error());
+        });
+    side.submit([&selection, &folder, w = d.meta.width, h = d.meta.height, saved = d.saved_selection_hash,
+                 described] { store_selection(selection, folder, w, h, saved, described); });
+    const auto selection_done = [&] {
+        side.wait();
+        if (selection.attempted && selection.stored) d.saved_selection_hash = selection.hash;
+    };
+
+    // Layer by layer: while the workers store one layer's tiles, the next one is read back.
+    std::unique_ptr<LayerBatch> running;
+    const auto finish_running = [&]() -> std::optional<std::string> {
+        if (!running) return std::nullopt;
+        auto failed = record_batch(d, *running, pending, folder);
+        running.reset();
+        return failed;
+    };
+    const auto fail = [&](std::string error) -> std::expected<void, std::string> {
+        if (auto earlier = finish_running()) error = std::move(*earlier);
+        selection_done();
+        return std::unexpected(std::move(error));
+    };
     for (std::size_t n = 0; n < d.layers.size(); ++n) {
         GpuLayer& layer = d.layers[n];
         if (layer.dirty_tiles.empty()) continue;
-        LayerMeta& meta = d.meta.layers[n];
-        const uint32_t id = meta.id;
-        const uint64_t rev = meta.rev;
-        if (auto r = own_folder(folder / "layers" / std::to_string(id), pending); !r) return r;
+        const uint32_t id = d.meta.layers[n].id;
+        if (auto r = own_folder(folder / "layers" / std::to_string(id), pending); !r) return fail(r.error());
 
-        // The set keeps every tile until its file is in place, so a failed write leaves the
-        // failed tile and all after it for the next save.
-        const std::vector<std::pair<uint32_t, uint32_t>> tiles(layer.dirty_tiles.begin(),
-                                                               layer.dirty_tiles.end());
-        IRect all = IRect::EMPTY;
-        for (auto [tx, ty] : tiles)
-            all = IRect::union_(all, tile_rect(d.meta.width, d.meta.height, tx, ty));
-        std::vector<uint8_t> block;
-        if (!all.is_empty()) {
-            auto px = read_back(e.gpu, layer.texture.texture, all);
-            if (!px) return std::unexpected(px.error());
-            block = std::move(*px);
+        auto batch = std::make_unique<LayerBatch>();
+        batch->layer = n;
+        batch->tiles.assign(layer.dirty_tiles.begin(), layer.dirty_tiles.end());
+        batch->outcomes.resize(batch->tiles.size());
+        for (auto [tx, ty] : batch->tiles)
+            batch->all = IRect::union_(batch->all, tile_rect(d.meta.width, d.meta.height, tx, ty));
+        if (!batch->all.is_empty()) {
+            auto px = read_back(e.gpu, layer.texture.texture, batch->all);
+            if (!px) return fail(px.error());
+            batch->block = std::move(*px);
         }
-        const std::size_t block_row = std::size_t(all.width()) * 4;
-        std::vector<uint8_t> tile;
-        for (auto [tx, ty] : tiles) {
+        if (auto failed = finish_running()) return fail(std::move(*failed));
+
+        const auto u = d.unloaded_tiles.find(id);
+        const std::size_t stride = std::size_t(batch->all.width()) * 4;
+        batch->group = std::make_unique<pool::Group>(workers);
+        for (std::size_t i = 0; i < batch->tiles.size(); ++i) {
+            const auto [tx, ty] = batch->tiles[i];
             const IRect r = tile_rect(d.meta.width, d.meta.height, tx, ty);
             if (r.is_empty()) {
-                layer.dirty_tiles.erase({tx, ty});
+                batch->outcomes[i].kind = TileOutcome::Kind::Outside;
                 continue;
             }
-            const std::size_t row = std::size_t(r.width()) * 4;
-            tile.resize(row * r.height());
-            bool empty = true;
-            for (int32_t y = 0; y < r.height(); ++y) {
-                const uint8_t* src = block.data() + (std::size_t(r.y0 - all.y0 + y) * block_row) +
-                                     std::size_t(r.x0 - all.x0) * 4;
-                std::memcpy(tile.data() + row * y, src, row);
-            }
-            for (std::size_t i = 3; i < tile.size() && empty; i += 4)
-                empty = tile[i] == 0;
-            const std::filesystem::path path = tile_path(folder, id, tx, ty);
-            // The tile was changed since it failed to load: what the painter sees is written,
-            // the file that could not be read is kept.
-            if (const auto u = d.unloaded_tiles.find(id);
-                u != d.unloaded_tiles.end() && u->second.contains({tx, ty})) {
-                if (auto k = keep_aside(path); !k) return k;
-                u->second.erase({tx, ty});
-            }
-            const auto same_tile = [&](const TileEntry& t) { return t[0] == tx && t[1] == ty; };
-            if (empty) {
-                remove_file(path);
-                std::erase_if(meta.tiles, same_tile);
-            } else {
-                auto png = encode_png(static_cast<uint32_t>(r.width()), static_cast<uint32_t>(r.height()),
-                                      tile, false);
-                if (!png) return std::unexpected(png.error());
-                if (auto w = write_atomic(path, *png); !w) return std::unexpected(w.error());
-                pending.add(path.parent_path());
-                std::erase_if(meta.tiles, same_tile);
-                meta.tiles.push_back({tx, ty, rev});
-            }
-            layer.dirty_tiles.erase({tx, ty});
+            const uint8_t* first = batch->block.data() + std::size_t(r.y0 - batch->all.y0) * stride +
+                                   std::size_t(r.x0 - batch->all.x0) * 4;
+            const bool unloaded = u != d.unloaded_tiles.end() && u->second.contains({tx, ty});
+            batch->group->submit([out = &batch->outcomes[i], path = tile_path(folder, id, tx, ty), r, first,
+                                  stride, unloaded] { *out = store_tile(path, r, first, stride, unloaded); });
         }
-        std::sort(meta.tiles.begin(), meta.tiles.end());
+        running = std::move(batch);
     }
+    if (auto failed = finish_running()) return fail(std::move(*failed));
 
     // The description names the tiles just put in place: they must last before it does.
-    if (auto r = pending.sync(); !r) return r;
+    if (auto r = pending.sync(workers); !r) return fail(r.error());
 
     const uint64_t old_rev = d.meta.rev, old_modified = d.meta.modified_ms;
     d.meta.rev += 1;
@@ -656,43 +823,22 @@ std::expected<void, std::string> save_drawing(Engine& e) {
         !w) {
         d.meta.rev = old_rev;
         d.meta.modified_ms = old_modified;
-        return std::unexpected(w.error());
+        return fail(w.error());
     }
     pending.add(folder);
 
     // A selection or thumbnail that could not be written fails the save and keeps the drawing
     // modified, so the next save tries again; the description and tiles stay saved.
+    selection_done();
     std::optional<std::string> incomplete;
-    const auto selection = e.selection_to_save();
-    const uint64_t hash = engine::selection_hash(selection);
-    if (hash != d.saved_selection_hash || !described) {
-        std::expected<void, std::string> stored = std::unexpected("selectie past niet bij het canvas");
-        if (!selection) {
-            std::filesystem::remove(folder / "selectie.png", ec);
-            if (ec)
-                stored = std::unexpected(files::system_text(ec.value()));
-            else
-                stored = {};
-        } else if (selection->size() == std::size_t{d.meta.width} * d.meta.height) {
-            auto png = encode_png_gray(d.meta.width, d.meta.height, *selection);
-            stored = png ? write_atomic(folder / "selectie.png", *png) : std::unexpected(png.error());
-        }
-        if (stored)
-            d.saved_selection_hash = hash;
-        else
-            incomplete = "selectie.png niet opgeslagen: " + stored.error();
-    }
-
-    if (thumb) {
-        unpremultiply_rgba(thumb->pixels);
-        auto png = encode_png(thumb->width, thumb->height, thumb->pixels, false);
-        auto w = png ? write_atomic(folder / "thumb.png", *png) : std::unexpected(png.error());
-        if (!w && !incomplete) incomplete = "thumb.png niet opgeslagen: " + w.error();
-    }
+    if (selection.attempted && !selection.stored)
+        incomplete = "selectie.png niet opgeslagen: " + selection.stored.error();
+    if (thumb && !thumb_stored && !incomplete)
+        incomplete = "thumb.png niet opgeslagen: " + thumb_stored.error();
 
     // One sync of the folder for the description, the selection and the thumbnail. Only once the
     // description that no longer names the removed layers lasts do their tiles go.
-    if (auto r = pending.sync(); !r) return r;
+    if (auto r = pending.sync(workers); !r) return r;
     for (uint32_t id : d.removed_layers)
         if (!d.meta.layer_index(id)) {
             const auto u = d.unloaded_tiles.find(id);
@@ -705,50 +851,174 @@ std::expected<void, std::string> save_drawing(Engine& e) {
     return {};
 }
 
+namespace {
+
+// What opening found for one listed tile: its pixels are in the strip, or the warning says why
+// they are not.
+struct TileLoad {
+    bool loaded = false;
+    std::string warning;
+};
+
+// One listed tile read and decoded on a worker into its place in the strip of its tile row.
+TileLoad read_tile(const Fd& layer_folder, const std::filesystem::path& path, IRect cell, int64_t tx,
+                   int64_t ty, const DocMeta& m, uint8_t* dest, std::size_t stride) {
+    TileLoad t;
+    auto bytes = read_open(layer_folder.fd < 0 ? Fd::failed(layer_folder.error)
+                                               : Fd(::openat(layer_folder.fd, path.filename().c_str(),
+                                                             O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)),
+                           TILE_FILE_LIMIT);
+    if (!bytes) {
+        t.warning = "tegel ontbreekt " + path.string() + ": " + bytes.error();
+        return t;
+    }
+    auto img = decode_png_rgba(*bytes);
+    if (!img) {
+        t.warning = "tegel beschadigd " + path.string() + ": " + img.error();
+        return t;
+    }
+    const int64_t x0 = std::max<int64_t>(0, tx * doc::TILE_SIZE),
+                  y0 = std::max<int64_t>(0, ty * doc::TILE_SIZE);
+    const int64_t x1 = std::min<int64_t>(m.width, tx * doc::TILE_SIZE + img->width);
+    const int64_t y1 = std::min<int64_t>(m.height, ty * doc::TILE_SIZE + img->height);
+    // A tile must be exactly its clipped grid cell: anything larger would reach into the
+    // neighbours, anything smaller leaves pixels undefined.
+    if (x1 - x0 != img->width || y1 - y0 != img->height || cell.width() != img->width ||
+        cell.height() != img->height) {
+        t.warning = "tegel " + path.string() + " past niet";
+        return t;
+    }
+    const std::size_t row = std::size_t{img->width} * 4;
+    for (uint32_t y = 0; y < img->height; ++y)
+        std::memcpy(dest + stride * y, img->pixels.data() + row * y, row);
+    t.loaded = true;
+    return t;
+}
+
+// The strips reuse the memory of earlier batches: a tile that does not load clears its cell.
+TileLoad load_tile(const Fd& layer_folder, const std::filesystem::path& path, IRect cell, int64_t tx,
+                   int64_t ty, const DocMeta& m, uint8_t* dest, std::size_t stride) {
+    TileLoad t = read_tile(layer_folder, path, cell, tx, ty, m, dest, stride);
+    if (!t.loaded && dest)
+        for (int32_t y = 0; y < cell.height(); ++y)
+            std::memset(dest + stride * std::size_t(y), 0, std::size_t(cell.width()) * 4);
+    return t;
+}
+
+// Listed tiles of one layer, decoded by the workers into strips, each a run of tiles one above
+// the other (the order the list keeps), so that the event-loop thread uploads a run at once.
+struct TileBatch {
+    std::size_t layer = 0;
+    std::shared_ptr<const Fd> folder;
+    struct Tile {
+        std::pair<uint32_t, uint32_t> at;
+        TileLoad result;
+    };
+    std::vector<Tile> tiles;
+    struct Strip {
+        IRect rect = IRect::EMPTY;
+        std::size_t offset = 0; // into the pixels
+    };
+    std::vector<Strip> strips;
+    std::vector<uint8_t> pixels;
+    // Last, so that its tasks have finished before the strips and the folder go.
+    std::unique_ptr<pool::Group> group;
+};
+
+// At most this many tiles (64 MiB of pixels) wait in one batch.
+constexpr std::size_t BATCH_TILES = 256;
+
+// The batch of the layer's listed tiles from `at` on; `at` moves past them.
+std::unique_ptr<TileBatch> start_batch(const CanvasDoc& d, std::size_t n, std::shared_ptr<const Fd> folder,
+                                       std::size_t& at, std::vector<uint8_t> memory, pool::Pool& workers) {
+    auto b = std::make_unique<TileBatch>();
+    b->pixels = std::move(memory);
+    b->layer = n;
+    b->folder = std::move(folder);
+    const LayerMeta& meta = d.meta.layers[n];
+    std::vector<std::pair<IRect, std::size_t>> places; // cell and strip of each tile
+    for (; at < meta.tiles.size() && b->tiles.size() < BATCH_TILES; ++at) {
+        const TileEntry& t = meta.tiles[at];
+        if (t[0] > INT32_MAX || t[1] > INT32_MAX) continue;
+        const auto tx = static_cast<int64_t>(t[0]), ty = static_cast<int64_t>(t[1]);
+        const IRect cell = tile_rect(d.meta.width, d.meta.height, tx, ty);
+        // A tile outside the canvas gets no place: it can only fail to fit.
+        if (!cell.is_empty()) {
+            const bool below = !b->strips.empty() && b->strips.back().rect.x0 == cell.x0 &&
+                               b->strips.back().rect.x1 == cell.x1 && b->strips.back().rect.y1 == cell.y0;
+            if (below)
+                b->strips.back().rect.y1 = cell.y1;
+            else
+                b->strips.push_back({cell, 0});
+        }
+        places.emplace_back(cell, b->strips.size() - 1);
+        b->tiles.push_back({{static_cast<uint32_t>(tx), static_cast<uint32_t>(ty)}, {}});
+    }
+    std::size_t bytes = 0;
+    for (TileBatch::Strip& s : b->strips) {
+        s.offset = bytes;
+        bytes += std::size_t(s.rect.width()) * std::size_t(s.rect.height()) * 4;
+    }
+    // Only memory that no batch had before is cleared; the tiles fill or clear the rest.
+    if (b->pixels.size() < bytes) b->pixels.resize(bytes);
+    b->group = std::make_unique<pool::Group>(workers);
+    for (std::size_t i = 0; i < b->tiles.size(); ++i) {
+        TileBatch::Tile& t = b->tiles[i];
+        const auto [cell, strip] = places[i];
+        uint8_t* dest = nullptr;
+        std::size_t stride = 0;
+        if (!cell.is_empty()) {
+            TileBatch::Strip& s = b->strips[strip];
+            stride = std::size_t(s.rect.width()) * 4;
+            dest = b->pixels.data() + s.offset + std::size_t(cell.y0 - s.rect.y0) * stride;
+        }
+        b->group->submit([&t, &m = d.meta, folder = b->folder.get(),
+                          path = tile_path(*d.folder, meta.id, t.at.first, t.at.second), cell, dest, stride] {
+            t.result = load_tile(*folder, path, cell, t.at.first, t.at.second, m, dest, stride);
+        });
+    }
+    return b;
+}
+
+// Uploads what the workers decoded and records the rest as unloaded, in the order of the list.
+void finish_batch(Engine& e, TileBatch& b) {
+    b.group->wait();
+    CanvasDoc& d = *e.drawing.doc;
+    const uint32_t id = d.meta.layers[b.layer].id;
+    for (const TileBatch::Tile& t : b.tiles)
+        if (!t.result.loaded) {
+            logging::warn(LOG_TARGET, t.result.warning);
+            d.unloaded_tiles[id].insert(t.at);
+        }
+    // A tile that failed leaves zeros in its strip: the layer is transparent there already.
+    for (const TileBatch::Strip& s : b.strips)
+        upload_rect(e.gpu, d.layers[b.layer].texture.texture, s.rect,
+                    std::span(b.pixels).subspan(s.offset, std::size_t(s.rect.width()) *
+                                                              std::size_t(s.rect.height()) * 4));
+}
+
+} // namespace
+
 std::expected<void, std::string> load_tiles(Engine& e) {
     if (!e.drawing.doc) return std::unexpected("geen document");
     if (!e.drawing.doc->folder) return std::unexpected("geen map");
     CanvasDoc& d = *e.drawing.doc;
+    // While the workers decode one batch, the event-loop thread uploads the one before.
+    // The memory of the batch before the last goes to the next.
+    std::unique_ptr<TileBatch> running;
+    std::vector<uint8_t> spare;
     for (std::size_t n = 0; n < d.layers.size() && n < d.meta.layers.size(); ++n) {
-        const LayerMeta& meta = d.meta.layers[n];
-        const Fd layer_folder = open_layer_folder(*d.folder, meta.id);
-        for (const TileEntry& t : meta.tiles) {
-            if (t[0] > INT32_MAX || t[1] > INT32_MAX) continue;
-            const auto tx = static_cast<int64_t>(t[0]), ty = static_cast<int64_t>(t[1]);
-            const std::filesystem::path path = tile_path(*d.folder, meta.id, tx, ty);
-            auto bytes =
-                read_open(layer_folder.fd < 0 ? Fd::failed(layer_folder.error)
-                                              : Fd(::openat(layer_folder.fd, path.filename().c_str(),
-                                                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)),
-                          TILE_FILE_LIMIT);
-            const std::pair tile{static_cast<uint32_t>(tx), static_cast<uint32_t>(ty)};
-            if (!bytes) {
-                logging::warn(LOG_TARGET, "tegel ontbreekt " + path.string() + ": " + bytes.error());
-                d.unloaded_tiles[meta.id].insert(tile);
-                continue;
+        const auto folder = std::make_shared<const Fd>(open_layer_folder(*d.folder, d.meta.layers[n].id));
+        for (std::size_t at = 0; at < d.meta.layers[n].tiles.size();) {
+            auto next = start_batch(d, n, folder, at, std::move(spare), *e.workers);
+            if (running) {
+                finish_batch(e, *running);
+                spare = std::move(running->pixels);
             }
-            auto img = decode_png_rgba(*bytes);
-            if (!img) {
-                logging::warn(LOG_TARGET, "tegel beschadigd " + path.string() + ": " + img.error());
-                d.unloaded_tiles[meta.id].insert(tile);
-                continue;
-            }
-            const int64_t x0 = std::max<int64_t>(0, tx * doc::TILE_SIZE),
-                          y0 = std::max<int64_t>(0, ty * doc::TILE_SIZE);
-            const int64_t x1 = std::min<int64_t>(d.meta.width, tx * doc::TILE_SIZE + img->width);
-            const int64_t y1 = std::min<int64_t>(d.meta.height, ty * doc::TILE_SIZE + img->height);
-            // A tile must be exactly its clipped grid cell: anything larger would reach into
-            // the neighbours, anything smaller leaves pixels undefined.
-            const IRect cell = tile_rect(d.meta.width, d.meta.height, tx, ty);
-            if (x1 - x0 != img->width || y1 - y0 != img->height || cell.width() != img->width ||
-                cell.height() != img->height) {
-                logging::warn(LOG_TARGET, "tegel " + path.string() + " past niet");
-                d.unloaded_tiles[meta.id].insert(tile);
-                continue;
-            }
-            upload_rect(e.gpu, d.layers[n].texture.texture, cell, img->pixels);
+            running = std::move(next);
         }
     }
+    if (running) finish_batch(e, *running);
     d.modified = false;
     return {};
 }

@@ -16,6 +16,10 @@
 
 struct Engine;
 
+namespace pool {
+class Pool;
+}
+
 // Width, height and width x height x 4 bytes of RGBA, rows top to bottom, no padding.
 struct RgbaImage {
     uint32_t width = 0;
@@ -73,6 +77,8 @@ std::expected<std::vector<uint8_t>, std::string> encode_png_gray(uint32_t width,
 // In place, rounding to nearest; alpha is never changed.
 void premultiply_rgba(std::span<uint8_t> rgba);
 void unpremultiply_rgba(std::span<uint8_t> rgba);
+// The same spread over the workers, for whole canvases.
+void unpremultiply_rgba(std::span<uint8_t> rgba, pool::Pool& workers);
 
 // The description a new drawing starts with: one transparent layer "Laag 1" on paper white.
 DocMeta new_doc_meta(std::string name, uint32_t width, uint32_t height, uint64_t now_ms);

@@ -886,3 +886,63 @@ TEST_F(Folder, AFolderThatWentAwayIsWrittenAgainWhole) {
     EXPECT_EQ(layer_pixels(e, 0), px);
     EXPECT_EQ(e.drawing.doc->selection_bytes, mask);
 }
+
+// Tiles go out on several threads, but a failed tile still stops the save where it stands: the
+// layers after it are neither recorded nor described, and the next save writes them.
+TEST_F(Folder, AFailedTileLeavesTheLaterLayersForTheNextSave) {
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Proef", 600, 300, dir).has_value());
+    const uint32_t second = add_layer(e);
+    ASSERT_TRUE(e.save().has_value());
+    const auto stamp = fs::last_write_time(dir / "document.json");
+    paint(e, 0, canvas(e), noise(600, 300, 11));
+    paint(e, 1, canvas(e), noise(600, 300, 12));
+    fs::create_directories(io::tile_path(dir, 1, 2, 1) / "x"); // the last tile of the first layer
+    usleep(20000);
+    auto r = e.save();
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with("hernoemen mislukt")) << r.error();
+    EXPECT_EQ(fs::last_write_time(dir / "document.json"), stamp);
+    EXPECT_EQ(e.drawing.doc->layers[0].dirty_tiles, (std::set<std::pair<uint32_t, uint32_t>>{{2, 1}}));
+    EXPECT_EQ(e.drawing.doc->meta.layers[0].tiles.size(), 5u);
+    EXPECT_EQ(e.drawing.doc->layers[1].dirty_tiles.size(), 6u);
+    EXPECT_TRUE(e.drawing.doc->meta.layers[1].tiles.empty());
+    EXPECT_TRUE(e.drawing.doc->modified);
+
+    fs::remove_all(io::tile_path(dir, 1, 2, 1));
+    ASSERT_TRUE(e.save().has_value());
+    const auto first = layer_pixels(e, 0), next = layer_pixels(e, 1);
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_EQ(layer_pixels(e, 0), first);
+    EXPECT_EQ(layer_pixels(e, 1), next);
+    EXPECT_EQ(e.drawing.doc->meta.layers[1].id, second);
+}
+
+// Tiles are decoded into memory that earlier layers used: a tile that does not load, inside a
+// run of tiles that do, stays transparent and shows nothing of another layer.
+TEST_F(Folder, ATileThatDoesNotLoadStaysTransparentAmongItsNeighbours) {
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Proef", 600, 520, dir).has_value());
+    add_layer(e);
+    add_layer(e);
+    std::vector<std::vector<uint8_t>> painted;
+    for (size_t n = 0; n < 3; ++n) {
+        painted.push_back(noise(600, 520, static_cast<uint32_t>(20 + n)));
+        paint(e, n, canvas(e), painted.back());
+    }
+    ASSERT_TRUE(e.save().has_value());
+    const uint32_t id = e.drawing.doc->meta.layers[2].id;
+    write_bytes(io::tile_path(dir, id, 1, 1), std::vector<uint8_t>(300, 1)); // damaged
+    const std::vector<uint8_t> small(8 * 8 * 4, 200);
+    write_bytes(io::tile_path(dir, id, 2, 0), io::encode_png(8, 8, small, false).value()); // misfits
+
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_EQ(layer_pixels(e, 0), painted[0]);
+    EXPECT_EQ(layer_pixels(e, 1), painted[1]);
+    auto expected = painted[2];
+    for (const IRect r : {io::tile_rect(600, 520, 1, 1), io::tile_rect(600, 520, 2, 0)})
+        for (int32_t y = r.y0; y < r.y1; ++y)
+            std::fill_n(expected.begin() + (std::ptrdiff_t(y) * 600 + r.x0) * 4, r.width() * 4, uint8_t{0});
+    EXPECT_EQ(layer_pixels(e, 2), expected);
+    EXPECT_EQ(e.drawing.doc->unloaded_tiles[id], (std::set<std::pair<uint32_t, uint32_t>>{{1, 1}, {2, 0}}));
+}

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,11 +26,15 @@ struct Call {
     fs::path path;
 };
 
-bool watching = false;
+// The save writes and syncs from the engine's worker threads too.
+std::atomic<bool> watching = false;
+std::mutex calls_lock;
 std::vector<Call> calls;
 
 void note(const char* kind, const fs::path& path) {
-    if (watching) calls.push_back({kind, path});
+    if (!watching) return;
+    std::lock_guard l(calls_lock);
+    calls.push_back({kind, path});
 }
 
 template <typename F> F real(const char* name) {

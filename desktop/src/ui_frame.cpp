@@ -1,0 +1,255 @@
+// The whole window for one frame: the classic layout's panels or the touch layout's sheets,
+// the canvas in the central region, then every hosted window in a fixed order.
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+#include "i18n.h"
+#include "main.h"
+#include "store.h"
+#include "ui.h"
+
+namespace ui {
+
+namespace {
+
+constexpr std::string_view HOST_NAMES[HOST_COUNT] = {"top_bar",
+                                                     "update_notice",
+                                                     "status_bar",
+                                                     "game_bar",
+                                                     "tool_panel",
+                                                     "colour_layer",
+                                                     "canvas_region",
+                                                     "floating_bars",
+                                                     "shape_offer",
+                                                     "repeat_offer",
+                                                     "new_drawing",
+                                                     "home_screen",
+                                                     "help",
+                                                     "upscale_prompt",
+                                                     "error_dialog",
+                                                     "drawing_aid",
+                                                     "text_tool",
+                                                     "layer_style",
+                                                     "paper",
+                                                     "drawing_info",
+                                                     "glossary",
+                                                     "timelapse_player",
+                                                     "timelapse_dialog",
+                                                     "reference",
+                                                     "animation",
+                                                     "together_window",
+                                                     "together_pill",
+                                                     "zoom_pill",
+                                                     "sync_dialogs",
+                                                     "language_dialog",
+                                                     "quit_prompt",
+                                                     "demo_overlays"};
+
+void call(main_::App& app, GuiContext& context, Host host) {
+    if (const HostFn& fn = app.shell.hosts[host]) fn(app, context);
+}
+
+// The canvas view texture holds premultiplied colour.
+void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
+    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// The canvas region: its rectangle for the shell, and the canvas view in it.
+void canvas_region(main_::App& app, GuiContext&) {
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const ImVec2 size = ImGui::GetContentRegionAvail();
+    auto& shell = app.shell;
+    shell.canvas_min = min;
+    shell.canvas_max = ImVec2(min.x + size.x, min.y + size.y);
+    if (shell.window && shell.window->canvas_view.texture.valid() && size.x > 0 && size.y > 0) {
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        dl->AddCallback(premultiplied_blend, nullptr);
+        const auto id =
+            reinterpret_cast<ImTextureID>(static_cast<intptr_t>(shell.window->canvas_view.texture.gl_name()));
+        ImGui::Image(id, size);
+        dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+    } else {
+        ImGui::Dummy(ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
+    }
+}
+
+// A message that the main window keeps on screen until it is gone (the quit error).
+void message_panel(const std::string& text) {
+    const Rect s = screen_rect();
+    Area a;
+    a.id = "melding";
+    a.layer = Layer::Middle;
+    a.pos = ImVec2(s.centre().x, s.min.y + 24.0f);
+    a.pivot = ImVec2(0.5f, 0.0f);
+    FrameStyle f;
+    f.fill = background_color();
+    f.rounding = 6.0f;
+    f.margin_side = 12.0f;
+    f.margin_top = f.margin_bottom = 8.0f;
+    f.outline = 1.0f;
+    f.outline_color = hover_wash();
+    a.frame = f;
+    begin_area(a);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::min(640.0f, s.width() - 64.0f));
+    ImGui::PushStyleColor(ImGuiCol_Text, straight(accent_color()));
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::PopStyleColor();
+    ImGui::PopTextWrapPos();
+    end_area();
+}
+
+void quit_prompt(main_::App& app, GuiContext&) {
+    if (app.shell.quit_error)
+        message_panel(*app.shell.quit_error);
+    else if (app.tool.notice)
+        message_panel(*app.tool.notice);
+}
+
+void language_window(main_::App& app, GuiContext&) {
+    auto& tool = app.tool;
+    if (!tool.language_dialog_shown && i18n::language_unchosen()) {
+        tool.language_dialog_shown = true;
+        tool.language_dialog_open = true;
+        tool.language_choice_open = true;
+    }
+    if (!tool.language_dialog_open) return;
+    LanguageDialogState state;
+    state.choice_open = tool.language_choice_open;
+    state.stored = store::get_string("app_language");
+    state.current = std::string(i18n::language());
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(
+        ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.5f),
+        ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(420.0f, 0.0f));
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_AlwaysAutoResize;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20.0f, 18.0f));
+    ImGui::Begin("###taal", nullptr, flags);
+    ImGui::SetWindowFocus();
+    language_dialog(state);
+    const bool escape = ImGui::IsWindowFocused() && ImGui::IsKeyPressed(ImGuiKey_Escape, false);
+    const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    ImGui::End();
+    ImGui::PopStyleVar();
+    if (state.clicked) {
+        i18n::set_language(*state.clicked);
+        tool.language_dialog_open = false;
+        tool.language_choice_open = false;
+        app.update_title();
+    } else if (escape) {
+        // Closed without a choice at the first start: the language in force stays chosen.
+        if (tool.language_choice_open) i18n::set_language(state.current);
+        tool.language_dialog_open = false;
+        tool.language_choice_open = false;
+    }
+    if (tool.language_dialog_open)
+        app.shell.gui_areas.emplace_back(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+}
+
+// The touch layout's open sheet closes on Escape (unless someone types) and on a press
+// outside it that did not land on a sheet, dialog, popup or tooltip.
+void close_sheet_from_input(main_::App& app) {
+    SheetState& sheet = app.tool.sheet;
+    if (sheet.open == NO_SHEET) return;
+    const ImGuiIO& io = ImGui::GetIO();
+    if (escape_pressed() && !io.WantTextInput) {
+        sheet.open = NO_SHEET;
+        return;
+    }
+    if (io.MouseClicked[0] && !sheet.last.empty() && !sheet.last.contains(io.MouseClickedPos[0]) &&
+        !pointer_over_foreground())
+        sheet.open = NO_SHEET;
+}
+
+} // namespace
+
+std::string_view host_name(Host host) {
+    return HOST_NAMES[static_cast<std::size_t>(host)];
+}
+
+FrameHosts default_hosts() {
+    FrameHosts h;
+    h[Host::CanvasRegion] = canvas_region;
+    h[Host::LanguageDialog] = language_window;
+    h[Host::QuitPrompt] = quit_prompt;
+    return h;
+}
+
+bool side_panels_shown(const main_::App& app) {
+    const auto& game = app.games;
+    if (!game.running || game.free_tools) return true;
+    return game.full_tools && *game.running != "vingerverf" && *game.running != "kinderen";
+}
+
+void game_bar_panel(main_::App& app, GuiContext& context) {
+    if (!app.tool.classic_ui || !app.games.running) return;
+    begin_panel(GAME_PANEL, Side::Bottom, BAR_MIN_HEIGHT);
+    call(app, context, Host::GameBar);
+    end_panel();
+}
+
+void draw_frame(main_::App& app, GuiContext& context) {
+    begin_layout();
+    app.shell.gui_areas.clear();
+
+    // The fill closes gaps as the settings say.
+    if (app.engine && app.engine->tools.gap_size != std::min<std::uint32_t>(app.tool.fill_gap, 64))
+        app.engine->set_gap_size(app.tool.fill_gap);
+
+    // Tools that work on an open edit fall back to Draw once the edit is gone (for example
+    // after the drawing was replaced); reshaping needs the last shape's handles.
+    {
+        using tools::Tool;
+        Tool& tool = app.tool.active_tool;
+        const bool edit = app.engine && app.engine->drawing.edit;
+        if ((tool == Tool::Transform || tool == Tool::Adjust || tool == Tool::Gradient ||
+             tool == Tool::Liquify) &&
+            !edit)
+            tool = Tool::Draw;
+        if (tool == Tool::ShapeEdit && (!app.engine || app.engine->last_shape_handles().empty()))
+            tool = Tool::Draw;
+    }
+
+    keyboard_step(app);
+
+    if (app.tool.classic_ui) {
+        app.tool.sheet.open = NO_SHEET;
+        begin_panel(TOP_PANEL, Side::Top, BAR_MIN_HEIGHT);
+        call(app, context, Host::TopBar);
+        end_panel();
+        call(app, context, Host::UpdateNotice);
+        begin_panel(STATUS_PANEL, Side::Bottom, BAR_MIN_HEIGHT);
+        call(app, context, Host::StatusBar);
+        end_panel();
+        game_bar_panel(app, context);
+        if (side_panels_shown(app)) {
+            begin_panel(TOOL_PANEL, Side::Left, TOOL_PANEL_WIDTH);
+            call(app, context, Host::ToolPanel);
+            end_panel();
+            begin_panel(COLOUR_PANEL, Side::Right, COLOUR_PANEL_WIDTH);
+            call(app, context, Host::ColourLayerPanel);
+            end_panel();
+        }
+    } else {
+        close_sheet_from_input(app);
+        call(app, context, Host::UpdateNotice);
+        game_bar_panel(app, context);
+    }
+
+    begin_central("leinwand");
+    call(app, context, Host::CanvasRegion);
+    end_central();
+
+    if (!app.tool.classic_ui) call(app, context, Host::FloatingBars);
+    for (std::size_t i = static_cast<std::size_t>(Host::ShapeOffer); i < HOST_COUNT; ++i)
+        call(app, context, static_cast<Host>(i));
+
+    finish_layers();
+    for (const Rect& r : covered_areas())
+        app.shell.gui_areas.emplace_back(r.min, r.max);
+}
+
+} // namespace ui

@@ -1,0 +1,21 @@
+#pragma once
+// What the files of the `ui` module share beside its header: the widgets' interaction
+// sensing, text preparation and icon painting on the toolkit.
+#include <string>
+#include <string_view>
+
+#include "ui.h"
+
+namespace ui::kit {
+
+// A widget's rectangle of `size` at the cursor, with click sensing when `clickable`.
+Response sense(const char* id, ImVec2 size, bool clickable);
+// The text without joiners and variation selectors, which the toolkit would show as boxes.
+std::string drawable(std::string_view text);
+// Capitals in every language ("ß" becomes "SS").
+std::string upper(std::string_view text);
+// One of the program's icons in the rectangle, tinted (straight colour); nothing without a
+// GPU context.
+void paint_icon(icons::Icon icon, Rect rect, ImU32 colour);
+
+} // namespace ui::kit

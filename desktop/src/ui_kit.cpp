@@ -1,0 +1,376 @@
+// The one place where the frame's panels, areas and layers meet the GUI toolkit: docked
+// panels become fixed windows around a central region, areas become undecorated windows
+// placed by a pivot, and layers become the windows' display order, set at the end of the
+// frame. Widgets sense interaction here too.
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "imgui_internal.h"
+#include "ui.h"
+#include "ui_internal.h"
+
+namespace ui {
+
+namespace {
+
+constexpr ImGuiWindowFlags FIXED = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+
+struct OpenPanel {
+    std::string id;
+    Side side;
+    float size;
+};
+
+struct LayoutState {
+    Rect free;
+    std::vector<OpenPanel> panels;
+    std::vector<Area> areas; // the open ones, innermost last
+    std::vector<int> area_styles;
+    std::vector<std::pair<ImGuiID, Layer>> this_frame;
+    std::map<ImGuiID, Layer> last_frame;
+    std::vector<Rect> covered;
+    std::map<std::string, float> bar_heights; // what the content of a top or bottom panel needed
+    std::map<std::string, Rect> area_rects;   // where each area was in its last frame
+    AnchorSink anchors;
+};
+
+LayoutState& layout() {
+    static LayoutState state;
+    return state;
+}
+
+Rect window_rect() {
+    const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    return {pos, ImVec2(pos.x + size.x, pos.y + size.y)};
+}
+
+void remember(Layer layer, const Rect& r) {
+    auto& l = layout();
+    l.this_frame.emplace_back(ImGui::GetCurrentWindow()->ID, layer);
+    l.covered.push_back(r);
+}
+
+} // namespace
+
+void begin_layout() {
+    auto& l = layout();
+    l.free = screen_rect();
+    l.panels.clear();
+    l.covered.clear();
+    l.this_frame.clear();
+}
+
+Rect screen_rect() {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    return {vp->Pos, ImVec2(vp->Pos.x + vp->Size.x, vp->Pos.y + vp->Size.y)};
+}
+
+Rect free_rect() {
+    return layout().free;
+}
+
+std::string id_pair(std::string_view a, std::string_view b) {
+    return std::string(a) + "/" + std::string(b);
+}
+
+// ---- Panels and the central region
+
+void begin_panel(std::string_view id, Side side, float size) {
+    auto& l = layout();
+    const Rect f = l.free;
+    const float w = std::max(0.0f, f.width()), h = std::max(0.0f, f.height());
+    ImGuiWindowFlags flags = FIXED;
+    switch (side) {
+    case Side::Top:
+    case Side::Bottom: {
+        // As high as its content was in the last frame, at least `size`: the panels after it
+        // and the central region never see a first frame's guess.
+        ImGui::SetNextWindowPos(side == Side::Top ? f.min : ImVec2(f.min.x, f.max.y), ImGuiCond_Always,
+                                ImVec2(0.0f, side == Side::Top ? 0.0f : 1.0f));
+        const auto known = l.bar_heights.find(std::string(id));
+        const float needed = known == l.bar_heights.end() ? size : std::max(size, known->second);
+        ImGui::SetNextWindowSize(ImVec2(w, std::min(needed, h)));
+        flags |= ImGuiWindowFlags_NoScrollbar;
+        break;
+    }
+    case Side::Left:
+    case Side::Right:
+        ImGui::SetNextWindowPos(side == Side::Left ? f.min : ImVec2(f.max.x, f.min.y), ImGuiCond_Always,
+                                ImVec2(side == Side::Left ? 0.0f : 1.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(std::min(size, w), h));
+        break;
+    }
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, straight(is_dark() ? opaque(0x1C1A17) : opaque(0xF7F3EC)));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    const std::string name(id);
+    ImGui::Begin(name.c_str(), nullptr, flags);
+    l.panels.push_back({std::string(id), side, size});
+}
+
+void end_panel() {
+    auto& l = layout();
+    const OpenPanel p = l.panels.back();
+    l.panels.pop_back();
+    if (p.side == Side::Top || p.side == Side::Bottom) {
+        const ImGuiWindow* w = ImGui::GetCurrentWindow();
+        l.bar_heights[p.id] = w->DC.CursorMaxPos.y - w->Pos.y + w->WindowPadding.y;
+    }
+    const Rect r = window_rect();
+    remember(Layer::Panel, r);
+    switch (p.side) {
+    case Side::Top:
+        l.free.min.y = std::min(l.free.max.y, r.max.y);
+        break;
+    case Side::Bottom:
+        l.free.max.y = std::max(l.free.min.y, r.min.y);
+        break;
+    case Side::Left:
+        l.free.min.x = std::min(l.free.max.x, r.max.x);
+        break;
+    case Side::Right:
+        l.free.max.x = std::max(l.free.min.x, r.min.x);
+        break;
+    }
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor();
+}
+
+Rect begin_central(std::string_view id) {
+    const Rect f = layout().free;
+    ImGui::SetNextWindowPos(f.min);
+    ImGui::SetNextWindowSize(ImVec2(std::max(0.0f, f.width()), std::max(0.0f, f.height())));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    const std::string name(id);
+    ImGui::Begin(name.c_str(), nullptr,
+                 FIXED | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollWithMouse);
+    return f;
+}
+
+void end_central() {
+    layout().this_frame.emplace_back(ImGui::GetCurrentWindow()->ID, Layer::Panel);
+    ImGui::End();
+    ImGui::PopStyleVar(3);
+}
+
+// ---- Areas
+
+namespace {
+
+// The toolkit draws no shadows: a window of its own just below the card, without input,
+// holds stacked translucent rounded rectangles that fade out over the blur distance.
+void paint_shadow(const Area& a, const FrameStyle& f) {
+    auto& l = layout();
+    const auto known = l.area_rects.find(a.id);
+    if (f.shadow.alpha == 0 || known == l.area_rects.end() || known->second.empty()) return;
+    const Rect card = known->second;
+    const float blur = std::max(1.0f, f.shadow.blur);
+    const ImVec2 lo(card.min.x + f.shadow.offset.x - blur, card.min.y + f.shadow.offset.y - blur);
+    const ImVec2 hi(card.max.x + f.shadow.offset.x + blur, card.max.y + f.shadow.offset.y + blur);
+    ImGui::SetNextWindowPos(lo);
+    ImGui::SetNextWindowSize(ImVec2(hi.x - lo.x, hi.y - lo.y));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    const std::string name = a.id + "/schaduw";
+    ImGui::Begin(name.c_str(), nullptr, FIXED | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBackground);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    constexpr int STEPS = 8;
+    // Each step adds as much that all of them together reach the shadow's alpha.
+    const float step = 1.0f - std::pow(1.0f - f.shadow.alpha / 255.0f, 1.0f / STEPS);
+    const auto alpha = static_cast<int>(std::lround(step * 255.0f));
+    for (int i = 0; i < STEPS; ++i) {
+        const float grow = blur * (1.0f - static_cast<float>(i) / STEPS) * 0.5f;
+        dl->AddRectFilled(
+            ImVec2(card.min.x + f.shadow.offset.x - grow, card.min.y + f.shadow.offset.y - grow),
+            ImVec2(card.max.x + f.shadow.offset.x + grow, card.max.y + f.shadow.offset.y + grow),
+            IM_COL32(0, 0, 0, alpha), f.rounding + grow);
+    }
+    l.this_frame.emplace_back(ImGui::GetCurrentWindow()->ID, a.layer);
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+}
+
+} // namespace
+
+void begin_area(const Area& a) {
+    auto& l = layout();
+    if (a.frame) paint_shadow(a, *a.frame);
+    ImGui::SetNextWindowPos(a.pos, a.place ? ImGuiCond_Always : ImGuiCond_Appearing, a.pivot);
+    const FrameStyle f = a.frame.value_or(FrameStyle{});
+    const float extra_w = 2.0f * f.margin_side;
+    const float extra_h = f.margin_top + f.margin_bottom;
+    const ImVec2 min(a.width > 0.0f ? a.width + extra_w : 0.0f, 0.0f);
+    const ImVec2 max(a.width > 0.0f ? a.width + extra_w : FLT_MAX,
+                     a.max_height > 0.0f ? a.max_height + extra_h : FLT_MAX);
+    ImGui::SetNextWindowSizeConstraints(min, max);
+    int styles = 0;
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, a.frame ? straight(f.fill) : IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_Border, straight(f.outline_color));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, f.rounding);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, f.outline);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(f.margin_side, f.margin_bottom));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.0f, 1.0f));
+    styles = 4;
+    ImGui::Begin(a.id.c_str(), nullptr, FIXED | ImGuiWindowFlags_AlwaysAutoResize);
+    ImGui::SetCursorPosY(f.margin_top);
+    if (a.width > 0.0f) ImGui::PushItemWidth(a.width);
+    l.areas.push_back(a);
+    l.area_styles.push_back(styles);
+}
+
+Rect end_area() {
+    auto& l = layout();
+    const Area a = l.areas.back();
+    l.areas.pop_back();
+    const int styles = l.area_styles.back();
+    l.area_styles.pop_back();
+    if (a.width > 0.0f) ImGui::PopItemWidth();
+    const Rect r = window_rect();
+    remember(a.layer, r);
+    l.area_rects[a.id] = r;
+    ImGui::End();
+    ImGui::PopStyleVar(styles);
+    ImGui::PopStyleColor(2);
+    return r;
+}
+
+void finish_layers() {
+    auto& l = layout();
+    // Panels and the central region behind everything, the central region last of all.
+    for (auto it = l.this_frame.rbegin(); it != l.this_frame.rend(); ++it)
+        if (it->second == Layer::Panel)
+            if (ImGuiWindow* w = ImGui::FindWindowByID(it->first)) ImGui::BringWindowToDisplayBack(w);
+    for (Layer layer : {Layer::Foreground, Layer::Tooltip})
+        for (const auto& [id, on] : l.this_frame)
+            if (on == layer)
+                if (ImGuiWindow* w = ImGui::FindWindowByID(id)) ImGui::BringWindowToDisplayFront(w);
+    l.last_frame.clear();
+    for (const auto& [id, on] : l.this_frame)
+        l.last_frame[id] = on;
+}
+
+bool pointer_over_foreground() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiWindow* w = g.HoveredWindow;
+    if (!w) return false;
+    if (w->RootWindow) w = w->RootWindow;
+    if (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_Tooltip)) return true;
+    const auto& last = layout().last_frame;
+    const auto it = last.find(w->ID);
+    return it != last.end() && (it->second == Layer::Foreground || it->second == Layer::Tooltip);
+}
+
+bool escape_pressed() {
+    for (const ImGuiInputEvent& e : ImGui::GetCurrentContext()->InputEventsTrail)
+        if (e.Type == ImGuiInputEventType_Key && e.Key.Key == ImGuiKey_Escape && e.Key.Down) return true;
+    return false;
+}
+
+const std::vector<Rect>& covered_areas() {
+    return layout().covered;
+}
+
+// ---- Demo anchors
+
+void set_anchor_sink(AnchorSink sink) {
+    layout().anchors = std::move(sink);
+}
+
+void demo_anchor(std::string_view id, Rect rect) {
+    if (id.empty()) return;
+    if (const auto& sink = layout().anchors) sink(id, rect);
+}
+
+// ---- What the widgets share
+
+namespace kit {
+
+Response sense(const char* id, ImVec2 size, bool clickable) {
+    Response r;
+    size.x = std::max(size.x, 1.0f);
+    size.y = std::max(size.y, 1.0f);
+    // Items of one kind in one window are told apart by their place in its layout.
+    const ImVec2 local = ImGui::GetCursorPos();
+    ImGui::PushID(static_cast<int>(local.x * 7919.0f + local.y * 104729.0f));
+    if (clickable) {
+        r.clicked = ImGui::InvisibleButton(id, size);
+        r.pressed = ImGui::IsItemActive();
+        const ImVec2 d = ImGui::GetIO().MouseDelta;
+        r.dragged = r.pressed && (d.x != 0.0f || d.y != 0.0f);
+        r.released = ImGui::IsItemDeactivated();
+    } else {
+        ImGui::Dummy(size);
+    }
+    r.hovered = ImGui::IsItemHovered();
+    ImGui::PopID();
+    r.rect = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+    return r;
+}
+
+std::string drawable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 3, "\xEF\xB8\x8F") == 0 || text.compare(i, 3, "\xE2\x80\x8D") == 0) {
+            i += 2;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::string upper(std::string_view text) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+        .toUpper(icu::Locale::getRoot())
+        .toUTF8String(out);
+    return out;
+}
+
+namespace {
+
+// Icon bitmaps as GL textures, drawn tinted into the current window.
+class GuiPainter final : public icons::Painter {
+  public:
+    icons::TextureId upload(const icons::Bitmap& b) override {
+        GLuint name = 0;
+        glCreateTextures(GL_TEXTURE_2D, 1, &name);
+        glTextureStorage2D(name, 1, GL_RGBA8, static_cast<GLsizei>(b.size), static_cast<GLsizei>(b.size));
+        glTextureSubImage2D(name, 0, 0, 0, static_cast<GLsizei>(b.size), static_cast<GLsizei>(b.size),
+                            GL_RGBA, GL_UNSIGNED_BYTE, b.rgba.data());
+        glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        return name;
+    }
+    void draw(icons::TextureId texture, icons::Rect r, icons::Colour colour) override {
+        ImGui::GetWindowDrawList()->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)),
+                                             ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), ImVec2(0, 0),
+                                             ImVec2(1, 1), colour);
+    }
+};
+
+} // namespace
+
+void paint_icon(icons::Icon icon, Rect rect, ImU32 colour) {
+    if (!SDL_GL_GetCurrentContext()) return;
+    static GuiPainter painter;
+    icons::paint_icon(painter, {rect.min.x, rect.min.y, rect.max.x, rect.max.y}, icon, colour);
+}
+
+} // namespace kit
+
+} // namespace ui
