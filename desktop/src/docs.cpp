@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// XDG_DOCUMENTS_DIR from user-dirs.dirs: a quoted "$HOME/…" or absolute path.
-std::optional<fs::path> xdg_documents_dir(const std::optional<std::string>& home) {
+// A folder of user-dirs.dirs such as XDG_DOCUMENTS_DIR: a quoted "$HOME/…" or absolute path.
+std::optional<fs::path> xdg_user_dir(std::string_view name, const std::optional<std::string>& home) {
     fs::path config;
     if (auto xdg = sys::env_absolute_path("XDG_CONFIG_HOME")) {
         config = *xdg;
@@ -35,7 +35,7 @@ std::optional<fs::path> xdg_documents_dir(const std::optional<std::string>& home
     std::string line;
     std::optional<fs::path> found;
     while (std::getline(in, line)) {
-        const std::string_view key = "XDG_DOCUMENTS_DIR=";
+        const std::string key = std::string(name) + "=";
         const auto start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
         std::string_view raw = std::string_view(line).substr(start + key.size());
@@ -68,7 +68,7 @@ bool is_dir(const fs::path& p) {
 fs::path docs_root() {
     const auto home = sys::home();
     fs::path base;
-    if (auto documents = xdg_documents_dir(home)) {
+    if (auto documents = xdg_user_dir("XDG_DOCUMENTS_DIR", home)) {
         base = *documents;
     } else if (home && is_dir(fs::path(*home) / "Documenten")) {
         base = fs::path(*home) / "Documenten";
@@ -81,6 +81,20 @@ fs::path docs_root() {
     std::error_code ignored;
     fs::create_directories(root, ignored);
     return root;
+}
+
+std::optional<fs::path> downloads_dir() {
+    const auto home = sys::home();
+    if (auto downloads = xdg_user_dir("XDG_DOWNLOAD_DIR", home); downloads && is_dir(*downloads))
+        return downloads;
+    if (home && is_dir(fs::path(*home) / "Downloads")) return fs::path(*home) / "Downloads";
+    return std::nullopt;
+}
+
+fs::path downloads_folder() {
+    if (auto downloads = downloads_dir()) return *downloads;
+    if (auto home = sys::home(); home && is_dir(*home)) return *home;
+    return ".";
 }
 
 fs::path new_doc_dir(const fs::path& root) {

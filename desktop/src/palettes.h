@@ -1,0 +1,113 @@
+#pragma once
+// Colour palettes: the palette record and its packed colours, the built-in palettes, the
+// palette list's form in the UI settings, palette files in and out (own JSON, GIMP, Adobe
+// ASE and ACO, Procreate swatches, plain hex lists) and colours picked from a picture.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace palettes {
+
+// A named list of colours packed as 0xRRGGBB (bits 24-31 zero), in display order.
+struct Palette {
+    std::string name;
+    std::vector<std::uint32_t> colors;
+    bool operator==(const Palette&) const = default;
+};
+
+// What a palette in the list may hold: colours, and characters of its name.
+inline constexpr std::size_t MAX_COLORS = 60;
+inline constexpr std::size_t MAX_NAME = 40;
+// Larger files are not palettes; they are refused before they are read.
+inline constexpr std::uintmax_t MAX_FILE_BYTES = 4'000'000;
+// The inflated JSON of a Procreate file may not grow beyond this.
+inline constexpr std::size_t MAX_SWATCHES_JSON = 33'554'432;
+
+// ---- Model
+
+// Each channel clamped to 0..1, times 255, rounded half away from zero; NaN gives 0.
+std::uint32_t pack_rgb(float r, float g, float b);
+// The 14 palettes the program ships, in their fixed order.
+std::vector<Palette> builtin_palettes();
+// Appends every built-in palette whose name (byte for byte) is not in the list yet; the count.
+std::size_t append_builtin_palettes(std::vector<Palette>& list);
+// The elements of the settings key "palettes": {"c": [packed…], "n": name} each.
+std::vector<nlohmann::json> palettes_to_json(std::span<const Palette> list);
+// One element read back; none unless it is an object with an array under "c".
+std::optional<Palette> palette_from_json(const nlohmann::json& value);
+// The file-name-safe form of a palette or brush-pack name: letters, digits, space, "-" and
+// "_" only, single spaces, at most 40 characters, "palet" when nothing is left.
+std::string file_name_for(std::string_view name);
+// The first `MAX_NAME` characters of a name (a broken UTF-8 byte counts as one).
+std::string cut_name(std::string_view name);
+
+// ---- Import
+
+// The palette a file's bytes hold, recognised by content, not by extension; none when it
+// is no palette. At most `MAX_COLORS` colours, repeats dropped; `file_name` (the last path
+// component) names a palette whose file names none.
+std::optional<Palette> import_palette_file(std::span<const std::uint8_t> bytes, std::string_view file_name);
+// An ASE string at `pos` (a 16-bit count of UTF-16 code units, big-endian); `pos` moves past
+// it. None when the data ends first.
+std::optional<std::string> read_ase_string(std::span<const std::uint8_t> bytes, std::size_t& pos);
+// CIE L*a*b* (D50 white) to a packed sRGB colour.
+std::uint32_t lab_to_rgb(float l, float a, float b);
+// Hue (turns, any value), saturation and brightness 0..1 to a packed colour.
+std::uint32_t hsb_to_rgb(float hue, float saturation, float brightness);
+
+// The palette import for a path: reads at most `MAX_FILE_BYTES`; the error is the user text.
+std::expected<Palette, std::string> import_palette_path(const std::filesystem::path& path);
+// The extensions of palette files, lower case: a dropped file with one of these is imported.
+bool is_palette_extension(std::string_view extension);
+
+// ---- Export
+
+// The share formats in the order the share dialog offers them, as file extensions.
+inline constexpr std::array<std::string_view, 5> SHARE_FORMATS = {"blpalet", "swatches", "aco", "ase", "gpl"};
+
+// The file bytes of a palette; "aco", "ase", "gpl" and "swatches" pick those formats, every
+// other key the own palette file.
+std::vector<std::uint8_t> export_palette(std::string_view format, std::string_view name,
+                                         std::span<const std::uint32_t> colors);
+// Count of UTF-16 code units plus one, the units and a terminating 0, big-endian.
+std::vector<std::uint8_t> ase_string(std::string_view text);
+// One Procreate swatch per colour: alpha, brightness, colorSpace, hue, saturation.
+std::vector<nlohmann::json> swatch_objects(std::span<const std::uint32_t> colors);
+
+// Writes the palette in `format` (one of `SHARE_FORMATS`) into `folder` (the share dialog
+// passes `docs::downloads_folder()`) as `file_name_for` of its name and the extension, never
+// over an existing file ("Zee (2).gpl" then); the path written, or the user's error text.
+std::expected<std::filesystem::path, std::string>
+save_palette_file(const std::filesystem::path& folder, std::string_view format, const Palette& palette);
+// The status text for a file saved there: the file name when it went to Downloads, the
+// whole path when it went elsewhere.
+std::string saved_message(const std::filesystem::path& written);
+
+// ---- Colours from a picture
+
+// Nearest-neighbour reduction of RGBA pixels so that neither side exceeds `limit`.
+std::vector<std::uint8_t> downscale_nearest(std::uint32_t width, std::uint32_t height,
+                                            std::span<const std::uint8_t> rgba, std::uint32_t limit);
+// Red, green and blue (0..255) of every pixel whose alpha is at least 128.
+std::vector<std::array<float, 3>> opaque_pixels(std::span<const std::uint8_t> rgba);
+// Up to k (1..16) representative colours by seeded k-means, darkest first. Deterministic.
+std::vector<std::uint32_t> extract_colors(std::span<const std::uint8_t> rgba, std::uint32_t k);
+// The reduction and extraction every caller uses: at most 160 pixels a side, 8 colours.
+inline constexpr std::uint32_t PICTURE_LIMIT = 160;
+inline constexpr std::uint32_t PICTURE_COLORS = 8;
+std::vector<std::uint32_t> picture_colors(std::uint32_t width, std::uint32_t height,
+                                          std::span<const std::uint8_t> rgba);
+// Luma 0.299 R + 0.587 G + 0.114 B of a packed colour's bytes.
+float luma(std::uint32_t packed);
+// A stable order by luma, darkest first.
+void sort_by_luma(std::vector<std::uint32_t>& colors);
+
+} // namespace palettes
