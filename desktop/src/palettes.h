@@ -7,12 +7,17 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "colorpanel.h"
+#include "io.h" // RgbaImage
 
 namespace palettes {
 
@@ -48,6 +53,42 @@ std::optional<Palette> palette_from_json(const nlohmann::json& value);
 std::string file_name_for(std::string_view name);
 // The first `MAX_NAME` characters of a name (a broken UTF-8 byte counts as one).
 std::string cut_name(std::string_view name);
+
+// ---- The palette list the App holds
+
+// The palettes, the active one's index and its colours as working colours, which the colour
+// panel edits in place and every operation here writes back first. Never empty once loaded.
+struct PaletteList {
+    std::vector<Palette> palettes;
+    std::size_t active = 0; // may point past the end between the steps of an operation
+    std::vector<Rgb> working;
+
+    // The built-in palettes with the first one active.
+    static PaletteList defaults();
+    // From the settings keys "palettes" and "palette_active" (either may be absent); without a
+    // usable list, the built-in palettes, headed by "Mijn palet" when the older key "palette"
+    // (`legacy`, read as colours) holds anything but the older default.
+    static PaletteList load(const nlohmann::json* palettes, const nlohmann::json* palette_active,
+                            std::span<const Rgb> legacy);
+
+    // The working colours packed into the active palette.
+    void write_back();
+    // Writes back, then makes the palette (index clamped) active and loads its colours.
+    void select(std::size_t index);
+    // A palette of the first `MAX_NAME` characters and `MAX_COLORS` colours, first and active.
+    void add(std::string_view name, std::span<const std::uint32_t> colors);
+    // Refused (false) for a bad index or the last palette; the active one stays active.
+    bool remove(std::size_t index);
+    // The list as it is saved and shared: the active palette with the working colours.
+    std::vector<Palette> snapshot() const;
+    // "Uit <source word> · <date>" from a picture's colours; the status text to show.
+    std::string add_from_picture(std::span<const std::uint32_t> colors, std::string_view source_word);
+    // Puts back the built-in palettes that are missing; the status text to show.
+    std::string restore_builtins();
+};
+
+// The 18 colours of the older single palette, as the settings reader recognises them.
+std::vector<Rgb> legacy_default_colors();
 
 // ---- Import
 
@@ -109,5 +150,79 @@ std::vector<std::uint32_t> picture_colors(std::uint32_t width, std::uint32_t hei
 float luma(std::uint32_t packed);
 // A stable order by luma, darkest first.
 void sort_by_luma(std::vector<std::uint32_t>& colors);
+
+// ---- Palettes from pictures on the internet
+
+// Fetches and decodes the picture behind a link (the web layer's image fetch, with its caps);
+// the error is the user text.
+using FetchImage = std::function<std::expected<RgbaImage, std::string>(const std::string& link)>;
+
+// One picture's colours worked out on a thread of its own ("dabo-net"); dropping the job
+// drops its result, never the thread's memory.
+class PictureJob {
+  public:
+    using Result = std::expected<std::vector<std::uint32_t>, std::string>;
+    // `repaint` is called from the job's thread once the result is there.
+    PictureJob(std::string link, FetchImage fetch, std::function<void()> repaint);
+    // The result once, when it has arrived.
+    std::optional<Result> poll();
+
+  private:
+    struct Slot;
+    std::shared_ptr<Slot> slot_;
+};
+
+// ---- Palette dialogs of the touch layout
+
+// Which palette dialogs are open and what they keep between frames; indices are checked
+// against the lists again before they are used.
+struct PaletteDialogs {
+    struct Rename {
+        std::size_t palette = 0;
+        std::string text;
+    };
+    std::optional<std::size_t> remove_color; // "kleur-weg": a working colour
+    std::optional<std::size_t> menu;         // "palet-menu"
+    std::optional<Rename> rename;            // "palet-naam"
+    std::optional<std::size_t> remove;       // "palet-weg"
+    std::optional<std::size_t> share;        // "palet-delen"
+    std::optional<std::string> internet;     // "palet-internet": the link being typed
+    std::optional<PictureJob> job;           // the picture of "palet-internet" being fetched
+};
+
+// What a dialog reported in a frame: the button or entry pressed, or a click on its backdrop.
+struct DialogAnswer {
+    std::optional<std::size_t> button;
+    bool dismissed = false;
+};
+
+// What carrying out an answer leaves to the caller: a status message (translated) to show.
+using DialogOutcome = std::optional<std::string>;
+
+// The dialog ids and the widest each may be.
+inline constexpr std::string_view REMOVE_COLOR_DIALOG = "kleur-weg";
+inline constexpr std::string_view MENU_DIALOG = "palet-menu";
+inline constexpr std::string_view RENAME_DIALOG = "palet-naam";
+inline constexpr std::string_view REMOVE_DIALOG = "palet-weg";
+inline constexpr std::string_view SHARE_DIALOG = "palet-delen";
+inline constexpr std::string_view INTERNET_DIALOG = "palet-internet";
+
+// Each closes its dialog on any button or a backdrop click and carries out the choice:
+// "Weghalen" (1) removes the working colour;
+DialogOutcome answer_remove_color(PaletteDialogs& d, PaletteList& list, DialogAnswer a);
+// entries 0 rename, 1 copy (" (kopie)", first and active), 2 delete and 3 share open the next dialog;
+DialogOutcome answer_menu(PaletteDialogs& d, PaletteList& list, DialogAnswer a);
+// "Naam wijzigen" (1, or Enter) sets the first 40 characters of the trimmed text, if any;
+DialogOutcome answer_rename(PaletteDialogs& d, PaletteList& list, DialogAnswer a);
+// "Verwijderen" (1) removes the palette unless it is the last one;
+DialogOutcome answer_remove(PaletteDialogs& d, PaletteList& list, DialogAnswer a);
+// a format (0..4 of `SHARE_FORMATS`) saves the palette into `folder`;
+DialogOutcome answer_share(PaletteDialogs& d, const PaletteList& list, DialogAnswer a,
+                           const std::filesystem::path& folder);
+// "Kleuren halen" (1) starts the job for an http or https link, dropping an earlier one.
+DialogOutcome answer_internet(PaletteDialogs& d, DialogAnswer a, const FetchImage& fetch,
+                              std::function<void()> repaint);
+// Every frame: the job's colours become a palette from "internetfoto", or its error is shown.
+DialogOutcome poll_internet_job(PaletteDialogs& d, PaletteList& list);
 
 } // namespace palettes
