@@ -146,6 +146,11 @@ inline constexpr std::uint32_t PICTURE_LIMIT = 160;
 inline constexpr std::uint32_t PICTURE_COLORS = 8;
 std::vector<std::uint32_t> picture_colors(std::uint32_t width, std::uint32_t height,
                                           std::span<const std::uint8_t> rgba);
+// The colours of a thumbnail of the drawing (`Engine::thumbnail` with `DRAWING_THUMBNAIL`),
+// whose pixels are premultiplied: half-covered strokes count with their own colour.
+inline constexpr std::uint32_t DRAWING_THUMBNAIL = 320;
+std::vector<std::uint32_t> drawing_colors(std::uint32_t width, std::uint32_t height,
+                                          std::span<const std::uint8_t> premultiplied);
 // Luma 0.299 R + 0.587 G + 0.114 B of a packed colour's bytes.
 float luma(std::uint32_t packed);
 // A stable order by luma, darkest first.
@@ -224,5 +229,28 @@ DialogOutcome answer_internet(PaletteDialogs& d, DialogAnswer a, const FetchImag
                               std::function<void()> repaint);
 // Every frame: the job's colours become a palette from "internetfoto", or its error is shown.
 DialogOutcome poll_internet_job(PaletteDialogs& d, PaletteList& list);
+
+// ---- Bodies of the palette dialogs and the new-palette row (drawn inside the caller's frame)
+
+// The widest each dialog may be (its content is 48 narrower).
+float dialog_max_width(std::string_view dialog_id);
+
+// "Deze kleur uit je palet halen?": "Houden" (0), "Weghalen" (1).
+DialogAnswer remove_color_body();
+// The palette's name as heading, then "Naam wijzigen", "Kopie maken", "Verwijderen" and
+// "Delen of als bestand bewaren" (0..3).
+DialogAnswer menu_body(std::string_view palette_name);
+// The name field (focused when the dialog opens); "Annuleren" (0), "Naam wijzigen" (1, or Enter).
+DialogAnswer rename_body(std::string& text, bool just_opened);
+// "Palet "…" verwijderen?": "Houden" (0), "Verwijderen" (1).
+DialogAnswer remove_body(std::string_view palette_name);
+// Five cards, one per share format (0..4).
+DialogAnswer share_body(std::string_view palette_name);
+// The link field with its hint: "Annuleren" (0), "Kleuren halen" (1).
+DialogAnswer internet_body(std::string& link);
+
+// The heading "Paletten" and, under "Nieuw palet", the five ways to make one.
+enum class NewPalette { Photo, Internet, Drawing, File, Empty };
+std::optional<NewPalette> palette_heading_and_choices(bool dark);
 
 } // namespace palettes

@@ -148,6 +148,18 @@ std::vector<std::uint32_t> picture_colors(std::uint32_t width, std::uint32_t hei
     return extract_colors(downscale_nearest(width, height, rgba, PICTURE_LIMIT), PICTURE_COLORS);
 }
 
+std::vector<std::uint32_t> drawing_colors(std::uint32_t width, std::uint32_t height,
+                                          std::span<const std::uint8_t> premultiplied) {
+    std::vector<std::uint8_t> straight(premultiplied.begin(), premultiplied.end());
+    for (std::size_t i = 0; i + 4 <= straight.size(); i += 4) {
+        const unsigned alpha = straight[i + 3];
+        if (alpha == 0 || alpha == 255) continue;
+        for (std::size_t c = i; c < i + 3; ++c)
+            straight[c] = static_cast<std::uint8_t>(std::min(255u, (straight[c] * 255u + alpha / 2) / alpha));
+    }
+    return picture_colors(width, height, straight);
+}
+
 float luma(std::uint32_t packed) {
     return luma_of({float(packed >> 16 & 255), float(packed >> 8 & 255), float(packed & 255)});
 }

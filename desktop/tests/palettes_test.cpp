@@ -198,6 +198,12 @@ TEST(PictureColours, ManyColoursAreDeterministicDistinctAndDarkFirst) {
     EXPECT_LE(sixteen.size(), 16u);
 }
 
+TEST(PictureColours, DrawingThumbnailsAreTakenStraight) {
+    // Red at alpha 200, premultiplied (200, 0, 0), counts as pure red; the clear rest is skipped.
+    const auto thumbnail = solid(300, 0xC80000, 200) + solid(300, 0x000000, 0);
+    EXPECT_EQ(palettes::drawing_colors(30, 20, thumbnail), std::vector<std::uint32_t>{0xFF0000});
+}
+
 TEST(PictureColours, LumaOrderIsStable) {
     std::vector<std::uint32_t> colours = {0xFFFFFF, 0x0000FF, 0x010000, 0x000000, 0xFF0000};
     // 0x010000 and 0x000000 differ; two with equal luma keep their order.
