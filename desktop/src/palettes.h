@@ -106,6 +106,8 @@ std::uint32_t hsb_to_rgb(float hue, float saturation, float brightness);
 
 // The palette import for a path: reads at most `MAX_FILE_BYTES`; the error is the user text.
 std::expected<Palette, std::string> import_palette_path(const std::filesystem::path& path);
+// `Action::ImportPalette`: the file's palette first in the list and active; the status text.
+std::string import_palette_action(PaletteList& list, const std::filesystem::path& path);
 // The extensions of palette files, lower case: a dropped file with one of these is imported.
 bool is_palette_extension(std::string_view extension);
 

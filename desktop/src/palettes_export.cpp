@@ -63,7 +63,11 @@ Bytes own_file(std::string_view name, std::span<const std::uint32_t> colors) {
 }
 
 Bytes gimp_file(std::string_view name, std::span<const std::uint32_t> colors) {
-    std::string text = "GIMP Palette\nName: " + std::string(name) + "\nColumns: 8\n#\n";
+    // A line break in the name would start a line of colours of its own.
+    std::string one_line(name);
+    std::replace_if(
+        one_line.begin(), one_line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::string text = "GIMP Palette\nName: " + one_line + "\nColumns: 8\n#\n";
     for (std::uint32_t c : colors) {
         char line[32];
         std::snprintf(line, sizeof line, "%3u %3u %3u\t", red(c), green(c), blue(c));

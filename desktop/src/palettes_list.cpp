@@ -124,6 +124,14 @@ std::string PaletteList::add_from_picture(std::span<const std::uint32_t> colors,
     return i18n::trf("Nieuw palet met %1$s kleuren uit de %2$s", colors.size(), source_word);
 }
 
+std::string import_palette_action(PaletteList& list, const std::filesystem::path& path) {
+    const auto palette = import_palette_path(path);
+    if (!palette) return i18n::tr(palette.error());
+    list.add(palette->name, palette->colors);
+    const Palette& added = list.palettes.front();
+    return i18n::trf("Palet \"%1$s\" toegevoegd (%2$s kleuren)", added.name, added.colors.size());
+}
+
 std::string PaletteList::restore_builtins() {
     palettes = snapshot();
     const std::size_t added = append_builtin_palettes(palettes);

@@ -389,6 +389,10 @@ TEST(PaletteExport, GimpBytes) {
     EXPECT_EQ(as_string(palettes::export_palette("gpl", "Zee", Colours{0xFF0000, 0xFFFFFF, 0x0A00FF})),
               "GIMP Palette\nName: Zee\nColumns: 8\n#\n"
               "255   0   0\t#FF0000\n255 255 255\t#FFFFFF\n 10   0 255\t#0A00FF\n");
+    // A name with a line break stays one line.
+    const auto back = import(palettes::export_palette("gpl", "a\r\n1 2 3", Colours{0xFF0000}));
+    EXPECT_EQ(back->colors, Colours{0xFF0000});
+    EXPECT_EQ(back->name, "a  1 2 3");
 }
 
 TEST(PaletteExport, AcoBytes) {

@@ -130,6 +130,20 @@ TEST(PaletteList, PicturesAndBuiltinsReportWhatTheyDid) {
     EXPECT_EQ(list.restore_builtins(), "Alle standaardpaletten zijn er al");
 }
 
+TEST(PaletteList, ImportActionAddsTheFilesPaletteOrSaysWhyNot) {
+    TempDir dir;
+    PaletteList list = three();
+    write_file(dir.path / "Mijn kleuren.gpl", "GIMP Palette\n255 0 0\n0 0 255\n");
+    EXPECT_EQ(palettes::import_palette_action(list, dir.path / "Mijn kleuren.gpl"),
+              "Palet \"Mijn kleuren\" toegevoegd (2 kleuren)");
+    EXPECT_EQ(list.palettes[0].name, "Mijn kleuren");
+    EXPECT_EQ(list.active, 0u);
+    write_file(dir.path / "leeg.txt", "geen kleuren");
+    EXPECT_EQ(palettes::import_palette_action(list, dir.path / "leeg.txt"),
+              "Dit bestand kan ik niet als palet lezen");
+    EXPECT_EQ(list.palettes.size(), 4u);
+}
+
 TEST(PaletteDialogs, RemoveColourAndMenu) {
     PaletteList list = three();
     list.working = {{1, 0, 0}, {0, 1, 0}};
