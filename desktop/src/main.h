@@ -19,6 +19,7 @@
 
 #include "engine.h"
 #include "gpu.h"
+#include "main_action.h"
 #include "ui.h"
 
 union SDL_Event;
@@ -98,11 +99,6 @@ struct StrokeRecord {
     std::vector<float> samples;
 };
 
-// One queued command of the user interface; the executor comes with the action queue.
-struct Action {
-    std::uint32_t kind = 0;
-};
-
 struct BrushSlot {
     std::string key = "pencil_hb";
     float size = 0.0f;
@@ -113,6 +109,14 @@ struct ToolState {
     ui::UiSettings settings;
     BrushSlot brush;
     Rgb colour{0.118f, 0.110f, 0.102f};
+    // Newest first, at most ten.
+    std::vector<Rgb> recent_colours;
+    tools::Tool active_tool = tools::Tool::Draw;
+    // The corners of the shape tool's polyline so far, in canvas view pixels.
+    std::vector<Vec2> polyline;
+    // The animation panel is shown and the canvas shows one frame at a time.
+    bool animation_on = false;
+    // The last action error, shown until the user dismisses it.
     std::optional<std::string> notice;
     bool language_dialog_open = false;
     bool language_dialog_shown = false; // opened by itself once this run
@@ -125,6 +129,8 @@ struct GamesState {
     std::uint32_t paper_colour = 0xFF1A1C1E; // 0xAARRGGBB
     float pen_width = 24.0f;
     bool keep_in_gallery = false;
+    // The drawing to reopen when the game ends; none when no drawing was open.
+    std::optional<std::filesystem::path> return_drawing;
 };
 
 struct AccountState {
@@ -187,6 +193,8 @@ struct ShellState {
     std::function<std::expected<void, std::string>(const std::filesystem::path&,
                                                    const std::filesystem::path&)>
         apply_update;
+    // Set by the games before they queue a new drawing: it goes into the game drawings folder.
+    bool next_drawing_is_game = false;
     // Input events reached the GUI since its last frame; frames until the GUI has settled.
     bool gui_input = false;
     int settle_frames = 0;
@@ -244,6 +252,18 @@ struct App {
     void finish_stroke(bool cancel);
     // The Dutch status message, shown for a while (the main window shows it later).
     void toast(std::string_view text);
+
+    // ---- The action queue
+    // Runs every queued action in order; actions they queue wait for the next call.
+    void run_actions();
+    // One action; the error text is for the user.
+    std::expected<void, std::string> execute(const Action& action);
+    // Commits a running transform or edit before the drawing changes under it.
+    void apply_open_edit();
+    // Back to a plain tool: Fill and Select stay, everything else becomes Draw.
+    void reset_tool_interaction();
+    // Saves, installs the unpacked update over the program and starts the new program.
+    std::expected<void, std::string> install_update(const std::filesystem::path& folder);
 
     // The start-up failure path: logs, shows the box, keeps the message, ends the loop.
     void startup_failed(EventLoop& loop, const std::string& message);

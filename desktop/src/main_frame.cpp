@@ -75,6 +75,9 @@ void App::redraw() {
     ui::draw_frame(*this, shell.gui);
     ImGui::Render();
 
+    // The commands the interface queued, after it was built and before anything is drawn.
+    run_actions();
+
     if (!shell.window || !engine) return;
 
     if (ws.window) {

@@ -1,0 +1,403 @@
+// The action queue and its executor: every command of the user interface runs here, after
+// the GUI pass of a frame.
+#include <SDL.h>
+#include <spawn.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "docs.h"
+#include "i18n.h"
+#include "io.h"
+#include "logger.h"
+#include "main.h"
+
+extern char** environ;
+
+namespace main_ {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::string_view, ACTION_KINDS> KIND_NAMES = {"NewDrawing",
+                                                                   "OpenDrawing",
+                                                                   "PickDrawingFolder",
+                                                                   "Save",
+                                                                   "ExportPng",
+                                                                   "ExportPsd",
+                                                                   "Tool",
+                                                                   "Undo",
+                                                                   "Redo",
+                                                                   "FitView",
+                                                                   "MirrorView",
+                                                                   "ShowDrawingsFolder",
+                                                                   "InstallUpdate",
+                                                                   "FinishPolyline",
+                                                                   "ExportJpg",
+                                                                   "ExportPdf",
+                                                                   "ExportLayerPngs",
+                                                                   "ExportCutterSvg",
+                                                                   "PickImage",
+                                                                   "InsertImageFile",
+                                                                   "PickFont",
+                                                                   "InstallFont",
+                                                                   "OpenReference",
+                                                                   "ImportReferencePhoto",
+                                                                   "PaletteFromPhoto",
+                                                                   "ImportPalette",
+                                                                   "ImportBrushes",
+                                                                   "PaintByNumbersPhoto",
+                                                                   "CaricaturePhoto",
+                                                                   "PlaceText",
+                                                                   "Copy",
+                                                                   "Cut",
+                                                                   "Paste",
+                                                                   "Layer",
+                                                                   "LayerStyle",
+                                                                   "ResizeCanvas",
+                                                                   "RotateCanvas",
+                                                                   "ToggleAnimation",
+                                                                   "SetPaper",
+                                                                   "SetFullScreen",
+                                                                   "Quit",
+                                                                   "QuitNow"};
+
+using Result = std::expected<void, std::string>;
+
+// The program file's name as the user finds it.
+constexpr std::string_view PROGRAM_FILE = "brimlet";
+
+// The size of the canvas a failed open leaves in place of the drawing.
+constexpr std::uint32_t FALLBACK_WIDTH = 2048, FALLBACK_HEIGHT = 1536;
+
+// The papers with their names and their own colours, by kind.
+struct PaperInfo {
+    std::string_view name;
+    Rgb colour;
+};
+constexpr std::array<PaperInfo, 5> PAPERS = {{
+    {"Glad", {0.976f, 0.965f, 0.941f}},
+    {"Washi (Japans papier)", {0.965f, 0.945f, 0.905f}},
+    {"Aquarelpapier", {0.985f, 0.98f, 0.965f}},
+    {"Linnen schilderdoek", {0.94f, 0.92f, 0.875f}},
+    {"Kraftpapier", {0.78f, 0.65f, 0.48f}},
+}};
+
+// The action's subsystem is not part of this build: one line says so.
+Result unavailable(const Action& action) {
+    logger::warn(TARGET, "niet beschikbaar: " + std::string(action.name()));
+    return {};
+}
+
+// Runs one action of each kind on the App; kinds whose subsystem this build lacks fall to the
+// template at the end.
+struct Executor {
+    App& app;
+    const Action& action;
+
+    Result operator()(const Action::NewDrawing& a) {
+        app.apply_open_edit();
+        app.reset_canvas_state();
+        app.reset_tool_interaction();
+        if (auto saved = app.save_document(); !saved) return saved;
+        const bool game = std::exchange(app.shell.next_drawing_is_game, false);
+        fs::path folder;
+        if (game) {
+            if (!app.is_game_drawing()) app.games.return_drawing = app.drawing_folder();
+            folder = docs::new_doc_dir(App::games_dir(app.shell.docs_root));
+        } else {
+            folder = docs::new_doc_dir(app.shell.docs_root);
+        }
+        replace_drawing();
+        if (auto made = app.engine->new_document(a.name, a.width, a.height, folder); !made)
+            return std::unexpected(i18n::trf("Nieuwe tekening mislukt: %1$s", made.error()));
+        shown();
+        if (!game) app.toast(i18n::trf("Nieuwe tekening: %1$s", a.name));
+        return {};
+    }
+
+    Result operator()(const Action::OpenDrawing& a) {
+        if (!docs::is_doc_dir(a.folder))
+            return std::unexpected("Geen Brimlet-tekening: " + a.folder.string() +
+                                   " (document.json ontbreekt)");
+        app.apply_open_edit();
+        app.reset_canvas_state();
+        app.reset_tool_interaction();
+        if (auto saved = app.save_document(); !saved) return saved;
+        replace_drawing();
+        if (auto opened = app.engine->open_document(a.folder); !opened) {
+            // The user keeps a canvas to draw on.
+            (void)app.engine->new_document(docs::next_untitled_name(app.shell.docs_root), FALLBACK_WIDTH,
+                                           FALLBACK_HEIGHT, docs::new_doc_dir(app.shell.docs_root));
+            shown();
+            return std::unexpected(i18n::trf("Openen mislukt: %1$s", opened.error()));
+        }
+        shown();
+        app.toast("Tekening geopend");
+        return {};
+    }
+
+    Result operator()(const Action::Save&) {
+        if (!app.engine) return std::unexpected("geen tekening");
+        app.engine->end_stroke();
+        app.engine->commit_layer_props();
+        if (auto saved = io::save_drawing(*app.engine); !saved)
+            return std::unexpected(i18n::trf("Opslaan mislukt: %1$s", saved.error()));
+        app.shell.autosave_stamp = app.now();
+        app.toast("Opgeslagen");
+        return {};
+    }
+
+    Result operator()(const Action::Tool& a) {
+        app.finish_stroke(false);
+        if (!app.engine) return unavailable(action);
+        auto said =
+            tools::run_tool_action(*app.engine, app, a.action, app.tool.colour, app.tool.brush.opacity);
+        const std::string& message = said ? *said : said.error();
+        if (!message.empty()) app.toast(message);
+        app.request_redraw();
+        return {};
+    }
+
+    Result operator()(const Action::Undo&) {
+        using tools::Tool;
+        const Tool t = app.tool.active_tool;
+        if (t == Tool::Liquify) return app.execute(Action::Tool{tools::ToolAction::LiquifyUndoStroke{}});
+        if (t == Tool::Transform || t == Tool::Adjust || t == Tool::Gradient)
+            return app.execute(Action::Tool{tools::ToolAction::Cancel{}});
+        if (t == Tool::Shape && !app.tool.polyline.empty()) {
+            app.tool.polyline.pop_back();
+            app.request_redraw();
+            return {};
+        }
+        if (!app.engine || !app.engine->undo()) app.toast("Niets meer ongedaan te maken");
+        return {};
+    }
+
+    Result operator()(const Action::Redo&) {
+        if (!app.engine || !app.engine->redo()) app.toast("Niets om opnieuw te doen");
+        return {};
+    }
+
+    Result operator()(const Action::FitView&) {
+        if (app.engine) app.engine->fit_view();
+        return {};
+    }
+
+    Result operator()(const Action::MirrorView&) {
+        if (!app.engine) return {};
+        app.toast(app.engine->toggle_mirror() ? "Weergave gespiegeld" : "Spiegelen uit");
+        return {};
+    }
+
+    Result operator()(const Action::ShowDrawingsFolder&) {
+        show_in_explorer(app.shell.docs_root);
+        return {};
+    }
+
+    Result operator()(const Action::InstallUpdate& a) { return app.install_update(a.folder); }
+
+    Result operator()(const Action::Copy&) { return copy(false); }
+    Result operator()(const Action::Cut&) { return copy(true); }
+
+    Result operator()(const Action::Paste&) {
+        app.apply_open_edit();
+        if (!app.engine) return std::unexpected("geen tekening");
+        if (app.engine->paste_as_layer())
+            app.toast("Geplakt als nieuwe laag");
+        else
+            app.toast(app.engine->clipboard ? "Maximum aantal lagen bereikt" : "Er is nog niets gekopieerd");
+        return {};
+    }
+
+    Result operator()(const Action::ToggleAnimation&) {
+        if (app.tool.animation_on) {
+            app.tool.animation_on = false;
+            if (app.engine) {
+                engine::FrameView off = app.engine->display.frame_view;
+                off.mode = engine::FrameViewMode::Off;
+                app.engine->set_frame_view(off);
+            }
+            return {};
+        }
+        app.apply_open_edit();
+        app.tool.animation_on = true;
+        if (app.engine && app.engine->drawing.doc) {
+            engine::FrameView fv = app.engine->display.frame_view;
+            const auto frames = app.engine->frame_layer_ids(fv.bottom_in_every_frame);
+            const auto at =
+                std::find(frames.begin(), frames.end(), app.engine->drawing.doc->meta.active_layer);
+            fv.current = frames.empty() ? 0
+                                        : static_cast<std::uint64_t>(
+                                              at == frames.end() ? frames.size() - 1 : at - frames.begin());
+            fv.mode = engine::FrameViewMode::On;
+            app.engine->set_frame_view(fv);
+        }
+        app.toast(
+            "Animatie: elke laag is een beeldje, van onder naar boven. + Beeldje maakt een nieuw beeldje.");
+        return {};
+    }
+
+    Result operator()(const Action::SetPaper& a) {
+        const auto index = static_cast<std::size_t>(a.kind);
+        if (index >= PAPERS.size()) return {};
+        if (app.engine) app.engine->end_stroke();
+        if (app.engine && app.engine->drawing.doc) {
+            CanvasDoc& doc = *app.engine->drawing.doc;
+            const Rgb before = doc.meta.background;
+            const Rgb after = a.own_colour ? PAPERS[index].colour : before;
+            if (a.kind != doc.meta.paper || after != before) {
+                engine::UndoEntry::PaperChange change;
+                change.before_paper = doc.meta.paper;
+                change.before_background = before;
+                change.after_paper = a.kind;
+                change.after_background = after;
+                doc.meta.paper = a.kind;
+                doc.meta.background = after;
+                doc.recomposite = true;
+                doc.modified = true;
+                doc.undo.push(engine::UndoEntry{change});
+                app.engine->redraw = true;
+            }
+        }
+        app.toast(i18n::trf("Papier: %1$s", i18n::tr(PAPERS[index].name)));
+        return {};
+    }
+
+    Result operator()(const Action::SetFullScreen& a) {
+        app.tool.settings.fullscreen_chosen = a.on;
+        SDL_Window* window = app.shell.window ? app.shell.window->window : nullptr;
+        if (window) {
+            if (a.on) {
+                SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            } else {
+                SDL_SetWindowFullscreen(window, 0);
+                SDL_MaximizeWindow(window);
+            }
+        }
+        app.save_settings(app.shell.docs_root);
+        if (a.on) app.toast("Volledig scherm · F11 of Esc = terug naar een venster");
+        return {};
+    }
+
+    Result operator()(const Action::Quit&) {
+        app.request_quit();
+        return {};
+    }
+
+    Result operator()(const Action::QuitNow&) {
+        app.prepare_exit();
+        return {};
+    }
+
+    // Whatever this build has no subsystem for.
+    template <class K> Result operator()(const K&) { return unavailable(action); }
+
+    // The open drawing goes; a temporary game drawing moves into the gallery or is deleted.
+    void replace_drawing() {
+        const auto previous = app.drawing_folder();
+        app.engine->close_document();
+        app.discard_game_drawing(previous);
+    }
+
+    // A drawing that has just been opened or made is shown whole.
+    void shown() {
+        app.engine->fit_view();
+        app.update_title();
+        app.request_redraw();
+    }
+
+    Result copy(bool cut) {
+        app.apply_open_edit();
+        if (!app.engine) return std::unexpected("geen tekening");
+        Engine& e = *app.engine;
+        if (cut && e.drawing.doc && e.active_layer_locked())
+            return std::unexpected("Deze laag is vergrendeld");
+        const bool selection = e.drawing.doc && e.drawing.doc->selection_bytes.has_value();
+        if (!(cut ? e.cut_selection() : e.copy_selection())) {
+            app.toast("Hier valt niets te kopiëren");
+            return {};
+        }
+        app.toast(i18n::trf("%1$s %2$s · Ctrl+V = plakken als nieuwe laag",
+                            selection ? i18n::tr_static("Selectie") : i18n::tr_static("Laag"),
+                            cut ? i18n::tr_static("geknipt") : i18n::tr_static("gekopieerd")));
+        return {};
+    }
+};
+
+} // namespace
+
+std::string_view Action::name() const {
+    return KIND_NAMES[kind.index()];
+}
+
+void App::run_actions() {
+    std::vector<Action> batch = std::exchange(pending_actions, {});
+    if (!batch.empty() && tool.settings.timelapse)
+        shell.timelapse_deadline = now() + std::chrono::milliseconds(700);
+    for (const Action& action : batch) {
+        if (auto done = execute(action); !done) {
+            logger::error(TARGET, done.error());
+            tool.notice = done.error();
+        }
+    }
+}
+
+void App::apply_open_edit() {
+    if (!engine || !tools::works_on_open_edit(tool.active_tool)) return;
+    (void)tools::run_tool_action(*engine, *this, tools::ToolAction::Apply{}, tool.colour, tool.brush.opacity);
+}
+
+void App::reset_tool_interaction() {
+    if (tool.active_tool != tools::Tool::Fill && tool.active_tool != tools::Tool::Select)
+        tool.active_tool = tools::Tool::Draw;
+    tool.polyline.clear();
+}
+
+std::expected<void, std::string> App::install_update(const fs::path& folder) {
+    // Quitting must not install the same update a second time.
+    shell.update_installed = true;
+    finish_stroke(false);
+    apply_open_edit();
+    if (auto saved = save_document(); !saved) {
+        shell.update_installed = false;
+        return saved;
+    }
+    save_settings(shell.docs_root);
+    if (!shell.own_path) return std::unexpected(i18n::trf("Pad van %1$s onbekend", PROGRAM_FILE));
+    const fs::path program = *shell.own_path;
+    auto applied = shell.apply_update ? shell.apply_update(folder, program)
+                                      : std::expected<void, std::string>(std::unexpected("niet ingebouwd"));
+    if (!applied) {
+        shell.update_installed = false;
+        if (shell.update_slot) {
+            std::lock_guard guard(shell.update_slot->lock);
+            shell.update_slot->path.reset();
+        }
+        return std::unexpected(i18n::trf("Bijwerken mislukt: %1$s", applied.error()));
+    }
+    logger::info(TARGET, "bijgewerkt; opnieuw starten: " + program.string());
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    const std::string dir = program.parent_path().string(), path = program.string();
+    posix_spawn_file_actions_addchdir_np(&files, dir.c_str());
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, path.c_str(), &files, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (rc != 0) {
+        shell.update_installed = false;
+        return std::unexpected(i18n::trf(
+            "Brimlet is bijgewerkt, maar opnieuw starten lukte niet (%1$s). Start %2$s zelf opnieuw.",
+            std::strerror(rc), PROGRAM_FILE));
+    }
+    shell.quit = true;
+    return {};
+}
+
+std::expected<void, std::string> App::execute(const Action& action) {
+    return std::visit(Executor{*this, action}, action.kind);
+}
+
+} // namespace main_
