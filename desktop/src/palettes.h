@@ -148,6 +148,9 @@ inline constexpr std::uint32_t PICTURE_LIMIT = 160;
 inline constexpr std::uint32_t PICTURE_COLORS = 8;
 std::vector<std::uint32_t> picture_colors(std::uint32_t width, std::uint32_t height,
                                           std::span<const std::uint8_t> rgba);
+// `Action::PaletteFromPhoto`: a palette of the photo's colours, first and active; the status
+// text (the loader's error when the file is no picture).
+std::string photo_palette_action(PaletteList& list, const std::filesystem::path& path);
 // The colours of a thumbnail of the drawing (`Engine::thumbnail` with `DRAWING_THUMBNAIL`),
 // whose pixels are premultiplied: half-covered strokes count with their own colour.
 inline constexpr std::uint32_t DRAWING_THUMBNAIL = 320;

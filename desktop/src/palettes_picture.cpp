@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "geom.h"
+#include "i18n.h"
+#include "image.h"
 #include "palettes.h"
 
 namespace palettes {
@@ -158,6 +160,12 @@ std::vector<std::uint32_t> drawing_colors(std::uint32_t width, std::uint32_t hei
             straight[c] = static_cast<std::uint8_t>(std::min(255u, (straight[c] * 255u + alpha / 2) / alpha));
     }
     return picture_colors(width, height, straight);
+}
+
+std::string photo_palette_action(PaletteList& list, const std::filesystem::path& path) {
+    const auto photo = image::load_image_file(path);
+    if (!photo) return i18n::tr(photo.error());
+    return list.add_from_picture(picture_colors(photo->width, photo->height, photo->pixels), "foto");
 }
 
 float luma(std::uint32_t packed) {

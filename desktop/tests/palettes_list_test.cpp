@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "fake_system.h"
+#include "image.h"
 #include "palettes.h"
 #include "temp_dir.h"
 
@@ -141,6 +142,39 @@ TEST(PaletteList, ImportActionAddsTheFilesPaletteOrSaysWhyNot) {
     write_file(dir.path / "leeg.txt", "geen kleuren");
     EXPECT_EQ(palettes::import_palette_action(list, dir.path / "leeg.txt"),
               "Dit bestand kan ik niet als palet lezen");
+    EXPECT_EQ(list.palettes.size(), 4u);
+}
+
+TEST(PaletteList, PhotoActionTakesThePhotosColours) {
+    TempDir dir;
+    FakeSystem system;
+    system.set_clock(sys::Clock::time_point(std::chrono::sys_days(std::chrono::year(2026) / 3 / 9)));
+    // A photo of 400 x 300: the top half orange, the bottom half dark blue.
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const bool top = y < 150;
+            pixels.insert(pixels.end(), {std::uint8_t(top ? 255 : 10), std::uint8_t(top ? 136 : 20),
+                                         std::uint8_t(top ? 0 : 90), 255});
+        }
+    const auto jpeg = image::encode_jpeg(400, 300, pixels, 95);
+    ASSERT_TRUE(jpeg) << jpeg.error();
+    write_file(dir.path / "foto.jpg", std::string(jpeg->begin(), jpeg->end()));
+    PaletteList list = three();
+    EXPECT_EQ(palettes::photo_palette_action(list, dir.path / "foto.jpg"),
+              "Nieuw palet met 2 kleuren uit de foto");
+    EXPECT_EQ(list.palettes[0].name, "Uit foto · 9 mrt");
+    ASSERT_EQ(list.palettes[0].colors.size(), 2u);
+    const auto near = [](std::uint32_t got, std::uint32_t want) {
+        for (int shift : {16, 8, 0})
+            if (std::abs(int(got >> shift & 255) - int(want >> shift & 255)) > 6) return false;
+        return true;
+    };
+    EXPECT_TRUE(near(list.palettes[0].colors[0], 0x0A145A)) << std::hex << list.palettes[0].colors[0];
+    EXPECT_TRUE(near(list.palettes[0].colors[1], 0xFF8800)) << std::hex << list.palettes[0].colors[1];
+    // Not a picture: the loader's text, and no palette.
+    write_file(dir.path / "kapot.png", "geen plaatje");
+    EXPECT_FALSE(palettes::photo_palette_action(list, dir.path / "kapot.png").empty());
     EXPECT_EQ(list.palettes.size(), 4u);
 }
 
