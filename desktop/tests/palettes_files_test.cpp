@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <sstream>
 
 #include "docs.h"
 #include "fake_system.h"
@@ -381,6 +382,33 @@ TEST(PaletteImport, ConversionHelpers) {
     EXPECT_EQ(palettes::hsb_to_rgb(2.5f, 1, 1), 0x00FFFFu);
     EXPECT_EQ(palettes::hsb_to_rgb(0.25f, 0.5f, 0.5f), 0x608040u);
     EXPECT_EQ(palettes::hsb_to_rgb(0.1f, 0, 2), 0xFFFFFFu);
+}
+
+// Lab values of sRGB colours worked out by Python with the published D50 (Bradford) matrix
+// come back as the same colours.
+TEST(PaletteImport, LabAgreesWithAnIndependentConversion) {
+    const Colours colours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x808080, 0x3C6E9A, 0xF4E2C8, 0x1E1C1A};
+    std::string script =
+        "def lin(c):\n    c/=255\n    return c/12.92 if c<=0.04045 else ((c+0.055)/1.055)**2.4\n"
+        "def f(t):\n    return t**(1/3) if t>216/24389 else (24389/27*t+16)/116\n";
+    for (std::uint32_t c : colours) {
+        script += "r,g,b=lin(" + std::to_string(c >> 16 & 255) + "),lin(" + std::to_string(c >> 8 & 255) +
+                  "),lin(" + std::to_string(c & 255) + ")\n";
+        script += "X=0.4360747*r+0.3850649*g+0.1430804*b\nY=0.2225045*r+0.7168786*g+0.0606169*b\n"
+                  "Z=0.0139322*r+0.0971045*g+0.7141733*b\n"
+                  "fx,fy,fz=f(X/0.9642),f(Y),f(Z/0.8249)\nprint(116*fy-16,500*(fx-fy),200*(fy-fz))\n";
+    }
+    const auto run = run_tool(BRIMLET_PYTHON, {"-c", script});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    std::istringstream lines(run.out);
+    for (std::uint32_t c : colours) {
+        float l = 0, a = 0, b = 0;
+        ASSERT_TRUE(lines >> l >> a >> b);
+        const std::uint32_t back = palettes::lab_to_rgb(l, a, b);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(int(back >> shift & 255), int(c >> shift & 255), 2)
+                << std::hex << c << " got " << back;
+    }
 }
 
 // ---- Export
