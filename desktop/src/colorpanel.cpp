@@ -177,6 +177,14 @@ std::uint32_t hsl_to_color(float h, float s, float l) {
     return out;
 }
 
+const Hsv& HsvCache::of(const Rgb& current) {
+    if (!hsv || current != source) {
+        hsv = rgb_to_hsv(current, hsv);
+        source = current;
+    }
+    return *hsv;
+}
+
 std::optional<Rgb> next_other_color(std::span<const Rgb> colors, const Rgb& reference) {
     for (const Rgb& c : colors) {
         if (!same_color(c, reference)) return c;

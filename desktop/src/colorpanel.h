@@ -48,6 +48,14 @@ Hsl hsv_to_hsl(const Hsv& c);
 // Packed 0xAARRGGBB with alpha 0xFF.
 std::uint32_t hsl_to_color(float h, float s, float l);
 
+// The HSV that the panels show for the current colour: worked out again only when the colour
+// changed (exactly), from the previous HSV, so that a grey or black keeps the hue last chosen.
+struct HsvCache {
+    std::optional<Hsv> hsv;
+    Rgb source{};
+    const Hsv& of(const Rgb& current);
+};
+
 // The first colour of the list that is not the same colour as `reference`.
 std::optional<Rgb> next_other_color(std::span<const Rgb> colors, const Rgb& reference);
 

@@ -60,7 +60,8 @@ std::string cut_name(std::string_view name);
 // panel edits in place and every operation here writes back first. Never empty once loaded.
 struct PaletteList {
     std::vector<Palette> palettes;
-    std::size_t active = 0; // may point past the end between the steps of an operation
+    // Past the end ("none") until a palette is selected, and between the steps of an operation.
+    std::size_t active = static_cast<std::size_t>(-1);
     std::vector<Rgb> working;
 
     // The built-in palettes with the first one active.
@@ -70,6 +71,10 @@ struct PaletteList {
     // (`legacy`, read as colours) holds anything but the older default.
     static PaletteList load(const nlohmann::json* palettes, const nlohmann::json* palette_active,
                             std::span<const Rgb> legacy);
+
+    // The keys "palettes" (the snapshot) and "palette_active" of the settings file; the
+    // working colours under "palette" are the settings writer's, in its colour form.
+    nlohmann::json settings_keys() const;
 
     // The working colours packed into the active palette.
     void write_back();

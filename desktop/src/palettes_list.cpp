@@ -31,6 +31,7 @@ std::vector<Rgb> legacy_default_colors() {
 PaletteList PaletteList::defaults() {
     PaletteList list;
     list.palettes = builtin_palettes();
+    list.active = 0;
     list.working = working_of(list.palettes.front());
     return list;
 }
@@ -69,6 +70,12 @@ PaletteList PaletteList::load(const nlohmann::json* palettes, const nlohmann::js
     }
     list.working = working_of(list.palettes[list.active]);
     return list;
+}
+
+nlohmann::json PaletteList::settings_keys() const {
+    const std::vector<Palette> saved = snapshot();
+    const std::size_t shown = saved.empty() ? 0 : std::min(active, saved.size() - 1);
+    return {{"palette_active", shown}, {"palettes", palettes_to_json(saved)}};
 }
 
 void PaletteList::write_back() {

@@ -55,6 +55,16 @@ TEST(ColourModel, HsvEdgeCasesAndHueKeeping) {
     expect_rgb(colorpanel::hsv_to_rgb({720 + 120, 1, 1}), {0, 1, 0}, 1e-6f, "hue 840");
 }
 
+TEST(ColourModel, TheCacheKeepsTheHueThroughGreyAndBlack) {
+    colorpanel::HsvCache cache;
+    EXPECT_FLOAT_EQ(cache.of({0, 0, 0}).h, 0.0f); // nothing before: hue 0
+    cache.hsv->h = 200;                           // the user turned the ring on black
+    EXPECT_FLOAT_EQ(cache.of({0, 0, 0}).h, 200.0f);
+    EXPECT_FLOAT_EQ(cache.of({0.5f, 0.5f, 0.5f}).h, 200.0f); // grey keeps it
+    EXPECT_FLOAT_EQ(cache.of({0, 0, 1}).h, 240.0f);
+    EXPECT_FLOAT_EQ(cache.of({0.2f, 0.2f, 0.2f}).h, 240.0f);
+}
+
 TEST(ColourModel, ConversionsAgreeWithPythonColorsys) {
     // A grid over the cube with greys, primaries and the sector borders in it.
     std::vector<Rgb> colours;

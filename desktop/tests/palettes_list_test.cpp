@@ -68,6 +68,18 @@ TEST(PaletteList, LoadsStoredPalettesOrBuiltinsWithTheLegacyPalette) {
     EXPECT_EQ(legacy.working.size(), 18u);
 }
 
+TEST(PaletteList, SettingsKeysRoundTrip) {
+    PaletteList list = three();
+    list.working = {{1, 0, 0}};
+    const nlohmann::json keys = list.settings_keys();
+    EXPECT_EQ(keys.dump(), R"({"palette_active":1,"palettes":[{"c":[0],"n":"P0"},{"c":[16711680],"n":"P1"},)"
+                           R"({"c":[2236962],"n":"P2"}]})");
+    const PaletteList back = PaletteList::load(&keys["palettes"], &keys["palette_active"], {});
+    EXPECT_EQ(back.palettes, list.snapshot());
+    EXPECT_EQ(back.active, 1u);
+    EXPECT_EQ(back.working, list.working);
+}
+
 TEST(PaletteList, OperationsWriteTheWorkingColoursBack) {
     PaletteList list = three();
     list.working.push_back({1, 0, 0});
