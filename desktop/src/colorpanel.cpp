@@ -1,5 +1,7 @@
 #include "colorpanel.h"
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -36,12 +38,10 @@ bool same_color(const Rgb& a, const Rgb& b) {
 }
 
 std::uint32_t to_display_color(const Rgb& c) {
-    std::uint32_t out = 0xFF000000u;
-    for (int i = 0; i < 3; ++i) {
-        const float scaled = clamp01(c[i]) * 255.0f + 0.5f;
-        out |= static_cast<std::uint32_t>(geom::sat_cast<std::uint8_t>(scaled)) << (8 * i);
-    }
-    return out;
+    const auto byte = [](float channel) {
+        return geom::sat_cast<std::uint8_t>(clamp01(channel) * 255.0f + 0.5f);
+    };
+    return IM_COL32(byte(c[0]), byte(c[1]), byte(c[2]), 255);
 }
 
 std::string hex_digits(std::uint32_t packed) {
