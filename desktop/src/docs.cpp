@@ -19,10 +19,8 @@ namespace docs {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A folder of user-dirs.dirs such as XDG_DOCUMENTS_DIR: a quoted "$HOME/…" or absolute path.
-std::optional<fs::path> xdg_user_dir(std::string_view name, const std::optional<std::string>& home) {
+// XDG_<key>_DIR from user-dirs.dirs: a quoted "$HOME/…" or absolute path.
+std::optional<fs::path> xdg_user_dir(std::string_view key_word, const std::optional<std::string>& home) {
     fs::path config;
     if (auto xdg = sys::env_absolute_path("XDG_CONFIG_HOME")) {
         config = *xdg;
@@ -35,7 +33,7 @@ std::optional<fs::path> xdg_user_dir(std::string_view name, const std::optional<
     std::string line;
     std::optional<fs::path> found;
     while (std::getline(in, line)) {
-        const std::string key = std::string(name) + "=";
+        const std::string key = std::string("XDG_").append(key_word).append("_DIR=");
         const auto start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
         std::string_view raw = std::string_view(line).substr(start + key.size());
@@ -58,6 +56,8 @@ std::optional<fs::path> xdg_user_dir(std::string_view name, const std::optional<
     return found;
 }
 
+namespace {
+
 bool is_dir(const fs::path& p) {
     std::error_code ec;
     return fs::is_directory(p, ec);
@@ -68,7 +68,7 @@ bool is_dir(const fs::path& p) {
 fs::path docs_root() {
     const auto home = sys::home();
     fs::path base;
-    if (auto documents = xdg_user_dir("XDG_DOCUMENTS_DIR", home)) {
+    if (auto documents = xdg_user_dir("DOCUMENTS", home)) {
         base = *documents;
     } else if (home && is_dir(fs::path(*home) / "Documenten")) {
         base = fs::path(*home) / "Documenten";
@@ -85,7 +85,7 @@ fs::path docs_root() {
 
 std::optional<fs::path> downloads_dir() {
     const auto home = sys::home();
-    if (auto downloads = xdg_user_dir("XDG_DOWNLOAD_DIR", home); downloads && is_dir(*downloads))
+    if (auto downloads = xdg_user_dir("DOWNLOAD", home); downloads && is_dir(*downloads))
         return downloads;
     if (home && is_dir(fs::path(*home) / "Downloads")) return fs::path(*home) / "Downloads";
     return std::nullopt;

@@ -54,4 +54,17 @@ void simplify_span(const std::vector<RingPoint>& ring, std::vector<bool>& keep, 
 std::expected<void, std::string> save_export(const std::filesystem::path& path,
                                              std::span<const uint8_t> bytes);
 
+// The save dialog for an export of the extension (three lower-case letters, no dot): starts
+// in the drawings root's "Export" folder (made when missing) with the drawing's name as the
+// proposed file. A chosen name without an extension gets the requested one; none on cancel.
+std::optional<std::filesystem::path> pick_save_path(const std::filesystem::path& docs_root,
+                                                    std::string_view drawing_name,
+                                                    std::string_view extension);
+
+// Every character outside ASCII letters and digits, space, '.', '_' and '-' becomes '_'.
+std::string sanitize_file_name(std::string_view text);
+// Every character that is neither a letter nor a number of any script, nor space, '_' or '-',
+// becomes '_'.
+std::string sanitize_stem(std::string_view text);
+
 } // namespace export_

@@ -20,9 +20,14 @@
 #include "engine.h"
 #include "gpu.h"
 #include "main_action.h"
+#include "reference.h"
 #include "ui.h"
 
 union SDL_Event;
+
+namespace docs {
+struct FileDialogRequest;
+}
 
 namespace main_ {
 
@@ -50,6 +55,11 @@ std::optional<int> run_unattended(const std::vector<std::string>& args, const Un
 void error_box(const std::string& text);
 // Opens the system's file manager on the folder and returns at once.
 void show_in_explorer(const std::filesystem::path& folder);
+
+struct App;
+// The program's own file dialog in the window, for when zenity is missing: runs frames of its
+// own until the user answers; none on cancel or without a window.
+std::optional<std::filesystem::path> modal_file_dialog(App& app, const docs::FileDialogRequest& request);
 
 // The log target of the program and the App.
 inline constexpr std::string_view TARGET = "Dabo";
@@ -211,6 +221,8 @@ struct App {
     std::optional<Engine> engine;
     std::optional<PendingStroke> pending_stroke;
     std::optional<StrokeRecord> stroke_record;
+    // The reference window's state; none while it is closed.
+    std::optional<reference::ReferenceImage> reference;
     // The monotonic clock of every timer; tests replace it.
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 
@@ -264,6 +276,10 @@ struct App {
     void reset_tool_interaction();
     // Saves, installs the unpacked update over the program and starts the new program.
     std::expected<void, std::string> install_update(const std::filesystem::path& folder);
+    // Gives the canvas a new size with the old one placed by the transform: closes the open
+    // stroke and edit, saves, keeps the drawing as it was in the gallery when asked, resizes and
+    // saves again; shows the new size.
+    std::expected<void, std::string> resize_canvas(const CanvasTransform& transform, bool keep_copy);
 
     // The start-up failure path: logs, shows the box, keeps the message, ends the loop.
     void startup_failed(EventLoop& loop, const std::string& message);

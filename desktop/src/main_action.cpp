@@ -291,6 +291,23 @@ struct Executor {
         return {};
     }
 
+    Result operator()(const Action::OpenReference&) {
+        reference::open_window(app);
+        return {};
+    }
+
+    Result operator()(const Action::ImportReferencePhoto& a) { return reference::load_photo(app, a.path); }
+
+    Result operator()(const Action::ResizeCanvas& a) { return app.resize_canvas(a.transform, a.keep_copy); }
+
+    Result operator()(const Action::RotateCanvas& a) {
+        if (!app.engine || !app.engine->drawing.doc) return std::unexpected("geen tekening");
+        const DocMeta& meta = app.engine->drawing.doc->meta;
+        const auto turn = docs::turn_transform(a.turn, meta.width, meta.height);
+        if (!turn) return std::unexpected("onbekende draaiing " + std::to_string(a.turn));
+        return app.resize_canvas(*turn, true);
+    }
+
     // Whatever this build has no subsystem for.
     template <class K> Result operator()(const K&) { return unavailable(action); }
 

@@ -79,6 +79,7 @@ App::App(fs::path docs_root) {
 }
 
 App::~App() {
+    docs::set_in_window_dialog(nullptr);
     // The engine's GPU objects go while their context is still current.
     engine.reset();
     if (shell.window) {

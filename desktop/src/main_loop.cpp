@@ -198,6 +198,8 @@ void App::resumed(EventLoop& loop) {
     ws.gui_backends = ImGui_ImplSDL2_InitForOpenGL(window, gl) && ImGui_ImplOpenGL3_Init("#version 450");
     ImGui::SetCurrentContext(previous ? previous : shell.gui.imgui);
     shell.window = std::move(ws);
+    docs::set_in_window_dialog(
+        [this](const docs::FileDialogRequest& r) { return modal_file_dialog(*this, r); });
 
     const std::uint32_t limit = std::min<std::uint32_t>(gpu->max_texture_side, 16384);
     const auto [w, h] = ui::screen_size_capped(window, limit);

@@ -8,6 +8,8 @@
 #include "docs.h"
 #include "fake_system.h"
 #include "i18n.h"
+#include "imgui.h"
+#include "io.h"
 #include "store.h"
 #include "temp_dir.h"
 
@@ -333,6 +335,184 @@ TEST(Xorwow, SeedsDifferByTimeAndProcess) {
     const std::uint64_t seed = 1'700'000'000'000'000'000ULL ^ (100ULL << 20);
     const auto lo = static_cast<std::uint32_t>(seed), hi = static_cast<std::uint32_t>(seed >> 32);
     EXPECT_EQ(a.d, ((hi >> 4) ^ (lo << 10)) + 23195968u);
+}
+
+// ---- Resizing with a safety copy, and the reference window on the App
+
+// The pixel of a layer at (x, y), premultiplied as the engine keeps it.
+std::array<uint8_t, 4> layer_pixel(Engine& e, uint32_t layer_id, uint32_t x, uint32_t y) {
+    const auto px = e.read_layer_rgba(layer_id);
+    if (!px) return {};
+    const uint8_t* p = px->data() + (std::size_t{y} * e.drawing.doc->meta.width + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+struct ResizeFixture : AppFixture {
+    // A fresh 800 x 600 drawing "Boom" with one red pixel at the top-left corner of a layer.
+    uint32_t start_boom() {
+        start();
+        EXPECT_TRUE(app->execute(main_::Action::NewDrawing{"Boom", 800, 600}));
+        std::vector<uint8_t> px(800 * 600 * 4, 0);
+        px[0] = 255, px[3] = 255;
+        const auto id = app->engine->add_image_layer(px, "Rood");
+        EXPECT_TRUE(id);
+        return id ? *id : 0;
+    }
+    uint32_t top_layer() const { return app->engine->drawing.doc->meta.layers.back().id; }
+    std::vector<docs::DocEntry> copies() const {
+        std::vector<docs::DocEntry> out;
+        for (const auto& d : docs::list_docs(root))
+            if (d.name.ends_with(" kopie")) out.push_back(d);
+        return out;
+    }
+};
+
+TEST_F(ResizeFixture, AQuarterTurnKeepsTheDrawingAsACopy) {
+    start_boom();
+    ASSERT_TRUE(app->execute(main_::Action::RotateCanvas{0}));
+    const DocMeta& meta = app->engine->drawing.doc->meta;
+    EXPECT_EQ(meta.width, 600u);
+    EXPECT_EQ(meta.height, 800u);
+    // The old top-left corner is the new top-right one.
+    EXPECT_EQ(layer_pixel(*app->engine, top_layer(), 599, 0), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(layer_pixel(*app->engine, top_layer(), 0, 0)[3], 0);
+    EXPECT_EQ(app->shell.status, "Nieuw formaat 600 × 800; het origineel staat als kopie bij Openen");
+    // Saved: the folder holds the turned drawing, the copy the drawing as it was.
+    EXPECT_EQ(io::read_document(folder())->width, 600u);
+    const auto kept = copies();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].name, "Boom kopie");
+    EXPECT_EQ(kept[0].width, 800u);
+    EXPECT_EQ(kept[0].height, 600u);
+    EXPECT_TRUE(io::read_document(kept[0].path));
+}
+
+TEST_F(ResizeFixture, MirroringTwiceGivesThePictureBackAndTwoCopies) {
+    start_boom();
+    ASSERT_TRUE(app->execute(main_::Action::RotateCanvas{3}));
+    EXPECT_EQ(layer_pixel(*app->engine, top_layer(), 799, 0), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+    ASSERT_TRUE(app->execute(main_::Action::RotateCanvas{3}));
+    EXPECT_EQ(layer_pixel(*app->engine, top_layer(), 0, 0), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(copies().size(), 2u);
+    EXPECT_FALSE(app->execute(main_::Action::RotateCanvas{5}));
+}
+
+TEST_F(ResizeFixture, AFailureHalfWayLeavesTheDrawingAsItWas) {
+    const uint32_t red = start_boom();
+    // The copy cannot be made: its folder would lie inside a file.
+    const fs::path real_root = app->shell.docs_root;
+    std::ofstream(dir.path / "blokkade") << "x";
+    app->shell.docs_root = dir.path / "blokkade";
+    const auto no_copy = app->execute(main_::Action::RotateCanvas{0});
+    ASSERT_FALSE(no_copy);
+    EXPECT_TRUE(no_copy.error().starts_with("Kopie maken mislukt: ")) << no_copy.error();
+    app->shell.docs_root = real_root;
+    EXPECT_EQ(app->engine->drawing.doc->meta.width, 800u);
+    EXPECT_EQ(layer_pixel(*app->engine, red, 0, 0)[0], 255);
+    // The folder is saved and whole: a fresh open reads it as it was.
+    EXPECT_EQ(io::read_document(folder())->width, 800u);
+    ASSERT_TRUE(app->execute(main_::Action::OpenDrawing{folder()}));
+    EXPECT_EQ(app->engine->drawing.doc->meta.width, 800u);
+
+    // A size the engine refuses: the copy is made, the drawing stays.
+    main_::CanvasTransform zero;
+    zero.width = 0;
+    zero.height = 600;
+    const auto refused = app->execute(main_::Action::ResizeCanvas{zero, true});
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with("Lukt niet: ")) << refused.error();
+    EXPECT_EQ(app->engine->drawing.doc->meta.width, 800u);
+    EXPECT_EQ(copies().size(), 1u);
+
+    // The save before anything else fails: no copy, nothing changed.
+    block_folder();
+    app->engine->drawing.doc->modified = true;
+    const auto unsaved = app->resize_canvas(*docs::turn_transform(2, 800, 600), true);
+    ASSERT_FALSE(unsaved);
+    EXPECT_TRUE(unsaved.error().starts_with("Opslaan mislukt: ")) << unsaved.error();
+    EXPECT_EQ(copies().size(), 1u);
+    unblock_folder();
+}
+
+TEST_F(ResizeFixture, AnOpenTransformIsAppliedFirstAndDrawIsLeftSelected) {
+    start_boom();
+    ASSERT_TRUE(app->execute(main_::Action::Tool{tools::ToolAction::SetTool{tools::Tool::Transform}}));
+    ASSERT_TRUE(app->engine->drawing.edit);
+    main_::CanvasTransform grow;
+    grow.width = 900;
+    grow.height = 700;
+    ASSERT_TRUE(app->resize_canvas(grow, false));
+    EXPECT_FALSE(app->engine->drawing.edit);
+    EXPECT_EQ(app->tool.active_tool, tools::Tool::Draw);
+    EXPECT_EQ(app->engine->drawing.doc->meta.width, 900u);
+    EXPECT_EQ(app->shell.status, "Nieuw formaat 900 × 700");
+    EXPECT_TRUE(copies().empty());
+}
+
+// One GUI frame with the reference window.
+void reference_frame(main_::App& app) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(app.shell.gui.imgui);
+    ImGui::GetIO().DisplaySize = ImVec2(800, 600);
+    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    reference::show_window(app, app.shell.gui);
+    ImGui::Render();
+    ImGui::SetCurrentContext(previous);
+}
+
+TEST_F(AppFixture, TheReferenceWindowOpensLiveWithoutAPhotoAndKeepsAnImportedOne) {
+    start();
+    ASSERT_TRUE(app->execute(main_::Action::OpenReference{}));
+    ASSERT_TRUE(app->reference);
+    EXPECT_TRUE(app->reference->live);
+    reference::close_window(*app);
+
+    const fs::path photo = dir.path / "foto.png";
+    const std::vector<uint8_t> png = *io::encode_png(40, 20, std::vector<uint8_t>(40 * 20 * 4, 200), false);
+    std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    ASSERT_TRUE(app->execute(main_::Action::ImportReferencePhoto{photo}));
+    ASSERT_TRUE(app->reference);
+    EXPECT_FALSE(app->reference->live);
+    EXPECT_EQ(app->reference->width, 40u);
+    reference::close_window(*app);
+    // Opened again, the window shows the stored photo.
+    ASSERT_TRUE(app->execute(main_::Action::OpenReference{}));
+    EXPECT_FALSE(app->reference->live);
+    EXPECT_EQ(app->reference->height, 20u);
+
+    const auto failed = reference::load_photo(*app, dir.path / "weg.png");
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().starts_with("Foto laden mislukt: ")) << failed.error();
+    EXPECT_EQ(app->reference->width, 40u); // the picture stays
+    app->engine->close_document();
+    EXPECT_EQ(reference::load_photo(*app, photo).error(), "geen tekening");
+}
+
+TEST_F(AppFixture, TheLiveCopyWaitsForStrokesAndRefreshesAtMostEvery900Ms) {
+    start();
+    reference::open_window(*app);
+    ASSERT_TRUE(app->reference->live);
+    app->begin_mouse_stroke(10.0f, 10.0f);
+    reference_frame(*app); // drawing: no copy yet
+    EXPECT_FALSE(app->reference->pixels);
+    app->finish_stroke(false);
+    reference_frame(*app);
+    ASSERT_TRUE(app->reference->pixels);
+    const auto first = app->reference->last_refresh;
+    // A change within 0.9 s waits.
+    ASSERT_TRUE(app->engine->add_layer());
+    advance(500ms);
+    reference_frame(*app);
+    EXPECT_EQ(app->reference->last_refresh, first);
+    advance(500ms);
+    reference_frame(*app);
+    EXPECT_NE(app->reference->last_refresh, first);
+    // Nothing changed: no new copy however long it waits.
+    const auto second = app->reference->last_refresh;
+    advance(5s);
+    reference_frame(*app);
+    EXPECT_EQ(app->reference->last_refresh, second);
 }
 
 } // namespace

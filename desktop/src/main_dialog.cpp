@@ -1,0 +1,65 @@
+// The program's own file dialog when zenity is missing. The file dialogs block their caller
+// until the user answers, as a system dialog does, so this one runs frames of its own in a GUI
+// context of its own: the caller may be in the middle of the window's frame.
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include "docs.h"
+#include "imgui_impl_opengl3.h"
+#include "imgui_impl_sdl2.h"
+#include "main.h"
+
+namespace main_ {
+
+std::optional<std::filesystem::path> modal_file_dialog(App& app, const docs::FileDialogRequest& request) {
+    if (!app.shell.window || !app.shell.window->window || !app.shell.window->gl_context) return std::nullopt;
+    WindowState& ws = *app.shell.window;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ui::GuiContext gui = ui::create_context();
+    ImGui::SetCurrentContext(gui.imgui);
+    ui::install_fonts(gui);
+    SDL_GL_MakeCurrent(ws.window, static_cast<SDL_GLContext>(ws.gl_context));
+    const bool backends =
+        ImGui_ImplSDL2_InitForOpenGL(ws.window, ws.gl_context) && ImGui_ImplOpenGL3_Init("#version 450");
+    docs::FileBrowser browser = docs::file_browser(request);
+    std::optional<std::optional<std::filesystem::path>> answer;
+    while (backends && !answer) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 100)) {
+            do {
+                if (event.type == SDL_QUIT) {
+                    // The window is closing: the dialog counts as cancelled and the loop sees the quit.
+                    answer = std::optional<std::filesystem::path>();
+                    SDL_PushEvent(&event);
+                    break;
+                }
+                ImGui_ImplSDL2_ProcessEvent(&event);
+            } while (SDL_PollEvent(&event));
+        }
+        if (answer) break;
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        answer = docs::file_browser_body(browser);
+        ImGui::Render();
+        int w = 1, h = 1;
+        SDL_GL_GetDrawableSize(ws.window, &w, &h);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, w, h);
+        glClearColor(0.08f, 0.08f, 0.09f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        SDL_GL_SwapWindow(ws.window);
+    }
+    if (backends) {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+    }
+    ui::destroy_context(gui);
+    ImGui::SetCurrentContext(previous);
+    app.request_redraw();
+    return answer ? *answer : std::nullopt;
+}
+
+} // namespace main_
