@@ -19,18 +19,21 @@ float f(float t) {
     return t > EPSILON ? std::cbrt(t) : KAPPA_SLOPE * t + KAPPA_OFFSET;
 }
 
+uint8_t encode(float c) {
+    c = srgb_encode(std::clamp(c, 0.0f, 1.0f));
+    return static_cast<uint8_t>(std::clamp(std::round(c * 255.0f), 0.0f, 255.0f));
+}
+
+} // namespace
+
 float f_inverse(float t) {
     const float cube = t * t * t;
     return cube > EPSILON ? cube : (t - KAPPA_OFFSET) / KAPPA_SLOPE;
 }
 
-uint8_t encode(float c) {
-    c = std::clamp(c, 0.0f, 1.0f);
-    c = c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 0.41666666f) - 0.055f;
-    return static_cast<uint8_t>(std::clamp(std::round(c * 255.0f), 0.0f, 255.0f));
+float srgb_encode(float c) {
+    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 0.41666666f) - 0.055f;
 }
-
-} // namespace
 
 Lab srgb_to_lab(float r, float g, float b) {
     const float lr = linear(r), lg = linear(g), lb = linear(b);

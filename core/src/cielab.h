@@ -20,6 +20,11 @@ inline Lab srgb_to_lab(Rgb8 c) {
 // Colours outside the sRGB gamut are clamped channel by channel.
 Rgb8 lab_to_srgb(Lab lab);
 
+// The two halves of the way back that other white points share: the inverse of the Lab
+// companding function, and linear light to the sRGB curve (0 … 1, not clamped).
+float f_inverse(float t);
+float srgb_encode(float linear);
+
 // Squared Euclidean distance, ΔE² in the CIE 1976 sense: thresholds compare with this directly.
 inline float distance2(const Lab& p, const Lab& q) {
     const float dl = p[0] - q[0], da = p[1] - q[1], db = p[2] - q[2];

@@ -55,4 +55,13 @@ Decoded decode(std::string_view s, std::size_t i) {
     return {cp, j - i, true};
 }
 
+bool is_valid(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const Decoded d = decode(s, i);
+        if (!d.valid) return false;
+        i += d.size;
+    }
+    return true;
+}
+
 } // namespace utf8

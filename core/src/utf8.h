@@ -24,4 +24,7 @@ struct Decoded {
 // the usual replacement practice; a caller that wants one U+FFFD per byte steps by one instead.
 Decoded decode(std::string_view s, std::size_t i);
 
+// Whether every byte of the text belongs to a valid sequence.
+bool is_valid(std::string_view s);
+
 } // namespace utf8

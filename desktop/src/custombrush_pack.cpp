@@ -240,15 +240,6 @@ std::string import_pack(std::span<const uint8_t> bytes, uint32_t free_tips) {
     return i18n::trf("%1$s penselen ingelezen uit \"%2$s\"", read, pack_name ? *pack_name : "Penselen");
 }
 
-bool valid_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const utf8::Decoded d = utf8::decode(s, i);
-        if (!d.valid) return false;
-        i += d.size;
-    }
-    return true;
-}
-
 bool has_visible_text(std::string_view s) {
     return std::ranges::any_of(s, [](char c) {
         return !(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f');
@@ -364,7 +355,7 @@ std::string import_file(const fs::path& path, uint32_t free_tips) {
     const auto bytes = io::read_file(path, MAX_IMPORT_FILE);
     if (!bytes) return "Inlezen mislukt: kan bestand niet lezen";
     const std::string name = path.filename().string();
-    const bool usable = !name.empty() && valid_utf8(name);
+    const bool usable = !name.empty() && utf8::is_valid(name);
     return import_brush_file(*bytes, usable ? name : "Penselen", free_tips);
 }
 

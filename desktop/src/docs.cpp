@@ -83,6 +83,20 @@ fs::path docs_root() {
     return root;
 }
 
+std::optional<fs::path> downloads_dir() {
+    const auto home = sys::home();
+    if (auto downloads = xdg_user_dir("DOWNLOAD", home); downloads && is_dir(*downloads))
+        return downloads;
+    if (home && is_dir(fs::path(*home) / "Downloads")) return fs::path(*home) / "Downloads";
+    return std::nullopt;
+}
+
+fs::path downloads_folder() {
+    if (auto downloads = downloads_dir()) return *downloads;
+    if (auto home = sys::home(); home && is_dir(*home)) return *home;
+    return ".";
+}
+
 fs::path new_doc_dir(const fs::path& root) {
     // A clock that does not move between attempts (a coarse or a frozen one) would give the
     // same name again and again: later attempts mix in their number.

@@ -38,6 +38,12 @@ std::optional<std::filesystem::path> xdg_user_dir(std::string_view key,
 // the current folder) joined with "Dabo", created when missing. Always a path.
 std::filesystem::path docs_root();
 
+// The user's Downloads folder when it is a folder (XDG_DOWNLOAD_DIR, else ~/Downloads).
+std::optional<std::filesystem::path> downloads_dir();
+// Where files for the user to take away go: Downloads, else the home folder, else the
+// current folder.
+std::filesystem::path downloads_folder();
+
 // A path inside `root` at which nothing exists yet, "<8 hex>-<4 hex>.dabo" from the clock and
 // the process id. The folder is not created.
 std::filesystem::path new_doc_dir(const std::filesystem::path& root);

@@ -333,6 +333,8 @@ struct ToolState : ui::UiSettings {
     Vec2 last_fill_point;
     // The last action error, shown until the user dismisses it.
     std::optional<std::string> notice;
+    // The own-brush tip generation the canvas engine last received.
+    std::uint32_t tip_generation_seen = 0;
     bool language_dialog_open = false;
     bool language_dialog_shown = false; // opened by itself once this run
     bool language_choice_open = false;  // opened because no language was chosen yet
@@ -529,6 +531,8 @@ struct App {
     void focus_lost();
     // Sets the status message: a Dutch text, or one already formatted and translated.
     void toast(std::string_view text);
+    // Brings the canvas engine's tip atlas up to date with the own-brush store.
+    void reload_brushes();
     // The status message while it is younger than five seconds.
     std::optional<std::string> active_toast() const;
     // The current colour goes first in the recent colours.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "custombrush.h"
 #include "docs.h"
 #include "i18n.h"
 #include "io.h"
@@ -345,6 +346,14 @@ struct Executor {
     }
 
     // Whatever this build has no subsystem for.
+    Result operator()(const Action::ImportBrushes& a) {
+        const Engine* e = app.engine ? &*app.engine : nullptr;
+        const std::string message = custombrush::import_file(a.path, custombrush::free_tip_slots(e));
+        app.reload_brushes();
+        app.toast(message);
+        return {};
+    }
+
     template <class K> Result operator()(const K&) { return unavailable(action); }
 
     // The open drawing goes; a temporary game drawing moves into the gallery or is deleted.
@@ -387,8 +396,7 @@ std::string_view Action::name() const {
 
 void App::run_actions() {
     std::vector<Action> batch = std::exchange(pending_actions, {});
-    if (!batch.empty() && tool.timelapse)
-        shell.timelapse_deadline = now() + std::chrono::milliseconds(700);
+    if (!batch.empty() && tool.timelapse) shell.timelapse_deadline = now() + std::chrono::milliseconds(700);
     for (const Action& action : batch) {
         if (auto done = execute(action); !done) {
             logger::error(TARGET, done.error());
@@ -451,6 +459,14 @@ std::expected<void, std::string> App::install_update(const fs::path& folder) {
 
 std::expected<void, std::string> App::execute(const Action& action) {
     return std::visit(Executor{*this, action}, action.kind);
+}
+
+} // namespace main_
+
+namespace main_ {
+
+void App::reload_brushes() {
+    if (engine) custombrush::upload_tips(*engine, tool.tip_generation_seen);
 }
 
 } // namespace main_

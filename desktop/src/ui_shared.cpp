@@ -25,15 +25,6 @@ char ascii_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool valid_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const utf8::Decoded d = utf8::decode(s, i);
-        if (!d.valid) return false;
-        i += d.size;
-    }
-    return true;
-}
-
 bool hex_digit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -56,7 +47,7 @@ bool has_extension(const std::filesystem::path& path, std::span<const std::strin
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return false;
     const std::string_view ext = std::string_view(name).substr(dot + 1);
-    if (!valid_utf8(ext)) return false;
+    if (!utf8::is_valid(ext)) return false;
     return std::any_of(extensions.begin(), extensions.end(), [&](std::string_view want) {
         return want.size() == ext.size() &&
                std::equal(ext.begin(), ext.end(), want.begin(),

@@ -49,6 +49,37 @@ TEST(DrawingsRoot, WithoutHomeTheCurrentFolder) {
     fs::current_path(before);
 }
 
+TEST(DownloadsFolder, XdgEntryThenDownloadsThenHomeThenCurrentFolder) {
+    TempDir dir;
+    FakeSystem system;
+    const fs::path home = dir.path / "home";
+    struct Case {
+        std::string user_dirs;
+        std::vector<const char*> make; // folders under home made beforehand
+        std::optional<fs::path> downloads;
+        fs::path folder;
+    };
+    const Case cases[] = {
+        {"XDG_DOWNLOAD_DIR=\"$HOME/Binnen\"\n", {"Binnen", "Downloads"}, home / "Binnen", home / "Binnen"},
+        // The entry names a folder that is not there: the usual one.
+        {"XDG_DOWNLOAD_DIR=\"$HOME/Weg\"\n", {"Downloads"}, home / "Downloads", home / "Downloads"},
+        {"", {}, std::nullopt, home},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(home);
+        fs::create_directories(home / ".config");
+        system.clear();
+        system.set("HOME", home.string());
+        if (!c.user_dirs.empty()) write_file(home / ".config" / "user-dirs.dirs", c.user_dirs);
+        for (const char* m : c.make)
+            fs::create_directories(home / m);
+        EXPECT_EQ(docs::downloads_dir(), c.downloads) << c.user_dirs;
+        EXPECT_EQ(docs::downloads_folder(), c.folder) << c.user_dirs;
+    }
+    system.set("HOME", (dir.path / "nergens").string());
+    EXPECT_EQ(docs::downloads_folder(), fs::path("."));
+}
+
 namespace {
 
 void make_drawing(const fs::path& folder, const std::string& json) {

@@ -121,12 +121,19 @@ TEST_F(ActionTest, ABatchRunsInOrderAndEveryErrorIsLoggedAndBecomesTheNotice) {
     EXPECT_FALSE(app->shell.timelapse_deadline);
 }
 
+TEST_F(ActionTest, ABrushImportReportsAsAStatusMessageNeverAsAnError) {
+    start();
+    run({Action::ImportBrushes{dir.path / "ontbreekt.abr"}});
+    EXPECT_EQ(status(), "Inlezen mislukt: kan bestand niet lezen");
+    EXPECT_FALSE(app->tool.notice);
+    EXPECT_TRUE(lines(logging::Level::Error).empty());
+}
+
 TEST_F(ActionTest, KindsWithoutTheirSubsystemSayOneLineAndDoNothing) {
     start();
     const std::vector<Action> missing = {Action::FinishPolyline{},
                                          Action::InstallFont{"a.ttf"},
                                          Action::ImportPalette{"p.gpl"},
-                                         Action::ImportBrushes{"b.abr"},
                                          Action::PaintByNumbersPhoto{"f.jpg"},
                                          Action::PlaceText{},
                                          Action::Layer{layers::LayerOp::NewLayer{}},
