@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -297,18 +298,33 @@ TEST(Window, StartsDrawsSavesAndQuits) {
 
     // English, then a stroke on the canvas beside the dialog.
     const std::string root_x = std::to_string(wx + 700), root_y = std::to_string(wy + 415);
+    // Under load a frame can take long: each check takes screenshots until it holds or
+    // 20 s have passed.
+    const auto settles = [&](const std::function<bool()>& holds) {
+        for (const auto until = Clock::now() + 20s; Clock::now() < until;) {
+            pic = screenshot(shot, clean_env);
+            if (pic && holds()) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    // The dialog is gone once its selected row no longer shows.
+    const auto accent_in_dialog = [&] {
+        int n = 0;
+        for (int y = wy + 200; y < wy + 700; ++y)
+            for (int xx = wx + 500; xx < wx + 900; ++xx) {
+                const Rgb c = pic->at(xx, y);
+                if (std::abs(c.r - 0xC2) < 12 && std::abs(c.g - 0x3A) < 12 && std::abs(c.b - 0x22) < 12) ++n;
+            }
+        return n;
+    };
     EXPECT_EQ(run({"xdotool", "mousemove", root_x, root_y, "click", "1"}, clean_env), 0);
-    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(settles([&] { return accent_in_dialog() < 200; })) << "the language dialog stayed open";
     EXPECT_EQ(run({"xdotool", "mousemove", std::to_string(wx + 150), std::to_string(wy + 300), "mousedown",
                    "1", "mousemove", std::to_string(wx + 250), std::to_string(wy + 380), "mousemove",
                    std::to_string(wx + 350), std::to_string(wy + 420), "mouseup", "1"},
                   clean_env),
               0);
-    std::this_thread::sleep_for(1s);
-    pic = screenshot(shot, clean_env);
-    ASSERT_TRUE(pic);
-    fs::copy_file(shot, fs::path(BRIMLET_SHOT_DIR) / "venster-streek.png",
-                  fs::copy_options::overwrite_existing);
     // The brush smooths the corner, so the line is looked for across the drag's box.
     const auto dark_in_drag_box = [&] {
         int n = 0;
@@ -319,22 +335,30 @@ TEST(Window, StartsDrawsSavesAndQuits) {
             }
         return n;
     };
-    const int with_stroke = dark_in_drag_box();
-    EXPECT_GT(with_stroke, 100) << "the stroke is not on the canvas";
+    EXPECT_TRUE(settles([&] { return dark_in_drag_box() > 100; })) << "the stroke is not on the canvas";
+    ASSERT_TRUE(pic);
+    fs::copy_file(shot, fs::path(BRIMLET_SHOT_DIR) / "venster-streek.png",
+                  fs::copy_options::overwrite_existing);
+    // The stroke has landed once two screenshots in a row agree.
+    int with_stroke = dark_in_drag_box();
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(200ms);
+        pic = screenshot(shot, clean_env);
+        ASSERT_TRUE(pic);
+        const int now = dark_in_drag_box();
+        if (now == with_stroke) break;
+        with_stroke = now;
+    }
 
     // Ctrl+Z takes the stroke away and Ctrl+Y brings it back.
     EXPECT_EQ(run({"xdotool", "key", "ctrl+z"}, clean_env), 0);
-    std::this_thread::sleep_for(1s);
-    pic = screenshot(shot, clean_env);
-    ASSERT_TRUE(pic);
+    EXPECT_TRUE(settles([&] { return dark_in_drag_box() < with_stroke / 10; }))
+        << "Ctrl+Z left the stroke on the canvas";
     fs::copy_file(shot, fs::path(BRIMLET_SHOT_DIR) / "venster-ongedaan.png",
                   fs::copy_options::overwrite_existing);
-    EXPECT_LT(dark_in_drag_box(), with_stroke / 10) << "Ctrl+Z left the stroke on the canvas";
     EXPECT_EQ(run({"xdotool", "key", "ctrl+y"}, clean_env), 0);
-    std::this_thread::sleep_for(1s);
-    pic = screenshot(shot, clean_env);
-    ASSERT_TRUE(pic);
-    EXPECT_GT(dark_in_drag_box(), with_stroke * 9 / 10) << "Ctrl+Y did not bring the stroke back";
+    EXPECT_TRUE(settles([&] { return dark_in_drag_box() > with_stroke * 9 / 10; }))
+        << "Ctrl+Y did not bring the stroke back";
 
     // A picture dropped on the window goes in as an image layer. It is wide enough for the
     // canvas of the screen's size that no offer to enlarge it comes first.
