@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace files {
@@ -102,6 +104,20 @@ std::expected<void, int> sync_folder(const std::filesystem::path& folder) {
 
 std::string system_text(int error) {
     return std::error_code(error, std::generic_category()).message();
+}
+
+std::optional<std::string> read_existing(const std::filesystem::path& path, bool& unreadable) {
+    unreadable = false;
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    if (in) content << in.rdbuf();
+    if (!in || in.bad()) {
+        unreadable = true;
+        return std::nullopt;
+    }
+    return content.str();
 }
 
 } // namespace files

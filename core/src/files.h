@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,11 @@ inline std::expected<void, Failure> replace(const std::filesystem::path& target,
 // Makes the names created, renamed or removed in the folder last through a power loss. A file
 // system that cannot sync folders counts as done; the error number otherwise.
 std::expected<void, int> sync_folder(const std::filesystem::path& folder);
+
+// The whole file: nothing when there is no file (a dangling link counts as one), and then
+// `unreadable` is false; nothing with `unreadable` set for a file that is there but cannot be
+// read.
+std::optional<std::string> read_existing(const std::filesystem::path& path, bool& unreadable);
 
 // The system's text for an error number.
 std::string system_text(int error);

@@ -33,22 +33,6 @@ Cache& cache() {
     return c;
 }
 
-// Reads the file; the text, nothing when there is no file, or the error for a file that is
-// there but cannot be read.
-std::optional<std::string> read_existing(const fs::path& path, bool& unreadable) {
-    unreadable = false;
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    if (in) content << in.rdbuf();
-    if (!in || in.bad()) {
-        unreadable = true;
-        return std::nullopt;
-    }
-    return content.str();
-}
-
 // Moves a file that is not a preferences object aside, so that the next write does not
 // destroy whatever the user had.
 void keep_damaged(const fs::path& folder) {
@@ -66,7 +50,7 @@ Json& loaded(Cache& c) {
     if (c.object) return *c.object;
     c.folder = update::app_data_dir();
     bool unreadable = false;
-    const auto text = read_existing(c.folder / FILE_NAME, unreadable);
+    const auto text = files::read_existing(c.folder / FILE_NAME, unreadable);
     if (text) {
         // Nothing stored here nests anywhere near this deep, and writing the file back recurses
         // once per level: a deeper file is damaged, its deep parts are not even kept in memory.

@@ -117,19 +117,6 @@ BrushSlot preset_slot(std::string_view key) {
     return slot;
 }
 
-std::optional<std::string> read_existing(const fs::path& path, bool& unreadable) {
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    if (in) content << in.rdbuf();
-    if (!in || in.bad()) {
-        unreadable = true;
-        return std::nullopt;
-    }
-    return content.str();
-}
-
 // A file that is not JSON is kept for the user instead of being overwritten by the next save.
 void keep_damaged(const fs::path& folder) {
     std::error_code ec;
@@ -259,7 +246,7 @@ UiSettings UiSettings::from_json(const Json& j) {
 
 UiSettings UiSettings::load(const fs::path& folder) {
     bool unreadable = false;
-    const auto text = read_existing(folder / SETTINGS_FILE, unreadable);
+    const auto text = files::read_existing(folder / SETTINGS_FILE, unreadable);
     if (!text) {
         if (unreadable) keep_damaged(folder);
         return defaults();
