@@ -328,7 +328,9 @@ void App::window_event(EventLoop& loop, const SDL_Event& event) {
 }
 
 void App::key_event(const SDL_Event& event) {
-    input.modifiers = modifier_bits(static_cast<std::uint16_t>(SDL_GetModState()));
+    // The modifiers as they were when the key went down: under load the window layer may
+    // already have seen Ctrl go up again by the time this event is taken from the queue.
+    input.modifiers = modifier_bits(event.key.keysym.mod);
     const bool wants_keyboard = [&] {
         CurrentGui current(shell.gui.imgui);
         return ImGui::GetIO().WantCaptureKeyboard;

@@ -86,26 +86,33 @@ std::vector<KeyPress>& frame_presses() {
     context = g;
     frame = g->FrameCount;
     presses.clear();
-    // The modifiers as each press found them: the window layer reports them before the key.
-    bool ctrl = false, shift = false, alt = false;
-    bool seen_ctrl = false, seen_shift = false, seen_alt = false;
+    // The modifiers as each press found them. The window layer reports a modifier before
+    // the key, and under load Ctrl can go down, Z down and Ctrl up again in one frame: a
+    // modifier starts from its state before the frame's first event for it.
+    const ImGuiIO& io = ImGui::GetIO();
+    struct Mod {
+        ImGuiKey key;
+        bool down;
+        bool seen = false;
+    };
+    Mod mods[] = {{ImGuiMod_Ctrl, io.KeyCtrl}, {ImGuiMod_Shift, io.KeyShift}, {ImGuiMod_Alt, io.KeyAlt}};
+    for (const ImGuiInputEvent& e : g->InputEventsTrail)
+        for (Mod& m : mods)
+            if (e.Type == ImGuiInputEventType_Key && e.Key.Key == m.key && !m.seen) {
+                m.down = !e.Key.Down;
+                m.seen = true;
+            }
     for (const ImGuiInputEvent& e : g->InputEventsTrail) {
         if (e.Type != ImGuiInputEventType_Key) continue;
         const ImGuiKey k = e.Key.Key;
-        if (k == ImGuiMod_Ctrl) {
-            ctrl = e.Key.Down;
-            seen_ctrl = true;
-        } else if (k == ImGuiMod_Shift) {
-            shift = e.Key.Down;
-            seen_shift = true;
-        } else if (k == ImGuiMod_Alt) {
-            alt = e.Key.Down;
-            seen_alt = true;
-        } else if (e.Key.Down && ImGui::IsKeyboardKey(k)) {
-            const ImGuiIO& io = ImGui::GetIO();
-            presses.push_back({k, seen_ctrl ? ctrl : io.KeyCtrl, seen_shift ? shift : io.KeyShift,
-                               seen_alt ? alt : io.KeyAlt});
-        }
+        bool is_mod = false;
+        for (Mod& m : mods)
+            if (k == m.key) {
+                m.down = e.Key.Down;
+                is_mod = true;
+            }
+        if (!is_mod && e.Key.Down && ImGui::IsKeyboardKey(k))
+            presses.push_back({k, mods[0].down, mods[1].down, mods[2].down});
     }
     return presses;
 }

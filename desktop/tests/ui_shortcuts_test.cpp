@@ -255,6 +255,20 @@ TEST_F(Shortcuts, GlobalKeysComeFirstAndTheRestWaitsForWindowsAndTextFields) {
     release({ImGuiKey_Z});
     ASSERT_EQ(app->pending_actions.size(), 1u);
     EXPECT_EQ(describe(app->pending_actions[0]), "Undo");
+    // A slow frame: Ctrl went down in the frame before, and Z down, Ctrl up and Z up all
+    // arrive in this one. The press still had Ctrl.
+    app->pending_actions.clear();
+    frame([] {});
+    frame([] {});
+    io.AddKeyEvent(ImGuiMod_Ctrl, true);
+    frame([] {});
+    io.AddKeyEvent(ImGuiKey_Y, true);
+    io.AddKeyEvent(ImGuiMod_Ctrl, false);
+    io.AddKeyEvent(ImGuiKey_Y, false);
+    frame([&] { ui::keyboard_step(*app); });
+    frame([&] { ui::keyboard_step(*app); });
+    ASSERT_EQ(app->pending_actions.size(), 1u);
+    EXPECT_EQ(describe(app->pending_actions[0]), "Redo");
     ImGui::SetCurrentContext(nullptr);
 }
 
