@@ -346,17 +346,14 @@ float ring_hue(ImVec2 offset) {
 }
 
 void color_sheet_body(main_::App& app, float sheet_width) {
+    // The content is exactly this wide, whatever the sheet around it does.
     const float w = std::max(1.0f, sheet_width - 4);
-    ImGui::SetNextWindowSizeConstraints(ImVec2(w, 0), ImVec2(w, FLT_MAX));
-    ImGui::BeginGroup();
-    ImGui::PushItemWidth(w);
-    ImGui::Dummy(ImVec2(w, 0));
+    ImGui::BeginChild("##kleurblad", ImVec2(w, 0), ImGuiChildFlags_AutoResizeY, ImGuiWindowFlags_NoScrollbar);
     if (app.tool.colour_panel.palette_list_open)
         palette_list(app);
     else
         color_tab(app);
-    ImGui::PopItemWidth();
-    ImGui::EndGroup();
+    ImGui::EndChild();
 }
 
 void color_tab(main_::App& app) {

@@ -133,7 +133,6 @@ TEST_F(ActionTest, KindsWithoutTheirSubsystemSayOneLineAndDoNothing) {
     start();
     const std::vector<Action> missing = {Action::FinishPolyline{},
                                          Action::InstallFont{"a.ttf"},
-                                         Action::ImportPalette{"p.gpl"},
                                          Action::PaintByNumbersPhoto{"f.jpg"},
                                          Action::PlaceText{},
                                          Action::Layer{layers::LayerOp::NewLayer{}},
