@@ -246,6 +246,37 @@ TEST_F(PanelTest, FloatingPickerHueBarEndAndEraserAtTheEndOfTheGesture) {
     expect_rgb(app->tool.colour, {1, 0, 0});
 }
 
+TEST_F(PanelTest, ClassicColourPartTakesBasicAndRecentColours) {
+    start();
+    app->tool.classic_ui = true;
+    app->tool.draw_mode = ui::DrawMode::Eraser;
+    app->tool.colour = {0.3f, 0.3f, 0.3f};
+    app->tool.recent = {{0.123f, 0.456f, 0.789f}};
+    body = [&] { colorpanel::colour_section(*app); };
+    frame();
+    frame();
+    std::map<std::string, ui::Rect> anchors;
+    ui::set_anchor_sink([&](std::string_view id, ui::Rect r) { anchors[std::string(id)] = r; });
+    frame();
+    ui::set_anchor_sink({});
+    ASSERT_TRUE(anchors.contains("picker"));
+    // The first basic colour sits 4 px under the picker, the fifth (#C62828) 4 × 28 px right of it.
+    const float row = anchors["picker"].max.y + 4 + ImGui::GetStyle().ItemSpacing.y;
+    click(ImVec2(anchors["picker"].min.x + 4 * 28 + 12, row + 12));
+    EXPECT_EQ(colorpanel::to_packed(app->tool.colour), 0xC62828u);
+    EXPECT_EQ(app->tool.draw_mode, ui::DrawMode::Brush);
+    // The recent colour is taken exactly, not through its bytes: its row follows the two rows
+    // of basic colours (twelve fit in a row) and the label "Laatst gebruikt".
+    app->tool.draw_mode = ui::DrawMode::Eraser;
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    const float basic_end = row + 24 + 4 + 24 + spacing;
+    const ImVec2 recent_at(anchors["picker"].min.x + 12,
+                           basic_end + ImGui::GetTextLineHeight() + spacing + 12);
+    click(recent_at);
+    expect_rgb(app->tool.colour, {0.123f, 0.456f, 0.789f}, 0);
+    EXPECT_EQ(app->tool.draw_mode, ui::DrawMode::Brush);
+}
+
 TEST_F(PanelTest, MixingHandOverSetsColoursAndLoadsTheBrush) {
     start();
     app->tool.draw_mode = ui::DrawMode::Eraser;
