@@ -2,6 +2,7 @@
 // with its saturation/value square, HSL or RGB sliders, the hex field, harmonies, light and
 // shadow, skin tones, recent colours and the active palette.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -52,15 +53,6 @@ void boxed_text(std::string_view text, float size, ImU32 colour, ImVec2 box) {
 
 void tooltip(std::string_view dutch_translated) {
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(dutch_translated).c_str());
-}
-
-int grow_string(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
 }
 
 // What the tab's widgets asked for in this frame.
@@ -410,10 +402,10 @@ void color_tab(main_::App& app) {
         ImGui::SameLine();
         ImGui::PushFont(ui::font(ui::Family::Proportional, 15.0f).first);
         ImGui::SetNextItemWidth(78);
-        if (st.hex_text.size() > 7) st.hex_text.resize(7);
-        st.hex_text.reserve(8);
-        ImGui::InputText("##hex", st.hex_text.data(), 8, ImGuiInputTextFlags_CallbackResize, grow_string,
-                         &st.hex_text);
+        // At most seven characters: "#" and six digits.
+        std::array<char, 8> field{};
+        st.hex_text.copy(field.data(), 7);
+        if (ImGui::InputText("##hex", field.data(), field.size())) st.hex_text = field.data();
         ImGui::PopFont();
         st.hex_editing = ImGui::IsItemActive();
         if (ImGui::IsItemDeactivated())
