@@ -172,6 +172,7 @@ std::string_view host_name(Host host) {
 
 FrameHosts default_hosts() {
     FrameHosts h;
+    h[Host::ColourLayerPanel] = layers::side_panel;
     h[Host::CanvasRegion] = canvas_region;
     h[Host::LanguageDialog] = language_window;
     h[Host::QuitPrompt] = quit_prompt;
