@@ -258,8 +258,6 @@ struct PanelState {
     std::optional<std::string> settings_name;
     // The text tool is asked to open on this text layer.
     std::optional<std::uint32_t> text_edit_request;
-    // The layer style dialog is asked for on this layer (at Border and the middle size).
-    std::optional<std::uint32_t> style_request;
 };
 
 // ---- What the lists show, without the GUI
@@ -333,6 +331,9 @@ StackButtons stack_buttons(std::span<const LayerMeta> layers, std::size_t positi
 void refresh_thumbnails(main_::App& app);
 // Frees every thumbnail texture.
 void clear_thumbnails(PanelState& panel);
+
+// Opens the layer style dialog on the layer, at Border and the middle size.
+void ask_style_dialog(main_::App& app, std::uint32_t layer_id);
 
 // Makes a layer active after the frame's rows asked for it: ends the stroke, commits pending
 // properties; no undo step.

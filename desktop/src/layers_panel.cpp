@@ -372,7 +372,7 @@ void options_body(main_::App& app, PanelPass& pass, const LayerMeta& layer, std:
             panel.rename_text = layer.name;
             break;
         case 1:
-            panel.style_request = id;
+            ask_style_dialog(app, id);
             pass.close_sheet = true;
             break;
         case 2:

@@ -13,9 +13,12 @@ using detail::colour;
 
 namespace {
 
-// Waiting: the colour part of the panel (picker, basic and recent colours) comes from the
-// colour panel module; until it is there the panel shows only its layer part.
-void waiting_colour_part(main_::App&) {}
+// Waiting for `colorpanel::colour_section` (the picker, the basic and recent colours and the
+// eyedropper hint), which replaces this call and the space before it; until then the panel
+// shows only its layer part.
+void waiting_colour_section(main_::App&) {
+    ImGui::Dummy(ImVec2(0, 6));
+}
 
 void weak_label(std::string_view text) {
     ImGui::PushStyleColor(ImGuiCol_Text, colour(ui::grey_color()));
@@ -64,8 +67,7 @@ void layers_header(main_::App& app) {
 void side_panel(main_::App& app, ui::GuiContext&) {
     PanelState& panel = app.tool.layer_panel;
     const bool classic = app.tool.classic_ui;
-    ImGui::Dummy(ImVec2(0, 6));
-    waiting_colour_part(app);
+    waiting_colour_section(app);
     if (classic) layers_header(app);
     refresh_thumbnails(app);
     if (!app.engine || !app.engine->drawing.doc) return;
@@ -223,7 +225,7 @@ void layer_settings(main_::App& app, const LayerMeta& layer, std::vector<LayerOp
         ops.emplace_back(LayerOp::SelectContent{id});
     if (!layer.mask) {
         wrap(button_width("Laagstijl…"));
-        if (button("Laagstijl…", "Rand, schaduw of gloed op een eigen laag")) panel.style_request = id;
+        if (button("Laagstijl…", "Rand, schaduw of gloed op een eigen laag")) ask_style_dialog(app, id);
     }
     if (layer.text) {
         wrap(button_width("Tekst bewerken"));
