@@ -394,4 +394,69 @@ TEST_F(Panel, TheBackgroundChangesOnlyWithAnUndoStepWhenItDiffers) {
     EXPECT_TRUE(app->engine->drawing.doc->meta.background_visible);
 }
 
+TEST_F(Panel, TheRenameDialogTrimsTheNameAndEscapeLeavesIt) {
+    const auto ids = make_layers(2);
+    auto& panel = app->tool.layer_panel;
+    ImGuiIO& io = ImGui::GetIO();
+    const auto type_and = [&](const char* text, ImGuiKey key) {
+        panel.rename_layer = ids[1];
+        panel.rename_text = "";
+        for (int k = 0; k < 3; ++k)
+            panel_frame();
+        io.AddInputCharactersUTF8(text);
+        for (int k = 0; k < 2; ++k)
+            panel_frame();
+        io.AddKeyEvent(key, true);
+        panel_frame();
+        io.AddKeyEvent(key, false);
+        panel_frame();
+    };
+    type_and("  Lucht  ", ImGuiKey_Escape);
+    EXPECT_FALSE(panel.rename_text);
+    EXPECT_EQ(stack()[1].name, "Laag 2");
+    type_and("  Lucht  ", ImGuiKey_Enter);
+    EXPECT_FALSE(panel.rename_text);
+    EXPECT_EQ(stack()[1].name, "Lucht");
+    EXPECT_EQ(status(), "Naam gewijzigd in \"Lucht\"");
+    type_and("   ", ImGuiKey_Enter);
+    EXPECT_FALSE(panel.rename_text);
+    EXPECT_EQ(stack()[1].name, "Lucht");
+}
+
+TEST_F(Panel, AGroupRenameFollowsTheFoldAndEscapeCancelsIt) {
+    const auto ids = make_layers(3);
+    app->engine->set_layer_group(ids[1], "Bomen");
+    app->engine->set_layer_group(ids[2], "Bomen");
+    auto& panel = app->tool.layer_panel;
+    panel.collapsed_groups = {"Bomen"};
+    ImGuiIO& io = ImGui::GetIO();
+    const auto rename = [&](const char* text, ImGuiKey key) {
+        panel.group_rename = std::pair<std::string, std::string>{"Bomen", "Bomen"};
+        for (int k = 0; k < 3; ++k)
+            side_frame();
+        io.AddKeyEvent(ImGuiKey_End, true);
+        side_frame();
+        io.AddKeyEvent(ImGuiKey_End, false);
+        side_frame();
+        io.AddInputCharactersUTF8(text);
+        for (int k = 0; k < 2; ++k)
+            side_frame();
+        io.AddKeyEvent(key, true);
+        side_frame();
+        io.AddKeyEvent(key, false);
+        side_frame();
+    };
+    rename(" en struiken ", ImGuiKey_Escape);
+    EXPECT_FALSE(panel.group_rename);
+    EXPECT_TRUE(queued().empty());
+    rename(" en struiken ", ImGuiKey_Enter);
+    EXPECT_FALSE(panel.group_rename);
+    const auto ops = queued();
+    ASSERT_EQ(ops.size(), 1u);
+    const auto& r = std::get<LayerOp::RenameGroup>(ops[0].kind);
+    EXPECT_EQ(r.old_name, "Bomen");
+    EXPECT_EQ(r.new_name, "Bomen en struiken ");
+    EXPECT_EQ(panel.collapsed_groups, (std::set<std::string>{"Bomen en struiken"}));
+}
+
 } // namespace
