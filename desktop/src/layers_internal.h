@@ -20,10 +20,17 @@ bool text_field(const char* id, std::string& text, float width, ImGuiInputTextFl
 struct Frame {
     ImVec2 min;
     float margin_left = 0, margin_right = 0, margin_top = 0, margin_bottom = 0;
+    float right_edge = 0; // of the frame on screen
 };
 Frame begin_frame(float left, float right, float top, float bottom);
 // The frame's rectangle, filled behind its content.
 ui::Rect end_frame(const Frame& f, ImU32 fill, float rounding);
+// Where rows end on screen: inside the innermost open frame, else the window's content edge.
+float row_right();
+// The width left on the row from the cursor.
+float row_width();
+// Continues a wrapped row with the next item when it fits.
+void wrap_next(float width, float spacing);
 
 // The GUI texture id of a thumbnail.
 inline ImTextureID texture_id(std::uint32_t texture) {

@@ -31,11 +31,10 @@ void grey(std::string_view text, float size) {
     ui::label(ui::Family::Proportional, size, colour(ui::grey_color()), i18n::tr(text));
 }
 
-// Continues a wrapped row with the next item when it fits.
+using detail::row_width;
+
 void wrap_next(float width, float spacing = 4.0f) {
-    const float right = ImGui::GetItemRectMax().x + spacing + width;
-    if (right <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x)
-        ImGui::SameLine(0.0f, spacing);
+    detail::wrap_next(width, spacing);
 }
 
 float pill_width(std::string_view text, bool strong) {
@@ -225,7 +224,7 @@ void options_body(main_::App& app, PanelPass& pass, const LayerMeta& layer, std:
     Engine* engine = app.engine ? &*app.engine : nullptr;
     const std::uint32_t id = layer.id;
     const std::size_t count = pass.layers.size();
-    const float width = ImGui::GetContentRegionAvail().x;
+    const float width = row_width();
     const auto props = [&](std::optional<float> opacity, std::optional<BlendMode> blend,
                            std::optional<bool> alpha, bool commit) {
         if (engine) engine->set_layer_props(id, std::nullopt, std::nullopt, opacity, blend, alpha, commit);
@@ -242,8 +241,8 @@ void options_body(main_::App& app, PanelPass& pass, const LayerMeta& layer, std:
     grey("Mengmodus", 13.0f);
     const auto blend = static_cast<std::uint32_t>(layer.blend);
     ImGui::SameLine();
-    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, ImGui::GetContentRegionAvail().x -
-                                                                     pill_width(blend_name(blend), true)));
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() +
+                         std::max(0.0f, row_width() - pill_width(blend_name(blend), true)));
     if (ui::pill_button(blend_name(blend), true, false, true, false).clicked)
         panel.blend_list_open = !panel.blend_list_open;
     if (panel.blend_list_open) {
@@ -405,12 +404,7 @@ void options_body(main_::App& app, PanelPass& pass, const LayerMeta& layer, std:
 void options_frame(main_::App& app, PanelPass& pass, const LayerMeta& layer, std::size_t position) {
     ImGui::PushID("opties");
     const detail::Frame f = detail::begin_frame(12, 12, 8, 10);
-    ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x - 24.0f);
-    ImGui::BeginGroup();
-    ImGui::Dummy(ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x - 24.0f), 0));
     options_body(app, pass, layer, position);
-    ImGui::EndGroup();
-    ImGui::PopItemWidth();
     detail::end_frame(f, colour(ui::raised_color()), 12.0f);
     ImGui::Dummy(ImVec2(0, 4));
     ImGui::PopID();

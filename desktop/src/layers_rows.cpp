@@ -39,8 +39,32 @@ bool text_field(const char* id, std::string& text, float width, ImGuiInputTextFl
                             grow, &text);
 }
 
+namespace {
+std::vector<float>& right_edges() {
+    static std::vector<float> edges;
+    return edges;
+}
+float window_right() {
+    return ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+}
+} // namespace
+
+float row_right() {
+    return right_edges().empty() ? window_right() : right_edges().back();
+}
+
+float row_width() {
+    return std::max(1.0f, row_right() - ImGui::GetCursorScreenPos().x);
+}
+
+void wrap_next(float width, float spacing) {
+    if (ImGui::GetItemRectMax().x + spacing + width <= row_right()) ImGui::SameLine(0.0f, spacing);
+}
+
 Frame begin_frame(float left, float right, float top, float bottom) {
     Frame f{ImGui::GetCursorScreenPos(), left, right, top, bottom};
+    f.right_edge = row_right();
+    right_edges().push_back(f.right_edge - right);
     ImGui::GetWindowDrawList()->ChannelsSplit(2);
     ImGui::GetWindowDrawList()->ChannelsSetCurrent(1);
     ImGui::SetCursorScreenPos(ImVec2(f.min.x + left, f.min.y + top));
@@ -50,8 +74,8 @@ Frame begin_frame(float left, float right, float top, float bottom) {
 
 ui::Rect end_frame(const Frame& f, ImU32 fill, float rounding) {
     ImGui::EndGroup();
-    const float right = std::max(ImGui::GetItemRectMax().x + f.margin_right,
-                                 ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x);
+    right_edges().pop_back();
+    const float right = std::max(ImGui::GetItemRectMax().x + f.margin_right, f.right_edge);
     const ui::Rect r{f.min, ImVec2(right, ImGui::GetItemRectMax().y + f.margin_bottom)};
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->ChannelsSetCurrent(0);

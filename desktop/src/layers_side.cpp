@@ -37,8 +37,7 @@ bool button(std::string_view text, std::string_view hover, bool enabled = true) 
 
 // Places the next button on the row when it fits, else on a new one.
 void wrap(float next_width) {
-    const float right = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + next_width;
-    if (right <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x) ImGui::SameLine();
+    detail::wrap_next(next_width, ImGui::GetStyle().ItemSpacing.x);
 }
 
 float button_width(std::string_view text) {
