@@ -251,8 +251,6 @@ struct PanelState {
     // By layer id; the cache belongs to the drawing `thumbnails_of` names.
     std::map<std::uint32_t, Thumbnail> layer_thumbnails;
     std::string thumbnails_of;
-    // Asks the touch layout to close its open side sheet.
-    bool close_sheet_request = false;
     // The name being edited in the active layer's settings, and whose it is.
     std::uint32_t settings_name_layer = 0;
     std::optional<std::string> settings_name;
@@ -305,8 +303,8 @@ std::optional<std::string> delete_selection(PanelState& panel, std::span<const L
 void toggle_selection_visibility(const PanelState& panel, std::span<const LayerMeta> layers,
                                  std::vector<LayerOp>& ops);
 // Gathers the chosen layers directly under the topmost of them and names them as one group
-// (a blank name becomes "Groep").
-std::string make_group(main_::App& app, std::string name);
+// (a blank name becomes "Groep"); without a canvas engine it only empties the choice.
+std::optional<std::string> make_group(main_::App& app, std::string name);
 
 // ---- What the options grid and the side panel's buttons offer
 

@@ -209,11 +209,15 @@ void toggle_selection_visibility(const PanelState& panel, std::span<const LayerM
         ops.emplace_back(LayerOp::SetVisible{id, !any_visible});
 }
 
-std::string make_group(main_::App& app, std::string name) {
+std::optional<std::string> make_group(main_::App& app, std::string name) {
     PanelState& panel = app.tool.layer_panel;
     name = trimmed(name);
     if (name.empty()) name = "Groep";
-    if (app.engine && app.engine->drawing.doc) {
+    if (!app.engine || !app.engine->drawing.doc) {
+        panel.selected_layers.clear();
+        return std::nullopt;
+    }
+    {
         const std::vector<LayerMeta> layers = app.engine->drawing.doc->meta.layers;
         std::vector<std::size_t> at = chosen_positions(layers, panel.selected_layers);
         std::reverse(at.begin(), at.end());

@@ -211,7 +211,7 @@ void selection_bar(main_::App& app, PanelPass& pass) {
         else if (row_pill(row, "Maken", false, true).clicked) {
             std::string name = *panel.group_name_text;
             panel.group_name_text.reset();
-            pass.message = make_group(app, std::move(name));
+            if (auto m = make_group(app, std::move(name))) pass.message = std::move(m);
         }
     }
     ImGui::PopID();
@@ -456,7 +456,10 @@ ui::Rect layer_card(main_::App& app, PanelPass& pass, const LayerMeta& layer, bo
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
     const bool card_hovered = ImGui::IsItemHovered();
     const bool primary = ImGui::IsItemClicked(ImGuiMouseButton_Left);
-    const bool secondary = ImGui::IsItemClicked(ImGuiMouseButton_Right);
+    // A long touch: the press held still for half a second.
+    const bool long_touch = ImGui::IsItemActive() && !ImGui::IsMouseDragging(ImGuiMouseButton_Left) &&
+                            io.MouseDownDuration[0] >= 0.5f && io.MouseDownDurationPrev[0] < 0.5f;
+    const bool secondary = ImGui::IsItemClicked(ImGuiMouseButton_Right) || long_touch;
     ui::demo_anchor("layercard:" + id_text, rect);
 
     // Painting: a dragged card lies over the others, shifted by the drag.
@@ -682,7 +685,7 @@ void layer_panel(main_::App& app) {
     if (pass.activate) make_active(app, *pass.activate);
     detail::queue_ops(app, pass.ops);
     if (pass.message) app.toast(*pass.message);
-    if (pass.close_sheet) panel.close_sheet_request = true;
+    if (pass.close_sheet) app.tool.sheet.close_request = true;
 }
 
 void layers_sheet_body(main_::App& app, float inner_width) {
