@@ -340,8 +340,10 @@ void make_active(main_::App& app, std::uint32_t id);
 // The touch layout's layer panel, and the body of its layers sheet (inner width in points).
 void layer_panel(main_::App& app);
 void layers_sheet_body(main_::App& app, float inner_width);
-// The quick blend popup while a card asked for it; the floating bars host it.
+// The quick blend popup while a card asked for it.
 void quick_blend_host(main_::App& app);
+// The touch layout's layer windows: the layers sheet while it is open, and the quick blend popup.
+void touch_layer_windows(main_::App& app, ui::GuiContext& context);
 
 // The classic layout's side panel "kleur_lagen", as the frame's host.
 void side_panel(main_::App& app, ui::GuiContext& context);

@@ -27,6 +27,9 @@ Frame begin_frame(float left, float right, float top, float bottom);
 ui::Rect end_frame(const Frame& f, ImU32 fill, float rounding);
 // Where rows end on screen: inside the innermost open frame, else the window's content edge.
 float row_right();
+// Rows end at `right` until the matching pop.
+void push_row_right(float right);
+void pop_row_right();
 // The width left on the row from the cursor.
 float row_width();
 // Continues a wrapped row with the next item when it fits.

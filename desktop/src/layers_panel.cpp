@@ -105,7 +105,7 @@ bool switch_row(float width, std::string_view text, std::string_view title, std:
 
 void header_row(main_::App& app, PanelPass& pass) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const float width = ImGui::GetContentRegionAvail().x;
+    const float width = row_width();
     ui::label(ui::Family::Serif, 18.0f, colour(ui::text_color()), i18n::tr("Lagen"));
     const float right = at.x + width;
     ImGui::SetCursorScreenPos(ImVec2(right - 40.0f, at.y));
@@ -130,7 +130,7 @@ void header_row(main_::App& app, PanelPass& pass) {
 void background_row(main_::App& app, PanelPass& pass) {
     PanelState& panel = app.tool.layer_panel;
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const float width = ImGui::GetContentRegionAvail().x;
+    const float width = row_width();
     ImDrawList* dl = ImGui::GetWindowDrawList();
 
     const bool swatch = ImGui::InvisibleButton("##achtergrondkleur", ImVec2(40, 40));
@@ -417,7 +417,7 @@ ui::Rect layer_card(main_::App& app, PanelPass& pass, const LayerMeta& layer, bo
     ImGuiIO& io = ImGui::GetIO();
     ImGui::PushID(static_cast<int>(layer.id));
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const float width = std::max(ImGui::GetContentRegionAvail().x, 120.0f);
+    const float width = std::max(row_width(), 120.0f);
     const ui::Rect rect{at, ImVec2(at.x + width, at.y + CARD_HEIGHT)};
     const float x0 = rect.min.x, x1 = rect.max.x, cy = at.y + CARD_HEIGHT * 0.5f;
     const float g = layer.group ? 18.0f : 0.0f;
@@ -668,7 +668,7 @@ void layer_panel(main_::App& app) {
     background_row(app, pass);
     if (pass.layers.size() > 1) {
         ImGui::Dummy(ImVec2(0, 4));
-        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x);
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + row_width());
         ImGui::PushFont(ui::font(ui::Family::Proportional, 11.0f).first);
         ImGui::PushStyleColor(ImGuiCol_Text, colour(ui::grey_color()));
         ImGui::TextWrapped("%s",
@@ -689,10 +689,9 @@ void layer_panel(main_::App& app) {
 }
 
 void layers_sheet_body(main_::App& app, float inner_width) {
-    const float w = std::max(1.0f, inner_width - 4.0f);
-    ImGui::BeginChild("lagen-blad", ImVec2(w, 0.0f), ImGuiChildFlags_AutoResizeY);
+    detail::push_row_right(ImGui::GetCursorScreenPos().x + std::max(1.0f, inner_width - 4.0f));
     layer_panel(app);
-    ImGui::EndChild();
+    detail::pop_row_right();
 }
 
 void quick_blend_host(main_::App& app) {
@@ -734,6 +733,14 @@ void quick_blend_host(main_::App& app) {
         engine->set_layer_props(copy.id, std::nullopt, std::nullopt, std::nullopt,
                                 static_cast<BlendMode>(*chosen), std::nullopt, true);
     if (backdrop || done || chosen) panel.quick_blend_open = false;
+}
+
+void touch_layer_windows(main_::App& app, ui::GuiContext&) {
+    if (app.tool.sheet.open == ui::SHEET_LAYERS)
+        ui::sheet_shell(app.tool.sheet, [&](const ui::SheetPlacement&) {
+            layers_sheet_body(app, ImGui::GetContentRegionAvail().x);
+        });
+    quick_blend_host(app);
 }
 
 } // namespace layers

@@ -53,6 +53,14 @@ float row_right() {
     return right_edges().empty() ? window_right() : right_edges().back();
 }
 
+void push_row_right(float right) {
+    right_edges().push_back(right);
+}
+
+void pop_row_right() {
+    right_edges().pop_back();
+}
+
 float row_width() {
     return std::max(1.0f, row_right() - ImGui::GetCursorScreenPos().x);
 }

@@ -459,4 +459,32 @@ TEST_F(Panel, AGroupRenameFollowsTheFoldAndEscapeCancelsIt) {
     EXPECT_EQ(panel.collapsed_groups, (std::set<std::string>{"Bomen en struiken"}));
 }
 
+TEST_F(Panel, TheLayersSheetShowsThePanelAndTheLetterOpensTheQuickBlendPopup) {
+    const auto ids = make_layers(2);
+    app->tool.sheet.open = ui::SHEET_LAYERS;
+    app->tool.sheet.anchor = ui::Rect{ImVec2(850, 8), ImVec2(890, 48)}; // the sheet's button
+    const auto windows = [this] {
+        ImGui::NewFrame();
+        ui::begin_layout();
+        layers::touch_layer_windows(*app, app->shell.gui);
+        ui::finish_layers();
+        ImGui::Render();
+    };
+    windows();
+    windows();
+    ASSERT_TRUE(anchors.contains("laagletter:" + std::to_string(ids[1])));
+    click(anchors.at("laagletter:" + std::to_string(ids[1])).centre(), windows);
+    auto& panel = app->tool.layer_panel;
+    EXPECT_TRUE(panel.quick_blend_open);
+    EXPECT_EQ(panel.quick_blend_layer, ids[1]);
+    ASSERT_TRUE(anchors.contains("laag:klaar"));
+    click(anchors.at("laag:klaar").centre(), windows);
+    EXPECT_FALSE(panel.quick_blend_open);
+    // A popup for a layer that is gone closes at once.
+    panel.quick_blend_open = true;
+    panel.quick_blend_layer = 999;
+    windows();
+    EXPECT_FALSE(panel.quick_blend_open);
+}
+
 } // namespace
