@@ -275,6 +275,8 @@ std::vector<ListEntry> list_entries(std::span<const LayerMeta> layers, std::uint
 
 // The text without white space at both ends.
 std::string trimmed(std::string_view text);
+// The group name a typed text becomes: trimmed, its first 40 characters.
+std::string group_name_of(std::string_view text);
 
 // The layer panel card's name line and subtitle, before translation.
 std::string card_name(const LayerMeta& layer);

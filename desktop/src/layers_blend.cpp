@@ -9,6 +9,7 @@
 #include "i18n.h"
 #include "layers.h"
 #include "main.h"
+#include "utf8.h"
 
 namespace layers {
 
@@ -88,6 +89,17 @@ std::string trimmed(std::string_view text) {
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(space);
     return std::string(text.substr(first, last - first + 1));
+}
+
+std::string group_name_of(std::string_view text) {
+    // The drawing keeps this many characters of a group's name.
+    constexpr std::size_t limit = 40;
+    std::string name = trimmed(text);
+    std::size_t at = 0;
+    for (std::size_t count = 0; at < name.size() && count < limit; ++count)
+        at += utf8::decode(name, at).size;
+    name.resize(at);
+    return name;
 }
 
 std::vector<ListEntry> list_entries(std::span<const LayerMeta> layers, std::uint32_t active,
@@ -211,7 +223,7 @@ void toggle_selection_visibility(const PanelState& panel, std::span<const LayerM
 
 std::optional<std::string> make_group(main_::App& app, std::string name) {
     PanelState& panel = app.tool.layer_panel;
-    name = trimmed(name);
+    name = group_name_of(name);
     if (name.empty()) name = "Groep";
     if (!app.engine || !app.engine->drawing.doc) {
         panel.selected_layers.clear();

@@ -261,7 +261,7 @@ void group_header(main_::App& app, const std::string& group, std::size_t members
             const auto [old_name, text] = *panel.group_rename;
             panel.group_rename.reset();
             if (!ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
-                if (collapsed.erase(old_name)) collapsed.insert(trimmed(text));
+                if (collapsed.erase(old_name)) collapsed.insert(group_name_of(text));
                 ops.emplace_back(LayerOp::RenameGroup{old_name, text});
             }
         }

@@ -334,6 +334,13 @@ TEST_F(Panel, ANewGroupGathersTheChoiceUnderItsTopmostLayer) {
     panel.selected_layers = {ids[1], ids[3]};
     EXPECT_EQ(layers::make_group(*app, "   "), "Groep \"Groep\" gemaakt");
     EXPECT_EQ(stack()[1].group, "Groep");
+
+    // A long name keeps its first 40 characters, as the drawing stores it.
+    const std::string long_name = "Één heel lange naam voor een groep met bomen erin";
+    panel.selected_layers = {ids[1]};
+    EXPECT_EQ(layers::make_group(*app, long_name),
+              "Groep \"Één heel lange naam voor een groep met b\" gemaakt");
+    EXPECT_EQ(stack()[0].group, layers::group_name_of(long_name));
 }
 
 TEST_F(Panel, ThumbnailsFillTwoPerFrameAndWaitForTheStroke) {
