@@ -221,10 +221,7 @@ void refresh_thumbnails(main_::App& app) {
 // ---- Making a layer active, opening the style dialog
 
 void ask_style_dialog(main_::App& app, std::uint32_t layer_id) {
-    // What `open_style_dialog` does; called through it once the layer style code is in.
-    app.style_dialog.layer = layer_id;
-    app.style_dialog.kind = LayerStyleKind::Border;
-    app.style_dialog.size = 1;
+    open_style_dialog(app.style_dialog, layer_id);
 }
 
 void make_active(main_::App& app, std::uint32_t id) {
