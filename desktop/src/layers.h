@@ -179,3 +179,197 @@ void style_dialog_buttons(bool& apply, bool& cancel);
 std::optional<StyleRequest> close_style_dialog(StyleDialog& dialog, bool apply, bool dismissed);
 
 } // namespace layers
+
+// ---- The layer panels: the touch layout's layer panel, the classic layout's colour and
+// layers side panel, the rows and menus they share, the thumbnail cache and the names of the
+// blend modes and papers.
+#include <array>
+#include <expected>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "doc.h"
+#include "imgui.h"
+
+namespace main_ {
+struct App;
+}
+namespace ui {
+struct GuiContext;
+}
+
+namespace layers {
+
+// The Dutch display name and the letter code of a blend mode, by its index; every blend-mode
+// list shows the modes in index order. An index past the table counts as "normal".
+std::string_view blend_name(std::uint32_t index);
+std::string_view blend_letter(std::uint32_t index);
+
+// The papers in list order: the Dutch display name and the background colour that suits it.
+struct PaperInfo {
+    std::string_view name;
+    std::array<float, 3> background;
+};
+inline constexpr std::array<PaperInfo, PAPER_KIND_COUNT> PAPERS = {{
+    {"Glad", {0.976f, 0.965f, 0.941f}},
+    {"Washi (Japans papier)", {0.965f, 0.945f, 0.905f}},
+    {"Aquarelpapier", {0.985f, 0.98f, 0.965f}},
+    {"Linnen schilderdoek", {0.94f, 0.92f, 0.875f}},
+    {"Kraftpapier", {0.78f, 0.65f, 0.48f}},
+}};
+
+// One layer's picture in the lists: the GUI texture (0: none) with its size, and the layer's
+// revision when it was read back.
+struct Thumbnail {
+    std::uint64_t rev = 0;
+    std::uint32_t texture = 0;
+    std::uint32_t width = 0, height = 0;
+};
+// Thumbnails read back per frame at most.
+inline constexpr int THUMBNAILS_PER_FRAME = 2;
+// The longer side of a thumbnail in pixels.
+inline constexpr std::uint32_t THUMBNAIL_SIDE = 96;
+
+// What the layer lists keep between frames.
+struct PanelState {
+    // The multi-selection, in the order the layers were chosen.
+    std::vector<std::uint32_t> selected_layers;
+    // The rename dialog is open while the text is present.
+    std::uint32_t rename_layer = 0;
+    std::optional<std::string> rename_text;
+    // The options area shows under the card of `options_layer` while that layer is active.
+    bool options_open = false;
+    std::uint32_t options_layer = 0;
+    // The quick blend popup of a layer is asked for.
+    bool quick_blend_open = false;
+    std::uint32_t quick_blend_layer = 0;
+    // A card is dragged to a new place; the offset in points, downward positive.
+    bool drag_active = false;
+    std::uint32_t drag_layer = 0;
+    float drag_offset = 0.0f;
+    bool blend_list_open = false;
+    bool paper_list_open = false;
+    bool paper_with_background = false;
+    // The multi-selection bar's group-name box is open while the text is present.
+    std::optional<std::string> group_name_text;
+    // Groups whose layers are folded away, and the group being renamed (old name, edit text).
+    std::set<std::string> collapsed_groups;
+    std::optional<std::pair<std::string, std::string>> group_rename;
+    // By layer id; the cache belongs to the drawing `thumbnails_of` names.
+    std::map<std::uint32_t, Thumbnail> layer_thumbnails;
+    std::string thumbnails_of;
+    // The name being edited in the active layer's settings, and whose it is.
+    std::uint32_t settings_name_layer = 0;
+    std::optional<std::string> settings_name;
+    // The text tool is asked to open on this text layer.
+    std::optional<std::uint32_t> text_edit_request;
+};
+
+// ---- What the lists show, without the GUI
+
+// One entry of a layer list, top of the stack first: a group's header over the run of
+// positions [run_begin, run_end), or the card of the layer at `position`.
+struct ListEntry {
+    bool header = false;
+    std::size_t position = 0;
+    std::size_t run_begin = 0, run_end = 0;
+    bool operator==(const ListEntry&) const = default;
+};
+// A run is the consecutive layers with the same group name; a folded run shows only its
+// header and, when the active layer is in it, that layer.
+std::vector<ListEntry> list_entries(std::span<const LayerMeta> layers, std::uint32_t active,
+                                    const std::set<std::string>& collapsed);
+
+// The text without white space at both ends.
+std::string trimmed(std::string_view text);
+// The group name a typed text becomes: trimmed, its first 40 characters.
+std::string group_name_of(std::string_view text);
+
+// The layer panel card's name line and subtitle, before translation.
+std::string card_name(const LayerMeta& layer);
+std::string card_subtitle(const LayerMeta& layer, bool active, bool options_shown);
+// The side panel row's detail line, before translation.
+std::string detail_line(const LayerMeta& layer);
+
+// The moves a dropped card asks for: rows = round(offset / pitch) (NaN: 0), each row one move,
+// up the stack (+1) for an upward drag.
+std::vector<LayerOp> drop_moves(std::uint32_t layer, float offset, float pitch);
+
+// A Ctrl- or Shift-click on a card: adds or removes the layer; the first click on a layer that
+// is not active chooses the active one too.
+void toggle_selection(std::vector<std::uint32_t>& selected, std::uint32_t layer,
+                      std::optional<std::uint32_t> active);
+
+// ---- The multi-selection bar's commands (each returns the message to show, if any)
+
+// Merges the chosen layers into the lowest when they lie on each other and none of them is
+// locked or a mask.
+std::optional<std::string> merge_selection(main_::App& app, std::span<const LayerMeta> layers);
+// Queues the deletion of the chosen layers unless that would take every layer or a locked one.
+std::optional<std::string> delete_selection(PanelState& panel, std::span<const LayerMeta> layers,
+                                            std::vector<LayerOp>& ops);
+// Hides every chosen layer when one of them is visible, else shows them all.
+void toggle_selection_visibility(const PanelState& panel, std::span<const LayerMeta> layers,
+                                 std::vector<LayerOp>& ops);
+// Gathers the chosen layers directly under the topmost of them and names them as one group
+// (a blank name becomes "Groep"); without a canvas engine it only empties the choice.
+std::optional<std::string> make_group(main_::App& app, std::string name);
+
+// ---- What the options grid and the side panel's buttons offer
+
+struct GridEntry {
+    std::string_view label;
+    bool enabled = true;
+    std::uint8_t icon = 0;
+    std::uint8_t command = 0;
+};
+// The options area's tiles for a layer at `position` of `count` layers.
+std::vector<GridEntry> action_grid(const LayerMeta& layer, std::size_t position, std::size_t count);
+
+// Which of the side panel's stack buttons apply to the active layer.
+struct StackButtons {
+    bool remove = false, up = false, down = false, merge = false;
+};
+StackButtons stack_buttons(std::span<const LayerMeta> layers, std::size_t position);
+
+// ---- The GUI
+
+// Reads back at most two stale thumbnails per frame, none while a stroke is open.
+void refresh_thumbnails(main_::App& app);
+// Frees every thumbnail texture.
+void clear_thumbnails(PanelState& panel);
+
+// Opens the layer style dialog on the layer, at Border and the middle size.
+void ask_style_dialog(main_::App& app, std::uint32_t layer_id);
+
+// Makes a layer active after the frame's rows asked for it: ends the stroke, commits pending
+// properties; no undo step.
+void make_active(main_::App& app, std::uint32_t id);
+
+// The touch layout's layer panel, and the body of its layers sheet (inner width in points).
+void layer_panel(main_::App& app);
+void layers_sheet_body(main_::App& app, float inner_width);
+// The quick blend popup while a card asked for it.
+void quick_blend_host(main_::App& app);
+// The touch layout's layer windows: the layers sheet while it is open, and the quick blend popup.
+void touch_layer_windows(main_::App& app, ui::GuiContext& context);
+
+// The classic layout's side panel "kleur_lagen", as the frame's host.
+void side_panel(main_::App& app, ui::GuiContext& context);
+// The controls of the active layer in the side panel.
+void layer_settings(main_::App& app, const LayerMeta& layer, std::vector<LayerOp>& ops, std::size_t position,
+                    std::size_t count, const std::array<float, 3>& background, bool background_visible);
+
+// Shared rows of both lists.
+void group_header_frame(main_::App& app, const std::string& group, std::span<const LayerMeta> run,
+                        std::vector<LayerOp>& ops);
+void layer_row_frame(main_::App& app, const LayerMeta& layer, bool active, std::size_t position,
+                     std::size_t count, std::vector<LayerOp>& ops, std::optional<std::uint32_t>& activate);
+// The 6 x 6 transparency backdrop of the panel's thumbnails.
+void paint_checkerboard(ImDrawList* painter, ImVec2 min, ImVec2 max);
+
+} // namespace layers

@@ -309,7 +309,8 @@ struct ToolState : ui::UiSettings {
     ui::DrawMode draw_mode = ui::DrawMode::Brush;
     std::optional<ui::StatusMessage> status;
     ui::SheetState sheet;
-    bool focus_mode = false; // the touch layout's free canvas: the bars hide their buttons
+    layers::PanelState layer_panel; // the layer lists of both layouts
+    bool focus_mode = false;        // the touch layout's free canvas: the bars hide their buttons
     // The liquify brush: mode 0 (push), size in pixels, strength 0..1.
     std::uint32_t liquify_mode = 0;
     float liquify_size = 300.0f;

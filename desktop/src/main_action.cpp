@@ -73,18 +73,7 @@ constexpr std::string_view PROGRAM_FILE = "brimlet";
 // The size of the canvas a failed open leaves in place of the drawing.
 constexpr std::uint32_t FALLBACK_WIDTH = 2048, FALLBACK_HEIGHT = 1536;
 
-// The papers with their names and their own colours, by kind.
-struct PaperInfo {
-    std::string_view name;
-    Rgb colour;
-};
-constexpr std::array<PaperInfo, 5> PAPERS = {{
-    {"Glad", {0.976f, 0.965f, 0.941f}},
-    {"Washi (Japans papier)", {0.965f, 0.945f, 0.905f}},
-    {"Aquarelpapier", {0.985f, 0.98f, 0.965f}},
-    {"Linnen schilderdoek", {0.94f, 0.92f, 0.875f}},
-    {"Kraftpapier", {0.78f, 0.65f, 0.48f}},
-}};
+using layers::PAPERS;
 
 // The action's subsystem is not part of this build: one line says so.
 Result unavailable(const Action& action) {
@@ -304,7 +293,7 @@ struct Executor {
         if (app.engine && app.engine->drawing.doc) {
             CanvasDoc& doc = *app.engine->drawing.doc;
             const Rgb before = doc.meta.background;
-            const Rgb after = a.own_colour ? PAPERS[index].colour : before;
+            const Rgb after = a.own_colour ? PAPERS[index].background : before;
             if (a.kind != doc.meta.paper || after != before) {
                 engine::UndoEntry::PaperChange change;
                 change.before_paper = doc.meta.paper;

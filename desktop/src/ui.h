@@ -221,6 +221,8 @@ Response pill_button(std::string_view text, bool selected, bool primary, bool cl
 Response square_button(icons::Icon icon, bool selected, bool clickable, float side,
                        std::string_view hover_text);
 bool switch_(bool& on);
+// One of the program's icons in the rectangle, tinted (straight colour).
+void paint_icon(icons::Icon icon, Rect rect, ImU32 colour);
 bool toggle_row(std::string_view title, std::string_view description, bool& on, float row_width);
 struct SliderResult {
     bool changed = false, finished = false;

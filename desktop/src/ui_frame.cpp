@@ -173,8 +173,13 @@ std::string_view host_name(Host host) {
 
 FrameHosts default_hosts() {
     FrameHosts h;
+    h[Host::ColourLayerPanel] = layers::side_panel;
     h[Host::CanvasRegion] = canvas_region;
-    h[Host::FloatingBars] = colorpanel::touch_colour_windows;
+    // The touch layout's floating windows: the colour and layer sheets and their popups.
+    h[Host::FloatingBars] = [](main_::App& app, GuiContext& context) {
+        colorpanel::touch_colour_windows(app, context);
+        layers::touch_layer_windows(app, context);
+    };
     h[Host::LanguageDialog] = language_window;
     h[Host::QuitPrompt] = quit_prompt;
     h[Host::LayerStyle] = layers::style_dialog_host;

@@ -373,4 +373,8 @@ void paint_icon(icons::Icon icon, Rect rect, ImU32 colour) {
 
 } // namespace kit
 
+void paint_icon(icons::Icon icon, Rect rect, ImU32 colour) {
+    kit::paint_icon(icon, rect, colour);
+}
+
 } // namespace ui

@@ -493,8 +493,9 @@ TEST(Window, FrameRegionsOfBothLayouts) {
         Started app(dir, classic ? std::optional<std::string>(R"({"classic_ui":true})") : std::nullopt);
         ASSERT_TRUE(app.start()) << "no window";
         const int W = 1400, H = 900;
-        // Points on the tool panel, the colour and layer panel, the top and the status bar.
-        const std::vector<std::pair<int, int>> panels = {{140, 450}, {W - 150, 450}, {700, 4}, {700, H - 4}};
+        // Points on the tool panel's margin, the colour and layer panel's margin, the top and the
+        // status bar.
+        const std::vector<std::pair<int, int>> panels = {{3, 450}, {W - 296, 450}, {700, 4}, {700, H - 4}};
         const std::pair<int, int> middle{700, 450};
         const fs::path shot = dir.path / "venster.png";
         std::optional<Picture> pic;
