@@ -1,6 +1,7 @@
 // The real program in a virtual X server with private home and XDG folders: its window
 // opens at its size with the drawing's title, shows the canvas and the language dialog,
-// takes a mouse stroke, and closing it saves the drawing.
+// takes a mouse stroke, and closing it saves the drawing; the home screen shows the drawings
+// of the folder and makes a new one.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
