@@ -196,6 +196,8 @@ const std::vector<Rect>& covered_areas();
 // none outside a recording.
 using AnchorSink = std::function<void(std::string_view id, Rect rect)>;
 void set_anchor_sink(AnchorSink sink);
+// Whether a demo is being recorded (an anchor sink is installed).
+bool demo_recording();
 void demo_anchor(std::string_view id, Rect rect);
 
 // ---- Shared widgets
@@ -635,6 +637,9 @@ class ThumbnailCache {
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Deletes the thumbnail textures released in the last frame; at the start of a frame.
+void release_retired_thumbnails();
 
 // The state of the open home screen ("Openen" in the classic layout).
 struct HomeState {

@@ -145,11 +145,15 @@ std::uint32_t upload(const RgbaImage& image) {
     return name;
 }
 
+// Textures let go of in a frame may still be named by that frame's draw lists: they are
+// deleted at the next frame's start.
+std::mutex g_retired_lock;
+std::vector<std::uint32_t> g_retired;
+
 void release(std::uint32_t texture) {
-    if (texture != 0 && SDL_GL_GetCurrentContext()) {
-        const GLuint name = texture;
-        glDeleteTextures(1, &name);
-    }
+    if (texture == 0) return;
+    std::lock_guard guard(g_retired_lock);
+    g_retired.push_back(texture);
 }
 
 } // namespace
@@ -272,6 +276,17 @@ void ThumbnailCache::wait_idle() {
 
 std::size_t ThumbnailCache::entries() const {
     return impl_ ? impl_->decided.size() + impl_->asked.size() : 0;
+}
+
+void release_retired_thumbnails() {
+    std::vector<std::uint32_t> names;
+    {
+        std::lock_guard guard(g_retired_lock);
+        names.swap(g_retired);
+    }
+    if (names.empty() || !SDL_GL_GetCurrentContext()) return;
+    std::vector<GLuint> gl(names.begin(), names.end());
+    glDeleteTextures(static_cast<GLsizei>(gl.size()), gl.data());
 }
 
 // ---- Drawing helpers

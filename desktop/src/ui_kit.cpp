@@ -301,6 +301,10 @@ void set_anchor_sink(AnchorSink sink) {
     layout().anchors = std::move(sink);
 }
 
+bool demo_recording() {
+    return static_cast<bool>(layout().anchors);
+}
+
 void demo_anchor(std::string_view id, Rect rect) {
     if (id.empty()) return;
     if (const auto& sink = layout().anchors) sink(id, rect);

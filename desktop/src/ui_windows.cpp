@@ -356,6 +356,7 @@ void new_drawing_host(main_::App& app, GuiContext&) {
 }
 
 void home_host(main_::App& app, GuiContext& context) {
+    release_retired_thumbnails();
     auto& screens = app.tool.screens;
     if (!screens.home) return;
     HomeState& home = *screens.home;
@@ -381,8 +382,10 @@ void home_host(main_::App& app, GuiContext& context) {
         return;
     }
 
-    // First start: the level is asked once the language has been chosen.
-    if (store::level() < 0 && !screens.level_prompt_shown && !app.tool.language_dialog_open) {
+    // First start: the level is asked once the language has been chosen; a recorded demo never
+    // sees the question.
+    if (!demo_recording() && store::level() < 0 && !screens.level_prompt_shown &&
+        !app.tool.language_dialog_open) {
         screens.level_open = true;
         screens.level_prompt_shown = true;
     }

@@ -433,6 +433,21 @@ TEST_F(Frames, HomeScreenAsksForEveryThumbnailOnce) {
     EXPECT_FALSE(screens().level_open);
 }
 
+TEST_F(Frames, LevelPromptWaitsForTheLanguageAndNeverShowsInADemo) {
+    ui::open_home(screens());
+    app->tool.language_dialog_shown = true;
+    app->tool.language_dialog_open = true;
+    frame();
+    EXPECT_FALSE(screens().level_open) << "the language dialog comes first";
+    ui::set_anchor_sink([](std::string_view, ui::Rect) {});
+    app->tool.language_dialog_open = false;
+    frame();
+    EXPECT_FALSE(screens().level_open);
+    ui::set_anchor_sink({});
+    frame();
+    EXPECT_TRUE(screens().level_open);
+}
+
 // "+ Nieuw" sits at the right end of the top bar (1400 points wide: its middle about 40
 // points from the right margin).
 TEST_F(Frames, ClickOnNewOpensTheNewDrawingDialog) {
