@@ -201,6 +201,11 @@ std::uint32_t largest_new_side(const main_::App& app) {
 
 namespace {
 
+// The level dialog is drawn by the floating bars while this flag is set.
+void open_level_dialog(main_::App& app) {
+    app.tool.screens.level_open = true;
+}
+
 std::string trimmed(std::string_view s) {
     const auto blank = [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -259,7 +264,7 @@ void home_result(main_::App& app, const HomeAnswers& answers, bool escape) {
         } else if (c == "taal") {
             app.tool.language_dialog_open = true;
         } else if (c == "niveau") {
-            screens.level_open = true;
+            open_level_dialog(app);
         } else if (c == "volledig") {
             app.queue_action(Action::SetFullScreen{!app.tool.fullscreen_chosen});
         } else if (c == "afsluiten") {
@@ -386,7 +391,7 @@ void home_host(main_::App& app, GuiContext& context) {
     // sees the question.
     if (!demo_recording() && store::level() < 0 && !screens.level_prompt_shown &&
         !app.tool.language_dialog_open) {
-        screens.level_open = true;
+        open_level_dialog(app);
         screens.level_prompt_shown = true;
     }
     HomeAnswers answers;
