@@ -519,7 +519,7 @@ void home_screen(Rect s, bool drawing_open, HomeState& home, bool fullscreen,
     const std::string version = i18n::trf("versie %1$s", build_info::VERSION_NAME);
     const ImVec2 title_size = text_size(title_font, "Brimlet"),
                  version_size = text_size(version_font, version);
-    const float row_h = std::max({44.0f, title_size.y + version_size.y, 47.0f});
+    const float row_h = std::max(44.0f, title_size.y + version_size.y);
     float x = left + 4.0f;
     if (drawing_open) {
         if (icon_button(ImVec2(x, y), row_h, "‹", "Terug naar de tekening (Esc)").clicked)

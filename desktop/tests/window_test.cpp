@@ -563,8 +563,8 @@ TEST(Window, HomeScreenShowsTheDrawingsAndMakesANewOne) {
 
     const fs::path shot = dir.path / "galerij.png";
     std::optional<Picture> pic;
-    const auto settles = [&](const std::function<bool()>& holds) {
-        for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
+    const auto settles = [&](const std::function<bool()>& holds, Clock::duration limit = 30s) {
+        for (const auto until = Clock::now() + limit; Clock::now() < until;) {
             pic = screenshot(shot, app.env);
             if (pic && holds()) return true;
             std::this_thread::sleep_for(200ms);
@@ -601,11 +601,18 @@ TEST(Window, HomeScreenShowsTheDrawingsAndMakesANewOne) {
         }
         return false;
     };
-    EXPECT_EQ(run({"xdotool", "mousemove", std::to_string(app.wx + 1380 - 40), std::to_string(app.wy + 41),
-                   "click", "1"},
+    // The pointer jumps there: a screenshot lets a frame see it before the press, and a click
+    // that still came too early is given again.
+    EXPECT_EQ(run({"xdotool", "mousemove", std::to_string(app.wx + 1380 - 40), std::to_string(app.wy + 41)},
                   app.env),
               0);
-    EXPECT_TRUE(settles([&] { return green_cards() == 0; })) << "the home screen stayed open";
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+        pic = screenshot(shot, app.env);
+        EXPECT_EQ(run({"xdotool", "click", "1"}, app.env), 0);
+        closed = settles([&] { return green_cards() == 0; }, 8s);
+    }
+    EXPECT_TRUE(closed) << "the home screen stayed open";
     fs::copy_file(shot, fs::path(BRIMLET_SHOT_DIR) / "venster-nieuw.png",
                   fs::copy_options::overwrite_existing);
     EXPECT_EQ(run({"xdotool", "key", "Return"}, app.env), 0);
