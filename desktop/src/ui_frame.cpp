@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "i18n.h"
+#include "layers.h"
 #include "main.h"
 #include "store.h"
 #include "ui.h"
@@ -141,6 +142,7 @@ FrameHosts default_hosts() {
     FrameHosts h;
     h[Host::CanvasRegion] = canvas_region;
     h[Host::LanguageDialog] = language_window;
+    h[Host::LayerStyle] = layers::style_dialog_host;
     screen_hosts(h);
     return h;
 }
