@@ -317,8 +317,7 @@ struct ToolState : ui::UiSettings {
     float liquify_strength = 0.6f;
     // Open states of windows whose own records come with the windows themselves.
     bool help_open = false;         // the shortcuts-and-controls window
-    bool new_drawing_open = false;  // the new-drawing dialog
-    bool home_open = false;         // the home screen
+    ui::Screens screens;            // home screen, new drawing, info and level dialogs
     bool text_tool_request = false; // open the text tool for a new text (taken by the frame)
     // The edit menu (cut, copy, paste) and the quick menu asked for at a point (points).
     std::optional<ImVec2> edit_menu_at;

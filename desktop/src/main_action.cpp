@@ -209,6 +209,8 @@ struct Executor {
     Result operator()(const Action::PickDrawingFolder&) {
         const auto chosen = docs::pick_folder("Kies een .dabo-map", app.shell.docs_root);
         if (!chosen) return {};
+        // The chosen drawing replaces the gallery it was chosen from.
+        app.tool.screens.home.reset();
         return app.execute(Action::OpenDrawing{*chosen});
     }
 

@@ -7,6 +7,7 @@
 #include "geom.h"
 #include "imgui_impl_opengl3.h"
 #include "imgui_impl_sdl2.h"
+#include "imgui_internal.h"
 #include "logger.h"
 #include "main.h"
 
@@ -74,6 +75,10 @@ void App::redraw() {
     ImGui::NewFrame();
     ui::draw_frame(*this, shell.gui);
     ImGui::Render();
+    // The toolkit takes one press or release per frame: a click that came in one batch with the
+    // move before it still waits in its queue and needs frames of its own.
+    if (!ImGui::GetCurrentContext()->InputEventsQueue.empty())
+        shell.settle_frames = std::max(shell.settle_frames, 1);
 
     // The commands the interface queued, after it was built and before anything is drawn.
     run_actions();

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "brush.h"
+#include "doc.h"
+#include "docs.h"
 #include "icons.h"
 #include "imgui.h"
 
@@ -173,6 +175,9 @@ Rect end_area();
 // Two-part ids of the areas: ("dialoog", id) and the like.
 std::string id_pair(std::string_view a, std::string_view b);
 
+// Puts the current toolkit window (one that is no area) on a layer, and marks it as
+// covering the canvas.
+void register_window(Layer layer);
 // Puts the areas of this frame in their layers' order; the last step of a frame.
 void finish_layers();
 // Whether the pointer is over an area of the foreground layer or above (a sheet, a dialog,
@@ -180,6 +185,8 @@ void finish_layers();
 bool pointer_over_foreground();
 // Whether this frame's input holds a press of Escape; the press stays for others to see.
 bool escape_pressed();
+// The same for Enter (either Enter key).
+bool enter_pressed();
 // The screen rectangles of everything this frame put over the canvas.
 const std::vector<Rect>& covered_areas();
 
@@ -189,6 +196,8 @@ const std::vector<Rect>& covered_areas();
 // none outside a recording.
 using AnchorSink = std::function<void(std::string_view id, Rect rect)>;
 void set_anchor_sink(AnchorSink sink);
+// Whether a demo is being recorded (an anchor sink is installed).
+bool demo_recording();
 void demo_anchor(std::string_view id, Rect rect);
 
 // ---- Shared widgets
@@ -586,6 +595,174 @@ void shortcut_actions(std::vector<KeyPress>& presses, std::optional<ActiveLayer>
 // focus or a window that keeps the keys for itself is open.
 void keyboard_step(main_::App& app);
 
+// ---- Home screen and gallery
+
+// The order of the gallery's cards.
+enum class HomeSort : std::uint8_t { Edited = 0, Name = 1, Size = 2 };
+// The sort button's tooltip: "⇅ Bewerkt", "⇅ Naam", "⇅ Formaat".
+std::string_view sort_label(HomeSort sort);
+// Bewerkt → Naam → Formaat → Bewerkt.
+HomeSort next_sort(HomeSort sort);
+
+// A drawing's thumbnail as the gallery draws it.
+struct Thumbnail {
+    std::uint32_t texture = 0; // the GUI texture; 0 where no GL context was current
+    std::uint32_t width = 0, height = 0;
+};
+
+// The thumbnails of the drawings shown: each folder's "thumb.png" is decoded once on a worker
+// thread of the cache's own, so no frame waits on the disk, and uploaded by the frame that
+// finds it decoded. Empty and cheap until the first look-up.
+class ThumbnailCache {
+  public:
+    enum class State : std::uint8_t { Loading, Missing, Ready };
+    struct Lookup {
+        State state = State::Loading;
+        const Thumbnail* thumb = nullptr; // while Ready
+    };
+    ThumbnailCache();
+    ~ThumbnailCache();
+    ThumbnailCache(ThumbnailCache&&) noexcept;
+    ThumbnailCache& operator=(ThumbnailCache&&) noexcept;
+
+    // Uploads up to `most` decoded thumbnails; asks `repaint` for a frame when the worker
+    // finishes one. Once per frame, before the look-ups.
+    void poll(const Repaint& repaint, std::size_t most = 6);
+    // The folder's thumbnail; the first look-up asks the worker for it.
+    Lookup find(const std::filesystem::path& folder);
+    // Forgets every entry and releases the textures; reads under way are dropped.
+    void clear();
+    // Waits until the worker has nothing left to read (tests and benchmarks).
+    void wait_idle();
+    // How many folders were tried (each at most once while the cache lives).
+    std::size_t entries() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Deletes the thumbnail textures released in the last frame; at the start of a frame.
+void release_retired_thumbnails();
+
+// The state of the open home screen ("Openen" in the classic layout).
+struct HomeState {
+    std::vector<docs::DocEntry> entries; // newest first; empty = not read yet
+    std::string query;
+    std::optional<std::filesystem::path> menu_for; // the card whose menu is open
+    ThumbnailCache thumbs;
+    bool menu_open = false; // the folder menu under "⋯"
+    HomeSort sort = HomeSort::Edited;
+};
+
+// What the home screen answers for one frame.
+struct HomeAnswers {
+    std::optional<std::filesystem::path> open;
+    std::optional<std::filesystem::path> duplicate;
+    std::optional<std::string> command;
+    bool close = false;
+};
+
+// The search key: white space trimmed at both ends, then lower case (Unicode both).
+std::string search_key(std::string_view query);
+// Copies of the entries whose lower-cased name contains the key, in their order.
+std::vector<docs::DocEntry> matching_drawings(std::span<const docs::DocEntry> entries, std::string_view key);
+// A stable sort by the gallery's order.
+void sort_drawings(std::vector<docs::DocEntry>& entries, HomeSort sort);
+// 3 below 960 points of screen width, 4 from 960, 5 from 1200.
+std::size_t gallery_columns(float screen_width);
+// The width of one card in a row of `columns` with 16 points between them.
+float gallery_card_width(float available, std::size_t columns);
+// The size and age line of a card: "✏️ " + age + "  ·  " + width + " × " + height.
+std::string card_detail(const docs::DocEntry& entry, std::uint64_t now_ms);
+// Whether two folder paths name the same folder, component by component.
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// The full-window gallery of the touch layout for one frame.
+void home_screen(Rect screen, bool drawing_open, HomeState& home, bool fullscreen,
+                 const std::optional<std::filesystem::path>& current, HomeAnswers& answers);
+
+// What the "Openen" window answers for one frame.
+struct OpenWindowAnswers {
+    std::optional<std::filesystem::path> open;
+    bool choose_folder = false, show_folder = false, together = false;
+};
+// The classic layout's "Openen" window content.
+void open_drawing_window(const std::filesystem::path& root, HomeState& home,
+                         const std::optional<std::filesystem::path>& current, OpenWindowAnswers& answers);
+
+// ---- New-drawing dialog
+
+struct SizePreset {
+    std::string_view name; // shown as written
+    std::uint32_t width = 0, height = 0;
+};
+inline constexpr std::size_t SCREEN_PRESET = 0, OWN_SIZE_PRESET = 7;
+// The eight presets; the screen size and the own size carry 0 × 0.
+std::span<const SizePreset> size_presets();
+
+struct NewDrawingDialog {
+    std::string name;
+    std::size_t preset = SCREEN_PRESET;
+    std::uint32_t width = 0, height = 0; // 0 × 0 until the host fills them
+};
+using ScreenSize = std::pair<std::uint32_t, std::uint32_t>;
+// The size a chosen preset gives: the screen's, the table's, or (own size) the one set.
+void choose_preset(NewDrawingDialog& dialog, std::size_t preset, ScreenSize screen);
+// Each side into 16 up to the largest allowed side.
+void clamp_new_size(NewDrawingDialog& dialog, std::uint32_t largest);
+// The dialog's content for one frame.
+void new_drawing_dialog(NewDrawingDialog& dialog, ScreenSize screen, std::uint32_t largest, bool& create,
+                        bool& cancel);
+
+// ---- Small windows
+
+// The help table: 32 rows of a control and what it does (Dutch).
+struct HelpRow {
+    std::string_view control, effect;
+};
+std::span<const HelpRow> help_rows();
+void help_window(const std::filesystem::path& root);
+// "✨ Scherp opschalen" answers 1, "Zo laten" 0.
+void upscale_prompt(std::optional<int>& choice);
+void error_dialog(std::string_view text, bool& ok);
+// The rows of the drawing information, labels and values in Dutch (values untranslated).
+std::vector<std::pair<std::string, std::string>>
+drawing_info_rows(const DocMeta& meta, const std::optional<std::filesystem::path>& folder);
+void drawing_info_window(const DocMeta& meta, const std::optional<std::filesystem::path>& folder);
+// The quit question after a failed save: 0 "Annuleren", 1 "Toch afsluiten".
+std::optional<std::size_t> quit_prompt(float width, std::string_view error);
+
+// ---- Screens: the open states of the windows above
+
+struct Screens {
+    std::optional<HomeState> home;
+    std::optional<NewDrawingDialog> new_drawing;
+    bool info_open = false;
+    // The level dialog (drawn by the floating bars) and its first-start prompt.
+    bool level_open = false;
+    bool level_prompt_shown = false;
+};
+// Opens the home screen with a fresh state (a home screen already open stays as it is).
+void open_home(Screens& screens);
+// Opens the new-drawing dialog from preset 0 with an empty name and size 0 × 0.
+void open_new_drawing(Screens& screens);
+
+// What the hosts do with their contents' answers; the hosts call them after the content.
+// New drawing: create queues the drawing (the name trimmed, a blank one replaced by the next
+// free untitled name); cancel, the title-bar × and Escape close it.
+void new_drawing_result(main_::App& app, bool create, bool cancel, bool still_open, bool escape);
+// Home screen (touch layout).
+void home_result(main_::App& app, const HomeAnswers& answers, bool escape);
+// "Openen" window (classic layout).
+void open_window_result(main_::App& app, const OpenWindowAnswers& answers, bool still_open, bool escape);
+// Upscale question: 0 keeps the picture's size, 1 enlarges it by the offered factor.
+void upscale_result(main_::App& app, std::optional<int> choice);
+// Quit prompt: button 1 quits without saving; any other button or the backdrop drops it.
+void quit_result(main_::App& app, std::optional<std::size_t> button, bool backdrop);
+// The largest side a new drawing may have: the GPU's capped at 16384, 4096 without an engine.
+std::uint32_t largest_new_side(const main_::App& app);
+
 // ---- The frame
 
 // The steps of the frame that other modules fill, in the order the frame calls them.
@@ -635,6 +812,9 @@ struct FrameHosts {
 };
 // The hosts built so far.
 FrameHosts default_hosts();
+// Fills the slots of the new-drawing window, the home screen, help, the upscale question, the
+// error dialog, the drawing's information and the quit prompt.
+void screen_hosts(FrameHosts& hosts);
 
 // The panels of the classic layout.
 inline constexpr std::string_view TOP_PANEL = "bovenbalk";

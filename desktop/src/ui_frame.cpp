@@ -75,38 +75,6 @@ void canvas_region(main_::App& app, GuiContext&) {
     }
 }
 
-// A message that the main window keeps on screen until it is gone (the quit error).
-void message_panel(const std::string& text) {
-    const Rect s = screen_rect();
-    Area a;
-    a.id = "melding";
-    a.layer = Layer::Middle;
-    a.pos = ImVec2(s.centre().x, s.min.y + 24.0f);
-    a.pivot = ImVec2(0.5f, 0.0f);
-    FrameStyle f;
-    f.fill = background_color();
-    f.rounding = 6.0f;
-    f.margin_side = 12.0f;
-    f.margin_top = f.margin_bottom = 8.0f;
-    f.outline = 1.0f;
-    f.outline_color = hover_wash();
-    a.frame = f;
-    begin_area(a);
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::min(640.0f, s.width() - 64.0f));
-    ImGui::PushStyleColor(ImGuiCol_Text, straight(accent_color()));
-    ImGui::TextUnformatted(text.c_str());
-    ImGui::PopStyleColor();
-    ImGui::PopTextWrapPos();
-    end_area();
-}
-
-void quit_prompt(main_::App& app, GuiContext&) {
-    if (app.shell.quit_error)
-        message_panel(*app.shell.quit_error);
-    else if (app.tool.notice)
-        message_panel(*app.tool.notice);
-}
-
 void language_window(main_::App& app, GuiContext&) {
     auto& tool = app.tool;
     if (!tool.language_dialog_shown && i18n::language_unchosen()) {
@@ -130,9 +98,10 @@ void language_window(main_::App& app, GuiContext&) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20.0f, 18.0f));
     ImGui::Begin("###taal", nullptr, flags);
     ImGui::SetWindowFocus();
+    // Over the home screen too, which lies in the foreground layer.
+    register_window(Layer::Tooltip);
     language_dialog(state);
     const bool escape = ImGui::IsWindowFocused() && ImGui::IsKeyPressed(ImGuiKey_Escape, false);
-    const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
     ImGui::End();
     ImGui::PopStyleVar();
     if (state.clicked) {
@@ -146,8 +115,6 @@ void language_window(main_::App& app, GuiContext&) {
         tool.language_dialog_open = false;
         tool.language_choice_open = false;
     }
-    if (tool.language_dialog_open)
-        app.shell.gui_areas.emplace_back(pos, ImVec2(pos.x + size.x, pos.y + size.y));
 }
 
 // The touch layout's open sheet closes on Escape (unless someone types) and on a press
@@ -181,8 +148,8 @@ FrameHosts default_hosts() {
         layers::touch_layer_windows(app, context);
     };
     h[Host::LanguageDialog] = language_window;
-    h[Host::QuitPrompt] = quit_prompt;
     h[Host::LayerStyle] = layers::style_dialog_host;
+    screen_hosts(h);
     return h;
 }
 

@@ -10,6 +10,8 @@ namespace ui::kit {
 
 // A widget's rectangle of `size` at the cursor, with click sensing when `clickable`.
 Response sense(const char* id, ImVec2 size, bool clickable);
+// A one-line text field bound to a string; `hint` shows while it is empty. True on a change.
+bool text_field(const char* id, std::string& text, const char* hint = "", ImGuiInputTextFlags flags = 0);
 // The text without joiners and variation selectors, which the toolkit would show as boxes.
 std::string drawable(std::string_view text);
 // Capitals in every language ("ß" becomes "SS").

@@ -247,6 +247,10 @@ Rect end_area() {
     return r;
 }
 
+void register_window(Layer layer) {
+    remember(layer, window_rect());
+}
+
 void finish_layers() {
     auto& l = layout();
     // Panels and the central region behind everything, the central region last of all.
@@ -279,6 +283,14 @@ bool escape_pressed() {
     return false;
 }
 
+bool enter_pressed() {
+    for (const ImGuiInputEvent& e : ImGui::GetCurrentContext()->InputEventsTrail)
+        if (e.Type == ImGuiInputEventType_Key && e.Key.Down &&
+            (e.Key.Key == ImGuiKey_Enter || e.Key.Key == ImGuiKey_KeypadEnter))
+            return true;
+    return false;
+}
+
 const std::vector<Rect>& covered_areas() {
     return layout().covered;
 }
@@ -287,6 +299,10 @@ const std::vector<Rect>& covered_areas() {
 
 void set_anchor_sink(AnchorSink sink) {
     layout().anchors = std::move(sink);
+}
+
+bool demo_recording() {
+    return static_cast<bool>(layout().anchors);
 }
 
 void demo_anchor(std::string_view id, Rect rect) {
@@ -318,6 +334,24 @@ Response sense(const char* id, ImVec2 size, bool clickable) {
     ImGui::PopID();
     r.rect = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
     return r;
+}
+
+namespace {
+
+int grow_text(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* text = static_cast<std::string*>(data->UserData);
+        text->resize(static_cast<std::size_t>(data->BufTextLen));
+        data->Buf = text->data();
+    }
+    return 0;
+}
+
+} // namespace
+
+bool text_field(const char* id, std::string& text, const char* hint, ImGuiInputTextFlags flags) {
+    return ImGui::InputTextWithHint(id, hint, text.data(), text.capacity() + 1,
+                                    flags | ImGuiInputTextFlags_CallbackResize, grow_text, &text);
 }
 
 std::string drawable(std::string_view text) {

@@ -152,8 +152,8 @@ void shortcut_actions(std::vector<KeyPress>& presses, std::optional<ActiveLayer>
     if (take(presses, ImGuiKey_Y, CTRL)) queue(app, Action::Redo{});
     if (take(presses, ImGuiKey_E, CTRL | SHIFT)) queue(app, Action::ExportPng{});
     if (take(presses, ImGuiKey_S, CTRL)) queue(app, Action::Save{});
-    if (take(presses, ImGuiKey_N, CTRL)) tool.new_drawing_open = true;
-    if (take(presses, ImGuiKey_O, CTRL)) tool.home_open = true;
+    if (take(presses, ImGuiKey_N, CTRL)) open_new_drawing(tool.screens);
+    if (take(presses, ImGuiKey_O, CTRL)) open_home(tool.screens);
     const bool fit = take(presses, ImGuiKey_0, CTRL);
     if (take(presses, ImGuiKey_0, NONE) || fit) queue(app, Action::FitView{});
     if (take(presses, ImGuiKey_I, CTRL | SHIFT)) queue_tool(app, ToolAction::InvertSelection{});
@@ -227,7 +227,7 @@ void keyboard_step(main_::App& app) {
     if (g.quit) queue(app, Action::Quit{});
     if (g.fullscreen) queue(app, Action::SetFullScreen{!app.tool.fullscreen_chosen});
     const auto& tool = app.tool;
-    if (ImGui::GetIO().WantTextInput || tool.new_drawing_open || tool.home_open || tool.notice) return;
+    if (ImGui::GetIO().WantTextInput || tool.screens.new_drawing || tool.screens.home || tool.notice) return;
     std::optional<ActiveLayer> layer;
     if (app.engine && app.engine->drawing.doc) {
         const auto& meta = app.engine->drawing.doc->meta;

@@ -161,8 +161,8 @@ TEST_F(Shortcuts, WindowStateAndBrushSizes) {
     EXPECT_EQ(tool.sheet.open, ui::NO_SHEET);
     EXPECT_TRUE(tool.help_open);
     EXPECT_TRUE(tool.text_tool_request);
-    EXPECT_TRUE(tool.new_drawing_open);
-    EXPECT_TRUE(tool.home_open);
+    EXPECT_TRUE(tool.screens.new_drawing);
+    EXPECT_TRUE(tool.screens.home);
     EXPECT_EQ(run({key(ImGuiKey_E)}), V{"Tool:SetTool 0"});
     EXPECT_EQ(tool.draw_mode, ui::DrawMode::Eraser);
     run({key(ImGuiKey_V)});
@@ -220,7 +220,7 @@ TEST_F(Shortcuts, GlobalKeysComeFirstAndTheRestWaitsForWindowsAndTextFields) {
         for (ImGuiKey k : keys)
             io.AddKeyEvent(k, false);
     };
-    app->tool.home_open = true;
+    ui::open_home(app->tool.screens);
     press({ImGuiKey_F11, ImGuiKey_Q, ImGuiKey_Z}, true);
     frame([&] { ui::keyboard_step(*app); });
     release({ImGuiKey_F11, ImGuiKey_Q, ImGuiKey_Z});
@@ -229,7 +229,7 @@ TEST_F(Shortcuts, GlobalKeysComeFirstAndTheRestWaitsForWindowsAndTextFields) {
         got.push_back(describe(a));
     EXPECT_EQ(got, (V{"Quit", "SetFullScreen an"}));
 
-    app->tool.home_open = false;
+    app->tool.screens.home.reset();
     app->pending_actions.clear();
     char text[16] = "";
     for (int i = 0; i < 3; ++i)

@@ -1,6 +1,7 @@
 // The real program in a virtual X server with private home and XDG folders: its window
 // opens at its size with the drawing's title, shows the canvas and the language dialog,
-// takes a mouse stroke, and closing it saves the drawing.
+// takes a mouse stroke, and closing it saves the drawing; the home screen shows the drawings
+// of the folder and makes a new one.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -523,6 +524,110 @@ TEST(Window, FrameRegionsOfBothLayouts) {
             EXPECT_FALSE(near(pic->at(app.wx + W - 303, app.wy + 450), PANEL));
         }
     }
+}
+
+// Three drawings made beforehand: Ctrl+O opens the home screen with their three thumbnails,
+// and "+ Nieuw", then Enter in the new-drawing window, makes a fourth drawing in the root.
+TEST(Window, HomeScreenShowsTheDrawingsAndMakesANewOne) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    const fs::path root = app.home / "Documents" / "Dabo";
+    constexpr std::uint32_t GREEN = 0x30B040;
+    for (int i = 1; i <= 3; ++i) {
+        DocMeta meta;
+        meta.name = "Groen " + std::to_string(i);
+        meta.width = 640;
+        meta.height = 480;
+        LayerMeta layer;
+        layer.id = 1;
+        layer.name = "Laag 1";
+        meta.layers.push_back(layer);
+        meta.active_layer = 1;
+        meta.next_layer_id = 2;
+        meta.created_ms = meta.modified_ms = 1'700'000'000'000ULL + static_cast<std::uint64_t>(i) * 1000;
+        const fs::path folder = root / ("groen-" + std::to_string(i) + ".dabo");
+        fs::create_directories(folder);
+        std::ofstream(folder / "document.json", std::ios::binary) << doc::write_document_json(meta);
+        std::vector<std::uint8_t> px(256 * 192 * 4, 255);
+        for (std::size_t k = 0; k < px.size(); k += 4) {
+            px[k] = (GREEN >> 16) & 255;
+            px[k + 1] = (GREEN >> 8) & 255;
+            px[k + 2] = GREEN & 255;
+        }
+        const auto png = io::encode_png(256, 192, px, false);
+        ASSERT_TRUE(png);
+        std::ofstream(folder / "thumb.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    }
+    ASSERT_TRUE(app.start()) << "no window";
+    EXPECT_EQ(window_name(app.display, *app.window), "Brimlet – Groen 3") << "the newest drawing opens";
+
+    const fs::path shot = dir.path / "galerij.png";
+    std::optional<Picture> pic;
+    const auto settles = [&](const std::function<bool()>& holds, Clock::duration limit = 30s) {
+        for (const auto until = Clock::now() + limit; Clock::now() < until;) {
+            pic = screenshot(shot, app.env);
+            if (pic && holds()) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    // 1400 points wide: five columns of 259-point cards, 16 apart, from 20 points in; the
+    // thumbnails lie in the first row.
+    const auto green_cards = [&] {
+        int cards = 0;
+        for (int c = 0; c < 5; ++c) {
+            const int x0 = app.wx + 20 + c * 275 + 40, x1 = x0 + 180;
+            int n = 0;
+            for (int y = app.wy + 150; y < app.wy + 300; y += 3)
+                for (int x = x0; x < x1; x += 3)
+                    n += near(pic->at(x, y), GREEN, 8) ? 1 : 0;
+            cards += n > 1500 ? 1 : 0;
+        }
+        return cards;
+    };
+    EXPECT_EQ(
+        run({"xdotool", "mousemove", std::to_string(app.wx + 700), std::to_string(app.wy + 450)}, app.env),
+        0);
+    EXPECT_EQ(run({"xdotool", "key", "ctrl+o"}, app.env), 0);
+    EXPECT_TRUE(settles([&] { return green_cards() == 3; })) << "not three thumbnails on the home screen";
+    fs::copy_file(shot, fs::path(BRIMLET_SHOT_DIR) / "venster-galerij.png",
+                  fs::copy_options::overwrite_existing);
+
+    // "+ Nieuw" is the rightmost control of the top bar, then the dialog takes Enter for "Maken".
+    const auto title_is = [&](const std::string& want) {
+        for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
+            if (window_name(app.display, *app.window) == want) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    // The pointer jumps there: a screenshot lets a frame see it before the press, and a click
+    // that still came too early is given again.
+    EXPECT_EQ(run({"xdotool", "mousemove", std::to_string(app.wx + 1380 - 40), std::to_string(app.wy + 41)},
+                  app.env),
+              0);
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+        pic = screenshot(shot, app.env);
+        EXPECT_EQ(run({"xdotool", "click", "1"}, app.env), 0);
+        closed = settles([&] { return green_cards() == 0; }, 8s);
+    }
+    EXPECT_TRUE(closed) << "the home screen stayed open";
+    fs::copy_file(shot, fs::path(BRIMLET_SHOT_DIR) / "venster-nieuw.png",
+                  fs::copy_options::overwrite_existing);
+    EXPECT_EQ(run({"xdotool", "key", "Return"}, app.env), 0);
+    EXPECT_TRUE(title_is("Brimlet – Tekening 1")) << window_name(app.display, *app.window);
+
+    ask_to_close(app.display, *app.window);
+    const auto code = wait_for(app.program, 60s);
+    if (!code) kill(app.program, SIGKILL);
+    app.program = -1;
+    ASSERT_TRUE(code) << "the program did not end after the close request";
+    std::size_t drawings = 0;
+    for (const auto& e : fs::directory_iterator(root))
+        drawings += e.path().extension() == ".dabo" ? 1 : 0;
+    EXPECT_EQ(drawings, 4u);
 }
 
 } // namespace

@@ -1,0 +1,484 @@
+// The windows the frame hosts: the new-drawing window, the home screen and "Openen", help,
+// the upscale question, the error dialog, the drawing's information and the quit prompt;
+// their small contents, and what the frame does with their answers.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "build_info.h"
+#include "engine.h"
+#include "i18n.h"
+#include "main.h"
+#include "store.h"
+#include "ui.h"
+#include "ui_internal.h"
+
+namespace ui {
+
+namespace fs = std::filesystem;
+
+// ---- Help
+
+namespace {
+
+constexpr std::array<HelpRow, 32> HELP = {{
+    {"Pen", "tekenen met druk; gum-kant van de pen = gummen"},
+    {"Twee vingers", "schuiven, zoomen en draaien"},
+    {"Tik met twee vingers", "ongedaan maken"},
+    {"Tik met drie vingers", "opnieuw"},
+    {"Muiswiel", "zoomen (Shift + wiel = draaien)"},
+    {"Spatie + slepen", "schuiven (ook middelste muisknop)"},
+    {"Alt + klik", "kleur overnemen van het canvas"},
+    {"B / V / E", "penseel / vegen / gum"},
+    {"G / S / U / T / C", "vullen / selecteren / vormen / tekst / klonen"},
+    {"Pen stilhouden", "vormhulp: rechte lijn of ovaal (daarna ✏ Vorm bewerken)"},
+    {"Ctrl+U / L / M / B", "kleurtoon… / niveaus / curven / kleurbalans"},
+    {"Ctrl+Shift+X", "vervormen"},
+    {"Enter / Esc", "aanpassing of bewerking toepassen / annuleren"},
+    {"Ctrl+C / X / V", "kopiëren / knippen / plakken als nieuwe laag"},
+    {"Ctrl+Shift+N / Ctrl+J", "nieuwe laag / laag dupliceren"},
+    {"Ctrl+E / Ctrl+G", "samenvoegen omlaag / groeperen"},
+    {"Ctrl+Alt+G", "knipmasker aan/uit"},
+    {"Alt + klik (klonen)", "nieuwe kloonbron"},
+    {"Bestand slepen", "PNG/JPG naar het venster = invoegen als laag"},
+    {"Ctrl+T", "transformeren (nogmaals = toepassen)"},
+    {"Pijltjes", "transformeren: 1 px verschuiven (Shift = 10 px)"},
+    {"Ctrl+A / Ctrl+D", "alles selecteren / selectie opheffen"},
+    {"Ctrl+Shift+I", "selectie omkeren"},
+    {"Delete", "inhoud van de selectie wissen"},
+    {"Shift / Alt + slepen", "selectie toevoegen / aftrekken"},
+    {"[  en  ]", "kleiner / groter"},
+    {"Ctrl+Z / Ctrl+Y", "ongedaan maken / opnieuw"},
+    {"Ctrl+S", "opslaan (gebeurt ook automatisch)"},
+    {"Ctrl+N / Ctrl+O", "nieuw / openen"},
+    {"Ctrl+Shift+E", "exporteren als PNG"},
+    {"0", "passend in beeld"},
+    {"F", "weergave spiegelen"},
+}};
+
+void emphasised(const std::string& text) {
+    ImGui::PushFont(font(Family::Medium, 14.0f).first);
+    ImGui::TextUnformatted(kit::drawable(text).c_str());
+    ImGui::PopFont();
+}
+
+} // namespace
+
+std::span<const HelpRow> help_rows() {
+    return HELP;
+}
+
+void help_window(const fs::path& root) {
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(8.0f, 2.0f));
+    if (ImGui::BeginTable("hulp", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
+        for (const HelpRow& row : HELP) {
+            ImGui::TableNextRow();
+            ImGui::TableSetColumnIndex(0);
+            emphasised(i18n::tr(row.control));
+            ImGui::TableSetColumnIndex(1);
+            ImGui::TextUnformatted(kit::drawable(i18n::tr(row.effect)).c_str());
+        }
+        ImGui::EndTable();
+    }
+    ImGui::PopStyleVar();
+    ImGui::Dummy(ImVec2(0.0f, 6.0f));
+    ImGui::TextDisabled("%s", i18n::trf("Tekeningen: %1$s", root.string()).c_str());
+    ImGui::TextDisabled("%s", i18n::trf("Logbestand: %1$s", (root / "dabo-log.txt").string()).c_str());
+    ImGui::TextDisabled(
+        "%s",
+        i18n::trf("Versie %1$s (code %2$s)", build_info::VERSION_NAME, build_info::VERSION_CODE).c_str());
+}
+
+// ---- Upscale question, error, information, quit
+
+void upscale_prompt(std::optional<int>& choice) {
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 380.0f);
+    ImGui::TextUnformatted(
+        i18n::tr("Scherp opschalen zodat het de tekening vult? Dan blijft het mooi als je inzoomt. "
+                 "Kleiner maken kan daarna altijd nog.")
+            .c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::Dummy(ImVec2(380.0f, 6.0f));
+    ImGui::PushFont(font(Family::Medium, 14.0f).first);
+    if (ImGui::Button(kit::drawable(i18n::tr("✨ Scherp opschalen")).c_str())) choice = 1;
+    ImGui::PopFont();
+    ImGui::SameLine();
+    if (ImGui::Button(i18n::tr("Zo laten").c_str())) choice = 0;
+}
+
+void error_dialog(std::string_view text, bool& ok) {
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 420.0f);
+    ImGui::TextUnformatted(kit::drawable(i18n::tr(text)).c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::Dummy(ImVec2(0.0f, 6.0f));
+    if (ImGui::Button(i18n::tr("Oké").c_str()) || enter_pressed()) ok = true;
+}
+
+namespace {
+
+std::string one_decimal(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> drawing_info_rows(const DocMeta& m,
+                                                                   const std::optional<fs::path>& folder) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    rows.emplace_back("Naam", m.name);
+    rows.emplace_back("Formaat",
+                      i18n::trf("%1$s × %2$s px (%3$s × %4$s cm bij 300 dpi)", m.width, m.height,
+                                one_decimal(m.width / 300.0 * 2.54), one_decimal(m.height / 300.0 * 2.54)));
+    rows.emplace_back("Lagen", i18n::trf("%1$s van maximaal %2$s", m.layers.size(),
+                                         engine::layer_limit(m.width, m.height)));
+    const auto count = [&](auto flag) {
+        return static_cast<std::size_t>(std::count_if(m.layers.begin(), m.layers.end(), flag));
+    };
+    const std::size_t masks = count([](const LayerMeta& l) { return l.mask; });
+    const std::size_t clips = count([](const LayerMeta& l) { return l.clip; });
+    const std::size_t locked = count([](const LayerMeta& l) { return l.locked; });
+    if (masks + clips + locked > 0)
+        rows.emplace_back(
+            "", i18n::trf("waarvan %1$s masker, %2$s knipmasker, %3$s vergrendeld", masks, clips, locked));
+    rows.emplace_back("Streken", std::to_string(m.strokes));
+    rows.emplace_back("Tekentijd",
+                      i18n::trf("%1$s u %2$s min", m.draw_ms / 3600000, (m.draw_ms / 60000) % 60));
+    rows.emplace_back("Gemaakt", m.created_ms == 0 ? "onbekend" : date_label(m.created_ms));
+    rows.emplace_back("Laatst bewaard", m.modified_ms == 0 ? "nog niet bewaard" : date_label(m.modified_ms));
+    if (folder) rows.emplace_back("Map", folder->string());
+    std::erase_if(rows, [](const auto& r) { return r.second.empty(); });
+    return rows;
+}
+
+void drawing_info_window(const DocMeta& meta, const std::optional<fs::path>& folder) {
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(8.0f, 2.0f));
+    if (ImGui::BeginTable("info", 2, ImGuiTableFlags_SizingFixedFit)) {
+        for (const auto& [label, value] : drawing_info_rows(meta, folder)) {
+            ImGui::TableNextRow();
+            ImGui::TableSetColumnIndex(0);
+            if (!label.empty()) emphasised(i18n::tr(label));
+            ImGui::TableSetColumnIndex(1);
+            ImGui::TextUnformatted(kit::drawable(i18n::tr(value)).c_str());
+        }
+        ImGui::EndTable();
+    }
+    ImGui::PopStyleVar();
+}
+
+std::optional<std::size_t> quit_prompt(float width, std::string_view error) {
+    const float content = std::max(1.0f, width - 48.0f);
+    ImGui::PushItemWidth(content);
+    heading("Afsluiten?");
+    hint_text(i18n::trf(
+        "Je tekening kon niet bewaard worden (%1$s). Als je nu afsluit, ben je de laatste wijzigingen "
+        "kwijt.",
+        std::string(error)));
+    constexpr std::array<std::string_view, 2> labels = {"Annuleren", "Toch afsluiten"};
+    constexpr std::array<std::string_view, 2> ids = {"", ""};
+    const auto answer = dialog_buttons(labels, ids);
+    ImGui::PopItemWidth();
+    return answer;
+}
+
+// ---- Open states
+
+void open_home(Screens& screens) {
+    if (!screens.home) screens.home.emplace();
+}
+
+void open_new_drawing(Screens& screens) {
+    screens.new_drawing = NewDrawingDialog{};
+}
+
+// ---- Results
+
+std::uint32_t largest_new_side(const main_::App& app) {
+    return app.engine ? std::min<std::uint32_t>(app.engine->max_canvas_size(), 16384) : 4096;
+}
+
+namespace {
+
+// The level dialog is drawn by the floating bars while this flag is set.
+void open_level_dialog(main_::App& app) {
+    app.tool.screens.level_open = true;
+}
+
+std::string trimmed(std::string_view s) {
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+} // namespace
+
+void new_drawing_result(main_::App& app, bool create, bool cancel, bool still_open, bool escape) {
+    auto& slot = app.tool.screens.new_drawing;
+    if (!slot) return;
+    if (create) {
+        const NewDrawingDialog d = std::move(*slot);
+        slot.reset();
+        std::string name = trimmed(d.name);
+        if (name.empty()) name = docs::next_untitled_name(app.shell.docs_root);
+        app.queue_action(main_::Action::NewDrawing{std::move(name), d.width, d.height});
+        return;
+    }
+    if (cancel || !still_open || escape) slot.reset();
+}
+
+void home_result(main_::App& app, const HomeAnswers& answers, bool escape) {
+    using main_::Action;
+    auto& screens = app.tool.screens;
+    if (!screens.home) return;
+    HomeState& home = *screens.home;
+    const bool drawing_open = app.engine && app.engine->drawing.doc && app.drawing_folder();
+    if (answers.duplicate) {
+        if (auto copied = docs::duplicate_doc(app.shell.docs_root, *answers.duplicate); !copied) {
+            app.toast(copied.error());
+        } else {
+            home.entries = docs::list_docs(app.shell.docs_root);
+            home.menu_for.reset();
+            app.toast("Kopie gemaakt");
+        }
+    }
+    if (answers.open) {
+        const fs::path folder = *answers.open;
+        screens.home.reset();
+        app.queue_action(Action::OpenDrawing{folder});
+        return;
+    }
+    bool close = answers.close || (escape && drawing_open);
+    if (answers.command) {
+        const std::string& c = *answers.command;
+        if (c == "map") {
+            app.queue_action(Action::PickDrawingFolder{});
+        } else if (c == "verkenner") {
+            app.queue_action(Action::ShowDrawingsFolder{});
+        } else if (c == "taal") {
+            app.tool.language_dialog_open = true;
+        } else if (c == "niveau") {
+            open_level_dialog(app);
+        } else if (c == "volledig") {
+            app.queue_action(Action::SetFullScreen{!app.tool.fullscreen_chosen});
+        } else if (c == "afsluiten") {
+            app.queue_action(Action::Quit{});
+        } else if (c == "nieuw") {
+            close = true;
+            open_new_drawing(screens);
+        } else if (c == "samen" || c == "spelen") {
+            // Drawing together and the games hub open their own windows once they exist.
+            close = true;
+        }
+    }
+    if (close) screens.home.reset();
+}
+
+void open_window_result(main_::App& app, const OpenWindowAnswers& answers, bool still_open, bool escape) {
+    using main_::Action;
+    auto& screens = app.tool.screens;
+    if (!screens.home) return;
+    if (answers.open) {
+        const fs::path folder = *answers.open;
+        screens.home.reset();
+        app.queue_action(Action::OpenDrawing{folder});
+    } else if (answers.choose_folder) {
+        app.queue_action(Action::PickDrawingFolder{});
+    } else if (answers.show_folder) {
+        app.queue_action(Action::ShowDrawingsFolder{});
+    } else if (answers.together || (still_open && escape) || !still_open) {
+        screens.home.reset();
+    }
+}
+
+void upscale_result(main_::App& app, std::optional<int> choice) {
+    auto& offer = app.shell.upscale_offer;
+    if (!choice || !offer) return;
+    main_::UpscaleOffer taken = std::move(*offer);
+    offer.reset();
+    const float factor = *choice == 1 ? taken.factor : 1.0f;
+    const std::uint32_t w = taken.picture.width, h = taken.picture.height;
+    if (auto inserted =
+            app.insert_image(w, h, std::move(taken.picture.pixels), std::move(taken.name), factor);
+        !inserted)
+        app.tool.notice = inserted.error();
+}
+
+void quit_result(main_::App& app, std::optional<std::size_t> button, bool backdrop) {
+    if (!app.shell.quit_error) return;
+    if (button == 1u)
+        app.queue_action(main_::Action::QuitNow{});
+    else if (button || backdrop)
+        app.shell.quit_error.reset();
+}
+
+// ---- Hosts
+
+namespace {
+
+ImVec2 screen_centre() {
+    return screen_rect().centre();
+}
+
+constexpr ImGuiWindowFlags FIXED_WINDOW = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                                          ImGuiWindowFlags_AlwaysAutoResize;
+
+ImVec2 canvas_corner(const main_::App& app) {
+    const ImVec2 c = app.shell.canvas_min;
+    if (!std::isfinite(c.x) || !std::isfinite(c.y)) return ImVec2(16.0f, 16.0f);
+    return ImVec2(c.x + 16.0f, c.y + 16.0f);
+}
+
+std::optional<fs::path> open_drawing_folder(const main_::App& app) {
+    if (!app.engine || !app.engine->drawing.doc) return std::nullopt;
+    return app.drawing_folder();
+}
+
+void new_drawing_host(main_::App& app, GuiContext&) {
+    auto& slot = app.tool.screens.new_drawing;
+    if (!slot) return;
+    const std::uint32_t largest = largest_new_side(app);
+    SDL_Window* window = app.shell.window ? app.shell.window->window : nullptr;
+    const ScreenSize screen = window ? screen_size_capped(window, largest) : ScreenSize{2560, 1600};
+    if (slot->width == 0) {
+        choose_preset(*slot, SCREEN_PRESET, screen);
+        slot->name = docs::next_untitled_name(app.shell.docs_root);
+    }
+    bool open = true, create = false, cancel = false;
+    ImGui::SetNextWindowPos(screen_centre(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::Begin("Nieuwe tekening###nieuwe-tekening", &open, FIXED_WINDOW);
+    register_window(Layer::Middle);
+    new_drawing_dialog(*slot, screen, largest, create, cancel);
+    ImGui::End();
+    new_drawing_result(app, create, cancel, open, escape_pressed());
+}
+
+void home_host(main_::App& app, GuiContext& context) {
+    release_retired_thumbnails();
+    auto& screens = app.tool.screens;
+    if (!screens.home) return;
+    HomeState& home = *screens.home;
+    const std::optional<fs::path> current = open_drawing_folder(app);
+    if (home.entries.empty()) home.entries = docs::list_docs(app.shell.docs_root);
+    home.thumbs.poll(context.repaint);
+    const Rect s = screen_rect();
+    const bool escape = escape_pressed();
+
+    if (app.tool.classic_ui) {
+        bool open = true;
+        OpenWindowAnswers answers;
+        ImGui::SetNextWindowPos(s.centre(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+        ImGui::SetNextWindowSize(
+            ImVec2(std::min(0.7f * s.width(), 1000.0f), std::min(0.75f * s.height(), 760.0f)),
+            ImGuiCond_Appearing);
+        ImGui::Begin("Openen###openen", &open,
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
+        register_window(Layer::Middle);
+        open_drawing_window(app.shell.docs_root, home, current, answers);
+        ImGui::End();
+        open_window_result(app, answers, open, escape);
+        return;
+    }
+
+    // First start: the level is asked once the language has been chosen; a recorded demo never
+    // sees the question.
+    if (!demo_recording() && store::level() < 0 && !screens.level_prompt_shown &&
+        !app.tool.language_dialog_open) {
+        open_level_dialog(app);
+        screens.level_prompt_shown = true;
+    }
+    HomeAnswers answers;
+    Area a;
+    a.id = "galerij";
+    a.layer = Layer::Foreground;
+    a.pos = s.min;
+    a.width = s.width();
+    a.max_height = s.height();
+    begin_area(a);
+    ImGui::SetCursorScreenPos(s.min);
+    ImGui::Dummy(ImVec2(s.width(), s.height()));
+    home_screen(s, current.has_value(), home, app.tool.fullscreen_chosen, current, answers);
+    end_area();
+    home_result(app, answers, escape);
+}
+
+void help_host(main_::App& app, GuiContext&) {
+    if (!app.tool.help_open) return;
+    bool open = true;
+    ImGui::Begin("Hulp en sneltoetsen###hulp", &open,
+                 ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_AlwaysAutoResize);
+    register_window(Layer::Middle);
+    help_window(app.shell.docs_root);
+    ImGui::End();
+    if (!open) app.tool.help_open = false;
+}
+
+void upscale_host(main_::App& app, GuiContext&) {
+    const auto& offer = app.shell.upscale_offer;
+    if (!offer) return;
+    std::optional<int> choice;
+    const std::string title =
+        i18n::trf("Klein plaatje (%1$s×%2$s)", offer->picture.width, offer->picture.height) + "###opschalen";
+    ImGui::SetNextWindowPos(screen_centre(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::Begin(title.c_str(), nullptr, FIXED_WINDOW);
+    register_window(Layer::Middle);
+    upscale_prompt(choice);
+    ImGui::End();
+    upscale_result(app, choice);
+}
+
+void error_host(main_::App& app, GuiContext&) {
+    if (!app.tool.notice) return;
+    bool ok = false;
+    ImGui::SetNextWindowPos(screen_centre(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::Begin("Er ging iets mis###fout", nullptr, FIXED_WINDOW);
+    register_window(Layer::Middle);
+    error_dialog(*app.tool.notice, ok);
+    ImGui::End();
+    if (ok) app.tool.notice.reset();
+}
+
+void info_host(main_::App& app, GuiContext&) {
+    auto& screens = app.tool.screens;
+    if (!screens.info_open || !app.engine || !app.engine->drawing.doc) return;
+    bool open = true;
+    ImGui::SetNextWindowPos(canvas_corner(app), ImGuiCond_Appearing);
+    ImGui::Begin("Over deze tekening###info", &open,
+                 ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_AlwaysAutoResize);
+    register_window(Layer::Middle);
+    drawing_info_window(app.engine->drawing.doc->meta, app.drawing_folder());
+    ImGui::End();
+    if (!open) screens.info_open = false;
+}
+
+void quit_host(main_::App& app, GuiContext&) {
+    if (!app.shell.quit_error) return;
+    const bool backdrop = dialog_backdrop("afsluiten");
+    begin_dialog("afsluiten", 440.0f);
+    const auto button = quit_prompt(dialog_width(screen_rect().width(), 440.0f), *app.shell.quit_error);
+    end_dialog();
+    quit_result(app, button, backdrop);
+}
+
+} // namespace
+
+void screen_hosts(FrameHosts& hosts) {
+    hosts[Host::NewDrawing] = new_drawing_host;
+    hosts[Host::HomeScreen] = home_host;
+    hosts[Host::Help] = help_host;
+    hosts[Host::UpscalePrompt] = upscale_host;
+    hosts[Host::ErrorDialog] = error_host;
+    hosts[Host::DrawingInfo] = info_host;
+    hosts[Host::QuitPrompt] = quit_host;
+}
+
+} // namespace ui
