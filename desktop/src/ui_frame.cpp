@@ -172,7 +172,13 @@ std::string_view host_name(Host host) {
 
 FrameHosts default_hosts() {
     FrameHosts h;
+    h[Host::TopBar] = top_bar;
+    h[Host::StatusBar] = status_bar;
+    h[Host::ToolPanel] = tool_panel;
     h[Host::CanvasRegion] = canvas_region;
+    h[Host::DrawingAid] = drawing_aid_host;
+    h[Host::TextTool] = text_tool_host;
+    h[Host::Glossary] = glossary_host;
     h[Host::LanguageDialog] = language_window;
     h[Host::QuitPrompt] = quit_prompt;
     return h;
