@@ -205,8 +205,11 @@ void tool_panel(main_::App& app, GuiContext& context) {
     if (const auto pick = tool_grid(app, context)) apply_tool_pick(app, *pick);
     auto& tool = app.tool;
     const Tool t = tool.active_tool;
-    // The adjustments' own names and options come with the adjustments panel.
     std::string_view name;
+    if (t == Tool::Adjust && app.engine && app.engine->drawing.edit)
+        if (const AdjustEdit* adjust = app.engine->drawing.edit->adjust();
+            adjust && adjust->kind < engine::ADJUST_TITLES.size())
+            name = engine::ADJUST_TITLES[adjust->kind];
     if (t == Tool::Gradient) name = "Verloop vullen";
     if (t == Tool::Liquify) name = "Vervormen";
     if (t == Tool::Clone) name = "Klonen (stempel)";
@@ -216,6 +219,7 @@ void tool_panel(main_::App& app, GuiContext& context) {
         ImGui::PopStyleColor();
     }
     ImGui::Separator();
+    // The options of the other tools come with their option panels.
     if (t != Tool::Draw && t != Tool::Clone) {
         ImGui::BeginChild("gereedschap-opties", ImVec2(0.0f, 0.0f));
         ImGui::Dummy(ImVec2(64.0f, 64.0f));
