@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "i18n.h"
+#include "layers.h"
 #include "main.h"
 #include "store.h"
 #include "ui.h"
@@ -181,6 +182,7 @@ FrameHosts default_hosts() {
     h[Host::Glossary] = glossary_host;
     h[Host::LanguageDialog] = language_window;
     h[Host::QuitPrompt] = quit_prompt;
+    h[Host::LayerStyle] = layers::style_dialog_host;
     return h;
 }
 
