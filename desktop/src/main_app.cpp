@@ -88,7 +88,8 @@ void App::set_dark_mode(bool on) {
 
 std::expected<void, std::string> App::save_document() {
     if (!engine) return {};
-    if (engine->drawing.doc && engine->drawing.doc->modified) {
+    // A save still running in the background is part of this one: it ends first.
+    if (engine->drawing.doc && (engine->drawing.doc->modified || io::save_running(*engine))) {
         engine->end_stroke();
         engine->commit_layer_props();
         if (auto saved = io::save_drawing(*engine); !saved)
