@@ -177,6 +177,7 @@ FrameHosts default_hosts() {
     h[Host::StatusBar] = status_bar;
     h[Host::ToolPanel] = tool_panel;
     h[Host::CanvasRegion] = canvas_region;
+    h[Host::FloatingBars] = colorpanel::touch_colour_windows;
     h[Host::DrawingAid] = drawing_aid_host;
     h[Host::TextTool] = text_tool_host;
     h[Host::Glossary] = glossary_host;
