@@ -339,6 +339,7 @@ struct ToolState : ui::UiSettings {
     bool language_dialog_open = false;
     bool language_dialog_shown = false; // opened by itself once this run
     bool language_choice_open = false;  // opened because no language was chosen yet
+    ui::BarsState bars;
     // The colour panels, the palettes and the mixing palette.
     colorpanel::ColourState colour_panel;
 };

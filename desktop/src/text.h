@@ -1,9 +1,16 @@
 #pragma once
 // Text layers: the settings a text layer keeps so that it can be rendered again.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace text {
+
+// A font the text tool offers: the name it shows and the file it comes from.
+struct FontEntry {
+    std::string name;
+    std::filesystem::path path;
+};
 
 // A text layer's settings, stored with the layer as JSON.
 struct TextSpec {

@@ -24,6 +24,8 @@
 #include "docs.h"
 #include "icons.h"
 #include "imgui.h"
+#include "text.h"
+#include "tools.h"
 
 struct SDL_Window;
 
@@ -762,6 +764,136 @@ void upscale_result(main_::App& app, std::optional<int> choice);
 void quit_result(main_::App& app, std::optional<std::size_t> button, bool backdrop);
 // The largest side a new drawing may have: the GPU's capped at 16384, 4096 without an engine.
 std::uint32_t largest_new_side(const main_::App& app);
+// ---- Bars: top bar, status bar, tool panel and glossary, drawing aids, More menu, text tool
+
+// The text tool while its window is open.
+struct TextToolState {
+    std::string text;
+    text::TextSpec kept;    // the edited layer's settings, passed on unchanged
+    std::uint32_t mode = 0; // 0 a new text, 1 the text layer `layer_id`
+    std::uint32_t layer_id = 0;
+    std::shared_ptr<const std::vector<text::FontEntry>> fonts;
+    std::size_t font = 0;
+    std::uint32_t alignment = 1; // 0 left, 1 centre, 2 right
+    float size = 48.0f;          // pixels, 12..600 on the slider
+    Rgb colour{0.0f, 0.0f, 0.0f};
+    bool bold = false;
+    bool focus_request = true; // one-shot: the text field takes the keyboard focus
+};
+// A new text on a canvas of that size in the drawing colour.
+TextToolState new_text_tool(std::uint32_t canvas_width, std::uint32_t canvas_height, const Rgb& colour,
+                            std::shared_ptr<const std::vector<text::FontEntry>> fonts);
+// The text of an existing text layer.
+TextToolState edit_text_tool(const text::TextSpec& spec, std::uint32_t layer_id,
+                             std::shared_ptr<const std::vector<text::FontEntry>> fonts);
+// What the window answers in one frame.
+struct TextToolAnswers {
+    bool place = false, cancel = false, load_font = false;
+};
+// One frame of the window's content.
+void text_tool_window(TextToolState& state, const Rgb& drawing_colour, TextToolAnswers& answers);
+// Whether the text may be placed: not blank.
+bool text_placeable(std::string_view text);
+// 0xFFRRGGBB, each channel clamped to 0..1, times 255, to the nearest whole number.
+std::uint32_t opaque_argb(const Rgb& colour);
+// The text as it is placed: trailing white space dropped, the colour of a new text taken now.
+text::TextSpec text_to_place(const TextToolState& state, const Rgb& drawing_colour);
+
+// The five settings of a drawing aid as its window edits them.
+struct AidSettings {
+    GuideKind kind = GuideKind::None;
+    std::uint32_t segments = 6;
+    float spacing = 100.0f;
+    bool mirror = false;
+    bool assist = false;
+    bool operator==(const AidSettings&) const = default;
+};
+AidSettings aid_settings(const std::optional<Guide>& guide);
+enum class HandleRequest : std::uint8_t { None, On, Off };
+// A click on a kind button: another kind becomes the working one, and the ruler and the
+// ellipse ask for the handles; the chosen kind again does nothing.
+void click_guide_kind(GuideKind& kind, HandleRequest& request, GuideKind clicked);
+// The grid of the twelve kinds; choosing the ruler or the ellipse asks for the handles.
+void guide_kind_grid(GuideKind& kind, HandleRequest& request);
+// The window "Tekenhulp": the kinds and the controls of the chosen one.
+void drawing_aid_panel(AidSettings& settings, bool handles_editing, HandleRequest& request);
+// The label and the handle name of a kind, shown in Dutch in every language.
+std::string_view guide_kind_label(GuideKind kind);
+std::string_view guide_handle_name(GuideKind kind);
+// What the window's host queues after the content ran.
+struct AidOutcome {
+    std::optional<AidSettings> set_guide;
+    std::optional<bool> edit_guide;
+};
+AidOutcome aid_outcome(const AidSettings& before, const AidSettings& after, bool handles_editing,
+                       HandleRequest request, bool closed);
+
+// The tool grid's pick: the tool and, for the three drawing modes, the mode.
+struct ToolPick {
+    tools::Tool tool = tools::Tool::Draw;
+    std::optional<DrawMode> mode;
+    bool operator==(const ToolPick&) const = default;
+};
+// The nine buttons of the grid, row by row.
+inline constexpr std::size_t TOOL_BUTTONS = 9;
+struct ToolButton {
+    std::string_view label, tooltip;
+};
+const std::array<ToolButton, TOOL_BUTTONS>& tool_buttons();
+// Whether button `index` shows selected, and what a click on it picks (none for the text and
+// drawing-aid buttons, which act at once).
+bool tool_button_selected(const main_::App& app, std::size_t index);
+std::optional<ToolPick> tool_button_pick(std::size_t index, tools::Tool current);
+// Stores the pick's draw mode at once and queues the switch when the tool changes (always for
+// Transform).
+void apply_tool_pick(main_::App& app, const ToolPick& pick);
+std::optional<ToolPick> tool_grid(main_::App& app, GuiContext& context);
+void tool_panel(main_::App& app, GuiContext& context);
+void brush_search(main_::App& app, GuiContext& context);
+void brush_category_chips(main_::App& app, GuiContext& context);
+inline constexpr int PREVIEWS_PER_FRAME = 3;
+void brush_card(main_::App& app, GuiContext& context, const BrushParams& brush, int& budget, float width,
+                bool searching);
+// The preview stroke of a brush card, rendered while the frame's budget lasts and cached.
+void brush_preview_step(main_::App& app, const BrushParams& brush, int& budget);
+void word_list_window(main_::App& app, GuiContext& context);
+
+// The top bar's and status bar's texts.
+std::string document_label(const std::string& name, bool modified);
+std::string document_hover(std::uint32_t width, std::uint32_t height,
+                           const std::optional<std::filesystem::path>& folder);
+std::string zoom_rotation_text(float zoom, float rotation);
+void top_bar(main_::App& app, GuiContext& context);
+void status_bar(main_::App& app, GuiContext& context);
+
+// The More menu of the touch layout.
+// n: 1 at the levels Basis and Spelen, 4 otherwise (`store::level`, -1 for none).
+std::uint32_t more_level_count(int level);
+// The positions of the navigation entries shown: n − k ≤ p < n.
+std::pair<std::uint32_t, std::uint32_t> more_entry_range(std::uint32_t n, std::uint64_t overflow);
+enum class MoreChoice : std::uint8_t { Extras, Select, Transform, Adjust, Language, Fullscreen, Quit };
+void more_menu_choose(main_::App& app, MoreChoice choice);
+void more_menu(main_::App& app, GuiContext& context);
+
+// The frame's hosts of the windows above: the classic drawing-aid window "Tekenhulp", the text
+// tool "Tekst" / "Tekst bewerken" and the glossary "Woordenlijst Engels".
+void drawing_aid_host(main_::App& app, GuiContext& context);
+void text_tool_host(main_::App& app, GuiContext& context);
+void glossary_host(main_::App& app, GuiContext& context);
+
+// The state of the bars and their windows, kept for the run.
+struct BarsState {
+    bool account_window_open = false;
+    std::string brush_query;
+    // Preview strokes by brush key; never pruned.
+    std::map<std::string, ImTextureID> brush_previews;
+    bool drawing_aid_open = false;
+    std::string word_list_query;
+    bool word_list_open = false;
+    std::optional<TextToolState> text_tool;
+    // How many optional navigation entries did not fit into the touch side bar this frame.
+    std::uint64_t nav_overflow = 0;
+};
 
 // ---- The frame
 

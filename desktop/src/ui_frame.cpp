@@ -140,6 +140,9 @@ std::string_view host_name(Host host) {
 
 FrameHosts default_hosts() {
     FrameHosts h;
+    h[Host::TopBar] = top_bar;
+    h[Host::StatusBar] = status_bar;
+    h[Host::ToolPanel] = tool_panel;
     h[Host::ColourLayerPanel] = layers::side_panel;
     h[Host::CanvasRegion] = canvas_region;
     // The touch layout's floating windows: the colour and layer sheets and their popups.
@@ -147,6 +150,9 @@ FrameHosts default_hosts() {
         colorpanel::touch_colour_windows(app, context);
         layers::touch_layer_windows(app, context);
     };
+    h[Host::DrawingAid] = drawing_aid_host;
+    h[Host::TextTool] = text_tool_host;
+    h[Host::Glossary] = glossary_host;
     h[Host::LanguageDialog] = language_window;
     h[Host::LayerStyle] = layers::style_dialog_host;
     screen_hosts(h);

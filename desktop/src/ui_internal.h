@@ -20,4 +20,17 @@ std::string upper(std::string_view text);
 // GPU context.
 void paint_icon(icons::Icon icon, Rect rect, ImU32 colour);
 
+// The canvas rectangle of the last frame, or the screen's corner before there is one.
+ImVec2 canvas_corner(const main_::App& app);
+float canvas_right(const main_::App& app);
+
+// The toolkit's strong (brighter) and weak (dimmer) text styles; texts as they are given.
+ImU32 strong_text_colour();
+ImU32 weak_text_colour();
+void strong_label(std::string_view text);
+void weak_label(std::string_view text, bool wrapped = false);
+// A text field over a string that grows as the user types, with a hint while it is empty;
+// a height above 0 makes it a multi-line field. True when the text changed.
+bool text_field(const char* id, std::string_view hint, std::string& text, float width, float height = 0.0f);
+
 } // namespace ui::kit

@@ -522,6 +522,19 @@ TEST(Window, FrameRegionsOfBothLayouts) {
             EXPECT_FALSE(near(pic->at(app.wx + 283, app.wy + 450), PANEL));
             EXPECT_TRUE(near(pic->at(app.wx + W - 299, app.wy + 450), PANEL));
             EXPECT_FALSE(near(pic->at(app.wx + W - 303, app.wy + 450), PANEL));
+            // The top bar's name and the tool panel's grid of nine buttons below it.
+            const auto count = [&](int x0, int y0, int x1, int y1, const std::function<bool(Rgb)>& is) {
+                int n = 0;
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x)
+                        n += is(pic->at(app.wx + x, app.wy + y)) ? 1 : 0;
+                return n;
+            };
+            const auto ink = [](Rgb c) { return c.r + c.g + c.b < 3 * 120; };
+            const auto button = [](Rgb c) { return near(c, 0xE9E3D8, 4); };
+            EXPECT_GT(count(4, 0, 90, 36, ink), 40) << "no product name in the top bar";
+            EXPECT_GT(count(4, 36, 276, 170, button), 6000) << "no tool buttons";
+            EXPECT_GT(count(4, 36, 276, 170, ink), 150) << "no labels on the tool buttons";
         }
     }
 }

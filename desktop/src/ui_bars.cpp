@@ -1,0 +1,184 @@
+// The classic layout's top bar (name, menus, drawing, account) and status bar (message or
+// input hint, zoom and rotation, graphics adapter).
+#include <cmath>
+
+#include "i18n.h"
+#include "main.h"
+#include "ui.h"
+#include "ui_internal.h"
+
+namespace ui {
+
+namespace kit {
+
+ImU32 strong_text_colour() {
+    return straight(text_color());
+}
+
+ImU32 weak_text_colour() {
+    return straight(grey_color());
+}
+
+void strong_label(std::string_view text) {
+    const std::string shown = drawable(text);
+    ImGui::PushStyleColor(ImGuiCol_Text, strong_text_colour());
+    ImGui::TextUnformatted(shown.c_str());
+    ImGui::PopStyleColor();
+}
+
+void weak_label(std::string_view text, bool wrapped) {
+    const std::string shown = drawable(text);
+    ImGui::PushStyleColor(ImGuiCol_Text, weak_text_colour());
+    if (wrapped) ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(shown.c_str());
+    if (wrapped) ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+}
+
+ImVec2 canvas_corner(const main_::App& app) {
+    const ImVec2 m = app.shell.canvas_min;
+    return ImVec2(std::isfinite(m.x) ? m.x : 0.0f, std::isfinite(m.y) ? m.y : 0.0f);
+}
+
+float canvas_right(const main_::App& app) {
+    const float x = app.shell.canvas_max.x;
+    return std::isfinite(x) ? x : canvas_corner(app).x;
+}
+
+namespace {
+int grow_string(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* s = static_cast<std::string*>(data->UserData);
+        s->resize(static_cast<std::size_t>(data->BufTextLen));
+        data->Buf = s->data();
+    }
+    return 0;
+}
+} // namespace
+
+bool text_field(const char* id, std::string_view hint, std::string& text, float width, float height) {
+    const std::string shown = drawable(hint);
+    if (height > 0.0f) {
+        // The multi-line field of the toolkit has no hint of its own: it is drawn over the
+        // empty field.
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        const bool changed =
+            ImGui::InputTextMultiline(id, text.data(), text.capacity() + 1, ImVec2(width, height),
+                                      ImGuiInputTextFlags_CallbackResize, grow_string, &text);
+        if (text.empty()) {
+            const ImVec2 pad = ImGui::GetStyle().FramePadding;
+            ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + pad.x, at.y + pad.y), weak_text_colour(),
+                                                shown.c_str());
+        }
+        return changed;
+    }
+    ImGui::SetNextItemWidth(width);
+    return ImGui::InputTextWithHint(id, shown.c_str(), text.data(), text.capacity() + 1,
+                                    ImGuiInputTextFlags_CallbackResize, grow_string, &text);
+}
+
+} // namespace kit
+
+namespace {
+
+constexpr std::string_view INPUT_HINT =
+    "Pen = tekenen  ·  twee vingers = schuiven/zoomen/draaien  ·  muiswiel = "
+    "zoomen  ·  spatie of middelste knop + slepen = schuiven";
+
+// Items laid out from the right edge leftwards: each call places one item of `width` and
+// leaves the cursor for it.
+struct RightToLeft {
+    float right;
+    float line_y;
+    void place(float width) {
+        right -= width;
+        ImGui::SameLine();
+        ImGui::SetCursorScreenPos(ImVec2(right, line_y));
+        right -= ImGui::GetStyle().ItemSpacing.x;
+    }
+};
+
+} // namespace
+
+std::string document_label(const std::string& name, bool modified) {
+    return modified ? name + " •" : name;
+}
+
+std::string document_hover(std::uint32_t width, std::uint32_t height,
+                           const std::optional<std::filesystem::path>& folder) {
+    return i18n::trf("%1$s × %2$s px\n%3$s", width, height, folder ? folder->string() : std::string());
+}
+
+std::string zoom_rotation_text(float zoom, float rotation) {
+    const long percent = std::lround(zoom * 100.0f);
+    const long degrees = std::lround(rotation * 57.29578f);
+    return i18n::trf("Zoom %1$s%%   Draaiing %2$s°", percent, degrees);
+}
+
+void top_bar(main_::App& app, GuiContext&) {
+    ImGui::Dummy(ImVec2(0.0f, 2.0f));
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const float right = origin.x + ImGui::GetContentRegionAvail().x;
+    const ImVec2 name = text_size({Family::Proportional, 16.0f}, "Brimlet");
+    const float button_h = ImGui::GetFrameHeight();
+    const float row_h = std::max(name.y, button_h);
+    // Every item of the row is centred on the row's height.
+    const auto centred = [&](float x, float h) {
+        ImGui::SetCursorScreenPos(ImVec2(x, origin.y + (row_h - h) * 0.5f));
+    };
+    centred(origin.x, name.y);
+    label(Family::Proportional, 16.0f, kit::strong_text_colour(), "Brimlet");
+    // The menu bar of the classic layout comes with the menus; until then the row holds the
+    // name, the drawing and the account.
+    float x = right;
+    const char* account = "👤##konto";
+    x -= ImGui::CalcTextSize(account, nullptr, true).x + style.FramePadding.x * 2.0f;
+    centred(x, button_h);
+    // The account window comes with the accounts; until then the button shows disabled.
+    ImGui::BeginDisabled();
+    if (ImGui::Button(account)) app.tool.bars.account_window_open = !app.tool.bars.account_window_open;
+    ImGui::EndDisabled();
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+        const std::string& email = app.account.email;
+        ImGui::SetTooltip("%s", email.empty() ? i18n::tr("Niet ingelogd").c_str()
+                                              : i18n::trf("Ingelogd als %1$s", email).c_str());
+    }
+    if (app.engine && app.engine->drawing.doc) {
+        const CanvasDoc& doc = *app.engine->drawing.doc;
+        const std::string text = kit::drawable(document_label(doc.meta.name, doc.modified));
+        const ImVec2 size = ImGui::CalcTextSize(text.c_str());
+        x -= style.ItemSpacing.x + size.x;
+        centred(x, size.y);
+        kit::strong_label(text);
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", document_hover(doc.meta.width, doc.meta.height, doc.folder).c_str());
+    }
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + row_h));
+    ImGui::Dummy(ImVec2(0.0f, 2.0f));
+}
+
+void status_bar(main_::App& app, GuiContext& context) {
+    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+    const float line_y = ImGui::GetCursorScreenPos().y;
+    const auto now = app.now();
+    if (app.tool.status && now - app.tool.status->at < STATUS_SHOWN_FOR) {
+        const std::string text = kit::drawable(i18n::tr(app.tool.status->text));
+        ImGui::TextUnformatted(text.c_str());
+        context.repaint.request_after(std::chrono::milliseconds(500));
+    } else {
+        kit::weak_label(i18n::tr(INPUT_HINT));
+    }
+    RightToLeft row{right, line_y};
+    const std::string gpu = i18n::tr(app.shell.gpu_description);
+    row.place(ImGui::CalcTextSize(gpu.c_str()).x);
+    kit::weak_label(gpu);
+    if (app.engine) {
+        const auto view = app.engine->view();
+        const std::string zoom = zoom_rotation_text(view.zoom, view.rotation);
+        row.place(ImGui::CalcTextSize(zoom.c_str()).x);
+        ImGui::TextUnformatted(zoom.c_str());
+    }
+}
+
+} // namespace ui
