@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -322,6 +323,7 @@ struct ToolState : ui::UiSettings {
     std::optional<ImVec2> edit_menu_at;
     std::optional<ImVec2> quick_menu_at;
     tools::Tool active_tool = tools::Tool::Draw;
+    tools::CanvasTools canvas;
     // The corners of the shape tool's polyline so far, in canvas pixels.
     std::vector<Vec2> polyline;
     // The caricature hint shows on the tool bars.
@@ -518,6 +520,11 @@ struct App {
     void pick_color_at(float x, float y);
     void polyline_point(float x, float y);
     void finish_polyline(bool closed);
+    // The polygon selection: a tap adds a corner, a tap on the first corner closes it.
+    void polygon_point(float x, float y);
+    void close_polygon_selection();
+    // Commits a shape outline (screen x, y pairs) with the current brush and colour.
+    void commit_shape_points(std::span<const float> points);
     void set_focus_mode(bool on);
 
     // ---- Input routing (main_input.cpp)

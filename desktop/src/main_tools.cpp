@@ -4,6 +4,7 @@
 
 #include "i18n.h"
 #include "main.h"
+#include "shapes.h"
 
 namespace main_ {
 
@@ -106,8 +107,9 @@ bool App::tool_press(float x, float y, PointerId owner, float pressure) {
         start(GestureKind::Liquify);
         return true;
     case tools::Tool::Clone:
-        if ((input.modifiers & MOD_ALT) || !engine->tools.clone_source.set) {
+        if ((input.modifiers & MOD_ALT) || tool.canvas.clone_pending || !engine->tools.clone_source.set) {
             engine->set_clone_source(x, y);
+            tool.canvas.clone_pending = false;
             toast("Bron gekozen · schilder nu waar het moet komen");
             return true;
         }
@@ -124,13 +126,63 @@ bool App::tool_press(float x, float y, PointerId owner, float pressure) {
         return true;
     }
     case tools::Tool::Fill:
-    case tools::Tool::Select:
+        if (auto refused = tools::fill_at(*engine, *this, x, y, tool.colour, tool.brush.opacity))
+            toast(*refused);
+        else
+            push_recent_color();
+        return true;
+    case tools::Tool::Select: {
+        if (tool.select_shape == 4) {
+            polygon_point(x, y);
+            return true;
+        }
+        start(GestureKind::Selection);
+        gesture.sub_kind = (input.modifiers & MOD_SHIFT) ? 1
+                           : (input.modifiers & MOD_ALT) ? 2
+                                                         : tool.canvas.select_combine;
+        gesture.points = {x, y};
+        return true;
+    }
     case tools::Tool::Adjust:
+        // Colour replacement takes the colour under the press; other adjustments ignore presses.
+        if (tool.canvas.adjust.kind == 15)
+            queue_action(Action::Tool{tools::ToolAction::PickRecolourSource{x, y}});
+        return true;
     case tools::Tool::Shape:
-        // Filling, selecting, the adjustment presses and shapes come with the tools module.
+        if (tool.canvas.shape.kind == static_cast<std::uint8_t>(shapes::ShapeKind::LineSegments)) {
+            polyline_point(x, y);
+            return true;
+        }
+        start(GestureKind::ShapeDrag);
         return true;
     }
     return false;
+}
+
+void App::polygon_point(float x, float y) {
+    std::vector<Vec2>& pts = tool.canvas.polygon;
+    const float limit = 18.0f * shell.pixels_per_point;
+    if (pts.size() >= 3 && distance(engine->canvas_to_screen(pts.front()), Vec2{x, y}) <= limit) {
+        close_polygon_selection();
+        return;
+    }
+    pts.push_back(engine->screen_to_canvas(Vec2{x, y}));
+    request_redraw();
+}
+
+void App::close_polygon_selection() {
+    std::vector<Vec2> pts = std::exchange(tool.canvas.polygon, {});
+    if (!engine || pts.size() < 3) return;
+    std::vector<float> screen;
+    for (const Vec2& p : engine->canvas_to_screen(pts)) {
+        screen.push_back(p.x);
+        screen.push_back(p.y);
+    }
+    const std::uint8_t combine = (input.modifiers & MOD_SHIFT) ? 1
+                                 : (input.modifiers & MOD_ALT) ? 2
+                                                               : tool.canvas.select_combine;
+    (void)tools::apply_selection_gesture(*engine, 4, screen, combine);
+    request_redraw();
 }
 
 void App::gesture_move(float x, float y, float pressure) {
@@ -178,6 +230,9 @@ void App::gesture_move(float x, float y, float pressure) {
     case GestureKind::GuideHandle:
         engine->drag_guide_handle(g.index, x, y);
         break;
+    case GestureKind::Selection:
+        tools::selection_drag_point(g.points, tool.select_shape, x, y);
+        break;
     default:
         break;
     }
@@ -189,9 +244,18 @@ void App::gesture_move(float x, float y, float pressure) {
 }
 
 void App::gesture_end(bool cancel) {
-    (void)cancel;
     const ToolGesture g = std::exchange(gesture, ToolGesture{});
     if (g.kind == GestureKind::Liquify && !shell.mouse_inside) update_brush_cursor(std::nullopt);
+    if (!cancel && engine) {
+        const float pt = shell.pixels_per_point;
+        if (g.kind == GestureKind::Selection) {
+            (void)tools::apply_selection_gesture(*engine, tool.select_shape, g.points, g.sub_kind);
+        } else if (g.kind == GestureKind::ShapeDrag &&
+                   std::hypot(g.last_x - g.start_x, g.last_y - g.start_y) >= 12.0f * pt) {
+            commit_shape_points(shapes::shape_outline(tool.canvas.shape.kind, g.start_x, g.start_y, g.last_x,
+                                                      g.last_y, 3.0f * pt));
+        }
+    }
     request_redraw();
 }
 
@@ -222,11 +286,15 @@ void App::polyline_point(float x, float y) {
 }
 
 void App::finish_polyline(bool closed) {
-    (void)closed;
-    if (!engine) return;
-    // Resampling and committing the outline come with the shapes module; a polyline of
-    // fewer than two points is dropped without a word either way.
-    tool.polyline.clear();
+    const std::vector<Vec2> pts = std::exchange(tool.polyline, {});
+    // A polyline of fewer than two points is dropped without a word.
+    if (!engine || pts.size() < 2) return;
+    std::vector<float> screen;
+    for (const Vec2& p : engine->canvas_to_screen(pts)) {
+        screen.push_back(p.x);
+        screen.push_back(p.y);
+    }
+    commit_shape_points(shapes::resample_polyline(screen, closed, 3.0f * shell.pixels_per_point));
 }
 
 void App::set_focus_mode(bool on) {
