@@ -126,7 +126,7 @@ bool App::tool_press(float x, float y, PointerId owner, float pressure) {
         return true;
     }
     case tools::Tool::Fill:
-        if (auto refused = tools::fill_at(*engine, *this, x, y, tool.colour, tool.brush.opacity))
+        if (auto refused = tools::fill_at(*engine, *this, x, y, tool.colour, 1.0f))
             toast(*refused);
         else
             push_recent_color();

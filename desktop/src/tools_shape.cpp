@@ -21,11 +21,14 @@ std::expected<std::string, std::string> commit_shape(Engine& engine, ShapeSettin
     }
     if (engine.active_layer_locked()) return std::unexpected(std::string("Deze laag is vergrendeld"));
     if (settings.filled == 1 && settings.kind <= 6) {
-        // A selection that existed before is replaced and then removed.
+        // A selection that existed before is replaced and then removed; the shape, its paint and
+        // the selection's return are one undo step.
+        engine.begin_undo_group();
         if (engine.select_shape(::SelectShape::Lasso, points, engine::SelectCombine::Replace)) {
             (void)engine.fill_selection(stroke.colour, 1.0f);
             engine.deselect();
         }
+        (void)engine.end_undo_group();
         engine.redraw = true;
         return std::string();
     }
