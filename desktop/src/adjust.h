@@ -12,6 +12,12 @@
 #include <vector>
 
 struct Engine;
+namespace main_ {
+struct Action;
+}
+namespace tools {
+struct ToolAction;
+}
 
 namespace adjust {
 
@@ -103,5 +109,25 @@ std::vector<MoveTarget> move_targets(const Engine& engine);
 
 // How many stored selections have the open drawing's size.
 std::uint32_t stored_selection_count(const Engine& engine);
+
+// ---- Panel controls (adjust_ui.cpp), drawn in the current GUI window. Each click queues one
+// tool action; nothing here changes the drawing itself.
+
+// A hint line: the text translated, in the weaker text style, wrapped to the panel.
+void hint_label(std::string_view text);
+
+// A plain button labelled as written; the hover text is translated. A disabled one is dimmed
+// and ignores clicks.
+void tool_action_button(bool enabled, std::string_view label, std::string_view hover_text,
+                        const tools::ToolAction& action, std::vector<main_::Action>& pending);
+
+// "Laden (n)" when selections of this size are stored, and the move menu.
+void selection_menus_row(std::uint32_t stored, std::vector<main_::Action>& pending, bool selection,
+                         const std::vector<MoveTarget>& targets);
+void stored_selection_menu(std::uint32_t stored, std::vector<main_::Action>& pending);
+void move_target_menu(std::vector<main_::Action>& pending, const std::vector<MoveTarget>& targets);
+
+// The soft-edge width slider (1 to 150 px) and "Zachte rand"; dimmed without a selection.
+void soft_edge_row(bool selection, std::vector<main_::Action>& pending, float& width);
 
 } // namespace adjust
