@@ -77,6 +77,15 @@ bool App::tool_press(float x, float y, PointerId owner, float pressure) {
     case tools::Tool::Draw:
         return false;
     case tools::Tool::Transform: {
+        // Warp: the points of the bending mesh.
+        if (tool.canvas.transform_mode == tools::TransformMode::Warp) {
+            const std::vector<Vec2> mesh = engine->transform_perspective_points();
+            if (const auto h = nearest(mesh, p, 14.0f * pt)) {
+                start(GestureKind::PerspectivePoint);
+                gesture.index = *h;
+                return true;
+            }
+        }
         const auto box = engine->transform_box();
         if (!box) {
             tool.active_tool = tools::Tool::Draw;
@@ -195,7 +204,15 @@ void App::gesture_move(float x, float y, float pressure) {
         engine->transform_move(g.last_x, g.last_y, x - g.last_x, y - g.last_y, 1.0f, 0.0f);
         break;
     case GestureKind::TransformHandle:
-        engine->transform_drag_handle(g.index, x, y, true);
+        // Uniform scaling, one corner alone, or width and height apart.
+        if (tool.canvas.transform_mode == tools::TransformMode::Free)
+            engine->transform_drag_corner(g.index, x, y);
+        else
+            engine->transform_drag_handle(g.index, x, y,
+                                          tool.canvas.transform_mode == tools::TransformMode::Corner);
+        break;
+    case GestureKind::PerspectivePoint:
+        engine->transform_drag_mesh_point(g.index, x, y);
         break;
     case GestureKind::Gradient:
         if (engine->drawing.edit && engine->drawing.edit->gradient()) {

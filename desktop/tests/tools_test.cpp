@@ -283,6 +283,29 @@ TEST_F(Tools, TransformAndGuideSettings) {
     EXPECT_EQ(run(ToolAction::EditGuideHandles{true}), Result(""));
 }
 
+TEST_F(Tools, TheTransformModeDecidesWhatAPressOnTheBoxDrags) {
+    paint_something();
+    ASSERT_TRUE(run(ToolAction::SetTool{Tool::Transform}));
+    const auto box = engine().transform_box();
+    ASSERT_TRUE(box);
+    // Uniform: a corner scales the box about its centre and keeps its shape.
+    ASSERT_TRUE(app->tool_press((*box)[2].x, (*box)[2].y, main_::MOUSE, 1.0f));
+    EXPECT_EQ(app->gesture.kind, main_::GestureKind::TransformHandle);
+    app->gesture_move((*box)[2].x + 20, (*box)[2].y + 5, 1.0f);
+    app->gesture_end(false);
+    const auto scaled = engine().transform_box();
+    EXPECT_NEAR((*scaled)[1].x - (*scaled)[0].x, (*scaled)[2].y - (*scaled)[1].y, 0.01f); // still square
+    // Warp: the mesh points are the handles.
+    ASSERT_EQ(run(ToolAction::SetTransformMode{3}), Result("Sleep de punten om te buigen"));
+    const std::vector<Vec2> mesh = engine().transform_perspective_points();
+    ASSERT_EQ(mesh.size(), 16u);
+    ASSERT_TRUE(app->tool_press(mesh[5].x, mesh[5].y, main_::MOUSE, 1.0f));
+    EXPECT_EQ(app->gesture.kind, main_::GestureKind::PerspectivePoint);
+    app->gesture_move(mesh[5].x + 10, mesh[5].y, 1.0f);
+    EXPECT_NEAR(engine().transform_perspective_points()[5].x, mesh[5].x + 10, 0.01f);
+    app->gesture_end(false);
+}
+
 TEST_F(Tools, LiquifyBrushFitsTheCanvasAndStrokesGoBack) {
     app->tool.liquify_size = 300.0f; // larger than the 256 canvas: 12 % of it, at least 10
     ASSERT_TRUE(run(ToolAction::SetTool{Tool::Liquify}));
