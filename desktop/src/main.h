@@ -520,9 +520,10 @@ struct App {
     void pick_color_at(float x, float y);
     void polyline_point(float x, float y);
     void finish_polyline(bool closed);
-    // The polygon selection: a tap adds a corner, a tap on the first corner closes it.
-    void polygon_point(float x, float y);
-    void close_polygon_selection();
+    // The polygon selection: a click adds a corner, a click near the first corner closes it as
+    // one undo step with the combine mode.
+    void polygon_select_add_point(float x, float y, std::uint8_t combine);
+    void polygon_select_close(std::uint8_t combine);
     // Commits a shape outline (screen x, y pairs) with the current brush and colour.
     void commit_shape_points(std::span<const float> points);
     void set_focus_mode(bool on);

@@ -415,7 +415,7 @@ void App::reset_tool_interaction() {
         tool.active_tool = tools::Tool::Draw;
     tool.polyline.clear();
     // Layer ids and revisions start again in another drawing.
-    tool.canvas.polygon.clear();
+    tool.canvas.polygon_points.clear();
     tool.canvas.last_fill = {};
 }
 

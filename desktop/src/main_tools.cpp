@@ -1,4 +1,5 @@
-// Tool presses and gestures on the canvas, the eyedropper and the polygon shape's points.
+// Tool presses and gestures on the canvas, the eyedropper, the polygon selection and the
+// polyline shape's points.
 #include <cmath>
 #include <numbers>
 
@@ -141,14 +142,15 @@ bool App::tool_press(float x, float y, PointerId owner, float pressure) {
             push_recent_color();
         return true;
     case tools::Tool::Select: {
+        const std::uint8_t combine = (input.modifiers & MOD_SHIFT) ? 1
+                                     : (input.modifiers & MOD_ALT) ? 2
+                                                                   : tool.canvas.select_combine;
         if (tool.select_shape == 4) {
-            polygon_point(x, y);
+            polygon_select_add_point(x, y, combine);
             return true;
         }
         start(GestureKind::Selection);
-        gesture.sub_kind = (input.modifiers & MOD_SHIFT) ? 1
-                           : (input.modifiers & MOD_ALT) ? 2
-                                                         : tool.canvas.select_combine;
+        gesture.sub_kind = combine;
         gesture.points = {x, y};
         return true;
     }
@@ -168,29 +170,37 @@ bool App::tool_press(float x, float y, PointerId owner, float pressure) {
     return false;
 }
 
-void App::polygon_point(float x, float y) {
-    std::vector<Vec2>& pts = tool.canvas.polygon;
-    const float limit = 18.0f * shell.pixels_per_point;
-    if (pts.size() >= 3 && distance(engine->canvas_to_screen(pts.front()), Vec2{x, y}) <= limit) {
-        close_polygon_selection();
+void App::polygon_select_add_point(float x, float y, std::uint8_t combine) {
+    if (!engine || !engine->drawing.doc) return;
+    std::vector<Vec2>& pts = tool.canvas.polygon_points;
+    if (pts.size() >= 3 &&
+        distance(engine->canvas_to_screen(pts.front()), Vec2{x, y}) < 24.0f * shell.pixels_per_point) {
+        polygon_select_close(combine);
         return;
     }
     pts.push_back(engine->screen_to_canvas(Vec2{x, y}));
+    if (pts.size() == 1)
+        toast("Klik de volgende punten; klik op het eerste punt of Sluiten om te selecteren");
     request_redraw();
 }
 
-void App::close_polygon_selection() {
-    std::vector<Vec2> pts = std::exchange(tool.canvas.polygon, {});
-    if (!engine || pts.size() < 3) return;
-    std::vector<float> screen;
-    for (const Vec2& p : engine->canvas_to_screen(pts)) {
-        screen.push_back(p.x);
-        screen.push_back(p.y);
+void App::polygon_select_close(std::uint8_t combine) {
+    std::vector<Vec2>& pts = tool.canvas.polygon_points;
+    if (pts.size() < 3) {
+        toast("Klik minstens drie punten");
+        return;
     }
-    const std::uint8_t combine = (input.modifiers & MOD_SHIFT) ? 1
-                                 : (input.modifiers & MOD_ALT) ? 2
-                                                               : tool.canvas.select_combine;
-    (void)tools::apply_selection_gesture(*engine, 4, screen, combine);
+    const std::vector<Vec2> corners = std::exchange(pts, {});
+    if (engine && engine->drawing.doc) {
+        engine->end_stroke();
+        engine->commit_layer_props();
+        engine->begin_undo_group();
+        (void)engine->select_shape_canvas(
+            ::SelectShape::Lasso, corners,
+            static_cast<engine::SelectCombine>(std::min<std::uint8_t>(combine, 2)));
+        (void)engine->end_undo_group();
+        engine->redraw = true;
+    }
     request_redraw();
 }
 

@@ -200,9 +200,9 @@ struct CanvasTools {
     std::int32_t gradient_end = 0;   // 0 transparent, 1 previous colour, 2 white, 3 black
     std::uint8_t gradient_shape = 0; // 0 linear, 1 radial
     GradientColours gradient;
-    std::uint8_t select_combine = 0; // the combine mode of the selection options
-    std::vector<Vec2> polygon;       // the polygon selection's corners so far, canvas pixels
-    float soft_edge = 12.0f;         // pixels
+    std::uint8_t select_combine = 0;  // the combine mode of the selection options
+    std::vector<Vec2> polygon_points; // the polygon selection's corners so far, canvas pixels
+    float soft_edge = 12.0f;          // pixels
 };
 
 // Runs one tool command on the engine with the current colour and paint opacity. The text is

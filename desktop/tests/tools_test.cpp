@@ -357,6 +357,27 @@ TEST_F(Tools, SelectionGesturePoints) {
     EXPECT_FALSE(tools::apply_selection_gesture(engine(), 3, {}, 0));
 }
 
+TEST_F(Tools, ThePolygonSelectionClosesCloserThan24PointsToItsFirstCorner) {
+    ASSERT_TRUE(run(ToolAction::SetTool{Tool::Select}));
+    app->tool.select_shape = 4;
+    for (const Vec2 p : {Vec2{50, 50}, Vec2{150, 50}, Vec2{150, 150}})
+        ASSERT_TRUE(app->tool_press(p.x, p.y, main_::MOUSE, 1.0f));
+    // 24 px away adds a fourth corner; 23 px closes.
+    ASSERT_TRUE(app->tool_press(50, 74, main_::MOUSE, 1.0f));
+    EXPECT_EQ(app->tool.canvas.polygon_points.size(), 4u);
+    EXPECT_FALSE(selected());
+    const std::size_t before = history();
+    ASSERT_TRUE(app->tool_press(50, 73, main_::MOUSE, 1.0f));
+    EXPECT_TRUE(app->tool.canvas.polygon_points.empty());
+    EXPECT_TRUE(selected());
+    EXPECT_EQ(history(), before + 1);
+    // Closing with fewer than three corners keeps them and says so.
+    ASSERT_TRUE(app->tool_press(10, 10, main_::MOUSE, 1.0f));
+    app->polygon_select_close(0);
+    EXPECT_EQ(status(), "Klik minstens drie punten");
+    EXPECT_EQ(app->tool.canvas.polygon_points.size(), 1u);
+}
+
 TEST_F(Tools, ShapesCommitAsOneUndoStepOrAsATemplate) {
     const BrushParams brush = brush::builtin_presets()[0];
     const tools::StrokeContext ctx{&brush, 6.0f, 1.0f, {0, 0, 0}, 1.0f};
