@@ -225,12 +225,7 @@ void App::gesture_move(float x, float y, float pressure) {
         engine->transform_drag_mesh_point(g.index, x, y);
         break;
     case GestureKind::Gradient:
-        if (engine->drawing.edit && engine->drawing.edit->gradient()) {
-            GradientEdit& e = *engine->drawing.edit->gradient();
-            e.start = engine->screen_to_canvas(Vec2{g.start_x, g.start_y});
-            e.end = engine->screen_to_canvas(Vec2{x, y});
-            engine->drawing.edit->needs_render = true;
-        }
+        engine->gradient_set_points(g.start_x, g.start_y, x, y);
         break;
     case GestureKind::Liquify: {
         const auto t = now();

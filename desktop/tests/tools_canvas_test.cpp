@@ -195,4 +195,32 @@ TEST_F(ToolCanvas, AdjustmentsPreviewLiveApplyAndCancel) {
     EXPECT_EQ(differing(tile(), picture("zwart", "#000000", "", ""), "5%"), 0);
 }
 
+TEST_F(ToolCanvas, GradientDragAndTransformNudgeAreApplied) {
+    // A gradient from the colour to black across the canvas.
+    app->tool.canvas.gradient_end = 3;
+    use(Tool::Gradient);
+    drag(0, 128, 255, 128);
+    ASSERT_TRUE(app->execute(main_::Action::Tool{ToolAction::Apply{}}));
+    save();
+    const fs::path want = dir.path / "verloop.png";
+    const ToolRun made = run_tool(CONVERT, {"-size", "256x256", "-define", "gradient:direction=east",
+                                            "gradient:red-black", "-type", "TrueColorAlpha", want.string()});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    EXPECT_EQ(differing(tile(), want, "4%"), 0);
+
+    // A square moved 50 px to the right by the transform.
+    app->engine->clear_layer_all(app->engine->drawing.doc->meta.active_layer);
+    app->engine->select_shape_canvas(::SelectShape::Rectangle, std::vector<Vec2>{{20, 20}, {80, 80}},
+                                     engine::SelectCombine::Replace);
+    ASSERT_TRUE(app->engine->fill_selection({0, 0, 1}, 1.0f));
+    app->engine->deselect();
+    use(Tool::Transform);
+    ASSERT_TRUE(app->execute(main_::Action::Tool{ToolAction::TransformNudge{50, 0}}));
+    ASSERT_TRUE(app->execute(main_::Action::Tool{ToolAction::Apply{}}));
+    EXPECT_EQ(status(), "Transformatie toegepast");
+    save();
+    EXPECT_LE(differing(tile(), picture("verschoven", "none", "#0000ff", "rectangle 70,20 129,79")),
+              4 * 60 + 4);
+}
+
 } // namespace
