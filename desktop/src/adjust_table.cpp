@@ -1,5 +1,6 @@
-// The adjustments and the gradient-map presets as data.
+// The adjustments and the gradient-map presets as data; the names are the engine's titles.
 #include "adjust_internal.h"
+#include "engine.h"
 
 namespace adjust::detail {
 
@@ -50,22 +51,22 @@ using X = AdjustExtra;
 } // namespace
 
 const std::array<AdjustmentDef, 16> TABLE{{
-    {0, "Kleurtoon, verzadiging, helderheid", HSB, {0, 0, 0, 0}, {X::None{}}},
-    {1, "Vervagen", BLUR, {0, 0, 0, 0}, {X::None{}}},
-    {2, "Kleurplaat van je laag", LINES, {1.4f, 0.5f, 0, 0}, {X::ColouringPageTip{}}},
-    {3, "Verscherpen", SHARPEN, {1, 4, 0, 0}, {X::None{}}},
-    {4, "Ruis", NOISE, {0.15f, 1, 0, 0}, {X::Switch{2, "Gekleurde ruis"}}},
-    {5, "Bewegingsonscherpte", MOTION, {0, 0, 0, 0}, {X::None{}}},
-    {6, "Niveaus (donker, licht, midden)", LEVELS, {0, 1, 1, 0}, {X::None{}}},
-    {7, "Verloopkaart (kleuren op helderheid)", GRADMAP, {1, 0, 0, 0}, {X::GradientPresets{}}},
-    {8, "Gloed", BLOOM, {0.8f, 0.5f, 30, 0}, {X::None{}}},
-    {9, "Rasterpunt (krantendruk)", HALFTONE, {8, 45, 0, 0}, {X::Switch{2, "In kleur"}}},
-    {10, "Kleurschifting", CHROMA, {4, 0, 0, 0}, {X::None{}}},
-    {11, "Kleurbalans", COLORBAL, {0, 0, 0, 1}, {X::Choice{TONES}}},
-    {12, "Curven", CURVES, {0, 0, 0, 0}, {X::Choice{CHANNELS}}},
-    {13, "Perspectiefvervaging", ZOOMBLUR, {40, 0.5f, 0.5f, 0}, {X::None{}}},
-    {14, "Glitch", GLITCH, {0.4f, 24, 3, 0}, {X::NewSeed{}}},
-    {15, "Kleur vervangen", RECOLOR, {0.25f, 0, 0, 0}, {X::ColourPick{}}},
+    {0, engine::ADJUST_TITLES[0], HSB, {0, 0, 0, 0}, {X::None{}}},
+    {1, engine::ADJUST_TITLES[1], BLUR, {0, 0, 0, 0}, {X::None{}}},
+    {2, engine::ADJUST_TITLES[2], LINES, {1.4f, 0.5f, 0, 0}, {X::ColouringPageTip{}}},
+    {3, engine::ADJUST_TITLES[3], SHARPEN, {1, 4, 0, 0}, {X::None{}}},
+    {4, engine::ADJUST_TITLES[4], NOISE, {0.15f, 1, 0, 0}, {X::Switch{2, "Gekleurde ruis"}}},
+    {5, engine::ADJUST_TITLES[5], MOTION, {0, 0, 0, 0}, {X::None{}}},
+    {6, engine::ADJUST_TITLES[6], LEVELS, {0, 1, 1, 0}, {X::None{}}},
+    {7, engine::ADJUST_TITLES[7], GRADMAP, {1, 0, 0, 0}, {X::GradientPresets{}}},
+    {8, engine::ADJUST_TITLES[8], BLOOM, {0.8f, 0.5f, 30, 0}, {X::None{}}},
+    {9, engine::ADJUST_TITLES[9], HALFTONE, {8, 45, 0, 0}, {X::Switch{2, "In kleur"}}},
+    {10, engine::ADJUST_TITLES[10], CHROMA, {4, 0, 0, 0}, {X::None{}}},
+    {11, engine::ADJUST_TITLES[11], COLORBAL, {0, 0, 0, 1}, {X::Choice{TONES}}},
+    {12, engine::ADJUST_TITLES[12], CURVES, {0, 0, 0, 0}, {X::Choice{CHANNELS}}},
+    {13, engine::ADJUST_TITLES[13], ZOOMBLUR, {40, 0.5f, 0.5f, 0}, {X::None{}}},
+    {14, engine::ADJUST_TITLES[14], GLITCH, {0.4f, 24, 3, 0}, {X::NewSeed{}}},
+    {15, engine::ADJUST_TITLES[15], RECOLOR, {0.25f, 0, 0, 0}, {X::ColourPick{}}},
 }};
 
 namespace {
