@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "i18n.h"
+#include "layers.h"
 #include "main.h"
 #include "store.h"
 #include "ui.h"
@@ -175,6 +176,7 @@ FrameHosts default_hosts() {
     h[Host::CanvasRegion] = canvas_region;
     h[Host::LanguageDialog] = language_window;
     h[Host::QuitPrompt] = quit_prompt;
+    h[Host::LayerStyle] = layers::style_dialog_host;
     return h;
 }
 
