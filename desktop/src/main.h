@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "colorpanel.h"
 #include "docs.h"
 #include "engine.h"
 #include "gpu.h"
@@ -340,6 +341,8 @@ struct ToolState : ui::UiSettings {
     bool language_dialog_open = false;
     bool language_dialog_shown = false; // opened by itself once this run
     bool language_choice_open = false;  // opened because no language was chosen yet
+    // The colour panels, the palettes and the mixing palette.
+    colorpanel::ColourState colour_panel;
 };
 
 struct GamesState {
