@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -323,6 +324,7 @@ struct ToolState : ui::UiSettings {
     std::optional<ImVec2> edit_menu_at;
     std::optional<ImVec2> quick_menu_at;
     tools::Tool active_tool = tools::Tool::Draw;
+    tools::CanvasTools canvas;
     // The corners of the shape tool's polyline so far, in canvas pixels.
     std::vector<Vec2> polyline;
     // The caricature hint shows on the tool bars.
@@ -524,6 +526,12 @@ struct App {
     void pick_color_at(float x, float y);
     void polyline_point(float x, float y);
     void finish_polyline(bool closed);
+    // The polygon selection: a click adds a corner, a click near the first corner closes it as
+    // one undo step with the combine mode.
+    void polygon_select_add_point(float x, float y, std::uint8_t combine);
+    void polygon_select_close(std::uint8_t combine);
+    // Commits a shape outline (screen x, y pairs) with the current brush and colour.
+    void commit_shape_points(std::span<const float> points);
     void set_focus_mode(bool on);
 
     // ---- Input routing (main_input.cpp)

@@ -449,6 +449,9 @@ void App::reset_tool_interaction() {
     if (tool.active_tool != tools::Tool::Fill && tool.active_tool != tools::Tool::Select)
         tool.active_tool = tools::Tool::Draw;
     tool.polyline.clear();
+    // Layer ids and revisions start again in another drawing.
+    tool.canvas.polygon_points.clear();
+    tool.canvas.last_fill = {};
 }
 
 std::expected<void, std::string> App::install_update(const fs::path& folder) {

@@ -123,6 +123,8 @@ void App::reset_canvas_state() {
 
 void App::request_quit() {
     finish_stroke(false);
+    // What an open transform, adjustment, gradient or liquify shows is kept, as a tool change would.
+    apply_open_edit();
     const auto saved = save_document();
     save_settings(shell.docs_root);
     if (!saved) {

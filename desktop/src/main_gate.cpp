@@ -115,7 +115,7 @@ void App::fill_at_screen_point(float x, float y, bool force) {
     }
     if (!engine || !engine->drawing.doc) return;
     const float cx = (x - a.x) * shell.pixels_per_point, cy = (y - a.y) * shell.pixels_per_point;
-    if (auto refused = tools::fill_at(*engine, *this, cx, cy, tool.colour, tool.fill_tolerance)) {
+    if (auto refused = tools::fill_at(*engine, *this, cx, cy, tool.colour, 1.0f)) {
         toast(*refused);
         return;
     }

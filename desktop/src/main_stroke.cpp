@@ -247,4 +247,21 @@ void App::update_brush_cursor(std::optional<Vec2> point) {
     request_redraw();
 }
 
+void App::commit_shape_points(std::span<const float> points) {
+    if (!engine) return;
+    // The shape is drawn with the brush of the brush mode, whatever mode drawing is in.
+    const BrushSlot& record = ui::slot_for(tool, ui::DrawMode::Brush);
+    const auto params = brush_or_first(record.key);
+    const tools::StrokeContext context{params ? &*params : nullptr, record.size, record.opacity, tool.colour,
+                                       std::isfinite(tool.pressure_gamma) ? tool.pressure_gamma : 1.0f};
+    const auto said = tools::commit_shape(*engine, tool.canvas.shape, points, context);
+    if (!said) {
+        toast(said.error());
+        return;
+    }
+    if (!tool.canvas.shape.template_mode && points.size() >= 4) push_recent_color();
+    if (!said->empty()) toast(*said);
+    request_redraw();
+}
+
 } // namespace main_

@@ -1,9 +1,11 @@
-// Tool presses and gestures on the canvas, the eyedropper and the polygon shape's points.
+// Tool presses and gestures on the canvas, the eyedropper, the polygon selection and the
+// polyline shape's points.
 #include <cmath>
 #include <numbers>
 
 #include "i18n.h"
 #include "main.h"
+#include "shapes.h"
 
 namespace main_ {
 
@@ -76,6 +78,15 @@ bool App::tool_press(float x, float y, PointerId owner, float pressure) {
     case tools::Tool::Draw:
         return false;
     case tools::Tool::Transform: {
+        // Warp: the points of the bending mesh.
+        if (tool.canvas.transform_mode == tools::TransformMode::Warp) {
+            const std::vector<Vec2> mesh = engine->transform_perspective_points();
+            if (const auto h = nearest(mesh, p, 14.0f * pt)) {
+                start(GestureKind::PerspectivePoint);
+                gesture.index = *h;
+                return true;
+            }
+        }
         const auto box = engine->transform_box();
         if (!box) {
             tool.active_tool = tools::Tool::Draw;
@@ -106,8 +117,9 @@ bool App::tool_press(float x, float y, PointerId owner, float pressure) {
         start(GestureKind::Liquify);
         return true;
     case tools::Tool::Clone:
-        if ((input.modifiers & MOD_ALT) || !engine->tools.clone_source.set) {
+        if ((input.modifiers & MOD_ALT) || tool.canvas.clone_pending || !engine->tools.clone_source.set) {
             engine->set_clone_source(x, y);
+            tool.canvas.clone_pending = false;
             toast("Bron gekozen · schilder nu waar het moet komen");
             return true;
         }
@@ -124,13 +136,72 @@ bool App::tool_press(float x, float y, PointerId owner, float pressure) {
         return true;
     }
     case tools::Tool::Fill:
-    case tools::Tool::Select:
+        if (auto refused = tools::fill_at(*engine, *this, x, y, tool.colour, 1.0f))
+            toast(*refused);
+        else
+            push_recent_color();
+        return true;
+    case tools::Tool::Select: {
+        const std::uint8_t combine = (input.modifiers & MOD_SHIFT) ? 1
+                                     : (input.modifiers & MOD_ALT) ? 2
+                                                                   : tool.canvas.select_combine;
+        if (tool.select_shape == 4) {
+            polygon_select_add_point(x, y, combine);
+            return true;
+        }
+        start(GestureKind::Selection);
+        gesture.sub_kind = combine;
+        gesture.points = {x, y};
+        return true;
+    }
     case tools::Tool::Adjust:
+        // Colour replacement takes the colour under the press; other adjustments ignore presses.
+        if (tool.canvas.adjust.kind == 15)
+            queue_action(Action::Tool{tools::ToolAction::PickRecolourSource{x, y}});
+        return true;
     case tools::Tool::Shape:
-        // Filling, selecting, the adjustment presses and shapes come with the tools module.
+        if (tool.canvas.shape.kind == static_cast<std::uint8_t>(shapes::ShapeKind::LineSegments)) {
+            polyline_point(x, y);
+            return true;
+        }
+        start(GestureKind::ShapeDrag);
         return true;
     }
     return false;
+}
+
+void App::polygon_select_add_point(float x, float y, std::uint8_t combine) {
+    if (!engine || !engine->drawing.doc) return;
+    std::vector<Vec2>& pts = tool.canvas.polygon_points;
+    if (pts.size() >= 3 &&
+        distance(engine->canvas_to_screen(pts.front()), Vec2{x, y}) < 24.0f * shell.pixels_per_point) {
+        polygon_select_close(combine);
+        return;
+    }
+    pts.push_back(engine->screen_to_canvas(Vec2{x, y}));
+    if (pts.size() == 1)
+        toast("Klik de volgende punten; klik op het eerste punt of Sluiten om te selecteren");
+    request_redraw();
+}
+
+void App::polygon_select_close(std::uint8_t combine) {
+    std::vector<Vec2>& pts = tool.canvas.polygon_points;
+    if (pts.size() < 3) {
+        toast("Klik minstens drie punten");
+        return;
+    }
+    const std::vector<Vec2> corners = std::exchange(pts, {});
+    if (engine && engine->drawing.doc) {
+        engine->end_stroke();
+        engine->commit_layer_props();
+        engine->begin_undo_group();
+        (void)engine->select_shape_canvas(
+            ::SelectShape::Lasso, corners,
+            static_cast<engine::SelectCombine>(std::min<std::uint8_t>(combine, 2)));
+        (void)engine->end_undo_group();
+        engine->redraw = true;
+    }
+    request_redraw();
 }
 
 void App::gesture_move(float x, float y, float pressure) {
@@ -143,15 +214,18 @@ void App::gesture_move(float x, float y, float pressure) {
         engine->transform_move(g.last_x, g.last_y, x - g.last_x, y - g.last_y, 1.0f, 0.0f);
         break;
     case GestureKind::TransformHandle:
-        engine->transform_drag_handle(g.index, x, y, true);
+        // Uniform scaling, one corner alone, or width and height apart.
+        if (tool.canvas.transform_mode == tools::TransformMode::Free)
+            engine->transform_drag_corner(g.index, x, y);
+        else
+            engine->transform_drag_handle(g.index, x, y,
+                                          tool.canvas.transform_mode == tools::TransformMode::Corner);
+        break;
+    case GestureKind::PerspectivePoint:
+        engine->transform_drag_mesh_point(g.index, x, y);
         break;
     case GestureKind::Gradient:
-        if (engine->drawing.edit && engine->drawing.edit->gradient()) {
-            GradientEdit& e = *engine->drawing.edit->gradient();
-            e.start = engine->screen_to_canvas(Vec2{g.start_x, g.start_y});
-            e.end = engine->screen_to_canvas(Vec2{x, y});
-            engine->drawing.edit->needs_render = true;
-        }
+        engine->gradient_set_points(g.start_x, g.start_y, x, y);
         break;
     case GestureKind::Liquify: {
         const auto t = now();
@@ -178,6 +252,9 @@ void App::gesture_move(float x, float y, float pressure) {
     case GestureKind::GuideHandle:
         engine->drag_guide_handle(g.index, x, y);
         break;
+    case GestureKind::Selection:
+        tools::selection_drag_point(g.points, tool.select_shape, x, y);
+        break;
     default:
         break;
     }
@@ -189,9 +266,18 @@ void App::gesture_move(float x, float y, float pressure) {
 }
 
 void App::gesture_end(bool cancel) {
-    (void)cancel;
     const ToolGesture g = std::exchange(gesture, ToolGesture{});
     if (g.kind == GestureKind::Liquify && !shell.mouse_inside) update_brush_cursor(std::nullopt);
+    if (!cancel && engine) {
+        const float pt = shell.pixels_per_point;
+        if (g.kind == GestureKind::Selection) {
+            (void)tools::apply_selection_gesture(*engine, tool.select_shape, g.points, g.sub_kind);
+        } else if (g.kind == GestureKind::ShapeDrag &&
+                   std::hypot(g.last_x - g.start_x, g.last_y - g.start_y) >= 12.0f * pt) {
+            commit_shape_points(shapes::shape_outline(tool.canvas.shape.kind, g.start_x, g.start_y, g.last_x,
+                                                      g.last_y, 3.0f * pt));
+        }
+    }
     request_redraw();
 }
 
@@ -223,11 +309,15 @@ void App::polyline_point(float x, float y) {
 }
 
 void App::finish_polyline(bool closed) {
-    (void)closed;
-    if (!engine) return;
-    // Resampling and committing the outline come with the shapes module; a polyline of
-    // fewer than two points is dropped without a word either way.
-    tool.polyline.clear();
+    const std::vector<Vec2> pts = std::exchange(tool.polyline, {});
+    // A polyline of fewer than two points is dropped without a word.
+    if (!engine || pts.size() < 2) return;
+    std::vector<float> screen;
+    for (const Vec2& p : engine->canvas_to_screen(pts)) {
+        screen.push_back(p.x);
+        screen.push_back(p.y);
+    }
+    commit_shape_points(shapes::resample_polyline(screen, closed, 3.0f * shell.pixels_per_point));
 }
 
 void App::set_focus_mode(bool on) {

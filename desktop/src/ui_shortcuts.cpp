@@ -63,7 +63,7 @@ void resize_brush(main_::App& app, float factor) {
     auto& tool = app.tool;
     if (tool.active_tool == Tool::Liquify) {
         tool.liquify_size = std::clamp(tool.liquify_size * factor, 10.0f, 8192.0f);
-        queue_tool(app, ToolAction::UpdateLiquify{});
+        queue_tool(app, ToolAction::UpdateLiquifyBrush{});
         return;
     }
     BrushSlot& slot = tool.active_tool == Tool::Clone ? tool.brush : slot_for(tool, tool.draw_mode);
@@ -156,7 +156,7 @@ void shortcut_actions(std::vector<KeyPress>& presses, std::optional<ActiveLayer>
     if (take(presses, ImGuiKey_O, CTRL)) open_home(tool.screens);
     const bool fit = take(presses, ImGuiKey_0, CTRL);
     if (take(presses, ImGuiKey_0, NONE) || fit) queue(app, Action::FitView{});
-    if (take(presses, ImGuiKey_I, CTRL | SHIFT)) queue_tool(app, ToolAction::InvertSelection{});
+    if (take(presses, ImGuiKey_I, CTRL | SHIFT)) queue_tool(app, ToolAction::Invert{});
     if (take(presses, ImGuiKey_A, CTRL)) queue_tool(app, ToolAction::SelectAll{});
     if (take(presses, ImGuiKey_D, CTRL)) queue_tool(app, ToolAction::Deselect{});
     if (take(presses, ImGuiKey_T, CTRL)) {
@@ -165,10 +165,10 @@ void shortcut_actions(std::vector<KeyPress>& presses, std::optional<ActiveLayer>
         else
             queue_tool(app, ToolAction::SetTool{Tool::Transform});
     }
-    if (take(presses, ImGuiKey_U, CTRL)) queue_tool(app, ToolAction::OpenAdjustment{0});
-    if (take(presses, ImGuiKey_L, CTRL)) queue_tool(app, ToolAction::OpenAdjustment{6});
-    if (take(presses, ImGuiKey_M, CTRL)) queue_tool(app, ToolAction::OpenAdjustment{12});
-    if (take(presses, ImGuiKey_B, CTRL)) queue_tool(app, ToolAction::OpenAdjustment{11});
+    if (take(presses, ImGuiKey_U, CTRL)) queue_tool(app, ToolAction::StartAdjustment{0});
+    if (take(presses, ImGuiKey_L, CTRL)) queue_tool(app, ToolAction::StartAdjustment{6});
+    if (take(presses, ImGuiKey_M, CTRL)) queue_tool(app, ToolAction::StartAdjustment{12});
+    if (take(presses, ImGuiKey_B, CTRL)) queue_tool(app, ToolAction::StartAdjustment{11});
 
     // C: by the current tool.
     const Tool t = tool.active_tool;
@@ -192,8 +192,7 @@ void shortcut_actions(std::vector<KeyPress>& presses, std::optional<ActiveLayer>
             queue(app, Action::SetFullScreen{false});
         if (tool_in(t, {Tool::Draw, Tool::Fill, Tool::Select, Tool::Clone, Tool::Shape, Tool::ShapeEdit})) {
             const bool del = take(presses, ImGuiKey_Delete, NONE);
-            if (take(presses, ImGuiKey_Backspace, NONE) || del)
-                queue_tool(app, ToolAction::DeleteInSelection{});
+            if (take(presses, ImGuiKey_Backspace, NONE) || del) queue_tool(app, ToolAction::Delete{});
         }
     } else {
         for (const auto& [key, dx, dy] :
@@ -202,7 +201,7 @@ void shortcut_actions(std::vector<KeyPress>& presses, std::optional<ActiveLayer>
             const bool shifted = take(presses, key, SHIFT);
             const bool plain = take(presses, key, NONE);
             const float d = shifted ? 10.0f : 1.0f;
-            if (shifted || plain) queue_tool(app, ToolAction::NudgeTransform{dx * d, dy * d});
+            if (shifted || plain) queue_tool(app, ToolAction::TransformNudge{dx * d, dy * d});
         }
     }
 

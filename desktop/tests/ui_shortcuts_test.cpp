@@ -19,15 +19,46 @@ using tools::ToolAction;
 std::string describe(const Action& a) {
     std::string s(a.name());
     if (const auto* t = std::get_if<Action::Tool>(&a.kind)) {
-        const char* names[] = {"SetTool",        "Apply",          "Cancel",          "LiquifyUndoStroke",
-                               "SelectAll",      "Deselect",       "InvertSelection", "DeleteInSelection",
-                               "OpenAdjustment", "NudgeTransform", "UpdateLiquify"};
+        const char* names[] = {"SetTool",
+                               "SelectAll",
+                               "Deselect",
+                               "Invert",
+                               "FillSelection",
+                               "Clear",
+                               "Delete",
+                               "Apply",
+                               "Cancel",
+                               "StartAdjustment",
+                               "SetAdjustParams",
+                               "ResetAdjustParams",
+                               "ChooseGradientMap",
+                               "PickRecolourSource",
+                               "UpdateRecolourTarget",
+                               "UpdateGradientColours",
+                               "UpdateLiquifyBrush",
+                               "LiquifyUndoStroke",
+                               "LiquifyReset",
+                               "PickCloneSource",
+                               "Feather",
+                               "StoreSelection",
+                               "LoadSelection",
+                               "CopyToNewLayer",
+                               "MoveToLayer",
+                               "TransformFlipRotate",
+                               "TransformSet",
+                               "TransformNudge",
+                               "SetMagnet",
+                               "SetTransformMode",
+                               "SetInterp",
+                               "Refill",
+                               "SetGuide",
+                               "EditGuideHandles"};
         s += std::string(":") + names[t->action.kind.index()];
         if (const auto* set = std::get_if<ToolAction::SetTool>(&t->action.kind))
             s += " " + std::to_string(static_cast<int>(set->tool));
-        if (const auto* adj = std::get_if<ToolAction::OpenAdjustment>(&t->action.kind))
+        if (const auto* adj = std::get_if<ToolAction::StartAdjustment>(&t->action.kind))
             s += " " + std::to_string(adj->kind);
-        if (const auto* n = std::get_if<ToolAction::NudgeTransform>(&t->action.kind))
+        if (const auto* n = std::get_if<ToolAction::TransformNudge>(&t->action.kind))
             s +=
                 " " + std::to_string(static_cast<int>(n->dx)) + "," + std::to_string(static_cast<int>(n->dy));
     }
@@ -93,17 +124,17 @@ TEST_F(Shortcuts, TableOrderAndModifierRules) {
         {"Ctrl+Shift+N new layer", {key(ImGuiKey_N, "cs")}, true, {"Layer:0"}},
         {"Ctrl+J duplicates", {key(ImGuiKey_J, "c")}, true, {"Layer:1"}},
         {"no drawing: no layer commands", {key(ImGuiKey_J, "c"), key(ImGuiKey_S, "c")}, false, {"Save"}},
-        {"Ctrl+B is colour balance", {key(ImGuiKey_B, "c")}, false, {"Tool:OpenAdjustment 11"}},
+        {"Ctrl+B is colour balance", {key(ImGuiKey_B, "c")}, false, {"Tool:StartAdjustment 11"}},
         {"Shift+B does nothing", {key(ImGuiKey_B, "s")}, false, {}},
         {"B chooses the brush", {key(ImGuiKey_B)}, false, {"Tool:SetTool 0"}},
         {"adjustments",
          {key(ImGuiKey_U, "c"), key(ImGuiKey_L, "c"), key(ImGuiKey_M, "c")},
          false,
-         {"Tool:OpenAdjustment 0", "Tool:OpenAdjustment 6", "Tool:OpenAdjustment 12"}},
+         {"Tool:StartAdjustment 0", "Tool:StartAdjustment 6", "Tool:StartAdjustment 12"}},
         {"selection",
          {key(ImGuiKey_D, "c"), key(ImGuiKey_A, "c"), key(ImGuiKey_I, "cs")},
          false,
-         {"Tool:InvertSelection", "Tool:SelectAll", "Tool:Deselect"}},
+         {"Tool:Invert", "Tool:SelectAll", "Tool:Deselect"}},
         {"0 and Ctrl+0 fit once", {key(ImGuiKey_0), key(ImGuiKey_0, "c")}, false, {"FitView"}},
         {"Ctrl+T transforms", {key(ImGuiKey_T, "c")}, false, {"Tool:SetTool 3"}},
         // Two shortcuts in one frame: the table's order decides, not the order of the presses.
@@ -113,7 +144,7 @@ TEST_F(Shortcuts, TableOrderAndModifierRules) {
          {key(ImGuiKey_F), key(ImGuiKey_C), key(ImGuiKey_U), key(ImGuiKey_S), key(ImGuiKey_G)},
          false,
          {"Tool:SetTool 1", "Tool:SetTool 2", "Tool:SetTool 8", "Tool:SetTool 7", "MirrorView"}},
-        {"Delete in Draw", {key(ImGuiKey_Delete)}, false, {"Tool:DeleteInSelection"}},
+        {"Delete in Draw", {key(ImGuiKey_Delete)}, false, {"Tool:Delete"}},
         {"Escape in Draw, windowed", {key(ImGuiKey_Escape)}, false, {}},
     };
     for (const Case& c : cases)
@@ -126,7 +157,7 @@ TEST_F(Shortcuts, ByTheCurrentTool) {
     EXPECT_EQ(run({key(ImGuiKey_Enter)}), V{"Tool:Apply"});
     EXPECT_EQ(run({key(ImGuiKey_Escape)}), V{"Tool:Cancel"});
     EXPECT_EQ(run({key(ImGuiKey_LeftArrow), key(ImGuiKey_DownArrow, "s")}),
-              (V{"Tool:NudgeTransform -1,0", "Tool:NudgeTransform 0,10"}));
+              (V{"Tool:TransformNudge -1,0", "Tool:TransformNudge 0,10"}));
     EXPECT_EQ(run({key(ImGuiKey_Delete), key(ImGuiKey_Backspace)}), V{});
     EXPECT_EQ(run({key(ImGuiKey_T, "c")}), V{"Tool:Apply"});
 
@@ -183,7 +214,7 @@ TEST_F(Shortcuts, WindowStateAndBrushSizes) {
     EXPECT_FLOAT_EQ(tool.brush.size, 8.6956525f);
     tool.active_tool = Tool::Liquify;
     tool.liquify_size = 8192.0f;
-    EXPECT_EQ(run({key(ImGuiKey_RightBracket)}), V{"Tool:UpdateLiquify"});
+    EXPECT_EQ(run({key(ImGuiKey_RightBracket)}), V{"Tool:UpdateLiquifyBrush"});
     EXPECT_EQ(tool.liquify_size, 8192.0f);
     tool.liquify_size = 10.0f;
     run({key(ImGuiKey_LeftBracket)});
