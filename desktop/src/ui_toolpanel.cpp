@@ -182,14 +182,10 @@ std::optional<ToolPick> tool_grid(main_::App& app, GuiContext&) {
         if (selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_ButtonActive));
         ImGui::PushFont(f);
         const std::string text = texts[i] + "##" + std::to_string(i);
-        // The drawing aids take their changes through the guide commands of the canvas tools;
-        // until those exist the window would change nothing, so its button stays disabled.
-        ImGui::BeginDisabled(i == AID_BUTTON);
         const bool clicked = ImGui::Button(text.c_str(), ImVec2(widths[i % 3], 0.0f));
-        ImGui::EndDisabled();
         ImGui::PopFont();
         if (selected) ImGui::PopStyleColor();
-        if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        if (ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", kit::drawable(i18n::tr(BUTTONS[i].tooltip)).c_str());
         if (!clicked) continue;
         if (i == TEXT_BUTTON)
