@@ -800,14 +800,8 @@ std::uint32_t opaque_argb(const Rgb& colour);
 text::TextSpec text_to_place(const TextToolState& state, const Rgb& drawing_colour);
 
 // The five settings of a drawing aid as its window edits them.
-struct AidSettings {
-    GuideKind kind = GuideKind::None;
-    std::uint32_t segments = 6;
-    float spacing = 100.0f;
-    bool mirror = false;
-    bool assist = false;
-    bool operator==(const AidSettings&) const = default;
-};
+using AidSettings = tools::GuideSettings;
+// The drawing's guide as settings; without one 6 segments, 100 px and all switches off.
 AidSettings aid_settings(const std::optional<Guide>& guide);
 enum class HandleRequest : std::uint8_t { None, On, Off };
 // A click on a kind button: another kind becomes the working one, and the ruler and the

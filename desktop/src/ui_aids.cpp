@@ -34,8 +34,12 @@ std::size_t index(GuideKind k) {
     return std::min<std::size_t>(static_cast<std::size_t>(k), GUIDE_KIND_COUNT - 1);
 }
 
-// The guide commands of the canvas tools take the outcome.
-void queue_aid_outcome(main_::App&, const AidOutcome&) {}
+void queue_aid_outcome(main_::App& app, const AidOutcome& outcome) {
+    using tools::ToolAction;
+    if (outcome.set_guide) app.queue_action(main_::Action::Tool{ToolAction::SetGuide{*outcome.set_guide}});
+    if (outcome.edit_guide)
+        app.queue_action(main_::Action::Tool{ToolAction::EditGuideHandles{*outcome.edit_guide}});
+}
 
 } // namespace
 
@@ -48,8 +52,8 @@ std::string_view guide_handle_name(GuideKind kind) {
 }
 
 AidSettings aid_settings(const std::optional<Guide>& guide) {
-    if (!guide) return {};
-    return {guide->kind, guide->segments, guide->spacing, guide->mirror, guide->assist};
+    if (!guide) return {6, 100.0f, GuideKind::None, false, false};
+    return {guide->segments, guide->spacing, guide->kind, guide->mirror, guide->assist};
 }
 
 void click_guide_kind(GuideKind& kind, HandleRequest& request, GuideKind clicked) {

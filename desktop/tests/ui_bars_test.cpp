@@ -243,8 +243,8 @@ TEST(Glossary, TableAndRanking) {
 TEST(DrawingAid, OutcomeOfTheWindow) {
     using ui::AidSettings;
     using ui::HandleRequest;
-    const AidSettings none;
-    AidSettings grid{GuideKind::Grid, 6, 100.0f, false, false};
+    const AidSettings none = ui::aid_settings(std::nullopt);
+    AidSettings grid{6, 100.0f, GuideKind::Grid, false, false};
     // Unchanged: nothing.
     auto o = ui::aid_outcome(grid, grid, false, HandleRequest::None, false);
     EXPECT_FALSE(o.set_guide);
@@ -265,13 +265,13 @@ TEST(DrawingAid, OutcomeOfTheWindow) {
     EXPECT_FALSE(ui::aid_outcome(grid, grid, false, HandleRequest::None, true).edit_guide);
 
     // Without a guide the window starts from 6 segments and 100 px.
-    EXPECT_EQ(ui::aid_settings(std::nullopt), (AidSettings{GuideKind::None, 6, 100.0f, false, false}));
+    EXPECT_EQ(ui::aid_settings(std::nullopt), (AidSettings{6, 100.0f, GuideKind::None, false, false}));
     Guide g;
     g.kind = GuideKind::Radial;
     g.segments = 24;
     g.spacing = 4.0f;
     g.mirror = true;
-    EXPECT_EQ(ui::aid_settings(g), (AidSettings{GuideKind::Radial, 24, 4.0f, true, false}));
+    EXPECT_EQ(ui::aid_settings(g), (AidSettings{24, 4.0f, GuideKind::Radial, true, false}));
 
     // The ruler asks for its handles at once; choosing it again asks nothing.
     GuideKind kind = GuideKind::Grid;
@@ -291,7 +291,7 @@ TEST(DrawingAid, OutcomeOfTheWindow) {
 
 TEST_F(Bars, DrawingAidPanelRaisesASmallSpacingAtOnce) {
     for (GuideKind k : {GuideKind::Grid, GuideKind::Perspective1, GuideKind::Perspective2}) {
-        ui::AidSettings s{k, 6, 5.0f, false, false};
+        ui::AidSettings s{6, 5.0f, k, false, false};
         ui::HandleRequest request = ui::HandleRequest::None;
         ImGui::NewFrame();
         ImGui::Begin("hulp");
@@ -302,6 +302,43 @@ TEST_F(Bars, DrawingAidPanelRaisesASmallSpacingAtOnce) {
         EXPECT_EQ(s.spacing, k == GuideKind::Perspective2 ? 5.0f : 10.0f);
         EXPECT_EQ(request, ui::HandleRequest::None);
     }
+}
+
+// The window's host queues the new guide when the window changed it and ends the handle
+// editing when the window is closed.
+TEST_F(AppFixture, DrawingAidWindowQueuesTheGuideOnChange) {
+    start();
+    ImGui::SetCurrentContext(app->shell.gui.imgui);
+    ImGui::GetIO().DisplaySize = ImVec2(1400, 900);
+    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    app->tool.classic_ui = true;
+    app->tool.bars.drawing_aid_open = true;
+    const auto frame = [&] {
+        ImGui::NewFrame();
+        ui::drawing_aid_host(*app, app->shell.gui);
+        ImGui::Render();
+    };
+    frame();
+    EXPECT_TRUE(app->pending_actions.empty()) << "an unchanged window queues nothing";
+
+    Guide g;
+    g.kind = GuideKind::Grid;
+    g.spacing = 5.0f;
+    g.segments = 6;
+    app->engine->set_guide(g);
+    frame();
+    ASSERT_EQ(app->pending_actions.size(), 1u);
+    const auto& tool = std::get<Action::Tool>(app->pending_actions[0].kind);
+    const auto* set = std::get_if<ToolAction::SetGuide>(&tool.action.kind);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->settings.kind, GuideKind::Grid);
+    EXPECT_EQ(set->settings.spacing, 10.0f) << "a small spacing is raised as soon as it shows";
+    app->run_actions();
+    ASSERT_TRUE(app->engine->drawing.doc->meta.guide);
+    EXPECT_EQ(app->engine->drawing.doc->meta.guide->spacing, 10.0f);
+    frame();
+    EXPECT_TRUE(app->pending_actions.empty()) << "the next frame starts from the new guide";
+    ImGui::SetCurrentContext(nullptr);
 }
 
 TEST_F(Bars, MoreMenuEntriesAndClicks) {
