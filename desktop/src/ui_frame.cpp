@@ -4,8 +4,11 @@
 
 #include <algorithm>
 
+#include "brushpanel.h"
+#include "canvas.h"
 #include "i18n.h"
 #include "main.h"
+#include "quickmenu.h"
 #include "store.h"
 #include "ui.h"
 
@@ -173,6 +176,13 @@ std::string_view host_name(Host host) {
 FrameHosts default_hosts() {
     FrameHosts h;
     h[Host::CanvasRegion] = canvas_region;
+    // Until the floating bars exist, their slot shows the brush sheet and the menus they host.
+    h[Host::FloatingBars] = [](main_::App& app, GuiContext&) {
+        brushpanel::brush_sheet(app);
+        quickmenu::menus_ui(app);
+        brushpanel::brush_menu_ui(app);
+    };
+    h[Host::Paper] = canvas::paper_window;
     h[Host::LanguageDialog] = language_window;
     h[Host::QuitPrompt] = quit_prompt;
     return h;
