@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "brushsearch.h"
 #include "docs.h"
@@ -192,6 +193,10 @@ float stabiliser_value(const main_::App& app, std::string_view key) {
         return it->second;
     if (const BrushParams* b = find(app.tool.brushes.brushes, key)) return b->streamline;
     return 0.3f;
+}
+
+std::string stabiliser_label(float value) {
+    return i18n::trf("Stabilisatie: %1$s%%", static_cast<int>(std::lround(value * 100.0f)));
 }
 
 float stored_stabiliser(float value) {

@@ -110,6 +110,8 @@ void share_brushes(main_::App& app, const std::optional<BrushParams>& one);
 
 // The settings a brush's stabiliser slider shows: its override, its own value, else 0.3.
 float stabiliser_value(const main_::App& app, std::string_view key);
+// "Stabilisatie: 46%" for 0.456.
+std::string stabiliser_label(float value);
 // The slider's value as stored: rounded to two decimals.
 float stored_stabiliser(float value);
 

@@ -237,7 +237,7 @@ void brushes_tab_ui(main_::App& app, float list_height) {
     // Stabiliser of the current brush.
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
     float value = stabiliser_value(app, current_key);
-    grey_label(i18n::trf("Stabilisatie: %1$s%%", static_cast<int>(std::lround(value * 100.0f))));
+    grey_label(stabiliser_label(value));
     ImGui::PushID("stabilisatie");
     if (ui::slider(value, 0.0f, 1.0f, width).changed) tool.streamline[current_key] = stored_stabiliser(value);
     ImGui::PopID();

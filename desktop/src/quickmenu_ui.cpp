@@ -269,6 +269,8 @@ void level_dialog(main_::App& app) {
 } // namespace
 
 void menus_ui(main_::App& app) {
+    // Lasso fill lasts only while the Select tool is in use.
+    if (app.tool.active_tool != tools::Tool::Select) app.tool.menus.lasso_fill = false;
     quick_menu(app);
     slot_chooser(app);
     edit_menu(app);

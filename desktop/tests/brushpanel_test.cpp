@@ -156,6 +156,8 @@ TEST_F(BrushPanelApp, StabiliserShowsTheOverrideTheBrushOrThirtyPercent) {
     EXPECT_FLOAT_EQ(brushpanel::stabiliser_value(*app, "pencil_hb"), 0.46f);
     EXPECT_FLOAT_EQ(brushpanel::stabiliser_value(*app, "marker"), brush::preset_by_key("marker")->streamline);
     EXPECT_FLOAT_EQ(brushpanel::stabiliser_value(*app, "weg"), 0.3f);
+    EXPECT_EQ(brushpanel::stabiliser_label(0.456f), "Stabilisatie: 46%");
+    EXPECT_EQ(brushpanel::stabiliser_label(brushpanel::stabiliser_value(*app, "weg")), "Stabilisatie: 30%");
 }
 
 // The tab in a GUI frame: three previews in the first frame, the rest over the next ones.
