@@ -470,6 +470,8 @@ struct App {
     InputState input;
     // The reference window's state; none while it is closed.
     std::optional<reference::ReferenceImage> reference;
+    // The layer style dialog's choices; open while its kind is present.
+    layers::StyleDialog style_dialog;
     // The monotonic clock of every timer; tests replace it.
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 

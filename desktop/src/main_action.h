@@ -138,11 +138,9 @@ struct Action {
     struct Layer {
         layers::LayerOp op;
     };
-    // Renders a layer style (one setting and its value) below the layer.
+    // Renders a layer style onto a new layer under the source layer, in the current colour.
     struct LayerStyle {
-        std::uint32_t layer_id = 0;
-        std::uint8_t setting = 0;
-        std::uint64_t value = 0;
+        layers::StyleRequest request;
     };
     // Gives the canvas a new size and places the old pixels by the transform; with
     // `keep_copy` the drawing as it was stays in the gallery.
