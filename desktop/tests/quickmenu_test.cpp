@@ -128,7 +128,7 @@ TEST_F(QuickActions, ToolsViewsAndSheets) {
 
 TEST_F(QuickActions, PredictiveLineSwitchesOnAtTheLastLevelWithinOneToTen) {
     app = std::make_unique<main_::App>(root);
-    for (const auto [last, want] : {std::pair{0u, 1u}, {14u, 10u}, {6u, 6u}}) {
+    for (const auto& [last, want] : {std::pair{0u, 1u}, {14u, 10u}, {6u, 6u}}) {
         app->tool.predictive = 0;
         app->tool.predictive_last = last;
         quickmenu::run_action(*app, "predictive");
