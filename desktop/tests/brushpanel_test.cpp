@@ -148,6 +148,14 @@ TEST_F(BrushPanelApp, DeletingAnOwnBrushRepairsSlotsRecentsAndPins) {
     EXPECT_EQ(status(), "Penseel verwijderd");
 }
 
+TEST_F(BrushPanelApp, ABrushMenuForADeletedBrushClosesWithoutShowing) {
+    custombrush::reset_for_test();
+    app = std::make_unique<main_::App>(root);
+    app->tool.brushes.menu_request = "custom_weg";
+    brushpanel::brush_menu_ui(*app); // needs no frame: nothing is drawn
+    EXPECT_FALSE(app->tool.brushes.menu_request);
+}
+
 TEST_F(BrushPanelApp, StabiliserShowsTheOverrideTheBrushOrThirtyPercent) {
     app = std::make_unique<main_::App>(root);
     const BrushParams hb = *brush::preset_by_key("pencil_hb");
