@@ -166,5 +166,16 @@ void open_style_dialog(StyleDialog& dialog, std::uint32_t layer_id);
 
 // The window "Laagstijl" while the dialog is open; "Toepassen" queues the request.
 void style_dialog_host(main_::App& app, ui::GuiContext& context);
+// The window's contents: the two choice rows, the explanations and the buttons.
+void style_dialog_body(LayerStyleKind& kind, std::uint64_t& size, bool& apply, bool& cancel);
+// "Rand", "Schaduw", "Gloed".
+void style_kind_choice(LayerStyleKind& kind);
+// "Klein", "Midden", "Groot".
+void style_size_choice(std::uint64_t& size);
+// "Toepassen" sets `apply`, "Annuleren" sets `cancel`.
+void style_dialog_buttons(bool& apply, bool& cancel);
+// The outcome of a frame of the open dialog: applied, it closes with its request; dismissed
+// (the close button or "Annuleren"), it closes without one; otherwise it stays open.
+std::optional<StyleRequest> close_style_dialog(StyleDialog& dialog, bool apply, bool dismissed);
 
 } // namespace layers

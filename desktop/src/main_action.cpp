@@ -91,6 +91,19 @@ Result unavailable(const Action& action) {
     return {};
 }
 
+// The animation shows the frame of the active layer, or the last frame when that is no frame.
+void sync_animation(App& app) {
+    if (!app.engine || !app.engine->drawing.doc) return;
+    engine::FrameView fv = app.engine->display.frame_view;
+    const auto frames = app.engine->frame_layer_ids(fv.bottom_in_every_frame);
+    const auto at = std::find(frames.begin(), frames.end(), app.engine->drawing.doc->meta.active_layer);
+    fv.current = frames.empty() ? 0
+                                : static_cast<std::uint64_t>(at == frames.end() ? frames.size() - 1
+                                                                                : at - frames.begin());
+    fv.mode = engine::FrameViewMode::On;
+    app.engine->set_frame_view(fv);
+}
+
 // Runs one action of each kind on the App; kinds whose subsystem this build lacks fall to the
 // template at the end.
 struct Executor {
@@ -235,6 +248,23 @@ struct Executor {
         return {};
     }
 
+    Result operator()(const Action::Layer& a) {
+        app.finish_stroke(false);
+        app.apply_open_edit();
+        if (!app.engine) return {};
+        const bool colour_in = std::holds_alternative<layers::LayerOp::ColorIn>(a.op.kind);
+        if (colour_in) app.tool.inside_lines = true;
+        return said(layers::apply_layer_op(*app.engine, a.op), true);
+    }
+
+    Result operator()(const Action::LayerStyle& a) {
+        app.apply_open_edit();
+        if (!app.engine) return std::unexpected("geen tekening");
+        const layers::StyleRequest& r = a.request;
+        return said(layers::apply_layer_style(*app.engine, r.layer_id, r.kind, r.size_level, app.tool.colour),
+                    false);
+    }
+
     Result operator()(const Action::Copy&) { return copy(false); }
     Result operator()(const Action::Cut&) { return copy(true); }
 
@@ -260,17 +290,7 @@ struct Executor {
         }
         app.apply_open_edit();
         app.tool.animation_on = true;
-        if (app.engine && app.engine->drawing.doc) {
-            engine::FrameView fv = app.engine->display.frame_view;
-            const auto frames = app.engine->frame_layer_ids(fv.bottom_in_every_frame);
-            const auto at =
-                std::find(frames.begin(), frames.end(), app.engine->drawing.doc->meta.active_layer);
-            fv.current = frames.empty() ? 0
-                                        : static_cast<std::uint64_t>(
-                                              at == frames.end() ? frames.size() - 1 : at - frames.begin());
-            fv.mode = engine::FrameViewMode::On;
-            app.engine->set_frame_view(fv);
-        }
+        sync_animation(app);
         app.toast(
             "Animatie: elke laag is een beeldje, van onder naar boven. + Beeldje maakt een nieuw beeldje.");
         return {};
@@ -355,6 +375,16 @@ struct Executor {
     }
 
     template <class K> Result operator()(const K&) { return unavailable(action); }
+
+    // A layer operation's answer: a status text for the toast or the error notice. After a
+    // change of the stack the animation follows it.
+    Result said(const layers::OpResult& result, bool follow_animation) {
+        if (!result) return std::unexpected(result.error());
+        if (!result->empty()) app.toast(*result);
+        if (follow_animation && app.tool.animation_on) sync_animation(app);
+        app.request_redraw();
+        return {};
+    }
 
     // The open drawing goes; a temporary game drawing moves into the gallery or is deleted.
     void replace_drawing() {

@@ -7,6 +7,7 @@
 #include "brushpanel.h"
 #include "canvas.h"
 #include "i18n.h"
+#include "layers.h"
 #include "main.h"
 #include "quickmenu.h"
 #include "store.h"
@@ -185,6 +186,7 @@ FrameHosts default_hosts() {
     h[Host::Paper] = canvas::paper_window;
     h[Host::LanguageDialog] = language_window;
     h[Host::QuitPrompt] = quit_prompt;
+    h[Host::LayerStyle] = layers::style_dialog_host;
     return h;
 }
 
