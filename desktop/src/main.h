@@ -21,6 +21,7 @@
 
 #include "brushpanel.h"
 #include "canvas.h"
+#include "colorpanel.h"
 #include "docs.h"
 #include "engine.h"
 #include "gpu.h"
@@ -344,6 +345,8 @@ struct ToolState : ui::UiSettings {
     quickmenu::MenuState menus;
     brushpanel::BrushPanel brushes;
     canvas::ResizeDialog resize;
+    // The colour panels, the palettes and the mixing palette.
+    colorpanel::ColourState colour_panel;
 };
 
 struct GamesState {

@@ -177,8 +177,10 @@ std::string_view host_name(Host host) {
 FrameHosts default_hosts() {
     FrameHosts h;
     h[Host::CanvasRegion] = canvas_region;
-    // Until the floating bars exist, their slot shows the brush sheet and the menus they host.
-    h[Host::FloatingBars] = [](main_::App& app, GuiContext&) {
+    // Until the floating bars exist, their slot shows the brush sheet, the menus they host and
+    // the touch layout's colour windows.
+    h[Host::FloatingBars] = [](main_::App& app, GuiContext& context) {
+        colorpanel::touch_colour_windows(app, context);
         brushpanel::brush_sheet(app);
         quickmenu::menus_ui(app);
         brushpanel::brush_menu_ui(app);
