@@ -17,6 +17,9 @@
 namespace main_ {
 struct CanvasTransform;
 }
+namespace engine {
+struct ResizeRequest;
+}
 
 namespace docs {
 
@@ -88,6 +91,10 @@ void list_files_recursive(const std::filesystem::path& folder, int depth,
 // The placement of a quarter turn clockwise (0), counter-clockwise (1), half turn (2), mirror
 // left to right (3) or top to bottom (4) of a width x height canvas; none for other numbers.
 std::optional<main_::CanvasTransform> turn_transform(uint8_t turn, uint32_t width, uint32_t height);
+
+// A resize request of the engine (new pixels to old, row-major) as the transform the resize
+// action carries (old pixels to new); the one place the two meet besides the resize itself.
+main_::CanvasTransform transform_from_request(const engine::ResizeRequest& request);
 
 struct Resized {
     uint32_t width = 0;

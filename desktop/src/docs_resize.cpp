@@ -36,6 +36,21 @@ std::optional<engine::ResizeRequest> to_request(const main_::CanvasTransform& t)
 
 } // namespace
 
+main_::CanvasTransform transform_from_request(const engine::ResizeRequest& r) {
+    // The engine's m is row-major (m0 m1 / m2 m3) from new offsets to old pixels; the transform
+    // goes from old to new, column by column.
+    const auto& m = r.m;
+    const float det = m[0] * m[3] - m[1] * m[2];
+    main_::CanvasTransform t;
+    if (std::fabs(det) > 1e-12f && std::isfinite(det))
+        t.m = {m[3] / det, -m[2] / det, -m[1] / det, m[0] / det};
+    t.e = r.t.x;
+    t.f = r.t.y;
+    t.width = r.new_width;
+    t.height = r.new_height;
+    return t;
+}
+
 std::optional<main_::CanvasTransform> turn_transform(uint8_t turn, uint32_t width, uint32_t height) {
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     main_::CanvasTransform t;

@@ -20,12 +20,15 @@
 #include <string_view>
 #include <vector>
 
+#include "brushpanel.h"
+#include "canvas.h"
 #include "colorpanel.h"
 #include "docs.h"
 #include "engine.h"
 #include "gpu.h"
 #include "main_action.h"
 #include "pen.h"
+#include "quickmenu.h"
 #include "reference.h"
 #include "ui.h"
 
@@ -342,6 +345,9 @@ struct ToolState : ui::UiSettings {
     bool language_dialog_shown = false; // opened by itself once this run
     bool language_choice_open = false;  // opened because no language was chosen yet
     ui::BarsState bars;
+    quickmenu::MenuState menus;
+    brushpanel::BrushPanel brushes;
+    canvas::ResizeDialog resize;
     // The colour panels, the palettes and the mixing palette.
     colorpanel::ColourState colour_panel;
 };
@@ -545,7 +551,8 @@ struct App {
     void focus_lost();
     // Sets the status message: a Dutch text, or one already formatted and translated.
     void toast(std::string_view text);
-    // Brings the canvas engine's tip atlas up to date with the own-brush store.
+    // The brush list and its categories from the brush store, and the canvas engine's tip atlas
+    // brought up to date with it.
     void reload_brushes();
     // The status message while it is younger than five seconds.
     std::optional<std::string> active_toast() const;

@@ -504,6 +504,7 @@ std::expected<void, std::string> App::execute(const Action& action) {
 namespace main_ {
 
 void App::reload_brushes() {
+    brushpanel::reload(tool.brushes);
     if (engine) custombrush::upload_tips(*engine, tool.tip_generation_seen);
 }
 

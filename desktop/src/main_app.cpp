@@ -61,11 +61,13 @@ App::App(fs::path docs_root) {
                                   static_cast<std::uint32_t>(::getpid()));
     const auto full_tools = store::get("game_full_tools");
     games.full_tools = full_tools.is_boolean() ? full_tools.get<bool>() : true;
+    reload_brushes();
 }
 
 App::~App() {
     docs::set_in_window_dialog(nullptr);
-    // The engine's GPU objects go while their context is still current.
+    // The engine's GPU objects and the GUI textures go while their context is still current.
+    brushpanel::free_textures(tool.brushes);
     engine.reset();
     if (shell.window) {
         shell.window->canvas_view = {};

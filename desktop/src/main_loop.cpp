@@ -111,6 +111,7 @@ std::expected<void, std::string> App::start_engine(gpu::GpuContext gpu, std::uin
             return std::unexpected(r.error());
     }
     engine = std::move(e);
+    reload_brushes();
     shell.window_ready = true;
     shell.fit_on_first_view = true;
     update_title();

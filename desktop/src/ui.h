@@ -274,6 +274,17 @@ Rect end_dialog();
 std::optional<std::size_t> dialog_buttons(std::span<const std::string_view> labels,
                                           std::span<const std::string_view> ids = {});
 
+// ---- Level chooser
+
+// What the level dialog's body reports: a card clicked, or its one button.
+struct LevelChoice {
+    std::optional<int> level;
+    std::optional<std::size_t> button; // "Later kiezen" at the first start, else "Annuleren"
+};
+// A level card's title, translated, with "  ✔" for the current level (-1: none).
+std::string level_card_title(int level, int current);
+LevelChoice level_chooser_ui(float available_width, bool first_start, int current);
+
 // ---- Side sheets of the touch layout
 
 inline constexpr std::uint8_t NO_SHEET = 255;

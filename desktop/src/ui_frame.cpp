@@ -4,9 +4,12 @@
 
 #include <algorithm>
 
+#include "brushpanel.h"
+#include "canvas.h"
 #include "i18n.h"
 #include "layers.h"
 #include "main.h"
+#include "quickmenu.h"
 #include "store.h"
 #include "ui.h"
 
@@ -145,14 +148,19 @@ FrameHosts default_hosts() {
     h[Host::ToolPanel] = tool_panel;
     h[Host::ColourLayerPanel] = layers::side_panel;
     h[Host::CanvasRegion] = canvas_region;
-    // The touch layout's floating windows: the colour and layer sheets and their popups.
+    // The touch layout's floating windows until the floating bars exist: the colour and layer
+    // sheets with their popups, the brush sheet and the menus the bars host.
     h[Host::FloatingBars] = [](main_::App& app, GuiContext& context) {
         colorpanel::touch_colour_windows(app, context);
         layers::touch_layer_windows(app, context);
+        brushpanel::brush_sheet(app);
+        quickmenu::menus_ui(app);
+        brushpanel::brush_menu_ui(app);
     };
     h[Host::DrawingAid] = drawing_aid_host;
     h[Host::TextTool] = text_tool_host;
     h[Host::Glossary] = glossary_host;
+    h[Host::Paper] = canvas::paper_window;
     h[Host::LanguageDialog] = language_window;
     h[Host::LayerStyle] = layers::style_dialog_host;
     screen_hosts(h);

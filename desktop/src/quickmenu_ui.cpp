@@ -1,0 +1,280 @@
+// The quick menu's ring, its slot chooser, the edit menu and the level dialog as the touch
+// layout shows them.
+#include <algorithm>
+#include <cmath>
+
+#include "i18n.h"
+#include "main.h"
+#include "quickmenu.h"
+#include "store.h"
+
+namespace quickmenu {
+
+namespace {
+
+constexpr float LONG_PRESS_SECONDS = 0.5f;
+
+ImU32 theme(std::uint32_t dark, std::uint32_t light) {
+    return ui::straight(ui::opaque(ui::is_dark() ? dark : light));
+}
+
+ImU32 wash() {
+    return ui::is_dark() ? ui::from_premultiplied(46, 46, 46, 46) : ui::from_premultiplied(0, 0, 0, 31);
+}
+
+void centred_text(ImDrawList* dl, ui::Family family, float size, ImVec2 centre, ImU32 colour,
+                  std::string_view text) {
+    const auto [font, built] = ui::font(family, size);
+    if (!font) return;
+    const ImVec2 ts = font->CalcTextSizeA(size, 1e9f, 0.0f, text.data(), text.data() + text.size());
+    dl->AddText(font, size, ImVec2(centre.x - ts.x * 0.5f, centre.y - ts.y * 0.5f), colour, text.data(),
+                text.data() + text.size());
+}
+
+// A press held this long on one spot counts as a long touch (once per press).
+bool long_press(bool active) {
+    static bool fired = false;
+    const ImGuiIO& io = ImGui::GetIO();
+    if (!active || !io.MouseDown[0]) {
+        fired = false;
+        return false;
+    }
+    if (fired || io.MouseDownDuration[0] < LONG_PRESS_SECONDS) return false;
+    if (ImGui::IsMouseDragging(ImGuiMouseButton_Left)) return false;
+    fired = true;
+    return true;
+}
+
+} // namespace
+
+RingResult ring_ui(ui::Rect screen, ImVec2 c, std::span<const std::string> slots, float R, float r) {
+    RingResult result;
+    ui::Area a;
+    a.id = "snelmenu";
+    a.layer = ui::Layer::Foreground;
+    a.pos = screen.min;
+    a.width = screen.width();
+    a.max_height = screen.height();
+    ui::begin_area(a);
+    ImGui::SetCursorScreenPos(screen.min);
+    ImGui::InvisibleButton("##snelmenu-achter",
+                           ImVec2(std::max(1.0f, screen.width()), std::max(1.0f, screen.height())),
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+    const bool left = ImGui::IsItemClicked(ImGuiMouseButton_Left) || ImGui::IsItemDeactivated();
+    const bool right = ImGui::IsItemClicked(ImGuiMouseButton_Right);
+    const bool held = long_press(ImGui::IsItemActive());
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    const ImVec2 press = ImGui::GetIO().MouseClickedPos[0];
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const bool dark = ui::is_dark();
+    dl->AddCircleFilled(c, R + r + 6.0f, ui::from_premultiplied(0, 0, 0, 51), 64);
+    dl->AddCircleFilled(c, 16.0f, theme(0x1C1A17, 0xF7F3EC), 32);
+    centred_text(dl, ui::Family::Proportional, 14.0f, c, theme(0xB5AB9D, 0x5F5953), "✕");
+    // Which shown slot's square holds a point.
+    const auto slot_at = [&](ImVec2 p) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < slots.size() && i < SLOTS; ++i) {
+            if (!action_by_id(slots[i])) continue;
+            const ImVec2 s = slot_centre(c, R, i);
+            if (std::fabs(p.x - s.x) <= 1.15f * r && std::fabs(p.y - s.y) <= 1.15f * r) return i;
+        }
+        return std::nullopt;
+    };
+    for (std::size_t i = 0; i < slots.size() && i < SLOTS; ++i) {
+        const auto action = action_by_id(slots[i]);
+        if (!action) continue;
+        const ImVec2 s = slot_centre(c, R, i);
+        const float dx = mouse.x - s.x, dy = mouse.y - s.y;
+        const bool hovered = dx * dx + dy * dy <= (1.15f * r) * (1.15f * r);
+        dl->AddCircleFilled(s, r, hovered ? theme(0xEC6F57, 0xC23A22) : theme(0x1C1A17, 0xF7F3EC), 48);
+        dl->AddCircle(s, r,
+                      dark ? ui::from_premultiplied(46, 46, 46, 46) : ui::from_premultiplied(0, 0, 0, 31), 48,
+                      1.0f);
+        const ImU32 ink = hovered ? theme(0x1C1A17, 0xF7F3EC) : theme(0xF1EBE0, 0x1E1C1A);
+        centred_text(dl, ui::Family::Proportional, 20.0f, ImVec2(s.x, s.y - 6.0f), ink,
+                     i18n::tr(action->icon));
+        centred_text(dl, ui::Family::Medium, 10.0f, ImVec2(s.x, s.y + 14.0f), ink, i18n::tr(action->label));
+        const float h = 1.15f * r;
+        ui::demo_anchor(std::string("snelmenu:") + std::string(action->id),
+                        ui::Rect{ImVec2(s.x - h, s.y - h), ImVec2(s.x + h, s.y + h)});
+    }
+    ui::end_area();
+    if (held) {
+        if (const auto i = slot_at(press)) result.configure = *i;
+    } else if (right) {
+        if (const auto i = slot_at(mouse))
+            result.configure = *i;
+        else
+            result.close = true;
+    } else if (left && ImGui::IsMouseReleased(ImGuiMouseButton_Left)) {
+        if (const auto i = slot_at(mouse))
+            result.chosen = slots[*i];
+        else
+            result.close = true;
+    }
+    return result;
+}
+
+ChooserResult slot_chooser_ui(std::size_t k) {
+    ChooserResult result;
+    ui::heading(i18n::trf("Knop %1$s in het snelmenu", k + 1));
+    const float w = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+    const float list_h =
+        std::min(40.0f * static_cast<float>(CATALOGUE.size()), ui::screen_rect().height() * 0.6f);
+    ImGui::BeginChild("##snelmenu-lijst", ImVec2(w, list_h));
+    for (const QuickAction& a : CATALOGUE) {
+        ImGui::PushID(a.id.data(), a.id.data() + a.id.size());
+        const ImVec2 p = ImGui::GetCursorScreenPos();
+        if (ImGui::InvisibleButton("##rij", ImVec2(w, 40.0f))) result.chosen = std::string(a.id);
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        if (ImGui::IsItemHovered()) dl->AddRectFilled(p, ImVec2(p.x + w, p.y + 40.0f), wash());
+        const std::string text = i18n::tr(a.icon) + "  " + i18n::tr(a.label);
+        const auto [font, built] = ui::font(ui::Family::Proportional, 16.0f);
+        if (font)
+            dl->AddText(font, 16.0f, ImVec2(p.x + 4.0f, p.y + 12.0f), theme(0xF1EBE0, 0x1E1C1A),
+                        text.c_str());
+        ImGui::PopID();
+    }
+    ImGui::EndChild();
+    constexpr std::string_view CANCEL[] = {"Annuleren"};
+    if (ui::dialog_buttons(CANCEL)) result.close = true;
+    return result;
+}
+
+namespace {
+
+struct EditEntry {
+    std::string_view id;
+    std::string_view label;
+    bool needs_layer;
+    bool needs_selection;
+};
+constexpr EditEntry EDIT_ENTRIES[] = {
+    {"cut", "Knippen", true, false},
+    {"copy", "Kopiëren", true, false},
+    {"paste", "Plakken", false, false},
+    {"all", "Alles selecteren", false, false},
+    {"invert", "Selectie omkeren", false, true},
+    {"deselect", "Selectie opheffen", false, true},
+    {"dup", "Laag kopiëren", true, false},
+    {"clear", "Wissen", true, false},
+    {"transform", "Verplaatsen", true, false},
+    {"pick", "Kleur pakken", false, false},
+    {"fill", "Vullen", true, false},
+    {"text", "Tekst", false, false},
+};
+
+// The edit menu's rows; the id of the one pressed.
+std::optional<std::string_view> edit_menu_body(float width, bool layer, bool selection) {
+    std::optional<std::string_view> chosen;
+    for (const EditEntry& e : EDIT_ENTRIES) {
+        if ((e.needs_layer && !layer) || (e.needs_selection && !selection)) continue;
+        ImGui::PushID(e.id.data(), e.id.data() + e.id.size());
+        const ImVec2 p = ImGui::GetCursorScreenPos();
+        if (ImGui::InvisibleButton("##bewerk", ImVec2(width, 36.0f))) chosen = e.id;
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        if (ImGui::IsItemHovered()) dl->AddRectFilled(p, ImVec2(p.x + width, p.y + 36.0f), wash(), 8.0f);
+        const auto [font, built] = ui::font(ui::Family::Proportional, 15.0f);
+        const std::string text = i18n::tr(e.label);
+        if (font)
+            dl->AddText(font, 15.0f, ImVec2(p.x + 10.0f, p.y + 9.0f), ui::straight(ui::text_color()),
+                        text.c_str());
+        ImGui::PopID();
+    }
+    return chosen;
+}
+
+void quick_menu(main_::App& app) {
+    auto& tool = app.tool;
+    if (!tool.quick_menu_at || tool.menus.configuring) return;
+    const ui::Rect s = ui::screen_rect();
+    const ImVec2 c = ring_centre(s, *tool.quick_menu_at);
+    tool.quick_slots = normalize_slots(tool.quick_slots);
+    const RingResult r = ring_ui(s, c, tool.quick_slots, RING_RADIUS, BUTTON_RADIUS);
+    if (r.chosen) {
+        tool.quick_menu_at.reset();
+        run_action(app, *r.chosen);
+    } else if (r.configure) {
+        tool.quick_menu_at.reset();
+        tool.menus.configuring = *r.configure;
+    } else if (r.close) {
+        tool.quick_menu_at.reset();
+    }
+}
+
+void slot_chooser(main_::App& app) {
+    auto& menus = app.tool.menus;
+    if (!menus.configuring) return;
+    const bool backdrop = ui::dialog_backdrop("snelmenu-kiezen");
+    ui::begin_dialog("snelmenu-kiezen", 380.0f);
+    const ChooserResult r = slot_chooser_ui(*menus.configuring);
+    ui::end_dialog();
+    if (r.chosen) choose_for_slot(app, *menus.configuring, *r.chosen);
+    if (r.chosen || r.close || backdrop) menus.configuring.reset();
+}
+
+void edit_menu(main_::App& app) {
+    auto& tool = app.tool;
+    if (!tool.edit_menu_at) return;
+    const ImVec2 at = *tool.edit_menu_at;
+    const ui::Rect s = ui::screen_rect();
+    ui::Area back;
+    back.id = "bewerkmenu-scherm";
+    back.layer = ui::Layer::Foreground;
+    back.pos = s.min;
+    back.width = s.width();
+    back.max_height = s.height();
+    ui::begin_area(back);
+    ImGui::SetCursorScreenPos(s.min);
+    const bool outside = ImGui::InvisibleButton(
+        "##bewerkmenu-achter", ImVec2(std::max(1.0f, s.width()), std::max(1.0f, s.height())));
+    ui::end_area();
+    ui::Area a;
+    a.id = "bewerkmenu";
+    a.layer = ui::Layer::Tooltip;
+    a.pos = ImVec2(edit_menu_left(s, at.x), at.y + 16.0f);
+    a.width = 230.0f;
+    ui::FrameStyle f;
+    f.fill = ui::panel_color();
+    f.rounding = 12.0f;
+    f.margin_side = 6.0f;
+    f.margin_top = f.margin_bottom = 6.0f;
+    f.shadow = {ImVec2(0.0f, 6.0f), 24.0f, 90};
+    a.frame = f;
+    ui::begin_area(a);
+    const bool layer = app.engine && app.engine->drawing.doc && !app.engine->drawing.doc->meta.layers.empty();
+    const bool selection = app.engine && app.engine->drawing.doc && app.engine->drawing.doc->selection_bytes;
+    const auto chosen = edit_menu_body(230.0f - 12.0f, layer, selection);
+    ui::end_area();
+    if (chosen || outside) tool.edit_menu_at.reset();
+    if (chosen) run_edit_command(app, *chosen, at);
+}
+
+void level_dialog(main_::App& app) {
+    auto& menus = app.tool.menus;
+    if (!menus.level_dialog) return;
+    const int stored = store::level();
+    const bool first_time = stored < 0;
+    const int current = std::clamp(stored, 0, 4);
+    const bool backdrop = ui::dialog_backdrop("niveau");
+    ui::begin_dialog("niveau", 460.0f);
+    const ui::LevelChoice r =
+        ui::level_chooser_ui(ImGui::GetContentRegionAvail().x + 48.0f, first_time, first_time ? -1 : current);
+    ui::end_dialog();
+    if (r.level || r.button || backdrop) {
+        apply_level(app, r.level, first_time);
+        menus.level_dialog = false;
+    }
+}
+
+} // namespace
+
+void menus_ui(main_::App& app) {
+    // Lasso fill lasts only while the Select tool is in use.
+    if (app.tool.active_tool != tools::Tool::Select) app.tool.menus.lasso_fill = false;
+    quick_menu(app);
+    slot_chooser(app);
+    edit_menu(app);
+    level_dialog(app);
+}
+
+} // namespace quickmenu
