@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bars.h"
 #include "docs.h"
 #include "engine.h"
 #include "gpu.h"
@@ -324,6 +325,7 @@ struct ToolState : ui::UiSettings {
     std::optional<ImVec2> quick_menu_at;
     tools::Tool active_tool = tools::Tool::Draw;
     tools::CanvasTools canvas;
+    bars::ToolOptions options;
     // The corners of the shape tool's polyline so far, in canvas pixels.
     std::vector<Vec2> polyline;
     // The caricature hint shows on the tool bars.
