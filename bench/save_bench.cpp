@@ -39,26 +39,30 @@ void full_drawing(Engine& e) {
         e.mark_tiles_dirty(i, all);
 }
 
-// How the save finds the composite after the stroke: the frames showed it already (0), no
-// frame ran since (1), or the frame view is on, so the thumbnail of all frames needs a
-// composite of its own (2).
+// One stroke across a tile corner of the fifth layer: four dirty tiles. How the save finds the
+// composite after the stroke: the frames showed it already (0), no frame ran since (1), or the
+// frame view is on, so the thumbnail of all frames needs a composite of its own (2).
+size_t one_stroke(Engine& e, int64_t composite) {
+    static const std::vector<uint8_t> dab(size_t{120} * 120 * 4, 180);
+    const IRect r{1000, 1000, 1120, 1120};
+    io::upload_rect(e.gpu, e.drawing.doc->layers[4].texture.texture, r, dab);
+    e.mark_tiles_dirty(4, r);
+    e.drawing.doc->dirty = IRect::union_(e.drawing.doc->dirty, r);
+    if (composite != 1) e.ensure_composite();
+    e.gpu.device.poll_wait();
+    return e.drawing.doc->layers[4].dirty_tiles.size();
+}
+
+// The whole save after a stroke, as saving by hand and quitting run it.
 void BM_SaveAfterOneStroke(benchmark::State& state) {
     Engine& e = bench_setup::engine();
     full_drawing(e);
     if (!e.save()) std::abort();
     if (state.range(0) == 2) e.display.frame_view.mode = engine::FrameViewMode::On;
-    std::vector<uint8_t> dab(size_t{120} * 120 * 4, 180);
     size_t tiles = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        // One stroke across a tile corner of the fifth layer: four dirty tiles.
-        const IRect r{1000, 1000, 1120, 1120};
-        io::upload_rect(e.gpu, e.drawing.doc->layers[4].texture.texture, r, dab);
-        e.mark_tiles_dirty(4, r);
-        e.drawing.doc->dirty = IRect::union_(e.drawing.doc->dirty, r);
-        tiles += e.drawing.doc->layers[4].dirty_tiles.size();
-        if (state.range(0) != 1) e.ensure_composite();
-        e.gpu.device.poll_wait();
+        tiles += one_stroke(e, state.range(0));
         state.ResumeTiming();
         if (!e.save()) std::abort();
         // What the event-loop thread waits for includes the GPU work the save left queued.
@@ -69,6 +73,27 @@ void BM_SaveAfterOneStroke(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(tiles) * 256 * 256 * 4);
 }
 BENCHMARK(BM_SaveAfterOneStroke)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The autosave after a stroke: what the event-loop thread spends before the save goes on in
+// the background (the rest is waited for outside the timing).
+void BM_AutosaveAfterOneStroke(benchmark::State& state) {
+    Engine& e = bench_setup::engine();
+    full_drawing(e);
+    if (!e.save()) std::abort();
+    if (state.range(0) == 2) e.display.frame_view.mode = engine::FrameViewMode::On;
+    for (auto _ : state) {
+        state.PauseTiming();
+        one_stroke(e, state.range(0));
+        state.ResumeTiming();
+        if (!io::start_save(e)) std::abort();
+        e.gpu.device.poll_wait();
+        state.PauseTiming();
+        if (!io::settle_save(e)) std::abort();
+        state.ResumeTiming();
+    }
+    e.display.frame_view.mode = engine::FrameViewMode::Off;
+}
+BENCHMARK(BM_AutosaveAfterOneStroke)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FullSave(benchmark::State& state) {
     Engine& e = bench_setup::engine();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bars.h"
+#include "colorpanel.h"
 #include "docs.h"
 #include "engine.h"
 #include "gpu.h"
@@ -342,6 +343,8 @@ struct ToolState : ui::UiSettings {
     bool language_dialog_open = false;
     bool language_dialog_shown = false; // opened by itself once this run
     bool language_choice_open = false;  // opened because no language was chosen yet
+    // The colour panels, the palettes and the mixing palette.
+    colorpanel::ColourState colour_panel;
 };
 
 struct GamesState {

@@ -12,6 +12,7 @@
 #include "io.h"
 #include "logger.h"
 #include "main.h"
+#include "palettes.h"
 
 extern char** environ;
 
@@ -371,6 +372,19 @@ struct Executor {
         const std::string message = custombrush::import_file(a.path, custombrush::free_tip_slots(e));
         app.reload_brushes();
         app.toast(message);
+        return {};
+    }
+
+    Result operator()(const Action::ImportPalette& a) {
+        app.toast(palettes::import_palette_action(app.tool.colour_panel.palettes, a.path));
+        return {};
+    }
+
+    Result operator()(const Action::PaletteFromPhoto& a) {
+        auto& colours = app.tool.colour_panel;
+        const std::size_t before = colours.palettes.palettes.size();
+        app.toast(palettes::photo_palette_action(colours.palettes, a.path));
+        if (colours.palettes.palettes.size() != before) colours.palette_list_open = false;
         return {};
     }
 

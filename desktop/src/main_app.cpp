@@ -47,6 +47,7 @@ bool same_path(const fs::path& a, const fs::path& b) {
 App::App(fs::path docs_root) {
     shell.gui = ui::create_context();
     static_cast<ui::UiSettings&>(tool) = ui::UiSettings::load(docs_root);
+    tool.colour_panel.palettes = colorpanel::load_palettes(tool.palette_keys);
     ui::set_dark(tool.dark_ui);
     ui::install_fonts(shell.gui);
     shell.docs_root = std::move(docs_root);
@@ -88,7 +89,8 @@ void App::set_dark_mode(bool on) {
 
 std::expected<void, std::string> App::save_document() {
     if (!engine) return {};
-    if (engine->drawing.doc && engine->drawing.doc->modified) {
+    // A save still running in the background is part of this one: it ends first.
+    if (engine->drawing.doc && (engine->drawing.doc->modified || io::save_running(*engine))) {
         engine->end_stroke();
         engine->commit_layer_props();
         if (auto saved = io::save_drawing(*engine); !saved)
@@ -158,6 +160,7 @@ void App::prepare_exit() {
 
 void App::save_settings(const fs::path& folder) {
     // Failures are not reported: the settings are written again at the next occasion.
+    tool.palette_keys = colorpanel::palette_keys(tool.colour_panel.palettes);
     (void)tool.save(folder);
 }
 

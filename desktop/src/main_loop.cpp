@@ -13,6 +13,7 @@
 #include "i18n.h"
 #include "imgui_impl_opengl3.h"
 #include "imgui_impl_sdl2.h"
+#include "io.h"
 #include "logger.h"
 #include "main.h"
 
@@ -225,17 +226,23 @@ void App::about_to_wait(EventLoop& loop) {
 
     // Autosave, never in the middle of a stroke or an edit.
     const bool busy = pending_stroke || (engine && (engine->drawing.stroke || engine->drawing.edit));
-    if (t - shell.autosave_stamp >= std::chrono::seconds(120) && !busy) {
-        if (auto saved = save_document(); !saved) {
-            logger::error(TARGET, "automatisch opslaan: " + saved.error());
-            shell.autosave_stamp = t;
-        }
+    // The event loop only reads the changed tiles back; the rest of the save runs on and is
+    // recorded here once it is done. What it could not write waits for the next one.
+    if (engine)
+        if (auto done = io::poll_save(*engine); done && !*done)
+            logger::error(TARGET, "automatisch opslaan: " + done->error());
+    if (t - shell.autosave_stamp >= std::chrono::seconds(120) && !busy && engine) {
+        engine->commit_layer_props();
+        if (auto started = io::start_save(*engine); !started)
+            logger::error(TARGET, "automatisch opslaan: " + started.error());
+        shell.autosave_stamp = t;
     }
 
     std::optional<Clock::time_point> timers;
     auto consider = [&](Clock::time_point at) {
         if (!timers || at < *timers) timers = at;
     };
+    if (engine && io::save_running(*engine)) consider(t + std::chrono::milliseconds(10));
 
     // Shape assist: a pen held still long enough turns the stroke into a neat shape.
     if (tool.shape_assist && pending_stroke && pending_stroke->held_still_since && !pending_stroke->snapped) {

@@ -285,6 +285,7 @@ void App::pick_color_at(float x, float y) {
     if (!engine) return;
     if (const auto c = engine->pick_color(x, y)) {
         tool.colour = *c;
+        push_recent_color();
         toast("Kleur overgenomen");
     }
 }

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "colorpanel.h"
-#include "io.h" // RgbaImage
+#include "engine.h" // Rgb
+#include "io.h"     // RgbaImage
 
 namespace palettes {
 
@@ -259,8 +259,9 @@ DialogAnswer share_body(std::string_view palette_name);
 // The link field with its hint: "Annuleren" (0), "Kleuren halen" (1).
 DialogAnswer internet_body(std::string& link);
 
-// The heading "Paletten" and, under "Nieuw palet", the five ways to make one.
+// The heading "Paletten" and, under "Nieuw palet", the five ways to make one; "Internetfoto"
+// shown disabled without a way to fetch pictures.
 enum class NewPalette { Photo, Internet, Drawing, File, Empty };
-std::optional<NewPalette> palette_heading_and_choices(bool dark);
+std::optional<NewPalette> palette_heading_and_choices(bool dark, bool internet);
 
 } // namespace palettes

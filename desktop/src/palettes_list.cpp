@@ -1,6 +1,7 @@
 // The palette list of the App: the one place where working colours go back into palettes.
 #include <algorithm>
 
+#include "colorpanel.h"
 #include "i18n.h"
 #include "palettes.h"
 

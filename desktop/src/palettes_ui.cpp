@@ -130,7 +130,7 @@ DialogAnswer internet_body(std::string& link) {
     return {buttons({i18n::tr("Annuleren"), i18n::tr("Kleuren halen")})};
 }
 
-std::optional<NewPalette> palette_heading_and_choices(bool dark) {
+std::optional<NewPalette> palette_heading_and_choices(bool dark, bool internet) {
     ui::label(ui::Family::Serif, 18.0f, heading_colour(dark), i18n::tr("Paletten"));
     ImGui::SeparatorText(i18n::tr("Nieuw palet").c_str());
     const std::array<std::pair<std::string, NewPalette>, 5> pills = {{
@@ -141,11 +141,18 @@ std::optional<NewPalette> palette_heading_and_choices(bool dark) {
         {i18n::tr("＋ Leeg"), NewPalette::Empty},
     }};
     std::optional<NewPalette> chosen;
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4.0f, ImGui::GetStyle().ItemSpacing.y));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4.0f, 4.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 999.0f);
+    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
     for (std::size_t i = 0; i < pills.size(); ++i) {
-        if (i > 0) ImGui::SameLine();
+        // The row wraps: a pill that would stick out starts the next line.
+        const float width =
+            ImGui::CalcTextSize(pills[i].first.c_str()).x + 2 * ImGui::GetStyle().FramePadding.x;
+        if (i > 0 && ImGui::GetItemRectMax().x + 4.0f + width <= right) ImGui::SameLine();
+        const bool enabled = internet || pills[i].second != NewPalette::Internet;
+        ImGui::BeginDisabled(!enabled);
         if (ImGui::Button(pills[i].first.c_str())) chosen = pills[i].second;
+        ImGui::EndDisabled();
     }
     ImGui::PopStyleVar(2);
     return chosen;

@@ -20,10 +20,9 @@ bool has_selection(const Engine& engine) {
     return engine.drawing.doc && engine.drawing.doc->selection_bytes;
 }
 
-// The working colours of the active palette; the palette list of the colour sheet is not in
-// the App yet, so the gradient map offers its fixed presets.
-std::vector<Rgb> palette_colours(const main_::App&) {
-    return {};
+// The working colours of the active palette.
+std::vector<Rgb> palette_colours(const main_::App& app) {
+    return app.tool.colour_panel.palettes.working;
 }
 
 Result fail(std::string text) {

@@ -402,6 +402,8 @@ struct UiSettings {
 // The colour arrays of the file: each element that is an array whose first three elements
 // are numbers, at most `limit`.
 std::vector<Rgb> read_color_list(const nlohmann::json& array, std::size_t limit);
+// Colours in the form the file stores them: an array of [r, g, b] arrays.
+nlohmann::json color_list_json(std::span<const Rgb> colours);
 
 // ---- Status message, recent colours and brushes
 

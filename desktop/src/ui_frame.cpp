@@ -174,6 +174,7 @@ std::string_view host_name(Host host) {
 FrameHosts default_hosts() {
     FrameHosts h;
     h[Host::CanvasRegion] = canvas_region;
+    h[Host::FloatingBars] = colorpanel::touch_colour_windows;
     h[Host::LanguageDialog] = language_window;
     h[Host::QuitPrompt] = quit_prompt;
     h[Host::LayerStyle] = layers::style_dialog_host;

@@ -163,6 +163,13 @@ std::vector<Rgb> read_color_list(const Json& array, std::size_t limit) {
     return out;
 }
 
+Json color_list_json(std::span<const Rgb> colours) {
+    Json out = Json::array();
+    for (const Rgb& c : colours)
+        out.push_back(colour_json(c));
+    return out;
+}
+
 UiSettings UiSettings::defaults() {
     UiSettings s;
     s.brush = preset_slot("pencil_hb");
@@ -270,9 +277,7 @@ Json UiSettings::to_json() const {
     Json streamline_json = Json::object();
     for (const auto& [key, value] : streamline)
         streamline_json[key] = number(value);
-    Json recent_json = Json::array();
-    for (const Rgb& c : recent)
-        recent_json.push_back(colour_json(c));
+    Json recent_json = color_list_json(recent);
     Json j = palette_keys;
     j["ai_voice"] = ai_voice;
     j["brush"] = brush.to_json();

@@ -132,8 +132,7 @@ TEST_F(ActionTest, ABrushImportReportsAsAStatusMessageNeverAsAnError) {
 TEST_F(ActionTest, KindsWithoutTheirSubsystemSayOneLineAndDoNothing) {
     start();
     const std::vector<Action> missing = {Action::FinishPolyline{}, Action::InstallFont{"a.ttf"},
-                                         Action::ImportPalette{"p.gpl"}, Action::PaintByNumbersPhoto{"f.jpg"},
-                                         Action::PlaceText{}};
+                                         Action::PaintByNumbersPhoto{"f.jpg"}, Action::PlaceText{}};
     for (const Action& a : missing) {
         log_lines.clear();
         run({a});

@@ -74,6 +74,9 @@ TEST_F(AppFixture, AutosaveWaitsTheIntervalAndTheEndOfAStroke) {
     app->finish_stroke(false);
 
     app->about_to_wait(loop);
+    // The autosave goes on in the background; the event loop records it once it is done.
+    EXPECT_TRUE(io::save_running(*app->engine));
+    ASSERT_TRUE(io::settle_save(*app->engine));
     ASSERT_TRUE(fs::exists(folder() / "document.json"));
     EXPECT_FALSE(app->engine->drawing.doc->modified);
     EXPECT_EQ(app->shell.autosave_stamp, *clock);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "colorpanel.h"
 #include "fake_system.h"
 #include "image.h"
 #include "palettes.h"

@@ -88,7 +88,8 @@ TEST_F(Gui, TheLastButtonOfEachBodyIsItsChoice) {
 TEST_F(Gui, NewPaletteChoices) {
     const auto row = [] {
         palettes::DialogAnswer a;
-        if (auto c = palettes::palette_heading_and_choices(false)) a.button = static_cast<std::size_t>(*c);
+        if (auto c = palettes::palette_heading_and_choices(false, true))
+            a.button = static_cast<std::size_t>(*c);
         return a;
     };
     frame(row);

@@ -507,6 +507,8 @@ struct OpenDrawing {
     std::optional<engine::LinesCache> lines_cache;
     IRect stroke_dirty = IRect::EMPTY;
     engine::StrokeSymmetry stroke_symmetry;
+    // The save still running in the background; replacing the drawing waits for it.
+    std::unique_ptr<io::SaveJob, io::SaveJobEnd> save_job;
 };
 
 // How the canvas shows on screen: the window's size, the view, the cursor ring, the handles
@@ -561,6 +563,8 @@ struct Engine {
 
     // One engine per window or unattended run; it is moved, never copied.
     Engine() = default;
+    // A save still running in the background ends before the workers it uses go.
+    ~Engine() { drawing.save_job.reset(); }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
     Engine(Engine&&) = default;

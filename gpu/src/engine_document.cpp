@@ -230,6 +230,8 @@ std::expected<void, std::string> Engine::resize_canvas(const ResizeRequest& req)
     cancel_edit(); // unapplied; also ends a running selection transform
     commit_layer_props();
     if (!drawing.doc) return std::unexpected("geen document");
+    // What a background save could not write is dirty again: every layer is written afresh anyway.
+    (void)io::settle_save(*this);
     CanvasDoc old = std::move(*drawing.doc);
     drawing.doc.reset();
 

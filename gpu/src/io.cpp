@@ -17,6 +17,7 @@
 
 #include "engine.h"
 #include "files.h"
+#include "io_internal.h"
 #include "logging.h"
 #include "pool.h"
 #include "utf8.h"
@@ -118,6 +119,9 @@ void upload_rect(const gpu::GpuContext& ctx, const gpu::Texture& texture, IRect 
 
 namespace io {
 
+using detail::encode_into;
+using detail::PngError;
+
 namespace {
 
 constexpr std::string_view LOG_TARGET = "dabo_gpu::io";
@@ -174,12 +178,6 @@ Fd open_layer_folder(const std::filesystem::path& folder, uint32_t id) {
     if (layers.fd < 0) return layers;
     return Fd(::openat(layers.fd, std::to_string(id).c_str(), FLAGS));
 }
-
-// libpng reports through longjmp; the message is kept for the caller.
-struct PngError {
-    std::jmp_buf jump;
-    std::string message;
-};
 
 void on_png_error(png_structp png, png_const_charp msg) {
     auto* err = static_cast<PngError*>(png_get_error_ptr(png));
@@ -272,9 +270,11 @@ bool decode_into(std::span<const uint8_t> bytes, PngError& err, std::vector<uint
     return true;
 }
 
+} // namespace
+
 // Rows of `stride` bytes from `px` on; the encoder reads only the first w x channels of each.
-bool encode_into(uint32_t w, uint32_t h, int colour, const uint8_t* px, std::size_t stride, int level,
-                 PngError& err, std::vector<uint8_t>& out) {
+bool detail::encode_into(uint32_t w, uint32_t h, int colour, const uint8_t* px, std::size_t stride, int level,
+                         PngError& err, std::vector<uint8_t>& out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &err, on_png_error, on_png_warning);
     if (!png) {
         err.message = "PNG-encoder kon niet starten";
@@ -298,6 +298,8 @@ bool encode_into(uint32_t w, uint32_t h, int colour, const uint8_t* px, std::siz
     return true;
 }
 
+namespace {
+
 std::expected<std::vector<uint8_t>, std::string> encode(uint32_t w, uint32_t h, int colour, int channels,
                                                         std::span<const uint8_t> px, int level) {
     if (w == 0 || h == 0) return std::unexpected("PNG zonder pixels");
@@ -308,55 +310,6 @@ std::expected<std::vector<uint8_t>, std::string> encode(uint32_t w, uint32_t h, 
     if (!encode_into(w, h, colour, px.data(), std::size_t{w} * channels, level, err, out))
         return std::unexpected(err.message);
     return out;
-}
-
-// The folders whose entries (files renamed into place, folders created) changed in this save
-// and are not yet lasting. Each is synced once, before the step that relies on it.
-struct PendingFolders {
-    std::vector<std::filesystem::path> folders;
-
-    void add(const std::filesystem::path& p) {
-        const std::filesystem::path f = p.empty() ? "." : p;
-        if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
-    }
-    // The syncs wait on the disk, not the processor: several folders are synced side by side.
-    std::expected<void, std::string> sync(pool::Pool& workers) {
-        std::vector<int> errors(folders.size(), 0);
-        workers.parallel_for(0, folders.size(), [&](std::size_t i) {
-            if (auto r = files::sync_folder(folders[i]); !r) errors[i] = r.error();
-        });
-        for (std::size_t i = 0; i < folders.size(); ++i)
-            if (errors[i] != 0)
-                return std::unexpected("schrijven mislukt (" + folders[i].string() +
-                                       "): " + files::system_text(errors[i]));
-        folders.clear();
-        return {};
-    }
-};
-
-// Creates the folder with its parents. A link in its place is refused: a copied or synced
-// drawing folder could point it anywhere, and the save writes and deletes inside it. The
-// parent of every folder made here gets a new entry to sync.
-std::expected<void, std::string> own_folder(const std::filesystem::path& p, PendingFolders& pending) {
-    std::error_code ec;
-    std::vector<std::filesystem::path> made;
-    for (std::filesystem::path q = p.has_filename() ? p : p.parent_path();
-         q.has_relative_path() && !std::filesystem::exists(std::filesystem::symlink_status(q, ec));
-         q = q.parent_path())
-        made.push_back(q);
-    std::filesystem::create_directories(p, ec);
-    if (ec) return std::unexpected("map aanmaken mislukt: " + ec.message());
-    if (std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::directory)
-        return std::unexpected("map aanmaken mislukt: " + p.string() + " is geen gewone map");
-    for (const std::filesystem::path& q : made)
-        pending.add(q.parent_path());
-    return {};
-}
-
-bool remove_file(const std::filesystem::path& p) {
-    std::error_code ec;
-    std::filesystem::remove(p, ec);
-    return !ec;
 }
 
 } // namespace
@@ -539,316 +492,6 @@ std::expected<DocMeta, std::string> read_document(const std::filesystem::path& f
         at += d.size;
     }
     return doc::read_document_json(text);
-}
-
-namespace {
-
-// What the reader never opens: it reads only the "<tx>_<ty>.png" files the description lists.
-constexpr std::string_view ASIDE = ".beschadigd";
-
-// Moves a tile file that could not be loaded out of the way under a name of its own, so that
-// writing the tile loses nothing; a file that is not there needs nothing.
-std::expected<void, std::string> keep_aside(const std::filesystem::path& path) {
-    std::filesystem::path aside = path.string() + std::string(ASIDE);
-    std::error_code ec;
-    for (int n = 2;
-         std::filesystem::symlink_status(aside, ec).type() != std::filesystem::file_type::not_found; ++n)
-        aside = path.string() + std::string(ASIDE) + "-" + std::to_string(n);
-    if (::rename(path.c_str(), aside.c_str()) != 0 && errno != ENOENT)
-        return std::unexpected("beschadigde tegel niet apart te zetten (" + path.string() +
-                               "): " + files::system_text(errno));
-    return {};
-}
-
-// Removes the folder of a layer that went, except the files of tiles that could not be loaded:
-// those stay, kept aside.
-void remove_layer_folder(const std::filesystem::path& folder, uint32_t id,
-                         const std::set<std::pair<uint32_t, uint32_t>>* unloaded) {
-    const std::filesystem::path dir = folder / "layers" / std::to_string(id);
-    std::error_code ec;
-    if (!unloaded || unloaded->empty()) {
-        std::filesystem::remove_all(dir, ec);
-        return;
-    }
-    for (auto [tx, ty] : *unloaded)
-        if (!keep_aside(tile_path(folder, id, tx, ty))) return; // keep everything rather than lose one
-    if (std::filesystem::is_symlink(dir, ec)) return;
-    std::vector<std::filesystem::path> gone;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-        if (entry.path().filename().string().find(ASIDE) == std::string::npos) gone.push_back(entry.path());
-    for (const auto& p : gone)
-        std::filesystem::remove_all(p, ec);
-}
-
-// What became of one dirty tile on a worker.
-struct TileOutcome {
-    enum class Kind { Outside, Written, Removed, Failed };
-    Kind kind = Kind::Failed;
-    bool set_aside = false; // the file that could not be loaded was moved out of its place
-    std::string error;
-};
-
-// Puts one tile of a read-back block in place: rows of `stride` bytes from `first` on. A tile
-// without a visible pixel loses its file instead.
-TileOutcome store_tile(const std::filesystem::path& path, IRect r, const uint8_t* first, std::size_t stride,
-                       bool unloaded) {
-    TileOutcome o;
-    const std::size_t row = std::size_t(r.width()) * 4;
-    bool empty = true;
-    for (int32_t y = 0; y < r.height() && empty; ++y) {
-        const uint8_t* p = first + stride * std::size_t(y);
-        for (std::size_t i = 3; i < row; i += 4)
-            if (p[i] != 0) {
-                empty = false;
-                break;
-            }
-    }
-    // The tile was changed since it failed to load: what the painter sees is written, the file
-    // that could not be read is kept.
-    if (unloaded) {
-        if (auto k = keep_aside(path); !k) {
-            o.error = k.error();
-            return o;
-        }
-        o.set_aside = true;
-    }
-    if (empty) {
-        remove_file(path);
-        o.kind = TileOutcome::Kind::Removed;
-        return o;
-    }
-    PngError err;
-    std::vector<uint8_t> png;
-    if (!encode_into(static_cast<uint32_t>(r.width()), static_cast<uint32_t>(r.height()),
-                     PNG_COLOR_TYPE_RGB_ALPHA, first, stride, 1, err, png)) {
-        o.error = err.message;
-        return o;
-    }
-    if (auto w = write_atomic(path, png); !w) {
-        o.error = w.error();
-        return o;
-    }
-    o.kind = TileOutcome::Kind::Written;
-    return o;
-}
-
-// One layer's dirty tiles: read back in one block on the event-loop thread, encoded and written
-// by the workers, recorded on the event-loop thread again.
-struct LayerBatch {
-    std::size_t layer = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> tiles;
-    std::vector<TileOutcome> outcomes;
-    IRect all = IRect::EMPTY;
-    std::vector<uint8_t> block;
-    // Last, so that its tasks have finished before the block they read goes.
-    std::unique_ptr<pool::Group> group;
-};
-
-// Records the batch's tiles in their order up to the first that failed: that tile and every one
-// after it stay dirty and unrecorded for the next save. Gives that failure.
-std::optional<std::string> record_batch(CanvasDoc& d, LayerBatch& b, PendingFolders& pending,
-                                        const std::filesystem::path& folder) {
-    b.group->wait();
-    GpuLayer& layer = d.layers[b.layer];
-    LayerMeta& meta = d.meta.layers[b.layer];
-    const auto u = d.unloaded_tiles.find(meta.id);
-    std::optional<std::string> failed;
-    for (std::size_t i = 0; i < b.tiles.size(); ++i) {
-        const auto [tx, ty] = b.tiles[i];
-        const TileOutcome& o = b.outcomes[i];
-        if (o.set_aside && u != d.unloaded_tiles.end()) u->second.erase({tx, ty});
-        if (failed) continue;
-        const auto same_tile = [&](const TileEntry& t) { return t[0] == tx && t[1] == ty; };
-        switch (o.kind) {
-        case TileOutcome::Kind::Failed:
-            failed = o.error;
-            continue;
-        case TileOutcome::Kind::Outside:
-            break;
-        case TileOutcome::Kind::Removed:
-            std::erase_if(meta.tiles, same_tile);
-            break;
-        case TileOutcome::Kind::Written:
-            pending.add(tile_path(folder, meta.id, tx, ty).parent_path());
-            std::erase_if(meta.tiles, same_tile);
-            meta.tiles.push_back({tx, ty, meta.rev});
-            break;
-        }
-        layer.dirty_tiles.erase({tx, ty});
-    }
-    std::sort(meta.tiles.begin(), meta.tiles.end());
-    return failed;
-}
-
-// The selection as the save found it, and what storing it came to.
-struct SelectionSave {
-    std::optional<std::vector<uint8_t>> mask;
-    uint64_t hash = 0;
-    bool attempted = false;
-    std::expected<void, std::string> stored;
-};
-
-void store_selection(SelectionSave& s, const std::filesystem::path& folder, uint32_t width, uint32_t height,
-                     uint64_t saved_hash, bool described) {
-    s.hash = engine::selection_hash(s.mask);
-    if (s.hash == saved_hash && described) return;
-    s.attempted = true;
-    s.stored = std::unexpected("selectie past niet bij het canvas");
-    std::error_code ec;
-    if (!s.mask) {
-        std::filesystem::remove(folder / "selectie.png", ec);
-        if (ec)
-            s.stored = std::unexpected(files::system_text(ec.value()));
-        else
-            s.stored = {};
-    } else if (s.mask->size() == std::size_t{width} * height) {
-        auto png = encode_png_gray(width, height, *s.mask);
-        s.stored = png ? write_atomic(folder / "selectie.png", *png) : std::unexpected(png.error());
-    }
-}
-
-} // namespace
-
-std::expected<void, std::string> save_drawing(Engine& e) {
-    if (!e.drawing.doc) return std::unexpected("geen document");
-    if (!e.drawing.doc->folder) return std::unexpected("tekening heeft geen opslagmap");
-    const std::filesystem::path folder = *e.drawing.doc->folder;
-    std::error_code ec;
-    const bool described = std::filesystem::exists(folder / "document.json", ec);
-    if (!e.drawing.doc->modified && described) return {};
-    // After a lost device the textures may hold zeros that only look like erased pixels;
-    // writing them would delete good tiles. Any other error only counts when it hits the
-    // save's own read-backs, which then fail; the rest were logged where they happened.
-    if (e.gpu.device.lost())
-        return std::unexpected(
-            "opslaan geweigerd: de GPU is weggevallen, de tekening op schijf blijft zoals ze was");
-
-    std::optional<DownscaledImage> thumb = e.thumbnail_all_frames(512);
-    CanvasDoc& d = *e.drawing.doc;
-    // Without a description the folder went away or never held this drawing: the tiles the
-    // description will name are written again, or it would name files that are not there.
-    if (!described)
-        for (std::size_t n = 0; n < d.layers.size() && n < d.meta.layers.size(); ++n)
-            for (const TileEntry& t : d.meta.layers[n].tiles)
-                if (t[0] <= UINT32_MAX && t[1] <= UINT32_MAX) {
-                    const std::pair tile{static_cast<uint32_t>(t[0]), static_cast<uint32_t>(t[1])};
-                    const auto u = d.unloaded_tiles.find(d.meta.layers[n].id);
-                    if (u == d.unloaded_tiles.end() || !u->second.contains(tile))
-                        d.layers[n].dirty_tiles.insert(tile);
-                }
-
-    PendingFolders pending;
-    if (auto r = own_folder(folder / "layers", pending); !r) return r;
-    pool::Pool& workers = *e.workers;
-
-    // The thumbnail and the selection need nothing of the tiles: the workers store them while
-    // the tiles go out. Neither is named by the description, which comes last.
-    std::expected<void, std::string> thumb_stored;
-    SelectionSave selection{e.selection_to_save(), 0, false, {}};
-    pool::Group side(workers);
-    if (thumb)
-        side.submit([&thumb, &thumb_stored, &folder] {
-            unpremultiply_rgba(thumb->pixels);
-            auto png = encode_png(thumb->width, thumb->height, thumb->pixels, false);
-            thumb_stored = png ? write_atomic(folder / "thumb.png", *png) : std::unexpected(png.error());
-        });
-    side.submit([&selection, &folder, w = d.meta.width, h = d.meta.height, saved = d.saved_selection_hash,
-                 described] { store_selection(selection, folder, w, h, saved, described); });
-    const auto selection_done = [&] {
-        side.wait();
-        if (selection.attempted && selection.stored) d.saved_selection_hash = selection.hash;
-    };
-
-    // Layer by layer: while the workers store one layer's tiles, the next one is read back.
-    std::unique_ptr<LayerBatch> running;
-    const auto finish_running = [&]() -> std::optional<std::string> {
-        if (!running) return std::nullopt;
-        auto failed = record_batch(d, *running, pending, folder);
-        running.reset();
-        return failed;
-    };
-    const auto fail = [&](std::string error) -> std::expected<void, std::string> {
-        if (auto earlier = finish_running()) error = std::move(*earlier);
-        selection_done();
-        return std::unexpected(std::move(error));
-    };
-    for (std::size_t n = 0; n < d.layers.size(); ++n) {
-        GpuLayer& layer = d.layers[n];
-        if (layer.dirty_tiles.empty()) continue;
-        const uint32_t id = d.meta.layers[n].id;
-        if (auto r = own_folder(folder / "layers" / std::to_string(id), pending); !r) return fail(r.error());
-
-        auto batch = std::make_unique<LayerBatch>();
-        batch->layer = n;
-        batch->tiles.assign(layer.dirty_tiles.begin(), layer.dirty_tiles.end());
-        batch->outcomes.resize(batch->tiles.size());
-        for (auto [tx, ty] : batch->tiles)
-            batch->all = IRect::union_(batch->all, tile_rect(d.meta.width, d.meta.height, tx, ty));
-        if (!batch->all.is_empty()) {
-            auto px = read_back(e.gpu, layer.texture.texture, batch->all);
-            if (!px) return fail(px.error());
-            batch->block = std::move(*px);
-        }
-        if (auto failed = finish_running()) return fail(std::move(*failed));
-
-        const auto u = d.unloaded_tiles.find(id);
-        const std::size_t stride = std::size_t(batch->all.width()) * 4;
-        batch->group = std::make_unique<pool::Group>(workers);
-        for (std::size_t i = 0; i < batch->tiles.size(); ++i) {
-            const auto [tx, ty] = batch->tiles[i];
-            const IRect r = tile_rect(d.meta.width, d.meta.height, tx, ty);
-            if (r.is_empty()) {
-                batch->outcomes[i].kind = TileOutcome::Kind::Outside;
-                continue;
-            }
-            const uint8_t* first = batch->block.data() + std::size_t(r.y0 - batch->all.y0) * stride +
-                                   std::size_t(r.x0 - batch->all.x0) * 4;
-            const bool unloaded = u != d.unloaded_tiles.end() && u->second.contains({tx, ty});
-            batch->group->submit([out = &batch->outcomes[i], path = tile_path(folder, id, tx, ty), r, first,
-                                  stride, unloaded] { *out = store_tile(path, r, first, stride, unloaded); });
-        }
-        running = std::move(batch);
-    }
-    if (auto failed = finish_running()) return fail(std::move(*failed));
-
-    // The description names the tiles just put in place: they must last before it does.
-    if (auto r = pending.sync(workers); !r) return fail(r.error());
-
-    const uint64_t old_rev = d.meta.rev, old_modified = d.meta.modified_ms;
-    d.meta.rev += 1;
-    d.meta.modified_ms = now_ms();
-    const std::string json = doc::write_document_json(d.meta);
-    if (auto w = write_atomic(folder / "document.json",
-                              {reinterpret_cast<const uint8_t*>(json.data()), json.size()});
-        !w) {
-        d.meta.rev = old_rev;
-        d.meta.modified_ms = old_modified;
-        return fail(w.error());
-    }
-    pending.add(folder);
-
-    // A selection or thumbnail that could not be written fails the save and keeps the drawing
-    // modified, so the next save tries again; the description and tiles stay saved.
-    selection_done();
-    std::optional<std::string> incomplete;
-    if (selection.attempted && !selection.stored)
-        incomplete = "selectie.png niet opgeslagen: " + selection.stored.error();
-    if (thumb && !thumb_stored && !incomplete)
-        incomplete = "thumb.png niet opgeslagen: " + thumb_stored.error();
-
-    // One sync of the folder for the description, the selection and the thumbnail. Only once the
-    // description that no longer names the removed layers lasts do their tiles go.
-    if (auto r = pending.sync(workers); !r) return r;
-    for (uint32_t id : d.removed_layers)
-        if (!d.meta.layer_index(id)) {
-            const auto u = d.unloaded_tiles.find(id);
-            remove_layer_folder(folder, id, u == d.unloaded_tiles.end() ? nullptr : &u->second);
-            if (u != d.unloaded_tiles.end()) d.unloaded_tiles.erase(u);
-        }
-    d.removed_layers.clear();
-    d.modified = incomplete.has_value();
-    if (incomplete) return std::unexpected(*incomplete);
-    return {};
 }
 
 namespace {

@@ -100,6 +100,29 @@ std::expected<DocMeta, std::string> read_document(const std::filesystem::path& f
 // written, and it stays when its layer's folder goes.
 std::expected<void, std::string> save_drawing(Engine& e);
 
+// The same save, but when what changed is small (the usual autosave after a few strokes) only
+// the read-back of the dirty tiles runs on the calling thread and the rest goes on in the
+// background: the workers store the tiles, the save's own thread syncs them and writes the
+// description. The drawing counts as saved while it runs; changes made meanwhile stay dirty
+// for the next save. A big save runs to its end here, as `save_drawing` does. A save still
+// running is settled first.
+std::expected<void, std::string> start_save(Engine& e);
+// Whether a background save is running for the open drawing.
+bool save_running(const Engine& e);
+// Once the background save has finished: records it in the open drawing and gives its
+// result. None while it runs or when there is none. Never waits.
+std::optional<std::expected<void, std::string>> poll_save(Engine& e);
+// Waits for the background save, if any, and records it: what it could not write is dirty
+// again and the drawing modified.
+std::expected<void, std::string> settle_save(Engine& e);
+
+// A background save; the open drawing holds it until it is recorded. Ending it waits for its
+// thread.
+struct SaveJob;
+struct SaveJobEnd {
+    void operator()(SaveJob* job) const;
+};
+
 // Fills the layer textures of the just-installed drawing from its tile files. Missing, damaged
 // and misfitting tiles stay transparent (with a warning) and are recorded as unloaded, and so
 // are tiles that only a link inside the folder ("layers", "layers"/<id> or the tile itself)

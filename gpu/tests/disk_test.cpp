@@ -918,6 +918,84 @@ TEST_F(Folder, AFailedTileLeavesTheLaterLayersForTheNextSave) {
     EXPECT_EQ(e.drawing.doc->meta.layers[1].id, second);
 }
 
+// A background save: the drawing goes on while it runs, and what changed meanwhile (a pixel, a
+// deleted layer) stays for the next save instead of being counted as saved.
+TEST_F(Folder, ABackgroundSaveKeepsWhatChangesWhileItRuns) {
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Proef", 600, 300, dir).has_value());
+    const uint32_t second = add_layer(e);
+    ASSERT_TRUE(e.save().has_value());
+    paint(e, 0, canvas(e), noise(600, 300, 31));
+    paint(e, 1, {0, 0, 300, 300}, noise(300, 300, 32));
+    ASSERT_TRUE(io::start_save(e).has_value());
+    EXPECT_TRUE(io::save_running(e));
+    EXPECT_FALSE(e.drawing.doc->modified);
+    EXPECT_TRUE(e.drawing.doc->layers[0].dirty_tiles.empty());
+    paint_pixel(e, 0, 10, 10, {9, 9, 9, 255});
+    ASSERT_TRUE(e.delete_layer(second));
+
+    std::optional<std::expected<void, std::string>> done;
+    for (int i = 0; i < 10000 && !done; ++i) {
+        done = io::poll_save(e);
+        if (!done) usleep(1000);
+    }
+    ASSERT_TRUE(done) << "the background save never finished";
+    ASSERT_TRUE(done->has_value()) << done->error();
+    EXPECT_FALSE(io::save_running(e));
+    EXPECT_TRUE(e.drawing.doc->modified);
+    EXPECT_EQ(e.drawing.doc->layers[0].dirty_tiles, (std::set<std::pair<uint32_t, uint32_t>>{{0, 0}}));
+    EXPECT_EQ(e.drawing.doc->meta.layers[0].tiles.size(), 6u);
+    const auto described = io::read_document(dir);
+    ASSERT_TRUE(described.has_value());
+    EXPECT_EQ(described->layers.size(), 2u) << "the description as the save began";
+    EXPECT_EQ(described->rev, e.drawing.doc->meta.rev);
+
+    ASSERT_TRUE(e.save().has_value());
+    const auto painted = layer_pixels(e, 0);
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_EQ(layer_pixels(e, 0), painted);
+    EXPECT_EQ(e.drawing.doc->meta.layers.size(), 1u);
+    EXPECT_FALSE(fs::exists(dir / "layers" / std::to_string(second)));
+}
+
+// A tile that fails in the background fails the save when it is recorded: the tile is dirty
+// again, the drawing modified, the description as it was.
+TEST_F(Folder, AFailedBackgroundSaveLeavesItsTileDirty) {
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Proef", 600, 300, dir).has_value());
+    ASSERT_TRUE(e.save().has_value());
+    const auto stamp = fs::last_write_time(dir / "document.json");
+    paint(e, 0, canvas(e), noise(600, 300, 33));
+    fs::create_directories(io::tile_path(dir, 1, 2, 1) / "x");
+    usleep(20000);
+    ASSERT_TRUE(io::start_save(e).has_value());
+    auto r = io::settle_save(e);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with("hernoemen mislukt")) << r.error();
+    EXPECT_TRUE(e.drawing.doc->modified);
+    EXPECT_EQ(e.drawing.doc->layers[0].dirty_tiles, (std::set<std::pair<uint32_t, uint32_t>>{{2, 1}}));
+    EXPECT_EQ(fs::last_write_time(dir / "document.json"), stamp);
+
+    fs::remove_all(io::tile_path(dir, 1, 2, 1));
+    ASSERT_TRUE(e.save().has_value());
+    const auto painted = layer_pixels(e, 0);
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_EQ(layer_pixels(e, 0), painted);
+}
+
+// Opening another drawing waits for the background save of the one before: its folder is whole.
+TEST_F(Folder, AnotherDrawingOpensOnlyOnceTheBackgroundSaveIsDone) {
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Proef", 600, 300, dir).has_value());
+    paint(e, 0, canvas(e), noise(600, 300, 34));
+    const auto painted = layer_pixels(e, 0);
+    ASSERT_TRUE(io::start_save(e).has_value());
+    ASSERT_TRUE(e.new_document("Ander", 64, 64, dir.parent_path() / "ander.dabo").has_value());
+    EXPECT_FALSE(io::save_running(e));
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_EQ(layer_pixels(e, 0), painted);
+}
+
 // Tiles are decoded into memory that earlier layers used: a tile that does not load, inside a
 // run of tiles that do, stays transparent and shows nothing of another layer.
 TEST_F(Folder, ATileThatDoesNotLoadStaysTransparentAmongItsNeighbours) {
