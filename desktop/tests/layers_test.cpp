@@ -418,7 +418,9 @@ TEST_F(Styles, EachStyleMatchesImageMagicksDilateAndBlurOnALayerUnderTheSource) 
                 if (std::abs(int((*px)[i * 4 + ch]) - int(std::lround(c.rgb[ch] * a))) > 1) ++wrong_colour;
         }
         EXPECT_EQ(wrong_colour, 0) << c.name;
-        if (c.kind == LayerStyleKind::Shadow) EXPECT_LE(*std::ranges::max_element(alpha), 140) << c.name;
+        if (c.kind == LayerStyleKind::Shadow) {
+            EXPECT_LE(*std::ranges::max_element(alpha), 140) << c.name;
+        }
         // A small tolerance for the box filter against the Gaussian and the rounding.
         EXPECT_LE(differing_pixels(alpha, c.im), long{W} * H / 200) << c.name;
     }
