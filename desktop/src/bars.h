@@ -40,7 +40,7 @@ struct PanelFacts {
     std::array<float, 4> m{1.0f, 0.0f, 0.0f, 1.0f}; // m00, m01, m10, m11
     float offset_x = 0.0f, offset_y = 0.0f;
     bool clone_source = false;
-    std::vector<adjust::Colour> palette; // for the gradient-map presets
+    std::vector<adjust::Colour> palette; // the active palette, for the gradient-map presets
 };
 PanelFacts panel_facts(const main_::App& app);
 

@@ -23,6 +23,7 @@ const Shown* Trace::find(std::string_view text) const {
 
 PanelFacts panel_facts(const main_::App& app) {
     PanelFacts f;
+    f.palette = app.tool.colour_panel.palettes.working;
     if (!app.engine || !app.engine->drawing.doc) return f;
     const Engine& engine = *app.engine;
     f.drawing = true;
@@ -50,9 +51,7 @@ void Panel::queue(ToolAction action) {
 }
 
 void Panel::heading(const std::string& text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_Text));
     ImGui::TextUnformatted(text.c_str());
-    ImGui::PopStyleColor();
     record(text, true, false);
 }
 

@@ -144,8 +144,9 @@ TEST_F(Tools, AdjustmentsStartWithTheirDefaultsAndPresets) {
     // The gradient map: an index beyond the list takes the last preset.
     ASSERT_TRUE(run(ToolAction::StartAdjustment{7}));
     ASSERT_TRUE(run(ToolAction::ChooseGradientMap{99}));
-    EXPECT_EQ(app->tool.canvas.adjust.preset, 6u);
-    EXPECT_EQ(engine().tools.adjustment_colors, adjust::gradient_map_presets({})[6].colours);
+    const auto presets = adjust::gradient_map_presets(app->tool.colour_panel.palettes.working);
+    EXPECT_EQ(app->tool.canvas.adjust.preset, presets.size() - 1);
+    EXPECT_EQ(engine().tools.adjustment_colors, presets.back().colours);
     // Colour replacement picks under a click, a transparent spot says so.
     ASSERT_TRUE(run(ToolAction::StartAdjustment{15}));
     paint_something();
