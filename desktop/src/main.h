@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bars.h"
 #include "brushpanel.h"
 #include "canvas.h"
 #include "colorpanel.h"
@@ -328,6 +329,7 @@ struct ToolState : ui::UiSettings {
     std::optional<ImVec2> quick_menu_at;
     tools::Tool active_tool = tools::Tool::Draw;
     tools::CanvasTools canvas;
+    bars::ToolOptions options;
     // The corners of the shape tool's polyline so far, in canvas pixels.
     std::vector<Vec2> polyline;
     // The caricature hint shows on the tool bars.

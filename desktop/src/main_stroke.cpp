@@ -107,7 +107,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     Rgb colour = tool.colour;
     if (clone) {
         if (!engine->begin_clone_stroke(*params, record.size, record.opacity, streamline, gamma, speed,
-                                        false)) {
+                                        tool.options.clone_fixed)) {
             toast("Klik eerst waar je vandaan wilt klonen");
             return;
         }

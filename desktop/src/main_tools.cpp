@@ -136,7 +136,7 @@ bool App::tool_press(float x, float y, PointerId owner, float pressure) {
         return true;
     }
     case tools::Tool::Fill:
-        if (auto refused = tools::fill_at(*engine, *this, x, y, tool.colour, 1.0f))
+        if (auto refused = tools::fill_at(*engine, *this, x, y, tool.colour, tool.options.fill_opacity))
             toast(*refused);
         else
             push_recent_color();

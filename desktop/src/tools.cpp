@@ -169,7 +169,7 @@ Result clear(Engine& engine) {
     return std::string(sel ? "Inhoud van de selectie gewist" : "Laag gewist");
 }
 
-Result refill(Engine& engine, main_::App& app, const Rgb& colour, float opacity, bool& redraw) {
+Result refill(Engine& engine, main_::App& app, const Rgb& colour, bool& redraw) {
     LastFill& last = app.tool.canvas.last_fill;
     if (!last.present) {
         redraw = false;
@@ -181,7 +181,8 @@ Result refill(Engine& engine, main_::App& app, const Rgb& colour, float opacity,
     }
     (void)engine.undo();
     const Vec2 p = canvas_to_screen(engine.view(), last.x, last.y);
-    if (auto refused = fill_at(engine, app, p.x, p.y, colour, opacity)) return fail(std::move(*refused));
+    if (auto refused = fill_at(engine, app, p.x, p.y, colour, app.tool.options.fill_opacity))
+        return fail(std::move(*refused));
     char percent[32];
     std::snprintf(percent, sizeof percent, "%.0f", static_cast<double>(app.tool.fill_tolerance) * 200.0);
     return i18n::trf("Opnieuw gevuld met drempel %1$s%%", std::string(percent));
@@ -500,7 +501,7 @@ run_tool_action(Engine& engine, main_::App& app, const ToolAction& action, const
                 app.tool.transform_interp = engine.set_transform_interpolation(v.value);
                 return std::string();
             },
-            [&](const A::Refill&) -> Result { return refill(engine, app, colour, opacity, redraw); },
+            [&](const A::Refill&) -> Result { return refill(engine, app, colour, redraw); },
             [&](const A::SetGuide& g) -> Result {
                 if (!drawing) {
                     redraw = false;

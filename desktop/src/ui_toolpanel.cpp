@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bars.h"
 #include "custombrush.h"
 #include "i18n.h"
 #include "main.h"
@@ -219,14 +220,16 @@ void tool_panel(main_::App& app, GuiContext& context) {
         ImGui::PopStyleColor();
     }
     ImGui::Separator();
-    // The options of the other tools come with their option panels.
     if (t != Tool::Draw && t != Tool::Clone) {
         ImGui::BeginChild("gereedschap-opties", ImVec2(0.0f, 0.0f));
-        ImGui::Dummy(ImVec2(64.0f, 64.0f));
+        bars::tool_options_ui(app);
         ImGui::EndChild();
         return;
     }
-    if (t == Tool::Clone) ImGui::Separator();
+    if (t == Tool::Clone) {
+        ImGui::Separator();
+        bars::clone_options_ui(app);
+    }
 
     const custombrush::BrushList list = custombrush::brush_list();
     BrushSlot& slot = slot_for(tool, tool.draw_mode);

@@ -1,0 +1,57 @@
+#pragma once
+// The pieces the bars module's files share.
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bars.h"
+#include "tools.h"
+
+namespace bars::detail {
+
+// One frame of a panel: the settings it writes, what it knows, where its actions go.
+struct Panel {
+    main_::ToolState& tool;
+    const PanelFacts& facts;
+    std::vector<main_::Action>& pending;
+    Trace* trace = nullptr;
+    PanelEffects effects;
+    float slider_width = 150.0f;
+
+    void queue(tools::ToolAction action);
+    // The section's title in strong text.
+    void heading(const std::string& text);
+    // Notes the last item for the trace.
+    void record(std::string_view text, bool enabled, bool selected);
+    // A button with the text as given; a disabled one is dimmed and ignores clicks. True when
+    // clicked.
+    bool button(const std::string& text, bool enabled, bool selected = false, const std::string& hover = "",
+                bool strong = false);
+    // True when the user changed it.
+    bool checkbox(const std::string& text, bool& on, const std::string& hover);
+    // One selectable button per option, labelled as written; a click writes the option's index.
+    // True when the value changed.
+    bool option_row(std::uint32_t& value, std::span<const std::string_view> labels,
+                    std::span<const std::string> hovers = {});
+    bool option_row(std::uint32_t& value, std::initializer_list<std::string_view> labels,
+                    std::span<const std::string> hovers = {}) {
+        return option_row(value, std::span<const std::string_view>(labels.begin(), labels.size()), hovers);
+    }
+    // One radio button a line, with the texts as given.
+    bool radio_rows(std::uint32_t& value, std::initializer_list<std::string> labels);
+    // A gradient-map preset with its three colour stripes along the bottom.
+    bool preset_button(const adjust::GradientPreset& preset, bool selected);
+};
+
+// A 28 × 20 swatch of the colour; transparent without one.
+void swatch(const std::optional<adjust::Colour>& colour);
+
+void clone_section(Panel& p);
+
+// Carries out what the panel left to its caller.
+void finish(main_::App& app, const PanelFacts& facts, const PanelEffects& effects);
+
+} // namespace bars::detail
