@@ -752,8 +752,7 @@ struct Screens {
     std::optional<HomeState> home;
     std::optional<NewDrawingDialog> new_drawing;
     bool info_open = false;
-    // The level dialog (drawn by the floating bars) and its first-start prompt.
-    bool level_open = false;
+    // The level dialog's first-start prompt was shown (the dialog is the quick menu's).
     bool level_prompt_shown = false;
 };
 // Opens the home screen with a fresh state (a home screen already open stays as it is).

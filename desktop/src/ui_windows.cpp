@@ -203,7 +203,7 @@ namespace {
 
 // The level dialog is drawn by the floating bars while this flag is set.
 void open_level_dialog(main_::App& app) {
-    app.tool.screens.level_open = true;
+    app.tool.menus.level_dialog = true;
 }
 
 std::string trimmed(std::string_view s) {

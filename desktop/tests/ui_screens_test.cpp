@@ -264,7 +264,7 @@ TEST_F(Results, HomeScreenAnswers) {
          [&] { return queued<Action::SetFullScreen>() && !queued<Action::SetFullScreen>()->on; }},
         {"afsluiten", command("afsluiten"), false, true, [&] { return queued<Action::Quit>() != nullptr; }},
         {"taal", command("taal"), false, true, [&] { return app->tool.language_dialog_open; }},
-        {"niveau", command("niveau"), false, true, [&] { return screens().level_open; }},
+        {"niveau", command("niveau"), false, true, [&] { return app->tool.menus.level_dialog; }},
         {"nieuw", command("nieuw"), false, false,
          [&] {
              return screens().new_drawing && screens().new_drawing->width == 0 &&
@@ -427,10 +427,10 @@ TEST_F(Frames, HomeScreenAsksForEveryThumbnailOnce) {
     frame();
     EXPECT_EQ(home.thumbs.find(root / "d1.dabo").state, ui::ThumbnailCache::State::Ready);
     EXPECT_EQ(home.thumbs.entries(), listed);
-    EXPECT_TRUE(screens().level_open) << "no level stored: the level prompt comes once";
-    screens().level_open = false;
+    EXPECT_TRUE(app->tool.menus.level_dialog) << "no level stored: the level prompt comes once";
+    app->tool.menus.level_dialog = false;
     frame();
-    EXPECT_FALSE(screens().level_open);
+    EXPECT_FALSE(app->tool.menus.level_dialog);
 }
 
 TEST_F(Frames, LevelPromptWaitsForTheLanguageAndNeverShowsInADemo) {
@@ -438,14 +438,14 @@ TEST_F(Frames, LevelPromptWaitsForTheLanguageAndNeverShowsInADemo) {
     app->tool.language_dialog_shown = true;
     app->tool.language_dialog_open = true;
     frame();
-    EXPECT_FALSE(screens().level_open) << "the language dialog comes first";
+    EXPECT_FALSE(app->tool.menus.level_dialog) << "the language dialog comes first";
     ui::set_anchor_sink([](std::string_view, ui::Rect) {});
     app->tool.language_dialog_open = false;
     frame();
-    EXPECT_FALSE(screens().level_open);
+    EXPECT_FALSE(app->tool.menus.level_dialog);
     ui::set_anchor_sink({});
     frame();
-    EXPECT_TRUE(screens().level_open);
+    EXPECT_TRUE(app->tool.menus.level_dialog);
 }
 
 // "+ Nieuw" sits at the right end of the top bar (1400 points wide: its middle about 40

@@ -572,6 +572,10 @@ TEST(Window, HomeScreenShowsTheDrawingsAndMakesANewOne) {
         std::ofstream(folder / "thumb.png", std::ios::binary)
             .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     }
+    // A level was chosen before: no first-start question covers the gallery.
+    const fs::path data = app.home / ".local" / "share" / "Dabo";
+    fs::create_directories(data);
+    std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2})";
     ASSERT_TRUE(app.start()) << "no window";
     EXPECT_EQ(window_name(app.display, *app.window), "Brimlet – Groen 3") << "the newest drawing opens";
 
