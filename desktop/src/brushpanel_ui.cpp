@@ -56,14 +56,6 @@ bool long_press_on_item() {
 }
 
 // The search text grows as the user types.
-int grow_query(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
-}
 
 std::uint64_t wall_ms() {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -214,7 +206,7 @@ void brushes_tab_ui(main_::App& app, float list_height) {
 
     ImGui::SetNextItemWidth(width);
     ImGui::InputTextWithHint("##penseel-zoeken", i18n::tr("🔍 Zoek penseel").c_str(), panel.query.data(),
-                             panel.query.capacity() + 1, ImGuiInputTextFlags_CallbackResize, grow_query,
+                             panel.query.capacity() + 1, ImGuiInputTextFlags_CallbackResize, ui::grow_string,
                              &panel.query);
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
 

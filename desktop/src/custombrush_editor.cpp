@@ -44,20 +44,11 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-int grow_string(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* s = static_cast<std::string*>(data->UserData);
-        s->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = s->data();
-    }
-    return 0;
-}
-
 // A single-line field over a text that grows as the user types; true when it changed.
 bool text_field(const char* id, std::string& text, float width) {
     ImGui::SetNextItemWidth(width);
     return ImGui::InputText(id, text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
-                            grow_string, &text);
+                            ui::grow_string, &text);
 }
 
 float pill_width(std::string_view label) {

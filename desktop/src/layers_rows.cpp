@@ -22,21 +22,10 @@ ImU32 colour(ui::Premul c, float alpha) {
                                   static_cast<std::uint8_t>(std::min(255.0f, c.b * k + 0.5f)), a);
 }
 
-namespace {
-int grow(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
-}
-} // namespace
-
 bool text_field(const char* id, std::string& text, float width, ImGuiInputTextFlags flags) {
     ImGui::SetNextItemWidth(width);
     return ImGui::InputText(id, text.data(), text.capacity() + 1, flags | ImGuiInputTextFlags_CallbackResize,
-                            grow, &text);
+                            ui::grow_string, &text);
 }
 
 namespace {

@@ -45,22 +45,13 @@ std::optional<std::size_t> buttons(std::initializer_list<std::string> labels) {
     return pressed;
 }
 
-int grow_string(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
-}
-
 // A one-line field over a string; true when Enter was pressed in it.
 bool text_field(const char* id, const std::string& placeholder, std::string& text, float size) {
     ImGui::PushFont(ui::font(ui::Family::Proportional, size).first);
     ImGui::SetNextItemWidth(-1.0f);
     const bool entered = ImGui::InputTextWithHint(
         id, placeholder.c_str(), text.data(), text.capacity() + 1,
-        ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_EnterReturnsTrue, grow_string, &text);
+        ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_EnterReturnsTrue, ui::grow_string, &text);
     ImGui::PopFont();
     return entered;
 }

@@ -41,16 +41,7 @@ void upload(MixingPalette& p) {
         bytes[i] = channel(c, 16) | channel(c, 8) << 8 | channel(c, 0) << 16 | 0xFF000000u;
     }
     if (!p.texture) {
-        GLuint name = 0;
-        glGenTextures(1, &name);
-        glBindTexture(GL_TEXTURE_2D, name);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(p.width),
-                     static_cast<GLsizei>(p.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
-        p.texture = name;
+        p.texture = ui::new_rgba_texture(p.width, p.height, bytes.data());
     } else {
         glBindTexture(GL_TEXTURE_2D, *p.texture);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(p.width), static_cast<GLsizei>(p.height),

@@ -37,19 +37,7 @@ void free_texture(ReferenceImage& ref) {
 
 void upload_texture(ReferenceImage& ref) {
     if (ref.texture || !ref.pixels || ref.width == 0 || ref.height == 0) return;
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(ref.width),
-                 static_cast<GLsizei>(ref.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, ref.pixels->data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    ref.texture = name;
+    ref.texture = ui::new_rgba_texture(ref.width, ref.height, ref.pixels->data());
 }
 
 bool stroke_in_progress(const main_::App& app) {

@@ -899,6 +899,14 @@ struct BarsState {
     std::uint64_t nav_overflow = 0;
 };
 
+// ---- Small toolkit helpers
+
+// The text input's resize callback for a std::string passed as its user data.
+int grow_string(ImGuiInputTextCallbackData* data);
+// A new GUI texture with the RGBA pixels (rows top to bottom, no padding), linear filtering,
+// edges clamped; the OpenGL context must be current.
+std::uint32_t new_rgba_texture(std::uint32_t width, std::uint32_t height, const void* rgba);
+
 // ---- The frame
 
 // The steps of the frame that other modules fill, in the order the frame calls them.

@@ -45,17 +45,6 @@ float canvas_right(const main_::App& app) {
     return std::isfinite(x) ? x : canvas_corner(app).x;
 }
 
-namespace {
-int grow_string(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* s = static_cast<std::string*>(data->UserData);
-        s->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = s->data();
-    }
-    return 0;
-}
-} // namespace
-
 bool text_field(const char* id, std::string_view hint, std::string& text, float width, float height) {
     const std::string shown = drawable(hint);
     if (height > 0.0f) {
@@ -64,7 +53,7 @@ bool text_field(const char* id, std::string_view hint, std::string& text, float 
         const ImVec2 at = ImGui::GetCursorScreenPos();
         const bool changed =
             ImGui::InputTextMultiline(id, text.data(), text.capacity() + 1, ImVec2(width, height),
-                                      ImGuiInputTextFlags_CallbackResize, grow_string, &text);
+                                      ImGuiInputTextFlags_CallbackResize, ui::grow_string, &text);
         if (text.empty()) {
             const ImVec2 pad = ImGui::GetStyle().FramePadding;
             ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + pad.x, at.y + pad.y), weak_text_colour(),
@@ -74,7 +63,7 @@ bool text_field(const char* id, std::string_view hint, std::string& text, float 
     }
     ImGui::SetNextItemWidth(width);
     return ImGui::InputTextWithHint(id, shown.c_str(), text.data(), text.capacity() + 1,
-                                    ImGuiInputTextFlags_CallbackResize, grow_string, &text);
+                                    ImGuiInputTextFlags_CallbackResize, ui::grow_string, &text);
 }
 
 } // namespace kit

@@ -62,19 +62,8 @@ bool drawing_open(const main_::App& app) {
 // stand-in that is never drawn.
 ImTextureID upload_preview(const main_::App& app, const RgbaImage& image) {
     if (!app.shell.window || !app.shell.window->gl_context) return reinterpret_cast<ImTextureID>(intptr_t{1});
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image.width),
-                 static_cast<GLsizei>(image.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(name));
+    return reinterpret_cast<ImTextureID>(
+        static_cast<intptr_t>(new_rgba_texture(image.width, image.height, image.pixels.data())));
 }
 
 bool texture_is_real(const main_::App& app) {
