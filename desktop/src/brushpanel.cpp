@@ -28,19 +28,6 @@ const BrushParams* find(std::span<const BrushParams> brushes, std::string_view k
 
 } // namespace
 
-std::uint32_t upload_texture(const RgbaImage& image) {
-    if (!SDL_GL_GetCurrentContext() || image.width == 0 || image.height == 0) return 0;
-    GLuint name = 0;
-    glCreateTextures(GL_TEXTURE_2D, 1, &name);
-    glTextureStorage2D(name, 1, GL_RGBA8, static_cast<GLsizei>(image.width),
-                       static_cast<GLsizei>(image.height));
-    glTextureSubImage2D(name, 0, 0, 0, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height),
-                        GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
-    glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    return name;
-}
-
 void free_texture(std::uint32_t name) {
     if (name == 0 || !SDL_GL_GetCurrentContext()) return;
     const GLuint n = name;
@@ -156,7 +143,8 @@ bool ensure_preview(PreviewCache& cache, const BrushParams& brush, const Preview
     ++cache.renders;
     const std::optional<RgbaImage> image = render(brush);
     // A brush that gives no picture keeps an empty entry, so it is not rendered every frame.
-    cache.textures[brush.key] = image ? upload_texture(*image) : 0;
+    cache.textures[brush.key] =
+        image ? ui::new_rgba_texture(image->width, image->height, image->pixels.data()) : 0;
     return true;
 }
 

@@ -54,9 +54,6 @@ struct BrushPanel {
 
 // The list as the brush store has it now; previews of brushes that changed or went are dropped.
 void reload(BrushPanel& panel);
-// A GUI texture of the picture (straight alpha); 0 without the window's GL context, where the
-// picture is kept as made with nothing to show it.
-std::uint32_t upload_texture(const RgbaImage& image);
 void free_texture(std::uint32_t name);
 // Frees every GUI texture of the panel.
 void free_textures(BrushPanel& panel);

@@ -304,7 +304,8 @@ void brush_sheet_ui(float sheet_width, std::string_view title, float list_height
         if (out.new_preview) {
             // The editor's sample stroke replaces the last one.
             free_texture(std::exchange(panel.editor_texture, 0));
-            panel.editor_texture = upload_texture(*out.new_preview);
+            panel.editor_texture = ui::new_rgba_texture(out.new_preview->width, out.new_preview->height,
+                                                        out.new_preview->pixels.data());
         }
         if (out.saved) {
             app.reload_brushes();

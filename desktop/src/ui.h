@@ -904,7 +904,7 @@ struct BarsState {
 // The text input's resize callback for a std::string passed as its user data.
 int grow_string(ImGuiInputTextCallbackData* data);
 // A new GUI texture with the RGBA pixels (rows top to bottom, no padding), linear filtering,
-// edges clamped; the OpenGL context must be current.
+// edges clamped; 0 for an empty picture or without a current OpenGL context (tests).
 std::uint32_t new_rgba_texture(std::uint32_t width, std::uint32_t height, const void* rgba);
 
 // ---- The frame

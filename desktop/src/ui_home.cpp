@@ -130,21 +130,6 @@ bool same_folder(const fs::path& a, const fs::path& b) {
 
 namespace {
 
-std::uint32_t upload(const RgbaImage& image) {
-    if (!SDL_GL_GetCurrentContext() || image.width == 0 || image.height == 0) return 0;
-    GLuint name = 0;
-    glCreateTextures(GL_TEXTURE_2D, 1, &name);
-    glTextureStorage2D(name, 1, GL_RGBA8, static_cast<GLsizei>(image.width),
-                       static_cast<GLsizei>(image.height));
-    glTextureSubImage2D(name, 0, 0, 0, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height),
-                        GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
-    glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTextureParameteri(name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTextureParameteri(name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    return name;
-}
-
 // Textures let go of in a frame may still be named by that frame's draw lists: they are
 // deleted at the next frame's start.
 std::mutex g_retired_lock;
@@ -234,7 +219,9 @@ void ThumbnailCache::poll(const Repaint& repaint, std::size_t most) {
     for (auto& [folder, image] : ready) {
         impl_->asked.erase(folder);
         std::optional<Thumbnail> thumb;
-        if (image) thumb = Thumbnail{upload(*image), image->width, image->height};
+        if (image)
+            thumb = Thumbnail{new_rgba_texture(image->width, image->height, image->pixels.data()),
+                              image->width, image->height};
         impl_->decided[folder] = thumb;
     }
 }

@@ -322,6 +322,7 @@ int grow_string(ImGuiInputTextCallbackData* data) {
 }
 
 std::uint32_t new_rgba_texture(std::uint32_t width, std::uint32_t height, const void* rgba) {
+    if (!SDL_GL_GetCurrentContext() || width == 0 || height == 0) return 0;
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
