@@ -9,6 +9,7 @@
 #include "build_info.h"
 #include "engine.h"
 #include "i18n.h"
+#include "io.h"
 #include "main.h"
 #include "store.h"
 #include "ui.h"
@@ -240,6 +241,10 @@ void home_result(main_::App& app, const HomeAnswers& answers, bool escape) {
     HomeState& home = *screens.home;
     const bool drawing_open = app.engine && app.engine->drawing.doc && app.drawing_folder();
     if (answers.duplicate) {
+        // A background save may still be writing the open drawing's folder: let it finish so the
+        // copy is never half old, half new.
+        if (app.engine && app.drawing_folder() == *answers.duplicate)
+            if (auto settled = io::settle_save(*app.engine); !settled) app.toast(settled.error());
         if (auto copied = docs::duplicate_doc(app.shell.docs_root, *answers.duplicate); !copied) {
             app.toast(copied.error());
         } else {

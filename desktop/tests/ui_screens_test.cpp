@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app_fixture.h"
+#include "docs.h"
 #include "imgui_internal.h"
 #include "io.h"
 #include "ui.h"
@@ -283,6 +284,32 @@ TEST_F(Results, HomeScreenAnswers) {
         EXPECT_EQ(screens().home.has_value(), c.home_open);
         EXPECT_TRUE(c.check());
     }
+}
+
+// Duplicating the open drawing while its autosave still writes in the background: the copy is
+// taken once that save is in, so it holds the stroke whole.
+TEST_F(Results, DuplicatingTheOpenDrawingWaitsForItsBackgroundSave) {
+    ASSERT_TRUE(app->engine->save().has_value());
+    app->engine->set_viewport(256, 256);
+    draw_stroke();
+    ASSERT_TRUE(app->engine->drawing.doc->modified);
+    ASSERT_TRUE(io::start_save(*app->engine).has_value());
+    ASSERT_TRUE(io::save_running(*app->engine));
+    ui::open_home(screens());
+    ui::HomeAnswers answers;
+    answers.duplicate = folder();
+    ui::home_result(*app, answers, false);
+    EXPECT_FALSE(io::save_running(*app->engine));
+    EXPECT_EQ(status(), "Kopie gemaakt");
+    std::optional<fs::path> copy;
+    for (const auto& entry : fs::directory_iterator(root))
+        if (entry.path() != folder() && docs::is_doc_dir(entry.path())) copy = entry.path();
+    ASSERT_TRUE(copy);
+    const auto original = io::read_document(folder());
+    const auto copied = io::read_document(*copy);
+    ASSERT_TRUE(original && copied);
+    EXPECT_EQ(copied->rev, original->rev);
+    EXPECT_EQ(copied->layers[0].tiles, original->layers[0].tiles);
 }
 
 TEST_F(Results, EscapeRightAfterStartWithoutADrawingKeepsTheHomeScreen) {
