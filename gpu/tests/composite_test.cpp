@@ -219,67 +219,6 @@ TEST(Composite, HardMixSendsAnExactTieUp) {
     EXPECT_EQ(e.gpu.device.error_count(), 0u);
 }
 
-namespace {
-
-uint32_t p_hash(int32_t px, int32_t py) {
-    uint32_t x =
-        (static_cast<uint32_t>(px) * 2654435761u) ^ (static_cast<uint32_t>(py) * 2246822519u + 3266489917u);
-    x ^= x >> 15;
-    x *= 739982445u;
-    x ^= x >> 12;
-    x *= 695872825u;
-    x ^= x >> 15;
-    return x;
-}
-float p_hashf(int32_t x, int32_t y) {
-    return static_cast<float>(p_hash(x, y)) / 4294967295.0f;
-}
-float p_noise(float qx, float qy) {
-    const float ix = std::floor(qx), iy = std::floor(qy), fx = qx - ix, fy = qy - iy;
-    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-    const auto kx = static_cast<int32_t>(ix), ky = static_cast<int32_t>(iy);
-    const float a = p_hashf(kx, ky), b = p_hashf(kx + 1, ky), c = p_hashf(kx, ky + 1),
-                d = p_hashf(kx + 1, ky + 1);
-    const float ab = a + (b - a) * sx, cd = c + (d - c) * sx;
-    return ab + (cd - ab) * sy;
-}
-float paper_tex(float x, float y, PaperKind k) {
-    switch (k) {
-    case PaperKind::Washi: {
-        const float r1x = 0.6f * x + 0.8f * y, r1y = -0.8f * x + 0.6f * y;
-        const float r2x = 0.9f * x - 0.43f * y, r2y = 0.43f * x + 0.9f * y;
-        const float f1 = smoothstep(0.62f, 0.9f, p_noise(0.04f * r1x, 0.6f * r1y));
-        const float f2 = smoothstep(0.66f, 0.92f, p_noise(0.03f * r2x + 31, 0.5f * r2y + 7));
-        const float base = 0.5f * p_noise(0.18f * x, 0.18f * y) + 0.5f * p_noise(0.05f * x, 0.05f * y);
-        return std::clamp(0.35f + 0.5f * base + 0.18f * std::max(f1, f2), 0.0f, 1.0f);
-    }
-    case PaperKind::Aquarel: {
-        const float n = 0.45f * p_noise(x / 4, y / 4) + 0.35f * p_noise(x / 2 + 13, y / 2 + 5) +
-                        0.2f * p_noise(x / 10, y / 10);
-        return smoothstep(0.12f, 0.88f, n);
-    }
-    case PaperKind::Linnen: {
-        const float cx = std::floor(x / 4), cy = std::floor(y / 4);
-        const bool horizontal = (static_cast<int>(cx + cy) & 1) == 0;
-        const float t = horizontal ? x / 4 : y / 4;
-        const float thread = std::sin((t - std::floor(t)) * 3.14159f);
-        return std::clamp(0.15f + 0.6f * thread + 0.3f * p_noise(0.35f * x, 0.35f * y), 0.0f, 1.0f);
-    }
-    case PaperKind::Kraft: {
-        const float rx = 0.8f * x + 0.6f * y, ry = -0.6f * x + 0.8f * y;
-        const float fib = smoothstep(0.6f, 0.9f, p_noise(0.08f * rx, 0.7f * ry));
-        return std::clamp(0.2f + 0.5f * p_noise(0.45f * x, 0.45f * y) + 0.3f * p_noise(0.12f * x, 0.12f * y) +
-                              0.25f * fib - 0.1f,
-                          0.0f, 1.0f);
-    }
-    case PaperKind::Glad:
-        break;
-    }
-    return 1.0f;
-}
-
-} // namespace
-
 TEST(Composite, HiddenLayerShowsTheBackgroundWithItsPaper) {
     const std::array<float, 3> bg{0.9f, 0.7f, 0.5f};
     for (uint32_t k = 0; k < PAPER_KIND_COUNT; ++k) {
@@ -294,7 +233,7 @@ TEST(Composite, HiddenLayerShowsTheBackgroundWithItsPaper) {
         std::vector<Px> want;
         for (int y = 0; y < 12; ++y)
             for (int x = 0; x < 24; ++x) {
-                const float t = paper_tex(x + 0.5f, y + 0.5f, m.paper);
+                const float t = fixture::paper_tex(x + 0.5f, y + 0.5f, m.paper);
                 Px p{bg[0], bg[1], bg[2], 1};
                 if (k > 0)
                     for (int c = 0; c < 3; ++c)

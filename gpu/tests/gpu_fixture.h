@@ -147,6 +147,65 @@ inline float smoothstep(float e0, float e1, float x) {
     return t * t * (3 - 2 * t);
 }
 
+// The paper texture as paper.glsl computes it: the pixel hash, the value noise and the height
+// of each paper kind at a canvas point. mix is written a·(1−t) + b·t, the form GLSL defines.
+inline float paper_hash(int32_t px, int32_t py) {
+    uint32_t x =
+        (static_cast<uint32_t>(px) * 2654435761u) ^ (static_cast<uint32_t>(py) * 2246822519u + 3266489917u);
+    x ^= x >> 15;
+    x *= 739982445u;
+    x ^= x >> 12;
+    x *= 695872825u;
+    x ^= x >> 15;
+    return static_cast<float>(x) / 4294967295.0f;
+}
+inline float glsl_mix(float a, float b, float t) {
+    return a * (1.0f - t) + b * t;
+}
+inline float paper_noise(float qx, float qy) {
+    const float ix = std::floor(qx), iy = std::floor(qy);
+    const float fx = qx - ix, fy = qy - iy;
+    const float sx = fx * fx * (3.0f - 2.0f * fx), sy = fy * fy * (3.0f - 2.0f * fy);
+    const auto x = static_cast<int32_t>(ix), y = static_cast<int32_t>(iy);
+    return glsl_mix(glsl_mix(paper_hash(x, y), paper_hash(x + 1, y), sx),
+                    glsl_mix(paper_hash(x, y + 1), paper_hash(x + 1, y + 1), sx), sy);
+}
+inline float paper_tex(float wx, float wy, PaperKind kind) {
+    switch (kind) {
+    case PaperKind::Washi: {
+        const float r1x = 0.6f * wx + 0.8f * wy, r1y = -0.8f * wx + 0.6f * wy;
+        const float r2x = 0.9f * wx - 0.43f * wy, r2y = 0.43f * wx + 0.9f * wy;
+        const float f1 = smoothstep(0.62f, 0.9f, paper_noise(0.04f * r1x, 0.6f * r1y));
+        const float f2 = smoothstep(0.66f, 0.92f, paper_noise(0.03f * r2x + 31.0f, 0.5f * r2y + 7.0f));
+        const float base =
+            0.5f * paper_noise(0.18f * wx, 0.18f * wy) + 0.5f * paper_noise(0.05f * wx, 0.05f * wy);
+        return std::clamp(0.35f + 0.5f * base + 0.18f * std::max(f1, f2), 0.0f, 1.0f);
+    }
+    case PaperKind::Aquarel: {
+        const float n = 0.45f * paper_noise(wx / 4, wy / 4) + 0.35f * paper_noise(wx / 2 + 13, wy / 2 + 5) +
+                        0.2f * paper_noise(wx / 10, wy / 10);
+        return smoothstep(0.12f, 0.88f, n);
+    }
+    case PaperKind::Linnen: {
+        const float cx = std::floor(wx / 4), cy = std::floor(wy / 4);
+        const bool horizontal = (static_cast<int32_t>(cx + cy) & 1) == 0;
+        const float v = horizontal ? wx / 4 : wy / 4;
+        const float thread = std::sin((v - std::floor(v)) * 3.14159f);
+        return std::clamp(0.15f + 0.6f * thread + 0.3f * paper_noise(0.35f * wx, 0.35f * wy), 0.0f, 1.0f);
+    }
+    case PaperKind::Kraft: {
+        const float rx = 0.8f * wx + 0.6f * wy, ry = -0.6f * wx + 0.8f * wy;
+        const float fib = smoothstep(0.6f, 0.9f, paper_noise(0.08f * rx, 0.7f * ry));
+        return std::clamp(0.2f + 0.5f * paper_noise(0.45f * wx, 0.45f * wy) +
+                              0.3f * paper_noise(0.12f * wx, 0.12f * wy) + 0.25f * fib - 0.1f,
+                          0.0f, 1.0f);
+    }
+    case PaperKind::Glad:
+        break;
+    }
+    return 1.0f;
+}
+
 // The luma the adjustments and filters use (Rec. 601 weights).
 inline float luma(float r, float g, float b) {
     return 0.299f * r + 0.587f * g + 0.114f * b;

@@ -526,65 +526,6 @@ TEST(GpuErrors, APassWithADrawThatCannotRunLeavesItsTargetsAlone) {
 
 namespace {
 
-float p_hash(int32_t px, int32_t py) {
-    uint32_t x =
-        (static_cast<uint32_t>(px) * 2654435761u) ^ (static_cast<uint32_t>(py) * 2246822519u + 3266489917u);
-    x ^= x >> 15;
-    x *= 739982445u;
-    x ^= x >> 12;
-    x *= 695872825u;
-    x ^= x >> 15;
-    return static_cast<float>(x) / 4294967295.0f;
-}
-float mixf(float a, float b, float t) {
-    return a * (1.0f - t) + b * t;
-}
-float smooth(float e0, float e1, float x) {
-    float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-float p_noise(float qx, float qy) {
-    const float ix = std::floor(qx), iy = std::floor(qy);
-    const float fx = qx - ix, fy = qy - iy;
-    const float sx = fx * fx * (3.0f - 2.0f * fx), sy = fy * fy * (3.0f - 2.0f * fy);
-    const auto x = static_cast<int32_t>(ix), y = static_cast<int32_t>(iy);
-    return mixf(mixf(p_hash(x, y), p_hash(x + 1, y), sx), mixf(p_hash(x, y + 1), p_hash(x + 1, y + 1), sx),
-                sy);
-}
-float paper_tex(float wx, float wy, uint32_t kind) {
-    switch (kind) {
-    case 1: {
-        const float r1x = 0.6f * wx + 0.8f * wy, r1y = -0.8f * wx + 0.6f * wy;
-        const float r2x = 0.9f * wx - 0.43f * wy, r2y = 0.43f * wx + 0.9f * wy;
-        const float f1 = smooth(0.62f, 0.9f, p_noise(0.04f * r1x, 0.6f * r1y));
-        const float f2 = smooth(0.66f, 0.92f, p_noise(0.03f * r2x + 31.0f, 0.5f * r2y + 7.0f));
-        const float base = 0.5f * p_noise(0.18f * wx, 0.18f * wy) + 0.5f * p_noise(0.05f * wx, 0.05f * wy);
-        return std::clamp(0.35f + 0.5f * base + 0.18f * std::max(f1, f2), 0.0f, 1.0f);
-    }
-    case 2: {
-        const float n = 0.45f * p_noise(wx / 4, wy / 4) + 0.35f * p_noise(wx / 2 + 13, wy / 2 + 5) +
-                        0.2f * p_noise(wx / 10, wy / 10);
-        return smooth(0.12f, 0.88f, n);
-    }
-    case 3: {
-        const float cx = std::floor(wx / 4), cy = std::floor(wy / 4);
-        const bool horizontal = (static_cast<int32_t>(cx + cy) & 1) == 0;
-        const float v = horizontal ? wx / 4 : wy / 4;
-        const float thread = std::sin((v - std::floor(v)) * 3.14159f);
-        return std::clamp(0.15f + 0.6f * thread + 0.3f * p_noise(0.35f * wx, 0.35f * wy), 0.0f, 1.0f);
-    }
-    case 4: {
-        const float rx = 0.8f * wx + 0.6f * wy, ry = -0.6f * wx + 0.8f * wy;
-        const float fib = smooth(0.6f, 0.9f, p_noise(0.08f * rx, 0.7f * ry));
-        return std::clamp(0.2f + 0.5f * p_noise(0.45f * wx, 0.45f * wy) +
-                              0.3f * p_noise(0.12f * wx, 0.12f * wy) + 0.25f * fib - 0.1f,
-                          0.0f, 1.0f);
-    }
-    default:
-        return 1.0f;
-    }
-}
-
 // Runs `expr` (GLSL over the pixel p) for every pixel of a w x h target and returns the floats.
 std::vector<float> eval_on_gpu(const std::string& expr, uint32_t w, uint32_t h) {
     const std::string src = std::string(shader_source("common")) + std::string(shader_source("paper")) + R"(
@@ -640,15 +581,16 @@ TEST(PaperFunctions, HashAndNoiseMatchTheCpu) {
         for (uint32_t x = 0; x < w; ++x) {
             int32_t px = static_cast<int32_t>(x) - 32, py = static_cast<int32_t>(y) - 16;
             if (y >= 24) px += 2000000000, py -= 2100000000;
-            ASSERT_EQ(hashes[y * w + x], p_hash(px, py)) << x << "," << y;
+            ASSERT_EQ(hashes[y * w + x], fixture::paper_hash(px, py)) << x << "," << y;
         }
-    EXPECT_NE(p_hash(0, 0), p_hash(1, 0));
+    EXPECT_NE(fixture::paper_hash(0, 0), fixture::paper_hash(1, 0));
 
     auto noise = eval_on_gpu("p_noise(vec2(p) * vec2(0.37, 0.29) - vec2(7.0, 3.0))", w, h);
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x)
             ASSERT_NEAR(noise[y * w + x],
-                        p_noise(static_cast<float>(x) * 0.37f - 7.0f, static_cast<float>(y) * 0.29f - 3.0f),
+                        fixture::paper_noise(static_cast<float>(x) * 0.37f - 7.0f,
+                                             static_cast<float>(y) * 0.29f - 3.0f),
                         1e-6f);
     // At a lattice point the noise is that point's hash.
     auto at_points = eval_on_gpu("p_noise(vec2(p) - vec2(10.0, 5.0)) - p_hash(p - ivec2(10, 5))", w, h);
@@ -664,8 +606,9 @@ TEST(PaperFunctions, TextureAndToothOfEveryKind) {
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x) {
                 const float got = v[y * w + x];
-                const float want = paper_tex(static_cast<float>(x) * 1.7f + 0.25f,
-                                             static_cast<float>(y) * 1.7f + 0.5f, kind);
+                const float want =
+                    fixture::paper_tex(static_cast<float>(x) * 1.7f + 0.25f,
+                                       static_cast<float>(y) * 1.7f + 0.5f, static_cast<PaperKind>(kind));
                 if (kind == 0 || kind == 5) {
                     ASSERT_EQ(got, 1.0f);
                 }
