@@ -1,5 +1,6 @@
 // Vooraan in elke shader: de vlagbits van de laagpas en de driehoek over het hele doel,
 // (-1, -1), (3, -1), (-1, 3), voor de vertexfase van elke volledige pas.
+// De engine leest dezelfde bits uit dit bestand (gpu/pass_flags.cmake maakt er pass_flags.h van).
 
 const uint F_BASE_IS_BG = 1u;
 const uint F_STROKE = 2u;

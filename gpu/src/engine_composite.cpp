@@ -7,29 +7,13 @@
 
 #include "engine_internal.h"
 #include "logging.h"
+#include "pass_flags.h"
 
 using namespace engine;
 using namespace engine::detail;
 
 namespace {
 
-enum PassFlag : uint32_t {
-    F_BASE_IS_BG = 1,
-    F_STROKE = 2,
-    F_ERASE = 4,
-    F_ALPHA_LOCK = 8,
-    F_HIDDEN = 16,
-    F_PRED = 32,
-    F_NO_LAYER = 64,
-    F_SEL = 128,
-    F_CLIP = 256,
-    F_MASK = 512,
-    F_MASK_STROKE = 1024,
-    F_CLIP_MASK = 2048,
-    F_TINT = 4096,
-    F_DYE = 8192,
-    F_SCOLOR = 16384,
-};
 
 constexpr Vec4f WORKSPACE{0.165f, 0.157f, 0.149f, 1.0f};
 
