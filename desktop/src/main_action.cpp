@@ -206,6 +206,11 @@ struct Executor {
 
     Result operator()(const Action::InstallUpdate& a) { return app.install_update(a.folder); }
 
+    Result operator()(const Action::FinishPolyline&) {
+        app.finish_polyline(false);
+        return {};
+    }
+
     Result operator()(const Action::PickDrawingFolder&) {
         const auto chosen = docs::pick_folder("Kies een .dabo-map", app.shell.docs_root);
         if (!chosen) return {};

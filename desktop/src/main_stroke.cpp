@@ -104,7 +104,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
         engine->set_stay_inside(false);
     }
 
-    Rgb colour = tool.colour;
+    Rgb colour = game_stroke_colour(tool.colour);
     if (clone) {
         if (!engine->begin_clone_stroke(*params, record.size, record.opacity, streamline, gamma, speed,
                                         tool.options.clone_fixed)) {
@@ -114,7 +114,13 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     } else if (slot == ui::DrawMode::Smudge) {
         engine->begin_smudge_stroke(*params, record.size, record.opacity, streamline, gamma, speed);
     } else {
-        engine->set_stroke_colors({});
+        // The streaks picked from the mixing palette load the brush only while the colour is
+        // still the one they were picked with; a game keeps to its own colours.
+        const auto& mixing = tool.colour_panel.mixing;
+        const bool streaks =
+            mixing.loaded_colors.size() >= 2 && mixing.loaded_color == tool.colour && !games.running;
+        engine->set_stroke_colors(streaks ? std::span<const Rgb>(mixing.loaded_colors)
+                                          : std::span<const Rgb>{});
         engine->begin_stroke(*params, record.size, record.opacity, colour, slot == ui::DrawMode::Eraser,
                              streamline, gamma, speed);
     }

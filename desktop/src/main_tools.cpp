@@ -120,7 +120,8 @@ bool App::tool_press(float x, float y, PointerId owner, float pressure) {
         if ((input.modifiers & MOD_ALT) || tool.canvas.clone_pending || !engine->tools.clone_source.set) {
             engine->set_clone_source(x, y);
             tool.canvas.clone_pending = false;
-            toast("Bron gekozen · schilder nu waar het moet komen");
+            toast(tool.options.clone_fixed ? "Bron gekozen · klik of sleep waar het stukje moet komen"
+                                           : "Bron gekozen · schilder nu waar het moet komen");
             return true;
         }
         return false;

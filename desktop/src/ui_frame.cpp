@@ -10,6 +10,7 @@
 #include "layers.h"
 #include "main.h"
 #include "quickmenu.h"
+#include "reference.h"
 #include "store.h"
 #include "ui.h"
 
@@ -163,6 +164,7 @@ FrameHosts default_hosts() {
     h[Host::Paper] = canvas::paper_window;
     h[Host::LanguageDialog] = language_window;
     h[Host::LayerStyle] = layers::style_dialog_host;
+    h[Host::Reference] = reference::show_window;
     screen_hosts(h);
     return h;
 }

@@ -131,7 +131,7 @@ TEST_F(ActionTest, ABrushImportReportsAsAStatusMessageNeverAsAnError) {
 
 TEST_F(ActionTest, KindsWithoutTheirSubsystemSayOneLineAndDoNothing) {
     start();
-    const std::vector<Action> missing = {Action::FinishPolyline{}, Action::InstallFont{"a.ttf"},
+    const std::vector<Action> missing = {Action::InstallFont{"a.ttf"},
                                          Action::PaintByNumbersPhoto{"f.jpg"}, Action::PlaceText{}};
     for (const Action& a : missing) {
         log_lines.clear();
@@ -264,6 +264,22 @@ TEST_F(ActionTest, UndoAndRedoWalkTheHistoryAndSayWhenItEnds) {
     run({Action::Undo{}, Action::Undo{}});
     EXPECT_TRUE(app->tool.polyline.empty());
     EXPECT_EQ(doc().undo.history.size(), history - 1);
+}
+
+// Enter and the "Tekenen" button finish the polyline open; a single point is only dropped.
+TEST_F(ActionTest, FinishPolylineDrawsTheOpenLine) {
+    start();
+    app->engine->set_viewport(256, 256);
+    app->tool.active_tool = tools::Tool::Shape;
+    const auto history = doc().undo.history.size();
+    app->tool.polyline = {{5, 5}};
+    run({Action::FinishPolyline{}});
+    EXPECT_TRUE(app->tool.polyline.empty());
+    EXPECT_EQ(doc().undo.history.size(), history);
+    app->tool.polyline = {{10, 10}, {120, 40}, {60, 200}};
+    run({Action::FinishPolyline{}});
+    EXPECT_TRUE(app->tool.polyline.empty());
+    EXPECT_EQ(doc().undo.history.size(), history + 1);
 }
 
 TEST_F(ActionTest, UndoWithAnEditToolTakesBackTheToolsOwnStep) {

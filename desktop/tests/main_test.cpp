@@ -413,6 +413,33 @@ TEST_F(CanvasFixture, TheHistoryKeepsTwelveAndAnEraserStrokeEmptiesIt) {
     EXPECT_TRUE(app->stroke_history.empty());
 }
 
+// Streaks picked from the mixing palette load the brush while the colour is still the one they
+// came with; another colour, or a game, paints one colour.
+TEST_F(CanvasFixture, MixingStreaksLoadTheBrushWhileTheirColourIsCurrent) {
+    start_canvas();
+    auto& mixing = app->tool.colour_panel.mixing;
+    const std::vector<ui::Rgb> streaks = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    struct Case {
+        const char* what;
+        ui::Rgb colour;
+        bool game;
+        bool loaded;
+    };
+    for (const Case& c : {Case{"the picked colour", {1, 0, 0}, false, true},
+                          Case{"another colour chosen since", {0.5f, 0.5f, 0.5f}, false, false},
+                          Case{"a game runs", {1, 0, 0}, true, false}}) {
+        SCOPED_TRACE(c.what);
+        mixing.loaded_colors = streaks;
+        mixing.loaded_color = {1, 0, 0};
+        app->tool.colour = c.colour;
+        app->games.running = c.game ? std::optional<std::string>("natekenen") : std::nullopt;
+        app->begin_stroke(10, 10, 1, 0, 0, main_::MOUSE, true, false);
+        ASSERT_TRUE(app->pending_stroke);
+        EXPECT_EQ(app->engine->tools.stroke_colors.has_value(), c.loaded);
+        app->finish_stroke(true);
+    }
+}
+
 TEST_F(CanvasFixture, AfterSixtyThousandSamplesTheRecordStopsGrowing) {
     start_canvas();
     app->begin_stroke(10, 10, 1, 0, 0, main_::MOUSE, true, false);
