@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "adjust.h"
+#include "gui_test_context.h"
 #include "i18n.h"
 #include "main_action.h"
 #include "ui.h"
@@ -12,21 +13,9 @@ namespace {
 
 using tools::ToolAction;
 
-struct Gui : ::testing::Test {
-    ui::GuiContext ctx = ui::create_context();
-    ImGuiContext* previous = ImGui::GetCurrentContext();
+struct Gui : GuiTestContext {
     std::vector<main_::Action> pending;
     ImVec2 right_end; // just inside the right end of the last item
-    Gui() {
-        ImGui::SetCurrentContext(ctx.imgui);
-        ui::install_fonts(ctx);
-        ImGui::GetIO().DisplaySize = ImVec2(800, 600);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-    }
-    ~Gui() override {
-        ui::destroy_context(ctx);
-        ImGui::SetCurrentContext(previous);
-    }
     // One frame with the body in a panel; the centre of the last item.
     ImVec2 frame(const std::function<void()>& body) {
         ImGui::NewFrame();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bars.h"
+#include "gui_test_context.h"
 #include "main.h"
 #include "ui.h"
 
@@ -16,25 +17,14 @@ namespace {
 using tools::Tool;
 using tools::ToolAction;
 
-struct Panel : ::testing::Test {
-    ui::GuiContext ctx = ui::create_context();
-    ImGuiContext* previous = ImGui::GetCurrentContext();
+struct Panel : GuiTestContext {
     main_::ToolState tool;
     bars::PanelFacts facts;
     std::vector<main_::Action> pending;
     bars::Trace trace;
     bars::PanelEffects effects;
 
-    Panel() {
-        ImGui::SetCurrentContext(ctx.imgui);
-        ui::install_fonts(ctx);
-        ImGui::GetIO().DisplaySize = ImVec2(900, 1400);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-    }
-    ~Panel() override {
-        ui::destroy_context(ctx);
-        ImGui::SetCurrentContext(previous);
-    }
+    Panel() { ImGui::GetIO().DisplaySize = ImVec2(900, 1400); }
     void frame() {
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));

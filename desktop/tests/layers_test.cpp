@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app_fixture.h"
+#include "gui_test_context.h"
 #include "layers.h"
 #include "tools.h" // the outside checkers
 
@@ -481,19 +482,7 @@ TEST(Coverage, DilateGrowsByADiscAndBlurKeepsTheSum) {
 
 // ---- The style dialog
 
-struct Dialog : ::testing::Test {
-    ui::GuiContext ctx = ui::create_context();
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    Dialog() {
-        ImGui::SetCurrentContext(ctx.imgui);
-        ui::install_fonts(ctx);
-        ImGui::GetIO().DisplaySize = ImVec2(800, 600);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-    }
-    ~Dialog() override {
-        ui::destroy_context(ctx);
-        ImGui::SetCurrentContext(previous);
-    }
+struct Dialog : GuiTestContext {
     void frame(const std::function<void()>& body) {
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(20, 20));

@@ -3,24 +3,13 @@
 
 #include <functional>
 
+#include "gui_test_context.h"
 #include "palettes.h"
 #include "ui.h"
 
 namespace {
 
-struct Gui : ::testing::Test {
-    ui::GuiContext ctx = ui::create_context();
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    Gui() {
-        ImGui::SetCurrentContext(ctx.imgui);
-        ui::install_fonts(ctx);
-        ImGui::GetIO().DisplaySize = ImVec2(800, 600);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-    }
-    ~Gui() override {
-        ui::destroy_context(ctx);
-        ImGui::SetCurrentContext(previous);
-    }
+struct Gui : GuiTestContext {
     // One frame with `body` in a dialog-sized window; what it answered.
     palettes::DialogAnswer frame(const std::function<palettes::DialogAnswer()>& body) {
         ImGui::NewFrame();
