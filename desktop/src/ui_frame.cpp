@@ -11,6 +11,7 @@
 #include "main.h"
 #include "quickmenu.h"
 #include "store.h"
+#include "tablet.h"
 #include "ui.h"
 
 namespace ui {
@@ -156,6 +157,7 @@ FrameHosts default_hosts() {
         brushpanel::brush_sheet(app);
         quickmenu::menus_ui(app);
         brushpanel::brush_menu_ui(app);
+        tablet::sheets_ui(app);
     };
     h[Host::DrawingAid] = drawing_aid_host;
     h[Host::TextTool] = text_tool_host;
