@@ -326,7 +326,8 @@ TEST_F(Sheets, SettingsRowsByLevelAndTheLayoutReset) {
     app->tool.sidebar_y = 40.0f;
     tap(reset, settings());
     EXPECT_TRUE(tablet::bar_layout_is_default(app->tool));
-    EXPECT_FALSE(settings_file().contains("sidebar_y"));
+    EXPECT_TRUE(settings_file().at("sidebar_y").is_null());
+    EXPECT_EQ(settings_file().at("tools_shift"), Json::parse("[0,0]"));
     EXPECT_EQ(status(), "Indeling teruggezet");
     EXPECT_FALSE(shows(reset, settings()));
 }
