@@ -3,8 +3,8 @@
 #include "build_info.h"
 #include "i18n.h"
 #include "main.h"
+#include "menu.h"
 #include "tablet.h"
-#include "tablet_rows_shim.h"
 #include "ui_internal.h"
 
 namespace tablet {
@@ -55,16 +55,16 @@ void help_menu_ui(main_::App& app, float width) {
         {"Woordenlijst Engels", "", &app.tool.bars.word_list_open},
     };
     for (const Entry& e : entries)
-        if (sheet_row(e.label, e.shortcut, e.flag != nullptr)) {
+        if (menu::sheet_row(e.label, e.shortcut, e.flag != nullptr)) {
             *e.flag = true;
             app.tool.sheet.close_request = true;
         }
-    sheet_heading("NIEUWE VERSIE");
+    menu::sheet_heading("NIEUWE VERSIE");
     // The shared update state comes with the update check; without it updating is not active,
     // and the page shows that line alone.
     const std::optional<UpdateView> state;
     sheet_text({ui::Family::Proportional, 13.0f}, ui::text_color(), update_state_text(state), width);
-    sheet_heading("OVER");
+    menu::sheet_heading("OVER");
     sheet_text({ui::Family::Proportional, 12.0f}, ui::grey_color(), version_line(app.shell.gpu_description),
                width);
 }

@@ -9,9 +9,9 @@
 #include "i18n.h"
 #include "logger.h"
 #include "main.h"
+#include "menu.h"
 #include "store.h"
 #include "tablet.h"
-#include "tablet_rows_shim.h"
 #include "ui_internal.h"
 
 namespace tablet {
@@ -288,7 +288,7 @@ void settings_ui(main_::App& app, float width, bars::Trace* trace) {
                        i18n::tr_static(store::level_name()), width, trace))
         app.tool.menus.level_dialog = true;
 
-    sheet_heading("AANRAKEN");
+    menu::sheet_heading("AANRAKEN");
     bool finger = s.finger_draw;
     if (toggle("Tekenen met vinger", "Uit: vinger alleen voor gebaren", finger)) {
         s.finger_draw = finger;
@@ -299,10 +299,10 @@ void settings_ui(main_::App& app, float width, bars::Trace* trace) {
         toggle("Vinger: snelheid = dikte", "Snel trekken geeft een dunnere lijn (bootst pendruk na)",
                s.finger_speed);
 
-    sheet_heading("PEN EN VASTHOUDEN");
+    menu::sheet_heading("PEN EN VASTHOUDEN");
     toggle("Pen-cursor tonen", "Cirkel als de pen boven het scherm zweeft", s.outline);
 
-    sheet_heading("VULLEN");
+    menu::sheet_heading("VULLEN");
     settings_label("Vullen: gevoeligheid");
     settings_hint("Links: alleen precies dezelfde kleur · rechts: ook vergelijkbare kleuren");
     float tolerance = fill_tolerance_to_slider(s.fill_tolerance);
@@ -327,7 +327,7 @@ void settings_ui(main_::App& app, float width, bars::Trace* trace) {
            "Met een referentielaag (bijv. na 🖍 Inkleuren): het penseel blijft in het vlak waar je begint",
            s.inside_lines);
 
-    sheet_heading("WEERGAVE EN UPDATES");
+    menu::sheet_heading("WEERGAVE EN UPDATES");
     if (!bar_layout_is_default(s)) {
         constexpr std::string_view reset = "Indeling terugzetten (balken in de standaardhoeken)";
         const bool clicked = ui::pill_button(reset, false, false, true, false).clicked;
@@ -349,7 +349,7 @@ void settings_ui(main_::App& app, float width, bars::Trace* trace) {
     ui::demo_anchor("taal",
                     ui::Rect{language_top, ImVec2(language_top.x + width, ImGui::GetItemRectMax().y)});
 
-    sheet_heading("TEKENHULP");
+    menu::sheet_heading("TEKENHULP");
     toggle(
         "Vormhulp",
         "Pen even stilhouden aan het eind: lijn, boog of ovaal wordt netjes. Kronkels blijven zoals ze zijn; "
@@ -359,7 +359,7 @@ void settings_ui(main_::App& app, float width, bars::Trace* trace) {
     toggle("🔁 Herhaling afmaken aanbieden",
            "Teken je iets drie keer op een rij, dan vraagt Brimlet \"Zal ik het afmaken?\"", s.repeat_offer);
 
-    sheet_heading("PENKNOP EN SNELMENU");
+    menu::sheet_heading("PENKNOP EN SNELMENU");
     if (label_and_chip("Penknop", "Wat de knop op je pen doet: gum, pipet of het snelmenu",
                        pen_button_label(s.pen_button), width, trace)) {
         s.pen_button = std::string(next_pen_button(s.pen_button));
@@ -369,7 +369,7 @@ void settings_ui(main_::App& app, float width, bars::Trace* trace) {
            "◎ opent zes acties in een rondje (rechtsklik op een knop = andere actie)", s.quick_button);
 
     if (pressure_section_shown()) {
-        sheet_heading("DRUK");
+        menu::sheet_heading("DRUK");
         settings_label("Drukgevoeligheid");
         settings_hint("Links: licht drukken geeft al volle lijn · rechts: meer kracht nodig");
         float position = pressure_gamma_to_slider(s.pressure_gamma);
@@ -391,7 +391,7 @@ void settings_ui(main_::App& app, float width, bars::Trace* trace) {
 
 void computer_settings_ui(main_::App& app, float width, bars::Trace* trace) {
     ui::UiSettings& s = app.tool;
-    sheet_heading("OP DE COMPUTER");
+    menu::sheet_heading("OP DE COMPUTER");
     bool full = s.fullscreen_chosen;
     if (traced_toggle("Volledig scherm (F11)", "Zoals op de tablet: Brimlet gebruikt het hele scherm", full,
                       width, trace))

@@ -11,9 +11,9 @@
 #include "i18n.h"
 #include "layers.h"
 #include "main.h"
+#include "menu.h"
 #include "store.h"
 #include "tablet.h"
-#include "tablet_rows_shim.h"
 #include "ui_internal.h"
 
 namespace tablet {
@@ -82,7 +82,7 @@ void draw_entries(main_::App& app, const std::vector<SheetEntry>& entries, bars:
     for (const SheetEntry& e : entries) {
         switch (e.kind) {
         case SheetEntry::Kind::Caption:
-            sheet_heading(e.label);
+            menu::sheet_heading(e.label);
             break;
         case SheetEntry::Kind::Space:
             ImGui::Dummy(ImVec2(0.0f, 4.0f));
@@ -91,7 +91,7 @@ void draw_entries(main_::App& app, const std::vector<SheetEntry>& entries, bars:
             paper_kind_choice(app, trace);
             break;
         case SheetEntry::Kind::Item:
-            if (sheet_row(e.label, e.shortcut, e.enabled) && !tapped) tapped = &e;
+            if (menu::sheet_row(e.label, e.shortcut, e.enabled) && !tapped) tapped = &e;
             note(trace, e.label, e.enabled);
             break;
         }
@@ -311,7 +311,7 @@ const SheetEntry* find_entry(const std::vector<SheetEntry>& entries, std::string
     return it == entries.end() ? nullptr : &*it;
 }
 
-std::vector<SheetEntry> share_entries(const main_::App&) {
+std::vector<SheetEntry> share_entries(const main_::App& app) {
     return {
         caption("AFBEELDING"),
         queues("PNG", "Ctrl+Shift+E", Action::ExportPng{}),
@@ -323,8 +323,10 @@ std::vector<SheetEntry> share_entries(const main_::App&) {
         queues("Lagen als losse PNG's", "", Action::ExportLayerPngs{}),
         queues("SVG voor snijplotter (actieve laag)", "", Action::ExportCutterSvg{}),
         caption("FILMPJE"),
-        // The time-lapse window comes with the media player; until then the row waits.
-        item("Time-lapse…", "", {}, false),
+        // Enabled once the frame has a time-lapse window to show.
+        item(
+            "Time-lapse…", "", [](main_::App& a) { a.tool.timelapse_open = true; },
+            static_cast<bool>(app.shell.hosts[ui::Host::TimelapseDialog])),
         {SheetEntry::Kind::Space, {}, {}, true, false, {}},
         queues("Map met tekeningen tonen", "", Action::ShowDrawingsFolder{}),
     };

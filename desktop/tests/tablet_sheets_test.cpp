@@ -191,7 +191,7 @@ TEST_F(Sheets, ShareSheetQueuesTheExports) {
     }
     const auto entries = tablet::share_entries(*app);
     EXPECT_EQ(tablet::find_entry(entries, "PNG")->shortcut, "Ctrl+Shift+E");
-    // The time-lapse window is not there yet: its row waits, disabled, and does nothing.
+    // Without a time-lapse window its row waits, disabled, and does nothing.
     const tablet::SheetEntry* timelapse = tablet::find_entry(entries, "Time-lapse…");
     ASSERT_NE(timelapse, nullptr);
     EXPECT_FALSE(timelapse->enabled);
@@ -200,6 +200,10 @@ TEST_F(Sheets, ShareSheetQueuesTheExports) {
     tablet::run_sheet_entry(*app, *timelapse);
     EXPECT_TRUE(app->pending_actions.empty());
     EXPECT_FALSE(app->tool.sheet.close_request);
+    app->shell.hosts[ui::Host::TimelapseDialog] = [](main_::App&, ui::GuiContext&) {};
+    tablet::run_sheet_entry(*app, *tablet::find_entry(tablet::share_entries(*app), "Time-lapse…"));
+    EXPECT_TRUE(app->tool.timelapse_open);
+    EXPECT_TRUE(app->tool.sheet.close_request);
 }
 
 TEST_F(Sheets, DrawingPageWithoutSelectionOrDrawing) {
