@@ -322,6 +322,7 @@ struct ToolState : ui::UiSettings {
     float liquify_strength = 0.6f;
     // Open states of windows whose own records come with the windows themselves.
     bool help_open = false;         // the shortcuts-and-controls window
+    bool timelapse_open = false;    // the time-lapse window
     ui::Screens screens;            // home screen, new drawing, info and level dialogs
     bool text_tool_request = false; // open the text tool for a new text (taken by the frame)
     // The edit menu (cut, copy, paste) and the quick menu asked for at a point (points).
@@ -397,7 +398,18 @@ struct AccountState {
     std::string email;
 };
 
+// The connection to a drawing-together room; the own player id stays 0 until the room
+// has given one.
+struct RoomClient {
+    std::string code;
+    std::vector<std::uint32_t> players;
+    std::uint32_t own_id = 0;
+};
+
 struct TogetherSession {
+    std::optional<RoomClient> room;
+    bool active = false;      // drawing together in the room
+    bool window_open = false; // the drawing-together window is shown
     std::uint32_t canvas_width = 1600;
     std::uint32_t canvas_height = 1000;
     float stroke_size = 8.0f;

@@ -10,6 +10,7 @@
 #include "imgui_internal.h"
 #include "logger.h"
 #include "main.h"
+#include "tablet.h"
 
 namespace main_ {
 
@@ -70,6 +71,9 @@ void App::redraw() {
             shell.gui.repaint.request_after(milliseconds(120));
         }
     }
+
+    // A theme switch asked for in the last frame rebuilds the fonts, which no GUI pass may do.
+    tablet::apply_theme_request(*this);
 
     // The whole user interface; widgets only queue actions.
     ImGui::NewFrame();

@@ -14,7 +14,7 @@ const std::vector<ToolTerm> TABLE = {
      "Alt + klik op het canvas",
      {"Eyedropper", "Color picker", "Colour picker", "Sample color"}},
     {"Grootte", "Linkerpaneel; [ en ]", {"Brush size", "Size"}},
-    {"Dekking", "Linkerpaneel › Dekking", {"Opacity", "Brush opacity", "Flow"}},
+    {"Dekking", "Linkerpaneel › Dekking", {"Opacity", "Flow", "Transparency"}},
     {"Ongedaan maken", "Ctrl+Z of tik met twee vingers", {"Undo"}},
     {"Opnieuw", "Ctrl+Y of tik met drie vingers", {"Redo"}},
     {"Alfa-slot",

@@ -5,6 +5,7 @@
 
 #include "i18n.h"
 #include "main.h"
+#include "tablet.h"
 #include "ui.h"
 #include "ui_internal.h"
 
@@ -145,8 +146,8 @@ AidOutcome aid_outcome(const AidSettings& before, const AidSettings& after, bool
 
 void drawing_aid_host(main_::App& app, GuiContext& context) {
     auto& bars = app.tool.bars;
-    // The touch layout has its own drawing-aid sheet among the floating bars.
-    if (!bars.drawing_aid_open || !app.engine || !app.tool.classic_ui) return;
+    if (!app.tool.classic_ui) return bars::drawing_aid_touch_host(app, context);
+    if (!bars.drawing_aid_open || !app.engine) return;
     const auto& doc = app.engine->drawing.doc;
     const AidSettings before = aid_settings(doc ? doc->meta.guide : std::nullopt);
     AidSettings settings = before;

@@ -1,9 +1,11 @@
 // The classic layout's top bar (name, menus, drawing, account) and status bar (message or
 // input hint, zoom and rotation, graphics adapter).
+#include <algorithm>
 #include <cmath>
 
 #include "i18n.h"
 #include "main.h"
+#include "menu.h"
 #include "ui.h"
 #include "ui_internal.h"
 
@@ -118,12 +120,37 @@ void top_bar(main_::App& app, GuiContext&) {
     };
     centred(origin.x, name.y);
     label(Family::Proportional, 16.0f, kit::strong_text_colour(), "Brimlet");
-    // The menu bar of the classic layout comes with the menus; until then the row holds the
-    // name, the drawing and the account.
-    float x = right;
+    const float menus_x = origin.x + name.x + style.ItemSpacing.x;
+    // The account button and the drawing's name stand at the right edge; the menu bar takes
+    // the room between them and the name.
     const char* account = "👤##konto";
-    x -= ImGui::CalcTextSize(account, nullptr, true).x + style.FramePadding.x * 2.0f;
-    centred(x, button_h);
+    const float account_x =
+        right - (ImGui::CalcTextSize(account, nullptr, true).x + style.FramePadding.x * 2.0f);
+    std::string document;
+    float document_x = account_x;
+    const CanvasDoc* doc = app.engine && app.engine->drawing.doc ? &*app.engine->drawing.doc : nullptr;
+    if (doc) {
+        document = kit::drawable(document_label(doc->meta.name, doc->modified));
+        document_x -= style.ItemSpacing.x + ImGui::CalcTextSize(document.c_str()).x;
+    }
+    {
+        const float bar_h = ImGui::GetFontSize() + style.FramePadding.y * 2.0f;
+        centred(menus_x, bar_h);
+        ImGui::PushStyleColor(ImGuiCol_MenuBarBg, IM_COL32(0, 0, 0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+        if (ImGui::BeginChild(
+                "menubalk", ImVec2(std::max(1.0f, document_x - style.ItemSpacing.x - menus_x), bar_h),
+                ImGuiChildFlags_None,
+                ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground) &&
+            ImGui::BeginMenuBar()) {
+            menu::top_menu_bar(app);
+            ImGui::EndMenuBar();
+        }
+        ImGui::EndChild();
+        ImGui::PopStyleVar();
+        ImGui::PopStyleColor();
+    }
+    centred(account_x, button_h);
     // The account window comes with the accounts; until then the button shows disabled.
     ImGui::BeginDisabled();
     if (ImGui::Button(account)) app.tool.bars.account_window_open = !app.tool.bars.account_window_open;
@@ -133,15 +160,11 @@ void top_bar(main_::App& app, GuiContext&) {
         ImGui::SetTooltip("%s", email.empty() ? i18n::tr("Niet ingelogd").c_str()
                                               : i18n::trf("Ingelogd als %1$s", email).c_str());
     }
-    if (app.engine && app.engine->drawing.doc) {
-        const CanvasDoc& doc = *app.engine->drawing.doc;
-        const std::string text = kit::drawable(document_label(doc.meta.name, doc.modified));
-        const ImVec2 size = ImGui::CalcTextSize(text.c_str());
-        x -= style.ItemSpacing.x + size.x;
-        centred(x, size.y);
-        kit::strong_label(text);
+    if (doc) {
+        centred(document_x, ImGui::CalcTextSize(document.c_str()).y);
+        kit::strong_label(document);
         if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s", document_hover(doc.meta.width, doc.meta.height, doc.folder).c_str());
+            ImGui::SetTooltip("%s", document_hover(doc->meta.width, doc->meta.height, doc->folder).c_str());
     }
     ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + row_h));
     ImGui::Dummy(ImVec2(0.0f, 2.0f));

@@ -1,0 +1,217 @@
+#pragma once
+// The touch layout's bodies: the contents of its movable bars and of its side sheets. A body
+// draws its widgets into the area it is given, changes App fields and queues actions.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bars.h"
+#include "tablet_state.h"
+#include "tools.h"
+#include "ui.h"
+
+namespace main_ {
+struct App;
+struct PenDiagnostics;
+} // namespace main_
+
+namespace tablet {
+
+// ---- sheets
+
+// Notes the control just drawn for a trace: its text, its state and the centre of `rect`
+// (the last item's rectangle when none is given). Nothing without a trace.
+void note(bars::Trace* trace, std::string_view text, bool enabled = true, bool selected = false,
+          std::optional<ui::Rect> rect = std::nullopt);
+
+// The sheets' own state of this App.
+SheetsState& sheets_state(main_::App& app);
+// Applies a theme switch that a sheet asked for; between frames only.
+void apply_theme_request(main_::App& app);
+
+// The body of the open sheet among "acties", "aanpassen", "delen" and "instellingen", in the
+// side-sheet shell; nothing for any other sheet.
+void sheets_ui(main_::App& app);
+
+// Rows shared by the sheet bodies. Texts are Dutch and translated when shown, unless said so.
+// A text in a font and colour, wrapped at `wrap` points (0: one line), as one item.
+void sheet_text(ui::FontSpec font, ui::Premul colour, std::string_view shown, float wrap = 0.0f);
+// 15 points in the text colour / 11 points in grey, wrapped to the available width.
+void settings_label(std::string_view text);
+void settings_hint(std::string_view text);
+// The accent-coloured chip of a setting's value; true when tapped.
+bool value_chip(std::string_view text);
+// A full-width row of 44 points with a translated label; hovered it shows its fill. True when
+// tapped.
+bool plain_sheet_row(std::string_view label);
+
+// The interface level of the touch sheets: "niveau" 0..3 as stored, 4 and above as 0, 2
+// when none (or no whole number, or a negative one) is stored.
+int sheet_level();
+
+// ---- Adjust sheet "Aanpassen"
+
+// The adjustments in sheet order (the classic Adjust menu uses the same order); kind 2
+// (colouring page of the layer) is not among them.
+inline constexpr std::array<std::uint32_t, 15> ADJUST_SHEET_ORDER = {0, 6,  7,  1,  5,  3,  4, 8,
+                                                                     9, 10, 11, 12, 13, 14, 15};
+
+// One entry of the sheet: an adjustment card or a tool row, and what a tap queues.
+struct AdjustEntry {
+    std::string_view label; // Dutch
+    bool card = true;       // false: a sheet row (a tool)
+    tools::ToolAction action;
+};
+// The entries shown at a level, in order.
+std::vector<AdjustEntry> adjust_sheet_entries(int level);
+// "Alleen binnen de selectie" with an open drawing that has a selection, else "Op de actieve laag".
+std::string_view adjust_sheet_hint(const main_::App& app);
+// The sheet's content for a sheet `width` points wide. A tap queues the entry's tool action
+// and asks for the sheet to close.
+void adjust_sheet_ui(main_::App& app, float width, bars::Trace* trace = nullptr);
+
+// ---- Drawing and share pages of the "Acties" sheet
+
+// One entry of a page, carried out by `run_sheet_entry`.
+struct SheetEntry {
+    enum class Kind : std::uint8_t { Caption, Item, Space, PaperChoice };
+    Kind kind = Kind::Item;
+    std::string label; // Dutch, or translated already where `translated` is set
+    std::string shortcut;
+    bool enabled = true;
+    bool translated = false;
+    std::function<void(main_::App&)> effect;
+};
+// The entries of the share-and-export page and of the drawing page for the App as it is.
+std::vector<SheetEntry> share_entries(const main_::App& app);
+std::vector<SheetEntry> drawing_entries(const main_::App& app);
+// Carries out a tapped entry and asks for the sheet to close.
+void run_sheet_entry(main_::App& app, const SheetEntry& entry);
+// The first entry with that label (as stored in the entry); none when absent.
+const SheetEntry* find_entry(const std::vector<SheetEntry>& entries, std::string_view label);
+// The pages' content.
+void share_menu_ui(main_::App& app, float width, bars::Trace* trace = nullptr);
+void actions_menu_ui(main_::App& app, float width, bars::Trace* trace = nullptr);
+// The five papers; tapping one queues the paper with the background choice of the sheet.
+void paper_kind_choice(main_::App& app, bars::Trace* trace = nullptr);
+
+// ---- Settings sheet "Instellingen"
+
+// Slider positions of the settings and the values a moved slider stores.
+float fill_tolerance_to_slider(float tolerance);  // 0..100
+float slider_to_fill_tolerance(float position);   // 0..0.5
+std::uint32_t slider_to_fill_gap(float position); // nearest whole number, at least 0
+float pressure_gamma_to_slider(float gamma);      // 0..100, 1.0 in the middle
+float slider_to_pressure_gamma(float position);   // 0.3..3.0
+// "Kieren dichtmaken: %1$s" filled, translated.
+std::string fill_gap_label(std::uint32_t gap);
+// The pen button's chip text (Dutch) and the next value of its cycle.
+std::string_view pen_button_label(std::string_view value);
+std::string_view next_pen_button(std::string_view value);
+// Whether the floating bars stand where a fresh installation has them, and putting them back.
+bool bar_layout_is_default(const ui::UiSettings& settings);
+void reset_bar_layout(ui::UiSettings& settings);
+// The finger-speed row hides at the levels Basis and Spelen; the pressure section shows only
+// at Expert.
+bool finger_speed_shown();
+bool pressure_section_shown();
+
+// The pen as the pressure test sees it now.
+struct PenReading {
+    bool active = false; // a pen sample came less than 0.2 s ago
+    float pressure = 1.0f;
+    float tilt = 0.0f; // degrees
+};
+PenReading pen_reading(const main_::PenDiagnostics& pen, std::chrono::steady_clock::time_point now);
+// The line width's response to a pressure: p clamped to 0..1 raised to gamma clamped to 0.2..5.
+float pressure_response(float pressure, float gamma);
+// Appends a sample; from 4000 samples on, the oldest 1000 go after the append.
+void add_pressure_sample(std::vector<std::array<float, 3>>& samples, std::array<float, 3> sample);
+// The status line under the test area, translated.
+std::string pen_test_status(const main_::PenDiagnostics& pen, bool pen_seen, const PenReading& reading);
+
+// The controls go into the trace with their Dutch title (chips, pills and sliders by the
+// label above them).
+void settings_ui(main_::App& app, float width, bars::Trace* trace = nullptr);
+void computer_settings_ui(main_::App& app, float width, bars::Trace* trace = nullptr);
+
+// ---- Help page "Brimlet" and the update notice
+
+// The update state as the help page and the notice read it, copied out of the shared state.
+enum class UpdatePhase : std::uint8_t { Idle, Downloading, Ready, Failed };
+struct UpdateManifestView {
+    std::string version_name;
+    std::uint32_t version_code = 0;
+};
+struct UpdateView {
+    std::optional<UpdateManifestView> manifest;
+    UpdatePhase phase = UpdatePhase::Idle;
+    std::string error; // for Failed
+    bool checked = false;
+    bool checking = false;
+};
+// Whether a manifest is newer than this build.
+bool update_is_newer(const UpdateManifestView& manifest);
+// The help page's one line on the update state; none: updating is not active.
+std::string update_state_text(const std::optional<UpdateView>& state);
+// The version line: this build's version and the GPU description.
+std::string version_line(std::string_view gpu_description);
+void help_menu_ui(main_::App& app, float width);
+
+// What the notice's buttons asked for this frame.
+struct UpdateNoticeAnswer {
+    bool restart = false; // "Nu opnieuw starten"
+    bool later = false;   // "Later": the version is dismissed
+    bool retry = false;   // "Opnieuw"
+};
+// The notice's content for a newer version in the phase; `version` as the notice names it.
+UpdateNoticeAnswer update_notice_body(UpdatePhase phase, std::string_view version);
+
+} // namespace tablet
+
+// The drawing-aid panel belongs to the touch layout's floating layer, beside the tool bars.
+namespace bars {
+
+// ---- Drawing-aid panel of the touch layout
+
+// The panel's edit request: stop editing the guide's handles, start editing them, or nothing.
+inline constexpr std::uint8_t EDIT_STOP = 0, EDIT_START = 1, EDIT_NOTHING = 2;
+
+// What the panel offers for a kind beyond the kind grid.
+struct AidControls {
+    bool segments = false;          // radial: number of segments and the kaleidoscope switch
+    std::string_view spacing_label; // grid, one-point perspective: the spacing slider's word
+    std::string_view assist_hint;   // the snapping switch's description; empty: no switch
+    bool handles = false;           // the handle button (every kind but "Uit")
+};
+AidControls aid_controls(GuideKind kind);
+
+// A kind chosen in the grid: the ruler and the ellipse also start the handle editing and close
+// the panel, and give the status message to show; "Uit" stops the editing.
+std::optional<std::string_view> choose_guide_kind(tools::GuideSettings& settings, std::uint8_t& edit,
+                                                  bool& close, GuideKind chosen);
+// The spacing slider's position (0..1, logarithmic over 10..500 px) and back.
+float spacing_to_slider(float spacing);
+float slider_to_spacing(float position);
+// The segment slider's value as the whole number stored, 2..16.
+std::uint32_t slider_to_segments(float value);
+
+// The grid of kinds "tb-hulpsoort".
+void guide_kind_grid(GuideKind& kind, std::uint8_t& edit, bool& close, main_::App& app);
+// The panel's content, `width` points wide; changes the copies and the two requests.
+void drawing_aid_panel_ui(tools::GuideSettings& settings, std::uint8_t& edit, bool& close, main_::App& app,
+                          float width);
+// The panel's frame: an area of the width whose content scrolls within the maximum height.
+void drawing_aid_window(float width, float max_height, tools::GuideSettings& settings, std::uint8_t& edit,
+                        bool& close, main_::App& app);
+// The frame's host in the touch layout: shows the panel while the drawing-aid flag is set and
+// a drawing is open, queues the changed guide and the handle editing, and closes the panel on
+// its close request, on Escape or on a press outside it.
+void drawing_aid_touch_host(main_::App& app, ui::GuiContext& context);
+
+} // namespace bars
