@@ -31,6 +31,7 @@
 #include "pen.h"
 #include "quickmenu.h"
 #include "reference.h"
+#include "tablet_state.h"
 #include "ui.h"
 
 union SDL_Event;
@@ -353,6 +354,8 @@ struct ToolState : ui::UiSettings {
     canvas::ResizeDialog resize;
     // The colour panels, the palettes and the mixing palette.
     colorpanel::ColourState colour_panel;
+    // What the touch layout's sheets keep for the run.
+    tablet::SheetsState sheets;
 };
 
 struct GamesState {

@@ -3,7 +3,6 @@
 // drawing: a tap queues an action or sets an App flag, and asks for the sheet to close.
 #include <algorithm>
 #include <cfloat>
-#include <map>
 #include <utility>
 
 #include "adjust.h"
@@ -181,26 +180,8 @@ bool plain_sheet_row(std::string_view label) {
     return r.clicked;
 }
 
-namespace {
-
-// The state by App. It belongs in the App's tool state; it is kept here so that the sheets do
-// not grow the App record, and an App is known by its GUI context as well as its address, so a
-// new App at an old address starts afresh.
-struct Kept {
-    const ImGuiContext* gui = nullptr;
-    SheetsState state;
-};
-std::map<const main_::App*, Kept>& kept_states() {
-    static std::map<const main_::App*, Kept> states;
-    return states;
-}
-
-} // namespace
-
 SheetsState& sheets_state(main_::App& app) {
-    Kept& k = kept_states()[&app];
-    if (k.gui != app.shell.gui.imgui) k = Kept{app.shell.gui.imgui, {}};
-    return k.state;
+    return app.tool.sheets;
 }
 
 void apply_theme_request(main_::App& app) {
