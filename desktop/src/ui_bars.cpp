@@ -136,19 +136,20 @@ void top_bar(main_::App& app, GuiContext&) {
     {
         const float bar_h = ImGui::GetFontSize() + style.FramePadding.y * 2.0f;
         centred(menus_x, bar_h);
+        // The bar's own look; the drop-downs opened from it keep the toolkit's padding.
         ImGui::PushStyleColor(ImGuiCol_MenuBarBg, IM_COL32(0, 0, 0, 0));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-        if (ImGui::BeginChild(
-                "menubalk", ImVec2(std::max(1.0f, document_x - style.ItemSpacing.x - menus_x), bar_h),
-                ImGuiChildFlags_None,
-                ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground) &&
-            ImGui::BeginMenuBar()) {
+        const bool shown = ImGui::BeginChild(
+            "menubalk", ImVec2(std::max(1.0f, document_x - style.ItemSpacing.x - menus_x), bar_h),
+            ImGuiChildFlags_None,
+            ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
+        ImGui::PopStyleVar();
+        ImGui::PopStyleColor();
+        if (shown && ImGui::BeginMenuBar()) {
             menu::top_menu_bar(app);
             ImGui::EndMenuBar();
         }
         ImGui::EndChild();
-        ImGui::PopStyleVar();
-        ImGui::PopStyleColor();
     }
     centred(account_x, button_h);
     // The account window comes with the accounts; until then the button shows disabled.

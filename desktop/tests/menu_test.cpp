@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
+#include "imgui_internal.h"
 #include "menu.h"
 #include "toolsearch.h"
 
@@ -479,6 +480,76 @@ TEST(ToolSearch, RankingsOfEnglishAndDutchQueries) {
     }
     EXPECT_EQ(toolsearch::rank_matches("!", 100).size(), 58u);
     EXPECT_TRUE(toolsearch::rank_matches("x", 0).empty());
+}
+
+} // namespace
+
+namespace {
+
+// The classic frame in a GUI context of its own, with the pointer driven by the test.
+struct MenuFrames : AppFixture {
+    MenuFrames() {
+        start();
+        app->tool.classic_ui = true;
+        ImGui::SetCurrentContext(app->shell.gui.imgui);
+        ImGui::GetIO().DisplaySize = ImVec2(1400, 900);
+        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    }
+    ~MenuFrames() override { ImGui::SetCurrentContext(nullptr); }
+    void frame() {
+        ImGui::NewFrame();
+        ui::draw_frame(*app, app->shell.gui);
+        ImGui::Render();
+    }
+    void click(ImVec2 at) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddMousePosEvent(at.x, at.y);
+        frame();
+        io.AddMouseButtonEvent(0, true);
+        frame();
+        io.AddMouseButtonEvent(0, false);
+        frame();
+        frame();
+    }
+};
+
+TEST_F(MenuFrames, AClickOnTheTitleOpensTheDropDownAndAnEntryQueuesItsAction) {
+    for (int i = 0; i < 3; ++i)
+        frame();
+    const auto find = [](auto pred) -> ImGuiWindow* {
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+            if (pred(w)) return w;
+        return nullptr;
+    };
+    ImGuiWindow* bar = find([](ImGuiWindow* w) {
+        return std::string_view(w->Name).ends_with("menubalk") ||
+               std::string_view(w->Name).find("/menubalk_") != std::string_view::npos;
+    });
+    ASSERT_NE(bar, nullptr);
+    const auto open_drop = [&] {
+        return find([](ImGuiWindow* w) { return (w->Flags & ImGuiWindowFlags_Popup) && w->Active; });
+    };
+    EXPECT_EQ(open_drop(), nullptr) << "no body runs while its menu is closed";
+    const ImRect r = bar->MenuBarRect();
+    click(ImVec2(r.Min.x + 20.0f, r.GetCenter().y)); // "Bestand"
+    ImGuiWindow* drop = open_drop();
+    ASSERT_NE(drop, nullptr) << "no drop-down";
+    EXPECT_GE(drop->Pos.y, r.Max.y - 1.0f) << "the drop-down opens below the title";
+    EXPECT_TRUE(app->pending_actions.empty());
+
+    // The third entry, "Opslaan".
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float line = ImGui::GetFontSize() + style.ItemSpacing.y;
+    click(ImVec2(drop->Pos.x + 30.0f, drop->Pos.y + style.WindowPadding.y + 2.5f * line));
+    ASSERT_EQ(app->pending_actions.size(), 1u);
+    EXPECT_EQ(describe(app->pending_actions[0]), "Save");
+    EXPECT_EQ(open_drop(), nullptr) << "a chosen entry closes the drop-down";
+
+    app->tool.classic_ui = false;
+    frame();
+    frame();
+    EXPECT_EQ(find([](ImGuiWindow* w) { return std::string_view(w->Name) == "bovenbalk" && w->Active; }),
+              nullptr);
 }
 
 } // namespace

@@ -647,4 +647,94 @@ TEST(Window, HomeScreenShowsTheDrawingsAndMakesANewOne) {
     EXPECT_EQ(drawings, 4u);
 }
 
+// The classic layout's menu bar: a click on "Bestand" opens its drop-down, "Nieuwe tekening…"
+// opens the new-drawing window, and Enter there makes a second drawing in the root.
+TEST(Window, FileMenuMakesANewDrawing) {
+    TempDir dir;
+    Started app(dir, R"({"classic_ui":true})");
+    const fs::path root = app.home / "Documents" / "Dabo";
+    // A level was chosen before: no first-start question covers the window.
+    const fs::path data = app.home / ".local" / "share" / "Dabo";
+    fs::create_directories(data);
+    std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2})";
+    ASSERT_TRUE(app.start()) << "no window";
+    const auto drawings = [&] {
+        std::size_t n = 0;
+        for (const auto& e : fs::directory_iterator(root))
+            n += e.path().extension() == ".dabo" ? 1 : 0;
+        return n;
+    };
+
+    const fs::path shot = dir.path / "menu.png";
+    std::optional<Picture> pic;
+    const auto settles = [&](const std::function<bool()>& holds, Clock::duration limit) {
+        for (const auto until = Clock::now() + limit; Clock::now() < until;) {
+            pic = screenshot(shot, app.env);
+            if (pic && holds()) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    // The drop-down is white over the tool panel below the title; its top edge, or none.
+    const auto drop_top = [&]() -> std::optional<int> {
+        for (int y = 36; y < 120; ++y) {
+            int white = 0;
+            for (int x = 70; x < 230; ++x)
+                white += near(pic->at(app.wx + x, app.wy + y), 0xFFFFFF, 1) ? 1 : 0;
+            if (white > 120) return y;
+        }
+        return std::nullopt;
+    };
+    const auto move = [&](int x, int y) {
+        EXPECT_EQ(
+            run({"xdotool", "mousemove", std::to_string(app.wx + x), std::to_string(app.wy + y)}, app.env),
+            0);
+    };
+    const auto click = [&] { EXPECT_EQ(run({"xdotool", "click", "1"}, app.env), 0); };
+    // The new-drawing window: white over the paper in the middle of the canvas.
+    const auto dialog_shown = [&] {
+        int white = 0;
+        for (int y = 380; y < 420; ++y)
+            for (int x = 640; x < 760; ++x)
+                white += near(pic->at(app.wx + x, app.wy + y), 0xFFFFFF, 1) ? 1 : 0;
+        return white > 2000;
+    };
+    ASSERT_TRUE(settles([&] { return !drop_top() && !dialog_shown(); }, 30s)) << "covered before any click";
+    // Under the virtual X server the toolkit learns where the pointer went only with the next
+    // press, which still lands where the pointer was before: the first press on "Bestand", right
+    // of the product name, teaches the place, and a press made over the menu's first entry opens
+    // the menu and teaches that place for the press that chooses it.
+    move(98, 29);
+    click();
+    bool open = false, chosen = false;
+    for (int attempt = 0; attempt < 6 && !chosen; ++attempt) {
+        if (open) {
+            const int top = *drop_top();
+            move(120, top + 17); // "Nieuwe tekening…"
+        } else {
+            move(120, 57);
+        }
+        click();
+        chosen = settles(dialog_shown, 4s);
+        if (!chosen) open = drop_top().has_value();
+        if (open)
+            fs::copy_file(shot, fs::path(BRIMLET_SHOT_DIR) / "venster-menu.png",
+                          fs::copy_options::overwrite_existing);
+    }
+    fs::copy_file(shot, fs::path(BRIMLET_SHOT_DIR) / "venster-menu-nieuw.png",
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(chosen) << "the File menu's first entry did not open the new-drawing window";
+    // The new-drawing window takes Enter for "Maken".
+    EXPECT_EQ(run({"xdotool", "key", "Return"}, app.env), 0);
+    EXPECT_TRUE(settles([&] { return !dialog_shown(); }, 30s)) << "the new-drawing window stayed open";
+
+    // Closing saves both: the first drawing and the new one each have their folder.
+    ask_to_close(app.display, *app.window);
+    const auto code = wait_for(app.program, 60s);
+    if (!code) kill(app.program, SIGKILL);
+    app.program = -1;
+    ASSERT_TRUE(code) << "the program did not end after the close request";
+    EXPECT_EQ(drawings(), 2u);
+}
+
 } // namespace
