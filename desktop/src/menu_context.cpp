@@ -2,7 +2,9 @@
 // and fill at the point, cut, copy and paste, the selection commands, transform, text, and
 // duplicating or clearing the layer.
 #include <algorithm>
+#include <utility>
 
+#include "bars.h"
 #include "i18n.h"
 #include "imgui.h"
 #include "main.h"
@@ -122,9 +124,7 @@ void canvas_context_menu(main_::App& app) {
     back.width = window.width();
     back.max_height = window.height();
     ui::begin_area(back);
-    ImGui::SetCursorScreenPos(window.min);
-    const bool backdrop = ImGui::InvisibleButton(
-        "##bewerkmenu-achter", ImVec2(std::max(1.0f, window.width()), std::max(1.0f, window.height())));
+    const bool backdrop = bars::context_menu_backdrop(window);
     ui::end_area();
 
     CanvasMenuState state;
@@ -137,17 +137,7 @@ void canvas_context_menu(main_::App& app) {
     a.layer = ui::Layer::Tooltip;
     a.pos = canvas_menu_corner(window, point, height);
     a.width = CANVAS_MENU_WIDTH - 2.0f * MARGIN;
-    ui::FrameStyle f;
-    f.fill = ui::opaque(ui::is_dark() ? 0x1C1A17 : 0xF7F3EC);
-    f.rounding = 18.0f;
-    f.margin_side = f.margin_top = f.margin_bottom = MARGIN;
-    f.outline = 1.0f;
-    f.outline_color = faint();
-    f.shadow = {ImVec2(0.0f, 6.0f), 24.0f, 90};
-    a.frame = f;
-    ui::begin_area(a);
-    canvas_menu(state);
-    ui::end_area();
+    bars::themed_frame(std::move(a), [&state] { canvas_menu(state); });
 
     if (state.chosen || backdrop) tool.edit_menu_at.reset();
     if (state.chosen) quickmenu::run_edit_command(app, *state.chosen, point);
