@@ -156,19 +156,19 @@ void sheet_heading(std::string_view text) {
 // ---- Menu entries as data
 
 Entry item(std::string label, std::string shortcut, bool enabled, std::function<void()> choose) {
-    return Entry{Entry::Kind::Item, std::move(label), std::move(shortcut), enabled, std::move(choose)};
+    return Entry{Entry::Kind::Item, std::move(label), std::move(shortcut), enabled, std::move(choose), {}};
 }
 
 Entry separator() {
-    return Entry{Entry::Kind::Separator, {}, {}, false, {}};
+    return Entry{Entry::Kind::Separator, {}, {}, false, {}, {}};
 }
 
 Entry caption(std::string label) {
-    return Entry{Entry::Kind::Caption, std::move(label), {}, false, {}};
+    return Entry{Entry::Kind::Caption, std::move(label), {}, false, {}, {}};
 }
 
 Entry submenu(std::string label, std::function<void()> body) {
-    return Entry{Entry::Kind::Submenu, std::move(label), {}, true, std::move(body)};
+    return Entry{Entry::Kind::Submenu, std::move(label), {}, true, std::move(body), {}};
 }
 
 void draw_entries(const Entries& entries) {
@@ -176,6 +176,8 @@ void draw_entries(const Entries& entries) {
         switch (e.kind) {
         case Entry::Kind::Item:
             if (shortcut_item(e.label, e.shortcut, e.enabled) && e.choose) e.choose();
+            if (!e.hint.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+                ImGui::SetTooltip("%s", ui::kit::drawable(e.hint).c_str());
             break;
         case Entry::Kind::Separator:
             ImGui::Separator();

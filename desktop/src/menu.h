@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "doc.h"
 #include "icons.h"
+#include "ui.h"
 
 namespace main_ {
 struct App;
@@ -48,6 +51,8 @@ struct Entry {
     bool enabled = true;
     // An item: what choosing it does. A submenu: draws its body while it is open.
     std::function<void()> choose;
+    // An item: shown while the pointer rests on it, also while disabled (already translated).
+    std::string hint;
 };
 using Entries = std::vector<Entry>;
 
@@ -57,7 +62,8 @@ Entry caption(std::string label);
 Entry submenu(std::string label, std::function<void()> body);
 
 // Draws the entries into the open drop-down: items through `shortcut_item` (a click runs its
-// `choose`), separators, captions as weak text, submenus as the toolkit's submenu buttons.
+// `choose`; its hint shows on hover), separators, captions as weak text, submenus as the toolkit's submenu
+// buttons.
 void draw_entries(const Entries& entries);
 // The first entry with this label (as stored, before translation); none when absent.
 const Entry* find_entry(const Entries& entries, std::string_view label);
@@ -108,5 +114,73 @@ Entries edit_entries(main_::App& app);
 Entries adjust_entries(main_::App& app);
 // Empty without an open drawing.
 Entries layer_entries(main_::App& app);
+
+// ---- Drawing, Learn, Teacher, Play, Together and Help menus
+
+// The submenu "Canvas draaien en spiegelen": five turns, each queued as a canvas rotation.
+Entries canvas_turn_entries(std::vector<main_::Action>& pending);
+void canvas_turn_menu(std::vector<main_::Action>& pending);
+// The paper kind of the open drawing; none without an engine or an open drawing.
+std::optional<PaperKind> current_paper(const main_::App& app);
+// Queues the paper `kind` with the background flag as it is at this moment.
+void choose_paper(std::vector<main_::Action>& pending, PaperKind kind, bool with_background);
+// The submenu "Papiersoort": five radio entries (the current kind marked) and the checkbox
+// "Ook de bijpassende achtergrondkleur" bound to `with_background`.
+void paper_menu(std::optional<PaperKind> current, std::vector<main_::Action>& pending, bool& with_background);
+Entries drawing_entries(main_::App& app);
+
+// The question behind "Waar teken ik het best op?": the open drawing's layer names bottom
+// first, joined by ", " (none without a drawing).
+std::string layer_question(const main_::App& app);
+// "Mijn niveau: %1$s" with the translated level name.
+std::string level_label();
+Entries learn_entries(main_::App& app);
+Entries teacher_entries(main_::App& app);
+
+// A row of the games catalogue as the Play menu lists it.
+struct GameRow {
+    std::string_view id;
+    std::string_view title;       // Dutch
+    std::string_view description; // Dutch
+};
+// The games catalogue in its order, "samen" included.
+std::span<const GameRow> games_catalogue();
+Entries play_entries(main_::App& app);
+// The weekly ranking is everyone's unless "daily_group" holds a non-empty group code.
+bool ranking_of_everyone();
+Entries together_entries(main_::App& app);
+Entries help_entries(main_::App& app);
+
+// ---- The canvas context menu
+
+// One entry of the context menu: its id, Dutch label and whether it can be chosen; an empty
+// id is a separator.
+struct CanvasEntry {
+    std::string_view id;
+    std::string_view label;
+    bool enabled = true;
+};
+// The entries for this frame: the selection changes labels and adds two, pasting needs the
+// copy buffer.
+std::vector<CanvasEntry> canvas_menu_entries(bool selection, bool can_paste);
+
+// What the menu body needs and reports in one frame.
+struct CanvasMenuState {
+    bool selection = false;
+    bool can_paste = false;
+    std::optional<std::string> chosen; // the id of the entry clicked this frame
+};
+inline constexpr float CANVAS_MENU_WIDTH = 230.0f;
+// The menu's top-left corner for a gesture at `point`: centred on it horizontally and 16
+// below it, kept 8 from the window's edges (left and top win in a window too small).
+ImVec2 canvas_menu_corner(ui::Rect window, ImVec2 point, float height);
+// One row, 40 high and 18 narrower than `width`; a click on an enabled row sets `chosen`.
+void canvas_menu_entry(float width, std::optional<std::string>& chosen, std::string_view id,
+                       std::string_view label, bool enabled);
+// The body: every entry, separators as 5-high rows with a faint line.
+void canvas_menu(CanvasMenuState& state);
+// The menu over its backdrop while the App asks for it; a chosen entry or a tap on the
+// backdrop closes it, and the chosen entry then runs at the menu's point.
+void canvas_context_menu(main_::App& app);
 
 } // namespace menu

@@ -5,16 +5,8 @@
 namespace menu {
 
 const std::vector<std::string_view>& waiting_menus() {
-    static const std::vector<std::string_view> titles{"Tekening", "Leren", "✨ Leraar",
-                                                      "Spelen",   "Samen", "Hulp"};
+    static const std::vector<std::string_view> titles;
     return titles;
 }
-
-void drawing_menu(main_::App&) {}
-void learn_menu(main_::App&) {}
-void teacher_menu(main_::App&) {}
-void play_menu(main_::App&) {}
-void together_menu(main_::App&) {}
-void help_menu(main_::App&) {}
 
 } // namespace menu

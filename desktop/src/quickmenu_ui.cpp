@@ -1,10 +1,11 @@
-// The quick menu's ring, its slot chooser, the edit menu and the level dialog as the touch
+// The quick menu's ring, its slot chooser, the canvas context menu and the level dialog as the touch
 // layout shows them.
 #include <algorithm>
 #include <cmath>
 
 #include "i18n.h"
 #include "main.h"
+#include "menu.h"
 #include "quickmenu.h"
 #include "store.h"
 
@@ -142,47 +143,6 @@ ChooserResult slot_chooser_ui(std::size_t k) {
 
 namespace {
 
-struct EditEntry {
-    std::string_view id;
-    std::string_view label;
-    bool needs_layer;
-    bool needs_selection;
-};
-constexpr EditEntry EDIT_ENTRIES[] = {
-    {"cut", "Knippen", true, false},
-    {"copy", "Kopiëren", true, false},
-    {"paste", "Plakken", false, false},
-    {"all", "Alles selecteren", false, false},
-    {"invert", "Selectie omkeren", false, true},
-    {"deselect", "Selectie opheffen", false, true},
-    {"dup", "Laag kopiëren", true, false},
-    {"clear", "Wissen", true, false},
-    {"transform", "Verplaatsen", true, false},
-    {"pick", "Kleur pakken", false, false},
-    {"fill", "Vullen", true, false},
-    {"text", "Tekst", false, false},
-};
-
-// The edit menu's rows; the id of the one pressed.
-std::optional<std::string_view> edit_menu_body(float width, bool layer, bool selection) {
-    std::optional<std::string_view> chosen;
-    for (const EditEntry& e : EDIT_ENTRIES) {
-        if ((e.needs_layer && !layer) || (e.needs_selection && !selection)) continue;
-        ImGui::PushID(e.id.data(), e.id.data() + e.id.size());
-        const ImVec2 p = ImGui::GetCursorScreenPos();
-        if (ImGui::InvisibleButton("##bewerk", ImVec2(width, 36.0f))) chosen = e.id;
-        ImDrawList* dl = ImGui::GetWindowDrawList();
-        if (ImGui::IsItemHovered()) dl->AddRectFilled(p, ImVec2(p.x + width, p.y + 36.0f), wash(), 8.0f);
-        const auto [font, built] = ui::font(ui::Family::Proportional, 15.0f);
-        const std::string text = i18n::tr(e.label);
-        if (font)
-            dl->AddText(font, 15.0f, ImVec2(p.x + 10.0f, p.y + 9.0f), ui::straight(ui::text_color()),
-                        text.c_str());
-        ImGui::PopID();
-    }
-    return chosen;
-}
-
 void quick_menu(main_::App& app) {
     auto& tool = app.tool;
     if (!tool.quick_menu_at || tool.menus.configuring) return;
@@ -212,43 +172,6 @@ void slot_chooser(main_::App& app) {
     if (r.chosen || r.close || backdrop) menus.configuring.reset();
 }
 
-void edit_menu(main_::App& app) {
-    auto& tool = app.tool;
-    if (!tool.edit_menu_at) return;
-    const ImVec2 at = *tool.edit_menu_at;
-    const ui::Rect s = ui::screen_rect();
-    ui::Area back;
-    back.id = "bewerkmenu-scherm";
-    back.layer = ui::Layer::Foreground;
-    back.pos = s.min;
-    back.width = s.width();
-    back.max_height = s.height();
-    ui::begin_area(back);
-    ImGui::SetCursorScreenPos(s.min);
-    const bool outside = ImGui::InvisibleButton(
-        "##bewerkmenu-achter", ImVec2(std::max(1.0f, s.width()), std::max(1.0f, s.height())));
-    ui::end_area();
-    ui::Area a;
-    a.id = "bewerkmenu";
-    a.layer = ui::Layer::Tooltip;
-    a.pos = ImVec2(edit_menu_left(s, at.x), at.y + 16.0f);
-    a.width = 230.0f;
-    ui::FrameStyle f;
-    f.fill = ui::panel_color();
-    f.rounding = 12.0f;
-    f.margin_side = 6.0f;
-    f.margin_top = f.margin_bottom = 6.0f;
-    f.shadow = {ImVec2(0.0f, 6.0f), 24.0f, 90};
-    a.frame = f;
-    ui::begin_area(a);
-    const bool layer = app.engine && app.engine->drawing.doc && !app.engine->drawing.doc->meta.layers.empty();
-    const bool selection = app.engine && app.engine->drawing.doc && app.engine->drawing.doc->selection_bytes;
-    const auto chosen = edit_menu_body(230.0f - 12.0f, layer, selection);
-    ui::end_area();
-    if (chosen || outside) tool.edit_menu_at.reset();
-    if (chosen) run_edit_command(app, *chosen, at);
-}
-
 void level_dialog(main_::App& app) {
     auto& menus = app.tool.menus;
     if (!menus.level_dialog) return;
@@ -273,7 +196,7 @@ void menus_ui(main_::App& app) {
     if (app.tool.active_tool != tools::Tool::Select) app.tool.menus.lasso_fill = false;
     quick_menu(app);
     slot_chooser(app);
-    edit_menu(app);
+    menu::canvas_context_menu(app);
     level_dialog(app);
 }
 

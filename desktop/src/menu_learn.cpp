@@ -1,0 +1,86 @@
+// The Learn and Teacher menus. The lessons, the help windows behind them and the AI teacher
+// come with their own modules: until then their entries stand disabled, and the ones that
+// already have somewhere to go (the level dialog, the consent) work.
+#include "i18n.h"
+#include "main.h"
+#include "menu.h"
+#include "store.h"
+
+namespace menu {
+
+namespace {
+
+Entry hinted(Entry e, std::string hint) {
+    e.hint = std::move(hint);
+    return e;
+}
+
+// An entry whose window or teacher operation is not there yet.
+Entry waiting(std::string label, std::string hint = {}) {
+    return hinted(item(std::move(label), "", false, {}), std::move(hint));
+}
+
+} // namespace
+
+std::string layer_question(const main_::App& app) {
+    std::string names;
+    if (app.engine && app.engine->drawing.doc) {
+        for (const LayerMeta& layer : app.engine->drawing.doc->meta.layers) {
+            if (!names.empty()) names += ", ";
+            names += layer.name;
+        }
+    }
+    return "Op welke laag kan ik het beste verder tekenen, en moet ik een nieuwe laag maken? Lagen: " + names;
+}
+
+std::string level_label() {
+    return i18n::trf("Mijn niveau: %1$s", std::string(i18n::tr_static(store::level_name())));
+}
+
+Entries learn_entries(main_::App&) {
+    return {
+        waiting(i18n::tr("Tekenleraar (lessen)…"),
+                i18n::tr("Stap voor stap natekenen met spooklijnen; Brimlet geeft sterren")),
+        waiting(i18n::tr("✨ Les op maat…"),
+                i18n::tr("Zeg wat je wilt tekenen; de leraar maakt een stappenplan")),
+        separator(),
+        waiting(i18n::tr("Tips voor beginners")),
+        waiting(i18n::tr("Kleurharmonie"), i18n::tr("Kleuren die goed samengaan met je huidige kleur")),
+        waiting(i18n::tr("Huidskleur-hulp"), i18n::tr("Huidtinten met licht en schaduw")),
+        waiting(i18n::tr("Tutorial (YouTube)…"), i18n::tr("Opent in je browser")),
+    };
+}
+
+Entries teacher_entries(main_::App& app) {
+    Entries entries{
+        waiting(i18n::tr("Vraag de leraar…"),
+                i18n::tr("Typ een vraag, of laat hem gewoon kijken: compliment en een tip")),
+        waiting(i18n::tr("Volg de leraar (les op maat)…"),
+                i18n::tr("Zeg wat je wilt tekenen: stappenplan met spooklijnen")),
+        waiting(i18n::tr("Laat de leraar meekijken"), i18n::tr("Af en toe een korte tip terwijl je tekent")),
+        waiting(i18n::tr("Waar teken ik het best op?"),
+                i18n::tr("De leraar kijkt naar je lagen en zegt waar iets het handigst kan")),
+        waiting(i18n::tr("Idee nodig?"), i18n::tr("Een leuk idee om je tekening af te maken")),
+        separator(),
+        waiting(i18n::tr("Kleurplaat van elk onderwerp…"),
+                i18n::tr("Typ wat je wilt inkleuren en kies een stijl (gemaakt met AI)")),
+        separator(),
+        item(level_label(), "", true, [&app] { app.tool.menus.level_dialog = true; }),
+    };
+    // Only the JSON value true counts as consent.
+    if (store::get("ai_toestemming") == store::Json(true))
+        entries.push_back(hinted(
+            item(i18n::tr("AI-toestemming intrekken"), "", true, [] { store::set("ai_toestemming", false); }),
+            "Dan vraagt Brimlet het de volgende keer opnieuw"));
+    return entries;
+}
+
+void learn_menu(main_::App& app) {
+    draw_entries(learn_entries(app));
+}
+
+void teacher_menu(main_::App& app) {
+    draw_entries(teacher_entries(app));
+}
+
+} // namespace menu
