@@ -1,17 +1,22 @@
 #pragma once
 // The tool options: the classic layout's options panel of the active canvas tool and the clone
 // option strip. Controls only write tool settings and queue tool actions; the executor changes
-// the drawing after the frame.
+// the drawing after the frame. And the touch layout's floating layer: its themed frames, the
+// three movable bars with their grips, the layer pill and the size bubble.
 #include <imgui.h>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "adjust.h"
+#include "tools.h"
+#include "ui.h"
 
 namespace main_ {
 struct Action;
@@ -89,5 +94,200 @@ std::optional<float> parse_number(std::string_view text);
 // degrees.
 float scale_percent(const std::array<float, 4>& m);
 float angle_degrees(const std::array<float, 4>& m);
+
+// ---- Floating frames of the touch layout
+
+// How a floating area is framed: every colour premultiplied.
+struct FrameStyle {
+    float stroke_width = 0.0f; // 0: no outline
+    ui::Premul stroke{0, 0, 0, 0};
+    std::array<std::int8_t, 2> shadow_offset{0, 0};
+    std::uint8_t shadow_blur = 0;
+    std::uint8_t shadow_spread = 0;
+    ui::Premul shadow{0, 0, 0, 0};             // fully transparent: no shadow
+    std::array<std::int8_t, 4> inner_margin{}; // left, right, top, bottom
+    ui::Premul fill{0, 0, 0, 0};
+    std::array<std::uint8_t, 4> radius{};
+    std::array<std::int8_t, 4> outer_margin{};
+    bool operator==(const FrameStyle&) const = default;
+};
+
+// The looks of the floating areas.
+enum class FrameKind : std::uint8_t {
+    DialogCard,
+    Sheet,
+    MixingPalette,
+    Bar,
+    LayerPill,
+    OptionBar,
+    FillBar,
+    ToolPopup,
+    FloatingColour,
+    GameWordBar,
+    FloatingGameBar,
+    Notice,
+    ContextMenu,
+};
+// The style of a kind in the theme in force now.
+FrameStyle frame_style(FrameKind kind);
+
+// How a frame bounds its content.
+enum class SizeRule : std::uint8_t {
+    None,
+    Dialog,      // at most the screen height - 48
+    GivenHeight, // at most the given height + 40
+    Sheet,       // as GivenHeight, and the body is the given width - 30 wide
+};
+// One floating area: its id (for sheets and dialogs the first half of the id pair), its look
+// and its size rule.
+struct FrameClosure {
+    std::string_view area;
+    FrameKind kind = FrameKind::Bar;
+    SizeRule rule = SizeRule::None;
+};
+// The area's closure; the pairs ("kaart", name) and ("dialoog", key) by their first half.
+// None for an area that has no themed frame.
+const FrameClosure* frame_closure(std::string_view area_id);
+
+// What a caller hands a frame besides its content.
+struct FrameArgs {
+    ui::Rect screen;                 // dialogs
+    float height = 0.0f;             // sheets and the tool-options window
+    float width = 0.0f;              // sheets
+    std::optional<FrameStyle> style; // the popup above the option bar brings its own
+    bool palette_drag = false;       // a palette colour is being dragged: the colour sheet hides
+    ui::Rect* shown = nullptr;       // receives the area's rectangle
+};
+
+namespace detail {
+struct OpenFrame {
+    float body_width = 0.0f;
+    float indent = 0.0f;
+    bool transparent = false;
+    ui::Rect* shown = nullptr;
+};
+OpenFrame open_frame(ui::Area area, const FrameArgs& args);
+void close_frame(const OpenFrame& frame);
+} // namespace detail
+
+// Draws `content` in the area with the frame that the area's id names (bar frame for an id
+// without one). A content that takes a float gets the body width (0 outside sheets). Returns
+// the content's result.
+template <class Content> auto themed_frame(ui::Area area, Content&& content, const FrameArgs& args = {}) {
+    const detail::OpenFrame open = detail::open_frame(std::move(area), args);
+    struct Closer {
+        const detail::OpenFrame& frame;
+        ~Closer() { detail::close_frame(frame); }
+    } closer{open};
+    if constexpr (std::is_invocable_v<Content, float>)
+        return content(open.body_width);
+    else
+        return content();
+}
+
+// ---- Bar grips and dragging
+
+// The grip that moves a bar: 44 × 28 (horizontal) or 22 × 44; it answers dragging only.
+ui::Response drag_grip(bool horizontal);
+
+// What a drag of the navigation or tool bar's grip did this frame.
+struct BarDrag {
+    ImVec2 offset{0, 0}; // the live offset to add to the bar's place from the next frame on
+    bool dropped = false;
+    std::uint32_t corner = 0;         // 0 top left, 1 top right, 2 bottom left, 3 bottom right
+    std::array<float, 2> shift{0, 0}; // from the corner position, screen directions
+};
+inline constexpr float BAR_MARGIN = 12.0f;
+inline constexpr float BAR_SNAP = 32.0f;
+// The drag of bar "nav" or "tools" with the grip's response and the bar's rectangle of this
+// frame.
+BarDrag bar_drag(std::string_view bar, const ui::Response& grip, ui::Rect bar_rect,
+                 float margin = BAR_MARGIN);
+// The live offset under the id, moved by this frame's pointer movement while the grip is held.
+ImVec2 grip_offset(std::string_view id, const ui::Response& grip);
+// Where a bar dropped with rectangle `bar` on `screen` belongs (no offset involved).
+BarDrag drop_place(ui::Rect screen, ui::Rect bar, float margin = BAR_MARGIN);
+
+// The temporary memory of the floating layer: gone with the GUI context, never saved.
+std::optional<ui::Rect> remembered_rect(std::string_view id);
+void remember_rect(std::string_view id, ui::Rect rect);
+std::optional<ImVec2> drag_offset(std::string_view id);
+void set_drag_offset(std::string_view id, ImVec2 offset);
+// The id of a bar's drag offset: ("balk-slepen", bar).
+std::string bar_drag_id(std::string_view bar);
+
+// ---- Small surfaces of the floating layer
+
+// The eye button that ends focus mode; closes an open sheet too.
+void show_buttons_button(main_::App& app);
+// Covers the rectangle while the teacher waits for a tap: a tap fills `tap` (when the pointer
+// position is known); a long touch or a secondary click sets `cancel`.
+void teacher_tap_catcher(ui::Rect cover, std::optional<ImVec2>& tap, bool& cancel);
+// The backdrop under the canvas context menu; true when it was clicked, long-touched or
+// secondary-clicked.
+bool context_menu_backdrop(ui::Rect cover);
+
+// ---- Placing the bars of the touch layout
+
+// Where a bar's area goes: the point and which corner of the area sits on it (0..1 each).
+struct BarPlace {
+    ImVec2 pos{0, 0};
+    ImVec2 pivot{0, 0};
+};
+// The corners and shifts the settings keep for the navigation and tool bars.
+struct BarCorners {
+    std::uint32_t nav_corner = 0, tools_corner = 1;
+    std::array<float, 2> nav_shift{0, 0}, tools_shift{0, 0};
+};
+inline constexpr ImVec2 NAV_BAR_SIZE{480.0f, 52.0f};
+inline constexpr ImVec2 TOOL_BAR_SIZE{390.0f, 52.0f};
+// The two bars from their corners and shifts, last frame's sizes and their live drag offsets.
+struct BarsPlace {
+    BarPlace nav, tools;
+};
+BarsPlace place_bars(ui::Rect screen, const BarCorners& corners, ImVec2 nav_size, ImVec2 tools_size,
+                     ImVec2 nav_offset = {0, 0}, ImVec2 tools_offset = {0, 0});
+// How many optional navigation buttons the bar shows on a screen this wide at the level
+// (`store::level`); the rest overflow into the More menu.
+std::uint32_t shown_nav_buttons(float screen_width, int level);
+
+// The side bar: its slider length, its place and the centre range it moves in.
+struct SideBarPlace {
+    float slider_length = 0.0f;
+    float height = 0.0f;
+    float lowest = 0.0f, highest = 0.0f; // of the bar's centre
+    BarPlace place;
+};
+SideBarPlace place_side_bar(ui::Rect screen, bool right, std::optional<float> fraction,
+                            std::optional<float> last_height, ImVec2 offset = {0, 0});
+// Where a side bar dropped with this centre belongs: its side and its height fraction.
+struct SideBarDrop {
+    bool right = false;
+    float fraction = 0.5f;
+};
+SideBarDrop side_bar_drop(ui::Rect screen, const SideBarPlace& place, ImVec2 centre);
+
+// Takes a drop of bar "nav" or "tools" into the App: a changed place is stored, saved and
+// announced. True when it changed.
+bool take_bar_drop(main_::App& app, std::string_view bar, const BarDrag& drag);
+
+// The layer pill's text for layer `index` (1-based) of `count`.
+std::string layer_pill_text(std::size_t index, std::size_t count, std::string_view name, bool locked,
+                            bool hidden);
+
+// The size bubble's values: the size and the second slider's value of the tool's brush.
+struct BubbleValues {
+    float size = 1.0f, second = 1.0f;
+};
+BubbleValues bubble_values(const main_::ToolState& tool, tools::Tool active);
+// Its text while the size slider (`second` false) or the second slider is dragged; `top` is
+// the size slider's top.
+std::string size_bubble_text(tools::Tool active, const BubbleValues& values, float top, bool second,
+                             int level);
+
+// ---- The floating layer of the touch layout
+
+// Everything that floats over the canvas in the touch layout, once a frame.
+void floating_bars_ui(main_::App& app, ui::GuiContext& context);
 
 } // namespace bars

@@ -94,7 +94,7 @@ void side_bar_ui(main_::App& app, std::uint32_t fit, Tool tool, ui::Response& gr
     const bool basic = basic_level(store::level());
     const auto open = [&](std::uint8_t s) { return sheet.open == s; };
 
-    grip = bars::drag_grip(true);
+    grip = bars::drag_grip(false); // upright, at the row's start
     next_in_row();
 
     if (button(Icon::Grid, state.screens.home.has_value(), "Galerij: al je tekeningen (Ctrl+O)").clicked) {
@@ -154,7 +154,7 @@ void tool_buttons_ui(main_::App& app, Tool tool, ui::DrawMode slot, ui::Response
     auto& state = app.tool;
     ui::SheetState& sheet = state.sheet;
 
-    grip = bars::drag_grip(true);
+    grip = bars::drag_grip(false); // upright, at the row's start
     next_in_row();
 
     struct SlotButton {

@@ -200,7 +200,7 @@ void brush_bar_ui(main_::App& app, Tool tool, float size_limit, float slider_len
     auto& state = app.tool;
     size_changed = opacity_changed = false;
 
-    grip = bars::drag_grip(false);
+    grip = bars::drag_grip(true); // level, atop the column
 
     // Size: liquify has its own size; the clone tool paints with the brush slot.
     ui::BrushSlot& active = ui::slot_for(state, state.draw_mode);

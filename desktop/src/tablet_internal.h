@@ -1,12 +1,7 @@
 #pragma once
 // What the files of the `tablet` module share beside its header.
+#include "bars.h"
 #include "ui.h"
-
-namespace bars {
-// The dotted drag grip at the start of a movable bar (the floating layer's); its response goes
-// back to the floating layer, which moves the bar.
-ui::Response drag_grip(bool horizontal);
-} // namespace bars
 
 namespace main_ {
 struct App;

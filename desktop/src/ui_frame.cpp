@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "bars.h"
 #include "brushpanel.h"
 #include "canvas.h"
 #include "i18n.h"
@@ -148,15 +149,7 @@ FrameHosts default_hosts() {
     h[Host::ToolPanel] = tool_panel;
     h[Host::ColourLayerPanel] = layers::side_panel;
     h[Host::CanvasRegion] = canvas_region;
-    // The touch layout's floating windows until the floating bars exist: the colour and layer
-    // sheets with their popups, the brush sheet and the menus the bars host.
-    h[Host::FloatingBars] = [](main_::App& app, GuiContext& context) {
-        colorpanel::touch_colour_windows(app, context);
-        layers::touch_layer_windows(app, context);
-        brushpanel::brush_sheet(app);
-        quickmenu::menus_ui(app);
-        brushpanel::brush_menu_ui(app);
-    };
+    h[Host::FloatingBars] = bars::floating_bars_ui;
     h[Host::DrawingAid] = drawing_aid_host;
     h[Host::TextTool] = text_tool_host;
     h[Host::Glossary] = glossary_host;

@@ -1,0 +1,529 @@
+// The touch layout's floating layer: where the bars go, what a drop stores, the texts of the
+// layer pill and the size bubble, the frame styles and the layer's temporary memory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "bars.h"
+#include "fake_system.h"
+#include "i18n.h"
+#include "imgui_internal.h"
+#include "main.h"
+#include "store.h"
+#include "temp_dir.h"
+#include "ui.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tools::Tool;
+
+const ui::Rect SCREEN{{0, 0}, {1000, 700}};
+
+struct Place {
+    const char* what;
+    bars::BarCorners corners;
+    ImVec2 nav_size, tools_size;
+    ImVec2 nav_pos, nav_pivot, tools_pos, tools_pivot;
+};
+
+TEST(FloatingBars, PlacementOfTheTwoBars) {
+    const ImVec2 n{480, 52}, t{390, 52};
+    const Place cases[] = {
+        {"default corners", {0, 1, {0, 0}, {0, 0}}, n, t, {12, 12}, {0, 0}, {988, 12}, {1, 0}},
+        {"bottom corners", {2, 3, {0, 0}, {0, 0}}, n, t, {12, 688}, {0, 1}, {988, 688}, {1, 1}},
+        {"a corner above 3 counts as 3", {7, 0, {0, 0}, {0, 0}}, n, t, {988, 688}, {1, 1}, {12, 12}, {0, 0}},
+        {"same corner stacks the tool bar below",
+         {0, 0, {0, 0}, {0, 0}},
+         n,
+         t,
+         {12, 12},
+         {0, 0},
+         {12, 72},
+         {0, 0}},
+        {"same bottom corner stacks it above",
+         {3, 3, {0, 0}, {0, 0}},
+         n,
+         t,
+         {988, 688},
+         {1, 1},
+         {988, 628},
+         {1, 1}},
+        {"too wide for one edge stacks too",
+         {0, 1, {0, 0}, {0, 0}},
+         {600, 52},
+         t,
+         {12, 12},
+         {0, 0},
+         {988, 72},
+         {1, 0}},
+        {"a shift ends the stacking", {0, 0, {0, 0}, {0, 5}}, n, t, {12, 12}, {0, 0}, {12, 17}, {0, 0}},
+        {"shifts point inwards from their corner",
+         {0, 3, {30, 40}, {-50, -60}},
+         n,
+         t,
+         {42, 52},
+         {0, 0},
+         {938, 628},
+         {1, 1}},
+        {"an outward shift shows as none",
+         {0, 3, {-30, -40}, {50, 60}},
+         n,
+         t,
+         {12, 12},
+         {0, 0},
+         {988, 688},
+         {1, 1}},
+        {"a shift past the screen is clamped",
+         {0, 1, {5000, 5000}, {-5000, 0}},
+         n,
+         t,
+         {12 + 496, 12 + 624},
+         {0, 0},
+         {988 - 586, 12},
+         {1, 0}},
+    };
+    for (const Place& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bars::BarsPlace p = bars::place_bars(SCREEN, c.corners, c.nav_size, c.tools_size);
+        EXPECT_FLOAT_EQ(p.nav.pos.x, c.nav_pos.x);
+        EXPECT_FLOAT_EQ(p.nav.pos.y, c.nav_pos.y);
+        EXPECT_EQ(p.nav.pivot.x, c.nav_pivot.x);
+        EXPECT_EQ(p.nav.pivot.y, c.nav_pivot.y);
+        EXPECT_FLOAT_EQ(p.tools.pos.x, c.tools_pos.x);
+        EXPECT_FLOAT_EQ(p.tools.pos.y, c.tools_pos.y);
+        EXPECT_EQ(p.tools.pivot.x, c.tools_pivot.x);
+        EXPECT_EQ(p.tools.pivot.y, c.tools_pivot.y);
+    }
+    // The live drag offset moves the bar on top of everything else.
+    const auto dragged = bars::place_bars(SCREEN, {}, n, t, {5, -3}, {0, 0});
+    EXPECT_FLOAT_EQ(dragged.nav.pos.x, 17.0f);
+    EXPECT_FLOAT_EQ(dragged.nav.pos.y, 9.0f);
+    // A larger screen shows the kept shift unclamped again.
+    const bars::BarCorners far{0, 1, {5000, 0}, {0, 0}};
+    EXPECT_FLOAT_EQ(bars::place_bars(SCREEN, far, n, t).nav.pos.x, 12 + 496);
+    EXPECT_FLOAT_EQ(bars::place_bars({{0, 0}, {6000, 700}}, far, n, t).nav.pos.x, 5012);
+}
+
+TEST(FloatingBars, OptionalNavigationButtonsByWidthAndLevel) {
+    struct Case {
+        float width;
+        int level;
+        std::uint32_t shown;
+    };
+    const Case cases[] = {
+        {500, 1, 4}, {400, 1, 4}, {300, 1, 2}, {300, 2, 2}, {300, 3, 2}, {300, -1, 2},
+        {300, 0, 1}, {300, 4, 1}, {400, 0, 1}, {190, 0, 0}, {194, 0, 0}, {195, 1, 0},
+        {250, 1, 1}, {620, 1, 4}, {619, 1, 4}, {100, 1, 0}, {0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << " level " << c.level);
+        EXPECT_EQ(bars::shown_nav_buttons(c.width, c.level), c.shown);
+    }
+    // What does not fit goes to the More menu.
+    EXPECT_EQ(ui::more_level_count(1) - bars::shown_nav_buttons(300, 1), 2u);
+}
+
+TEST(FloatingBars, SideBarPlaceAndDrop) {
+    // 700 high: slider length 10 × floor(clamp(192, 70, 150) / 10) = 150, height 480.
+    auto p = bars::place_side_bar(SCREEN, false, std::nullopt, std::nullopt);
+    EXPECT_FLOAT_EQ(p.slider_length, 150.0f);
+    EXPECT_FLOAT_EQ(p.height, 480.0f);
+    EXPECT_FLOAT_EQ(p.place.pos.x, 12.0f);
+    EXPECT_FLOAT_EQ(p.place.pos.y, (70.0f + 692.0f) / 2.0f);
+    EXPECT_EQ(p.place.pivot.x, 0.0f);
+    EXPECT_EQ(p.place.pivot.y, 0.5f);
+    EXPECT_FLOAT_EQ(p.lowest, 310.0f);
+    EXPECT_FLOAT_EQ(p.highest, 452.0f);
+
+    p = bars::place_side_bar(SCREEN, true, 1.5f, 200.0f);
+    EXPECT_FLOAT_EQ(p.place.pos.x, 988.0f);
+    EXPECT_EQ(p.place.pivot.x, 1.0f);
+    EXPECT_FLOAT_EQ(p.place.pos.y, 592.0f); // the fraction is clamped to 1
+    // Short screens: the shortest sliders, and a bar too tall for its range stays at the top.
+    const ui::Rect small{{0, 0}, {400, 300}};
+    p = bars::place_side_bar(small, false, 0.7f, std::nullopt);
+    EXPECT_FLOAT_EQ(p.slider_length, 70.0f);
+    EXPECT_FLOAT_EQ(p.highest, p.lowest);
+    EXPECT_FLOAT_EQ(p.place.pos.y, p.lowest);
+    EXPECT_FLOAT_EQ(bars::side_bar_drop(small, p, {300, 10}).fraction, 0.5f);
+    EXPECT_TRUE(bars::side_bar_drop(small, p, {300, 10}).right);
+
+    p = bars::place_side_bar(SCREEN, false, std::nullopt, 200.0f);
+    const auto drop = bars::side_bar_drop(SCREEN, p, {500, p.lowest + 0.25f * (p.highest - p.lowest)});
+    EXPECT_FALSE(drop.right); // the exact middle counts as left
+    EXPECT_FLOAT_EQ(drop.fraction, 0.25f);
+    EXPECT_FLOAT_EQ(bars::side_bar_drop(SCREEN, p, {10, -100}).fraction, 0.0f);
+}
+
+TEST(FloatingBars, DropPlaceSnapsNearTheCorner) {
+    auto at = [](float x, float y, float w = 100, float h = 50) { return ui::Rect{{x, y}, {x + w, y + h}}; };
+    struct Case {
+        const char* what;
+        ui::Rect bar;
+        std::uint32_t corner;
+        std::array<float, 2> shift;
+    };
+    const Case cases[] = {
+        {"22 px from the corner snaps", at(32, 22), 0, {0, 0}},
+        {"40 px keeps the shift", at(52, 12), 0, {40, 0}},
+        {"top right measures from the right edge", at(848, 12), 1, {-40, 0}},
+        {"bottom left", at(12, 600), 2, {0, -38}},
+        {"bottom right, snapped", at(878, 628), 3, {0, 0}},
+        {"centre on the middle counts as left and top", at(450, 325), 0, {438, 313}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bars::BarDrag d = bars::drop_place(SCREEN, c.bar);
+        EXPECT_TRUE(d.dropped);
+        EXPECT_EQ(d.corner, c.corner);
+        EXPECT_FLOAT_EQ(d.shift[0], c.shift[0]);
+        EXPECT_FLOAT_EQ(d.shift[1], c.shift[1]);
+    }
+}
+
+TEST(FloatingBars, LayerPillText) {
+    struct Case {
+        std::size_t index, count;
+        const char* name;
+        bool locked, hidden;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, 3, "Laag 1", false, false, "Laag 1 van 3"},
+        {2, 3, "  Laag  12 ", false, false, "Laag 2 van 3"},
+        {2, 3, "Laag", false, false, "Laag 2 van 3"},
+        {2, 3, "   ", false, false, "Laag 2 van 3"},
+        {3, 3, "Lucht", false, false, "Laag 3 van 3 · Lucht"},
+        {3, 3, "Laag 2b", false, false, "Laag 3 van 3 · Laag 2b"},
+        {3, 3, "Laagje", false, false, "Laag 3 van 3 · Laagje"},
+        {1, 1, "Lucht", true, false, "🔒 Laag 1 van 1 · Lucht"},
+        {1, 1, "Laag 1", true, true, "🔒 👁 Laag 1 van 1"},
+        {1, 2, "Laag 1", false, true, "👁 Laag 1 van 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bars::layer_pill_text(c.index, c.count, c.name, c.locked, c.hidden), c.text);
+    }
+}
+
+TEST(FloatingBars, SizeBubbleValuesAndText) {
+    main_::ToolState tool;
+    tool.brush = {"b", 30.0f, 0.5f};
+    tool.smudge = {"s", 60.0f, 0.25f};
+    tool.eraser = {"e", 90.0f, 0.75f};
+    tool.liquify_size = 400.0f;
+    tool.draw_mode = ui::DrawMode::Eraser;
+    struct Values {
+        Tool tool;
+        float size, second;
+    };
+    const Values values[] = {{Tool::Draw, 90, 0.75f},
+                             {Tool::Shape, 90, 0.75f},
+                             {Tool::Liquify, 400, 0.75f},
+                             {Tool::Clone, 30, 0.5f},
+                             {Tool::Fill, 90, 0.5f}};
+    for (const Values& v : values) {
+        const bars::BubbleValues got = bars::bubble_values(tool, v.tool);
+        EXPECT_EQ(got.size, v.size) << static_cast<int>(v.tool);
+        EXPECT_EQ(got.second, v.second) << static_cast<int>(v.tool);
+    }
+
+    struct Text {
+        Tool tool;
+        float size, second, top;
+        bool second_dragged;
+        int level;
+        const char* text;
+    };
+    const Text texts[] = {
+        {Tool::Liquify, 2000, 1, 500, false, 1, "100%"},
+        {Tool::Liquify, 1, 1, 500, false, 1, "1%"},
+        {Tool::Draw, 1, 1, 500, false, 1, "1%"},
+        {Tool::Draw, 1.5f, 1, 500, false, 1, "3%"},
+        {Tool::Draw, 125.75f, 1, 500, false, 1, "50%"},
+        {Tool::Draw, 800, 1, 500, false, 1, "100%"}, // a size above the top is the top
+        {Tool::Draw, 125.75f, 1, 500, false, 3, "50% · 126 px"},
+        {Tool::Draw, 125.75f, 0.456f, 500, true, 3, "46%"},
+        {Tool::Draw, 10, 0.01f, 500, true, 1, "1%"},
+    };
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.text);
+        EXPECT_EQ(bars::size_bubble_text(t.tool, {t.size, t.second}, t.top, t.second_dragged, t.level),
+                  t.text);
+    }
+}
+
+TEST(FloatingBars, FrameStylesFollowTheTheme) {
+    ui::set_dark(true);
+    const bars::FrameStyle bar = bars::frame_style(bars::FrameKind::Bar);
+    EXPECT_EQ(bar.fill, ui::background_alpha(242));
+    EXPECT_EQ(bar.fill, (ui::Premul{35, 32, 28, 242}));
+    EXPECT_EQ(bar.shadow, (ui::Premul{0, 0, 0, 90}));
+    EXPECT_EQ(bar.stroke, (ui::Premul{46, 46, 46, 46}));
+    EXPECT_EQ(bar.stroke_width, 1.0f);
+    EXPECT_EQ(bar.radius, (std::array<std::uint8_t, 4>{22, 22, 22, 22}));
+    EXPECT_EQ(bar.inner_margin, (std::array<std::int8_t, 4>{4, 4, 4, 4}));
+    EXPECT_EQ(bar.shadow_offset, (std::array<std::int8_t, 2>{0, 2}));
+    EXPECT_EQ(bar.shadow_blur, 10);
+    ui::set_dark(false);
+    EXPECT_EQ(bars::frame_style(bars::FrameKind::Bar).fill, ui::background_alpha(242));
+    EXPECT_EQ(bars::frame_style(bars::FrameKind::Bar).shadow.a, 40);
+    const bars::FrameStyle pill = bars::frame_style(bars::FrameKind::LayerPill);
+    EXPECT_EQ(pill.fill, (ui::Premul{238, 238, 238, 238}));
+    EXPECT_EQ(pill.shadow.a, 0);
+    const bars::FrameStyle notice = bars::frame_style(bars::FrameKind::Notice);
+    EXPECT_EQ(notice.stroke_width, 0.0f);
+    EXPECT_EQ(notice.fill, (ui::Premul{26, 25, 23, 224}));
+    EXPECT_EQ(bars::frame_style(bars::FrameKind::FillBar).inner_margin,
+              (std::array<std::int8_t, 4>{8, 6, 4, 4}));
+    EXPECT_EQ(bars::frame_style(bars::FrameKind::DialogCard).fill, ui::opaque(0xFFFFFF));
+
+    struct Closure {
+        const char* id;
+        bars::FrameKind kind;
+        bars::SizeRule rule;
+    };
+    const Closure closures[] = {{"an-nav", bars::FrameKind::Bar, bars::SizeRule::None},
+                                {"an-laagpil", bars::FrameKind::LayerPill, bars::SizeRule::None},
+                                {"tb-modus", bars::FrameKind::Sheet, bars::SizeRule::GivenHeight},
+                                {"kaart/kleur", bars::FrameKind::Sheet, bars::SizeRule::Sheet},
+                                {"dialoog/niveau", bars::FrameKind::DialogCard, bars::SizeRule::Dialog},
+                                {"bewerkmenu", bars::FrameKind::ContextMenu, bars::SizeRule::None}};
+    for (const Closure& c : closures) {
+        const bars::FrameClosure* found = bars::frame_closure(c.id);
+        ASSERT_NE(found, nullptr) << c.id;
+        EXPECT_EQ(found->kind, c.kind) << c.id;
+        EXPECT_EQ(found->rule, c.rule) << c.id;
+    }
+    EXPECT_EQ(bars::frame_closure("kaart"), nullptr);
+    EXPECT_EQ(bars::frame_closure("an-navx"), nullptr);
+}
+
+// The floating layer in a GUI context without a window.
+struct Floating : ::testing::Test {
+    TempDir dir;
+    FakeSystem sys;
+    std::unique_ptr<main_::App> app;
+
+    Floating() {
+        sys.set("XDG_DATA_HOME", (dir.path / "data").string());
+        sys.set("DABO_LANG", "nl");
+        store::reset_for_test();
+        i18n::reset_for_test();
+        ui::set_dark(false);
+        app = std::make_unique<main_::App>(dir.path);
+        ImGui::SetCurrentContext(app->shell.gui.imgui);
+        ImGui::GetIO().DisplaySize = ImVec2(1000, 700);
+        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    }
+    ~Floating() override {
+        app.reset();
+        ImGui::SetCurrentContext(nullptr);
+        store::reset_for_test();
+        i18n::reset_for_test();
+    }
+    void frame(const std::function<void()>& body) {
+        ImGui::NewFrame();
+        ui::begin_layout();
+        body();
+        ui::finish_layers();
+        ImGui::Render();
+    }
+    fs::path settings_file() const { return dir.path / ui::SETTINGS_FILE; }
+};
+
+TEST_F(Floating, ADropThatMovesTheBarIsSavedAndAnnounced) {
+    bars::BarDrag d;
+    d.dropped = true;
+    d.corner = 3;
+    d.shift = {-40, 0};
+    EXPECT_TRUE(bars::take_bar_drop(*app, "nav", d));
+    EXPECT_EQ(app->tool.nav_corner, 3u);
+    EXPECT_EQ(app->tool.tools_corner, 1u);
+    ASSERT_TRUE(fs::exists(settings_file()));
+    const auto file = nlohmann::json::parse(std::ifstream(settings_file()));
+    EXPECT_EQ(file["nav_corner"], 3);
+    EXPECT_EQ(file["nav_shift"], nlohmann::json::array({-40.0, 0.0}));
+    EXPECT_EQ(app->active_toast().value_or(""),
+              "Balk verplaatst. Terug naar standaard: Acties › Instellingen › Indeling terugzetten");
+
+    // The same place again, and a drag that has not ended: nothing written, nothing shown.
+    fs::remove(settings_file());
+    app->tool.status.reset();
+    EXPECT_FALSE(bars::take_bar_drop(*app, "nav", d));
+    d.dropped = false;
+    d.corner = 0;
+    EXPECT_FALSE(bars::take_bar_drop(*app, "tools", d));
+    EXPECT_FALSE(fs::exists(settings_file()));
+    EXPECT_FALSE(app->active_toast());
+    EXPECT_EQ(app->tool.tools_corner, 1u);
+
+    d.dropped = true;
+    EXPECT_TRUE(bars::take_bar_drop(*app, "tools", d));
+    EXPECT_EQ(nlohmann::json::parse(std::ifstream(settings_file()))["tools_corner"], 0);
+}
+
+TEST_F(Floating, TheGripOffsetFollowsThePointerUntilTheRelease) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddMousePosEvent(100, 100);
+    frame([] {});
+    ui::Response held;
+    held.pressed = true;
+    io.AddMousePosEvent(130, 110);
+    frame([&] { EXPECT_EQ(bars::bar_drag("nav", held, {}).offset.x, 30.0f); });
+    io.AddMousePosEvent(140, 130);
+    frame([&] { bars::bar_drag("nav", held, {}); });
+    ASSERT_TRUE(bars::drag_offset(bars::bar_drag_id("nav")));
+    EXPECT_EQ(bars::drag_offset(bars::bar_drag_id("nav"))->x, 40.0f);
+    EXPECT_EQ(bars::drag_offset(bars::bar_drag_id("nav"))->y, 30.0f);
+    EXPECT_FALSE(bars::drag_offset(bars::bar_drag_id("tools")));
+
+    ui::Response released;
+    released.released = true;
+    frame([&] {
+        const bars::BarDrag d = bars::bar_drag("nav", released, {{860, 600}, {960, 650}});
+        EXPECT_TRUE(d.dropped);
+        EXPECT_EQ(d.corner, 3u);
+        EXPECT_EQ(d.shift, (std::array<float, 2>{-28, -38}));
+    });
+    EXPECT_EQ(bars::drag_offset(bars::bar_drag_id("nav"))->x, 0.0f);
+    EXPECT_EQ(bars::drag_offset(bars::bar_drag_id("nav"))->y, 0.0f);
+}
+
+TEST_F(Floating, BarsSitInTheirCornersAndRememberTheirRectangles) {
+    for (int i = 0; i < 3; ++i)
+        frame([&] { bars::floating_bars_ui(*app, app->shell.gui); });
+    const auto nav = bars::remembered_rect("an-nav-rect");
+    const auto tools = bars::remembered_rect("an-tools-rect");
+    ASSERT_TRUE(nav && tools);
+    EXPECT_EQ(nav->min.x, 12.0f);
+    EXPECT_EQ(nav->min.y, 12.0f);
+    EXPECT_EQ(tools->max.x, 988.0f);
+    EXPECT_EQ(tools->min.y, 12.0f);
+    // Draw shows the side bar at the left edge.
+    const auto side = bars::remembered_rect("an-zijbalk-rect");
+    ASSERT_TRUE(side);
+    EXPECT_EQ(side->min.x, 12.0f);
+    EXPECT_EQ(app->tool.bars.nav_overflow, 0u);
+
+    // Focus mode hides the bars and shows the eye button at the top right.
+    app->tool.focus_mode = true;
+    app->tool.sheet.open = ui::SHEET_COLOUR;
+    frame([&] { bars::floating_bars_ui(*app, app->shell.gui); });
+    frame([&] { bars::floating_bars_ui(*app, app->shell.gui); });
+    ImGuiWindow* focus = ImGui::FindWindowByName("an-focus");
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->Active || focus->WasActive);
+    EXPECT_FLOAT_EQ(focus->Pos.x + focus->Size.x, 988.0f);
+    EXPECT_FLOAT_EQ(focus->Pos.y, 12.0f);
+    ImGuiWindow* nav_window = ImGui::FindWindowByName("an-nav");
+    ASSERT_NE(nav_window, nullptr);
+    EXPECT_FALSE(nav_window->Active);
+
+    // A click on the eye brings the buttons back and closes the sheet.
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 eye(focus->Pos.x + focus->Size.x * 0.5f, focus->Pos.y + focus->Size.y * 0.5f);
+    io.AddMousePosEvent(eye.x, eye.y);
+    frame([&] { bars::floating_bars_ui(*app, app->shell.gui); });
+    io.AddMouseButtonEvent(0, true);
+    frame([&] { bars::floating_bars_ui(*app, app->shell.gui); });
+    io.AddMouseButtonEvent(0, false);
+    frame([&] { bars::floating_bars_ui(*app, app->shell.gui); });
+    EXPECT_FALSE(app->tool.focus_mode);
+    EXPECT_EQ(app->tool.sheet.open, ui::NO_SHEET);
+}
+
+TEST_F(Floating, GripAndSurfaces) {
+    ui::Response horizontal, vertical;
+    std::optional<ImVec2> tap;
+    bool cancel = false;
+    bool backdrop = false;
+    ImGuiIO& io = ImGui::GetIO();
+    const auto body = [&] {
+        ui::Area area;
+        area.id = "proef";
+        ui::begin_area(area);
+        horizontal = bars::drag_grip(true);
+        vertical = bars::drag_grip(false);
+        ui::end_area();
+        ui::Area cover;
+        cover.id = "leraar-tik";
+        cover.layer = ui::Layer::Foreground;
+        cover.pos = {0, 300};
+        ui::begin_area(cover);
+        bars::teacher_tap_catcher({{0, 300}, {1000, 500}}, tap, cancel);
+        ui::end_area();
+        ui::Area menu;
+        menu.id = "bewerkmenu-scherm";
+        menu.layer = ui::Layer::Foreground;
+        menu.pos = {0, 500};
+        ui::begin_area(menu);
+        backdrop = bars::context_menu_backdrop({{0, 500}, {1000, 700}});
+        ui::end_area();
+    };
+    frame(body);
+    EXPECT_EQ(horizontal.rect.width(), 44.0f);
+    EXPECT_EQ(horizontal.rect.height(), 28.0f);
+    EXPECT_EQ(vertical.rect.width(), 22.0f);
+    EXPECT_EQ(vertical.rect.height(), 44.0f);
+
+    const auto click = [&](ImVec2 at, int button) {
+        io.AddMousePosEvent(at.x, at.y);
+        frame(body);
+        io.AddMouseButtonEvent(button, true);
+        frame(body);
+        const bool down_hit = backdrop;
+        io.AddMouseButtonEvent(button, false);
+        frame(body);
+        return down_hit || backdrop;
+    };
+    // A secondary click on the catcher cancels and taps nothing; a primary one taps.
+    click({400, 350}, 1);
+    EXPECT_TRUE(cancel);
+    EXPECT_FALSE(tap);
+    cancel = false;
+    click({400, 350}, 0);
+    ASSERT_TRUE(tap);
+    EXPECT_EQ(tap->x, 400.0f);
+    EXPECT_EQ(tap->y, 350.0f);
+    EXPECT_FALSE(cancel);
+    // Either button on the backdrop reports.
+    EXPECT_TRUE(click({400, 600}, 0));
+    EXPECT_TRUE(click({400, 600}, 1));
+}
+
+TEST_F(Floating, TheColourSheetHidesWhileAPaletteColourIsDragged) {
+    float alpha = -1.0f;
+    float body_width = -1.0f;
+    const auto sheet = [&](bool dragged) {
+        bars::FrameArgs args;
+        args.height = 300;
+        args.width = 330;
+        args.palette_drag = dragged;
+        ui::Area area;
+        area.id = ui::id_pair("kaart", "kleur");
+        bars::themed_frame(
+            area,
+            [&](float width) {
+                alpha = ImGui::GetStyle().Alpha;
+                body_width = width;
+            },
+            args);
+    };
+    frame([&] { sheet(true); });
+    EXPECT_EQ(alpha, 0.0f);
+    EXPECT_EQ(body_width, 300.0f);
+    frame([&] { sheet(false); });
+    EXPECT_EQ(alpha, 1.0f);
+    // The result of the content is the frame's.
+    frame([&] {
+        ui::Area area;
+        area.id = "tb-melding";
+        EXPECT_EQ(bars::themed_frame(area, [] { return 7; }), 7);
+    });
+}
+
+} // namespace
