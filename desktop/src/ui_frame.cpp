@@ -10,6 +10,7 @@
 #include "layers.h"
 #include "main.h"
 #include "quickmenu.h"
+#include "stickers.h"
 #include "store.h"
 #include "ui.h"
 
@@ -156,6 +157,7 @@ FrameHosts default_hosts() {
         brushpanel::brush_sheet(app);
         quickmenu::menus_ui(app);
         brushpanel::brush_menu_ui(app);
+        stickers::sticker_windows(app);
     };
     h[Host::DrawingAid] = drawing_aid_host;
     h[Host::TextTool] = text_tool_host;
