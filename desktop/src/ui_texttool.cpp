@@ -72,7 +72,6 @@ text::TextSpec text_to_place(const TextToolState& s, const Rgb& drawing_colour) 
     spec.bold = s.bold;
     const Rgb& colour = s.mode == 1 ? s.colour : drawing_colour;
     spec.colour = text::color_to_argb(colour[0], colour[1], colour[2]);
-    spec.height = 0;
     return spec;
 }
 

@@ -2,9 +2,11 @@
 // the same font and glyph, centring, rim and shadow, and placing a picked sticker on a real drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 
 #include "app_fixture.h"
 #include <ft2build.h>
@@ -255,6 +257,69 @@ TEST_F(AppFixture, APickedStickerBecomesACentredLayerAndTheTransformToolFollows)
     stickers::place_sticker(*app, "🐱", false);
     EXPECT_EQ(status(), "Maximum aantal lagen bereikt");
     EXPECT_EQ(layers.size(), full);
+    EXPECT_TRUE(app->tool.sheet.close_request);
+}
+
+} // namespace
+
+namespace {
+
+// ---- The panel, with the GUI
+
+struct StickerPanel : AppFixture {
+    std::map<std::string, ui::Rect> anchors;
+    void SetUp() override {
+        start(400);
+        ImGui::SetCurrentContext(app->shell.gui.imgui);
+        ImGui::GetIO().DisplaySize = ImVec2(900, 1200);
+        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        ui::set_anchor_sink([this](std::string_view id, ui::Rect r) { anchors[std::string(id)] = r; });
+    }
+    void TearDown() override {
+        ui::set_anchor_sink(nullptr);
+        ImGui::SetCurrentContext(nullptr);
+    }
+    void frame() {
+        anchors.clear();
+        ImGui::NewFrame();
+        ui::begin_layout();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(440, 1200));
+        ImGui::Begin("stickers", nullptr, ImGuiWindowFlags_NoDecoration);
+        stickers::sticker_sheet(*app, 440.0f);
+        ImGui::End();
+        ImGui::Render();
+    }
+    std::size_t tiles() const {
+        return static_cast<std::size_t>(std::count_if(
+            anchors.begin(), anchors.end(), [](const auto& a) { return a.first.starts_with("sticker:"); }));
+    }
+};
+
+TEST_F(StickerPanel, TheChosenCategoryShowsAndAPickedTilePlacesItsSticker) {
+    EXPECT_EQ(stickers::load_choice().category, 0u);
+    EXPECT_TRUE(stickers::load_choice().rim);
+    frame();
+    EXPECT_EQ(tiles(), 41u);
+    // The choice lives on between frames (and sheets) in the GUI's memory.
+    stickers::store_choice({2, false});
+    frame();
+    EXPECT_EQ(tiles(), 28u);
+    EXPECT_EQ(stickers::load_choice().category, 2u);
+    EXPECT_EQ(stickers::load_thumbnails().size(), 41u + 28u);
+
+    const std::size_t before = app->engine->drawing.doc->meta.layers.size();
+    ASSERT_TRUE(anchors.contains("sticker:🌻"));
+    const ImVec2 at = anchors.at("sticker:🌻").centre();
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddMousePosEvent(at.x, at.y);
+    frame();
+    io.AddMouseButtonEvent(0, true);
+    frame();
+    io.AddMouseButtonEvent(0, false);
+    frame();
+    EXPECT_EQ(app->engine->drawing.doc->meta.layers.size(), before + 1);
+    EXPECT_EQ(app->engine->drawing.doc->meta.layers.back().name, "Sticker");
     EXPECT_TRUE(app->tool.sheet.close_request);
 }
 

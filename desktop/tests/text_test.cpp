@@ -449,10 +449,18 @@ TEST_F(PlaceTextFixture, PlacedTextIsALayerWithSettingsThatReadBack) {
     ASSERT_TRUE(app->tool.bars.text_tool);
     EXPECT_EQ(app->tool.bars.text_tool->size, 40.0f);
     EXPECT_EQ(app->tool.bars.text_tool->fonts->size(), 5u);
+    // A font installed while the tool is open is offered and chosen at once.
+    fs::copy_file(NOTO, dir.path / "Eigen.ttf");
+    ASSERT_TRUE(app->execute(main_::Action::InstallFont{dir.path / "Eigen.ttf"}));
+    EXPECT_EQ(app->tool.bars.text_tool->fonts->size(), 6u);
+    EXPECT_EQ(app->tool.bars.text_tool->font, 5u);
+    EXPECT_EQ(status(), "Lettertype Eigen ingeladen: kies het bij Tekst");
+    EXPECT_FALSE(app->execute(main_::Action::InstallFont{dir.path / "x.woff"}));
+
     text::TextSpec s;
     s.text = "Hallo\nwereld";
     s.size = 60.0f;
-    ASSERT_TRUE(text::place_text(*app, s, std::nullopt, 0, 0));
+    ASSERT_TRUE(app->execute(main_::Action::PlaceText{s, std::nullopt, 0, 0}));
     EXPECT_EQ(top().name, "Tekst: Hallo");
     ASSERT_TRUE(top().text);
     const auto stored = text::spec_from_json(*top().text);
