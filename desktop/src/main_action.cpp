@@ -238,6 +238,12 @@ struct Executor {
 
     Result operator()(const Action::InsertImageFile& a) { return app.insert_image_file(a.path); }
 
+    Result operator()(const Action::InstallFont& a) { return text::install_font(app, a.path); }
+
+    Result operator()(const Action::PlaceText& a) {
+        return text::place_text(app, a.spec, a.previous, a.mode, a.layer_id);
+    }
+
     Result operator()(const Action::CaricaturePhoto& a) {
         if (auto inserted = app.insert_image_file(a.path); !inserted) return inserted;
         // With the offer pending the user answers it first; no caricature then.

@@ -70,7 +70,8 @@ text::TextSpec text_to_place(const TextToolState& s, const Rgb& drawing_colour) 
     spec.align = static_cast<std::uint8_t>(std::min<std::uint32_t>(s.alignment, 2));
     spec.size = s.size;
     spec.bold = s.bold;
-    spec.colour = opaque_argb(s.mode == 1 ? s.colour : drawing_colour);
+    const Rgb& colour = s.mode == 1 ? s.colour : drawing_colour;
+    spec.colour = text::color_to_argb(colour[0], colour[1], colour[2]);
     return spec;
 }
 
@@ -169,12 +170,11 @@ void text_tool_host(main_::App& app, GuiContext& context) {
     auto& tool = app.tool;
     if (tool.text_tool_request) {
         tool.text_tool_request = false;
-        // The fonts on offer come with the text layers; until then the row offers loading one.
-        if (!tool.bars.text_tool && app.engine && app.engine->drawing.doc) {
-            const DocMeta& meta = app.engine->drawing.doc->meta;
-            tool.bars.text_tool = new_text_tool(meta.width, meta.height, tool.colour,
-                                                std::make_shared<const std::vector<text::FontEntry>>());
-        }
+        if (!tool.bars.text_tool) text::open_text_tool(app, 0, 0);
+    }
+    if (const auto layer = tool.layer_panel.text_edit_request) {
+        tool.layer_panel.text_edit_request.reset();
+        text::open_text_tool(app, 1, *layer);
     }
     if (!tool.bars.text_tool) return;
     TextToolState& state = *tool.bars.text_tool;

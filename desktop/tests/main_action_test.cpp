@@ -131,8 +131,7 @@ TEST_F(ActionTest, ABrushImportReportsAsAStatusMessageNeverAsAnError) {
 
 TEST_F(ActionTest, KindsWithoutTheirSubsystemSayOneLineAndDoNothing) {
     start();
-    const std::vector<Action> missing = {Action::InstallFont{"a.ttf"},
-                                         Action::PaintByNumbersPhoto{"f.jpg"}, Action::PlaceText{}};
+    const std::vector<Action> missing = {Action::PaintByNumbersPhoto{"f.jpg"}};
     for (const Action& a : missing) {
         log_lines.clear();
         run({a});

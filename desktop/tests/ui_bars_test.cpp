@@ -389,7 +389,7 @@ TEST_F(Bars, MoreMenuEntriesAndClicks) {
 
 TEST(TextTool, StateAndWhatIsPlaced) {
     auto fonts = std::make_shared<const std::vector<text::FontEntry>>(
-        std::vector<text::FontEntry>{{"Sans", {}}, {"Serif", {}}});
+        std::vector<text::FontEntry>{{"Sans", {}, nullptr, nullptr}, {"Serif", {}, nullptr, nullptr}});
     EXPECT_EQ(ui::new_text_tool(1000, 3000, {}, fonts).size, 100.0f);
     EXPECT_EQ(ui::new_text_tool(100, 100, {}, fonts).size, 24.0f);
     EXPECT_EQ(ui::new_text_tool(9000, 6000, {}, fonts).size, 400.0f);
