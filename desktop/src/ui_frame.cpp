@@ -12,6 +12,7 @@
 #include "quickmenu.h"
 #include "reference.h"
 #include "store.h"
+#include "tablet.h"
 #include "ui.h"
 
 namespace ui {
@@ -157,6 +158,7 @@ FrameHosts default_hosts() {
         brushpanel::brush_sheet(app);
         quickmenu::menus_ui(app);
         brushpanel::brush_menu_ui(app);
+        tablet::extras_sheet(app);
     };
     h[Host::DrawingAid] = drawing_aid_host;
     h[Host::TextTool] = text_tool_host;
