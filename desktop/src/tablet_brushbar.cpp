@@ -122,7 +122,7 @@ void pinned_cell(main_::App& app, const std::string& key, Tool tool) {
 
     if (secondary) {
         std::erase(state.pinned_brushes, key);
-        app.toast(name + " losgemaakt");
+        app.toast(i18n::trf("%1$s losgemaakt", name));
         return;
     }
     if (!tap || !brush) return;

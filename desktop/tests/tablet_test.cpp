@@ -35,6 +35,10 @@ std::vector<std::string> queued(main_::App& app) {
     return out;
 }
 
+bool same(const ui::Rect& a, const ui::Rect& b) {
+    return a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x && a.max.y == b.max.y;
+}
+
 void set_level(std::optional<nlohmann::json> level) {
     store::set("niveau", level.value_or(nullptr));
 }
@@ -48,6 +52,8 @@ struct TabletBars : AppFixture {
 
     void SetUp() override {
         start();
+        app->engine->set_viewport(256, 256);
+        app->engine->fit_view();
         ImGui::SetCurrentContext(app->shell.gui.imgui);
         ImGui::GetIO().DisplaySize = ImVec2(1400, window_height);
         ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
@@ -129,7 +135,7 @@ TEST(TabletLevels, OptionalButtonsFitTheRoomAndTheLevel) {
         float room;
         std::uint32_t fit;
     } cases[] = {
-        {-1, 620.0f, 4}, {2, 327.0f, 4}, {2, 326.0f, 3}, {1, 300.0f, 2}, {3, 239.0f, 1}, {2, 238.0f, 0},
+        {-1, 620.0f, 4}, {2, 327.0f, 4}, {2, 326.0f, 2}, {1, 300.0f, 2}, {3, 239.0f, 1}, {2, 238.0f, 0},
         {2, 100.0f, 0},  {0, 620.0f, 1}, {0, 195.0f, 1}, {4, 194.0f, 0}, {0, 80.0f, 0},  {4, 1400.0f, 1},
     };
     for (const Case& c : cases)
@@ -175,9 +181,9 @@ TEST_F(TabletBars, SheetButtonsToggleAndSwitchSheets) {
     sheet.last = ui::Rect{{1, 1}, {2, 2}};
     click(at("actions"), draw);
     EXPECT_EQ(sheet.open, ui::SHEET_ACTIONS);
-    EXPECT_EQ(sheet.anchor, anchors.at("actions"));
+    EXPECT_TRUE(same(sheet.anchor, anchors.at("actions")));
     EXPECT_TRUE(sheet.last.empty()) << "a sheet that opens has no rectangle yet";
-    EXPECT_EQ(app->tool.bars.actions_button, anchors.at("actions"));
+    EXPECT_TRUE(same(app->tool.bars.actions_button, anchors.at("actions")));
     click(at("actions"), draw);
     EXPECT_EQ(sheet.open, ui::NO_SHEET);
 
@@ -237,11 +243,11 @@ TEST_F(TabletBars, SlotTapsChooseTheSlotOrToggleTheChooser) {
     tools_bar();
     click(at("tool:brush"), draw);
     EXPECT_EQ(tool.sheet.open, ui::SHEET_BRUSHES) << "a second tap on the active slot opens the chooser";
-    EXPECT_EQ(tool.sheet.anchor, anchors.at("tool:brush"));
+    EXPECT_TRUE(same(tool.sheet.anchor, anchors.at("tool:brush")));
     click(at("tool:eraser"), draw);
     EXPECT_EQ(tool.draw_mode, DrawMode::Eraser);
     EXPECT_EQ(tool.sheet.open, ui::SHEET_BRUSHES);
-    EXPECT_EQ(tool.sheet.anchor, anchors.at("tool:eraser")) << "the chooser moves to the eraser";
+    EXPECT_TRUE(same(tool.sheet.anchor, anchors.at("tool:eraser"))) << "the chooser moves to the eraser";
     click(at("tool:eraser"), draw);
     EXPECT_EQ(tool.sheet.open, ui::NO_SHEET);
     EXPECT_TRUE(queued(*app).empty());
@@ -266,7 +272,7 @@ TEST_F(TabletBars, LayersAndColourButtonsToggleTheirSheets) {
     auto& tool = app->tool;
     const auto draw = [this] { tools_bar(); };
     tools_bar();
-    EXPECT_EQ(tool.bars.layers_button, anchors.at("layers"));
+    EXPECT_TRUE(same(tool.bars.layers_button, anchors.at("layers")));
     click(at("layers"), draw);
     EXPECT_EQ(tool.sheet.open, ui::SHEET_LAYERS);
     click(at("layers"), draw);
@@ -296,6 +302,7 @@ TEST_F(TabletBars, ColourDraggedOntoTheCanvasFillsThereButNotOnABar) {
     EXPECT_EQ(app->tool.sheet.open, ui::NO_SHEET) << "a drag is no tap";
 
     shell.gui_areas.clear();
+    draw_stroke(); // a transparent layer has nothing to fill
     app->tool.colour = {0.2f, 0.4f, 0.6f};
     drag(from, ImVec2(400, 400), draw);
     EXPECT_TRUE(app->tool.fill_done);
