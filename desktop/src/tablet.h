@@ -225,6 +225,128 @@ struct UpdateNoticeAnswer {
 // The notice's content for a newer version in the phase; `version` as the notice names it.
 UpdateNoticeAnswer update_notice_body(UpdatePhase phase, std::string_view version);
 
+// ---- extras
+
+// What choosing an extra does; the declared order is the order of `run_extra`'s table.
+enum class ExtraAction : std::uint8_t {
+    Mengpalet,
+    YouTube,
+    Vormen,
+    Sjablonen,
+    Tekst,
+    Tekenhulp,
+    Verloop,
+    Klonen,
+    Vervormen,
+    Afbeelding,
+    Referentie,
+    Animatie,
+    Timelapse,
+    Les,
+    AiLes,
+    LesStop,
+    Tips,
+    Harmonie,
+    Huid,
+    Tutorial,
+    Woorden,
+    AiLeraar,
+    AiMeekijken,
+    AiLagen,
+    AiIdee,
+    AiKleurplaat,
+    AiWeg,
+    Spellen,
+    Game,
+    SpelStop,
+    Samen,
+    Dag,
+    Rang,
+    Vrienden,
+    Toetsen,
+    Wens,
+    Account,
+    Info,
+    Vrij,
+    Leraar,
+    Stickers,
+    Lasso,
+    Kleurplaat,
+    StripVakken,
+    Ballon,
+    Bibliotheek,
+    Leven,
+    Karikatuur,
+    Ontspannen,
+    OpNummer,
+    Instellingen,
+};
+
+// One extra of the "Extra's" sheet. Texts are Dutch and translated when shown, except those
+// built with `i18n::trf`, which already are.
+struct ExtraEntry {
+    std::string_view group; // "leren", "tekenen", "maken", "rust", "ai", "spelen", "samen", "hulp", "zoek"
+    std::string icon;
+    std::string title;
+    std::string description;
+    std::string id;    // key of the use counter
+    std::string words; // English search words, blank-separated
+    ExtraAction action = ExtraAction::Tips;
+    std::uint64_t argument = 0; // the game's index for `ExtraAction::Game`
+};
+using ExtrasCatalogue = std::vector<ExtraEntry>;
+
+// The tabs of the browser in their order, with their Dutch labels; "zoek" is no tab.
+struct ExtrasGroup {
+    std::string_view id;
+    std::string_view label;
+};
+extern const std::array<ExtrasGroup, 9> EXTRAS_GROUPS;
+inline constexpr std::string_view OFTEN_USED = "vaak";
+inline constexpr std::size_t OFTEN_USED_LIMIT = 6;
+
+void push_extra_entry(ExtrasCatalogue& list, std::string_view group, std::string_view icon,
+                      std::string_view title, std::string_view description, std::string_view id,
+                      std::string_view words, ExtraAction action, std::uint64_t argument = 0);
+// Every extra for the App's state now, in the sheet's order; built anew on every call.
+ExtrasCatalogue extras_catalogue(const main_::App& app);
+
+// The use counter of an extra ("extra_use_" + id): the stored whole number when it fits a
+// signed 64-bit one (negative ones too), else 0.
+std::int64_t extra_use_count(std::string_view id);
+bool extra_was_used(const ExtraEntry& entry);
+// a goes before b in the often-used list: a was used more often.
+bool extras_use_less(const ExtraEntry& a, const ExtraEntry& b);
+// The used extras, most used first (equal counts in catalogue order), at most six.
+std::vector<const ExtraEntry*> often_used_extras(const ExtrasCatalogue& catalogue);
+std::vector<const ExtraEntry*> extras_in_group(const ExtrasCatalogue& catalogue, std::string_view group);
+// Whether the extra matches a trimmed, lower-cased, non-empty query.
+bool extra_matches(const ExtraEntry& entry, std::string_view query);
+
+// Whether what the extra opens or runs is part of the program yet; the browser shows the
+// others disabled and never runs them.
+bool extra_available(ExtraAction action);
+// Carries out the extra in this frame: sets the flags of the windows it opens, queues its
+// actions, or opens another sheet in place of the "Extra's" sheet.
+void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument);
+// A tap on the extra's card: counts the use, asks the sheet to close and runs the extra.
+void choose_extra(main_::App& app, const ExtraEntry& entry);
+
+// ---- extras browser
+
+// The search field's text; it outlives the sheet until the program ends.
+std::string& extras_search();
+// The tab the browser opens on: the stored "extra_tab" when it is a tab ("vaak" only while
+// something was used), else "vaak" when something was used, else "leren".
+std::string extras_current_tab(bool any_used);
+// The cards the browser shows for the query (trimmed and lower-cased; empty: the tab's).
+std::vector<const ExtraEntry*> extras_shown(const ExtrasCatalogue& catalogue, std::string_view query,
+                                            std::string_view tab);
+// The body of the "Extra's" sheet for one frame, 4 points narrower than the sheet offers.
+void extras_browser(main_::App& app, float offered_width);
+// The "Extra's" sheet in the side-sheet shell while it is the open sheet.
+void extras_sheet(main_::App& app);
+
 } // namespace tablet
 
 // The drawing-aid panel belongs to the touch layout's floating layer, beside the tool bars.

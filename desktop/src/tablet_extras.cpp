@@ -1,0 +1,297 @@
+// The extras of the "Extra's" sheet: the catalogue for the App's state, the use counters that
+// order the often-used tab, and what choosing an extra does.
+#include <algorithm>
+#include <limits>
+
+#include "games.h"
+#include "i18n.h"
+#include "main.h"
+#include "quickmenu.h"
+#include "store.h"
+#include "tablet_extras_internal.h"
+#include "ui.h"
+
+namespace tablet {
+
+namespace {
+
+using main_::Action;
+using tools::Tool;
+using tools::ToolAction;
+
+// The App's state that the lessons, the teacher and the shared-drawing rooms will report;
+// none of them is part of the program yet, so no lesson runs, the teacher does not watch and
+// no room is joined.
+std::optional<std::string> running_lesson_title(const main_::App&) {
+    return std::nullopt;
+}
+bool teacher_watching(const main_::App&) {
+    return false;
+}
+std::optional<std::string> room_code(const main_::App&) {
+    return std::nullopt;
+}
+
+bool ai_consent_given() {
+    const store::Json v = store::get("ai_toestemming");
+    return v.is_boolean() && v.get<bool>();
+}
+
+std::string use_key(std::string_view id) {
+    return "extra_use_" + std::string(id);
+}
+
+void select_tool(main_::App& app, Tool tool) {
+    app.queue_action(Action::Tool{ToolAction::SetTool{tool}});
+}
+
+// Another sheet takes the place of the "Extra's" sheet instead of the layout closing both.
+void open_sheet(main_::App& app, std::uint8_t sheet) {
+    app.tool.sheet.open = sheet;
+    app.tool.sheet.close_request = false;
+}
+
+ui::Rect no_anchor() {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    return ui::Rect{ImVec2(inf, inf), ImVec2(-inf, -inf)};
+}
+
+} // namespace
+
+void push_extra_entry(ExtrasCatalogue& list, std::string_view group, std::string_view icon,
+                      std::string_view title, std::string_view description, std::string_view id,
+                      std::string_view words, ExtraAction action, std::uint64_t argument) {
+    list.push_back({group, std::string(icon), std::string(title), std::string(description), std::string(id),
+                    std::string(words), action, argument});
+}
+
+ExtrasCatalogue extras_catalogue(const main_::App& app) {
+    using A = ExtraAction;
+    ExtrasCatalogue out;
+    out.reserve(detail::EXTRA_ROW_COUNT + games::GAME_COUNT);
+    const std::optional<std::string> lesson = running_lesson_title(app);
+    for (const detail::ExtraRow& row : detail::EXTRA_ROWS) {
+        std::string_view title = row.title;
+        std::string_view description = row.description;
+        std::string built;
+        switch (row.action) {
+        case A::Les:
+            if (lesson) {
+                built = i18n::trf("Les bezig: %1$s", *lesson);
+                description = built;
+            }
+            break;
+        case A::LesStop:
+            if (!lesson) continue;
+            break;
+        case A::Animatie:
+            if (app.tool.animation_on) {
+                title = "Animatie stoppen";
+                description = "Terug naar de gewone weergave";
+            }
+            break;
+        case A::Vrij:
+            if (app.tool.focus_mode) title = "Knoppen weer tonen";
+            break;
+        case A::AiMeekijken:
+            if (teacher_watching(app)) title = "Leraar kijkt mee: aan";
+            break;
+        case A::AiWeg:
+            if (!ai_consent_given()) continue;
+            break;
+        case A::SpelStop:
+            if (!app.games.running) continue;
+            break;
+        case A::Samen:
+            if (const auto code = room_code(app)) {
+                built = i18n::trf("Samen werken: kamer %1$s", *code);
+                title = built;
+            }
+            break;
+        case A::Game:
+            for (std::size_t i = 0; i < games::GAME_COUNT; ++i) {
+                const games::GameCard& card = games::GAME_CARDS[i];
+                const std::string text = card.online_id.empty()
+                                             ? std::string(card.description)
+                                             : i18n::trf("%1$s · ook online", i18n::tr(card.description));
+                push_extra_entry(out, row.group, row.icon, card.name, text, "spel" + std::to_string(i),
+                                 row.words, A::Game, i);
+            }
+            continue;
+        default:
+            break;
+        }
+        push_extra_entry(out, row.group, row.icon, title, description, row.id, row.words, row.action);
+    }
+    return out;
+}
+
+std::int64_t extra_use_count(std::string_view id) {
+    const store::Json v = store::get(use_key(id));
+    if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return static_cast<std::int64_t>(u);
+    }
+    return 0;
+}
+
+bool extra_was_used(const ExtraEntry& entry) {
+    return extra_use_count(entry.id) > 0;
+}
+
+bool extras_use_less(const ExtraEntry& a, const ExtraEntry& b) {
+    return extra_use_count(a.id) > extra_use_count(b.id);
+}
+
+std::vector<const ExtraEntry*> often_used_extras(const ExtrasCatalogue& catalogue) {
+    std::vector<const ExtraEntry*> out;
+    for (const ExtraEntry& e : catalogue)
+        if (extra_was_used(e)) out.push_back(&e);
+    std::ranges::stable_sort(
+        out, [](const ExtraEntry* a, const ExtraEntry* b) { return extras_use_less(*a, *b); });
+    if (out.size() > OFTEN_USED_LIMIT) out.resize(OFTEN_USED_LIMIT);
+    return out;
+}
+
+std::vector<const ExtraEntry*> extras_in_group(const ExtrasCatalogue& catalogue, std::string_view group) {
+    std::vector<const ExtraEntry*> out;
+    for (const ExtraEntry& e : catalogue)
+        if (e.group == group) out.push_back(&e);
+    return out;
+}
+
+bool extra_matches(const ExtraEntry& entry, std::string_view query) {
+    return ui::search_key(entry.title).find(query) != std::string::npos ||
+           ui::search_key(entry.description).find(query) != std::string::npos ||
+           entry.words.find(query) != std::string::npos;
+}
+
+bool extra_available(ExtraAction action) {
+    using A = ExtraAction;
+    switch (action) {
+    case A::Mengpalet:
+    case A::Vormen:
+    case A::Sjablonen:
+    case A::Tekst:
+    case A::Tekenhulp:
+    case A::Verloop:
+    case A::Klonen:
+    case A::Vervormen:
+    case A::Afbeelding:
+    case A::Referentie:
+    case A::Animatie:
+    case A::Woorden:
+    case A::AiWeg:
+    case A::Toetsen:
+    case A::Info:
+    case A::Vrij:
+    case A::Stickers:
+    case A::Lasso:
+    case A::Kleurplaat:
+    case A::Karikatuur:
+    case A::Instellingen:
+        return true;
+    default:
+        // The web services, the time-lapse player, the lessons and the teacher, the games, the
+        // rooms, the comics, the film, the colouring library, relax mode and paint by numbers
+        // bring their own windows; until they do, their extras cannot run.
+        return false;
+    }
+}
+
+void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
+    (void)argument;
+    using A = ExtraAction;
+    if (!extra_available(action)) return;
+    main_::ToolState& tool = app.tool;
+    switch (action) {
+    case A::Mengpalet:
+        tool.colour_panel.mixing.open = true;
+        break;
+    case A::Vormen:
+        tool.menus.shape_template = false;
+        select_tool(app, Tool::Shape);
+        break;
+    case A::Sjablonen:
+        tool.menus.shape_template = true;
+        select_tool(app, Tool::Shape);
+        break;
+    case A::Tekst:
+        tool.text_tool_request = true;
+        break;
+    case A::Tekenhulp:
+        tool.bars.drawing_aid_open = true;
+        break;
+    case A::Verloop:
+        select_tool(app, Tool::Gradient);
+        break;
+    case A::Klonen:
+        select_tool(app, Tool::Clone);
+        break;
+    case A::Vervormen:
+        select_tool(app, Tool::Liquify);
+        break;
+    case A::Afbeelding:
+        app.queue_action(Action::PickImage{});
+        break;
+    case A::Referentie:
+        app.queue_action(Action::OpenReference{});
+        break;
+    case A::Animatie:
+        app.queue_action(Action::ToggleAnimation{});
+        break;
+    case A::Woorden:
+        tool.bars.word_list_open = true;
+        break;
+    case A::AiWeg:
+        // Only the consent goes; the teacher's watching stops with it once the teacher exists.
+        store::set("ai_toestemming", false);
+        break;
+    case A::Toetsen:
+        tool.help_open = true;
+        break;
+    case A::Info:
+        tool.screens.info_open = true;
+        break;
+    case A::Vrij:
+        app.set_focus_mode(!tool.focus_mode);
+        break;
+    case A::Stickers:
+        // The stickers sheet opens where the quick menu opens it: no button of its own to
+        // stand beside.
+        tool.sheet.anchor = no_anchor();
+        open_sheet(app, ui::SHEET_STICKERS);
+        break;
+    case A::Lasso:
+        quickmenu::run_action(app, "lassoFill");
+        tool.canvas.select_combine = 0; // a new selection
+        break;
+    case A::Kleurplaat:
+        app.queue_action(Action::Tool{ToolAction::StartAdjustment{2}});
+        break;
+    case A::Karikatuur:
+        app.queue_file_open(docs::OpenKind::CaricaturePhoto);
+        break;
+    case A::Instellingen: {
+        const float right = ui::screen_rect().max.x;
+        tool.sheet.anchor = ui::Rect{ImVec2(right - 120.0f, 4.0f), ImVec2(right - 80.0f, 44.0f)};
+        tool.sheet.last = ui::Rect{};
+        open_sheet(app, ui::SHEET_SETTINGS);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void choose_extra(main_::App& app, const ExtraEntry& entry) {
+    if (!extra_available(entry.action)) return;
+    const std::int64_t count = extra_use_count(entry.id);
+    store::set(use_key(entry.id), count == std::numeric_limits<std::int64_t>::max() ? count : count + 1);
+    app.tool.sheet.close_request = true;
+    run_extra(app, entry.action, entry.argument);
+}
+
+} // namespace tablet
