@@ -10,12 +10,11 @@
 #include "main.h"
 #include "store.h"
 #include "ui.h"
+#include "ui_internal.h"
 
 namespace brushpanel {
 
 namespace {
-
-constexpr float LONG_PRESS_SECONDS = 0.5f;
 
 ImU32 col(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) {
     return IM_COL32(r, g, b, a);
@@ -38,21 +37,6 @@ void draw_text(ImDrawList* dl, ui::FontSpec spec, ImVec2 pos, ImU32 colour, std:
 bool expert() {
     const auto v = store::get("niveau");
     return v.is_number_integer() && v.get<std::int64_t>() == 3;
-}
-
-// A press held on the last item long enough, once per press.
-bool long_press_on_item() {
-    static ImGuiID fired = 0;
-    const ImGuiID id = ImGui::GetItemID();
-    if (!ImGui::IsItemActive()) {
-        if (fired == id) fired = 0;
-        return false;
-    }
-    if (fired == id || ImGui::GetIO().MouseDownDuration[0] < LONG_PRESS_SECONDS ||
-        ImGui::IsMouseDragging(ImGuiMouseButton_Left))
-        return false;
-    fired = id;
-    return true;
 }
 
 // The search text grows as the user types.
@@ -119,7 +103,7 @@ void brush_list(float width, float height, std::string_view category, std::strin
             ImGui::InvisibleButton("##penseel", ImVec2(W, 30.0f + h),
                                    ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
         const bool hovered = ImGui::IsItemHovered();
-        const bool secondary = ImGui::IsItemClicked(ImGuiMouseButton_Right) || long_press_on_item();
+        const bool secondary = ImGui::IsItemClicked(ImGuiMouseButton_Right) || ui::kit::long_press_on_item();
         ImDrawList* dl = ImGui::GetWindowDrawList();
         if (b.key == current_key)
             dl->AddRectFilled(

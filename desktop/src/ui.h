@@ -897,6 +897,9 @@ struct BarsState {
     std::optional<TextToolState> text_tool;
     // How many optional navigation entries did not fit into the touch side bar this frame.
     std::uint64_t nav_overflow = 0;
+    // Where the touch side bar's actions button and the tool bar's layers button stood in
+    // this frame (panels and sheets open beside them).
+    Rect actions_button, layers_button;
 };
 
 // ---- Small toolkit helpers

@@ -10,6 +10,10 @@ namespace ui::kit {
 
 // A widget's rectangle of `size` at the cursor, with click sensing when `clickable`.
 Response sense(const char* id, ImVec2 size, bool clickable);
+// How long a press must be held to count as a long press.
+inline constexpr float LONG_PRESS_SECONDS = 0.5f;
+// A press held on the last item for LONG_PRESS_SECONDS without moving, once per press.
+bool long_press_on_item();
 // A one-line text field bound to a string; `hint` shows while it is empty. True on a change.
 bool text_field(const char* id, std::string& text, const char* hint = "", ImGuiInputTextFlags flags = 0);
 // The text without joiners and variation selectors, which the toolkit would show as boxes.

@@ -362,6 +362,20 @@ Response sense(const char* id, ImVec2 size, bool clickable) {
     return r;
 }
 
+bool long_press_on_item() {
+    static ImGuiID fired = 0;
+    const ImGuiID id = ImGui::GetItemID();
+    if (!ImGui::IsItemActive()) {
+        if (fired == id) fired = 0;
+        return false;
+    }
+    if (fired == id || ImGui::GetIO().MouseDownDuration[0] < LONG_PRESS_SECONDS ||
+        ImGui::IsMouseDragging(ImGuiMouseButton_Left))
+        return false;
+    fired = id;
+    return true;
+}
+
 bool text_field(const char* id, std::string& text, const char* hint, ImGuiInputTextFlags flags) {
     return ImGui::InputTextWithHint(id, hint, text.data(), text.capacity() + 1,
                                     flags | ImGuiInputTextFlags_CallbackResize, grow_string, &text);
