@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "bars.h"
 #include "brushpanel.h"
 #include "canvas.h"
 #include "i18n.h"
@@ -157,6 +158,7 @@ FrameHosts default_hosts() {
         quickmenu::menus_ui(app);
         brushpanel::brush_menu_ui(app);
     };
+    h[Host::ShapeOffer] = bars::edit_shape_offer;
     h[Host::DrawingAid] = drawing_aid_host;
     h[Host::TextTool] = text_tool_host;
     h[Host::Glossary] = glossary_host;
