@@ -15,6 +15,7 @@
 #include "main.h"
 #include "quickmenu.h"
 #include "store.h"
+#include "tablet.h"
 #include "ui.h"
 #include "ui_internal.h"
 
@@ -27,9 +28,6 @@ namespace {
 constexpr float STACK_GAP = 8.0f;
 constexpr float MIN_BAR_GAP = 36.0f;
 constexpr float CLAMP_BORDER = 24.0f;
-constexpr float ALL_NAV_BUTTONS_WIDTH = 620.0f;
-constexpr float NAV_FIXED = 127.0f;
-constexpr float NAV_BUTTON = 44.0f;
 constexpr float PILL_GAP = 4.0f;
 constexpr float SIDE_TOP_RESERVE = 70.0f;
 constexpr float SIDE_BOTTOM_RESERVE = 8.0f;
@@ -114,10 +112,6 @@ namespace waiting {
 bool zen_mode(const main_::App&) {
     return false;
 }
-// The tool option strips, the game panels and the status box.
-void option_strips(main_::App&) {}
-void game_panels(main_::App&) {}
-void status_box(main_::App&, std::optional<float> /*nav_bottom*/, std::optional<float> /*tools_bottom*/) {}
 // The teacher's tap target, demonstration playback and bubble.
 void teacher(main_::App&) {}
 // The relax pill and its dialog.
@@ -132,30 +126,17 @@ void colouring_library(main_::App&) {}
 void side_sheet(main_::App&) {}
 } // namespace waiting
 
-// The bar bodies of the touch layout.
-namespace body {
-void nav_bar(main_::App&, std::uint32_t /*shown*/, Tool, ui::Response&) {}
-void tool_bar(main_::App&, Tool, ui::DrawMode, ui::Response&) {}
-void side_bar(main_::App&, Tool, float /*top*/, float /*length*/, ui::Rect /*screen*/, bool& size,
-              bool& second, ui::Response&) {
-    size = second = false;
-}
-float size_slider_top(const main_::App&) {
-    return 500.0f;
-}
-} // namespace body
-
 // The hosts of the bar bodies: a row for the navigation and tool bars, a centred column for the
 // side bar.
 void nav_bar_host(main_::App& app, std::uint32_t shown, Tool tool, ui::Response& grip) {
-    body::nav_bar(app, shown, tool, grip);
+    tablet::side_bar_ui(app, shown, tool, grip);
 }
 void tool_bar_host(main_::App& app, Tool tool, ui::DrawMode mode, ui::Response& grip) {
-    body::tool_bar(app, tool, mode, grip);
+    tablet::tool_buttons_ui(app, tool, mode, grip);
 }
 void side_bar_host(main_::App& app, Tool tool, float top, float length, ui::Rect screen, bool& size,
                    bool& second, ui::Response& grip) {
-    body::side_bar(app, tool, top, length, screen, size, second, grip);
+    tablet::brush_bar_ui(app, tool, top, length, screen, size, second, grip);
 }
 
 FrameArgs shown_into(ui::Rect& rect) {
@@ -271,7 +252,7 @@ void side_bar(main_::App& app, ui::Rect s, Tool tool) {
     const SideBarPlace place =
         place_side_bar(s, t.sidebar_right, t.sidebar_y, last ? std::optional(last->height()) : std::nullopt,
                        drag_offset(SIDE_DRAG_ID).value_or(ImVec2(0, 0)));
-    const float top = body::size_slider_top(app);
+    const float top = tablet::brush_size_limit(app);
     bool size_dragged = false, second_dragged = false;
     ui::Response grip;
     ui::Area area;
@@ -310,7 +291,7 @@ BarsShown draw_bars(main_::App& app, ui::Rect s, Tool tool) {
                                        drag_offset(bar_drag_id("nav")).value_or(ImVec2(0, 0)),
                                        drag_offset(bar_drag_id("tools")).value_or(ImVec2(0, 0)));
     const int level = store::level();
-    const std::uint32_t shown = shown_nav_buttons(s.width(), level);
+    const std::uint32_t shown = tablet::side_buttons_fit(level, s.width());
     t.bars.nav_overflow = ui::more_level_count(level) - shown;
 
     BarsShown result;
@@ -359,19 +340,10 @@ BarsPlace place_bars(ui::Rect s, const BarCorners& c, ImVec2 nav_size, ImVec2 to
     return p;
 }
 
-std::uint32_t shown_nav_buttons(float screen_width, int level) {
-    const std::uint32_t n = ui::more_level_count(level);
-    if (screen_width >= ALL_NAV_BUTTONS_WIDTH) return n;
-    const float w = screen_width - 2.0f * BAR_MARGIN;
-    if (w >= static_cast<float>(n) * NAV_BUTTON + NAV_FIXED) return n;
-    const float fit = std::floor((w - NAV_FIXED - NAV_BUTTON) / NAV_BUTTON);
-    return fit <= 0.0f ? 0u : std::min(n, static_cast<std::uint32_t>(fit));
-}
-
 SideBarPlace place_side_bar(ui::Rect s, bool right, std::optional<float> fraction,
                             std::optional<float> last_height, ImVec2 offset) {
     SideBarPlace p;
-    p.slider_length = 10.0f * std::floor(std::clamp((s.height() - 316.0f) / 2.0f, 70.0f, 150.0f) / 10.0f);
+    p.slider_length = tablet::brush_slider_length(s.height());
     p.height = last_height.value_or(2.0f * p.slider_length + 180.0f);
     p.lowest = s.min.y + SIDE_TOP_RESERVE + p.height / 2.0f;
     p.highest = std::max(s.max.y - SIDE_BOTTOM_RESERVE - p.height / 2.0f, p.lowest);
@@ -439,8 +411,7 @@ BubbleValues bubble_values(const main_::ToolState& tool, Tool active) {
 std::string size_bubble_text(Tool active, const BubbleValues& v, float top, bool second, int level) {
     if (second) return std::to_string(std::lround(100.0f * v.second)) + "%";
     const float limit = active == Tool::Liquify ? 2000.0f : std::max(top, v.size);
-    const float t = limit > 1.0f ? std::clamp((v.size - 1.0f) / (limit - 1.0f), 0.0f, 1.0f) : 1.0f;
-    const long percent = std::max(1L, std::lround(100.0f * std::sqrt(t)));
+    const long percent = std::max(1L, std::lround(100.0f * tablet::size_to_slider(v.size, limit)));
     const std::string text = std::to_string(percent) + "%";
     if (level == 3) return i18n::trf("%1$s · %2$s px", text, std::lround(v.size));
     return text;
@@ -465,8 +436,8 @@ void floating_bars_ui(main_::App& app, ui::GuiContext& context) {
     } else if (ui::side_panels_shown(app)) {
         shown = draw_bars(app, s, tool);
     }
-    waiting::option_strips(app);
-    waiting::game_panels(app);
+    option_strips_ui(app);
+    game_panels_ui(app);
     // The mixing palette, the floating colour picker, the palette dialogs and the colour sheet.
     colorpanel::touch_colour_windows(app, context);
     if (app.tool.active_tool != Tool::Select) app.tool.menus.lasso_fill = false;
@@ -480,7 +451,7 @@ void floating_bars_ui(main_::App& app, ui::GuiContext& context) {
     brushpanel::brush_menu_ui(app);
     // The quick blend of a layer and the layers sheet.
     layers::touch_layer_windows(app, context);
-    waiting::status_box(app, shown.nav_bottom, shown.tools_bottom);
+    status_box_ui(app, shown.nav_bottom, shown.tools_bottom);
     brushpanel::brush_sheet(app);
     waiting::side_sheet(app);
 }

@@ -9,6 +9,7 @@
 
 #include "bars.h"
 #include "tools.h"
+#include "ui.h"
 
 namespace bars::detail {
 
@@ -53,5 +54,40 @@ void clone_section(Panel& p);
 
 // Carries out what the panel left to its caller.
 void finish(main_::App& app, const PanelFacts& facts, const PanelEffects& effects);
+
+// Whether the gradient the tool wants differs from the one last sent, for the end kind.
+bool gradient_outdated(const main_::ToolState& tool, std::uint32_t end, bool changed);
+
+// ---- The touch bars' widgets (bars_rows.cpp). Items run left to right and wrap onto a new
+// line where they no longer fit before `right` (screen x).
+struct Flow {
+    Panel& p;
+    float right;
+    bool first = true;
+    // Places the next item of the width.
+    void next(float width);
+    // The next item starts a new row.
+    void row() { first = true; }
+    // A pill with the text as given (translated); true when clicked.
+    bool pill(const std::string& text, bool selected, bool primary = false, bool clickable = true);
+    // Grey text of the size in a 44 px high cell.
+    void label(const std::string& text, float size);
+    // A 13 × 44 cell with a faint vertical line.
+    void divider();
+};
+
+// Items 6 px apart in both directions while it lives.
+struct RowSpacing {
+    RowSpacing();
+    ~RowSpacing();
+    RowSpacing(const RowSpacing&) = delete;
+    RowSpacing& operator=(const RowSpacing&) = delete;
+};
+
+// The frame of the touch layout's strips and popups.
+ui::FrameStyle strip_frame();
+
+// Opens the popup, or closes it when it is the one open.
+void toggle_popup(main_::ToolState& tool, std::uint8_t kind);
 
 } // namespace bars::detail

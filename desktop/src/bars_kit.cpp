@@ -176,6 +176,7 @@ void clone_section(Panel& p) {
 
 void finish(main_::App& app, const PanelFacts& facts, const PanelEffects& effects) {
     if (effects.status) app.toast(*effects.status);
+    if (effects.close_polygon) app.polygon_select_close(app.tool.canvas.select_combine);
     if (!facts.drawing || !app.engine) return;
     if (effects.deselect) app.engine->deselect();
     if (effects.invert) app.engine->invert_selection();

@@ -23,7 +23,6 @@ using tools::ToolAction;
 
 namespace {
 
-constexpr float SLIDER_WIDTH = 150.0f;
 constexpr float WIDE_SLIDER_WIDTH = 230.0f;
 
 void gap(float height) {
@@ -308,28 +307,7 @@ void gradient_section(Panel& p) {
     changed |= p.radio_rows(end, {i18n::tr("Naar doorzichtig"), i18n::tr("Naar vorige kleur"),
                                   i18n::tr("Naar wit"), i18n::tr("Naar zwart")});
     c.gradient_end = static_cast<std::int32_t>(end);
-    const ui::Rgb& colour = p.tool.colour;
-    const std::array<float, 4> start{colour[0], colour[1], colour[2], 1.0f};
-    std::array<float, 3> end_colour{1.0f, 1.0f, 1.0f};
-    float end_alpha = 1.0f;
-    switch (end) {
-    case 0:
-        end_colour = colour;
-        end_alpha = 0.0f;
-        break;
-    case 1:
-        end_colour = ui::previous_colour(p.tool.recent, colour).value_or(ui::Rgb{1.0f, 1.0f, 1.0f});
-        break;
-    case 3:
-        end_colour = {0.0f, 0.0f, 0.0f};
-        break;
-    default:
-        break;
-    }
-    const tools::GradientColours& sent = c.gradient;
-    if (!sent.present || changed || sent.start != start || sent.end != end_colour ||
-        sent.end_alpha != end_alpha)
-        p.queue(ToolAction::UpdateGradientColours{});
+    if (detail::gradient_outdated(p.tool, end, changed)) p.queue(ToolAction::UpdateGradientColours{});
     gap(8);
     apply_bar(p, i18n::tr("Esc (of Ctrl+Z)"));
 }
@@ -446,6 +424,34 @@ void shape_edit_section(Panel& p) {
 
 } // namespace
 
+namespace detail {
+
+bool gradient_outdated(const main_::ToolState& tool, std::uint32_t end, bool changed) {
+    const ui::Rgb& colour = tool.colour;
+    const std::array<float, 4> start{colour[0], colour[1], colour[2], 1.0f};
+    std::array<float, 3> end_colour{1.0f, 1.0f, 1.0f};
+    float end_alpha = 1.0f;
+    switch (end) {
+    case 0:
+        end_colour = colour;
+        end_alpha = 0.0f;
+        break;
+    case 1:
+        end_colour = ui::previous_colour(tool.recent, colour).value_or(ui::Rgb{1.0f, 1.0f, 1.0f});
+        break;
+    case 3:
+        end_colour = {0.0f, 0.0f, 0.0f};
+        break;
+    default:
+        break;
+    }
+    const tools::GradientColours& sent = tool.canvas.gradient;
+    return !sent.present || changed || sent.start != start || sent.end != end_colour ||
+           sent.end_alpha != end_alpha;
+}
+
+} // namespace detail
+
 float liquify_size_limit(const PanelFacts& facts) {
     if (!facts.drawing) return 1024.0f;
     return std::max(11.0f, static_cast<float>(std::max(facts.width, facts.height)) / 2.0f);
@@ -479,8 +485,8 @@ std::optional<float> parse_number(std::string_view text) {
 }
 
 PanelEffects tool_options_body(main_::ToolState& tool, const PanelFacts& facts,
-                               std::vector<main_::Action>& pending, Trace* trace) {
-    Panel p{tool, facts, pending, trace, {}, SLIDER_WIDTH};
+                               std::vector<main_::Action>& pending, Trace* trace, float slider_width) {
+    Panel p{tool, facts, pending, trace, {}, slider_width};
     if (trace) trace->items.clear();
     ImGui::PushID("gereedschap-opties");
     switch (tool.active_tool) {

@@ -124,7 +124,10 @@ struct Rect {
     ImVec2 centre() const { return {(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f}; }
     bool contains(ImVec2 p) const { return p.x >= min.x && p.x < max.x && p.y >= min.y && p.y < max.y; }
     bool empty() const { return !(max.x > min.x && max.y > min.y); }
-    bool operator==(const Rect&) const = default;
+    // Spelled out: ImVec2 has no comparison unless the toolkit's math operators came first.
+    bool operator==(const Rect& o) const {
+        return min.x == o.min.x && min.y == o.min.y && max.x == o.max.x && max.y == o.max.y;
+    }
 };
 
 // How an area's card is framed.

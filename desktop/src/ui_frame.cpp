@@ -153,6 +153,7 @@ FrameHosts default_hosts() {
     h[Host::ColourLayerPanel] = layers::side_panel;
     h[Host::CanvasRegion] = canvas_region;
     h[Host::FloatingBars] = bars::floating_bars_ui;
+    h[Host::ShapeOffer] = bars::edit_shape_offer;
     h[Host::DrawingAid] = drawing_aid_host;
     h[Host::TextTool] = text_tool_host;
     h[Host::Glossary] = glossary_host;

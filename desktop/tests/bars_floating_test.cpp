@@ -12,6 +12,7 @@
 #include "imgui_internal.h"
 #include "main.h"
 #include "store.h"
+#include "tablet.h"
 #include "temp_dir.h"
 #include "ui.h"
 
@@ -120,10 +121,10 @@ TEST(FloatingBars, OptionalNavigationButtonsByWidthAndLevel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "width " << c.width << " level " << c.level);
-        EXPECT_EQ(bars::shown_nav_buttons(c.width, c.level), c.shown);
+        EXPECT_EQ(tablet::side_buttons_fit(c.level, c.width), c.shown);
     }
     // What does not fit goes to the More menu.
-    EXPECT_EQ(ui::more_level_count(1) - bars::shown_nav_buttons(300, 1), 2u);
+    EXPECT_EQ(ui::more_level_count(1) - tablet::side_buttons_fit(1, 300), 2u);
 }
 
 TEST(FloatingBars, SideBarPlaceAndDrop) {

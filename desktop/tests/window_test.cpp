@@ -539,6 +539,48 @@ TEST(Window, FrameRegionsOfBothLayouts) {
     }
 }
 
+// The touch layout, the default, shows its three bars: the navigation bar at the top left, the
+// tool bar at the top right and the side bar at the left edge, each over the dark backdrop
+// beside the paper.
+TEST(Window, TouchLayoutShowsItsThreeBars) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    ASSERT_TRUE(app.start()) << "no window";
+    const int W = 1400;
+    const fs::path shot = dir.path / "balken.png";
+    const auto light = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 190; };
+    // The share of light pixels in a box of the window.
+    const auto lit = [&](const Picture& pic, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += light(pic.at(app.wx + x, app.wy + y)) ? 1 : 0;
+        return static_cast<double>(n) / ((x1 - x0) * (y1 - y0));
+    };
+    struct Box {
+        const char* bar;
+        int x0, y0, x1, y1;
+    };
+    const Box boxes[] = {{"navigation bar", 16, 20, 36, 56},
+                         {"tool bar", W - 36, 20, W - 16, 56},
+                         {"side bar", 16, 300, 36, 600}};
+    std::optional<Picture> pic;
+    bool ok = false;
+    for (const auto until = Clock::now() + 60s; Clock::now() < until && !ok;) {
+        pic = screenshot(shot, app.env);
+        ASSERT_TRUE(pic) << "no screenshot";
+        ok =
+            std::ranges::all_of(boxes, [&](const Box& b) { return lit(*pic, b.x0, b.y0, b.x1, b.y1) > 0.6; });
+        if (!ok) std::this_thread::sleep_for(200ms);
+    }
+    fs::copy_file(shot, fs::path(BRIMLET_SHOT_DIR) / "balken-aanraak.png",
+                  fs::copy_options::overwrite_existing);
+    for (const Box& b : boxes)
+        EXPECT_GT(lit(*pic, b.x0, b.y0, b.x1, b.y1), 0.6) << "no " << b.bar;
+    // Below the side bar and between the two top bars the backdrop stays dark.
+    EXPECT_LT(lit(*pic, 16, 760, 36, 860), 0.1);
+}
+
 // Three drawings made beforehand: Ctrl+O opens the home screen with their three thumbnails,
 // and "+ Nieuw", then Enter in the new-drawing window, makes a fourth drawing in the root.
 TEST(Window, HomeScreenShowsTheDrawingsAndMakesANewOne) {
