@@ -133,13 +133,11 @@ void selection_action_row(Flow& f, bool selection, std::uint32_t stored) {
     command(i18n::tr("Vullen"), ToolAction::FillSelection{});
     command(i18n::tr("Inhoud wissen"), ToolAction::Clear{});
     command(i18n::tr("Transformeren"), ToolAction::SetTool{Tool::Transform});
-    if (f.pill(i18n::tr("Zachte rand"), t.options.tool_popup == 0, false, selection))
-        detail::toggle_popup(t, 0);
-    if (f.pill(i18n::tr("Naar laag…"), t.options.tool_popup == 1, false, selection))
-        detail::toggle_popup(t, 1);
+    if (f.pill(i18n::tr("Zachte rand"), false, false, selection)) detail::toggle_popup(t, 0);
+    if (f.pill(i18n::tr("Naar laag…"), false, false, selection)) detail::toggle_popup(t, 1);
     command(i18n::tr("Kopie als laag"), ToolAction::CopyToNewLayer{});
     command(i18n::tr("Bewaren"), ToolAction::StoreSelection{});
-    if (stored > 0 && f.pill(i18n::trf("Laden (%1$s)", std::to_string(stored)), t.options.tool_popup == 2))
+    if (stored > 0 && f.pill(i18n::trf("Laden (%1$s)", std::to_string(stored)), false))
         detail::toggle_popup(t, 2);
     command(i18n::tr("Opheffen"), ToolAction::Deselect{});
     if (f.pill(i18n::tr("Klaar"), false, true)) f.p.queue(ToolAction::SetTool{Tool::Draw});
@@ -242,6 +240,9 @@ void apply_row(Flow& f, const std::string& reset, std::optional<ToolAction> rese
     if (!f.first) {
         const float x = ImGui::GetItemRectMax().x + gap;
         ImGui::SameLine(0.0f, std::max(gap, left - x + gap));
+    } else {
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        ImGui::SetCursorScreenPos(ImVec2(std::max(at.x, left), at.y));
     }
     f.first = false;
     // Both pills stay together on the row, right-aligned.
