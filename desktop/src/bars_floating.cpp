@@ -14,6 +14,7 @@
 #include "layers.h"
 #include "main.h"
 #include "quickmenu.h"
+#include "stickers.h"
 #include "store.h"
 #include "tablet.h"
 #include "ui.h"
@@ -122,8 +123,6 @@ void paint_by_numbers(main_::App&) {}
 void creative_extras(main_::App&) {}
 // The colouring library.
 void colouring_library(main_::App&) {}
-// The side sheet bodies the touch layout adds to the colour, layers and brush sheets.
-void side_sheet(main_::App&) {}
 } // namespace waiting
 
 // The hosts of the bar bodies: a row for the navigation and tool bars, a centred column for the
@@ -452,8 +451,11 @@ void floating_bars_ui(main_::App& app, ui::GuiContext& context) {
     // The quick blend of a layer and the layers sheet.
     layers::touch_layer_windows(app, context);
     status_box_ui(app, shown.nav_bottom, shown.tools_bottom);
+    // The side sheet: whichever one is open draws its body in the sheet shell.
     brushpanel::brush_sheet(app);
-    waiting::side_sheet(app);
+    tablet::sheets_ui(app);
+    tablet::extras_sheet(app);
+    stickers::sticker_windows(app);
 }
 
 } // namespace bars

@@ -12,9 +12,7 @@
 #include "main.h"
 #include "quickmenu.h"
 #include "reference.h"
-#include "stickers.h"
 #include "store.h"
-#include "tablet.h"
 #include "ui.h"
 
 namespace ui {

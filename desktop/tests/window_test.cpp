@@ -557,12 +557,13 @@ TEST(Window, TouchLayoutShowsItsThreeBars) {
                 n += light(pic.at(app.wx + x, app.wy + y)) ? 1 : 0;
         return static_cast<double>(n) / ((x1 - x0) * (y1 - y0));
     };
+    // Boxes off the buttons: the tool bar's colour swatch at its right end is the current colour.
     struct Box {
         const char* bar;
         int x0, y0, x1, y1;
     };
     const Box boxes[] = {{"navigation bar", 16, 20, 36, 56},
-                         {"tool bar", W - 36, 20, W - 16, 56},
+                         {"tool bar", W - 110, 24, W - 98, 52}, // between the eraser and the layers button
                          {"side bar", 16, 300, 36, 600}};
     std::optional<Picture> pic;
     bool ok = false;
