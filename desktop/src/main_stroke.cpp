@@ -81,6 +81,8 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     tilt = std::isfinite(tilt) ? tilt : 0.0f;
     azimuth = std::isfinite(azimuth) ? azimuth : 0.0f;
     if (!canvas_free()) return;
+    // A game that does not allow drawing now has already said why.
+    if (drawing_refused()) return;
     if (!engine || !engine->drawing.doc) return;
 
     const ui::DrawMode slot = eraser_end                               ? ui::DrawMode::Eraser

@@ -47,6 +47,9 @@ float wrap_angle(float delta) {
 
 bool App::tool_press(float x, float y, PointerId owner, float pressure) {
     if (!canvas_free()) return true;
+    // A Draw press becomes a stroke, which asks the gate itself; a selection draws nothing.
+    if (tool.active_tool != tools::Tool::Draw && tool.active_tool != tools::Tool::Select && drawing_refused())
+        return true;
     if (!engine) return false;
     const float pt = shell.pixels_per_point;
     const Vec2 p{x, y};

@@ -413,6 +413,30 @@ TEST_F(CanvasFixture, TheHistoryKeepsTwelveAndAnEraserStrokeEmptiesIt) {
     EXPECT_TRUE(app->stroke_history.empty());
 }
 
+// A game that refuses drawing stops strokes and tool presses alike, before anything is drawn;
+// a selection press is not asked.
+TEST_F(CanvasFixture, TheGameGateStopsStrokesAndToolPresses) {
+    start_canvas();
+    app->games.running = "glazenwasser"; // set up nothing: "Druk eerst op Start"
+    app->begin_stroke(10, 10, 1, 0, 0, main_::MOUSE, true, false);
+    EXPECT_FALSE(app->pending_stroke);
+    EXPECT_EQ(status(), "Druk eerst op Start");
+    clear_status();
+    const std::size_t before = history();
+    app->tool.active_tool = tools::Tool::Fill;
+    EXPECT_TRUE(app->tool_press(10, 10, main_::MOUSE, 1.0f));
+    EXPECT_EQ(history(), before);
+    EXPECT_EQ(status(), "Druk eerst op Start");
+    clear_status();
+    app->tool.active_tool = tools::Tool::Select;
+    EXPECT_TRUE(app->tool_press(10, 10, main_::MOUSE, 1.0f));
+    EXPECT_EQ(status(), "");
+    app->games = {};
+    app->begin_stroke(10, 10, 1, 0, 0, main_::MOUSE, true, false);
+    EXPECT_TRUE(app->pending_stroke);
+    app->finish_stroke(true);
+}
+
 // Streaks picked from the mixing palette load the brush while the colour is still the one they
 // came with; another colour, or a game, paints one colour.
 TEST_F(CanvasFixture, MixingStreaksLoadTheBrushWhileTheirColourIsCurrent) {
@@ -433,6 +457,8 @@ TEST_F(CanvasFixture, MixingStreaksLoadTheBrushWhileTheirColourIsCurrent) {
         mixing.loaded_color = {1, 0, 0};
         app->tool.colour = c.colour;
         app->games.running = c.game ? std::optional<std::string>("natekenen") : std::nullopt;
+        // The copying game lets a stroke start once its round runs.
+        app->games.copy_round_deadline = app->now() + std::chrono::seconds(30);
         app->begin_stroke(10, 10, 1, 0, 0, main_::MOUSE, true, false);
         ASSERT_TRUE(app->pending_stroke);
         EXPECT_EQ(app->engine->tools.stroke_colors.has_value(), c.loaded);
