@@ -45,8 +45,13 @@ const char* family_name(Family f) {
 
 // Latin, Greek and Cyrillic, the punctuation, arrows, mathematical and technical signs,
 // shapes, symbols and dingbats, and the emoji planes the UI texts use.
-constexpr ImWchar GLYPH_RANGES[] = {0x0020, 0x024F, 0x0370,  0x03FF,  0x0400, 0x04FF,
-                                    0x2000, 0x2BFF, 0x1F000, 0x1FAFF, 0};
+// Latin, Greek, Cyrillic, the symbol blocks, the emoji that live among the CJK symbols
+// (〰 〽 ㊗ ㊙) and the emoji planes.
+constexpr ImWchar GLYPH_RANGES[] = {0x0020, 0x024F, 0x0370,  0x03FF,  0x0400, 0x04FF, 0x2000,
+                                    0x2BFF, 0x3030, 0x3030,  0x303D,  0x303D, 0x3297, 0x3297,
+                                    0x3299, 0x3299, 0x1F000, 0x1FAFF, 0};
+// Characters no built-in font has, drawn as the nearest one that every font has.
+constexpr std::pair<ImWchar, ImWchar> STAND_INS[] = {{0xFF0B, '+'}};
 
 ImGuiStyle style_for(bool dark) {
     ImGuiStyle s;
@@ -133,8 +138,8 @@ void add_font(FontDefinitions& defs, const std::string& name, std::span<const un
 
 FontDefinitions program_fonts() {
     FontDefinitions d = default_fonts();
-    for (const char* name :
-         {"roboto", "roboto-medium", "noto-serif", "noto-emoji", "noto-symbols2", "noto-math"}) {
+    for (const char* name : {"roboto", "roboto-medium", "noto-serif", "noto-emoji", "noto-symbols2",
+                             "noto-symbols", "noto-math"}) {
         const auto files = files_named(name);
         if (files.empty()) continue;
         add_font(d, name, files.front());
@@ -144,7 +149,7 @@ FontDefinitions program_fonts() {
     std::vector<std::string> proportional = {"roboto"};
     const auto& defaults = d.families[Family::Proportional];
     proportional.insert(proportional.end(), defaults.begin(), defaults.end());
-    for (const char* name : {"noto-emoji", "noto-symbols2", "noto-math", "Hack"})
+    for (const char* name : {"noto-emoji", "noto-symbols2", "noto-symbols", "noto-math", "Hack"})
         proportional.push_back(name);
     d.families[Family::Proportional] = proportional;
     std::vector<std::string> medium = {"roboto-medium"};
@@ -196,6 +201,9 @@ void install_fonts(GuiContext& context) {
         atlas->AddFontDefault();
         atlas->Build();
     }
+    for (ImFont* f : atlas->Fonts)
+        for (const auto& [missing, stand_in] : STAND_INS)
+            f->AddRemapChar(missing, stand_in);
     io.FontDefault = body;
     ImGui::GetStyle() = style_for(is_dark());
     if (previous) ImGui::SetCurrentContext(previous);

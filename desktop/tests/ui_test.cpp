@@ -19,8 +19,8 @@ std::vector<std::string> family(const ui::FontDefinitions& d, ui::Family f) {
 
 TEST(Fonts, FamiliesFallBackInTheirOrder) {
     const auto d = ui::program_fonts();
-    const std::vector<std::string> proportional = {"roboto",        "Ubuntu-Light", "twemoji", "noto-emoji",
-                                                   "noto-symbols2", "noto-math",    "Hack"};
+    const std::vector<std::string> proportional = {"roboto",        "Ubuntu-Light", "twemoji",   "noto-emoji",
+                                                   "noto-symbols2", "noto-symbols", "noto-math", "Hack"};
     EXPECT_EQ(family(d, ui::Family::Proportional), proportional);
     auto medium = proportional;
     medium.insert(medium.begin(), "roboto-medium");

@@ -1,0 +1,81 @@
+// Every character the interface shows in any language must come from one of the built-in fonts;
+// a missing one draws as an empty box. The translation tables hold the symbols and emoji of the
+// texts (the Dutch ones are the same characters), and the program's own symbol strings sit in
+// the sources.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "gui_test_context.h"
+#include "utf8.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Characters never drawn as glyphs: variation selectors and joiners are dropped before drawing.
+bool drawn(char32_t c) {
+    return c >= 0x80 && c != 0xFE0F && c != 0xFE0E && c != 0x200D && c != 0x200B && c != 0xA0;
+}
+
+using Missing = std::map<char32_t, std::string>; // character → the file it was seen in
+
+void collect(const fs::path& file, std::string_view text, ImFont* font, Missing& missing) {
+    for (std::size_t i = 0; i < text.size();) {
+        const utf8::Decoded d = utf8::decode(text, i);
+        i += d.size;
+        if (d.valid && drawn(d.cp) && !font->FindGlyphNoFallback(static_cast<ImWchar>(d.cp)))
+            missing.emplace(d.cp, file.filename().string());
+    }
+}
+
+std::string listing(const Missing& missing) {
+    std::ostringstream s;
+    for (const auto& [c, file] : missing) {
+        std::string ch;
+        utf8::append(ch, c);
+        s << "U+" << std::hex << std::uppercase << static_cast<std::uint32_t>(c) << " " << ch << " (" << file
+          << ")\n";
+    }
+    return s.str();
+}
+
+struct Glyphs : GuiTestContext {};
+
+TEST_F(Glyphs, EveryTextOfTheInterfaceHasItsCharacters) {
+    const fs::path desktop = fs::path(BRIMLET_TEST_DATA).parent_path().parent_path();
+    for (ui::Family family : {ui::Family::Proportional, ui::Family::Medium}) {
+        ImFont* font = ui::font(family, 14.0f).first;
+        Missing missing;
+        for (const auto& entry : fs::directory_iterator(desktop / "i18n"))
+            if (entry.path().extension() == ".json")
+                collect(entry.path(), read_file(entry.path()), font, missing);
+        for (const auto& entry : fs::recursive_directory_iterator(desktop / "src")) {
+            const auto ext = entry.path().extension();
+            if (ext != ".cpp" && ext != ".h") continue;
+            // Only what stands between quotes: comments may use any character.
+            const std::string source = read_file(entry.path());
+            std::istringstream lines(source);
+            for (std::string line; std::getline(lines, line);) {
+                const auto comment = line.find("//");
+                std::string_view code(line.data(), comment == std::string::npos ? line.size() : comment);
+                const auto open = code.find('"'), close = code.rfind('"');
+                if (open != std::string_view::npos && close > open)
+                    collect(entry.path(), code.substr(open, close - open), font, missing);
+            }
+        }
+        EXPECT_TRUE(missing.empty()) << listing(missing);
+    }
+}
+
+} // namespace
