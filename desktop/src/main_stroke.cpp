@@ -82,6 +82,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     azimuth = std::isfinite(azimuth) ? azimuth : 0.0f;
     if (!canvas_free()) return;
     if (!engine || !engine->drawing.doc) return;
+    sync_anim_to_engine();
 
     const ui::DrawMode slot = eraser_end                               ? ui::DrawMode::Eraser
                               : tool.active_tool == tools::Tool::Clone ? ui::DrawMode::Brush
