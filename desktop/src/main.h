@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "anim.h"
 #include "bars.h"
 #include "brushpanel.h"
 #include "canvas.h"
@@ -336,8 +337,6 @@ struct ToolState : ui::UiSettings {
     std::vector<Vec2> polyline;
     // The caricature hint shows on the tool bars.
     bool caricature = false;
-    // The animation panel is shown and the canvas shows one frame at a time.
-    bool animation_on = false;
     // A fill at a screen point succeeded, and where (points).
     bool fill_done = false;
     Vec2 last_fill_point;
@@ -495,6 +494,8 @@ struct App {
     std::optional<reference::ReferenceImage> reference;
     // The layer style dialog's choices; open while its kind is present.
     layers::StyleDialog style_dialog;
+    // Animation mode: the frames, onion skin, playback and the open dialog.
+    anim::AnimState anim;
     // The monotonic clock of every timer; tests replace it.
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 
@@ -519,6 +520,9 @@ struct App {
     std::expected<void, std::string> save_document();
     void update_title();
     void reset_canvas_state();
+    // Pushes the animation state into the engine's frame view while animation mode is on;
+    // while stopped the current frame's layer becomes the active layer.
+    void sync_anim_to_engine();
     void request_quit();
     void prepare_exit();
     void save_settings(const std::filesystem::path& folder);

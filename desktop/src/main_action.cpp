@@ -63,7 +63,8 @@ constexpr std::array<std::string_view, ACTION_KINDS> KIND_NAMES = {"NewDrawing",
                                                                    "SetPaper",
                                                                    "SetFullScreen",
                                                                    "Quit",
-                                                                   "QuitNow"};
+                                                                   "QuitNow",
+                                                                   "ExportAnimation"};
 
 using Result = std::expected<void, std::string>;
 
@@ -79,19 +80,6 @@ using layers::PAPERS;
 Result unavailable(const Action& action) {
     logger::warn(TARGET, "niet beschikbaar: " + std::string(action.name()));
     return {};
-}
-
-// The animation shows the frame of the active layer, or the last frame when that is no frame.
-void sync_animation(App& app) {
-    if (!app.engine || !app.engine->drawing.doc) return;
-    engine::FrameView fv = app.engine->display.frame_view;
-    const auto frames = app.engine->frame_layer_ids(fv.bottom_in_every_frame);
-    const auto at = std::find(frames.begin(), frames.end(), app.engine->drawing.doc->meta.active_layer);
-    fv.current = frames.empty() ? 0
-                                : static_cast<std::uint64_t>(at == frames.end() ? frames.size() - 1
-                                                                                : at - frames.begin());
-    fv.mode = engine::FrameViewMode::On;
-    app.engine->set_frame_view(fv);
 }
 
 // Runs one action of each kind on the App; kinds whose subsystem this build lacks fall to the
@@ -282,22 +270,11 @@ struct Executor {
     }
 
     Result operator()(const Action::ToggleAnimation&) {
-        if (app.tool.animation_on) {
-            app.tool.animation_on = false;
-            if (app.engine) {
-                engine::FrameView off = app.engine->display.frame_view;
-                off.mode = engine::FrameViewMode::Off;
-                app.engine->set_frame_view(off);
-            }
-            return {};
-        }
-        app.apply_open_edit();
-        app.tool.animation_on = true;
-        sync_animation(app);
-        app.toast(
-            "Animatie: elke laag is een beeldje, van onder naar boven. + Beeldje maakt een nieuw beeldje.");
+        anim::toggle(app);
         return {};
     }
+
+    Result operator()(const Action::ExportAnimation& a) { return anim::export_animation(app, a.format); }
 
     Result operator()(const Action::SetPaper& a) {
         const auto index = static_cast<std::size_t>(a.kind);
@@ -397,7 +374,10 @@ struct Executor {
     Result said(const layers::OpResult& result, bool follow_animation) {
         if (!result) return std::unexpected(result.error());
         if (!result->empty()) app.toast(*result);
-        if (follow_animation && app.tool.animation_on) sync_animation(app);
+        if (follow_animation && app.anim.active) {
+            anim::follow_active_layer(app);
+            app.sync_anim_to_engine();
+        }
         app.request_redraw();
         return {};
     }

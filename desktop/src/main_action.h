@@ -13,6 +13,7 @@
 #include <utility>
 #include <variant>
 
+#include "anim.h"
 #include "doc.h"
 #include "layers.h"
 #include "text.h"
@@ -169,6 +170,10 @@ struct Action {
     struct Quit {};
     // Quits at once, without saving again.
     struct QuitNow {};
+    // Exports the animation frames as an animated GIF or PNG the user places.
+    struct ExportAnimation {
+        anim::ExportFormat format = anim::ExportFormat::Gif;
+    };
 
     // The alternative's index is the kind's number.
     using Kind =
@@ -178,7 +183,7 @@ struct Action {
                      InstallFont, OpenReference, ImportReferencePhoto, PaletteFromPhoto, ImportPalette,
                      ImportBrushes, PaintByNumbersPhoto, CaricaturePhoto, PlaceText, Copy, Cut, Paste, Layer,
                      LayerStyle, ResizeCanvas, RotateCanvas, ToggleAnimation, SetPaper, SetFullScreen, Quit,
-                     QuitNow>;
+                     QuitNow, ExportAnimation>;
     Kind kind;
 
     template <class K>
@@ -190,6 +195,6 @@ struct Action {
 };
 
 inline constexpr std::size_t ACTION_KINDS = std::variant_size_v<Action::Kind>;
-static_assert(ACTION_KINDS == 42);
+static_assert(ACTION_KINDS == 43);
 
 } // namespace main_

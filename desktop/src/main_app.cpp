@@ -121,6 +121,8 @@ void App::reset_canvas_state() {
         engine->redraw = true;
     }
     shell.timelapse_deadline.reset();
+    anim.playing = false;
+    anim.next_step.reset();
 }
 
 void App::request_quit() {

@@ -262,6 +262,8 @@ void App::about_to_wait(EventLoop& loop) {
         }
     }
 
+    if (const auto step = anim::playback(*this, t)) consider(*step);
+
     // Time-lapse frames are recorded by the export module; the deadline waits for it.
     if (shell.timelapse_deadline && !tool.timelapse) shell.timelapse_deadline.reset();
 

@@ -85,7 +85,7 @@ ExtrasCatalogue extras_catalogue(const main_::App& app) {
             if (!lesson) continue;
             break;
         case A::Animatie:
-            if (app.tool.animation_on) {
+            if (app.anim.active) {
                 title = "Animatie stoppen";
                 description = "Terug naar de gewone weergave";
             }

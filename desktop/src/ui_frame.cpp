@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "anim.h"
 #include "bars.h"
 #include "brushpanel.h"
 #include "canvas.h"
@@ -159,6 +160,7 @@ FrameHosts default_hosts() {
     h[Host::LanguageDialog] = language_window;
     h[Host::LayerStyle] = layers::style_dialog_host;
     h[Host::Reference] = reference::show_window;
+    h[Host::Animation] = anim::animation_host;
     screen_hosts(h);
     return h;
 }

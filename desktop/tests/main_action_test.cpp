@@ -375,11 +375,11 @@ TEST_F(ActionTest, TheAnimationFrameViewStartsAtTheActiveLayer) {
     app->engine->add_layer();
     app->engine->set_active_layer(top);
     run({Action::ToggleAnimation{}});
-    EXPECT_TRUE(app->tool.animation_on);
+    EXPECT_TRUE(app->anim.active);
     EXPECT_EQ(app->engine->display.frame_view.mode, engine::FrameViewMode::On);
     EXPECT_EQ(app->engine->display.frame_view.current, 1u);
     run({Action::ToggleAnimation{}});
-    EXPECT_FALSE(app->tool.animation_on);
+    EXPECT_FALSE(app->anim.active);
     EXPECT_EQ(app->engine->display.frame_view.mode, engine::FrameViewMode::Off);
 }
 

@@ -125,7 +125,7 @@ TEST_F(Extras, RowsFollowTheState) {
     EXPECT_FALSE(find(catalogue(), "aiweg"));
     store::set("ai_toestemming", true);
     app->games.running = "glazenwasser";
-    app->tool.animation_on = true;
+    app->anim.active = true;
     app->tool.focus_mode = true;
     const auto c = catalogue();
     EXPECT_EQ(c.size(), 65u);
