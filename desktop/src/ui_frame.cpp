@@ -160,6 +160,7 @@ FrameHosts default_hosts() {
     h[Host::LayerStyle] = layers::style_dialog_host;
     h[Host::Reference] = reference::show_window;
     screen_hosts(h);
+    timelapse_hosts(h);
     return h;
 }
 
