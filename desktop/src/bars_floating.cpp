@@ -119,7 +119,7 @@ void teacher(main_::App&) {}
 void relax(main_::App&) {}
 // The paint-by-numbers screen and its dialogs.
 void paint_by_numbers(main_::App&) {}
-// The layer film job, and the caricature, comic panels and balloon dialogs.
+// The caricature, comic panels and balloon dialogs.
 void creative_extras(main_::App&) {}
 // The colouring library.
 void colouring_library(main_::App&) {}
@@ -443,6 +443,7 @@ void floating_bars_ui(main_::App& app, ui::GuiContext& context) {
     waiting::teacher(app);
     waiting::relax(app);
     waiting::paint_by_numbers(app);
+    app.poll_film_job();
     waiting::creative_extras(app);
     waiting::colouring_library(app);
     // The quick menu with its slot chooser, the edit menu and the level dialog.

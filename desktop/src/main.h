@@ -27,6 +27,8 @@
 #include "colorpanel.h"
 #include "docs.h"
 #include "engine.h"
+#include "export.h"
+#include "extras.h"
 #include "gpu.h"
 #include "main_action.h"
 #include "pen.h"
@@ -496,6 +498,10 @@ struct App {
     layers::StyleDialog style_dialog;
     // Animation mode: the frames, onion skin, playback and the open dialog.
     anim::AnimState anim;
+    // The time-lapse: its recorder, dialog state, film export slots and player.
+    export_::TimelapseState lapse;
+    // The film of the drawing being made ("Tekening tot leven").
+    std::optional<net::NetJob<extras::FilmResult>> film_job;
     // The monotonic clock of every timer; tests replace it.
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 
@@ -545,6 +551,15 @@ struct App {
     // Ends the pending stroke: commits it with its follow-ups, or drops it when `cancel`.
     void finish_stroke(bool cancel);
     void update_brush_cursor(std::optional<Vec2> point);
+
+    // ---- Time-lapse and film (main_timelapse.cpp)
+    // The idle pass's time-lapse step: stores a frame once the deadline has passed and the user
+    // is not busy; the instant to wake up for while one is still due.
+    std::optional<Clock::time_point> timelapse_step(Clock::time_point t);
+    // "Tekening tot leven": gathers the layers and starts the film job; reports by status messages.
+    void make_layer_film();
+    // Takes the film job's result once it is there; asks for frames while it runs.
+    void poll_film_job();
 
     // ---- Tool presses and gestures
     bool tool_press(float x, float y, PointerId owner, float pressure);

@@ -264,8 +264,7 @@ void App::about_to_wait(EventLoop& loop) {
 
     if (const auto step = anim::playback(*this, t)) consider(*step);
 
-    // Time-lapse frames are recorded by the export module; the deadline waits for it.
-    if (shell.timelapse_deadline && !tool.timelapse) shell.timelapse_deadline.reset();
+    if (const auto due = timelapse_step(t)) consider(*due);
 
     // Hide the brush outline once the pointer has left the window for a while.
     if (shell.outline_shown && !pending_stroke && !shell.mouse_inside && shell.last_pen_activity &&

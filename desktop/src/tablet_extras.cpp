@@ -192,10 +192,12 @@ bool extra_available(ExtraAction action) {
     case A::Kleurplaat:
     case A::Karikatuur:
     case A::Instellingen:
+    case A::Timelapse:
+    case A::Leven:
         return true;
     default:
-        // The web services, the time-lapse player, the lessons and the teacher, the games, the
-        // rooms, the comics, the film, the colouring library, relax mode and paint by numbers
+        // The web services, the lessons and the teacher, the games, the rooms, the comics, the
+        // colouring library, relax mode and paint by numbers
         // bring their own windows; until they do, their extras cannot run.
         return false;
     }
@@ -251,6 +253,12 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
         break;
     case A::Toetsen:
         tool.help_open = true;
+        break;
+    case A::Timelapse:
+        tool.timelapse_open = true;
+        break;
+    case A::Leven:
+        app.make_layer_film();
         break;
     case A::Info:
         tool.screens.info_open = true;

@@ -162,6 +162,7 @@ FrameHosts default_hosts() {
     h[Host::Reference] = reference::show_window;
     h[Host::Animation] = anim::animation_host;
     screen_hosts(h);
+    timelapse_hosts(h);
     return h;
 }
 
