@@ -462,6 +462,47 @@ struct Started {
         }
         if (display) XCloseDisplay(display);
     }
+    std::optional<Picture> pic; // the last screenshot
+
+    // Takes screenshots until `holds` is true of one or the limit has passed; under load a
+    // frame can take long.
+    bool settles(const std::function<bool()>& holds, Clock::duration limit = 20s) {
+        const fs::path shot = dir.path / "scherm.png";
+        for (const auto until = Clock::now() + limit; Clock::now() < until;) {
+            pic = screenshot(shot, env);
+            if (pic && holds()) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    }
+    // Keeps the last screenshot for people to look at.
+    void keep(const char* name) const {
+        fs::copy_file(dir.path / "scherm.png", fs::path(BRIMLET_SHOT_DIR) / name,
+                      fs::copy_options::overwrite_existing);
+    }
+    // The pixels of the last screenshot in a box of the window that `is` holds for.
+    int count(int x0, int y0, int x1, int y1, const std::function<bool(Rgb)>& is) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += is(pic->at(wx + x, wy + y)) ? 1 : 0;
+        return n;
+    }
+    bool xdotool(std::vector<std::string> args) const {
+        args.insert(args.begin(), "xdotool");
+        return run(args, env) == 0;
+    }
+    // A tap with the left button at a point of the window. The virtual X server tells the
+    // toolkit where the pointer went only with the next press, which still lands where the
+    // pointer was before: a middle click, which no control takes, goes first.
+    bool tap(int x, int y) const {
+        const bool moved = xdotool({"mousemove", std::to_string(wx + x), std::to_string(wy + y)});
+        std::this_thread::sleep_for(300ms);
+        const bool taught = xdotool({"click", "2"});
+        std::this_thread::sleep_for(500ms);
+        return moved && taught && xdotool({"click", "1"});
+    }
+
     // Starts the program and waits for its window with the drawing's title.
     bool start() {
         if (x.display().empty() || !(display = XOpenDisplay(x.display().c_str()))) return false;
@@ -482,6 +523,19 @@ bool near(Rgb c, std::uint32_t hex, int tolerance = 3) {
     return std::abs(c.r - static_cast<int>((hex >> 16) & 255)) <= tolerance &&
            std::abs(c.g - static_cast<int>((hex >> 8) & 255)) <= tolerance &&
            std::abs(c.b - static_cast<int>(hex & 255)) <= tolerance;
+}
+
+// The light theme's colours of the touch layout's bars and sheets.
+constexpr std::uint32_t BAR_FILL = 0xFFFFFF, PILL = 0xE9E3D8, CHOSEN_PILL = 0xF8E3DF, ACCENT = 0xC23A22,
+                        SHEET_FILL = 0xF7F3EC;
+bool dark(Rgb c) {
+    return c.r + c.g + c.b < 3 * 50;
+}
+// What a level choice made before leaves out: the first-start question over the canvas.
+void choose_level_before(const fs::path& home) {
+    const fs::path data = home / ".local" / "share" / "Dabo";
+    fs::create_directories(data);
+    std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2})";
 }
 
 // The frame's regions on a screenshot: the classic layout's panels in their places around
@@ -580,6 +634,138 @@ TEST(Window, TouchLayoutShowsItsThreeBars) {
         EXPECT_GT(lit(*pic, b.x0, b.y0, b.x1, b.y1), 0.6) << "no " << b.bar;
     // Below the side bar and between the two top bars the backdrop stays dark.
     EXPECT_LT(lit(*pic, 16, 760, 36, 860), 0.1);
+}
+
+// The touch layout's option bar follows the tool chosen by its key: the selection tool's three
+// rows (shapes with the chosen one marked, fill-on-select, the commands ending in the dark
+// "Klaar"), the fill tool's short bar in the middle (the greyed "Tik om te vullen", the threshold
+// slider's knob, the gap pill) and the shape tool's two rows (nine shapes, outline or filled,
+// the dark "✕ Klaar").
+TEST(Window, TouchOptionBarsOfThreeTools) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    choose_level_before(app.home);
+    ASSERT_TRUE(app.start()) << "no window";
+    const auto white = [](Rgb c) { return near(c, BAR_FILL, 1); };
+    const auto pill = [](Rgb c) { return near(c, PILL, 4); };
+    const auto chosen = [](Rgb c) { return near(c, CHOSEN_PILL, 4); };
+    const auto accent = [](Rgb c) { return near(c, ACCENT, 20); };
+    const auto grey_pill = [](Rgb c) { return near(c, 0xA5A4A3, 8); };
+    ASSERT_TRUE(app.settles(
+        [&] { return app.count(700, 440, 710, 460, [](Rgb c) { return c.r > 240; }) == 200; }, 60s))
+        << "no paper";
+    // The keys go to the canvas under the pointer.
+    ASSERT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 700), std::to_string(app.wy + 450)}));
+
+    struct Bar {
+        const char* key;
+        const char* shot;
+        std::function<bool()> shown;
+        std::function<std::string()> counts; // for the failure message
+    };
+    const Bar bars[] = {
+        {"s", "balk-selecteren.png",
+         [&] {
+             return app.count(10, 725, 1390, 884, white) > 60000 && // the frame across the bottom
+                    app.count(20, 735, 700, 775, pill) > 8000 &&    // shape and combine pills
+                    app.count(20, 735, 700, 775, chosen) > 4000 &&  // the chosen ones
+                    app.count(20, 785, 130, 825, pill) > 1500 &&    // fill-on-select
+                    app.count(825, 835, 895, 875, dark) > 1200;     // "Klaar"
+         },
+         [&] {
+             return "frame " + std::to_string(app.count(10, 725, 1390, 884, white)) + ", pills " +
+                    std::to_string(app.count(20, 735, 700, 775, pill)) + ", chosen " +
+                    std::to_string(app.count(20, 735, 700, 775, chosen)) + ", fill pill " +
+                    std::to_string(app.count(20, 785, 130, 825, pill)) + ", Klaar " +
+                    std::to_string(app.count(825, 835, 895, 875, dark));
+         }},
+        {"g", "balk-vullen.png",
+         [&] {
+             return app.count(20, 725, 440, 884, white) < 100 && // the selection bar is gone
+                    app.count(470, 825, 930, 882, white) > 3000 &&
+                    app.count(475, 830, 600, 878, grey_pill) > 2000 &&
+                    app.count(650, 840, 710, 870, accent) > 60 && app.count(815, 830, 885, 878, pill) > 1000;
+         },
+         [&] {
+             return "left " + std::to_string(app.count(20, 725, 440, 884, white)) + ", frame " +
+                    std::to_string(app.count(470, 825, 930, 882, white)) + ", greyed " +
+                    std::to_string(app.count(475, 830, 600, 878, grey_pill)) + ", knob " +
+                    std::to_string(app.count(650, 840, 710, 870, accent)) + ", gap " +
+                    std::to_string(app.count(815, 830, 885, 878, pill));
+         }},
+        {"u", "balk-vormen.png",
+         [&] {
+             return app.count(10, 778, 1390, 884, white) > 40000 &&
+                    app.count(20, 785, 735, 825, pill) > 12000 &&
+                    app.count(20, 785, 100, 825, chosen) > 1500 &&
+                    app.count(205, 835, 275, 875, dark) > 1200 &&
+                    app.count(470, 740, 930, 770, white) < 100; // the bar is two rows high
+         },
+         [&] {
+             return "frame " + std::to_string(app.count(10, 778, 1390, 884, white)) + ", shapes " +
+                    std::to_string(app.count(20, 785, 735, 825, pill)) + ", chosen " +
+                    std::to_string(app.count(20, 785, 100, 825, chosen)) + ", Klaar " +
+                    std::to_string(app.count(205, 835, 275, 875, dark));
+         }},
+    };
+    for (const Bar& b : bars) {
+        SCOPED_TRACE(b.key);
+        EXPECT_TRUE(app.xdotool({"key", b.key}));
+        const bool shown = app.settles(b.shown);
+        app.keep(b.shot);
+        EXPECT_TRUE(shown) << b.counts();
+    }
+}
+
+// The touch layout's sheets from the navigation bar: the actions button opens "Acties" on its
+// drawing tab, its "⚙️ Instellingen" tab shows the settings with their switches, and the extras
+// button swaps the sheet for the extras browser with its search field and its grid of cards.
+TEST(Window, TouchSheetsShowTheSettingsAndTheExtras) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    choose_level_before(app.home);
+    ASSERT_TRUE(app.start()) << "no window";
+    const auto sheet = [](Rgb c) { return near(c, SHEET_FILL, 3); };
+    const auto pill = [](Rgb c) { return near(c, PILL, 4); };
+    const auto accent = [](Rgb c) { return near(c, ACCENT, 20); };
+    const auto white = [](Rgb c) { return near(c, BAR_FILL, 1); };
+    ASSERT_TRUE(app.settles(
+        [&] { return app.count(700, 440, 710, 460, [](Rgb c) { return c.r > 240; }) == 200; }, 60s))
+        << "no paper";
+    // The actions sheet hangs below the navigation bar with "Sluiten" at its foot; the switches
+    // that are on, the level chip and the slider knobs of the settings are in the accent colour.
+    const auto actions_sheet = [&] {
+        return app.count(90, 190, 410, 820, sheet) > 60000 && app.count(100, 840, 400, 875, dark) > 6000;
+    };
+    const auto switches_on = [&] {
+        return app.count(350, 180, 410, 700, accent) + app.count(100, 540, 190, 635, accent);
+    };
+    const auto tap_until = [&](int x, int y, const std::function<bool()>& shown) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            EXPECT_TRUE(app.tap(x, y));
+            if (app.settles(shown, 8s)) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(tap_until(104, 39, [&] { return actions_sheet() && switches_on() < 100; }))
+        << "no actions sheet on its drawing tab: sheet " << app.count(90, 190, 410, 820, sheet)
+        << ", Sluiten " << app.count(100, 840, 400, 875, dark) << ", accent " << switches_on();
+    app.keep("vel-acties.png");
+
+    EXPECT_TRUE(tap_until(153, 157, [&] { return actions_sheet() && switches_on() > 600; }))
+        << "no settings: accent " << switches_on();
+    app.keep("vel-instellingen.png");
+
+    // Three columns of cards below the search field and the group tabs, where the actions
+    // sheet was before.
+    const auto extras = [&] {
+        return app.count(290, 86, 660, 102, white) > 3500 && app.count(280, 218, 667, 505, pill) > 40000 &&
+               app.count(90, 600, 260, 800, sheet) < 100;
+    };
+    EXPECT_TRUE(tap_until(290, 39, extras))
+        << "no extras browser: search " << app.count(290, 86, 660, 102, white) << ", cards "
+        << app.count(280, 218, 667, 505, pill) << ", old sheet " << app.count(90, 600, 260, 800, sheet);
+    app.keep("vel-extras.png");
 }
 
 // Three drawings made beforehand: Ctrl+O opens the home screen with their three thumbnails,
