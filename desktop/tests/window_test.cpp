@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <span>
 #include <thread>
 
 #include "doc.h"
@@ -531,11 +532,57 @@ constexpr std::uint32_t BAR_FILL = 0xFFFFFF, PILL = 0xE9E3D8, CHOSEN_PILL = 0xF8
 bool dark(Rgb c) {
     return c.r + c.g + c.b < 3 * 50;
 }
-// What a level choice made before leaves out: the first-start question over the canvas.
-void choose_level_before(const fs::path& home) {
-    const fs::path data = home / ".local" / "share" / "Dabo";
+bool bar_fill(Rgb c) {
+    return near(c, BAR_FILL, 1);
+}
+bool pill(Rgb c) {
+    return near(c, PILL, 4);
+}
+bool chosen_pill(Rgb c) {
+    return near(c, CHOSEN_PILL, 4);
+}
+bool accent(Rgb c) {
+    return near(c, ACCENT, 20);
+}
+bool sheet_fill(Rgb c) {
+    return near(c, SHEET_FILL, 3);
+}
+bool greyed_pill(Rgb c) {
+    return near(c, 0xA5A4A3, 8);
+}
+
+// A box of the window with at least `n` pixels of a kind, or at most `n` with `most`.
+struct Region {
+    const char* what;
+    int x0, y0, x1, y1;
+    bool (*is)(Rgb);
+    int n;
+    bool most = false;
+};
+bool all_hold(const Started& app, std::span<const Region> regions) {
+    return std::ranges::all_of(regions, [&](const Region& r) {
+        const int c = app.count(r.x0, r.y0, r.x1, r.y1, r.is);
+        return r.most ? c <= r.n : c >= r.n;
+    });
+}
+// What each box held, for a failure message.
+std::string counted(const Started& app, std::span<const Region> regions) {
+    std::string out;
+    for (const Region& r : regions)
+        out += std::string(out.empty() ? "" : ", ") + r.what + " " +
+               std::to_string(app.count(r.x0, r.y0, r.x1, r.y1, r.is));
+    return out;
+}
+
+// Starts the touch layout with a level chosen before, so that no first-start question covers
+// the canvas, and waits for the paper in the middle.
+bool start_on_paper(Started& app) {
+    const fs::path data = app.home / ".local" / "share" / "Dabo";
     fs::create_directories(data);
     std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2})";
+    return app.start() &&
+           app.settles([&] { return app.count(700, 440, 710, 460, [](Rgb c) { return c.r > 240; }) == 200; },
+                       60s);
 }
 
 // The frame's regions on a screenshot: the classic layout's panels in their places around
@@ -644,76 +691,44 @@ TEST(Window, TouchLayoutShowsItsThreeBars) {
 TEST(Window, TouchOptionBarsOfThreeTools) {
     TempDir dir;
     Started app(dir, std::nullopt);
-    choose_level_before(app.home);
-    ASSERT_TRUE(app.start()) << "no window";
-    const auto white = [](Rgb c) { return near(c, BAR_FILL, 1); };
-    const auto pill = [](Rgb c) { return near(c, PILL, 4); };
-    const auto chosen = [](Rgb c) { return near(c, CHOSEN_PILL, 4); };
-    const auto accent = [](Rgb c) { return near(c, ACCENT, 20); };
-    const auto grey_pill = [](Rgb c) { return near(c, 0xA5A4A3, 8); };
-    ASSERT_TRUE(app.settles(
-        [&] { return app.count(700, 440, 710, 460, [](Rgb c) { return c.r > 240; }) == 200; }, 60s))
-        << "no paper";
+    ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
     // The keys go to the canvas under the pointer.
     ASSERT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 700), std::to_string(app.wy + 450)}));
 
     struct Bar {
         const char* key;
         const char* shot;
-        std::function<bool()> shown;
-        std::function<std::string()> counts; // for the failure message
+        std::vector<Region> regions;
     };
     const Bar bars[] = {
-        {"s", "balk-selecteren.png",
-         [&] {
-             return app.count(10, 725, 1390, 884, white) > 60000 && // the frame across the bottom
-                    app.count(20, 735, 700, 775, pill) > 8000 &&    // shape and combine pills
-                    app.count(20, 735, 700, 775, chosen) > 4000 &&  // the chosen ones
-                    app.count(20, 785, 130, 825, pill) > 1500 &&    // fill-on-select
-                    app.count(825, 835, 895, 875, dark) > 1200;     // "Klaar"
-         },
-         [&] {
-             return "frame " + std::to_string(app.count(10, 725, 1390, 884, white)) + ", pills " +
-                    std::to_string(app.count(20, 735, 700, 775, pill)) + ", chosen " +
-                    std::to_string(app.count(20, 735, 700, 775, chosen)) + ", fill pill " +
-                    std::to_string(app.count(20, 785, 130, 825, pill)) + ", Klaar " +
-                    std::to_string(app.count(825, 835, 895, 875, dark));
-         }},
-        {"g", "balk-vullen.png",
-         [&] {
-             return app.count(20, 725, 440, 884, white) < 100 && // the selection bar is gone
-                    app.count(470, 825, 930, 882, white) > 3000 &&
-                    app.count(475, 830, 600, 878, grey_pill) > 2000 &&
-                    app.count(650, 840, 710, 870, accent) > 60 && app.count(815, 830, 885, 878, pill) > 1000;
-         },
-         [&] {
-             return "left " + std::to_string(app.count(20, 725, 440, 884, white)) + ", frame " +
-                    std::to_string(app.count(470, 825, 930, 882, white)) + ", greyed " +
-                    std::to_string(app.count(475, 830, 600, 878, grey_pill)) + ", knob " +
-                    std::to_string(app.count(650, 840, 710, 870, accent)) + ", gap " +
-                    std::to_string(app.count(815, 830, 885, 878, pill));
-         }},
-        {"u", "balk-vormen.png",
-         [&] {
-             return app.count(10, 778, 1390, 884, white) > 40000 &&
-                    app.count(20, 785, 735, 825, pill) > 12000 &&
-                    app.count(20, 785, 100, 825, chosen) > 1500 &&
-                    app.count(205, 835, 275, 875, dark) > 1200 &&
-                    app.count(470, 740, 930, 770, white) < 100; // the bar is two rows high
-         },
-         [&] {
-             return "frame " + std::to_string(app.count(10, 778, 1390, 884, white)) + ", shapes " +
-                    std::to_string(app.count(20, 785, 735, 825, pill)) + ", chosen " +
-                    std::to_string(app.count(20, 785, 100, 825, chosen)) + ", Klaar " +
-                    std::to_string(app.count(205, 835, 275, 875, dark));
-         }},
+        {"s",
+         "balk-selecteren.png",
+         {{"frame across the bottom", 10, 725, 1390, 884, bar_fill, 60000},
+          {"shape and combine pills", 20, 735, 700, 775, pill, 8000},
+          {"the chosen ones", 20, 735, 700, 775, chosen_pill, 4000},
+          {"fill-on-select", 20, 785, 130, 825, pill, 1500},
+          {"Klaar", 825, 835, 895, 875, dark, 1200}}},
+        {"g",
+         "balk-vullen.png",
+         {{"selection bar left", 20, 725, 440, 884, bar_fill, 100, true},
+          {"frame", 470, 825, 930, 882, bar_fill, 3000},
+          {"Tik om te vullen", 475, 830, 600, 878, greyed_pill, 2000},
+          {"threshold knob", 650, 840, 710, 870, accent, 60},
+          {"gap pill", 815, 830, 885, 878, pill, 1000}}},
+        {"u",
+         "balk-vormen.png",
+         {{"frame", 10, 778, 1390, 884, bar_fill, 40000},
+          {"shapes", 20, 785, 735, 825, pill, 12000},
+          {"the chosen one", 20, 785, 100, 825, chosen_pill, 1500},
+          {"Klaar", 205, 835, 275, 875, dark, 1200},
+          {"above two rows", 470, 740, 930, 770, bar_fill, 100, true}}},
     };
     for (const Bar& b : bars) {
         SCOPED_TRACE(b.key);
         EXPECT_TRUE(app.xdotool({"key", b.key}));
-        const bool shown = app.settles(b.shown);
+        const bool shown = app.settles([&] { return all_hold(app, b.regions); });
         app.keep(b.shot);
-        EXPECT_TRUE(shown) << b.counts();
+        EXPECT_TRUE(shown) << counted(app, b.regions);
     }
 }
 
@@ -723,49 +738,40 @@ TEST(Window, TouchOptionBarsOfThreeTools) {
 TEST(Window, TouchSheetsShowTheSettingsAndTheExtras) {
     TempDir dir;
     Started app(dir, std::nullopt);
-    choose_level_before(app.home);
-    ASSERT_TRUE(app.start()) << "no window";
-    const auto sheet = [](Rgb c) { return near(c, SHEET_FILL, 3); };
-    const auto pill = [](Rgb c) { return near(c, PILL, 4); };
-    const auto accent = [](Rgb c) { return near(c, ACCENT, 20); };
-    const auto white = [](Rgb c) { return near(c, BAR_FILL, 1); };
-    ASSERT_TRUE(app.settles(
-        [&] { return app.count(700, 440, 710, 460, [](Rgb c) { return c.r > 240; }) == 200; }, 60s))
-        << "no paper";
+    ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
     // The actions sheet hangs below the navigation bar with "Sluiten" at its foot; the switches
     // that are on, the level chip and the slider knobs of the settings are in the accent colour.
-    const auto actions_sheet = [&] {
-        return app.count(90, 190, 410, 820, sheet) > 60000 && app.count(100, 840, 400, 875, dark) > 6000;
-    };
-    const auto switches_on = [&] {
-        return app.count(350, 180, 410, 700, accent) + app.count(100, 540, 190, 635, accent);
-    };
-    const auto tap_until = [&](int x, int y, const std::function<bool()>& shown) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            EXPECT_TRUE(app.tap(x, y));
-            if (app.settles(shown, 8s)) return true;
-        }
-        return false;
-    };
-    ASSERT_TRUE(tap_until(104, 39, [&] { return actions_sheet() && switches_on() < 100; }))
-        << "no actions sheet on its drawing tab: sheet " << app.count(90, 190, 410, 820, sheet)
-        << ", Sluiten " << app.count(100, 840, 400, 875, dark) << ", accent " << switches_on();
-    app.keep("vel-acties.png");
-
-    EXPECT_TRUE(tap_until(153, 157, [&] { return actions_sheet() && switches_on() > 600; }))
-        << "no settings: accent " << switches_on();
-    app.keep("vel-instellingen.png");
-
+    const Region sheet = {"actions sheet", 90, 190, 410, 820, sheet_fill, 60000};
+    const Region closer = {"Sluiten", 100, 840, 400, 875, dark, 6000};
+    const Region drawing[] = {sheet, closer, {"switches", 350, 180, 410, 700, accent, 100, true}};
+    const Region settings[] = {sheet,
+                               closer,
+                               {"switches", 350, 180, 410, 700, accent, 450},
+                               {"sliders", 100, 540, 190, 635, accent, 150}};
     // Three columns of cards below the search field and the group tabs, where the actions
     // sheet was before.
-    const auto extras = [&] {
-        return app.count(290, 86, 660, 102, white) > 3500 && app.count(280, 218, 667, 505, pill) > 40000 &&
-               app.count(90, 600, 260, 800, sheet) < 100;
+    const Region extras[] = {{"search field", 290, 86, 660, 102, bar_fill, 3500},
+                             {"cards", 280, 218, 667, 505, pill, 40000},
+                             {"old sheet", 90, 600, 260, 800, sheet_fill, 100, true}};
+    struct Step {
+        const char* what;
+        int x, y; // where to tap
+        std::span<const Region> shows;
+        const char* shot;
     };
-    EXPECT_TRUE(tap_until(290, 39, extras))
-        << "no extras browser: search " << app.count(290, 86, 660, 102, white) << ", cards "
-        << app.count(280, 218, 667, 505, pill) << ", old sheet " << app.count(90, 600, 260, 800, sheet);
-    app.keep("vel-extras.png");
+    const Step steps[] = {{"the actions button", 104, 39, drawing, "vel-acties.png"},
+                          {"the settings tab", 153, 157, settings, "vel-instellingen.png"},
+                          {"the extras button", 290, 39, extras, "vel-extras.png"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            EXPECT_TRUE(app.tap(step.x, step.y));
+            shown = app.settles([&] { return all_hold(app, step.shows); }, 8s);
+        }
+        app.keep(step.shot);
+        ASSERT_TRUE(shown) << counted(app, step.shows);
+    }
 }
 
 // Three drawings made beforehand: Ctrl+O opens the home screen with their three thumbnails,
