@@ -78,6 +78,10 @@ int run(const std::vector<std::string>& argv, const std::vector<std::string>& en
     return wait_for(pid, 60s).value_or(-1);
 }
 
+// Windows come and go while the program starts: asking a property of one that is already gone
+// is no reason to end the test, which the toolkit's own error handler would do.
+const auto keep_going_on_x_errors = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
 std::string window_name(Display* d, Window w) {
     Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
     Atom net_name = XInternAtom(d, "_NET_WM_NAME", False);
