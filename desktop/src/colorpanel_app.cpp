@@ -2,6 +2,7 @@
 // of the classic side panel, and the touch layout's colour windows and palette dialogs.
 #include <algorithm>
 
+#include "bars.h"
 #include "colorpanel.h"
 #include "docs.h"
 #include "i18n.h"
@@ -72,18 +73,8 @@ void floating_window(main_::App& app) {
     a.id = "zwevende-kleur";
     a.layer = ui::Layer::Middle;
     a.pos = pos;
-    ui::FrameStyle f;
-    f.fill = ui::background_color();
-    f.rounding = 16;
-    f.margin_side = f.margin_top = f.margin_bottom = 12;
-    f.outline = 1;
-    f.outline_color = ui::hover_wash();
-    f.shadow = {ImVec2(0, 4), 16, static_cast<std::uint8_t>(ui::is_dark() ? 110 : 45)};
-    a.frame = f;
-    ui::begin_area(a);
     bool close = false;
-    floating_window_content(app, pos, close);
-    ui::end_area();
+    bars::themed_frame(std::move(a), [&] { floating_window_content(app, pos, close); });
     if (close) st.floating_color_open = false;
 }
 

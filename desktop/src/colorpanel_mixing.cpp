@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bars.h"
 #include "colorpanel.h"
 #include "custombrush.h"
 #include "i18n.h"
@@ -186,19 +187,9 @@ void mixing_window(main_::App& app, ui::GuiContext& context) {
     a.id = "mengpalet";
     a.layer = ui::Layer::Middle;
     a.pos = pos;
-    ui::FrameStyle f;
-    f.fill = ui::background_color();
-    f.rounding = 16;
-    f.margin_side = f.margin_top = f.margin_bottom = 10;
-    f.outline = 1;
-    f.outline_color = ui::hover_wash();
-    f.shadow = {ImVec2(0, 4), 16, static_cast<std::uint8_t>(ui::is_dark() ? 110 : 45)};
-    a.frame = f;
-    ui::begin_area(a);
     MixingHandOver hand;
     hand.current_colour = argb_of(app.tool.colour);
-    mixing_palette_panel(*m.palette, hand, pos, context.repaint);
-    ui::end_area();
+    bars::themed_frame(std::move(a), [&] { mixing_palette_panel(*m.palette, hand, pos, context.repaint); });
     apply_mixing(app, hand);
 }
 

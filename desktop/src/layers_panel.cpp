@@ -7,6 +7,7 @@
 #include "i18n.h"
 #include "layers_internal.h"
 #include "main.h"
+#include "ui_internal.h"
 
 namespace layers {
 
@@ -456,10 +457,7 @@ ui::Rect layer_card(main_::App& app, PanelPass& pass, const LayerMeta& layer, bo
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
     const bool card_hovered = ImGui::IsItemHovered();
     const bool primary = ImGui::IsItemClicked(ImGuiMouseButton_Left);
-    // A long touch: the press held still for half a second.
-    const bool long_touch = ImGui::IsItemActive() && !ImGui::IsMouseDragging(ImGuiMouseButton_Left) &&
-                            io.MouseDownDuration[0] >= 0.5f && io.MouseDownDurationPrev[0] < 0.5f;
-    const bool secondary = ImGui::IsItemClicked(ImGuiMouseButton_Right) || long_touch;
+    const bool secondary = ImGui::IsItemClicked(ImGuiMouseButton_Right) || ui::kit::long_press_on_item();
     ui::demo_anchor("layercard:" + id_text, rect);
 
     // Painting: a dragged card lies over the others, shifted by the drag.

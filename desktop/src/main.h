@@ -572,6 +572,9 @@ struct App {
     // one undo step with the combine mode.
     void polygon_select_add_point(float x, float y, std::uint8_t combine);
     void polygon_select_close(std::uint8_t combine);
+    // The end of a drag with the Select tool: the selection, filled in lasso fill or with
+    // "fill each new selection" on.
+    void finish_selection_gesture(std::span<const float> points, std::uint8_t combine);
     // Commits a shape outline (screen x, y pairs) with the current brush and colour.
     void commit_shape_points(std::span<const float> points);
     void set_focus_mode(bool on);

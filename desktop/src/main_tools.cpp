@@ -196,16 +196,37 @@ void App::polygon_select_close(std::uint8_t combine) {
     }
     const std::vector<Vec2> corners = std::exchange(pts, {});
     if (engine && engine->drawing.doc) {
-        engine->end_stroke();
-        engine->commit_layer_props();
-        engine->begin_undo_group();
-        (void)engine->select_shape_canvas(
-            ::SelectShape::Lasso, corners,
-            static_cast<engine::SelectCombine>(std::min<std::uint8_t>(combine, 2)));
-        (void)engine->end_undo_group();
-        engine->redraw = true;
+        const auto select = [&] {
+            return engine->select_shape_canvas(
+                ::SelectShape::Lasso, corners,
+                static_cast<engine::SelectCombine>(std::min<std::uint8_t>(combine, 2)));
+        };
+        const auto what =
+            tool.options.fill_new_selection ? tools::NewSelection::Fill : tools::NewSelection::Keep;
+        if (const auto made = tools::make_selection(*engine, select, what, tool.colour, 1.0f); !made)
+            toast(made.error());
     }
     request_redraw();
+}
+
+void App::finish_selection_gesture(std::span<const float> points, std::uint8_t combine) {
+    using tools::NewSelection;
+    constexpr std::uint32_t FREEHAND = 2;
+    // Lasso fill paints each free-hand shape, as a new selection, and takes it away again.
+    const bool lasso = tool.menus.lasso_fill;
+    const auto select = [&] {
+        return lasso ? tools::apply_selection_gesture(*engine, FREEHAND, points, 0)
+                     : tools::apply_selection_gesture(*engine, tool.select_shape, points, combine);
+    };
+    const NewSelection what = lasso                             ? NewSelection::Lasso
+                              : tool.options.fill_new_selection ? NewSelection::Fill
+                                                                : NewSelection::Keep;
+    const auto made =
+        tools::make_selection(*engine, select, what, tool.colour, lasso ? tool.brush.opacity : 1.0f);
+    if (!made)
+        toast(made.error());
+    else if (*made && lasso)
+        push_recent_color();
 }
 
 void App::gesture_move(float x, float y, float pressure) {
@@ -275,7 +296,7 @@ void App::gesture_end(bool cancel) {
     if (!cancel && engine) {
         const float pt = shell.pixels_per_point;
         if (g.kind == GestureKind::Selection) {
-            (void)tools::apply_selection_gesture(*engine, tool.select_shape, g.points, g.sub_kind);
+            finish_selection_gesture(g.points, g.sub_kind);
         } else if (g.kind == GestureKind::ShapeDrag &&
                    std::hypot(g.last_x - g.start_x, g.last_y - g.start_y) >= 12.0f * pt) {
             commit_shape_points(shapes::shape_outline(tool.canvas.shape.kind, g.start_x, g.start_y, g.last_x,

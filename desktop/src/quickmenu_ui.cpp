@@ -8,12 +8,11 @@
 #include "menu.h"
 #include "quickmenu.h"
 #include "store.h"
+#include "ui_internal.h"
 
 namespace quickmenu {
 
 namespace {
-
-constexpr float LONG_PRESS_SECONDS = 0.5f;
 
 ImU32 theme(std::uint32_t dark, std::uint32_t light) {
     return ui::straight(ui::opaque(ui::is_dark() ? dark : light));
@@ -30,20 +29,6 @@ void centred_text(ImDrawList* dl, ui::Family family, float size, ImVec2 centre, 
     const ImVec2 ts = font->CalcTextSizeA(size, 1e9f, 0.0f, text.data(), text.data() + text.size());
     dl->AddText(font, size, ImVec2(centre.x - ts.x * 0.5f, centre.y - ts.y * 0.5f), colour, text.data(),
                 text.data() + text.size());
-}
-
-// A press held this long on one spot counts as a long touch (once per press).
-bool long_press(bool active) {
-    static bool fired = false;
-    const ImGuiIO& io = ImGui::GetIO();
-    if (!active || !io.MouseDown[0]) {
-        fired = false;
-        return false;
-    }
-    if (fired || io.MouseDownDuration[0] < LONG_PRESS_SECONDS) return false;
-    if (ImGui::IsMouseDragging(ImGuiMouseButton_Left)) return false;
-    fired = true;
-    return true;
 }
 
 } // namespace
@@ -63,7 +48,7 @@ RingResult ring_ui(ui::Rect screen, ImVec2 c, std::span<const std::string> slots
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
     const bool left = ImGui::IsItemClicked(ImGuiMouseButton_Left) || ImGui::IsItemDeactivated();
     const bool right = ImGui::IsItemClicked(ImGuiMouseButton_Right);
-    const bool held = long_press(ImGui::IsItemActive());
+    const bool held = ui::kit::long_press_on_item();
     const ImVec2 mouse = ImGui::GetIO().MousePos;
     const ImVec2 press = ImGui::GetIO().MouseClickedPos[0];
     ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -192,8 +177,6 @@ void level_dialog(main_::App& app) {
 } // namespace
 
 void menus_ui(main_::App& app) {
-    // Lasso fill lasts only while the Select tool is in use.
-    if (app.tool.active_tool != tools::Tool::Select) app.tool.menus.lasso_fill = false;
     quick_menu(app);
     slot_chooser(app);
     menu::canvas_context_menu(app);

@@ -283,6 +283,18 @@ void settings_ui(main_::App& app, float width, bars::Trace* trace) {
         changed |= c;
         return c;
     };
+    // A labelled slider from 0 to `max`, traced as `key`; letting it go saves the settings.
+    auto slider_row = [&](std::string_view label, std::string_view key, std::string_view hint,
+                          float& position, float max) {
+        settings_label(label);
+        settings_hint(hint);
+        ImGui::PushID(key.data(), key.data() + key.size());
+        const ui::SliderResult r = ui::slider(position, 0.0f, max, width);
+        ImGui::PopID();
+        note(trace, key);
+        changed |= r.finished;
+        return r.changed;
+    };
 
     if (label_and_chip("Niveau", "Hoeveel knoppen en menu's je ziet; er gaat niets verloren",
                        i18n::tr_static(store::level_name()), width, trace))
@@ -303,24 +315,15 @@ void settings_ui(main_::App& app, float width, bars::Trace* trace) {
     toggle("Pen-cursor tonen", "Cirkel als de pen boven het scherm zweeft", s.outline);
 
     menu::sheet_heading("VULLEN");
-    settings_label("Vullen: gevoeligheid");
-    settings_hint("Links: alleen precies dezelfde kleur · rechts: ook vergelijkbare kleuren");
     float tolerance = fill_tolerance_to_slider(s.fill_tolerance);
-    ImGui::PushID("gevoeligheid");
-    const ui::SliderResult tr = ui::slider(tolerance, 0.0f, 100.0f, width);
-    ImGui::PopID();
-    note(trace, "Vullen: gevoeligheid");
-    if (tr.changed) s.fill_tolerance = slider_to_fill_tolerance(tolerance);
-    changed |= tr.finished;
-    settings_label(fill_gap_label(s.fill_gap));
-    settings_hint("Vullen loopt niet weg door een kiertje in je lijnen (tot zo breed)");
+    if (slider_row("Vullen: gevoeligheid", "Vullen: gevoeligheid",
+                   "Links: alleen precies dezelfde kleur · rechts: ook vergelijkbare kleuren", tolerance,
+                   100.0f))
+        s.fill_tolerance = slider_to_fill_tolerance(tolerance);
     float gap = static_cast<float>(s.fill_gap);
-    ImGui::PushID("kieren");
-    const ui::SliderResult gr = ui::slider(gap, 0.0f, 40.0f, width);
-    ImGui::PopID();
-    note(trace, "Kieren dichtmaken: %1$s");
-    if (gr.changed) s.fill_gap = slider_to_fill_gap(gap);
-    changed |= gr.finished;
+    if (slider_row(fill_gap_label(s.fill_gap), "Kieren dichtmaken: %1$s",
+                   "Vullen loopt niet weg door een kiertje in je lijnen (tot zo breed)", gap, 40.0f))
+        s.fill_gap = slider_to_fill_gap(gap);
     toggle("Vullen kijkt naar alle lagen", "Uit: alleen de actieve laag bepaalt de grenzen",
            s.fill_all_layers);
     toggle("Binnen de lijnen blijven",
@@ -370,15 +373,11 @@ void settings_ui(main_::App& app, float width, bars::Trace* trace) {
 
     if (pressure_section_shown()) {
         menu::sheet_heading("DRUK");
-        settings_label("Drukgevoeligheid");
-        settings_hint("Links: licht drukken geeft al volle lijn · rechts: meer kracht nodig");
         float position = pressure_gamma_to_slider(s.pressure_gamma);
-        ImGui::PushID("drukgevoeligheid");
-        const ui::SliderResult pr = ui::slider(position, 0.0f, 100.0f, width);
-        ImGui::PopID();
-        note(trace, "Drukgevoeligheid");
-        if (pr.changed) s.pressure_gamma = slider_to_pressure_gamma(position);
-        changed |= pr.finished;
+        if (slider_row("Drukgevoeligheid", "Drukgevoeligheid",
+                       "Links: licht drukken geeft al volle lijn · rechts: meer kracht nodig", position,
+                       100.0f))
+            s.pressure_gamma = slider_to_pressure_gamma(position);
         sheet_text(
             {ui::Family::Proportional, 12.5f}, ui::grey_color(),
             i18n::tr("Drukproef: teken hieronder met je pen. Lichter drukken moet een dunnere lijn geven."),

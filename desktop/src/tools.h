@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -238,6 +239,14 @@ std::vector<float> selection_polygon(std::uint32_t shape, std::span<const float>
 float wand_tolerance(std::span<const float> points, float view_width);
 bool apply_selection_gesture(Engine& engine, std::uint32_t shape, std::span<const float> points,
                              std::uint8_t combine);
+// What becomes of a new selection at once: nothing, it is filled with the colour, or it is
+// filled and taken away again (lasso fill).
+enum class NewSelection : std::uint8_t { Keep, Fill, Lasso };
+// Makes a selection with `select` and paints it as `what` says, as one undo step. Whether it
+// filled (nothing is filled when no selection resulted), or the message for a refused fill.
+std::expected<bool, std::string> make_selection(Engine& engine, const std::function<bool()>& select,
+                                                NewSelection what, const std::array<float, 3>& colour,
+                                                float opacity);
 // The index of the nearest point closer than the radius; on equal distance the earlier.
 std::optional<std::size_t> nearest_point_within(std::span<const float> points, float x, float y,
                                                 float radius);

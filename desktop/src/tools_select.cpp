@@ -80,6 +80,21 @@ bool apply_selection_gesture(Engine& engine, std::uint32_t shape, std::span<cons
     return made;
 }
 
+std::expected<bool, std::string> make_selection(Engine& engine, const std::function<bool()>& select,
+                                                NewSelection what, const std::array<float, 3>& colour,
+                                                float opacity) {
+    engine.begin_undo_group();
+    const bool selected = select() && engine.drawing.doc && engine.drawing.doc->selection_bytes;
+    const bool filled = selected && what != NewSelection::Keep && engine.fill_selection(colour, opacity);
+    if (what == NewSelection::Lasso) engine.deselect();
+    (void)engine.end_undo_group();
+    engine.redraw = true;
+    if (selected && what != NewSelection::Keep && !filled)
+        return std::unexpected(
+            std::string(engine.active_layer_locked() ? "Deze laag is vergrendeld" : "Vullen lukt niet"));
+    return filled;
+}
+
 std::optional<std::size_t> nearest_point_within(std::span<const float> points, float x, float y,
                                                 float radius) {
     std::optional<std::size_t> found;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bars.h"
 #include "i18n.h"
 #include "ui.h"
 #include "ui_internal.h"
@@ -110,41 +111,41 @@ void sheet_shell(SheetState& state, const std::function<void(const SheetPlacemen
     a.pivot = p.pivot;
     a.place = !keep_place;
     a.width = p.width - 30.0f;
-    a.max_height = p.height + 40.0f;
-    FrameStyle f;
-    f.fill = background_color();
-    f.outline = 1.0f;
-    f.outline_color = hover_wash();
-    f.rounding = 20.0f;
-    f.margin_side = f.margin_top = f.margin_bottom = 14.0f;
-    f.shadow = {ImVec2(0.0f, 6.0f), 24.0f, static_cast<std::uint8_t>(is_dark() ? 120 : 55)};
-    a.frame = f;
+    bars::FrameArgs args;
+    args.width = p.width;
+    args.height = p.height;
+    Rect shown;
+    args.shown = &shown;
     state.close_request = false;
-    begin_area(a);
     const auto found = state.large.find(id);
     const bool large = found != state.large.end() && found->second;
-    const float scroll_h = large ? p.height - 54.0f : p.height;
-    ImGui::SetNextWindowSizeConstraints(ImVec2(a.width, 64.0f), ImVec2(a.width, std::max(64.0f, scroll_h)));
-    // The body scrolls by wheel and drag; a scroll bar would take from the fixed content width.
-    ImGui::BeginChild("##inhoud", ImVec2(a.width, 0.0f), ImGuiChildFlags_AutoResizeY,
-                      ImGuiWindowFlags_NoScrollbar);
-    if (content) content(p);
-    ImGui::EndChild();
-    if (large) {
-        ImGui::Dummy(ImVec2(0.0f, 10.0f));
-        const Response r = kit::sense("##sluiten", ImVec2(a.width, 44.0f), true);
-        ImDrawList* dl = ImGui::GetWindowDrawList();
-        dl->AddRectFilled(r.rect.min, r.rect.max, straight(text_color()), 22.0f);
-        const std::string text = i18n::tr("Sluiten");
-        const FontSpec font_spec = medium_font(16.0f);
-        const ImVec2 ts = text_size(font_spec, text);
-        const ImVec2 c = r.rect.centre();
-        dl->AddText(font(font_spec.family, font_spec.size).first, font_spec.size,
-                    ImVec2(c.x - ts.x * 0.5f, c.y - ts.y * 0.5f), straight(on_accent_color()), text.c_str());
-        demo_anchor("sluiten:" + id, r.rect);
-        if (r.clicked) state.close_request = true;
-    }
-    const Rect shown = end_area();
+    bars::themed_frame(
+        std::move(a),
+        [&](float body_width) {
+            const float scroll_h = large ? p.height - 54.0f : p.height;
+            ImGui::SetNextWindowSizeConstraints(ImVec2(body_width, 64.0f),
+                                                ImVec2(body_width, std::max(64.0f, scroll_h)));
+            // The body scrolls by wheel and drag; a scroll bar would take from the fixed content width.
+            ImGui::BeginChild("##inhoud", ImVec2(body_width, 0.0f), ImGuiChildFlags_AutoResizeY,
+                              ImGuiWindowFlags_NoScrollbar);
+            if (content) content(p);
+            ImGui::EndChild();
+            if (!large) return;
+            ImGui::Dummy(ImVec2(0.0f, 10.0f));
+            const Response r = kit::sense("##sluiten", ImVec2(body_width, 44.0f), true);
+            ImDrawList* dl = ImGui::GetWindowDrawList();
+            dl->AddRectFilled(r.rect.min, r.rect.max, straight(text_color()), 22.0f);
+            const std::string text = i18n::tr("Sluiten");
+            const FontSpec font_spec = medium_font(16.0f);
+            const ImVec2 ts = text_size(font_spec, text);
+            const ImVec2 c = r.rect.centre();
+            dl->AddText(font(font_spec.family, font_spec.size).first, font_spec.size,
+                        ImVec2(c.x - ts.x * 0.5f, c.y - ts.y * 0.5f), straight(on_accent_color()),
+                        text.c_str());
+            demo_anchor("sluiten:" + id, r.rect);
+            if (r.clicked) state.close_request = true;
+        },
+        args);
     state.last = shown;
     state.large[id] = sheet_is_large(shown.height(), p.width, screen);
     if (std::getenv("DABO_KAART"))

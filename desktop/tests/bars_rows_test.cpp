@@ -10,6 +10,7 @@
 
 #include "app_fixture.h"
 #include "bars.h"
+#include "gui_test_context.h"
 #include "main.h"
 #include "ui.h"
 
@@ -20,10 +21,7 @@ using tools::Tool;
 using tools::ToolAction;
 using TimePoint = std::chrono::steady_clock::time_point;
 
-struct Bar : ::testing::Test {
-    // Taken before the context exists: a new context becomes the current one when none was.
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    ui::GuiContext ctx = ui::create_context();
+struct Bar : GuiTestContext {
     main_::ToolState tool;
     bars::PanelFacts facts;
     std::vector<main_::Action> pending;
@@ -35,28 +33,15 @@ struct Bar : ::testing::Test {
         effects = bars::tool_bar_body(tool, facts, pending, 860.0f, &trace);
     };
 
-    Bar() {
-        ImGui::SetCurrentContext(ctx.imgui);
-        ui::install_fonts(ctx);
-        ImGui::GetIO().DisplaySize = ImVec2(900, 1400);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-    }
-    ~Bar() override {
-        ui::destroy_context(ctx);
-        ImGui::SetCurrentContext(previous);
-    }
+    Bar() { ImGui::GetIO().DisplaySize = ImVec2(900, 1400); }
     void frame() {
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(900, 1400));
-        ImGui::Begin("balk", nullptr, ImGuiWindowFlags_NoDecoration);
-        body();
-        seen.close_polygon |= effects.close_polygon;
-        seen.deselect |= effects.deselect;
-        seen.invert |= effects.invert;
-        if (effects.status) seen.status = effects.status;
-        ImGui::End();
-        ImGui::Render();
+        panel_frame("balk", [&] {
+            body();
+            seen.close_polygon |= effects.close_polygon;
+            seen.deselect |= effects.deselect;
+            seen.invert |= effects.invert;
+            if (effects.status) seen.status = effects.status;
+        });
     }
     const bars::Shown* find(std::string_view text) {
         frame();
@@ -573,16 +558,11 @@ TEST_F(Offer, TheStatusBoxStandsBelowATopBar) {
     start();
     app->shell.canvas_min = ImVec2(0, 30);
     app->shell.canvas_max = ImVec2(800, 600);
-    ui::GuiContext ctx = ui::create_context();
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    ImGui::SetCurrentContext(ctx.imgui);
-    ImGui::GetIO().DisplaySize = ImVec2(800, 600);
+    const GuiTestScope gui;
     EXPECT_FLOAT_EQ(bars::status_box_place(*app, std::nullopt, std::nullopt).pos.y, 50.0f);
     EXPECT_FLOAT_EQ(bars::status_box_place(*app, 80.0f, std::nullopt).pos.y, 90.0f);
     EXPECT_FLOAT_EQ(bars::status_box_place(*app, 80.0f, 70.0f).pos.y, 106.0f);
     EXPECT_FLOAT_EQ(bars::status_box_place(*app, 80.0f, 70.0f).pos.x, 400.0f);
-    ui::destroy_context(ctx);
-    ImGui::SetCurrentContext(previous);
 }
 
 } // namespace

@@ -26,13 +26,7 @@ struct Panel : GuiTestContext {
 
     Panel() { ImGui::GetIO().DisplaySize = ImVec2(900, 1400); }
     void frame() {
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(900, 1400));
-        ImGui::Begin("paneel", nullptr, ImGuiWindowFlags_NoDecoration);
-        effects = bars::tool_options_body(tool, facts, pending, &trace);
-        ImGui::End();
-        ImGui::Render();
+        panel_frame("paneel", [&] { effects = bars::tool_options_body(tool, facts, pending, &trace); });
     }
     const bars::Shown& shown(std::string_view text) {
         const bars::Shown* s = trace.find(text);

@@ -13,6 +13,7 @@
 #include "docs.h"
 #include "engine.h"
 #include "fake_system.h"
+#include "gui_test_context.h"
 
 #include "files.h"
 #include "gpu.h"
@@ -969,32 +970,21 @@ TEST_F(CustomBrush, PreviewRendersOnlyWhenDueAndKeepsTheOldOneWithoutAnEngine) {
 // The editor and the buttons drawn in a GUI frame of their own.
 class EditorFrame : public CustomBrush {
   protected:
-    ui::GuiContext ctx = ui::create_context();
-    ImGuiContext* previous = ImGui::GetCurrentContext();
+    std::optional<GuiTestScope> gui;
     void SetUp() override {
         CustomBrush::SetUp();
-        ImGui::SetCurrentContext(ctx.imgui);
-        ui::install_fonts(ctx);
+        gui.emplace();
         ImGui::GetIO().DisplaySize = {420.0f, 4000.0f};
     }
     void TearDown() override {
-        ui::destroy_context(ctx);
-        ImGui::SetCurrentContext(previous);
+        gui.reset();
         CustomBrush::TearDown();
     }
     std::optional<ImVec2> find(custombrush::BrushEditor& editor, const char* id, float x);
     std::optional<ImVec2> find(const std::function<void()>& body, const char* id, float x);
     // The lowest point of the column at `x` that lies on an item.
     std::optional<ImVec2> lowest_item(custombrush::BrushEditor& editor, float x);
-    template <class F> void frame(F body) {
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos({0, 0});
-        ImGui::SetNextWindowSize({420.0f, 4000.0f});
-        ImGui::Begin("paneel");
-        body();
-        ImGui::End();
-        ImGui::Render();
-    }
+    template <class F> void frame(F body) { panel_frame("paneel", body, {}, 0); }
 };
 
 TEST_F(EditorFrame, EditorFrameWithoutEngineKeepsItsStateOpen) {

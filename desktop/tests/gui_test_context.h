@@ -4,20 +4,40 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <functional>
+
 #include "ui.h"
 
-struct GuiTestContext : ::testing::Test {
+// The context alone, for fixtures that derive from another fixture.
+struct GuiTestScope {
     // Taken before the new context exists, which becomes current when no other is.
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ui::GuiContext ctx = ui::create_context();
-    GuiTestContext() {
+    GuiTestScope() {
         ImGui::SetCurrentContext(ctx.imgui);
         ui::install_fonts(ctx);
         ImGui::GetIO().DisplaySize = ImVec2(800, 600);
         ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
     }
-    ~GuiTestContext() override {
+    ~GuiTestScope() {
         ui::destroy_context(ctx);
         ImGui::SetCurrentContext(previous);
     }
+    GuiTestScope(const GuiTestScope&) = delete;
+    GuiTestScope& operator=(const GuiTestScope&) = delete;
 };
+
+struct GuiTestContext : ::testing::Test, GuiTestScope {};
+
+// One frame of the current context with `body` in a window without decoration at the top left,
+// `size` large (the whole display when zero).
+inline void panel_frame(const char* name, const std::function<void()>& body, ImVec2 size = ImVec2(0, 0),
+                        ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration) {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(size.x > 0 ? size : ImGui::GetIO().DisplaySize);
+    ImGui::Begin(name, nullptr, flags);
+    body();
+    ImGui::End();
+    ImGui::Render();
+}

@@ -1,4 +1,5 @@
 // The mixing palette's paint: the colour mix, smearing, picking and the widget's gestures.
+#include "gui_test_context.h"
 #include "pigment.h"
 
 #include <gtest/gtest.h>
@@ -70,34 +71,23 @@ TEST(Pigment, PickLoadsOneColourOrTheSixStreaks) {
 }
 
 // The widget in a GUI context of its own; one cell is one point.
-struct Widget : ::testing::Test {
-    ui::GuiContext ctx = ui::create_context();
-    ImGuiContext* previous = ImGui::GetCurrentContext();
+struct Widget : GuiTestContext {
     MixingPalette palette{244, 100};
     const ImVec2 origin{20, 20};
     Widget() {
-        ImGui::SetCurrentContext(ctx.imgui);
         ImGui::GetIO().DisplaySize = ImVec2(400, 300);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         frame(); // the window exists before the first press
-    }
-    ~Widget() override {
-        ui::destroy_context(ctx);
-        ImGui::SetCurrentContext(previous);
     }
     std::pair<bool, std::uint32_t> frame(float dt = 1.0f / 60.0f) {
         ImGui::GetIO().DeltaTime = dt;
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(400, 300));
-        ImGui::Begin("palet", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
-        ImGui::SetCursorScreenPos(origin);
-        auto r = pigment::mixing_palette_ui(palette, ctx.repaint);
-        ImGui::End();
-        ImGui::Render();
+        std::pair<bool, std::uint32_t> r;
+        panel_frame(
+            "palet",
+            [&] {
+                ImGui::SetCursorScreenPos(origin);
+                r = pigment::mixing_palette_ui(palette, ctx.repaint);
+            },
+            {}, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
         return r;
     }
     void at(float x, float y) { ImGui::GetIO().AddMousePosEvent(origin.x + x, origin.y + y); }

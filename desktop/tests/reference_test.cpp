@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "gui_test_context.h"
 #include "image.h"
 #include "temp_dir.h"
 #include "tools.h"
@@ -87,34 +88,13 @@ TEST(ReferencePhoto, PickingNeedsAVisiblePixelInsideThePicture) {
 }
 
 // The window's contents on a GUI context without a renderer: frames are built, never drawn.
-struct WindowFixture : ::testing::Test {
-    ui::GuiContext ctx = ui::create_context();
-    ImGuiContext* previous = ImGui::GetCurrentContext();
+struct WindowFixture : GuiTestContext {
     reference::ReferenceImage ref;
 
-    WindowFixture() {
-        ImGui::SetCurrentContext(ctx.imgui);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(800, 600);
-        io.DeltaTime = 1.0f / 60.0f;
-        io.Fonts->Build();
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    ~WindowFixture() override {
-        ui::destroy_context(ctx);
-        ImGui::SetCurrentContext(previous);
-    }
-
     reference::WindowAnswers frame() {
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(280, 240));
-        ImGui::Begin("Referentie###referentie");
-        reference::WindowAnswers a = reference::window_contents(ref);
-        ImGui::End();
-        ImGui::Render();
+        reference::WindowAnswers a;
+        panel_frame(
+            "Referentie###referentie", [&] { a = reference::window_contents(ref); }, ImVec2(280, 240), 0);
         return a;
     }
     void wheel(float notches) {

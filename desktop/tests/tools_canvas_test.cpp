@@ -2,6 +2,8 @@
 // the saved drawing folder is then compared with ImageMagick against pictures the test makes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app_fixture.h"
 #include "io.h"
 #include "tools.h"
@@ -127,6 +129,74 @@ TEST_F(ToolCanvas, RectangleOvalAndWandSelectionsAreSaved) {
     EXPECT_LE(differing(mask, picture("toverstaf", "black", "white", "rectangle 64,64 127,127", "Grayscale"),
                         "50%"),
               4 * 64 + 4);
+}
+
+// "Fill each new selection" paints the new selection and keeps it; lasso fill paints the free-hand
+// shape at the brush's opacity and takes the selection away. Either way one undo step takes
+// both back.
+TEST_F(ToolCanvas, SelectionsFilledAtOnceAreOneUndoStep) {
+    use(Tool::Select);
+    app->tool.brush.opacity = 0.5f;
+    Engine& e = *app->engine;
+    const std::size_t start = e.drawing.doc->undo.history.size();
+    struct Case {
+        const char* name;
+        std::function<void()> select;
+        bool keeps_selection;
+        int alpha; // of the paint in the middle
+    };
+    const auto freehand = [&] {
+        app->tool.select_shape = 2; // as lasso fill starts
+        press(40, 40);
+        for (const Vec2 p : {Vec2{120, 40}, Vec2{120, 100}, Vec2{40, 100}, Vec2{40, 41}})
+            app->gesture_move(p.x, p.y, 1.0f);
+        app->gesture_end(false);
+    };
+    const Case cases[] = {
+        {"rectangle",
+         [&] {
+             app->tool.select_shape = 0;
+             drag(40, 40, 120, 100);
+         },
+         true, 255},
+        {"polygon",
+         [&] {
+             app->tool.select_shape = 4;
+             for (const Vec2 p : {Vec2{40, 40}, Vec2{120, 40}, Vec2{120, 100}, Vec2{40, 100}})
+                 press(p.x, p.y);
+             app->polygon_select_close(0);
+         },
+         true, 255},
+        {"lasso", [&] { freehand(); }, false, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool lasso = std::string_view(c.name) == "lasso";
+        app->tool.options.fill_new_selection = !lasso;
+        app->tool.menus.lasso_fill = lasso;
+        c.select();
+        EXPECT_EQ(e.drawing.doc->undo.history.size(), start + 1);
+        EXPECT_EQ(e.drawing.doc->selection_bytes.has_value(), c.keeps_selection);
+        const auto bounds = e.layer_content_bounds(0);
+        ASSERT_TRUE(bounds);
+        EXPECT_NEAR(bounds->x0, 40, 2);
+        EXPECT_NEAR(bounds->x1, 120, 2);
+        EXPECT_NEAR(bounds->y1, 100, 2);
+        const auto rgba = e.read_layer_rgba(e.drawing.doc->meta.active_layer);
+        ASSERT_TRUE(rgba);
+        EXPECT_NEAR((*rgba)[(70 * 256 + 80) * 4 + 3], c.alpha, 3);
+        EXPECT_TRUE(e.undo());
+        EXPECT_FALSE(e.layer_content_bounds(0));
+        EXPECT_FALSE(e.drawing.doc->selection_bytes);
+    }
+    // Lasso fill puts its colour first among the recent ones.
+    EXPECT_EQ(app->tool.recent.front(), (Rgb{1, 0, 0}));
+    // Without either a selection is only a selection.
+    app->tool.options.fill_new_selection = app->tool.menus.lasso_fill = false;
+    app->tool.select_shape = 0;
+    drag(40, 40, 120, 100);
+    EXPECT_TRUE(e.drawing.doc->selection_bytes);
+    EXPECT_FALSE(e.layer_content_bounds(0));
 }
 
 TEST_F(ToolCanvas, ShapesDrawFilledOrAsTemplateAndPolylinesCommit) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "fake_system.h"
+#include "gui_test_context.h"
 #include "i18n.h"
 #include "store.h"
 #include "temp_dir.h"
@@ -45,15 +46,7 @@ TEST(Fonts, AddFontReplacesAFontOfTheSameName) {
 }
 
 // Runs one font installation in a context of its own.
-struct GuiFixture : ::testing::Test {
-    ui::GuiContext ctx = ui::create_context();
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    GuiFixture() { ImGui::SetCurrentContext(ctx.imgui); }
-    ~GuiFixture() override {
-        ui::destroy_context(ctx);
-        ImGui::SetCurrentContext(previous);
-    }
-};
+struct GuiFixture : GuiTestContext {};
 
 TEST_F(GuiFixture, EmojiAndSymbolsRenderFromTheFallbackFonts) {
     ui::set_dark(false);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <span>
 #include <thread>
 
 #include "doc.h"
@@ -76,6 +77,10 @@ int run(const std::vector<std::string>& argv, const std::vector<std::string>& en
     if (pid < 0) return -1;
     return wait_for(pid, 60s).value_or(-1);
 }
+
+// Windows come and go while the program starts: asking a property of one that is already gone
+// is no reason to end the test, which the toolkit's own error handler would do.
+const auto keep_going_on_x_errors = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
 std::string window_name(Display* d, Window w) {
     Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
@@ -462,6 +467,47 @@ struct Started {
         }
         if (display) XCloseDisplay(display);
     }
+    std::optional<Picture> pic; // the last screenshot
+
+    // Takes screenshots until `holds` is true of one or the limit has passed; under load a
+    // frame can take long.
+    bool settles(const std::function<bool()>& holds, Clock::duration limit = 20s) {
+        const fs::path shot = dir.path / "scherm.png";
+        for (const auto until = Clock::now() + limit; Clock::now() < until;) {
+            pic = screenshot(shot, env);
+            if (pic && holds()) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    }
+    // Keeps the last screenshot for people to look at.
+    void keep(const char* name) const {
+        fs::copy_file(dir.path / "scherm.png", fs::path(BRIMLET_SHOT_DIR) / name,
+                      fs::copy_options::overwrite_existing);
+    }
+    // The pixels of the last screenshot in a box of the window that `is` holds for.
+    int count(int x0, int y0, int x1, int y1, const std::function<bool(Rgb)>& is) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += is(pic->at(wx + x, wy + y)) ? 1 : 0;
+        return n;
+    }
+    bool xdotool(std::vector<std::string> args) const {
+        args.insert(args.begin(), "xdotool");
+        return run(args, env) == 0;
+    }
+    // A tap with the left button at a point of the window. The virtual X server tells the
+    // toolkit where the pointer went only with the next press, which still lands where the
+    // pointer was before: a middle click, which no control takes, goes first.
+    bool tap(int x, int y) const {
+        const bool moved = xdotool({"mousemove", std::to_string(wx + x), std::to_string(wy + y)});
+        std::this_thread::sleep_for(300ms);
+        const bool taught = xdotool({"click", "2"});
+        std::this_thread::sleep_for(500ms);
+        return moved && taught && xdotool({"click", "1"});
+    }
+
     // Starts the program and waits for its window with the drawing's title.
     bool start() {
         if (x.display().empty() || !(display = XOpenDisplay(x.display().c_str()))) return false;
@@ -482,6 +528,65 @@ bool near(Rgb c, std::uint32_t hex, int tolerance = 3) {
     return std::abs(c.r - static_cast<int>((hex >> 16) & 255)) <= tolerance &&
            std::abs(c.g - static_cast<int>((hex >> 8) & 255)) <= tolerance &&
            std::abs(c.b - static_cast<int>(hex & 255)) <= tolerance;
+}
+
+// The light theme's colours of the touch layout's bars and sheets.
+constexpr std::uint32_t BAR_FILL = 0xFFFFFF, PILL = 0xE9E3D8, CHOSEN_PILL = 0xF8E3DF, ACCENT = 0xC23A22,
+                        SHEET_FILL = 0xF7F3EC;
+bool dark(Rgb c) {
+    return c.r + c.g + c.b < 3 * 50;
+}
+bool bar_fill(Rgb c) {
+    return near(c, BAR_FILL, 1);
+}
+bool pill(Rgb c) {
+    return near(c, PILL, 4);
+}
+bool chosen_pill(Rgb c) {
+    return near(c, CHOSEN_PILL, 4);
+}
+bool accent(Rgb c) {
+    return near(c, ACCENT, 20);
+}
+bool sheet_fill(Rgb c) {
+    return near(c, SHEET_FILL, 3);
+}
+bool greyed_pill(Rgb c) {
+    return near(c, 0xA5A4A3, 8);
+}
+
+// A box of the window with at least `n` pixels of a kind, or at most `n` with `most`.
+struct Region {
+    const char* what;
+    int x0, y0, x1, y1;
+    bool (*is)(Rgb);
+    int n;
+    bool most = false;
+};
+bool all_hold(const Started& app, std::span<const Region> regions) {
+    return std::ranges::all_of(regions, [&](const Region& r) {
+        const int c = app.count(r.x0, r.y0, r.x1, r.y1, r.is);
+        return r.most ? c <= r.n : c >= r.n;
+    });
+}
+// What each box held, for a failure message.
+std::string counted(const Started& app, std::span<const Region> regions) {
+    std::string out;
+    for (const Region& r : regions)
+        out += std::string(out.empty() ? "" : ", ") + r.what + " " +
+               std::to_string(app.count(r.x0, r.y0, r.x1, r.y1, r.is));
+    return out;
+}
+
+// Starts the touch layout with a level chosen before, so that no first-start question covers
+// the canvas, and waits for the paper in the middle.
+bool start_on_paper(Started& app) {
+    const fs::path data = app.home / ".local" / "share" / "Dabo";
+    fs::create_directories(data);
+    std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2})";
+    return app.start() &&
+           app.settles([&] { return app.count(700, 440, 710, 460, [](Rgb c) { return c.r > 240; }) == 200; },
+                       60s);
 }
 
 // The frame's regions on a screenshot: the classic layout's panels in their places around
@@ -580,6 +685,97 @@ TEST(Window, TouchLayoutShowsItsThreeBars) {
         EXPECT_GT(lit(*pic, b.x0, b.y0, b.x1, b.y1), 0.6) << "no " << b.bar;
     // Below the side bar and between the two top bars the backdrop stays dark.
     EXPECT_LT(lit(*pic, 16, 760, 36, 860), 0.1);
+}
+
+// The touch layout's option bar follows the tool chosen by its key: the selection tool's three
+// rows (shapes with the chosen one marked, fill-on-select, the commands ending in the dark
+// "Klaar"), the fill tool's short bar in the middle (the greyed "Tik om te vullen", the threshold
+// slider's knob, the gap pill) and the shape tool's two rows (nine shapes, outline or filled,
+// the dark "✕ Klaar").
+TEST(Window, TouchOptionBarsOfThreeTools) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
+    // The keys go to the canvas under the pointer.
+    ASSERT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 700), std::to_string(app.wy + 450)}));
+
+    struct Bar {
+        const char* key;
+        const char* shot;
+        std::vector<Region> regions;
+    };
+    const Bar bars[] = {
+        {"s",
+         "balk-selecteren.png",
+         {{"frame across the bottom", 10, 725, 1390, 884, bar_fill, 60000},
+          {"shape and combine pills", 20, 735, 700, 775, pill, 8000},
+          {"the chosen ones", 20, 735, 700, 775, chosen_pill, 4000},
+          {"fill-on-select", 20, 785, 130, 825, pill, 1500},
+          {"Klaar", 825, 835, 895, 875, dark, 1200}}},
+        {"g",
+         "balk-vullen.png",
+         {{"selection bar left", 20, 725, 440, 884, bar_fill, 100, true},
+          {"frame", 470, 825, 930, 882, bar_fill, 3000},
+          {"Tik om te vullen", 475, 830, 600, 878, greyed_pill, 2000},
+          {"threshold knob", 650, 840, 710, 870, accent, 60},
+          {"gap pill", 815, 830, 885, 878, pill, 1000}}},
+        {"u",
+         "balk-vormen.png",
+         {{"frame", 10, 778, 1390, 884, bar_fill, 40000},
+          {"shapes", 20, 785, 735, 825, pill, 12000},
+          {"the chosen one", 20, 785, 100, 825, chosen_pill, 1500},
+          {"Klaar", 205, 835, 275, 875, dark, 1200},
+          {"above two rows", 470, 740, 930, 770, bar_fill, 100, true}}},
+    };
+    for (const Bar& b : bars) {
+        SCOPED_TRACE(b.key);
+        EXPECT_TRUE(app.xdotool({"key", b.key}));
+        const bool shown = app.settles([&] { return all_hold(app, b.regions); });
+        app.keep(b.shot);
+        EXPECT_TRUE(shown) << counted(app, b.regions);
+    }
+}
+
+// The touch layout's sheets from the navigation bar: the actions button opens "Acties" on its
+// drawing tab, its "⚙️ Instellingen" tab shows the settings with their switches, and the extras
+// button swaps the sheet for the extras browser with its search field and its grid of cards.
+TEST(Window, TouchSheetsShowTheSettingsAndTheExtras) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
+    // The actions sheet hangs below the navigation bar with "Sluiten" at its foot; the switches
+    // that are on, the level chip and the slider knobs of the settings are in the accent colour.
+    const Region sheet = {"actions sheet", 90, 190, 410, 820, sheet_fill, 60000};
+    const Region closer = {"Sluiten", 100, 840, 400, 875, dark, 6000};
+    const Region drawing[] = {sheet, closer, {"switches", 350, 180, 410, 700, accent, 100, true}};
+    const Region settings[] = {sheet,
+                               closer,
+                               {"switches", 350, 180, 410, 700, accent, 450},
+                               {"sliders", 100, 540, 190, 635, accent, 150}};
+    // Three columns of cards below the search field and the group tabs, where the actions
+    // sheet was before.
+    const Region extras[] = {{"search field", 290, 86, 660, 102, bar_fill, 3500},
+                             {"cards", 280, 218, 667, 505, pill, 40000},
+                             {"old sheet", 90, 600, 260, 800, sheet_fill, 100, true}};
+    struct Step {
+        const char* what;
+        int x, y; // where to tap
+        std::span<const Region> shows;
+        const char* shot;
+    };
+    const Step steps[] = {{"the actions button", 104, 39, drawing, "vel-acties.png"},
+                          {"the settings tab", 153, 157, settings, "vel-instellingen.png"},
+                          {"the extras button", 290, 39, extras, "vel-extras.png"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            EXPECT_TRUE(app.tap(step.x, step.y));
+            shown = app.settles([&] { return all_hold(app, step.shows); }, 8s);
+        }
+        app.keep(step.shot);
+        ASSERT_TRUE(shown) << counted(app, step.shows);
+    }
 }
 
 // Three drawings made beforehand: Ctrl+O opens the home screen with their three thumbnails,
