@@ -31,7 +31,6 @@ void BM_TimelapseFrame_EventLoop4096(benchmark::State& state) {
             if (!thumb) state.SkipWithError("no thumbnail");
             writer.submit(folder, RgbaImage{thumb->width, thumb->height, std::move(thumb->pixels)});
         }
-        state.PauseTiming();
         writer.wait_idle();
     }
     fs::remove_all(folder);
