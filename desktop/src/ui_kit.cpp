@@ -312,6 +312,18 @@ void demo_anchor(std::string_view id, Rect rect) {
 
 // ---- What the widgets share
 
+namespace {
+bool offscreen_gl = false;
+}
+
+bool gl_current() {
+    return offscreen_gl || SDL_GL_GetCurrentContext() != nullptr;
+}
+
+void set_offscreen_gl(bool on) {
+    offscreen_gl = on;
+}
+
 int grow_string(ImGuiInputTextCallbackData* data) {
     if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
         auto* text = static_cast<std::string*>(data->UserData);
@@ -322,7 +334,7 @@ int grow_string(ImGuiInputTextCallbackData* data) {
 }
 
 std::uint32_t new_rgba_texture(std::uint32_t width, std::uint32_t height, const void* rgba) {
-    if (!SDL_GL_GetCurrentContext() || width == 0 || height == 0) return 0;
+    if (!gl_current() || width == 0 || height == 0) return 0;
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
@@ -427,7 +439,7 @@ class GuiPainter final : public icons::Painter {
 } // namespace
 
 void paint_icon(icons::Icon icon, Rect rect, ImU32 colour) {
-    if (!SDL_GL_GetCurrentContext()) return;
+    if (!ui::gl_current()) return;
     static GuiPainter painter;
     icons::paint_icon(painter, {rect.min.x, rect.min.y, rect.max.x, rect.max.y}, icon, colour);
 }
