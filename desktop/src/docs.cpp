@@ -85,7 +85,8 @@ fs::path docs_root() {
 
 std::optional<fs::path> downloads_dir() {
     const auto home = sys::home();
-    if (auto downloads = xdg_user_dir("DOWNLOAD", home); downloads && is_dir(*downloads)) return downloads;
+    if (auto downloads = xdg_user_dir("DOWNLOAD", home); downloads && is_dir(*downloads))
+        return downloads;
     if (home && is_dir(fs::path(*home) / "Downloads")) return fs::path(*home) / "Downloads";
     return std::nullopt;
 }
