@@ -118,6 +118,7 @@ OffscreenFrames::~OffscreenFrames() {
     }
     if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
     ui::set_anchor_sink(nullptr);
+    ui::set_scroll_target(std::nullopt);
 }
 
 bool OffscreenFrames::run_ui(double time, float delta, std::span<const InputEvent> events) {

@@ -204,6 +204,8 @@ void set_anchor_sink(AnchorSink sink);
 // Whether a demo is being recorded (an anchor sink is installed).
 bool demo_recording();
 void demo_anchor(std::string_view id, Rect rect);
+// While anchors are recorded, the item that marks this id scrolls itself into view.
+void set_scroll_target(std::optional<std::string> id);
 
 // ---- Shared widgets
 

@@ -144,6 +144,7 @@ void follow_anchor_slot(const main_::App& app) {
     static std::weak_ptr<demo::DemoAnchors> installed;
     if (!app.demo_anchors || installed.lock() == app.demo_anchors) return;
     installed = app.demo_anchors;
+    set_scroll_target(app.demo_scroll);
     set_anchor_sink([slot = installed](std::string_view id, Rect rect) {
         if (const auto registry = slot.lock()) demo::mark_anchor(registry, id, rect);
     });

@@ -42,6 +42,7 @@ struct LayoutState {
     std::map<std::string, float> bar_heights; // what the content of a top or bottom panel needed
     std::map<std::string, Rect> area_rects;   // where each area was in its last frame
     AnchorSink anchors;
+    std::optional<std::string> scroll_target;
 };
 
 LayoutState& layout() {
@@ -307,7 +308,17 @@ bool demo_recording() {
 
 void demo_anchor(std::string_view id, Rect rect) {
     if (id.empty()) return;
-    if (const auto& sink = layout().anchors) sink(id, rect);
+    const auto& sink = layout().anchors;
+    if (!sink) return;
+    sink(id, rect);
+    // The run's scroll target keeps itself in view inside its list.
+    if (const auto& target = layout().scroll_target; target && *target == id && ImGui::GetCurrentWindow())
+        ImGui::ScrollToRectEx(ImGui::GetCurrentWindow(), ImRect(rect.min, rect.max),
+                              ImGuiScrollFlags_KeepVisibleCenterY);
+}
+
+void set_scroll_target(std::optional<std::string> id) {
+    layout().scroll_target = std::move(id);
 }
 
 // ---- What the widgets share

@@ -289,6 +289,9 @@ TEST_F(ShotRuns, EachStagedPanelShowsWhereItGoes) {
         {"--screenshot", path("plain").string(), "--size", "800x500"}};
     for (const Staged& s : staged)
         runs.push_back({"--screenshot", path(s.value).string(), "--size", "800x500", s.option, s.value});
+    // The scroll target brings the last palette into view.
+    runs.push_back({"--screenshot", path("scroll").string(), "--size", "800x500", "--card", "paletten",
+                    "--scroll", "palet:Natuur"});
     const auto results = run_all(runs);
     for (std::size_t i = 0; i < runs.size(); ++i)
         ASSERT_EQ(results[i].exit_code, 0) << runs[i].back() << ": " << results[i].err;
@@ -301,6 +304,7 @@ TEST_F(ShotRuns, EachStagedPanelShowsWhereItGoes) {
         ASSERT_EQ(shots[s.value].w, 800u) << s.value;
         EXPECT_GT(changed(plain, shots[s.value], s.region), s.least) << s.value;
     }
+    EXPECT_GT(changed(shots["paletten"], load(path("scroll")), right), 0.1);
     // The specials are more than their card's panel.
     for (const auto& [special, card] :
          std::vector<std::pair<std::string, std::string>>{{"paletten", "kleur"},
