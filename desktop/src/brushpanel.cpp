@@ -29,7 +29,7 @@ const BrushParams* find(std::span<const BrushParams> brushes, std::string_view k
 } // namespace
 
 void free_texture(std::uint32_t name) {
-    if (name == 0 || !SDL_GL_GetCurrentContext()) return;
+    if (name == 0 || !ui::gl_current()) return;
     const GLuint n = name;
     glDeleteTextures(1, &n);
 }

@@ -31,8 +31,9 @@ UnattendedModes unattended_modes() {
         return Runner([] { return std::expected<void, std::string>(std::unexpected("niet ingebouwd")); });
     };
     modes.shot = [](const std::vector<std::string>& args) -> std::optional<Runner> {
-        if (!shot::parse_args(args)) return std::nullopt;
-        return Runner([] { return std::expected<void, std::string>(std::unexpected("niet ingebouwd")); });
+        auto parsed = shot::parse_args(args);
+        if (!parsed) return std::nullopt;
+        return Runner([options = std::move(*parsed)] { return shot::run(options); });
     };
     return modes;
 }

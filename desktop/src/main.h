@@ -42,6 +42,9 @@ union SDL_Event;
 namespace docs {
 struct FileDialogRequest;
 }
+namespace demo {
+struct DemoAnchors;
+}
 
 namespace main_ {
 
@@ -502,6 +505,11 @@ struct App {
     export_::TimelapseState lapse;
     // The film of the drawing being made ("Tekening tot leven").
     std::optional<net::NetJob<extras::FilmResult>> film_job;
+    // The anchor registry of a demo or screenshot run; while it is there, widgets mark where
+    // they stand.
+    std::shared_ptr<demo::DemoAnchors> demo_anchors;
+    // The id of a list item that scrolls itself into view (screenshot runs).
+    std::optional<std::string> demo_scroll;
     // The monotonic clock of every timer; tests replace it.
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 
@@ -543,6 +551,9 @@ struct App {
     // Whether the GUI lies under the last pointer position.
     bool over_gui() const;
     App& queue_action(Action action);
+    // Screenshot runs: puts the App into the named gallery or lesson state; false for a name
+    // that is not one of these stages.
+    bool shot_stage(std::string_view name);
 
     // ---- Strokes (positions in canvas-view pixels)
     void begin_stroke(float x, float y, float pressure, float tilt, float azimuth, PointerId owner,

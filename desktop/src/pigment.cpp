@@ -69,7 +69,7 @@ MixingPalette::MixingPalette(MixingPalette&& o) noexcept
 
 MixingPalette::~MixingPalette() {
     // The texture belongs to the window's GL context, which may be gone at the very end.
-    if (texture && SDL_GL_GetCurrentContext()) release_texture(texture);
+    if (texture && ui::gl_current()) release_texture(texture);
 }
 
 void MixingPalette::clear() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brushpanel.h"
+#include "demo.h"
 #include "i18n.h"
 #include "imgui_internal.h"
 #include "main.h"
@@ -210,6 +211,7 @@ void brush_bar_ui(main_::App& app, Tool tool, float size_limit, float slider_len
     float v = size_to_slider(size, maximum);
     const ui::Response sized = vertical_slider(v, slider_length, "Grootte · [ en ] = kleiner/groter");
     ui::demo_anchor("size", sized.rect);
+    demo::mark_size_range(app.demo_anchors, 1.0f, maximum);
     if (sized.dragged) {
         size = slider_to_size(v, maximum);
         size_changed = true;

@@ -208,6 +208,8 @@ void set_anchor_sink(AnchorSink sink);
 // Whether a demo is being recorded (an anchor sink is installed).
 bool demo_recording();
 void demo_anchor(std::string_view id, Rect rect);
+// While anchors are recorded, the item that marks this id scrolls itself into view.
+void set_scroll_target(std::optional<std::string> id);
 
 // ---- Shared widgets
 
@@ -913,6 +915,10 @@ struct BarsState {
 
 // The text input's resize callback for a std::string passed as its user data.
 int grow_string(ImGuiInputTextCallbackData* data);
+// Whether GUI textures can be made and drawn now: a window's GL context is current, or an
+// off-screen run has said that its own one is.
+bool gl_current();
+void set_offscreen_gl(bool on);
 // A new GUI texture with the RGBA pixels (rows top to bottom, no padding), linear filtering,
 // edges clamped; 0 for an empty picture or without a current OpenGL context (tests).
 std::uint32_t new_rgba_texture(std::uint32_t width, std::uint32_t height, const void* rgba);

@@ -8,6 +8,7 @@
 #include "bars.h"
 #include "brushpanel.h"
 #include "canvas.h"
+#include "demo.h"
 #include "i18n.h"
 #include "layers.h"
 #include "main.h"
@@ -138,6 +139,18 @@ void close_sheet_from_input(main_::App& app) {
         sheet.open = NO_SHEET;
 }
 
+// A run's anchor registry in the App switches anchor marking on. Without one the sink is left
+// as it is: tests install sinks of their own.
+void follow_anchor_slot(const main_::App& app) {
+    static std::weak_ptr<demo::DemoAnchors> installed;
+    if (!app.demo_anchors || installed.lock() == app.demo_anchors) return;
+    installed = app.demo_anchors;
+    set_scroll_target(app.demo_scroll);
+    set_anchor_sink([slot = installed](std::string_view id, Rect rect) {
+        if (const auto registry = slot.lock()) demo::mark_anchor(registry, id, rect);
+    });
+}
+
 } // namespace
 
 std::string_view host_name(Host host) {
@@ -181,6 +194,7 @@ void game_bar_panel(main_::App& app, GuiContext& context) {
 
 void draw_frame(main_::App& app, GuiContext& context) {
     begin_layout();
+    follow_anchor_slot(app);
     app.shell.gui_areas.clear();
 
     // The fill closes gaps as the settings say.

@@ -271,7 +271,7 @@ void release_retired_thumbnails() {
         std::lock_guard guard(g_retired_lock);
         names.swap(g_retired);
     }
-    if (names.empty() || !SDL_GL_GetCurrentContext()) return;
+    if (names.empty() || !ui::gl_current()) return;
     std::vector<GLuint> gl(names.begin(), names.end());
     glDeleteTextures(static_cast<GLsizei>(gl.size()), gl.data());
 }

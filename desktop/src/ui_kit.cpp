@@ -42,6 +42,7 @@ struct LayoutState {
     std::map<std::string, float> bar_heights; // what the content of a top or bottom panel needed
     std::map<std::string, Rect> area_rects;   // where each area was in its last frame
     AnchorSink anchors;
+    std::optional<std::string> scroll_target;
 };
 
 LayoutState& layout() {
@@ -307,10 +308,32 @@ bool demo_recording() {
 
 void demo_anchor(std::string_view id, Rect rect) {
     if (id.empty()) return;
-    if (const auto& sink = layout().anchors) sink(id, rect);
+    const auto& sink = layout().anchors;
+    if (!sink) return;
+    sink(id, rect);
+    // The run's scroll target keeps itself in view inside its list.
+    if (const auto& target = layout().scroll_target; target && *target == id && ImGui::GetCurrentWindow())
+        ImGui::ScrollToRectEx(ImGui::GetCurrentWindow(), ImRect(rect.min, rect.max),
+                              ImGuiScrollFlags_KeepVisibleCenterY);
+}
+
+void set_scroll_target(std::optional<std::string> id) {
+    layout().scroll_target = std::move(id);
 }
 
 // ---- What the widgets share
+
+namespace {
+bool offscreen_gl = false;
+}
+
+bool gl_current() {
+    return offscreen_gl || SDL_GL_GetCurrentContext() != nullptr;
+}
+
+void set_offscreen_gl(bool on) {
+    offscreen_gl = on;
+}
 
 int grow_string(ImGuiInputTextCallbackData* data) {
     if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
@@ -322,7 +345,7 @@ int grow_string(ImGuiInputTextCallbackData* data) {
 }
 
 std::uint32_t new_rgba_texture(std::uint32_t width, std::uint32_t height, const void* rgba) {
-    if (!SDL_GL_GetCurrentContext() || width == 0 || height == 0) return 0;
+    if (!gl_current() || width == 0 || height == 0) return 0;
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
@@ -427,7 +450,7 @@ class GuiPainter final : public icons::Painter {
 } // namespace
 
 void paint_icon(icons::Icon icon, Rect rect, ImU32 colour) {
-    if (!SDL_GL_GetCurrentContext()) return;
+    if (!ui::gl_current()) return;
     static GuiPainter painter;
     icons::paint_icon(painter, {rect.min.x, rect.min.y, rect.max.x, rect.max.y}, icon, colour);
 }

@@ -27,6 +27,7 @@ extern "C" {
 #include "i18n.h"
 #include "sys.h"
 #include "utf8.h"
+#include "video_internal.h"
 
 extern char** environ;
 
@@ -100,43 +101,6 @@ std::string last_line(const std::string& text) {
     }
     return out;
 }
-
-// Writes all bytes to a pipe; a reader that has gone gives EPIPE rather than a signal,
-// because the calling thread keeps SIGPIPE blocked while it feeds the child.
-int write_all(int fd, const uint8_t* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return 0;
-}
-
-// Keeps SIGPIPE blocked on this thread for its lifetime and swallows one raised meanwhile.
-class SigpipeBlock {
-  public:
-    SigpipeBlock() {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
-    }
-    ~SigpipeBlock() {
-        const timespec zero{0, 0};
-        while (sigtimedwait(&pipe_, nullptr, &zero) == SIGPIPE) {
-        }
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    }
-    SigpipeBlock(const SigpipeBlock&) = delete;
-    SigpipeBlock& operator=(const SigpipeBlock&) = delete;
-
-  private:
-    sigset_t pipe_{};
-    sigset_t old_{};
-};
 
 } // namespace
 
@@ -278,14 +242,14 @@ std::expected<void, std::string> write_mp4_ffmpeg(const fs::path& program, const
 
     std::optional<std::string> loop_error;
     {
-        SigpipeBlock block;
+        detail::SigpipeBlock block;
         for (std::size_t i = 0; i < count; ++i) {
             auto bytes = frame(i);
             if (!bytes) {
                 loop_error = bytes.error();
                 break;
             }
-            if (const int e = write_all(in[1], bytes->data(), bytes->size()); e != 0) {
+            if (const int e = detail::write_all(in[1], bytes->data(), bytes->size()); e != 0) {
                 loop_error = "ffmpeg: " + system_text(e);
                 break;
             }

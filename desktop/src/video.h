@@ -1,12 +1,15 @@
 #pragma once
 // H.264 video in an MP4 file from a sequence of RGB pictures: through the ffmpeg program when
-// one is found, otherwise through the libavcodec / libavformat libraries linked in.
+// one is found, otherwise through the libavcodec / libavformat libraries linked in; and a pipe
+// to an encoder program for frames that are made one at a time.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,5 +61,38 @@ std::vector<std::string> ffmpeg_arguments(uint32_t width, uint32_t height, uint3
 
 // "Video maken mislukt (<step>): <message>" for a failing step of the library encoder.
 std::string step_error_text(std::string_view step, std::string_view message);
+
+} // namespace video
+
+namespace video {
+
+// A program that takes bytes on its standard input as they are made (raw frames for ffmpeg);
+// its own output and error output are the caller's.
+class PipeEncoder {
+  public:
+    // Starts `program`, looked up through the program search path when it has no slash,
+    // with the arguments after its name; the error is the system's text.
+    static std::expected<std::unique_ptr<PipeEncoder>, std::string>
+    start(const std::string& program, const std::vector<std::string>& args);
+    // Closes the input without waiting: the program ends with what it received.
+    ~PipeEncoder();
+    PipeEncoder(const PipeEncoder&) = delete;
+    PipeEncoder& operator=(const PipeEncoder&) = delete;
+
+    bool input_open() const { return input_ >= 0; }
+    // Writes every byte (a full pipe blocks); 0, or the error number (EPIPE once the program
+    // has gone, EBADF after the input was closed).
+    int write(std::span<const uint8_t> bytes);
+    // The parts one after another, in as few system calls as the system allows.
+    int write(std::span<const std::span<const uint8_t>> parts);
+    // Closes the input and waits for the program: its exit code (-1 when a signal ended it),
+    // or the system's text when waiting failed.
+    std::expected<int, std::string> finish();
+
+  private:
+    PipeEncoder() = default;
+    int input_ = -1;
+    int pid_ = -1;
+};
 
 } // namespace video
