@@ -41,7 +41,9 @@ void full_drawing(Engine& e) {
 
 // One stroke across a tile corner of the fifth layer: four dirty tiles. How the save finds the
 // composite after the stroke: the frames showed it already (0), no frame ran since (1), or the
-// frame view is on, so the thumbnail of all frames needs a composite of its own (2).
+// frame view is on, so the thumbnail of all frames needs a composite of its own (2). That one is
+// made whole by the first save after the frame view went on and kept up to date after it: the
+// timing is of the saves that follow.
 size_t one_stroke(Engine& e, int64_t composite) {
     static const std::vector<uint8_t> dab(size_t{120} * 120 * 4, 180);
     const IRect r{1000, 1000, 1120, 1120};
@@ -53,12 +55,19 @@ size_t one_stroke(Engine& e, int64_t composite) {
     return e.drawing.doc->layers[4].dirty_tiles.size();
 }
 
+// The frame view on, and the save that first makes the composite of all frames.
+void frame_view_on(Engine& e) {
+    e.display.frame_view.mode = engine::FrameViewMode::On;
+    one_stroke(e, 2);
+    if (!e.save()) std::abort();
+}
+
 // The whole save after a stroke, as saving by hand and quitting run it.
 void BM_SaveAfterOneStroke(benchmark::State& state) {
     Engine& e = bench_setup::engine();
     full_drawing(e);
     if (!e.save()) std::abort();
-    if (state.range(0) == 2) e.display.frame_view.mode = engine::FrameViewMode::On;
+    if (state.range(0) == 2) frame_view_on(e);
     size_t tiles = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -80,7 +89,7 @@ void BM_AutosaveAfterOneStroke(benchmark::State& state) {
     Engine& e = bench_setup::engine();
     full_drawing(e);
     if (!e.save()) std::abort();
-    if (state.range(0) == 2) e.display.frame_view.mode = engine::FrameViewMode::On;
+    if (state.range(0) == 2) frame_view_on(e);
     for (auto _ : state) {
         state.PauseTiming();
         one_stroke(e, state.range(0));

@@ -132,23 +132,58 @@ Engine Engine::new_(gpu::GpuContext ctx) {
     return e;
 }
 
-CanvasDoc Engine::install_document(DocMeta meta, std::optional<std::filesystem::path> folder) const {
+namespace {
+
+// A spare texture of the same description, cleared, or else a new one.
+gpu::TextureRecord recycled_texture(const Engine& e, std::vector<gpu::TextureRecord>& spare,
+                                    std::string label, uint32_t w, uint32_t h, gpu::TextureFormat format,
+                                    uint32_t usage) {
+    const auto same = [&](const gpu::TextureRecord& t) {
+        const gpu::TextureDescriptor& d = t.texture.desc();
+        return d.label == label && d.width == std::max<uint32_t>(w, 1) &&
+               d.height == std::max<uint32_t>(h, 1) && d.format == format && d.usage == usage &&
+               d.mip_levels == 1 && d.layers == 1 && d.dimension == gpu::TextureDimension::D2;
+    };
+    if (usage & gpu::TextureUsage::RENDER_ATTACHMENT)
+        if (auto it = std::find_if(spare.begin(), spare.end(), same); it != spare.end()) {
+            gpu::TextureRecord t = std::move(*it);
+            spare.erase(it);
+            e.clear_texture(t);
+            return t;
+        }
+    return canvas_texture(e.gpu.device, std::move(label), w, h, format, usage);
+}
+
+} // namespace
+
+CanvasDoc Engine::install_document(DocMeta meta, std::optional<std::filesystem::path> folder) {
     using gpu::TextureFormat;
     using namespace gpu::TextureUsage;
-    const gpu::Device& dev = gpu.device;
     const uint32_t w = meta.width, h = meta.height;
+    std::vector<gpu::TextureRecord> spare = std::move(res.spare_canvas);
+    res.spare_canvas.clear();
+    // Spares of another size go before anything new is made, so that two drawings never
+    // take memory at once.
+    std::erase_if(spare, [&](const gpu::TextureRecord& t) {
+        return t.width() != std::max<uint32_t>(w, 1) || t.height() != std::max<uint32_t>(h, 1);
+    });
+    const auto make = [&](std::string label, TextureFormat format, uint32_t usage) {
+        return recycled_texture(*this, spare, std::move(label), w, h, format, usage);
+    };
     CanvasDoc d;
     d.layers.reserve(meta.layers.size());
-    for (size_t i = 0; i < meta.layers.size(); ++i)
-        d.layers.push_back(GpuLayer::new_(gpu, w, h));
-    d.below = canvas_texture(dev, "below", w, h, TextureFormat::Rgba8Unorm, CANVAS_USAGE);
-    d.scratch_a = canvas_texture(dev, "scratch_a", w, h, TextureFormat::Rgba8Unorm, CANVAS_USAGE);
-    d.scratch_b = canvas_texture(dev, "scratch_b", w, h, TextureFormat::Rgba8Unorm, CANVAS_USAGE);
-    d.flat = canvas_texture(dev, "flat", w, h, TextureFormat::Rgba8Unorm, CANVAS_USAGE);
-    d.mask = canvas_texture(dev, "mask", w, h, gpu.mask_format, TEXTURE_BINDING | RENDER_ATTACHMENT);
-    d.pred = canvas_texture(dev, "pred", w, h, gpu.mask_format, TEXTURE_BINDING | RENDER_ATTACHMENT);
-    d.selection = canvas_texture(dev, "selection", w, h, TextureFormat::R8Unorm,
-                                 COPY_DST | TEXTURE_BINDING | RENDER_ATTACHMENT);
+    for (size_t i = 0; i < meta.layers.size(); ++i) {
+        GpuLayer l;
+        l.texture = make("layer", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+        d.layers.push_back(std::move(l));
+    }
+    d.below = make("below", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    d.scratch_a = make("scratch_a", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    d.scratch_b = make("scratch_b", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    d.flat = make("flat", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    d.mask = make("mask", gpu.mask_format, TEXTURE_BINDING | RENDER_ATTACHMENT);
+    d.pred = make("pred", gpu.mask_format, TEXTURE_BINDING | RENDER_ATTACHMENT);
+    d.selection = make("selection", TextureFormat::R8Unorm, COPY_DST | TEXTURE_BINDING | RENDER_ATTACHMENT);
     d.undo.max_entries = 250;
     d.undo.budget_bytes = engine::undo_budget(w, h);
     d.recomposite = true;
@@ -217,6 +252,8 @@ void Engine::mark_tiles_dirty(std::size_t layer_index, IRect rect) {
                        static_cast<int32_t>(drawing.doc->meta.height)};
     const IRect r = IRect::intersect(rect, canvas);
     if (r.is_empty()) return;
+    if (drawing.doc->all_frames)
+        drawing.doc->all_frames->stale = IRect::union_(drawing.doc->all_frames->stale, r);
     auto& set = drawing.doc->layers[layer_index].dirty_tiles;
     const auto t = static_cast<int32_t>(doc::TILE_SIZE);
     for (int32_t ty = r.y0 / t; ty <= (r.y1 - 1) / t; ++ty)

@@ -445,6 +445,15 @@ struct CanvasDoc {
     uint64_t saved_selection_hash = 0;
     bool recomposite = true;
     bool modified = false;
+    // While the frame view shows one frame, the composite of all of them that the thumbnail
+    // needs, kept up to date only where layers changed since (`stale`); `inputs` is the hash of
+    // what else it depends on (the stack and its properties, background and paper).
+    struct AllFrames {
+        gpu::TextureRecord flat;
+        IRect stale = IRect::EMPTY;
+        uint64_t inputs = 0;
+    };
+    std::optional<AllFrames> all_frames;
 };
 
 // Width, height and premultiplied RGBA pixels, rows top to bottom.
@@ -491,6 +500,14 @@ struct GpuResources {
     // selection, guide kind, clone marker, cursor ring) and the target format, for the same
     // reason.
     std::map<uint64_t, gpu::RenderPipeline> display_variants;
+
+    // The canvas textures of the drawing that was closed, until the next drawing is installed,
+    // which takes those of its size. Memory touched for the first time costs a page fault per
+    // page; on a software rasteriser that made up most of opening a large drawing.
+    std::vector<gpu::TextureRecord> spare_canvas;
+    // The memory opening a drawing decodes tiles into before they go up, kept from one opening
+    // to the next for the same reason.
+    std::array<std::vector<uint8_t>, 2> upload_strips;
 };
 
 // The open drawing and everything the engine keeps about it: its open stroke and edit
@@ -575,8 +592,9 @@ struct Engine {
     static Engine new_(gpu::GpuContext gpu);
 
     // A new open drawing for the description: one layer texture per layer and the working
-    // textures, all reading as transparent. The caller stores it in `doc`.
-    CanvasDoc install_document(DocMeta meta, std::optional<std::filesystem::path> folder) const;
+    // textures, all reading as transparent. The caller stores it in `doc`. Spare textures of
+    // the closed drawing are reused where they fit; the rest are freed.
+    CanvasDoc install_document(DocMeta meta, std::optional<std::filesystem::path> folder);
 
     // Places a 256 x 256 mask under its key: the key's own layer, else the lowest free one.
     TipUpload upload_brush_tip(const std::string& key, std::span<const uint8_t> mask);
@@ -729,6 +747,10 @@ struct Engine {
 
     // Composites the whole stack now (for read-backs); nothing without a drawing.
     void ensure_composite();
+
+    // Records the passes that composite the stack with the frame view off within rect into
+    // `into`, leaving "below" and "flat" as they are. Requires an open drawing.
+    void composite_all_frames(gpu::CommandEncoder& enc, IRect rect, const gpu::TextureRecord& into);
 
     // None: the layer is not shown in this frame.
     static std::optional<engine::OnionFactor> frame_view_factor(const engine::FrameView& fv, bool top_fixed,

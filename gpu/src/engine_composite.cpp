@@ -14,7 +14,6 @@ using namespace engine::detail;
 
 namespace {
 
-
 constexpr Vec4f WORKSPACE{0.165f, 0.157f, 0.149f, 1.0f};
 
 struct PassItem {
@@ -141,12 +140,23 @@ static const gpu::RenderPipeline* over_pipeline(Engine& e) {
     return it->second.usable() ? &it->second : nullptr;
 }
 
-void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect) {
+namespace {
+
+// The passes of `Engine::composite` for the frame view `fv`. With `into` the whole stack goes
+// there in one run within `rect`, and "below" and "flat" are left as they are: the layer of the
+// stroke still starts a picture of its own, so the result is the one the two groups give.
+void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, bool rebuild_below, IRect rect,
+                     const gpu::TextureRecord* into) {
+    auto& drawing = e.drawing;
+    auto& display = e.display;
+    auto& res = e.res;
+    auto& gpu = e.gpu;
+    if (into) rebuild_below = true;
     if (!drawing.doc) logging::panic("composite zonder tekening");
     CanvasDoc& d = *drawing.doc;
     const std::vector<LayerMeta>& layers = d.meta.layers;
     const std::size_t n = layers.size();
-    const bool fv_on = frame_view_on(display.frame_view);
+    const bool fv_on = frame_view_on(fv);
 
     std::size_t v = d.meta.layer_index(d.meta.active_layer).value_or(0);
     const bool active_is_mask = v < n && layers[v].mask;
@@ -162,13 +172,13 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
     std::vector<PassItem> below_group, top_group;
     if (rebuild_below) {
         for (std::size_t i = 0; i < K && i < n; ++i)
-            if (layer_drawn(display.frame_view, display.top_layer_fixed, layers, i, v))
+            if (Engine::layer_drawn(fv, display.top_layer_fixed, layers, i, v))
                 below_group.push_back({false, i, false});
         if (below_group.empty()) below_group.push_back({true, 0, false});
     }
     if (n > 0) top_group.push_back({false, K, live});
     for (std::size_t i = K + 1; i < n; ++i)
-        if (layer_drawn(display.frame_view, display.top_layer_fixed, layers, i, v))
+        if (Engine::layer_drawn(fv, display.top_layer_fixed, layers, i, v))
             top_group.push_back({false, i, false});
 
     const bool has_sel = d.selection_bytes.has_value();
@@ -199,7 +209,7 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
             std::optional<OnionFactor> of;
             float f = l.visible ? 1.0f : 0.0f;
             if (fv_on) {
-                of = frame_view_factor(display.frame_view, display.top_layer_fixed, layers, i, v);
+                of = Engine::frame_view_factor(fv, display.top_layer_fixed, layers, i, v);
                 f = of ? of->factor : 0.0f;
             }
             // A mask layer only shows through the layer it masks; one at the bottom masks nothing.
@@ -224,8 +234,7 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
                 flags |= F_CLIP_MASK;
                 p.lmask = &layer_view(*base + 1);
             }
-            if (display.frame_view.mode == FrameViewMode::ColouredOnion && of && of->offset != 0 &&
-                !it.live) {
+            if (fv.mode == FrameViewMode::ColouredOnion && of && of->offset != 0 && !it.live) {
                 flags |= F_TINT;
                 p.u.color =
                     of->offset < 0 ? Vec4f{0.86f, 0.22f, 0.18f, 1.0f} : Vec4f{0.18f, 0.45f, 0.9f, 1.0f};
@@ -272,10 +281,11 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
 
     const uint32_t cw = d.meta.width, ch = d.meta.height;
     rect = IRect::intersect(rect, {0, 0, static_cast<int32_t>(cw), static_cast<int32_t>(ch)});
-    const gpu::RenderPipeline* over = over_pipeline(*this);
+    const gpu::RenderPipeline* over = over_pipeline(e);
     std::size_t slot = 0;
+    // Pass `fresh` starts a picture of its own whatever its layer, as the first pass does.
     const auto run_group = [&](std::size_t count, const gpu::TextureRecord* base, bool base_is_bg,
-                               const gpu::TextureRecord& out, bool whole) {
+                               const gpu::TextureRecord& out, bool whole, std::size_t fresh) {
         // Each pass is drawn by the layer shader, by the blender into the picture so far, or not
         // at all (a hidden layer leaves its base as it is). Every shader pass but the first
         // starts a new picture from the one before, so the pictures alternate between the two
@@ -285,9 +295,10 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
         std::size_t pictures = 0;
         for (std::size_t k = 0; k < count; ++k) {
             const LU& u = prepared[slot + k].u;
-            if (k > 0 && (u.flags & F_HIDDEN))
+            const bool first = k == 0 || k == fresh;
+            if (!first && (u.flags & F_HIDDEN))
                 way[k] = Way::Skip;
-            else if (k > 0 && over && u.blend == static_cast<uint32_t>(BlendMode::Normal) &&
+            else if (!first && over && u.blend == static_cast<uint32_t>(BlendMode::Normal) &&
                      (u.flags & ~uint32_t{F_ALPHA_LOCK}) == 0 && prepared[slot + k].layer)
                 way[k] = Way::Over;
             if (way[k] == Way::Shader) ++pictures;
@@ -328,14 +339,30 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
                     static_cast<uint32_t>(std::max(rect.x0, 0)), static_cast<uint32_t>(std::max(rect.y0, 0)),
                     static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()));
             }
-            pass.set_pipeline(shader ? layer_pipeline(p.u) : *over);
+            pass.set_pipeline(shader ? e.layer_pipeline(p.u) : *over);
             const uint32_t offset = static_cast<uint32_t>(slot * gpu::UNIFORM_OFFSET_ALIGNMENT);
             pass.set_bind_group(0, group, {&offset, 1});
             pass.draw(3);
         }
     };
-    run_group(below_group.size(), nullptr, true, d.below, true);
-    run_group(top_group.size(), &d.below, false, d.flat, false);
+    if (into) {
+        run_group(below_group.size() + top_group.size(), nullptr, true, *into, false, below_group.size());
+        return;
+    }
+    run_group(below_group.size(), nullptr, true, d.below, true, SIZE_MAX);
+    run_group(top_group.size(), &d.below, false, d.flat, false, SIZE_MAX);
+}
+
+} // namespace
+
+void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect) {
+    composite_stack(*this, enc, display.frame_view, rebuild_below, rect, nullptr);
+}
+
+void Engine::composite_all_frames(gpu::CommandEncoder& enc, IRect rect, const gpu::TextureRecord& into) {
+    FrameView off = display.frame_view;
+    off.mode = FrameViewMode::Off;
+    composite_stack(*this, enc, off, true, rect, &into);
 }
 
 void Engine::ensure_composite() {

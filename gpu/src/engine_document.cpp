@@ -3,9 +3,11 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine_internal.h"
+#include "hash.h"
 #include "psd.h"
 
 using namespace engine;
@@ -14,8 +16,18 @@ using namespace engine::detail;
 namespace {
 
 // Drops the open drawing with everything the engine keeps about it, its stroke and edit
-// session unapplied.
+// session unapplied. Its canvas textures wait for the next drawing to be installed.
 void drop_drawing(Engine& e) {
+    if (e.drawing.doc) {
+        CanvasDoc& d = *e.drawing.doc;
+        std::vector<gpu::TextureRecord>& spare = e.res.spare_canvas;
+        spare.clear();
+        for (GpuLayer& l : d.layers)
+            spare.push_back(std::move(l.texture));
+        for (gpu::TextureRecord* t :
+             {&d.below, &d.scratch_a, &d.scratch_b, &d.flat, &d.mask, &d.pred, &d.selection})
+            spare.push_back(std::move(*t));
+    }
     e.drawing = {};
     e.display.frame_view.mode = FrameViewMode::Off;
     e.redraw = true;
@@ -106,6 +118,49 @@ uint64_t walk_frames(Engine& e, uint32_t n, bool skip_bottom, const FrameSink& s
     return produced;
 }
 
+// What the composite of all frames depends on besides the layers' pixels.
+uint64_t all_frames_inputs(const CanvasDoc& d) {
+    hash::SipHash13 h;
+    const auto f = [&](float v) { h.write_u64_le(std::bit_cast<uint32_t>(v)); };
+    for (std::size_t i = 0; i < d.meta.layers.size(); ++i) {
+        const LayerMeta& l = d.meta.layers[i];
+        h.write_u64_le(l.id);
+        h.write_u64_le(i < d.layers.size() ? d.layers[i].texture.texture.gl_name() : 0);
+        h.write_u64_le((l.visible ? 1u : 0u) | (l.alpha_lock ? 2u : 0u) | (l.clip ? 4u : 0u) |
+                       (l.mask ? 8u : 0u));
+        h.write_u64_le(static_cast<uint64_t>(l.blend));
+        f(l.opacity);
+    }
+    for (float c : d.meta.background)
+        f(c);
+    h.write_u64_le(d.meta.background_visible ? 1 : 0);
+    h.write_u64_le(static_cast<uint64_t>(d.meta.paper));
+    return h.finish();
+}
+
+// The thumbnail of all frames from their kept composite, which is made on first need and
+// then composited again only where it went stale.
+std::optional<DownscaledImage> all_frames_picture(Engine& e, uint32_t n) {
+    CanvasDoc& d = *e.drawing.doc;
+    const IRect canvas = canvas_rect(d);
+    const uint64_t inputs = all_frames_inputs(d);
+    if (!d.all_frames)
+        d.all_frames =
+            CanvasDoc::AllFrames{canvas_texture(e.gpu.device, "all_frames", d.meta.width, d.meta.height,
+                                                gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE),
+                                 canvas, inputs};
+    CanvasDoc::AllFrames& all = *d.all_frames;
+    if (all.inputs != inputs) all.stale = canvas;
+    all.inputs = inputs;
+    if (const IRect r = IRect::intersect(all.stale, canvas); !r.is_empty()) {
+        gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
+        e.composite_all_frames(enc, r, all.flat);
+        e.gpu.queue.submit(enc.finish());
+    }
+    all.stale = IRect::EMPTY;
+    return e.downscale_rgba(all.flat.view, d.meta.width, d.meta.height, n);
+}
+
 } // namespace
 
 std::expected<void, std::string> Engine::new_document(std::string name, uint32_t width, uint32_t height,
@@ -160,15 +215,18 @@ std::expected<void, std::string> Engine::save() {
 std::optional<DownscaledImage> Engine::thumbnail_all_frames(uint32_t n) {
     if (!drawing.doc) return std::nullopt;
     const FrameView kept = display.frame_view;
+    if (kept.mode == FrameViewMode::Off) return thumbnail(n);
+    // The frames' own composite of all layers, brought up to date where they changed, spares
+    // the event-loop thread a pass over the whole stack at every save. An open stroke or edit
+    // shows through the composite the usual way.
+    if (!drawing.stroke && !drawing.edit)
+        return with_private_hidden(*this, [&] { return all_frames_picture(*this, n); });
     display.frame_view.mode = FrameViewMode::Off;
-    const bool was_on = kept.mode != FrameViewMode::Off;
-    if (was_on) drawing.doc->recomposite = true;
+    drawing.doc->recomposite = true;
     auto img = thumbnail(n);
-    if (was_on) {
-        display.frame_view = kept;
-        drawing.doc->recomposite = true;
-        redraw = true;
-    }
+    display.frame_view = kept;
+    drawing.doc->recomposite = true;
+    redraw = true;
     return img;
 }
 

@@ -182,6 +182,7 @@ void Engine::set_frame_view(const FrameView& fv) {
     if (change) end_stroke();
     display.frame_view = fv;
     if (drawing.doc) drawing.doc->recomposite = true;
+    if (drawing.doc && !frame_view_on(fv)) drawing.doc->all_frames.reset();
     redraw = true;
 }
 

@@ -150,14 +150,14 @@ struct Fd {
     }
 };
 
-// The whole regular file behind the descriptor, of at most `limit` bytes; anything else
-// (a folder, a device, a pipe) is refused.
-std::expected<std::vector<uint8_t>, std::string> read_open(Fd file, uint64_t limit) {
+// The whole regular file behind the descriptor, of at most `limit` bytes, into `out`; anything
+// else (a folder, a device, a pipe) is refused.
+std::expected<void, std::string> read_open_into(Fd file, uint64_t limit, std::vector<uint8_t>& out) {
     if (file.fd < 0) return std::unexpected(files::system_text(file.error));
     struct stat st {};
     if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::unexpected("geen gewoon bestand");
     if (static_cast<uint64_t>(st.st_size) > limit) return std::unexpected("bestand is te groot");
-    std::vector<uint8_t> out(static_cast<std::size_t>(st.st_size));
+    out.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;
     while (done < out.size()) {
         const ssize_t n = ::read(file.fd, out.data() + done, out.size() - done);
@@ -167,6 +167,12 @@ std::expected<std::vector<uint8_t>, std::string> read_open(Fd file, uint64_t lim
         done += static_cast<std::size_t>(n);
     }
     out.resize(done);
+    return {};
+}
+
+std::expected<std::vector<uint8_t>, std::string> read_open(Fd file, uint64_t limit) {
+    std::vector<uint8_t> out;
+    if (auto r = read_open_into(std::move(file), limit, out); !r) return std::unexpected(r.error());
     return out;
 }
 
@@ -221,10 +227,20 @@ std::string_view colour_type_name(int t) {
     }
 }
 
+// Where a decoder may put an 8-bit RGBA image of exactly this size straight away: rows of
+// `stride` bytes from `first` on.
+struct DirectTarget {
+    uint32_t width = 0, height = 0;
+    uint8_t* first = nullptr;
+    std::size_t stride = 0;
+};
+
 // Only plain values live across setjmp here: the buffers are owned by the caller, so a
-// longjmp skips no destructor.
+// longjmp skips no destructor. An image that fits `direct` goes there (`direct_done` set);
+// any other is widened into `raw`.
 bool decode_into(std::span<const uint8_t> bytes, PngError& err, std::vector<uint8_t>& raw,
-                 std::vector<png_bytep>& rows, uint32_t& w, uint32_t& h, int& colour, std::size_t& rowbytes) {
+                 std::vector<png_bytep>& rows, uint32_t& w, uint32_t& h, int& colour, std::size_t& rowbytes,
+                 const DirectTarget* direct = nullptr, bool* direct_done = nullptr) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, on_png_error, on_png_warning);
     if (!png) {
         err.message = "PNG-decoder kon niet starten";
@@ -261,10 +277,17 @@ bool decode_into(std::span<const uint8_t> bytes, PngError& err, std::vector<uint
         png_destroy_read_struct(&png, &info, nullptr);
         return true; // the caller names the colour type
     }
-    raw.resize(rowbytes * h);
     rows.resize(h);
-    for (uint32_t y = 0; y < h; ++y)
-        rows[y] = raw.data() + rowbytes * y;
+    if (direct && colour == PNG_COLOR_TYPE_RGB_ALPHA && w == direct->width && h == direct->height &&
+        rowbytes == std::size_t{w} * 4) {
+        for (uint32_t y = 0; y < h; ++y)
+            rows[y] = direct->first + direct->stride * y;
+        *direct_done = true;
+    } else {
+        raw.resize(rowbytes * h);
+        for (uint32_t y = 0; y < h; ++y)
+            rows[y] = raw.data() + rowbytes * y;
+    }
     png_read_image(png, rows.data());
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
@@ -350,14 +373,20 @@ std::expected<std::vector<uint8_t>, std::string> read_file(const std::filesystem
     return read_open(Fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)), limit);
 }
 
-std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const uint8_t> png) {
+namespace {
+
+// The PNG widened to 8-bit RGBA; an RGBA image of the size of `direct` goes straight there
+// instead (`direct_done` set, the result holds no pixels).
+std::expected<RgbaImage, std::string> decode_rgba(std::span<const uint8_t> png, const DirectTarget* direct,
+                                                  bool* direct_done) {
     PngError err;
     std::vector<uint8_t> raw;
     std::vector<png_bytep> rows;
     uint32_t w = 0, h = 0;
     int colour = 0;
     std::size_t rowbytes = 0;
-    if (!decode_into(png, err, raw, rows, w, h, colour, rowbytes)) return std::unexpected(err.message);
+    if (!decode_into(png, err, raw, rows, w, h, colour, rowbytes, direct, direct_done))
+        return std::unexpected(err.message);
     int channels = 0;
     switch (colour) {
     case PNG_COLOR_TYPE_GRAY:
@@ -394,6 +423,12 @@ std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const uint8_t> p
         }
     }
     return img;
+}
+
+} // namespace
+
+std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const uint8_t> png) {
+    return decode_rgba(png, nullptr, nullptr);
 }
 
 std::expected<std::vector<uint8_t>, std::string> encode_png(uint32_t width, uint32_t height,
@@ -504,44 +539,47 @@ struct TileLoad {
 };
 
 // One listed tile read and decoded on a worker into its place in the strip of its tile row.
-TileLoad read_tile(const Fd& layer_folder, const std::filesystem::path& path, IRect cell, int64_t tx,
-                   int64_t ty, const DocMeta& m, uint8_t* dest, std::size_t stride) {
+TileLoad read_tile(const Fd& layer_folder, const std::filesystem::path& path, IRect cell, uint8_t* dest,
+                   std::size_t stride) {
     TileLoad t;
-    auto bytes = read_open(layer_folder.fd < 0 ? Fd::failed(layer_folder.error)
-                                               : Fd(::openat(layer_folder.fd, path.filename().c_str(),
-                                                             O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)),
-                           TILE_FILE_LIMIT);
-    if (!bytes) {
-        t.warning = "tegel ontbreekt " + path.string() + ": " + bytes.error();
+    // Kept by each worker from tile to tile: fresh memory costs a page fault per page.
+    thread_local std::vector<uint8_t> bytes;
+    auto read =
+        read_open_into(layer_folder.fd < 0 ? Fd::failed(layer_folder.error)
+                                           : Fd(::openat(layer_folder.fd, path.filename().c_str(),
+                                                         O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)),
+                       TILE_FILE_LIMIT, bytes);
+    if (!read) {
+        t.warning = "tegel ontbreekt " + path.string() + ": " + read.error();
         return t;
     }
-    auto img = decode_png_rgba(*bytes);
+    // A tile must be exactly its clipped grid cell: anything larger would reach into the
+    // neighbours, anything smaller leaves pixels undefined. One that fits is decoded in place.
+    const DirectTarget fits{static_cast<uint32_t>(cell.width()), static_cast<uint32_t>(cell.height()), dest,
+                            stride};
+    bool in_place = false;
+    auto img = decode_rgba(bytes, dest ? &fits : nullptr, &in_place);
     if (!img) {
         t.warning = "tegel beschadigd " + path.string() + ": " + img.error();
         return t;
     }
-    const int64_t x0 = std::max<int64_t>(0, tx * doc::TILE_SIZE),
-                  y0 = std::max<int64_t>(0, ty * doc::TILE_SIZE);
-    const int64_t x1 = std::min<int64_t>(m.width, tx * doc::TILE_SIZE + img->width);
-    const int64_t y1 = std::min<int64_t>(m.height, ty * doc::TILE_SIZE + img->height);
-    // A tile must be exactly its clipped grid cell: anything larger would reach into the
-    // neighbours, anything smaller leaves pixels undefined.
-    if (x1 - x0 != img->width || y1 - y0 != img->height || cell.width() != img->width ||
-        cell.height() != img->height) {
-        t.warning = "tegel " + path.string() + " past niet";
-        return t;
+    if (!in_place) {
+        if (!dest || img->width != fits.width || img->height != fits.height) {
+            t.warning = "tegel " + path.string() + " past niet";
+            return t;
+        }
+        const std::size_t row = std::size_t{img->width} * 4;
+        for (uint32_t y = 0; y < img->height; ++y)
+            std::memcpy(dest + stride * y, img->pixels.data() + row * y, row);
     }
-    const std::size_t row = std::size_t{img->width} * 4;
-    for (uint32_t y = 0; y < img->height; ++y)
-        std::memcpy(dest + stride * y, img->pixels.data() + row * y, row);
     t.loaded = true;
     return t;
 }
 
 // The strips reuse the memory of earlier batches: a tile that does not load clears its cell.
-TileLoad load_tile(const Fd& layer_folder, const std::filesystem::path& path, IRect cell, int64_t tx,
-                   int64_t ty, const DocMeta& m, uint8_t* dest, std::size_t stride) {
-    TileLoad t = read_tile(layer_folder, path, cell, tx, ty, m, dest, stride);
+TileLoad load_tile(const Fd& layer_folder, const std::filesystem::path& path, IRect cell, uint8_t* dest,
+                   std::size_t stride) {
+    TileLoad t = read_tile(layer_folder, path, cell, dest, stride);
     if (!t.loaded && dest)
         for (int32_t y = 0; y < cell.height(); ++y)
             std::memset(dest + stride * std::size_t(y), 0, std::size_t(cell.width()) * 4);
@@ -568,8 +606,9 @@ struct TileBatch {
     std::unique_ptr<pool::Group> group;
 };
 
-// At most this many tiles (64 MiB of pixels) wait in one batch.
-constexpr std::size_t BATCH_TILES = 256;
+// At most this many tiles (8 MiB of pixels) wait in one batch: enough for every worker to
+// take several while the batch before goes up.
+constexpr std::size_t BATCH_TILES = 32;
 
 // The batch of the layer's listed tiles from `at` on; `at` moves past them.
 std::unique_ptr<TileBatch> start_batch(const CanvasDoc& d, std::size_t n, std::shared_ptr<const Fd> folder,
@@ -615,10 +654,9 @@ std::unique_ptr<TileBatch> start_batch(const CanvasDoc& d, std::size_t n, std::s
             stride = std::size_t(s.rect.width()) * 4;
             dest = b->pixels.data() + s.offset + std::size_t(cell.y0 - s.rect.y0) * stride;
         }
-        b->group->submit([&t, &m = d.meta, folder = b->folder.get(),
-                          path = tile_path(*d.folder, meta.id, t.at.first, t.at.second), cell, dest, stride] {
-            t.result = load_tile(*folder, path, cell, t.at.first, t.at.second, m, dest, stride);
-        });
+        b->group->submit([&t, folder = b->folder.get(),
+                          path = tile_path(*d.folder, meta.id, t.at.first, t.at.second), cell, dest,
+                          stride] { t.result = load_tile(*folder, path, cell, dest, stride); });
     }
     return b;
 }
@@ -646,22 +684,27 @@ std::expected<void, std::string> load_tiles(Engine& e) {
     if (!e.drawing.doc) return std::unexpected("geen document");
     if (!e.drawing.doc->folder) return std::unexpected("geen map");
     CanvasDoc& d = *e.drawing.doc;
-    // While the workers decode one batch, the event-loop thread uploads the one before.
-    // The memory of the batch before the last goes to the next.
+    // While the workers decode one batch, the event-loop thread uploads the one before. The
+    // two take turns with the engine's strip memory.
+    std::array<std::vector<uint8_t>, 2>& memory = e.res.upload_strips;
+    std::size_t turn = 0;
     std::unique_ptr<TileBatch> running;
-    std::vector<uint8_t> spare;
+    const auto finish_running = [&] {
+        if (!running) return;
+        finish_batch(e, *running);
+        memory[turn] = std::move(running->pixels);
+        running.reset();
+    };
     for (std::size_t n = 0; n < d.layers.size() && n < d.meta.layers.size(); ++n) {
         const auto folder = std::make_shared<const Fd>(open_layer_folder(*d.folder, d.meta.layers[n].id));
         for (std::size_t at = 0; at < d.meta.layers[n].tiles.size();) {
-            auto next = start_batch(d, n, folder, at, std::move(spare), *e.workers);
-            if (running) {
-                finish_batch(e, *running);
-                spare = std::move(running->pixels);
-            }
+            auto next = start_batch(d, n, folder, at, std::move(memory[1 - turn]), *e.workers);
+            finish_running();
             running = std::move(next);
+            turn = 1 - turn;
         }
     }
-    if (running) finish_batch(e, *running);
+    finish_running();
     d.modified = false;
     return {};
 }

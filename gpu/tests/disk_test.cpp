@@ -654,6 +654,82 @@ TEST_F(Folder, TheSavedThumbnailLeavesPrivateLayersOut) {
     e.display.frame_view.mode = engine::FrameViewMode::Off;
 }
 
+// While the frame view shows one frame, the thumbnail of all of them comes from a composite the
+// engine keeps and brings up to date only where the drawing changed: after every kind of change
+// it must be the picture of the whole stack composited afresh.
+TEST_F(Folder, TheThumbnailOfAllFramesFollowsEveryChange) {
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Proef", 600, 300, std::nullopt).has_value());
+    for (int i = 0; i < 3; ++i)
+        e.add_layer();
+    for (size_t n = 0; n < 4; ++n)
+        paint(e, n, canvas(e), noise(600, 300, static_cast<uint32_t>(n + 1)));
+    engine::FrameView on;
+    on.mode = engine::FrameViewMode::On;
+    on.current = 1;
+    e.set_frame_view(on);
+    const auto all_frames = [&] { return e.thumbnail_all_frames(128).value().pixels; };
+    const auto afresh = [&] {
+        const engine::FrameView kept = e.display.frame_view;
+        e.display.frame_view.mode = engine::FrameViewMode::Off;
+        e.drawing.doc->recomposite = true;
+        auto px = e.thumbnail(128).value().pixels;
+        e.display.frame_view = kept;
+        e.drawing.doc->recomposite = true;
+        return px;
+    };
+    const auto id = [&](size_t n) { return e.drawing.doc->meta.layers[n].id; };
+    EXPECT_EQ(all_frames(), afresh());
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"pixels",
+         [&] {
+             paint(e, 2, {250, 100, 300, 140}, std::vector<uint8_t>(50 * 40 * 4, 200));
+         }},
+        {"layer replaced with undo", [&] { EXPECT_TRUE(e.set_layer_rgba(id(3), noise(600, 300, 9))); }},
+        {"undo", [&] { EXPECT_TRUE(e.undo()); }},
+        {"opacity", [&] { e.set_layer_props(id(1), {}, {}, 0.4f, {}, {}, true); }},
+        {"hidden", [&] { e.set_layer_props(id(2), {}, false, {}, {}, {}, true); }},
+        {"blend mode", [&] { e.set_layer_props(id(3), {}, {}, {}, BlendMode::Multiply, {}, true); }},
+        {"order", [&] { EXPECT_TRUE(e.move_layer(id(0), 3)); }},
+        {"private", [&] { e.set_layer_private(id(1), true); }},
+        {"background",
+         [&] {
+             e.drawing.doc->meta.background = {0.2f, 0.5f, 0.9f};
+             e.drawing.doc->meta.background_visible = true;
+             e.drawing.doc->recomposite = true;
+         }},
+        {"merged", [&] { EXPECT_TRUE(e.merge_down(id(3))); }},
+        {"deleted", [&] { EXPECT_TRUE(e.delete_layer(id(0))); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        EXPECT_EQ(all_frames(), afresh()) << what;
+    }
+    e.set_frame_view({});
+    EXPECT_FALSE(e.drawing.doc->all_frames.has_value());
+}
+
+// The textures of the drawing that was closed serve the next one of its size: none of its
+// pixels may show through where the next drawing has no tiles, nor its selection.
+TEST_F(Folder, OpeningAfterAnotherDrawingShowsNothingOfIt) {
+    Engine& e = fixture::engine();
+    const fs::path sparse = dir.parent_path() / "leeg.dabo";
+    ASSERT_TRUE(e.new_document("Leeg", 600, 300, sparse).has_value());
+    paint_pixel(e, 0, 10, 10, {9, 9, 9, 9});
+    ASSERT_TRUE(e.save().has_value());
+    ASSERT_TRUE(e.new_document("Vol", 600, 300, dir).has_value());
+    paint(e, 0, canvas(e), noise(600, 300, 3));
+    e.upload_selection(std::vector<uint8_t>(600 * 300, 255));
+    ASSERT_TRUE(e.save().has_value());
+
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    ASSERT_TRUE(e.open_document(sparse).has_value());
+    std::vector<uint8_t> expected(600 * 300 * 4, 0);
+    std::fill_n(expected.begin() + (10 * 600 + 10) * 4, 4, uint8_t{9});
+    EXPECT_EQ(layer_pixels(e, 0), expected);
+    EXPECT_FALSE(e.drawing.doc->selection_bytes.has_value());
+}
+
 TEST_F(Folder, ThumbnailsAndColourPicking) {
     Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Proef", 300, 120, std::nullopt).has_value());
