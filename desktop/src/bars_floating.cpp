@@ -10,6 +10,7 @@
 #include "brushpanel.h"
 #include "colorpanel.h"
 #include "engine.h"
+#include "extras.h"
 #include "i18n.h"
 #include "layers.h"
 #include "main.h"
@@ -119,8 +120,8 @@ void teacher(main_::App&) {}
 void relax(main_::App&) {}
 // The paint-by-numbers screen and its dialogs.
 void paint_by_numbers(main_::App&) {}
-// The layer film job, and the caricature, comic panels and balloon dialogs.
-void creative_extras(main_::App&) {}
+// The layer film job.
+void layer_film(main_::App&) {}
 // The colouring library.
 void colouring_library(main_::App&) {}
 } // namespace waiting
@@ -443,7 +444,8 @@ void floating_bars_ui(main_::App& app, ui::GuiContext& context) {
     waiting::teacher(app);
     waiting::relax(app);
     waiting::paint_by_numbers(app);
-    waiting::creative_extras(app);
+    waiting::layer_film(app);
+    extras::creative_dialogs(app);
     waiting::colouring_library(app);
     // The quick menu with its slot chooser, the edit menu and the level dialog.
     quickmenu::menus_ui(app);
