@@ -10,6 +10,7 @@
 #include "brushpanel.h"
 #include "colorpanel.h"
 #include "engine.h"
+#include "extras.h"
 #include "i18n.h"
 #include "layers.h"
 #include "main.h"
@@ -119,8 +120,6 @@ void teacher(main_::App&) {}
 void relax(main_::App&) {}
 // The paint-by-numbers screen and its dialogs.
 void paint_by_numbers(main_::App&) {}
-// The caricature, comic panels and balloon dialogs.
-void creative_extras(main_::App&) {}
 // The colouring library.
 void colouring_library(main_::App&) {}
 } // namespace waiting
@@ -444,7 +443,7 @@ void floating_bars_ui(main_::App& app, ui::GuiContext& context) {
     waiting::relax(app);
     waiting::paint_by_numbers(app);
     app.poll_film_job();
-    waiting::creative_extras(app);
+    extras::creative_dialogs(app);
     waiting::colouring_library(app);
     // The quick menu with its slot chooser, the edit menu and the level dialog.
     quickmenu::menus_ui(app);

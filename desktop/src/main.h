@@ -34,8 +34,10 @@
 #include "pen.h"
 #include "quickmenu.h"
 #include "reference.h"
+#include "repeat.h"
 #include "tablet_state.h"
 #include "ui.h"
+#include "zoom.h"
 
 union SDL_Event;
 
@@ -134,18 +136,9 @@ struct UpscaleOffer {
 
 // The recorded samples of a stroke, six floats each (x, y in canvas pixels, pressure, tilt,
 // azimuth, milliseconds since the start), and what it was drawn with.
-struct StrokeRecord {
-    std::vector<float> samples;
-    std::string brush_key;
-    float size = 0.0f;
-    float opacity = 1.0f;
-    Rgb colour{0.0f, 0.0f, 0.0f};
-    float streamline = 0.0f;
-    float pressure_gamma = 1.0f;
-    bool speed = false;
-};
+using StrokeRecord = repeat::RecordedStroke;
 // The record holds at most this many floats (60,000 samples); later samples still paint.
-inline constexpr std::size_t STROKE_RECORD_LIMIT = 360'000;
+inline constexpr std::size_t STROKE_RECORD_LIMIT = repeat::RECORD_LIMIT;
 
 // The start of a record: the first point (window pixels relative to the canvas area)
 // converted to canvas pixels through the view, at time 0.
@@ -342,6 +335,9 @@ struct ToolState : ui::UiSettings {
     std::vector<Vec2> polyline;
     // The caricature hint shows on the tool bars.
     bool caricature = false;
+    // The comic panels chooser, and the speech balloon dialog (open while present).
+    bool comic_panels_open = false;
+    std::optional<extras::BalloonDialog> balloon_dialog;
     // A fill at a screen point succeeded, and where (points).
     bool fill_done = false;
     Vec2 last_fill_point;
@@ -493,6 +489,18 @@ struct App {
     std::optional<StrokeRecord> stroke_record;
     // The last strokes with a record, oldest first, at most 12.
     std::vector<StrokeRecord> stroke_history;
+    // The pattern repeat's offer over the canvas, and the pattern offered last (never offered
+    // twice while the painter continues it by hand).
+    std::optional<repeat::RepeatOffer> repeat_offer;
+    std::optional<repeat::RepeatPattern> last_repeat_pattern;
+    // The zoom pill's text, set once the view has rested: "🔍 Verder inzoomen" or
+    // "⬆ Grote tekening"; none hides the pill.
+    std::optional<std::string> zoom_label;
+    // The big drawing's view when one of its details was entered, by drawing folder.
+    std::map<std::filesystem::path, engine::ViewTransform> remembered_views;
+    // The portal just left: the view that comes back still lies over it, and it is entered
+    // again only once the view has been away from it.
+    std::optional<std::pair<std::filesystem::path, std::int64_t>> left_portal;
     ToolGesture gesture;
     InputState input;
     // The reference window's state; none while it is closed.
@@ -554,6 +562,19 @@ struct App {
     // Screenshot runs: puts the App into the named gallery or lesson state; false for a name
     // that is not one of these stages.
     bool shot_stage(std::string_view name);
+
+    // ---- Detail drawings (zoom_detail.cpp)
+    // Once the view has rested: leaves a detail zoomed far out, enters a portal zoomed into,
+    // or sets the zoom pill's text.
+    void check_zoom_portals();
+    // Opens the portal's detail drawing, or makes a new portal of the visible rectangle with a
+    // detail seeded from it.
+    void enter_detail_drawing(std::optional<zoom::ZoomPortal> portal, const zoom::CanvasRect& visible);
+    // Back to the big drawing, with the detail painted into its layer there.
+    void leave_detail_drawing();
+    // After a switch between a drawing and its detail: the still-view wait starts again and
+    // what belonged to the other canvas (thumbnails, stroke history, offer) goes.
+    void restart_still_view_wait();
 
     // ---- Strokes (positions in canvas-view pixels)
     void begin_stroke(float x, float y, float pressure, float tilt, float azimuth, PointerId owner,

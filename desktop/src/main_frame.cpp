@@ -67,6 +67,7 @@ void App::redraw() {
         } else if (!pending_stroke && !shell.mouse_drag && !shell.detail_check_done &&
                    shell.view_changed_at && now() - *shell.view_changed_at > milliseconds(350)) {
             shell.detail_check_done = true;
+            check_zoom_portals();
         } else if (!shell.detail_check_done) {
             shell.gui.repaint.request_after(milliseconds(120));
         }

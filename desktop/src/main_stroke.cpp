@@ -223,9 +223,11 @@ void App::finish_stroke(bool cancel) {
     }
     shell.last_stroke_end = now();
     if (tool.timelapse) shell.timelapse_deadline = now() + milliseconds(700);
-    if (stroke_record) {
-        stroke_history.push_back(std::move(*stroke_record));
-        if (stroke_history.size() > 12) stroke_history.erase(stroke_history.begin());
+    // Strokes in a game belong to the game; a stroke without a record (a clone, a snapped or
+    // smoothed one) breaks any run of repetitions.
+    if (stroke_record && !games.running) {
+        repeat::remember_stroke(stroke_history, std::move(*stroke_record));
+        repeat::offer_after_stroke(*this);
     } else {
         stroke_history.clear();
     }

@@ -191,6 +191,8 @@ bool extra_available(ExtraAction action) {
     case A::Lasso:
     case A::Kleurplaat:
     case A::Karikatuur:
+    case A::StripVakken:
+    case A::Ballon:
     case A::Instellingen:
     case A::Timelapse:
     case A::Leven:
@@ -281,6 +283,12 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
         break;
     case A::Karikatuur:
         app.queue_file_open(docs::OpenKind::CaricaturePhoto);
+        break;
+    case A::StripVakken:
+        tool.comic_panels_open = true;
+        break;
+    case A::Ballon:
+        tool.balloon_dialog = extras::BalloonDialog{};
         break;
     case A::Instellingen: {
         const float right = ui::screen_rect().max.x;

@@ -14,8 +14,10 @@
 #include "main.h"
 #include "quickmenu.h"
 #include "reference.h"
+#include "repeat.h"
 #include "store.h"
 #include "ui.h"
+#include "zoom.h"
 
 namespace ui {
 
@@ -166,6 +168,7 @@ FrameHosts default_hosts() {
     h[Host::CanvasRegion] = canvas_region;
     h[Host::FloatingBars] = bars::floating_bars_ui;
     h[Host::ShapeOffer] = bars::edit_shape_offer;
+    h[Host::RepeatOffer] = repeat::offer_ui;
     h[Host::DrawingAid] = drawing_aid_host;
     h[Host::TextTool] = text_tool_host;
     h[Host::Glossary] = glossary_host;
@@ -174,6 +177,7 @@ FrameHosts default_hosts() {
     h[Host::LayerStyle] = layers::style_dialog_host;
     h[Host::Reference] = reference::show_window;
     h[Host::Animation] = anim::animation_host;
+    h[Host::ZoomPill] = zoom::zoom_pill;
     screen_hosts(h);
     timelapse_hosts(h);
     return h;

@@ -1,161 +1,303 @@
-// The film of a drawing: its size, title, layers and intro, the swaying frames with their end
-// card, and the whole film as the extra makes it.
+// The creative extras: the balloon's size and outline, its text block and layer name, the comic
+// page frames and presets, and the dialogs placing their layers on a real drawing (saved and
+// read back with python3's JSON reader).
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <thread>
+#include <map>
 
 #include "app_fixture.h"
-#include "export.h"
 #include "extras.h"
-#include "image.h"
+#include "imgui.h"
+#include "tablet.h"
+#include "tools.h" // the outside checkers
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using extras::BalloonKind;
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* f = ::popen(command.c_str(), "r");
-    if (!f) return out;
-    char buf[4096];
-    while (const std::size_t n = std::fread(buf, 1, sizeof buf, f))
-        out.append(buf, n);
-    ::pclose(f);
+struct Fonts : ::testing::Test {
+    // The built-in fonts only, whatever the machine has installed.
+    Fonts() { text::reset_fonts_for_test(std::vector<fs::path>{}); }
+    ~Fonts() override { text::reset_fonts_for_test(std::nullopt); }
+    std::span<const text::FontEntry> fonts() const { return text::system_fonts(); }
+};
+
+// The box of the pixels that are not fully transparent: x0, y0, x1, y1 (exclusive).
+std::array<int, 4> painted_box(const RgbaImage& img) {
+    std::array<int, 4> b{int(img.width), int(img.height), -1, -1};
+    for (std::uint32_t y = 0; y < img.height; ++y)
+        for (std::uint32_t x = 0; x < img.width; ++x)
+            if (img.pixels[(std::size_t{y} * img.width + x) * 4 + 3] != 0) {
+                b[0] = std::min(b[0], int(x));
+                b[1] = std::min(b[1], int(y));
+                b[2] = std::max(b[2], int(x) + 1);
+                b[3] = std::max(b[3], int(y) + 1);
+            }
+    return b;
+}
+std::uint8_t alpha(const RgbaImage& img, int x, int y) {
+    return img.pixels[(static_cast<std::size_t>(y) * img.width + x) * 4 + 3];
+}
+
+text::TextSpec spec_of(std::string t, float size) {
+    text::TextSpec s;
+    s.text = std::move(t);
+    s.size = size;
+    return s;
+}
+
+TEST_F(Fonts, TheBalloonFitsItsWordWithTheRoomAroundAndItsTailBelow) {
+    // 1000 × 800: text 32 px, outline 3.2 px; one short word is not wrapped.
+    const auto [natural, th] = extras::balloon_text_size(spec_of("Hallo", 32.0f), fonts(), INFINITY);
+    ASSERT_GT(natural, 20.0f);
+    const float hx = (natural + 2.0f) / 2.0f + 1.4f * 32.0f, hy = th / 2.0f + 1.1f * 32.0f;
+    const RgbaImage img = extras::render_balloon("Hallo", BalloonKind::Praatballon, 1000, 800, fonts());
+    ASSERT_EQ(img.pixels.size(), 1000u * 800u * 4u);
+    const auto box = painted_box(img);
+    EXPECT_NEAR(box[0], 500.0f - hx - 1.6f, 1.5f);
+    EXPECT_NEAR(box[2], 500.0f + hx + 1.6f, 1.5f);
+    EXPECT_NEAR(box[1], 400.0f - hy - 1.6f, 1.5f);
+    // The tail's tip lies 1.7 hy below the centre.
+    EXPECT_NEAR(box[3], 400.0f + 1.7f * hy, 3.0f);
+    EXPECT_EQ(alpha(img, 500, 400 - int(hy) + 10), 255) << "filled white inside";
+    EXPECT_EQ(img.pixels[(static_cast<std::size_t>(400 - int(hy) + 10) * 1000 + 500) * 4], 255);
+}
+
+TEST_F(Fonts, ALongTextWrapsAtMostAt042OfTheShorterSide) {
+    const RgbaImage img =
+        extras::render_balloon("Dit is een heel lange zin die zeker over meerdere regels moet lopen",
+                               BalloonKind::Vertelvak, 1000, 800, fonts());
+    const auto box = painted_box(img);
+    // Vertelvak: 0.8 R on each side of a text block at most 336 wide.
+    EXPECT_LE(box[2] - box[0], 336 + 2 * 0.8f * 32 + 3.2f + 2);
+    EXPECT_GT(box[3] - box[1], 3 * 32) << "several lines";
+    // Its corners are square: just inside the corner is covered, unlike an ellipse.
+    EXPECT_GT(alpha(img, box[0] + 2, box[1] + 2), 200);
+    const RgbaImage oval = extras::render_balloon("Hallo", BalloonKind::Praatballon, 1000, 800, fonts());
+    const auto ob = painted_box(oval);
+    EXPECT_EQ(alpha(oval, ob[0] + 2, ob[1] + 2), 0);
+}
+
+TEST_F(Fonts, TextBlockLinesFollowLineFeedsAndBreakLongWords) {
+    const float line = extras::balloon_text_size(spec_of("a", 40.0f), fonts(), 1000.0f).second;
+    const auto two = extras::balloon_text_size(spec_of("ab\r\ncd", 40.0f), fonts(), 1000.0f);
+    EXPECT_FLOAT_EQ(two.second, 2.0f * line);
+    EXPECT_EQ(two, extras::balloon_text_size(spec_of("ab\ncd", 40.0f), fonts(), 1000.0f));
+    const auto broken = extras::balloon_text_size(spec_of("Ongelofelijkgrootwoord", 40.0f), fonts(), 60.0f);
+    EXPECT_LE(broken.first, 60.0f);
+    EXPECT_GE(broken.second, 4.0f * line);
+    EXPECT_EQ(extras::balloon_text_size(spec_of("x", 40.0f), {}, 100.0f), std::pair(0.0f, 0.0f));
+}
+
+TEST_F(Fonts, AShoutIsWrittenInCapitals) {
+    EXPECT_EQ(extras::render_balloon("help", BalloonKind::Schreeuw, 300, 200, fonts()).pixels,
+              extras::render_balloon("HELP", BalloonKind::Schreeuw, 300, 200, fonts()).pixels);
+    EXPECT_NE(extras::render_balloon("help", BalloonKind::Denkwolk, 300, 200, fonts()).pixels,
+              extras::render_balloon("HELP", BalloonKind::Denkwolk, 300, 200, fonts()).pixels);
+}
+
+TEST(Balloon, TheLayerIsNamedAfterTwentyCharactersOfTheFirstLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Hallo", "Ballon: Hallo"},
+        {"Een eerste regel van dertig!!\nen meer", "Ballon: Een eerste regel van"},
+        {"twee\r\nregels", "Ballon: twee"},
+        {"ééééééééééééééééééééééé", "Ballon: éééééééééééééééééééé"},
+    };
+    for (const auto& [text, name] : cases)
+        EXPECT_EQ(extras::balloon_layer_name(text), name) << text;
+}
+
+TEST(Comic, PanelsKeepTheMarginOnThePageBorderAndAGutterBetween) {
+    // 1000 × 800: margin 40, gutter 20, line 4.8; the first of three panels spans 40 to 336.67.
+    const auto layouts = extras::comic_layouts();
+    const RgbaImage img = extras::render_comic_panels(layouts[0].panels, 1000, 800);
+    EXPECT_EQ(alpha(img, 40, 400), 255) << "the left frame line is centred on 40";
+    EXPECT_EQ(alpha(img, 36, 400), 0);
+    EXPECT_GT(alpha(img, 336, 400), 0);
+    EXPECT_EQ(alpha(img, 346, 400), 0) << "the gutter stays empty";
+    EXPECT_GT(alpha(img, 356, 400), 0) << "the second panel starts at 356.67";
+    EXPECT_EQ(alpha(img, 200, 400), 0) << "the panel's inside stays empty";
+    EXPECT_EQ(alpha(img, 500, 40), 255) << "the top edge keeps the margin";
+    EXPECT_EQ(alpha(img, 500, 760), 255);
+    const std::uint8_t* line = img.pixels.data() + (std::size_t{400} * 1000 + 40) * 4;
+    EXPECT_EQ((std::array<int, 4>{line[0], line[1], line[2], line[3]}),
+              (std::array<int, 4>{30, 28, 26, 255}));
+}
+
+TEST(Comic, OverlappingFramesKeepTheStrongerCoverage) {
+    const extras::Panel one{0.0f, 0.0f, 0.5f, 1.0f};
+    const std::vector<extras::Panel> twice{one, one};
+    EXPECT_EQ(extras::render_comic_panels(twice, 300, 200).pixels,
+              extras::render_comic_panels(std::span(&one, 1), 300, 200).pixels);
+    const RgbaImage empty = extras::render_comic_panels({}, 30, 20);
+    EXPECT_EQ(painted_box(empty)[2], -1);
+}
+
+TEST(Comic, SevenPresetsWithTheirPanelCounts) {
+    const auto layouts = extras::comic_layouts();
+    std::vector<std::size_t> counts;
+    for (const auto& l : layouts)
+        counts.push_back(l.panels.size());
+    EXPECT_EQ(counts, (std::vector<std::size_t>{3, 2, 4, 3, 3, 6, 6}));
+    EXPECT_EQ(layouts[4].name, "1 groot, 2 klein");
+    EXPECT_EQ(layouts[4].panels[0], (extras::Panel{0.0f, 0.0f, 1.0f, 0.6f}));
+    EXPECT_EQ(layouts[4].panels[2], (extras::Panel{0.5f, 0.6f, 1.0f, 1.0f}));
+    EXPECT_EQ(extras::comic_grid(2, 3)[3], (extras::Panel{0.5f, 1.0f / 3.0f, 1.0f, 2.0f / 3.0f}));
+}
+
+// ---- The dialogs on a drawing
+
+ToolRun check(const std::string& program, std::vector<std::string> args) {
+    return run_tool(program, std::move(args));
+}
+std::string json_field(const fs::path& folder, const std::string& expression) {
+    const auto r = check("/usr/bin/python3",
+                         {"-c", "import json,sys; d=json.load(open(sys.argv[1])); print(" + expression + ")",
+                          (folder / "document.json").string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::string out = r.out;
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
     return out;
 }
 
-TEST(Film, SizeTitleAndIntro) {
-    struct Size {
-        std::uint32_t w, h;
-        extras::FilmSize want;
-    };
-    for (const Size& c :
-         std::vector<Size>{{2000, 1000, {480, 240}}, {300, 200, {300, 200}}, {2000, 3, {480, 2}}})
-        EXPECT_EQ(extras::film_size(c.w, c.h), c.want) << c.w << "x" << c.h;
-
-    EXPECT_EQ(extras::film_title("  \t"), "Mijn tekening");
-    EXPECT_EQ(extras::film_title("Naamloos 12"), "Mijn tekening");
-    EXPECT_EQ(extras::film_title("Kat"), "Kat");
-    EXPECT_EQ(extras::film_title("Één héél lange naam van veertig tekens!!"), "Één héél lange naam van veer");
-
-    EXPECT_TRUE(extras::film_intro_frames(3).empty());
-    EXPECT_EQ(extras::film_intro_frames(4).size(), 4u);
-    const auto hundred = extras::film_intro_frames(100);
-    ASSERT_EQ(hundred.size(), 60u);
-    EXPECT_EQ((std::vector<std::size_t>(hundred.begin(), hundred.begin() + 4)),
-              (std::vector<std::size_t>{0, 1, 3, 5}));
-    EXPECT_EQ(hundred.back(), 99u);
-}
-
-TEST(Film, LayersAreTheTopTenShownOnes) {
-    DocMeta m;
-    for (std::uint32_t id = 1; id <= 14; ++id) {
-        LayerMeta l;
-        l.id = id;
-        m.layers.push_back(l);
+struct Dialogs : AppFixture {
+    std::map<std::string, ui::Rect, std::less<>> anchors;
+    Dialogs() { text::reset_fonts_for_test(std::vector<fs::path>{}); }
+    ~Dialogs() override {
+        ui::set_anchor_sink({});
+        ImGui::SetCurrentContext(nullptr);
+        text::reset_fonts_for_test(std::nullopt);
     }
-    m.layers[13].opacity = 0.005f;
-    m.layers[12].mask = true;
-    m.layers[11].private_ = true;
-    m.layers[0].visible = false;
-    const auto ids = extras::film_layers(m);
-    EXPECT_EQ(ids, (std::vector<std::uint32_t>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
-}
-
-// A w x h layer with an opaque square in the middle, alpha-weighted.
-RgbaImage square(std::uint32_t w, std::uint32_t h, std::uint8_t r) {
-    RgbaImage img{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, 0)};
-    for (std::uint32_t y = h / 4; y < 3 * h / 4; ++y)
-        for (std::uint32_t x = w / 4; x < 3 * w / 4; ++x) {
-            std::uint8_t* p = img.pixels.data() + (std::size_t{y} * w + x) * 4;
-            p[0] = r;
-            p[3] = 255;
-        }
-    return img;
-}
-
-TEST(Film, FramesSwayZoomAndEndOnTheCard) {
-    const extras::FilmSize size{64, 40};
-    const std::array<std::uint8_t, 3> paper{10, 20, 30};
-    std::vector<std::vector<std::uint8_t>> one, two;
-    extras::render_film_frames(std::vector{square(64, 40, 200)}, size, paper, 1, {}, one);
-    ASSERT_EQ(one.size(), 60u);
-    for (const auto& f : one) {
-        ASSERT_EQ(f.size(), 64u * 40 * 4);
-        EXPECT_EQ(f[3], 255);
+    void start() {
+        AppFixture::start();
+        app->engine->set_viewport(256, 256);
+        app->engine->fit_view();
+        ImGui::SetCurrentContext(app->shell.gui.imgui);
+        ImGui::GetIO().DisplaySize = ImVec2(900, 700);
+        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        ui::set_anchor_sink([this](std::string_view id, ui::Rect r) { anchors[std::string(id)] = r; });
     }
-    EXPECT_EQ((std::array{one[0][0], one[0][1], one[0][2]}), paper) << "the corner shows the paper";
-    EXPECT_NE(one[0], one[10]) << "a single layer sways";
-
-    // With two layers the bottom one only zooms, about the middle: its centred square stays
-    // left-right symmetric, while the single layer has moved sideways by then.
-    extras::render_film_frames(
-        std::vector{square(64, 40, 200), RgbaImage{64, 40, std::vector<std::uint8_t>(64 * 40 * 4, 0)}}, size,
-        paper, 1, {}, two);
-    const auto symmetric = [](const std::vector<std::uint8_t>& f) {
-        for (std::size_t x = 0; x < 32; ++x)
-            if (std::abs(f[(20 * 64 + x) * 4] - f[(20 * 64 + 63 - x) * 4]) > 1) return false;
-        return true;
-    };
-    EXPECT_TRUE(symmetric(two[10]));
-    EXPECT_FALSE(symmetric(one[10]));
-
-    // The end card lightens the band below 82 % of the height towards warm white.
-    const std::size_t band = (39 * 64 + 1) * 4;
-    EXPECT_EQ(one[19][band], paper[0]);
-    EXPECT_GT(one[59][band], 200);
-    EXPECT_GT(one[59][band], one[21][band]);
-}
-
-struct FilmApp : AppFixture {
-    std::optional<fs::path> answer;
-    docs::ScopedFileDialog dialog{[this](const docs::FileDialogRequest&) { return answer; }};
-    void SetUp() override { start(64); }
-    void wait_for_film() {
-        for (int i = 0; i < 3000 && app->film_job; ++i) {
-            app->poll_film_job();
-            std::this_thread::sleep_for(10ms);
-        }
+    void frame() {
+        ImGui::NewFrame();
+        ui::begin_layout();
+        extras::creative_dialogs(*app);
+        ui::finish_layers();
+        ImGui::Render();
+    }
+    void click(const std::string& anchor) {
+        // Areas that size themselves settle in their place over a few frames.
+        for (int i = 0; i < 3; ++i)
+            frame();
+        ASSERT_TRUE(anchors.contains(anchor)) << anchor;
+        const ImVec2 at = anchors[anchor].centre();
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddMousePosEvent(at.x, at.y);
+        frame();
+        io.AddMouseButtonEvent(0, true);
+        frame();
+        io.AddMouseButtonEvent(0, false);
+        frame();
+        io.AddMousePosEvent(-100.0f, -100.0f);
+        frame();
+    }
+    std::vector<std::string> layer_names() const {
+        std::vector<std::string> out;
+        for (const auto& l : app->engine->drawing.doc->meta.layers)
+            out.push_back(l.name);
+        return out;
+    }
+    // Saved, closed and opened again from its folder.
+    void reopen() {
+        ASSERT_TRUE(app->save_document());
+        const fs::path f = folder();
+        app->engine->close_document();
+        ASSERT_TRUE(app->engine->open_document(f));
     }
 };
 
-TEST_F(FilmApp, MakesTheGifWithItsIntroOrSaysWhyNot) {
-    for (const LayerMeta& l : app->engine->drawing.doc->meta.layers)
-        app->engine->set_layer_props(l.id, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt,
-                                     true);
-    app->make_layer_film();
-    EXPECT_EQ(status(), "Teken eerst iets 🙂");
-    EXPECT_FALSE(app->film_job);
-    for (const LayerMeta& l : app->engine->drawing.doc->meta.layers)
-        app->engine->set_layer_props(l.id, std::nullopt, true, std::nullopt, std::nullopt, std::nullopt,
-                                     true);
-    draw_stroke();
+TEST_F(Dialogs, ABalloonNeedsTextAndBecomesALayerNamedAfterIt) {
+    start();
+    tablet::run_extra(*app, tablet::ExtraAction::Ballon, 0);
+    ASSERT_TRUE(app->tool.balloon_dialog);
+    EXPECT_EQ(app->tool.balloon_dialog->text, "");
+    app->tool.balloon_dialog = extras::BalloonDialog{"   ", BalloonKind::Praatballon};
+    click("ballon:3");
+    EXPECT_EQ(app->tool.balloon_dialog->kind, BalloonKind::Vertelvak);
+    click("ballon:plaatsen");
+    EXPECT_EQ(status(), "Typ eerst de tekst");
+    ASSERT_TRUE(app->tool.balloon_dialog) << "the dialog stays";
 
-    clear_status();
-    app->make_layer_film();
-    EXPECT_FALSE(app->film_job) << "the save dialog was cancelled";
+    app->tool.balloon_dialog->text = " Wat een heel mooie dag vandaag\nzeg ";
+    const std::size_t before = app->engine->drawing.doc->meta.layers.size();
+    click("ballon:plaatsen");
+    EXPECT_FALSE(app->tool.balloon_dialog);
+    ASSERT_EQ(layer_names().size(), before + 1);
+    EXPECT_EQ(status(), "Schuif de ballon op zijn plek; met twee vingers groter, kleiner of draaien");
+    ASSERT_EQ(app->pending_actions.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<tools::ToolAction::Apply>(
+        std::get<main_::Action::Tool>(app->pending_actions[0].kind).action.kind));
+    const auto& set = std::get<tools::ToolAction::SetTool>(
+        std::get<main_::Action::Tool>(app->pending_actions[1].kind).action.kind);
+    EXPECT_EQ(set.tool, tools::Tool::Transform);
+    reopen();
+    EXPECT_EQ(json_field(folder(), "[l['name'] for l in d['layers']][-1]"), "Ballon: Wat een heel mooie d");
+}
 
-    // Five recorded frames make the intro.
-    const fs::path frames = export_::timelapse_dir(folder());
-    fs::create_directories(frames);
-    const std::vector<std::uint8_t> grey(32 * 32 * 4, 128);
-    for (std::uint32_t i = 0; i < 5; ++i) {
-        const auto jpeg = image::encode_jpeg(32, 32, grey, 85);
-        std::ofstream(frames / export_::timelapse_frame_name(i), std::ios::binary)
-            .write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
+TEST_F(Dialogs, ComicPanelsBecomeTheFillReferenceThatKeepsFillsInsideAPanel) {
+    start();
+    tablet::run_extra(*app, tablet::ExtraAction::StripVakken, 0);
+    ASSERT_TRUE(app->tool.comic_panels_open);
+    click("strip:2"); // 4 panels, 2 × 2
+    EXPECT_FALSE(app->tool.comic_panels_open);
+    EXPECT_EQ(status(), "Vakken staan op hun eigen laag. Teken op een laag eronder of erboven");
+    Engine& e = *app->engine;
+    const auto& layers = e.drawing.doc->meta.layers;
+    const auto vakken = std::ranges::find(layers, std::string("Vakken"), &LayerMeta::name);
+    ASSERT_NE(vakken, layers.end());
+    EXPECT_TRUE(vakken->reference);
+
+    // A fill on a fresh layer below the frames stays inside the top-left panel.
+    const auto paint = e.add_layer();
+    ASSERT_TRUE(paint);
+    e.set_active_layer(*paint);
+    const Vec2 at = e.canvas_to_screen(Vec2{64.0f, 64.0f});
+    ASSERT_TRUE(e.fill_at(at.x, at.y, {1.0f, 0.0f, 0.0f}, 1.0f, 0.1f, 0, false));
+    const auto px = *e.read_layer_rgba(*paint);
+    const auto a = [&](int x, int y) { return px[(static_cast<std::size_t>(y) * 256 + x) * 4 + 3]; };
+    EXPECT_GT(a(64, 64), 0);
+    EXPECT_EQ(a(192, 64), 0) << "the neighbouring panel";
+    EXPECT_EQ(a(64, 192), 0);
+
+    reopen();
+    EXPECT_EQ(json_field(folder(), "[l['name'] for l in d['layers'] if l.get('reference')]"), "['Vakken']");
+}
+
+TEST_F(Dialogs, ComicPanelsWithoutRoomOrWithoutADrawingAddNothing) {
+    start();
+    Engine& e = *app->engine;
+    while (e.add_layer()) {
     }
-    answer = dir.path / "film.gif";
-    app->make_layer_film();
-    ASSERT_TRUE(app->film_job);
-    EXPECT_EQ(status(), "🎬 Filmpje maken…");
-    wait_for_film();
-    EXPECT_EQ(status(), "🎬 Filmpje bewaard: " + answer->string());
-    const std::string info = run("gifsicle --info '" + answer->string() + "'");
-    EXPECT_NE(info.find("165 images"), std::string::npos) << info;
-    EXPECT_NE(info.find("64x64"), std::string::npos) << info;
-    EXPECT_NE(info.find("delay 0.05s"), std::string::npos) << info;
+    const std::size_t full = e.drawing.doc->meta.layers.size();
+    app->tool.comic_panels_open = true;
+    click("strip:0");
+    EXPECT_EQ(status(), "Vakken maken lukt niet (maximum aantal lagen?)");
+    EXPECT_EQ(e.drawing.doc->meta.layers.size(), full);
+
+    e.close_document();
+    app->tool.comic_panels_open = true;
+    click("strip:1");
+    EXPECT_FALSE(app->tool.comic_panels_open);
+    EXPECT_FALSE(e.drawing.doc);
+}
+
+TEST_F(Dialogs, TheCaricatureIntroClosesWithItsOneButton) {
+    start();
+    app->start_caricature();
+    EXPECT_EQ(app->tool.liquify_mode, 4u);
+    ASSERT_TRUE(app->tool.caricature);
+    click("karikatuur:ok");
+    EXPECT_FALSE(app->tool.caricature);
 }
 
 } // namespace

@@ -290,10 +290,10 @@ TEST_F(Extras, SheetExtrasReplaceTheExtrasSheet) {
 TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     const auto c = catalogue();
     for (const char* id :
-         {"les",     "leraar",   "tutorial",    "tips",  "huid",        "harmonie", "leven", "stripvakken",
-          "ballon",  "opnummer", "bibliotheek", "rust",  "aimeekijken", "aileraar", "ailes", "aikleurplaat",
-          "ailagen", "aiidee",   "spellen",     "spel0", "spel6",       "spel7",    "samen", "dag",
-          "rang",    "vrienden", "youtube",     "wens",  "account",     "timelapse"}) {
+         {"les",      "leraar",      "tutorial", "tips",        "huid",     "harmonie", "leven",
+          "opnummer", "bibliotheek", "rust",     "aimeekijken", "aileraar", "ailes",    "aikleurplaat",
+          "ailagen",  "aiidee",      "spellen",  "spel0",       "spel6",    "spel7",    "samen",
+          "dag",      "rang",        "vrienden", "youtube",     "wens",     "account",  "timelapse"}) {
         const auto* e = find(c, id);
         ASSERT_TRUE(e) << id;
         EXPECT_FALSE(tablet::extra_available(e->action)) << id;

@@ -1,0 +1,81 @@
+#pragma once
+// Detail drawings: the zoom portals of a drawing (regions that hold a drawing of their own at
+// full resolution), their file "zoom/portals.json", the folders of the detail drawings, the
+// part of the canvas a view shows, and the zoom pill that leads in and out.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine.h"
+
+namespace main_ {
+struct App;
+}
+namespace ui {
+struct GuiContext;
+}
+
+namespace zoom {
+
+inline constexpr std::string_view TARGET = "Dabo::zoom";
+inline constexpr std::string_view ZOOM_IN_LABEL = "🔍 Verder inzoomen";
+inline constexpr std::string_view BACK_LABEL = "⬆ Grote tekening";
+
+// One portal of a drawing: a region of its canvas and the detail drawing behind it.
+struct ZoomPortal {
+    std::int64_t id = 0;     // unique within the drawing; names the detail's folder
+    std::int64_t layer = -1; // the parent's layer that shows the detail; -1 before the first return
+    std::int32_t x = 0, y = 0, w = 1, h = 1;
+
+    // One element of "portals.json"; none for anything that is not a usable portal.
+    static std::optional<ZoomPortal> from_json(const nlohmann::json& j);
+    static nlohmann::json to_json(const ZoomPortal& p);
+    bool operator==(const ZoomPortal&) const = default;
+};
+
+// A rectangle in canvas pixels.
+struct CanvasRect {
+    std::int32_t x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const CanvasRect&) const = default;
+};
+
+// The drawing folder's portals; empty when the file is missing or unreadable.
+std::vector<ZoomPortal> load_portals(const std::filesystem::path& folder);
+// Replaces the drawing folder's portal list (made in the "zoom" folder, which is created); the
+// error is logged and returned as the system's text.
+std::expected<void, std::string> save_portals(const std::filesystem::path& folder,
+                                              std::span<const ZoomPortal> portals);
+
+// <folder>/zoom/<id>.dabo
+std::filesystem::path detail_folder(const std::filesystem::path& folder, std::int64_t id);
+// For a detail drawing's folder, the drawing that holds it; none for any other folder.
+std::optional<std::filesystem::path> parent_drawing_folder(const std::filesystem::path& folder);
+// For a detail drawing's folder, its portal id in the parent; none otherwise.
+std::optional<std::int64_t> portal_id_of_folder(const std::filesystem::path& folder);
+
+// The part of the canvas the viewport shows; none for a degenerate view, an empty canvas or
+// less than 4 × 4 canvas pixels.
+std::optional<CanvasRect> visible_canvas_rect(const engine::ViewTransform& view, std::uint32_t viewport_width,
+                                              std::uint32_t viewport_height, std::int32_t canvas_width,
+                                              std::int32_t canvas_height);
+// The smallest portal that holds the rectangle's centre and that the rectangle has zoomed
+// into (at most 1.6 times the portal's size each way); the first on equal areas.
+std::optional<ZoomPortal> portal_at(std::span<const ZoomPortal> portals, const CanvasRect& visible);
+std::int64_t next_portal_id(std::span<const ZoomPortal> portals);
+// The canvas of a new detail drawing: the longer side the target (kept to 256..4096), the
+// other in proportion and at least 64.
+std::pair<std::uint32_t, std::uint32_t> detail_canvas_size(std::int32_t portal_width,
+                                                           std::int32_t portal_height, std::uint32_t target);
+
+// The frame's host of the pill "zoom-pil" at the bottom of the canvas.
+void zoom_pill(main_::App& app, ui::GuiContext& context);
+
+} // namespace zoom
