@@ -112,7 +112,7 @@ void App::restart_still_view_wait() {
 
 void App::check_zoom_portals() {
     zoom_label.reset();
-    if (games.running || together.active || tool.animation_on || is_game_drawing()) return;
+    if (games.running || together.active || anim.active || is_game_drawing()) return;
     const auto folder = drawing_folder();
     if (!engine || !engine->drawing.doc || !folder) return;
     Engine& e = *engine;
