@@ -290,14 +290,15 @@ TEST_F(Extras, SheetExtrasReplaceTheExtrasSheet) {
 TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     const auto c = catalogue();
     for (const char* id :
-         {"les",      "leraar",      "tutorial", "tips",        "huid",     "harmonie", "leven",
-          "opnummer", "bibliotheek", "rust",     "aimeekijken", "aileraar", "ailes",    "aikleurplaat",
-          "ailagen",  "aiidee",      "spellen",  "spel0",       "spel6",    "spel7",    "samen",
-          "dag",      "rang",        "vrienden", "youtube",     "wens",     "account",  "timelapse"}) {
+         {"les",         "leraar",   "tutorial",    "tips",     "huid",   "harmonie",     "opnummer",
+          "bibliotheek", "rust",     "aimeekijken", "aileraar", "ailes",  "aikleurplaat", "ailagen",
+          "aiidee",      "spellen",  "spel0",       "spel6",    "spel7",  "samen",        "dag",
+          "rang",        "vrienden", "youtube",     "wens",     "account"}) {
         const auto* e = find(c, id);
         ASSERT_TRUE(e) << id;
         EXPECT_FALSE(tablet::extra_available(e->action)) << id;
         app->tool.sheet.open = ui::SHEET_EXTRAS;
+        app->tool.sheet.close_request = false;
         tablet::choose_extra(*app, *e);
         EXPECT_TRUE(queued(*app).empty()) << id;
         EXPECT_EQ(app->tool.sheet.open, ui::SHEET_EXTRAS) << id;
@@ -306,6 +307,9 @@ TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     }
     tablet::run_extra(*app, ExtraAction::Game, 20);
     EXPECT_TRUE(queued(*app).empty());
+    // The time-lapse and the film of a drawing have their subsystem now.
+    for (const char* id : {"timelapse", "leven"})
+        EXPECT_TRUE(tablet::extra_available(find(c, id)->action)) << id;
 }
 
 TEST_F(Extras, BrowserShowsTabsAndTapsRunTheExtra) {

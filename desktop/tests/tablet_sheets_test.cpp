@@ -189,9 +189,10 @@ TEST_F(Sheets, ShareSheetQueuesTheExports) {
         EXPECT_EQ(queued(*app), std::vector<std::string>{c.action}) << c.label;
         EXPECT_TRUE(app->tool.sheet.close_request) << c.label;
     }
+    // Without a time-lapse window its row waits, disabled, and does nothing.
+    app->shell.hosts[ui::Host::TimelapseDialog] = {};
     const auto entries = tablet::share_entries(*app);
     EXPECT_EQ(tablet::find_entry(entries, "PNG")->shortcut, "Ctrl+Shift+E");
-    // Without a time-lapse window its row waits, disabled, and does nothing.
     const tablet::SheetEntry* timelapse = tablet::find_entry(entries, "Time-lapse…");
     ASSERT_NE(timelapse, nullptr);
     EXPECT_FALSE(timelapse->enabled);
