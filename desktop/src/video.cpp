@@ -29,8 +29,6 @@ extern "C" {
 #include "utf8.h"
 #include "video_internal.h"
 
-extern char** environ;
-
 namespace video {
 
 namespace fs = std::filesystem;
@@ -195,26 +193,10 @@ std::expected<void, std::string> write_mp4_ffmpeg(const fs::path& program, const
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, pipe_only;
-    sigemptyset(&none);
-    sigemptyset(&pipe_only);
-    sigaddset(&pipe_only, SIGPIPE);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &pipe_only);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<std::string> args = ffmpeg_arguments(width, height, fps, temp);
-    args.insert(args.begin(), program.string());
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    const int spawned = detail::spawn_child(program.string(), ffmpeg_arguments(width, height, fps, temp),
+                                            actions, false, pid);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
     ::close(in[0]);
     ::close(err[1]);
     if (spawned != 0) {

@@ -2,11 +2,16 @@
 // What the two ffmpeg feeders of the video module share.
 #include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace video::detail {
 
@@ -46,5 +51,30 @@ class SigpipeBlock {
     sigset_t pipe_{};
     sigset_t old_{};
 };
+
+// Starts `program` with `args` and the given file actions, looked up on the search path when
+// `search` is set; gives 0 or the error number. The child starts with the signals at their
+// defaults and none blocked, whatever this thread does with SIGPIPE.
+inline int spawn_child(const std::string& program, std::vector<std::string> args,
+                       const posix_spawn_file_actions_t& actions, bool search, pid_t& pid) {
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, pipe_only;
+    sigemptyset(&none);
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &pipe_only);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int spawned = search ? posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ)
+                               : posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    return spawned;
+}
 
 } // namespace video::detail

@@ -14,8 +14,6 @@
 #include "video.h"
 #include "video_internal.h"
 
-extern char** environ;
-
 namespace video {
 
 std::expected<std::unique_ptr<PipeEncoder>, std::string>
@@ -25,27 +23,9 @@ PipeEncoder::start(const std::string& program, const std::vector<std::string>& a
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    // The child starts with the signals at their defaults and none blocked, whatever this
-    // thread does with SIGPIPE.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, pipe_only;
-    sigemptyset(&none);
-    sigemptyset(&pipe_only);
-    sigaddset(&pipe_only, SIGPIPE);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &pipe_only);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::vector<std::string> all = args;
-    all.insert(all.begin(), program);
-    std::vector<char*> argv;
-    for (auto& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    const int spawned = detail::spawn_child(program, args, actions, true, pid);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
     ::close(in[0]);
     if (spawned != 0) {
         ::close(in[1]);
