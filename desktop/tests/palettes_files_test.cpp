@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "docs.h"
@@ -252,6 +253,24 @@ TEST(PaletteImport, GimpPaletteWrittenByHand) {
     EXPECT_EQ(import(bytes_of("GIMP Palette\nName:    \n1 2 3\n"), "x.gpl")->name, "x");
     // A GIMP file without colours is no palette, even if hex words follow.
     EXPECT_FALSE(import(bytes_of("GIMP Palette\n# FF0000\n")));
+}
+
+// The size limit is asked before reading: exactly the limit is read, one byte more is refused.
+TEST(PaletteImport, AFileOfTheLimitIsReadOneByteMoreIsRefused) {
+    TempDir dir;
+    const auto write = [&](std::size_t size) {
+        std::string text = "#FF0000 #00FF00";
+        text.resize(size, ' ');
+        const fs::path p = dir.path / ("palet-" + std::to_string(size) + ".txt");
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    };
+    const auto at_limit = palettes::import_palette_path(write(palettes::MAX_FILE_BYTES));
+    ASSERT_TRUE(at_limit) << at_limit.error();
+    EXPECT_EQ(at_limit->colors, (Colours{0xFF0000, 0x00FF00}));
+    const auto over = palettes::import_palette_path(write(palettes::MAX_FILE_BYTES + 1));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), "Dit bestand kan ik niet als palet lezen");
 }
 
 TEST(PaletteImport, HexWordsAndOwnFile) {
