@@ -294,6 +294,8 @@ std::expected<void, std::string> run(const ShotArgs& args) {
         app.shell.window_ready = true;
         app.tool.classic_ui = args.classic;
         app.tool.dark_ui = args.dark;
+        // A showcase picture never asks the first start's language question.
+        app.tool.language_dialog_shown = true;
         ui::set_dark(args.dark);
         ui::install_fonts(app.shell.gui);
         app.demo_anchors = std::make_shared<demo::DemoAnchors>();

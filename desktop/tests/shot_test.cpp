@@ -199,6 +199,18 @@ class ShotRuns : public ::testing::Test {
 
 // The plain picture: a PNG of the requested size with the showcase drawing on the canvas,
 // the same interface laid out at half the points with scale 2, no work folder left.
+// Without a chosen language the picture is the same: the first start's question stays away.
+TEST_F(ShotRuns, NoLanguageQuestionWhenNoLanguageWasChosen) {
+    ::unsetenv("DABO_LANG");
+    const ToolRun unchosen =
+        run_tool(PROGRAM, {"--screenshot", path("taal-open").string(), "--size", "800x500"});
+    ::setenv("DABO_LANG", "nl", 1);
+    ASSERT_EQ(unchosen.exit_code, 0) << unchosen.err;
+    const ToolRun chosen = run_tool(PROGRAM, {"--screenshot", path("taal-nl").string(), "--size", "800x500"});
+    ASSERT_EQ(chosen.exit_code, 0) << chosen.err;
+    EXPECT_LT(changed(load(path("taal-open")), load(path("taal-nl")), {200, 100, 600, 400}), 0.01);
+}
+
 TEST_F(ShotRuns, PlainPictureSizeScaleAndShowcase) {
     const auto runs =
         run_all({{"--screenshot", path("plain").string(), "--size", "800x500"},
