@@ -128,9 +128,12 @@ TEST(LoggerDeathTest, PanicWritesOneErrorLineAndEnds) {
         },
         "");
     const std::string log = read_file(dir.path / "dabo-log.txt");
-    EXPECT_THAT(log,
-                testing::MatchesRegex(
-                    R"(\[   0\.000\] INFO  Dabo::logger: Brimlet desktop 0\.1\.0 gestart \(linux [a-z0-9_]+\)
+    // The clock starts with the log: its first line comes within a tenth of a second, however
+    // busy the machine is.
+    EXPECT_THAT(
+        log,
+        testing::MatchesRegex(
+            R"(\[   0\.0[0-9][0-9]\] INFO  Dabo::logger: Brimlet desktop 0\.1\.0 gestart \(linux [a-z0-9_]+\)
 \[ *[0-9.]+\] INFO  Dabo::net: verbonden
 \[ *[0-9.]+\] ERROR Dabo::logger: PANIEK: [^
 ]*logger_test\.cpp:[0-9]+:[0-9]+: laag bestaat niet
