@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine.h"
 #include "io.h"
 #include "net.h"
 #include "ui.h"
@@ -128,6 +129,9 @@ class TimelapseWriter {
 
     // A thumbnail as the engine gives it (premultiplied); it is made straight on the thread.
     void submit(std::filesystem::path drawing_folder, RgbaImage premultiplied);
+    // The memory of a picture that was stored or replaced, empty, for the next picture to be
+    // read into: fresh memory costs the event loop a page fault per page.
+    std::vector<uint8_t> spare_pixels();
     // Returns once nothing waits and nothing is being stored.
     void wait_idle();
     // Waits, then empties the recorder: the next frame is stored whatever it shows.
@@ -146,6 +150,7 @@ class TimelapseWriter {
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::optional<Job> waiting_;
+    std::vector<uint8_t> spare_;
     bool busy_ = false;
     bool stopping_ = false;
     TimelapseRecorder recorder_; // only the thread touches it while it runs a job
@@ -299,6 +304,13 @@ std::string player_time_label(uint64_t current, std::size_t count);
 
 struct TimelapseState {
     TimelapseWriter writer;
+    // The frame handed to the GPU, taken on a later idle pass once its bytes are there, so the
+    // event loop never waits for the GPU's drawing.
+    struct PendingFrame {
+        std::filesystem::path folder;
+        PendingThumbnail thumbnail;
+    };
+    std::optional<PendingFrame> pending;
     bool confirm_wipe = false; // the dialog shows its wipe question
     // The running export's progress (present while it runs) and its final message.
     std::shared_ptr<TextSlot> progress = std::make_shared<TextSlot>();

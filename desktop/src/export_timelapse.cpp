@@ -104,10 +104,19 @@ TimelapseWriter::~TimelapseWriter() {
 void TimelapseWriter::submit(fs::path drawing_folder, RgbaImage premultiplied) {
     {
         std::lock_guard guard(lock_);
+        if (waiting_) spare_ = std::move(waiting_->picture.pixels);
         waiting_ = Job{std::move(drawing_folder), std::move(premultiplied)};
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     }
     wake_.notify_all();
+}
+
+std::vector<uint8_t> TimelapseWriter::spare_pixels() {
+    std::lock_guard guard(lock_);
+    std::vector<uint8_t> v = std::move(spare_);
+    spare_ = {};
+    v.clear();
+    return v;
 }
 
 void TimelapseWriter::wait_idle() {
@@ -142,6 +151,7 @@ void TimelapseWriter::run() {
                                                    job.picture.height, job.picture.pixels);
         if (!stored) logger::warn(LOG_TARGET, "time-lapse: " + stored.error());
         guard.lock();
+        if (job.picture.pixels.capacity() > spare_.capacity()) spare_ = std::move(job.picture.pixels);
         busy_ = false;
         idle_.notify_all();
     }

@@ -588,6 +588,9 @@ struct App {
     // The idle pass's time-lapse step: stores a frame once the deadline has passed and the user
     // is not busy; the instant to wake up for while one is still due.
     std::optional<Clock::time_point> timelapse_step(Clock::time_point t);
+    // Hands the frame given to the GPU to the recorder once its bytes are there (with `wait`, at
+    // once); false while it is still on its way.
+    bool collect_timelapse_frame(bool wait);
     // "Tekening tot leven": gathers the layers and starts the film job; reports by status messages.
     void make_layer_film();
     // Takes the film job's result once it is there; asks for frames while it runs.

@@ -68,6 +68,7 @@ App::~App() {
     docs::set_in_window_dialog(nullptr);
     // The engine's GPU objects and the GUI textures go while their context is still current.
     brushpanel::free_textures(tool.brushes);
+    lapse.pending.reset();
     engine.reset();
     if (shell.window) {
         shell.window->canvas_view = {};
@@ -112,6 +113,8 @@ void App::update_title() {
 }
 
 void App::reset_canvas_state() {
+    // A frame on its way was taken before the drawing changed: it belongs to the old folder.
+    collect_timelapse_frame(true);
     if (engine) {
         engine->end_stroke();
         engine::FrameView off = engine->display.frame_view;

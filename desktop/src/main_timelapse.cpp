@@ -1,6 +1,7 @@
 // The time-lapse frame of the idle pass: due 0.7 seconds after the last change, postponed while
-// the user is busy, taken as a thumbnail here and stored on the recorder's thread. The film of
-// the drawing: its layers gathered here, the film made on a job.
+// the user is busy, taken as a thumbnail in two idle passes (handed to the GPU, then its bytes
+// once they are there) and stored on the recorder's thread. The film of the drawing: its
+// layers gathered here, the film made on a job.
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +13,30 @@
 
 namespace main_ {
 
+namespace {
+
+// How soon the idle pass looks again for the bytes of a frame on its way.
+constexpr auto FRAME_POLL = std::chrono::milliseconds(4);
+
+} // namespace
+
+bool App::collect_timelapse_frame(bool wait) {
+    if (!lapse.pending) return true;
+    if (!engine) {
+        lapse.pending.reset();
+        return true;
+    }
+    if (!wait && !engine->thumbnail_ready(lapse.pending->thumbnail)) return false;
+    auto frame = std::move(*lapse.pending);
+    lapse.pending.reset();
+    if (auto thumb = engine->take_thumbnail(frame.thumbnail, lapse.writer.spare_pixels()))
+        lapse.writer.submit(std::move(frame.folder),
+                            RgbaImage{thumb->width, thumb->height, std::move(thumb->pixels)});
+    return true;
+}
+
 std::optional<Clock::time_point> App::timelapse_step(Clock::time_point t) {
+    if (!collect_timelapse_frame(false)) return t + FRAME_POLL;
     auto& deadline = shell.timelapse_deadline;
     if (!deadline) return std::nullopt;
     if (!tool.timelapse) {
@@ -30,9 +54,10 @@ std::optional<Clock::time_point> App::timelapse_step(Clock::time_point t) {
     deadline.reset();
     const auto folder = drawing_folder();
     if (!folder) return std::nullopt;
-    if (auto thumb = engine->thumbnail_all_frames(export_::TIMELAPSE_LONGEST))
-        lapse.writer.submit(*folder, RgbaImage{thumb->width, thumb->height, std::move(thumb->pixels)});
-    return std::nullopt;
+    auto thumb = engine->start_thumbnail_all_frames(export_::TIMELAPSE_LONGEST);
+    if (!thumb) return std::nullopt;
+    lapse.pending = export_::TimelapseState::PendingFrame{*folder, std::move(*thumb)};
+    return t + FRAME_POLL;
 }
 
 } // namespace main_

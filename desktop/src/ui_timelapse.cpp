@@ -202,7 +202,8 @@ void timelapse_dialog_result(main_::App& app, const export_::TimelapseDialogAnsw
         close_player(app);
         lapse.player = export_::start_player(export_::list_timelapse_frames(*folder), app.now());
     } else if (answers.wipe) {
-        // A frame still being stored would come back after the folder went.
+        // A frame still on its way or being stored would come back after the folder went.
+        app.collect_timelapse_frame(true);
         lapse.writer.wait_idle();
         std::error_code ec;
         fs::remove_all(export_::timelapse_dir(*folder), ec);

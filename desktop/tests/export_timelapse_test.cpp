@@ -175,6 +175,7 @@ struct TimelapseApp : AppFixture {
         app->tool.timelapse = true;
     }
     std::vector<std::string> frames() {
+        app->collect_timelapse_frame(true);
         app->lapse.writer.wait_idle();
         return names(export_::list_timelapse_frames(folder()));
     }
@@ -194,8 +195,16 @@ TEST_F(TimelapseApp, AFrameFollowsAPauseAndWaitsWhileTheUserIsBusy) {
     EXPECT_EQ(app->timelapse_step(*clock), *clock + 700ms) << "the pen is down";
     app->finish_stroke(false);
     advance(700ms);
-    EXPECT_FALSE(app->timelapse_step(*clock));
+    EXPECT_EQ(app->timelapse_step(*clock), *clock + 4ms) << "the loop comes back for the frame's bytes";
     EXPECT_FALSE(app->shell.timelapse_deadline);
+    EXPECT_TRUE(app->lapse.pending);
+    // Its bytes are taken on a later pass, once the GPU is done.
+    for (int i = 0; i < 2000 && app->lapse.pending; ++i) {
+        std::this_thread::sleep_for(1ms);
+        app->timelapse_step(*clock);
+    }
+    EXPECT_FALSE(app->lapse.pending);
+    EXPECT_FALSE(app->timelapse_step(*clock));
     EXPECT_EQ(frames(), std::vector<std::string>{"000000.jpg"});
 
     // An action that changes nothing visible arms the deadline but stores nothing new.

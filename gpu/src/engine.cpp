@@ -262,18 +262,71 @@ void Engine::mark_tiles_dirty(std::size_t layer_index, IRect rect) {
     drawing.doc->modified = true;
 }
 
+namespace {
+
+constexpr std::size_t SPARE_PICTURES = 4;
+
+// Hands the picture's copy to the GPU and the picture back to the spares; false when the copy
+// was refused.
+bool start_picture_read(const Engine& e, PendingThumbnail& p) {
+    auto read = io::start_read_back(e.gpu, p.picture.texture,
+                                    {0, 0, static_cast<int32_t>(p.width), static_cast<int32_t>(p.height)});
+    auto& spares = e.res.spare_pictures;
+    if (spares.size() >= SPARE_PICTURES) spares.erase(spares.begin());
+    spares.push_back(std::move(p.picture));
+    p.picture = {};
+    if (!read) return false;
+    p.read = std::move(*read);
+    return true;
+}
+
+gpu::TextureRecord take_picture(const Engine& e, uint32_t w, uint32_t h) {
+    auto& spares = e.res.spare_pictures;
+    const auto it = std::ranges::find_if(
+        spares, [&](const gpu::TextureRecord& t) { return t.width() == w && t.height() == h; });
+    if (it == spares.end())
+        return canvas_texture(e.gpu.device, "thumb", w, h, gpu::TextureFormat::Rgba8Unorm,
+                              gpu::TextureUsage::RENDER_ATTACHMENT | gpu::TextureUsage::COPY_SRC |
+                                  gpu::TextureUsage::TEXTURE_BINDING);
+    gpu::TextureRecord t = std::move(*it);
+    spares.erase(it);
+    return t;
+}
+
+} // namespace
+
+bool Engine::thumbnail_ready(PendingThumbnail& p) const {
+    if (!p.read) {
+        if (!p.drawn.passed()) return false;
+        // A refused copy is taken at once, as a failure.
+        if (!start_picture_read(*this, p)) return true;
+    }
+    return p.read->ready();
+}
+
+std::optional<DownscaledImage> Engine::take_thumbnail(PendingThumbnail& p, std::vector<uint8_t> reuse) const {
+    if (!p.read && (!p.picture.texture.valid() || !start_picture_read(*this, p))) return std::nullopt;
+    auto px = io::finish_read_back(*p.read, std::move(reuse));
+    if (!px) return std::nullopt;
+    return DownscaledImage{p.width, p.height, std::move(*px)};
+}
+
 std::optional<DownscaledImage> Engine::downscale_rgba(const gpu::TextureView& view, uint32_t width,
                                                       uint32_t height, uint32_t n) const {
+    auto pending = start_downscale(view, width, height, n);
+    if (!pending) return std::nullopt;
+    return take_thumbnail(*pending);
+}
+
+std::optional<PendingThumbnail> Engine::start_downscale(const gpu::TextureView& view, uint32_t width,
+                                                        uint32_t height, uint32_t n) const {
     const float s = std::min(1.0f, static_cast<float>(n) / static_cast<float>(std::max({width, height, 1u})));
     const auto side = [&](uint32_t v) {
         return std::max<uint32_t>(
             geom::sat_cast<uint32_t>(std::round(static_cast<double>(s * static_cast<float>(v)))), 1);
     };
     const uint32_t ow = side(width), oh = side(height);
-    const gpu::TextureRecord thumb =
-        canvas_texture(gpu.device, "thumb", ow, oh, gpu::TextureFormat::Rgba8Unorm,
-                       gpu::TextureUsage::RENDER_ATTACHMENT | gpu::TextureUsage::COPY_SRC |
-                           gpu::TextureUsage::TEXTURE_BINDING);
+    gpu::TextureRecord thumb = take_picture(*this, ow, oh);
     const float bu[4] = {static_cast<float>(width), static_cast<float>(height), static_cast<float>(ow),
                          static_cast<float>(oh)};
     gpu.queue.write_buffer(res.blit_uniforms, 0, {reinterpret_cast<const uint8_t*>(bu), sizeof bu});
@@ -288,9 +341,7 @@ std::optional<DownscaledImage> Engine::downscale_rgba(const gpu::TextureView& vi
         pass.draw(3);
     }
     gpu.queue.submit(enc.finish());
-    auto px = io::read_back(gpu, thumb.texture, {0, 0, static_cast<int32_t>(ow), static_cast<int32_t>(oh)});
-    if (!px) return std::nullopt;
-    return DownscaledImage{ow, oh, std::move(*px)};
+    return PendingThumbnail{ow, oh, std::move(thumb), gpu.queue.fence(), std::nullopt};
 }
 
 void Engine::run_filter(gpu::CommandEncoder& enc, const gpu::RenderPipeline& pipeline, uint32_t slot,

@@ -463,6 +463,18 @@ struct DownscaledImage {
     std::vector<uint8_t> pixels;
 };
 
+// A downscaled picture on its way back from the GPU, in two steps that each wait for nothing
+// once the GPU got there: the picture is drawn, then copied into a read-back buffer. Some
+// drivers (the software one among them) do a copy out of a picture still being drawn on the
+// caller's thread, waiting for the drawing: the copy starts only when the drawing is done.
+struct PendingThumbnail {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    gpu::TextureRecord picture;
+    gpu::Fence drawn;
+    std::optional<io::PendingRead> read;
+};
+
 struct TipUpload {
     bool placed = false;
     uint32_t layer = 0;
@@ -508,6 +520,9 @@ struct GpuResources {
     // The memory opening a drawing decodes tiles into before they go up, kept from one opening
     // to the next for the same reason.
     std::array<std::vector<uint8_t>, 2> upload_strips;
+    // Downscaled pictures whose bytes were read, to draw the next of their size into: a new
+    // texture is cleared first, which costs as much as the drawing. The last few sizes are kept.
+    mutable std::vector<gpu::TextureRecord> spare_pictures;
 };
 
 // The open drawing and everything the engine keeps about it: its open stroke and edit
@@ -630,6 +645,14 @@ struct Engine {
     // The view's picture made at most n pixels on its longer side by the 4 x 4 blit.
     std::optional<DownscaledImage> downscale_rgba(const gpu::TextureView& view, uint32_t width,
                                                   uint32_t height, uint32_t n) const;
+    std::optional<PendingThumbnail> start_downscale(const gpu::TextureView& view, uint32_t width,
+                                                    uint32_t height, uint32_t n) const;
+    // Moves the thumbnail on as far as the GPU allows without waiting; true once `take_thumbnail`
+    // will not wait.
+    bool thumbnail_ready(PendingThumbnail& p) const;
+    // Waits for what is left; none when the copy failed. The pixels go into `reuse` when it
+    // has room (see `io::finish_read_back`).
+    std::optional<DownscaledImage> take_thumbnail(PendingThumbnail& p, std::vector<uint8_t> reuse = {}) const;
 
     // ---- The undo history (engine_undo.cpp)
 
@@ -875,6 +898,8 @@ struct Engine {
     void close_document();
     std::expected<void, std::string> save();
     std::optional<DownscaledImage> thumbnail_all_frames(uint32_t n);
+    // The same handed to the GPU only: the pixels are those of the drawing now, taken later.
+    std::optional<PendingThumbnail> start_thumbnail_all_frames(uint32_t n);
     std::optional<DownscaledImage> layer_thumbnail(uint32_t layer_id, uint32_t n) const;
     std::optional<DownscaledImage> composite_thumbnail(uint32_t n);
 
@@ -891,6 +916,7 @@ struct Engine {
     // The composite without private layers, at most n pixels on its longer side, premultiplied.
     // Unlike the file exports it leaves an open stroke open.
     std::optional<DownscaledImage> thumbnail(uint32_t n);
+    std::optional<PendingThumbnail> start_thumbnail(uint32_t n);
 
     // The inner steps of the exports: private layers are not hidden by these.
     std::expected<std::vector<uint8_t>, std::string> flatten_png();

@@ -140,7 +140,7 @@ uint64_t all_frames_inputs(const CanvasDoc& d) {
 
 // The thumbnail of all frames from their kept composite, which is made on first need and
 // then composited again only where it went stale.
-std::optional<DownscaledImage> all_frames_picture(Engine& e, uint32_t n) {
+std::optional<PendingThumbnail> all_frames_picture(Engine& e, uint32_t n) {
     CanvasDoc& d = *e.drawing.doc;
     const IRect canvas = canvas_rect(d);
     const uint64_t inputs = all_frames_inputs(d);
@@ -158,7 +158,7 @@ std::optional<DownscaledImage> all_frames_picture(Engine& e, uint32_t n) {
         e.gpu.queue.submit(enc.finish());
     }
     all.stale = IRect::EMPTY;
-    return e.downscale_rgba(all.flat.view, d.meta.width, d.meta.height, n);
+    return e.start_downscale(all.flat.view, d.meta.width, d.meta.height, n);
 }
 
 } // namespace
@@ -213,9 +213,15 @@ std::expected<void, std::string> Engine::save() {
 }
 
 std::optional<DownscaledImage> Engine::thumbnail_all_frames(uint32_t n) {
+    auto pending = start_thumbnail_all_frames(n);
+    if (!pending) return std::nullopt;
+    return take_thumbnail(*pending);
+}
+
+std::optional<PendingThumbnail> Engine::start_thumbnail_all_frames(uint32_t n) {
     if (!drawing.doc) return std::nullopt;
     const FrameView kept = display.frame_view;
-    if (kept.mode == FrameViewMode::Off) return thumbnail(n);
+    if (kept.mode == FrameViewMode::Off) return start_thumbnail(n);
     // The frames' own composite of all layers, brought up to date where they changed, spares
     // the event-loop thread a pass over the whole stack at every save. An open stroke or edit
     // shows through the composite the usual way.
@@ -223,7 +229,7 @@ std::optional<DownscaledImage> Engine::thumbnail_all_frames(uint32_t n) {
         return with_private_hidden(*this, [&] { return all_frames_picture(*this, n); });
     display.frame_view.mode = FrameViewMode::Off;
     drawing.doc->recomposite = true;
-    auto img = thumbnail(n);
+    auto img = start_thumbnail(n);
     display.frame_view = kept;
     drawing.doc->recomposite = true;
     redraw = true;
@@ -369,7 +375,13 @@ std::expected<std::vector<uint8_t>, std::string> Engine::export_psd() {
 }
 
 std::optional<DownscaledImage> Engine::thumbnail(uint32_t n) {
-    return with_private_hidden(*this, [&]() -> std::optional<DownscaledImage> {
+    auto pending = start_thumbnail(n);
+    if (!pending) return std::nullopt;
+    return take_thumbnail(*pending);
+}
+
+std::optional<PendingThumbnail> Engine::start_thumbnail(uint32_t n) {
+    return with_private_hidden(*this, [&]() -> std::optional<PendingThumbnail> {
         if (!drawing.doc) return std::nullopt;
         // The frame keeps the composite current; it is rebuilt here only when it is not, or
         // when an open edit changed since the last frame. What changed since the last frame
@@ -383,7 +395,7 @@ std::optional<DownscaledImage> Engine::thumbnail(uint32_t n) {
             gpu.queue.submit(enc.finish());
             d.dirty = IRect::EMPTY;
         }
-        return downscale_rgba(drawing.doc->flat.view, drawing.doc->meta.width, drawing.doc->meta.height, n);
+        return start_downscale(drawing.doc->flat.view, drawing.doc->meta.width, drawing.doc->meta.height, n);
     });
 }
 

@@ -202,6 +202,13 @@ struct BufferObj {
     }
 };
 
+struct FenceObj {
+    GLsync sync = nullptr;
+    ~FenceObj() {
+        if (sync) glDeleteSync(sync);
+    }
+};
+
 struct SamplerObj {
     std::shared_ptr<DeviceState> dev;
     GLuint name = 0;
@@ -327,7 +334,16 @@ const std::string& RenderPipeline::label() const {
     return obj_->label;
 }
 
+bool Fence::passed() const {
+    if (!obj_ || !obj_->sync) return true;
+    return glClientWaitSync(obj_->sync, GL_SYNC_FLUSH_COMMANDS_BIT, 0) != GL_TIMEOUT_EXPIRED;
+}
+
 std::expected<MappedRange, std::string> Buffer::map_read() const {
+    return map_read(Fence{});
+}
+
+std::expected<MappedRange, std::string> Buffer::map_read(const Fence& done) const {
     if (!obj_ || !obj_->name) return std::unexpected("buffer bestaat niet");
     if (!(obj_->desc.usage & BufferUsage::MAP_READ)) {
         obj_->dev->report(ErrorKind::Validation,
@@ -336,7 +352,17 @@ std::expected<MappedRange, std::string> Buffer::map_read() const {
     }
     if (!obj_->mapped) return std::unexpected("buffer niet leesbaar");
     // The mapping is coherent: once the copies into it have finished, their bytes are there.
-    glFinish();
+    if (!done.obj_ || !done.obj_->sync) {
+        glFinish();
+    } else if (!done.passed()) {
+        GLenum r = GL_TIMEOUT_EXPIRED;
+        while (r == GL_TIMEOUT_EXPIRED)
+            r = glClientWaitSync(done.obj_->sync, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+        if (r == GL_WAIT_FAILED) {
+            obj_->dev->report(ErrorKind::Internal, "wachten op de GPU mislukt");
+            return std::unexpected("buffer niet leesbaar");
+        }
+    }
     return MappedRange(obj_, obj_->mapped, obj_->desc.size);
 }
 
@@ -1185,6 +1211,14 @@ void Queue::submit(std::vector<CommandBuffer> buffers) const {
 void Queue::submit(CommandBuffer buffer) const {
     for (auto& c : buffer.commands_)
         c();
+}
+
+Fence Queue::fence() const {
+    Fence f;
+    f.obj_ = std::make_shared<FenceObj>();
+    f.obj_->sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (!f.obj_->sync) dev_->report(ErrorKind::Internal, "GPU-merkteken niet gemaakt");
+    return f;
 }
 
 void Queue::write_buffer(const Buffer& b, uint64_t offset, std::span<const uint8_t> data) const {

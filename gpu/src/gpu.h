@@ -40,6 +40,7 @@ struct BindGroupObj;
 struct ShaderModuleObj;
 struct PipelineObj;
 struct InstanceObj;
+struct FenceObj;
 
 // ---------------------------------------------------------------------------------------------
 // Formats and usages (WebGPU names and bit values)
@@ -156,6 +157,21 @@ class MappedRange {
     std::size_t size_ = 0;
 };
 
+// A mark in the queue after everything submitted before it; lets a caller see, without
+// waiting, whether the GPU has finished that work.
+class Fence {
+  public:
+    Fence() = default;
+    bool valid() const { return obj_ != nullptr; }
+    // Never waits. An invalid fence has passed.
+    bool passed() const;
+
+  private:
+    friend class Queue;
+    friend class Buffer;
+    std::shared_ptr<FenceObj> obj_;
+};
+
 class Buffer {
   public:
     Buffer() = default;
@@ -167,6 +183,9 @@ class Buffer {
     // Waits until every submitted command has finished and shows the buffer's bytes where
     // they lie (MAP_READ buffers stay mapped for their whole life). Only for MAP_READ buffers.
     std::expected<MappedRange, std::string> map_read() const;
+    // The same after the copies before `done` only: waits for that fence, not for the whole
+    // queue, and not at all once it has passed.
+    std::expected<MappedRange, std::string> map_read(const Fence& done) const;
 
   private:
     friend struct Access;
@@ -444,6 +463,8 @@ class Queue {
     Queue() = default;
     void submit(std::vector<CommandBuffer> buffers) const;
     void submit(CommandBuffer buffer) const;
+    // Marks everything submitted so far.
+    Fence fence() const;
     void write_buffer(const Buffer& b, uint64_t offset, std::span<const uint8_t> data) const;
     void write_texture(const TexelCopyTextureInfo& dst, std::span<const uint8_t> data,
                        TexelCopyBufferLayout layout, Extent3D size) const;

@@ -32,27 +32,10 @@ struct Staged {
     std::size_t row, stride, rows;
 };
 
-std::expected<Staged, std::string> stage(const gpu::GpuContext& ctx, const gpu::Texture& texture,
-                                         IRect rect) {
-    if (rect.x0 < 0 || rect.y0 < 0) return std::unexpected("uitlezen mislukt");
-    const auto w = static_cast<uint32_t>(rect.width()), h = static_cast<uint32_t>(rect.height());
-    const uint32_t texel = gpu::bytes_per_texel(texture.format());
-    const uint64_t row = uint64_t{w} * texel;
-    const uint64_t padded = (row + gpu::COPY_BYTES_PER_ROW_ALIGNMENT - 1) /
-                            gpu::COPY_BYTES_PER_ROW_ALIGNMENT * gpu::COPY_BYTES_PER_ROW_ALIGNMENT;
-    if (padded > UINT32_MAX) return std::unexpected("uitlezen mislukt");
-
-    const uint64_t errors_before = ctx.device.error_count();
-    gpu::Buffer buf = ctx.device.readback_buffer(padded * h);
-    gpu::CommandEncoder enc = ctx.device.create_command_encoder();
-    enc.copy_texture_to_buffer(
-        {texture, 0, {static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0), 0}}, buf,
-        {0, static_cast<uint32_t>(padded), h}, {w, h, 1});
-    ctx.queue.submit(enc.finish());
-    auto mapped = buf.map_read();
-    // The buffer is not cleared before the copy: after a failed copy it holds stale bytes.
-    if (!mapped || ctx.device.error_count() != errors_before) return std::unexpected("uitlezen mislukt");
-    return Staged{std::move(*mapped), row, padded, h};
+std::expected<Staged, std::string> take(const PendingRead& read) {
+    auto mapped = read.buffer.map_read(read.fence);
+    if (!mapped) return std::unexpected("uitlezen mislukt");
+    return Staged{std::move(*mapped), read.row, read.stride, read.rows};
 }
 
 // Fresh memory this large gets a mapping of its own from the allocator; in huge pages the
@@ -68,15 +51,44 @@ void advise_huge_pages(uint8_t* p, std::size_t n) {
 
 } // namespace
 
-std::expected<std::vector<uint8_t>, std::string> read_back(const gpu::GpuContext& ctx,
-                                                           const gpu::Texture& texture, IRect rect) {
-    if (rect.is_empty()) return std::vector<uint8_t>{};
-    auto s = stage(ctx, texture, rect);
+std::expected<PendingRead, std::string> start_read_back(const gpu::GpuContext& ctx,
+                                                        const gpu::Texture& texture, IRect rect) {
+    if (rect.x0 < 0 || rect.y0 < 0) return std::unexpected("uitlezen mislukt");
+    const auto w = static_cast<uint32_t>(std::max<int64_t>(rect.width(), 0)),
+               h = static_cast<uint32_t>(std::max<int64_t>(rect.height(), 0));
+    const uint32_t texel = gpu::bytes_per_texel(texture.format());
+    const uint64_t row = uint64_t{w} * texel;
+    const uint64_t padded = (row + gpu::COPY_BYTES_PER_ROW_ALIGNMENT - 1) /
+                            gpu::COPY_BYTES_PER_ROW_ALIGNMENT * gpu::COPY_BYTES_PER_ROW_ALIGNMENT;
+    if (padded > UINT32_MAX) return std::unexpected("uitlezen mislukt");
+    if (rect.is_empty()) return PendingRead{};
+
+    // Errors are reported while the commands are given, so a refused copy shows here. The
+    // buffer is not cleared before the copy: after a failed copy it holds stale bytes.
+    const uint64_t errors_before = ctx.device.error_count();
+    gpu::Buffer buf = ctx.device.readback_buffer(padded * h);
+    gpu::CommandEncoder enc = ctx.device.create_command_encoder();
+    enc.copy_texture_to_buffer(
+        {texture, 0, {static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0), 0}}, buf,
+        {0, static_cast<uint32_t>(padded), h}, {w, h, 1});
+    ctx.queue.submit(enc.finish());
+    if (ctx.device.error_count() != errors_before) return std::unexpected("uitlezen mislukt");
+    return PendingRead{std::move(buf), ctx.queue.fence(), row, padded, h};
+}
+
+std::expected<std::vector<uint8_t>, std::string> finish_read_back(const PendingRead& read,
+                                                                  std::vector<uint8_t> reuse) {
+    reuse.clear();
+    if (read.rows == 0 || read.row == 0) return reuse;
+    auto s = take(read);
     if (!s) return std::unexpected(s.error());
     // Filled by appending, so the bytes are written once and never zeroed first.
-    std::vector<uint8_t> out;
-    out.reserve(s->row * s->rows);
-    advise_huge_pages(out.data(), out.capacity());
+    std::vector<uint8_t> out = std::move(reuse);
+    if (out.capacity() < s->row * s->rows) {
+        out = {};
+        out.reserve(s->row * s->rows);
+        advise_huge_pages(out.data(), out.capacity());
+    }
     const uint8_t* p = s->bytes.data();
     if (s->row == s->stride) {
         out.insert(out.end(), p, p + s->row * s->rows);
@@ -87,6 +99,14 @@ std::expected<std::vector<uint8_t>, std::string> read_back(const gpu::GpuContext
     return out;
 }
 
+std::expected<std::vector<uint8_t>, std::string> read_back(const gpu::GpuContext& ctx,
+                                                           const gpu::Texture& texture, IRect rect) {
+    if (rect.is_empty()) return std::vector<uint8_t>{};
+    auto read = start_read_back(ctx, texture, rect);
+    if (!read) return std::unexpected(read.error());
+    return finish_read_back(*read);
+}
+
 std::expected<void, std::string> read_back_into(const gpu::GpuContext& ctx, const gpu::Texture& texture,
                                                 IRect rect, std::span<uint8_t> out) {
     const std::size_t bytes = rect.is_empty() ? 0
@@ -94,7 +114,9 @@ std::expected<void, std::string> read_back_into(const gpu::GpuContext& ctx, cons
                                                     gpu::bytes_per_texel(texture.format());
     if (out.size() != bytes) return std::unexpected("uitlezen mislukt");
     if (bytes == 0) return {};
-    auto s = stage(ctx, texture, rect);
+    auto read = start_read_back(ctx, texture, rect);
+    if (!read) return std::unexpected(read.error());
+    auto s = take(*read);
     if (!s) return std::unexpected(s.error());
     const uint8_t* p = s->bytes.data();
     if (s->row == s->stride) {

@@ -40,6 +40,22 @@ std::expected<std::vector<uint8_t>, std::string> read_back(const gpu::GpuContext
 std::expected<void, std::string> read_back_into(const gpu::GpuContext& ctx, const gpu::Texture& texture,
                                                 IRect rect, std::span<uint8_t> out);
 
+// A read-back on its way: the copy is submitted and its bytes can be taken once `ready()`,
+// without waiting. Lets the event loop hand the GPU a read and take the bytes on a later pass.
+struct PendingRead {
+    gpu::Buffer buffer;
+    gpu::Fence fence;
+    std::size_t row = 0, stride = 0, rows = 0;
+    bool ready() const { return fence.passed(); }
+};
+// Submits the copy of the rectangle; refused copies give "uitlezen mislukt" here.
+std::expected<PendingRead, std::string> start_read_back(const gpu::GpuContext& ctx,
+                                                        const gpu::Texture& texture, IRect rect);
+// The bytes as `read_back` gives them; waits for the copy when it is not ready yet. They go
+// into `reuse`, whose memory, when it has room, costs no fresh pages.
+std::expected<std::vector<uint8_t>, std::string> finish_read_back(const PendingRead& read,
+                                                                  std::vector<uint8_t> reuse = {});
+
 // Writes tightly packed texels into the rectangle with one queue write; an empty rectangle
 // writes nothing. `bytes` must hold exactly the rectangle.
 void upload_rect(const gpu::GpuContext& ctx, const gpu::Texture& texture, IRect rect,

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "gpu_fixture.h"
 #include "io.h"
@@ -337,6 +338,42 @@ TEST(Layers, DownscaleAveragesFourByFourSamples) {
     EXPECT_EQ(sized->width, 512u);
     EXPECT_EQ(sized->height, 358u);                                                  // round(358.4)
     EXPECT_EQ(e.downscale_rgba(e.drawing.doc->flat.view, 64, 32, 1000)->width, 64u); // never enlarged
+}
+
+// A thumbnail handed to the GPU shows the drawing as it was then, however it changes before the
+// bytes are taken, and a picture texture used again for the next thumbnail keeps nothing of it.
+TEST(Layers, AThumbnailOnItsWayShowsTheDrawingAsItWas) {
+    Engine& e = open(64, 32, 1);
+    const gpu::Texture& layer = e.drawing.doc->layers[0].texture.texture;
+    const auto fill = [&](uint8_t v) {
+        io::upload_rect(e.gpu, layer, {0, 0, 64, 32}, std::vector<uint8_t>(64 * 32 * 4, v));
+        e.drawing.doc->recomposite = true;
+    };
+    const auto settle = [&](PendingThumbnail& p) {
+        while (!e.thumbnail_ready(p))
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    };
+    fill(40);
+    auto first = e.start_thumbnail(16);
+    ASSERT_TRUE(first.has_value());
+    settle(*first); // its copy has started: the picture texture is free for the next one
+    fill(200);
+    auto second = e.start_thumbnail(16);
+    ASSERT_TRUE(second.has_value());
+    fill(90);
+    const auto a = e.take_thumbnail(*first, std::vector<uint8_t>(8)); // too small to reuse
+    const auto b = e.take_thumbnail(*second);
+    ASSERT_TRUE(a && b);
+    // The layer's grey over the opaque paper.
+    const auto grey = [](uint8_t v) {
+        std::vector<uint8_t> px;
+        for (int i = 0; i < 16 * 8; ++i)
+            px.insert(px.end(), {v, v, v, 255});
+        return px;
+    };
+    EXPECT_EQ(a->pixels, grey(40));
+    EXPECT_EQ(b->pixels, grey(200));
+    EXPECT_EQ(e.thumbnail(16)->pixels, grey(90));
 }
 
 TEST(Layers, QueriesByIdAndPixelAccess) {
