@@ -517,6 +517,118 @@ TEST_F(Sheets, DrawingAidPanelKindsAndParameters) {
     EXPECT_EQ(bars::slider_to_segments(15.6f), 16u);
 }
 
+std::vector<std::string> texts(const bars::Trace& trace) {
+    std::vector<std::string> out;
+    for (const auto& s : trace.items)
+        out.push_back(s.text);
+    return out;
+}
+
+TEST_F(Sheets, MoreSheetShowsWhatTheSideBarHadNoRoomForThenTheFixedRows) {
+    const auto body = [this](bars::Trace* t) { ui::more_menu(*app, app->shell.gui, t); };
+    const std::vector<std::string> fixed = {"🌐 Taal", "⛶ Volledig scherm (F11)", "⏻ Afsluiten (Ctrl+Q)"};
+    struct Case {
+        Json niveau;
+        std::uint64_t overflow;
+        std::vector<std::string> navigation;
+    } cases[] = {
+        {Json(), 0, {}},
+        {Json(), 2, {"✥ Transformeren", "◑ Aanpassen"}},
+        {2, 9, {"✨ Extra's", "⬚ Selecteren", "✥ Transformeren", "◑ Aanpassen"}},
+        {0, 1, {"✨ Extra's"}},
+        {4, 3, {"✨ Extra's"}},
+    };
+    for (const Case& c : cases) {
+        store::set("niveau", c.niveau);
+        app->tool.bars.nav_overflow = c.overflow;
+        frame(body);
+        std::vector<std::string> want = c.navigation;
+        want.insert(want.end(), fixed.begin(), fixed.end());
+        EXPECT_EQ(texts(trace), want) << c.niveau.dump() << " " << c.overflow;
+    }
+    // Two tiles a line, the fixed rows one below the other.
+    store::set("niveau", 2);
+    app->tool.bars.nav_overflow = 4;
+    frame(body);
+    ASSERT_EQ(trace.items.size(), 7u);
+    const auto& at = trace.items;
+    EXPECT_EQ(at[0].centre.y, at[1].centre.y);
+    EXPECT_GT(at[1].centre.x, at[0].centre.x);
+    EXPECT_EQ(at[2].centre.x, at[0].centre.x);
+    EXPECT_GT(at[2].centre.y, at[1].centre.y);
+    EXPECT_GT(at[5].centre.y, at[4].centre.y);
+
+    // In the sheet's body of 300 points the rows and the two tiles a line fill it, no more.
+    frame([this](bars::Trace* t) {
+        ImGui::BeginChild("##lijf", ImVec2(300.0f, 0.0f));
+        ui::more_menu(*app, app->shell.gui, t);
+        ImGui::EndChild();
+    });
+    const float left = ImGui::GetStyle().WindowPadding.x;
+    EXPECT_EQ(at[4].centre.x, left + 150.0f);
+    EXPECT_EQ(at[1].centre.x - at[0].centre.x, 146.0f + 8.0f);
+    EXPECT_EQ(at[0].centre.x, left + 73.0f);
+
+    app->tool.fullscreen_chosen = true;
+    EXPECT_TRUE(shows("🗗 Venster (F11)", body));
+}
+
+TEST_F(Sheets, MoreSheetTapActsOnceAndClosesTheSheet) {
+    const auto body = [this](bars::Trace* t) { ui::more_menu(*app, app->shell.gui, t); };
+    app->tool.bars.nav_overflow = 4;
+    struct Case {
+        const char* label;
+        std::vector<std::string> actions;
+        std::uint8_t open_after;
+    } cases[] = {
+        {"⏻ Afsluiten (Ctrl+Q)", {"Quit"}, ui::NO_SHEET},
+        {"⛶ Volledig scherm (F11)", {"SetFullScreen aan"}, ui::NO_SHEET},
+        {"⬚ Selecteren", {"Tool SetTool 2"}, ui::NO_SHEET},
+        {"🌐 Taal", {}, ui::NO_SHEET},
+        {"◑ Aanpassen", {}, ui::SHEET_ADJUST},
+    };
+    for (const Case& c : cases) {
+        app->pending_actions.clear();
+        app->tool.sheet.open = ui::SHEET_MORE;
+        tap(c.label, body);
+        EXPECT_EQ(queued(*app), c.actions) << c.label;
+        EXPECT_EQ(app->tool.sheet.open, c.open_after) << c.label;
+    }
+    EXPECT_TRUE(app->tool.language_dialog_open);
+}
+
+// The sheet as the floating bars draw it: in its shell beside the More button, and the sheet
+// it opens in its place.
+TEST_F(Sheets, MoreSheetDrawsInItsShellAndTheSheetItOpensTakesItsPlace) {
+    ImGui::GetIO().DisplaySize = ImVec2(1200, 800);
+    ui::SheetState& sheet = app->tool.sheet;
+    const ui::Rect button{{20, 20}, {64, 64}};
+    const auto frames = [this] {
+        // An area finds its place once its size is known.
+        for (int i = 0; i < 3; ++i) {
+            ImGui::NewFrame();
+            ui::begin_layout();
+            tablet::sheets_ui(*app, app->shell.gui);
+            tablet::extras_sheet(*app);
+            ui::finish_layers();
+            ImGui::Render();
+        }
+    };
+    for (const auto& [choice, next] : {std::pair{ui::MoreChoice::Extras, ui::SHEET_EXTRAS},
+                                       std::pair{ui::MoreChoice::Adjust, ui::SHEET_ADJUST}}) {
+        sheet.open = ui::NO_SHEET;
+        ui::toggle_sheet(sheet, ui::SHEET_MORE, button);
+        frames();
+        EXPECT_EQ(sheet.last.min.x, 20.0f);
+        EXPECT_EQ(sheet.last.min.y, 72.0f);
+        ui::more_menu_choose(*app, choice);
+        frames();
+        EXPECT_EQ(sheet.open, next);
+        EXPECT_EQ(sheet.last.min.x, 20.0f) << ui::sheet_id(next);
+        EXPECT_EQ(sheet.last.min.y, 72.0f) << ui::sheet_id(next);
+    }
+}
+
 // The panel in the touch layout's frame, on a drawing.
 struct AidHost : AppFixture {
     void SetUp() override {

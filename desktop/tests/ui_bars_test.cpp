@@ -373,7 +373,6 @@ TEST_F(Bars, MoreMenuEntriesAndClicks) {
     for (const Case& c : cases) {
         app->pending_actions.clear();
         app->tool.sheet.open = ui::SHEET_MORE;
-        app->tool.sheet.anchor = ui::Rect{ImVec2(1, 1), ImVec2(5, 5)};
         app->tool.active_tool = c.tool;
         app->tool.fullscreen_chosen = c.fullscreen;
         app->tool.language_dialog_open = false;
@@ -381,9 +380,6 @@ TEST_F(Bars, MoreMenuEntriesAndClicks) {
         EXPECT_EQ(app->tool.sheet.open, c.sheet_after);
         EXPECT_EQ(queued(*app), c.actions);
         EXPECT_EQ(app->tool.language_dialog_open, c.choice == ui::MoreChoice::Language);
-        if (c.sheet_after != ui::NO_SHEET) {
-            EXPECT_TRUE(app->tool.sheet.anchor.empty());
-        }
     }
 }
 
