@@ -77,6 +77,20 @@ struct GuiContext {
 GuiContext create_context();
 void destroy_context(GuiContext& context);
 
+// Makes a GUI context current for a scope; the one current before comes back after it (when
+// there was one).
+struct CurrentGui {
+    ImGuiContext* previous;
+    explicit CurrentGui(ImGuiContext* c) : previous(ImGui::GetCurrentContext()) {
+        ImGui::SetCurrentContext(c);
+    }
+    ~CurrentGui() {
+        if (previous) ImGui::SetCurrentContext(previous);
+    }
+    CurrentGui(const CurrentGui&) = delete;
+    CurrentGui& operator=(const CurrentGui&) = delete;
+};
+
 // The font families.
 enum class Family { Proportional, Monospace, Medium, Serif };
 
