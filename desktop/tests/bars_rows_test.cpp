@@ -55,26 +55,15 @@ struct Bar : GuiTestContext {
     }
     void click(std::string_view text) {
         const ImVec2 at = shown(text).centre;
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddMousePosEvent(at.x, at.y);
-        frame();
-        io.AddMouseButtonEvent(0, true);
-        frame();
-        io.AddMouseButtonEvent(0, false);
-        frame();
+        click_at(at, [&] { frame(); });
         // Away from the control again, so that the next click is a new one.
-        io.AddMousePosEvent(-100.0f, -100.0f);
+        ImGui::GetIO().AddMousePosEvent(-100.0f, -100.0f);
         frame();
     }
     void type_into(std::string_view field, std::string_view text) {
         const ImVec2 at = shown(field).centre;
+        click_at(at, [&] { frame(); });
         ImGuiIO& io = ImGui::GetIO();
-        io.AddMousePosEvent(at.x, at.y);
-        frame();
-        io.AddMouseButtonEvent(0, true);
-        frame();
-        io.AddMouseButtonEvent(0, false);
-        frame();
         io.AddKeyEvent(ImGuiMod_Ctrl, true);
         io.AddKeyEvent(ImGuiKey_A, true);
         frame();

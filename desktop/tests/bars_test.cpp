@@ -39,13 +39,7 @@ struct Panel : GuiTestContext {
         frame();
         frame();
         const ImVec2 at = shown(text).centre;
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddMousePosEvent(at.x, at.y);
-        frame();
-        io.AddMouseButtonEvent(0, true);
-        frame();
-        io.AddMouseButtonEvent(0, false);
-        frame();
+        click_at(at, [&] { frame(); });
     }
     void key(ImGuiKey k) {
         ImGui::GetIO().AddKeyEvent(k, true);

@@ -172,9 +172,7 @@ TEST_F(BrushPanelApp, StabiliserShowsTheOverrideTheBrushOrThirtyPercent) {
 TEST_F(BrushPanelApp, TheTabMakesThreePreviewsPerFrame) {
     custombrush::reset_for_test();
     start();
-    ImGui::SetCurrentContext(app->shell.gui.imgui);
-    ImGui::GetIO().DisplaySize = ImVec2(1200, 900);
-    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    use_app_gui(ImVec2(1200, 900));
     app->tool.brush_category = "Markers";
     const std::size_t n = brushpanel::brushes_in_category("Markers", app->tool.brushes.brushes).size();
     std::vector<std::uint64_t> renders;
@@ -198,7 +196,6 @@ TEST_F(BrushPanelApp, TheTabMakesThreePreviewsPerFrame) {
     ImGui::End();
     ImGui::Render();
     EXPECT_EQ(app->tool.brushes.previews.renders, n);
-    ImGui::SetCurrentContext(nullptr);
 }
 
 } // namespace

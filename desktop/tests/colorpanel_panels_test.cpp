@@ -87,10 +87,7 @@ TEST(ColourPanels, RoundedRectClampPutsCornersOnTheArc) {
 struct PanelTest : AppFixture {
     void start() {
         AppFixture::start();
-        ImGui::SetCurrentContext(app->shell.gui.imgui);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1000, 1400);
-        io.DeltaTime = 1.0f / 60.0f;
+        use_app_gui(ImVec2(1000, 1400));
     }
     std::function<void()> body;
     ImVec2 window_pos{50, 20};

@@ -41,3 +41,15 @@ inline void panel_frame(const char* name, const std::function<void()>& body, ImV
     ImGui::End();
     ImGui::Render();
 }
+
+// A primary click at a point, a frame for each step: the pointer moves there, presses and lets
+// go. `frame` draws one frame.
+inline void click_at(ImVec2 at, const std::function<void()>& frame) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddMousePosEvent(at.x, at.y);
+    frame();
+    io.AddMouseButtonEvent(0, true);
+    frame();
+    io.AddMouseButtonEvent(0, false);
+    frame();
+}

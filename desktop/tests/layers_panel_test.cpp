@@ -147,15 +147,10 @@ struct Panel : AppFixture {
 
     void SetUp() override {
         start();
-        ImGui::SetCurrentContext(app->shell.gui.imgui);
-        ImGui::GetIO().DisplaySize = ImVec2(900, 1200);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        use_app_gui(ImVec2(900, 1200));
         ui::set_anchor_sink([this](std::string_view id, ui::Rect r) { anchors[std::string(id)] = r; });
     }
-    void TearDown() override {
-        ui::set_anchor_sink(nullptr);
-        ImGui::SetCurrentContext(nullptr);
-    }
+    void TearDown() override { ui::set_anchor_sink(nullptr); }
     // A drawing of n layers, ids in the order bottom to top; the bottom one active.
     std::vector<std::uint32_t> make_layers(std::size_t n) {
         std::vector<std::uint32_t> ids = {app->engine->drawing.doc->meta.layers.at(0).id};

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app_fixture.h"
+#include "gui_test_context.h"
 #include "tablet.h"
 #include "update.h"
 
@@ -51,13 +52,9 @@ struct Sheets : AppFixture {
     bars::Trace trace;
 
     Sheets() {
-        app = std::make_unique<main_::App>(root);
-        app->clock = [c = clock] { return *c; };
-        ImGui::SetCurrentContext(app->shell.gui.imgui);
-        ImGui::GetIO().DisplaySize = ImVec2(1400, 2400);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        start_bare();
+        use_app_gui(ImVec2(1400, 2400));
     }
-    ~Sheets() override { ImGui::SetCurrentContext(nullptr); }
 
     void frame(const std::function<void(bars::Trace*)>& body) {
         trace.items.clear();
@@ -73,13 +70,7 @@ struct Sheets : AppFixture {
     }
     // Presses and releases at a point, a frame for each step.
     void click(ImVec2 at, const std::function<void(bars::Trace*)>& body) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddMousePosEvent(at.x, at.y);
-        frame(body);
-        io.AddMouseButtonEvent(0, true);
-        frame(body);
-        io.AddMouseButtonEvent(0, false);
-        frame(body);
+        click_at(at, [&] { frame(body); });
         frame(body);
     }
     // Taps the control with that text as the last frame showed it.
@@ -143,52 +134,50 @@ TEST_F(Sheets, AdjustSheetShowsFewerEntriesAtTheLowerLevels) {
     }
 }
 
-TEST_F(Sheets, AdjustSheetTapQueuesOneToolActionAndClosesTheSheet) {
-    const auto body = [this](bars::Trace* t) { tablet::adjust_sheet_ui(*app, 300.0f, t); };
-    EXPECT_EQ(tablet::adjust_sheet_hint(*app), "Op de actieve laag");
+TEST_F(Sheets, AdjustAndShareSheetTapQueuesOneActionAndClosesTheSheet) {
+    const std::function<void(bars::Trace*)> adjust = [this](bars::Trace* t) {
+        tablet::adjust_sheet_ui(*app, 300.0f, t);
+    };
+    const std::function<void(bars::Trace*)> share = [this](bars::Trace* t) {
+        tablet::share_menu_ui(*app, 300.0f, t);
+    };
     struct Case {
+        const std::function<void(bars::Trace*)>& body;
         const char* label;
         const char* action;
-    } cases[] = {{"Kleur vervangen", "Tool StartAdjustment 15"},
-                 {"Kleurtoon, verzadiging, helderheid", "Tool StartAdjustment 0"},
-                 {"Verloop vullen", "Tool SetTool 5"},
-                 {"Klonen (stempel)", "Tool SetTool 7"},
-                 {"Vervormen", "Tool SetTool 6"}};
+    } cases[] = {{adjust, "Kleur vervangen", "Tool StartAdjustment 15"},
+                 {adjust, "Kleurtoon, verzadiging, helderheid", "Tool StartAdjustment 0"},
+                 {adjust, "Verloop vullen", "Tool SetTool 5"},
+                 {adjust, "Klonen (stempel)", "Tool SetTool 7"},
+                 {adjust, "Vervormen", "Tool SetTool 6"},
+                 {share, "PNG", "ExportPng"},
+                 {share, "JPG", "ExportJpg"},
+                 {share, "PDF (om te printen, 300 dpi)", "ExportPdf geheel"},
+                 {share, "PDF met een pagina per laag", "ExportPdf per laag"},
+                 {share, "PSD (Photoshop, met lagen)", "ExportPsd"},
+                 {share, "Lagen als losse PNG's", "ExportLayerPngs"},
+                 {share, "SVG voor snijplotter (actieve laag)", "ExportCutterSvg"},
+                 {share, "Map met tekeningen tonen", "ShowDrawingsFolder"}};
     for (const Case& c : cases) {
         app->pending_actions.clear();
         app->tool.sheet.close_request = false;
-        tap(c.label, body);
+        tap(c.label, c.body);
         EXPECT_EQ(queued(*app), std::vector<std::string>{c.action}) << c.label;
         EXPECT_TRUE(app->tool.sheet.close_request) << c.label;
     }
+}
+
+TEST_F(Sheets, AdjustSheetHintAndItsCardsWrap) {
+    EXPECT_EQ(tablet::adjust_sheet_hint(*app), "Op de actieve laag");
     // A long name on a narrow sheet wraps into a taller card.
     frame([this](bars::Trace* t) { tablet::adjust_sheet_ui(*app, 120.0f, t); });
     const float narrow = trace.items[1].centre.y - trace.items[0].centre.y;
-    frame(body);
+    frame([this](bars::Trace* t) { tablet::adjust_sheet_ui(*app, 300.0f, t); });
     const float wide = trace.items[1].centre.y - trace.items[0].centre.y;
     EXPECT_GT(narrow, wide);
 }
 
-TEST_F(Sheets, ShareSheetQueuesTheExports) {
-    const auto body = [this](bars::Trace* t) { tablet::share_menu_ui(*app, 300.0f, t); };
-    struct Case {
-        const char* label;
-        const char* action;
-    } cases[] = {{"PNG", "ExportPng"},
-                 {"JPG", "ExportJpg"},
-                 {"PDF (om te printen, 300 dpi)", "ExportPdf geheel"},
-                 {"PDF met een pagina per laag", "ExportPdf per laag"},
-                 {"PSD (Photoshop, met lagen)", "ExportPsd"},
-                 {"Lagen als losse PNG's", "ExportLayerPngs"},
-                 {"SVG voor snijplotter (actieve laag)", "ExportCutterSvg"},
-                 {"Map met tekeningen tonen", "ShowDrawingsFolder"}};
-    for (const Case& c : cases) {
-        app->pending_actions.clear();
-        app->tool.sheet.close_request = false;
-        tap(c.label, body);
-        EXPECT_EQ(queued(*app), std::vector<std::string>{c.action}) << c.label;
-        EXPECT_TRUE(app->tool.sheet.close_request) << c.label;
-    }
+TEST_F(Sheets, ShareSheetTimeLapseRowWaitsForItsWindow) {
     // Without a time-lapse window its row waits, disabled, and does nothing.
     app->shell.hosts[ui::Host::TimelapseDialog] = {};
     const auto entries = tablet::share_entries(*app);
@@ -633,12 +622,9 @@ TEST_F(Sheets, MoreSheetDrawsInItsShellAndTheSheetItOpensTakesItsPlace) {
 struct AidHost : AppFixture {
     void SetUp() override {
         start();
-        ImGui::SetCurrentContext(app->shell.gui.imgui);
-        ImGui::GetIO().DisplaySize = ImVec2(1200, 800);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        use_app_gui(ImVec2(1200, 800));
         app->tool.classic_ui = false;
     }
-    void TearDown() override { ImGui::SetCurrentContext(nullptr); }
     void frame() {
         ImGui::NewFrame();
         ui::draw_frame(*app, app->shell.gui);

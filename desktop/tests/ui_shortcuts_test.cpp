@@ -2,11 +2,7 @@
 // frame's keyboard step lets through.
 #include <gtest/gtest.h>
 
-#include "fake_system.h"
-#include "i18n.h"
-#include "main.h"
-#include "store.h"
-#include "temp_dir.h"
+#include "app_fixture.h"
 #include "ui.h"
 
 namespace {
@@ -76,22 +72,8 @@ ui::KeyPress key(ImGuiKey k, const char* mods = "") {
             m.find('a') != std::string::npos};
 }
 
-struct Shortcuts : ::testing::Test {
-    TempDir dir;
-    FakeSystem sys;
-    std::unique_ptr<main_::App> app;
-    Shortcuts() {
-        sys.set("XDG_DATA_HOME", (dir.path / "data").string());
-        sys.set("DABO_LANG", "nl");
-        store::reset_for_test();
-        i18n::reset_for_test();
-        app = std::make_unique<main_::App>(dir.path);
-    }
-    ~Shortcuts() override {
-        app.reset();
-        store::reset_for_test();
-        i18n::reset_for_test();
-    }
+struct Shortcuts : AppFixture {
+    Shortcuts() { start_bare(); }
     std::vector<std::string> run(std::vector<ui::KeyPress> presses,
                                  std::optional<ui::ActiveLayer> layer = {}) {
         app->pending_actions.clear();
@@ -232,10 +214,8 @@ TEST_F(Shortcuts, GlobalKeysComeFirstAndTheRestWaitsForWindowsAndTextFields) {
 
     // Through the frame's input: quit before full screen; the table is off while the home
     // screen is open, and while a text field has the focus.
-    ImGui::SetCurrentContext(app->shell.gui.imgui);
+    use_app_gui(ImVec2(800, 600));
     ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(800, 600);
-    io.DeltaTime = 1.0f / 60.0f;
     const auto frame = [&](const std::function<void()>& body) {
         ImGui::NewFrame();
         body();
@@ -300,7 +280,6 @@ TEST_F(Shortcuts, GlobalKeysComeFirstAndTheRestWaitsForWindowsAndTextFields) {
     frame([&] { ui::keyboard_step(*app); });
     ASSERT_EQ(app->pending_actions.size(), 1u);
     EXPECT_EQ(describe(app->pending_actions[0]), "Redo");
-    ImGui::SetCurrentContext(nullptr);
 }
 
 } // namespace
