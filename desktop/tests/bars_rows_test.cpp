@@ -63,15 +63,7 @@ struct Bar : GuiTestContext {
     void type_into(std::string_view field, std::string_view text) {
         const ImVec2 at = shown(field).centre;
         click_at(at, [&] { frame(); });
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddKeyEvent(ImGuiMod_Ctrl, true);
-        io.AddKeyEvent(ImGuiKey_A, true);
-        frame();
-        io.AddKeyEvent(ImGuiKey_A, false);
-        io.AddKeyEvent(ImGuiMod_Ctrl, false);
-        frame();
-        io.AddInputCharactersUTF8(std::string(text).c_str());
-        frame();
+        type_over(text, [&] { frame(); });
     }
     std::vector<std::uint32_t> tags() const {
         std::vector<std::uint32_t> out;

@@ -318,14 +318,7 @@ TEST_F(Panel, TheCloneStripChangesTheSourceModeWithAMessage) {
     EXPECT_EQ(tags(), std::vector<std::uint32_t>{tag_of(ToolAction::PickCloneSource{})});
     // The message comes in the frame of the change only.
     tool.options.clone_fixed = false;
-    ImGuiIO& io = ImGui::GetIO();
-    const ImVec2 at = shown("Vaste bron (stempel)").centre;
-    io.AddMousePosEvent(at.x, at.y);
-    frame();
-    io.AddMouseButtonEvent(0, true);
-    frame();
-    io.AddMouseButtonEvent(0, false);
-    frame();
+    click_at(shown("Vaste bron (stempel)").centre, [&] { frame(); });
     ASSERT_TRUE(effects.status.has_value());
     EXPECT_EQ(*effects.status, "Stempel: elke klik zet het stukje rond het kruisje neer");
 }

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app_fixture.h"
+#include "gui_test_context.h"
 #include "layers.h"
 #include "layers_internal.h"
 
@@ -184,13 +185,7 @@ struct Panel : AppFixture {
         frame([this] { layers::side_panel(*app, app->shell.gui); });
     }
     void click(ImVec2 at, const std::function<void()>& draw, int button = 0) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddMousePosEvent(at.x, at.y);
-        draw();
-        io.AddMouseButtonEvent(button, true);
-        draw();
-        io.AddMouseButtonEvent(button, false);
-        draw();
+        click_at(at, draw, button);
         draw();
     }
     // The queued layer operations, taken out of the queue.

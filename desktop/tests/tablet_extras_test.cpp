@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app_fixture.h"
+#include "gui_test_context.h"
 #include "tablet.h"
 
 namespace {
@@ -61,14 +62,7 @@ struct Extras : AppFixture {
     }
     void tap(const std::string& anchor) {
         ASSERT_TRUE(anchors.contains(anchor)) << anchor;
-        const ImVec2 at = anchors[anchor].centre();
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddMousePosEvent(at.x, at.y);
-        sheet_frame();
-        io.AddMouseButtonEvent(0, true);
-        sheet_frame();
-        io.AddMouseButtonEvent(0, false);
-        sheet_frame();
+        click_at(anchors[anchor].centre(), [this] { sheet_frame(); });
     }
 };
 

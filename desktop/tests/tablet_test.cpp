@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app_fixture.h"
+#include "gui_test_context.h"
 #include "tablet.h"
 
 namespace {
@@ -73,13 +74,7 @@ struct TabletBars : AppFixture {
         });
     }
     void click(ImVec2 at, const std::function<void()>& draw, int button = 0) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddMousePosEvent(at.x, at.y);
-        draw();
-        io.AddMouseButtonEvent(button, true);
-        draw();
-        io.AddMouseButtonEvent(button, false);
-        draw();
+        click_at(at, draw, button);
         draw();
     }
     // Presses at `from`, moves to `to` in steps, releases there; `during` runs after each move.
