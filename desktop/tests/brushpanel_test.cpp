@@ -38,7 +38,8 @@ TEST(BrushLists, RecentKeepsTheOrderOfUseAndDropsDeletedBrushes) {
 TEST(BrushLists, AtMostEightPins) {
     Keys pinned;
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(brushpanel::toggle_pin(pinned, "b" + std::to_string(i)), "📌 In de zijbalk gezet");
+        EXPECT_EQ(brushpanel::toggle_pin(pinned, std::string("b").append(std::to_string(i))),
+                  "📌 In de zijbalk gezet");
     const Keys eight = pinned;
     EXPECT_EQ(brushpanel::toggle_pin(pinned, "b9"), "Er passen 8 penselen in de zijbalk");
     EXPECT_EQ(pinned, eight);

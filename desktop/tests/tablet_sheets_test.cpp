@@ -38,9 +38,12 @@ std::vector<std::string> queued(const main_::App& app) {
         }
         if (const auto* p = std::get_if<Action::ExportPdf>(&a.kind))
             s += p->page_per_layer ? " per laag" : " geheel";
-        if (const auto* r = std::get_if<Action::RotateCanvas>(&a.kind)) s += " " + std::to_string(r->turn);
+        if (const auto* r = std::get_if<Action::RotateCanvas>(&a.kind))
+            s.append(" ").append(std::to_string(r->turn));
         if (const auto* p = std::get_if<Action::SetPaper>(&a.kind))
-            s += " " + std::to_string(static_cast<int>(p->kind)) + (p->own_colour ? " eigen" : " houden");
+            s.append(" ")
+                .append(std::to_string(static_cast<int>(p->kind)))
+                .append(p->own_colour ? " eigen" : " houden");
         if (const auto* f = std::get_if<Action::SetFullScreen>(&a.kind)) s += f->on ? " aan" : " uit";
         out.push_back(s);
     }

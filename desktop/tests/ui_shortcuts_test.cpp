@@ -51,15 +51,17 @@ std::string describe(const Action& a) {
                                "EditGuideHandles"};
         s += std::string(":") + names[t->action.kind.index()];
         if (const auto* set = std::get_if<ToolAction::SetTool>(&t->action.kind))
-            s += " " + std::to_string(static_cast<int>(set->tool));
+            s.append(" ").append(std::to_string(static_cast<int>(set->tool)));
         if (const auto* adj = std::get_if<ToolAction::StartAdjustment>(&t->action.kind))
-            s += " " + std::to_string(adj->kind);
+            s.append(" ").append(std::to_string(adj->kind));
         if (const auto* n = std::get_if<ToolAction::TransformNudge>(&t->action.kind))
-            s +=
-                " " + std::to_string(static_cast<int>(n->dx)) + "," + std::to_string(static_cast<int>(n->dy));
+            s.append(" ")
+                .append(std::to_string(static_cast<int>(n->dx)))
+                .append(",")
+                .append(std::to_string(static_cast<int>(n->dy)));
     }
     if (const auto* l = std::get_if<Action::Layer>(&a.kind)) {
-        s += ":" + std::to_string(l->op.kind.index());
+        s.append(":").append(std::to_string(l->op.kind.index()));
         if (const auto* c = std::get_if<layers::LayerOp::SetClip>(&l->op.kind)) s += c->on ? " an" : " uit";
     }
     if (const auto* f = std::get_if<Action::SetFullScreen>(&a.kind)) s += f->on ? " an" : " uit";
