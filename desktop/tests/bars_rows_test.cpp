@@ -10,8 +10,8 @@
 
 #include "app_fixture.h"
 #include "bars.h"
-#include "gui_test_context.h"
 #include "main.h"
+#include "tool_panel_fixture.h"
 #include "ui.h"
 
 namespace {
@@ -21,19 +21,13 @@ using tools::Tool;
 using tools::ToolAction;
 using TimePoint = std::chrono::steady_clock::time_point;
 
-struct Bar : GuiTestContext {
-    main_::ToolState tool;
-    bars::PanelFacts facts;
-    std::vector<main_::Action> pending;
-    bars::Trace trace;
-    bars::PanelEffects effects;
+struct Bar : ToolPanelFixture {
     bars::PanelEffects seen; // what any frame so far asked for
     // What the frame draws; the option bar unless a test says otherwise.
     std::function<void()> body = [this] {
         effects = bars::tool_bar_body(tool, facts, pending, 860.0f, &trace);
     };
 
-    Bar() { ImGui::GetIO().DisplaySize = ImVec2(900, 1400); }
     void frame() {
         panel_frame("balk", [&] {
             body();
@@ -65,12 +59,6 @@ struct Bar : GuiTestContext {
         click_at(at, [&] { frame(); });
         type_over(text, [&] { frame(); });
     }
-    std::vector<std::uint32_t> tags() const {
-        std::vector<std::uint32_t> out;
-        for (const main_::Action& a : pending)
-            if (const auto* t = std::get_if<main_::Action::Tool>(&a.kind)) out.push_back(t->action.tag());
-        return out;
-    }
     // The tool settings that the cases change, back to their defaults (the record cannot be
     // assigned anew).
     void reset_tool() {
@@ -85,14 +73,7 @@ struct Bar : GuiTestContext {
         tool.polyline.clear();
         tool.options = bars::ToolOptions();
     }
-    template <class K> const K& last() const {
-        return std::get<K>(std::get<main_::Action::Tool>(pending.back().kind).action.kind);
-    }
 };
-
-template <class K> std::uint32_t tag_of(K k) {
-    return ToolAction(k).tag();
-}
 
 // For each tool and each state of the drawing: the controls that must show, whether they take
 // clicks, and the ones that must be absent.

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bars.h"
-#include "gui_test_context.h"
 #include "main.h"
+#include "tool_panel_fixture.h"
 #include "ui.h"
 
 namespace {
@@ -17,14 +17,7 @@ namespace {
 using tools::Tool;
 using tools::ToolAction;
 
-struct Panel : GuiTestContext {
-    main_::ToolState tool;
-    bars::PanelFacts facts;
-    std::vector<main_::Action> pending;
-    bars::Trace trace;
-    bars::PanelEffects effects;
-
-    Panel() { ImGui::GetIO().DisplaySize = ImVec2(900, 1400); }
+struct Panel : ToolPanelFixture {
     void frame() {
         panel_frame("paneel", [&] { effects = bars::tool_options_body(tool, facts, pending, &trace); });
     }
@@ -47,20 +40,7 @@ struct Panel : GuiTestContext {
         ImGui::GetIO().AddKeyEvent(k, false);
         frame();
     }
-    std::vector<std::uint32_t> tags() const {
-        std::vector<std::uint32_t> out;
-        for (const main_::Action& a : pending)
-            if (const auto* t = std::get_if<main_::Action::Tool>(&a.kind)) out.push_back(t->action.tag());
-        return out;
-    }
-    template <class K> const K& last() const {
-        return std::get<K>(std::get<main_::Action::Tool>(pending.back().kind).action.kind);
-    }
 };
-
-template <class K> std::uint32_t tag_of(K k) {
-    return ToolAction(k).tag();
-}
 
 // For each tool and each state of the drawing: the controls that must show, whether they take
 // clicks, and the ones that must be absent.
