@@ -564,7 +564,7 @@ TEST(DocJson, DamagedCopiesNeverBreakTheReader) {
                     t.insert(at, t.substr(rng() % t.size(), rng() % 40));
                     break;
                 }
-                if (t.empty()) t = "{";
+                if (t.empty()) t.assign(1, '{');
             }
             check(t);
         }

@@ -453,7 +453,7 @@ void floating_bars_ui(main_::App& app, ui::GuiContext& context) {
     status_box_ui(app, shown.nav_bottom, shown.tools_bottom);
     // The side sheet: whichever one is open draws its body in the sheet shell.
     brushpanel::brush_sheet(app);
-    tablet::sheets_ui(app);
+    tablet::sheets_ui(app, context);
     tablet::extras_sheet(app);
     stickers::sticker_windows(app);
 }

@@ -19,17 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Makes the App's GUI context current for a scope.
-struct CurrentGui {
-    ImGuiContext* previous;
-    explicit CurrentGui(ImGuiContext* c) : previous(ImGui::GetCurrentContext()) {
-        ImGui::SetCurrentContext(c);
-    }
-    ~CurrentGui() {
-        if (previous) ImGui::SetCurrentContext(previous);
-    }
-};
-
 constexpr gpu::Color BACKGROUND{0.08, 0.08, 0.09, 1.0};
 
 void add_events(ImGuiIO& io, std::span<const InputEvent> events) {
@@ -98,7 +87,7 @@ OffscreenFrames::create(main_::App& app, const gpu::GpuContext& gpu, std::uint32
     if (glCheckNamedFramebufferStatus(f->framebuffer_, GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         return std::unexpected("beeldbuffer maken mislukt");
 
-    CurrentGui current(app.shell.gui.imgui);
+    ui::CurrentGui current(app.shell.gui.imgui);
     if (!ImGui_ImplOpenGL3_Init("#version 450")) return std::unexpected("renderer van de interface mislukt");
     f->renderer_ = true;
     ui::set_offscreen_gl(true);
@@ -112,7 +101,7 @@ OffscreenFrames::create(main_::App& app, const gpu::GpuContext& gpu, std::uint32
 
 OffscreenFrames::~OffscreenFrames() {
     if (renderer_) {
-        CurrentGui current(app_->shell.gui.imgui);
+        ui::CurrentGui current(app_->shell.gui.imgui);
         ImGui_ImplOpenGL3_Shutdown();
         ui::set_offscreen_gl(false);
     }
@@ -128,7 +117,7 @@ bool OffscreenFrames::run_ui(double time, float delta, std::span<const InputEven
     *clock_ =
         start_ + std::chrono::duration_cast<main_::Clock::duration>(std::chrono::duration<double>(time));
 
-    CurrentGui current(app.shell.gui.imgui);
+    ui::CurrentGui current(app.shell.gui.imgui);
     tablet::apply_theme_request(app);
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(static_cast<float>(width_) / scale_, static_cast<float>(height_) / scale_);
@@ -183,7 +172,7 @@ OffscreenFrames::read_back(const std::function<std::expected<void, std::string>(
         gpu_.queue.submit(enc.finish());
     }
     {
-        CurrentGui current(app_->shell.gui.imgui);
+        ui::CurrentGui current(app_->shell.gui.imgui);
         if (ImDrawData* data = ImGui::GetDrawData()) {
             glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
             ImGui_ImplOpenGL3_RenderDrawData(data);

@@ -9,6 +9,7 @@
 #include "gif.h"
 #include "i18n.h"
 #include "image.h"
+#include "layers.h"
 #include "utf8.h"
 
 namespace extras {
@@ -26,17 +27,6 @@ std::string first_chars(std::string_view text, std::size_t n) {
     for (std::size_t k = 0; k < n && at < text.size(); ++k)
         at += std::max<std::size_t>(utf8::decode(text, at).size, 1);
     return std::string(text.substr(0, at));
-}
-
-std::string_view trimmed(std::string_view s) {
-    const auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
 }
 
 // One frame of the film, opaque RGBA.
@@ -164,7 +154,7 @@ std::vector<std::uint32_t> film_layers(const DocMeta& meta) {
 }
 
 std::string film_title(std::string_view name) {
-    const std::string_view t = trimmed(name);
+    const std::string t = layers::trimmed(name);
     if (t.empty() || t.starts_with("Naamloos")) return "Mijn tekening";
     return first_chars(name, 28);
 }

@@ -27,23 +27,12 @@ bool same_view(const engine::ViewTransform& a, const engine::ViewTransform& b) {
 // Frames the GUI runs after input so that hover and layout changes settle.
 constexpr int SETTLE_FRAMES = 2;
 
-// Makes the GUI context current for a scope.
-struct CurrentGui {
-    ImGuiContext* previous;
-    explicit CurrentGui(ImGuiContext* c) : previous(ImGui::GetCurrentContext()) {
-        ImGui::SetCurrentContext(c);
-    }
-    ~CurrentGui() {
-        if (previous) ImGui::SetCurrentContext(previous);
-    }
-};
-
 } // namespace
 
 void App::redraw() {
     if (!shell.window) return;
     WindowState& ws = *shell.window;
-    CurrentGui current(shell.gui.imgui);
+    ui::CurrentGui current(shell.gui.imgui);
     ImGuiIO& io = ImGui::GetIO();
     if (ws.window && ws.gl_context) SDL_GL_MakeCurrent(ws.window, static_cast<SDL_GLContext>(ws.gl_context));
 

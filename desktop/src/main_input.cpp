@@ -33,16 +33,6 @@ float gesture_pressure(const pen::PenSample& s) {
     return std::isfinite(s.pressure) ? std::max(s.pressure, 0.05f) : 0.5f;
 }
 
-struct CurrentGui {
-    ImGuiContext* previous;
-    explicit CurrentGui(ImGuiContext* c) : previous(ImGui::GetCurrentContext()) {
-        ImGui::SetCurrentContext(c);
-    }
-    ~CurrentGui() {
-        if (previous) ImGui::SetCurrentContext(previous);
-    }
-};
-
 } // namespace
 
 // ---- Pure parts
@@ -249,7 +239,7 @@ void App::window_event(EventLoop& loop, const SDL_Event& event) {
     if (!shell.window) return;
     WindowState& ws = *shell.window;
     if (ws.gui_backends) {
-        CurrentGui current(shell.gui.imgui);
+        ui::CurrentGui current(shell.gui.imgui);
         ImGui_ImplSDL2_ProcessEvent(&event);
     }
     // The pen's own samples arrive beside the window layer's events.
@@ -332,7 +322,7 @@ void App::key_event(const SDL_Event& event) {
     // already have seen Ctrl go up again by the time this event is taken from the queue.
     input.modifiers = modifier_bits(event.key.keysym.mod);
     const bool wants_keyboard = [&] {
-        CurrentGui current(shell.gui.imgui);
+        ui::CurrentGui current(shell.gui.imgui);
         return ImGui::GetIO().WantCaptureKeyboard;
     }();
     const SDL_Keycode key = event.key.keysym.sym;

@@ -87,9 +87,9 @@ SheetsState& sheets_state(main_::App& app);
 // Applies a theme switch that a sheet asked for; between frames only.
 void apply_theme_request(main_::App& app);
 
-// The body of the open sheet among "acties", "aanpassen", "delen" and "instellingen", in the
-// side-sheet shell; nothing for any other sheet.
-void sheets_ui(main_::App& app);
+// The body of the open sheet among "acties", "aanpassen", "delen", "instellingen" and "meer",
+// in the side-sheet shell; nothing for any other sheet.
+void sheets_ui(main_::App& app, ui::GuiContext& context);
 
 // Rows shared by the sheet bodies. Texts are Dutch and translated when shown, unless said so.
 // A text in a font and colour, wrapped at `wrap` points (0: one line), as one item.

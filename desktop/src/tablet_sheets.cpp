@@ -1,5 +1,5 @@
-// The touch layout's side sheets "Acties", "Aanpassen" and "Delen": the shared rows, the
-// adjust sheet, the drawing page and the share-and-export page. Nothing here changes the
+// The touch layout's side sheets "Acties", "Aanpassen", "Delen" and "Meer": the shared rows,
+// the adjust sheet, the drawing page and the share-and-export page. Nothing here changes the
 // drawing: a tap queues an action or sets an App flag, and asks for the sheet to close.
 #include <algorithm>
 #include <cfloat>
@@ -195,15 +195,18 @@ int sheet_level() {
 
 // ---- Dispatch
 
-void sheets_ui(main_::App& app) {
+void sheets_ui(main_::App& app, ui::GuiContext& context) {
     ui::SheetState& sheet = app.tool.sheet;
     const std::uint8_t open = sheet.open;
     if (open != ui::SHEET_ACTIONS && open != ui::SHEET_ADJUST && open != ui::SHEET_SHARE &&
-        open != ui::SHEET_SETTINGS)
+        open != ui::SHEET_SETTINGS && open != ui::SHEET_MORE)
         return;
-    ui::sheet_shell(sheet, [&app, open](const ui::SheetPlacement& p) {
+    ui::sheet_shell(sheet, [&app, &context, open](const ui::SheetPlacement& p) {
         const float width = p.width - 30.0f;
         switch (open) {
+        case ui::SHEET_MORE:
+            ui::more_menu(app, context);
+            break;
         case ui::SHEET_ADJUST:
             adjust_sheet_ui(app, width);
             break;

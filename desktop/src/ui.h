@@ -32,6 +32,9 @@ struct SDL_Window;
 namespace main_ {
 struct App;
 }
+namespace bars {
+struct Trace;
+}
 namespace export_ {
 struct TimelapsePlayer;
 struct TimelapseDialogAnswers;
@@ -73,6 +76,20 @@ struct GuiContext {
 // Makes a GUI context with the toolkit's defaults (no settings file of its own).
 GuiContext create_context();
 void destroy_context(GuiContext& context);
+
+// Makes a GUI context current for a scope; the one current before comes back after it (when
+// there was one).
+struct CurrentGui {
+    ImGuiContext* previous;
+    explicit CurrentGui(ImGuiContext* c) : previous(ImGui::GetCurrentContext()) {
+        ImGui::SetCurrentContext(c);
+    }
+    ~CurrentGui() {
+        if (previous) ImGui::SetCurrentContext(previous);
+    }
+    CurrentGui(const CurrentGui&) = delete;
+    CurrentGui& operator=(const CurrentGui&) = delete;
+};
 
 // The font families.
 enum class Family { Proportional, Monospace, Medium, Serif };
@@ -886,7 +903,8 @@ std::uint32_t more_level_count(int level);
 std::pair<std::uint32_t, std::uint32_t> more_entry_range(std::uint32_t n, std::uint64_t overflow);
 enum class MoreChoice : std::uint8_t { Extras, Select, Transform, Adjust, Language, Fullscreen, Quit };
 void more_menu_choose(main_::App& app, MoreChoice choice);
-void more_menu(main_::App& app, GuiContext& context);
+// The body of the sheet "meer"; a trace notes each tile and row as it is drawn.
+void more_menu(main_::App& app, GuiContext& context, bars::Trace* trace = nullptr);
 
 // The frame's hosts of the windows above: the classic drawing-aid window "Tekenhulp", the text
 // tool "Tekst" / "Tekst bewerken" and the glossary "Woordenlijst Engels".

@@ -1,7 +1,8 @@
 // The More menu of the touch layout: the navigation entries the side bar had no room for,
 // then language, full screen and quit.
-#include <limits>
+#include <algorithm>
 
+#include "bars.h"
 #include "i18n.h"
 #include "main.h"
 #include "store.h"
@@ -21,15 +22,16 @@ constexpr MoreEntry NAVIGATION[] = {{"✨ Extra's", MoreChoice::Extras},
                                     {"✥ Transformeren", MoreChoice::Transform},
                                     {"◑ Aanpassen", MoreChoice::Adjust}};
 
+// The next sheet opens beside the button that opened this one: the anchor stays (an emptied
+// one would place it off the screen).
 void open_sheet(main_::App& app, std::uint8_t sheet) {
-    constexpr float inf = std::numeric_limits<float>::infinity();
     app.tool.sheet.open = sheet;
-    app.tool.sheet.anchor = Rect{ImVec2(inf, inf), ImVec2(-inf, -inf)};
 }
 
 // A tile or row: the whole rectangle senses clicks, the label sits 14 points in.
-bool more_tile(const char* id, std::string_view text, ImVec2 size) {
+bool more_tile(const char* id, std::string_view text, ImVec2 size, bars::Trace* trace) {
     const Response r = kit::sense(id, size, true);
+    if (trace) trace->items.push_back({std::string(text), true, false, r.rect.centre()});
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddRectFilled(r.rect.min, r.rect.max, straight(r.hovered ? strong_hover_color() : raised_color()),
                       14.0f);
@@ -87,9 +89,13 @@ void more_menu_choose(main_::App& app, MoreChoice choice) {
     }
 }
 
-void more_menu(main_::App& app, GuiContext&) {
+void more_menu(main_::App& app, GuiContext&, bars::Trace* trace) {
     label(Family::Serif, 18.0f, straight(text_color()), i18n::tr("Meer"));
     ImGui::Dummy(ImVec2(0.0f, 4.0f));
+    // Rows of 308 points and tiles of 150, two a line, but no wider than the body: the sheet's
+    // body has 300 points, and what sticks out is cut off.
+    const float row_width = std::min(308.0f, std::max(ImGui::GetContentRegionAvail().x, 8.0f));
+    const float tile_width = (row_width - 8.0f) * 0.5f;
     std::optional<MoreChoice> clicked;
     const auto [first, end] = more_entry_range(more_level_count(store::level()), app.tool.bars.nav_overflow);
     if (first < end) {
@@ -98,7 +104,7 @@ void more_menu(main_::App& app, GuiContext&) {
         for (std::uint32_t p = first; p < end; ++p) {
             if (column == 1) ImGui::SameLine();
             ImGui::PushID(static_cast<int>(p));
-            if (more_tile("##meer-knoppen", NAVIGATION[p].label, ImVec2(150.0f, 48.0f)))
+            if (more_tile("##meer-knoppen", NAVIGATION[p].label, ImVec2(tile_width, 48.0f), trace))
                 clicked = NAVIGATION[p].choice;
             ImGui::PopID();
             column = 1 - column;
@@ -113,7 +119,7 @@ void more_menu(main_::App& app, GuiContext&) {
         {"⏻ Afsluiten (Ctrl+Q)", MoreChoice::Quit}};
     for (const auto& [text, choice] : rows) {
         ImGui::PushID(static_cast<int>(choice));
-        if (more_tile("##meer-rij", text, ImVec2(308.0f, 44.0f))) clicked = choice;
+        if (more_tile("##meer-rij", text, ImVec2(row_width, 44.0f), trace)) clicked = choice;
         ImGui::PopID();
     }
     if (clicked) more_menu_choose(app, *clicked);

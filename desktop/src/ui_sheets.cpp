@@ -1,8 +1,6 @@
 // The side sheets of the touch layout: which exist, how one opens and closes, where it goes,
 // its frame, its scrolling body and the close button of the large ones.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "bars.h"
 #include "i18n.h"
@@ -148,9 +146,6 @@ void sheet_shell(SheetState& state, const std::function<void(const SheetPlacemen
         args);
     state.last = shown;
     state.large[id] = sheet_is_large(shown.height(), p.width, screen);
-    if (std::getenv("DABO_KAART"))
-        std::fprintf(stderr, "kaart %s: breedte %g (gevraagd %g)\n", id.c_str(),
-                     static_cast<double>(shown.width()), static_cast<double>(p.width));
     if (state.close_request) {
         state.open = NO_SHEET;
         state.close_request = false;

@@ -30,13 +30,7 @@ struct Gui : GuiTestContext {
         return {(a.x + b.x) / 2, (a.y + b.y) / 2};
     }
     void click(ImVec2 at, const std::function<void()>& body) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddMousePosEvent(at.x, at.y);
-        frame(body);
-        io.AddMouseButtonEvent(0, true);
-        frame(body);
-        io.AddMouseButtonEvent(0, false);
-        frame(body);
+        click_at(at, [&] { frame(body); });
     }
     const ToolAction::Kind& last() { return std::get<main_::Action::Tool>(pending.back().kind).action.kind; }
 };

@@ -9,6 +9,7 @@
 #include "anim.h"
 #include "app_fixture.h"
 #include "docs.h"
+#include "gui_test_context.h"
 #include "tools.h"
 
 namespace {
@@ -109,15 +110,10 @@ struct Mode : AppFixture {
 
     void SetUp() override {
         start();
-        ImGui::SetCurrentContext(app->shell.gui.imgui);
-        ImGui::GetIO().DisplaySize = ImVec2(1400, 900);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        use_app_gui(ImVec2(1400, 900));
         ui::set_anchor_sink([this](std::string_view id, ui::Rect r) { anchors[std::string(id)] = r; });
     }
-    void TearDown() override {
-        ui::set_anchor_sink(nullptr);
-        ImGui::SetCurrentContext(nullptr);
-    }
+    void TearDown() override { ui::set_anchor_sink(nullptr); }
     CanvasDoc& doc() { return *app->engine->drawing.doc; }
     // A drawing of n layers, ids bottom to top; the bottom one active.
     std::vector<std::uint32_t> make_layers(std::size_t n) {
@@ -148,13 +144,7 @@ struct Mode : AppFixture {
         frame();
         ASSERT_TRUE(anchors.contains(anchor)) << anchor;
         const ImVec2 at = anchors.at(anchor).centre();
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddMousePosEvent(at.x, at.y);
-        frame();
-        io.AddMouseButtonEvent(0, true);
-        frame();
-        io.AddMouseButtonEvent(0, false);
-        frame();
+        click_at(at, [&] { frame(); });
         frame();
     }
     std::uint32_t active() { return doc().meta.active_layer; }
@@ -417,12 +407,6 @@ struct Export : Mode {
         return answer;
     }};
 };
-
-std::string tool_out(const std::string& program, std::vector<std::string> args) {
-    const ToolRun r = run_tool(program, std::move(args));
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    return r.out;
-}
 
 TEST_F(Export, GifRepeatsHeldFramesAtTheSpeedsDelay) {
     const auto ids = make_layers(3);

@@ -11,6 +11,7 @@
 #include "main.h"
 #include "store.h"
 #include "temp_dir.h"
+#include "tools.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +41,7 @@ struct AppFixture : ::testing::Test {
         fs::create_directories(root);
     }
     ~AppFixture() override {
+        if (app && ImGui::GetCurrentContext() == app->shell.gui.imgui) ImGui::SetCurrentContext(nullptr);
         app.reset();
         store::reset_for_test();
         i18n::reset_for_test();
@@ -52,7 +54,20 @@ struct AppFixture : ::testing::Test {
         app->shell.window.emplace();
         ASSERT_TRUE(app->start_engine(context(), side, side));
     }
+    // An App without an engine or a window (its state and its GUI context), on the test's clock.
+    void start_bare() {
+        app = std::make_unique<main_::App>(root);
+        app->clock = [c = clock] { return *c; };
+    }
     void advance(main_::Clock::duration d) { *clock += d; }
+
+    // From now on the test draws in the App's own GUI context, on a display of that size at 60
+    // frames a second; the fixture's end leaves no context current.
+    void use_app_gui(ImVec2 display) {
+        ImGui::SetCurrentContext(app->shell.gui.imgui);
+        ImGui::GetIO().DisplaySize = display;
+        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    }
 
     // A short mouse stroke across the canvas view.
     void draw_stroke() {
@@ -76,3 +91,38 @@ struct AppFixture : ::testing::Test {
     }
     void unblock_folder() { fs::remove(folder()); }
 };
+
+// The queued actions as short texts, taken from the queue: the kind, and for a tool action
+// which one (":SetTool 3", ":Apply", ":StartAdjustment 2", ":Liquify").
+inline std::vector<std::string> take_queued(main_::App& app) {
+    using tools::ToolAction;
+    std::vector<std::string> out;
+    for (const main_::Action& a : app.pending_actions) {
+        std::string s(a.name());
+        if (const auto* t = std::get_if<main_::Action::Tool>(&a.kind)) {
+            if (const auto* set = std::get_if<ToolAction::SetTool>(&t->action.kind))
+                s += ":SetTool " + std::to_string(static_cast<int>(set->tool));
+            else if (std::holds_alternative<ToolAction::Apply>(t->action.kind))
+                s += ":Apply";
+            else if (const auto* adj = std::get_if<ToolAction::StartAdjustment>(&t->action.kind))
+                s += ":StartAdjustment " + std::to_string(adj->kind);
+            else if (std::holds_alternative<ToolAction::UpdateLiquifyBrush>(t->action.kind))
+                s += ":Liquify";
+        }
+        out.push_back(s);
+    }
+    app.pending_actions.clear();
+    return out;
+}
+
+// What python3's own JSON reader makes of a saved drawing's description: the expression over
+// its document `d`, printed.
+inline std::string json_field(const fs::path& folder, const std::string& expression) {
+    std::string out =
+        tool_out("/usr/bin/python3",
+                 {"-c", "import json,sys; d=json.load(open(sys.argv[1])); print(" + expression + ")",
+                  (folder / "document.json").string()});
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}

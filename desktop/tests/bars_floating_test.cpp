@@ -6,19 +6,14 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "app_fixture.h"
 #include "bars.h"
-#include "fake_system.h"
-#include "i18n.h"
 #include "imgui_internal.h"
-#include "main.h"
-#include "store.h"
 #include "tablet.h"
-#include "temp_dir.h"
 #include "ui.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using tools::Tool;
 
 const ui::Rect SCREEN{{0, 0}, {1000, 700}};
@@ -304,27 +299,11 @@ TEST(FloatingBars, FrameStylesFollowTheTheme) {
 }
 
 // The floating layer in a GUI context without a window.
-struct Floating : ::testing::Test {
-    TempDir dir;
-    FakeSystem sys;
-    std::unique_ptr<main_::App> app;
-
+struct Floating : AppFixture {
     Floating() {
-        sys.set("XDG_DATA_HOME", (dir.path / "data").string());
-        sys.set("DABO_LANG", "nl");
-        store::reset_for_test();
-        i18n::reset_for_test();
         ui::set_dark(false);
-        app = std::make_unique<main_::App>(dir.path);
-        ImGui::SetCurrentContext(app->shell.gui.imgui);
-        ImGui::GetIO().DisplaySize = ImVec2(1000, 700);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-    }
-    ~Floating() override {
-        app.reset();
-        ImGui::SetCurrentContext(nullptr);
-        store::reset_for_test();
-        i18n::reset_for_test();
+        start_bare();
+        use_app_gui(ImVec2(1000, 700));
     }
     void frame(const std::function<void()>& body) {
         ImGui::NewFrame();
@@ -333,7 +312,7 @@ struct Floating : ::testing::Test {
         ui::finish_layers();
         ImGui::Render();
     }
-    fs::path settings_file() const { return dir.path / ui::SETTINGS_FILE; }
+    fs::path settings_file() const { return root / ui::SETTINGS_FILE; }
 };
 
 TEST_F(Floating, ADropThatMovesTheBarIsSavedAndAnnounced) {

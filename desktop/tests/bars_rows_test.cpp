@@ -10,8 +10,8 @@
 
 #include "app_fixture.h"
 #include "bars.h"
-#include "gui_test_context.h"
 #include "main.h"
+#include "tool_panel_fixture.h"
 #include "ui.h"
 
 namespace {
@@ -21,19 +21,13 @@ using tools::Tool;
 using tools::ToolAction;
 using TimePoint = std::chrono::steady_clock::time_point;
 
-struct Bar : GuiTestContext {
-    main_::ToolState tool;
-    bars::PanelFacts facts;
-    std::vector<main_::Action> pending;
-    bars::Trace trace;
-    bars::PanelEffects effects;
+struct Bar : ToolPanelFixture {
     bars::PanelEffects seen; // what any frame so far asked for
     // What the frame draws; the option bar unless a test says otherwise.
     std::function<void()> body = [this] {
         effects = bars::tool_bar_body(tool, facts, pending, 860.0f, &trace);
     };
 
-    Bar() { ImGui::GetIO().DisplaySize = ImVec2(900, 1400); }
     void frame() {
         panel_frame("balk", [&] {
             body();
@@ -55,40 +49,15 @@ struct Bar : GuiTestContext {
     }
     void click(std::string_view text) {
         const ImVec2 at = shown(text).centre;
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddMousePosEvent(at.x, at.y);
-        frame();
-        io.AddMouseButtonEvent(0, true);
-        frame();
-        io.AddMouseButtonEvent(0, false);
-        frame();
+        click_at(at, [&] { frame(); });
         // Away from the control again, so that the next click is a new one.
-        io.AddMousePosEvent(-100.0f, -100.0f);
+        ImGui::GetIO().AddMousePosEvent(-100.0f, -100.0f);
         frame();
     }
     void type_into(std::string_view field, std::string_view text) {
         const ImVec2 at = shown(field).centre;
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddMousePosEvent(at.x, at.y);
-        frame();
-        io.AddMouseButtonEvent(0, true);
-        frame();
-        io.AddMouseButtonEvent(0, false);
-        frame();
-        io.AddKeyEvent(ImGuiMod_Ctrl, true);
-        io.AddKeyEvent(ImGuiKey_A, true);
-        frame();
-        io.AddKeyEvent(ImGuiKey_A, false);
-        io.AddKeyEvent(ImGuiMod_Ctrl, false);
-        frame();
-        io.AddInputCharactersUTF8(std::string(text).c_str());
-        frame();
-    }
-    std::vector<std::uint32_t> tags() const {
-        std::vector<std::uint32_t> out;
-        for (const main_::Action& a : pending)
-            if (const auto* t = std::get_if<main_::Action::Tool>(&a.kind)) out.push_back(t->action.tag());
-        return out;
+        click_at(at, [&] { frame(); });
+        type_over(text, [&] { frame(); });
     }
     // The tool settings that the cases change, back to their defaults (the record cannot be
     // assigned anew).
@@ -104,14 +73,7 @@ struct Bar : GuiTestContext {
         tool.polyline.clear();
         tool.options = bars::ToolOptions();
     }
-    template <class K> const K& last() const {
-        return std::get<K>(std::get<main_::Action::Tool>(pending.back().kind).action.kind);
-    }
 };
-
-template <class K> std::uint32_t tag_of(K k) {
-    return ToolAction(k).tag();
-}
 
 // For each tool and each state of the drawing: the controls that must show, whether they take
 // clicks, and the ones that must be absent.

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bars.h"
-#include "gui_test_context.h"
 #include "main.h"
+#include "tool_panel_fixture.h"
 #include "ui.h"
 
 namespace {
@@ -17,14 +17,7 @@ namespace {
 using tools::Tool;
 using tools::ToolAction;
 
-struct Panel : GuiTestContext {
-    main_::ToolState tool;
-    bars::PanelFacts facts;
-    std::vector<main_::Action> pending;
-    bars::Trace trace;
-    bars::PanelEffects effects;
-
-    Panel() { ImGui::GetIO().DisplaySize = ImVec2(900, 1400); }
+struct Panel : ToolPanelFixture {
     void frame() {
         panel_frame("paneel", [&] { effects = bars::tool_options_body(tool, facts, pending, &trace); });
     }
@@ -39,13 +32,7 @@ struct Panel : GuiTestContext {
         frame();
         frame();
         const ImVec2 at = shown(text).centre;
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddMousePosEvent(at.x, at.y);
-        frame();
-        io.AddMouseButtonEvent(0, true);
-        frame();
-        io.AddMouseButtonEvent(0, false);
-        frame();
+        click_at(at, [&] { frame(); });
     }
     void key(ImGuiKey k) {
         ImGui::GetIO().AddKeyEvent(k, true);
@@ -53,20 +40,7 @@ struct Panel : GuiTestContext {
         ImGui::GetIO().AddKeyEvent(k, false);
         frame();
     }
-    std::vector<std::uint32_t> tags() const {
-        std::vector<std::uint32_t> out;
-        for (const main_::Action& a : pending)
-            if (const auto* t = std::get_if<main_::Action::Tool>(&a.kind)) out.push_back(t->action.tag());
-        return out;
-    }
-    template <class K> const K& last() const {
-        return std::get<K>(std::get<main_::Action::Tool>(pending.back().kind).action.kind);
-    }
 };
-
-template <class K> std::uint32_t tag_of(K k) {
-    return ToolAction(k).tag();
-}
 
 // For each tool and each state of the drawing: the controls that must show, whether they take
 // clicks, and the ones that must be absent.
@@ -324,14 +298,7 @@ TEST_F(Panel, TheCloneStripChangesTheSourceModeWithAMessage) {
     EXPECT_EQ(tags(), std::vector<std::uint32_t>{tag_of(ToolAction::PickCloneSource{})});
     // The message comes in the frame of the change only.
     tool.options.clone_fixed = false;
-    ImGuiIO& io = ImGui::GetIO();
-    const ImVec2 at = shown("Vaste bron (stempel)").centre;
-    io.AddMousePosEvent(at.x, at.y);
-    frame();
-    io.AddMouseButtonEvent(0, true);
-    frame();
-    io.AddMouseButtonEvent(0, false);
-    frame();
+    click_at(shown("Vaste bron (stempel)").centre, [&] { frame(); });
     ASSERT_TRUE(effects.status.has_value());
     EXPECT_EQ(*effects.status, "Stempel: elke klik zet het stukje rond het kruisje neer");
 }

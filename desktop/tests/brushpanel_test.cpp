@@ -38,7 +38,8 @@ TEST(BrushLists, RecentKeepsTheOrderOfUseAndDropsDeletedBrushes) {
 TEST(BrushLists, AtMostEightPins) {
     Keys pinned;
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(brushpanel::toggle_pin(pinned, "b" + std::to_string(i)), "📌 In de zijbalk gezet");
+        EXPECT_EQ(brushpanel::toggle_pin(pinned, std::string("b").append(std::to_string(i))),
+                  "📌 In de zijbalk gezet");
     const Keys eight = pinned;
     EXPECT_EQ(brushpanel::toggle_pin(pinned, "b9"), "Er passen 8 penselen in de zijbalk");
     EXPECT_EQ(pinned, eight);
@@ -172,9 +173,7 @@ TEST_F(BrushPanelApp, StabiliserShowsTheOverrideTheBrushOrThirtyPercent) {
 TEST_F(BrushPanelApp, TheTabMakesThreePreviewsPerFrame) {
     custombrush::reset_for_test();
     start();
-    ImGui::SetCurrentContext(app->shell.gui.imgui);
-    ImGui::GetIO().DisplaySize = ImVec2(1200, 900);
-    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    use_app_gui(ImVec2(1200, 900));
     app->tool.brush_category = "Markers";
     const std::size_t n = brushpanel::brushes_in_category("Markers", app->tool.brushes.brushes).size();
     std::vector<std::uint64_t> renders;
@@ -198,7 +197,6 @@ TEST_F(BrushPanelApp, TheTabMakesThreePreviewsPerFrame) {
     ImGui::End();
     ImGui::Render();
     EXPECT_EQ(app->tool.brushes.previews.renders, n);
-    ImGui::SetCurrentContext(nullptr);
 }
 
 } // namespace

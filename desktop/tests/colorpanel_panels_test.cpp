@@ -9,6 +9,7 @@
 
 #include "app_fixture.h"
 #include "colorpanel.h"
+#include "gui_test_context.h"
 #include "imgui_internal.h"
 #include "io.h"
 
@@ -87,10 +88,7 @@ TEST(ColourPanels, RoundedRectClampPutsCornersOnTheArc) {
 struct PanelTest : AppFixture {
     void start() {
         AppFixture::start();
-        ImGui::SetCurrentContext(app->shell.gui.imgui);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1000, 1400);
-        io.DeltaTime = 1.0f / 60.0f;
+        use_app_gui(ImVec2(1000, 1400));
     }
     std::function<void()> body;
     ImVec2 window_pos{50, 20};
@@ -168,15 +166,7 @@ TEST_F(PanelTest, HexFieldTakesThreeDigitsAndIgnoresBadText) {
         ImGui::ActivateItemByID(w->GetID("##hex"));
         frame();
         frame();
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddKeyEvent(ImGuiMod_Ctrl, true);
-        io.AddKeyEvent(ImGuiKey_A, true);
-        frame();
-        io.AddKeyEvent(ImGuiKey_A, false);
-        io.AddKeyEvent(ImGuiMod_Ctrl, false);
-        frame();
-        io.AddInputCharactersUTF8(text);
-        frame();
+        type_over(text, [&] { frame(); });
         EXPECT_TRUE(st().hex_editing);
         click(ImVec2(window_pos.x + 5, window_pos.y + 1300)); // somewhere else: the field loses the focus
         EXPECT_FALSE(st().hex_editing);

@@ -449,9 +449,11 @@ TEST_F(CustomBrush, PackImportFollowsItsLimits) {
 
     // 250 records: the first 200 count, an unreadable one among them included.
     std::string records = "[";
-    for (int i = 0; i < 250; ++i)
-        records += (i ? "," : "") + (i == 5 ? std::string(R"({"key":"k5","hardness":"hard"})")
-                                            : "{\"key\":\"k" + std::to_string(i) + "\"}");
+    for (int i = 0; i < 250; ++i) {
+        if (i) records += ",";
+        records += i == 5 ? std::string(R"({"key":"k5","hardness":"hard"})")
+                          : std::string("{\"key\":\"k").append(std::to_string(i)).append("\"}");
+    }
     records += "]";
     const auto many = make_zip({{"Brimlet-penselen.json", manifest(records)}});
     EXPECT_EQ(custombrush::import_brush_file(many, "p.blpenseel", 0), "199 penselen ingelezen uit \"Set\"");
@@ -491,7 +493,7 @@ TEST_F(CustomBrush, HostilePacksAreRefusedAndChangeNothing) {
     const std::string tip = png_text(gradient_mask(4));
     std::vector<ZipEntry> too_many{{"Brimlet-penselen.json", ok}};
     for (int i = 0; i < 1001; ++i)
-        too_many.push_back({"x" + std::to_string(i), ""});
+        too_many.push_back({std::string("x").append(std::to_string(i)), ""});
     // 40 MiB of zeros inflate from a few dozen kilobytes.
     const std::string zeros(40 << 20, '\0');
     std::vector<uint8_t> lying = make_zip({{"Brimlet-penselen.json", ok}, {"bom", zeros}});
@@ -818,7 +820,7 @@ TEST_F(CustomBrush, HostilePhotoshopFilesAreRefusedAndChangeNothing) {
 TEST_F(CustomBrush, PhotoshopImportStopsAtTheFreeTips) {
     std::vector<std::pair<std::string, uint16_t>> fifty;
     for (int i = 0; i < 50; ++i)
-        fifty.push_back({"B" + std::to_string(i), 10});
+        fifty.push_back({std::string("B").append(std::to_string(i)), 10});
     EXPECT_EQ(custombrush::import_brush_file(abr_v2(fifty), "Vijftig.abr", 40),
               "40 van 50 penselen ingelezen (maximum bereikt)");
     EXPECT_EQ(custombrush::own_brushes().size(), 40u);

@@ -237,8 +237,8 @@ TEST(FileTree, TheListerStopsFourLevelsDown) {
     TempDir dir;
     fs::path deep = dir.path;
     for (int level = 0; level <= 5; ++level) {
-        write_file(deep / ("f" + std::to_string(level)), "x");
-        deep /= "d" + std::to_string(level);
+        write_file(deep / std::string("f").append(std::to_string(level)), "x");
+        deep /= std::string("d").append(std::to_string(level));
         fs::create_directories(deep);
     }
     std::vector<fs::path> found;

@@ -51,7 +51,7 @@ void expect_consistent_xref(const std::string& pdf, std::size_t objects) {
     }
     const std::string trailer = "trailer\n<< /Size " + std::to_string(objects + 1) + " /Root 1 0 R >>\n";
     EXPECT_EQ(pdf.compare(xref + head.size() + objects * 20, trailer.size(), trailer), 0);
-    EXPECT_TRUE(pdf.ends_with("\n" + std::to_string(xref) + "\n%%EOF\n"));
+    EXPECT_TRUE(pdf.ends_with(std::string("\n").append(std::to_string(xref)).append("\n%%EOF\n")));
 }
 
 // The content stream of page i, from its dictionary to "endstream".

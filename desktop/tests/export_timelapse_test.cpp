@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <thread>
 
 #include "app_fixture.h"
 #include "export.h"
 #include "image.h"
 #include "temp_dir.h"
+#include "tools.h"
 
 namespace {
 
@@ -45,18 +45,6 @@ std::vector<std::string> names(const std::vector<fs::path>& paths) {
     std::vector<std::string> out;
     for (const auto& p : paths)
         out.push_back(p.filename().string());
-    return out;
-}
-
-// The output of a command line run through the shell (test inputs only).
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* f = ::popen(command.c_str(), "r");
-    if (!f) return out;
-    char buf[4096];
-    while (const std::size_t n = std::fread(buf, 1, sizeof buf, f))
-        out.append(buf, n);
-    ::pclose(f);
     return out;
 }
 
@@ -295,9 +283,10 @@ TEST_F(Films, VideoHasTheHeldEndAndASizeOfSixteens) {
     const auto made = make(export_::FilmKind::Video, 0, out);
     ASSERT_TRUE(made) << made.error();
     EXPECT_EQ(*made, 10u);
-    const std::string info = run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                 "stream=width,height,nb_read_frames,r_frame_rate -of default=nw=1 '" +
-                                 out.string() + "'");
+    const std::string info =
+        tool_out("/usr/bin/ffprobe",
+                 {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                  "stream=width,height,nb_read_frames,r_frame_rate", "-of", "default=nw=1", out.string()});
     EXPECT_NE(info.find("width=96"), std::string::npos) << info;
     EXPECT_NE(info.find("height=48"), std::string::npos) << info;
     EXPECT_NE(info.find("r_frame_rate=30/1"), std::string::npos) << info;
@@ -314,7 +303,7 @@ TEST_F(Films, GifRepeatsItsLastFrameAndLeavesOutOtherSizes) {
     const auto made = make(export_::FilmKind::Gif, 15, out);
     ASSERT_TRUE(made) << made.error();
     EXPECT_EQ(*made, 2u);
-    const std::string info = run("gifsicle --info '" + out.string() + "'");
+    const std::string info = tool_out("/usr/bin/gifsicle", {"--info", out.string()});
     EXPECT_NE(info.find("32 images"), std::string::npos) << info;
     EXPECT_NE(info.find("640x360"), std::string::npos) << info;
     EXPECT_EQ(count_of(info, "delay 0.06s"), 32u) << info;

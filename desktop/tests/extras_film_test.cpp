@@ -2,29 +2,18 @@
 // card, and the whole film as the extra makes it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <thread>
 
 #include "app_fixture.h"
 #include "export.h"
 #include "extras.h"
 #include "image.h"
+#include "tools.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* f = ::popen(command.c_str(), "r");
-    if (!f) return out;
-    char buf[4096];
-    while (const std::size_t n = std::fread(buf, 1, sizeof buf, f))
-        out.append(buf, n);
-    ::pclose(f);
-    return out;
-}
 
 TEST(Film, SizeTitleAndIntro) {
     struct Size {
@@ -152,7 +141,7 @@ TEST_F(FilmApp, MakesTheGifWithItsIntroOrSaysWhyNot) {
     EXPECT_EQ(status(), "🎬 Filmpje maken…");
     wait_for_film();
     EXPECT_EQ(status(), "🎬 Filmpje bewaard: " + answer->string());
-    const std::string info = run("gifsicle --info '" + answer->string() + "'");
+    const std::string info = tool_out("/usr/bin/gifsicle", {"--info", answer->string()});
     EXPECT_NE(info.find("165 images"), std::string::npos) << info;
     EXPECT_NE(info.find("64x64"), std::string::npos) << info;
     EXPECT_NE(info.find("delay 0.05s"), std::string::npos) << info;

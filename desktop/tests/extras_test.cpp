@@ -7,9 +7,9 @@
 
 #include "app_fixture.h"
 #include "extras.h"
+#include "gui_test_context.h"
 #include "imgui.h"
 #include "tablet.h"
-#include "tools.h" // the outside checkers
 
 namespace {
 
@@ -147,35 +147,18 @@ TEST(Comic, SevenPresetsWithTheirPanelCounts) {
 
 // ---- The dialogs on a drawing
 
-ToolRun check(const std::string& program, std::vector<std::string> args) {
-    return run_tool(program, std::move(args));
-}
-std::string json_field(const fs::path& folder, const std::string& expression) {
-    const auto r = check("/usr/bin/python3",
-                         {"-c", "import json,sys; d=json.load(open(sys.argv[1])); print(" + expression + ")",
-                          (folder / "document.json").string()});
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    std::string out = r.out;
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
-
 struct Dialogs : AppFixture {
     std::map<std::string, ui::Rect, std::less<>> anchors;
     Dialogs() { text::reset_fonts_for_test(std::vector<fs::path>{}); }
     ~Dialogs() override {
         ui::set_anchor_sink({});
-        ImGui::SetCurrentContext(nullptr);
         text::reset_fonts_for_test(std::nullopt);
     }
     void start() {
         AppFixture::start();
         app->engine->set_viewport(256, 256);
         app->engine->fit_view();
-        ImGui::SetCurrentContext(app->shell.gui.imgui);
-        ImGui::GetIO().DisplaySize = ImVec2(900, 700);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        use_app_gui(ImVec2(900, 700));
         ui::set_anchor_sink([this](std::string_view id, ui::Rect r) { anchors[std::string(id)] = r; });
     }
     void frame() {
@@ -191,14 +174,8 @@ struct Dialogs : AppFixture {
             frame();
         ASSERT_TRUE(anchors.contains(anchor)) << anchor;
         const ImVec2 at = anchors[anchor].centre();
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddMousePosEvent(at.x, at.y);
-        frame();
-        io.AddMouseButtonEvent(0, true);
-        frame();
-        io.AddMouseButtonEvent(0, false);
-        frame();
-        io.AddMousePosEvent(-100.0f, -100.0f);
+        click_at(at, [&] { frame(); });
+        ImGui::GetIO().AddMousePosEvent(-100.0f, -100.0f);
         frame();
     }
     std::vector<std::string> layer_names() const {

@@ -5,6 +5,8 @@
 #include <imgui.h>
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "ui.h"
 
@@ -40,4 +42,29 @@ inline void panel_frame(const char* name, const std::function<void()>& body, ImV
     body();
     ImGui::End();
     ImGui::Render();
+}
+
+// A click at a point (the primary button unless said), a frame for each step: the pointer
+// moves there, presses and lets go. `frame` draws one frame.
+inline void click_at(ImVec2 at, const std::function<void()>& frame, int button = 0) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddMousePosEvent(at.x, at.y);
+    frame();
+    io.AddMouseButtonEvent(button, true);
+    frame();
+    io.AddMouseButtonEvent(button, false);
+    frame();
+}
+
+// Types over all of the focused field's text: Ctrl+A, then the text, a frame for each step.
+inline void type_over(std::string_view text, const std::function<void()>& frame) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddKeyEvent(ImGuiMod_Ctrl, true);
+    io.AddKeyEvent(ImGuiKey_A, true);
+    frame();
+    io.AddKeyEvent(ImGuiKey_A, false);
+    io.AddKeyEvent(ImGuiMod_Ctrl, false);
+    frame();
+    io.AddInputCharactersUTF8(std::string(text).c_str());
+    frame();
 }

@@ -111,7 +111,8 @@ TEST(ImageDecode, ExifOrientationsComeOutUpright) {
                                                    {"-rotate", "90"}};
     for (int o = 1; o <= 8; ++o) {
         for (const char* order : {"II", "MM"}) {
-            const fs::path file = dir.path / ("o" + std::to_string(o) + order + ".jpg");
+            const fs::path file =
+                dir.path / std::string("o").append(std::to_string(o)).append(order).append(".jpg");
             std::vector<std::string> args = {upright.string()};
             args.insert(args.end(), stored_as[o].begin(), stored_as[o].end());
             args.insert(args.end(), {"-quality", "95", file.string()});

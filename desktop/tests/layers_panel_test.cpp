@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app_fixture.h"
+#include "gui_test_context.h"
 #include "layers.h"
 #include "layers_internal.h"
 
@@ -147,15 +148,10 @@ struct Panel : AppFixture {
 
     void SetUp() override {
         start();
-        ImGui::SetCurrentContext(app->shell.gui.imgui);
-        ImGui::GetIO().DisplaySize = ImVec2(900, 1200);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        use_app_gui(ImVec2(900, 1200));
         ui::set_anchor_sink([this](std::string_view id, ui::Rect r) { anchors[std::string(id)] = r; });
     }
-    void TearDown() override {
-        ui::set_anchor_sink(nullptr);
-        ImGui::SetCurrentContext(nullptr);
-    }
+    void TearDown() override { ui::set_anchor_sink(nullptr); }
     // A drawing of n layers, ids in the order bottom to top; the bottom one active.
     std::vector<std::uint32_t> make_layers(std::size_t n) {
         std::vector<std::uint32_t> ids = {app->engine->drawing.doc->meta.layers.at(0).id};
@@ -189,13 +185,7 @@ struct Panel : AppFixture {
         frame([this] { layers::side_panel(*app, app->shell.gui); });
     }
     void click(ImVec2 at, const std::function<void()>& draw, int button = 0) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddMousePosEvent(at.x, at.y);
-        draw();
-        io.AddMouseButtonEvent(button, true);
-        draw();
-        io.AddMouseButtonEvent(button, false);
-        draw();
+        click_at(at, draw, button);
         draw();
     }
     // The queued layer operations, taken out of the queue.

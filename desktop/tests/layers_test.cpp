@@ -20,8 +20,7 @@ using main_::Action;
 struct Layers : AppFixture {
     // An App on a canvas of its own size (the fixture's is square).
     void start(std::uint32_t w = 256, std::uint32_t h = 256) {
-        app = std::make_unique<main_::App>(root);
-        app->clock = [c = clock] { return *c; };
+        start_bare();
         app->shell.window.emplace();
         ASSERT_TRUE(app->start_engine(context(), w, h));
     }
@@ -495,13 +494,7 @@ struct Dialog : GuiTestContext {
         ImGui::Render();
     }
     void click(ImVec2 at, const std::function<void()>& body) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddMousePosEvent(at.x, at.y);
-        frame(body);
-        io.AddMouseButtonEvent(0, true);
-        frame(body);
-        io.AddMouseButtonEvent(0, false);
-        frame(body);
+        click_at(at, [&] { frame(body); });
     }
     ImVec2 last;
     float left = 0;

@@ -7,7 +7,6 @@
 #include "docs.h"
 #include "logging.h"
 #include "main.h"
-#include "tools.h" // the outside checkers
 
 namespace {
 
@@ -57,29 +56,12 @@ struct ActionTest : AppFixture {
     const CanvasDoc& doc() const { return *app->engine->drawing.doc; }
 };
 
-// Exit code and output of a command run without a shell.
-ToolRun check(const std::string& program, std::vector<std::string> args) {
-    return run_tool(program, std::move(args));
-}
-
-// What python3's own JSON reader makes of a drawing's description.
-std::string json_field(const fs::path& folder, const std::string& expression) {
-    const auto r = check("/usr/bin/python3",
-                         {"-c", "import json,sys; d=json.load(open(sys.argv[1])); print(" + expression + ")",
-                          (folder / "document.json").string()});
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    std::string out = r.out;
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
-
 // Every tile file of the folder passes pngcheck; the number of tiles.
 std::size_t check_tiles(const fs::path& folder) {
     std::size_t n = 0;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (entry.path().extension() != ".png" || entry.path().filename() == "thumb.png") continue;
-        const auto r = check("/usr/bin/pngcheck", {"-q", entry.path().string()});
+        const auto r = run_tool("/usr/bin/pngcheck", {"-q", entry.path().string()});
         EXPECT_EQ(r.exit_code, 0) << entry.path() << r.out;
         ++n;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
+#include "gui_test_context.h"
 #include "imgui_internal.h"
 #include "menu.h"
 #include "toolsearch.h"
@@ -97,10 +98,7 @@ std::vector<std::string> labels(const Entries& entries) {
 
 struct Menus : AppFixture {
     // An App without an engine: no drawing is open.
-    void bare() {
-        app = std::make_unique<main_::App>(root);
-        app->clock = [c = clock] { return *c; };
-    }
+    void bare() { start_bare(); }
     // Chooses the item and returns what it queued.
     std::vector<std::string> choose(const Entries& entries, std::string_view label) {
         app->pending_actions.clear();
@@ -491,24 +489,15 @@ struct MenuFrames : AppFixture {
     MenuFrames() {
         start();
         app->tool.classic_ui = true;
-        ImGui::SetCurrentContext(app->shell.gui.imgui);
-        ImGui::GetIO().DisplaySize = ImVec2(1400, 900);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        use_app_gui(ImVec2(1400, 900));
     }
-    ~MenuFrames() override { ImGui::SetCurrentContext(nullptr); }
     void frame() {
         ImGui::NewFrame();
         ui::draw_frame(*app, app->shell.gui);
         ImGui::Render();
     }
     void click(ImVec2 at) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddMousePosEvent(at.x, at.y);
-        frame();
-        io.AddMouseButtonEvent(0, true);
-        frame();
-        io.AddMouseButtonEvent(0, false);
-        frame();
+        click_at(at, [&] { frame(); });
         frame();
     }
 };

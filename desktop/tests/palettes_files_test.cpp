@@ -33,7 +33,8 @@ void f32(Bytes& b, float v) {
     u32(b, std::bit_cast<std::uint32_t>(v));
 }
 void text(Bytes& b, std::string_view s) {
-    b.insert(b.end(), s.begin(), s.end());
+    for (const char c : s)
+        b.push_back(static_cast<std::uint8_t>(c));
 }
 Bytes bytes_of(std::string_view s) {
     return Bytes(s.begin(), s.end());

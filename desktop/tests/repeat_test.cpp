@@ -277,8 +277,7 @@ TEST_F(RepeatApp, FiveCopiesOfAThreeStrokeGroupAreFifteenStrokesInOneStep) {
 
 TEST_F(RepeatApp, TheOfferLivesSevenSecondsAndOnlyWithTheDrawTool) {
     start();
-    ImGui::SetCurrentContext(app->shell.gui.imgui);
-    ImGui::GetIO().DisplaySize = ImVec2(800, 600);
+    use_app_gui(ImVec2(800, 600));
     const auto frame = [&] {
         ImGui::NewFrame();
         repeat::offer_ui(*app, app->shell.gui);
@@ -300,7 +299,6 @@ TEST_F(RepeatApp, TheOfferLivesSevenSecondsAndOnlyWithTheDrawTool) {
     app->tool.active_tool = tools::Tool::Draw;
     frame();
     EXPECT_FALSE(app->repeat_offer) << "gone for good";
-    ImGui::SetCurrentContext(nullptr);
 }
 
 } // namespace

@@ -283,6 +283,7 @@ TEST_F(ShotRuns, EachStagedPanelShowsWhereItGoes) {
         {"--card", "lagen", {380, 70, 740, 480}, 0.1},
         {"--card", "lagen-opties", {380, 70, 740, 480}, 0.1},
         {"--card", "stickers", {300, 70, 740, 480}, 0.1},
+        {"--card", "meer", {80, 70, 420, 280}, 0.1},
         {"--card", "zwevende-kleur", {520, 130, 790, 410}, 0.1},
         {"--dialog", "galerij", {0, 0, 800, 490}, 0.1},
         {"--mode", "tekenhulp", {440, 60, 780, 360}, 0.1},

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app_fixture.h"
+#include "gui_test_context.h"
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_COLOR_H
@@ -270,15 +271,10 @@ struct StickerPanel : AppFixture {
     std::map<std::string, ui::Rect> anchors;
     void SetUp() override {
         start(400);
-        ImGui::SetCurrentContext(app->shell.gui.imgui);
-        ImGui::GetIO().DisplaySize = ImVec2(900, 1200);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        use_app_gui(ImVec2(900, 1200));
         ui::set_anchor_sink([this](std::string_view id, ui::Rect r) { anchors[std::string(id)] = r; });
     }
-    void TearDown() override {
-        ui::set_anchor_sink(nullptr);
-        ImGui::SetCurrentContext(nullptr);
-    }
+    void TearDown() override { ui::set_anchor_sink(nullptr); }
     void frame() {
         anchors.clear();
         ImGui::NewFrame();
@@ -311,13 +307,7 @@ TEST_F(StickerPanel, TheChosenCategoryShowsAndAPickedTilePlacesItsSticker) {
     const std::size_t before = app->engine->drawing.doc->meta.layers.size();
     ASSERT_TRUE(anchors.contains("sticker:🌻"));
     const ImVec2 at = anchors.at("sticker:🌻").centre();
-    ImGuiIO& io = ImGui::GetIO();
-    io.AddMousePosEvent(at.x, at.y);
-    frame();
-    io.AddMouseButtonEvent(0, true);
-    frame();
-    io.AddMouseButtonEvent(0, false);
-    frame();
+    click_at(at, [&] { frame(); });
     EXPECT_EQ(app->engine->drawing.doc->meta.layers.size(), before + 1);
     EXPECT_EQ(app->engine->drawing.doc->meta.layers.back().name, "Sticker");
     EXPECT_TRUE(app->tool.sheet.close_request);

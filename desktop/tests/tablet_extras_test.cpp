@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app_fixture.h"
+#include "gui_test_context.h"
 #include "tablet.h"
 
 namespace {
@@ -17,24 +18,6 @@ using main_::Action;
 using tablet::ExtraAction;
 using tools::Tool;
 using tools::ToolAction;
-
-std::vector<std::string> queued(main_::App& app) {
-    std::vector<std::string> out;
-    for (const Action& a : app.pending_actions) {
-        std::string s(a.name());
-        if (const auto* t = std::get_if<Action::Tool>(&a.kind)) {
-            if (const auto* set = std::get_if<ToolAction::SetTool>(&t->action.kind))
-                s += ":SetTool " + std::to_string(static_cast<int>(set->tool));
-            else if (std::holds_alternative<ToolAction::Apply>(t->action.kind))
-                s += ":Apply";
-            else if (const auto* adj = std::get_if<ToolAction::StartAdjustment>(&t->action.kind))
-                s += ":StartAdjustment " + std::to_string(adj->kind);
-        }
-        out.push_back(s);
-    }
-    app.pending_actions.clear();
-    return out;
-}
 
 const tablet::ExtraEntry* find(const tablet::ExtrasCatalogue& c, std::string_view id) {
     for (const auto& e : c)
@@ -54,15 +37,12 @@ struct Extras : AppFixture {
 
     void SetUp() override {
         start();
-        ImGui::SetCurrentContext(app->shell.gui.imgui);
-        ImGui::GetIO().DisplaySize = ImVec2(1400, 900);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        use_app_gui(ImVec2(1400, 900));
         ui::set_anchor_sink([this](std::string_view id, ui::Rect r) { anchors[std::string(id)] = r; });
     }
     void TearDown() override {
         tablet::extras_search().clear();
         ui::set_anchor_sink(nullptr);
-        ImGui::SetCurrentContext(nullptr);
     }
     tablet::ExtrasCatalogue catalogue() const { return tablet::extras_catalogue(*app); }
 
@@ -82,14 +62,7 @@ struct Extras : AppFixture {
     }
     void tap(const std::string& anchor) {
         ASSERT_TRUE(anchors.contains(anchor)) << anchor;
-        const ImVec2 at = anchors[anchor].centre();
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddMousePosEvent(at.x, at.y);
-        sheet_frame();
-        io.AddMouseButtonEvent(0, true);
-        sheet_frame();
-        io.AddMouseButtonEvent(0, false);
-        sheet_frame();
+        click_at(anchors[anchor].centre(), [this] { sheet_frame(); });
     }
 };
 
@@ -229,7 +202,7 @@ TEST_F(Extras, FlagExtrasOpenTheirWindows) {
         EXPECT_FALSE(c.open(*app)) << static_cast<int>(c.action);
         tablet::run_extra(*app, c.action, 0);
         EXPECT_TRUE(c.open(*app)) << static_cast<int>(c.action);
-        EXPECT_TRUE(queued(*app).empty());
+        EXPECT_TRUE(take_queued(*app).empty());
     }
     tablet::run_extra(*app, ExtraAction::Vrij, 0);
     EXPECT_FALSE(app->tool.focus_mode);
@@ -248,27 +221,27 @@ TEST_F(Extras, ActionExtrasQueueTheirTools) {
     };
     for (const auto& [action, expected] : cases) {
         tablet::run_extra(*app, action, 0);
-        EXPECT_EQ(queued(*app), expected) << static_cast<int>(action);
+        EXPECT_EQ(take_queued(*app), expected) << static_cast<int>(action);
     }
     tablet::run_extra(*app, ExtraAction::Sjablonen, 0);
     EXPECT_TRUE(app->tool.menus.shape_template);
-    EXPECT_EQ(queued(*app), (std::vector<std::string>{"Tool:SetTool 8"}));
+    EXPECT_EQ(take_queued(*app), (std::vector<std::string>{"Tool:SetTool 8"}));
     tablet::run_extra(*app, ExtraAction::Vormen, 0);
     EXPECT_FALSE(app->tool.menus.shape_template);
-    queued(*app);
+    take_queued(*app);
 
     // Lasso fill while transforming: the transform is applied first.
     app->tool.active_tool = Tool::Transform;
     app->tool.select_shape = 0;
     app->tool.canvas.select_combine = 1;
     tablet::run_extra(*app, ExtraAction::Lasso, 0);
-    EXPECT_EQ(queued(*app), (std::vector<std::string>{"Tool:Apply", "Tool:SetTool 2"}));
+    EXPECT_EQ(take_queued(*app), (std::vector<std::string>{"Tool:Apply", "Tool:SetTool 2"}));
     EXPECT_EQ(app->tool.select_shape, 2u);
     EXPECT_EQ(app->tool.canvas.select_combine, 0);
     EXPECT_TRUE(app->tool.menus.lasso_fill);
     app->tool.active_tool = Tool::Draw;
     tablet::run_extra(*app, ExtraAction::Lasso, 0);
-    EXPECT_EQ(queued(*app), (std::vector<std::string>{"Tool:SetTool 2"}));
+    EXPECT_EQ(take_queued(*app), (std::vector<std::string>{"Tool:SetTool 2"}));
 }
 
 TEST_F(Extras, SheetExtrasReplaceTheExtrasSheet) {
@@ -300,13 +273,13 @@ TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
         app->tool.sheet.open = ui::SHEET_EXTRAS;
         app->tool.sheet.close_request = false;
         tablet::choose_extra(*app, *e);
-        EXPECT_TRUE(queued(*app).empty()) << id;
+        EXPECT_TRUE(take_queued(*app).empty()) << id;
         EXPECT_EQ(app->tool.sheet.open, ui::SHEET_EXTRAS) << id;
         EXPECT_FALSE(app->tool.sheet.close_request) << id;
         EXPECT_TRUE(store::get("extra_use_" + std::string(id)).is_null()) << id;
     }
     tablet::run_extra(*app, ExtraAction::Game, 20);
-    EXPECT_TRUE(queued(*app).empty());
+    EXPECT_TRUE(take_queued(*app).empty());
     // The time-lapse and the film of a drawing have their subsystem now.
     for (const char* id : {"timelapse", "leven"})
         EXPECT_TRUE(tablet::extra_available(find(c, id)->action)) << id;

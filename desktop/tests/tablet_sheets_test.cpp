@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app_fixture.h"
+#include "gui_test_context.h"
 #include "tablet.h"
 #include "update.h"
 
@@ -37,9 +38,12 @@ std::vector<std::string> queued(const main_::App& app) {
         }
         if (const auto* p = std::get_if<Action::ExportPdf>(&a.kind))
             s += p->page_per_layer ? " per laag" : " geheel";
-        if (const auto* r = std::get_if<Action::RotateCanvas>(&a.kind)) s += " " + std::to_string(r->turn);
+        if (const auto* r = std::get_if<Action::RotateCanvas>(&a.kind))
+            s.append(" ").append(std::to_string(r->turn));
         if (const auto* p = std::get_if<Action::SetPaper>(&a.kind))
-            s += " " + std::to_string(static_cast<int>(p->kind)) + (p->own_colour ? " eigen" : " houden");
+            s.append(" ")
+                .append(std::to_string(static_cast<int>(p->kind)))
+                .append(p->own_colour ? " eigen" : " houden");
         if (const auto* f = std::get_if<Action::SetFullScreen>(&a.kind)) s += f->on ? " aan" : " uit";
         out.push_back(s);
     }
@@ -51,13 +55,9 @@ struct Sheets : AppFixture {
     bars::Trace trace;
 
     Sheets() {
-        app = std::make_unique<main_::App>(root);
-        app->clock = [c = clock] { return *c; };
-        ImGui::SetCurrentContext(app->shell.gui.imgui);
-        ImGui::GetIO().DisplaySize = ImVec2(1400, 2400);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        start_bare();
+        use_app_gui(ImVec2(1400, 2400));
     }
-    ~Sheets() override { ImGui::SetCurrentContext(nullptr); }
 
     void frame(const std::function<void(bars::Trace*)>& body) {
         trace.items.clear();
@@ -73,13 +73,7 @@ struct Sheets : AppFixture {
     }
     // Presses and releases at a point, a frame for each step.
     void click(ImVec2 at, const std::function<void(bars::Trace*)>& body) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddMousePosEvent(at.x, at.y);
-        frame(body);
-        io.AddMouseButtonEvent(0, true);
-        frame(body);
-        io.AddMouseButtonEvent(0, false);
-        frame(body);
+        click_at(at, [&] { frame(body); });
         frame(body);
     }
     // Taps the control with that text as the last frame showed it.
@@ -143,52 +137,50 @@ TEST_F(Sheets, AdjustSheetShowsFewerEntriesAtTheLowerLevels) {
     }
 }
 
-TEST_F(Sheets, AdjustSheetTapQueuesOneToolActionAndClosesTheSheet) {
-    const auto body = [this](bars::Trace* t) { tablet::adjust_sheet_ui(*app, 300.0f, t); };
-    EXPECT_EQ(tablet::adjust_sheet_hint(*app), "Op de actieve laag");
+TEST_F(Sheets, AdjustAndShareSheetTapQueuesOneActionAndClosesTheSheet) {
+    const std::function<void(bars::Trace*)> adjust = [this](bars::Trace* t) {
+        tablet::adjust_sheet_ui(*app, 300.0f, t);
+    };
+    const std::function<void(bars::Trace*)> share = [this](bars::Trace* t) {
+        tablet::share_menu_ui(*app, 300.0f, t);
+    };
     struct Case {
+        const std::function<void(bars::Trace*)>& body;
         const char* label;
         const char* action;
-    } cases[] = {{"Kleur vervangen", "Tool StartAdjustment 15"},
-                 {"Kleurtoon, verzadiging, helderheid", "Tool StartAdjustment 0"},
-                 {"Verloop vullen", "Tool SetTool 5"},
-                 {"Klonen (stempel)", "Tool SetTool 7"},
-                 {"Vervormen", "Tool SetTool 6"}};
+    } cases[] = {{adjust, "Kleur vervangen", "Tool StartAdjustment 15"},
+                 {adjust, "Kleurtoon, verzadiging, helderheid", "Tool StartAdjustment 0"},
+                 {adjust, "Verloop vullen", "Tool SetTool 5"},
+                 {adjust, "Klonen (stempel)", "Tool SetTool 7"},
+                 {adjust, "Vervormen", "Tool SetTool 6"},
+                 {share, "PNG", "ExportPng"},
+                 {share, "JPG", "ExportJpg"},
+                 {share, "PDF (om te printen, 300 dpi)", "ExportPdf geheel"},
+                 {share, "PDF met een pagina per laag", "ExportPdf per laag"},
+                 {share, "PSD (Photoshop, met lagen)", "ExportPsd"},
+                 {share, "Lagen als losse PNG's", "ExportLayerPngs"},
+                 {share, "SVG voor snijplotter (actieve laag)", "ExportCutterSvg"},
+                 {share, "Map met tekeningen tonen", "ShowDrawingsFolder"}};
     for (const Case& c : cases) {
         app->pending_actions.clear();
         app->tool.sheet.close_request = false;
-        tap(c.label, body);
+        tap(c.label, c.body);
         EXPECT_EQ(queued(*app), std::vector<std::string>{c.action}) << c.label;
         EXPECT_TRUE(app->tool.sheet.close_request) << c.label;
     }
+}
+
+TEST_F(Sheets, AdjustSheetHintAndItsCardsWrap) {
+    EXPECT_EQ(tablet::adjust_sheet_hint(*app), "Op de actieve laag");
     // A long name on a narrow sheet wraps into a taller card.
     frame([this](bars::Trace* t) { tablet::adjust_sheet_ui(*app, 120.0f, t); });
     const float narrow = trace.items[1].centre.y - trace.items[0].centre.y;
-    frame(body);
+    frame([this](bars::Trace* t) { tablet::adjust_sheet_ui(*app, 300.0f, t); });
     const float wide = trace.items[1].centre.y - trace.items[0].centre.y;
     EXPECT_GT(narrow, wide);
 }
 
-TEST_F(Sheets, ShareSheetQueuesTheExports) {
-    const auto body = [this](bars::Trace* t) { tablet::share_menu_ui(*app, 300.0f, t); };
-    struct Case {
-        const char* label;
-        const char* action;
-    } cases[] = {{"PNG", "ExportPng"},
-                 {"JPG", "ExportJpg"},
-                 {"PDF (om te printen, 300 dpi)", "ExportPdf geheel"},
-                 {"PDF met een pagina per laag", "ExportPdf per laag"},
-                 {"PSD (Photoshop, met lagen)", "ExportPsd"},
-                 {"Lagen als losse PNG's", "ExportLayerPngs"},
-                 {"SVG voor snijplotter (actieve laag)", "ExportCutterSvg"},
-                 {"Map met tekeningen tonen", "ShowDrawingsFolder"}};
-    for (const Case& c : cases) {
-        app->pending_actions.clear();
-        app->tool.sheet.close_request = false;
-        tap(c.label, body);
-        EXPECT_EQ(queued(*app), std::vector<std::string>{c.action}) << c.label;
-        EXPECT_TRUE(app->tool.sheet.close_request) << c.label;
-    }
+TEST_F(Sheets, ShareSheetTimeLapseRowWaitsForItsWindow) {
     // Without a time-lapse window its row waits, disabled, and does nothing.
     app->shell.hosts[ui::Host::TimelapseDialog] = {};
     const auto entries = tablet::share_entries(*app);
@@ -517,16 +509,125 @@ TEST_F(Sheets, DrawingAidPanelKindsAndParameters) {
     EXPECT_EQ(bars::slider_to_segments(15.6f), 16u);
 }
 
+std::vector<std::string> texts(const bars::Trace& trace) {
+    std::vector<std::string> out;
+    for (const auto& s : trace.items)
+        out.push_back(s.text);
+    return out;
+}
+
+TEST_F(Sheets, MoreSheetShowsWhatTheSideBarHadNoRoomForThenTheFixedRows) {
+    const auto body = [this](bars::Trace* t) { ui::more_menu(*app, app->shell.gui, t); };
+    const std::vector<std::string> fixed = {"🌐 Taal", "⛶ Volledig scherm (F11)", "⏻ Afsluiten (Ctrl+Q)"};
+    struct Case {
+        Json niveau;
+        std::uint64_t overflow;
+        std::vector<std::string> navigation;
+    } cases[] = {
+        {Json(), 0, {}},
+        {Json(), 2, {"✥ Transformeren", "◑ Aanpassen"}},
+        {2, 9, {"✨ Extra's", "⬚ Selecteren", "✥ Transformeren", "◑ Aanpassen"}},
+        {0, 1, {"✨ Extra's"}},
+        {4, 3, {"✨ Extra's"}},
+    };
+    for (const Case& c : cases) {
+        store::set("niveau", c.niveau);
+        app->tool.bars.nav_overflow = c.overflow;
+        frame(body);
+        std::vector<std::string> want = c.navigation;
+        want.insert(want.end(), fixed.begin(), fixed.end());
+        EXPECT_EQ(texts(trace), want) << c.niveau.dump() << " " << c.overflow;
+    }
+    // Two tiles a line, the fixed rows one below the other.
+    store::set("niveau", 2);
+    app->tool.bars.nav_overflow = 4;
+    frame(body);
+    ASSERT_EQ(trace.items.size(), 7u);
+    const auto& at = trace.items;
+    EXPECT_EQ(at[0].centre.y, at[1].centre.y);
+    EXPECT_GT(at[1].centre.x, at[0].centre.x);
+    EXPECT_EQ(at[2].centre.x, at[0].centre.x);
+    EXPECT_GT(at[2].centre.y, at[1].centre.y);
+    EXPECT_GT(at[5].centre.y, at[4].centre.y);
+
+    // In the sheet's body of 300 points the rows and the two tiles a line fill it, no more.
+    frame([this](bars::Trace* t) {
+        ImGui::BeginChild("##lijf", ImVec2(300.0f, 0.0f));
+        ui::more_menu(*app, app->shell.gui, t);
+        ImGui::EndChild();
+    });
+    const float left = ImGui::GetStyle().WindowPadding.x;
+    EXPECT_EQ(at[4].centre.x, left + 150.0f);
+    EXPECT_EQ(at[1].centre.x - at[0].centre.x, 146.0f + 8.0f);
+    EXPECT_EQ(at[0].centre.x, left + 73.0f);
+
+    app->tool.fullscreen_chosen = true;
+    EXPECT_TRUE(shows("🗗 Venster (F11)", body));
+}
+
+TEST_F(Sheets, MoreSheetTapActsOnceAndClosesTheSheet) {
+    const auto body = [this](bars::Trace* t) { ui::more_menu(*app, app->shell.gui, t); };
+    app->tool.bars.nav_overflow = 4;
+    struct Case {
+        const char* label;
+        std::vector<std::string> actions;
+        std::uint8_t open_after;
+    } cases[] = {
+        {"⏻ Afsluiten (Ctrl+Q)", {"Quit"}, ui::NO_SHEET},
+        {"⛶ Volledig scherm (F11)", {"SetFullScreen aan"}, ui::NO_SHEET},
+        {"⬚ Selecteren", {"Tool SetTool 2"}, ui::NO_SHEET},
+        {"🌐 Taal", {}, ui::NO_SHEET},
+        {"◑ Aanpassen", {}, ui::SHEET_ADJUST},
+    };
+    for (const Case& c : cases) {
+        app->pending_actions.clear();
+        app->tool.sheet.open = ui::SHEET_MORE;
+        tap(c.label, body);
+        EXPECT_EQ(queued(*app), c.actions) << c.label;
+        EXPECT_EQ(app->tool.sheet.open, c.open_after) << c.label;
+    }
+    EXPECT_TRUE(app->tool.language_dialog_open);
+}
+
+// The sheet as the floating bars draw it: in its shell beside the More button, and the sheet
+// it opens in its place.
+TEST_F(Sheets, MoreSheetDrawsInItsShellAndTheSheetItOpensTakesItsPlace) {
+    ImGui::GetIO().DisplaySize = ImVec2(1200, 800);
+    ui::SheetState& sheet = app->tool.sheet;
+    const ui::Rect button{{20, 20}, {64, 64}};
+    const auto frames = [this] {
+        // An area finds its place once its size is known.
+        for (int i = 0; i < 3; ++i) {
+            ImGui::NewFrame();
+            ui::begin_layout();
+            tablet::sheets_ui(*app, app->shell.gui);
+            tablet::extras_sheet(*app);
+            ui::finish_layers();
+            ImGui::Render();
+        }
+    };
+    for (const auto& [choice, next] : {std::pair{ui::MoreChoice::Extras, ui::SHEET_EXTRAS},
+                                       std::pair{ui::MoreChoice::Adjust, ui::SHEET_ADJUST}}) {
+        sheet.open = ui::NO_SHEET;
+        ui::toggle_sheet(sheet, ui::SHEET_MORE, button);
+        frames();
+        EXPECT_EQ(sheet.last.min.x, 20.0f);
+        EXPECT_EQ(sheet.last.min.y, 72.0f);
+        ui::more_menu_choose(*app, choice);
+        frames();
+        EXPECT_EQ(sheet.open, next);
+        EXPECT_EQ(sheet.last.min.x, 20.0f) << ui::sheet_id(next);
+        EXPECT_EQ(sheet.last.min.y, 72.0f) << ui::sheet_id(next);
+    }
+}
+
 // The panel in the touch layout's frame, on a drawing.
 struct AidHost : AppFixture {
     void SetUp() override {
         start();
-        ImGui::SetCurrentContext(app->shell.gui.imgui);
-        ImGui::GetIO().DisplaySize = ImVec2(1200, 800);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        use_app_gui(ImVec2(1200, 800));
         app->tool.classic_ui = false;
     }
-    void TearDown() override { ImGui::SetCurrentContext(nullptr); }
     void frame() {
         ImGui::NewFrame();
         ui::draw_frame(*app, app->shell.gui);

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app_fixture.h"
+#include "gui_test_context.h"
 #include "tablet.h"
 
 namespace {
@@ -15,25 +16,6 @@ using main_::Action;
 using tools::Tool;
 using tools::ToolAction;
 using ui::DrawMode;
-
-// The queued actions as short texts: the kind, and for tool actions which one.
-std::vector<std::string> queued(main_::App& app) {
-    std::vector<std::string> out;
-    for (const Action& a : app.pending_actions) {
-        std::string s(a.name());
-        if (const auto* t = std::get_if<Action::Tool>(&a.kind)) {
-            if (const auto* set = std::get_if<ToolAction::SetTool>(&t->action.kind))
-                s += ":SetTool " + std::to_string(static_cast<int>(set->tool));
-            else if (std::holds_alternative<ToolAction::Apply>(t->action.kind))
-                s += ":Apply";
-            else if (std::holds_alternative<ToolAction::UpdateLiquifyBrush>(t->action.kind))
-                s += ":Liquify";
-        }
-        out.push_back(s);
-    }
-    app.pending_actions.clear();
-    return out;
-}
 
 bool same(const ui::Rect& a, const ui::Rect& b) {
     return a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x && a.max.y == b.max.y;
@@ -54,15 +36,10 @@ struct TabletBars : AppFixture {
         start();
         app->engine->set_viewport(256, 256);
         app->engine->fit_view();
-        ImGui::SetCurrentContext(app->shell.gui.imgui);
-        ImGui::GetIO().DisplaySize = ImVec2(1400, window_height);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        use_app_gui(ImVec2(1400, window_height));
         ui::set_anchor_sink([this](std::string_view id, ui::Rect r) { anchors[std::string(id)] = r; });
     }
-    void TearDown() override {
-        ui::set_anchor_sink(nullptr);
-        ImGui::SetCurrentContext(nullptr);
-    }
+    void TearDown() override { ui::set_anchor_sink(nullptr); }
     void frame(const std::function<void()>& body) {
         anchors.clear();
         ImGui::GetIO().DisplaySize = ImVec2(1400, window_height);
@@ -97,13 +74,7 @@ struct TabletBars : AppFixture {
         });
     }
     void click(ImVec2 at, const std::function<void()>& draw, int button = 0) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.AddMousePosEvent(at.x, at.y);
-        draw();
-        io.AddMouseButtonEvent(button, true);
-        draw();
-        io.AddMouseButtonEvent(button, false);
-        draw();
+        click_at(at, draw, button);
         draw();
     }
     // Presses at `from`, moves to `to` in steps, releases there; `during` runs after each move.
@@ -204,7 +175,7 @@ TEST_F(TabletBars, SheetButtonsToggleAndSwitchSheets) {
     EXPECT_TRUE(app->tool.screens.home);
     click(gallery, draw);
     EXPECT_FALSE(app->tool.screens.home);
-    EXPECT_TRUE(queued(*app).empty());
+    EXPECT_TRUE(take_queued(*app).empty());
 }
 
 TEST_F(TabletBars, ToolButtonsOfTheSideBarQueueTheSwitchOrTheApply) {
@@ -230,7 +201,7 @@ TEST_F(TabletBars, ToolButtonsOfTheSideBarQueueTheSwitchOrTheApply) {
         const ui::Rect first = anchors.at("adjust");
         const ImVec2 p(first.centre().x + 44.0f * static_cast<float>(c.button), first.centre().y);
         click(p, draw);
-        EXPECT_EQ(queued(*app), c.actions) << c.button << " " << static_cast<int>(c.active);
+        EXPECT_EQ(take_queued(*app), c.actions) << c.button << " " << static_cast<int>(c.active);
         EXPECT_EQ(app->tool.sheet.open, c.sheet_after) << c.button << " " << static_cast<int>(c.active);
     }
 }
@@ -250,7 +221,7 @@ TEST_F(TabletBars, SlotTapsChooseTheSlotOrToggleTheChooser) {
     EXPECT_TRUE(same(tool.sheet.anchor, anchors.at("tool:eraser"))) << "the chooser moves to the eraser";
     click(at("tool:eraser"), draw);
     EXPECT_EQ(tool.sheet.open, ui::NO_SHEET);
-    EXPECT_TRUE(queued(*app).empty());
+    EXPECT_TRUE(take_queued(*app).empty());
 
     // The smudge slot sits between brush and eraser.
     const ImVec2 smudge(anchors.at("tool:brush").max.x + 22.0f, at("tool:brush").y);
@@ -260,7 +231,7 @@ TEST_F(TabletBars, SlotTapsChooseTheSlotOrToggleTheChooser) {
     tool.active_tool = Tool::Select;
     click(at("tool:eraser"), draw);
     EXPECT_EQ(tool.draw_mode, DrawMode::Eraser) << "the slot is chosen in the same tap";
-    EXPECT_EQ(queued(*app), std::vector<std::string>{"Tool:SetTool 0"});
+    EXPECT_EQ(take_queued(*app), std::vector<std::string>{"Tool:SetTool 0"});
     EXPECT_EQ(tool.sheet.open, ui::NO_SHEET) << "not selected: no chooser";
 
     set_level(nlohmann::json(0));
@@ -382,14 +353,14 @@ TEST_F(TabletBars, SizeSliderFollowsTheDragAndATapLeavesIt) {
     const ImVec2 half(knob.x, knob.y - track * 0.5f);
     drag(half, ImVec2(half.x, half.y - track), draw);
     EXPECT_FLOAT_EQ(tool.brush.size, 500.0f) << "dragged past the top";
-    EXPECT_TRUE(queued(*app).empty());
+    EXPECT_TRUE(take_queued(*app).empty());
 
     // Liquify: its own size up to 2000, and every drag frame hands it to the edit.
     tool.active_tool = Tool::Liquify;
     tool.liquify_size = 1.0f;
     int handed = 0;
     drag(knob, ImVec2(knob.x, knob.y - track * 2.0f), draw, [&] {
-        for (const auto& s : queued(*app))
+        for (const auto& s : take_queued(*app))
             handed += s == "Tool:Liquify";
     });
     EXPECT_FLOAT_EQ(tool.liquify_size, 2000.0f);
@@ -427,7 +398,7 @@ TEST_F(TabletBars, SecondSliderNeverDropsBelowItsFloor) {
         drag(knob, ImVec2(knob.x, knob.y + 600.0f), draw, [&] { flagged = flagged && opacity_changed; });
         EXPECT_FLOAT_EQ(*c.target, c.floor) << static_cast<int>(c.tool);
         EXPECT_EQ(flagged, c.tool != Tool::Liquify) << static_cast<int>(c.tool);
-        const auto actions = queued(*app);
+        const auto actions = take_queued(*app);
         EXPECT_EQ(!actions.empty(), c.tool == Tool::Liquify) << static_cast<int>(c.tool);
     }
 }
@@ -455,19 +426,19 @@ TEST_F(TabletBars, UndoAndRedoFollowTheHistory) {
     const Column col = column_of(anchors.at("size"));
     click(col.undo, draw);
     click(col.redo, draw);
-    EXPECT_TRUE(queued(*app).empty()) << "nothing to undo or redo yet";
+    EXPECT_TRUE(take_queued(*app).empty()) << "nothing to undo or redo yet";
 
     app->tool.active_tool = Tool::Transform;
     click(col.undo, draw);
-    EXPECT_EQ(queued(*app), std::vector<std::string>{"Undo"}) << "an open edit has its own undo";
+    EXPECT_EQ(take_queued(*app), std::vector<std::string>{"Undo"}) << "an open edit has its own undo";
     app->tool.active_tool = Tool::Draw;
 
     draw_stroke();
     click(col.undo, draw);
-    EXPECT_EQ(queued(*app), std::vector<std::string>{"Undo"});
+    EXPECT_EQ(take_queued(*app), std::vector<std::string>{"Undo"});
     ASSERT_TRUE(app->execute(Action{Action::Undo{}}));
     click(col.redo, draw);
-    EXPECT_EQ(queued(*app), std::vector<std::string>{"Redo"});
+    EXPECT_EQ(take_queued(*app), std::vector<std::string>{"Redo"});
 }
 
 TEST_F(TabletBars, EyedropperToastsOnlyWhenItTurnsOn) {
@@ -524,7 +495,7 @@ TEST_F(TabletBars, PinnedBrushTapsAndUnpinning) {
     click(pin(1), draw);
     EXPECT_EQ(tool.draw_mode, DrawMode::Brush);
     EXPECT_EQ(tool.brush.key, "round_soft");
-    EXPECT_EQ(queued(*app), std::vector<std::string>{"Tool:SetTool 0"});
+    EXPECT_EQ(take_queued(*app), std::vector<std::string>{"Tool:SetTool 0"});
     tool.active_tool = Tool::Draw;
 
     clear_status();

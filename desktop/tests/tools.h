@@ -75,3 +75,10 @@ inline ToolRun run_tool(const std::string& program, std::vector<std::string> arg
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
 }
+
+// What a checker printed on its standard output; it must succeed.
+inline std::string tool_out(const std::string& program, std::vector<std::string> args) {
+    const ToolRun r = run_tool(program, std::move(args));
+    EXPECT_EQ(r.exit_code, 0) << program << ": " << r.err;
+    return r.out;
+}

@@ -43,7 +43,7 @@ void write_tables(const fs::path& root, const std::string& entries_en, const std
 }
 
 std::string entry(std::string_view dutch, std::string_view translation) {
-    return "\"" + i18n::key_name(dutch) + "\": \"" + std::string(translation) + "\"";
+    return std::string("\"").append(i18n::key_name(dutch)).append("\": \"").append(translation).append("\"");
 }
 
 } // namespace

@@ -38,13 +38,9 @@ std::vector<std::string> queued(const main_::App& app) {
 // An App without an engine, in a GUI context of its own, for the frame-level checks.
 struct Bars : AppFixture {
     Bars() {
-        app = std::make_unique<main_::App>(root);
-        app->clock = [c = clock] { return *c; };
-        ImGui::SetCurrentContext(app->shell.gui.imgui);
-        ImGui::GetIO().DisplaySize = ImVec2(1400, 900);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        start_bare();
+        use_app_gui(ImVec2(1400, 900));
     }
-    ~Bars() override { ImGui::SetCurrentContext(nullptr); }
     void frame() {
         ImGui::NewFrame();
         ui::draw_frame(*app, app->shell.gui);
@@ -308,9 +304,7 @@ TEST_F(Bars, DrawingAidPanelRaisesASmallSpacingAtOnce) {
 // editing when the window is closed.
 TEST_F(AppFixture, DrawingAidWindowQueuesTheGuideOnChange) {
     start();
-    ImGui::SetCurrentContext(app->shell.gui.imgui);
-    ImGui::GetIO().DisplaySize = ImVec2(1400, 900);
-    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    use_app_gui(ImVec2(1400, 900));
     app->tool.classic_ui = true;
     app->tool.bars.drawing_aid_open = true;
     const auto frame = [&] {
@@ -338,7 +332,6 @@ TEST_F(AppFixture, DrawingAidWindowQueuesTheGuideOnChange) {
     EXPECT_EQ(app->engine->drawing.doc->meta.guide->spacing, 10.0f);
     frame();
     EXPECT_TRUE(app->pending_actions.empty()) << "the next frame starts from the new guide";
-    ImGui::SetCurrentContext(nullptr);
 }
 
 TEST_F(Bars, MoreMenuEntriesAndClicks) {
@@ -373,7 +366,6 @@ TEST_F(Bars, MoreMenuEntriesAndClicks) {
     for (const Case& c : cases) {
         app->pending_actions.clear();
         app->tool.sheet.open = ui::SHEET_MORE;
-        app->tool.sheet.anchor = ui::Rect{ImVec2(1, 1), ImVec2(5, 5)};
         app->tool.active_tool = c.tool;
         app->tool.fullscreen_chosen = c.fullscreen;
         app->tool.language_dialog_open = false;
@@ -381,9 +373,6 @@ TEST_F(Bars, MoreMenuEntriesAndClicks) {
         EXPECT_EQ(app->tool.sheet.open, c.sheet_after);
         EXPECT_EQ(queued(*app), c.actions);
         EXPECT_EQ(app->tool.language_dialog_open, c.choice == ui::MoreChoice::Language);
-        if (c.sheet_after != ui::NO_SHEET) {
-            EXPECT_TRUE(app->tool.sheet.anchor.empty());
-        }
     }
 }
 

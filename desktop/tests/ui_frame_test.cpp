@@ -4,40 +4,19 @@
 
 #include <functional>
 
-#include "fake_system.h"
-#include "i18n.h"
+#include "app_fixture.h"
 #include "imgui_internal.h"
-#include "main.h"
-#include "store.h"
-#include "temp_dir.h"
 #include "ui.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Frame : ::testing::Test {
-    TempDir dir;
-    FakeSystem sys;
-    std::unique_ptr<main_::App> app;
+struct Frame : AppFixture {
     std::vector<std::string> calls;
 
     Frame() {
-        sys.set("XDG_DATA_HOME", (dir.path / "data").string());
-        sys.set("DABO_LANG", "nl");
-        store::reset_for_test();
-        i18n::reset_for_test();
         ui::set_dark(false);
-        app = std::make_unique<main_::App>(dir.path);
-        ImGui::SetCurrentContext(app->shell.gui.imgui);
-        ImGui::GetIO().DisplaySize = ImVec2(1400, 900);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-    }
-    ~Frame() override {
-        app.reset();
-        ImGui::SetCurrentContext(nullptr);
-        store::reset_for_test();
-        i18n::reset_for_test();
+        start_bare();
+        use_app_gui(ImVec2(1400, 900));
     }
     void record_all() {
         for (std::size_t i = 0; i < ui::HOST_COUNT; ++i) {

@@ -418,9 +418,7 @@ TEST_F(Results, UpscaleQuestionAndQuitPrompt) {
 // drawings with their thumbnails.
 struct Frames : Results {
     void frame() {
-        ImGui::SetCurrentContext(app->shell.gui.imgui);
-        ImGui::GetIO().DisplaySize = ImVec2(1400, 900);
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        use_app_gui(ImVec2(1400, 900));
         ImGui::NewFrame();
         ui::draw_frame(*app, app->shell.gui);
         ImGui::Render();

@@ -2,11 +2,7 @@
 // frame's keyboard step lets through.
 #include <gtest/gtest.h>
 
-#include "fake_system.h"
-#include "i18n.h"
-#include "main.h"
-#include "store.h"
-#include "temp_dir.h"
+#include "app_fixture.h"
 #include "ui.h"
 
 namespace {
@@ -55,15 +51,17 @@ std::string describe(const Action& a) {
                                "EditGuideHandles"};
         s += std::string(":") + names[t->action.kind.index()];
         if (const auto* set = std::get_if<ToolAction::SetTool>(&t->action.kind))
-            s += " " + std::to_string(static_cast<int>(set->tool));
+            s.append(" ").append(std::to_string(static_cast<int>(set->tool)));
         if (const auto* adj = std::get_if<ToolAction::StartAdjustment>(&t->action.kind))
-            s += " " + std::to_string(adj->kind);
+            s.append(" ").append(std::to_string(adj->kind));
         if (const auto* n = std::get_if<ToolAction::TransformNudge>(&t->action.kind))
-            s +=
-                " " + std::to_string(static_cast<int>(n->dx)) + "," + std::to_string(static_cast<int>(n->dy));
+            s.append(" ")
+                .append(std::to_string(static_cast<int>(n->dx)))
+                .append(",")
+                .append(std::to_string(static_cast<int>(n->dy)));
     }
     if (const auto* l = std::get_if<Action::Layer>(&a.kind)) {
-        s += ":" + std::to_string(l->op.kind.index());
+        s.append(":").append(std::to_string(l->op.kind.index()));
         if (const auto* c = std::get_if<layers::LayerOp::SetClip>(&l->op.kind)) s += c->on ? " an" : " uit";
     }
     if (const auto* f = std::get_if<Action::SetFullScreen>(&a.kind)) s += f->on ? " an" : " uit";
@@ -76,22 +74,8 @@ ui::KeyPress key(ImGuiKey k, const char* mods = "") {
             m.find('a') != std::string::npos};
 }
 
-struct Shortcuts : ::testing::Test {
-    TempDir dir;
-    FakeSystem sys;
-    std::unique_ptr<main_::App> app;
-    Shortcuts() {
-        sys.set("XDG_DATA_HOME", (dir.path / "data").string());
-        sys.set("DABO_LANG", "nl");
-        store::reset_for_test();
-        i18n::reset_for_test();
-        app = std::make_unique<main_::App>(dir.path);
-    }
-    ~Shortcuts() override {
-        app.reset();
-        store::reset_for_test();
-        i18n::reset_for_test();
-    }
+struct Shortcuts : AppFixture {
+    Shortcuts() { start_bare(); }
     std::vector<std::string> run(std::vector<ui::KeyPress> presses,
                                  std::optional<ui::ActiveLayer> layer = {}) {
         app->pending_actions.clear();
@@ -232,10 +216,8 @@ TEST_F(Shortcuts, GlobalKeysComeFirstAndTheRestWaitsForWindowsAndTextFields) {
 
     // Through the frame's input: quit before full screen; the table is off while the home
     // screen is open, and while a text field has the focus.
-    ImGui::SetCurrentContext(app->shell.gui.imgui);
+    use_app_gui(ImVec2(800, 600));
     ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(800, 600);
-    io.DeltaTime = 1.0f / 60.0f;
     const auto frame = [&](const std::function<void()>& body) {
         ImGui::NewFrame();
         body();
@@ -300,7 +282,6 @@ TEST_F(Shortcuts, GlobalKeysComeFirstAndTheRestWaitsForWindowsAndTextFields) {
     frame([&] { ui::keyboard_step(*app); });
     ASSERT_EQ(app->pending_actions.size(), 1u);
     EXPECT_EQ(describe(app->pending_actions[0]), "Redo");
-    ImGui::SetCurrentContext(nullptr);
 }
 
 } // namespace

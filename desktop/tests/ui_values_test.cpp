@@ -217,7 +217,7 @@ TEST(Recents, ColoursAndBrushes) {
     EXPECT_EQ(s.brush, (ui::BrushSlot{"pencil_hb", pencil.default_size, pencil.default_opacity}));
     for (int i = 0; i < 13; ++i) {
         BrushParams k = hard;
-        k.key = "k" + std::to_string(i);
+        k.key = std::string("k").append(std::to_string(i));
         ui::use_brush(s, ui::DrawMode::Smudge, k);
     }
     EXPECT_EQ(s.recent_brushes.size(), 12u);
