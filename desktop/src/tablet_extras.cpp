@@ -51,11 +51,6 @@ void open_sheet(main_::App& app, std::uint8_t sheet) {
     app.tool.sheet.close_request = false;
 }
 
-ui::Rect no_anchor() {
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    return ui::Rect{ImVec2(inf, inf), ImVec2(-inf, -inf)};
-}
-
 } // namespace
 
 void push_extra_entry(ExtrasCatalogue& list, std::string_view group, std::string_view icon,
@@ -269,9 +264,8 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
         app.set_focus_mode(!tool.focus_mode);
         break;
     case A::Stickers:
-        // The stickers sheet opens where the quick menu opens it: no button of its own to
-        // stand beside.
-        tool.sheet.anchor = no_anchor();
+        // No button of its own to stand beside: it takes the extras sheet's place, as the quick
+        // menu's stickers keep the place of the sheet before them.
         open_sheet(app, ui::SHEET_STICKERS);
         break;
     case A::Lasso:

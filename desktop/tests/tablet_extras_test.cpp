@@ -258,6 +258,13 @@ TEST_F(Extras, SheetExtrasReplaceTheExtrasSheet) {
     tablet::choose_extra(*app, *find(c, "stickers"));
     EXPECT_EQ(app->tool.sheet.open, ui::SHEET_STICKERS);
     EXPECT_FALSE(app->tool.sheet.close_request);
+    // It opens in the extras sheet's place, on the screen.
+    const ui::Rect screen{ImVec2(0.0f, 0.0f), ImVec2(1400.0f, 900.0f)};
+    const ui::SheetPlacement p = ui::place_sheet(ui::SHEET_STICKERS, app->tool.sheet.anchor, screen);
+    EXPECT_GE(p.pos.x, 0.0f);
+    EXPECT_LE(p.pos.x, 1400.0f);
+    EXPECT_GE(p.pos.y, 0.0f);
+    EXPECT_LE(p.pos.y, 900.0f);
 }
 
 TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
