@@ -160,8 +160,37 @@ struct TransformEdit {
     bool snap = false;
 };
 
+namespace engine {
+// The filters of an adjustment session, in the order of their titles (`ADJUST_TITLES`).
+enum class AdjustKind : uint8_t {
+    HueSaturationBrightness,
+    Blur,
+    ColouringPage,
+    Sharpen,
+    Noise,
+    MotionBlur,
+    Levels,
+    GradientMap,
+    Bloom,
+    Halftone,
+    ColourShift,
+    ColourBalance,
+    Curves,
+    ZoomBlur,
+    Glitch,
+    Recolour,
+};
+inline constexpr std::size_t ADJUST_KIND_COUNT = static_cast<std::size_t>(AdjustKind::Recolour) + 1;
+
+// The kind numbered n, as menus and tool actions number them; a number past the last is the
+// blur.
+constexpr AdjustKind adjust_kind(uint32_t n) {
+    return n < ADJUST_KIND_COUNT ? static_cast<AdjustKind>(n) : AdjustKind::Blur;
+}
+} // namespace engine
+
 struct AdjustEdit {
-    uint32_t kind = 1;
+    engine::AdjustKind kind = engine::AdjustKind::Blur;
     std::array<float, 4> params{};
 };
 
@@ -982,7 +1011,7 @@ struct Engine {
     // Ends the stroke, drops an open session and snapshots the active layer; none without a
     // drawing or on a locked layer.
     std::optional<LayerEditBase> begin_layer_edit();
-    bool begin_adjust(uint32_t kind);
+    bool begin_adjust(engine::AdjustKind kind);
     bool begin_gradient(bool radial, Vec4f start_colour, Vec4f end_colour);
 
     // Screen points.
@@ -1062,7 +1091,7 @@ void copy_texture_rect(gpu::CommandEncoder& enc, const gpu::Texture& src, const 
 std::vector<Vec2> guide_handles(const Guide& g);
 
 // What the application shows for each adjustment kind, by kind.
-extern const std::array<std::string_view, 16> ADJUST_TITLES;
+extern const std::array<std::string_view, ADJUST_KIND_COUNT> ADJUST_TITLES;
 
 // Paper strength of the background by paper kind.
 float paper_strength(PaperKind p);

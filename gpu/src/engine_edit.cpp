@@ -34,7 +34,7 @@ std::span<const uint8_t> as_bytes(const std::vector<uint16_t>& v) {
 
 namespace engine {
 
-const std::array<std::string_view, 16> ADJUST_TITLES{
+const std::array<std::string_view, ADJUST_KIND_COUNT> ADJUST_TITLES{
     "Kleurtoon, verzadiging, helderheid",
     "Vervagen",
     "Kleurplaat van je laag",
@@ -75,7 +75,7 @@ std::optional<LayerEditBase> Engine::begin_layer_edit() {
     return base;
 }
 
-bool Engine::begin_adjust(uint32_t kind) {
+bool Engine::begin_adjust(AdjustKind kind) {
     auto base = begin_layer_edit();
     if (!base) return false;
     drawing.edit = session_of(std::move(*base), AdjustEdit{kind, {}});
@@ -290,15 +290,15 @@ void Engine::render_edit(gpu::CommandEncoder& enc) {
     } else if (const AdjustEdit* a = s.adjust()) {
         const auto [p0, p1, p2, p3] = a->params;
         const auto& [col1, col2, col3] = tools.adjustment_colors;
-        const uint32_t kind = a->kind < 16 ? a->kind : 1;
         FU u = U;
         const auto single = [&](std::string_view entry) { pass(entry, 0, u, layer, none, out); };
-        switch (kind) {
-        case 0:
+        using K = AdjustKind;
+        switch (a->kind) {
+        case K::HueSaturationBrightness:
             u.params = {p0, p1, p2, p3};
             single("fs_hsb");
             break;
-        case 1: {
+        case K::Blur: {
             const float sv = std::max(p0, 0.0f);
             if (sv < 0.3f) {
                 copy_layer();
@@ -308,7 +308,7 @@ void Engine::render_edit(gpu::CommandEncoder& enc) {
             pass("fs_mix", 2, U, layer, B, out);
             break;
         }
-        case 2: {
+        case K::ColouringPage: {
             const float dd = std::clamp(p0, 0.4f, 12.0f);
             gaussian_blur(U, enc, 0, 2.0f * dd, layer, A, out);
             gaussian_blur(U, enc, 2, dd, layer, A, B);
@@ -317,63 +317,63 @@ void Engine::render_edit(gpu::CommandEncoder& enc) {
             pass("fs_mix", 5, U, layer, A, out);
             break;
         }
-        case 3:
+        case K::Sharpen:
             gaussian_blur(U, enc, 0, std::max(p1, 0.5f) * 0.5f, layer, A, B);
             u.params = {std::max(p0, 0.0f), 0.0f, 0.0f, 0.0f};
             pass("fs_sharpen", 2, u, layer, B, out);
             break;
-        case 4:
+        case K::Noise:
             u.params = {std::clamp(p0, 0.0f, 1.0f), std::max(p1, 1.0f), 17.0f, p2};
             single("fs_noise");
             break;
-        case 5:
+        case K::MotionBlur:
             u.params = {std::max(p0, 0.0f), p1 * 0.017453292f, 0.0f, 0.0f};
             single("fs_motion");
             break;
-        case 6:
+        case K::Levels:
             u.params = {p0, p1, p2, 0.0f};
             single("fs_levels");
             break;
-        case 7:
+        case K::GradientMap:
             u.m = {col1[0], col1[1], col1[2], 0.0f};
             u.t = {col2[0], col2[1]};
             u.c = {col2[2], 0.0f};
             u.params = {p0, col3[0], col3[1], col3[2]};
             single("fs_gradmap");
             break;
-        case 8:
+        case K::Bloom:
             gaussian_blur(U, enc, 0, std::max(p2, 1.0f) * 0.5f, layer, A, B);
             u.params = {std::max(p0, 0.0f), std::clamp(p1, 0.0f, 1.0f), 0.0f, 0.0f};
             pass("fs_bloom", 2, u, layer, B, out);
             break;
-        case 9:
+        case K::Halftone:
             u.params = {std::max(p0, 2.0f), p1 * 0.017453292f, p2, 0.0f};
             single("fs_halftone");
             break;
-        case 10:
+        case K::ColourShift:
             u.params = {p0, 0.0f, 0.0f, 0.0f};
             single("fs_chroma");
             break;
-        case 11:
+        case K::ColourBalance:
             u.params = {p0, p1, p2, 0.0f};
             u.m = {p3, 0.0f, 0.0f, 0.0f};
             single("fs_colorbal");
             break;
-        case 12:
+        case K::Curves:
             u.params = {p0, p1, p2, 0.0f};
             u.m = {p3, 0.0f, 0.0f, 0.0f};
             single("fs_curves");
             break;
-        case 13:
+        case K::ZoomBlur:
             u.params = {std::max(p0, 0.0f), 0.0f, 0.0f, 0.0f};
             u.m = {std::clamp(p1, 0.0f, 1.0f), std::clamp(p2, 0.0f, 1.0f), 0.0f, 0.0f};
             single("fs_zoomblur");
             break;
-        case 14:
+        case K::Glitch:
             u.params = {std::clamp(p0, 0.0f, 1.0f), std::max(p1, 2.0f), p2, 0.0f};
             single("fs_glitch");
             break;
-        default: // 15
+        case K::Recolour:
             u.m = {col1[0], col1[1], col1[2], 0.0f};
             u.t = {std::clamp(p0, 0.0f, 1.0f), 0.0f};
             u.params = {col3[0], col3[1], col3[2], 0.0f};
