@@ -108,7 +108,6 @@ struct ActiveStroke {
     uint32_t seed = 0;
     float wet_edge = 0.0f;
     float wet_edge_radius = 2.0f;
-    int32_t dual_mode = -1;
     bool clear_masks = false;
     bool erase = false;
     bool dye = false;
@@ -703,7 +702,7 @@ struct Engine {
     void abort_stroke();
     void set_stroke_colors(std::span<const Rgb> colours);
     DabU dab_uniform(const BrushParams& params, float width, float height, float paper, uint32_t seed,
-                     int32_t dual_mode) const;
+                     std::optional<brush::DualMode> dual) const;
 
     // Target 0 "mask", 1 "mask" with the second-tip mask, 2 "pred", 3 "streek_dubbel". Returns
     // the dab-buffer offset after this draw.

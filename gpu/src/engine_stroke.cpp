@@ -190,16 +190,14 @@ void Engine::start_stroke(const BrushParams& params, float size, float opacity, 
     const float w = static_cast<float>(drawing.doc->meta.width),
                 h = static_cast<float>(drawing.doc->meta.height);
     const float paper = static_cast<float>(static_cast<uint32_t>(drawing.doc->meta.paper));
-    const int32_t dual_mode =
-        params.dual ? static_cast<int32_t>(std::min<uint32_t>(params.dual->mode, 3)) : -1;
     const auto upload = [&](const gpu::Buffer& b, const DabU& u) {
         gpu.queue.write_buffer(b, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
     };
-    upload(res.dab_uniforms, dab_uniform(params, w, h, paper, DAB_SEED, dual_mode));
-    upload(res.dab_uniforms_pred, dab_uniform(params, w, h, paper, DAB_SEED, -1));
+    upload(res.dab_uniforms, dab_uniform(params, w, h, paper, DAB_SEED, brush::dual_mode(params)));
+    upload(res.dab_uniforms_pred, dab_uniform(params, w, h, paper, DAB_SEED, std::nullopt));
     if (params.dual) {
         upload(res.dab_uniforms_second,
-               dab_uniform(params.dual->to_params(params), w, h, paper, DAB_SEED_SECOND, -1));
+               dab_uniform(params.dual->to_params(params), w, h, paper, DAB_SEED_SECOND, std::nullopt));
         ensure_stroke_texture(false);
     }
     const bool per_dab = !erase && uses_per_dab_colour(params);
@@ -260,7 +258,6 @@ void Engine::start_stroke(const BrushParams& params, float size, float opacity, 
     s.erase = erase;
     s.wet_edge = erase ? 0.0f : std::clamp(params.wet_edge, 0.0f, 1.0f);
     s.wet_edge_radius = std::clamp(size * 0.14f, 2.0f, 28.0f);
-    s.dual_mode = dual_mode;
     s.dye = params.dye && !erase;
     s.per_dab_colour = per_dab;
     s.clear_aux = params.dual.has_value() || per_dab;
@@ -325,7 +322,7 @@ void Engine::stroke_points(std::span<const float> samples) {
 }
 
 DabU Engine::dab_uniform(const BrushParams& p, float width, float height, float paper, uint32_t seed,
-                         int32_t dual_mode) const {
+                         std::optional<brush::DualMode> dual) const {
     const auto slot = [&](const std::string& key) {
         const auto it = res.tip_slots.find(key);
         return it == res.tip_slots.end() ? int32_t{-1} : static_cast<int32_t>(it->second);
@@ -345,7 +342,8 @@ DabU Engine::dab_uniform(const BrushParams& p, float width, float height, float 
     u.grain_contrast = p.grain_contrast;
     u.grain_bright = p.grain_bright;
     u.grain_invert = p.grain_invert ? 1 : 0;
-    u.dual_mode = dual_mode;
+    // The shader's number: -1 without a second tip.
+    u.dual_mode = dual ? static_cast<int32_t>(*dual) : -1;
     return u;
 }
 
@@ -642,9 +640,8 @@ std::optional<RgbaImage> Engine::brush_preview(const BrushParams& params, uint32
         if (!ds.empty()) write_bytes(gpu, b, ds.data(), DAB_BYTES * ds.size());
         return b;
     };
-    const int32_t dual_mode =
-        params.dual ? static_cast<int32_t>(std::min<uint32_t>(params.dual->mode, 3)) : -1;
-    const gpu::Buffer u1 = uniform("preview_dab_u", dab_uniform(params, w, h, 0.0f, DAB_SEED, dual_mode));
+    const gpu::Buffer u1 =
+        uniform("preview_dab_u", dab_uniform(params, w, h, 0.0f, DAB_SEED, brush::dual_mode(params)));
     const gpu::Buffer b1 = instances("preview_dabs", dabs);
     std::optional<gpu::TextureRecord> dual, kleur;
     if (params.dual)
@@ -656,8 +653,8 @@ std::optional<RgbaImage> Engine::brush_preview(const BrushParams& params, uint32
 
     gpu::CommandEncoder enc = dev.create_command_encoder();
     if (dual && !dabs2.empty()) {
-        const gpu::Buffer u2 = uniform(
-            "preview_dab_u2", dab_uniform(params.dual->to_params(params), w, h, 0.0f, DAB_SEED_SECOND, -1));
+        const gpu::Buffer u2 = uniform("preview_dab_u2", dab_uniform(params.dual->to_params(params), w, h,
+                                                                     0.0f, DAB_SEED_SECOND, std::nullopt));
         const gpu::Buffer b2 = instances("preview_dabs2", dabs2);
         const gpu::BindGroup g2 = dev.create_bind_group("preview_dab2", gpu.pipelines.dab_layout,
                                                         {{0, gpu::BufferBinding{u2, 0, sizeof(DabU)}},
