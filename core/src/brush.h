@@ -22,6 +22,9 @@ namespace brush {
 // program, used by the stroker and the canvas engine alike.
 std::array<float, 3> hsv_to_rgb(float h, float s, float v);
 
+// RGB as hue in turns (0..1), saturation and value, the inverse of `hsv_to_rgb`; grey has hue 0.
+std::array<float, 3> to_hsv(const std::array<float, 3>& c);
+
 struct JsonMember;
 
 // A parsed JSON value. Objects keep their members in text order, duplicates included, so a

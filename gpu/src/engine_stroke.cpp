@@ -34,26 +34,10 @@ float unit_draw(uint32_t x) {
     return static_cast<float>(static_cast<double>(hash::lowbias32(x)) / 4294967296.0);
 }
 
-// Hue in turns, saturation, value.
-std::array<float, 3> to_hsv(const Rgb& c) {
-    const float mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]}), d = mx - mn;
-    float h = 0.0f;
-    if (d >= 1e-6f) {
-        if (mx == c[0])
-            h = std::fmod((c[1] - c[2]) / d, 6.0f) / 6.0f;
-        else if (mx == c[1])
-            h = ((c[2] - c[0]) / d + 2.0f) / 6.0f;
-        else
-            h = ((c[0] - c[1]) / d + 4.0f) / 6.0f;
-        if (h < 0.0f) h += 1.0f;
-    }
-    return {h, mx == 0.0f ? 0.0f : d / mx, mx};
-}
-
 Rgb jitter_colour(const BrushParams& p, Rgb c, uint32_t s) {
     const float uh = unit_draw(s + 0x3C6EF372u), us = unit_draw(s + 0xDAA66D2Bu),
                 uv = unit_draw(s + 0x78DDE6E4u);
-    auto [h, sat, val] = to_hsv(c);
+    auto [h, sat, val] = brush::to_hsv(c);
     h = h + p.jitter_hue * (uh - 0.5f);
     h = h - std::floor(h);
     sat = std::clamp(sat + p.jitter_sat * (2.0f * us - 1.0f), 0.0f, 1.0f);
@@ -578,7 +562,7 @@ void Engine::abort_stroke() {
 }
 
 Rgb engine::preview_secondary(const Rgb& c) {
-    const auto [h, s, v] = to_hsv(c);
+    const auto [h, s, v] = brush::to_hsv(c);
     float nh = std::fmod(h + 0.45f, 1.0f);
     if (nh < 0.0f) nh += 1.0f;
     return brush::hsv_to_rgb(nh, v > 0.0f ? std::max(s, 0.6f) : 0.6f, std::max(v, 0.7f));
