@@ -27,7 +27,7 @@ void frame(Engine& e) {
 void BM_AdjustFrame(benchmark::State& state) {
     open();
     Engine& e = bench_setup::engine();
-    if (!e.begin_adjust(static_cast<uint32_t>(state.range(0)))) std::abort();
+    if (!e.begin_adjust(engine::adjust_kind(static_cast<uint32_t>(state.range(0))))) std::abort();
     e.set_adjust_params({20.0f, 2.0f, 0.3f, 0.0f});
     frame(e);
     for (auto _ : state)

@@ -22,6 +22,9 @@ namespace brush {
 // program, used by the stroker and the canvas engine alike.
 std::array<float, 3> hsv_to_rgb(float h, float s, float v);
 
+// RGB as hue in turns (0..1), saturation and value, the inverse of `hsv_to_rgb`; grey has hue 0.
+std::array<float, 3> to_hsv(const std::array<float, 3>& c);
+
 struct JsonMember;
 
 // A parsed JSON value. Objects keep their members in text order, duplicates included, so a
@@ -89,7 +92,7 @@ struct DualBrush {
     float jitter_size = 0.0f;
     float size_ratio = 1.0f;
     uint32_t shape_count = 1;
-    uint32_t mode = 0; // 0 multiply, 1 minimum, 2 subtract, 3 threshold (above 3 acts as 3)
+    uint32_t mode = 0; // stored as written; `brush::dual_mode` reads it
 
     static constexpr std::size_t FIELD_COUNT = 12;
 
@@ -312,6 +315,13 @@ std::vector<std::string> preset_categories();
 // keys take that preset's values. None when the element is not an object with a text "key" or
 // when any value has the wrong kind; the reason is not kept, the element is simply left out.
 std::optional<BrushParams> read_brush_record(const Json& v);
+
+// How the second tip's mask cuts into the first tip's coverage.
+enum class DualMode : uint8_t { Multiply, Minimum, Subtract, Threshold };
+
+// The combining of the brush's second tip, none without one; a stored mode above 3 is the
+// threshold.
+std::optional<DualMode> dual_mode(const BrushParams& p);
 
 // Keys of the dab random draws: one per kind, so draws of one dab stay independent.
 namespace draw_key {

@@ -790,6 +790,11 @@ void put_member(std::vector<JsonMember>& members, const JsonMember& m) {
 
 } // namespace
 
+std::optional<DualMode> dual_mode(const BrushParams& p) {
+    if (!p.dual) return std::nullopt;
+    return static_cast<DualMode>(std::min<uint32_t>(p.dual->mode, 3));
+}
+
 std::optional<BrushParams> read_brush_record(const Json& v) {
     if (v.type != Json::Type::Object) return std::nullopt;
     // Where a key repeats, the later value counts.

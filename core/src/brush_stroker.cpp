@@ -39,31 +39,6 @@ float base_radius(const BrushParams& b, float size, float pressure, float s) {
                     0.35f);
 }
 
-struct Hsv {
-    float h = 0.0f, s = 0.0f, v = 0.0f;
-};
-
-Hsv to_hsv(const std::array<float, 3>& c) {
-    const float r = c[0], g = c[1], b = c[2];
-    const float v = std::max(std::max(r, g), b);
-    const float delta = v - std::min(std::min(r, g), b);
-    Hsv out;
-    out.v = v;
-    out.s = v > 0.0f ? delta / v : 0.0f;
-    if (delta < 0.000001f) return out;
-    float h;
-    if (r == v) {
-        h = std::fmod((g - b) / delta, 6.0f);
-        if (h < 0.0f) h += 6.0f;
-    } else if (g == v) {
-        h = (b - r) / delta + 2.0f;
-    } else {
-        h = (r - g) / delta + 4.0f;
-    }
-    out.h = h / 6.0f;
-    return out;
-}
-
 float wrap_unit(float h) {
     for (int k = 0; k < 2; ++k) {
         h = std::fmod(h, 1.0f);
@@ -73,6 +48,24 @@ float wrap_unit(float h) {
 }
 
 } // namespace
+
+std::array<float, 3> to_hsv(const std::array<float, 3>& c) {
+    const float r = c[0], g = c[1], b = c[2];
+    const float v = std::max(std::max(r, g), b);
+    const float delta = v - std::min(std::min(r, g), b);
+    const float s = v > 0.0f ? delta / v : 0.0f;
+    if (delta < 0.000001f) return {0.0f, s, v};
+    float h;
+    if (r == v) {
+        h = std::fmod((g - b) / delta, 6.0f);
+        if (h < 0.0f) h += 6.0f;
+    } else if (g == v) {
+        h = (b - r) / delta + 2.0f;
+    } else {
+        h = (r - g) / delta + 4.0f;
+    }
+    return {h / 6.0f, s, v};
+}
 
 std::array<float, 3> hsv_to_rgb(float h, float s, float v) {
     const float h6 = 6.0f * h;
@@ -325,7 +318,7 @@ void Stroker::emit_dab(const StrokeSample& smp) {
     const float pn = clampf(smp.pressure, 0.0f, 1.0f);
     const float tn = clampf(t / 1.45f, 0.0f, 1.0f);
     const bool colour = br.has_color_dynamics();
-    const brush::Hsv hsv = colour ? brush::to_hsv(settings.color) : brush::Hsv{};
+    const std::array<float, 3> hsv = colour ? brush::to_hsv(settings.color) : std::array<float, 3>{};
     const bool jitter =
         br.jitter_angle > 0.0f || br.jitter_size > 0.0f || br.scatter > 0.0f || br.jitter_flow > 0.0f;
 
@@ -359,12 +352,12 @@ void Stroker::emit_dab(const StrokeSample& smp) {
         d.angle = ang;
         d.roundness = roundness;
         if (colour) {
-            const float hue = brush::wrap_unit(hsv.h + br.stamp_hue * (draw(key::HUE) - 0.5f) +
+            const float hue = brush::wrap_unit(hsv[0] + br.stamp_hue * (draw(key::HUE) - 0.5f) +
                                                0.5f * (br.pressure_hue * pn + br.tilt_hue * tn));
             const float sat = clampf(
-                hsv.s + br.pressure_sat * pn + br.tilt_sat * tn - br.stamp_sat * draw(key::SAT), 0.0f, 1.0f);
+                hsv[1] + br.pressure_sat * pn + br.tilt_sat * tn - br.stamp_sat * draw(key::SAT), 0.0f, 1.0f);
             const float val =
-                clampf(hsv.v + 0.5f * (br.pressure_bright * pn + br.tilt_bright * tn) +
+                clampf(hsv[2] + 0.5f * (br.pressure_bright * pn + br.tilt_bright * tn) +
                            0.5f * br.stamp_light * draw(key::LIGHT) - 0.5f * br.stamp_dark * draw(key::DARK),
                        0.0f, 1.0f);
             const std::array<float, 3> rgb = brush::hsv_to_rgb(hue, sat, val);

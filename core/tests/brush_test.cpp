@@ -252,6 +252,17 @@ TEST(BrushRecord, DualForms) {
     EXPECT_EQ(map->dual->tip, "t");
     EXPECT_EQ(map->dual->mode, 3u);
     EXPECT_EQ(map->dual->size_ratio, 2.0f);
+
+    // The record keeps the number it read; how the tips combine is read from it.
+    EXPECT_EQ(brush::dual_mode(*none), std::nullopt);
+    EXPECT_EQ(brush::dual_mode(*empty), brush::DualMode::Multiply);
+    EXPECT_EQ(brush::dual_mode(*map), brush::DualMode::Threshold);
+    auto past = read(with_required(R"("dual":{"mode":9})"));
+    ASSERT_TRUE(past && past->dual);
+    EXPECT_EQ(brush::dual_mode(*past), brush::DualMode::Threshold);
+    auto again = BrushParams::deserialize(*past->serialize());
+    ASSERT_TRUE(again && again->dual);
+    EXPECT_EQ(again->dual->mode, 9u);
 }
 
 TEST(BrushRecord, SequenceForm) {

@@ -40,7 +40,7 @@ std::vector<GradientPreset> gradient_map_presets(std::span<const Colour> palette
 
 bool begin_adjustment(Engine& engine, AdjustState& state, std::span<const Colour> palette,
                       const Colour& colour) {
-    if (!engine.begin_adjust(state.kind)) return false;
+    if (!engine.begin_adjust(engine::adjust_kind(state.kind))) return false;
     const AdjustmentDef* def = adjustment_def(state.kind);
     state.params = def ? def->defaults : std::array<float, 4>{};
     if (state.kind == 7) {

@@ -390,7 +390,7 @@ run_tool_action(Engine& engine, main_::App& app, const ToolAction& action, const
                 }
                 engine.cancel_edit();
                 const std::optional<Rgb> picked = engine.pick_color(p.x, p.y);
-                if (!engine.begin_adjust(15)) {
+                if (!engine.begin_adjust(engine::AdjustKind::Recolour)) {
                     active = Tool::Draw;
                     return fail("Aanpassen kan niet op deze laag");
                 }

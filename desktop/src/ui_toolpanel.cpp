@@ -197,9 +197,8 @@ void tool_panel(main_::App& app, GuiContext& context) {
     const Tool t = tool.active_tool;
     std::string_view name;
     if (t == Tool::Adjust && app.engine && app.engine->drawing.edit)
-        if (const AdjustEdit* adjust = app.engine->drawing.edit->adjust();
-            adjust && adjust->kind < engine::ADJUST_TITLES.size())
-            name = engine::ADJUST_TITLES[adjust->kind];
+        if (const AdjustEdit* adjust = app.engine->drawing.edit->adjust())
+            name = engine::ADJUST_TITLES[std::to_underlying(adjust->kind)];
     if (t == Tool::Gradient) name = "Verloop vullen";
     if (t == Tool::Liquify) name = "Vervormen";
     if (t == Tool::Clone) name = "Klonen (stempel)";

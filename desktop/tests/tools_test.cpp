@@ -135,7 +135,7 @@ TEST_F(Tools, AdjustmentsStartWithTheirDefaultsAndPresets) {
     ASSERT_TRUE(run(ToolAction::StartAdjustment{11}));
     EXPECT_EQ(app->tool.active_tool, Tool::Adjust);
     ASSERT_TRUE(engine().drawing.edit && engine().drawing.edit->adjust());
-    EXPECT_EQ(engine().drawing.edit->adjust()->kind, 11u);
+    EXPECT_EQ(engine().drawing.edit->adjust()->kind, engine::AdjustKind::ColourBalance);
     EXPECT_EQ(engine().drawing.edit->adjust()->params, (std::array<float, 4>{0, 0, 0, 1}));
     ASSERT_TRUE(run(ToolAction::SetAdjustParams{{0.5f, 0, 0, 2}}));
     EXPECT_EQ(engine().drawing.edit->adjust()->params, (std::array<float, 4>{0.5f, 0, 0, 2}));

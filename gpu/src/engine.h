@@ -108,20 +108,12 @@ struct ActiveStroke {
     uint32_t seed = 0;
     float wet_edge = 0.0f;
     float wet_edge_radius = 2.0f;
-    int32_t dual_mode = -1;
     bool clear_masks = false;
     bool erase = false;
     bool dye = false;
     bool per_dab_colour = false;
     bool clear_aux = false;
     RulerSnap ruler_snap = RulerSnap::Undecided;
-};
-// What every edit session starts from: the layer as it was ("undo") and where its result goes.
-struct LayerEditBase {
-    gpu::TextureRecord undo;
-    std::size_t layer_index = 0;
-    uint32_t layer_id = 0;
-    gpu::TextureRecord edit_out;
 };
 
 // The bending mesh of a transform and the displacement field made from it.
@@ -160,8 +152,37 @@ struct TransformEdit {
     bool snap = false;
 };
 
+namespace engine {
+// The filters of an adjustment session, in the order of their titles (`ADJUST_TITLES`).
+enum class AdjustKind : uint8_t {
+    HueSaturationBrightness,
+    Blur,
+    ColouringPage,
+    Sharpen,
+    Noise,
+    MotionBlur,
+    Levels,
+    GradientMap,
+    Bloom,
+    Halftone,
+    ColourShift,
+    ColourBalance,
+    Curves,
+    ZoomBlur,
+    Glitch,
+    Recolour,
+};
+inline constexpr std::size_t ADJUST_KIND_COUNT = static_cast<std::size_t>(AdjustKind::Recolour) + 1;
+
+// The kind numbered n, as menus and tool actions number them; a number past the last is the
+// blur.
+constexpr AdjustKind adjust_kind(uint32_t n) {
+    return n < ADJUST_KIND_COUNT ? static_cast<AdjustKind>(n) : AdjustKind::Blur;
+}
+} // namespace engine
+
 struct AdjustEdit {
-    uint32_t kind = 1;
+    engine::AdjustKind kind = engine::AdjustKind::Blur;
     std::array<float, 4> params{};
 };
 
@@ -668,22 +689,12 @@ struct Engine {
     // Applies one entry backwards (undo) or forwards (redo); returns it for the opposite list.
     engine::UndoEntry apply_undo_entry(engine::UndoEntry entry, bool backwards);
     gpu::TextureRecord snapshot_region(gpu::CommandEncoder& enc, const gpu::Texture& layer, IRect rect) const;
-    std::vector<gpu::TextureRecord> snapshot_layers(gpu::CommandEncoder& enc,
-                                                    std::span<const std::size_t> indices, IRect rect) const;
-    void copy_layer_region(gpu::CommandEncoder& enc, const gpu::Texture& layer, const gpu::Texture& snapshot,
-                           IRect rect) const;
-    void restore_region(gpu::CommandEncoder& enc, const gpu::Texture& snapshot, const gpu::Texture& layer,
-                        IRect rect) const;
 
     // ---- Strokes: lifecycle, dabs, masks, commit, brush preview (engine_stroke.cpp)
 
     // Opens a stroke of the brush's kind; `colour` receives the jittered colour. Whether a
     // stroke opened shows in `stroke`.
     void begin_stroke(const BrushParams& params, float size, float opacity, Rgb& colour, bool erase,
-                      float smoothing, float pressure_exponent, bool mouse);
-
-    // The opening step shared by every kind of stroke.
-    void start_stroke(const BrushParams& params, float size, float opacity, const Rgb& colour, bool erase,
                       float smoothing, float pressure_exponent, bool mouse);
 
     // Six floats per sample: screen x, y, pressure, tilt, azimuth, time in ms.
@@ -696,8 +707,6 @@ struct Engine {
     // Drops the open stroke without a trace.
     void abort_stroke();
     void set_stroke_colors(std::span<const Rgb> colours);
-    DabU dab_uniform(const BrushParams& params, float width, float height, float paper, uint32_t seed,
-                     int32_t dual_mode) const;
 
     // Target 0 "mask", 1 "mask" with the second-tip mask, 2 "pred", 3 "streek_dubbel". Returns
     // the dab-buffer offset after this draw.
@@ -706,14 +715,6 @@ struct Engine {
 
     // Brings the stroke masks up to date for this frame.
     void render_stroke_masks(gpu::CommandEncoder& enc);
-
-    // The commit record of a stroke as the commit pass and the live view use it.
-    CU commit_uniform(const ActiveStroke& s) const;
-
-    // Puts the mask into the layer over the (non-empty, clipped) rectangle; returns the
-    // after and before images.
-    std::pair<gpu::TextureRecord, gpu::TextureRecord>
-    commit_stroke(gpu::CommandEncoder& enc, const ActiveStroke& s, std::size_t layer_index, IRect rect);
 
     // A sample stroke of the brush, straight alpha; none below 8 x 8, while a stroke is open or
     // when the brush makes no dabs.
@@ -733,37 +734,17 @@ struct Engine {
                             float pressure_exponent, bool mouse, bool stamp);
     void set_clone_source(float x, float y);
 
-    // Draws dabs of the open smudge-type stroke straight into its layer.
-    void render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<const Dab> dabs);
-
-    // Puts back what the smudge-type stroke painted, so it can be drawn again from the start.
-    void reset_smudge();
-
-    // The end and the abort of a smudge-type stroke, already taken out of `stroke`.
-    void end_smudge_stroke(ActiveStroke& s);
-    void abort_smudge_stroke(ActiveStroke& s);
-
     // ---- Reshaping strokes, the last shape (engine_shape.cpp)
 
     // Reshaping the open stroke and the last shape.
     bool smooth_stroke(uint32_t level);
     bool snap_stroke_to_shape();
-    void restroke_shape();
 
-    // The snapped stroke after new samples: a line follows the pen, another shape lets go
-    // when the pen leaves the hold circle.
-    void follow_snapped_shape();
-
-    // What end_stroke records for a plain stroke: a snapped one becomes the last shape.
-    void record_last_shape(const ActiveStroke& s);
     bool last_shape_editable() const;
     std::vector<Vec2> last_shape_handles() const;
     bool edit_last_shape(uint64_t handle, float x, float y);
 
     // ---- Compositing and frame rendering (engine_composite.cpp)
-
-    const gpu::RenderPipeline& layer_pipeline(const LU& record);
-    gpu::RenderPipeline display_pipeline_for(gpu::TextureFormat format, const DU& record);
 
     // Records the compositing passes into enc; the caller submits. Requires an open drawing.
     void composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect);
@@ -771,16 +752,10 @@ struct Engine {
     // Composites the whole stack now (for read-backs); nothing without a drawing.
     void ensure_composite();
 
-    // Records the passes that composite the stack with the frame view off within rect into
-    // `into`, leaving "below" and "flat" as they are. Requires an open drawing.
-    void composite_all_frames(gpu::CommandEncoder& enc, IRect rect, const gpu::TextureRecord& into);
-
     // None: the layer is not shown in this frame.
     static std::optional<engine::OnionFactor> frame_view_factor(const engine::FrameView& fv, bool top_fixed,
                                                                 const std::vector<LayerMeta>& layers,
                                                                 std::size_t index, std::size_t active);
-    static bool layer_drawn(const engine::FrameView& fv, bool top_fixed, const std::vector<LayerMeta>& layers,
-                            std::size_t index, std::size_t active);
 
     // One frame: composites what changed and draws the view into target.
     void render(const gpu::TextureView& target, gpu::TextureFormat format, uint32_t width, uint32_t height);
@@ -813,10 +788,8 @@ struct Engine {
     void drag_guide_handle(uint32_t handle, float x, float y);
     std::vector<float> perspective_points_screen(std::span<const float> leading, std::span<const Vec2> points,
                                                  std::span<const float> trailing) const;
-    static void map_box_points(std::span<Vec2> points, const std::array<float, 4>& m, Vec2 centre);
     static void move_box_points(std::span<Vec2> points, const std::array<float, 4>& m, Vec2 centre,
                                 Vec2 shift);
-    static void move_segment(Vec2& a, Vec2& b, const std::array<float, 4>& m, Vec2 centre, Vec2 shift);
     static std::array<Vec2, 4> screen_corners_to_canvas(const std::array<Vec2, 4>& screen,
                                                         const std::array<uint32_t, 4>& order,
                                                         const engine::ViewTransform& v);
@@ -839,14 +812,6 @@ struct Engine {
     // back, once the drawing has no layer id left.
     std::optional<uint32_t> push_layer(GpuLayer layer, std::optional<std::string> name,
                                        std::optional<LayerMeta> templ);
-
-    // What every stack change begins with: the open stroke ended and pending properties
-    // committed. False without a drawing.
-    bool layer_change_prelude();
-
-    // The end of merging the layer at upper_index into the one below it, once the lower layer
-    // holds the result: the upper layer goes, the lower one is active, one undo group.
-    void finish_merge(std::size_t upper_index, gpu::TextureRecord before, gpu::TextureRecord after);
 
     // Layer properties: live changes collected into one undo step.
     void set_layer_props(uint32_t id, std::optional<std::string> name, std::optional<bool> visible,
@@ -990,25 +955,12 @@ struct Engine {
     std::optional<uint32_t> paste_as_layer();
     std::optional<uint32_t> move_selection_to_layer(bool to_existing, uint32_t target);
 
-    // Filter pass F from the layer over the whole canvas, copied back into R only, as one
-    // pixel-rectangle undo step.
-    void pixel_rect_edit(std::size_t layer_index, IRect rect, std::string_view entry, const FU& record,
-                         const gpu::TextureView& b);
-    void push_selection_entry(std::optional<std::vector<uint8_t>> before,
-                              std::optional<std::vector<uint8_t>> after);
-
-    // The entry most recently pushed, taken back off the history (or the open group).
-    engine::UndoEntry take_last_undo_entry();
-
     // The whole layer to transparent as one step; a locked or unknown layer stays as it is.
     void clear_layer_all(uint32_t layer_id);
 
     // ---- Edit sessions: adjustments and gradients (engine_edit.cpp)
 
-    // Ends the stroke, drops an open session and snapshots the active layer; none without a
-    // drawing or on a locked layer.
-    std::optional<LayerEditBase> begin_layer_edit();
-    bool begin_adjust(uint32_t kind);
+    bool begin_adjust(engine::AdjustKind kind);
     bool begin_gradient(bool radial, Vec4f start_colour, Vec4f end_colour);
 
     // Screen points.
@@ -1029,9 +981,6 @@ struct Engine {
 
     // The record every filter pass starts from, and whether a selection exists.
     std::pair<FU, bool> filter_uniform_base() const;
-    void gaussian_blur(const FU& base, gpu::CommandEncoder& enc, uint32_t slot, float sigma,
-                       const gpu::TextureView& source, const gpu::TextureView& temporary,
-                       const gpu::TextureView& target) const;
 
     // ---- Transform and warp sessions (engine_transform.cpp)
 
@@ -1088,7 +1037,7 @@ void copy_texture_rect(gpu::CommandEncoder& enc, const gpu::Texture& src, const 
 std::vector<Vec2> guide_handles(const Guide& g);
 
 // What the application shows for each adjustment kind, by kind.
-extern const std::array<std::string_view, 16> ADJUST_TITLES;
+extern const std::array<std::string_view, ADJUST_KIND_COUNT> ADJUST_TITLES;
 
 // Paper strength of the background by paper kind.
 float paper_strength(PaperKind p);

@@ -90,34 +90,34 @@ std::optional<OnionFactor> Engine::frame_view_factor(const FrameView& fv, bool t
     return OnionFactor{fv.onion_opacity / static_cast<float>(dist), pos - g};
 }
 
-bool Engine::layer_drawn(const FrameView& fv, bool top_fixed, const std::vector<LayerMeta>& layers,
+bool detail::layer_drawn(const FrameView& fv, bool top_fixed, const std::vector<LayerMeta>& layers,
                          std::size_t i, std::size_t active) {
     if (layers[i].mask) return false;
     if (!frame_view_on(fv)) return layers[i].visible;
-    return frame_view_factor(fv, top_fixed, layers, i, active).has_value();
+    return Engine::frame_view_factor(fv, top_fixed, layers, i, active).has_value();
 }
 
-const gpu::RenderPipeline& Engine::layer_pipeline(const LU& u) {
-    if (u.blend >= BLEND_MODE_COUNT || u.paper >= PAPER_KIND_COUNT) return gpu.pipelines.layer;
+const gpu::RenderPipeline& detail::layer_pipeline(Engine& e, const LU& u) {
+    if (u.blend >= BLEND_MODE_COUNT || u.paper >= PAPER_KIND_COUNT) return e.gpu.pipelines.layer;
     const bool plain = (u.flags & ~uint32_t{F_BASE_IS_BG | F_HIDDEN | F_NO_LAYER}) == 0;
     const uint32_t key = (u.blend * PAPER_KIND_COUNT + u.paper) * 2 + (plain ? 1 : 0);
-    auto it = res.layer_variants.find(key);
-    if (it == res.layer_variants.end()) {
+    auto it = e.res.layer_variants.find(key);
+    if (it == e.res.layer_variants.end()) {
         std::string text = "#define BLEND_MODE " + std::to_string(u.blend) + "u\n#define PAPER_KIND " +
                            std::to_string(u.paper) + "u\n";
         if (plain) text += "#define PLAIN 1\n";
         text += gpu::shader_program("layer");
         gpu::RenderPipelineDescriptor d;
         d.label = "layer";
-        d.layout = {gpu.pipelines.layer_layout};
-        d.module = gpu.device.create_shader_module("layer", std::move(text));
+        d.layout = {e.gpu.pipelines.layer_layout};
+        d.module = e.gpu.device.create_shader_module("layer", std::move(text));
         d.vertex_entry = "vs";
         d.fragment_entry = "fs";
         d.targets = {{gpu::TextureFormat::Rgba8Unorm, std::nullopt}};
-        it = res.layer_variants.emplace(key, gpu.device.create_render_pipeline(d)).first;
+        it = e.res.layer_variants.emplace(key, e.gpu.device.create_render_pipeline(d)).first;
     }
     // A variant the GPU layer could not build falls back to the general pipeline.
-    return it->second.usable() ? it->second : gpu.pipelines.layer;
+    return it->second.usable() ? it->second : e.gpu.pipelines.layer;
 }
 
 // A normal layer with nothing on it but its own opacity: the blender lays it over the
@@ -172,14 +172,13 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
     std::vector<PassItem> below_group, top_group;
     if (rebuild_below) {
         for (std::size_t i = 0; i < K && i < n; ++i)
-            if (Engine::layer_drawn(fv, display.top_layer_fixed, layers, i, v))
+            if (layer_drawn(fv, display.top_layer_fixed, layers, i, v))
                 below_group.push_back({false, i, false});
         if (below_group.empty()) below_group.push_back({true, 0, false});
     }
     if (n > 0) top_group.push_back({false, K, live});
     for (std::size_t i = K + 1; i < n; ++i)
-        if (Engine::layer_drawn(fv, display.top_layer_fixed, layers, i, v))
-            top_group.push_back({false, i, false});
+        if (layer_drawn(fv, display.top_layer_fixed, layers, i, v)) top_group.push_back({false, i, false});
 
     const bool has_sel = d.selection_bytes.has_value();
     const gpu::TextureView& sel_view = has_sel ? d.selection.view : res.dummy_sel.view;
@@ -339,7 +338,7 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
                     static_cast<uint32_t>(std::max(rect.x0, 0)), static_cast<uint32_t>(std::max(rect.y0, 0)),
                     static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()));
             }
-            pass.set_pipeline(shader ? e.layer_pipeline(p.u) : *over);
+            pass.set_pipeline(shader ? layer_pipeline(e, p.u) : *over);
             const uint32_t offset = static_cast<uint32_t>(slot * gpu::UNIFORM_OFFSET_ALIGNMENT);
             pass.set_bind_group(0, group, {&offset, 1});
             pass.draw(3);
@@ -359,10 +358,11 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
     composite_stack(*this, enc, display.frame_view, rebuild_below, rect, nullptr);
 }
 
-void Engine::composite_all_frames(gpu::CommandEncoder& enc, IRect rect, const gpu::TextureRecord& into) {
-    FrameView off = display.frame_view;
+void detail::composite_all_frames(Engine& e, gpu::CommandEncoder& enc, IRect rect,
+                                  const gpu::TextureRecord& into) {
+    FrameView off = e.display.frame_view;
     off.mode = FrameViewMode::Off;
-    composite_stack(*this, enc, off, true, rect, &into);
+    composite_stack(e, enc, off, true, rect, &into);
 }
 
 void Engine::ensure_composite() {
@@ -427,15 +427,15 @@ DU Engine::display_record() const {
     return u;
 }
 
-gpu::RenderPipeline Engine::display_pipeline_for(gpu::TextureFormat format, const DU& u) {
+gpu::RenderPipeline detail::display_pipeline_for(Engine& e, gpu::TextureFormat format, const DU& u) {
     const uint32_t tier = u.scale >= 3.0f ? 2 : u.scale >= 0.75f ? 1 : 0;
     const auto guide = geom::sat_cast<uint32_t>(std::round(static_cast<double>(u.g0[0])));
-    if (guide >= GUIDE_KIND_COUNT) return gpu::display_pipeline(gpu.pipelines, gpu.device, format);
+    if (guide >= GUIDE_KIND_COUNT) return gpu::display_pipeline(e.gpu.pipelines, e.gpu.device, format);
     const bool checker = u.flags & 1, sel = u.flags & 2, clone = u.clone[3] > 0.0f, hover = u.hover[3] > 0.0f;
     const uint64_t key = (uint64_t{static_cast<uint32_t>(format)} << 16) | (tier << 8) | (guide << 4) |
                          (checker ? 1 : 0) | (sel ? 2 : 0) | (clone ? 4 : 0) | (hover ? 8 : 0);
-    auto it = res.display_variants.find(key);
-    if (it == res.display_variants.end()) {
+    auto it = e.res.display_variants.find(key);
+    if (it == e.res.display_variants.end()) {
         const auto b = [](bool v) { return v ? "true" : "false"; };
         std::string text = "#define ZOOM_TIER " + std::to_string(tier) + "\n#define GUIDE_K " +
                            std::to_string(guide) + "\n#define HAS_CHECKER " + b(checker) +
@@ -443,14 +443,14 @@ gpu::RenderPipeline Engine::display_pipeline_for(gpu::TextureFormat format, cons
                            "\n#define HAS_HOVER " + b(hover) + "\n" + gpu::shader_program("display");
         gpu::RenderPipelineDescriptor d;
         d.label = "display";
-        d.layout = gpu.pipelines.display_pipeline_layout;
-        d.module = gpu.device.create_shader_module("display", std::move(text));
+        d.layout = e.gpu.pipelines.display_pipeline_layout;
+        d.module = e.gpu.device.create_shader_module("display", std::move(text));
         d.vertex_entry = "vs";
         d.fragment_entry = "fs";
         d.targets = {{format, std::nullopt}};
-        it = res.display_variants.emplace(key, gpu.device.create_render_pipeline(d)).first;
+        it = e.res.display_variants.emplace(key, e.gpu.device.create_render_pipeline(d)).first;
     }
-    return it->second.usable() ? it->second : gpu::display_pipeline(gpu.pipelines, gpu.device, format);
+    return it->second.usable() ? it->second : gpu::display_pipeline(e.gpu.pipelines, e.gpu.device, format);
 }
 
 void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, uint32_t width,
@@ -478,7 +478,7 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
 
     const DU u = display_record();
     gpu.queue.write_buffer(res.display_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
-    const gpu::RenderPipeline pipe = display_pipeline_for(format, u);
+    const gpu::RenderPipeline pipe = display_pipeline_for(*this, format, u);
     const gpu::BindGroup group =
         gpu.device.create_bind_group("display", gpu.pipelines.display_layout,
                                      {{0, gpu::BufferBinding{res.display_uniforms, 0, sizeof u}},

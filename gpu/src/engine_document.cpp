@@ -154,7 +154,7 @@ std::optional<PendingThumbnail> all_frames_picture(Engine& e, uint32_t n) {
     all.inputs = inputs;
     if (const IRect r = IRect::intersect(all.stale, canvas); !r.is_empty()) {
         gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
-        e.composite_all_frames(enc, r, all.flat);
+        composite_all_frames(e, enc, r, all.flat);
         e.gpu.queue.submit(enc.finish());
     }
     all.stale = IRect::EMPTY;

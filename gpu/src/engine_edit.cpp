@@ -34,7 +34,7 @@ std::span<const uint8_t> as_bytes(const std::vector<uint16_t>& v) {
 
 namespace engine {
 
-const std::array<std::string_view, 16> ADJUST_TITLES{
+const std::array<std::string_view, ADJUST_KIND_COUNT> ADJUST_TITLES{
     "Kleurtoon, verzadiging, helderheid",
     "Vervagen",
     "Kleurplaat van je laag",
@@ -55,28 +55,28 @@ const std::array<std::string_view, 16> ADJUST_TITLES{
 
 } // namespace engine
 
-std::optional<LayerEditBase> Engine::begin_layer_edit() {
-    end_stroke();
-    cancel_edit();
-    commit_layer_props();
-    if (!drawing.doc || drawing.doc->meta.layers.empty()) return std::nullopt;
-    const std::size_t li = drawing.doc->meta.layer_index(drawing.doc->meta.active_layer).value_or(0);
-    if (drawing.doc->meta.layers[li].locked) return std::nullopt;
-    const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
+std::optional<LayerEditBase> detail::begin_layer_edit(Engine& e) {
+    e.end_stroke();
+    e.cancel_edit();
+    e.commit_layer_props();
+    if (!e.drawing.doc || e.drawing.doc->meta.layers.empty()) return std::nullopt;
+    const std::size_t li = e.drawing.doc->meta.layer_index(e.drawing.doc->meta.active_layer).value_or(0);
+    if (e.drawing.doc->meta.layers[li].locked) return std::nullopt;
+    const uint32_t w = e.drawing.doc->meta.width, h = e.drawing.doc->meta.height;
     const IRect canvas{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
     LayerEditBase base;
-    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-    base.undo = snapshot_region(enc, drawing.doc->layers[li].texture.texture, canvas);
-    gpu.queue.submit(enc.finish());
+    gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
+    base.undo = e.snapshot_region(enc, e.drawing.doc->layers[li].texture.texture, canvas);
+    e.gpu.queue.submit(enc.finish());
     base.layer_index = li;
-    base.layer_id = drawing.doc->meta.layers[li].id;
+    base.layer_id = e.drawing.doc->meta.layers[li].id;
     base.edit_out =
-        canvas_texture(gpu.device, "edit_out", w, h, gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+        canvas_texture(e.gpu.device, "edit_out", w, h, gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     return base;
 }
 
-bool Engine::begin_adjust(uint32_t kind) {
-    auto base = begin_layer_edit();
+bool Engine::begin_adjust(AdjustKind kind) {
+    auto base = begin_layer_edit(*this);
     if (!base) return false;
     drawing.edit = session_of(std::move(*base), AdjustEdit{kind, {}});
     redraw = true;
@@ -84,7 +84,7 @@ bool Engine::begin_adjust(uint32_t kind) {
 }
 
 bool Engine::begin_gradient(bool radial, Vec4f start_colour, Vec4f end_colour) {
-    auto base = begin_layer_edit();
+    auto base = begin_layer_edit(*this);
     if (!base) return false;
     GradientEdit g;
     g.start_colour = start_colour;
@@ -175,19 +175,19 @@ std::pair<FU, bool> Engine::filter_uniform_base() const {
     return {u, has_sel};
 }
 
-void Engine::gaussian_blur(const FU& base, gpu::CommandEncoder& enc, uint32_t slot, float sigma,
-                           const gpu::TextureView& source, const gpu::TextureView& temporary,
-                           const gpu::TextureView& target) const {
-    const auto& blur = gpu.pipelines.filter("fs_blur");
+void detail::gaussian_blur(const Engine& e, const FU& base, gpu::CommandEncoder& enc, uint32_t slot,
+                           float sigma, const gpu::TextureView& source, const gpu::TextureView& temporary,
+                           const gpu::TextureView& target) {
+    const auto& blur = e.gpu.pipelines.filter("fs_blur");
     // From here on every sample but the middle one lies past the largest canvas, so a wider
     // blur looks the same; a larger sigma would overflow its square or its reach in the pass
     // and turn the picture into nothing.
     sigma = std::min(sigma, 1.0e6f);
     FU u = base;
     u.params = {sigma, std::max(sigma / 6.0f, 1.0f), 0.0f, 0.0f};
-    run_filter(enc, blur, slot, u, source, res.dummy_rgba.view, temporary);
+    e.run_filter(enc, blur, slot, u, source, e.res.dummy_rgba.view, temporary);
     u.params[3] = 1.0f;
-    run_filter(enc, blur, slot + 1, u, temporary, res.dummy_rgba.view, target);
+    e.run_filter(enc, blur, slot + 1, u, temporary, e.res.dummy_rgba.view, target);
 }
 
 void Engine::render_edit(gpu::CommandEncoder& enc) {
@@ -290,90 +290,90 @@ void Engine::render_edit(gpu::CommandEncoder& enc) {
     } else if (const AdjustEdit* a = s.adjust()) {
         const auto [p0, p1, p2, p3] = a->params;
         const auto& [col1, col2, col3] = tools.adjustment_colors;
-        const uint32_t kind = a->kind < 16 ? a->kind : 1;
         FU u = U;
         const auto single = [&](std::string_view entry) { pass(entry, 0, u, layer, none, out); };
-        switch (kind) {
-        case 0:
+        using K = AdjustKind;
+        switch (a->kind) {
+        case K::HueSaturationBrightness:
             u.params = {p0, p1, p2, p3};
             single("fs_hsb");
             break;
-        case 1: {
+        case K::Blur: {
             const float sv = std::max(p0, 0.0f);
             if (sv < 0.3f) {
                 copy_layer();
                 break;
             }
-            gaussian_blur(U, enc, 0, sv * 0.5f, layer, A, B);
+            gaussian_blur(*this, U, enc, 0, sv * 0.5f, layer, A, B);
             pass("fs_mix", 2, U, layer, B, out);
             break;
         }
-        case 2: {
+        case K::ColouringPage: {
             const float dd = std::clamp(p0, 0.4f, 12.0f);
-            gaussian_blur(U, enc, 0, 2.0f * dd, layer, A, out);
-            gaussian_blur(U, enc, 2, dd, layer, A, B);
+            gaussian_blur(*this, U, enc, 0, 2.0f * dd, layer, A, out);
+            gaussian_blur(*this, U, enc, 2, dd, layer, A, B);
             u.params = {(1.0f - std::clamp(p1, 0.0f, 1.0f)) * 0.05f + 0.006f, 0.0f, 0.0f, 0.0f};
             pass("fs_lines", 4, u, B, out, A);
             pass("fs_mix", 5, U, layer, A, out);
             break;
         }
-        case 3:
-            gaussian_blur(U, enc, 0, std::max(p1, 0.5f) * 0.5f, layer, A, B);
+        case K::Sharpen:
+            gaussian_blur(*this, U, enc, 0, std::max(p1, 0.5f) * 0.5f, layer, A, B);
             u.params = {std::max(p0, 0.0f), 0.0f, 0.0f, 0.0f};
             pass("fs_sharpen", 2, u, layer, B, out);
             break;
-        case 4:
+        case K::Noise:
             u.params = {std::clamp(p0, 0.0f, 1.0f), std::max(p1, 1.0f), 17.0f, p2};
             single("fs_noise");
             break;
-        case 5:
+        case K::MotionBlur:
             u.params = {std::max(p0, 0.0f), p1 * 0.017453292f, 0.0f, 0.0f};
             single("fs_motion");
             break;
-        case 6:
+        case K::Levels:
             u.params = {p0, p1, p2, 0.0f};
             single("fs_levels");
             break;
-        case 7:
+        case K::GradientMap:
             u.m = {col1[0], col1[1], col1[2], 0.0f};
             u.t = {col2[0], col2[1]};
             u.c = {col2[2], 0.0f};
             u.params = {p0, col3[0], col3[1], col3[2]};
             single("fs_gradmap");
             break;
-        case 8:
-            gaussian_blur(U, enc, 0, std::max(p2, 1.0f) * 0.5f, layer, A, B);
+        case K::Bloom:
+            gaussian_blur(*this, U, enc, 0, std::max(p2, 1.0f) * 0.5f, layer, A, B);
             u.params = {std::max(p0, 0.0f), std::clamp(p1, 0.0f, 1.0f), 0.0f, 0.0f};
             pass("fs_bloom", 2, u, layer, B, out);
             break;
-        case 9:
+        case K::Halftone:
             u.params = {std::max(p0, 2.0f), p1 * 0.017453292f, p2, 0.0f};
             single("fs_halftone");
             break;
-        case 10:
+        case K::ColourShift:
             u.params = {p0, 0.0f, 0.0f, 0.0f};
             single("fs_chroma");
             break;
-        case 11:
+        case K::ColourBalance:
             u.params = {p0, p1, p2, 0.0f};
             u.m = {p3, 0.0f, 0.0f, 0.0f};
             single("fs_colorbal");
             break;
-        case 12:
+        case K::Curves:
             u.params = {p0, p1, p2, 0.0f};
             u.m = {p3, 0.0f, 0.0f, 0.0f};
             single("fs_curves");
             break;
-        case 13:
+        case K::ZoomBlur:
             u.params = {std::max(p0, 0.0f), 0.0f, 0.0f, 0.0f};
             u.m = {std::clamp(p1, 0.0f, 1.0f), std::clamp(p2, 0.0f, 1.0f), 0.0f, 0.0f};
             single("fs_zoomblur");
             break;
-        case 14:
+        case K::Glitch:
             u.params = {std::clamp(p0, 0.0f, 1.0f), std::max(p1, 2.0f), p2, 0.0f};
             single("fs_glitch");
             break;
-        default: // 15
+        case K::Recolour:
             u.m = {col1[0], col1[1], col1[2], 0.0f};
             u.t = {std::clamp(p0, 0.0f, 1.0f), 0.0f};
             u.params = {col3[0], col3[1], col3[2], 0.0f};

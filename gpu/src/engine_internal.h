@@ -16,6 +16,14 @@ inline constexpr uint32_t CANVAS_USAGE = gpu::TextureUsage::COPY_SRC | gpu::Text
                                          gpu::TextureUsage::TEXTURE_BINDING |
                                          gpu::TextureUsage::RENDER_ATTACHMENT;
 
+// What every edit session starts from: the layer as it was ("undo") and where its result goes.
+struct LayerEditBase {
+    gpu::TextureRecord undo;
+    std::size_t layer_index = 0;
+    uint32_t layer_id = 0;
+    gpu::TextureRecord edit_out;
+};
+
 inline gpu::TextureRecord canvas_texture(const gpu::Device& dev, std::string label, uint32_t w, uint32_t h,
                                          gpu::TextureFormat format, uint32_t usage) {
     gpu::TextureDescriptor d;
@@ -131,5 +139,107 @@ inline UndoEntry pixel_entry(uint32_t layer_id, IRect rect, gpu::TextureRecord b
 inline UndoEntry group_entry(std::vector<UndoEntry> entries) {
     return UndoEntry{UndoEntry::EntryGroup{std::move(entries)}};
 }
+
+// ---- The undo history (engine_undo.cpp)
+
+std::vector<gpu::TextureRecord> snapshot_layers(const Engine& e, gpu::CommandEncoder& enc,
+                                                std::span<const std::size_t> indices, IRect rect);
+
+void copy_layer_region(gpu::CommandEncoder& enc, const gpu::Texture& layer, const gpu::Texture& snapshot,
+                       IRect rect);
+
+void restore_region(gpu::CommandEncoder& enc, const gpu::Texture& snapshot, const gpu::Texture& layer,
+                    IRect rect);
+
+// ---- Strokes: lifecycle, dabs, masks, commit, brush preview (engine_stroke.cpp)
+
+// The opening step shared by every kind of stroke.
+void start_stroke(Engine& e, const BrushParams& params, float size, float opacity, const Rgb& colour,
+                  bool erase, float smoothing, float pressure_exponent, bool mouse);
+
+DabU dab_uniform(const Engine& e, const BrushParams& params, float width, float height, float paper,
+                 uint32_t seed, std::optional<brush::DualMode> dual);
+
+// The commit record of a stroke as the commit pass and the live view use it.
+CU commit_uniform(const Engine& e, const ActiveStroke& s);
+
+// Puts the mask into the layer over the (non-empty, clipped) rectangle; returns the
+// after and before images.
+std::pair<gpu::TextureRecord, gpu::TextureRecord> commit_stroke(Engine& e, gpu::CommandEncoder& enc,
+                                                                const ActiveStroke& s,
+                                                                std::size_t layer_index, IRect rect);
+
+// ---- Smudge, wet paint and clone strokes (engine_smudge.cpp)
+
+// Draws dabs of the open smudge-type stroke straight into its layer.
+void render_dabs(Engine& e, gpu::CommandEncoder& enc, ActiveStroke& s, std::span<const Dab> dabs);
+
+// Puts back what the smudge-type stroke painted, so it can be drawn again from the start.
+void reset_smudge(Engine& e);
+
+// The end and the abort of a smudge-type stroke, already taken out of `stroke`.
+void end_smudge_stroke(Engine& e, ActiveStroke& s);
+void abort_smudge_stroke(Engine& e, ActiveStroke& s);
+
+// ---- Reshaping strokes, the last shape (engine_shape.cpp)
+
+// The open stroke drawn anew along its fitted shape, at the stroke's mean pressure and tilt.
+void restroke_shape(Engine& e);
+
+// The snapped stroke after new samples: a line follows the pen, another shape lets go
+// when the pen leaves the hold circle.
+void follow_snapped_shape(Engine& e);
+
+// What end_stroke records for a plain stroke: a snapped one becomes the last shape.
+void record_last_shape(Engine& e, const ActiveStroke& s);
+
+// ---- Compositing and frame rendering (engine_composite.cpp)
+
+const gpu::RenderPipeline& layer_pipeline(Engine& e, const LU& record);
+gpu::RenderPipeline display_pipeline_for(Engine& e, gpu::TextureFormat format, const DU& record);
+
+// Records the passes that composite the stack with the frame view off within rect into
+// `into`, leaving "below" and "flat" as they are. Requires an open drawing.
+void composite_all_frames(Engine& e, gpu::CommandEncoder& enc, IRect rect, const gpu::TextureRecord& into);
+
+bool layer_drawn(const engine::FrameView& fv, bool top_fixed, const std::vector<LayerMeta>& layers,
+                 std::size_t index, std::size_t active);
+
+// ---- View, gestures, frame view and guide handles (engine_view.cpp)
+
+void map_box_points(std::span<Vec2> points, const std::array<float, 4>& m, Vec2 centre);
+void move_segment(Vec2& a, Vec2& b, const std::array<float, 4>& m, Vec2 centre, Vec2 shift);
+
+// ---- The layer stack, layer properties and layer operations (engine_layers.cpp)
+
+// What every stack change begins with: the open stroke ended and pending properties
+// committed. False without a drawing.
+bool layer_change_prelude(Engine& e);
+
+// The end of merging the layer at upper_index into the one below it, once the lower layer
+// holds the result: the upper layer goes, the lower one is active, one undo group.
+void finish_merge(Engine& e, std::size_t upper_index, gpu::TextureRecord before, gpu::TextureRecord after);
+
+// ---- Selection, stay inside the lines, fills and the clipboard (engine_select.cpp)
+
+// Filter pass F from the layer over the whole canvas, copied back into R only, as one
+// pixel-rectangle undo step.
+void pixel_rect_edit(Engine& e, std::size_t layer_index, IRect rect, std::string_view entry, const FU& record,
+                     const gpu::TextureView& b);
+void push_selection_entry(Engine& e, std::optional<std::vector<uint8_t>> before,
+                          std::optional<std::vector<uint8_t>> after);
+
+// The entry most recently pushed, taken back off the history (or the open group).
+engine::UndoEntry take_last_undo_entry(Engine& e);
+
+// ---- Edit sessions: adjustments and gradients (engine_edit.cpp)
+
+// Ends the stroke, drops an open session and snapshots the active layer; none without a
+// drawing or on a locked layer.
+std::optional<LayerEditBase> begin_layer_edit(Engine& e);
+
+void gaussian_blur(const Engine& e, const FU& base, gpu::CommandEncoder& enc, uint32_t slot, float sigma,
+                   const gpu::TextureView& source, const gpu::TextureView& temporary,
+                   const gpu::TextureView& target);
 
 } // namespace engine::detail

@@ -91,7 +91,7 @@ void record_layer_order(Engine& e, uint32_t layer_id, std::size_t from, std::siz
 } // namespace
 
 std::optional<uint32_t> Engine::add_layer() {
-    if (!layer_change_prelude() || at_layer_limit(*this)) return std::nullopt;
+    if (!layer_change_prelude(*this) || at_layer_limit(*this)) return std::nullopt;
     GpuLayer l = GpuLayer::new_(gpu, drawing.doc->meta.width, drawing.doc->meta.height);
     clear_texture(l.texture);
     return push_layer(std::move(l), std::nullopt, std::nullopt);
@@ -99,7 +99,7 @@ std::optional<uint32_t> Engine::add_layer() {
 
 std::expected<uint32_t, std::string> Engine::add_image_layer(std::span<const uint8_t> rgba,
                                                              std::string name) {
-    if (!layer_change_prelude()) return std::unexpected("geen document");
+    if (!layer_change_prelude(*this)) return std::unexpected("geen document");
     if (at_layer_limit(*this)) return std::unexpected("maximum aantal lagen bereikt");
     if (rgba.size() != size_t{drawing.doc->meta.width} * drawing.doc->meta.height * 4)
         return std::unexpected("afbeelding heeft verkeerde grootte");
@@ -110,7 +110,7 @@ std::expected<uint32_t, std::string> Engine::add_image_layer(std::span<const uin
 }
 
 std::optional<uint32_t> Engine::duplicate_layer(uint32_t layer_id) {
-    if (!layer_change_prelude() || at_layer_limit(*this)) return std::nullopt;
+    if (!layer_change_prelude(*this) || at_layer_limit(*this)) return std::nullopt;
     const auto i = drawing.doc->meta.layer_index(layer_id);
     if (!i) return std::nullopt;
     GpuLayer l = GpuLayer::new_(gpu, drawing.doc->meta.width, drawing.doc->meta.height);
@@ -126,7 +126,7 @@ std::optional<uint32_t> Engine::duplicate_layer(uint32_t layer_id) {
 
 bool Engine::delete_layer(uint32_t layer_id) {
     if (layer_locked(layer_id)) return false;
-    if (!layer_change_prelude()) return false;
+    if (!layer_change_prelude(*this)) return false;
     const auto i = drawing.doc->meta.layer_index(layer_id);
     if (!i || drawing.doc->meta.layers.size() < 2) return false;
     const uint32_t old_active = drawing.doc->meta.active_layer;
@@ -147,7 +147,7 @@ bool Engine::delete_layer(uint32_t layer_id) {
 }
 
 bool Engine::move_layer(uint32_t layer_id, std::size_t new_index) {
-    if (!layer_change_prelude()) return false;
+    if (!layer_change_prelude(*this)) return false;
     const auto i = drawing.doc->meta.layer_index(layer_id);
     if (!i) return false;
     const std::size_t target = std::min(new_index, drawing.doc->meta.layers.size() - 1);
@@ -173,7 +173,7 @@ bool Engine::merge_down(uint32_t layer_id) {
             if (drawing.doc->meta.layers[*i].locked || (*i > 0 && drawing.doc->meta.layers[*i - 1].locked))
                 return false;
     }
-    if (!layer_change_prelude()) return false;
+    if (!layer_change_prelude(*this)) return false;
     const auto found = drawing.doc->meta.layer_index(layer_id);
     if (!found || *found == 0) return false;
     const std::size_t ui = *found, li = ui - 1;
@@ -209,12 +209,12 @@ bool Engine::merge_down(uint32_t layer_id) {
     gpu::TextureRecord after = snapshot_region(enc, lower, all);
     gpu.queue.submit(enc.finish());
 
-    finish_merge(ui, std::move(before), std::move(after));
+    finish_merge(*this, ui, std::move(before), std::move(after));
     return true;
 }
 
 void Engine::set_active_layer(uint32_t layer_id) {
-    if (!layer_change_prelude()) {
+    if (!layer_change_prelude(*this)) {
         redraw = true;
         return;
     }
@@ -255,36 +255,37 @@ std::optional<uint32_t> Engine::push_layer(GpuLayer layer, std::optional<std::st
     return id;
 }
 
-bool Engine::layer_change_prelude() {
-    end_stroke();
-    commit_layer_props();
-    return drawing.doc.has_value();
+bool detail::layer_change_prelude(Engine& e) {
+    e.end_stroke();
+    e.commit_layer_props();
+    return e.drawing.doc.has_value();
 }
 
-void Engine::finish_merge(std::size_t upper_index, gpu::TextureRecord before, gpu::TextureRecord after) {
+void detail::finish_merge(Engine& e, std::size_t upper_index, gpu::TextureRecord before,
+                          gpu::TextureRecord after) {
     using E = UndoEntry;
     const std::size_t li = upper_index - 1;
-    const IRect all = whole(*drawing.doc);
-    const uint32_t old_active = drawing.doc->meta.active_layer;
-    const uint32_t lower_id = drawing.doc->meta.layers[li].id;
-    const uint32_t upper_id = drawing.doc->meta.layers[upper_index].id;
-    GpuLayer upper = std::move(drawing.doc->layers[upper_index]);
-    LayerMeta upper_meta = std::move(drawing.doc->meta.layers[upper_index]);
-    drawing.doc->layers.erase(drawing.doc->layers.begin() + static_cast<std::ptrdiff_t>(upper_index));
-    drawing.doc->meta.layers.erase(drawing.doc->meta.layers.begin() +
-                                   static_cast<std::ptrdiff_t>(upper_index));
-    drawing.doc->removed_layers.insert(upper_id);
-    drawing.doc->meta.active_layer = lower_id;
-    mark_tiles_dirty(li, all);
-    drawing.doc->meta.layers[li].rev += 1;
-    drawing.doc->recomposite = true;
-    push_undo(
+    const IRect all = whole(*e.drawing.doc);
+    const uint32_t old_active = e.drawing.doc->meta.active_layer;
+    const uint32_t lower_id = e.drawing.doc->meta.layers[li].id;
+    const uint32_t upper_id = e.drawing.doc->meta.layers[upper_index].id;
+    GpuLayer upper = std::move(e.drawing.doc->layers[upper_index]);
+    LayerMeta upper_meta = std::move(e.drawing.doc->meta.layers[upper_index]);
+    e.drawing.doc->layers.erase(e.drawing.doc->layers.begin() + static_cast<std::ptrdiff_t>(upper_index));
+    e.drawing.doc->meta.layers.erase(e.drawing.doc->meta.layers.begin() +
+                                     static_cast<std::ptrdiff_t>(upper_index));
+    e.drawing.doc->removed_layers.insert(upper_id);
+    e.drawing.doc->meta.active_layer = lower_id;
+    e.mark_tiles_dirty(li, all);
+    e.drawing.doc->meta.layers[li].rev += 1;
+    e.drawing.doc->recomposite = true;
+    e.push_undo(
         E{E::EntryGroup{{E{E::ActiveLayerChange{old_active, old_active}},
                          E{E::PixelRect{lower_id, all, std::move(after), std::move(before)}},
                          E{E::LayerRemoved{upper_index, std::move(upper.texture), std::move(upper_meta)}},
                          E{E::ActiveLayerChange{old_active, lower_id}}}}});
-    drawing.doc->modified = true;
-    redraw = true;
+    e.drawing.doc->modified = true;
+    e.redraw = true;
 }
 
 void Engine::set_layer_props(uint32_t id, std::optional<std::string> name, std::optional<bool> visible,
@@ -442,7 +443,7 @@ bool Engine::apply_mask_layer(uint32_t mask_id) {
     gpu::TextureRecord after = snapshot_region(enc, below.texture, all);
     gpu.queue.submit(enc.finish());
 
-    finish_merge(mi, std::move(before), std::move(after));
+    finish_merge(*this, mi, std::move(before), std::move(after));
     return true;
 }
 

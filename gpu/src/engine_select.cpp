@@ -122,7 +122,7 @@ bool Engine::selection_transaction(const std::function<bool()>& body) {
     const bool r = body();
     selection_depth = 0;
     auto after = drawing.doc ? stream_of(effective_selection()) : std::nullopt;
-    if (drawing.doc && before != after) push_selection_entry(std::move(before), std::move(after));
+    if (drawing.doc && before != after) push_selection_entry(*this, std::move(before), std::move(after));
     return r;
 }
 
@@ -408,20 +408,20 @@ uint32_t Engine::set_gap_size(uint32_t n) {
     return tools.gap_size;
 }
 
-void Engine::pixel_rect_edit(std::size_t li, IRect r, std::string_view entry, const FU& record,
+void detail::pixel_rect_edit(Engine& e, std::size_t li, IRect r, std::string_view entry, const FU& record,
                              const gpu::TextureView& b) {
-    GpuLayer& layer = drawing.doc->layers[li];
-    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-    gpu::TextureRecord before = snapshot_region(enc, layer.texture.texture, r);
-    run_filter(enc, gpu.pipelines.filter(entry), 0, record, layer.texture.view, b,
-               drawing.doc->scratch_a.view);
-    engine::copy_texture_rect(enc, drawing.doc->scratch_a.texture, layer.texture.texture, r);
-    gpu::TextureRecord after = snapshot_region(enc, layer.texture.texture, r);
-    gpu.queue.submit(enc.finish());
-    mark_tiles_dirty(li, r);
-    drawing.doc->meta.layers[li].rev += 1;
-    drawing.doc->recomposite = true;
-    push_undo(pixel_entry(drawing.doc->meta.layers[li].id, r, std::move(before), std::move(after)));
+    GpuLayer& layer = e.drawing.doc->layers[li];
+    gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
+    gpu::TextureRecord before = e.snapshot_region(enc, layer.texture.texture, r);
+    e.run_filter(enc, e.gpu.pipelines.filter(entry), 0, record, layer.texture.view, b,
+                 e.drawing.doc->scratch_a.view);
+    engine::copy_texture_rect(enc, e.drawing.doc->scratch_a.texture, layer.texture.texture, r);
+    gpu::TextureRecord after = e.snapshot_region(enc, layer.texture.texture, r);
+    e.gpu.queue.submit(enc.finish());
+    e.mark_tiles_dirty(li, r);
+    e.drawing.doc->meta.layers[li].rev += 1;
+    e.drawing.doc->recomposite = true;
+    e.push_undo(pixel_entry(e.drawing.doc->meta.layers[li].id, r, std::move(before), std::move(after)));
 }
 
 bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float tolerance, uint32_t grow,
@@ -461,7 +461,7 @@ bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float toleranc
     const gpu::TextureRecord mask = gpu::make_texture(gpu.device, d);
     gpu.queue.write_texture({mask.texture, 0, {0, 0, 0}}, fill->mask, {0, w, h}, {w, h, 1});
     const uint32_t flags = (sel ? 1u : 0u) | (layers[active].alpha_lock ? 4u : 0u);
-    pixel_rect_edit(active, r, "fs_fill",
+    pixel_rect_edit(*this, active, r, "fs_fill",
                     identity_fu(w, h, flags, {colour[0], colour[1], colour[2], clamp_unit(opacity)}),
                     mask.view);
     return true;
@@ -479,7 +479,7 @@ bool Engine::fill_selection(Rgb colour, float opacity) {
     const IRect r = IRect::intersect(drawing.doc->selection_bounds, {0, 0, side_of(w), side_of(h)});
     const size_t active = drawing.doc->meta.layer_index(drawing.doc->meta.active_layer).value_or(0);
     const uint32_t flags = drawing.doc->meta.layers[active].alpha_lock ? 4u : 0u;
-    pixel_rect_edit(active, r, "fs_fill",
+    pixel_rect_edit(*this, active, r, "fs_fill",
                     identity_fu(w, h, flags, {colour[0], colour[1], colour[2], clamp_unit(opacity)}),
                     drawing.doc->selection.view);
     return true;
@@ -496,7 +496,7 @@ void Engine::clear_layer(uint32_t layer_id) {
     const auto li = drawing.doc->meta.layer_index(layer_id);
     // A locked layer is never changed, with or without a selection.
     if (!li || drawing.doc->meta.layers[*li].locked) return;
-    pixel_rect_edit(*li, drawing.doc->selection_bounds, "fs_mask",
+    pixel_rect_edit(*this, *li, drawing.doc->selection_bounds, "fs_mask",
                     identity_fu(drawing.doc->meta.width, drawing.doc->meta.height, 1u | 2u, {0, 0, 0, 0}),
                     res.dummy_rgba.view);
 }
@@ -628,7 +628,7 @@ std::optional<uint32_t> Engine::move_selection_to_layer(bool to_existing, uint32
         const auto added = push_layer(std::move(layer), std::move(name), std::nullopt);
         if (!added) return std::nullopt;
         receiver = *added;
-        steps.push_back(take_last_undo_entry());
+        steps.push_back(take_last_undo_entry(*this));
         si = drawing.doc->meta.layer_index(source_id).value_or(si);
     }
     GpuLayer& s = drawing.doc->layers[si];
@@ -657,23 +657,23 @@ std::optional<uint32_t> Engine::move_selection_to_layer(bool to_existing, uint32
     return receiver;
 }
 
-void Engine::push_selection_entry(std::optional<std::vector<uint8_t>> before,
+void detail::push_selection_entry(Engine& e, std::optional<std::vector<uint8_t>> before,
                                   std::optional<std::vector<uint8_t>> after) {
-    push_undo(UndoEntry{UndoEntry::SelectionChange{std::move(before), std::move(after)}});
+    e.push_undo(UndoEntry{UndoEntry::SelectionChange{std::move(before), std::move(after)}});
 }
 
-UndoEntry Engine::take_last_undo_entry() {
-    auto& u = drawing.doc->undo;
+UndoEntry detail::take_last_undo_entry(Engine& e) {
+    auto& u = e.drawing.doc->undo;
     if (u.group && !u.group->empty()) {
-        UndoEntry e = std::move(u.group->back());
+        UndoEntry entry = std::move(u.group->back());
         u.group->pop_back();
-        return e;
+        return entry;
     }
     if (u.history.empty()) logging::panic("take_last_undo_entry: geschiedenis leeg");
-    UndoEntry e = std::move(u.history.back());
+    UndoEntry entry = std::move(u.history.back());
     u.history.pop_back();
     ++u.changes;
-    return e;
+    return entry;
 }
 
 void Engine::clear_layer_all(uint32_t layer_id) {

@@ -56,7 +56,7 @@ bool Engine::smooth_stroke(uint32_t level) {
     if (fit.kind != FittedShape::Kind::None) {
         s.saved_setup = s.stroker.settings;
         s.shape = fit;
-        restroke_shape();
+        restroke_shape(*this);
         return true;
     }
     const float spacing = std::clamp(1.5f / std::max(display.zoom, 0.05f), 0.5f, 6.0f);
@@ -99,14 +99,14 @@ bool Engine::snap_stroke_to_shape() {
     s.hold = true;
     s.saved_setup = s.stroker.settings;
     s.shape = fit;
-    restroke_shape();
+    restroke_shape(*this);
     return true;
 }
 
-void Engine::restroke_shape() {
-    reset_smudge();
-    if (!drawing.stroke || drawing.stroke->shape.kind == FittedShape::Kind::None) return;
-    ActiveStroke& s = *drawing.stroke;
+void detail::restroke_shape(Engine& e) {
+    reset_smudge(e);
+    if (!e.drawing.stroke || e.drawing.stroke->shape.kind == FittedShape::Kind::None) return;
+    ActiveStroke& s = *e.drawing.stroke;
     const auto [pressure, tilt, azimuth] = sample_means(s.points);
     StrokeSettings set = s.stroker.settings;
     set.streamline = 0.0f;
@@ -117,16 +117,16 @@ void Engine::restroke_shape() {
     fresh.finish();
     // Samples held for a guide direction belong to the freehand stroke, not to the shape.
     s.snap_buffer.clear();
-    replace_stroker(*this, s, std::move(fresh));
+    replace_stroker(e, s, std::move(fresh));
 }
 
-void Engine::follow_snapped_shape() {
-    if (!drawing.stroke || drawing.stroke->points.empty()) return;
-    ActiveStroke& s = *drawing.stroke;
+void detail::follow_snapped_shape(Engine& e) {
+    if (!e.drawing.stroke || e.drawing.stroke->points.empty()) return;
+    ActiveStroke& s = *e.drawing.stroke;
     const StrokePoint& p = s.points.back();
     if (s.shape.kind == FittedShape::Kind::Line) {
         s.shape.end = {p.x, p.y};
-        restroke_shape();
+        restroke_shape(e);
         return;
     }
     if (!s.hold || !s.saved_setup || length_of({p.x - s.hold_point.x, p.y - s.hold_point.y}) <= s.hold_radius)
@@ -135,23 +135,23 @@ void Engine::follow_snapped_shape() {
     s.saved_setup.reset();
     for (const StrokePoint& q : s.points)
         fresh.add_point(q);
-    replace_stroker(*this, s, std::move(fresh));
+    replace_stroker(e, s, std::move(fresh));
     s.shape = FittedShape{};
     s.hold = false;
-    if (s.smudge) reset_smudge();
+    if (s.smudge) reset_smudge(e);
 }
 
-void Engine::record_last_shape(const ActiveStroke& s) {
-    if (!drawing.doc || s.shape.kind == FittedShape::Kind::None || s.points.empty()) {
-        drawing.last_shape.reset();
+void detail::record_last_shape(Engine& e, const ActiveStroke& s) {
+    if (!e.drawing.doc || s.shape.kind == FittedShape::Kind::None || s.points.empty()) {
+        e.drawing.last_shape.reset();
         return;
     }
     const auto [pressure, tilt, azimuth] = sample_means(s.points);
     LastShape l;
     l.setup = s.saved_setup ? *s.saved_setup : s.stroker.settings;
     l.params = s.params;
-    l.undo_len = drawing.doc->undo.history.size();
-    l.undo_changes = drawing.doc->undo.changes;
+    l.undo_len = e.drawing.doc->undo.history.size();
+    l.undo_changes = e.drawing.doc->undo.changes;
     l.shape = s.shape;
     l.colour = s.colour;
     l.opacity = s.opacity;
@@ -160,7 +160,7 @@ void Engine::record_last_shape(const ActiveStroke& s) {
     l.tilt = tilt;
     l.azimuth = azimuth;
     l.erase = s.erase;
-    drawing.last_shape = std::move(l);
+    e.drawing.last_shape = std::move(l);
 }
 
 bool Engine::last_shape_editable() const {
@@ -245,14 +245,14 @@ bool Engine::edit_last_shape(uint64_t handle, float x, float y) {
     drawing.doc->undo.redo.clear();
     const uint32_t active = drawing.doc->meta.active_layer;
     drawing.doc->meta.active_layer = ls.layer_id;
-    start_stroke(ls.params, ls.setup.size, ls.opacity, ls.colour, ls.erase, 0.0f, ls.setup.pressure_gamma,
-                 ls.setup.no_pressure);
+    start_stroke(*this, ls.params, ls.setup.size, ls.opacity, ls.colour, ls.erase, 0.0f,
+                 ls.setup.pressure_gamma, ls.setup.no_pressure);
     const bool opened = drawing.stroke.has_value();
     if (opened) {
         drawing.stroke->points = {StrokePoint{r.x, r.y, 0.0, ls.pressure, ls.tilt, ls.azimuth}};
         drawing.stroke->shape = f;
         drawing.stroke->saved_setup = ls.setup;
-        restroke_shape();
+        restroke_shape(*this);
         end_stroke();
     }
     if (drawing.doc && drawing.doc->meta.layer_index(active)) drawing.doc->meta.active_layer = active;

@@ -63,7 +63,8 @@ void Engine::begin_smudge_stroke(const BrushParams& params, float size, float st
                                  float pressure_exponent, bool mouse) {
     const float g = std::clamp(strength, 0.0f, 1.0f);
     const float fade = engine::smudge_fade(g, size);
-    start_stroke(params, size, 1.0f, Rgb{0.0f, 0.0f, 0.0f}, false, smoothing, pressure_exponent, mouse);
+    start_stroke(*this, params, size, 1.0f, Rgb{0.0f, 0.0f, 0.0f}, false, smoothing, pressure_exponent,
+                 mouse);
     if (!drawing.doc || !drawing.stroke) return;
     const auto li = drawing.doc->meta.layer_index(drawing.stroke->layer_id);
     if (!li) {
@@ -118,9 +119,9 @@ void Engine::set_clone_source(float x, float y) {
     redraw = true;
 }
 
-void Engine::render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<const Dab> dabs) {
-    if (dabs.empty() || !drawing.doc || !s.smudge) return;
-    const auto li = drawing.doc->meta.layer_index(s.layer_id);
+void detail::render_dabs(Engine& e, gpu::CommandEncoder& enc, ActiveStroke& s, std::span<const Dab> dabs) {
+    if (dabs.empty() || !e.drawing.doc || !s.smudge) return;
+    const auto li = e.drawing.doc->meta.layer_index(s.layer_id);
     if (!li) return;
     SmudgeState& st = *s.smudge;
     const bool pure = st.charge <= 0.0f && st.blur == 0.0f && !st.clone;
@@ -137,18 +138,18 @@ void Engine::render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<co
         const float step = has_prev ? length_of(step_v) : 0.0f;
         Vec2 off;
         if (st.clone) {
-            if (tools.clone_source_pinned) {
-                off = {c.x - tools.clone_source.point.x, c.y - tools.clone_source.point.y};
-            } else if (tools.clone_source.offset_fixed) {
-                off = tools.clone_source.offset;
+            if (e.tools.clone_source_pinned) {
+                off = {c.x - e.tools.clone_source.point.x, c.y - e.tools.clone_source.point.y};
+            } else if (e.tools.clone_source.offset_fixed) {
+                off = e.tools.clone_source.offset;
             } else {
-                off = {c.x - tools.clone_source.point.x, c.y - tools.clone_source.point.y};
-                tools.clone_source.offset = off;
-                tools.clone_source.offset_fixed = true;
+                off = {c.x - e.tools.clone_source.point.x, c.y - e.tools.clone_source.point.y};
+                e.tools.clone_source.offset = off;
+                e.tools.clone_source.offset_fixed = true;
                 st.took_offset = true;
             }
-            tools.clone_source.live = true;
-            tools.clone_source.live_point = {c.x - off.x, c.y - off.y};
+            e.tools.clone_source.live = true;
+            e.tools.clone_source.live_point = {c.x - off.x, c.y - off.y};
         } else if (pure) {
             if (i % 3 == 0) {
                 st.anchor = prev;
@@ -189,20 +190,20 @@ void Engine::render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<co
         st.started = true;
         st.last = {dabs.back().x, dabs.back().y};
     }
-    const IRect canvas = canvas_rect(*drawing.doc);
+    const IRect canvas = canvas_rect(*e.drawing.doc);
     const IRect rect = IRect::intersect(instances_rect(inst), canvas);
     if (rect.is_empty()) return;
     st.dirty = IRect::union_(st.dirty, rect);
 
     const uint64_t bytes = sizeof(SmudgeInstance) * inst.size();
-    if (bytes > res.dab_buffer.size()) {
+    if (bytes > e.res.dab_buffer.size()) {
         uint64_t size = 1;
         while (size < 2 * bytes)
             size <<= 1;
-        res.dab_buffer =
-            gpu.device.create_buffer({"dabs", size, gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
+        e.res.dab_buffer =
+            e.gpu.device.create_buffer({"dabs", size, gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
     }
-    gpu.queue.write_buffer(res.dab_buffer, 0, {reinterpret_cast<const uint8_t*>(inst.data()), bytes});
+    e.gpu.queue.write_buffer(e.res.dab_buffer, 0, {reinterpret_cast<const uint8_t*>(inst.data()), bytes});
 
     const float n = static_cast<float>(dabs.size());
     const float mean_step = step_sum / n, mean_diameter = diameter_sum / n;
@@ -214,7 +215,8 @@ void Engine::render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<co
         charge = 1.0f - std::pow(1.0f - std::min(st.charge, 0.99f), e);
     }
     SU u{};
-    u.canvas = {static_cast<float>(drawing.doc->meta.width), static_cast<float>(drawing.doc->meta.height)};
+    u.canvas = {static_cast<float>(e.drawing.doc->meta.width),
+                static_cast<float>(e.drawing.doc->meta.height)};
     u.hardness = st.hardness;
     u.strength = st.strength;
     u.paint = st.paint;
@@ -232,20 +234,20 @@ void Engine::render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<co
     u.blur = st.blur;
     u.pigment = st.pigment ? 1.0f : 0.0f;
     u.fade = pure ? st.fade : 0.0f;
-    gpu.queue.write_buffer(res.dab_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
+    e.gpu.queue.write_buffer(e.res.dab_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
 
-    const gpu::Texture& layer = drawing.doc->layers[*li].texture.texture;
-    const gpu::TextureView* snapshot = &drawing.doc->scratch_b.view;
+    const gpu::Texture& layer = e.drawing.doc->layers[*li].texture.texture;
+    const gpu::TextureView* snapshot = &e.drawing.doc->scratch_b.view;
     if (st.clone && st.source)
         snapshot = &st.source->view;
     else
-        engine::copy_texture_rect(enc, layer, drawing.doc->scratch_b.texture, rect);
+        engine::copy_texture_rect(enc, layer, e.drawing.doc->scratch_b.texture, rect);
     const gpu::BindGroup group =
-        gpu.device.create_bind_group("smudge", gpu.pipelines.smudge_layout,
-                                     {{0, gpu::BufferBinding{res.dab_uniforms, 0, sizeof(SU)}},
-                                      {1, *snapshot},
-                                      {2, gpu.pipelines.linear},
-                                      {3, st.before.view}});
+        e.gpu.device.create_bind_group("smudge", e.gpu.pipelines.smudge_layout,
+                                       {{0, gpu::BufferBinding{e.res.dab_uniforms, 0, sizeof(SU)}},
+                                        {1, *snapshot},
+                                        {2, e.gpu.pipelines.linear},
+                                        {3, st.before.view}});
 
     // Later dabs pick up the paint earlier ones laid: smudge and pigment paint go in small batches.
     std::size_t batch = inst.size();
@@ -258,86 +260,88 @@ void Engine::render_dabs(gpu::CommandEncoder& enc, ActiveStroke& s, std::span<co
         if (first > 0 && !st.clone) {
             const IRect again = IRect::intersect(
                 instances_rect(std::span<const SmudgeInstance>(inst).subspan(first, count)), canvas);
-            engine::copy_texture_rect(enc, layer, drawing.doc->scratch_b.texture, again);
+            engine::copy_texture_rect(enc, layer, e.drawing.doc->scratch_b.texture, again);
         }
-        gpu::RenderPass pass = keep_pass(enc, drawing.doc->layers[*li].texture.view);
-        pass.set_pipeline(gpu.pipelines.smudge);
+        gpu::RenderPass pass = keep_pass(enc, e.drawing.doc->layers[*li].texture.view);
+        pass.set_pipeline(e.gpu.pipelines.smudge);
         pass.set_bind_group(0, group);
         pass.set_scissor_rect(static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0),
                               static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()));
-        pass.set_vertex_buffer(0, res.dab_buffer, first * sizeof(SmudgeInstance));
+        pass.set_vertex_buffer(0, e.res.dab_buffer, first * sizeof(SmudgeInstance));
         pass.draw(6, static_cast<uint32_t>(count));
         pass.end();
     }
     // These strokes paint straight into the layer: what falls outside the selection (or the
     // stay-inside region) or, with alpha lock, outside the layer's coverage goes back.
-    const bool sel = drawing.doc->selection_bytes.has_value();
-    const bool lock = drawing.doc->meta.layers[*li].alpha_lock;
+    const bool sel = e.drawing.doc->selection_bytes.has_value();
+    const bool lock = e.drawing.doc->meta.layers[*li].alpha_lock;
     if (sel || lock) {
-        const FU hold = identity_fu(drawing.doc->meta.width, drawing.doc->meta.height,
+        const FU hold = identity_fu(e.drawing.doc->meta.width, e.drawing.doc->meta.height,
                                     (sel ? 1u : 0u) | (lock ? 4u : 0u), {0, 0, 0, 0});
-        run_filter(enc, gpu.pipelines.filter("fs_hold"), 7, hold, st.before.view,
-                   drawing.doc->layers[*li].texture.view, drawing.doc->scratch_a.view);
-        engine::copy_texture_rect(enc, drawing.doc->scratch_a.texture, layer, rect);
+        e.run_filter(enc, e.gpu.pipelines.filter("fs_hold"), 7, hold, st.before.view,
+                     e.drawing.doc->layers[*li].texture.view, e.drawing.doc->scratch_a.view);
+        engine::copy_texture_rect(enc, e.drawing.doc->scratch_a.texture, layer, rect);
     }
-    drawing.doc->dirty = IRect::union_(drawing.doc->dirty, rect);
+    e.drawing.doc->dirty = IRect::union_(e.drawing.doc->dirty, rect);
 }
 
-void Engine::reset_smudge() {
-    if (!drawing.stroke || !drawing.stroke->smudge || !drawing.doc) return;
-    SmudgeState& st = *drawing.stroke->smudge;
-    const auto li = drawing.doc->meta.layer_index(drawing.stroke->layer_id);
+void detail::reset_smudge(Engine& e) {
+    if (!e.drawing.stroke || !e.drawing.stroke->smudge || !e.drawing.doc) return;
+    SmudgeState& st = *e.drawing.stroke->smudge;
+    const auto li = e.drawing.doc->meta.layer_index(e.drawing.stroke->layer_id);
     if (!st.dirty.is_empty() && li) {
-        gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-        engine::copy_texture_rect(enc, st.before.texture, drawing.doc->layers[*li].texture.texture, st.dirty);
-        gpu.queue.submit(enc.finish());
-        drawing.doc->dirty = IRect::union_(drawing.doc->dirty, st.dirty);
+        gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
+        engine::copy_texture_rect(enc, st.before.texture, e.drawing.doc->layers[*li].texture.texture,
+                                  st.dirty);
+        e.gpu.queue.submit(enc.finish());
+        e.drawing.doc->dirty = IRect::union_(e.drawing.doc->dirty, st.dirty);
     }
     st.dirty = IRect::EMPTY;
     st.started = false;
     st.charge = st.initial_charge;
-    redraw = true;
+    e.redraw = true;
 }
 
-void Engine::end_smudge_stroke(ActiveStroke& s) {
+void detail::end_smudge_stroke(Engine& e, ActiveStroke& s) {
     s.stroker.finish();
     s.stroker.take_dabs(s.taken_dabs);
     s.pending_dabs.insert(s.pending_dabs.end(), s.taken_dabs.begin(), s.taken_dabs.end());
-    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-    render_dabs(enc, s, s.pending_dabs);
+    gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
+    render_dabs(e, enc, s, s.pending_dabs);
     s.pending_dabs.clear();
     const SmudgeState& st = *s.smudge;
     const std::size_t li =
-        drawing.doc ? drawing.doc->meta.layer_index(s.layer_id).value_or(SIZE_MAX) : SIZE_MAX;
+        e.drawing.doc ? e.drawing.doc->meta.layer_index(s.layer_id).value_or(SIZE_MAX) : SIZE_MAX;
     if (!st.dirty.is_empty() && li != SIZE_MAX) {
         const IRect r = st.dirty;
-        const gpu::Texture& layer = drawing.doc->layers[li].texture.texture;
-        gpu::TextureRecord before = undo_texture(gpu.device, "undo", r);
-        gpu::TextureRecord after = undo_texture(gpu.device, "undo", r);
+        const gpu::Texture& layer = e.drawing.doc->layers[li].texture.texture;
+        gpu::TextureRecord before = undo_texture(e.gpu.device, "undo", r);
+        gpu::TextureRecord after = undo_texture(e.gpu.device, "undo", r);
         copy_layer_region(enc, st.before.texture, before.texture, r);
         copy_layer_region(enc, layer, after.texture, r);
-        gpu.queue.submit(enc.finish());
-        push_undo(pixel_entry(s.layer_id, r, std::move(before), std::move(after)));
-        mark_tiles_dirty(li, r);
-        drawing.doc->meta.layers[li].rev += 1;
-        drawing.doc->dirty = IRect::union_(drawing.doc->dirty, r);
+        e.gpu.queue.submit(enc.finish());
+        e.push_undo(pixel_entry(s.layer_id, r, std::move(before), std::move(after)));
+        e.mark_tiles_dirty(li, r);
+        e.drawing.doc->meta.layers[li].rev += 1;
+        e.drawing.doc->dirty = IRect::union_(e.drawing.doc->dirty, r);
     } else {
-        gpu.queue.submit(enc.finish());
+        e.gpu.queue.submit(enc.finish());
     }
-    redraw = true;
+    e.redraw = true;
 }
 
-void Engine::abort_smudge_stroke(ActiveStroke& s) {
+void detail::abort_smudge_stroke(Engine& e, ActiveStroke& s) {
     const SmudgeState& st = *s.smudge;
     if (st.took_offset) {
-        tools.clone_source.offset_fixed = false;
-        tools.clone_source.live = false;
+        e.tools.clone_source.offset_fixed = false;
+        e.tools.clone_source.live = false;
     }
-    const auto li = drawing.doc ? drawing.doc->meta.layer_index(s.layer_id) : std::nullopt;
+    const auto li = e.drawing.doc ? e.drawing.doc->meta.layer_index(s.layer_id) : std::nullopt;
     if (li && !st.dirty.is_empty()) {
-        gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-        engine::copy_texture_rect(enc, st.before.texture, drawing.doc->layers[*li].texture.texture, st.dirty);
-        gpu.queue.submit(enc.finish());
-        drawing.doc->dirty = IRect::union_(drawing.doc->dirty, st.dirty);
+        gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
+        engine::copy_texture_rect(enc, st.before.texture, e.drawing.doc->layers[*li].texture.texture,
+                                  st.dirty);
+        e.gpu.queue.submit(enc.finish());
+        e.drawing.doc->dirty = IRect::union_(e.drawing.doc->dirty, st.dirty);
     }
 }

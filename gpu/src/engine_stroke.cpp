@@ -34,26 +34,10 @@ float unit_draw(uint32_t x) {
     return static_cast<float>(static_cast<double>(hash::lowbias32(x)) / 4294967296.0);
 }
 
-// Hue in turns, saturation, value.
-std::array<float, 3> to_hsv(const Rgb& c) {
-    const float mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]}), d = mx - mn;
-    float h = 0.0f;
-    if (d >= 1e-6f) {
-        if (mx == c[0])
-            h = std::fmod((c[1] - c[2]) / d, 6.0f) / 6.0f;
-        else if (mx == c[1])
-            h = ((c[2] - c[0]) / d + 2.0f) / 6.0f;
-        else
-            h = ((c[0] - c[1]) / d + 4.0f) / 6.0f;
-        if (h < 0.0f) h += 1.0f;
-    }
-    return {h, mx == 0.0f ? 0.0f : d / mx, mx};
-}
-
 Rgb jitter_colour(const BrushParams& p, Rgb c, uint32_t s) {
     const float uh = unit_draw(s + 0x3C6EF372u), us = unit_draw(s + 0xDAA66D2Bu),
                 uv = unit_draw(s + 0x78DDE6E4u);
-    auto [h, sat, val] = to_hsv(c);
+    auto [h, sat, val] = brush::to_hsv(c);
     h = h + p.jitter_hue * (uh - 0.5f);
     h = h - std::floor(h);
     sat = std::clamp(sat + p.jitter_sat * (2.0f * us - 1.0f), 0.0f, 1.0f);
@@ -164,67 +148,65 @@ void Engine::begin_stroke(const BrushParams& params, float size, float opacity, 
             return;
         }
     }
-    start_stroke(params, size, opacity, colour, erase, smoothing, pressure_exponent, mouse);
+    start_stroke(*this, params, size, opacity, colour, erase, smoothing, pressure_exponent, mouse);
 }
 
-void Engine::start_stroke(const BrushParams& params, float size, float opacity, const Rgb& colour, bool erase,
-                          float smoothing, float pressure_exponent, bool mouse) {
+void detail::start_stroke(Engine& e, const BrushParams& params, float size, float opacity, const Rgb& colour,
+                          bool erase, float smoothing, float pressure_exponent, bool mouse) {
     // A region put in force at this pen down (no stroke open) is for the stroke that opens
     // now; the region of a stroke still open ends with that stroke.
     HeldSelection region =
-        drawing.stroke ? HeldSelection{} : std::exchange(drawing.held_selection, HeldSelection{});
-    end_stroke();
-    drawing.held_selection = std::move(region);
-    if (!drawing.doc || drawing.edit || active_layer_locked()) {
-        end_held_selection();
+        e.drawing.stroke ? HeldSelection{} : std::exchange(e.drawing.held_selection, HeldSelection{});
+    e.end_stroke();
+    e.drawing.held_selection = std::move(region);
+    if (!e.drawing.doc || e.drawing.edit || e.active_layer_locked()) {
+        e.end_held_selection();
         return;
     }
-    commit_layer_props();
-    tools.stroke_seed = pcg_step(tools.stroke_seed);
+    e.commit_layer_props();
+    e.tools.stroke_seed = pcg_step(e.tools.stroke_seed);
     if (!erase) {
-        if (tools.last_stroke_color_valid && tools.last_stroke_color != colour)
-            tools.previous_stroke_color = tools.last_stroke_color;
-        tools.last_stroke_color = colour;
-        tools.last_stroke_color_valid = true;
+        if (e.tools.last_stroke_color_valid && e.tools.last_stroke_color != colour)
+            e.tools.previous_stroke_color = e.tools.last_stroke_color;
+        e.tools.last_stroke_color = colour;
+        e.tools.last_stroke_color_valid = true;
     }
-    const float w = static_cast<float>(drawing.doc->meta.width),
-                h = static_cast<float>(drawing.doc->meta.height);
-    const float paper = static_cast<float>(static_cast<uint32_t>(drawing.doc->meta.paper));
-    const int32_t dual_mode =
-        params.dual ? static_cast<int32_t>(std::min<uint32_t>(params.dual->mode, 3)) : -1;
+    const float w = static_cast<float>(e.drawing.doc->meta.width),
+                h = static_cast<float>(e.drawing.doc->meta.height);
+    const float paper = static_cast<float>(static_cast<uint32_t>(e.drawing.doc->meta.paper));
     const auto upload = [&](const gpu::Buffer& b, const DabU& u) {
-        gpu.queue.write_buffer(b, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
+        e.gpu.queue.write_buffer(b, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
     };
-    upload(res.dab_uniforms, dab_uniform(params, w, h, paper, DAB_SEED, dual_mode));
-    upload(res.dab_uniforms_pred, dab_uniform(params, w, h, paper, DAB_SEED, -1));
+    upload(e.res.dab_uniforms, dab_uniform(e, params, w, h, paper, DAB_SEED, brush::dual_mode(params)));
+    upload(e.res.dab_uniforms_pred, dab_uniform(e, params, w, h, paper, DAB_SEED, std::nullopt));
     if (params.dual) {
-        upload(res.dab_uniforms_second,
-               dab_uniform(params.dual->to_params(params), w, h, paper, DAB_SEED_SECOND, -1));
-        ensure_stroke_texture(false);
+        upload(e.res.dab_uniforms_second,
+               dab_uniform(e, params.dual->to_params(params), w, h, paper, DAB_SEED_SECOND, std::nullopt));
+        e.ensure_stroke_texture(false);
     }
     const bool per_dab = !erase && uses_per_dab_colour(params);
-    if (per_dab) ensure_stroke_texture(true);
+    if (per_dab) e.ensure_stroke_texture(true);
 
     StrokeSettings set;
     set.brush = params;
-    set.curve_enabled = tools.pressure_curve.has_value();
-    if (tools.pressure_curve) set.curve = *tools.pressure_curve;
+    set.curve_enabled = e.tools.pressure_curve.has_value();
+    if (e.tools.pressure_curve) set.curve = *e.tools.pressure_curve;
     set.size = size;
     set.streamline = smoothing;
     set.pressure_gamma = pressure_exponent;
-    set.speed_scale = display.zoom;
-    set.speed_sensitivity = tools.speed_pressure_gain;
-    set.seed = tools.stroke_seed;
+    set.speed_scale = e.display.zoom;
+    set.speed_sensitivity = e.tools.speed_pressure_gain;
+    set.seed = e.tools.stroke_seed;
     set.color = colour;
-    set.secondary_color = tools.previous_stroke_color;
+    set.secondary_color = e.tools.previous_stroke_color;
     set.no_pressure = mouse;
-    set.pressure_from_speed = mouse && tools.speed_pressure;
+    set.pressure_from_speed = mouse && e.tools.speed_pressure;
 
     std::optional<Guide> mirror, assist;
-    const auto li = drawing.doc->meta.layer_index(drawing.doc->meta.active_layer);
-    const bool guide_off = li && drawing.doc->meta.layers[*li].guide_off;
-    if (drawing.doc->meta.guide && !guide_off) {
-        const Guide& g = *drawing.doc->meta.guide;
+    const auto li = e.drawing.doc->meta.layer_index(e.drawing.doc->meta.active_layer);
+    const bool guide_off = li && e.drawing.doc->meta.layers[*li].guide_off;
+    if (e.drawing.doc->meta.guide && !guide_off) {
+        const Guide& g = *e.drawing.doc->meta.guide;
         switch (g.kind) {
         case GuideKind::Vertical:
         case GuideKind::Horizontal:
@@ -255,16 +237,15 @@ void Engine::start_stroke(const BrushParams& params, float size, float opacity, 
     s.assist_guide = assist;
     s.colour = colour;
     s.opacity = std::clamp(opacity, 0.0f, 1.0f);
-    s.layer_id = drawing.doc->meta.active_layer;
-    s.seed = tools.stroke_seed;
+    s.layer_id = e.drawing.doc->meta.active_layer;
+    s.seed = e.tools.stroke_seed;
     s.erase = erase;
     s.wet_edge = erase ? 0.0f : std::clamp(params.wet_edge, 0.0f, 1.0f);
     s.wet_edge_radius = std::clamp(size * 0.14f, 2.0f, 28.0f);
-    s.dual_mode = dual_mode;
     s.dye = params.dye && !erase;
     s.per_dab_colour = per_dab;
     s.clear_aux = params.dual.has_value() || per_dab;
-    drawing.stroke.emplace(std::move(s));
+    e.drawing.stroke.emplace(std::move(s));
 }
 
 std::vector<StrokePoint> Engine::to_stroke_points(std::span<const float> samples) const {
@@ -316,7 +297,7 @@ void Engine::stroke_points(std::span<const float> samples) {
         s.stroker.take_dabs(s.taken_dabs);
         s.pending_dabs.insert(s.pending_dabs.end(), s.taken_dabs.begin(), s.taken_dabs.end());
     } else if (!pts.empty()) {
-        follow_snapped_shape();
+        follow_snapped_shape(*this);
     }
     s.end_dabs.clear();
     if (!s.stroker.held.empty() && !s.erase && s.shape.kind == FittedShape::Kind::None && !s.smudge)
@@ -324,11 +305,11 @@ void Engine::stroke_points(std::span<const float> samples) {
     redraw = true;
 }
 
-DabU Engine::dab_uniform(const BrushParams& p, float width, float height, float paper, uint32_t seed,
-                         int32_t dual_mode) const {
+DabU detail::dab_uniform(const Engine& e, const BrushParams& p, float width, float height, float paper,
+                         uint32_t seed, std::optional<brush::DualMode> dual) {
     const auto slot = [&](const std::string& key) {
-        const auto it = res.tip_slots.find(key);
-        return it == res.tip_slots.end() ? int32_t{-1} : static_cast<int32_t>(it->second);
+        const auto it = e.res.tip_slots.find(key);
+        return it == e.res.tip_slots.end() ? int32_t{-1} : static_cast<int32_t>(it->second);
     };
     DabU u{};
     u.canvas = {width, height};
@@ -345,7 +326,8 @@ DabU Engine::dab_uniform(const BrushParams& p, float width, float height, float 
     u.grain_contrast = p.grain_contrast;
     u.grain_bright = p.grain_bright;
     u.grain_invert = p.grain_invert ? 1 : 0;
-    u.dual_mode = dual_mode;
+    // The shader's number: -1 without a second tip.
+    u.dual_mode = dual ? static_cast<int32_t>(*dual) : -1;
     return u;
 }
 
@@ -424,7 +406,7 @@ void Engine::render_stroke_masks(gpu::CommandEncoder& enc) {
         }
         next = render_dab_colors(enc, dabs, next, second ? 1 : 0, s.per_dab_colour);
     } else {
-        render_dabs(enc, s, dabs);
+        render_dabs(*this, enc, s, dabs);
     }
     // The drawn dabs' storage takes the next moves' dabs.
     if (s.pending_dabs.empty()) {
@@ -443,12 +425,12 @@ void Engine::render_stroke_masks(gpu::CommandEncoder& enc) {
     drawing.stroke_dirty = pred_rect;
 }
 
-CU Engine::commit_uniform(const ActiveStroke& s) const {
+CU detail::commit_uniform(const Engine& e, const ActiveStroke& s) {
     CU u{};
     u.color = {s.colour[0], s.colour[1], s.colour[2], s.opacity};
     uint32_t bits = 0;
-    if (drawing.doc && drawing.doc->selection_bytes) bits |= 1;
-    if (s.per_dab_colour && res.stroke_color_texture) bits |= 2;
+    if (e.drawing.doc && e.drawing.doc->selection_bytes) bits |= 1;
+    if (s.per_dab_colour && e.res.stroke_color_texture) bits |= 2;
     u.flags[0] = bits;
     std::memcpy(&u.flags[1], &s.wet_edge, 4);
     std::memcpy(&u.flags[2], &s.wet_edge_radius, 4);
@@ -456,41 +438,42 @@ CU Engine::commit_uniform(const ActiveStroke& s) const {
     return u;
 }
 
-std::pair<gpu::TextureRecord, gpu::TextureRecord>
-Engine::commit_stroke(gpu::CommandEncoder& enc, const ActiveStroke& s, std::size_t layer_index, IRect rect) {
-    const GpuLayer& layer = drawing.doc->layers[layer_index];
-    const LayerMeta& meta = drawing.doc->meta.layers[layer_index];
-    gpu::TextureRecord before = snapshot_region(enc, layer.texture.texture, rect);
-    const CU u = commit_uniform(s);
-    gpu.queue.write_buffer(res.commit_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
-    const gpu::BindGroup group = gpu.device.create_bind_group(
-        "commit", gpu.pipelines.commit_layout,
-        {{0, gpu::BufferBinding{res.commit_uniforms, 0, sizeof(CU)}},
-         {1, drawing.doc->mask.view},
-         {2, (u.flags[0] & 1) ? drawing.doc->selection.view : res.dummy_sel.view},
-         {3, (u.flags[0] & 2) ? res.stroke_color_texture->view : res.dummy_rgba.view}});
+std::pair<gpu::TextureRecord, gpu::TextureRecord> detail::commit_stroke(Engine& e, gpu::CommandEncoder& enc,
+                                                                        const ActiveStroke& s,
+                                                                        std::size_t layer_index, IRect rect) {
+    const GpuLayer& layer = e.drawing.doc->layers[layer_index];
+    const LayerMeta& meta = e.drawing.doc->meta.layers[layer_index];
+    gpu::TextureRecord before = e.snapshot_region(enc, layer.texture.texture, rect);
+    const CU u = commit_uniform(e, s);
+    e.gpu.queue.write_buffer(e.res.commit_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
+    const gpu::BindGroup group = e.gpu.device.create_bind_group(
+        "commit", e.gpu.pipelines.commit_layout,
+        {{0, gpu::BufferBinding{e.res.commit_uniforms, 0, sizeof(CU)}},
+         {1, e.drawing.doc->mask.view},
+         {2, (u.flags[0] & 1) ? e.drawing.doc->selection.view : e.res.dummy_sel.view},
+         {3, (u.flags[0] & 2) ? e.res.stroke_color_texture->view : e.res.dummy_rgba.view}});
     {
         gpu::RenderPass pass = keep_pass(enc, layer.texture.view);
         pass.set_scissor_rect(static_cast<uint32_t>(rect.x0), static_cast<uint32_t>(rect.y0),
                               static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()));
         pass.set_bind_group(0, group);
         if (s.erase) {
-            pass.set_pipeline(gpu.pipelines.commit_erase);
+            pass.set_pipeline(e.gpu.pipelines.commit_erase);
             pass.draw(3);
         } else if (s.dye) {
-            pass.set_pipeline(gpu.pipelines.commit_dye_mul);
+            pass.set_pipeline(e.gpu.pipelines.commit_dye_mul);
             pass.draw(3);
             if (!meta.alpha_lock) {
-                pass.set_pipeline(gpu.pipelines.commit_dye_add);
+                pass.set_pipeline(e.gpu.pipelines.commit_dye_add);
                 pass.draw(3, 1, 0, 1);
             }
         } else {
-            pass.set_pipeline(meta.alpha_lock ? gpu.pipelines.commit_lock : gpu.pipelines.commit_paint);
+            pass.set_pipeline(meta.alpha_lock ? e.gpu.pipelines.commit_lock : e.gpu.pipelines.commit_paint);
             pass.draw(3);
         }
     }
-    gpu::TextureRecord after = snapshot_region(enc, layer.texture.texture, rect);
-    clear_pass(enc, drawing.doc->mask.view);
+    gpu::TextureRecord after = e.snapshot_region(enc, layer.texture.texture, rect);
+    clear_pass(enc, e.drawing.doc->mask.view);
     return {std::move(after), std::move(before)};
 }
 
@@ -524,7 +507,7 @@ void Engine::end_stroke() {
                 s.pending_dabs.clear();
                 drawing.stroke_symmetry.guide.reset();
                 if (!clipped.is_empty()) {
-                    auto [after, before] = commit_stroke(enc, s, *li, clipped);
+                    auto [after, before] = commit_stroke(*this, enc, s, *li, clipped);
                     gpu.queue.submit(enc.finish());
                     drawing.doc->undo.push(UndoEntry{
                         UndoEntry::PixelRect{s.layer_id, clipped, std::move(after), std::move(before)}});
@@ -533,7 +516,7 @@ void Engine::end_stroke() {
                     drawing.doc->dirty =
                         IRect::union_(drawing.doc->dirty, IRect::union_(clipped, drawing.stroke_dirty));
                     drawing.doc->meta.layers[*li].rev += 1;
-                    record_last_shape(s);
+                    record_last_shape(*this, s);
                 } else {
                     clear_pass(enc, drawing.doc->mask.view);
                     gpu.queue.submit(enc.finish());
@@ -551,7 +534,7 @@ void Engine::end_stroke() {
             drawing.stroke_symmetry.guide.reset();
             redraw = true;
         } else {
-            end_smudge_stroke(s);
+            end_smudge_stroke(*this, s);
         }
     }
     end_held_selection();
@@ -572,7 +555,7 @@ void Engine::abort_stroke() {
             }
             drawing.stroke_dirty = IRect::EMPTY;
         } else {
-            abort_smudge_stroke(*taken);
+            abort_smudge_stroke(*this, *taken);
         }
     }
     redraw = true;
@@ -580,7 +563,7 @@ void Engine::abort_stroke() {
 }
 
 Rgb engine::preview_secondary(const Rgb& c) {
-    const auto [h, s, v] = to_hsv(c);
+    const auto [h, s, v] = brush::to_hsv(c);
     float nh = std::fmod(h + 0.45f, 1.0f);
     if (nh < 0.0f) nh += 1.0f;
     return brush::hsv_to_rgb(nh, v > 0.0f ? std::max(s, 0.6f) : 0.6f, std::max(v, 0.7f));
@@ -642,9 +625,8 @@ std::optional<RgbaImage> Engine::brush_preview(const BrushParams& params, uint32
         if (!ds.empty()) write_bytes(gpu, b, ds.data(), DAB_BYTES * ds.size());
         return b;
     };
-    const int32_t dual_mode =
-        params.dual ? static_cast<int32_t>(std::min<uint32_t>(params.dual->mode, 3)) : -1;
-    const gpu::Buffer u1 = uniform("preview_dab_u", dab_uniform(params, w, h, 0.0f, DAB_SEED, dual_mode));
+    const gpu::Buffer u1 =
+        uniform("preview_dab_u", dab_uniform(*this, params, w, h, 0.0f, DAB_SEED, brush::dual_mode(params)));
     const gpu::Buffer b1 = instances("preview_dabs", dabs);
     std::optional<gpu::TextureRecord> dual, kleur;
     if (params.dual)
@@ -656,8 +638,8 @@ std::optional<RgbaImage> Engine::brush_preview(const BrushParams& params, uint32
 
     gpu::CommandEncoder enc = dev.create_command_encoder();
     if (dual && !dabs2.empty()) {
-        const gpu::Buffer u2 = uniform(
-            "preview_dab_u2", dab_uniform(params.dual->to_params(params), w, h, 0.0f, DAB_SEED_SECOND, -1));
+        const gpu::Buffer u2 = uniform("preview_dab_u2", dab_uniform(*this, params.dual->to_params(params), w,
+                                                                     h, 0.0f, DAB_SEED_SECOND, std::nullopt));
         const gpu::Buffer b2 = instances("preview_dabs2", dabs2);
         const gpu::BindGroup g2 = dev.create_bind_group("preview_dab2", gpu.pipelines.dab_layout,
                                                         {{0, gpu::BufferBinding{u2, 0, sizeof(DabU)}},

@@ -97,7 +97,7 @@ void Engine::warp_segment(LiquifyField& field, LiquifyMode mode, Vec2 p0, Vec2 p
 }
 
 bool Engine::begin_transform() {
-    auto base = begin_layer_edit();
+    auto base = begin_layer_edit(*this);
     if (!base) return false;
     const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
     const std::size_t li = base->layer_index;
@@ -385,7 +385,7 @@ void Engine::set_transform_snap(bool on) {
 }
 
 bool Engine::begin_warp() {
-    auto base = begin_layer_edit();
+    auto base = begin_layer_edit(*this);
     if (!base) return false;
     const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
     EditSession s = session_of(std::move(*base), WarpEdit{});

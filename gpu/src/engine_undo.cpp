@@ -201,20 +201,20 @@ gpu::TextureRecord Engine::snapshot_region(gpu::CommandEncoder& enc, const gpu::
     return t;
 }
 
-std::vector<gpu::TextureRecord>
-Engine::snapshot_layers(gpu::CommandEncoder& enc, std::span<const std::size_t> indices, IRect rect) const {
-    if (!drawing.doc) logging::panic("snapshot_layers zonder tekening");
+std::vector<gpu::TextureRecord> detail::snapshot_layers(const Engine& e, gpu::CommandEncoder& enc,
+                                                        std::span<const std::size_t> indices, IRect rect) {
+    if (!e.drawing.doc) logging::panic("snapshot_layers zonder tekening");
     std::vector<gpu::TextureRecord> out;
     out.reserve(indices.size());
     for (std::size_t i : indices) {
-        if (i >= drawing.doc->layers.size()) logging::panic("snapshot_layers: laag buiten de lijst");
-        out.push_back(snapshot_region(enc, drawing.doc->layers[i].texture.texture, rect));
+        if (i >= e.drawing.doc->layers.size()) logging::panic("snapshot_layers: laag buiten de lijst");
+        out.push_back(e.snapshot_region(enc, e.drawing.doc->layers[i].texture.texture, rect));
     }
     return out;
 }
 
-void Engine::copy_layer_region(gpu::CommandEncoder& enc, const gpu::Texture& layer,
-                               const gpu::Texture& snapshot, IRect rect) const {
+void detail::copy_layer_region(gpu::CommandEncoder& enc, const gpu::Texture& layer,
+                               const gpu::Texture& snapshot, IRect rect) {
     if (rect.is_empty()) return;
     if (rect.x0 < 0 || rect.y0 < 0) logging::panic("copy_layer_region: rechthoek buiten de laag");
     enc.copy_texture_to_texture(
@@ -223,8 +223,8 @@ void Engine::copy_layer_region(gpu::CommandEncoder& enc, const gpu::Texture& lay
         {static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()), 1});
 }
 
-void Engine::restore_region(gpu::CommandEncoder& enc, const gpu::Texture& snapshot, const gpu::Texture& layer,
-                            IRect rect) const {
+void detail::restore_region(gpu::CommandEncoder& enc, const gpu::Texture& snapshot, const gpu::Texture& layer,
+                            IRect rect) {
     if (rect.is_empty()) return;
     if (rect.x0 < 0 || rect.y0 < 0) logging::panic("restore_region: rechthoek buiten de laag");
     enc.copy_texture_to_texture(

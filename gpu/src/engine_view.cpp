@@ -303,8 +303,8 @@ std::vector<float> Engine::perspective_points_screen(std::span<const float> lead
     return out;
 }
 
-void Engine::map_box_points(std::span<Vec2> points, const std::array<float, 4>& m, Vec2 centre) {
-    move_box_points(points, m, centre, {});
+void detail::map_box_points(std::span<Vec2> points, const std::array<float, 4>& m, Vec2 centre) {
+    Engine::move_box_points(points, m, centre, {});
 }
 
 void Engine::move_box_points(std::span<Vec2> points, const std::array<float, 4>& m, Vec2 centre, Vec2 shift) {
@@ -314,9 +314,9 @@ void Engine::move_box_points(std::span<Vec2> points, const std::array<float, 4>&
     }
 }
 
-void Engine::move_segment(Vec2& a, Vec2& b, const std::array<float, 4>& m, Vec2 centre, Vec2 shift) {
+void detail::move_segment(Vec2& a, Vec2& b, const std::array<float, 4>& m, Vec2 centre, Vec2 shift) {
     std::array<Vec2, 2> pts{a, b};
-    move_box_points(pts, m, centre, shift);
+    Engine::move_box_points(pts, m, centre, shift);
     a = pts[0];
     b = pts[1];
 }

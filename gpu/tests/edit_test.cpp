@@ -12,6 +12,7 @@
 using fixture::luma;
 using fixture::Px;
 using fixture::smoothstep;
+using K = engine::AdjustKind;
 
 namespace {
 
@@ -109,16 +110,16 @@ TEST_F(Edit, AdjustmentKindsFollowTheirFormulasInsideTheSelection) {
     e->tools.adjustment_colors = {Rgb{0.1f, 0.0f, 0.3f}, Rgb{0.8f, 0.2f, 0.4f}, Rgb{0.9f, 0.8f, 0.1f}};
     const Rgb c1 = e->tools.adjustment_colors[0], c2 = e->tools.adjustment_colors[1],
               c3 = e->tools.adjustment_colors[2];
-    const auto run = [&](uint32_t kind, std::array<float, 4> p) {
+    const auto run = [&](K kind, std::array<float, 4> p) {
         EXPECT_TRUE(e->begin_adjust(kind));
         e->set_adjust_params(p);
         return render_session(*e);
     };
-    const auto check = [&](uint32_t kind, std::array<float, 4> p, const std::vector<Px>& want, int tol = 1) {
-        fixture::expect_near(run(kind, p), want, tol, "kind " + std::to_string(kind));
+    const auto check = [&](K kind, std::array<float, 4> p, const std::vector<Px>& want, int tol = 1) {
+        fixture::expect_near(run(kind, p), want, tol, "kind " + std::to_string(std::to_underlying(kind)));
     };
 
-    check(0, {40, 0.3f, -0.4f, 0}, straight([](std::array<float, 3> c) {
+    check(K::HueSaturationBrightness, {40, 0.3f, -0.4f, 0}, straight([](std::array<float, 3> c) {
               // A hue turn of 40 degrees as the shader's hsv round trip does it.
               const float mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]}), d = mx - mn;
               float h = 0;
@@ -141,12 +142,13 @@ TEST_F(Edit, AdjustmentKindsFollowTheirFormulasInsideTheSelection) {
               return r;
           }));
     // Blur: below 0.3 an exact copy (the selection does not matter), above it two passes.
-    fixture::expect_near(run(1, {0.2f, 0, 0, 0}), each([&](int x, int y) { return a.at(x, y); }), 0,
+    fixture::expect_near(run(K::Blur, {0.2f, 0, 0, 0}), each([&](int x, int y) { return a.at(x, y); }), 0,
                          "blur 0.2");
     const Img b3 = blurred(1.5f);
-    check(1, {3, 0, 0, 0}, each([&](int x, int y) { return mixp(a.at(x, y), b3.at(x, y), selw(x, y)); }));
+    check(K::Blur, {3, 0, 0, 0},
+          each([&](int x, int y) { return mixp(a.at(x, y), b3.at(x, y), selw(x, y)); }));
     const Img b1 = blurred(1.0f);
-    check(3, {1.5f, 2, 0, 0}, each([&](int x, int y) {
+    check(K::Sharpen, {1.5f, 2, 0, 0}, each([&](int x, int y) {
               const Px o = a.at(x, y), bl = b1.at(x, y);
               const float alpha = std::clamp(o[3] + (o[3] - bl[3]) * 1.5f, 0.0f, 1.0f);
               Px r{0, 0, 0, alpha};
@@ -157,7 +159,7 @@ TEST_F(Edit, AdjustmentKindsFollowTheirFormulasInsideTheSelection) {
               return mixp(o, r, selw(x, y));
           }),
           2);
-    check(8, {0.8f, 0.3f, 3, 0}, each([&](int x, int y) {
+    check(K::Bloom, {0.8f, 0.3f, 3, 0}, each([&](int x, int y) {
               const Px o = a.at(x, y), bl = b3.at(x, y);
               const float m = std::max(bl[3], 0.0001f);
               const float k = smoothstep(0.3f, 0.55f, luma(bl[0] / m, bl[1] / m, bl[2] / m)) * 0.8f;
@@ -168,23 +170,23 @@ TEST_F(Edit, AdjustmentKindsFollowTheirFormulasInsideTheSelection) {
           }),
           2);
     // Noise with the fixed seed 17: the same grain at every render.
-    const auto noise = run(4, {0.6f, 2, 0, 1});
-    EXPECT_EQ(run(4, {0.6f, 2, 0, 1}), noise);
+    const auto noise = run(K::Noise, {0.6f, 2, 0, 1});
+    EXPECT_EQ(run(K::Noise, {0.6f, 2, 0, 1}), noise);
     EXPECT_NE(noise, a.px);
     // Motion blur along x over four pixels: five whole-pixel samples.
-    check(5, {4, 0, 0, 0}, each([&](int x, int y) {
+    check(K::MotionBlur, {4, 0, 0, 0}, each([&](int x, int y) {
               Px acc{};
               for (int k = 0; k <= 4; ++k)
                   for (int c = 0; c < 4; ++c)
                       acc[c] += a.at(x + k - 2, y)[c] / 5;
               return mixp(a.at(x, y), acc, selw(x, y));
           }));
-    check(6, {0.1f, 0.8f, 1.6f, 0}, straight([](std::array<float, 3> c) {
+    check(K::Levels, {0.1f, 0.8f, 1.6f, 0}, straight([](std::array<float, 3> c) {
               for (float& v : c)
                   v = std::pow(std::clamp((v - 0.1f) / 0.7f, 0.0f, 1.0f), 1 / 1.6f);
               return c;
           }));
-    check(7, {0.7f, 0, 0, 0}, straight([&](std::array<float, 3> c) {
+    check(K::GradientMap, {0.7f, 0, 0, 0}, straight([&](std::array<float, 3> c) {
               const float l = std::clamp(luma(c[0], c[1], c[2]), 0.0f, 1.0f);
               for (int i = 0; i < 3; ++i) {
                   const float g =
@@ -193,7 +195,7 @@ TEST_F(Edit, AdjustmentKindsFollowTheirFormulasInsideTheSelection) {
               }
               return c;
           }));
-    check(11, {0.8f, -0.6f, 0.3f, 2}, straight([](std::array<float, 3> c) {
+    check(K::ColourBalance, {0.8f, -0.6f, 0.3f, 2}, straight([](std::array<float, 3> c) {
               const float l = luma(c[0], c[1], c[2]), w = l * l; // highlights
               const float sh[3] = {0.8f * 0.45f * w, -0.6f * 0.45f * w, 0.3f * 0.45f * w};
               const float sl = luma(sh[0], sh[1], sh[2]);
@@ -201,7 +203,7 @@ TEST_F(Edit, AdjustmentKindsFollowTheirFormulasInsideTheSelection) {
                   c[i] = std::clamp(c[i] + sh[i] - sl * 0.5f, 0.0f, 1.0f);
               return c;
           }));
-    check(12, {0.9f, -0.7f, 0.4f, 1}, straight([](std::array<float, 3> c) {
+    check(K::Curves, {0.9f, -0.7f, 0.4f, 1}, straight([](std::array<float, 3> c) {
               const float yv[5] = {0, 0.25f + 0.22f * 0.9f, 0.5f - 0.25f * 0.7f, 0.75f + 0.22f * 0.4f, 1};
               const float t = std::clamp(c[0], 0.0f, 1.0f) * 4;
               const int i = std::min(static_cast<int>(std::floor(t)), 3);
@@ -217,7 +219,7 @@ TEST_F(Edit, AdjustmentKindsFollowTheirFormulasInsideTheSelection) {
     const Px src = a.at(3, 0);
     e->tools.adjustment_colors[0] = {src[0] / src[3], src[1] / src[3], src[2] / src[3]};
     const Rgb from = e->tools.adjustment_colors[0];
-    check(15, {0.4f, 0, 0, 0}, straight([&](std::array<float, 3> c) {
+    check(K::Recolour, {0.4f, 0, 0, 0}, straight([&](std::array<float, 3> c) {
               const float d = std::hypot(c[0] - from[0], c[1] - from[1], c[2] - from[2]) / 1.7320508f;
               const float k = 1 - smoothstep(0.24f, 0.4f, d);
               for (int i = 0; i < 3; ++i)
@@ -237,28 +239,28 @@ TEST_F(Edit, AdjustmentKindsFollowTheirFormulasInsideTheSelection) {
     FU u = e->filter_uniform_base().first;
     EXPECT_EQ(u.flags, 1u);
     u.params = {5, 30 * 0.017453292f, 1, 0};
-    EXPECT_EQ(run(9, {5, 30, 1, 0}), direct("fs_halftone", u));
+    EXPECT_EQ(run(K::Halftone, {5, 30, 1, 0}), direct("fs_halftone", u));
     u.params = {1, 0, 0, 0};
-    EXPECT_EQ(run(9, {1, 0, 0, 0}), direct("fs_halftone", [&] {
+    EXPECT_EQ(run(K::Halftone, {1, 0, 0, 0}), direct("fs_halftone", [&] {
                   FU v = u;
                   v.params = {2, 0, 0, 0};
                   return v;
               }()));
     u.params = {3, 0, 0, 0};
-    EXPECT_EQ(run(10, {3, 0, 0, 0}), direct("fs_chroma", u));
+    EXPECT_EQ(run(K::ColourShift, {3, 0, 0, 0}), direct("fs_chroma", u));
     u.params = {6, 0, 0, 0};
     u.m = {0.25f, 1, 0, 0};
-    EXPECT_EQ(run(13, {6, 0.25f, 7, 0}), direct("fs_zoomblur", u));
+    EXPECT_EQ(run(K::ZoomBlur, {6, 0.25f, 7, 0}), direct("fs_zoomblur", u));
     u.m = {1, 0, 0, 1};
     u.params = {1, 4, 3, 0};
-    EXPECT_EQ(run(14, {2, 4, 3, 0}), direct("fs_glitch", u));
+    EXPECT_EQ(run(K::Glitch, {2, 4, 3, 0}), direct("fs_glitch", u));
     // An unknown kind is the blur.
-    EXPECT_EQ(run(99, {3, 0, 0, 0}), run(1, {3, 0, 0, 0}));
+    EXPECT_EQ(run(engine::adjust_kind(99), {3, 0, 0, 0}), run(K::Blur, {3, 0, 0, 0}));
     // Line art: the threshold is clamped like its size; 50 behaves like 12, 0 like 0.4.
-    EXPECT_EQ(run(2, {50, 1, 0, 0}), run(2, {12, 1, 0, 0}));
-    EXPECT_EQ(run(2, {0, 0, 0, 0}), run(2, {0.4f, 0, 0, 0}));
-    EXPECT_EQ(engine::ADJUST_TITLES[2], "Kleurplaat van je laag");
-    EXPECT_EQ(engine::ADJUST_TITLES[15], "Kleur vervangen");
+    EXPECT_EQ(run(K::ColouringPage, {50, 1, 0, 0}), run(K::ColouringPage, {12, 1, 0, 0}));
+    EXPECT_EQ(run(K::ColouringPage, {0, 0, 0, 0}), run(K::ColouringPage, {0.4f, 0, 0, 0}));
+    EXPECT_EQ(engine::ADJUST_TITLES[std::to_underlying(K::ColouringPage)], "Kleurplaat van je laag");
+    EXPECT_EQ(engine::ADJUST_TITLES[std::to_underlying(K::Recolour)], "Kleur vervangen");
     EXPECT_EQ(e->gpu.device.error_count(), 0u);
 }
 
@@ -266,7 +268,7 @@ TEST_F(Edit, HalftoneScreenTurnsByItsAngle) {
     // The screen is the pixel grid turned by the angle, as every other rotation turns points:
     // (cos, -sin / sin, cos). A screen turned the other way would give -30 degrees.
     open(24, 24);
-    ASSERT_TRUE(e->begin_adjust(9));
+    ASSERT_TRUE(e->begin_adjust(K::Halftone));
     e->set_adjust_params({5, 30, 1, 0});
     const float th = 30 * 0.017453292f, cs = std::cos(th), sn = std::sin(th), cell = 5;
     fixture::expect_near(
@@ -291,14 +293,14 @@ TEST_F(Edit, HalftoneScreenTurnsByItsAngle) {
 TEST_F(Edit, SamplingAdjustmentsAgainstTheirFormulas) {
     open(24, 20);
     select_random();
-    const auto run = [&](uint32_t kind, std::array<float, 4> p) {
+    const auto run = [&](K kind, std::array<float, 4> p) {
         EXPECT_TRUE(e->begin_adjust(kind));
         e->set_adjust_params(p);
         return render_session(*e);
     };
     const float W = 24, H = 20, half = std::hypot(W, H) / 2;
     // Colour fringes: red from outwards, blue from inwards, green in place.
-    fixture::expect_near(run(10, {3, 0, 0, 0}), each([&](int x, int y) {
+    fixture::expect_near(run(K::ColourShift, {3, 0, 0, 0}), each([&](int x, int y) {
                              const float px = x + 0.5f, py = y + 0.5f;
                              const float ox = (px - W / 2) / half * 3, oy = (py - H / 2) / half * 3;
                              const Px r = a.sample(px + ox, py + oy), b = a.sample(px - ox, py - oy),
@@ -307,7 +309,7 @@ TEST_F(Edit, SamplingAdjustmentsAgainstTheirFormulas) {
                          }),
                          1, "chroma");
     // Zoom blur towards a centre a quarter across and at the top.
-    fixture::expect_near(run(13, {6, 0.25f, -1, 0}), each([&](int x, int y) {
+    fixture::expect_near(run(K::ZoomBlur, {6, 0.25f, -1, 0}), each([&](int x, int y) {
                              const float px = x + 0.5f, py = y + 0.5f, dx = px - W / 4, dy = py;
                              const float len = std::hypot(dx, dy), d = std::max(len, 0.001f);
                              const float reach = 6 * std::clamp(len / half, 0.0f, 1.0f);
@@ -332,7 +334,7 @@ TEST_F(Edit, SamplingAdjustmentsAgainstTheirFormulas) {
         const float f = (r[0] + r[1]) * r[2];
         return f - std::floor(f);
     };
-    fixture::expect_near(run(4, {0.6f, 2, 0, 0}), each([&](int x, int y) {
+    fixture::expect_near(run(K::Noise, {0.6f, 2, 0, 0}), each([&](int x, int y) {
                              const Px o = a.at(x, y);
                              const float n =
                                  hash(std::floor((x + 0.5f) / 2), std::floor((y + 0.5f) / 2), 17) - 0.5f;
@@ -344,7 +346,7 @@ TEST_F(Edit, SamplingAdjustmentsAgainstTheirFormulas) {
                          1, "noise");
     // Motion blur turned by its angle in degrees: six samples along 5 pixels at 120 degrees.
     const float mc = std::cos(120 * 0.017453292f), ms = std::sin(120 * 0.017453292f);
-    fixture::expect_near(run(5, {5, 120, 0, 0}), each([&](int x, int y) {
+    fixture::expect_near(run(K::MotionBlur, {5, 120, 0, 0}), each([&](int x, int y) {
                              Px acc{};
                              for (int k = 0; k <= 5; ++k) {
                                  const float f = (k / 5.0f - 0.5f) * 5;
@@ -362,16 +364,16 @@ TEST_F(Edit, HugeBlurRadiiEndAndMatchAWideBlur) {
     // Past the canvas every sample but the middle one lands on the border, so any wider blur
     // looks like one of a million pixels; the largest floats must not blank the picture.
     open(16, 12);
-    const auto run = [&](uint32_t kind, std::array<float, 4> p) {
+    const auto run = [&](K kind, std::array<float, 4> p) {
         EXPECT_TRUE(e->begin_adjust(kind));
         e->set_adjust_params(p);
         return render_session(*e);
     };
     const Img wide = blurred(1.0e6f);
-    fixture::expect_near(run(1, {3.0e38f, 0, 0, 0}), each([&](int x, int y) { return wide.at(x, y); }), 1,
-                         "blur");
-    EXPECT_EQ(run(3, {1, 3.0e38f, 0, 0}), run(3, {1, 2.0e6f, 0, 0}));
-    EXPECT_EQ(run(8, {0.5f, 0.2f, 3.0e38f, 0}), run(8, {0.5f, 0.2f, 2.0e6f, 0}));
+    fixture::expect_near(run(K::Blur, {3.0e38f, 0, 0, 0}), each([&](int x, int y) { return wide.at(x, y); }),
+                         1, "blur");
+    EXPECT_EQ(run(K::Sharpen, {1, 3.0e38f, 0, 0}), run(K::Sharpen, {1, 2.0e6f, 0, 0}));
+    EXPECT_EQ(run(K::Bloom, {0.5f, 0.2f, 3.0e38f, 0}), run(K::Bloom, {0.5f, 0.2f, 2.0e6f, 0}));
     EXPECT_EQ(e->gpu.device.error_count(), 0u);
 }
 
@@ -413,7 +415,7 @@ TEST_F(Edit, ApplyIsOneStepThatUndoesExactly) {
     select_random();
     const size_t n = e->drawing.doc->undo.history.size();
     // A session is rendered by the frame and shown in place of its layer.
-    ASSERT_TRUE(e->begin_adjust(6));
+    ASSERT_TRUE(e->begin_adjust(K::Levels));
     e->set_adjust_params({0.2f, 0.7f, 1, 0});
     e->display.viewport = {S, S};
     auto target = gpu::render_texture(e->gpu.device, "venster", S, S, gpu::TextureFormat::Rgba8Unorm,
@@ -457,9 +459,9 @@ TEST_F(Edit, ApplyIsOneStepThatUndoesExactly) {
     ASSERT_TRUE(e->begin_warp());
     e->cancel_edit();
     EXPECT_FALSE(e->drawing.edit);
-    ASSERT_TRUE(e->begin_adjust(0));
+    ASSERT_TRUE(e->begin_adjust(K::HueSaturationBrightness));
     e->drawing.doc->meta.layers[0].locked = true;
-    EXPECT_FALSE(e->begin_adjust(0));
+    EXPECT_FALSE(e->begin_adjust(K::HueSaturationBrightness));
     EXPECT_FALSE(e->drawing.edit);
     EXPECT_FALSE(e->begin_transform());
     EXPECT_FALSE(e->begin_warp());
@@ -468,7 +470,7 @@ TEST_F(Edit, ApplyIsOneStepThatUndoesExactly) {
     EXPECT_EQ(fixture::read(*e, e->drawing.doc->layers[0].texture.texture), a.px);
 
     // The edited layer went away: applying drops the session quietly.
-    ASSERT_TRUE(e->begin_adjust(0));
+    ASSERT_TRUE(e->begin_adjust(K::HueSaturationBrightness));
     e->drawing.edit->layer_id = 77;
     e->apply_edit();
     EXPECT_FALSE(e->drawing.edit);

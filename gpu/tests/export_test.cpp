@@ -253,7 +253,7 @@ TEST(Export, ThumbnailScalesDownOnlyAndStaysPremultiplied) {
 TEST(Export, ThumbnailShowsAnEditChangedSinceTheLastFrame) {
     Engine& e = drawing(8, 8, 1);
     paint(e, 1, filled(8, 8, {40, 40, 40, 255}));
-    ASSERT_TRUE(e.begin_adjust(0));
+    ASSERT_TRUE(e.begin_adjust(engine::AdjustKind::HueSaturationBrightness));
     e.ensure_composite();                          // as a frame would
     e.set_adjust_params({0.0f, 0.0f, 1.0f, 0.0f}); // all the way to white, no frame since
     const DownscaledImage t = e.thumbnail(8).value();
