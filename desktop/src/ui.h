@@ -196,6 +196,8 @@ struct Area {
     std::optional<FrameStyle> frame; // none: no fill, no margin
 };
 void begin_area(const Area& area);
+// An area over the whole rectangle, in front of everything else.
+Area covering_area(std::string id, const Rect& r);
 // The rectangle the area took on screen.
 Rect end_area();
 // Two-part ids of the areas: ("dialoog", id) and the like.

@@ -31,15 +31,10 @@ float dialog_width(float screen_width, float maximum) {
 
 bool dialog_backdrop(std::string_view id) {
     const Rect s = screen_rect();
-    Area a;
-    a.id = id_pair("dialoog-scherm", id);
-    a.layer = Layer::Foreground;
-    a.pos = s.min;
+    Area a = covering_area(id_pair("dialoog-scherm", id), s);
     FrameStyle f;
     f.fill = {0, 0, 0, 82};
     a.frame = f;
-    a.width = s.width();
-    a.max_height = s.height();
     begin_area(a);
     const Response r = kit::sense("##scherm", ImVec2(s.width(), s.height()), true);
     end_area();

@@ -206,6 +206,16 @@ void paint_shadow(const Area& a, const FrameStyle& f) {
 
 } // namespace
 
+Area covering_area(std::string id, const Rect& r) {
+    Area a;
+    a.id = std::move(id);
+    a.layer = Layer::Foreground;
+    a.pos = r.min;
+    a.width = r.width();
+    a.max_height = r.height();
+    return a;
+}
+
 void begin_area(const Area& a) {
     auto& l = layout();
     if (a.frame) paint_shadow(a, *a.frame);

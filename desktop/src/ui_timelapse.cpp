@@ -40,13 +40,7 @@ void player_host(main_::App& app, GuiContext&) {
     timelapse_player_step(app);
     if (!app.lapse.player) return;
     const Rect s = screen_rect();
-    Area a;
-    a.id = "time-lapse-speler";
-    a.layer = Layer::Foreground;
-    a.pos = s.min;
-    a.width = s.width();
-    a.max_height = s.height();
-    begin_area(a);
+    begin_area(covering_area("time-lapse-speler", s));
     const bool close = timelapse_screen(s, *app.lapse.player, app.now());
     end_area();
     if (close || escape_pressed()) close_player(app);

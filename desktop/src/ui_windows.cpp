@@ -400,13 +400,7 @@ void home_host(main_::App& app, GuiContext& context) {
         screens.level_prompt_shown = true;
     }
     HomeAnswers answers;
-    Area a;
-    a.id = "galerij";
-    a.layer = Layer::Foreground;
-    a.pos = s.min;
-    a.width = s.width();
-    a.max_height = s.height();
-    begin_area(a);
+    begin_area(covering_area("galerij", s));
     ImGui::SetCursorScreenPos(s.min);
     ImGui::Dummy(ImVec2(s.width(), s.height()));
     home_screen(s, current.has_value(), home, app.tool.fullscreen_chosen, current, answers);

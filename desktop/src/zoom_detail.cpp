@@ -21,6 +21,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A drawing is left for its detail or its parent only once it is safely on disk; a failed save
+// says why and keeps it open.
+bool saved_before_leaving(App& app) {
+    auto saved = app.save_document();
+    if (saved) return true;
+    logger::error(zoom::TARGET, saved.error());
+    app.tool.notice = saved.error();
+    return false;
+}
+
 // The detail seed is enlarged in two steps beyond this many pixels.
 constexpr std::uint64_t TWO_STEP_PIXELS = 4'200'000;
 
@@ -153,12 +163,7 @@ void App::enter_detail_drawing(std::optional<zoom::ZoomPortal> given, const zoom
     Engine& e = *engine;
     zoom_label.reset();
     apply_open_edit();
-    // The big drawing is left only once it is safely on disk.
-    if (auto saved = save_document(); !saved) {
-        logger::error(zoom::TARGET, saved.error());
-        tool.notice = saved.error();
-        return;
-    }
+    if (!saved_before_leaving(*this)) return;
     std::vector<zoom::ZoomPortal> portals = zoom::load_portals(*folder);
     const bool fresh = !given;
     zoom::ZoomPortal portal = given.value_or(
@@ -238,12 +243,7 @@ void App::leave_detail_drawing() {
     Engine& e = *engine;
     zoom_label.reset();
     apply_open_edit();
-    // The detail is left only once its strokes are safely on disk.
-    if (auto saved = save_document(); !saved) {
-        logger::error(zoom::TARGET, saved.error());
-        tool.notice = saved.error();
-        return;
-    }
+    if (!saved_before_leaving(*this)) return;
     auto png = e.export_png_all_layers();
 
     reset_canvas_state();
