@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "../../core/tests/checker.h"
+#include "../../../core/tests/checker.h"
 
 using ::testing::ElementsAre;
 
