@@ -11,7 +11,7 @@
 #include "main.h"
 #include "store.h"
 #include "temp_dir.h"
-#include "tools.h"
+#include "tool_run.h"
 
 namespace fs = std::filesystem;
 

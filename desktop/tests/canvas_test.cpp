@@ -8,7 +8,7 @@
 #include "canvas.h"
 #include "docs.h"
 #include "io.h"
-#include "tools.h"
+#include "tool_run.h"
 
 namespace {
 

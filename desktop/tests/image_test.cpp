@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "temp_dir.h"
-#include "tools.h"
+#include "tool_run.h"
 #include "upscale.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tools.h"
+#include "tool_run.h"
 #include "writer_env.h"
 
 namespace fs = std::filesystem;

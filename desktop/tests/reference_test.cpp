@@ -7,7 +7,7 @@
 #include "gui_test_context.h"
 #include "image.h"
 #include "temp_dir.h"
-#include "tools.h"
+#include "tool_run.h"
 #include "ui.h"
 
 namespace fs = std::filesystem;

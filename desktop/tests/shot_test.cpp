@@ -9,7 +9,7 @@
 
 #include "app_fixture.h"
 #include "io.h"
-#include "tools.h"
+#include "tool_run.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "app_fixture.h"
 #include "docs.h"
 #include "gui_test_context.h"
-#include "tools.h"
+#include "tool_run.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "io.h"
-#include "tools.h"
+#include "tool_run.h"
 #include "writer_env.h"
 
 namespace fs = std::filesystem;

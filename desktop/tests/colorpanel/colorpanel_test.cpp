@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sys.h"
-#include "tools.h"
+#include "tool_run.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "store.h"
 #include "temp_dir.h"
 #include "tips.h"
-#include "tools.h"
+#include "tool_run.h"
 #include "ui.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app_fixture.h"
-#include "tools.h"
+#include "tool_run.h"
 
 namespace {
 

@@ -148,7 +148,7 @@ TEST(DrawingList, FreshFolderNamesAreFreeAndWellFormed) {
 
 #include "export.h"
 #include "imgui.h"
-#include "tools.h"
+#include "tool_run.h"
 
 namespace {
 

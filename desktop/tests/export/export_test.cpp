@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "io.h"
-#include "tools.h"
+#include "tool_run.h"
 #include "writer_env.h"
 
 namespace fs = std::filesystem;

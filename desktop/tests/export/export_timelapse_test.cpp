@@ -10,7 +10,7 @@
 #include "export.h"
 #include "image.h"
 #include "temp_dir.h"
-#include "tools.h"
+#include "tool_run.h"
 
 namespace {
 

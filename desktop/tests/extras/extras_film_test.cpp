@@ -8,7 +8,7 @@
 #include "export.h"
 #include "extras.h"
 #include "image.h"
-#include "tools.h"
+#include "tool_run.h"
 
 namespace {
 

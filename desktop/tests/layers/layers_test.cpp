@@ -9,7 +9,7 @@
 #include "app_fixture.h"
 #include "gui_test_context.h"
 #include "layers.h"
-#include "tools.h" // the outside checkers
+#include "tool_run.h" // the outside checkers
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "io.h"
 #include "logging.h"
 #include "main.h"
-#include "tools.h" // the outside checkers
+#include "tool_run.h" // the outside checkers
 
 namespace {
 

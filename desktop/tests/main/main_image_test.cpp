@@ -6,7 +6,7 @@
 #include "image.h"
 #include "io.h"
 #include "main.h"
-#include "tools.h"
+#include "tool_run.h"
 
 namespace {
 

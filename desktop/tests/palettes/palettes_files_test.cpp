@@ -11,7 +11,7 @@
 #include "fake_system.h"
 #include "palettes.h"
 #include "temp_dir.h"
-#include "tools.h"
+#include "tool_run.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "app_fixture.h"
 #include "brush.h"
 #include "shapes.h"
-#include "tools.h"
+#include "tool_run.h"
 
 namespace {
 

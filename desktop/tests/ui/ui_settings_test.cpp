@@ -7,7 +7,7 @@
 
 #include "main.h"
 #include "temp_dir.h"
-#include "tools.h"
+#include "tool_run.h"
 #include "ui.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "app_fixture.h"
-#include "tools.h" // the outside checkers
+#include "tool_run.h" // the outside checkers
 #include "zoom.h"
 
 namespace {
