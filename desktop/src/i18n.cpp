@@ -18,6 +18,7 @@
 #include "logger.h"
 #include "store.h"
 #include "sys.h"
+#include "textcase.h"
 
 namespace i18n {
 
@@ -89,15 +90,11 @@ std::optional<std::string> capitals_fallback(const Map& map, std::string_view te
         if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) letter = true;
     }
     if (!letter) return std::nullopt;
-    std::string capitalised(text.substr(0, static_cast<size_t>(first_end)));
-    icu::UnicodeString::fromUTF8(text.substr(static_cast<size_t>(first_end)))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(capitalised);
+    const std::string capitalised = std::string(text.substr(0, static_cast<size_t>(first_end))) +
+                                    textcase::lower(text.substr(static_cast<size_t>(first_end)));
     auto it = map.find(key(capitalised));
     if (it == map.end()) return std::nullopt;
-    std::string upper;
-    icu::UnicodeString::fromUTF8(it->second).toUpper(icu::Locale::getRoot()).toUTF8String(upper);
-    return upper;
+    return textcase::upper(it->second);
 }
 
 // Capitals-fallback results, kept for the run so that lookups can hand out views.

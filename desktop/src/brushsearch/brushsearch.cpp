@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "textcase.h"
 #include "utf8.h"
 
 namespace brushsearch {
@@ -90,10 +91,7 @@ std::string normalize(std::string_view text) {
         }
         return out;
     }
-    std::string lower;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(lower);
+    const std::string lower = textcase::lower(text);
     for (std::size_t i = 0; i < lower.size();) {
         const utf8::Decoded d = utf8::decode(lower, i);
         i += d.size;

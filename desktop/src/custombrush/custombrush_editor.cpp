@@ -10,6 +10,7 @@
 
 #include "i18n.h"
 #include "store.h"
+#include "textcase.h"
 #include "ui.h"
 
 namespace custombrush {
@@ -23,14 +24,6 @@ constexpr Rgb PREVIEW_INK{0.12f, 0.11f, 0.10f};
 
 ImU32 hex(uint32_t rgb) {
     return IM_COL32((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 0xFF);
-}
-
-std::string upper(std::string_view text) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toUpper(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
 }
 
 std::string_view trimmed(std::string_view s) {
@@ -132,7 +125,7 @@ EditorOutcome brush_editor_ui(BrushEditor& editor, const EditorFrame& frame) {
     for (std::size_t s = 0; s < PARAM_SECTIONS.size(); ++s) {
         const ParamSection& section = PARAM_SECTIONS[s];
         ImGui::Dummy({0.0f, 10.0f});
-        ui::label(ui::Family::Proportional, 11.0f, heading_colour, upper(i18n::tr(section.name)));
+        ui::label(ui::Family::Proportional, 11.0f, heading_colour, textcase::upper(i18n::tr(section.name)));
         ImGui::Dummy({0.0f, 2.0f});
         if (s == 0) {
             ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {4.0f, 4.0f});

@@ -8,6 +8,7 @@
 
 #include "extras.h"
 #include "i18n.h"
+#include "textcase.h"
 #include "ui.h"
 #include "ui_internal.h"
 #include "utf8.h"
@@ -145,7 +146,7 @@ RgbaImage render_balloon(std::string_view text, BalloonKind kind, std::uint32_t 
     const float R = 0.04f * s, E = 0.004f * s;
     const Vec2 c{static_cast<float>(w) / 2.0f, static_cast<float>(h) / 2.0f};
     text::TextSpec spec =
-        balloon_spec(kind == BalloonKind::Schreeuw ? ui::kit::upper(text) : std::string(text), kind, R);
+        balloon_spec(kind == BalloonKind::Schreeuw ? textcase::upper(text) : std::string(text), kind, R);
 
     const float natural = balloon_text_size(spec, fonts, INFINITY).first;
     const float t = std::max(std::min(0.42f * s, natural + 2.0f), 1.0f);

@@ -20,6 +20,7 @@
 #include "fonts_embedded.h"
 #include "sys.h"
 #include "text.h"
+#include "textcase.h"
 #include "utf8.h"
 
 namespace text {
@@ -470,9 +471,7 @@ std::vector<FontEntry> available_fonts(const fs::path& drawings_folder) {
     for (; !ec && it != end; it.increment(ec))
         if (is_font_file(it->path())) {
             const std::string name = valid_or_replaced(it->path().filename().string());
-            std::string lower;
-            icu::UnicodeString::fromUTF8(name).toLower().toUTF8String(lower);
-            files.emplace_back(std::move(lower), it->path());
+            files.emplace_back(textcase::lower(name), it->path());
         }
     std::stable_sort(files.begin(), files.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

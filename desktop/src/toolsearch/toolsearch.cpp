@@ -1,5 +1,6 @@
 // Normalising and ranking for the English-name search.
 #include "toolsearch.h"
+#include "textcase.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -21,11 +22,7 @@ void normalize_query(std::string_view text, std::string& out) {
 }
 
 std::string normalize(std::string_view text) {
-    icu::UnicodeString u =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    u.toLower();
-    std::string lower;
-    u.toUTF8String(lower);
+    const std::string lower = textcase::lower(text);
     std::string spaced;
     normalize_query(lower, spaced);
     std::string out;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "i18n.h"
+#include "textcase.h"
 #include "ui.h"
 #include "ui_internal.h"
 
@@ -69,7 +70,7 @@ std::optional<std::size_t> dialog_buttons(std::span<const std::string_view> labe
     ImDrawList* dl = ImGui::GetWindowDrawList();
     // Laid out from the right edge: the last label sits there, the first leftmost.
     for (std::size_t k = labels.size(); k-- > 0;) {
-        const std::string text = kit::upper(i18n::tr(labels[k]));
+        const std::string text = textcase::upper(i18n::tr(labels[k]));
         const ImVec2 ts = text_size(f, text);
         const ImVec2 size(ts.x + 16.0f, 36.0f);
         ImGui::SetCursorScreenPos(ImVec2(right - size.x, row.y + (40.0f - size.y) * 0.5f));

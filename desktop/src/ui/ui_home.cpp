@@ -19,6 +19,7 @@
 #include "build_info.h"
 #include "i18n.h"
 #include "store.h"
+#include "textcase.h"
 #include "ui.h"
 #include "ui_internal.h"
 #include "utf8.h"
@@ -51,11 +52,6 @@ icu::UnicodeString unicode(std::string_view s) {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
 }
 
-std::string lower(std::string_view s) {
-    std::string out;
-    unicode(s).toLower(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
-}
 
 } // namespace
 
@@ -77,7 +73,7 @@ std::string search_key(std::string_view query) {
 std::vector<docs::DocEntry> matching_drawings(std::span<const docs::DocEntry> entries, std::string_view key) {
     std::vector<docs::DocEntry> out;
     for (const docs::DocEntry& e : entries)
-        if (key.empty() || lower(e.name).find(key) != std::string::npos) out.push_back(e);
+        if (key.empty() || textcase::lower(e.name).find(key) != std::string::npos) out.push_back(e);
     return out;
 }
 
@@ -92,7 +88,7 @@ void sort_drawings(std::vector<docs::DocEntry>& entries, HomeSort sort) {
         std::vector<std::pair<std::string, docs::DocEntry>> keyed;
         keyed.reserve(entries.size());
         for (auto& e : entries)
-            keyed.emplace_back(lower(e.name), std::move(e));
+            keyed.emplace_back(textcase::lower(e.name), std::move(e));
         std::stable_sort(keyed.begin(), keyed.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (std::size_t i = 0; i < keyed.size(); ++i)

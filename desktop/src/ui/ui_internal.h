@@ -18,8 +18,6 @@ bool long_press_on_item();
 bool text_field(const char* id, std::string& text, const char* hint = "", ImGuiInputTextFlags flags = 0);
 // The text without joiners and variation selectors, which the toolkit would show as boxes.
 std::string drawable(std::string_view text);
-// Capitals in every language ("ß" becomes "SS").
-std::string upper(std::string_view text);
 // One of the program's icons in the rectangle, tinted (straight colour); nothing without a
 // GPU context.
 void paint_icon(icons::Icon icon, Rect rect, ImU32 colour);

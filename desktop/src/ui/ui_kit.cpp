@@ -427,14 +427,6 @@ std::string drawable(std::string_view text) {
     return out;
 }
 
-std::string upper(std::string_view text) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toUpper(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
-}
-
 namespace {
 
 // Icon bitmaps as GL textures, drawn tinted into the current window.

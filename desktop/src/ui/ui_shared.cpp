@@ -7,19 +7,12 @@
 #include <limits>
 
 #include "ui.h"
+#include "textcase.h"
 #include "utf8.h"
 
 namespace ui {
 
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
-}
 
 char ascii_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -82,9 +75,9 @@ bool brush_search_match(std::string_view search, std::string_view category, cons
     const auto first = search.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) return preset.category == category;
     const auto last = search.find_last_not_of(" \t\r\n");
-    const std::string needle = lower(search.substr(first, last - first + 1));
-    return lower(preset.name).find(needle) != std::string::npos ||
-           lower(preset.category).find(needle) != std::string::npos ||
+    const std::string needle = textcase::lower(search.substr(first, last - first + 1));
+    return textcase::lower(preset.name).find(needle) != std::string::npos ||
+           textcase::lower(preset.category).find(needle) != std::string::npos ||
            preset.key.find(needle) != std::string::npos;
 }
 

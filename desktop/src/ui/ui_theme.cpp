@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "i18n.h"
+#include "textcase.h"
 #include "ui.h"
 #include "ui_internal.h"
 
@@ -176,7 +177,7 @@ void hint_text(std::string_view text) {
 
 void section_caption(std::string_view text) {
     space(6.0f);
-    text_item(medium_font(12.0f), grey_color(), kit::upper(i18n::tr(text)), true);
+    text_item(medium_font(12.0f), grey_color(), textcase::upper(i18n::tr(text)), true);
     space(4.0f);
 }
 
