@@ -9,7 +9,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "checker.h"
+#include "temp_dir.h"
+#include "tool_run.h"
 #include "hash.h"
 
 namespace {
@@ -410,10 +411,10 @@ TEST(GifWriterReader, AnimationDecodesWithItsFramesDelaysAndPixels) {
     for (const Bytes& px : frames)
         g.add_frame(px);
 
-    checker::TempDir dir;
+    TempDir dir;
     const auto path = dir.write("anim.gif", std::move(g).finish());
-    const checker::Run info = checker::run("/usr/bin/gifsicle --info " + checker::quoted(path) + " 2>&1");
-    ASSERT_EQ(info.status, 0) << "gifsicle (package gifsicle) failed:\n" << info.out;
+    const ToolRun info = run_tool("/usr/bin/gifsicle", {"--info", path.string()});
+    ASSERT_EQ(info.exit_code, 0) << "gifsicle (package gifsicle) failed:\n" << info.err;
     EXPECT_NE(info.out.find("3 images"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("logical screen 320x240"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("loop forever"), std::string::npos) << info.out;
@@ -423,9 +424,8 @@ TEST(GifWriterReader, AnimationDecodesWithItsFramesDelaysAndPixels) {
     EXPECT_EQ(delays, 3u) << info.out;
 
     const auto raw = dir.file("frames.rgba");
-    const checker::Run conv = checker::run("/usr/bin/convert " + checker::quoted(path) +
-                                           " -coalesce rgba:" + checker::quoted(raw) + " 2>&1");
-    ASSERT_EQ(conv.status, 0) << "ImageMagick (package imagemagick) failed:\n" << conv.out;
+    const ToolRun conv = run_tool("/usr/bin/convert", {path.string(), "-coalesce", "rgba:" + raw.string()});
+    ASSERT_EQ(conv.exit_code, 0) << "ImageMagick (package imagemagick) failed:\n" << conv.err;
     std::ifstream in(raw, std::ios::binary);
     const Bytes decoded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(decoded.size(), 3 * std::size_t{w} * h * 4);

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "checker.h"
+#include "temp_dir.h"
+#include "tool_run.h"
 #include "hash.h"
 #include "pbn_pictures.h"
 
@@ -68,10 +69,10 @@ std::size_t colours_counted_by_identify(const PbnPlate& p) {
                       "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
     std::vector<uint8_t> bytes(pam.begin(), pam.end());
     bytes.insert(bytes.end(), rgba.begin(), rgba.end());
-    checker::TempDir dir;
+    TempDir dir;
     const auto path = dir.write("solution.pam", bytes);
-    const checker::Run r = checker::run("/usr/bin/identify -format %k " + checker::quoted(path) + " 2>&1");
-    EXPECT_EQ(r.status, 0) << r.out;
+    const ToolRun r = run_tool("/usr/bin/identify", {"-format", "%k", path.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
     return std::stoul(r.out);
 }
 

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "checker.h"
+#include "temp_dir.h"
+#include "tool_run.h"
 #include "hash.h"
 
 namespace {
@@ -393,12 +394,11 @@ struct ReadPsd {
     std::string flat;
 };
 
-ReadPsd read_with_psd_tools(const checker::TempDir& dir, const Bytes& file) {
+ReadPsd read_with_psd_tools(const TempDir& dir, const Bytes& file) {
     const auto script = dir.write("read_psd.py", std::string(READ_PSD));
     const auto path = dir.write("out.psd", file);
-    const checker::Run r = checker::run(std::string(BRIMLET_PYTHON) + " " + checker::quoted(script) + " " +
-                                        checker::quoted(path) + " 2>&1");
-    EXPECT_EQ(r.status, 0) << "psd-tools (python3-psd-tools) could not read the file:\n" << r.out;
+    const ToolRun r = run_tool(BRIMLET_PYTHON, {script.string(), path.string()});
+    EXPECT_EQ(r.exit_code, 0) << "psd-tools (python3-psd-tools) could not read the file:\n" << r.err;
     ReadPsd out;
     std::istringstream in(r.out);
     std::string word;
@@ -468,7 +468,7 @@ TEST(WritePsdReader, SixtyFourLayersOpenWithEveryPropertyAndPixel) {
     for (uint32_t k = 0; k < flat.size(); ++k)
         flat[k] = k % 4 == 3 ? 255 : static_cast<uint8_t>(k * 37);
 
-    checker::TempDir dir;
+    TempDir dir;
     const ReadPsd got = read_with_psd_tools(dir, write(w, h, layers, flat));
     EXPECT_EQ(got.width, 7);
     EXPECT_EQ(got.height, 5);
@@ -510,7 +510,7 @@ TEST(WritePsdReader, ExtremeShapesOpen) {
         }
         const Bytes clear(px.size(), 0);
         const std::vector<PsdLayer> layers{PsdLayer{"ruis", px}, PsdLayer{"leeg", clear}};
-        checker::TempDir dir;
+        TempDir dir;
         const ReadPsd got = read_with_psd_tools(dir, write(c.w, c.h, layers, flat));
         EXPECT_EQ(got.width, static_cast<int>(c.w));
         EXPECT_EQ(got.height, static_cast<int>(c.h));
@@ -519,7 +519,7 @@ TEST(WritePsdReader, ExtremeShapesOpen) {
         EXPECT_EQ(got.layers[1].pixels, "-");
         EXPECT_EQ(got.flat, hex(flat));
     }
-    checker::TempDir dir;
+    TempDir dir;
     Bytes grey(36, 9);
     for (std::size_t k = 3; k < grey.size(); k += 4)
         grey[k] = 255;

@@ -2,34 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 
-#include <csignal>
 #include <thread>
 #include <vector>
 
 #include "fake_system.h"
+#include "full_disk.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// While it lives no file may grow past four bytes, as on a full disk.
-struct FullDisk {
-    rlimit old{};
-    FullDisk() {
-        getrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r = old;
-        r.rlim_cur = 4;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FullDisk() {
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, SIG_DFL);
-    }
-};
 
 std::vector<std::string> names_in(const fs::path& dir) {
     std::vector<std::string> out;

@@ -4,7 +4,8 @@
 
 #include <sstream>
 
-#include "../../core/tests/checker.h"
+#include "temp_dir.h"
+#include "tool_run.h"
 #include "brush.h"
 #include "gpu_fixture.h"
 
@@ -47,10 +48,9 @@ RgbaImage decode(const Bytes& png) {
     return img.value_or(RgbaImage{});
 }
 
-void expect_pngcheck(const checker::TempDir& dir, const Bytes& png, const std::string& name) {
-    const checker::Run r =
-        checker::run("/usr/bin/pngcheck -q " + checker::quoted(dir.write(name, png)) + " 2>&1");
-    EXPECT_EQ(r.status, 0) << "pngcheck (package pngcheck): " << r.out;
+void expect_pngcheck(const TempDir& dir, const Bytes& png, const std::string& name) {
+    const ToolRun r = run_tool("/usr/bin/pngcheck", {"-q", dir.write(name, png).string()});
+    EXPECT_EQ(r.exit_code, 0) << "pngcheck (package pngcheck): " << r.out << r.err;
 }
 
 // Every layer placed on a transparent canvas of the file's size, straight RGBA.
@@ -82,12 +82,11 @@ Bytes unhex(const std::string& s) {
 }
 
 std::vector<PsdEntry> read_psd(const Bytes& file) {
-    checker::TempDir dir;
+    TempDir dir;
     const auto script = dir.write("read_psd.py", std::string(READ_PSD));
     const auto path = dir.write("export.psd", file);
-    const checker::Run r = checker::run(std::string(BRIMLET_PYTHON) + " " + checker::quoted(script) + " " +
-                                        checker::quoted(path) + " 2>&1");
-    EXPECT_EQ(r.status, 0) << "psd-tools (python3-psd-tools) could not read the file:\n" << r.out;
+    const ToolRun r = run_tool(BRIMLET_PYTHON, {script.string(), path.string()});
+    EXPECT_EQ(r.exit_code, 0) << "psd-tools (python3-psd-tools) could not read the file:\n" << r.err;
     std::vector<PsdEntry> out;
     std::istringstream in(r.out);
     std::string name, px;
@@ -165,7 +164,7 @@ TEST(Export, AnOnlyPrivateLayerIsLeftOutAndComesBackUnchanged) {
         e.ensure_composite();
         EXPECT_EQ(fixture::read(e, e.drawing.doc->flat.texture), filled(16, 8, {200, 0, 0, 255}));
     }
-    checker::TempDir dir;
+    TempDir dir;
     Engine& e = drawing(16, 8, 1);
     paint(e, 1, halves(16, 8, 5, {100, 50, 0, 128}, {0, 0, 0, 0}));
     const Bytes png = e.export_png().value();
@@ -318,16 +317,15 @@ struct Gif {
 };
 
 Gif read_gif(const Bytes& file, uint32_t w, uint32_t h) {
-    checker::TempDir dir;
+    TempDir dir;
     const auto path = dir.write("anim.gif", file);
     Gif g;
-    const checker::Run info = checker::run("/usr/bin/gifsicle --info " + checker::quoted(path) + " 2>&1");
-    EXPECT_EQ(info.status, 0) << "gifsicle (package gifsicle) failed:\n" << info.out;
+    const ToolRun info = run_tool("/usr/bin/gifsicle", {"--info", path.string()});
+    EXPECT_EQ(info.exit_code, 0) << "gifsicle (package gifsicle) failed:\n" << info.err;
     g.info = info.out;
     const auto raw = dir.file("frames.rgba");
-    const checker::Run conv = checker::run("/usr/bin/convert " + checker::quoted(path) +
-                                           " -coalesce rgba:" + checker::quoted(raw) + " 2>&1");
-    EXPECT_EQ(conv.status, 0) << "ImageMagick (package imagemagick) failed:\n" << conv.out;
+    const ToolRun conv = run_tool("/usr/bin/convert", {path.string(), "-coalesce", "rgba:" + raw.string()});
+    EXPECT_EQ(conv.exit_code, 0) << "ImageMagick (package imagemagick) failed:\n" << conv.err;
     std::ifstream in(raw, std::ios::binary);
     const Bytes all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t n = size_t{w} * h * 4;
@@ -369,7 +367,7 @@ TEST(Animation, HeldFramesRepeatInTheHistogramTheGifAndThePngs) {
     std::vector<Bytes> pngs;
     EXPECT_EQ(e.anim_frames_png(800, false, pngs), 5u);
     ASSERT_EQ(pngs.size(), 5u);
-    checker::TempDir dir;
+    TempDir dir;
     for (size_t k = 0; k < pngs.size(); ++k) {
         expect_pngcheck(dir, pngs[k], "frame" + std::to_string(k) + ".png");
         EXPECT_EQ(decode(pngs[k]).pixels, straight[k]) << "png frame " << k;

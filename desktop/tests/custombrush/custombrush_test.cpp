@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
-#include <sys/resource.h>
 
 #include <bit>
-#include <csignal>
 #include <cstring>
 
 #include "abr.h"
 #include "docs.h"
 #include "engine.h"
 #include "fake_system.h"
+#include "full_disk.h"
 #include "gui_test_context.h"
 
 #include "files.h"
@@ -30,22 +29,6 @@ namespace fs = std::filesystem;
 using brush::Json;
 
 namespace {
-
-// While it lives no file may grow past four bytes, as on a full disk.
-struct FullDisk {
-    rlimit old{};
-    FullDisk() {
-        getrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r = old;
-        r.rlim_cur = 4;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FullDisk() {
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, SIG_DFL);
-    }
-};
 
 BrushParams own(std::string key, std::string tip = "") {
     BrushParams b = *brush::preset_by_key("round_hard");

@@ -10,7 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "../../../core/tests/checker.h"
+#include "temp_dir.h"
+#include "tool_run.h"
 
 using ::testing::ElementsAre;
 
@@ -198,9 +199,7 @@ TEST(Icons, PaintUploadsOncePerSizeAndDrawsInTheSquare) {
 // Our rasteriser against an independent one: librsvg draws the same path as an SVG with
 // round caps and joins at the same line width, both black on white.
 TEST(Icons, MatchAnIndependentRenderer) {
-    ASSERT_EQ(checker::run("/usr/bin/rsvg-convert --version 2>&1").status, 0)
-        << "scripts/install-deps brings it";
-    checker::TempDir dir;
+    TempDir dir;
     for (std::size_t i = 0; i < icons::ICON_COUNT; ++i)
         for (std::uint32_t size : {24u, 48u}) {
             const icons::Icon icon = icon_at(i);
@@ -219,17 +218,17 @@ TEST(Icons, MatchAnIndependentRenderer) {
                 << "\" fill=\"none\" stroke=\"black\" stroke-width=\"" << line
                 << "\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/></svg>";
             const auto theirs = dir.file(base + ".png");
-            ASSERT_EQ(checker::run("/usr/bin/rsvg-convert -b white -o " + checker::quoted(theirs) + " " +
-                                   checker::quoted(dir.write(base + ".svg", svg.str())) + " 2>&1")
-                          .status,
+            ASSERT_EQ(run_tool("/usr/bin/rsvg-convert", {"-b", "white", "-o", theirs.string(),
+                                                         dir.write(base + ".svg", svg.str()).string()})
+                          .exit_code,
                       0);
-            const checker::Run cmp =
-                checker::run("/usr/bin/compare -metric AE -fuzz 10% " + checker::quoted(ours) + " " +
-                             checker::quoted(theirs) + " null: 2>&1");
-            // compare exits with 0 (alike) or 1 (different) and prints the count; 2 is an error.
-            ASSERT_TRUE(cmp.status == 0 || cmp.status == 1) << cmp.out;
-            ASSERT_FALSE(cmp.out.empty() || !std::isdigit(static_cast<unsigned char>(cmp.out[0]))) << cmp.out;
-            const double differing = std::strtod(cmp.out.c_str(), nullptr);
-            EXPECT_LE(differing / (size * size), 0.02) << base << ": " << cmp.out;
+            // compare exits with 0 (alike) or 1 (different) and prints the count on its error
+            // output; 2 is an error.
+            const ToolRun cmp = run_tool("/usr/bin/compare", {"-metric", "AE", "-fuzz", "10%", ours.string(),
+                                                              theirs.string(), "null:"});
+            ASSERT_TRUE(cmp.exit_code == 0 || cmp.exit_code == 1) << cmp.err;
+            ASSERT_FALSE(cmp.err.empty() || !std::isdigit(static_cast<unsigned char>(cmp.err[0]))) << cmp.err;
+            const double differing = std::strtod(cmp.err.c_str(), nullptr);
+            EXPECT_LE(differing / (size * size), 0.02) << base << ": " << cmp.err;
         }
 }
