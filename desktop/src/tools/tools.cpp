@@ -14,8 +14,6 @@ namespace {
 
 using Result = std::expected<std::string, std::string>;
 
-template <class... F> struct Overloaded : F... { using F::operator()...; };
-
 bool has_selection(const Engine& engine) {
     return engine.drawing.doc && engine.drawing.doc->selection_bytes;
 }
@@ -305,228 +303,242 @@ std::optional<Guide> guide_from_settings(const GuideSettings& settings, const st
     return g;
 }
 
+namespace {
+
+using A = ToolAction;
+
+// Runs one tool action of each kind; `redraw` is cleared by the kinds that change nothing on
+// the canvas.
+struct ToolExecutor {
+    Engine& engine;
+    main_::App& app;
+    const Rgb& colour;
+    float opacity;
+    Tool& active;
+    CanvasTools& c;
+    const bool drawing;
+    bool redraw = true;
+
+    Result operator()(const A::SetTool& t) { return set_tool(engine, app, t.tool, colour); }
+    Result operator()(const A::SelectAll&) {
+        if (active == Tool::Transform) {
+            redraw = false;
+            return std::string();
+        }
+        engine.select_all();
+        return std::string("Alles geselecteerd");
+    }
+    Result operator()(const A::Deselect&) {
+        if (active == Tool::Transform) {
+            redraw = false;
+            return std::string();
+        }
+        engine.deselect();
+        return std::string("Selectie opgeheven");
+    }
+    Result operator()(const A::Invert&) {
+        if (!has_selection(engine)) return fail("Geen selectie om om te keren");
+        engine.invert_selection();
+        return std::string("Selectie omgekeerd");
+    }
+    Result operator()(const A::FillSelection&) {
+        if (!has_selection(engine)) return fail("Geen selectie");
+        if (engine.fill_selection(colour, opacity)) return std::string("Selectie gevuld");
+        return fail(engine.active_layer_locked() ? "Deze laag is vergrendeld" : "Vullen lukt niet");
+    }
+    Result operator()(const A::Clear&) {
+        if (!drawing) {
+            redraw = false;
+            return std::string();
+        }
+        return clear(engine);
+    }
+    Result operator()(const A::Delete&) {
+        if (!has_selection(engine))
+            return fail("Geen selectie (Delete wist alleen binnen een selectie)");
+        return clear(engine);
+    }
+    Result operator()(const A::Apply&) { return finish_edit(engine, app, true); }
+    Result operator()(const A::Cancel&) { return finish_edit(engine, app, false); }
+    Result operator()(const A::StartAdjustment& a) {
+        if (a.kind >= 16) return fail("Onbekende aanpassing");
+        if (is_edit_tool(active) && engine.drawing.edit) engine.apply_edit();
+        leave_tool(engine, app);
+        c.adjust.kind = a.kind;
+        active = Tool::Draw;
+        return set_tool(engine, app, Tool::Adjust, colour);
+    }
+    Result operator()(const A::SetAdjustParams& p) {
+        c.adjust.params = p.params;
+        engine.set_adjust_params(p.params);
+        return std::string();
+    }
+    Result operator()(const A::ResetAdjustParams&) {
+        const adjust::AdjustmentDef* def = adjust::adjustment_def(c.adjust.kind);
+        const std::array<float, 4> p = def ? def->defaults : std::array<float, 4>{};
+        c.adjust.params = p;
+        engine.set_adjust_params(p);
+        return std::string();
+    }
+    Result operator()(const A::ChooseGradientMap& g) {
+        const std::vector<Rgb> palette = palette_colours(app);
+        const std::vector<adjust::GradientPreset> list = adjust::gradient_map_presets(palette);
+        c.adjust.preset = std::min<std::uint64_t>(g.index, list.size() - 1);
+        engine.set_adjust_colors(list[c.adjust.preset].colours);
+        if (engine.drawing.edit) engine.drawing.edit->needs_render = true;
+        return std::string();
+    }
+    Result operator()(const A::PickRecolourSource& p) {
+        if (active != Tool::Adjust || c.adjust.kind != 15) {
+            redraw = false;
+            return std::string();
+        }
+        engine.cancel_edit();
+        const std::optional<Rgb> picked = engine.pick_color(p.x, p.y);
+        if (!engine.begin_adjust(engine::AdjustKind::Recolour)) {
+            active = Tool::Draw;
+            return fail("Aanpassen kan niet op deze laag");
+        }
+        if (picked) c.adjust.source = picked;
+        write_colour_pair(engine, app, colour);
+        engine.set_adjust_params(c.adjust.params);
+        return std::string(picked ? "Deze kleur wordt vervangen door je tekenkleur"
+                                  : "Hier staat geen kleur");
+    }
+    Result operator()(const A::UpdateRecolourTarget&) {
+        write_colour_pair(engine, app, colour);
+        return std::string();
+    }
+    Result operator()(const A::UpdateGradientColours&) {
+        set_gradient_colours(engine, app, colour);
+        return std::string();
+    }
+    Result operator()(const A::UpdateLiquifyBrush&) {
+        set_liquify_brush(engine, app);
+        return std::string();
+    }
+    Result operator()(const A::LiquifyUndoStroke&) {
+        return std::string(engine.warp_undo() ? "Streek teruggezet" : "Niets meer terug te zetten");
+    }
+    Result operator()(const A::LiquifyReset&) {
+        engine.warp_reset();
+        return std::string("Alle vervorming teruggezet");
+    }
+    Result operator()(const A::PickCloneSource&) {
+        c.clone_pending = true;
+        return std::string("Klik waar je vandaan wilt klonen");
+    }
+    Result operator()(const A::Feather& f) {
+        if (!engine.feather_selection(f.radius)) return fail("Geen selectie");
+        return i18n::trf("Zachte rand van %1$s px", std::to_string(std::lround(f.radius)));
+    }
+    Result operator()(const A::StoreSelection&) {
+        const std::uint32_t n = engine.store_selection();
+        if (n == 0) return fail("Geen selectie");
+        return i18n::trf("Selectie bewaard (%1$s)", std::to_string(n));
+    }
+    Result operator()(const A::LoadSelection& l) {
+        const auto index = static_cast<std::uint32_t>(std::min<std::uint64_t>(l.index, UINT32_MAX));
+        if (!engine.load_selection(index)) return fail("Laden lukt niet");
+        return i18n::trf("Selectie %1$s geladen", std::to_string(l.index + 1));
+    }
+    Result operator()(const A::CopyToNewLayer&) {
+        if (engine.copy_selection() && engine.paste_as_layer())
+            return std::string("Selectie gekopieerd naar een nieuwe laag");
+        return fail("Kopiëren lukt niet (maximum aantal lagen?)");
+    }
+    Result operator()(const A::MoveToLayer& m) {
+        if (drawing && engine.active_layer_locked()) return fail("Deze laag is vergrendeld");
+        const bool sel = has_selection(engine);
+        const std::optional<std::uint32_t> to =
+            engine.move_selection_to_layer(m.form == 1, m.layer_id);
+        if (!to) return fail("Niets om te verplaatsen");
+        engine.set_active_layer(*to);
+        if (sel) engine.deselect();
+        std::string name;
+        if (engine.drawing.doc)
+            if (const auto li = engine.drawing.doc->meta.layer_index(*to))
+                name = engine.drawing.doc->meta.layers[*li].name;
+        return i18n::trf("Verplaatst naar \"%1$s\" · Ctrl+Z = terug", name);
+    }
+    Result operator()(const A::TransformFlipRotate& f) {
+        const std::uint32_t k = std::min<std::uint32_t>(f.change, 3);
+        if (k == 3 && c.transform_mode == TransformMode::Warp)
+            c.transform_mode = TransformMode::Uniform;
+        engine.transform_flip_rotate(static_cast<engine::FlipRotate>(k));
+        return std::string();
+    }
+    Result operator()(const A::TransformSet& t) {
+        engine.transform_set(t.x, t.y, t.scale, t.angle);
+        return std::string();
+    }
+    Result operator()(const A::TransformNudge& n) {
+        engine.transform_move(0.0f, 0.0f, n.dx, n.dy, 1.0f, 0.0f);
+        return std::string();
+    }
+    Result operator()(const A::SetMagnet& m) {
+        app.tool.transform_magnet = m.on;
+        set_edit_magnet(engine, m.on);
+        return std::string();
+    }
+    Result operator()(const A::SetTransformMode& m) {
+        if (m.mode == 3) {
+            if (!engine.transform_to_perspective()) {
+                redraw = false;
+                return std::string("Warp lukt hier niet");
+            }
+            c.transform_mode = TransformMode::Warp;
+            return std::string("Sleep de punten om te buigen");
+        }
+        c.transform_mode = static_cast<TransformMode>(std::min<std::uint8_t>(m.mode, 3));
+        switch (m.mode) {
+        case 0:
+            return std::string("Sleep een hoek: gelijkmatig groter of kleiner");
+        case 1:
+            return std::string("Sleep een hoek: alleen die hoek beweegt (perspectief)");
+        case 2:
+            return std::string("Sleep een hoek: breedte en hoogte los");
+        default:
+            return std::string();
+        }
+    }
+    Result operator()(const A::SetInterp& v) {
+        app.tool.transform_interp = engine.set_transform_interpolation(v.value);
+        return std::string();
+    }
+    Result operator()(const A::Refill&) { return refill(engine, app, colour, redraw); }
+    Result operator()(const A::SetGuide& g) {
+        if (!drawing) {
+            redraw = false;
+            return std::string();
+        }
+        const DocMeta& meta = engine.drawing.doc->meta;
+        const std::optional<Guide> guide =
+            guide_from_settings(g.settings, meta.guide, meta.width, meta.height);
+        engine.set_guide(guide);
+        if (!guide) engine.display.guide_handles_shown = false;
+        return std::string();
+    }
+    Result operator()(const A::EditGuideHandles& e) {
+        if (!e.on) {
+            engine.display.guide_handles_shown = false;
+            return std::string();
+        }
+        const bool guide = drawing && engine.drawing.doc->meta.guide &&
+                           engine.drawing.doc->meta.guide->kind != GuideKind::None;
+        engine.display.guide_handles_shown = guide;
+        return std::string(guide ? "Sleep de blauwe punten" : "");
+    }
+};
+
+} // namespace
+
 std::expected<std::string, std::string>
 run_tool_action(Engine& engine, main_::App& app, const ToolAction& action, const Rgb& colour, float opacity) {
-    using A = ToolAction;
-    Tool& active = app.tool.active_tool;
-    CanvasTools& c = app.tool.canvas;
-    bool redraw = true;
-    const bool drawing = engine.drawing.doc.has_value();
-    const Result result = std::visit(
-        Overloaded{
-            [&](const A::SetTool& t) -> Result { return set_tool(engine, app, t.tool, colour); },
-            [&](const A::SelectAll&) -> Result {
-                if (active == Tool::Transform) {
-                    redraw = false;
-                    return std::string();
-                }
-                engine.select_all();
-                return std::string("Alles geselecteerd");
-            },
-            [&](const A::Deselect&) -> Result {
-                if (active == Tool::Transform) {
-                    redraw = false;
-                    return std::string();
-                }
-                engine.deselect();
-                return std::string("Selectie opgeheven");
-            },
-            [&](const A::Invert&) -> Result {
-                if (!has_selection(engine)) return fail("Geen selectie om om te keren");
-                engine.invert_selection();
-                return std::string("Selectie omgekeerd");
-            },
-            [&](const A::FillSelection&) -> Result {
-                if (!has_selection(engine)) return fail("Geen selectie");
-                if (engine.fill_selection(colour, opacity)) return std::string("Selectie gevuld");
-                return fail(engine.active_layer_locked() ? "Deze laag is vergrendeld" : "Vullen lukt niet");
-            },
-            [&](const A::Clear&) -> Result {
-                if (!drawing) {
-                    redraw = false;
-                    return std::string();
-                }
-                return clear(engine);
-            },
-            [&](const A::Delete&) -> Result {
-                if (!has_selection(engine))
-                    return fail("Geen selectie (Delete wist alleen binnen een selectie)");
-                return clear(engine);
-            },
-            [&](const A::Apply&) -> Result { return finish_edit(engine, app, true); },
-            [&](const A::Cancel&) -> Result { return finish_edit(engine, app, false); },
-            [&](const A::StartAdjustment& a) -> Result {
-                if (a.kind >= 16) return fail("Onbekende aanpassing");
-                if (is_edit_tool(active) && engine.drawing.edit) engine.apply_edit();
-                leave_tool(engine, app);
-                c.adjust.kind = a.kind;
-                active = Tool::Draw;
-                return set_tool(engine, app, Tool::Adjust, colour);
-            },
-            [&](const A::SetAdjustParams& p) -> Result {
-                c.adjust.params = p.params;
-                engine.set_adjust_params(p.params);
-                return std::string();
-            },
-            [&](const A::ResetAdjustParams&) -> Result {
-                const adjust::AdjustmentDef* def = adjust::adjustment_def(c.adjust.kind);
-                const std::array<float, 4> p = def ? def->defaults : std::array<float, 4>{};
-                c.adjust.params = p;
-                engine.set_adjust_params(p);
-                return std::string();
-            },
-            [&](const A::ChooseGradientMap& g) -> Result {
-                const std::vector<Rgb> palette = palette_colours(app);
-                const std::vector<adjust::GradientPreset> list = adjust::gradient_map_presets(palette);
-                c.adjust.preset = std::min<std::uint64_t>(g.index, list.size() - 1);
-                engine.set_adjust_colors(list[c.adjust.preset].colours);
-                if (engine.drawing.edit) engine.drawing.edit->needs_render = true;
-                return std::string();
-            },
-            [&](const A::PickRecolourSource& p) -> Result {
-                if (active != Tool::Adjust || c.adjust.kind != 15) {
-                    redraw = false;
-                    return std::string();
-                }
-                engine.cancel_edit();
-                const std::optional<Rgb> picked = engine.pick_color(p.x, p.y);
-                if (!engine.begin_adjust(engine::AdjustKind::Recolour)) {
-                    active = Tool::Draw;
-                    return fail("Aanpassen kan niet op deze laag");
-                }
-                if (picked) c.adjust.source = picked;
-                write_colour_pair(engine, app, colour);
-                engine.set_adjust_params(c.adjust.params);
-                return std::string(picked ? "Deze kleur wordt vervangen door je tekenkleur"
-                                          : "Hier staat geen kleur");
-            },
-            [&](const A::UpdateRecolourTarget&) -> Result {
-                write_colour_pair(engine, app, colour);
-                return std::string();
-            },
-            [&](const A::UpdateGradientColours&) -> Result {
-                set_gradient_colours(engine, app, colour);
-                return std::string();
-            },
-            [&](const A::UpdateLiquifyBrush&) -> Result {
-                set_liquify_brush(engine, app);
-                return std::string();
-            },
-            [&](const A::LiquifyUndoStroke&) -> Result {
-                return std::string(engine.warp_undo() ? "Streek teruggezet" : "Niets meer terug te zetten");
-            },
-            [&](const A::LiquifyReset&) -> Result {
-                engine.warp_reset();
-                return std::string("Alle vervorming teruggezet");
-            },
-            [&](const A::PickCloneSource&) -> Result {
-                c.clone_pending = true;
-                return std::string("Klik waar je vandaan wilt klonen");
-            },
-            [&](const A::Feather& f) -> Result {
-                if (!engine.feather_selection(f.radius)) return fail("Geen selectie");
-                return i18n::trf("Zachte rand van %1$s px", std::to_string(std::lround(f.radius)));
-            },
-            [&](const A::StoreSelection&) -> Result {
-                const std::uint32_t n = engine.store_selection();
-                if (n == 0) return fail("Geen selectie");
-                return i18n::trf("Selectie bewaard (%1$s)", std::to_string(n));
-            },
-            [&](const A::LoadSelection& l) -> Result {
-                const auto index = static_cast<std::uint32_t>(std::min<std::uint64_t>(l.index, UINT32_MAX));
-                if (!engine.load_selection(index)) return fail("Laden lukt niet");
-                return i18n::trf("Selectie %1$s geladen", std::to_string(l.index + 1));
-            },
-            [&](const A::CopyToNewLayer&) -> Result {
-                if (engine.copy_selection() && engine.paste_as_layer())
-                    return std::string("Selectie gekopieerd naar een nieuwe laag");
-                return fail("Kopiëren lukt niet (maximum aantal lagen?)");
-            },
-            [&](const A::MoveToLayer& m) -> Result {
-                if (drawing && engine.active_layer_locked()) return fail("Deze laag is vergrendeld");
-                const bool sel = has_selection(engine);
-                const std::optional<std::uint32_t> to =
-                    engine.move_selection_to_layer(m.form == 1, m.layer_id);
-                if (!to) return fail("Niets om te verplaatsen");
-                engine.set_active_layer(*to);
-                if (sel) engine.deselect();
-                std::string name;
-                if (engine.drawing.doc)
-                    if (const auto li = engine.drawing.doc->meta.layer_index(*to))
-                        name = engine.drawing.doc->meta.layers[*li].name;
-                return i18n::trf("Verplaatst naar \"%1$s\" · Ctrl+Z = terug", name);
-            },
-            [&](const A::TransformFlipRotate& f) -> Result {
-                const std::uint32_t k = std::min<std::uint32_t>(f.change, 3);
-                if (k == 3 && c.transform_mode == TransformMode::Warp)
-                    c.transform_mode = TransformMode::Uniform;
-                engine.transform_flip_rotate(static_cast<engine::FlipRotate>(k));
-                return std::string();
-            },
-            [&](const A::TransformSet& t) -> Result {
-                engine.transform_set(t.x, t.y, t.scale, t.angle);
-                return std::string();
-            },
-            [&](const A::TransformNudge& n) -> Result {
-                engine.transform_move(0.0f, 0.0f, n.dx, n.dy, 1.0f, 0.0f);
-                return std::string();
-            },
-            [&](const A::SetMagnet& m) -> Result {
-                app.tool.transform_magnet = m.on;
-                set_edit_magnet(engine, m.on);
-                return std::string();
-            },
-            [&](const A::SetTransformMode& m) -> Result {
-                if (m.mode == 3) {
-                    if (!engine.transform_to_perspective()) {
-                        redraw = false;
-                        return std::string("Warp lukt hier niet");
-                    }
-                    c.transform_mode = TransformMode::Warp;
-                    return std::string("Sleep de punten om te buigen");
-                }
-                c.transform_mode = static_cast<TransformMode>(std::min<std::uint8_t>(m.mode, 3));
-                switch (m.mode) {
-                case 0:
-                    return std::string("Sleep een hoek: gelijkmatig groter of kleiner");
-                case 1:
-                    return std::string("Sleep een hoek: alleen die hoek beweegt (perspectief)");
-                case 2:
-                    return std::string("Sleep een hoek: breedte en hoogte los");
-                default:
-                    return std::string();
-                }
-            },
-            [&](const A::SetInterp& v) -> Result {
-                app.tool.transform_interp = engine.set_transform_interpolation(v.value);
-                return std::string();
-            },
-            [&](const A::Refill&) -> Result { return refill(engine, app, colour, redraw); },
-            [&](const A::SetGuide& g) -> Result {
-                if (!drawing) {
-                    redraw = false;
-                    return std::string();
-                }
-                const DocMeta& meta = engine.drawing.doc->meta;
-                const std::optional<Guide> guide =
-                    guide_from_settings(g.settings, meta.guide, meta.width, meta.height);
-                engine.set_guide(guide);
-                if (!guide) engine.display.guide_handles_shown = false;
-                return std::string();
-            },
-            [&](const A::EditGuideHandles& e) -> Result {
-                if (!e.on) {
-                    engine.display.guide_handles_shown = false;
-                    return std::string();
-                }
-                const bool guide = drawing && engine.drawing.doc->meta.guide &&
-                                   engine.drawing.doc->meta.guide->kind != GuideKind::None;
-                engine.display.guide_handles_shown = guide;
-                return std::string(guide ? "Sleep de blauwe punten" : "");
-            },
-        },
-        action.kind);
-    if (redraw) engine.redraw = true;
+    ToolExecutor run{engine, app, colour, opacity, app.tool.active_tool, app.tool.canvas,
+                     engine.drawing.doc.has_value()};
+    const Result result = std::visit(run, action.kind);
+    if (run.redraw) engine.redraw = true;
     return result;
 }
 
