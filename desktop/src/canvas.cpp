@@ -171,7 +171,7 @@ DialogResult resize_dialog_ui(const DialogInputs& in, ResizeDialog& d) {
 
 void paper_window(main_::App& app, ui::GuiContext&) {
     ResizeDialog& d = app.tool.resize;
-    if (d.state == 2 || !app.engine || !app.engine->drawing.doc) return;
+    if (d.state == 2 || !app.open_doc()) return;
     Engine& e = *app.engine;
     const CanvasDoc& doc = *e.drawing.doc;
     DialogInputs in;

@@ -55,7 +55,7 @@ void refresh_live(main_::App& app, ReferenceImage& ref, uint64_t stamp) {
 }
 
 void live_step(main_::App& app, ui::GuiContext& gui, ReferenceImage& ref) {
-    if (!ref.live || !app.engine || !app.engine->drawing.doc) return;
+    if (!ref.live || !app.open_doc()) return;
     const uint64_t stamp = revision_sum(*app.engine);
     const auto now = app.now();
     if (ref.last_refresh) {

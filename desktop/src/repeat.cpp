@@ -182,10 +182,10 @@ std::vector<RecordedStroke> expand_copies(const RepeatPattern& p, std::uint32_t 
 
 void offer_after_stroke(main_::App& app) {
     if (!app.tool.repeat_offer || app.tool.active_tool != tools::Tool::Draw) return;
-    if (!app.engine || !app.engine->drawing.doc) return;
+    if (!app.open_doc()) return;
     auto pattern = detect_repetition(app.stroke_history);
     if (!pattern || same_step(app.last_repeat_pattern, *pattern)) return;
-    const DocMeta& meta = app.engine->drawing.doc->meta;
+    const DocMeta& meta = app.open_doc()->meta;
     const std::uint32_t n = copies_that_fit(*pattern, meta.width, meta.height, COPY_LIMIT);
     if (n == 0) return;
     app.last_repeat_pattern = *pattern;

@@ -233,9 +233,9 @@ bool stage_mode(main_::App& app, std::string_view mode) {
 
 void stage_card_specials(main_::App& app, std::string_view card) {
     if (card == "lagen-opties") {
-        if (app.engine && app.engine->drawing.doc) {
+        if (app.open_doc()) {
             app.tool.layer_panel.options_open = true;
-            app.tool.layer_panel.options_layer = app.engine->drawing.doc->meta.active_layer;
+            app.tool.layer_panel.options_layer = app.open_doc()->meta.active_layer;
         }
     } else if (card == "zwevende-kleur") {
         app.tool.colour_panel.floating_color_open = true;

@@ -66,11 +66,11 @@ void toggle(main_::App& app) {
     fresh.foreground_fixed = app.anim.foreground_fixed;
     fresh.active = true;
     app.anim = fresh;
-    if (app.engine && app.engine->drawing.doc) {
+    if (app.open_doc()) {
         // The engine leaves the top layer out of the list by the state's choice.
         app.engine->display.top_layer_fixed = app.anim.foreground_fixed;
         const auto frames = frame_list(app);
-        const std::uint32_t active = app.engine->drawing.doc->meta.active_layer;
+        const std::uint32_t active = app.open_doc()->meta.active_layer;
         const auto at = std::find(frames.begin(), frames.end(), active);
         app.anim.current = frames.empty()       ? 0
                            : at == frames.end() ? frames.size() - 1
@@ -98,9 +98,9 @@ void leave(main_::App& app) {
 }
 
 void follow_active_layer(main_::App& app) {
-    if (app.anim.playing || !app.engine || !app.engine->drawing.doc) return;
+    if (app.anim.playing || !app.open_doc()) return;
     const auto frames = frame_list(app);
-    const auto at = std::find(frames.begin(), frames.end(), app.engine->drawing.doc->meta.active_layer);
+    const auto at = std::find(frames.begin(), frames.end(), app.open_doc()->meta.active_layer);
     if (at != frames.end()) app.anim.current = static_cast<std::uint64_t>(at - frames.begin());
 }
 
@@ -120,7 +120,7 @@ void press(main_::App& app, std::string_view id) {
         s.direction = 1;
         s.next_step.reset();
     } else if (id == "nieuw" || id == "kopie") {
-        if (app.engine && app.engine->drawing.doc) add_frame(app, id == "kopie");
+        if (app.open_doc()) add_frame(app, id == "kopie");
         return;
     } else if (id == "vasthouden") {
         stop(s);
@@ -157,7 +157,7 @@ std::optional<std::chrono::steady_clock::time_point> playback(main_::App& app,
     if (!s.active || !s.playing) return std::nullopt;
     if (s.next_step && now < *s.next_step) return s.next_step;
     const auto frames = frame_list(app);
-    if (!app.engine || !app.engine->drawing.doc || frames.empty()) {
+    if (!app.open_doc() || frames.empty()) {
         stop(s);
         app.sync_anim_to_engine();
         return std::nullopt;
@@ -174,7 +174,7 @@ std::optional<std::chrono::steady_clock::time_point> playback(main_::App& app,
 Result export_animation(main_::App& app, ExportFormat format) {
     stop(app.anim);
     app.sync_anim_to_engine();
-    if (!app.engine || !app.engine->drawing.doc) return std::unexpected("geen tekening");
+    if (!app.open_doc()) return std::unexpected("geen tekening");
     Engine& e = *app.engine;
     const bool skip_bottom = app.anim.background_fixed;
     std::vector<std::uint8_t> bytes;

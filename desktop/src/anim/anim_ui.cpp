@@ -296,7 +296,7 @@ void dialog_host(main_::App& app) {
     }
     ui::end_dialog();
     if (backdrop || report.close) s.open_dialog = Dialog::None;
-    if (report.hold && s.hold_layer && app.engine && app.engine->drawing.doc)
+    if (report.hold && s.hold_layer && app.open_doc())
         app.engine->set_layer_hold(*s.hold_layer, *report.hold);
     if (report.format) app.queue_action(main_::Action::ExportAnimation{*report.format});
     if (report.changed || report.hold) app.sync_anim_to_engine();
@@ -305,7 +305,7 @@ void dialog_host(main_::App& app) {
 } // namespace
 
 void animation_host(main_::App& app, ui::GuiContext&) {
-    if (!app.anim.active || !app.engine || !app.engine->drawing.doc) return;
+    if (!app.anim.active || !app.open_doc()) return;
     Engine& e = *app.engine;
     follow_active_layer(app);
     const std::vector<std::uint32_t> frames = e.frame_layer_ids(app.anim.background_fixed);

@@ -188,8 +188,8 @@ struct BarsShown {
 };
 
 void layer_pill(main_::App& app, ui::Rect tools_rect) {
-    if (!app.engine || !app.engine->drawing.doc) return;
-    const DocMeta& meta = app.engine->drawing.doc->meta;
+    if (!app.open_doc()) return;
+    const DocMeta& meta = app.open_doc()->meta;
     const auto index = meta.layer_index(meta.active_layer);
     if (!index) return;
     const LayerMeta& layer = meta.layers[*index];

@@ -24,7 +24,7 @@ const Shown* Trace::find(std::string_view text) const {
 PanelFacts panel_facts(const main_::App& app) {
     PanelFacts f;
     f.palette = app.tool.colour_panel.palettes.working;
-    if (!app.engine || !app.engine->drawing.doc) return f;
+    if (!app.open_doc()) return f;
     const Engine& engine = *app.engine;
     f.drawing = true;
     f.selection = engine.effective_selection() != nullptr;

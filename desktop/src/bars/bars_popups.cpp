@@ -282,7 +282,7 @@ void fill_bar_row(bool fill_tool_active, main_::App& app, std::chrono::steady_cl
     const PanelEffects effects =
         fill_bar_body(fill_tool_active, app.tool, facts, app.pending_actions, now, close);
     // The refill queued with a new gap runs before the next frame would pass the gap on.
-    if (app.tool.fill_gap != gap && app.engine && app.engine->drawing.doc)
+    if (app.tool.fill_gap != gap && app.open_doc())
         app.engine->set_gap_size(std::min<std::uint32_t>(app.tool.fill_gap, 64));
     detail::finish(app, facts, effects);
 }
@@ -333,7 +333,7 @@ void tool_options_window(float width, main_::App& app, Tool tool) {
 bool edit_shape_wanted(main_::App& app) {
     ToolOptions& o = app.tool.options;
     const auto now = app.now();
-    if (!app.engine || !app.engine->drawing.doc || !app.engine->drawing.last_shape) {
+    if (!app.open_doc() || !app.engine->drawing.last_shape) {
         o.shape_drawn.reset();
         return false;
     }

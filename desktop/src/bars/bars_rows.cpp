@@ -594,7 +594,7 @@ void tool_bar_contents(main_::App& app, float width) {
 bool option_bar_wanted(const main_::App& app) {
     switch (app.tool.active_tool) {
     case Tool::Draw:
-        return app.engine && app.engine->drawing.doc && app.engine->display.guide_handles_shown;
+        return app.open_doc() && app.engine->display.guide_handles_shown;
     case Tool::Fill:
         return false;
     default:

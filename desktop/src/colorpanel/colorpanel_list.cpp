@@ -12,7 +12,7 @@ namespace colorpanel {
 namespace {
 
 void drawing_palette(main_::App& app) {
-    if (!app.engine || !app.engine->drawing.doc) return;
+    if (!app.open_doc()) return;
     const auto thumb = app.engine->thumbnail(palettes::DRAWING_THUMBNAIL);
     if (!thumb) return;
     new_palette_from_colors(app, palettes::drawing_colors(thumb->width, thumb->height, thumb->pixels),

@@ -37,7 +37,7 @@ void caricature_dialog(main_::App& app) {
 
 void place_comic_panels(main_::App& app, std::size_t index) {
     const std::vector<ComicLayout> layouts = comic_layouts();
-    if (index >= layouts.size() || !app.engine || !app.engine->drawing.doc) return;
+    if (index >= layouts.size() || !app.open_doc()) return;
     Engine& e = *app.engine;
     const DocMeta& meta = e.drawing.doc->meta;
     const RgbaImage page = render_comic_panels(layouts[index].panels, meta.width, meta.height);
@@ -66,7 +66,7 @@ void comic_dialog(main_::App& app) {
 
 void place_balloon(main_::App& app, const std::string& text, BalloonKind kind) {
     app.queue_action(Action::Tool{ToolAction::Apply{}});
-    if (!app.engine || !app.engine->drawing.doc) return;
+    if (!app.open_doc()) return;
     Engine& e = *app.engine;
     const DocMeta& meta = e.drawing.doc->meta;
     const RgbaImage balloon = render_balloon(text, kind, meta.width, meta.height);

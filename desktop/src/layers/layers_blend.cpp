@@ -225,12 +225,12 @@ std::optional<std::string> make_group(main_::App& app, std::string name) {
     PanelState& panel = app.tool.layer_panel;
     name = group_name_of(name);
     if (name.empty()) name = "Groep";
-    if (!app.engine || !app.engine->drawing.doc) {
+    if (!app.open_doc()) {
         panel.selected_layers.clear();
         return std::nullopt;
     }
     {
-        const std::vector<LayerMeta> layers = app.engine->drawing.doc->meta.layers;
+        const std::vector<LayerMeta> layers = app.open_doc()->meta.layers;
         std::vector<std::size_t> at = chosen_positions(layers, panel.selected_layers);
         std::reverse(at.begin(), at.end());
         std::vector<std::uint32_t> ids;

@@ -614,10 +614,10 @@ void rename_host(main_::App& app, PanelPass& pass) {
 void layer_panel(main_::App& app) {
     PanelState& panel = app.tool.layer_panel;
     refresh_thumbnails(app);
-    if (!app.engine || !app.engine->drawing.doc) return;
+    if (!app.open_doc()) return;
     PanelPass pass;
     {
-        const DocMeta& meta = app.engine->drawing.doc->meta;
+        const DocMeta& meta = app.open_doc()->meta;
         pass.layers = meta.layers;
         pass.active = meta.active_layer;
         pass.background = meta.background;
@@ -696,8 +696,8 @@ void quick_blend_host(main_::App& app) {
     PanelState& panel = app.tool.layer_panel;
     if (!panel.quick_blend_open) return;
     const LayerMeta* layer = nullptr;
-    if (app.engine && app.engine->drawing.doc)
-        for (const LayerMeta& l : app.engine->drawing.doc->meta.layers)
+    if (app.open_doc())
+        for (const LayerMeta& l : app.open_doc()->meta.layers)
             if (l.id == panel.quick_blend_layer) layer = &l;
     if (!layer) {
         panel.quick_blend_open = false;

@@ -180,7 +180,7 @@ void clear_thumbnails(PanelState& panel) {
 }
 
 void refresh_thumbnails(main_::App& app) {
-    if (!app.engine || !app.engine->drawing.doc) return;
+    if (!app.open_doc()) return;
     Engine& engine = *app.engine;
     CanvasDoc& doc = *engine.drawing.doc;
     PanelState& panel = app.tool.layer_panel;

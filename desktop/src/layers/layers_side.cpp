@@ -63,9 +63,9 @@ void side_panel(main_::App& app, ui::GuiContext&) {
     colorpanel::colour_section(app);
     if (classic) layers_header(app);
     refresh_thumbnails(app);
-    if (!app.engine || !app.engine->drawing.doc) return;
+    if (!app.open_doc()) return;
 
-    const DocMeta& meta = app.engine->drawing.doc->meta;
+    const DocMeta& meta = app.open_doc()->meta;
     const std::vector<LayerMeta> layers = meta.layers;
     const std::uint32_t active = meta.active_layer;
     const std::array<float, 3> background = meta.background;

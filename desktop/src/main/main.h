@@ -552,6 +552,11 @@ struct App {
     bool is_game_drawing() const;
     void discard_game_drawing(const std::optional<std::filesystem::path>& folder);
     std::optional<std::filesystem::path> drawing_folder() const;
+    // The open drawing, if any (none before the engine starts and between drawings).
+    CanvasDoc* open_doc() { return engine && engine->drawing.doc ? &*engine->drawing.doc : nullptr; }
+    const CanvasDoc* open_doc() const {
+        return engine && engine->drawing.doc ? &*engine->drawing.doc : nullptr;
+    }
     // Whether a point of the window (in points) lies on the free canvas and under no panel.
     bool canvas_hit(float x, float y) const;
     // No dialog, notice or blocking prompt covers the canvas.

@@ -280,7 +280,7 @@ struct Executor {
         const auto index = static_cast<std::size_t>(a.kind);
         if (index >= PAPERS.size()) return {};
         if (app.engine) app.engine->end_stroke();
-        if (app.engine && app.engine->drawing.doc) {
+        if (app.open_doc()) {
             CanvasDoc& doc = *app.engine->drawing.doc;
             const Rgb before = doc.meta.background;
             const Rgb after = a.own_colour ? PAPERS[index].background : before;
@@ -338,8 +338,8 @@ struct Executor {
     Result operator()(const Action::ResizeCanvas& a) { return app.resize_canvas(a.transform, a.keep_copy); }
 
     Result operator()(const Action::RotateCanvas& a) {
-        if (!app.engine || !app.engine->drawing.doc) return std::unexpected("geen tekening");
-        const DocMeta& meta = app.engine->drawing.doc->meta;
+        if (!app.open_doc()) return std::unexpected("geen tekening");
+        const DocMeta& meta = app.open_doc()->meta;
         const auto turn = docs::turn_transform(a.turn, meta.width, meta.height);
         if (!turn) return std::unexpected("onbekende draaiing " + std::to_string(a.turn));
         return app.resize_canvas(*turn, true);

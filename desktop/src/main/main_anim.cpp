@@ -6,7 +6,7 @@
 namespace main_ {
 
 void App::sync_anim_to_engine() {
-    if (!anim.active || !engine || !engine->drawing.doc) return;
+    if (!anim.active || !open_doc()) return;
     Engine& e = *engine;
     const std::vector<std::uint32_t> frames = e.frame_layer_ids(anim.background_fixed);
     if (frames.empty()) {

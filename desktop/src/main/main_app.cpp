@@ -200,7 +200,7 @@ void App::discard_game_drawing(const std::optional<fs::path>& folder) {
 }
 
 std::optional<fs::path> App::drawing_folder() const {
-    if (!engine || !engine->drawing.doc) return std::nullopt;
+    if (!open_doc()) return std::nullopt;
     return engine->drawing.doc->folder;
 }
 

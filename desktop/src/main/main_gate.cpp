@@ -113,7 +113,7 @@ void App::fill_at_screen_point(float x, float y, bool force) {
         for (const auto& [lo, hi] : shell.gui_areas)
             if (x >= lo.x && x < hi.x && y >= lo.y && y < hi.y) return;
     }
-    if (!engine || !engine->drawing.doc) return;
+    if (!open_doc()) return;
     const float cx = (x - a.x) * shell.pixels_per_point, cy = (y - a.y) * shell.pixels_per_point;
     if (auto refused = tools::fill_at(*engine, *this, cx, cy, tool.colour, 1.0f)) {
         toast(*refused);

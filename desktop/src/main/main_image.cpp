@@ -52,7 +52,7 @@ std::string layer_name_of(const fs::path& path) {
 std::expected<void, std::string> App::insert_image(std::uint32_t width, std::uint32_t height,
                                                    std::vector<std::uint8_t> pixels, std::string name,
                                                    float factor) {
-    if (!engine || !engine->drawing.doc) return std::unexpected("geen tekening");
+    if (!open_doc()) return std::unexpected("geen tekening");
     const std::uint32_t W = engine->drawing.doc->meta.width, H = engine->drawing.doc->meta.height;
     if (factor > 1.0f) {
         const std::uint32_t w = enlarged_side(width, factor, W), h = enlarged_side(height, factor, H);
@@ -80,7 +80,7 @@ std::expected<void, std::string> App::insert_image_file(const fs::path& path) {
     apply_open_edit();
     auto picture = image::load_image_file(path);
     if (!picture) return std::unexpected(i18n::trf("Invoegen mislukt: %1$s", picture.error()));
-    if (!engine || !engine->drawing.doc) return std::unexpected("geen tekening");
+    if (!open_doc()) return std::unexpected("geen tekening");
     const auto& meta = engine->drawing.doc->meta;
     const float factor = std::min(static_cast<float>(meta.width) / static_cast<float>(picture->width),
                                   static_cast<float>(meta.height) / static_cast<float>(picture->height));

@@ -16,7 +16,7 @@ std::expected<void, std::string> App::resize_canvas(const CanvasTransform& trans
             (void)tools::run_tool_action(*engine, *this, tools::ToolAction::SetTool{tools::Tool::Draw},
                                          tool.colour, tool.brush.opacity);
     }
-    if (!engine || !engine->drawing.doc) return std::unexpected("geen tekening");
+    if (!open_doc()) return std::unexpected("geen tekening");
     const auto resized = docs::resize_drawing(*engine, shell.docs_root, transform, keep_copy);
     if (!resized) return std::unexpected(resized.error());
     shell.autosave_stamp = now();

@@ -83,7 +83,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     if (!canvas_free()) return;
     // A game that does not allow drawing now has already said why.
     if (drawing_refused()) return;
-    if (!engine || !engine->drawing.doc) return;
+    if (!open_doc()) return;
     sync_anim_to_engine();
 
     const ui::DrawMode slot = eraser_end                               ? ui::DrawMode::Eraser

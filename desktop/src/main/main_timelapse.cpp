@@ -44,7 +44,7 @@ std::optional<Clock::time_point> App::timelapse_step(Clock::time_point t) {
         return std::nullopt;
     }
     if (t < *deadline) return deadline;
-    if (!engine || !engine->drawing.doc) return std::nullopt;
+    if (!open_doc()) return std::nullopt;
     const bool busy = pending_stroke || engine->drawing.stroke || engine->drawing.edit ||
                       gesture.kind != GestureKind::None || input.multi;
     if (busy) {
@@ -67,7 +67,7 @@ namespace main_ {
 void App::make_layer_film() {
     if (film_job) return;
     apply_open_edit();
-    if (!engine || !engine->drawing.doc) return;
+    if (!open_doc()) return;
     const DocMeta& meta = engine->drawing.doc->meta;
     // Private layers stay out of everything that is shared.
     const std::vector<std::uint32_t> chosen = extras::film_layers(meta);

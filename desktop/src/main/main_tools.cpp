@@ -175,7 +175,7 @@ bool App::tool_press(float x, float y, PointerId owner, float pressure) {
 }
 
 void App::polygon_select_add_point(float x, float y, std::uint8_t combine) {
-    if (!engine || !engine->drawing.doc) return;
+    if (!open_doc()) return;
     std::vector<Vec2>& pts = tool.canvas.polygon_points;
     if (pts.size() >= 3 &&
         distance(engine->canvas_to_screen(pts.front()), Vec2{x, y}) < 24.0f * shell.pixels_per_point) {
@@ -195,7 +195,7 @@ void App::polygon_select_close(std::uint8_t combine) {
         return;
     }
     const std::vector<Vec2> corners = std::exchange(pts, {});
-    if (engine && engine->drawing.doc) {
+    if (open_doc()) {
         const auto select = [&] {
             return engine->select_shape_canvas(
                 ::SelectShape::Lasso, corners,

@@ -212,12 +212,12 @@ bool undo_by_tool(const main_::App& app) {
 
 bool can_undo(const main_::App& app) {
     const bool history =
-        app.engine && app.engine->drawing.doc && !app.engine->drawing.doc->undo.history.empty();
+        app.open_doc() && !app.open_doc()->undo.history.empty();
     return history || undo_by_tool(app);
 }
 
 bool can_redo(const main_::App& app) {
-    return app.engine && app.engine->drawing.doc && !app.engine->drawing.doc->undo.redo.empty();
+    return app.open_doc() && !app.open_doc()->undo.redo.empty();
 }
 
 std::string together_label(const main_::App& app) {

@@ -45,7 +45,7 @@ void separator_row(float width) {
 }
 
 bool drawing_open(const main_::App& app) {
-    return app.engine && app.engine->drawing.doc;
+    return app.open_doc();
 }
 
 } // namespace
@@ -128,7 +128,7 @@ void canvas_context_menu(main_::App& app) {
     ui::end_area();
 
     CanvasMenuState state;
-    state.selection = drawing_open(app) && app.engine->drawing.doc->selection_bytes.has_value();
+    state.selection = drawing_open(app) && app.open_doc()->selection_bytes.has_value();
     state.can_paste = drawing_open(app) && app.engine->clipboard.has_value();
     const float height = body_height(canvas_menu_entries(state.selection, state.can_paste)) + 2.0f * MARGIN;
 

@@ -43,8 +43,8 @@ void canvas_turn_menu(std::vector<Action>& pending) {
 }
 
 std::optional<PaperKind> current_paper(const main_::App& app) {
-    if (!app.engine || !app.engine->drawing.doc) return std::nullopt;
-    return app.engine->drawing.doc->meta.paper;
+    if (!app.open_doc()) return std::nullopt;
+    return app.open_doc()->meta.paper;
 }
 
 void choose_paper(std::vector<Action>& pending, PaperKind kind, bool with_background) {

@@ -11,8 +11,8 @@ using tools::ToolAction;
 
 Entries edit_entries(main_::App& app) {
     // Read once: the labels and flags of one frame all follow the same state.
-    const bool drawing = app.engine && app.engine->drawing.doc;
-    const bool selection = drawing && app.engine->drawing.doc->selection_bytes.has_value();
+    const bool drawing = app.open_doc();
+    const bool selection = drawing && app.open_doc()->selection_bytes.has_value();
     const bool clip = drawing && app.engine->clipboard.has_value();
     const auto queue = [&app](Action a) { return [&app, a] { app.queue_action(a); }; };
     const auto tool = [&queue](ToolAction t) { return queue(Action::Tool{std::move(t)}); };

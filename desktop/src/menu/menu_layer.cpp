@@ -37,7 +37,7 @@ std::string_view adjust_shortcut(std::uint32_t kind) {
 } // namespace
 
 Entries adjust_entries(main_::App& app) {
-    const bool selection = app.engine && app.engine->drawing.doc && app.engine->drawing.doc->selection_bytes;
+    const bool selection = app.open_doc() && app.open_doc()->selection_bytes;
     const auto tool = [&app](ToolAction t) { return [&app, t] { app.queue_action(Action::Tool{t}); }; };
     Entries out;
     out.push_back(
@@ -62,9 +62,9 @@ void adjust_menu(main_::App& app) {
 }
 
 Entries layer_entries(main_::App& app) {
-    if (!app.engine || !app.engine->drawing.doc) return {};
+    if (!app.open_doc()) return {};
     using layers::LayerOp;
-    const DocMeta& meta = app.engine->drawing.doc->meta;
+    const DocMeta& meta = app.open_doc()->meta;
     if (meta.layers.empty()) return {};
     const std::size_t index = meta.layer_index(meta.active_layer).value_or(0);
     // Copies: the entries' actions run after the drawing may have changed.

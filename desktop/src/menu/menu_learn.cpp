@@ -24,8 +24,8 @@ Entry waiting(std::string label, std::string hint = {}) {
 
 std::string layer_question(const main_::App& app) {
     std::string names;
-    if (app.engine && app.engine->drawing.doc) {
-        for (const LayerMeta& layer : app.engine->drawing.doc->meta.layers) {
+    if (app.open_doc()) {
+        for (const LayerMeta& layer : app.open_doc()->meta.layers) {
             if (!names.empty()) names += ", ";
             names += layer.name;
         }

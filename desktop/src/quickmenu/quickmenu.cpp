@@ -50,8 +50,8 @@ constexpr float EDIT_MENU_WIDTH = 230.0f;
 
 // The open drawing's active layer; none without a drawing or an active layer.
 const LayerMeta* active_layer(const main_::App& app) {
-    if (!app.engine || !app.engine->drawing.doc) return nullptr;
-    const DocMeta& meta = app.engine->drawing.doc->meta;
+    if (!app.open_doc()) return nullptr;
+    const DocMeta& meta = app.open_doc()->meta;
     for (const LayerMeta& l : meta.layers)
         if (l.id == meta.active_layer) return &l;
     return nullptr;

@@ -113,7 +113,7 @@ std::array<std::int32_t, 2> sticker_corner(float cx, float cy, std::uint32_t s, 
 void place_sticker(main_::App& app, std::string_view emoji, bool rim) {
     app.tool.sheet.close_request = true;
     app.queue_action(main_::Action::Tool{tools::ToolAction::Apply{}});
-    if (!app.engine || !app.engine->drawing.doc) return;
+    if (!app.open_doc()) return;
     ::Engine& engine = *app.engine;
     const std::uint32_t w = engine.drawing.doc->meta.width, h = engine.drawing.doc->meta.height;
     const std::uint32_t s = sticker_size(w, h);

@@ -77,10 +77,10 @@ const std::string& active_key(const main_::ToolState& s) {
 }
 
 bool undoable(const main_::App& app) {
-    return app.engine && app.engine->drawing.doc && !app.engine->drawing.doc->undo.history.empty();
+    return app.open_doc() && !app.open_doc()->undo.history.empty();
 }
 bool redoable(const main_::App& app) {
-    return app.engine && app.engine->drawing.doc && !app.engine->drawing.doc->undo.redo.empty();
+    return app.open_doc() && !app.open_doc()->undo.redo.empty();
 }
 
 // One pinned brush: a 44 × 34 cell with the brush's stroke preview.

@@ -24,7 +24,7 @@ using tools::ToolAction;
 namespace {
 
 bool has_drawing(const main_::App& app) {
-    return app.engine && app.engine->drawing.doc;
+    return app.open_doc();
 }
 
 bool has_selection(const main_::App& app) {
@@ -378,7 +378,7 @@ void actions_menu_ui(main_::App& app, float, bars::Trace* trace) {
 
 void paper_kind_choice(main_::App& app, bars::Trace* trace) {
     std::optional<PaperKind> current;
-    if (has_drawing(app)) current = app.engine->drawing.doc->meta.paper;
+    if (has_drawing(app)) current = app.open_doc()->meta.paper;
     bool& background = sheets_state(app).paper_with_background;
     for (std::size_t i = 0; i < layers::PAPERS.size(); ++i) {
         const PaperKind kind = static_cast<PaperKind>(i);

@@ -117,8 +117,8 @@ std::uint32_t color_to_argb(float red, float green, float blue) {
 // ---- The text tool's actions
 
 void open_text_tool(main_::App& app, std::uint32_t mode, std::uint32_t layer_id) {
-    if (!app.engine || !app.engine->drawing.doc) return;
-    const DocMeta& meta = app.engine->drawing.doc->meta;
+    if (!app.open_doc()) return;
+    const DocMeta& meta = app.open_doc()->meta;
     auto fonts = std::make_shared<const std::vector<FontEntry>>(available_fonts(app.shell.docs_root));
     std::optional<TextSpec> stored;
     if (mode == 1)
@@ -148,7 +148,7 @@ std::expected<void, std::string> install_font(main_::App& app, const std::filesy
 std::expected<void, std::string> place_text(main_::App& app, TextSpec spec,
                                             const std::optional<TextSpec>& previous, std::uint32_t mode,
                                             std::uint32_t layer_id) {
-    if (!app.engine || !app.engine->drawing.doc) return std::unexpected("geen tekening");
+    if (!app.open_doc()) return std::unexpected("geen tekening");
     if (app.tool.active_tool >= tools::Tool::Transform)
         app.execute(main_::Action::Tool{tools::ToolAction::Apply{}});
     ::Engine& engine = *app.engine;

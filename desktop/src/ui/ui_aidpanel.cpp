@@ -161,8 +161,8 @@ void drawing_aid_window(float width, float max_height, tools::GuideSettings& s, 
 
 void drawing_aid_touch_host(main_::App& app, ui::GuiContext&) {
     auto& bars = app.tool.bars;
-    if (!bars.drawing_aid_open || !app.engine || !app.engine->drawing.doc) return;
-    const ui::AidSettings before = ui::aid_settings(app.engine->drawing.doc->meta.guide);
+    if (!bars.drawing_aid_open || !app.open_doc()) return;
+    const ui::AidSettings before = ui::aid_settings(app.open_doc()->meta.guide);
     ui::AidSettings settings = before;
     std::uint8_t edit = EDIT_NOTHING;
     bool close = false;

@@ -128,7 +128,7 @@ void top_bar(main_::App& app, GuiContext&) {
         right - (ImGui::CalcTextSize(account, nullptr, true).x + style.FramePadding.x * 2.0f);
     std::string document;
     float document_x = account_x;
-    const CanvasDoc* doc = app.engine && app.engine->drawing.doc ? &*app.engine->drawing.doc : nullptr;
+    const CanvasDoc* doc = app.open_doc();
     if (doc) {
         document = kit::drawable(document_label(doc->meta.name, doc->modified));
         document_x -= style.ItemSpacing.x + ImGui::CalcTextSize(document.c_str()).x;

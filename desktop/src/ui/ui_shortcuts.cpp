@@ -228,8 +228,8 @@ void keyboard_step(main_::App& app) {
     const auto& tool = app.tool;
     if (ImGui::GetIO().WantTextInput || tool.screens.new_drawing || tool.screens.home || tool.notice) return;
     std::optional<ActiveLayer> layer;
-    if (app.engine && app.engine->drawing.doc) {
-        const auto& meta = app.engine->drawing.doc->meta;
+    if (app.open_doc()) {
+        const auto& meta = app.open_doc()->meta;
         if (const auto i = meta.layer_index(meta.active_layer))
             layer = ActiveLayer{meta.active_layer, meta.layers[*i].clip};
     }

@@ -47,7 +47,7 @@ void player_host(main_::App& app, GuiContext&) {
 }
 
 bool has_private_layer(const main_::App& app) {
-    const auto& layers = app.engine->drawing.doc->meta.layers;
+    const auto& layers = app.open_doc()->meta.layers;
     return std::ranges::any_of(layers, [](const LayerMeta& l) { return l.private_; });
 }
 
@@ -209,7 +209,7 @@ void timelapse_dialog_result(main_::App& app, const export_::TimelapseDialogAnsw
             app.toast("Time-lapse gewist");
         }
     } else if (answers.film) {
-        const std::string name = app.engine->drawing.doc->meta.name;
+        const std::string name = app.open_doc()->meta.name;
         const std::string extension = answers.film->kind == export_::FilmKind::Video ? "mp4" : "gif";
         if (const auto path = export_::pick_save_path(app.shell.docs_root, name + "-timelapse", extension))
             start_film(app, *folder, *path, *answers.film);

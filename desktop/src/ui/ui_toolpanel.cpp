@@ -55,7 +55,7 @@ constexpr Toggle TOGGLES[] = {
 };
 
 bool drawing_open(const main_::App& app) {
-    return app.engine && app.engine->drawing.doc;
+    return app.open_doc();
 }
 
 // GUI textures exist only with the window's GL context; without one (tests) the cache keeps a
@@ -114,7 +114,7 @@ bool tool_button_selected(const main_::App& app, std::size_t index) {
     case TEXT_BUTTON:
         return app.tool.bars.text_tool.has_value();
     case AID_BUTTON:
-        return app.tool.bars.drawing_aid_open || (drawing_open(app) && app.engine->drawing.doc->meta.guide);
+        return app.tool.bars.drawing_aid_open || (drawing_open(app) && app.open_doc()->meta.guide);
     default:
         return false;
     }

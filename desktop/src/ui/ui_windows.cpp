@@ -239,7 +239,7 @@ void home_result(main_::App& app, const HomeAnswers& answers, bool escape) {
     auto& screens = app.tool.screens;
     if (!screens.home) return;
     HomeState& home = *screens.home;
-    const bool drawing_open = app.engine && app.engine->drawing.doc && app.drawing_folder();
+    const bool drawing_open = app.open_doc() && app.drawing_folder();
     if (answers.duplicate) {
         // A background save may still be writing the open drawing's folder: let it finish so the
         // copy is never half old, half new.
@@ -342,7 +342,7 @@ ImVec2 canvas_corner(const main_::App& app) {
 }
 
 std::optional<fs::path> open_drawing_folder(const main_::App& app) {
-    if (!app.engine || !app.engine->drawing.doc) return std::nullopt;
+    if (!app.open_doc()) return std::nullopt;
     return app.drawing_folder();
 }
 
@@ -447,14 +447,14 @@ void error_host(main_::App& app, GuiContext&) {
 
 void info_host(main_::App& app, GuiContext&) {
     auto& screens = app.tool.screens;
-    if (!screens.info_open || !app.engine || !app.engine->drawing.doc) return;
+    if (!screens.info_open || !app.open_doc()) return;
     bool open = true;
     ImGui::SetNextWindowPos(canvas_corner(app), ImGuiCond_Appearing);
     ImGui::Begin("Over deze tekening###info", &open,
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_AlwaysAutoResize);
     register_window(Layer::Middle);
-    drawing_info_window(app.engine->drawing.doc->meta, app.drawing_folder());
+    drawing_info_window(app.open_doc()->meta, app.drawing_folder());
     ImGui::End();
     if (!open) screens.info_open = false;
 }

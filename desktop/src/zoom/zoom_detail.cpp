@@ -124,7 +124,7 @@ void App::check_zoom_portals() {
     zoom_label.reset();
     if (games.running || together.active || anim.active || is_game_drawing()) return;
     const auto folder = drawing_folder();
-    if (!engine || !engine->drawing.doc || !folder) return;
+    if (!open_doc() || !folder) return;
     Engine& e = *engine;
     const DocMeta& meta = e.drawing.doc->meta;
     const engine::ViewTransform view = e.view();
@@ -159,7 +159,7 @@ void App::check_zoom_portals() {
 
 void App::enter_detail_drawing(std::optional<zoom::ZoomPortal> given, const zoom::CanvasRect& visible) {
     const auto folder = drawing_folder();
-    if (!engine || !engine->drawing.doc || !folder) return;
+    if (!open_doc() || !folder) return;
     Engine& e = *engine;
     zoom_label.reset();
     apply_open_edit();
@@ -237,7 +237,7 @@ void App::enter_detail_drawing(std::optional<zoom::ZoomPortal> given, const zoom
 
 void App::leave_detail_drawing() {
     const auto folder = drawing_folder();
-    if (!engine || !engine->drawing.doc || !folder) return;
+    if (!open_doc() || !folder) return;
     const auto of = detail_of(*folder);
     if (!of) return;
     Engine& e = *engine;
@@ -356,7 +356,7 @@ void zoom_pill(main_::App& app, ui::GuiContext&) {
         app.leave_detail_drawing();
         return;
     }
-    if (!app.engine || !app.engine->drawing.doc) return;
+    if (!app.open_doc()) return;
     const float ppp = app.shell.pixels_per_point;
     const float left = std::round(c_min.x * ppp), top = std::round(c_min.y * ppp);
     const float right = std::round(c_max.x * ppp), bottom = std::round(c_max.y * ppp);
@@ -364,7 +364,7 @@ void zoom_pill(main_::App& app, ui::GuiContext&) {
         const float d = b - a;
         return std::isfinite(d) && d > 0.0f ? static_cast<std::uint32_t>(std::min(d, 1e9f)) : 0u;
     };
-    const DocMeta& meta = app.engine->drawing.doc->meta;
+    const DocMeta& meta = app.open_doc()->meta;
     if (const auto visible = visible_canvas_rect(app.engine->view(), side(left, right), side(top, bottom),
                                                  static_cast<std::int32_t>(meta.width),
                                                  static_cast<std::int32_t>(meta.height)))
