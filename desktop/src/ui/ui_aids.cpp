@@ -97,7 +97,7 @@ void drawing_aid_panel(AidSettings& s, bool handles_editing, HandleRequest& requ
         ImGui::Dummy(ImVec2(0.0f, 4.0f));
         int segments = static_cast<int>(std::clamp<std::uint32_t>(s.segments, 2, 16));
         ImGui::SetNextItemWidth(170.0f);
-        if (ImGui::SliderInt("Aantal delen", &segments, 2, 16))
+        if (ImGui::SliderInt((i18n::tr("Aantal delen") + "##delen").c_str(), &segments, 2, 16))
             s.segments = static_cast<std::uint32_t>(segments);
         ImGui::Checkbox(i18n::tr("Ook spiegelen (caleidoscoop)").c_str(), &s.mirror);
     }
@@ -157,7 +157,7 @@ void drawing_aid_host(main_::App& app, GuiContext& context) {
         ImVec2(std::max(kit::canvas_right(app) - 330.0f, 0.0f), kit::canvas_corner(app).y + 8.0f),
         ImGuiCond_FirstUseEver);
     bool open = true;
-    if (ImGui::Begin("Tekenhulp###tekenhulp", &open,
+    if (ImGui::Begin((i18n::tr("Tekenhulp") + "###tekenhulp").c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings))
         drawing_aid_panel(settings, editing, request);
     // A window shows from its second frame on, once its size is known.
