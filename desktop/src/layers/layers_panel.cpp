@@ -370,7 +370,7 @@ void options_body(main_::App& app, PanelPass& pass, const LayerMeta& layer, std:
         switch (e.command) {
         case 0:
             panel.rename_layer = id;
-            panel.rename_text = layer.name;
+            panel.rename_text = shown_layer_name(layer.name);
             break;
         case 1:
             ask_style_dialog(app, id);
@@ -544,7 +544,7 @@ ui::Rect layer_card(main_::App& app, PanelPass& pass, const LayerMeta& layer, bo
             panel.blend_list_open = false;
         } else if (secondary) {
             panel.rename_layer = layer.id;
-            panel.rename_text = layer.name;
+            panel.rename_text = shown_layer_name(layer.name);
         }
     }
     ImGui::PopID();
@@ -587,6 +587,14 @@ bool rename_dialog_body(main_::App& app, std::string& text, std::uint32_t layer,
     if (!rename) return true;
     const std::string name = trimmed(text);
     if (name.empty()) return false;
+    if (app.engine && app.engine->drawing.doc) {
+        // The field starts with the name as shown: confirmed unchanged, the stored name stays.
+        const DocMeta& meta = app.engine->drawing.doc->meta;
+        if (const auto at = meta.layer_index(layer)) {
+            const std::string& stored = meta.layers[*at].name;
+            if (name != stored && name == shown_layer_name(stored)) return false;
+        }
+    }
     if (app.engine) {
         app.engine->set_layer_props(layer, name, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                     true);

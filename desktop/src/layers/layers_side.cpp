@@ -131,12 +131,14 @@ void layer_settings(main_::App& app, const LayerMeta& layer, std::vector<LayerOp
 
     // Name: applied when the field lets go of the keyboard.
     if (!panel.settings_name || panel.settings_name_layer != id) {
-        panel.settings_name = layer.name;
+        panel.settings_name = shown_layer_name(layer.name);
         panel.settings_name_layer = id;
     }
     detail::text_field("##laagnaam", *panel.settings_name, 270.0f);
     ui::demo_anchor("layer_name", {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
-    if (ImGui::IsItemDeactivated() && *panel.settings_name != layer.name) {
+    // The field shows the name as shown: left unchanged, the stored name stays.
+    if (ImGui::IsItemDeactivated() && *panel.settings_name != layer.name &&
+        *panel.settings_name != shown_layer_name(layer.name)) {
         const std::string name = trimmed(*panel.settings_name);
         if (!name.empty())
             engine.set_layer_props(id, name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);

@@ -4,6 +4,7 @@
 
 #include "app_fixture.h"
 #include "brush.h"
+#include "gui_test_context.h"
 #include "layers.h"
 
 namespace {
@@ -57,6 +58,28 @@ TEST_F(InEnglish, NewLayersShowTheirNameInEnglishAndKeepItInDutch) {
 
     const std::string subtitle = layers::card_subtitle(layer(*added), true, false);
     EXPECT_EQ(subtitle, "Normal  ·  tap for options ▾");
+}
+
+TEST_F(InEnglish, TheNameFieldStartsWithTheShownNameAndLeftAloneRenamesNothing) {
+    use_app_gui(ImVec2(900, 1200));
+    app->tool.classic_ui = true;
+    const auto frame = [this] {
+        ImGui::NewFrame();
+        ui::begin_layout();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(420, 1200));
+        ImGui::Begin("lagen", nullptr, ImGuiWindowFlags_NoDecoration);
+        layers::side_panel(*app, app->shell.gui);
+        ImGui::End();
+        ui::finish_layers();
+        ImGui::Render();
+    };
+    frame();
+    frame();
+    const std::uint32_t id = app->engine->drawing.doc->meta.active_layer;
+    ASSERT_TRUE(app->tool.layer_panel.settings_name);
+    EXPECT_EQ(*app->tool.layer_panel.settings_name, "Layer 1");
+    EXPECT_EQ(layer(id).name, "Laag 1");
 }
 
 TEST_F(InEnglish, BrushNamesAndCategoriesAreTranslatedWhereShown) {
