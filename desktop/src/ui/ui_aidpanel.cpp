@@ -121,7 +121,7 @@ void drawing_aid_panel_ui(tools::GuideSettings& s, std::uint8_t& edit, bool& clo
     }
     if (c.handles) {
         gap(10.0f);
-        const std::string label = i18n::trf("Blauwe punten verslepen (%1$s)", ui::guide_handle_name(s.kind));
+        const std::string label = i18n::trf("Blauwe punten verslepen (%1$s)", i18n::tr(ui::guide_handle_name(s.kind)));
         if (ui::pill_button(label, false, true, true, false).clicked) {
             edit = EDIT_START;
             close = true;

@@ -30,6 +30,8 @@ TEST_F(InEnglish, BlendModesAreNamedAsBlendModes) {
     EXPECT_EQ(i18n::tr("Helderheid"), "Brightness");
     EXPECT_EQ(i18n::tr_in("aanpassing", "Licht"), "Highlights");
     EXPECT_EQ(i18n::tr_in("sterkte", "Licht"), "Light");
+    EXPECT_EQ(i18n::tr_in("tekenhulp", "Raster"), "Grid");
+    EXPECT_EQ(i18n::tr("Raster"), "Halftone"); // the brush and its tip
     // A context without an entry of its own falls back on the plain translation.
     EXPECT_EQ(i18n::tr_in("nergens", "Opslaan"), "Save");
 }
