@@ -6,21 +6,22 @@
 #include <string_view>
 
 #include "utf8.h"
+#include "uitext.h"
 
 namespace abr {
 
 namespace {
 
-const std::string SHORT = "bestand is te kort of beschadigd";
-const std::string NO_BRUSHES = "geen penseelvormen gevonden in dit bestand";
-const std::string NO_SAMP = "geen penseelvormen gevonden (geen 'samp'-sectie)";
-const std::string UNKNOWN_SECTION = "onbekende sectie in .abr";
-const std::string RLE_DAMAGED = "RLE-gegevens beschadigd";
-const std::string NAME_TOO_LONG = "naam te lang";
-const std::string KEY_TOO_LONG = "sleutel te lang";
-const std::string TOO_MANY_FIELDS = "te veel velden";
-const std::string LIST_TOO_LONG = "lijst te lang";
-const std::string TOO_DEEP = "beschrijving te diep";
+const std::string SHORT = uitext::nl("bestand is te kort of beschadigd");
+const std::string NO_BRUSHES = uitext::nl("geen penseelvormen gevonden in dit bestand");
+const std::string NO_SAMP = uitext::nl("geen penseelvormen gevonden (geen 'samp'-sectie)");
+const std::string UNKNOWN_SECTION = uitext::nl("onbekende sectie in .abr");
+const std::string RLE_DAMAGED = uitext::nl("RLE-gegevens beschadigd");
+const std::string NAME_TOO_LONG = uitext::nl("naam te lang");
+const std::string KEY_TOO_LONG = uitext::nl("sleutel te lang");
+const std::string TOO_MANY_FIELDS = uitext::nl("te veel velden");
+const std::string LIST_TOO_LONG = uitext::nl("lijst te lang");
+const std::string TOO_DEEP = uitext::nl("beschrijving te diep");
 
 constexpr uint32_t MAX_SIDE = 10'000;
 constexpr uint32_t MAX_NAME_UNITS = 10'000;

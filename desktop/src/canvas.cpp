@@ -9,6 +9,7 @@
 #include "i18n.h"
 #include "main.h"
 #include "ui.h"
+#include "uitext.h"
 
 namespace canvas {
 
@@ -64,12 +65,12 @@ std::vector<SizePreset> size_presets(std::uint32_t w, std::uint32_t h) {
     const std::uint32_t m = std::max(w, h);
     const std::uint32_t s = rounded(m / 1.4142);
     std::vector<SizePreset> out;
-    out.push_back({w < h ? "↻ Liggend" : "↻ Staand", h, w});
-    out.push_back({"A4 staand", s, m});
+    out.push_back({w < h ? uitext::nl("↻ Liggend") : uitext::nl("↻ Staand"), h, w});
+    out.push_back({uitext::nl("A4 staand"), s, m});
     out.push_back({"A4 liggend", m, s});
     out.push_back({"Vierkant", m, m});
-    out.push_back({"Breed 16:9", m, rounded(m * 9.0 / 16.0)});
-    out.push_back({"Meer ruimte (+25%)", rounded(w * 1.25), rounded(h * 1.25)});
+    out.push_back({uitext::nl("Breed 16:9"), m, rounded(m * 9.0 / 16.0)});
+    out.push_back({uitext::nl("Meer ruimte (+25%)"), rounded(w * 1.25), rounded(h * 1.25)});
     return out;
 }
 

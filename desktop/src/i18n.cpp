@@ -200,6 +200,22 @@ std::string_view tr_static(std::string_view text) {
     return code == "nl" ? text : lookup(code, text);
 }
 
+std::string_view tr_in_static(std::string_view context, std::string_view text) {
+    const std::string_view code = language();
+    const int index = code_index(code);
+    if (text.empty() || index <= 0) return text;
+    std::string keyed(context);
+    keyed += '\x04';
+    keyed += text;
+    const Map& map = tables()[index - 1];
+    if (auto it = map.find(key(keyed)); it != map.end()) return it->second;
+    return lookup(code, text);
+}
+
+std::string tr_in(std::string_view context, std::string_view text) {
+    return std::string(tr_in_static(context, text));
+}
+
 std::string fill(std::string text, const std::vector<std::string>& args) {
     for (size_t i = args.size(); i >= 1; --i) {
         const std::string n = std::to_string(i);

@@ -3,8 +3,10 @@
 //
 // Texts are written in Dutch where they are shown and passed to `tr` (or `trf` for
 // templates with "%1$s" placeholders). The tables built into the program are keyed by
-// `key_name` of the Dutch text; every literal text passed to tr, trf or tr_static must have
-// an entry in all three languages (scripts/check_translations.py checks that).
+// `key_name` of the Dutch text; every text that reaches a translation (a literal passed to
+// tr, trf, tr_static or to a helper that translates its argument, a text marked with
+// uitext::nl, a table's text field) must have an entry in all three languages
+// (scripts/check_translations.py finds them and checks that).
 #include <charconv>
 #include <concepts>
 #include <cstdint>
@@ -30,6 +32,11 @@ std::string_view lookup(std::string_view code, std::string_view text);
 std::string tr(std::string_view text);
 // For a text that lives for the whole run: the result does too.
 std::string_view tr_static(std::string_view text);
+
+// `text` in the current language, translated in `context` (a word with two meanings, such as
+// "Delen" for a blend mode): the entry keyed by context + U+0004 + text, else the plain one.
+std::string tr_in(std::string_view context, std::string_view text);
+std::string_view tr_in_static(std::string_view context, std::string_view text);
 
 // The current language: "nl", "en", "de" or "fr".
 std::string_view language();

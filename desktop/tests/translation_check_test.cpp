@@ -98,3 +98,89 @@ TEST(TranslationCheck, ATableTheProgramWouldIgnoreIsAProblem) {
         EXPECT_THAT(run.output, HasSubstr("en lacks " + i18n::key_name("Opslaan"))) << damaged;
     }
 }
+
+TEST(TranslationCheck, SeesTextsThatReachTrThroughHelpersChoicesMarksAndTables) {
+    TempDir dir;
+    fs::create_directories(dir.path / "desktop" / "src" / "layers");
+    // A helper declared in a header is called from everywhere; one that no header names only
+    // in its own file, so another file's function of that name does not count.
+    write_file(dir.path / "desktop" / "src" / "kit.h", R"cpp(
+    namespace kit { void heading(std::string_view text); }
+  )cpp");
+    write_file(dir.path / "desktop" / "src" / "kit.cpp", R"cpp(
+    namespace kit {
+    void heading(std::string_view text) { label(i18n::tr(text)); }
+    bool note(int size, const std::string& text) { return toast(size, std::move(text)); }
+    void toast(int size, std::string text) { show(i18n::tr(text.c_str())); }
+    }
+    void use() {
+        kit::heading("Lagen");
+        note(3, "Bewaard");
+        const auto pill = [&](std::string_view label, bool on) { return button(i18n::tr(label), on); };
+        pill("Kies", true);
+        auto a = i18n::tr(on ? "Aan" : "Uit");
+        auto b = std::unexpected("Schijf vol");
+        constexpr const char* NAMES[] = {uitext::nl("Gum"), uitext::nl_in("mengmodus", "Delen")};
+        auto c = i18n::tr_in("mengmodus", "Bleken");
+        ImGui::Button("##leeg");
+        ImGui::Button((i18n::tr("Sluiten") + "##x").c_str());
+    }
+  )cpp");
+    write_file(dir.path / "desktop" / "src" / "other.cpp", R"cpp(
+    namespace other { void note(int size, const char* id) { remember(id); } }
+    void elsewhere() { note(1, "geen-tekst"); panic::note(2, "ook-geen-tekst"); }
+  )cpp");
+    // A table the check knows: its name fields are texts, in the blend-mode context.
+    write_file(dir.path / "desktop" / "src" / "layers" / "layers_blend.cpp", R"cpp(
+    constexpr std::array<BlendInfo, 2> BLENDS = {{
+        {"Normaal", "N"},
+        {"Delen", "\u00F7"},
+    }};
+  )cpp");
+    const std::vector<std::pair<std::string, std::string>> wanted = {
+        {"Lagen", "Layers"},       {"Bewaard", "Saved"},
+        {"Kies", "Choose"},        {"Aan", "On"},
+        {"Uit", "Off"},            {"Schijf vol", "Disk full"},
+        {"Gum", "Eraser"},         {"mengmodus\x04" "Delen", "Divide"},
+        {"mengmodus\x04" "Bleken", "Screen"}, {"mengmodus\x04" "Normaal", "Normal"},
+        {"Sluiten", "Close"}};
+    std::string all;
+    for (const auto& [dutch, english] : wanted)
+        all += (all.empty() ? "" : ",") + entry(dutch, english);
+    write_tables(dir.path, all, all);
+    CheckRun ok = run_check(dir.path);
+    EXPECT_EQ(ok.status, 0) << ok.output;
+    EXPECT_THAT(ok.output, HasSubstr(std::to_string(wanted.size()) + " texts checked, 0 problems"));
+
+    // Without the context entry the blend mode lacks its own; a plain "Delen" does not do.
+    std::string without;
+    for (const auto& [dutch, english] : wanted)
+        if (dutch != "mengmodus\x04" "Delen") without += (without.empty() ? "" : ",") + entry(dutch, english);
+    without += "," + entry("Delen", "Share");
+    write_tables(dir.path, without, all);
+    CheckRun missing = run_check(dir.path);
+    EXPECT_NE(missing.status, 0);
+    EXPECT_THAT(missing.output, HasSubstr("en lacks " + i18n::key_name("mengmodus\x04" "Delen")));
+    EXPECT_THAT(missing.output, HasSubstr("desktop/src/kit.cpp"));
+}
+
+TEST(TranslationCheck, DutchHandedToAWidgetAsItIsAndALostTableAreProblems) {
+    TempDir dir;
+    fs::create_directories(dir.path / "desktop" / "src" / "layers");
+    write_file(dir.path / "desktop" / "src" / "a.cpp", R"cpp(
+    void f() { ImGui::SliderFloat("Dekking", &v, 0, 1); ImGui::Text("%s", shown); ImGui::Button("×"); }
+  )cpp");
+    // The table was renamed: its texts would no longer be checked.
+    write_file(dir.path / "desktop" / "src" / "layers" / "layers_blend.cpp", R"cpp(
+    constexpr std::array<BlendInfo, 1> MODES = {{{"Normaal", "N"}}};
+  )cpp");
+    write_tables(dir.path, "", "");
+    CheckRun run = run_check(dir.path);
+    EXPECT_NE(run.status, 0);
+    EXPECT_THAT(run.output, HasSubstr("desktop/src/a.cpp:2: shown untranslated: \"Dekking\""));
+    EXPECT_THAT(run.output, Not(HasSubstr("untranslated: \"×\"")));
+    EXPECT_THAT(run.output, HasSubstr("layers_blend.cpp: table BLENDS not found"));
+    // In the whole program (the translation module is there) a missing file is one too.
+    write_file(dir.path / "desktop" / "src" / "i18n.cpp", "");
+    EXPECT_THAT(run_check(dir.path).output, HasSubstr("core/src/brush_presets.cpp: file of table PRESETS not found"));
+}

@@ -10,6 +10,7 @@
 #include "hash.h"
 #include "logging.h"
 #include "tips.h"
+#include "uitext.h"
 
 using namespace engine;
 using namespace engine::detail;
@@ -199,7 +200,7 @@ CanvasDoc Engine::install_document(DocMeta meta, std::optional<std::filesystem::
 
 TipUpload Engine::upload_brush_tip(const std::string& key, std::span<const uint8_t> mask) {
     if (mask.size() != size_t{engine::TIP_SIDE} * engine::TIP_SIDE)
-        return {false, 0, "penseelvorm heeft verkeerde grootte"};
+        return {false, 0, uitext::nl("penseelvorm heeft verkeerde grootte")};
     uint32_t layer = 0;
     if (auto it = res.tip_slots.find(key); it != res.tip_slots.end()) {
         layer = it->second;
@@ -210,7 +211,7 @@ TipUpload Engine::upload_brush_tip(const std::string& key, std::span<const uint8
         auto free = std::find(held.begin(), held.end(), false);
         if (free == held.end()) {
             logging::warn("dabo_gpu::engine", "penseelvorm " + key + " niet geplaatst: alle plaatsen bezet");
-            return {false, engine::TIP_LAYERS, "alle plaatsen voor penseelvormen zijn bezet"};
+            return {false, engine::TIP_LAYERS, uitext::nl("alle plaatsen voor penseelvormen zijn bezet")};
         }
         layer = static_cast<uint32_t>(free - held.begin());
         res.tip_slots.emplace(key, layer);

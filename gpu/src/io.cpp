@@ -21,6 +21,7 @@
 #include "logging.h"
 #include "pool.h"
 #include "utf8.h"
+#include "uitext.h"
 
 namespace io {
 
@@ -265,7 +266,7 @@ bool decode_into(std::span<const uint8_t> bytes, PngError& err, std::vector<uint
                  const DirectTarget* direct = nullptr, bool* direct_done = nullptr) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, on_png_error, on_png_warning);
     if (!png) {
-        err.message = "PNG-decoder kon niet starten";
+        err.message = uitext::nl("PNG-decoder kon niet starten");
         return false;
     }
     png_infop info = png_create_info_struct(png);
@@ -322,7 +323,7 @@ bool detail::encode_into(uint32_t w, uint32_t h, int colour, const uint8_t* px, 
                          PngError& err, std::vector<uint8_t>& out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &err, on_png_error, on_png_warning);
     if (!png) {
-        err.message = "PNG-encoder kon niet starten";
+        err.message = uitext::nl("PNG-encoder kon niet starten");
         return false;
     }
     png_infop info = png_create_info_struct(png);

@@ -16,6 +16,7 @@
 #include "io_internal.h"
 #include "logging.h"
 #include "pool.h"
+#include "uitext.h"
 
 namespace io {
 
@@ -344,7 +345,7 @@ void store_batch(LayerBatch& b, const CanvasDoc& d, const std::filesystem::path&
         b.group->submit(
             [out = &b.outcomes[i], path = tile_path(folder, b.id, tx, ty), r, first, stride, unloaded, stop] {
                 if (stop && *stop) {
-                    out->error = "overgeslagen na een mislukte tegel";
+                    out->error = uitext::nl("overgeslagen na een mislukte tegel");
                     return;
                 }
                 *out = store_tile(path, r, first, stride, unloaded);

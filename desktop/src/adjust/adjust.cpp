@@ -9,6 +9,7 @@
 #include "adjust_internal.h"
 #include "engine.h"
 #include "i18n.h"
+#include "layers.h"
 #include "ui.h"
 
 namespace adjust {
@@ -85,7 +86,7 @@ std::vector<MoveTarget> move_targets(const Engine& engine) {
     for (std::size_t i = meta.layers.size(); i-- > 0;) {
         const LayerMeta& l = meta.layers[i];
         if (l.id == meta.active_layer || l.mask || l.locked) continue;
-        out.push_back({l.id, i18n::trf("Laag %1$s: %2$s", std::to_string(i + 1), l.name)});
+        out.push_back({l.id, i18n::trf("Laag %1$s: %2$s", std::to_string(i + 1), layers::shown_layer_name(l.name))});
     }
     return out;
 }

@@ -194,7 +194,8 @@ void layer_pill(main_::App& app, ui::Rect tools_rect) {
     if (!index) return;
     const LayerMeta& layer = meta.layers[*index];
     const std::string text =
-        layer_pill_text(*index + 1, meta.layers.size(), layer.name, layer.locked, !layer.visible);
+        layer_pill_text(*index + 1, meta.layers.size(), layers::shown_layer_name(layer.name), layer.locked,
+                        !layer.visible);
     const std::uint32_t corner = app.tool.tools_corner;
     ui::Area area;
     area.id = "an-laagpil";

@@ -14,6 +14,7 @@
 #include "i18n.h"
 #include "main.h"
 #include "ui.h"
+#include "uitext.h"
 
 namespace bars {
 
@@ -235,7 +236,10 @@ void adjust_section(Panel& p) {
         std::uint32_t current = std::isfinite(params[3]) && params[3] > 0.0f
                                     ? static_cast<std::uint32_t>(std::lround(params[3]))
                                     : 0u;
-        std::vector<std::string_view> labels(choice->options.begin(), choice->options.end());
+        // "Schaduw", "Midden" and "Licht" are tones here (shadows, midtones, highlights).
+        std::vector<std::string_view> labels;
+        for (const std::string_view option : choice->options)
+            labels.push_back(i18n::tr_in_static("aanpassing", option));
         if (p.option_row(current, labels)) {
             params[3] = static_cast<float>(current);
             changed = true;
@@ -354,7 +358,7 @@ void shape_section(Panel& p) {
     const std::array<std::string, 2> mode_hover{
         "", i18n::tr(
                 "Leg een vorm neer en kleur daarna met je penseel: alles blijft binnen (of buiten) de vorm")};
-    if (p.option_row(mode, {"Vorm tekenen", "Sjabloon"}, mode_hover)) {
+    if (p.option_row(mode, {uitext::nl("Vorm tekenen"), uitext::nl("Sjabloon")}, mode_hover)) {
         s.template_mode = mode == 1;
         t.polyline.clear();
     }

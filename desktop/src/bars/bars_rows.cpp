@@ -262,7 +262,7 @@ void adjust_choice_row(Flow& f, std::span<const std::string_view> choices, std::
                                       ? static_cast<std::uint32_t>(std::lround(params[3]))
                                       : 0u;
     for (std::uint32_t i = 0; i < choices.size(); ++i)
-        if (f.pill(i18n::tr(choices[i]), i == current) && i != current) {
+        if (f.pill(i18n::tr_in("aanpassing", choices[i]), i == current) && i != current) {
             params[3] = static_cast<float>(i);
             changed = true;
         }
@@ -613,7 +613,7 @@ bool steady_hand_row(std::uint32_t& value, Trace* trace) {
     const std::string caption = i18n::tr("Vaste hand:");
     ui::bar_label(caption, 13.0f);
     record(caption, false, false);
-    const std::array<std::string, 3> levels{i18n::tr("Uit"), i18n::tr("Licht"), i18n::tr("Sterk")};
+    const std::array<std::string, 3> levels{i18n::tr("Uit"), i18n::tr_in("sterkte", "Licht"), i18n::tr("Sterk")};
     const std::uint32_t was = value;
     for (std::uint32_t i = 0; i < levels.size(); ++i) {
         ImGui::SameLine();

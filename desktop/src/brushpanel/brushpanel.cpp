@@ -15,6 +15,7 @@
 #include "main.h"
 #include "palettes.h"
 #include "ui.h"
+#include "uitext.h"
 
 namespace brushpanel {
 
@@ -120,11 +121,11 @@ std::vector<BrushParams> brushes_to_show(std::string_view query, std::string_vie
 std::string toggle_pin(std::vector<std::string>& pinned, std::string_view key) {
     if (const auto it = std::ranges::find(pinned, key); it != pinned.end()) {
         pinned.erase(it);
-        return "Losgemaakt";
+        return uitext::nl("Losgemaakt");
     }
-    if (pinned.size() >= ui::PINNED_BRUSHES) return "Er passen 8 penselen in de zijbalk";
+    if (pinned.size() >= ui::PINNED_BRUSHES) return uitext::nl("Er passen 8 penselen in de zijbalk");
     pinned.emplace_back(key);
-    return "📌 In de zijbalk gezet";
+    return uitext::nl("📌 In de zijbalk gezet");
 }
 
 void begin_frame(PreviewCache& cache) {
@@ -170,7 +171,7 @@ void delete_own_brush(main_::App& app, std::string_view key_view) {
 void share_brushes(main_::App& app, const std::optional<BrushParams>& one) {
     const std::vector<BrushParams> brushes =
         one ? std::vector<BrushParams>{*one} : custombrush::own_brushes();
-    const std::string name = one ? one->name : "Mijn penselen";
+    const std::string name = one ? one->name : uitext::nl("Mijn penselen");
     app.toast(custombrush::save_pack(docs::downloads_folder(),
                                      palettes::file_name_for(name) + std::string(custombrush::PACK_EXTENSION),
                                      name, brushes));

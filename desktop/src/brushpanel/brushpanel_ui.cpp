@@ -224,7 +224,7 @@ void brushes_tab_ui(main_::App& app, float list_height) {
     for (std::uint32_t i = 0; i < 3; ++i) {
         ImGui::SameLine(0.0f, 6.0f);
         ImGui::PushID(static_cast<int>(i));
-        if (ui::pill_button(STEADY[i], tool.steady_hand == i, false, true, false).clicked &&
+        if (ui::pill_button(i18n::tr_in("sterkte", STEADY[i]), tool.steady_hand == i, false, true, false).clicked &&
             tool.steady_hand != i) {
             tool.steady_hand = i;
             if (i > 0) app.toast("Vaste hand: de lijn volgt je pen aan een touwtje, trillen valt weg");

@@ -23,7 +23,7 @@ void drawing_palette(main_::App& app) {
 bool palette_row(const palettes::Palette& p, bool active, bool& held) {
     const float avail = std::max(1.0f, ImGui::GetContentRegionAvail().x);
     const std::string label =
-        i18n::tr((active ? "✔ " : "") + p.name + "  ·  " + std::to_string(p.colors.size()));
+        (active ? "✔ " : "") + i18n::tr(p.name) + "  ·  " + std::to_string(p.colors.size());
     const ui::FontSpec f = active ? ui::medium_font(14) : ui::FontSpec{ui::Family::Proportional, 14};
     const float wrap = std::max(1.0f, avail - 20);
     const ImVec2 ts = ui::text_size(f, label, wrap);

@@ -20,6 +20,7 @@
 #include "imgui.h"
 #include "io.h"
 #include "main_action.h"
+#include "uitext.h"
 
 class Engine;
 
@@ -45,7 +46,7 @@ inline constexpr std::string_view STORE_FILE = "penselen.json";
 inline constexpr std::string_view DAMAGED_STORE_FILE = "penselen-beschadigd.json";
 inline constexpr std::string_view TIP_FOLDER = "vormen";
 // What a failed write of the store or a tip image tells the user.
-inline constexpr std::string_view SAVE_FAILED = "Bewaren lukte niet";
+inline constexpr std::string_view SAVE_FAILED = uitext::nl("Bewaren lukte niet");
 
 // Copies of every own brush, in store order.
 std::vector<BrushParams> own_brushes();
@@ -104,9 +105,9 @@ inline constexpr uint64_t MAX_PACK_BYTES = 32ull << 20;
 inline constexpr std::size_t MAX_PACK_ENTRIES = 1000;
 inline constexpr std::size_t MAX_PACK_BRUSHES = 200;
 // Every pack refused, whatever the reason (the log names it).
-inline constexpr std::string_view PACK_UNREADABLE = "Dit penseelpakket kan ik niet lezen";
+inline constexpr std::string_view PACK_UNREADABLE = uitext::nl("Dit penseelpakket kan ik niet lezen");
 inline constexpr std::string_view IMPORT_TOO_LARGE =
-    "Inlezen mislukt: bestand is te groot voor een penseelbestand";
+    uitext::nl("Inlezen mislukt: bestand is te groot voor een penseelbestand");
 
 // The file name without its last extension ("Penselen" for none).
 std::string import_stem(std::string_view file_name);

@@ -12,12 +12,13 @@
 #include "store.h"
 #include "textcase.h"
 #include "ui.h"
+#include "uitext.h"
 
 namespace custombrush {
 
 namespace {
 
-constexpr std::string_view OWN_CATEGORY = "Mijn penselen";
+constexpr std::string_view OWN_CATEGORY = uitext::nl("Mijn penselen");
 constexpr uint32_t PREVIEW_WIDTH = 480;
 constexpr uint32_t PREVIEW_HEIGHT = 80;
 constexpr Rgb PREVIEW_INK{0.12f, 0.11f, 0.10f};
@@ -65,10 +66,10 @@ BrushEditor start_custom_brush(const BrushParams& brush, std::optional<std::stri
 EditorSaved save_editor(BrushEditor& editor) {
     BrushParams& b = editor.brush;
     b.name = std::string(trimmed(b.name));
-    if (b.name.empty()) b.name = "Mijn penseel";
+    if (b.name.empty()) b.name = uitext::nl("Mijn penseel");
     if (b.default_size > b.max_size) b.max_size = b.default_size;
     const auto saved = save_brush(b);
-    return {b.key, saved ? "Penseel bewaard onder Mijn penselen" : saved.error()};
+    return {b.key, saved ? uitext::nl("Penseel bewaard onder Mijn penselen") : saved.error()};
 }
 
 BrushList brush_list() {

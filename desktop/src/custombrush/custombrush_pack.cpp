@@ -20,6 +20,7 @@
 #include "sys.h"
 #include "tips.h"
 #include "utf8.h"
+#include "uitext.h"
 
 namespace custombrush {
 
@@ -236,7 +237,7 @@ std::string import_pack(std::span<const uint8_t> bytes, uint32_t free_tips) {
     const auto stored = add_brushes(std::move(brushes));
     if (!stored) return stored.error();
     const std::string* pack_name = text_member(*manifest, "name");
-    if (read == 0) return "Geen penselen in dit pakket";
+    if (read == 0) return uitext::nl("Geen penselen in dit pakket");
     return i18n::trf("%1$s penselen ingelezen uit \"%2$s\"", read, pack_name ? *pack_name : "Penselen");
 }
 
@@ -291,7 +292,7 @@ std::string import_abr(std::span<const uint8_t> bytes, std::string_view stem, ui
     const std::size_t g = made.size();
     const auto stored = add_brushes(std::move(made));
     if (!stored) return stored.error();
-    if (g == 0) return "Geen penselen ingelezen (vormen vol? Verwijder eerst ingelezen penselen)";
+    if (g == 0) return uitext::nl("Geen penselen ingelezen (vormen vol? Verwijder eerst ingelezen penselen)");
     if (n < records->size())
         return i18n::trf("%1$s van %2$s penselen ingelezen (maximum bereikt)", g, records->size());
     return i18n::trf("%1$s penselen ingelezen onder \"Ingelezen: %2$s\"", g, stem);
@@ -353,7 +354,7 @@ std::string import_file(const fs::path& path, uint32_t free_tips) {
     const auto size = fs::file_size(path, ec);
     if (!ec && size > MAX_IMPORT_FILE) return std::string(IMPORT_TOO_LARGE);
     const auto bytes = io::read_file(path, MAX_IMPORT_FILE);
-    if (!bytes) return "Inlezen mislukt: kan bestand niet lezen";
+    if (!bytes) return uitext::nl("Inlezen mislukt: kan bestand niet lezen");
     const std::string name = path.filename().string();
     const bool usable = !name.empty() && utf8::is_valid(name);
     return import_brush_file(*bytes, usable ? name : "Penselen", free_tips);

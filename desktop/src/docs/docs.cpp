@@ -14,6 +14,7 @@
 #include "build_info.h"
 #include "i18n.h"
 #include "sys.h"
+#include "uitext.h"
 
 namespace docs {
 
@@ -155,7 +156,7 @@ std::optional<DocEntry> read_doc_entry(const fs::path& folder) {
         }
     }
     const nlohmann::json* name = member("name");
-    e.name = name && name->is_string() ? name->get<std::string>() : "Naamloos";
+    e.name = name && name->is_string() ? name->get<std::string>() : uitext::nl("Naamloos");
     auto side = [&](const char* key) -> std::uint32_t {
         const nlohmann::json* v = member(key);
         return v && v->is_number_unsigned() ? static_cast<std::uint32_t>(v->get<std::uint64_t>()) : 0;

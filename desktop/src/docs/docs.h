@@ -123,7 +123,8 @@ enum class OpenKind : std::uint8_t {
     CaricaturePhoto,
 };
 
-// One question to the file dialog layer; the texts are shown as they are, untranslated.
+// One question to the file dialog layer; the title and the filter name are Dutch, translated
+// where the dialog shows them.
 struct FileDialogRequest {
     bool save = false;
     bool folder = false; // an existing folder is chosen, not a file

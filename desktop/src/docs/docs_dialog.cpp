@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "docs.h"
+#include "i18n.h"
 #include "logger.h"
 #include "sys.h"
 
@@ -163,11 +164,14 @@ void set_in_window_dialog(ScopedFileDialog::Answer dialog) {
 
 std::optional<fs::path> run_file_dialog(const FileDialogRequest& request) {
     if (test_answer()) return test_answer()(request);
+    FileDialogRequest shown = request;
+    shown.title = i18n::tr(request.title);
+    shown.filter_name = i18n::tr(request.filter_name);
     if (const auto zenity = find_program("zenity")) {
-        ZenityResult r = run_zenity(*zenity, request);
+        ZenityResult r = run_zenity(*zenity, shown);
         if (r.ran) return r.chosen;
     }
-    if (in_window_dialog()) return in_window_dialog()(request);
+    if (in_window_dialog()) return in_window_dialog()(shown);
     logger::warn(LOG_TARGET, "geen bestandsvenster beschikbaar: " + request.title);
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include "docs.h"
 #include "export.h"
 #include "utf8.h"
+#include "uitext.h"
 
 namespace export_ {
 
@@ -53,8 +54,8 @@ std::optional<fs::path> pick_save_path(const fs::path& docs_root, std::string_vi
     };
     docs::FileDialogRequest request;
     request.save = true;
-    request.title = "Exporteren als PNG";
-    request.filter_name = "PNG-afbeelding";
+    request.title = uitext::nl("Exporteren als PNG");
+    request.filter_name = uitext::nl("PNG-afbeelding");
     for (const Row& row : rows)
         if (row.extension == extension) {
             request.title = row.title;

@@ -9,6 +9,7 @@
 #include "extras.h"
 #include "i18n.h"
 #include "ui.h"
+#include "uitext.h"
 
 namespace extras {
 
@@ -44,13 +45,13 @@ std::vector<Panel> comic_grid(std::uint32_t columns, std::uint32_t rows) {
 
 std::vector<ComicLayout> comic_layouts() {
     return {
-        {"Strip: 3 naast elkaar", comic_grid(3, 1)},
-        {"2 boven elkaar", comic_grid(1, 2)},
-        {"4 vakken (2×2)", comic_grid(2, 2)},
-        {"3 rijen", comic_grid(1, 3)},
-        {"1 groot, 2 klein", {{0.0f, 0.0f, 1.0f, 0.6f}, {0.0f, 0.6f, 0.5f, 1.0f}, {0.5f, 0.6f, 1.0f, 1.0f}}},
-        {"6 vakken (2×3)", comic_grid(2, 3)},
-        {"Pagina: 2-1-3",
+        {uitext::nl("Strip: 3 naast elkaar"), comic_grid(3, 1)},
+        {uitext::nl("2 boven elkaar"), comic_grid(1, 2)},
+        {uitext::nl("4 vakken (2×2)"), comic_grid(2, 2)},
+        {uitext::nl("3 rijen"), comic_grid(1, 3)},
+        {uitext::nl("1 groot, 2 klein"), {{0.0f, 0.0f, 1.0f, 0.6f}, {0.0f, 0.6f, 0.5f, 1.0f}, {0.5f, 0.6f, 1.0f, 1.0f}}},
+        {uitext::nl("6 vakken (2×3)"), comic_grid(2, 3)},
+        {uitext::nl("Pagina: 2-1-3"),
          {{0.0f, 0.0f, 0.55f, 0.33f},
           {0.55f, 0.0f, 1.0f, 0.33f},
           {0.0f, 0.33f, 1.0f, 0.66f},
@@ -135,7 +136,7 @@ std::optional<std::size_t> caricature_intro(float available_width) {
         "kleiner te maken, bijvoorbeeld de kin. Duwen schuift dingen opzij.\n\nTip: maak het "
         "opvallendste groter. En lief blijven: het moet leuk zijn voor wie op de foto staat!");
     ImGui::PopTextWrapPos();
-    const std::string_view labels[] = {"Aan de slag"};
+    const std::string_view labels[] = {uitext::nl("Aan de slag")};
     const std::string_view ids[] = {"karikatuur:ok"};
     return ui::dialog_buttons(labels, ids);
 }

@@ -9,6 +9,7 @@
 #include "engine.h"
 #include "i18n.h"
 #include "palettes_internal.h"
+#include "uitext.h"
 
 namespace layers {
 
@@ -62,7 +63,7 @@ struct Runner {
         if (before.size() < 2) return std::unexpected("De laatste laag kan niet weg");
         if (!engine.delete_layer(k.id))
             return std::unexpected("Deze laag kan niet verwijderd worden (vergrendeld?)");
-        return "Laag verwijderd · Ctrl+Z = terug";
+        return uitext::nl("Laag verwijderd · Ctrl+Z = terug");
     }
 
     OpResult operator()(const LayerOp::MergeDown& k) {
@@ -72,7 +73,7 @@ struct Runner {
         if (*at == 0 || layer.mask || layer.locked || before[*at - 1].locked)
             return std::unexpected("Samenvoegen kan hier niet");
         if (!engine.merge_down(k.id)) return std::unexpected("Samenvoegen lukt niet");
-        return "Samengevoegd met de laag eronder";
+        return uitext::nl("Samengevoegd met de laag eronder");
     }
 
     OpResult operator()(const LayerOp::Move& k) {
@@ -87,7 +88,7 @@ struct Runner {
     OpResult operator()(const LayerOp::Clear& k) {
         if (engine.layer_locked(k.id)) return std::unexpected("Laag is vergrendeld");
         engine.clear_layer_all(k.id);
-        return "Laag leeggemaakt · Ctrl+Z = terug";
+        return uitext::nl("Laag leeggemaakt · Ctrl+Z = terug");
     }
 
     OpResult operator()(const LayerOp::SetVisible& k) {
@@ -114,28 +115,28 @@ struct Runner {
         if (k.on && position(before, k.id) == std::optional<std::size_t>(0))
             return std::unexpected("Knipmasker heeft een laag eronder nodig");
         engine.set_layer_clip(k.id, k.on);
-        return k.on ? "Knipmasker: alleen zichtbaar op de laag eronder" : "Knipmasker uit";
+        return k.on ? uitext::nl("Knipmasker: alleen zichtbaar op de laag eronder") : uitext::nl("Knipmasker uit");
     }
 
     OpResult operator()(const LayerOp::AddMask& k) {
         if (!engine.add_mask_layer(k.id))
             return std::unexpected("Masker toevoegen lukt niet (maximum aantal lagen?)");
-        return "Masker: zwart verbergt, wit of gum toont weer";
+        return uitext::nl("Masker: zwart verbergt, wit of gum toont weer");
     }
 
     OpResult operator()(const LayerOp::ApplyMask& k) {
         if (!engine.apply_mask_layer(k.id)) return std::unexpected("Masker toepassen lukt niet");
-        return "Masker verwerkt in de laag";
+        return uitext::nl("Masker verwerkt in de laag");
     }
 
     OpResult operator()(const LayerOp::SetLocked& k) {
         engine.set_layer_locked(k.id, k.on);
-        return k.on ? "Laag vergrendeld" : "Laag weer vrij";
+        return k.on ? uitext::nl("Laag vergrendeld") : uitext::nl("Laag weer vrij");
     }
 
     OpResult operator()(const LayerOp::SetReference& k) {
         engine.set_reference_layer(k.id, k.on);
-        return k.on ? "Referentie: vul op een andere laag binnen deze lijnen" : "Referentie uit";
+        return k.on ? uitext::nl("Referentie: vul op een andere laag binnen deze lijnen") : uitext::nl("Referentie uit");
     }
 
     OpResult operator()(const LayerOp::SelectContent& k) {
@@ -180,7 +181,7 @@ struct Runner {
         if (engine.drawing.doc)
             if (const auto first = first_layer_in_group(engine.drawing.doc->meta.layers, k.group))
                 engine.set_layer_group(*first, std::nullopt);
-        return merged > 0 ? "Groep samengevoegd tot één laag" : "Samenvoegen lukt niet";
+        return merged > 0 ? uitext::nl("Groep samengevoegd tot één laag") : uitext::nl("Samenvoegen lukt niet");
     }
 
     OpResult operator()(const LayerOp::Ungroup& k) {
@@ -201,12 +202,12 @@ struct Runner {
         engine.set_active_layer(k.id);
         if (const auto added = engine.add_layer()) {
             engine.move_layer(*added, *at);
-            engine.set_layer_props(*added, std::string("Inkleuren"), std::nullopt, std::nullopt, std::nullopt,
+            engine.set_layer_props(*added, std::string(uitext::nl("Inkleuren")), std::nullopt, std::nullopt, std::nullopt,
                                    std::nullopt, true);
             engine.set_active_layer(*added);
         }
         engine.set_layer_locked(k.id, true);
-        return "Klaar: kleur op \"Inkleuren\". De lijnen blijven erboven en vullen stopt bij de lijnen";
+        return uitext::nl("Klaar: kleur op \"Inkleuren\". De lijnen blijven erboven en vullen stopt bij de lijnen");
     }
 };
 

@@ -204,9 +204,13 @@ struct GuiContext;
 
 namespace layers {
 
-// The Dutch display name and the letter code of a blend mode, by its index; every blend-mode
-// list shows the modes in index order. An index past the table counts as "normal".
+// The display name (in the chosen language) and the letter code of a blend mode, by its index;
+// every blend-mode list shows the modes in index order. An index past the table counts as
+// "normal".
 std::string_view blend_name(std::uint32_t index);
+// A layer's stored name as it is shown: the names the program gives ("Laag 3", "Masker …",
+// "… kopie") in the chosen language, a name the user typed as it is.
+std::string shown_layer_name(std::string_view stored);
 std::string_view blend_letter(std::uint32_t index);
 
 // The papers in list order: the Dutch display name and the background colour that suits it.
@@ -289,10 +293,10 @@ std::string trimmed(std::string_view text);
 // The group name a typed text becomes: trimmed, its first 40 characters.
 std::string group_name_of(std::string_view text);
 
-// The layer panel card's name line and subtitle, before translation.
+// The layer panel card's name line and subtitle, as shown.
 std::string card_name(const LayerMeta& layer);
 std::string card_subtitle(const LayerMeta& layer, bool active, bool options_shown);
-// The side panel row's detail line, before translation.
+// The side panel row's detail line, as shown.
 std::string detail_line(const LayerMeta& layer);
 
 // The moves a dropped card asks for: rows = round(offset / pitch) (NaN: 0), each row one move,

@@ -15,6 +15,9 @@ namespace layers {
 
 namespace {
 
+// The blend-mode names are translated as blend modes: "Delen" here divides, it does not share.
+constexpr std::string_view BLEND_CONTEXT = "mengmodus";
+
 struct BlendInfo {
     std::string_view name;
     std::string_view letter;
@@ -76,7 +79,21 @@ std::vector<std::size_t> chosen_positions(std::span<const LayerMeta> layers,
 } // namespace
 
 std::string_view blend_name(std::uint32_t index) {
-    return blend(index).name;
+    return i18n::tr_in_static(BLEND_CONTEXT, blend(index).name);
+}
+
+std::string shown_layer_name(std::string_view stored) {
+    // The names the program gives layers are stored in Dutch ("Laag 3", "Masker Laag 3",
+    // "Laag 3 kopie"); they are shown in the chosen language, names the user typed as written.
+    constexpr std::string_view layer = "Laag ", mask = "Masker ", copy = " kopie";
+    if (stored.starts_with(layer) && stored.size() > layer.size() &&
+        stored.find_first_not_of("0123456789", layer.size()) == std::string_view::npos)
+        return i18n::trf("Laag %1$s", stored.substr(layer.size()));
+    if (stored.starts_with(mask) && stored.size() > mask.size())
+        return i18n::trf("Masker %1$s", shown_layer_name(stored.substr(mask.size())));
+    if (stored.ends_with(copy) && stored.size() > copy.size())
+        return i18n::trf("%1$s kopie", shown_layer_name(stored.substr(0, stored.size() - copy.size())));
+    return i18n::tr(stored);
 }
 
 std::string_view blend_letter(std::uint32_t index) {
@@ -131,16 +148,16 @@ std::string card_name(const LayerMeta& layer) {
     if (layer.clip) out += "↳ ";
     if (layer.mask) out += "◐ ";
     if (layer.locked) out += "🔒 ";
-    return out + layer.name;
+    return out + shown_layer_name(layer.name);
 }
 
 std::string card_subtitle(const LayerMeta& layer, bool active, bool options_shown) {
     std::string out(blend_name(blend_index(layer)));
     if (layer.opacity < 0.999f) out += " · " + std::to_string(std::lround(layer.opacity * 100.0f)) + "%";
-    if (layer.alpha_lock) out += " · alfa-slot";
-    if (layer.clip) out += " · knipmasker";
-    if (layer.mask) out = "laagmasker · zwart verbergt, wit toont";
-    if (active && !options_shown) out += "  ·  tik voor opties ▾";
+    if (layer.alpha_lock) out += " · " + i18n::tr("alfa-slot");
+    if (layer.clip) out += " · " + i18n::tr("knipmasker");
+    if (layer.mask) out = i18n::tr("laagmasker · zwart verbergt, wit toont");
+    if (active && !options_shown) out += "  ·  " + i18n::tr("tik voor opties ▾");
     return out;
 }
 
@@ -151,7 +168,7 @@ std::string detail_line(const LayerMeta& layer) {
     const auto tag = [&](bool on, std::string_view text) {
         if (!on) return;
         out += sep;
-        out += text;
+        out += i18n::tr(text);
     };
     tag(layer.mask, "◎ masker");
     tag(layer.locked, "🔒");

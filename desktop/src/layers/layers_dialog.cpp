@@ -7,24 +7,27 @@
 #include "layers.h"
 #include "main.h"
 #include "ui.h"
+#include "uitext.h"
 
 namespace layers {
 
 namespace {
 
 constexpr float BODY_WIDTH = 320.0f;
-constexpr std::string_view WINDOW = "Laagstijl###laagstijl";
+constexpr std::string_view WINDOW_ID = "###laagstijl";
 
-// A row of three selectable labels sharing the body's width; the index clicked.
-std::optional<std::size_t> choice_row(const std::array<std::string_view, 3>& labels, std::size_t selected) {
+// A row of three selectable labels sharing the body's width, translated in `context`; the index
+// clicked.
+std::optional<std::size_t> choice_row(std::string_view context, const std::array<std::string_view, 3>& labels,
+                                      std::size_t selected) {
     const float gap = ImGui::GetStyle().ItemSpacing.x;
     const float w = std::max(1.0f, (BODY_WIDTH - 2.0f * gap) / 3.0f);
     std::optional<std::size_t> clicked;
     for (std::size_t i = 0; i < labels.size(); ++i) {
         if (i > 0) ImGui::SameLine();
         ImGui::PushID(static_cast<int>(i));
-        // The names of the effects and sizes are shown as they are in every language.
-        if (ImGui::Selectable(std::string(labels[i]).c_str(), i == selected, 0, ImVec2(w, 0.0f))) clicked = i;
+        if (ImGui::Selectable(i18n::tr_in(context, labels[i]).c_str(), i == selected, 0, ImVec2(w, 0.0f)))
+            clicked = i;
         ImGui::PopID();
     }
     return clicked;
@@ -54,12 +57,14 @@ void weak_label(std::string_view text) {
 
 void style_kind_choice(LayerStyleKind& kind) {
     const auto at = std::min<std::size_t>(static_cast<std::uint8_t>(kind), 2);
-    if (const auto c = choice_row({"Rand", "Schaduw", "Gloed"}, at))
+    if (const auto c = choice_row("laagstijl", {uitext::nl_in("laagstijl", "Rand"), uitext::nl_in("laagstijl", "Schaduw"),
+                                            uitext::nl_in("laagstijl", "Gloed")},
+                                at))
         kind = static_cast<LayerStyleKind>(static_cast<std::uint8_t>(*c));
 }
 
 void style_size_choice(std::uint64_t& size) {
-    if (const auto c = choice_row({"Klein", "Midden", "Groot"},
+    if (const auto c = choice_row("maat", {uitext::nl_in("maat", "Klein"), uitext::nl_in("maat", "Midden"), uitext::nl_in("maat", "Groot")},
                                   static_cast<std::size_t>(std::min<std::uint64_t>(size, 2))))
         size = *c;
 }
@@ -108,7 +113,7 @@ void style_dialog_host(main_::App& app, ui::GuiContext&) {
     bool open = true, apply = false, cancel = false;
     const ImGuiWindowFlags flags =
         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
-    if (ImGui::Begin(std::string(WINDOW).c_str(), &open, flags)) {
+    if (ImGui::Begin((i18n::tr("Laagstijl") + std::string(WINDOW_ID)).c_str(), &open, flags)) {
         style_dialog_body(*dialog.kind, dialog.size, apply, cancel);
         const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
         app.shell.gui_areas.emplace_back(pos, ImVec2(pos.x + size.x, pos.y + size.y));

@@ -8,6 +8,7 @@
 #include "layers_internal.h"
 #include "main.h"
 #include "ui_internal.h"
+#include "uitext.h"
 
 namespace layers {
 
@@ -193,7 +194,7 @@ void selection_bar(main_::App& app, PanelPass& pass) {
     ui::label(ui::Family::Medium, 13.0f, colour(ui::text_color()),
               i18n::trf("%1$s lagen gekozen", panel.selected_layers.size()));
     bool first = false;
-    if (row_pill(first, "📁 Groep", false).clicked) panel.group_name_text = "Groep";
+    if (row_pill(first, uitext::nl("📁 Groep"), false).clicked) panel.group_name_text = uitext::nl("Groep");
     if (row_pill(first, "👁 Aan/uit", false).clicked)
         toggle_selection_visibility(panel, pass.layers, pass.ops);
     if (row_pill(first, "⤓ Samenvoegen", false).clicked)
@@ -265,14 +266,14 @@ void options_body(main_::App& app, PanelPass& pass, const LayerMeta& layer, std:
             "verplaatsen of verwijderen. Handig voor je lijntekening als je eronder gaat inkleuren.",
             pass.message, true, locked)) {
         pass.ops.emplace_back(LayerOp::SetLocked{id, locked});
-        pass.message = locked ? "Laag vergrendeld" : "Laag weer vrij";
+        pass.message = locked ? uitext::nl("Laag vergrendeld") : uitext::nl("Laag weer vrij");
     }
     bool hidden = layer.private_;
     if (switch_row(width, "🙈 Privélaag (niet in time-lapse, export of delen)", "", "", pass.message, true,
                    hidden)) {
         if (engine) engine->set_layer_private(id, hidden);
         pass.message =
-            hidden ? "Privélaag: alleen jij ziet hem tijdens het tekenen" : "Laag doet weer overal mee";
+            hidden ? uitext::nl("Privélaag: alleen jij ziet hem tijdens het tekenen") : uitext::nl("Laag doet weer overal mee");
     }
     bool alpha = layer.alpha_lock;
     if (switch_row(width, "Alfa-slot (alleen bestaande pixels kleuren)", "Alfa-slot",
@@ -369,7 +370,7 @@ void options_body(main_::App& app, PanelPass& pass, const LayerMeta& layer, std:
         switch (e.command) {
         case 0:
             panel.rename_layer = id;
-            panel.rename_text = layer.name;
+            panel.rename_text = shown_layer_name(layer.name);
             break;
         case 1:
             ask_style_dialog(app, id);
@@ -505,9 +506,9 @@ ui::Rect layer_card(main_::App& app, PanelPass& pass, const LayerMeta& layer, bo
     // The name and the subtitle.
     const float tx = t1.x + 10.0f;
     const float wrap = std::max(letter_min.x - tx - 6.0f, 40.0f);
-    const std::string name = i18n::tr(card_name(layer));
+    const std::string name = card_name(layer);
     const bool options_shown = panel.options_open && panel.options_layer == layer.id;
-    const std::string subtitle = i18n::tr(card_subtitle(layer, active, options_shown));
+    const std::string subtitle = card_subtitle(layer, active, options_shown);
     const ui::FontSpec nf{ui::Family::Proportional, 15.0f}, sf{ui::Family::Proportional, 11.0f};
     const float h1 = std::min(ui::text_size(nf, name, wrap).y, 20.0f);
     const float h2 = std::min(ui::text_size(sf, subtitle, wrap).y, 28.0f);
@@ -543,7 +544,7 @@ ui::Rect layer_card(main_::App& app, PanelPass& pass, const LayerMeta& layer, bo
             panel.blend_list_open = false;
         } else if (secondary) {
             panel.rename_layer = layer.id;
-            panel.rename_text = layer.name;
+            panel.rename_text = shown_layer_name(layer.name);
         }
     }
     ImGui::PopID();
@@ -586,6 +587,14 @@ bool rename_dialog_body(main_::App& app, std::string& text, std::uint32_t layer,
     if (!rename) return true;
     const std::string name = trimmed(text);
     if (name.empty()) return false;
+    if (app.open_doc()) {
+        // The field starts with the name as shown: confirmed unchanged, the stored name stays.
+        const DocMeta& meta = app.open_doc()->meta;
+        if (const auto at = meta.layer_index(layer)) {
+            const std::string& stored = meta.layers[*at].name;
+            if (name != stored && name == shown_layer_name(stored)) return false;
+        }
+    }
     if (app.engine) {
         app.engine->set_layer_props(layer, name, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                     true);
@@ -706,7 +715,7 @@ void quick_blend_host(main_::App& app) {
     const LayerMeta copy = *layer;
     const bool backdrop = ui::dialog_backdrop("snel-mengen");
     ui::begin_dialog("snel-mengen", 400.0f);
-    ui::heading(copy.name);
+    ui::heading(shown_layer_name(copy.name));
     grey(i18n::trf("Dekking %1$s%%", std::lround(copy.opacity * 100.0f)), 13.0f);
     float opacity = copy.opacity;
     const ui::SliderResult s = ui::slider(opacity, 0.0f, 1.0f, ImGui::GetContentRegionAvail().x);

@@ -318,7 +318,7 @@ namespace {
 
 // The row's text column: the name and the detail line.
 void card_text(const LayerMeta& layer, bool active) {
-    const std::string name = i18n::tr(layer.name);
+    const std::string name = shown_layer_name(layer.name);
     if (active && (!layer.visible || layer.locked))
         ui::label(ui::Family::Medium, 14.0f, colour(ui::opaque(0xEB6E5A)), name);
     else if (active)
@@ -326,7 +326,7 @@ void card_text(const LayerMeta& layer, bool active) {
     else
         ui::label(ui::Family::Proportional, 14.0f,
                   colour(layer.visible ? ui::text_color() : ui::grey_color()), name);
-    ui::label(ui::Family::Proportional, 12.0f, colour(ui::grey_color()), i18n::tr(detail_line(layer)));
+    ui::label(ui::Family::Proportional, 12.0f, colour(ui::grey_color()), detail_line(layer));
 }
 
 void card_row(main_::App& app, const LayerMeta& layer, bool active, std::vector<LayerOp>& ops) {
@@ -340,7 +340,7 @@ void card_row(main_::App& app, const LayerMeta& layer, bool active, std::vector<
     const ui::Rect eye{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
     if (ImGui::IsItemHovered()) {
         dl->AddRectFilled(eye.min, eye.max, colour(ui::raised_color()), 6.0f);
-        ImGui::SetTooltip("%s", layer.visible ? "Verbergen" : "Tonen");
+        ImGui::SetTooltip("%s", i18n::tr(layer.visible ? "Verbergen" : "Tonen").c_str());
     }
     ui::paint_icon(layer.visible ? icons::Icon::Eye : icons::Icon::EyeOff,
                    {ImVec2(eye.min.x + 4, eye.min.y + 4), ImVec2(eye.max.x - 4, eye.max.y - 4)},

@@ -110,7 +110,7 @@ void side_panel(main_::App& app, ui::GuiContext&) {
         layer_settings(app, current, pass.ops, index, layers.size(), background, background_visible);
     } else {
         const std::string title =
-            i18n::trf("Instellingen van \"%1$s\"", current.name) + "###laag-instellingen";
+            i18n::trf("Instellingen van \"%1$s\"", shown_layer_name(current.name)) + "###laag-instellingen";
         const bool open = ImGui::CollapsingHeader(title.c_str(), ImGuiTreeNodeFlags_DefaultOpen);
         ui::demo_anchor("layer_props", {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
         if (open)
@@ -131,12 +131,14 @@ void layer_settings(main_::App& app, const LayerMeta& layer, std::vector<LayerOp
 
     // Name: applied when the field lets go of the keyboard.
     if (!panel.settings_name || panel.settings_name_layer != id) {
-        panel.settings_name = layer.name;
+        panel.settings_name = shown_layer_name(layer.name);
         panel.settings_name_layer = id;
     }
     detail::text_field("##laagnaam", *panel.settings_name, 270.0f);
     ui::demo_anchor("layer_name", {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
-    if (ImGui::IsItemDeactivated() && *panel.settings_name != layer.name) {
+    // The field shows the name as shown: left unchanged, the stored name stays.
+    if (ImGui::IsItemDeactivated() && *panel.settings_name != layer.name &&
+        *panel.settings_name != shown_layer_name(layer.name)) {
         const std::string name = trimmed(*panel.settings_name);
         if (!name.empty())
             engine.set_layer_props(id, name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
@@ -145,7 +147,7 @@ void layer_settings(main_::App& app, const LayerMeta& layer, std::vector<LayerOp
     // Opacity: a drag shows live and ends as one undo step.
     ImGui::PushItemWidth(160.0f);
     float percent = layer.opacity * 100.0f;
-    const bool changed = ImGui::SliderFloat("Dekking", &percent, 0.0f, 100.0f, "%.0f%%");
+    const bool changed = ImGui::SliderFloat((i18n::tr("Dekking") + "##dekking").c_str(), &percent, 0.0f, 100.0f, "%.0f%%");
     const float opacity = std::clamp(percent / 100.0f, 0.0f, 1.0f);
     if (changed)
         engine.set_layer_props(id, std::nullopt, std::nullopt, opacity, std::nullopt, std::nullopt,
@@ -174,10 +176,10 @@ void layer_settings(main_::App& app, const LayerMeta& layer, std::vector<LayerOp
         ops.emplace_back(LayerOp::SetLocked{id, locked});
     bool clip = layer.clip;
     ImGui::BeginDisabled(position == 0);
-    if (ImGui::Checkbox("Knipmasker (alleen zichtbaar op de laag eronder)", &clip))
+    if (ImGui::Checkbox((i18n::tr("Knipmasker (alleen zichtbaar op de laag eronder)") + "##knipmasker").c_str(), &clip))
         ops.emplace_back(LayerOp::SetClip{id, clip});
     ImGui::EndDisabled();
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("Ctrl+Alt+G");
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", i18n::tr("Ctrl+Alt+G").c_str());
     if (!layer.mask) {
         bool reference = layer.reference;
         if (ImGui::Checkbox(i18n::tr("Referentie (vullen op andere lagen volgt deze lijnen)").c_str(),

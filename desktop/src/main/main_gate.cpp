@@ -4,6 +4,7 @@
 
 #include "main.h"
 #include "tools.h"
+#include "uitext.h"
 
 namespace main_ {
 
@@ -25,21 +26,21 @@ bool App::drawing_refused() {
             const bool time_left =
                 online.submit_deadline &&
                 std::chrono::ceil<std::chrono::seconds>(*online.submit_deadline - now()).count() > 0;
-            if (!time_left) reason = "De tijd is om";
+            if (!time_left) reason = uitext::nl("De tijd is om");
         } else if (!games.copy_round_deadline) {
-            reason = "Wacht tot de tijd loopt (Start!)";
+            reason = uitext::nl("Wacht tot de tijd loopt (Start!)");
         }
     } else if (game == "uitdaging") {
-        if (games.challenge_running && games.challenge_kind == "één lijn" && games.one_line_done)
-            reason = "Je lijn is al klaar! Klik op Nog eens";
+        if (games.challenge_running && games.challenge_kind == uitext::nl("één lijn") && games.one_line_done)
+            reason = uitext::nl("Je lijn is al klaar! Klik op Nog eens");
     } else if (game == "doorteken" || game == "wie_tekende" || game == "valse_kunstenaar") {
         if (!games.party_turn_open || games.party_line_drawn)
-            reason = "Wacht even: nu is iemand anders aan de beurt";
+            reason = uitext::nl("Wacht even: nu is iemand anders aan de beurt");
     } else if (game == "glazenwasser") {
-        if (!games.cleaner_set_up || !games.cleaner_round_started) reason = "Druk eerst op Start";
+        if (!games.cleaner_set_up || !games.cleaner_round_started) reason = uitext::nl("Druk eerst op Start");
     } else if (game == "teken_je_weg" || game == "teken_je_redding") {
         if (games.action_game && (games.action_running || games.action_simulating))
-            reason = "Even kijken wat er gebeurt…";
+            reason = uitext::nl("Even kijken wat er gebeurt…");
     }
     if (!reason) return false;
     toast(reason);

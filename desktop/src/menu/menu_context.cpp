@@ -11,6 +11,7 @@
 #include "menu.h"
 #include "quickmenu.h"
 #include "ui_internal.h"
+#include "uitext.h"
 
 namespace menu {
 
@@ -52,11 +53,11 @@ bool drawing_open(const main_::App& app) {
 
 std::vector<CanvasEntry> canvas_menu_entries(bool selection, bool can_paste) {
     std::vector<CanvasEntry> entries{
-        {"pick", "Kleur hier pakken"},
-        {"fill", "Hier vullen"},
+        {"pick", uitext::nl("Kleur hier pakken")},
+        {"fill", uitext::nl("Hier vullen")},
         {},
-        {"cut", selection ? "Knippen" : "Laag knippen"},
-        {"copy", selection ? "Kopiëren" : "Laag kopiëren"},
+        {"cut", selection ? uitext::nl("Knippen") : uitext::nl("Laag knippen")},
+        {"copy", selection ? uitext::nl("Kopiëren") : uitext::nl("Laag kopiëren")},
         {"paste", "Plakken als nieuwe laag", can_paste},
         {},
         {"all", "Alles selecteren"},
@@ -68,8 +69,8 @@ std::vector<CanvasEntry> canvas_menu_entries(bool selection, bool can_paste) {
     entries.push_back({"transform", "Transformeren"});
     entries.push_back({"text", "Tekst toevoegen"});
     entries.push_back({});
-    entries.push_back({"dup", "Laag dupliceren"});
-    entries.push_back({"clear", selection ? "Selectie wissen" : "Laag wissen"});
+    entries.push_back({"dup", uitext::nl("Laag dupliceren")});
+    entries.push_back({"clear", selection ? uitext::nl("Selectie wissen") : uitext::nl("Laag wissen")});
     return entries;
 }
 

@@ -16,6 +16,7 @@
 #include "palettes.h"
 #include "palettes_internal.h"
 #include "utf8.h"
+#include "uitext.h"
 
 namespace palettes {
 
@@ -342,7 +343,7 @@ std::string default_name(std::string_view file_name) {
     std::string_view stem = file_name;
     const std::size_t dot = file_name.rfind('.');
     if (dot != std::string_view::npos && dot != 0 && file_name != "..") stem = file_name.substr(0, dot);
-    if (detail::valid_utf8(stem) != stem || detail::is_blank(stem)) return "Geïmporteerd";
+    if (detail::valid_utf8(stem) != stem || detail::is_blank(stem)) return uitext::nl("Geïmporteerd");
     return std::string(stem);
 }
 
@@ -418,7 +419,7 @@ std::optional<Palette> import_palette_file(std::span<const std::uint8_t> b, std:
 }
 
 std::expected<Palette, std::string> import_palette_path(const std::filesystem::path& path) {
-    const std::string refused = "Dit bestand kan ik niet als palet lezen";
+    const std::string refused = uitext::nl("Dit bestand kan ik niet als palet lezen");
     std::error_code ec;
     // Ask the size first: a huge file is refused before a byte of it is read.
     if (!std::filesystem::is_regular_file(path, ec)) return std::unexpected(refused);

@@ -212,7 +212,7 @@ void run_action(main_::App& app, std::string_view id) {
             if (const auto brush = custombrush::brush_by_key(key)) {
                 tool.draw_mode = ui::DrawMode::Brush;
                 app.use_brush(*brush);
-                app.toast(i18n::trf("Penseel: %1$s", brush->name));
+                app.toast(i18n::trf("Penseel: %1$s", i18n::tr(brush->name)));
             }
             return;
         }

@@ -118,7 +118,7 @@ void pinned_cell(main_::App& app, const std::string& key, Tool tool) {
                          ImVec2(c.x - 20.0f, c.y - 13.0f), ImVec2(c.x + 20.0f, c.y + 13.0f));
         }
     }
-    const std::string name = brush ? brush->name : std::string();
+    const std::string name = brush ? i18n::tr(brush->name) : std::string();
     if (hovered) ImGui::SetTooltip("%s", i18n::trf("%1$s · rechtsklik = losmaken", name).c_str());
 
     if (secondary) {

@@ -10,6 +10,7 @@
 #include "store.h"
 #include "tablet_extras_internal.h"
 #include "ui.h"
+#include "uitext.h"
 
 namespace tablet {
 
@@ -81,15 +82,15 @@ ExtrasCatalogue extras_catalogue(const main_::App& app) {
             break;
         case A::Animatie:
             if (app.anim.active) {
-                title = "Animatie stoppen";
-                description = "Terug naar de gewone weergave";
+                title = uitext::nl("Animatie stoppen");
+                description = uitext::nl("Terug naar de gewone weergave");
             }
             break;
         case A::Vrij:
-            if (app.tool.focus_mode) title = "Knoppen weer tonen";
+            if (app.tool.focus_mode) title = uitext::nl("Knoppen weer tonen");
             break;
         case A::AiMeekijken:
-            if (teacher_watching(app)) title = "Leraar kijkt mee: aan";
+            if (teacher_watching(app)) title = uitext::nl("Leraar kijkt mee: aan");
             break;
         case A::AiWeg:
             if (!ai_consent_given()) continue;

@@ -97,7 +97,7 @@ UpdateNoticeAnswer update_notice_body(UpdatePhase phase, std::string_view versio
         sheet_text(ui::medium_font(15.0f), ui::text_color(),
                    i18n::trf("Bijwerken naar %1$s lukte niet", version), wrap);
         ImGui::PushID("mislukt");
-        answer.retry = ui::pill_button("Opnieuw", false, false, true, false).clicked;
+        answer.retry = ui::pill_button(i18n::tr_in("poging", "Opnieuw"), false, false, true, false).clicked;
         ImGui::SameLine();
         answer.later = ui::pill_button("Later", false, false, true, false).clicked;
         ImGui::PopID();

@@ -13,6 +13,7 @@
 #include "store.h"
 #include "tablet.h"
 #include "ui_internal.h"
+#include "uitext.h"
 
 namespace tablet {
 
@@ -208,7 +209,7 @@ std::string fill_gap_label(std::uint32_t gap) {
 std::string_view pen_button_label(std::string_view value) {
     if (value == "pick") return "Pipet";
     if (value == "menu") return "Snelmenu";
-    if (value == "none") return "Niets";
+    if (value == "none") return uitext::nl("Niets");
     return "Gum";
 }
 
@@ -332,7 +333,7 @@ void settings_ui(main_::App& app, float width, bars::Trace* trace) {
 
     menu::sheet_heading("WEERGAVE EN UPDATES");
     if (!bar_layout_is_default(s)) {
-        constexpr std::string_view reset = "Indeling terugzetten (balken in de standaardhoeken)";
+        constexpr std::string_view reset = uitext::nl("Indeling terugzetten (balken in de standaardhoeken)");
         const bool clicked = ui::pill_button(reset, false, false, true, false).clicked;
         note(trace, reset);
         if (clicked) {

@@ -7,6 +7,7 @@
 #include "engine.h"
 #include "i18n.h"
 #include "main.h"
+#include "uitext.h"
 
 namespace tools {
 
@@ -88,14 +89,14 @@ std::string tool_hint(const Engine& engine, const main_::App& app, Tool tool, To
     switch (tool) {
     case Tool::Draw:
         if (!applied) return {};
-        return old == Tool::Transform ? "Transformatie toegepast" : "Toegepast";
+        return old == Tool::Transform ? uitext::nl("Transformatie toegepast") : uitext::nl("Toegepast");
     case Tool::Fill:
-        return "Vullen: klik in een vlak";
+        return uitext::nl("Vullen: klik in een vlak");
     case Tool::Select:
-        return "Selecteren: sleep een vorm (Shift = toevoegen, Alt = aftrekken)";
+        return uitext::nl("Selecteren: sleep een vorm (Shift = toevoegen, Alt = aftrekken)");
     case Tool::Transform:
-        return sel ? "Selectie transformeren · Enter = toepassen, Esc = annuleren"
-                   : "Laag transformeren · Enter = toepassen, Esc = annuleren";
+        return sel ? uitext::nl("Selectie transformeren · Enter = toepassen, Esc = annuleren")
+                   : uitext::nl("Laag transformeren · Enter = toepassen, Esc = annuleren");
     case Tool::Adjust: {
         const adjust::AdjustmentDef* def = adjust::adjustment_def(app.tool.canvas.adjust.kind);
         return i18n::trf("%1$s%2$s · Enter = toepassen, Esc = annuleren",
@@ -103,13 +104,13 @@ std::string tool_hint(const Engine& engine, const main_::App& app, Tool tool, To
                          sel ? i18n::tr(" (alleen de selectie)") : std::string());
     }
     case Tool::Gradient:
-        return "Verloop: sleep over het canvas; waar je begint komt je kleur · Enter = toepassen";
+        return uitext::nl("Verloop: sleep over het canvas; waar je begint komt je kleur · Enter = toepassen");
     case Tool::Liquify:
-        return "Vervormen: sleep over de tekening · Enter = toepassen, Esc = annuleren";
+        return uitext::nl("Vervormen: sleep over de tekening · Enter = toepassen, Esc = annuleren");
     case Tool::Shape:
-        return "Vormen: kies een vorm en sleep op je tekening";
+        return uitext::nl("Vormen: kies een vorm en sleep op je tekening");
     case Tool::ShapeEdit:
-        return "Vorm bewerken: sleep de bolletjes · Enter of Esc = klaar";
+        return uitext::nl("Vorm bewerken: sleep de bolletjes · Enter of Esc = klaar");
     case Tool::Clone:
         break;
     }
@@ -134,7 +135,7 @@ Result set_tool(Engine& engine, main_::App& app, Tool tool, const Rgb& colour) {
     if (tool == Tool::Clone) {
         engine.display.clone_marker_shown = true;
         app.tool.canvas.clone_pending = true;
-        return std::string("Klonen: klik eerst waar je vandaan wilt klonen (Alt + klik = nieuwe bron)");
+        return std::string(uitext::nl("Klonen: klik eerst waar je vandaan wilt klonen (Alt + klik = nieuwe bron)"));
     }
     return tool_hint(engine, app, tool, old, applied);
 }
@@ -153,9 +154,9 @@ Result finish_edit(Engine& engine, main_::App& app, bool apply) {
     leave_tool(engine, app);
     app.tool.active_tool = Tool::Draw;
     if (was == Tool::Transform)
-        return std::string(apply ? "Transformatie toegepast" : "Transformatie geannuleerd");
+        return std::string(apply ? uitext::nl("Transformatie toegepast") : uitext::nl("Transformatie geannuleerd"));
     if (was == Tool::Adjust || was == Tool::Gradient || was == Tool::Liquify)
-        return std::string(apply ? "Toegepast" : "Geannuleerd: alles is zoals het was");
+        return std::string(apply ? uitext::nl("Toegepast") : uitext::nl("Geannuleerd: alles is zoals het was"));
     return std::string();
 }
 
@@ -164,7 +165,7 @@ Result clear(Engine& engine) {
     if (engine.active_layer_locked()) return fail("Deze laag is vergrendeld");
     const bool sel = has_selection(engine);
     engine.clear_layer(doc->meta.active_layer);
-    return std::string(sel ? "Inhoud van de selectie gewist" : "Laag gewist");
+    return std::string(sel ? uitext::nl("Inhoud van de selectie gewist") : uitext::nl("Laag gewist"));
 }
 
 Result refill(Engine& engine, main_::App& app, const Rgb& colour, bool& redraw) {
@@ -214,7 +215,7 @@ std::optional<std::string> begin_tool_edit(Engine& engine, main_::App& app, Tool
         break;
     }
     case Tool::Gradient: {
-        word = "Verloop";
+        word = uitext::nl("Verloop");
         const auto [end, alpha] = gradient_end_colour(app, colour);
         opened =
             engine.begin_gradient(app.tool.canvas.gradient_shape == 1,
@@ -326,7 +327,7 @@ struct ToolExecutor {
             return std::string();
         }
         engine.select_all();
-        return std::string("Alles geselecteerd");
+        return std::string(uitext::nl("Alles geselecteerd"));
     }
     Result operator()(const A::Deselect&) {
         if (active == Tool::Transform) {
@@ -334,16 +335,16 @@ struct ToolExecutor {
             return std::string();
         }
         engine.deselect();
-        return std::string("Selectie opgeheven");
+        return std::string(uitext::nl("Selectie opgeheven"));
     }
     Result operator()(const A::Invert&) {
         if (!has_selection(engine)) return fail("Geen selectie om om te keren");
         engine.invert_selection();
-        return std::string("Selectie omgekeerd");
+        return std::string(uitext::nl("Selectie omgekeerd"));
     }
     Result operator()(const A::FillSelection&) {
         if (!has_selection(engine)) return fail("Geen selectie");
-        if (engine.fill_selection(colour, opacity)) return std::string("Selectie gevuld");
+        if (engine.fill_selection(colour, opacity)) return std::string(uitext::nl("Selectie gevuld"));
         return fail(engine.active_layer_locked() ? "Deze laag is vergrendeld" : "Vullen lukt niet");
     }
     Result operator()(const A::Clear&) {
@@ -402,8 +403,8 @@ struct ToolExecutor {
         if (picked) c.adjust.source = picked;
         write_colour_pair(engine, app, colour);
         engine.set_adjust_params(c.adjust.params);
-        return std::string(picked ? "Deze kleur wordt vervangen door je tekenkleur"
-                                  : "Hier staat geen kleur");
+        return std::string(picked ? uitext::nl("Deze kleur wordt vervangen door je tekenkleur")
+                                  : uitext::nl("Hier staat geen kleur"));
     }
     Result operator()(const A::UpdateRecolourTarget&) {
         write_colour_pair(engine, app, colour);
@@ -418,15 +419,15 @@ struct ToolExecutor {
         return std::string();
     }
     Result operator()(const A::LiquifyUndoStroke&) {
-        return std::string(engine.warp_undo() ? "Streek teruggezet" : "Niets meer terug te zetten");
+        return std::string(engine.warp_undo() ? uitext::nl("Streek teruggezet") : uitext::nl("Niets meer terug te zetten"));
     }
     Result operator()(const A::LiquifyReset&) {
         engine.warp_reset();
-        return std::string("Alle vervorming teruggezet");
+        return std::string(uitext::nl("Alle vervorming teruggezet"));
     }
     Result operator()(const A::PickCloneSource&) {
         c.clone_pending = true;
-        return std::string("Klik waar je vandaan wilt klonen");
+        return std::string(uitext::nl("Klik waar je vandaan wilt klonen"));
     }
     Result operator()(const A::Feather& f) {
         if (!engine.feather_selection(f.radius)) return fail("Geen selectie");
@@ -444,7 +445,7 @@ struct ToolExecutor {
     }
     Result operator()(const A::CopyToNewLayer&) {
         if (engine.copy_selection() && engine.paste_as_layer())
-            return std::string("Selectie gekopieerd naar een nieuwe laag");
+            return std::string(uitext::nl("Selectie gekopieerd naar een nieuwe laag"));
         return fail("Kopiëren lukt niet (maximum aantal lagen?)");
     }
     Result operator()(const A::MoveToLayer& m) {
@@ -485,19 +486,19 @@ struct ToolExecutor {
         if (m.mode == 3) {
             if (!engine.transform_to_perspective()) {
                 redraw = false;
-                return std::string("Warp lukt hier niet");
+                return std::string(uitext::nl("Warp lukt hier niet"));
             }
             c.transform_mode = TransformMode::Warp;
-            return std::string("Sleep de punten om te buigen");
+            return std::string(uitext::nl("Sleep de punten om te buigen"));
         }
         c.transform_mode = static_cast<TransformMode>(std::min<std::uint8_t>(m.mode, 3));
         switch (m.mode) {
         case 0:
-            return std::string("Sleep een hoek: gelijkmatig groter of kleiner");
+            return std::string(uitext::nl("Sleep een hoek: gelijkmatig groter of kleiner"));
         case 1:
-            return std::string("Sleep een hoek: alleen die hoek beweegt (perspectief)");
+            return std::string(uitext::nl("Sleep een hoek: alleen die hoek beweegt (perspectief)"));
         case 2:
-            return std::string("Sleep een hoek: breedte en hoogte los");
+            return std::string(uitext::nl("Sleep een hoek: breedte en hoogte los"));
         default:
             return std::string();
         }

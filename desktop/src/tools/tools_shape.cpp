@@ -3,6 +3,7 @@
 
 #include "engine.h"
 #include "tools.h"
+#include "uitext.h"
 
 namespace tools {
 
@@ -12,12 +13,12 @@ std::expected<std::string, std::string> commit_shape(Engine& engine, ShapeSettin
     if (points.size() < 4) return std::string();
     if (settings.template_mode) {
         if (!engine.select_shape(::SelectShape::Lasso, points, engine::SelectCombine::Replace))
-            return std::unexpected(std::string("Sjabloon te klein"));
+            return std::unexpected(std::string(uitext::nl("Sjabloon te klein")));
         if (settings.outside) engine.invert_selection();
         settings.template_active = true;
         engine.redraw = true;
-        return std::string(settings.outside ? "Kleur nu: alleen búiten het sjabloon"
-                                            : "Kleur nu: alleen binnen het sjabloon");
+        return std::string(settings.outside ? uitext::nl("Kleur nu: alleen búiten het sjabloon")
+                                            : uitext::nl("Kleur nu: alleen binnen het sjabloon"));
     }
     if (engine.active_layer_locked()) return std::unexpected(std::string("Deze laag is vergrendeld"));
     if (settings.filled == 1 && settings.kind <= 6) {
@@ -32,11 +33,11 @@ std::expected<std::string, std::string> commit_shape(Engine& engine, ShapeSettin
         engine.redraw = true;
         return std::string();
     }
-    if (!stroke.brush) return std::unexpected(std::string("Tekenen lukt hier niet"));
+    if (!stroke.brush) return std::unexpected(std::string(uitext::nl("Tekenen lukt hier niet")));
     Rgb colour = stroke.colour;
     engine.begin_stroke(*stroke.brush, stroke.size, stroke.opacity, colour, false, 0.0f,
                         stroke.pressure_gamma, true);
-    if (!engine.drawing.stroke) return std::unexpected(std::string("Tekenen lukt hier niet"));
+    if (!engine.drawing.stroke) return std::unexpected(std::string(uitext::nl("Tekenen lukt hier niet")));
     // Chunks of 64 points inside the one stroke: one undo step however long the outline.
     constexpr std::size_t CHUNK = 64;
     const std::size_t n = points.size() / 2;

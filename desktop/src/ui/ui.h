@@ -735,7 +735,7 @@ void open_drawing_window(const std::filesystem::path& root, HomeState& home,
 // ---- New-drawing dialog
 
 struct SizePreset {
-    std::string_view name; // shown as written
+    std::string_view name; // Dutch, translated where it is shown
     std::uint32_t width = 0, height = 0;
 };
 inline constexpr std::size_t SCREEN_PRESET = 0, OWN_SIZE_PRESET = 7;

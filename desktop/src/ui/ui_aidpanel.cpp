@@ -10,6 +10,7 @@
 #include "tablet.h"
 #include "ui.h"
 #include "ui_internal.h"
+#include "uitext.h"
 
 namespace bars {
 
@@ -30,8 +31,8 @@ void text(float size, ui::Premul colour, std::string_view shown, float wrap = 0.
 AidControls aid_controls(GuideKind kind) {
     AidControls c;
     c.segments = kind == GuideKind::Radial;
-    if (kind == GuideKind::Grid) c.spacing_label = "Rasterafstand";
-    if (kind == GuideKind::Perspective1) c.spacing_label = "Afstand staande lijnen";
+    if (kind == GuideKind::Grid) c.spacing_label = uitext::nl("Rasterafstand");
+    if (kind == GuideKind::Perspective1) c.spacing_label = uitext::nl("Afstand staande lijnen");
     if (kind == GuideKind::Grid)
         c.assist_hint = "Streken lopen recht, horizontaal of verticaal";
     else if (kind == GuideKind::Perspective1 || kind == GuideKind::Perspective2 ||
@@ -48,8 +49,8 @@ std::optional<std::string_view> choose_guide_kind(tools::GuideSettings& settings
     if (chosen != GuideKind::Ruler && chosen != GuideKind::Ellipse) return std::nullopt;
     edit = EDIT_START;
     close = true;
-    return chosen == GuideKind::Ruler ? "Sleep het midden en het draaipunt; begin je streek bij de lat"
-                                      : "Sleep het midden en de twee punten; begin je streek op de ovaal";
+    return chosen == GuideKind::Ruler ? uitext::nl("Sleep het midden en het draaipunt; begin je streek bij de lat")
+                                      : uitext::nl("Sleep het midden en de twee punten; begin je streek op de ovaal");
 }
 
 float spacing_to_slider(float spacing) {
@@ -120,7 +121,7 @@ void drawing_aid_panel_ui(tools::GuideSettings& s, std::uint8_t& edit, bool& clo
     }
     if (c.handles) {
         gap(10.0f);
-        const std::string label = i18n::trf("Blauwe punten verslepen (%1$s)", ui::guide_handle_name(s.kind));
+        const std::string label = i18n::trf("Blauwe punten verslepen (%1$s)", i18n::tr(ui::guide_handle_name(s.kind)));
         if (ui::pill_button(label, false, true, true, false).clicked) {
             edit = EDIT_START;
             close = true;

@@ -8,6 +8,7 @@
 #include "tablet.h"
 #include "ui.h"
 #include "ui_internal.h"
+#include "uitext.h"
 
 namespace ui {
 
@@ -22,7 +23,8 @@ constexpr KindRow KINDS[GUIDE_KIND_COUNT] = {
     {"Spiegel boven ↕ onder", "middelpunt"},
     {"Vier delen", "middelpunt"},
     {"Draaiend (mandala)", "middelpunt"},
-    {"Raster", "rasterbegin"},
+    // A grid here; the brush tip and the brush of that name are a halftone screen.
+    {uitext::nl_in("tekenhulp", "Raster"), "rasterbegin"},
     {"Perspectief 1 punt", "verdwijnpunten"},
     {"Perspectief 2 punten", "verdwijnpunten"},
     {"Perspectief 3 punten", "verdwijnpunten"},
@@ -72,7 +74,7 @@ void guide_kind_grid(GuideKind& kind, HandleRequest& request) {
         const GuideKind k = static_cast<GuideKind>(i);
         const bool selected = k == kind;
         if (selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_ButtonActive));
-        const std::string text = kit::drawable(KINDS[i].label) + "##" + std::to_string(i);
+        const std::string text = kit::drawable(i18n::tr_in("tekenhulp", KINDS[i].label)) + "##" + std::to_string(i);
         const bool clicked = ImGui::Button(text.c_str(), ImVec2(w, 0.0f));
         if (selected) ImGui::PopStyleColor();
         if (clicked) click_guide_kind(kind, request, k);
@@ -97,7 +99,7 @@ void drawing_aid_panel(AidSettings& s, bool handles_editing, HandleRequest& requ
         ImGui::Dummy(ImVec2(0.0f, 4.0f));
         int segments = static_cast<int>(std::clamp<std::uint32_t>(s.segments, 2, 16));
         ImGui::SetNextItemWidth(170.0f);
-        if (ImGui::SliderInt("Aantal delen", &segments, 2, 16))
+        if (ImGui::SliderInt((i18n::tr("Aantal delen") + "##delen").c_str(), &segments, 2, 16))
             s.segments = static_cast<std::uint32_t>(segments);
         ImGui::Checkbox(i18n::tr("Ook spiegelen (caleidoscoop)").c_str(), &s.mirror);
     }
@@ -121,7 +123,7 @@ void drawing_aid_panel(AidSettings& s, bool handles_editing, HandleRequest& requ
     if (k == GuideKind::None) return;
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
     if (!handles_editing) {
-        const std::string text = i18n::trf("Blauwe punten verslepen (%1$s)", guide_handle_name(k));
+        const std::string text = i18n::trf("Blauwe punten verslepen (%1$s)", i18n::tr(guide_handle_name(k)));
         if (ImGui::Button(kit::drawable(text).c_str())) request = HandleRequest::On;
     } else {
         ImGui::PushStyleColor(ImGuiCol_Text, kit::strong_text_colour());
@@ -157,7 +159,7 @@ void drawing_aid_host(main_::App& app, GuiContext& context) {
         ImVec2(std::max(kit::canvas_right(app) - 330.0f, 0.0f), kit::canvas_corner(app).y + 8.0f),
         ImGuiCond_FirstUseEver);
     bool open = true;
-    if (ImGui::Begin("Tekenhulp###tekenhulp", &open,
+    if (ImGui::Begin((i18n::tr("Tekenhulp") + "###tekenhulp").c_str(), &open,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings))
         drawing_aid_panel(settings, editing, request);
     // A window shows from its second frame on, once its size is known.

@@ -23,6 +23,7 @@
 #include "ui.h"
 #include "ui_internal.h"
 #include "utf8.h"
+#include "uitext.h"
 
 namespace ui {
 
@@ -33,13 +34,13 @@ namespace fs = std::filesystem;
 std::string_view sort_label(HomeSort sort) {
     switch (sort) {
     case HomeSort::Name:
-        return "⇅ Naam";
+        return uitext::nl("⇅ Naam");
     case HomeSort::Size:
-        return "⇅ Formaat";
+        return uitext::nl("⇅ Formaat");
     case HomeSort::Edited:
         break;
     }
-    return "⇅ Bewerkt";
+    return uitext::nl("⇅ Bewerkt");
 }
 
 HomeSort next_sort(HomeSort sort) {
@@ -561,9 +562,9 @@ void home_screen(Rect s, bool drawing_open, HomeState& home, bool fullscreen,
 
     // The folder menu, right-aligned under the top bar; what follows moves down.
     if (home.menu_open) {
-        const std::string_view entries[] = {"Andere map kiezen…", "Map tonen in Verkenner", "🌐 Taal",
-                                            fullscreen ? "🗗 Venster (F11)" : "⛶ Volledig scherm (F11)",
-                                            "⏻ Afsluiten (Ctrl+Q)"};
+        const std::string_view entries[] = {uitext::nl("Andere map kiezen…"), uitext::nl("Map tonen in Verkenner"), uitext::nl("🌐 Taal"),
+                                            fullscreen ? uitext::nl("🗗 Venster (F11)") : uitext::nl("⛶ Volledig scherm (F11)"),
+                                            uitext::nl("⏻ Afsluiten (Ctrl+Q)")};
         const std::string_view commands[] = {"map", "verkenner", "taal", "volledig", "afsluiten"};
         const FontSpec f{Family::Proportional, 15.0f};
         float w = 0.0f;

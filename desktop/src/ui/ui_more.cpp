@@ -8,6 +8,7 @@
 #include "store.h"
 #include "ui.h"
 #include "ui_internal.h"
+#include "uitext.h"
 
 namespace ui {
 
@@ -114,9 +115,9 @@ void more_menu(main_::App& app, GuiContext&, bars::Trace* trace) {
     }
     const bool full = app.tool.fullscreen_chosen;
     const std::pair<std::string_view, MoreChoice> rows[] = {
-        {"🌐 Taal", MoreChoice::Language},
-        {full ? "🗗 Venster (F11)" : "⛶ Volledig scherm (F11)", MoreChoice::Fullscreen},
-        {"⏻ Afsluiten (Ctrl+Q)", MoreChoice::Quit}};
+        {uitext::nl("🌐 Taal"), MoreChoice::Language},
+        {full ? uitext::nl("🗗 Venster (F11)") : uitext::nl("⛶ Volledig scherm (F11)"), MoreChoice::Fullscreen},
+        {uitext::nl("⏻ Afsluiten (Ctrl+Q)"), MoreChoice::Quit}};
     for (const auto& [text, choice] : rows) {
         ImGui::PushID(static_cast<int>(choice));
         if (more_tile("##meer-rij", text, ImVec2(row_width, 44.0f), trace)) clicked = choice;

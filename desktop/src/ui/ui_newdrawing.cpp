@@ -74,10 +74,10 @@ void new_drawing_dialog(NewDrawingDialog& d, ScreenSize screen, std::uint32_t la
         row_label("Formaat");
         const std::size_t before = d.preset;
         ImGui::SetNextItemWidth(260.0f);
-        const std::string face(PRESETS[std::min(d.preset, PRESETS.size() - 1)].name);
+        const std::string face = i18n::tr(PRESETS[std::min(d.preset, PRESETS.size() - 1)].name);
         if (ImGui::BeginCombo("##formaat", face.c_str())) {
             for (std::size_t i = 0; i < PRESETS.size(); ++i) {
-                const std::string name(PRESETS[i].name);
+                const std::string name = i18n::tr(PRESETS[i].name) + "##preset" + std::to_string(i);
                 if (ImGui::Selectable(name.c_str(), i == d.preset)) d.preset = i;
             }
             ImGui::EndCombo();

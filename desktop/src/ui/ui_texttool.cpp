@@ -99,7 +99,7 @@ void text_tool_window(TextToolState& s, const Rgb& drawing_colour, TextToolAnswe
     };
     if (s.fonts) {
         for (std::size_t i = 0; i < s.fonts->size(); ++i) {
-            const std::string text = kit::drawable((*s.fonts)[i].name) + "##font" + std::to_string(i);
+            const std::string text = kit::drawable(i18n::tr((*s.fonts)[i].name)) + "##font" + std::to_string(i);
             wrap_for(text.c_str(), 0.0f);
             if (selectable_inline(text.c_str(), i == s.font)) s.font = i;
         }
@@ -112,7 +112,7 @@ void text_tool_window(TextToolState& s, const Rgb& drawing_colour, TextToolAnswe
     constexpr const char* ALIGN[] = {"Links", "Midden", "Rechts"};
     for (std::uint32_t a = 0; a < 3; ++a) {
         if (a > 0) ImGui::SameLine();
-        if (selectable_inline(ALIGN[a], s.alignment == a)) s.alignment = a;
+        if (selectable_inline(i18n::tr_in("uitlijning", ALIGN[a]).c_str(), s.alignment == a)) s.alignment = a;
     }
     ImGui::SameLine();
     ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
@@ -123,7 +123,7 @@ void text_tool_window(TextToolState& s, const Rgb& drawing_colour, TextToolAnswe
     if (flip) s.bold = !s.bold;
 
     ImGui::SetNextItemWidth(260.0f);
-    ImGui::SliderFloat("Grootte", &s.size, 12.0f, 600.0f, "%.0f px");
+    ImGui::SliderFloat((i18n::tr("Grootte") + "##grootte").c_str(), &s.size, 12.0f, 600.0f, "%.0f px");
     s.size = std::clamp(s.size, 12.0f, 600.0f);
 
     if (s.mode == 1) {
@@ -156,7 +156,7 @@ void text_tool_window(TextToolState& s, const Rgb& drawing_colour, TextToolAnswe
     if (ImGui::Button(place.c_str())) answers.place = true;
     ImGui::PopStyleColor();
     ImGui::EndDisabled();
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("Ctrl+Enter");
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", i18n::tr("Ctrl+Enter").c_str());
     ImGui::SameLine();
     if (ImGui::Button(i18n::tr("Annuleren").c_str())) answers.cancel = true;
     ImGui::EndGroup();

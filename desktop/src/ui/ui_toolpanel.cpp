@@ -81,7 +81,7 @@ bool caption_slider(const char* caption, float& value, float minimum, float maxi
                     const char* format, float width) {
     ImGui::SetNextItemWidth(width);
     const bool changed =
-        ImGui::SliderFloat(caption, &value, minimum, maximum, format,
+        ImGui::SliderFloat((i18n::tr(caption) + "##" + caption).c_str(), &value, minimum, maximum, format,
                            logarithmic ? ImGuiSliderFlags_Logarithmic : ImGuiSliderFlags_None);
     value = std::clamp(value, minimum, maximum);
     return changed;
@@ -338,7 +338,7 @@ void brush_card(main_::App& app, GuiContext&, const BrushParams& brush, int& bud
     ImGui::BeginGroup();
     ImGui::SetCursorScreenPos(ImVec2(origin.x + 5.0f, origin.y + 5.0f));
     ImGui::BeginGroup();
-    const std::string name = kit::drawable(brush.name);
+    const std::string name = kit::drawable(i18n::tr(brush.name));
     if (selected)
         kit::strong_label(name);
     else
@@ -400,7 +400,7 @@ void glossary_host(main_::App& app, GuiContext& context) {
     ImGui::SetNextWindowPos(ImVec2(corner.x + 16.0f, corner.y + 16.0f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(460.0f, 420.0f), ImGuiCond_FirstUseEver);
     bool open = true;
-    if (ImGui::Begin("Woordenlijst Engels###woordenlijst", &open, ImGuiWindowFlags_NoSavedSettings))
+    if (ImGui::Begin((i18n::tr("Woordenlijst Engels") + "###woordenlijst").c_str(), &open, ImGuiWindowFlags_NoSavedSettings))
         word_list_window(app, context);
     // A window shows from its second frame on, once its size is known.
     if (ImGui::IsWindowAppearing()) context.repaint.request();

@@ -14,6 +14,7 @@
 #include "store.h"
 #include "ui.h"
 #include "ui_internal.h"
+#include "uitext.h"
 
 namespace ui {
 
@@ -144,12 +145,12 @@ std::vector<std::pair<std::string, std::string>> drawing_info_rows(const DocMeta
     if (masks + clips + locked > 0)
         rows.emplace_back(
             "", i18n::trf("waarvan %1$s masker, %2$s knipmasker, %3$s vergrendeld", masks, clips, locked));
-    rows.emplace_back("Streken", std::to_string(m.strokes));
-    rows.emplace_back("Tekentijd",
+    rows.emplace_back(uitext::nl("Streken"), std::to_string(m.strokes));
+    rows.emplace_back(uitext::nl("Tekentijd"),
                       i18n::trf("%1$s u %2$s min", m.draw_ms / 3600000, (m.draw_ms / 60000) % 60));
-    rows.emplace_back("Gemaakt", m.created_ms == 0 ? "onbekend" : date_label(m.created_ms));
-    rows.emplace_back("Laatst bewaard", m.modified_ms == 0 ? "nog niet bewaard" : date_label(m.modified_ms));
-    if (folder) rows.emplace_back("Map", folder->string());
+    rows.emplace_back(uitext::nl("Gemaakt"), m.created_ms == 0 ? uitext::nl("onbekend") : date_label(m.created_ms));
+    rows.emplace_back(uitext::nl("Laatst bewaard"), m.modified_ms == 0 ? uitext::nl("nog niet bewaard") : date_label(m.modified_ms));
+    if (folder) rows.emplace_back(uitext::nl("Map"), folder->string());
     std::erase_if(rows, [](const auto& r) { return r.second.empty(); });
     return rows;
 }
@@ -358,7 +359,7 @@ void new_drawing_host(main_::App& app, GuiContext&) {
     }
     bool open = true, create = false, cancel = false;
     ImGui::SetNextWindowPos(screen_centre(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::Begin("Nieuwe tekening###nieuwe-tekening", &open, FIXED_WINDOW);
+    ImGui::Begin((i18n::tr("Nieuwe tekening") + "###nieuwe-tekening").c_str(), &open, FIXED_WINDOW);
     register_window(Layer::Middle);
     new_drawing_dialog(*slot, screen, largest, create, cancel);
     ImGui::End();
@@ -383,7 +384,7 @@ void home_host(main_::App& app, GuiContext& context) {
         ImGui::SetNextWindowSize(
             ImVec2(std::min(0.7f * s.width(), 1000.0f), std::min(0.75f * s.height(), 760.0f)),
             ImGuiCond_Appearing);
-        ImGui::Begin("Openen###openen", &open,
+        ImGui::Begin((i18n::tr("Openen") + "###openen").c_str(), &open,
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
         register_window(Layer::Middle);
         open_drawing_window(app.shell.docs_root, home, current, answers);
@@ -411,7 +412,7 @@ void home_host(main_::App& app, GuiContext& context) {
 void help_host(main_::App& app, GuiContext&) {
     if (!app.tool.help_open) return;
     bool open = true;
-    ImGui::Begin("Hulp en sneltoetsen###hulp", &open,
+    ImGui::Begin((i18n::tr("Hulp en sneltoetsen") + "###hulp").c_str(), &open,
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_AlwaysAutoResize);
     register_window(Layer::Middle);
@@ -438,7 +439,7 @@ void error_host(main_::App& app, GuiContext&) {
     if (!app.tool.notice) return;
     bool ok = false;
     ImGui::SetNextWindowPos(screen_centre(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::Begin("Er ging iets mis###fout", nullptr, FIXED_WINDOW);
+    ImGui::Begin((i18n::tr("Er ging iets mis") + "###fout").c_str(), nullptr, FIXED_WINDOW);
     register_window(Layer::Middle);
     error_dialog(*app.tool.notice, ok);
     ImGui::End();
@@ -450,7 +451,7 @@ void info_host(main_::App& app, GuiContext&) {
     if (!screens.info_open || !app.open_doc()) return;
     bool open = true;
     ImGui::SetNextWindowPos(canvas_corner(app), ImGuiCond_Appearing);
-    ImGui::Begin("Over deze tekening###info", &open,
+    ImGui::Begin((i18n::tr("Over deze tekening") + "###info").c_str(), &open,
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_AlwaysAutoResize);
     register_window(Layer::Middle);
