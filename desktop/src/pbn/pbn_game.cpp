@@ -1,0 +1,165 @@
+// The play state of a plate: fills, hints, counts and the picture as coloured so far.
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include "pbn.h"
+
+namespace pbn {
+
+namespace {
+
+constexpr cielab::Rgb8 LINE = {43, 38, 34};
+constexpr cielab::Rgb8 OPEN_OF_COLOUR = {228, 224, 218};
+constexpr cielab::Rgb8 WHITE = {255, 255, 255};
+
+} // namespace
+
+void PbnGame::set_plate(PbnPlate p, std::string t) {
+    filled.assign(p.regions.size(), false);
+    order.clear();
+    colour = 0;
+    hints = 0;
+    plate = std::make_shared<const PbnPlate>(std::move(p));
+    title = std::move(t);
+    needs_render = true;
+    fit_pending = true;
+    finished = false;
+    finished_at.reset();
+    chooser.reset();
+    ++plate_generation;
+}
+
+void PbnGame::drop_plate() {
+    plate.reset();
+    filled.clear();
+    order.clear();
+    finished = false;
+    finished_at.reset();
+    pulse.reset();
+}
+
+FillOutcome PbnGame::fill_region(std::uint32_t region) {
+    if (!plate || region >= plate->regions.size() || filled.size() != plate->regions.size())
+        return FillOutcome::NotAllowed;
+    const PbnRegion& r = plate->regions[region];
+    if (r.skip) return FillOutcome::NotAllowed;
+    if (filled[region]) return FillOutcome::AlreadyFilled;
+    if (r.colour != colour) return FillOutcome::WrongColour;
+    filled[region] = true;
+    order.push_back(region);
+    needs_render = true;
+    return FillOutcome::Filled;
+}
+
+std::optional<std::uint32_t> PbnGame::hint() {
+    if (!plate || plate->regions.empty()) return std::nullopt;
+    std::optional<std::uint32_t> best;
+    std::uint64_t best_key = 0;
+    for (std::uint32_t i = 0; i < plate->regions.size(); ++i) {
+        const PbnRegion& r = plate->regions[i];
+        if (r.skip || (i < filled.size() && filled[i])) continue;
+        const std::uint64_t key = std::uint64_t{r.area} + (r.colour == colour ? 1'000'000'000u : 0u);
+        // Later indices win ties.
+        if (!best || key >= best_key) {
+            best = i;
+            best_key = key;
+        }
+    }
+    if (best) ++hints;
+    return best;
+}
+
+std::uint32_t PbnGame::regions_of_colour(std::uint32_t c) const {
+    if (!plate) return 0;
+    std::uint32_t n = 0;
+    for (const PbnRegion& r : plate->regions)
+        if (!r.skip && r.colour == c) ++n;
+    return n;
+}
+
+std::uint32_t PbnGame::filled_of_colour(std::uint32_t c) const {
+    if (!plate) return 0;
+    std::uint32_t n = 0;
+    for (std::size_t i = 0; i < plate->regions.size() && i < filled.size(); ++i) {
+        const PbnRegion& r = plate->regions[i];
+        if (!r.skip && r.colour == c && filled[i]) ++n;
+    }
+    return n;
+}
+
+std::uint32_t PbnGame::numbered_regions() const {
+    return plate ? plate->numbered_regions() : 0;
+}
+
+std::optional<std::vector<std::uint8_t>> PbnGame::render_image(std::optional<std::size_t> replay) const {
+    if (!plate) return std::nullopt;
+    const PbnPlate& p = *plate;
+    const std::size_t count = p.regions.size();
+    // One flag per region: filled now, or within the first k fills of the replay.
+    std::vector<std::uint8_t> shown(count, 0);
+    if (replay) {
+        const std::size_t k = std::min(*replay, order.size());
+        for (std::size_t i = 0; i < k; ++i)
+            if (order[i] < count) shown[order[i]] = 1;
+    } else {
+        for (std::size_t i = 0; i < count && i < filled.size(); ++i)
+            shown[i] = filled[i] ? 1 : 0;
+    }
+    const std::size_t n = std::size_t{p.width} * p.height;
+    std::vector<std::uint8_t> out(n * 4, 255);
+    for (std::size_t i = 0; i < n && i < p.pixels.size(); ++i) {
+        const std::int32_t v = p.pixels[i];
+        cielab::Rgb8 c = LINE;
+        if (v >= 0 && static_cast<std::size_t>(v) < count) {
+            const PbnRegion& r = p.regions[static_cast<std::size_t>(v)];
+            if (shown[static_cast<std::size_t>(v)] && r.colour < p.palette.size())
+                c = p.palette[r.colour];
+            else if (!replay && !r.skip && r.colour == colour)
+                c = OPEN_OF_COLOUR;
+            else
+                c = WHITE;
+        }
+        std::uint8_t* o = out.data() + i * 4;
+        o[0] = c[0];
+        o[1] = c[1];
+        o[2] = c[2];
+    }
+    return out;
+}
+
+std::optional<std::uint32_t> next_open_colour(const PbnGame& game, std::uint32_t start) {
+    if (!game.plate) return std::nullopt;
+    const std::size_t n = game.plate->palette.size();
+    if (n == 0) return std::nullopt;
+    // Open regions per colour in one pass.
+    std::vector<std::uint32_t> open(n, 0);
+    for (std::size_t i = 0; i < game.plate->regions.size(); ++i) {
+        const PbnRegion& r = game.plate->regions[i];
+        if (!r.skip && r.colour < n && !(i < game.filled.size() && game.filled[i])) ++open[r.colour];
+    }
+    for (std::size_t i = 1; i <= n; ++i) {
+        const std::size_t d = (std::size_t{start} + i) % n;
+        if (open[d] > 0) return static_cast<std::uint32_t>(d);
+    }
+    return std::nullopt;
+}
+
+bool playable(const PbnPlate& plate) {
+    return plate.numbered_regions() > 0;
+}
+
+std::string capitalised(std::string_view name) {
+    if (name.empty()) return {};
+    std::int32_t i = 0;
+    UChar32 c = 0;
+    U8_NEXT(name.data(), i, static_cast<std::int32_t>(name.size()), c);
+    if (c < 0) return std::string(name);
+    std::string out;
+    icu::UnicodeString(c).toUpper(icu::Locale::getRoot()).toUTF8String(out);
+    out.append(name.substr(static_cast<std::size_t>(i)));
+    return out;
+}
+
+} // namespace pbn
