@@ -77,6 +77,11 @@ struct PbnGame {
     std::uint64_t plate_generation = 0;
     // Where "plaat.bin" and "stand.json" go, written on the store's own thread.
     std::shared_ptr<Store> store;
+    // The picture last handed to the texture (no replay), the colour it shows as current and
+    // the regions filled since: a tap repaints only its region's box, not the whole plate.
+    std::vector<std::uint8_t> picture;
+    std::optional<std::uint32_t> picture_colour;
+    std::vector<std::uint32_t> unpainted;
 
     void set_plate(PbnPlate plate, std::string title);
     FillOutcome fill_region(std::uint32_t region);
@@ -89,6 +94,18 @@ struct PbnGame {
     std::optional<std::vector<std::uint8_t>> render_image(std::optional<std::size_t> replay) const;
     // Drops the plate and ends the finish state.
     void drop_plate();
+
+    // A rectangle of plate pixels, max exclusive.
+    struct Box {
+        std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool operator==(const Box&) const = default;
+    };
+    // Brings `picture` up to the state (as `render_image` without a replay shows it) and gives
+    // the rectangle that changed; none when nothing did or without a plate.
+    std::optional<Box> update_picture();
+
+  private:
+    std::vector<Box> boxes_; // per region, made with the first update of a plate
 };
 
 // The first colour after `start`, cyclically, that still has an open numbered region.

@@ -4,6 +4,8 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+
 #include "pbn.h"
 
 namespace pbn {
@@ -29,6 +31,10 @@ void PbnGame::set_plate(PbnPlate p, std::string t) {
     finished_at.reset();
     chooser.reset();
     ++plate_generation;
+    picture.clear();
+    picture_colour.reset();
+    unpainted.clear();
+    boxes_.clear();
 }
 
 void PbnGame::drop_plate() {
@@ -38,6 +44,10 @@ void PbnGame::drop_plate() {
     finished = false;
     finished_at.reset();
     pulse.reset();
+    picture.clear();
+    picture_colour.reset();
+    unpainted.clear();
+    boxes_.clear();
 }
 
 FillOutcome PbnGame::fill_region(std::uint32_t region) {
@@ -49,6 +59,7 @@ FillOutcome PbnGame::fill_region(std::uint32_t region) {
     if (r.colour != colour) return FillOutcome::WrongColour;
     filled[region] = true;
     order.push_back(region);
+    unpainted.push_back(region);
     needs_render = true;
     return FillOutcome::Filled;
 }
@@ -127,6 +138,66 @@ std::optional<std::vector<std::uint8_t>> PbnGame::render_image(std::optional<std
         o[2] = c[2];
     }
     return out;
+}
+
+std::optional<PbnGame::Box> PbnGame::update_picture() {
+    if (!plate) return std::nullopt;
+    const PbnPlate& p = *plate;
+    const std::size_t n = std::size_t{p.width} * p.height;
+    if (picture.size() != n * 4 || !picture_colour) {
+        picture = *render_image(std::nullopt);
+        picture_colour = colour;
+        unpainted.clear();
+        return Box{0, 0, p.width, p.height};
+    }
+    // A new current colour changes the highlight of the old colour's and the new one's regions.
+    if (*picture_colour != colour) {
+        for (std::uint32_t i = 0; i < p.regions.size(); ++i)
+            if (!p.regions[i].skip && (p.regions[i].colour == *picture_colour || p.regions[i].colour == colour))
+                unpainted.push_back(i);
+        picture_colour = colour;
+    }
+    if (unpainted.empty()) return std::nullopt;
+    if (boxes_.size() != p.regions.size()) {
+        boxes_.assign(p.regions.size(), Box{p.width, p.height, 0, 0});
+        for (std::uint32_t y = 0; y < p.height; ++y)
+            for (std::uint32_t x = 0; x < p.width; ++x) {
+                const std::int32_t v = p.pixels[std::size_t{y} * p.width + x];
+                if (v < 0 || static_cast<std::size_t>(v) >= boxes_.size()) continue;
+                Box& b = boxes_[static_cast<std::size_t>(v)];
+                b.x0 = std::min(b.x0, x);
+                b.y0 = std::min(b.y0, y);
+                b.x1 = std::max(b.x1, x + 1);
+                b.y1 = std::max(b.y1, y + 1);
+            }
+    }
+    Box changed{p.width, p.height, 0, 0};
+    for (const std::uint32_t r : unpainted) {
+        if (r >= p.regions.size()) continue;
+        const PbnRegion& region = p.regions[r];
+        cielab::Rgb8 c = WHITE;
+        if (r < filled.size() && filled[r] && region.colour < p.palette.size())
+            c = p.palette[region.colour];
+        else if (!region.skip && region.colour == colour)
+            c = OPEN_OF_COLOUR;
+        const Box& b = boxes_[r];
+        const auto target = static_cast<std::int32_t>(r);
+        for (std::uint32_t y = b.y0; y < b.y1; ++y) {
+            const std::int32_t* row = p.pixels.data() + std::size_t{y} * p.width;
+            std::uint8_t* out = picture.data() + std::size_t{y} * p.width * 4;
+            for (std::uint32_t x = b.x0; x < b.x1; ++x)
+                if (row[x] == target) {
+                    out[x * 4] = c[0];
+                    out[x * 4 + 1] = c[1];
+                    out[x * 4 + 2] = c[2];
+                }
+        }
+        changed = {std::min(changed.x0, b.x0), std::min(changed.y0, b.y0), std::max(changed.x1, b.x1),
+                   std::max(changed.y1, b.y1)};
+    }
+    unpainted.clear();
+    if (changed.x0 >= changed.x1 || changed.y0 >= changed.y1) return std::nullopt;
+    return changed;
 }
 
 std::optional<std::uint32_t> next_open_colour(const PbnGame& game, std::uint32_t start) {

@@ -87,6 +87,22 @@ void upload(PbnGame& game, const std::vector<std::uint8_t>& image) {
                         GL_RGBA, GL_UNSIGNED_BYTE, image.data());
 }
 
+// Only the rectangle a tap changed goes to the texture.
+void upload_box(PbnGame& game, const PbnGame::Box& box) {
+    const PbnPlate& p = *game.plate;
+    if (!game.texture || game.texture_width != p.width || game.texture_height != p.height ||
+        box == PbnGame::Box{0, 0, p.width, p.height}) {
+        upload(game, game.picture);
+        return;
+    }
+    if (!ui::gl_current()) return;
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(p.width));
+    glTextureSubImage2D(*game.texture, 0, static_cast<GLint>(box.x0), static_cast<GLint>(box.y0),
+                        static_cast<GLsizei>(box.x1 - box.x0), static_cast<GLsizei>(box.y1 - box.y0), GL_RGBA,
+                        GL_UNSIGNED_BYTE, game.picture.data() + (std::size_t{box.y0} * p.width + box.x0) * 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
 void draw_numbers(ImDrawList* dl, const PbnGame& game, ui::Rect area, const ScreenColours& c) {
     const PbnPlate& p = *game.plate;
     for (std::size_t i = 0; i < p.regions.size(); ++i) {
@@ -255,10 +271,13 @@ ScreenOutput pbn_screen(ui::Rect s, PbnGame& game, Clock::time_point now, const 
             replaying = t < 1.0f;
             if (t >= 1.0f) game.needs_render = false;
         } else if (game.needs_render) {
-            image = game.render_image(std::nullopt);
+            if (const auto box = game.update_picture()) upload_box(game, *box);
+            game.needs_render = false;
         }
         if (image) {
             upload(game, *image);
+            // The texture shows the replay now, not the cached picture.
+            game.picture_colour.reset();
             game.needs_render = false;
         }
         const ImVec2 lo(game.pan[0], game.pan[1]);

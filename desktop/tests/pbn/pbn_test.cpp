@@ -86,6 +86,23 @@ TEST(PbnGame, RenderShowsFillsHighlightAndReplay) {
     EXPECT_EQ(PbnGame{}.render_image(std::nullopt), std::nullopt);
 }
 
+TEST(PbnGame, PictureUpdatesOnlyTheFilledRegionsBox) {
+    PbnGame g;
+    g.set_plate(striped_plate({0, 1, 0, 1}), "");
+    EXPECT_EQ(g.update_picture(), (PbnGame::Box{0, 0, 7, 3})); // the first picture is whole
+    EXPECT_EQ(g.update_picture(), std::nullopt);
+    g.fill_region(2);
+    EXPECT_EQ(g.update_picture(), (PbnGame::Box{4, 0, 5, 3}));
+    EXPECT_EQ(g.picture, *g.render_image(std::nullopt));
+    g.colour = 1; // the highlight moves from colour 0's regions to colour 1's
+    EXPECT_EQ(g.update_picture(), (PbnGame::Box{0, 0, 7, 3}));
+    EXPECT_EQ(g.picture, *g.render_image(std::nullopt));
+    g.fill_region(1);
+    g.fill_region(3);
+    EXPECT_EQ(g.update_picture(), (PbnGame::Box{2, 0, 7, 3}));
+    EXPECT_EQ(g.picture, *g.render_image(std::nullopt));
+}
+
 // ---- Storage
 
 struct PbnStore : AppFixture {
