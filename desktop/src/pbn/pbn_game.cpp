@@ -5,6 +5,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "pbn.h"
 
@@ -182,15 +183,14 @@ std::optional<PbnGame::Box> PbnGame::update_picture() {
             c = OPEN_OF_COLOUR;
         const Box& b = boxes_[r];
         const auto target = static_cast<std::int32_t>(r);
+        // One 4-byte store per pixel: the picture is opaque, so alpha is written as it was.
+        const std::uint32_t packed = std::uint32_t{c[0]} | std::uint32_t{c[1]} << 8 | std::uint32_t{c[2]} << 16 |
+                                     std::uint32_t{255} << 24;
         for (std::uint32_t y = b.y0; y < b.y1; ++y) {
             const std::int32_t* row = p.pixels.data() + std::size_t{y} * p.width;
             std::uint8_t* out = picture.data() + std::size_t{y} * p.width * 4;
             for (std::uint32_t x = b.x0; x < b.x1; ++x)
-                if (row[x] == target) {
-                    out[x * 4] = c[0];
-                    out[x * 4 + 1] = c[1];
-                    out[x * 4 + 2] = c[2];
-                }
+                if (row[x] == target) std::memcpy(out + std::size_t{x} * 4, &packed, 4);
         }
         changed = {std::min(changed.x0, b.x0), std::min(changed.y0, b.y0), std::max(changed.x1, b.x1),
                    std::max(changed.y1, b.y1)};
