@@ -27,8 +27,8 @@ const fs::path& photo_file() {
         const auto im = pbn_pictures::photo(4000, 3000, 4);
         const auto jpeg = image::encode_jpeg(im.width, im.height, im.rgba, 90);
         const fs::path p = fs::temp_directory_path() / ("pbn_bench_" + std::to_string(::getpid()) + ".jpg");
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()),
-                                                  static_cast<std::streamsize>(jpeg->size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
         return p;
     }();
     return path;

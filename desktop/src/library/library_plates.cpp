@@ -49,8 +49,7 @@ LibraryPlate plate_of_the_day(std::int64_t day) {
     const auto t = static_cast<std::uint32_t>(d % 12);
     const std::uint64_t q = d / 12;
     const LibraryTheme& theme = themes()[t];
-    if (theme.kind < 0)
-        return {std::string(theme.pictures[q % theme.pictures.size()]), t, 0, 0, 0.5f};
+    if (theme.kind < 0) return {std::string(theme.pictures[q % theme.pictures.size()]), t, 0, 0, 0.5f};
     return {std::nullopt, t, static_cast<std::uint32_t>(q % 999), d * 104729u + 31u, 0.45f};
 }
 
@@ -85,7 +84,8 @@ bool plate_available(const LibraryPlate& p) {
 bool theme_available(std::uint32_t theme) {
     if (theme >= THEME_COUNT) return false;
     const LibraryTheme& t = themes()[theme];
-    return t.kind >= 0 || std::ranges::any_of(t.pictures, [](std::string_view n) { return pbn::picture_known(n); });
+    return t.kind >= 0 ||
+           std::ranges::any_of(t.pictures, [](std::string_view n) { return pbn::picture_known(n); });
 }
 
 Page render_plate(const LibraryPlate& p, std::uint32_t height) {
@@ -94,8 +94,8 @@ Page render_plate(const LibraryPlate& p, std::uint32_t height) {
     page.width = static_cast<std::uint32_t>(static_cast<float>(height) / 1.4142f);
     const LibraryTheme& t = themes()[std::min<std::size_t>(p.theme, THEME_COUNT - 1)];
     if (!p.picture) {
-        page.pixels = coloring::coloring_page(static_cast<ColoringKind>(std::max(t.kind, 0)), p.seed, p.detail,
-                                              page.width, page.height);
+        page.pixels = coloring::coloring_page(static_cast<ColoringKind>(std::max(t.kind, 0)), p.seed,
+                                              p.detail, page.width, page.height);
         return page;
     }
     // A picture the catalogue does not hold gives a transparent page.
@@ -180,7 +180,8 @@ void wait_for_renders(LibraryState& state, std::chrono::milliseconds most) {
     const auto end = std::chrono::steady_clock::now() + most;
     while (std::chrono::steady_clock::now() < end) {
         receive_rendered_plates(state);
-        if (std::ranges::all_of(state.pending, [&](const std::string& k) { return state.textures.contains(k); }))
+        if (std::ranges::all_of(state.pending,
+                                [&](const std::string& k) { return state.textures.contains(k); }))
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

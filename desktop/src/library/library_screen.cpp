@@ -29,8 +29,8 @@ void text_at(ImDrawList* dl, ui::Family family, float size, ImVec2 at, ImVec2 al
 
 ImVec2 measure(ui::Family family, float size, std::string_view text, float wrap = 0.0f) {
     const std::string shown = ui::kit::drawable(text);
-    return ui::font(family, size).first->CalcTextSizeA(size, FLT_MAX, wrap, shown.c_str(),
-                                                      shown.c_str() + shown.size());
+    return ui::font(family, size)
+        .first->CalcTextSizeA(size, FLT_MAX, wrap, shown.c_str(), shown.c_str() + shown.size());
 }
 
 // A white tile with the texture inset by 2, or "…" while it is still being drawn.
@@ -39,9 +39,11 @@ void paint_tile(ImDrawList* dl, ui::Rect r, std::optional<std::uint32_t> texture
     if (texture && *texture != 0) {
         dl->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(*texture)),
                             ImVec2(r.min.x + 2.0f, r.min.y + 2.0f), ImVec2(r.max.x - 2.0f, r.max.y - 2.0f),
-                            ImVec2(0, 0), ImVec2(1, 1), IM_COL32(255, 255, 255, 255), std::max(0.0f, radius - 2.0f));
+                            ImVec2(0, 0), ImVec2(1, 1), IM_COL32(255, 255, 255, 255),
+                            std::max(0.0f, radius - 2.0f));
     } else if (!texture) {
-        text_at(dl, ui::Family::Medium, 18.0f, r.centre(), ImVec2(0.5f, 0.5f), pbn::screen_colours().grey, "…");
+        text_at(dl, ui::Family::Medium, 18.0f, r.centre(), ImVec2(0.5f, 0.5f), pbn::screen_colours().grey,
+                "…");
     }
 }
 
@@ -58,7 +60,8 @@ ui::Response tab_pill(std::string_view label, bool selected) {
     const ImVec2 lo(r.rect.min.x + 3.0f, r.rect.min.y + 3.0f), hi(r.rect.max.x - 3.0f, r.rect.max.y - 3.0f);
     dl->AddRectFilled(lo, hi, selected ? c.text : c.bar, 16.0f);
     dl->AddRect(lo, hi, c.thin_border, 16.0f, 0, 1.0f);
-    text_at(dl, ui::Family::Medium, 14.0f, r.rect.centre(), ImVec2(0.5f, 0.5f), selected ? c.bar : c.text, shown);
+    text_at(dl, ui::Family::Medium, 14.0f, r.rect.centre(), ImVec2(0.5f, 0.5f), selected ? c.bar : c.text,
+            shown);
     return r;
 }
 
@@ -80,15 +83,17 @@ void plate_card(std::optional<std::uint32_t> texture, float h, std::optional<Pla
     const float avail = ImGui::GetContentRegionAvail().x;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (avail - w) / 2.0f));
     const ui::Response tile = tile_button(texture, w, h, 8.0f);
-    ImGui::GetWindowDrawList()->AddRect(tile.rect.min, tile.rect.max, pbn::screen_colours().thin_border, 8.0f, 0,
-                                        1.0f);
+    ImGui::GetWindowDrawList()->AddRect(tile.rect.min, tile.rect.max, pbn::screen_colours().thin_border, 8.0f,
+                                        0, 1.0f);
     ImGui::Dummy(ImVec2(0.0f, 10.0f));
     if (tab_pill("🖍 Inkleuren", true).clicked) choice = PlateChoice{plate, PlateMode::ColourIn};
     // The pills wrap when they do not fit side by side.
     const float second = measure(ui::Family::Medium, 14.0f, i18n::tr("🔢 Kleuren op nummer")).x + 24.0f;
-    if (ImGui::GetItemRectMax().x + 8.0f + second <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x)
+    if (ImGui::GetItemRectMax().x + 8.0f + second <=
+        ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x)
         ImGui::SameLine();
-    if (tab_pill("🔢 Kleuren op nummer", false).clicked) choice = PlateChoice{plate, PlateMode::PaintByNumbers};
+    if (tab_pill("🔢 Kleuren op nummer", false).clicked)
+        choice = PlateChoice{plate, PlateMode::PaintByNumbers};
 }
 
 Grid theme_grid(float w) {
@@ -121,7 +126,8 @@ void day_card(main_::App& app, float width, ListAnswer& answer) {
     dl->AddRectFilled(top, ImVec2(top.x + width, top.y + height), c.button, 18.0f);
     ImGui::SetCursorScreenPos(ImVec2(top.x + 12.0f, top.y + 12.0f));
     ImGui::PushID("dag");
-    if (tile_button(plate_texture(app.library, app.shell.gui.repaint, day, DAY_SIZE), 120.0f, 170.0f, 8.0f).clicked)
+    if (tile_button(plate_texture(app.library, app.shell.gui.repaint, day, DAY_SIZE), 120.0f, 170.0f, 8.0f)
+            .clicked)
         app.library.selected = std::pair(day, std::string("Plaat van de dag"));
     const float x = top.x + 12.0f + 120.0f + 14.0f;
     ImGui::SetCursorScreenPos(ImVec2(x, top.y + 14.0f));
@@ -129,9 +135,10 @@ void day_card(main_::App& app, float width, ListAnswer& answer) {
     ImGui::SetCursorScreenPos(ImVec2(x, ImGui::GetCursorScreenPos().y + 4.0f));
     ImGui::PushTextWrapPos(top.x + width - 12.0f);
     ImGui::PushStyleColor(ImGuiCol_Text, c.grey);
-    ImGui::TextWrapped("%s", ui::kit::drawable(i18n::tr("Elke dag een nieuwe plaat. Kleur hem in of speel hem als "
-                                                        "kleuren op nummer."))
-                                 .c_str());
+    ImGui::TextWrapped("%s",
+                       ui::kit::drawable(i18n::tr("Elke dag een nieuwe plaat. Kleur hem in of speel hem als "
+                                                  "kleuren op nummer."))
+                           .c_str());
     ImGui::PopStyleColor();
     ImGui::PopTextWrapPos();
     ImGui::SetCursorScreenPos(ImVec2(x, ImGui::GetCursorScreenPos().y + 6.0f));
@@ -164,13 +171,15 @@ void theme_tiles(main_::App& app, float w) {
         ImGui::PopID();
         ImDrawList* dl = ImGui::GetWindowDrawList();
         dl->AddRectFilled(r.rect.min, r.rect.max, c.button, 16.0f);
-        const ui::Rect thumb{ImVec2(lo.x + 8.0f, lo.y + 8.0f), ImVec2(lo.x + 8.0f + inner, lo.y + 8.0f + 1.2f * inner)};
-        paint_tile(dl, thumb, plate_texture(app.library, app.shell.gui.repaint, theme_plates(i).front(), COVER_SIZE),
+        const ui::Rect thumb{ImVec2(lo.x + 8.0f, lo.y + 8.0f),
+                             ImVec2(lo.x + 8.0f + inner, lo.y + 8.0f + 1.2f * inner)};
+        paint_tile(dl, thumb,
+                   plate_texture(app.library, app.shell.gui.repaint, theme_plates(i).front(), COVER_SIZE),
                    8.0f);
         text_at(dl, ui::Family::Medium, 14.0f, ImVec2(lo.x + 8.0f, thumb.max.y + 6.0f), ImVec2(0, 0), c.text,
                 std::string(theme.icon) + " " + i18n::tr(theme.title));
-        text_at(dl, ui::Family::Proportional, 12.0f, ImVec2(lo.x + 8.0f, thumb.max.y + 24.0f), ImVec2(0, 0), c.grey,
-                std::to_string(plate_count(i)) + i18n::tr(" platen"));
+        text_at(dl, ui::Family::Proportional, 12.0f, ImVec2(lo.x + 8.0f, thumb.max.y + 24.0f), ImVec2(0, 0),
+                c.grey, std::to_string(plate_count(i)) + i18n::tr(" platen"));
         if (ui::demo_recording()) ui::demo_anchor("bibliotheek:" + std::string(theme.id), r.rect);
         if (r.clicked) {
             app.library.in_theme = true;
@@ -256,10 +265,11 @@ void run_choice(main_::App& app, const PlateChoice& choice) {
             return;
         }
         const LibraryTheme& theme = themes()[std::min<std::size_t>(plate.theme, THEME_COUNT - 1)];
-        pbn::start_library_plate(
-            app,
-            pbn::LibraryRequest{plate.seed, static_cast<std::uint32_t>(std::max(theme.kind, 0)), plate.detail},
-            plate.title());
+        pbn::start_library_plate(app,
+                                 pbn::LibraryRequest{plate.seed,
+                                                     static_cast<std::uint32_t>(std::max(theme.kind, 0)),
+                                                     plate.detail},
+                                 plate.title());
         return;
     }
     // A page of several megapixels takes a moment: it is drawn off the event-loop thread, at
@@ -267,8 +277,8 @@ void run_choice(main_::App& app, const PlateChoice& choice) {
     app.toast("Kleurplaat maken…");
     const std::uint32_t limit = app.engine ? app.engine->max_canvas_size() : 0;
     const std::uint32_t height = colour_in_height(limit);
-    app.library.page_job = net::spawn_job([plate, height] { return render_plate(plate, height); },
-                                          app.shell.gui.repaint);
+    app.library.page_job =
+        net::spawn_job([plate, height] { return render_plate(plate, height); }, app.shell.gui.repaint);
 }
 
 void poll_page(main_::App& app) {
@@ -277,7 +287,8 @@ void poll_page(main_::App& app) {
     auto page = job->poll();
     if (!page) return;
     job.reset();
-    if (auto opened = app.open_coloring_page(page->width, page->height, std::move(page->pixels), false); !opened) {
+    if (auto opened = app.open_coloring_page(page->width, page->height, std::move(page->pixels), false);
+        !opened) {
         logging::warn("Dabo::bibliotheek", "kleurplaat openen mislukt: " + opened.error());
         app.tool.notice = opened.error();
     }
@@ -300,7 +311,8 @@ void library_frame(main_::App& app) {
         std::optional<PlateChoice> choice;
         ui::begin_dialog("plaat-voorbeeld", width);
         const LibraryPlate plate = lib.selected->first;
-        const auto button = tablet::plate_choice_dialog(texture, lib.selected->second, h, width, choice, plate);
+        const auto button =
+            tablet::plate_choice_dialog(texture, lib.selected->second, h, width, choice, plate);
         ui::end_dialog();
         if (choice) answer.choice = choice;
         if (backdrop || button || answer.choice) lib.selected.reset();

@@ -5,14 +5,15 @@ namespace library {
 
 namespace {
 
-constexpr std::string_view ANIMALS[] = {"poes",   "uil",    "konijn", "teddybeer", "pinguïn",  "badeendje",
-                                        "kikker", "muisje", "vosje",  "draakje",   "schildpad", "olifant",
-                                        "walvis", "visje",  "slakje", "lieveheersbeestje"};
+constexpr std::string_view ANIMALS[] = {
+    "poes",  "uil",     "konijn",    "teddybeer", "pinguïn", "badeendje", "kikker", "muisje",
+    "vosje", "draakje", "schildpad", "olifant",   "walvis",  "visje",     "slakje", "lieveheersbeestje"};
 constexpr std::string_view FOOD[] = {"ijsje",     "appel",   "cupcake",   "koffiekopje",
                                      "pizzapunt", "theepot", "hamburger", "paddenstoel"};
-constexpr std::string_view TRAVEL[] = {"ballon", "autootje", "raket", "zeilbootje", "treintje", "fiets", "ufo"};
-constexpr std::string_view COSY[] = {"blije zon",    "huisje",      "bloem",     "cadeautje", "maan en ster",
-                                     "regenwolkje", "vuurtoren",   "kasteel",   "robotje",   "monstertje blub"};
+constexpr std::string_view TRAVEL[] = {"ballon",   "autootje", "raket", "zeilbootje",
+                                       "treintje", "fiets",    "ufo"};
+constexpr std::string_view COSY[] = {"blije zon",   "huisje",    "bloem",   "cadeautje", "maan en ster",
+                                     "regenwolkje", "vuurtoren", "kasteel", "robotje",   "monstertje blub"};
 
 const std::array<LibraryTheme, THEME_COUNT> THEMES = {{
     {"mandala", "🌀", "Mandala's", {}, 0},

@@ -230,8 +230,8 @@ inline constexpr DetailLevel PHOTO_LEVELS[4] = {{"Eenvoudig", 8, 0.15f},
 struct ThemeKind {
     std::string_view name, icon;
 };
-inline constexpr ThemeKind THEME_KINDS[8] = {{"Mandala", "🌀"},   {"Bloemen", "🌼"},   {"Patroon", "🔷"},
-                                             {"Vormen", "⭐"},    {"Mozaïek", "🪟"},   {"Zentangle", "▦"},
+inline constexpr ThemeKind THEME_KINDS[8] = {{"Mandala", "🌀"},    {"Bloemen", "🌼"},    {"Patroon", "🔷"},
+                                             {"Vormen", "⭐"},     {"Mozaïek", "🪟"}, {"Zentangle", "▦"},
                                              {"Onderwater", "🐠"}, {"Ruimte", "🚀"}};
 
 struct LineArtRequest {

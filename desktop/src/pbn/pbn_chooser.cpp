@@ -68,8 +68,8 @@ std::optional<std::vector<std::uint8_t>> render_picture_square(std::string_view 
 // ---- Jobs
 
 PlateResult line_art_plate_job(const LineArtRequest& r) {
-    const auto page = coloring::coloring_page(static_cast<ColoringKind>(r.kind), r.seed, r.detail, LINE_ART_WIDTH,
-                                              LINE_ART_HEIGHT);
+    const auto page = coloring::coloring_page(static_cast<ColoringKind>(r.kind), r.seed, r.detail,
+                                              LINE_ART_WIDTH, LINE_ART_HEIGHT);
     return pbnplate::plate_from_line_art(page, LINE_ART_WIDTH, LINE_ART_HEIGHT, r.colours, r.seed);
 }
 
@@ -109,22 +109,26 @@ PlateResult picture_plate_job(std::string_view name) {
 }
 
 void start_line_art_plate(main_::App& app, LineArtRequest request, std::string title) {
-    start_job(app, [request] { return line_art_plate_job(request); }, std::move(title));
+    start_job(
+        app, [request] { return line_art_plate_job(request); }, std::move(title));
 }
 
 void start_image_plate(main_::App& app, ImageRequest request, std::string title) {
-    start_job(app, [request = std::move(request)] { return image_plate_job(request); }, std::move(title));
+    start_job(
+        app, [request = std::move(request)] { return image_plate_job(request); }, std::move(title));
 }
 
 void start_library_plate(main_::App& app, LibraryRequest request, std::string title) {
     app.pbn_game.open = true;
-    start_job(app, [request] { return library_plate_job(request); }, std::move(title));
+    start_job(
+        app, [request] { return library_plate_job(request); }, std::move(title));
 }
 
 void start_picture_plate(main_::App& app, std::string_view name) {
     if (!picture_known(name)) return;
     app.pbn_game.open = true;
-    start_job(app, [n = std::string(name)] { return picture_plate_job(n); }, capitalised(name));
+    start_job(
+        app, [n = std::string(name)] { return picture_plate_job(n); }, capitalised(name));
 }
 
 // ---- Chooser
@@ -186,8 +190,7 @@ ChooserAnswer chooser_ui(ChooserPage page, main_::App& app) {
     case 1:
         ui::heading("Mandala's en patronen");
         for (std::int32_t k = 0; k < 8; ++k) {
-            const std::string title =
-                std::string(THEME_KINDS[k].icon) + "  " + i18n::tr(THEME_KINDS[k].name);
+            const std::string title = std::string(THEME_KINDS[k].icon) + "  " + i18n::tr(THEME_KINDS[k].name);
             ImGui::PushID(k);
             if (ui::choice_card(title, "Kies hierna hoe gedetailleerd", false).clicked) go(ChooserPage{2, k});
             ImGui::PopID();
@@ -200,8 +203,8 @@ ChooserAnswer chooser_ui(ChooserPage page, main_::App& app) {
             if (!ui::choice_card(level.label, detail_subtitle(level), false).clicked) continue;
             go(std::nullopt);
             start_line_art_plate(app,
-                                 LineArtRequest{update::now_ms(), static_cast<std::uint32_t>(kind), level.detail,
-                                                level.colours},
+                                 LineArtRequest{update::now_ms(), static_cast<std::uint32_t>(kind),
+                                                level.detail, level.colours},
                                  std::string(THEME_KINDS[kind].name));
         }
         break;
@@ -255,7 +258,8 @@ std::string hint_phrase(std::uint32_t hints) {
 void finish_text(std::size_t fills, std::string_view hints) {
     const ScreenColours c = screen_colours();
     ui::label(ui::Family::Medium, 20.0f, c.text, i18n::tr("🎉 Klaar!"));
-    ui::label(ui::Family::Proportional, 14.0f, c.grey, i18n::trf("%1$s vlakken ingekleurd, %2$s.", fills, hints));
+    ui::label(ui::Family::Proportional, 14.0f, c.grey,
+              i18n::trf("%1$s vlakken ingekleurd, %2$s.", fills, hints));
 }
 
 std::optional<std::size_t> finish_ui(const PbnGame& game) {

@@ -154,7 +154,8 @@ std::optional<PbnGame::Box> PbnGame::update_picture() {
     // A new current colour changes the highlight of the old colour's and the new one's regions.
     if (*picture_colour != colour) {
         for (std::uint32_t i = 0; i < p.regions.size(); ++i)
-            if (!p.regions[i].skip && (p.regions[i].colour == *picture_colour || p.regions[i].colour == colour))
+            if (!p.regions[i].skip &&
+                (p.regions[i].colour == *picture_colour || p.regions[i].colour == colour))
                 unpainted.push_back(i);
         picture_colour = colour;
     }
@@ -184,8 +185,8 @@ std::optional<PbnGame::Box> PbnGame::update_picture() {
         const Box& b = boxes_[r];
         const auto target = static_cast<std::int32_t>(r);
         // One 4-byte store per pixel: the picture is opaque, so alpha is written as it was.
-        const std::uint32_t packed = std::uint32_t{c[0]} | std::uint32_t{c[1]} << 8 | std::uint32_t{c[2]} << 16 |
-                                     std::uint32_t{255} << 24;
+        const std::uint32_t packed = std::uint32_t{c[0]} | std::uint32_t{c[1]} << 8 |
+                                     std::uint32_t{c[2]} << 16 | std::uint32_t{255} << 24;
         for (std::uint32_t y = b.y0; y < b.y1; ++y) {
             const std::int32_t* row = p.pixels.data() + std::size_t{y} * p.width;
             std::uint8_t* out = picture.data() + std::size_t{y} * p.width * 4;

@@ -54,7 +54,8 @@ float pinch_factor() {
 }
 
 ui::Rect plate_area(ui::Rect s) {
-    return {ImVec2(s.min.x, s.min.y + TOP_BAR), ImVec2(s.max.x, std::max(s.min.y + TOP_BAR, s.max.y - BOTTOM_BAR))};
+    return {ImVec2(s.min.x, s.min.y + TOP_BAR),
+            ImVec2(s.max.x, std::max(s.min.y + TOP_BAR, s.max.y - BOTTOM_BAR))};
 }
 
 bool inside(ui::Rect r, ImVec2 p) {
@@ -72,7 +73,8 @@ void free_texture(PbnGame& game) {
 // The texture follows the picture: made once per plate size, then updated in place.
 void upload(PbnGame& game, const std::vector<std::uint8_t>& image) {
     const PbnPlate& p = *game.plate;
-    if (game.texture && (game.texture_width != p.width || game.texture_height != p.height)) free_texture(game);
+    if (game.texture && (game.texture_width != p.width || game.texture_height != p.height))
+        free_texture(game);
     if (!ui::gl_current()) return;
     if (!game.texture) {
         const std::uint32_t name = ui::new_rgba_texture(p.width, p.height, image.data());
@@ -201,7 +203,7 @@ std::optional<std::uint32_t> region_at(const PbnGame& game, ImVec2 tap) {
         const std::size_t i = static_cast<std::size_t>(py) * p.width + static_cast<std::size_t>(px);
         return i < p.pixels.size() ? p.pixels[i] : -1;
     };
-    static constexpr int STEPS[9][2] = {{0, 0},  {1, 0},  {-1, 0}, {0, 1}, {0, -1},
+    static constexpr int STEPS[9][2] = {{0, 0}, {1, 0},  {-1, 0}, {0, 1}, {0, -1},
                                         {2, 0}, {-2, 0}, {0, 2},  {0, -2}};
     for (const auto& d : STEPS) {
         const std::int32_t v = at(x + d[0], y + d[1]);
@@ -245,8 +247,8 @@ ScreenOutput pbn_screen(ui::Rect s, PbnGame& game, Clock::time_point now, const 
 
     // The plate area takes taps and drags.
     ImGui::SetCursorScreenPos(area.min);
-    const ui::Response plate_input =
-        ui::kit::sense("##pbn-plaat", ImVec2(std::max(1.0f, area.width()), std::max(1.0f, area.height())), true);
+    const ui::Response plate_input = ui::kit::sense(
+        "##pbn-plaat", ImVec2(std::max(1.0f, area.width()), std::max(1.0f, area.height())), true);
 
     dl->PushClipRect(area.min, area.max, true);
     if (game.job && !game.plate) {
@@ -303,7 +305,8 @@ ScreenOutput pbn_screen(ui::Rect s, PbnGame& game, Clock::time_point now, const 
         zoom_about(game, area, ImGui::GetIO().MousePos, ImGui::GetIO().MouseWheel * 50.0f, pinch_factor());
     // A press that did not travel is a tap.
     const ImGuiIO& io = ImGui::GetIO();
-    if (plate_input.clicked && io.MouseDragMaxDistanceSqr[0] < io.MouseDragThreshold * io.MouseDragThreshold) {
+    if (plate_input.clicked &&
+        io.MouseDragMaxDistanceSqr[0] < io.MouseDragThreshold * io.MouseDragThreshold) {
         const ImVec2 p = ImGui::GetIO().MousePos;
         if (inside(area, p)) out.tap = p;
     }
@@ -315,8 +318,9 @@ ScreenOutput pbn_screen(ui::Rect s, PbnGame& game, Clock::time_point now, const 
     text_at(dl, ui::Family::Proportional, 30.0f, ImVec2(s.min.x + 28.0f, s.min.y + 32.0f), ImVec2(0.5f, 0.5f),
             c.text, "‹");
     out.back = back.clicked;
-    text_at(dl, ui::Family::Serif, 20.0f, ImVec2(s.min.x + 56.0f, s.min.y + 32.0f), ImVec2(0.0f, 0.5f), c.text,
-            i18n::tr(game.title.empty() ? std::string_view("Kleuren op nummer") : std::string_view(game.title)));
+    text_at(
+        dl, ui::Family::Serif, 20.0f, ImVec2(s.min.x + 56.0f, s.min.y + 32.0f), ImVec2(0.0f, 0.5f), c.text,
+        i18n::tr(game.title.empty() ? std::string_view("Kleuren op nummer") : std::string_view(game.title)));
     if (game.plate)
         text_at(dl, ui::Family::Medium, 14.0f, ImVec2(s.max.x - 16.0f, s.min.y + 32.0f), ImVec2(1.0f, 0.5f),
                 c.grey, progress_text(game));
@@ -444,8 +448,8 @@ void screen_frame(main_::App& app) {
             show_finish(app);
             return;
         }
-        app.shell.gui.repaint.request_after(std::chrono::milliseconds(
-            static_cast<long>(std::ceil((FINISH_DELAY - e) * 1000.0f)) + 1));
+        app.shell.gui.repaint.request_after(
+            std::chrono::milliseconds(static_cast<long>(std::ceil((FINISH_DELAY - e) * 1000.0f)) + 1));
     }
     if (game.chooser) show_chooser(app);
 }

@@ -78,7 +78,8 @@ void write_files(Store::State& s, const fs::path& dir, const std::shared_ptr<con
             const std::vector<std::uint8_t> bytes = plate->to_bytes();
             if (auto w = files::replace(dir / PLATE_FILE, bytes); !w) {
                 error = failure_text(w.error());
-                logging::warn(TARGET, "plaat bewaren mislukt: " + (dir / PLATE_FILE).string() + ": " + *error);
+                logging::warn(TARGET,
+                              "plaat bewaren mislukt: " + (dir / PLATE_FILE).string() + ": " + *error);
             } else {
                 std::lock_guard g(s.lock);
                 s.written = generation;
@@ -235,7 +236,8 @@ std::expected<PbnPlate, std::string> read_plate(const fs::path& path) {
 
 } // namespace
 
-std::expected<void, std::string> load_progress_from(PbnGame& game, const fs::path& dir, Clock::time_point now) {
+std::expected<void, std::string> load_progress_from(PbnGame& game, const fs::path& dir,
+                                                    Clock::time_point now) {
     auto plate = read_plate(dir / PLATE_FILE);
     if (!plate) {
         logging::warn(TARGET, "plaat laden: " + plate.error());
@@ -249,7 +251,8 @@ std::expected<void, std::string> load_progress_from(PbnGame& game, const fs::pat
         return {};
     }
     const auto title = stand.find("title");
-    game.set_plate(std::move(*plate), title != stand.end() && title->is_string() ? title->get<std::string>() : "");
+    game.set_plate(std::move(*plate),
+                   title != stand.end() && title->is_string() ? title->get<std::string>() : "");
     const auto hints = stand.find("hints");
     if (hints != stand.end() && hints->is_number_unsigned())
         game.hints = static_cast<std::uint32_t>(hints->get<std::uint64_t>());
@@ -319,8 +322,8 @@ void png_no_flush(png_structp) {}
 
 } // namespace
 
-std::expected<void, std::string> write_png_file(const fs::path& path, std::uint32_t width, std::uint32_t height,
-                                                std::span<const std::uint8_t> rgba) {
+std::expected<void, std::string> write_png_file(const fs::path& path, std::uint32_t width,
+                                                std::uint32_t height, std::span<const std::uint8_t> rgba) {
     if (width == 0 || height == 0 || rgba.size() < std::size_t{width} * height * 4)
         return std::unexpected(std::string("geen beeld"));
     PngWriter out;
@@ -337,7 +340,8 @@ std::expected<void, std::string> write_png_file(const fs::path& path, std::uint3
         png_write_row(out.png, rgba.data() + std::size_t{y} * width * 4);
     png_write_end(out.png, out.info);
     // Under a temporary name, so a full disk leaves no broken picture behind.
-    if (auto w = files::replace(path, out.bytes); !w) return std::unexpected(files::system_text(w.error().error));
+    if (auto w = files::replace(path, out.bytes); !w)
+        return std::unexpected(files::system_text(w.error().error));
     return {};
 }
 

@@ -7,7 +7,8 @@
 namespace tablet {
 
 std::optional<std::size_t> plate_choice_dialog(std::optional<std::uint32_t> texture, std::string_view title,
-                                               float h, float width, std::optional<library::PlateChoice>& choice,
+                                               float h, float width,
+                                               std::optional<library::PlateChoice>& choice,
                                                const LibraryPlate& plate) {
     const float content = std::max(1.0f, width - 48.0f);
     ImGui::Dummy(ImVec2(content, 0.0f));

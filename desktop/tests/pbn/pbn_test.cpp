@@ -78,7 +78,7 @@ TEST(PbnGame, RenderShowsFillsHighlightAndReplay) {
     const auto now = *g.render_image(std::nullopt);
     const auto& c0 = g.plate->palette[0];
     EXPECT_EQ(px(now, 0), (std::array<int, 4>{c0[0], c0[1], c0[2], 255}));
-    EXPECT_EQ(px(now, 1), (std::array<int, 4>{43, 38, 34, 255}));   // line
+    EXPECT_EQ(px(now, 1), (std::array<int, 4>{43, 38, 34, 255}));    // line
     EXPECT_EQ(px(now, 2), (std::array<int, 4>{228, 224, 218, 255})); // open, current colour
     const auto none = *g.render_image(0);
     EXPECT_EQ(px(none, 0), (std::array<int, 4>{255, 255, 255, 255}));
@@ -133,7 +133,8 @@ TEST_F(PbnStore, SaveIsDebouncedAndLoadsBack) {
     EXPECT_FALSE(fs::exists(dir / "stand.json"));
     game().store->flush();
     std::ifstream in(dir / "stand.json");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"hints":2,"order":[0,3,2],"title":"Mandala"})");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              R"({"hints":2,"order":[0,3,2],"title":"Mandala"})");
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_EQ(e.path().extension(), e.path().filename() == "plaat.bin" ? ".bin" : ".json") << e.path();
 
@@ -246,7 +247,9 @@ TEST_F(PbnStore, SolvedPictureIsAnRgbaPngThatNeverOverwrites) {
     EXPECT_EQ(first->parent_path(), pictures);
     EXPECT_EQ(second->filename().string().find(" (2).png") != std::string::npos, true) << *second;
     EXPECT_EQ(run_tool("/usr/bin/pngcheck", {"-q", first->string()}).exit_code, 0);
-    EXPECT_EQ(tool_out("/usr/bin/identify", {"-format", "%[png:IHDR.color-type-orig] %w %h", first->string()}), "6 5 3");
+    EXPECT_EQ(
+        tool_out("/usr/bin/identify", {"-format", "%[png:IHDR.color-type-orig] %w %h", first->string()}),
+        "6 5 3");
     const auto blocked = pbn::save_solution(game(), pictures / "bestaat-niet");
     EXPECT_EQ(blocked.error(), "Bewaren lukte niet");
 }
@@ -271,8 +274,8 @@ TEST_F(PbnScreen, TapsFillThroughLinesAndAdvanceTheColour) {
     g().colour = 2;
     pbn::apply_tap(*app, at(1, 1)); // a line: the region on its right (1)
     EXPECT_EQ(g().order, std::vector<std::uint32_t>{1});
-    EXPECT_EQ(g().colour, 1u); // colour 2 is done, 1 is next with open regions
-    pbn::apply_tap(*app, at(0, 1)); // region 0, colour 1: filled
+    EXPECT_EQ(g().colour, 1u);       // colour 2 is done, 1 is next with open regions
+    pbn::apply_tap(*app, at(0, 1));  // region 0, colour 1: filled
     pbn::apply_tap(*app, at(-1, 1)); // outside
     EXPECT_EQ(g().order.size(), 2u);
     EXPECT_FALSE(g().finished);
@@ -310,7 +313,11 @@ TEST_F(PbnScreen, HintZoomsToItsNumberAndButtonsAct) {
 
 TEST_F(PbnScreen, JobWithoutRegionsCountsAsNoPlate) {
     g().drop_plate();
-    g().job = net::spawn_job([] { return pbn::PlateResult(striped_plate({-1, -1})); }, app->shell.gui.repaint);
+    g().job = net::spawn_job(
+        [] {
+            return pbn::PlateResult(striped_plate({-1, -1}));
+        },
+        app->shell.gui.repaint);
     for (int i = 0; i < 400 && g().job; ++i) {
         pbn::collect_job(*app);
         std::this_thread::sleep_for(5ms);
