@@ -977,3 +977,75 @@ TEST(Window, FileMenuMakesANewDrawing) {
 }
 
 } // namespace
+
+// Paint by numbers through the library: the plate of the day as paint by numbers, three hints
+// each followed by a tap on the number they centre, quit; after a restart "Verder kleuren"
+// shows the same three coloured regions.
+TEST(Window, PaintByNumbersKeepsItsRegionsOverARestart) {
+    TempDir dir;
+    const fs::path stand = dir.path / "home" / ".local" / "share" / "Dabo" / "pbn" / "stand.json";
+    // Coloured pixels of the plate: palette colours are bright, lines, paper, the highlight of
+    // the current colour and the screen around the plate are grey.
+    const auto coloured = [](Rgb c) {
+        return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 40;
+    };
+    int before = 0;
+    {
+        Started app(dir, std::nullopt);
+        ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
+        const auto open_library = [&] {
+            // The extras, their "Ontspannen" tab, the library's card.
+            for (const auto& [x, y] : {std::pair{290, 39}, {335, 144}, {470, 270}}) {
+                EXPECT_TRUE(app.tap(x, y));
+                std::this_thread::sleep_for(800ms);
+            }
+            return app.settles([&] { return app.count(20, 110, 1380, 300, pill) > 100000; }, 10s);
+        };
+        ASSERT_TRUE(open_library()) << "no library";
+        app.keep("pbn-bibliotheek.png");
+        EXPECT_TRUE(app.tap(312, 197)); // "🔢 Op nummer" of the plate of the day
+        // The plate: paper between the bars.
+        ASSERT_TRUE(app.settles(
+            [&] { return app.count(600, 300, 800, 600, [](Rgb c) { return c.r > 200 && c.g > 200; }) > 20000; },
+            60s))
+            << "no plate";
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(app.tap(1314, 852)); // "💡 Hint"
+            std::this_thread::sleep_for(800ms);
+            EXPECT_TRUE(app.tap(700, 450)); // the number the hint centred
+            std::this_thread::sleep_for(800ms);
+        }
+        EXPECT_TRUE(app.tap(1240, 852)); // "Passend": the whole plate again
+        ASSERT_TRUE(app.settles(
+            [&] {
+                std::ifstream in(stand);
+                const std::string s((std::istreambuf_iterator<char>(in)), {});
+                return s.find("\"order\":[") != std::string::npos &&
+                       std::ranges::count(s.substr(s.find("\"order\"")), ',') >= 3;
+            },
+            10s))
+            << "no three fills stored";
+        std::this_thread::sleep_for(1500ms); // the hint's ring fades
+        ASSERT_TRUE(app.settles([&] { return app.count(0, 64, 1400, 804, coloured) > 2000; }, 10s));
+        before = app.count(0, 64, 1400, 804, coloured);
+        app.keep("pbn-drie-vlakken.png");
+    }
+    Started again(dir, std::nullopt);
+    ASSERT_TRUE(again.start()) << "no window after the restart";
+    ASSERT_TRUE(again.settles([&] { return again.count(700, 440, 710, 460, [](Rgb c) { return c.r > 240; }) == 200; },
+                              60s));
+    // The extras open on "Vaak" now; "Ontspannen" is the second tab, paint by numbers its first card.
+    for (const auto& [x, y] : {std::pair{290, 39}, {407, 144}, {340, 320}}) {
+        EXPECT_TRUE(again.tap(x, y));
+        std::this_thread::sleep_for(800ms);
+    }
+    EXPECT_TRUE(again.tap(700, 354)); // "Verder kleuren"
+    const bool same = again.settles(
+        [&] {
+            const int now = again.count(0, 64, 1400, 804, coloured);
+            return std::abs(now - before) <= before / 20;
+        },
+        20s);
+    again.keep("pbn-na-herstart.png");
+    EXPECT_TRUE(same) << "coloured pixels before " << before << ", after " << again.count(0, 64, 1400, 804, coloured);
+}

@@ -13,7 +13,9 @@
 #include "extras.h"
 #include "i18n.h"
 #include "layers.h"
+#include "library.h"
 #include "main.h"
+#include "pbn.h"
 #include "quickmenu.h"
 #include "stickers.h"
 #include "store.h"
@@ -118,10 +120,6 @@ bool zen_mode(const main_::App&) {
 void teacher(main_::App&) {}
 // The relax pill and its dialog.
 void relax(main_::App&) {}
-// The paint-by-numbers screen and its dialogs.
-void paint_by_numbers(main_::App&) {}
-// The colouring library.
-void colouring_library(main_::App&) {}
 } // namespace waiting
 
 // The hosts of the bar bodies: a row for the navigation and tool bars, a centred column for the
@@ -442,10 +440,10 @@ void floating_bars_ui(main_::App& app, ui::GuiContext& context) {
     if (app.tool.active_tool != Tool::Select) app.tool.menus.lasso_fill = false;
     waiting::teacher(app);
     waiting::relax(app);
-    waiting::paint_by_numbers(app);
+    pbn::screen_frame(app);
     app.poll_film_job();
     extras::creative_dialogs(app);
-    waiting::colouring_library(app);
+    library::library_frame(app);
     // The quick menu with its slot chooser, the edit menu and the level dialog.
     quickmenu::menus_ui(app);
     brushpanel::brush_menu_ui(app);

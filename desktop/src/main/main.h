@@ -30,7 +30,9 @@
 #include "export.h"
 #include "extras.h"
 #include "gpu.h"
+#include "library.h"
 #include "main_action.h"
+#include "pbn.h"
 #include "pen.h"
 #include "quickmenu.h"
 #include "reference.h"
@@ -518,6 +520,9 @@ struct App {
     std::shared_ptr<demo::DemoAnchors> demo_anchors;
     // The id of a list item that scrolls itself into view (screenshot runs).
     std::optional<std::string> demo_scroll;
+    // Paint by numbers and the colouring-page library.
+    pbn::PbnGame pbn_game;
+    library::LibraryState library;
     // The monotonic clock of every timer; tests replace it.
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 
@@ -665,6 +670,10 @@ struct App {
     std::expected<void, std::string> insert_image(std::uint32_t width, std::uint32_t height,
                                                   std::vector<std::uint8_t> pixels, std::string name,
                                                   float factor);
+    // A colouring page (premultiplied line art) as a new drawing "Kleurplaat N": the page on a
+    // locked fill-reference layer "Lijnen" over the layer "Inkleuren", nothing to undo.
+    std::expected<void, std::string> open_coloring_page(std::uint32_t width, std::uint32_t height,
+                                                        std::vector<std::uint8_t> pixels, bool from_ai);
     // Loads a picture file and inserts it, or offers the sharp upscale when it is at most half
     // the canvas in both directions.
     std::expected<void, std::string> insert_image_file(const std::filesystem::path& path);

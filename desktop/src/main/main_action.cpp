@@ -232,6 +232,13 @@ struct Executor {
         return text::place_text(app, a.spec, a.previous, a.mode, a.layer_id);
     }
 
+    Result operator()(const Action::PaintByNumbersPhoto& a) {
+        app.pbn_game.photo_path = a.path;
+        app.pbn_game.chooser = pbn::ChooserPage{3, 0};
+        app.pbn_game.open = true;
+        return {};
+    }
+
     Result operator()(const Action::CaricaturePhoto& a) {
         if (auto inserted = app.insert_image_file(a.path); !inserted) return inserted;
         // With the offer pending the user answers it first; no caricature then.

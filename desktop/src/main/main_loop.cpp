@@ -295,6 +295,8 @@ void App::about_to_wait(EventLoop& loop) {
 
 void App::exiting() {
     if (shell.window) (void)save_document();
+    // The last taps of paint by numbers are still waiting for their moment.
+    if (pbn_game.store) pbn_game.store->flush();
     logger::info(TARGET, "Brimlet afgesloten");
 }
 

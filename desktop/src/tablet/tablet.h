@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bars.h"
+#include "library.h"
 #include "tablet_state.h"
 #include "tools.h"
 #include "ui.h"
@@ -346,6 +347,14 @@ std::vector<const ExtraEntry*> extras_shown(const ExtrasCatalogue& catalogue, st
 void extras_browser(main_::App& app, float offered_width);
 // The "Extra's" sheet in the side-sheet shell while it is the open sheet.
 void extras_sheet(main_::App& app);
+
+// ---- The colouring library's plate dialog
+
+// The dialog's content: the title, the plate (h high, its pills) and "Terug"; the pills write
+// `choice`. The content is exactly width − 48 wide. The index of the pressed button.
+std::optional<std::size_t> plate_choice_dialog(std::optional<std::uint32_t> texture, std::string_view title,
+                                               float h, float width, std::optional<library::PlateChoice>& choice,
+                                               const LibraryPlate& plate);
 
 } // namespace tablet
 

@@ -192,11 +192,12 @@ bool extra_available(ExtraAction action) {
     case A::Instellingen:
     case A::Timelapse:
     case A::Leven:
+    case A::OpNummer:
+    case A::Bibliotheek:
         return true;
     default:
-        // The web services, the lessons and the teacher, the games, the rooms, the comics, the
-        // colouring library, relax mode and paint by numbers
-        // bring their own windows; until they do, their extras cannot run.
+        // The web services, the lessons and the teacher, the games, the rooms, the comics and
+        // relax mode bring their own windows; until they do, their extras cannot run.
         return false;
     }
 }
@@ -260,6 +261,13 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
         break;
     case A::Info:
         tool.screens.info_open = true;
+        break;
+    case A::OpNummer:
+        app.pbn_game.open = true;
+        if (!app.pbn_game.plate) app.pbn_game.chooser = pbn::ChooserPage{};
+        break;
+    case A::Bibliotheek:
+        app.library.open = true;
         break;
     case A::Vrij:
         app.set_focus_mode(!tool.focus_mode);

@@ -111,17 +111,15 @@ TEST_F(ActionTest, ABrushImportReportsAsAStatusMessageNeverAsAnError) {
     EXPECT_TRUE(lines(logging::Level::Error).empty());
 }
 
-TEST_F(ActionTest, KindsWithoutTheirSubsystemSayOneLineAndDoNothing) {
+// The last kind that waited for its subsystem: the photo for paint by numbers now opens the
+// detail page of the chooser, and the drawing stays as it was.
+TEST_F(ActionTest, PaintByNumbersPhotoOpensTheDetailPage) {
     start();
-    const std::vector<Action> missing = {Action::PaintByNumbersPhoto{"f.jpg"}};
-    for (const Action& a : missing) {
-        log_lines.clear();
-        run({a});
-        const auto warns = lines(logging::Level::Warn);
-        ASSERT_EQ(warns.size(), 1u) << a.name();
-        EXPECT_EQ(warns[0].message, "niet beschikbaar: " + std::string(a.name()));
-        EXPECT_TRUE(lines(logging::Level::Error).empty()) << a.name();
-    }
+    run({Action::PaintByNumbersPhoto{"f.jpg"}});
+    EXPECT_TRUE(lines(logging::Level::Warn).empty());
+    EXPECT_TRUE(app->pbn_game.open);
+    EXPECT_EQ(app->pbn_game.chooser, (pbn::ChooserPage{3, 0}));
+    EXPECT_EQ(app->pbn_game.photo_path, fs::path("f.jpg"));
     EXPECT_FALSE(app->tool.notice);
     EXPECT_EQ(doc().meta.layers.size(), 1u);
 }
