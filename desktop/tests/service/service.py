@@ -365,6 +365,9 @@ class TlsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
     def finish_request(self, request, client_address):
         # The handshake on the request's own thread, so a slow client blocks no one else.
         request.settimeout(30)
+        # Headers and body go out in separate writes: without this, each reply waits for the
+        # client's delayed acknowledgement.
+        request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         try:
             tls = self.context.wrap_socket(request, server_side=True)
         except (ssl.SSLError, OSError):
