@@ -6,6 +6,7 @@
 #include "net.h"
 #include "sys.h"
 #include "update.h"
+#include "utf8.h"
 
 namespace net {
 
@@ -79,8 +80,7 @@ std::string test_base() {
 }
 
 std::string api_base() {
-    // sys::env gives bytes; a value that is not UTF-8 cannot name a trusted host anyway.
-    if (auto value = sys::env("DABO_API_URL"); value && update::trusted_host(*value)) {
+    if (auto value = sys::env("DABO_API_URL"); value && utf8::is_valid(*value) && update::trusted_host(*value)) {
         std::string_view v = *value;
         while (v.ends_with('/'))
             v.remove_suffix(1);

@@ -40,6 +40,7 @@ TEST(ApiBase, TakesOnlyATrustedHttpsOverride) {
         {"https://elders.example/wp-json/dabo/v1", production},
         {"https://test.brimlet.example:8443/x", production},
         {"", production},
+        {"https://test.brimlet.example/wp-json/\xff", production},
     };
     for (const auto& [value, want] : cases) {
         system.set("DABO_API_URL", value);
