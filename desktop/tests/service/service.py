@@ -452,24 +452,39 @@ def run(folder):
     os._exit(0)
 
 
-def running(folder):
+def recorded(folder):
+    """The information of the service that DIR/service.json names, while its process lives."""
     try:
         with open(os.path.join(folder, "service.json")) as f:
             info = json.load(f)
-        os.kill(info["pid"], 0)
-        with socket.create_connection(("127.0.0.1", info["port"]), timeout=2):
-            pass
+        with open("/proc/%d/cmdline" % info["pid"], "rb") as f:
+            if b"service.py" not in f.read():
+                return None
         return info
-    except (OSError, ValueError, KeyError):
+    except (OSError, ValueError, KeyError, TypeError):
         return None
+
+
+def running(folder):
+    """The running service of DIR, once it takes connections (a busy machine may be slow)."""
+    info = recorded(folder)
+    if not info:
+        return None
+    for _ in range(10):
+        try:
+            with socket.create_connection(("127.0.0.1", info["port"]), timeout=3):
+                return info
+        except OSError:
+            time.sleep(0.5)
+    return None
 
 
 def start(folder):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "service.lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        if running(folder):
-            return 0
+        if recorded(folder):
+            return 0 if running(folder) else 1
         try:
             os.remove(os.path.join(folder, "service.json"))
         except OSError:
@@ -487,7 +502,7 @@ def start(folder):
 
 
 def stop(folder):
-    info = running(folder)
+    info = recorded(folder)
     if info:
         try:
             os.kill(info["pid"], signal.SIGTERM)
