@@ -89,6 +89,11 @@ fs::path app_data_dir() {
     std::error_code ignored;
     fs::create_directories(base, ignored);
     ::mkdir(dir.c_str(), 0700);
+    // A folder made open to others earlier (by hand, by an older build) becomes the user's
+    // alone: the login token and the preferences live in it.
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) != 0)
+        ::chmod(dir.c_str(), 0700);
     return dir;
 }
 

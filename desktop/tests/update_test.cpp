@@ -37,6 +37,16 @@ TEST(DataFolder, FollowsXdgDataHomeThenHome) {
     }
 }
 
+TEST(DataFolder, AnOpenFolderBecomesPrivate) {
+    TempDir dir;
+    FakeSystem system;
+    system.set("XDG_DATA_HOME", dir.path.string());
+    fs::create_directories(dir.path / "Dabo");
+    fs::permissions(dir.path / "Dabo", fs::perms::all);
+    EXPECT_EQ(update::app_data_dir(), dir.path / "Dabo");
+    EXPECT_EQ(fs::status(dir.path / "Dabo").permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
 TEST(DataFolder, WithoutHomeAPrivateTemporaryFolder) {
     TempDir dir;
     FakeSystem system;

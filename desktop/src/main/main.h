@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "anim.h"
@@ -33,6 +34,7 @@
 #include "library.h"
 #include "main_action.h"
 #include "pbn.h"
+#include "net.h"
 #include "pen.h"
 #include "quickmenu.h"
 #include "reference.h"
@@ -358,6 +360,8 @@ struct ToolState : ui::UiSettings {
     colorpanel::ColourState colour_panel;
     // What the touch layout's sheets keep for the run.
     tablet::SheetsState sheets;
+    // The name the user goes by in friends groups and games.
+    std::string player_name;
 };
 
 struct GamesState {
@@ -399,8 +403,50 @@ struct OnlineGame {
     std::optional<Clock::time_point> submit_deadline;
 };
 
+// The result of an account call: its kind ("code", "login", "logout", "delete") and its
+// outcome, nothing or the Dutch error text.
+struct AccountResult {
+    std::string kind;
+    std::expected<void, std::string> outcome;
+};
+
+// A joined friends group: its code and the name the user goes by in it.
+struct GroupJoined {
+    std::string code;
+    std::string name;
+};
+
+// The ranking of the daily assignment: its rows, or the Dutch error text.
+using RankingState = std::variant<nlohmann::json, std::string>;
+
 struct AccountState {
+    // The stored account address ("licentie_email"), read at start.
     std::string email;
+    // The login form: the typed address (it starts as the stored one) and code, the address
+    // the code went to (the form then asks for the code), its error text and marker.
+    std::string typed_email;
+    std::string typed_code;
+    std::optional<std::string> code_sent_to;
+    std::string login_error;
+    bool login_error_marker = false;
+    // The account panel's general error text.
+    std::string panel_error;
+    std::optional<net::NetJob<AccountResult>> job;
+
+    // The friends group: its information (a JSON object), its error text and its jobs.
+    std::optional<nlohmann::json> group_info;
+    std::optional<std::string> group_error;
+    std::optional<net::NetJob<net::ApiReply>> group_info_job;
+    std::optional<net::NetJob<std::expected<GroupJoined, std::string>>> group_join_job;
+    // The friends-group requests the frame starts itself (information after a join, the re-join
+    // of a device the group lost), filled in by the friends group; empty ones start nothing.
+    std::function<net::NetJob<net::ApiReply>(const std::string& code)> start_group_info;
+    std::function<net::NetJob<net::ApiReply>(const std::string& code, const std::string& name)> start_rejoin;
+
+    std::optional<RankingState> ranking;
+    std::optional<net::NetJob<net::ApiReply>> ranking_job;
+    // The wish being sent: 0 sent, 1 no connection (kept for later), anything else failed.
+    std::optional<net::NetJob<int>> wish_job;
 };
 
 // The connection to a drawing-together room; the own player id stays 0 until the room
@@ -533,6 +579,13 @@ struct App {
 
     Clock::time_point now() const { return clock(); }
     void set_dark_mode(bool on);
+
+    // ---- Background results (main_jobs.cpp)
+    // Takes the results of the background jobs that have arrived, each slot emptied before its
+    // result is applied; never waits. Once per frame, before the GUI is drawn.
+    void poll_jobs();
+    // Starts an account call (kind "code", "login", "logout" or "delete") in the account slot.
+    void start_account_job(std::string kind, std::function<std::expected<void, std::string>()> call);
 
     // ---- Event-loop handlers
     void resumed(EventLoop& loop);
@@ -699,6 +752,12 @@ struct App {
     std::expected<void, std::string> start_engine(gpu::GpuContext gpu, std::uint32_t limit_width,
                                                   std::uint32_t limit_height);
 };
+
+// Drawing folders changed behind the App's back (cloud sync, a received transfer): the next
+// frame reads the home screen's list again. Any thread may mark it.
+void mark_drawings_changed();
+// Reads and clears the mark.
+bool take_drawings_changed();
 
 // Sets the window's title (UTF-8).
 void set_window_title(SDL_Window* window, const std::string& title);

@@ -55,6 +55,7 @@ App::App(fs::path docs_root) {
     shell.update_slot = std::make_shared<UpdateSlot>();
     if (const auto email = store::get("licentie_email"); email.is_string())
         account.email = email.get<std::string>();
+    account.typed_email = account.email;
     const auto since = sys::now().time_since_epoch();
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
     games.rng = Xorwow::from_seed(ns > 0 ? static_cast<std::uint64_t>(ns) : 1,

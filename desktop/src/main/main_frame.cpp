@@ -46,6 +46,9 @@ void App::redraw() {
     }
     if (std::exchange(shell.gui_input, false)) shell.settle_frames = SETTLE_FRAMES;
 
+    // Results of background work, before anything is drawn.
+    poll_jobs();
+
     // Idle detail check: once the view has rested with no input under way.
     if (engine) {
         const engine::ViewTransform view = engine->view();
