@@ -191,10 +191,11 @@ bool extra_available(ExtraAction action) {
     case A::Instellingen:
     case A::Timelapse:
     case A::Leven:
+    case A::Ontspannen:
         return true;
     default:
         // The web services, the lessons and the teacher, the games, the rooms, the comics, the
-        // colouring library, relax mode and paint by numbers
+        // colouring library and paint by numbers
         // bring their own windows; until they do, their extras cannot run.
         return false;
     }
@@ -283,6 +284,9 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
         break;
     case A::Ballon:
         tool.balloon_dialog = extras::BalloonDialog{};
+        break;
+    case A::Ontspannen:
+        app.relax.dialog_open = true;
         break;
     case A::Instellingen: {
         const float right = ui::screen_rect().max.x;

@@ -14,6 +14,7 @@
 #include "main.h"
 #include "quickmenu.h"
 #include "reference.h"
+#include "relax.h"
 #include "repeat.h"
 #include "store.h"
 #include "ui.h"
@@ -221,7 +222,10 @@ void draw_frame(main_::App& app, GuiContext& context) {
 
     keyboard_step(app);
 
-    if (app.tool.classic_ui) {
+    // The zen screen of relax mode leaves only the drawing.
+    if (app.tool.classic_ui && app.relax.zen) {
+        app.tool.sheet.open = NO_SHEET;
+    } else if (app.tool.classic_ui) {
         app.tool.sheet.open = NO_SHEET;
         begin_panel(TOP_PANEL, Side::Top, BAR_MIN_HEIGHT);
         call(app, context, Host::TopBar);
@@ -249,7 +253,10 @@ void draw_frame(main_::App& app, GuiContext& context) {
     call(app, context, Host::CanvasRegion);
     end_central();
 
-    if (!app.tool.classic_ui) call(app, context, Host::FloatingBars);
+    if (!app.tool.classic_ui)
+        call(app, context, Host::FloatingBars);
+    else
+        relax::frame_step(app, ImVec2(app.shell.canvas_min.x + 14.0f, app.shell.canvas_min.y + 14.0f));
     for (std::size_t i = static_cast<std::size_t>(Host::ShapeOffer); i < HOST_COUNT; ++i)
         call(app, context, static_cast<Host>(i));
 
