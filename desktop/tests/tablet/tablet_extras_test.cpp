@@ -271,7 +271,7 @@ TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     const auto c = catalogue();
     for (const char* id :
          {"les",         "leraar",   "tutorial",    "tips",     "huid",   "harmonie",     "opnummer",
-          "bibliotheek", "rust",     "aimeekijken", "aileraar", "ailes",  "aikleurplaat", "ailagen",
+          "bibliotheek", "aimeekijken", "aileraar", "ailes",  "aikleurplaat", "ailagen",
           "aiidee",      "spellen",  "spel0",       "spel6",    "spel7",  "samen",        "dag",
           "rang",        "vrienden", "youtube",     "wens",     "account"}) {
         const auto* e = find(c, id);
@@ -287,8 +287,8 @@ TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     }
     tablet::run_extra(*app, ExtraAction::Game, 20);
     EXPECT_TRUE(take_queued(*app).empty());
-    // The time-lapse and the film of a drawing have their subsystem now.
-    for (const char* id : {"timelapse", "leven"})
+    // The time-lapse, the film of a drawing and relax mode have their subsystem now.
+    for (const char* id : {"timelapse", "leven", "rust"})
         EXPECT_TRUE(tablet::extra_available(find(c, id)->action)) << id;
 }
 
