@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "anim.h"
 #include "bars.h"
@@ -256,7 +257,8 @@ void draw_frame(main_::App& app, GuiContext& context) {
     if (!app.tool.classic_ui)
         call(app, context, Host::FloatingBars);
     else
-        relax::frame_step(app, ImVec2(app.shell.canvas_min.x + 14.0f, app.shell.canvas_min.y + 14.0f));
+        relax::frame_step(app, ImVec2((std::isfinite(app.shell.canvas_min.x) ? app.shell.canvas_min.x : 0.0f) + 14.0f,
+                                      (std::isfinite(app.shell.canvas_min.y) ? app.shell.canvas_min.y : 0.0f) + 14.0f));
     for (std::size_t i = static_cast<std::size_t>(Host::ShapeOffer); i < HOST_COUNT; ++i)
         call(app, context, static_cast<Host>(i));
 

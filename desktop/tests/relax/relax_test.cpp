@@ -281,3 +281,40 @@ TEST_F(RelaxUi, TheVolumeSliderMovesTheSoundAndIsStoredWhenLetGo) {
     frame();
     EXPECT_NEAR(store::get("relax_vol").get<double>(), 0.25, 0.01);
 }
+
+// The classic layout hosts the pill and the dialog too: at the canvas's corner, and in the zen
+// screen without its bars and panels.
+TEST_F(RelaxUi, TheClassicLayoutShowsThePillAndItsZenScreen) {
+    app->tool.classic_ui = true;
+    std::vector<std::string> calls;
+    for (const ui::Host host : {ui::Host::TopBar, ui::Host::StatusBar, ui::Host::ToolPanel, ui::Host::ColourLayerPanel})
+        app->shell.hosts[host] = [&calls, host](main_::App&, ui::GuiContext&) { calls.emplace_back(ui::host_name(host)); };
+    const auto classic_frame = [&] {
+        anchors.clear();
+        ImGui::NewFrame();
+        ui::draw_frame(*app, app->shell.gui);
+        ImGui::Render();
+    };
+    app->relax.timer_minutes = 10;
+    app->relax.timer_start = app->now();
+    for (int i = 0; i < 3; ++i)
+        classic_frame();
+    ASSERT_TRUE(anchors.contains("rustpil"));
+    EXPECT_EQ(anchors["rustpil"].min.x, app->shell.canvas_min.x + 14.0f);
+    EXPECT_EQ(anchors["rustpil"].min.y, app->shell.canvas_min.y + 14.0f);
+    EXPECT_GT(app->shell.canvas_min.x, 100.0f) << "beside the tool panel";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "tool_panel"), 3);
+
+    relax::set_zen(*app, true);
+    calls.clear();
+    for (int i = 0; i < 3; ++i)
+        classic_frame();
+    EXPECT_TRUE(calls.empty()) << "no bars, no panels";
+    EXPECT_EQ(app->shell.canvas_min.x, 0.0f);
+    EXPECT_EQ(anchors["rustpil"].min.x, 14.0f);
+    EXPECT_EQ(anchors["rustpil"].min.y, 14.0f);
+    click_at(anchors["rustpil"].centre(), classic_frame);
+    EXPECT_FALSE(app->relax.zen);
+    classic_frame();
+    EXPECT_FALSE(calls.empty()) << "the panels are back";
+}
