@@ -10,6 +10,7 @@
 #include "brushpanel.h"
 #include "canvas.h"
 #include "demo.h"
+#include "extras.h"
 #include "i18n.h"
 #include "layers.h"
 #include "main.h"
@@ -254,11 +255,16 @@ void draw_frame(main_::App& app, GuiContext& context) {
     call(app, context, Host::CanvasRegion);
     end_central();
 
-    if (!app.tool.classic_ui)
+    if (!app.tool.classic_ui) {
         call(app, context, Host::FloatingBars);
-    else
+    } else {
+        // What the touch layout's floating layer hosts and the classic layout shows as well: relax
+        // mode at the canvas's corner, the layer film's result and the creative extras' dialogs.
         relax::frame_step(app, ImVec2((std::isfinite(app.shell.canvas_min.x) ? app.shell.canvas_min.x : 0.0f) + 14.0f,
                                       (std::isfinite(app.shell.canvas_min.y) ? app.shell.canvas_min.y : 0.0f) + 14.0f));
+        app.poll_film_job();
+        extras::creative_dialogs(app);
+    }
     for (std::size_t i = static_cast<std::size_t>(Host::ShapeOffer); i < HOST_COUNT; ++i)
         call(app, context, static_cast<Host>(i));
 

@@ -283,7 +283,7 @@ TEST_F(RelaxUi, TheVolumeSliderMovesTheSoundAndIsStoredWhenLetGo) {
 }
 
 // The classic layout hosts the pill and the dialog too: at the canvas's corner, and in the zen
-// screen without its bars and panels.
+// screen without its bars and panels; and the creative extras' dialogs.
 TEST_F(RelaxUi, TheClassicLayoutShowsThePillAndItsZenScreen) {
     app->tool.classic_ui = true;
     std::vector<std::string> calls;
@@ -317,4 +317,10 @@ TEST_F(RelaxUi, TheClassicLayoutShowsThePillAndItsZenScreen) {
     EXPECT_FALSE(app->relax.zen);
     classic_frame();
     EXPECT_FALSE(calls.empty()) << "the panels are back";
+
+    // The creative extras' dialogs show in this layout too.
+    app->tool.comic_panels_open = true;
+    for (int i = 0; i < 3; ++i)
+        classic_frame();
+    EXPECT_TRUE(anchors.contains("strip:0"));
 }
