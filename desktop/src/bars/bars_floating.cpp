@@ -17,6 +17,7 @@
 #include "main.h"
 #include "pbn.h"
 #include "quickmenu.h"
+#include "relax.h"
 #include "stickers.h"
 #include "store.h"
 #include "tablet.h"
@@ -112,14 +113,8 @@ bool default_layer_name(std::string_view name) {
 // Each slot calls the piece of its part; a slot whose part is not built yet draws nothing.
 
 namespace waiting {
-// The relax mode's full-screen state.
-bool zen_mode(const main_::App&) {
-    return false;
-}
 // The teacher's tap target, demonstration playback and bubble.
 void teacher(main_::App&) {}
-// The relax pill and its dialog.
-void relax(main_::App&) {}
 } // namespace waiting
 
 // The hosts of the bar bodies: a row for the navigation and tool bars, a centred column for the
@@ -421,7 +416,7 @@ void floating_bars_ui(main_::App& app, ui::GuiContext& context) {
     const Tool tool = app.tool.active_tool;
     BarsShown shown;
     if (!app.games.running && app.tool.focus_mode) {
-        if (!waiting::zen_mode(app)) {
+        if (!app.relax.zen) {
             ui::Area area;
             area.id = "an-focus";
             area.pos = ImVec2(s.max.x - BAR_MARGIN, s.min.y + BAR_MARGIN);
@@ -439,7 +434,7 @@ void floating_bars_ui(main_::App& app, ui::GuiContext& context) {
     colorpanel::touch_colour_windows(app, context);
     if (app.tool.active_tool != Tool::Select) app.tool.menus.lasso_fill = false;
     waiting::teacher(app);
-    waiting::relax(app);
+    relax::frame_step(app, ImVec2(s.min.x + 14.0f, s.min.y + (app.relax.zen ? 14.0f : 84.0f)));
     pbn::screen_frame(app);
     app.poll_film_job();
     extras::creative_dialogs(app);

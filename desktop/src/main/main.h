@@ -38,6 +38,7 @@
 #include "pen.h"
 #include "quickmenu.h"
 #include "reference.h"
+#include "relax.h"
 #include "repeat.h"
 #include "tablet_state.h"
 #include "ui.h"
@@ -559,6 +560,8 @@ struct App {
     anim::AnimState anim;
     // The time-lapse: its recorder, dialog state, film export slots and player.
     export_::TimelapseState lapse;
+    // Relax mode: its sound, timer, dialog and zen screen.
+    relax::RelaxState relax;
     // The film of the drawing being made ("Tekening tot leven").
     std::optional<net::NetJob<extras::FilmResult>> film_job;
     // The anchor registry of a demo or screenshot run; while it is there, widgets mark where

@@ -194,10 +194,11 @@ bool extra_available(ExtraAction action) {
     case A::Leven:
     case A::OpNummer:
     case A::Bibliotheek:
+    case A::Ontspannen:
         return true;
     default:
-        // The web services, the lessons and the teacher, the games, the rooms, the comics and
-        // relax mode bring their own windows; until they do, their extras cannot run.
+        // The web services, the lessons and the teacher, the games, the rooms and the comics
+        // bring their own windows; until they do, their extras cannot run.
         return false;
     }
 }
@@ -292,6 +293,9 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
         break;
     case A::Ballon:
         tool.balloon_dialog = extras::BalloonDialog{};
+        break;
+    case A::Ontspannen:
+        app.relax.dialog_open = true;
         break;
     case A::Instellingen: {
         const float right = ui::screen_rect().max.x;

@@ -3,17 +3,20 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "anim.h"
 #include "bars.h"
 #include "brushpanel.h"
 #include "canvas.h"
 #include "demo.h"
+#include "extras.h"
 #include "i18n.h"
 #include "layers.h"
 #include "main.h"
 #include "quickmenu.h"
 #include "reference.h"
+#include "relax.h"
 #include "repeat.h"
 #include "store.h"
 #include "ui.h"
@@ -221,7 +224,10 @@ void draw_frame(main_::App& app, GuiContext& context) {
 
     keyboard_step(app);
 
-    if (app.tool.classic_ui) {
+    // The zen screen of relax mode leaves only the drawing.
+    if (app.tool.classic_ui && app.relax.zen) {
+        app.tool.sheet.open = NO_SHEET;
+    } else if (app.tool.classic_ui) {
         app.tool.sheet.open = NO_SHEET;
         begin_panel(TOP_PANEL, Side::Top, BAR_MIN_HEIGHT);
         call(app, context, Host::TopBar);
@@ -249,7 +255,16 @@ void draw_frame(main_::App& app, GuiContext& context) {
     call(app, context, Host::CanvasRegion);
     end_central();
 
-    if (!app.tool.classic_ui) call(app, context, Host::FloatingBars);
+    if (!app.tool.classic_ui) {
+        call(app, context, Host::FloatingBars);
+    } else {
+        // What the touch layout's floating layer hosts and the classic layout shows as well: relax
+        // mode at the canvas's corner, the layer film's result and the creative extras' dialogs.
+        relax::frame_step(app, ImVec2((std::isfinite(app.shell.canvas_min.x) ? app.shell.canvas_min.x : 0.0f) + 14.0f,
+                                      (std::isfinite(app.shell.canvas_min.y) ? app.shell.canvas_min.y : 0.0f) + 14.0f));
+        app.poll_film_job();
+        extras::creative_dialogs(app);
+    }
     for (std::size_t i = static_cast<std::size_t>(Host::ShapeOffer); i < HOST_COUNT; ++i)
         call(app, context, static_cast<Host>(i));
 

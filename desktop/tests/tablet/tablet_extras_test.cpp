@@ -270,10 +270,10 @@ TEST_F(Extras, SheetExtrasReplaceTheExtrasSheet) {
 TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     const auto c = catalogue();
     for (const char* id :
-         {"les",      "leraar",      "tutorial", "tips",   "huid",         "harmonie", "rust",
-          "aimeekijken", "aileraar", "ailes",  "aikleurplaat", "ailagen", "aiidee",   "spellen",
-          "spel0",    "spel6",       "spel7",    "samen",  "dag",          "rang",     "vrienden",
-          "youtube",  "wens",        "account"}) {
+         {"les",         "leraar",   "tutorial", "tips",   "huid",         "harmonie", "aimeekijken",
+          "aileraar",    "ailes",    "aikleurplaat", "ailagen", "aiidee",  "spellen",  "spel0",
+          "spel6",       "spel7",    "samen",    "dag",    "rang",         "vrienden", "youtube",
+          "wens",        "account"}) {
         const auto* e = find(c, id);
         ASSERT_TRUE(e) << id;
         EXPECT_FALSE(tablet::extra_available(e->action)) << id;
@@ -287,9 +287,9 @@ TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     }
     tablet::run_extra(*app, ExtraAction::Game, 20);
     EXPECT_TRUE(take_queued(*app).empty());
-    // The time-lapse, the film of a drawing, paint by numbers and the colouring library have
-    // their subsystem now.
-    for (const char* id : {"timelapse", "leven", "opnummer", "bibliotheek"})
+    // The time-lapse, the film of a drawing, paint by numbers, the colouring library and relax
+    // mode have their subsystem now.
+    for (const char* id : {"timelapse", "leven", "opnummer", "bibliotheek", "rust"})
         EXPECT_TRUE(tablet::extra_available(find(c, id)->action)) << id;
 }
 
