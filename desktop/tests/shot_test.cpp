@@ -361,6 +361,21 @@ TEST_F(ShotRuns, ErrorsExitWithOneAndSayWhy) {
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()), 1);
 }
 
+// The classic layout's brush cards show their stroke previews in a screenshot too: the
+// off-screen run has a GL context of its own, not the window's.
+TEST_F(ShotRuns, ClassicBrushCardsShowTheirPreviews) {
+    const ToolRun r = run_tool(PROGRAM, {"--screenshot", path("klassiek").string(), "--classic", "--size", "1400x900"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Picture p = load(path("klassiek"));
+    ASSERT_EQ(p.w, 1400u);
+    // The second card, "2H-potlood", below the first one.
+    std::size_t dark = 0;
+    for (std::uint32_t y = 730; y < 790; ++y)
+        for (std::uint32_t x = 20; x < 240; ++x)
+            dark += p.at(x, y)[0] + p.at(x, y)[1] + p.at(x, y)[2] < 300 ? 1 : 0;
+    EXPECT_GT(dark, 800u) << "no stroke preview on the brush card";
+}
+
 // Without a display: "--help" and "--version" are answered at once and leave nothing in the
 // home folder, an unknown option ends with code 1, and the window's start fails at once.
 TEST_F(ShotRuns, TheCommandLineIsAnsweredBeforeAnyWindowOrFolder) {
