@@ -585,7 +585,7 @@ std::expected<Sample, std::string> read_sample(Cursor& c, int32_t top, int32_t l
         }
         return s;
     }
-    if (compression != 1 || bytes_per_sample != 1) return s;
+    if (compression != 1) return s;
 
     const auto counts = c.take(height * 2);
     if (!counts) return std::unexpected(counts.error());
@@ -593,28 +593,35 @@ std::expected<Sample, std::string> read_sample(Cursor& c, int32_t top, int32_t l
     if (budget.left < pixels) return std::unexpected(SHORT);
     budget.left -= pixels;
     std::vector<uint8_t> image(pixels, 0);
+    // Two bytes a sample decode into a row twice as wide, of which each pixel keeps its high byte.
+    const std::size_t row_width = width * bytes_per_sample;
+    std::vector<uint8_t> wide(bytes_per_sample == 1 ? 0 : row_width);
     for (std::size_t y = 0; y < height; ++y) {
         const std::size_t n = static_cast<std::size_t>((*counts)[2 * y] << 8 | (*counts)[2 * y + 1]);
         const auto row = c.take(n);
         if (!row) return std::unexpected(row.error());
-        uint8_t* out = image.data() + y * width;
+        uint8_t* out = bytes_per_sample == 1 ? image.data() + y * width : wide.data();
+        if (bytes_per_sample != 1) std::fill(wide.begin(), wide.end(), 0);
         std::size_t i = 0, x = 0;
         while (i < n) {
             const uint8_t header = (*row)[i++];
             if (header < 128) {
                 const std::size_t run = std::size_t{header} + 1;
                 if (n - i < run) return std::unexpected(RLE_DAMAGED);
-                if (x < width) std::copy_n(row->data() + i, std::min(run, width - x), out + x);
+                if (x < row_width) std::copy_n(row->data() + i, std::min(run, row_width - x), out + x);
                 i += run;
                 x += run;
             } else if (header > 128) {
                 const std::size_t run = 257 - std::size_t{header};
                 if (i >= n) return std::unexpected(RLE_DAMAGED);
                 const uint8_t value = (*row)[i++];
-                if (x < width) std::fill_n(out + x, std::min(run, width - x), value);
+                if (x < row_width) std::fill_n(out + x, std::min(run, row_width - x), value);
                 x += run;
             }
         }
+        if (bytes_per_sample != 1)
+            for (std::size_t p = 0; p < s.width; ++p)
+                image[y * s.width + p] = wide[p * 2];
     }
     s.image = std::move(image);
     return s;

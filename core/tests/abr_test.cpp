@@ -243,8 +243,8 @@ TEST(ReadSample, DepthsAndCompressions) {
     EXPECT_EQ(*wide->image, (Bytes{0x12, 0xAB, 0x00, 0xFF}));
     const auto deep = decode(23, 0, Bytes(8, 0x80));
     ASSERT_TRUE(deep && deep->image);
-    // No image, no message: depth outside 8 … 23, RLE with two bytes, unknown compressions.
-    for (auto [depth, compression] : {std::pair{1, 0}, {7, 0}, {24, 0}, {32, 0}, {16, 1}, {8, 2}, {8, 255}}) {
+    // No image, no message: depth outside 8 … 23, unknown compressions.
+    for (auto [depth, compression] : {std::pair{1, 0}, {7, 0}, {24, 0}, {32, 0}, {8, 2}, {8, 255}}) {
         const auto s = decode(static_cast<uint16_t>(depth), static_cast<uint8_t>(compression), Bytes(64, 1));
         ASSERT_TRUE(s) << depth << "/" << compression;
         EXPECT_FALSE(s->image) << depth << "/" << compression;
@@ -288,6 +288,15 @@ TEST(ReadSample, PackBitsRows) {
     EXPECT_EQ(decode(W{}.u16(1).u8(255).u8(1).b, 3, 1).error(), "RLE-gegevens beschadigd");
     // Row counts or row data past the end.
     EXPECT_EQ(decode(W{}.u16(2).b, 3, 2).error(), SHORT);
+
+    // 16-bit rows decode to two bytes a pixel, of which the high one stays; runs past the
+    // doubled width are cut.
+    abr::DecodeBudget wide_budget{1 << 20};
+    const Bytes wide = W{}.u16(5).u16(2).u8(3).u8(0x12).u8(0x34).u8(0xAB).u8(0xCD).u8(251).u8(0x77).b;
+    abr::Cursor wc{wide, 0};
+    const auto w = abr::read_sample(wc, 0, 0, 2, 2, 16, 1, wide_budget);
+    ASSERT_TRUE(w && w->image) << (w ? "" : w.error());
+    EXPECT_EQ(*w->image, (Bytes{0x12, 0xAB, 0x77, 0x77}));
     EXPECT_EQ(decode(W{}.u16(4).u8(2).u8(1).b, 3, 1).error(), SHORT);
 }
 

@@ -274,6 +274,8 @@ std::expected<void, std::string> run(const ShotArgs& args) {
     // Stages of parts this program does not have are named before anything is made.
     if (args.game) return std::unexpected("onbekend spel: " + *args.game);
     if (args.dialog && !stage_known(*args.dialog)) return std::unexpected("onbekend scherm: " + *args.dialog);
+    if (args.card && !card_side_panel(*args.card) && *args.card != "zwevende-kleur")
+        return std::unexpected("onbekende kaart: " + *args.card);
 
     auto work = make_work_folder();
     if (!work) return std::unexpected(work.error());

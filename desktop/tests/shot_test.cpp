@@ -339,6 +339,8 @@ TEST_F(ShotRuns, ErrorsExitWithOneAndSayWhy) {
          "schermafdruk mislukt: onbekend spel: glazenwasser\n"},
         {{"--screenshot", (*folder / "geen-map" / "a.png").string(), "--size", "200x120"},
          "schermafdruk mislukt: No such file or directory\n"},
+        {{"--screenshot", path("kaart").string(), "--card", "bestaat-niet"},
+         "schermafdruk mislukt: onbekende kaart: bestaat-niet\n"},
     };
     std::vector<std::vector<std::string>> runs;
     for (const auto& c : cases)
@@ -353,9 +355,45 @@ TEST_F(ShotRuns, ErrorsExitWithOneAndSayWhy) {
         EXPECT_TRUE(results[i].err.ends_with(cases[i].err)) << results[i].err;
     }
     EXPECT_FALSE(fs::exists(path("les")));
+    EXPECT_FALSE(fs::exists(path("kaart")));
     EXPECT_FALSE(fs::exists(*folder / "geen-map"));
     // Unknown stages are refused before anything is made; a failed write keeps its work folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()), 1);
+}
+
+// The classic layout's brush cards show their stroke previews in a screenshot too: the
+// off-screen run has a GL context of its own, not the window's.
+TEST_F(ShotRuns, ClassicBrushCardsShowTheirPreviews) {
+    const ToolRun r = run_tool(PROGRAM, {"--screenshot", path("klassiek").string(), "--classic", "--size", "1400x900"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Picture p = load(path("klassiek"));
+    ASSERT_EQ(p.w, 1400u);
+    // The second card, "2H-potlood", below the first one.
+    std::size_t dark = 0;
+    for (std::uint32_t y = 730; y < 790; ++y)
+        for (std::uint32_t x = 20; x < 240; ++x)
+            dark += p.at(x, y)[0] + p.at(x, y)[1] + p.at(x, y)[2] < 300 ? 1 : 0;
+    EXPECT_GT(dark, 800u) << "no stroke preview on the brush card";
+}
+
+// Without a display: "--help" and "--version" are answered at once and leave nothing in the
+// home folder, an unknown option ends with code 1, and the window's start fails at once.
+TEST_F(ShotRuns, TheCommandLineIsAnsweredBeforeAnyWindowOrFolder) {
+    const fs::path home = *folder / "home";
+    fs::remove_all(home);
+    const auto started = std::chrono::steady_clock::now();
+    auto results = run_all({{"--help"}, {"--version"}, {"--zomaar"}});
+    EXPECT_FALSE(fs::exists(home));
+    results.push_back(run_tool(PROGRAM, {}));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_EQ(results[0].exit_code, 0);
+    EXPECT_NE(results[0].out.find("--screenshot"), std::string::npos) << results[0].out;
+    EXPECT_EQ(results[1].exit_code, 0);
+    EXPECT_TRUE(results[1].out.starts_with("Brimlet 0.5.7-preview")) << results[1].out;
+    EXPECT_EQ(results[2].exit_code, 1);
+    EXPECT_NE(results[2].err.find("onbekende optie: --zomaar"), std::string::npos) << results[2].err;
+    EXPECT_EQ(results[3].exit_code, 1);
+    EXPECT_NE(results[3].err.find("Brimlet kon geen venster openen"), std::string::npos) << results[3].err;
 }
 
 } // namespace

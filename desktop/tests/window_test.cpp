@@ -326,6 +326,21 @@ TEST(Window, StartsDrawsSavesAndQuits) {
     };
     EXPECT_EQ(run({"xdotool", "mousemove", root_x, root_y, "click", "1"}, clean_env), 0);
     EXPECT_TRUE(settles([&] { return accent_in_dialog() < 200; })) << "the language dialog stayed open";
+    // The first start asks for the level next, at once; "Pro" answers.
+    const auto level_question = [&] {
+        int white = 0;
+        for (int y = wy + 195; y < wy + 705; y += 2)
+            for (int xx = wx + 470; xx < wx + 930; xx += 2) {
+                const Rgb c = pic->at(xx, y);
+                white += c.r == 255 && c.g == 255 && c.b == 255 ? 1 : 0;
+            }
+        return white > 15000;
+    };
+    EXPECT_TRUE(settles(level_question)) << "no level question at the first start";
+    EXPECT_EQ(run({"xdotool", "mousemove", std::to_string(wx + 700), std::to_string(wy + 449), "click", "1"},
+                  clean_env),
+              0);
+    EXPECT_TRUE(settles([&] { return !level_question(); })) << "the level question stayed open";
     EXPECT_EQ(run({"xdotool", "mousemove", std::to_string(wx + 150), std::to_string(wy + 300), "mousedown",
                    "1", "mousemove", std::to_string(wx + 250), std::to_string(wy + 380), "mousemove",
                    std::to_string(wx + 350), std::to_string(wy + 420), "mouseup", "1"},
@@ -578,12 +593,16 @@ std::string counted(const Started& app, std::span<const Region> regions) {
     return out;
 }
 
-// Starts the touch layout with a level chosen before, so that no first-start question covers
-// the canvas, and waits for the paper in the middle.
-bool start_on_paper(Started& app) {
+// A level chosen before: no first-start question covers the canvas.
+void level_chosen_before(Started& app) {
     const fs::path data = app.home / ".local" / "share" / "Dabo";
     fs::create_directories(data);
     std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2})";
+}
+
+// Starts the touch layout with a level chosen before and waits for the paper in the middle.
+bool start_on_paper(Started& app) {
+    level_chosen_before(app);
     return app.start() &&
            app.settles([&] { return app.count(700, 440, 710, 460, [](Rgb c) { return c.r > 240; }) == 200; },
                        60s);
@@ -597,6 +616,7 @@ TEST(Window, FrameRegionsOfBothLayouts) {
         SCOPED_TRACE(classic ? "classic" : "touch");
         TempDir dir;
         Started app(dir, classic ? std::optional<std::string>(R"({"classic_ui":true})") : std::nullopt);
+        level_chosen_before(app);
         ASSERT_TRUE(app.start()) << "no window";
         const int W = 1400, H = 900;
         // Points on the tool panel's margin, the colour and layer panel's margin, the top and the
@@ -650,6 +670,7 @@ TEST(Window, FrameRegionsOfBothLayouts) {
 TEST(Window, TouchLayoutShowsItsThreeBars) {
     TempDir dir;
     Started app(dir, std::nullopt);
+    level_chosen_before(app);
     ASSERT_TRUE(app.start()) << "no window";
     const int W = 1400;
     const fs::path shot = dir.path / "balken.png";
@@ -974,6 +995,98 @@ TEST(Window, FileMenuMakesANewDrawing) {
     app.program = -1;
     ASSERT_TRUE(code) << "the program did not end after the close request";
     EXPECT_EQ(drawings(), 2u);
+}
+
+// Closes the program as a window manager would and reads the drawing it saved.
+std::optional<DocMeta> close_and_read(Started& app, fs::path& folder) {
+    ask_to_close(app.display, *app.window);
+    const auto code = wait_for(app.program, 60s);
+    if (!code) kill(app.program, SIGKILL);
+    app.program = -1;
+    if (!code) return std::nullopt;
+    for (const auto& e : fs::directory_iterator(app.home / "Documents" / "Dabo"))
+        if (e.path().extension() == ".dabo") folder = e.path();
+    std::ifstream in(folder / "document.json");
+    const std::string json((std::istreambuf_iterator<char>(in)), {});
+    auto meta = doc::read_document_json(json);
+    if (!meta) return std::nullopt;
+    return *meta;
+}
+
+// As a pen or a touch arrives: the pointer jumps, and a single click lands on the control now
+// under it, not the one it came from. In the touch layout a jump onto the layers button opens
+// the layers sheet, whole, at the first click; from "+" the pointer jumps onto the eye of
+// "Laag 1" and one click hides the layer instead of adding one.
+TEST(Window, AClickAfterAJumpHitsTheControlUnderThePointer) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
+    const auto jump = [&](int x, int y) {
+        EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + x), std::to_string(app.wy + y)}));
+        std::this_thread::sleep_for(1s);
+    };
+    // The sheet: its fill below the tool bar, the eye's dark strokes in its first row.
+    const Region sheet[] = {{"layers sheet", 990, 120, 1320, 290, sheet_fill, 20000},
+                            {"eye of Laag 1", 1285, 152, 1315, 178, dark, 20}};
+    jump(1318, 39);
+    EXPECT_TRUE(app.xdotool({"click", "1"}));
+    const bool shown = app.settles([&] { return all_hold(app, sheet); }, 10s);
+    app.keep("sprong-lagen.png");
+    ASSERT_TRUE(shown) << counted(app, sheet);
+    jump(1301, 102); // "+"
+    jump(1299, 165); // the eye of "Laag 1"
+    EXPECT_TRUE(app.xdotool({"click", "1"}));
+    std::this_thread::sleep_for(2s);
+    app.settles([] { return true; });
+    app.keep("sprong-oog.png");
+
+    fs::path folder;
+    const auto meta = close_and_read(app, folder);
+    ASSERT_TRUE(meta) << "the program did not end or its drawing is unreadable";
+    ASSERT_EQ(meta->layers.size(), 1u) << "a layer was added";
+    EXPECT_FALSE(meta->layers[0].visible) << "the layer was not hidden";
+}
+
+// A click on a menu that is opening, right after the click that opens it, goes to the menu
+// and paints nothing: in the classic layout "Laag" opens its drop-down over the paper and a
+// click follows at once where "Inhoud selecteren" appears. The saved drawing has no paint.
+TEST(Window, AClickOnAMenuThatIsOpeningPaintsNothing) {
+    TempDir dir;
+    Started app(dir, R"({"classic_ui":true})");
+    const fs::path data = app.home / ".local" / "share" / "Dabo";
+    fs::create_directories(data);
+    std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2})";
+    ASSERT_TRUE(app.start()) << "no window";
+    // The paper lies in the middle of the canvas between the panels.
+    const auto paper = [](Rgb c) { return c.r > 240 && c.g > 235 && c.b > 225; };
+    ASSERT_TRUE(app.settles([&] { return app.count(600, 400, 700, 500, paper) == 10000; }, 60s))
+        << "no paper";
+    // Both clicks in one go, as a quick hand makes them.
+    EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 293), std::to_string(app.wy + 29), "click",
+                             "1", "mousemove", std::to_string(app.wx + 400), std::to_string(app.wy + 246),
+                             "click", "1"}));
+    std::this_thread::sleep_for(2s);
+    app.settles([] { return true; });
+    app.keep("menu-opent.png");
+    EXPECT_TRUE(app.xdotool({"key", "Escape"}));
+    std::this_thread::sleep_for(1s);
+
+    fs::path folder;
+    const auto meta = close_and_read(app, folder);
+    ASSERT_TRUE(meta) << "the program did not end or its drawing is unreadable";
+    std::size_t painted = 0;
+    if (fs::exists(folder / "layers"))
+        for (const auto& e : fs::recursive_directory_iterator(folder / "layers")) {
+            if (e.path().extension() != ".png") continue;
+            std::ifstream tile(e.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(tile)), {});
+            const auto image = io::decode_png_rgba(
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+            ASSERT_TRUE(image) << e.path();
+            for (std::size_t i = 3; i < image->pixels.size(); i += 4)
+                painted += image->pixels[i] > 0 ? 1 : 0;
+        }
+    EXPECT_EQ(painted, 0u) << "the click on the opening menu painted on the drawing";
 }
 
 } // namespace

@@ -210,6 +210,7 @@ OwnButtonsOutcome my_brushes_ui(std::string_view current_key, bool dark) {
     };
     // The panel lays the row out from the right: "Delen", when shown, ends up rightmost.
     if (link_pill("+ Eigen", dark)) outcome.edit = base_for_new_brush(current_key);
+    ui::demo_anchor("penseel:eigen", ui::Rect{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
     hover("Eigen penseel maken op basis van het huidige");
     ImGui::SameLine(0.0f, 6.0f);
     if (link_pill("Importeren", dark)) {

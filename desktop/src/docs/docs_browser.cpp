@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 
 #include "docs.h"
 #include "i18n.h"
@@ -26,6 +27,12 @@ bool has_extension(const std::string& name, const std::vector<std::string>& exte
     const std::string ext = lower(name.substr(dot + 1));
     return std::any_of(extensions.begin(), extensions.end(),
                        [&](const std::string& e) { return lower(e) == ext; });
+}
+
+// The folder each dialog, by its title, was last answered in during this run.
+std::map<std::string, fs::path>& last_folders() {
+    static std::map<std::string, fs::path> folders;
+    return folders;
 }
 
 void enter(FileBrowser& b, fs::path folder) {
@@ -66,7 +73,11 @@ FileBrowser file_browser(const FileDialogRequest& request) {
     FileBrowser b;
     b.request = request;
     std::error_code ec;
-    enter(b, fs::is_directory(request.start_folder, ec) ? request.start_folder : fs::path("/"));
+    fs::path start = request.start_folder;
+    if (const auto last = last_folders().find(request.title);
+        last != last_folders().end() && fs::is_directory(last->second, ec))
+        start = last->second;
+    enter(b, fs::is_directory(start, ec) ? start : fs::path("/"));
     std::snprintf(b.name.data(), b.name.size(), "%s", request.proposed_name.c_str());
     return b;
 }
@@ -123,11 +134,16 @@ std::optional<std::optional<fs::path>> file_browser_body(FileBrowser& b) {
         if (ImGui::Button((b.request.save ? i18n::tr("Bewaren") : i18n::tr("Openen")).c_str()) && can_answer)
             answer = std::optional(b.folder / typed);
         ImGui::EndDisabled();
+        // Enter answers as the button does, from the name field too.
+        if (can_answer && !answer &&
+            (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false)))
+            answer = std::optional(b.folder / typed);
     }
     ImGui::SameLine();
     if (ImGui::Button(i18n::tr("Annuleren").c_str()) || ImGui::IsKeyPressed(ImGuiKey_Escape))
         answer = std::optional<fs::path>();
     ImGui::End();
+    if (answer && *answer) last_folders()[b.request.title] = b.request.folder ? **answer : (*answer)->parent_path();
     return answer;
 }
 

@@ -739,7 +739,8 @@ void quick_blend_host(main_::App& app) {
     if (engine && chosen)
         engine->set_layer_props(copy.id, std::nullopt, std::nullopt, std::nullopt,
                                 static_cast<BlendMode>(*chosen), std::nullopt, true);
-    if (backdrop || done || chosen) panel.quick_blend_open = false;
+    // A chosen mode leaves the popup open: the opacity slider is the next thing to touch.
+    if (backdrop || done) panel.quick_blend_open = false;
 }
 
 void touch_layer_windows(main_::App& app, ui::GuiContext&) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "build_info.h"
 #include "demo.h"
 #include "docs.h"
 #include "i18n.h"
@@ -60,6 +61,34 @@ std::optional<int> run_unattended(const std::vector<std::string>& args, const Un
         return 0;
     }
     return std::nullopt;
+}
+
+std::optional<int> answer_help(const std::vector<std::string>& args, std::string& out) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--version") {
+            out += "Brimlet " + std::string(build_info::VERSION_NAME) + " (desktop " +
+                   std::string(build_info::PACKAGE_VERSION) + ")\n";
+            return 0;
+        }
+        if (args[i] == "--help" || args[i] == "-h") {
+            out += "Gebruik: brimlet [--help | --version]\n"
+                   "       brimlet --screenshot uit.png [--card …] [--mode …] [--dialog …] [--size BxH]\n"
+                   "               [--scale s] [--classic] [--dark] [--scroll …] [--zoek …]\n"
+                   "\n"
+                   "Zonder opties opent Brimlet zijn venster met de nieuwste tekening.\n"
+                   "  --help, -h   deze uitleg\n"
+                   "  --version    de versie\n"
+                   "  --screenshot maakt een schermafdruk van de echte interface, zonder venster\n";
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> refuse_unknown_options(const std::vector<std::string>& args, std::string& err) {
+    if (args.size() < 2) return std::nullopt;
+    err += "Brimlet: onbekende optie: " + args[1] + " (zie --help)\n";
+    return 1;
 }
 
 void error_box(const std::string& text) {
@@ -116,14 +145,25 @@ Xorwow Xorwow::from_seed(std::uint64_t time_ns, std::uint32_t pid) {
 }
 
 int main(const std::vector<std::string>& args) {
-    std::string err;
+    std::string out, err;
+    if (auto code = answer_help(args, out)) {
+        std::fputs(out.c_str(), stdout);
+        return *code;
+    }
     if (auto code = run_unattended(args, unattended_modes(), err)) {
+        std::fputs(err.c_str(), stderr);
+        return *code;
+    }
+    if (auto code = refuse_unknown_options(args, err)) {
         std::fputs(err.c_str(), stderr);
         return *code;
     }
     const std::filesystem::path root = docs::docs_root();
     logger::init(root);
 
+    // Only the drivers of a desktop: without one SDL would try a console or an off-screen
+    // driver and open no window anyone sees. SDL_VIDEODRIVER still decides when set.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Closing the window is a quit request of its own that may be refused (a failed save).
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");

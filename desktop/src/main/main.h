@@ -75,6 +75,13 @@ UnattendedModes unattended_modes();
 std::optional<int> run_unattended(const std::vector<std::string>& args, const UnattendedModes& modes,
                                   std::string& err);
 
+// "--help" and "--version", answered before anything else is started (no window, folder or
+// log): the text for standard output and exit code 0. None when neither is given.
+std::optional<int> answer_help(const std::vector<std::string>& args, std::string& out);
+// Arguments that neither unattended mode took: the windowed program takes none, so the first
+// is named in `err` and the exit code is 1. None when there are none.
+std::optional<int> refuse_unknown_options(const std::vector<std::string>& args, std::string& err);
+
 // A modal error box with the caption "Brimlet"; returns when the user has closed it.
 void error_box(const std::string& text);
 // Opens the system's file manager on the folder and returns at once.
@@ -550,6 +557,8 @@ struct App {
     // The portal just left: the view that comes back still lies over it, and it is entered
     // again only once the view has been away from it.
     std::optional<std::pair<std::filesystem::path, std::int64_t>> left_portal;
+    // The portal list the still-view check looks in, read again only when its file changes.
+    zoom::PortalCache portal_cache;
     ToolGesture gesture;
     InputState input;
     // The reference window's state; none while it is closed.

@@ -2,7 +2,10 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 
 #include "geom.h"
 #include "imgui_impl_opengl3.h"
@@ -10,6 +13,7 @@
 #include "imgui_internal.h"
 #include "logger.h"
 #include "main.h"
+#include "main_flow.h"
 #include "tablet.h"
 
 namespace main_ {
@@ -24,10 +28,82 @@ bool same_view(const engine::ViewTransform& a, const engine::ViewTransform& b) {
            a.pan.y == b.pan.y;
 }
 
-// Frames the GUI runs after input so that hover and layout changes settle.
-constexpr int SETTLE_FRAMES = 2;
+// Frames the GUI runs after input so that hover, popups and layout changes settle; while
+// the picture still changes from frame to frame (a sheet sliding open), up to the longest.
+constexpr int SETTLE_FRAMES = 3;
+constexpr int LONGEST_SETTLE = 30;
+
+// FNV-1a over what the GUI asks to draw: equal for two frames that look the same.
+std::uint64_t draw_signature(const ImDrawData* data) {
+    std::uint64_t h = 0xCBF29CE484222325ULL;
+    const auto mix = [&](const void* bytes, std::size_t n) {
+        const auto* p = static_cast<const unsigned char*>(bytes);
+        for (std::size_t i = 0; i < n; ++i) {
+            h ^= p[i];
+            h *= 0x100000001B3ULL;
+        }
+    };
+    if (!data) return h;
+    for (const ImDrawList* list : data->CmdLists) {
+        mix(list->VtxBuffer.Data, static_cast<std::size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert));
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            mix(&cmd.ClipRect, sizeof cmd.ClipRect);
+            mix(&cmd.TextureId, sizeof cmd.TextureId);
+            mix(&cmd.ElemCount, sizeof cmd.ElemCount);
+        }
+    }
+    return h;
+}
+
+// Where the pointer is now, in the window's points: the window system does not always send
+// a motion when the pointer jumps (a warp, a pen coming into range), and the GUI would hover
+// and highlight what lay under the old place. None outside the window.
+std::optional<ImVec2> pointer_in_window(SDL_Window* window) {
+    int gx = 0, gy = 0, wx = 0, wy = 0, w = 0, h = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(window, &wx, &wy);
+    SDL_GetWindowSize(window, &w, &h);
+    const int x = gx - wx, y = gy - wy;
+    if (x < 0 || y < 0 || x >= w || y >= h) return std::nullopt;
+    return ImVec2(static_cast<float>(x), static_cast<float>(y));
+}
 
 } // namespace
+
+FrameFlow& frame_flow(const App& app) {
+    // Kept beside the App, by its GUI context; a context whose frames count from the start
+    // again belongs to an App made since.
+    struct Slot {
+        FrameFlow flow;
+        int frame = -1;
+    };
+    static std::map<const ImGuiContext*, Slot> slots;
+    Slot& slot = slots[app.shell.gui.imgui];
+    const int frame = app.shell.gui.imgui ? app.shell.gui.imgui->FrameCount : 0;
+    if (frame < slot.frame) slot = Slot{};
+    slot.frame = frame;
+    return slot.flow;
+}
+
+std::uint64_t overlay_signature(const App& app) {
+    std::uint64_t h = 0xCBF29CE484222325ULL;
+    const auto mix = [&](std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= (v >> (8 * i)) & 0xFF;
+            h *= 0x100000001B3ULL;
+        }
+    };
+    const ImGuiContext& g = *app.shell.gui.imgui;
+    for (const ImGuiWindow* w : g.Windows)
+        if (w->Active && !(w->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip |
+                                       ImGuiWindowFlags_NoInputs)))
+            mix(w->ID);
+    mix(0xFFFF);
+    for (const ImGuiPopupData& p : g.OpenPopupStack)
+        mix(p.PopupId);
+    mix(app.tool.sheet.open);
+    return h;
+}
 
 void App::redraw() {
     if (!shell.window) return;
@@ -40,11 +116,24 @@ void App::redraw() {
     if (ws.gui_backends) {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        // Only when nothing waits in the toolkit's queue: a press there keeps the place it
+        // was made at.
+        if (ws.window && ImGui::GetCurrentContext()->InputEventsQueue.empty())
+            if (const auto at = pointer_in_window(ws.window);
+                at && (at->x != io.MousePos.x || at->y != io.MousePos.y)) {
+                io.AddMousePosEvent(at->x, at->y);
+                shell.settle_frames = std::max(shell.settle_frames, SETTLE_FRAMES);
+            }
     } else {
         io.DisplaySize = ImVec2(static_cast<float>(ws.surface_width), static_cast<float>(ws.surface_height));
         io.DeltaTime = 1.0f / 60.0f;
     }
-    if (std::exchange(shell.gui_input, false)) shell.settle_frames = SETTLE_FRAMES;
+    FrameFlow& flow = frame_flow(*this);
+    const std::uint64_t overlay_before = flow.overlay_signature;
+    if (std::exchange(shell.gui_input, false)) {
+        shell.settle_frames = SETTLE_FRAMES;
+        flow.changing_frames = 0;
+    }
 
     // Results of background work, before anything is drawn.
     poll_jobs();
@@ -80,6 +169,11 @@ void App::redraw() {
     // The commands the interface queued, after it was built and before anything is drawn.
     run_actions();
 
+    // A press held back for the GUI goes on to the canvas now, or not at all.
+    flow.overlay_signature = overlay_signature(*this);
+    release_held_mouse(*this, overlay_before);
+    if (!flow.held_mouse.empty()) shell.settle_frames = std::max(shell.settle_frames, 1);
+
     if (!shell.window || !engine) return;
 
     if (ws.window) {
@@ -89,6 +183,10 @@ void App::redraw() {
         ws.surface_height = static_cast<std::uint32_t>(std::max(dh, 1));
     }
     shell.pixels_per_point = io.DisplayFramebufferScale.x > 0.0f ? io.DisplayFramebufferScale.x : 1.0f;
+
+    // Another layout gives the canvas another area: the whole drawing is shown in it again.
+    if (flow.shown_layout && *flow.shown_layout != tool.classic_ui) shell.fit_on_first_view = true;
+    flow.shown_layout = tool.classic_ui;
 
     // The canvas view texture follows the canvas area's size in pixels. The texture it
     // replaces stays alive until the GUI, which still names it this frame, has drawn.
@@ -146,6 +244,14 @@ void App::redraw() {
 
     // The next frame: right away while the GUI settles, or when background work asked.
     std::optional<Clock::duration> delay;
+    if (const std::uint64_t drawn = draw_signature(ImGui::GetDrawData()); drawn != flow.draw_signature) {
+        flow.draw_signature = drawn;
+        if (++flow.changing_frames < LONGEST_SETTLE)
+            shell.settle_frames = std::max(shell.settle_frames, 1);
+    }
+    // Events still waiting in the window system's queue are the next frame's input.
+    if (ws.window && SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        shell.settle_frames = std::max(shell.settle_frames, 1);
     if (shell.settle_frames > 0) {
         --shell.settle_frames;
         delay = Clock::duration::zero();

@@ -3,14 +3,18 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
+#include <tuple>
 #include <cctype>
 #include <cmath>
 #include <numbers>
 
 #include "docs.h"
 #include "imgui_impl_sdl2.h"
+#include "imgui_internal.h"
 #include "logger.h"
 #include "main.h"
+#include "main_flow.h"
 
 namespace main_ {
 
@@ -226,6 +230,59 @@ TouchFrame App::touch_frame() const {
     return main_::touch_frame(input.fingers);
 }
 
+static_assert(sizeof(SDL_Event) == std::tuple_size_v<decltype(FrameFlow::held_mouse)::value_type>);
+
+namespace {
+
+// Whether the last press went to a control, a popup or a modal dialog rather than to the
+// window it lies on.
+bool press_taken_by_gui() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (ImGui::GetTopMostPopupModal()) return true;
+    if (ui::pointer_over_foreground()) return true;
+    // A press on a bare window only makes the toolkit remember that window; a control that
+    // took it is active now.
+    return g.ActiveId != 0 && (!g.ActiveIdWindow || g.ActiveId != g.ActiveIdWindow->MoveId);
+}
+
+} // namespace
+
+bool hold_mouse_event(App& app, const SDL_Event& event) {
+    FrameFlow& flow = frame_flow(app);
+    const bool press = event.type == SDL_MOUSEBUTTONDOWN && event.button.which != SDL_TOUCH_MOUSEID &&
+                       (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_MIDDLE);
+    if (flow.held_mouse.empty() && !press) return false;
+    if (flow.held_mouse.empty()) flow.held_frames = 0;
+    auto& kept = flow.held_mouse.emplace_back();
+    std::memcpy(kept.data(), &event, sizeof event);
+    return true;
+}
+
+void release_held_mouse(App& app, std::uint64_t overlay_before) {
+    FrameFlow& flow = frame_flow(app);
+    if (flow.held_mouse.empty()) return;
+    ui::CurrentGui current(app.shell.gui.imgui);
+    // The toolkit takes one press per frame: while one still waits in its queue, the frame
+    // that answers it is still to come.
+    const bool waiting =
+        std::ranges::any_of(ImGui::GetCurrentContext()->InputEventsQueue, [](const ImGuiInputEvent& e) {
+            return e.Type == ImGuiInputEventType_MouseButton && e.MouseButton.Down;
+        });
+    if (waiting && ++flow.held_frames < 10) return;
+    const std::vector<std::array<std::byte, 56>> events = std::move(flow.held_mouse);
+    flow.held_mouse.clear();
+    const bool taken = press_taken_by_gui() || flow.overlay_signature != overlay_before;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        SDL_Event e;
+        std::memcpy(&e, events[i].data(), sizeof e);
+        // The release of a press the canvas never had ends nothing there either.
+        if (i == 0 && taken) continue;
+        // A later press waits for a frame of its own.
+        if (i > 0 && hold_mouse_event(app, e)) continue;
+        app.mouse_event(e);
+    }
+}
+
 void App::focus_lost() {
     input.space_pan = false;
     input.modifiers = 0;
@@ -240,6 +297,13 @@ void App::window_event(EventLoop& loop, const SDL_Event& event) {
     WindowState& ws = *shell.window;
     if (ws.gui_backends) {
         ui::CurrentGui current(shell.gui.imgui);
+        // The toolkit's backend gives a press no position: it would land where the last
+        // motion was, and after a jump of the pointer (a pen, a touch, a warp) that is the
+        // control the pointer came from.
+        if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
+            event.button.which != SDL_TOUCH_MOUSEID)
+            ImGui::GetIO().AddMousePosEvent(static_cast<float>(event.button.x),
+                                            static_cast<float>(event.button.y));
         ImGui_ImplSDL2_ProcessEvent(&event);
     }
     // The pen's own samples arrive beside the window layer's events.
@@ -287,7 +351,7 @@ void App::window_event(EventLoop& loop, const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEMOTION:
-        mouse_event(event);
+        if (!ws.gui_backends || !hold_mouse_event(*this, event)) mouse_event(event);
         break;
     case SDL_MOUSEWHEEL:
         wheel_event(event);

@@ -346,7 +346,12 @@ void App::finish_polyline(bool closed) {
 }
 
 void App::set_focus_mode(bool on) {
+    // Setting Draw applies an open edit first, as leaving a tool always does.
+    if (on && tool.active_tool != tools::Tool::Draw)
+        pending_actions.push_back(Action::Tool{tools::ToolAction::SetTool{tools::Tool::Draw}});
     tool.focus_mode = on;
+    tool.sheet.open = ui::NO_SHEET;
+    if (on) toast("Vrij canvas · tik rechtsboven op het oogje om de knoppen terug te halen");
     request_redraw();
 }
 

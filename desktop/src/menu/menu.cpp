@@ -139,13 +139,17 @@ bool sheet_row(std::string_view label, std::string_view hint, bool enabled) {
     const ImVec2 size = f->CalcTextSizeA(15.0f, FLT_MAX, 0.0f, text.c_str());
     draw->AddText(f, 15.0f, ImVec2(text_x, mid - size.y * 0.5f), colour, text.c_str());
     if (!hint.empty()) {
-        const std::string h = ui::kit::drawable(i18n::tr(hint));
+        const std::string h = ui::kit::drawable(sheet_hint(hint));
         ImFont* hf = ui::font(ui::Family::Proportional, 12.5f).first;
         const ImVec2 hs = hf->CalcTextSizeA(12.5f, FLT_MAX, 0.0f, h.c_str());
         draw->AddText(hf, 12.5f, ImVec2(r.rect.max.x - 10.0f - hs.x, mid - hs.y * 0.5f),
                       ui::straight(sheet_grey()), h.c_str());
     }
     return enabled && r.clicked;
+}
+
+std::string sheet_hint(std::string_view hint) {
+    return hint.size() == 1 ? std::string(hint) : i18n::tr(hint);
 }
 
 void sheet_heading(std::string_view text) {

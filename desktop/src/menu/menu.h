@@ -34,6 +34,9 @@ bool shortcut_item(std::string_view label, std::string_view shortcut, bool enabl
 // One full-width row of a touch-layout sheet, 40 high, with the icon that its Dutch label
 // names and an optional hint on the right. True when an enabled row was clicked.
 bool sheet_row(std::string_view label, std::string_view hint, bool enabled);
+// The hint as a sheet row shows it: one key's letter stays as it is (the same letter as a word
+// of its own translates to something else, "T" for a hue), any other hint is translated.
+std::string sheet_hint(std::string_view hint);
 // The icon of a sheet row: the first keyword of the table found in the lower-cased Dutch
 // label; none when no keyword occurs.
 std::optional<icons::Icon> sheet_icon(std::string_view label);

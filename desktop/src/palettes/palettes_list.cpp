@@ -137,6 +137,7 @@ std::string import_palette_action(PaletteList& list, const std::filesystem::path
     if (!palette) return i18n::tr(palette.error());
     list.add(palette->name, palette->colors);
     const Palette& added = list.palettes.front();
+    if (added.colors.size() == 1) return i18n::trf("Palet \"%1$s\" toegevoegd (1 kleur)", added.name);
     return i18n::trf("Palet \"%1$s\" toegevoegd (%2$s kleuren)", added.name, added.colors.size());
 }
 

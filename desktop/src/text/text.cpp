@@ -133,7 +133,7 @@ void open_text_tool(main_::App& app, std::uint32_t mode, std::uint32_t layer_id)
 
 std::expected<void, std::string> install_font(main_::App& app, const std::filesystem::path& path) {
     auto installed = install_font_file(app.shell.docs_root, path);
-    if (!installed) return std::unexpected(installed.error());
+    if (!installed) return std::unexpected(i18n::trf("Lettertype inladen lukt niet: %1$s", installed.error()));
     if (auto& tool = app.tool.bars.text_tool) {
         auto fonts = std::make_shared<const std::vector<FontEntry>>(available_fonts(app.shell.docs_root));
         const auto found = std::find_if(fonts->begin(), fonts->end(),

@@ -143,6 +143,8 @@ void shortcut_actions(std::vector<KeyPress>& presses, std::optional<ActiveLayer>
 
     // B: always.
     if (take(presses, ImGuiKey_F1, NONE)) tool.help_open = !tool.help_open;
+    // Escape closes the help before it does anything else.
+    if (tool.help_open && take(presses, ImGuiKey_Escape, NONE)) tool.help_open = false;
     if (take(presses, ImGuiKey_Tab, NONE)) {
         tool.focus_mode = !tool.focus_mode;
         tool.sheet.open = NO_SHEET;

@@ -58,16 +58,16 @@ bool drawing_open(const main_::App& app) {
     return app.open_doc();
 }
 
-// GUI textures exist only with the window's GL context; without one (tests) the cache keeps a
-// stand-in that is never drawn.
-ImTextureID upload_preview(const main_::App& app, const RgbaImage& image) {
-    if (!app.shell.window || !app.shell.window->gl_context) return reinterpret_cast<ImTextureID>(intptr_t{1});
+// GUI textures exist only while a GL context is current: the window's, or the off-screen one
+// of a screenshot. Without one (tests) the cache keeps a stand-in that is never drawn.
+ImTextureID upload_preview(const main_::App&, const RgbaImage& image) {
+    if (!gl_current()) return reinterpret_cast<ImTextureID>(intptr_t{1});
     return reinterpret_cast<ImTextureID>(
         static_cast<intptr_t>(new_rgba_texture(image.width, image.height, image.pixels.data())));
 }
 
-bool texture_is_real(const main_::App& app) {
-    return app.shell.window && app.shell.window->gl_context;
+bool texture_is_real(const main_::App&) {
+    return gl_current();
 }
 
 ImU32 scaled(ImU32 c, float f) {

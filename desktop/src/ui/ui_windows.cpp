@@ -369,6 +369,15 @@ void new_drawing_host(main_::App& app, GuiContext&) {
 void home_host(main_::App& app, GuiContext& context) {
     release_retired_thumbnails();
     auto& screens = app.tool.screens;
+    // First start: the level is asked as soon as the language has been chosen, in the touch
+    // layout whose bars show the question; a recorded demo never sees it.
+    const bool language_settled =
+        (app.tool.language_dialog_shown || !i18n::language_unchosen()) && !app.tool.language_dialog_open;
+    if (!app.tool.classic_ui && !demo_recording() && store::level() < 0 && !screens.level_prompt_shown &&
+        language_settled) {
+        open_level_dialog(app);
+        screens.level_prompt_shown = true;
+    }
     if (!screens.home) return;
     HomeState& home = *screens.home;
     const std::optional<fs::path> current = open_drawing_folder(app);
@@ -393,13 +402,6 @@ void home_host(main_::App& app, GuiContext& context) {
         return;
     }
 
-    // First start: the level is asked once the language has been chosen; a recorded demo never
-    // sees the question.
-    if (!demo_recording() && store::level() < 0 && !screens.level_prompt_shown &&
-        !app.tool.language_dialog_open) {
-        open_level_dialog(app);
-        screens.level_prompt_shown = true;
-    }
     HomeAnswers answers;
     begin_area(covering_area("galerij", s));
     ImGui::SetCursorScreenPos(s.min);

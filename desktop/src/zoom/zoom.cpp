@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "files.h"
+#include "io.h"
 #include "logger.h"
 #include "utf8.h"
 
@@ -82,15 +83,52 @@ nlohmann::json ZoomPortal::to_json(const ZoomPortal& p) {
 }
 
 std::vector<ZoomPortal> load_portals(const fs::path& folder) {
-    bool unreadable = false;
-    const auto text = files::read_existing(folder / ZOOM_DIR / PORTALS_FILE, unreadable);
-    if (!text) return {};
-    const nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
+    const fs::path file = folder / ZOOM_DIR / PORTALS_FILE;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec))) return {};
+    auto bytes = io::read_file(file, PORTALS_LIMIT);
+    if (!bytes) {
+        logger::warn(TARGET, "portals.json niet gelezen: " + bytes.error());
+        return {};
+    }
+    const nlohmann::json doc = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
     if (doc.is_discarded() || !doc.is_array()) return {};
     std::vector<ZoomPortal> out;
     for (const nlohmann::json& element : doc)
         if (auto p = ZoomPortal::from_json(element)) out.push_back(*p);
+    // The next id is one more than the largest, which the largest value has not.
+    constexpr std::int64_t MAX = std::numeric_limits<std::int64_t>::max();
+    for (ZoomPortal& p : out) {
+        if (p.id != MAX) continue;
+        std::vector<std::int64_t> taken;
+        for (const ZoomPortal& q : out)
+            if (q.id > 0) taken.push_back(q.id);
+        std::ranges::sort(taken);
+        std::int64_t free = 1;
+        for (const std::int64_t id : taken) {
+            if (id > free) break;
+            if (id == free) ++free;
+        }
+        p.id = free;
+    }
     return out;
+}
+
+const std::vector<ZoomPortal>& PortalCache::get(const fs::path& folder) {
+    const fs::path file = folder / ZOOM_DIR / PORTALS_FILE;
+    Stamp now{folder};
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    if (!ec && fs::is_regular_file(st)) {
+        now.exists = true;
+        now.size = fs::file_size(file, ec);
+        now.time = fs::last_write_time(file, ec);
+    }
+    if (stamp_ != now) {
+        portals_ = now.exists ? load_portals(folder) : std::vector<ZoomPortal>{};
+        stamp_ = std::move(now);
+    }
+    return portals_;
 }
 
 std::expected<void, std::string> save_portals(const fs::path& folder, std::span<const ZoomPortal> portals) {

@@ -47,8 +47,31 @@ struct CanvasRect {
     bool operator==(const CanvasRect&) const = default;
 };
 
-// The drawing folder's portals; empty when the file is missing or unreadable.
+// A longer portal list is refused whole: the file lies in a folder anyone can hand the program.
+inline constexpr std::uintmax_t PORTALS_LIMIT = 1 << 20;
+
+// The drawing folder's portals; empty when the file is missing, unreadable or too large. A
+// portal with the largest id takes the smallest id no other one has, so that a new portal never
+// reuses an existing id.
 std::vector<ZoomPortal> load_portals(const std::filesystem::path& folder);
+
+// The portals of one drawing folder, read again only when the file's size or time changed:
+// the still-view check asks after every pan or zoom.
+class PortalCache {
+  public:
+    const std::vector<ZoomPortal>& get(const std::filesystem::path& folder);
+
+  private:
+    struct Stamp {
+        std::filesystem::path folder;
+        bool exists = false;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type time{};
+        bool operator==(const Stamp&) const = default;
+    };
+    std::optional<Stamp> stamp_;
+    std::vector<ZoomPortal> portals_;
+};
 // Replaces the drawing folder's portal list (made in the "zoom" folder, which is created); the
 // error is logged and returned as the system's text.
 std::expected<void, std::string> save_portals(const std::filesystem::path& folder,

@@ -144,7 +144,7 @@ void App::check_zoom_portals() {
         if (detail) zoom_label = std::string(zoom::BACK_LABEL);
         return;
     }
-    const auto portal = zoom::portal_at(zoom::load_portals(*folder), *visible);
+    const auto portal = zoom::portal_at(portal_cache.get(*folder), *visible);
     const bool over_portal = portal && view.zoom >= 4.8f;
     if (!over_portal || left_portal != std::pair{*folder, portal->id}) left_portal.reset();
     if (over_portal && !left_portal) {

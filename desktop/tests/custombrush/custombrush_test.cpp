@@ -651,8 +651,16 @@ std::vector<uint8_t> abr_v6(const std::vector<SourceTip>& tips) {
         item.u8(t.compression);
         if (t.compression == 1) {
             std::vector<std::vector<uint8_t>> rows;
-            for (uint32_t y = 0; y < t.height; ++y)
-                rows.push_back(packbits_row(std::span(t.image).subspan(y * t.width, t.width)));
+            for (uint32_t y = 0; y < t.height; ++y) {
+                const auto row = std::span(t.image).subspan(y * t.width, t.width);
+                // 16-bit rows hold each pixel's high byte, then a low byte the reader drops.
+                std::vector<uint8_t> wide;
+                for (uint8_t v : row) {
+                    wide.push_back(v);
+                    if (t.depth == 16) wide.push_back(0x5A);
+                }
+                rows.push_back(packbits_row(wide));
+            }
             for (const auto& r : rows)
                 item.u16(static_cast<uint32_t>(r.size()));
             for (const auto& r : rows)
@@ -730,21 +738,21 @@ TEST_F(CustomBrush, PhotoshopFileWithSampledTipsImportsTheirMasks) {
         {40, 30, picture(40, 30, 0), 8, 1, "Krijt grof", 25.0},
         {300, 120, picture(300, 120, 1), 8, 0, "Spons", std::nullopt},
         {64, 64, picture(64, 64, 2), 16, 0, "   ", 1.0},
-        {16, 16, picture(16, 16, 3), 16, 1, "Niet gelezen", 250.0}, // 16-bit PackBits holds no image
+        {16, 16, picture(16, 16, 3), 16, 1, "Krijt fijn", 50.0}, // 16-bit PackBits
     };
     const std::vector<uint8_t> file = abr_v6(source);
     const auto read = abr::read_abr(file);
     ASSERT_TRUE(read) << read.error();
-    ASSERT_EQ(read->size(), 3u);
+    ASSERT_EQ(read->size(), 4u);
 
     const std::string text = custombrush::import_brush_file(file, "Krijt.abr", 40);
-    EXPECT_EQ(text, "3 penselen ingelezen onder \"Ingelezen: Krijt\"");
+    EXPECT_EQ(text, "4 penselen ingelezen onder \"Ingelezen: Krijt\"");
     const std::string h = fnv_hex(file);
     const auto brushes = custombrush::own_brushes();
-    ASSERT_EQ(brushes.size(), 3u);
-    const std::vector<std::string> names{"Krijt grof", "Spons", "Krijt 3"};
-    const std::vector<float> spacing{0.25f, 0.15f, 0.02f};
-    for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(brushes.size(), 4u);
+    const std::vector<std::string> names{"Krijt grof", "Spons", "Krijt 3", "Krijt fijn"};
+    const std::vector<float> spacing{0.25f, 0.15f, 0.02f, 0.5f};
+    for (std::size_t i = 0; i < 4; ++i) {
         const BrushParams& b = brushes[i];
         EXPECT_EQ(b.key, "custom_abr_" + h + "_" + std::to_string(i));
         EXPECT_EQ(b.tip, "abr:" + h + ":" + std::to_string(i));
@@ -764,8 +772,8 @@ TEST_F(CustomBrush, PhotoshopFileWithSampledTipsImportsTheirMasks) {
     }
     // The same file again replaces the brushes in place of adding copies.
     EXPECT_EQ(custombrush::import_brush_file(file, "Krijt.abr", 37), text);
-    EXPECT_EQ(custombrush::own_brushes().size(), 3u);
-    EXPECT_EQ(custombrush::own_tips().size(), 3u);
+    EXPECT_EQ(custombrush::own_brushes().size(), 4u);
+    EXPECT_EQ(custombrush::own_tips().size(), 4u);
 }
 
 TEST_F(CustomBrush, HostilePhotoshopFilesAreRefusedAndChangeNothing) {
@@ -1066,6 +1074,13 @@ TEST_F(EditorFrame, OwnBrushButtonsShowOnlyForExperts) {
     EXPECT_EQ(items(), 0);
     store::set("niveau", 3);
     EXPECT_EQ(items(), 1);
+    // A demo recording finds "+ Eigen" by its anchor.
+    std::map<std::string, ui::Rect> anchors;
+    ui::set_anchor_sink([&](std::string_view id, ui::Rect r) { anchors[std::string(id)] = r; });
+    items();
+    ui::set_anchor_sink({});
+    ASSERT_TRUE(anchors.contains("penseel:eigen"));
+    EXPECT_GT(anchors.at("penseel:eigen").width(), 20.0f);
     // "Importeren" closes the panel and queues the import of the chosen file; cancelling queues nothing.
     std::vector<std::optional<fs::path>> answers{dir.path / "Krijt.abr", std::nullopt};
     std::vector<docs::FileDialogRequest> asked;

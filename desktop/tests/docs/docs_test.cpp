@@ -438,3 +438,45 @@ TEST(FileDialogs, TheOwnDialogListsFoldersThenMatchingFiles) {
     ASSERT_TRUE(answer);
     EXPECT_FALSE(*answer);
 }
+
+// Enter answers the save dialog with the typed name, and the next dialog of the same title
+// starts where the last one was answered; another title keeps its own start.
+TEST(FileDialogs, EnterAnswersAndTheLastFolderIsRemembered) {
+    TempDir dir;
+    fs::create_directories(dir.path / "start");
+    fs::create_directories(dir.path / "export");
+    docs::FileDialogRequest request;
+    request.save = true;
+    request.title = "Exporteren als PNG";
+    request.start_folder = dir.path / "start";
+    request.proposed_name = "tekening.png";
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGuiContext* gui = ImGui::CreateContext();
+    ImGui::SetCurrentContext(gui);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(640, 480);
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    docs::FileBrowser browser = docs::file_browser(request);
+    EXPECT_EQ(browser.folder, dir.path / "start");
+    browser.folder = dir.path / "export"; // as if the user went there
+    std::optional<std::optional<fs::path>> answer;
+    for (int frame = 0; frame < 4 && !answer; ++frame) {
+        if (frame == 1) io.AddKeyEvent(ImGuiKey_Enter, true);
+        if (frame == 2) io.AddKeyEvent(ImGuiKey_Enter, false);
+        ImGui::NewFrame();
+        answer = docs::file_browser_body(browser);
+        ImGui::Render();
+    }
+    ImGui::DestroyContext(gui);
+    ImGui::SetCurrentContext(previous);
+    ASSERT_TRUE(answer && *answer);
+    EXPECT_EQ(**answer, dir.path / "export" / "tekening.png");
+    EXPECT_EQ(docs::file_browser(request).folder, dir.path / "export");
+    docs::FileDialogRequest other = request;
+    other.title = "Exporteren als PDF";
+    EXPECT_EQ(docs::file_browser(other).folder, dir.path / "start");
+}

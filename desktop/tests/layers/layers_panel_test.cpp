@@ -1,6 +1,7 @@
 // The layer lists: what their cards and rows say, what taps, drags and Ctrl-clicks on them
 // queue, the multi-selection's commands on a real drawing, and the thumbnail cache.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <functional>
@@ -475,6 +476,16 @@ TEST_F(Panel, TheLayersSheetShowsThePanelAndTheLetterOpensTheQuickBlendPopup) {
     EXPECT_TRUE(panel.quick_blend_open);
     EXPECT_EQ(panel.quick_blend_layer, ids[1]);
     ASSERT_TRUE(anchors.contains("laag:klaar"));
+    // A blend mode is applied and the popup stays for the opacity slider: the rows of modes lie
+    // above "Klaar", the first pill of each at the popup's left.
+    const ImGuiWindow* popup = ImGui::FindWindowByName("dialoog/snel-mengen");
+    ASSERT_NE(popup, nullptr);
+    const auto blend = [&] { return app->engine->drawing.doc->meta.layers.at(1).blend; };
+    for (float y = anchors.at("laag:klaar").min.y - 10.0f; y > popup->Pos.y + 60.0f && blend() == BlendMode::Normal;
+         y -= 8.0f)
+        click(ImVec2(popup->Pos.x + 40.0f, y), windows);
+    EXPECT_NE(blend(), BlendMode::Normal);
+    EXPECT_TRUE(panel.quick_blend_open) << "a chosen mode closed the popup";
     click(anchors.at("laag:klaar").centre(), windows);
     EXPECT_FALSE(panel.quick_blend_open);
     // A popup for a layer that is gone closes at once.

@@ -103,6 +103,12 @@ TEST_F(ActionTest, ABatchRunsInOrderAndEveryErrorIsLoggedAndBecomesTheNotice) {
     EXPECT_FALSE(app->shell.timelapse_deadline);
 }
 
+TEST_F(ActionTest, AFailedFontInstallSaysWhatFailed) {
+    start();
+    run({Action::InstallFont{dir.path / "brief.woff"}});
+    EXPECT_EQ(app->tool.notice, "Lettertype inladen lukt niet: kies een .ttf- of .otf-bestand");
+}
+
 TEST_F(ActionTest, ABrushImportReportsAsAStatusMessageNeverAsAnError) {
     start();
     run({Action::ImportBrushes{dir.path / "ontbreekt.abr"}});

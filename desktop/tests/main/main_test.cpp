@@ -235,6 +235,44 @@ TEST_F(AppFixture, AFrameRendersTheCanvasViewAtTheCanvasAreaSize) {
     EXPECT_EQ(app->shell.window->canvas_view.texture.gl_name(), name);
 }
 
+// The free canvas: back to drawing, the sheet closed and the hint how to get the buttons back;
+// switching off only closes the sheet.
+TEST_F(AppFixture, FocusModeLeavesTheToolClosesTheSheetAndSaysHowBack) {
+    start(256);
+    app->tool.active_tool = tools::Tool::Fill;
+    app->tool.sheet.open = ui::SHEET_LAYERS;
+    app->set_focus_mode(true);
+    EXPECT_TRUE(app->tool.focus_mode);
+    EXPECT_EQ(app->tool.sheet.open, ui::NO_SHEET);
+    ASSERT_EQ(app->pending_actions.size(), 1u);
+    EXPECT_EQ(app->pending_actions[0].name(), "Tool");
+    EXPECT_EQ(status(), "Vrij canvas · tik rechtsboven op het oogje om de knoppen terug te halen");
+    app->pending_actions.clear();
+    clear_status();
+    app->tool.sheet.open = ui::SHEET_LAYERS;
+    app->set_focus_mode(false);
+    EXPECT_FALSE(app->tool.focus_mode);
+    EXPECT_EQ(app->tool.sheet.open, ui::NO_SHEET);
+    EXPECT_TRUE(app->pending_actions.empty());
+    EXPECT_EQ(status(), "");
+}
+
+// Another layout gives the canvas another area, and the whole drawing is fitted into it.
+TEST_F(AppFixture, ALayoutChangeFitsTheViewAgain) {
+    start(512);
+    app->shell.window->surface_width = 1200;
+    app->shell.window->surface_height = 800;
+    app->redraw();
+    app->engine->display.zoom *= 4.0f;
+    app->tool.classic_ui = true;
+    app->redraw();
+    app->redraw();
+    EXPECT_LT(app->shell.window->canvas_view_width, 1200u);
+    const float zoomed = app->engine->display.zoom;
+    app->engine->fit_view();
+    EXPECT_FLOAT_EQ(zoomed, app->engine->display.zoom);
+}
+
 TEST(Unattended, TheDemoIsAskedFirstAndErrorsEndWithCodeOne) {
     using R = std::expected<void, std::string>;
     auto modes = [](std::optional<std::expected<main_::Runner, std::string>> demo,

@@ -6,6 +6,7 @@
 #include "app_fixture.h"
 #include "gui_test_context.h"
 #include "imgui_internal.h"
+#include "i18n.h"
 #include "menu.h"
 #include "toolsearch.h"
 
@@ -439,6 +440,18 @@ TEST(MenuRows, SheetIconFromTheDutchLabel) {
         const auto icon = menu::sheet_icon(c.label);
         EXPECT_EQ(icon ? static_cast<int>(*icon) : -1, c.icon) << c.label;
     }
+}
+
+// A sheet row's key stays the key in every language ("T" for text is no hue); other hints are
+// translated.
+TEST_F(Menus, SheetHintsKeepTheirKey) {
+    sys.set("DABO_LANG", "en");
+    i18n::reset_for_test();
+    EXPECT_EQ(i18n::tr("T"), "H") << "the hue's letter";
+    EXPECT_EQ(menu::sheet_hint("T"), "T");
+    EXPECT_EQ(menu::sheet_hint("Ctrl+S"), i18n::tr("Ctrl+S"));
+    sys.set("DABO_LANG", "nl");
+    i18n::reset_for_test();
 }
 
 TEST(ToolSearch, RankingsOfEnglishAndDutchQueries) {

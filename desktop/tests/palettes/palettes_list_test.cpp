@@ -152,10 +152,12 @@ TEST(PaletteList, ImportActionAddsTheFilesPaletteOrSaysWhyNot) {
               "Palet \"Mijn kleuren\" toegevoegd (2 kleuren)");
     EXPECT_EQ(list.palettes[0].name, "Mijn kleuren");
     EXPECT_EQ(list.active, 0u);
+    write_file(dir.path / "Rood.gpl", "GIMP Palette\n255 0 0\n");
+    EXPECT_EQ(palettes::import_palette_action(list, dir.path / "Rood.gpl"), "Palet \"Rood\" toegevoegd (1 kleur)");
     write_file(dir.path / "leeg.txt", "geen kleuren");
     EXPECT_EQ(palettes::import_palette_action(list, dir.path / "leeg.txt"),
               "Dit bestand kan ik niet als palet lezen");
-    EXPECT_EQ(list.palettes.size(), 4u);
+    EXPECT_EQ(list.palettes.size(), 5u);
 }
 
 TEST(PaletteList, PhotoActionTakesThePhotosColours) {

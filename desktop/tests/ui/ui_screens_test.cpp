@@ -458,8 +458,8 @@ TEST_F(Frames, HomeScreenAsksForEveryThumbnailOnce) {
     EXPECT_FALSE(app->tool.menus.level_dialog);
 }
 
+// The first start asks at once, with the drawing open and no home screen.
 TEST_F(Frames, LevelPromptWaitsForTheLanguageAndNeverShowsInADemo) {
-    ui::open_home(screens());
     app->tool.language_dialog_shown = true;
     app->tool.language_dialog_open = true;
     frame();

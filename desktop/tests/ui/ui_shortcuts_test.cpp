@@ -156,6 +156,10 @@ TEST_F(Shortcuts, ByTheCurrentTool) {
     EXPECT_EQ(run({key(ImGuiKey_Escape)}), V{"Tool:SetTool 0"});
 
     tool.active_tool = Tool::Fill;
+    // An open help window takes the first Escape.
+    tool.help_open = true;
+    EXPECT_EQ(run({key(ImGuiKey_Escape)}), V{});
+    EXPECT_FALSE(tool.help_open);
     EXPECT_EQ(run({key(ImGuiKey_Escape)}), V{"Tool:SetTool 0"});
     tool.active_tool = Tool::Liquify;
     EXPECT_EQ(run({key(ImGuiKey_Escape), key(ImGuiKey_Delete)}), V{"Tool:Cancel"});

@@ -49,6 +49,43 @@ TEST_F(Portals, BadFilesLoadEmptyAndBadElementsAreSkipped) {
     EXPECT_EQ(list[2], (ZoomPortal{-6, -1, 1, 0, 5, 5})) << "the low 32 bits of x";
 }
 
+TEST_F(Portals, ALongListIsRefusedAndTheLargestIdIsRenumbered) {
+    std::string big = "[";
+    while (big.size() <= zoom::PORTALS_LIMIT)
+        big += R"({"id":1,"x":0,"y":0,"w":5,"h":5},)";
+    big += R"({"id":2,"w":5,"h":5}])";
+    write_portals(drawing, big);
+    EXPECT_TRUE(zoom::load_portals(drawing).empty());
+
+    // The largest id takes the smallest free one, so the next portal cannot reuse an id.
+    write_portals(drawing, R"([{"id":1,"w":5,"h":5},{"id":9223372036854775807,"w":6,"h":6},)"
+                           R"({"id":3,"w":7,"h":7},{"id":2,"w":8,"h":8}])");
+    const auto list = zoom::load_portals(drawing);
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[1], (ZoomPortal{4, -1, 0, 0, 6, 6}));
+    EXPECT_EQ(zoom::next_portal_id(list), 5);
+}
+
+TEST_F(Portals, TheCacheReadsTheFileAgainOnlyWhenItChanged) {
+    zoom::PortalCache cache;
+    EXPECT_TRUE(cache.get(drawing).empty());
+    write_portals(drawing, R"([{"id":1,"w":5,"h":5}])");
+    ASSERT_EQ(cache.get(drawing).size(), 1u);
+    // The same size and time: the list read before stands.
+    const fs::path file = drawing / "zoom" / "portals.json";
+    const auto time = fs::last_write_time(file);
+    write_portals(drawing, R"([{"id":2,"w":5,"h":5}])");
+    fs::last_write_time(file, time);
+    EXPECT_EQ(cache.get(drawing)[0].id, 1);
+    write_portals(drawing, R"([{"id":2,"w":5,"h":5},{"id":3,"w":5,"h":5}])");
+    EXPECT_EQ(cache.get(drawing).size(), 2u);
+    fs::remove(file);
+    EXPECT_TRUE(cache.get(drawing).empty());
+    // Another drawing has a list of its own.
+    write_portals(dir.path / "b.dabo", R"([{"id":7,"w":5,"h":5}])");
+    EXPECT_EQ(cache.get(dir.path / "b.dabo")[0].id, 7);
+}
+
 TEST_F(Portals, TheListIsWrittenCompactWithSortedMembersInListOrder) {
     const std::vector<ZoomPortal> list{
         {1, -1, 120, 80, 400, 300}, {5, 12, 0, 0, 10, 10}, {2, -1, 3, 4, 5, 6}};
