@@ -15,7 +15,9 @@
 #include "docs.h"
 #include "i18n.h"
 #include "logger.h"
+#include "net.h"
 #include "shot.h"
+#include "voice.h"
 
 extern char** environ;
 
@@ -160,6 +162,13 @@ int main(const std::vector<std::string>& args) {
     }
     const std::filesystem::path root = docs::docs_root();
     logger::init(root);
+    // Spoken texts come from the web API's voice route.
+    voice::set_fetcher([](std::string_view path,
+                          std::string_view json) -> std::expected<std::vector<std::uint8_t>, std::string> {
+        const nlohmann::json body = nlohmann::json::parse(json, nullptr, false);
+        if (body.is_discarded()) return std::unexpected(std::string("ongeldige spraakvraag"));
+        return net::post_for_audio(path, body, std::chrono::seconds(voice::TTS_TIMEOUT_SECONDS));
+    });
 
     // Only the drivers of a desktop: without one SDL would try a console or an off-screen
     // driver and open no window anyone sees. SDL_VIDEODRIVER still decides when set.

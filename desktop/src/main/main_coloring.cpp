@@ -11,7 +11,7 @@ std::expected<void, std::string> App::open_coloring_page(std::uint32_t width, st
     const std::size_t number = docs::list_docs(shell.docs_root).size() + 1;
     if (auto made = execute(Action::NewDrawing{i18n::trf("Kleurplaat %1$s", number), width, height}); !made)
         return made;
-    if (!engine || !engine->drawing.doc) return std::unexpected(std::string("geen tekening"));
+    if (!open_doc()) return std::unexpected(std::string("geen tekening"));
     Engine& e = *engine;
     const std::uint32_t colour_layer = e.drawing.doc->meta.active_layer;
     e.set_layer_props(colour_layer, std::string("Inkleuren"), std::nullopt, std::nullopt, std::nullopt,

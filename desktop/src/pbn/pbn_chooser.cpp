@@ -150,7 +150,7 @@ void choose_photo_level(main_::App& app, const DetailLevel& level) {
         start_image_plate(app, std::move(request), "Mijn foto");
         return;
     }
-    if (app.engine && app.engine->drawing.doc) {
+    if (app.open_doc()) {
         // Every layer counts, whatever frame the animation view shows.
         if (auto shot = app.engine->thumbnail_all_frames(DRAWING_SIDE))
             request.image = RgbaImage{shot->width, shot->height, std::move(shot->pixels)};
