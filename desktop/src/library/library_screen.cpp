@@ -10,6 +10,7 @@
 #include "pbn.h"
 #include "sys.h"
 #include "tablet.h"
+#include "textcase.h"
 #include "ui_internal.h"
 
 namespace library {
@@ -73,7 +74,7 @@ ui::Response tile_button(std::optional<std::uint32_t> texture, float width, floa
 
 void section_caption(std::string_view text) {
     ImGui::Dummy(ImVec2(0.0f, 14.0f));
-    ui::label(ui::Family::Medium, 12.0f, pbn::screen_colours().grey, ui::kit::upper(i18n::tr(text)));
+    ui::label(ui::Family::Medium, 12.0f, pbn::screen_colours().grey, textcase::upper(i18n::tr(text)));
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
 }
 
