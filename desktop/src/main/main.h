@@ -30,6 +30,7 @@
 #include "export.h"
 #include "extras.h"
 #include "gpu.h"
+#include "logic.h"
 #include "main_action.h"
 #include "pen.h"
 #include "quickmenu.h"
@@ -85,12 +86,7 @@ inline constexpr std::string_view TARGET = "Dabo";
 
 // ---- The App record
 
-// The game random generator's state (xorwow with its additive counter).
-struct Xorwow {
-    std::uint32_t x = 0, y = 0, z = 0, w = 0, v = 0, d = 0;
-    // Seeded from the time in nanoseconds since 1970 and the process id.
-    static Xorwow from_seed(std::uint64_t time_ns, std::uint32_t pid);
-};
+using Xorwow = logic::Xorwow;
 
 // What the handlers may ask of the event loop.
 struct EventLoop {

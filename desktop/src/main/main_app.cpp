@@ -55,10 +55,7 @@ App::App(fs::path docs_root) {
     shell.update_slot = std::make_shared<UpdateSlot>();
     if (const auto email = store::get("licentie_email"); email.is_string())
         account.email = email.get<std::string>();
-    const auto since = sys::now().time_since_epoch();
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    games.rng = Xorwow::from_seed(ns > 0 ? static_cast<std::uint64_t>(ns) : 1,
-                                  static_cast<std::uint32_t>(::getpid()));
+    games.rng = Xorwow::from_time();
     const auto full_tools = store::get("game_full_tools");
     games.full_tools = full_tools.is_boolean() ? full_tools.get<bool>() : true;
     reload_brushes();

@@ -270,21 +270,6 @@ TEST(Unattended, TheDemoIsAskedFirstAndErrorsEndWithCodeOne) {
     EXPECT_FALSE(main_::run_unattended({"brimlet", "--demo", "--shot"}, main_::unattended_modes(), err));
 }
 
-TEST(Xorwow, SeedsDifferByTimeAndProcess) {
-    const auto a = main_::Xorwow::from_seed(1'700'000'000'000'000'000ULL, 100);
-    const auto b = main_::Xorwow::from_seed(1'700'000'000'000'000'001ULL, 100);
-    const auto c = main_::Xorwow::from_seed(1'700'000'000'000'000'000ULL, 101);
-    const auto again = main_::Xorwow::from_seed(1'700'000'000'000'000'000ULL, 100);
-    EXPECT_NE(a.v, b.v);
-    EXPECT_NE(a.v, c.v);
-    EXPECT_EQ(a.v, again.v);
-    EXPECT_EQ(a.x, again.x);
-    // The counter is not stepped by the warm-up.
-    const std::uint64_t seed = 1'700'000'000'000'000'000ULL ^ (100ULL << 20);
-    const auto lo = static_cast<std::uint32_t>(seed), hi = static_cast<std::uint32_t>(seed >> 32);
-    EXPECT_EQ(a.d, ((hi >> 4) ^ (lo << 10)) + 23195968u);
-}
-
 // ---- Strokes and input on the canvas
 
 // The fixture with a canvas area of the whole 256-pixel view at one pixel per point.
