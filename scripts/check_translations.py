@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Lists the UI texts in the code that a translation table lacks.
 
-Every Dutch text literal passed to tr, trf or tr_static (or as the text of lookup) in the sources (core/src, gpu/src,
+Every Dutch text literal passed to tr, trf, tr_static or tr_noop (or as the text of lookup) in the sources (core/src, gpu/src,
 desktop/src and below) must have an entry in the main or the supplement table of English,
 German and French (desktop/i18n/<lang>.json and <lang>-supplement.json), with the same
 placeholders as the Dutch text. A table that the program would ignore whole (not a JSON
@@ -23,7 +23,7 @@ SOURCE_EXTENSIONS = (".cpp", ".h", ".hpp", ".cc")
 
 # A call of tr/trf/tr_static whose first argument is one or more adjacent string literals.
 CALL = re.compile(
-    r'(?<![\w.>])(?:i18n::)?(tr|trf|tr_static)\s*\(\s*((?:(?:u8)?"(?:[^"\\\n]|\\.)*"\s*)+)')
+    r'(?<![\w.>])(?:i18n::)?(tr|trf|tr_static|tr_noop)\s*\(\s*((?:(?:u8)?"(?:[^"\\\n]|\\.)*"\s*)+)')
 # lookup(<language>, "text"): the language is a plain expression without commas.
 LOOKUP = re.compile(
     r'(?<![\w.>])(?:i18n::)?lookup\s*\(\s*[\w:().]*\s*,\s*((?:(?:u8)?"(?:[^"\\\n]|\\.)*"\s*)+)')

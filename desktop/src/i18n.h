@@ -28,6 +28,11 @@ std::string_view lookup(std::string_view code, std::string_view text);
 
 // `text` in the current language.
 std::string tr(std::string_view text);
+// Marks a text in a table as one that reaches `tr` later, so that the translation check sees
+// it; the text itself comes back unchanged.
+constexpr std::string_view tr_noop(std::string_view text) {
+    return text;
+}
 // For a text that lives for the whole run: the result does too.
 std::string_view tr_static(std::string_view text);
 
