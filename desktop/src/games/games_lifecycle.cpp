@@ -83,6 +83,8 @@ void start_game(main_::App& app, std::string_view id) {
         return;
     }
     stop_game(app);
+    // A stroke still open belongs to the drawing being left: it ends there, not on the new one.
+    app.finish_stroke(false);
     const std::string_view title = game_title(id);
     const bool game_drawing = id != "kinderen" && id != "vingerverf";
     if (!open_game_canvas(app, title, game_drawing)) return;
@@ -99,7 +101,6 @@ void start_game(main_::App& app, std::string_view id) {
         g.mixing_palette->smear_mode = false;
         g.mixed_colours.clear();
     }
-    app.finish_stroke(false);
     app.queue_action(main_::Action{main_::Action::Tool{tools::ToolAction{tools::ToolAction::SetTool{tools::Tool::Draw}}}});
     if (id == "raden") {
         g.guess.turn_deadline.reset();
