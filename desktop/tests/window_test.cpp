@@ -1162,3 +1162,114 @@ TEST(Window, PaintByNumbersKeepsItsRegionsOverARestart) {
     again.keep("pbn-na-herstart.png");
     EXPECT_TRUE(same) << "coloured pixels before " << before << ", after " << again.count(0, 64, 1400, 804, coloured);
 }
+namespace {
+
+// "Raad de tekening" played for one turn: the Play menu opens the chooser, the card asks where
+// to play, the names are typed, the drawer is handed the computer, draws, "Geraden!" asks who
+// guessed, and the interim standings show the points. Each dialog is white on the dimmed window.
+TEST(Window, GuessingGameAtOneComputer) {
+    TempDir dir;
+    Started app(dir, R"({"classic_ui":true})");
+    const fs::path data = app.home / ".local" / "share" / "Dabo";
+    fs::create_directories(data);
+    std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2})";
+    ASSERT_TRUE(app.start()) << "no window";
+    const auto white = [](Rgb c) { return near(c, 0xFFFFFF, 1); };
+    // A dialog of the games is a white card in the middle of the window.
+    const auto dialog = [&] { return app.count(480, 330, 920, 580, white) > 15000; };
+    ASSERT_TRUE(app.settles([&] { return !dialog(); }, 30s)) << "covered before any click";
+    const auto press = [&](int x, int y) {
+        EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + x), std::to_string(app.wy + y)}));
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(app.xdotool({"click", "1"}));
+    };
+    // "Spelen", then "Alle spellen…": the second press teaches the toolkit where the entry is.
+    struct Step {
+        const char* what;
+        int x, y;
+        const char* shot;
+    };
+    // The chooser is a tall white dialog of cards: its left margin is white from top to bottom.
+    const auto chooser_shown = [&] { return app.count(444, 100, 460, 800, white) > 8000; };
+    // The Play menu's drop-down: white below "Spelen".
+    const auto menu_open = [&] { return app.count(490, 120, 640, 400, white) > 20000; };
+    bool chooser = false;
+    for (int attempt = 0; attempt < 8 && !chooser; ++attempt) {
+        if (app.settles(menu_open, 2s)) {
+            EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 536), std::to_string(app.wy + 56)}));
+            std::this_thread::sleep_for(300ms);
+            EXPECT_TRUE(app.xdotool({"click", "2"}));
+            std::this_thread::sleep_for(500ms);
+            EXPECT_TRUE(app.xdotool({"click", "1"}));
+        } else {
+            EXPECT_TRUE(app.tap(519, 28));
+        }
+        chooser = app.settles(chooser_shown, 4s);
+    }
+    app.keep("spel-kiezer.png");
+    ASSERT_TRUE(chooser) << "no chooser";
+    const Step steps[] = {{"the guessing card", 560, 184, "spel-waar.png"},
+                          {"here at this computer", 638, 415, "spel-spelers.png"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_TRUE(app.tap(step.x, step.y));
+        std::this_thread::sleep_for(1500ms);
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            if (attempt > 0) {
+                EXPECT_TRUE(app.tap(step.x, step.y));
+            }
+            shown = app.settles(dialog, 6s);
+        }
+        app.keep(step.shot);
+        ASSERT_TRUE(shown);
+    }
+    // The names, one per line, then "Start": the hand-over to the first player.
+    EXPECT_TRUE(app.tap(640, 460));
+    EXPECT_TRUE(app.xdotool({"type", "--delay", "80", "Anna"}));
+    EXPECT_TRUE(app.xdotool({"key", "Return"}));
+    EXPECT_TRUE(app.xdotool({"type", "--delay", "80", "Bram"}));
+    std::this_thread::sleep_for(800ms);
+    EXPECT_TRUE(app.tap(561, 556));
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(app.settles(dialog, 10s));
+    app.keep("spel-beurt.png");
+    std::string prefs;
+    {
+        std::ifstream in(data / "dabo-voorkeuren.json");
+        prefs.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(prefs.find("Anna\\nBram"), std::string::npos) << prefs;
+    // The game draws on a drawing of its own in ".spellen".
+    const fs::path games = app.home / "Documents" / "Dabo" / ".spellen";
+    ASSERT_TRUE(fs::is_directory(games));
+    EXPECT_EQ(std::distance(fs::directory_iterator(games), fs::directory_iterator()), 1);
+    // "Klaar voor", a stroke, "Geraden!": who guessed it?
+    EXPECT_TRUE(app.tap(589, 494));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(app.settles([&] { return !dialog(); }, 10s));
+    press(500, 300);
+    EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
+    for (int i = 1; i <= 25; ++i) {
+        EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 500 + i * 12), std::to_string(app.wy + 300 + i * 6)}));
+        std::this_thread::sleep_for(30ms);
+    }
+    EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
+    std::this_thread::sleep_for(800ms);
+    EXPECT_TRUE(app.tap(225, 838));
+    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(app.settles(dialog, 10s));
+    app.keep("spel-wie.png");
+    // Bram guessed it; the next hand-over, then the interim standings with the points.
+    EXPECT_TRUE(app.tap(713, 462));
+    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(app.settles(dialog, 10s));
+    EXPECT_TRUE(app.tap(589, 494));
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_TRUE(app.tap(369, 838));
+    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(app.settles(dialog, 10s));
+    app.keep("spel-stand.png");
+}
+
+} // namespace

@@ -415,7 +415,7 @@ void floating_bars_ui(main_::App& app, ui::GuiContext& context) {
     const ui::Rect s = ui::screen_rect();
     const Tool tool = app.tool.active_tool;
     BarsShown shown;
-    if (!app.games.running && app.tool.focus_mode) {
+    if (!app.games.current_game && app.tool.focus_mode) {
         if (!app.relax.zen) {
             ui::Area area;
             area.id = "an-focus";

@@ -7,6 +7,7 @@
 #include "bars.h"
 #include "bars_internal.h"
 #include "engine.h"
+#include "games.h"
 #include "i18n.h"
 #include "main.h"
 #include "ui.h"
@@ -168,8 +169,34 @@ std::string bare_status_line(std::string_view line) {
     return std::string(line);
 }
 
-void game_panels_ui(main_::App&) {
-    // The stop panel and the floating game bar come with the games themselves.
+void game_panels_ui(main_::App& app) {
+    if (!app.games.current_game) return;
+    const ui::Rect s = ui::screen_rect();
+    const ui::Rect c = canvas_rect(app);
+    const float width = std::clamp(s.width() - 40.0f, 300.0f, 820.0f);
+    ui::Area area;
+    area.id = "spelbalk-zwevend";
+    area.pos = ImVec2(s.centre().x, c.min.y + 8.0f);
+    area.pivot = ImVec2(0.5f, 0.0f);
+    area.width = width;
+    ui::FrameStyle frame;
+    frame.fill = ui::raised_color();
+    frame.rounding = 14.0f;
+    frame.margin_side = 10.0f;
+    frame.margin_top = frame.margin_bottom = 6.0f;
+    area.frame = frame;
+    ui::begin_area(area);
+    const int choice = games::game_pill(app, width < 520.0f);
+    const std::string status = games::status_line(app, *app.games.current_game);
+    if (!status.empty()) {
+        ImGui::PushFont(ui::font(ui::Family::Proportional, 15.0f).first);
+        ImGui::TextWrapped("%s", i18n::tr(status).c_str());
+        if (app.games.current_game == "raden" && ImGui::IsItemClicked()) app.games.guess.word_shown = !app.games.guess.word_shown;
+        ImGui::PopFont();
+    }
+    games::game_bar(app, false);
+    (void)ui::end_area();
+    games::apply_menu_choice(app, choice);
 }
 
 StatusPlace status_box_place(const main_::App& app, std::optional<float> nav_bottom,

@@ -160,7 +160,7 @@ void apply_mixing(main_::App& app, const MixingHandOver& hand) {
 
 void wet_brush_latch(main_::App& app) {
     MixingState& m = app.tool.colour_panel.mixing;
-    if (!app.games.running && app.tool.draw_mode == ui::DrawMode::Brush &&
+    if (!app.games.current_game && app.tool.draw_mode == ui::DrawMode::Brush &&
         custombrush::is_wet_paint_brush(app.tool.brush.key)) {
         if (!m.wet_latch) {
             m.open = true;
@@ -174,7 +174,7 @@ void wet_brush_latch(main_::App& app) {
 // The panel in its area, when open and no game runs.
 void mixing_window(main_::App& app, ui::GuiContext& context) {
     MixingState& m = app.tool.colour_panel.mixing;
-    if (!m.open || app.games.running) return;
+    if (!m.open || app.games.current_game) return;
     const ui::Rect s = ui::screen_rect();
     const auto [w, h] = mixing_size(s.width());
     if (!m.palette || m.palette->width != w || m.palette->height != h) {

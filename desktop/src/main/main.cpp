@@ -124,28 +124,6 @@ void show_in_explorer(const std::filesystem::path& folder) {
     }).detach();
 }
 
-Xorwow Xorwow::from_seed(std::uint64_t time_ns, std::uint32_t pid) {
-    const std::uint64_t seed = time_ns ^ (static_cast<std::uint64_t>(pid) << 20);
-    const auto lo = static_cast<std::uint32_t>(seed);
-    const auto hi = static_cast<std::uint32_t>(seed >> 32);
-    Xorwow r;
-    r.x = lo;
-    r.y = hi;
-    r.z = 0;
-    r.w = 0;
-    r.v = ~lo;
-    for (int i = 0; i < 64; ++i) {
-        const std::uint32_t u = r.x ^ (r.x >> 2);
-        r.x = r.y;
-        r.y = r.z;
-        r.z = r.w;
-        r.w = r.v;
-        r.v = (r.v ^ (r.v << 4)) ^ (u ^ (u << 1));
-    }
-    r.d = ((hi >> 4) ^ (lo << 10)) + 23195968u;
-    return r;
-}
-
 int main(const std::vector<std::string>& args) {
     std::string out, err;
     if (auto code = answer_help(args, out)) {

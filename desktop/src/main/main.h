@@ -30,8 +30,10 @@
 #include "engine.h"
 #include "export.h"
 #include "extras.h"
+#include "games.h"
 #include "gpu.h"
 #include "library.h"
+#include "logic.h"
 #include "main_action.h"
 #include "pbn.h"
 #include "net.h"
@@ -97,12 +99,7 @@ inline constexpr std::string_view TARGET = "Dabo";
 
 // ---- The App record
 
-// The game random generator's state (xorwow with its additive counter).
-struct Xorwow {
-    std::uint32_t x = 0, y = 0, z = 0, w = 0, v = 0, d = 0;
-    // Seeded from the time in nanoseconds since 1970 and the process id.
-    static Xorwow from_seed(std::uint64_t time_ns, std::uint32_t pid);
-};
+using Xorwow = logic::Xorwow;
 
 // What the handlers may ask of the event loop.
 struct EventLoop {
@@ -372,38 +369,7 @@ struct ToolState : ui::UiSettings {
     std::string player_name;
 };
 
-struct GamesState {
-    Xorwow rng;
-    // The player chose all tools in the game bar rather than the simple set.
-    bool full_tools = true;
-    // The running game ("natekenen", "glazenwasser", …); none outside a game.
-    std::optional<std::string> running;
-    // The game itself gives every tool, whatever the player chose.
-    bool free_tools = false;
-    // The colours a game allows, each 0x00RRGGBB; none: every colour.
-    std::optional<std::vector<std::uint32_t>> colour_set;
-    // Copying game: the local round's deadline, set once the round runs.
-    std::optional<Clock::time_point> copy_round_deadline;
-    // Challenges: one running, its kind ("één lijn" allows one line) and whether it is done.
-    bool challenge_running = false;
-    std::string challenge_kind;
-    bool one_line_done = false;
-    // Party games: a drawing turn is open, and its one line was drawn.
-    bool party_turn_open = false;
-    bool party_line_drawn = false;
-    // Window cleaner: the game is set up, and its round started.
-    bool cleaner_set_up = false;
-    bool cleaner_round_started = false;
-    // Draw-your-way games: the game exists, and it is playing out the drawing.
-    bool action_game = false;
-    bool action_running = false;
-    bool action_simulating = false;
-    std::uint32_t paper_colour = 0xFF1A1C1E; // 0xAARRGGBB
-    float pen_width = 24.0f;
-    bool keep_in_gallery = false;
-    // The drawing to reopen when the game ends; none when no drawing was open.
-    std::optional<std::filesystem::path> return_drawing;
-};
+using GamesState = games::GamesState;
 
 // The online guessing and copying game.
 struct OnlineGame {
@@ -536,6 +502,8 @@ struct App {
     std::vector<Action> pending_actions;
     ShellState shell;
     GamesState games;
+    // The drawing that was open before the first game drawing; a game's end returns there.
+    std::optional<std::filesystem::path> previous_drawing;
     OnlineGame online;
     AccountState account;
     TogetherSession together;
@@ -620,7 +588,8 @@ struct App {
     void save_settings(const std::filesystem::path& folder);
     static std::filesystem::path games_dir(const std::filesystem::path& docs_root);
     bool is_game_drawing() const;
-    void discard_game_drawing(const std::optional<std::filesystem::path>& folder);
+    // A game drawing being left goes into the gallery (when kept) or is deleted.
+    void settle_game_drawing(const std::optional<std::filesystem::path>& folder);
     std::optional<std::filesystem::path> drawing_folder() const;
     // The open drawing, if any (none before the engine starts and between drawings).
     CanvasDoc* open_doc() { return engine && engine->drawing.doc ? &*engine->drawing.doc : nullptr; }

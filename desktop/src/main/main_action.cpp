@@ -97,7 +97,7 @@ struct Executor {
         const bool game = std::exchange(app.shell.next_drawing_is_game, false);
         fs::path folder;
         if (game) {
-            if (!app.is_game_drawing()) app.games.return_drawing = app.drawing_folder();
+            if (!app.is_game_drawing()) app.previous_drawing = app.drawing_folder();
             folder = docs::new_doc_dir(App::games_dir(app.shell.docs_root));
         } else {
             folder = docs::new_doc_dir(app.shell.docs_root);
@@ -107,7 +107,7 @@ struct Executor {
         const auto previous = app.drawing_folder();
         if (auto made = app.engine->new_document(a.name, a.width, a.height, folder); !made)
             return std::unexpected(i18n::trf("Nieuwe tekening mislukt: %1$s", made.error()));
-        app.discard_game_drawing(previous);
+        app.settle_game_drawing(previous);
         shown();
         if (!game) app.toast(i18n::trf("Nieuwe tekening: %1$s", a.name));
         return {};
@@ -393,7 +393,7 @@ struct Executor {
     void replace_drawing() {
         const auto previous = app.drawing_folder();
         app.engine->close_document();
-        app.discard_game_drawing(previous);
+        app.settle_game_drawing(previous);
     }
 
     // A drawing that has just been opened or made is shown whole.

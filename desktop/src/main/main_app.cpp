@@ -56,10 +56,7 @@ App::App(fs::path docs_root) {
     if (const auto email = store::get("licentie_email"); email.is_string())
         account.email = email.get<std::string>();
     account.typed_email = account.email;
-    const auto since = sys::now().time_since_epoch();
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    games.rng = Xorwow::from_seed(ns > 0 ? static_cast<std::uint64_t>(ns) : 1,
-                                  static_cast<std::uint32_t>(::getpid()));
+    games.rng = Xorwow::from_time();
     const auto full_tools = store::get("game_full_tools");
     games.full_tools = full_tools.is_boolean() ? full_tools.get<bool>() : true;
     reload_brushes();
@@ -147,7 +144,7 @@ void App::request_quit() {
 void App::prepare_exit() {
     shell.quit_error.reset();
     save_settings(shell.docs_root);
-    if (is_game_drawing()) discard_game_drawing(drawing_folder());
+    if (is_game_drawing()) settle_game_drawing(drawing_folder());
     if (!shell.update_installed && shell.update_slot) {
         std::optional<fs::path> update;
         {
@@ -184,16 +181,32 @@ bool App::is_game_drawing() const {
     return folder && same_path(folder->parent_path(), shell.docs_root / GAMES_FOLDER);
 }
 
-void App::discard_game_drawing(const std::optional<fs::path>& folder) {
+void App::settle_game_drawing(const std::optional<fs::path>& folder) {
     if (!folder || !same_path(folder->parent_path(), shell.docs_root / GAMES_FOLDER)) return;
     std::error_code ec;
-    if (games.keep_in_gallery) {
+    if (games.keep_game_drawing) {
         const fs::path target = docs::new_doc_dir(shell.docs_root);
         fs::rename(*folder, target, ec);
-        if (ec)
+        if (ec) {
+            // Another file system, or a rename the system refuses: a copy keeps the drawing.
+            std::error_code copied;
+            fs::copy(*folder, target, fs::copy_options::recursive, copied);
+            if (!copied) {
+                fs::remove_all(*folder, copied);
+                ec.clear();
+            } else {
+                std::error_code ignored;
+                fs::remove_all(target, ignored);
+            }
+        }
+        if (ec) {
+            // The player asked to keep it: saying it was kept would lose it at the next start.
             logger::warn(TARGET, "spel-tekening bewaren mislukt: " + ec.message());
-        else
+            games.keep_failed = true;
+            toast(i18n::trf("Spel-tekening bewaren mislukt: %1$s", ec.message()));
+        } else {
             toast("💾 Spel-tekening bewaard in je galerij");
+        }
         return;
     }
     fs::remove_all(*folder, ec);

@@ -17,8 +17,8 @@ std::uint32_t channel_byte(float v) {
 } // namespace
 
 bool App::drawing_refused() {
-    if (!games.running) return false;
-    const std::string& game = *games.running;
+    if (!games.current_game) return false;
+    const std::string& game = *games.current_game;
     const char* reason = nullptr;
     if (game == "natekenen") {
         if (online.copy_round_open) {
@@ -48,9 +48,9 @@ bool App::drawing_refused() {
 }
 
 bool App::game_uses_all_tools() const {
-    if (games.free_tools) return true;
+    if (games.limited_colours) return true;
     const bool simple_game =
-        games.running && (*games.running == "vingerverf" || *games.running == "kinderen");
+        games.current_game && (*games.current_game == "vingerverf" || *games.current_game == "kinderen");
     return games.full_tools && !simple_game;
 }
 

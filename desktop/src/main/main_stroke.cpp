@@ -73,10 +73,22 @@ bool point_in_quad(const std::array<Vec2, 4>& c, Vec2 p) {
     return true;
 }
 
+// A game that mirrors the drawing ("omkeerbril") turns the position inside the canvas area.
+static void mirror_for_game(const App& app, float& x, float& y) {
+    if (!app.games.current_game || app.games.mirror_drawing == 0) return;
+    const float ppp = app.shell.pixels_per_point;
+    const float w = (app.shell.canvas_max.x - app.shell.canvas_min.x) * ppp;
+    const float h = (app.shell.canvas_max.y - app.shell.canvas_min.y) * ppp;
+    if (!std::isfinite(w) || !std::isfinite(h) || w <= 0.0f || h <= 0.0f) return;
+    if (app.games.mirror_drawing & 1) x = w - x;
+    if (app.games.mirror_drawing & 2) y = h - y;
+}
+
 void App::begin_stroke(float x, float y, float pressure, float tilt, float azimuth, PointerId owner,
                        bool speed, bool eraser_end) {
     // Not finite input never reaches the engine.
     if (!std::isfinite(x) || !std::isfinite(y)) return;
+    mirror_for_game(*this, x, y);
     pressure = std::isfinite(pressure) ? std::clamp(pressure, 0.0f, 1.0f) : 0.0f;
     tilt = std::isfinite(tilt) ? tilt : 0.0f;
     azimuth = std::isfinite(azimuth) ? azimuth : 0.0f;
@@ -108,6 +120,58 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     }
 
     Rgb colour = game_stroke_colour(tool.colour);
+    // The simple game tools: one pen in the game's colour, its eraser, and finger paint.
+    if (games.current_game && !games::ordinary_tool_mode(games)) {
+        const bool finger = *games.current_game == "vingerverf";
+        const bool erase = eraser_end || games.game_eraser;
+        const float w = games.game_pen_width;
+        std::string key = "brush_pen";
+        float size = w;
+        bool smudge = false;
+        if (finger) {
+            if (erase) {
+                key = "round_hard";
+                size = 3.0f * w;
+            } else if (games.game_smear) {
+                key = "finger_smear";
+                size = 2.6f * w;
+                smudge = true;
+            } else {
+                key = w <= 20.0f ? "finger_paint" : "finger_paint_thick";
+                size = 2.6f * w;
+            }
+        } else if (erase) {
+            key = "round_hard";
+            size = 2.5f * w;
+        }
+        const auto pen = brush_or_first(key);
+        if (!pen) return;
+        const std::uint32_t c = games.game_pen_colour;
+        Rgb pen_colour{static_cast<float>((c >> 16) & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
+                       static_cast<float>(c & 0xFF) / 255.0f};
+        engine->set_stroke_colors({});
+        if (smudge)
+            engine->begin_smudge_stroke(*pen, size, 1.0f, streamline, gamma, speed);
+        else
+            engine->begin_stroke(*pen, size, 1.0f, pen_colour, erase, streamline, gamma, speed);
+        if (!engine->drawing.stroke) {
+            if (engine->active_layer_locked()) toast("Deze laag is vergrendeld");
+            return;
+        }
+        const float first[6] = {x, y, pressure, tilt, azimuth, 0.0f};
+        engine->stroke_points(first);
+        stroke_record.reset();
+        PendingStroke s;
+        s.owner = owner;
+        s.started = now();
+        s.start_x = s.steady_x = x;
+        s.start_y = s.steady_y = y;
+        s.last_pressure = pressure;
+        s.by_candidate = by_candidate;
+        pending_stroke = s;
+        request_redraw();
+        return;
+    }
     if (clone) {
         if (!engine->begin_clone_stroke(*params, record.size, record.opacity, streamline, gamma, speed,
                                         tool.options.clone_fixed)) {
@@ -121,7 +185,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
         // still the one they were picked with; a game keeps to its own colours.
         const auto& mixing = tool.colour_panel.mixing;
         const bool streaks =
-            mixing.loaded_colors.size() >= 2 && mixing.loaded_color == tool.colour && !games.running;
+            mixing.loaded_colors.size() >= 2 && mixing.loaded_color == tool.colour && !games.current_game;
         engine->set_stroke_colors(streaks ? std::span<const Rgb>(mixing.loaded_colors)
                                           : std::span<const Rgb>{});
         engine->begin_stroke(*params, record.size, record.opacity, colour, slot == ui::DrawMode::Eraser,
@@ -157,6 +221,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
 
 void App::continue_stroke(float x, float y, float pressure, float tilt, float azimuth) {
     if (!std::isfinite(x) || !std::isfinite(y)) return;
+    mirror_for_game(*this, x, y);
     pressure = std::isfinite(pressure) ? std::clamp(pressure, 0.0f, 1.0f) : 0.0f;
     tilt = std::isfinite(tilt) ? tilt : 0.0f;
     azimuth = std::isfinite(azimuth) ? azimuth : 0.0f;
@@ -219,13 +284,15 @@ void App::finish_stroke(bool cancel) {
         if (s.moved && stroke_record && tool.active_tool == tools::Tool::Draw && level > 0 &&
             engine->smooth_stroke(level))
             stroke_record.reset();
+        // The toddler game's "Netjes" turns the stroke into the shape it resembles.
+        if (games.current_game == "kinderen" && games.game_neat) engine->snap_stroke_to_shape();
         engine->end_stroke();
     }
     shell.last_stroke_end = now();
     if (tool.timelapse) shell.timelapse_deadline = now() + milliseconds(700);
     // Strokes in a game belong to the game; a stroke without a record (a clone, a snapped or
     // smoothed one) breaks any run of repetitions.
-    if (stroke_record && !games.running) {
+    if (stroke_record && !games.current_game) {
         repeat::remember_stroke(stroke_history, std::move(*stroke_record));
         repeat::offer_after_stroke(*this);
     } else {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "doc.h"
+#include "games.h"
 #include "icons.h"
 #include "ui.h"
 
@@ -141,11 +142,7 @@ Entries learn_entries(main_::App& app);
 Entries teacher_entries(main_::App& app);
 
 // A row of the games catalogue as the Play menu lists it.
-struct GameRow {
-    std::string_view id;
-    std::string_view title;       // Dutch
-    std::string_view description; // Dutch
-};
+using GameRow = games::GameInfo;
 // The games catalogue in its order, "samen" included.
 std::span<const GameRow> games_catalogue();
 Entries play_entries(main_::App& app);

@@ -325,8 +325,8 @@ std::vector<const ExtraEntry*> extras_in_group(const ExtrasCatalogue& catalogue,
 bool extra_matches(const ExtraEntry& entry, std::string_view query);
 
 // Whether what the extra opens or runs is part of the program yet; the browser shows the
-// others disabled and never runs them.
-bool extra_available(ExtraAction action);
+// others disabled and never runs them. For a game card the argument is the card's index.
+bool extra_available(ExtraAction action, std::uint64_t argument = 0);
 // Carries out the extra in this frame: sets the flags of the windows it opens, queues its
 // actions, or opens another sheet in place of the "Extra's" sheet.
 void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument);

@@ -96,7 +96,7 @@ ExtrasCatalogue extras_catalogue(const main_::App& app) {
             if (!ai_consent_given()) continue;
             break;
         case A::SpelStop:
-            if (!app.games.running) continue;
+            if (!app.games.current_game) continue;
             break;
         case A::Samen:
             if (const auto code = room_code(app)) {
@@ -164,9 +164,14 @@ bool extra_matches(const ExtraEntry& entry, std::string_view query) {
            entry.words.find(query) != std::string::npos;
 }
 
-bool extra_available(ExtraAction action) {
+bool extra_available(ExtraAction action, std::uint64_t argument) {
     using A = ExtraAction;
     switch (action) {
+    case A::Spellen:
+    case A::SpelStop:
+        return true;
+    case A::Game:
+        return argument < games::GAME_COUNT && games::game_available(games::GAME_CARDS[argument].id);
     case A::Mengpalet:
     case A::Vormen:
     case A::Sjablonen:
@@ -197,18 +202,30 @@ bool extra_available(ExtraAction action) {
     case A::Ontspannen:
         return true;
     default:
-        // The web services, the lessons and the teacher, the games, the rooms and the comics
+        // The web services, the lessons and the teacher, the rooms and the comics
         // bring their own windows; until they do, their extras cannot run.
         return false;
     }
 }
 
 void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
-    (void)argument;
     using A = ExtraAction;
-    if (!extra_available(action)) return;
+    if (!extra_available(action, argument)) return;
     main_::ToolState& tool = app.tool;
     switch (action) {
+    case A::Spellen:
+        app.games.chooser_open = true;
+        break;
+    case A::SpelStop:
+        games::end_game(app, false);
+        break;
+    case A::Game:
+        // A card with an online variant asks where to play first.
+        if (!games::GAME_CARDS[argument].online_id.empty())
+            app.games.where_card = static_cast<std::size_t>(argument);
+        else
+            games::start_game(app, games::GAME_CARDS[argument].id);
+        break;
     case A::Mengpalet:
         tool.colour_panel.mixing.open = true;
         break;
@@ -310,7 +327,7 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
 }
 
 void choose_extra(main_::App& app, const ExtraEntry& entry) {
-    if (!extra_available(entry.action)) return;
+    if (!extra_available(entry.action, entry.argument)) return;
     const std::int64_t count = extra_use_count(entry.id);
     store::set(use_key(entry.id), count == std::numeric_limits<std::int64_t>::max() ? count : count + 1);
     app.tool.sheet.close_request = true;

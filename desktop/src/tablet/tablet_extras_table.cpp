@@ -4,34 +4,6 @@
 #include "games.h"
 #include "tablet_extras_internal.h"
 
-namespace games {
-
-const std::array<GameCard, GAME_COUNT> GAME_CARDS = {{
-    {"glazenwasser", "🧽 De Glazenwasser",
-     "Teken na terwijl hij je werk wegpoetst. Klik hem weg! (1–4 spelers)", ""},
-    {"teken_je_weg", "🚗 Teken je weg", "Teken een weg: de auto rijdt erover. Haal je de vlag?", ""},
-    {"teken_je_redding", "🛡 Teken je redding", "Eén lijn tegen de vallende ballen.", ""},
-    {"een_lijn", "✍️ Eén lijn", "Trek de figuur over zonder je pen op te tillen.", ""},
-    {"dobbel", "🎲 Dobbel een gezicht", "Gooi en teken: gezicht, monster of dier.", ""},
-    {"stippen", "🔢 Verbind de stippen", "Van 1 naar 2 naar 3… wat komt eruit?", ""},
-    {"raden", "🗣 Raad de tekening", "Eén tekent, de rest raadt. Met punten en een ranglijst.", "online"},
-    {"natekenen", "✏️ Natekenen", "Iedereen tekent hetzelfde plaatje na; de leraar geeft punten.",
-     "natekenen_online"},
-    {"valse_kunstenaar", "🕵️ Valse kunstenaar",
-     "Eén speler weet het onderwerp niet. Wie is de nep? (3–8 spelers)", ""},
-    {"doorteken", "🔗 Doorteken", "Zin → tekening → raden… en dan de hele ketting. (2–8 spelers)", ""},
-    {"wie_tekende", "🔍 Wie tekende dit?", "Iedereen tekent hetzelfde. Raad wie wat maakte. (2–8 spelers)",
-     ""},
-    {"uitdaging", "🏁 Challenges", "3 kleuren, krabbel, blind tekenen, tegen de klok, één lijn en het rad.",
-     ""},
-    {"ballen", "🎱 Ballenmachine", "Draai aan de knop: er rolt een bal uit met een tekenopdracht.", ""},
-    {"omkeerbril", "🙃 Omkeerbril", "Alles wat je tekent gaat andersom. Lukt het toch?", ""},
-    {"vingerverf", "🖐 Vingerverven", "Dikke natte verf die mengt; smeren met je vinger.", ""},
-    {"kinderen", "🖍 Kindertekenen", "Grote knoppen, vrolijke kleuren en geen menu's.", ""},
-}};
-
-} // namespace games
-
 namespace tablet {
 
 const std::array<ExtrasGroup, 9> EXTRAS_GROUPS = {{

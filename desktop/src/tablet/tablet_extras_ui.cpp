@@ -76,7 +76,7 @@ void draw_text(ImDrawList* dl, ui::FontSpec spec, ImVec2 at, ui::Premul colour, 
 
 // One card; true when tapped. Extras that cannot run yet are drawn dimmed and take no tap.
 bool extra_card(const ExtraEntry& e, const CardLayout& l, float width, float height) {
-    const bool enabled = extra_available(e.action);
+    const bool enabled = extra_available(e.action, e.argument);
     ImGui::PushID(e.id.c_str());
     const ui::Response r = ui::kit::sense("##karte", ImVec2(width, height), enabled);
     ImGui::PopID();

@@ -13,6 +13,7 @@
 #include "extras.h"
 #include "i18n.h"
 #include "layers.h"
+#include "games.h"
 #include "main.h"
 #include "quickmenu.h"
 #include "reference.h"
@@ -181,6 +182,10 @@ FrameHosts default_hosts() {
     h[Host::Reference] = reference::show_window;
     h[Host::Animation] = anim::animation_host;
     h[Host::ZoomPill] = zoom::zoom_pill;
+    h[Host::GameBar] = [](main_::App& app, GuiContext&) { games::game_bar(app, true); };
+    // The dialog driver of the sync windows calls the games window once it exists; until then
+    // its step is the games window alone.
+    h[Host::SyncDialogs] = games::games_window;
     screen_hosts(h);
     timelapse_hosts(h);
     return h;
@@ -188,12 +193,12 @@ FrameHosts default_hosts() {
 
 bool side_panels_shown(const main_::App& app) {
     const auto& game = app.games;
-    if (!game.running || game.free_tools) return true;
-    return game.full_tools && *game.running != "vingerverf" && *game.running != "kinderen";
+    if (!game.current_game || game.limited_colours) return true;
+    return game.full_tools && *game.current_game != "vingerverf" && *game.current_game != "kinderen";
 }
 
 void game_bar_panel(main_::App& app, GuiContext& context) {
-    if (!app.tool.classic_ui || !app.games.running) return;
+    if (!app.tool.classic_ui || !app.games.current_game) return;
     begin_panel(GAME_PANEL, Side::Bottom, BAR_MIN_HEIGHT);
     call(app, context, Host::GameBar);
     end_panel();

@@ -527,14 +527,14 @@ void home_screen(Rect s, bool drawing_open, HomeState& home, bool fullscreen,
     };
     if (home_pill(place(pill_width("+ Nieuw"), 10.0f), row_h, "+ Nieuw", true).clicked)
         answers.command = "nieuw";
-    // Drawing together, the games, wishes, the account and the friends group have no windows in
+    // Drawing together, wishes, the account and the friends group have no windows in
     // this build yet: their controls show, disabled.
     constexpr bool LATER = false;
     if (home_pill(place(pill_width("👥 Samen"), 10.0f), row_h, "👥 Samen", false, LATER).clicked)
         answers.command = "samen";
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", i18n::tr("Samen werken: met anderen tegelijk aan één tekening").c_str());
-    if (home_pill(place(pill_width("Spelen"), 10.0f), row_h, "Spelen", false, LATER).clicked)
+    if (home_pill(place(pill_width("Spelen"), 10.0f), row_h, "Spelen", false).clicked)
         answers.command = "spelen";
     if (icon_button(place(icon_width("⋯"), 6.0f), row_h, "⋯", "Meer: map, taal, volledig scherm, afsluiten")
             .clicked)

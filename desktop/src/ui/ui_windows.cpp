@@ -278,8 +278,11 @@ void home_result(main_::App& app, const HomeAnswers& answers, bool escape) {
         } else if (c == "nieuw") {
             close = true;
             open_new_drawing(screens);
-        } else if (c == "samen" || c == "spelen") {
-            // Drawing together and the games hub open their own windows once they exist.
+        } else if (c == "spelen") {
+            close = true;
+            app.games.chooser_open = true;
+        } else if (c == "samen") {
+            // Drawing together opens its own window once it exists.
             close = true;
         }
     }

@@ -122,7 +122,7 @@ void App::restart_still_view_wait() {
 
 void App::check_zoom_portals() {
     zoom_label.reset();
-    if (games.running || together.active || anim.active || is_game_drawing()) return;
+    if (games.current_game || together.active || anim.active || is_game_drawing()) return;
     const auto folder = drawing_folder();
     if (!open_doc() || !folder) return;
     Engine& e = *engine;
@@ -324,7 +324,7 @@ void App::leave_detail_drawing() {
 namespace zoom {
 
 void zoom_pill(main_::App& app, ui::GuiContext&) {
-    if (!app.zoom_label || app.games.running) return;
+    if (!app.zoom_label || app.games.current_game) return;
     const ImVec2 c_min = app.shell.canvas_min, c_max = app.shell.canvas_max;
     ui::Area area;
     area.id = "zoom-pil";

@@ -312,7 +312,7 @@ TEST_F(PanelTest, AWetBrushOpensTheMixingPaletteOncePerChoice) {
     m.open = false;
     app->tool.brush.key = "pencil_hb";
     colorpanel::wet_brush_latch(*app);
-    app->games.running = "natekenen"; // a game keeps it shut
+    app->games.current_game = "natekenen"; // a game keeps it shut
     app->tool.brush.key = "oil";
     colorpanel::wet_brush_latch(*app);
     EXPECT_FALSE(m.open);

@@ -193,14 +193,14 @@ TEST_F(ActionTest, AGameDrawingGoesIntoTheGamesFolderAndRemembersTheDrawingToRet
     run({Action::NewDrawing{"Spel", 200, 200}});
     EXPECT_FALSE(app->shell.next_drawing_is_game);
     EXPECT_EQ(folder().parent_path(), root / ".spellen");
-    EXPECT_EQ(app->games.return_drawing, ordinary);
+    EXPECT_EQ(app->previous_drawing, ordinary);
     EXPECT_TRUE(status().empty());
 
     // A second game drawing keeps the drawing to return to; the first game drawing is tidied.
     const fs::path game = folder();
     app->shell.next_drawing_is_game = true;
     run({Action::NewDrawing{"Spel 2", 200, 200}});
-    EXPECT_EQ(app->games.return_drawing, ordinary);
+    EXPECT_EQ(app->previous_drawing, ordinary);
     EXPECT_FALSE(fs::exists(game));
 
     run({Action::OpenDrawing{ordinary}});

@@ -21,24 +21,24 @@ TEST_F(GateTest, EachGameRefusesDrawingWithItsOwnReason) {
     const auto now = main_::Clock::now();
     const std::vector<Case> cases = {
         {"no game", [](App&) {}, nullptr},
-        {"copying before the round", [](App& a) { a.games.running = "natekenen"; },
+        {"copying before the round", [](App& a) { a.games.current_game = "natekenen"; },
          "Wacht tot de tijd loopt (Start!)"},
         {"copying, local round running",
          [&](App& a) {
-             a.games.running = "natekenen";
+             a.games.current_game = "natekenen";
              a.games.copy_round_deadline = now + 30s;
          },
          nullptr},
         {"online copy round with 0.4 s left",
          [&](App& a) {
-             a.games.running = "natekenen";
+             a.games.current_game = "natekenen";
              a.online.copy_round_open = true;
              a.online.submit_deadline = now + 400ms;
          },
          nullptr},
         {"online copy round at its end, whatever the local deadline",
          [&](App& a) {
-             a.games.running = "natekenen";
+             a.games.current_game = "natekenen";
              a.games.copy_round_deadline = now + 30s;
              a.online.copy_round_open = true;
              a.online.submit_deadline = now;
@@ -46,13 +46,13 @@ TEST_F(GateTest, EachGameRefusesDrawingWithItsOwnReason) {
          "De tijd is om"},
         {"online copy round without a deadline",
          [](App& a) {
-             a.games.running = "natekenen";
+             a.games.current_game = "natekenen";
              a.online.copy_round_open = true;
          },
          "De tijd is om"},
         {"one-line challenge, line drawn",
          [](App& a) {
-             a.games.running = "uitdaging";
+             a.games.current_game = "uitdaging";
              a.games.challenge_running = true;
              a.games.challenge_kind = "één lijn";
              a.games.one_line_done = true;
@@ -60,47 +60,47 @@ TEST_F(GateTest, EachGameRefusesDrawingWithItsOwnReason) {
          "Je lijn is al klaar! Klik op Nog eens"},
         {"another challenge, line drawn",
          [](App& a) {
-             a.games.running = "uitdaging";
+             a.games.current_game = "uitdaging";
              a.games.challenge_running = true;
              a.games.challenge_kind = "blind";
              a.games.one_line_done = true;
          },
          nullptr},
-        {"party game between turns", [](App& a) { a.games.running = "wie_tekende"; },
+        {"party game between turns", [](App& a) { a.games.current_game = "wie_tekende"; },
          "Wacht even: nu is iemand anders aan de beurt"},
         {"fake artist after the turn's line",
          [](App& a) {
-             a.games.running = "valse_kunstenaar";
+             a.games.current_game = "valse_kunstenaar";
              a.games.party_turn_open = true;
              a.games.party_line_drawn = true;
          },
          "Wacht even: nu is iemand anders aan de beurt"},
         {"party game in a turn",
          [](App& a) {
-             a.games.running = "doorteken";
+             a.games.current_game = "doorteken";
              a.games.party_turn_open = true;
          },
          nullptr},
         {"window cleaner set up, not started",
          [](App& a) {
-             a.games.running = "glazenwasser";
+             a.games.current_game = "glazenwasser";
              a.games.cleaner_set_up = true;
          },
          "Druk eerst op Start"},
         {"draw-your-way playing out",
          [](App& a) {
-             a.games.running = "teken_je_redding";
+             a.games.current_game = "teken_je_redding";
              a.games.action_game = true;
              a.games.action_simulating = true;
          },
          "Even kijken wat er gebeurt…"},
         {"draw-your-way while drawing",
          [](App& a) {
-             a.games.running = "teken_je_weg";
+             a.games.current_game = "teken_je_weg";
              a.games.action_game = true;
          },
          nullptr},
-        {"an unknown game", [](App& a) { a.games.running = "memory"; }, nullptr},
+        {"an unknown game", [](App& a) { a.games.current_game = "memory"; }, nullptr},
     };
     app->clock = [now] { return now; };
     for (const Case& c : cases) {
@@ -132,13 +132,13 @@ TEST_F(GateTest, AStrokeTakesTheNearestColourOfTheGameByWeightedDistance) {
 
     // The simple tool set of the finger-paint game keeps the colour as it is.
     app->games.colour_set = std::vector<std::uint32_t>{0xFF0000};
-    app->games.running = "vingerverf";
+    app->games.current_game = "vingerverf";
     EXPECT_FALSE(app->game_uses_all_tools());
     EXPECT_EQ(app->game_stroke_colour(grey), grey);
-    app->games.free_tools = true;
+    app->games.limited_colours = true;
     EXPECT_TRUE(app->game_uses_all_tools());
-    app->games.free_tools = false;
-    app->games.running.reset();
+    app->games.limited_colours = false;
+    app->games.current_game.reset();
     app->games.full_tools = false;
     EXPECT_FALSE(app->game_uses_all_tools());
 }

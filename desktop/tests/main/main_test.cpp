@@ -172,8 +172,8 @@ TEST_F(AppFixture, GameDrawingsAreRecognisedByTheirFolderAndTidiedAway) {
 
     ASSERT_TRUE(app->engine->new_document("spel", 64, 64, games / "b.dabo"));
     ASSERT_TRUE(app->save_document());
-    app->games.keep_in_gallery = true;
-    app->discard_game_drawing(app->drawing_folder());
+    app->games.keep_game_drawing = true;
+    app->settle_game_drawing(app->drawing_folder());
     EXPECT_FALSE(fs::exists(games / "b.dabo"));
     EXPECT_EQ(docs::list_docs(root).size(), 1u);
 }
@@ -308,21 +308,6 @@ TEST(Unattended, TheDemoIsAskedFirstAndErrorsEndWithCodeOne) {
     EXPECT_FALSE(main_::run_unattended({"brimlet", "--demo", "--shot"}, main_::unattended_modes(), err));
 }
 
-TEST(Xorwow, SeedsDifferByTimeAndProcess) {
-    const auto a = main_::Xorwow::from_seed(1'700'000'000'000'000'000ULL, 100);
-    const auto b = main_::Xorwow::from_seed(1'700'000'000'000'000'001ULL, 100);
-    const auto c = main_::Xorwow::from_seed(1'700'000'000'000'000'000ULL, 101);
-    const auto again = main_::Xorwow::from_seed(1'700'000'000'000'000'000ULL, 100);
-    EXPECT_NE(a.v, b.v);
-    EXPECT_NE(a.v, c.v);
-    EXPECT_EQ(a.v, again.v);
-    EXPECT_EQ(a.x, again.x);
-    // The counter is not stepped by the warm-up.
-    const std::uint64_t seed = 1'700'000'000'000'000'000ULL ^ (100ULL << 20);
-    const auto lo = static_cast<std::uint32_t>(seed), hi = static_cast<std::uint32_t>(seed >> 32);
-    EXPECT_EQ(a.d, ((hi >> 4) ^ (lo << 10)) + 23195968u);
-}
-
 // ---- Strokes and input on the canvas
 
 // The fixture with a canvas area of the whole 256-pixel view at one pixel per point.
@@ -455,7 +440,7 @@ TEST_F(CanvasFixture, TheHistoryKeepsTwelveAndAnEraserStrokeEmptiesIt) {
 // a selection press is not asked.
 TEST_F(CanvasFixture, TheGameGateStopsStrokesAndToolPresses) {
     start_canvas();
-    app->games.running = "glazenwasser"; // set up nothing: "Druk eerst op Start"
+    app->games.current_game = "glazenwasser"; // set up nothing: "Druk eerst op Start"
     app->begin_stroke(10, 10, 1, 0, 0, main_::MOUSE, true, false);
     EXPECT_FALSE(app->pending_stroke);
     EXPECT_EQ(status(), "Druk eerst op Start");
@@ -469,7 +454,7 @@ TEST_F(CanvasFixture, TheGameGateStopsStrokesAndToolPresses) {
     app->tool.active_tool = tools::Tool::Select;
     EXPECT_TRUE(app->tool_press(10, 10, main_::MOUSE, 1.0f));
     EXPECT_EQ(status(), "");
-    app->games = {};
+    app->games.current_game.reset();
     app->begin_stroke(10, 10, 1, 0, 0, main_::MOUSE, true, false);
     EXPECT_TRUE(app->pending_stroke);
     app->finish_stroke(true);
@@ -494,7 +479,7 @@ TEST_F(CanvasFixture, MixingStreaksLoadTheBrushWhileTheirColourIsCurrent) {
         mixing.loaded_colors = streaks;
         mixing.loaded_color = {1, 0, 0};
         app->tool.colour = c.colour;
-        app->games.running = c.game ? std::optional<std::string>("natekenen") : std::nullopt;
+        app->games.current_game = c.game ? std::optional<std::string>("natekenen") : std::nullopt;
         // The copying game lets a stroke start once its round runs.
         app->games.copy_round_deadline = app->now() + std::chrono::seconds(30);
         app->begin_stroke(10, 10, 1, 0, 0, main_::MOUSE, true, false);

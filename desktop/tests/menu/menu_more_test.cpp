@@ -171,17 +171,26 @@ TEST_F(Menus, PlayListsEighteenGamesAndStopWhileOneRuns) {
     EXPECT_EQ(play[2].hint, menu::games_catalogue()[0].description);
     EXPECT_EQ(play.back().label, "Vingerverven");
     EXPECT_FALSE(menu::find_entry(play, "Samen werken"));
-    for (const menu::Entry& e : play)
-        EXPECT_FALSE(e.enabled) << e.label;
+    // The games this build has, and the chooser, can be chosen; the others wait for their modules.
+    for (const menu::Entry& e : play) {
+        const bool ready = e.label == "Alle spellen…" || e.label == "Raad de tekening" || e.label == "Omkeerbril" ||
+                           e.label == "Kindertekenen" || e.label == "Vingerverven";
+        if (e.kind != menu::Entry::Kind::Separator) {
+            EXPECT_EQ(e.enabled, ready) << e.label;
+        }
+    }
+    menu::find_entry(play, "Alle spellen…")->choose();
+    EXPECT_TRUE(app->games.chooser_open);
     EXPECT_EQ(menu::games_catalogue()[2].description,
               "Iedereen tegelijk op zijn eigen apparaat: natekenen, zelfde opdracht, omkeerbril, blind of 3 "
               "kleuren. De leraar geeft punten.");
 
-    app->games.running = "natekenen";
+    app->games.current_game = "natekenen";
     const menu::Entries running = menu::play_entries(*app);
     ASSERT_EQ(running.size(), 22u);
     EXPECT_EQ(running[20].kind, menu::Entry::Kind::Separator);
     EXPECT_EQ(running[21].label, "Spel stoppen");
+    EXPECT_TRUE(running[21].enabled);
 }
 
 TEST_F(Menus, TogetherAndTheRankingsGroup) {

@@ -97,7 +97,7 @@ TEST_F(Extras, RowsFollowTheState) {
     store::set("ai_toestemming", "ja"); // only true itself is consent
     EXPECT_FALSE(find(catalogue(), "aiweg"));
     store::set("ai_toestemming", true);
-    app->games.running = "glazenwasser";
+    app->games.current_game = "glazenwasser";
     app->anim.active = true;
     app->tool.focus_mode = true;
     const auto c = catalogue();
@@ -270,13 +270,12 @@ TEST_F(Extras, SheetExtrasReplaceTheExtrasSheet) {
 TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     const auto c = catalogue();
     for (const char* id :
-         {"les",         "leraar",   "tutorial", "tips",   "huid",         "harmonie", "aimeekijken",
-          "aileraar",    "ailes",    "aikleurplaat", "ailagen", "aiidee",  "spellen",  "spel0",
-          "spel6",       "spel7",    "samen",    "dag",    "rang",         "vrienden", "youtube",
-          "wens",        "account"}) {
+         {"les",      "leraar",  "tutorial", "tips",         "huid",    "harmonie", "aimeekijken",
+          "aileraar", "ailes",   "aikleurplaat", "ailagen", "aiidee",  "spel0",    "spel7",
+          "samen",    "dag",     "rang",     "vrienden",     "youtube", "wens",     "account"}) {
         const auto* e = find(c, id);
         ASSERT_TRUE(e) << id;
-        EXPECT_FALSE(tablet::extra_available(e->action)) << id;
+        EXPECT_FALSE(tablet::extra_available(e->action, e->argument)) << id;
         app->tool.sheet.open = ui::SHEET_EXTRAS;
         app->tool.sheet.close_request = false;
         tablet::choose_extra(*app, *e);

@@ -44,7 +44,7 @@ struct Frame : AppFixture {
 TEST_F(Frame, HostsAreCalledInTableOrderInBothLayouts) {
     record_all();
     app->tool.classic_ui = true;
-    app->games.running = "tekenen";
+    app->games.current_game = "tekenen";
     frame();
     const std::vector<std::string> later = {
         "shape_offer",    "repeat_offer",    "new_drawing",     "home_screen",      "help",
@@ -68,16 +68,16 @@ TEST_F(Frame, HostsAreCalledInTableOrderInBothLayouts) {
     // shows them.
     calls.clear();
     app->tool.classic_ui = true;
-    app->games.running = "vingerverf";
+    app->games.current_game = "vingerverf";
     app->games.full_tools = true;
     frame();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "tool_panel"), 0);
-    app->games.free_tools = true;
+    app->games.limited_colours = true;
     calls.clear();
     frame();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "tool_panel"), 1);
     // Without a game there is no game bar.
-    app->games.running.reset();
+    app->games.current_game.reset();
     calls.clear();
     frame();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "game_bar"), 0);

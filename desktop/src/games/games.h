@@ -1,0 +1,211 @@
+#pragma once
+// The games hub: the catalogue of the games, starting, running and ending a game on a drawing of
+// its own, the chooser, the per-frame games window, the game bar with its status line and simple
+// tools, the shared dialog widgets and the guessing game at one computer.
+//
+// There is no game object: a game is an id, a branch in the start and stop operations and a
+// block of state in `GamesState`. Widgets only record what was chosen; the choice is applied
+// after the window or bar is drawn.
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logic.h"
+#include "pigment.h"
+#include "ui.h"
+
+namespace main_ {
+struct App;
+}
+
+namespace games {
+
+using Clock = std::chrono::steady_clock;
+using logic::scoreboard_from_names;
+
+// ---- Catalogue
+
+// One card of the chooser: title (emoji included), blurb, game id and the id of its online
+// variant (empty when it has none). The index is stored in `where_card`: the order is fixed.
+struct GameCard {
+    std::string_view id;
+    std::string_view name;
+    std::string_view description;
+    std::string_view online_id;
+};
+inline constexpr std::size_t GAME_COUNT = 16;
+extern const std::array<GameCard, GAME_COUNT> GAME_CARDS;
+
+// Every game id with its plain title and longer description; the order of the surprise pick.
+struct GameInfo {
+    std::string_view id;
+    std::string_view title;
+    std::string_view description;
+};
+inline constexpr std::size_t GAME_INFO_COUNT = 19;
+extern const std::array<GameInfo, GAME_INFO_COUNT> GAME_INFO;
+
+// The chooser's groups after the featured cards: a caption and its card ids.
+struct ChooserGroup {
+    std::string_view caption; // empty for the featured cards
+    std::vector<std::string_view> ids;
+};
+const std::vector<ChooserGroup>& chooser_groups();
+
+// The untranslated title of an id; "Spel" for one outside the table.
+std::string_view game_title(std::string_view id);
+std::optional<std::size_t> card_index(std::string_view id);
+// Whether this build has the game's own rules; the other cards and entries stand disabled
+// until their games are built.
+bool game_available(std::string_view id);
+
+// ---- State
+
+// The guessing game at one computer ("raden").
+struct GuessGame {
+    std::string word;
+    std::vector<std::string> used_words;
+    std::uint32_t level = 4; // 4: rising every second word
+    std::uint32_t words_drawn = 0;
+    std::optional<logic::Scoreboard> scoreboard; // absent in loose play
+    std::optional<std::string> player_text;      // present while the player window is open
+    std::optional<Clock::time_point> turn_deadline;
+    std::optional<Clock::time_point> pause_until;
+    std::optional<std::uint32_t> who_guessed; // seconds left when the window opened
+    bool word_shown = false;
+    bool handover_pending = false;
+    std::optional<bool> standings; // true: final ranking, false: interim standings
+    std::uint32_t loose_points = 0;
+};
+
+inline constexpr std::uint32_t INK = 0xFF1E1C1A;
+inline constexpr std::uint32_t FINGER_RED = 0xFFE02B20;
+
+struct GamesState {
+    logic::Xorwow rng;
+    std::optional<std::string> current_game;
+    float game_pen_width = 22.222222f;
+    std::uint32_t game_pen_colour = INK; // 0xAARRGGBB
+    bool game_eraser = false, game_smear = false, game_neat = false;
+    std::uint8_t mirror_drawing = 0; // bit 1 left-right, bit 2 upside down
+    bool chooser_open = false;
+    std::optional<std::size_t> where_card;
+    bool challenge_chooser_open = false;
+    bool keep_game_drawing = false;
+    // The last kept game drawing could not be moved into the gallery.
+    bool keep_failed = false;
+    // All ordinary tools instead of the simple game tools (the preference "game_full_tools").
+    bool full_tools = true;
+    // A limited-colours challenge runs: strokes use the ordinary tools.
+    bool limited_colours = false;
+    std::optional<std::vector<std::uint32_t>> challenge_colours; // 0xAARRGGBB
+    // The finger-paint game's mixing palette and the colours last taken from it, newest first.
+    std::unique_ptr<pigment::MixingPalette> mixing_palette;
+    std::vector<std::uint32_t> mixed_colours;
+    GuessGame guess;
+
+    // What the drawing gate reads of the games that come with their own modules.
+    std::optional<std::vector<std::uint32_t>> colour_set; // 0x00RRGGBB
+    std::optional<Clock::time_point> copy_round_deadline;
+    bool challenge_running = false;
+    std::string challenge_kind;
+    bool one_line_done = false;
+    bool party_turn_open = false, party_line_drawn = false;
+    bool cleaner_set_up = false, cleaner_round_started = false;
+    bool action_game = false, action_running = false, action_simulating = false;
+};
+
+// ---- Lifecycle
+
+void start_game(main_::App& app, std::string_view id);
+// A fresh drawing named `title`, in the game drawings folder when `game_drawing`; false (the
+// error shown) when it could not be made.
+bool open_game_canvas(main_::App& app, std::string_view title, bool game_drawing);
+// The size of a game canvas for a visible view (points) at a scale, under a texture limit.
+std::pair<std::uint32_t, std::uint32_t> game_canvas_size(std::optional<std::pair<float, float>> view_points,
+                                                         float pixels_per_point, std::uint32_t max_texture);
+float pen_width_for(std::uint32_t width, std::uint32_t height);
+void stop_game(main_::App& app);
+void end_game(main_::App& app, bool reopen_chooser);
+void skip_player_setup(main_::App& app);
+// An online guessing turn runs (a word is set and its turn has not ended).
+bool online_turn_running(const main_::App& app);
+
+// ---- Time
+
+// Whole seconds left until the deadline, rounded up; 0 when unset or passed.
+std::uint32_t secs_left(std::optional<Clock::time_point> deadline, Clock::time_point now);
+std::string format_mm_ss(std::uint32_t seconds);
+// The status line of a game (Dutch, translated by the caller as a whole); empty when none.
+std::string status_line(const main_::App& app, std::string_view id);
+
+// ---- Guessing game
+
+void next_guess_turn(main_::App& app);
+void end_guess_turn(main_::App& app, std::optional<std::string> message);
+// The player window's buttons.
+void guess_start_players(main_::App& app);
+void guess_play_loose(main_::App& app);
+// The hand-over's "Klaar voor".
+void guess_ready(main_::App& app);
+// The who-guessed window: a player index, or none for "Toch niet".
+void guess_pick(main_::App& app, std::optional<std::size_t> player);
+// The standings window: 1 "Nog een potje", 2 "Klaar", 3 "Verder".
+void guess_standings_answer(main_::App& app, int answer);
+// The per-frame clock rule of "raden".
+void guess_clock(main_::App& app);
+// The bar actions "toon", "geraden", "overslaan", "tussenstand", "moeilijk".
+void guess_bar_action(main_::App& app, std::string_view command);
+std::string_view word_level_name(std::uint32_t level);
+
+// The frame's game clocks (guessing game) and the repaint pacing of running clocks.
+void poll_timers(main_::App& app);
+
+// ---- Bar, tools and widgets
+
+// Applies a bar command after the bar was drawn.
+void run_bar_command(main_::App& app, std::string_view command);
+// A colour picked in the bar: the game pen or, in ordinary-tool mode, the drawing colour.
+void apply_picked_colour(main_::App& app, std::uint32_t colour);
+// Whether strokes of the running game use the ordinary tools.
+bool ordinary_tool_mode(const GamesState& games);
+void game_bar(main_::App& app, bool with_header);
+bool colour_swatch(std::uint32_t colour, float size, bool selected);
+// The in-game buttons of the touch layout and the title pill; the chosen entry (1..4) or 0.
+int game_menu(main_::App& app, bool compact);
+int game_pill(main_::App& app, bool compact);
+// What the floating bars do with an entry of `game_menu` or `game_pill`.
+void apply_menu_choice(main_::App& app, int choice);
+bool option_card(std::string_view title, std::string_view description, bool selected, float width, float height);
+// The final ranking list with its buttons: 1 "Nog een spel", 2 "Stoppen", else 0.
+int ranking_list(std::span<const std::pair<std::string, std::int32_t>> ranked);
+
+// ---- The games window
+
+void games_window(main_::App& app, ui::GuiContext& context);
+// What one frame of the chooser reports: a game to start, or a card to ask "spel-waar" for.
+struct ChooserOutcome {
+    std::optional<std::string_view> start;
+    std::optional<std::size_t> card;
+};
+// The content of "spelen"; true when "Terug" was pressed.
+bool chooser_window(main_::App& app, ChooserOutcome& outcome);
+// The content of "spel-waar"; true on "Terug", the chosen id in `chosen`.
+bool where_window(const GameCard& card, std::optional<std::string_view>& chosen);
+// One chooser card; writes the outcome when pressed (nothing for an id without a card).
+void game_card(std::string_view id, ChooserOutcome& outcome);
+ui::Response menu_button(int icon, std::optional<std::string_view> label, bool selected, std::string_view hover);
+// Premultiplied RGBA of a coverage mask in one colour.
+std::vector<std::uint8_t> mask_to_rgba(std::span<const float> coverage, std::uint32_t colour);
+// Pairs of normalised numbers to canvas points.
+std::vector<std::pair<float, float>> canvas_points(std::span<const float> normalised, std::uint32_t width,
+                                                   std::uint32_t height);
+
+} // namespace games

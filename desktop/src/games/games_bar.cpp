@@ -1,0 +1,290 @@
+// The game bar: title, status and the stop buttons, the simple game tools and the buttons of
+// the running game. Drawing only records a mirror mode, a colour and one command; they are
+// applied after the bar is drawn.
+#include <algorithm>
+#include <cmath>
+
+#include "i18n.h"
+#include "main.h"
+#include "store.h"
+#include "uitext.h"
+
+namespace games {
+
+namespace {
+
+constexpr std::array<std::uint32_t, 8> GAME_COLOURS{0xFF1E1C1A, 0xFFE53935, 0xFFFF9800, 0xFFFDD835,
+                                                    0xFF43A047, 0xFF1E88E5, 0xFF8E24AA, 0xFF8D6E63};
+struct Pot {
+    std::string_view name;
+    std::uint32_t colour;
+};
+constexpr std::array<Pot, 5> POTS{{{"Rood", 0xFFE02B20},
+                                   {"Geel", 0xFFFFD60A},
+                                   {"Blauw", 0xFF1E5BD8},
+                                   {"Wit", 0xFFFFFFFF},
+                                   {"Zwart", 0xFF202020}}};
+
+// What one frame of the bar recorded.
+struct BarSlots {
+    std::optional<std::uint8_t> mirror;
+    std::optional<std::uint32_t> colour;
+    std::optional<std::string> command;
+};
+
+std::uint32_t channel_byte(float v) {
+    return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+bool button(std::string_view label, bool selected = false) {
+    const std::string text = i18n::tr(label);
+    if (selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_ButtonActive));
+    const bool clicked = ImGui::Button(text.c_str());
+    if (selected) ImGui::PopStyleColor();
+    ImGui::SameLine();
+    return clicked;
+}
+
+bool game_selected(const GamesState& g, std::uint32_t c) {
+    return c == g.game_pen_colour && !g.game_eraser && !g.game_smear;
+}
+
+// The active layer cleared to transparent as one undo step.
+void refresh_layers(main_::App& app) {
+    if (!app.engine || !app.engine->drawing.doc) return;
+    app.finish_stroke(false);
+    app.engine->clear_layer_all(app.engine->drawing.doc->meta.active_layer);
+    app.request_redraw();
+}
+
+void game_bar_row(main_::App& app, BarSlots& slots) {
+    GamesState& g = app.games;
+    const std::string id = g.current_game.value_or("");
+    const bool simple_game = id == "kinderen" || id == "vingerverf";
+    ImGui::PushFont(ui::font(ui::Family::Proportional, 16.0f).first);
+    // 1. Colour swatches.
+    if (id == "vingerverf") {
+        for (const Pot& pot : POTS) {
+            if (colour_swatch(pot.colour, 40.0f, game_selected(g, pot.colour))) slots.colour = pot.colour;
+            if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(pot.name).c_str());
+            ImGui::SameLine();
+        }
+        if (!g.mixed_colours.empty()) {
+            ImGui::Dummy(ImVec2(8, 1));
+            ImGui::SameLine();
+            for (std::uint32_t c : g.mixed_colours) {
+                if (colour_swatch(c, 34.0f, game_selected(g, c))) slots.colour = c;
+                ImGui::SameLine();
+            }
+        }
+    } else if (id != "kinderen" && (g.limited_colours || g.full_tools)) {
+        const Rgb& d = app.tool.colour;
+        const std::uint32_t drawing =
+            0xFF000000u + channel_byte(d[0]) * 65536u + channel_byte(d[1]) * 256u + channel_byte(d[2]);
+        if (g.challenge_colours)
+            for (std::uint32_t c : *g.challenge_colours) {
+                if (colour_swatch(c, 40.0f, c == drawing)) slots.colour = c;
+                ImGui::SameLine();
+            }
+    } else {
+        const std::vector<std::uint32_t> colours = g.challenge_colours
+                                                       ? *g.challenge_colours
+                                                       : std::vector<std::uint32_t>(GAME_COLOURS.begin(),
+                                                                                    GAME_COLOURS.end());
+        for (std::uint32_t c : colours) {
+            if (colour_swatch(c, 40.0f, game_selected(g, c))) slots.colour = c;
+            ImGui::SameLine();
+        }
+    }
+    // 2. A space.
+    ImGui::Dummy(ImVec2(12, 1));
+    ImGui::SameLine();
+    // 3. The tool-mode toggle.
+    if (!simple_game && !g.limited_colours) {
+        if (button(g.full_tools ? uitext::nl("✏️ Simpel") : uitext::nl("🖌 Alles"))) slots.command = "alles";
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", g.full_tools ? "Eenvoudige spelknoppen: dikke pen, vaste kleuren"
+                                                 : "Alle gewone gereedschappen: penselen, lagen, vegen, kleuren");
+    }
+    // 4. The game tools.
+    if (!g.limited_colours && (!g.full_tools || simple_game)) {
+        if (button(g.game_pen_width > 20.0f ? uitext::nl("Dun") : uitext::nl("Dik"))) slots.command = "dik";
+        if (button(uitext::nl("Gum"), g.game_eraser)) slots.command = "gum";
+    }
+    if (id == "vingerverf" && button(uitext::nl("✋ Smeren"), g.game_smear)) slots.command = "smeren";
+    if (id == "kinderen") {
+        if (button(uitext::nl("Netjes"), g.game_neat)) slots.command = "netjes";
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", i18n::tr("Rondjes en lijnen worden vanzelf netjes").c_str());
+    }
+    if (button(uitext::nl("↩ Terug"))) slots.command = "terug";
+    // The buttons of the running game.
+    if (id == "raden") {
+        if (online_turn_running(app)) {
+            if (button(uitext::nl("Wissen"))) slots.command = "wissen";
+        } else {
+            if (button(uitext::nl("Geraden!"))) slots.command = "geraden";
+            if (button(uitext::nl("Overslaan"))) slots.command = "overslaan";
+            if (g.guess.scoreboard) {
+                if (button(uitext::nl("🏆"))) slots.command = "tussenstand";
+                if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", i18n::tr("Tussenstand").c_str());
+            }
+            const std::string level =
+                i18n::tr(i18n::trf("Woorden: %1$s", i18n::tr(word_level_name(g.guess.level))));
+            if (ImGui::Button(level.c_str())) slots.command = "moeilijk";
+            ImGui::SameLine();
+        }
+    } else if (!game_available(id) && card_index(id)) {
+        // The other games' buttons come with their own modules.
+    } else {
+        if (button(uitext::nl("Opnieuw"))) slots.command = "opnieuw";
+    }
+    ImGui::NewLine();
+    ImGui::PopFont();
+}
+
+} // namespace
+
+bool ordinary_tool_mode(const GamesState& g) {
+    const std::string_view id = g.current_game ? std::string_view(*g.current_game) : std::string_view();
+    return g.limited_colours || (g.full_tools && id != "kinderen" && id != "vingerverf");
+}
+
+bool colour_swatch(std::uint32_t colour, float size, bool selected) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::PushID(static_cast<int>(colour));
+    const bool clicked = ImGui::InvisibleButton("##staal", ImVec2(size, size));
+    ImGui::PopID();
+    if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 c(at.x + size * 0.5f, at.y + size * 0.5f);
+    const float r = size * 0.5f - 1.0f;
+    dl->AddCircleFilled(c, r, IM_COL32((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF, 255));
+    if (selected)
+        dl->AddCircle(c, r, IM_COL32(255, 255, 255, 255), 0, 3.0f);
+    else
+        dl->AddCircle(c, r, IM_COL32(0x6E, 0x6E, 0x6E, 255), 0, 1.0f);
+    return clicked;
+}
+
+void apply_picked_colour(main_::App& app, std::uint32_t c) {
+    GamesState& g = app.games;
+    if (ordinary_tool_mode(g)) {
+        app.tool.colour = {static_cast<float>((c >> 16) & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
+                           static_cast<float>(c & 0xFF) / 255.0f};
+        return;
+    }
+    g.game_pen_colour = c;
+    g.game_eraser = false;
+    g.game_smear = false;
+}
+
+void run_bar_command(main_::App& app, std::string_view command) {
+    GamesState& g = app.games;
+    if (command == "stop") {
+        end_game(app, false);
+    } else if (command == "ander") {
+        end_game(app, true);
+    } else if (command == "toon" || command == "geraden" || command == "overslaan" || command == "tussenstand" ||
+               command == "moeilijk") {
+        guess_bar_action(app, command);
+    } else if (command == "alles") {
+        g.full_tools = !g.full_tools;
+        store::set("game_full_tools", store::Json(g.full_tools));
+        app.toast(g.full_tools ? uitext::nl("Alle gereedschappen: penselen, lagen, vegen en kleuren")
+                             : uitext::nl("Eenvoudige spelknoppen"));
+    } else if (command == "dik") {
+        g.game_pen_width = g.game_pen_width > 20.0f ? 10.0f : 30.0f;
+    } else if (command == "gum") {
+        g.game_eraser = !g.game_eraser;
+    } else if (command == "smeren") {
+        g.game_smear = !g.game_smear;
+        if (g.game_smear) g.game_eraser = false;
+        app.toast(g.game_smear ? uitext::nl("Veeg door de natte verf") : uitext::nl("Kies een kleur en schilder"));
+    } else if (command == "netjes") {
+        g.game_neat = !g.game_neat;
+        app.toast(g.game_neat ? uitext::nl("Rondjes en lijnen worden vanzelf netjes") : uitext::nl("Tekenen zoals je tekent"));
+    } else if (command == "terug") {
+        app.queue_action(main_::Action{main_::Action::Undo{}});
+    } else if (command == "gemengd") {
+        app.toast(uitext::nl("Gepakt! Schilder nu met je eigen kleur op de tekening"));
+    } else if (command == "wissen" || command == "opnieuw") {
+        // "opnieuw" of the one-line and rescue games, and the online game's activity flag,
+        // come with those games.
+        refresh_layers(app);
+    }
+    // The commands of the copy game, the challenges, the party games, dice, dots, the window
+    // cleaner and the action games come with their modules.
+}
+
+void game_bar(main_::App& app, bool with_header) {
+    GamesState& g = app.games;
+    if (!g.current_game) return;
+    const std::string id = *g.current_game;
+    BarSlots slots;
+    ImGui::Dummy(ImVec2(1, 4));
+    if (with_header) {
+        ImGui::PushFont(ui::font(ui::Family::Proportional, 16.0f).first);
+        ImGui::TextUnformatted(i18n::tr(game_title(id)).c_str());
+        const std::string status = status_line(app, id);
+        if (!status.empty()) {
+            ImGui::SameLine();
+            ImGui::TextUnformatted("·");
+            ImGui::SameLine();
+            ImGui::TextUnformatted(i18n::tr(status).c_str());
+            if (id == "raden" && !online_turn_running(app)) {
+                if (ImGui::IsItemHovered()) {
+                    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+                    ImGui::SetTooltip("%s", i18n::tr("Klik = woord tonen of verbergen").c_str());
+                }
+                if (ImGui::IsItemClicked()) slots.command = "toon";
+            }
+        }
+        ImGui::SameLine();
+        ImGui::PushFont(ui::font(ui::Family::Medium, 16.0f).first);
+        if (ImGui::Button(i18n::tr("✖  Stoppen").c_str())) slots.command = "stop";
+        ImGui::PopFont();
+        ImGui::SameLine();
+        if (ImGui::Button(i18n::tr("Ander spel").c_str())) slots.command = "ander";
+        ImGui::PopFont();
+    }
+    ImGui::Dummy(ImVec2(1, 2));
+    if (id == "omkeerbril") {
+        static constexpr std::array<std::pair<std::uint8_t, std::string_view>, 3> MODES{
+            {{1, uitext::nl("↔ Links-rechts")}, {2, uitext::nl("↕ Ondersteboven")}, {3, uitext::nl("↻ Allebei")}}};
+        ImGui::PushFont(ui::font(ui::Family::Proportional, 16.0f).first);
+        for (const auto& [value, label] : MODES)
+            if (button(label, g.mirror_drawing == value)) slots.mirror = value;
+        ImGui::NewLine();
+        ImGui::PopFont();
+    }
+    game_bar_row(app, slots);
+    if (id == "vingerverf") {
+        ImGui::TextWrapped("%s", "Mengpalet: 1. kies een pot en schilder op het palet  2. smeer met ✋  3. klik op je "
+                                 "gemengde kleur (of houd vast): daarmee schilder je verder. Rechtsboven zie je je kleur.");
+        if (ImGui::Button(i18n::tr("Palet schoonmaken").c_str()) && g.mixing_palette) {
+            g.mixing_palette->clear();
+            g.mixing_palette->marker_shown = false;
+            g.mixing_palette->changed = true;
+        }
+        if (g.mixing_palette) {
+            pigment::MixingPalette& p = *g.mixing_palette;
+            p.brush_color = g.game_pen_colour;
+            p.smear_mode = g.game_smear;
+            p.swatch_color = g.game_eraser ? 0xFFFFFFFFu : g.game_pen_colour;
+            const auto [picked, c] = pigment::mixing_palette_ui(p, app.shell.gui.repaint);
+            if (picked) {
+                slots.colour = c;
+                std::erase(g.mixed_colours, c);
+                g.mixed_colours.insert(g.mixed_colours.begin(), c);
+                if (g.mixed_colours.size() > 4) g.mixed_colours.resize(4);
+                slots.command = "gemengd";
+            }
+        }
+    }
+    ImGui::Dummy(ImVec2(1, 4));
+    if (slots.mirror) g.mirror_drawing = *slots.mirror;
+    if (slots.colour) apply_picked_colour(app, *slots.colour);
+    if (slots.command) run_bar_command(app, *slots.command);
+}
+
+} // namespace games

@@ -1,0 +1,50 @@
+// The one-line status of the running game and the two time helpers the games share.
+#include <cstdio>
+
+#include "i18n.h"
+#include "main.h"
+#include "uitext.h"
+
+namespace games {
+
+namespace {
+
+constexpr std::string_view SEP = "   ·   ";
+
+std::string guess_line(const main_::App& app) {
+    const GuessGame& q = app.games.guess;
+    const std::uint32_t secs = secs_left(q.turn_deadline, app.now());
+    const std::string word = q.word_shown ? q.word : std::string(uitext::nl("Klik hier voor je woord"));
+    if (q.scoreboard && !q.scoreboard->names.empty() && q.scoreboard->turn < q.scoreboard->total_turns()) {
+        const logic::Scoreboard& b = *q.scoreboard;
+        std::string leader;
+        if (const auto rows = b.ranking(); !rows.empty() && rows.front().points > 0)
+            leader = std::string(SEP) + "🏆 " + rows.front().name + " " + std::to_string(rows.front().points);
+        return i18n::trf("✏️ %1$s: %2$s   ·   ⏱ %3$ss   ·   beurt %4$s/%5$s%6$s", b.names[b.turn % b.names.size()],
+                         word, secs, b.turn + 1, b.total_turns(), leader);
+    }
+    return word + std::string(SEP) + "⏱ " + std::to_string(secs) + "s" + std::string(SEP) + "★ " +
+           std::to_string(q.loose_points);
+}
+
+} // namespace
+
+std::uint32_t secs_left(std::optional<Clock::time_point> deadline, Clock::time_point now) {
+    if (!deadline || *deadline <= now) return 0;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now).count();
+    return static_cast<std::uint32_t>((ms + 999) / 1000);
+}
+
+std::string format_mm_ss(std::uint32_t seconds) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%u:%02u", seconds / 60, seconds % 60);
+    return buf;
+}
+
+std::string status_line(const main_::App& app, std::string_view id) {
+    if (id == "raden") return guess_line(app);
+    // The other games' lines read their own state blocks, which come with their modules.
+    return {};
+}
+
+} // namespace games

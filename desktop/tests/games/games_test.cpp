@@ -1,0 +1,322 @@
+// The games hub at state level: the game drawing's life, the guessing game at one computer,
+// the bar's commands, the status line and the small helpers.
+#include <sys/stat.h>
+
+#include "app_fixture.h"
+#include "games.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Games : AppFixture {
+    // A drawing of the user's own is open before the game starts.
+    void start_app() {
+        start();
+        ASSERT_TRUE(app->execute(main_::Action::NewDrawing{"Mijn tekening", 256, 256}));
+        own = folder();
+        clear_status();
+    }
+    games::GuessGame& guess() { return app->games.guess; }
+    void start_raden_with(std::string players) {
+        games::start_game(*app, "raden");
+        ASSERT_TRUE(guess().player_text);
+        *guess().player_text = std::move(players);
+        games::guess_start_players(*app);
+    }
+    std::string line() const { return games::status_line(*app, "raden"); }
+    fs::path own;
+};
+
+TEST(GamesHelpers, CanvasSizePenWidthAndTime) {
+    EXPECT_EQ(games::game_canvas_size(std::nullopt, 2.0f, 8192), (std::pair<std::uint32_t, std::uint32_t>{1600, 1000}));
+    EXPECT_EQ(games::game_canvas_size(std::pair{100.0f, 80.0f}, 2.0f, 8192), (std::pair<std::uint32_t, std::uint32_t>{256, 256}));
+    EXPECT_EQ(games::game_canvas_size(std::pair{3000.0f, 2000.0f}, 2.0f, 8192),
+              (std::pair<std::uint32_t, std::uint32_t>{4096, 4000}));
+    EXPECT_EQ(games::game_canvas_size(std::pair{3000.0f, 2000.0f}, 1.0f, 100), (std::pair<std::uint32_t, std::uint32_t>{256, 256}));
+    EXPECT_NEAR(games::pen_width_for(1600, 1000), 22.22f, 0.01f);
+    EXPECT_EQ(games::pen_width_for(256, 256), 8.0f);
+    EXPECT_EQ(games::pen_width_for(4096, 4096), 60.0f);
+    struct Case {
+        std::uint32_t secs;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "0:00"}, Case{65, "1:05"}, Case{600, "10:00"}, Case{3599, "59:59"}, Case{3600, "60:00"}})
+        EXPECT_EQ(games::format_mm_ss(c.secs), c.text);
+    const auto now = games::Clock::now();
+    EXPECT_EQ(games::secs_left(now + 59200ms, now), 60u);
+    EXPECT_EQ(games::secs_left(now + 300ms, now), 1u);
+    EXPECT_EQ(games::secs_left(now + std::chrono::microseconds(400), now), 0u);
+    EXPECT_EQ(games::secs_left(now - 1s, now), 0u);
+    EXPECT_EQ(games::secs_left(std::nullopt, now), 0u);
+    const std::vector<float> cov{0.5f, 1.7f, 0.0f, -1.0f};
+    EXPECT_EQ(games::mask_to_rgba(cov, 0xFFD2442B),
+              (std::vector<std::uint8_t>{105, 34, 22, 128, 210, 68, 43, 255, 0, 0, 0, 0, 0, 0, 0, 0}));
+    const std::vector<float> pts{0.5f, 0.25f, 1.0f, 0.0f, 0.3f};
+    EXPECT_EQ(games::canvas_points(pts, 200, 100), (std::vector<std::pair<float, float>>{{100, 25}, {200, 0}}));
+}
+
+TEST(GamesHelpers, Catalogue) {
+    EXPECT_EQ(games::game_title("natekenen_online"), "Tegelijk tekenen online");
+    EXPECT_EQ(games::game_title("samen"), "Samen werken");
+    EXPECT_EQ(games::game_title(""), "Spel");
+    EXPECT_EQ(games::game_title("Raden"), "Spel");
+    std::vector<std::size_t> online;
+    for (std::size_t i = 0; i < games::GAME_COUNT; ++i)
+        if (!games::GAME_CARDS[i].online_id.empty()) online.push_back(i);
+    EXPECT_EQ(online, (std::vector<std::size_t>{6, 7}));
+    // Every card is in the chooser exactly once; the ids without a card are not.
+    std::vector<std::string_view> shown;
+    for (const auto& group : games::chooser_groups()) shown.insert(shown.end(), group.ids.begin(), group.ids.end());
+    EXPECT_EQ(shown.size(), games::GAME_COUNT);
+    for (const auto& card : games::GAME_CARDS) EXPECT_EQ(std::count(shown.begin(), shown.end(), card.id), 1) << card.id;
+    for (const char* id : {"samen", "online", "natekenen_online"}) EXPECT_FALSE(games::card_index(id)) << id;
+}
+
+TEST_F(Games, RadenOpensAGameDrawingAndStoppingDeletesIt) {
+    start_app();
+    games::start_game(*app, "raden");
+    ASSERT_EQ(app->games.current_game, "raden");
+    EXPECT_TRUE(app->is_game_drawing());
+    const fs::path game = folder();
+    EXPECT_EQ(game.parent_path().filename(), ".spellen");
+    EXPECT_EQ(app->engine->drawing.doc->meta.name, "Raad de tekening");
+    EXPECT_EQ(app->engine->drawing.doc->meta.width, 1600u);
+    EXPECT_EQ(app->previous_drawing, own);
+    EXPECT_EQ(guess().player_text, "");
+    EXPECT_EQ(take_queued(*app), (std::vector<std::string>{"Tool:SetTool 0"}));
+    EXPECT_NEAR(app->games.game_pen_width, 22.22f, 0.01f);
+    games::end_game(*app, false);
+    EXPECT_FALSE(app->games.current_game);
+    EXPECT_FALSE(fs::exists(game));
+    EXPECT_EQ(folder(), own);
+    EXPECT_EQ(status(), "Spel gestopt.");
+    EXPECT_FALSE(app->games.chooser_open);
+}
+
+TEST_F(Games, KeptGameDrawingGoesIntoTheGallery) {
+    start_app();
+    games::start_game(*app, "omkeerbril");
+    EXPECT_EQ(app->games.mirror_drawing, 1);
+    EXPECT_EQ(status(), "Omkeerbril: alles wat je tekent komt aan de andere kant!");
+    const fs::path game = folder();
+    games::apply_menu_choice(*app, 3);
+    EXPECT_EQ(status(), "Deze tekening wordt bewaard in je galerij");
+    games::end_game(*app, true);
+    EXPECT_FALSE(fs::exists(game));
+    EXPECT_EQ(status(), "Spel gestopt. De tekening staat in je galerij.");
+    EXPECT_TRUE(app->games.chooser_open);
+    EXPECT_FALSE(app->games.keep_game_drawing);
+    EXPECT_EQ(app->games.mirror_drawing, 0);
+    std::size_t kept = 0;
+    for (const auto& d : docs::list_docs(root)) kept += d.name == "Omkeerbril";
+    EXPECT_EQ(kept, 1u);
+}
+
+TEST_F(Games, AFailedMoveIsReportedAndTheDrawingStays) {
+    if (::geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop root";
+    start_app();
+    games::start_game(*app, "raden");
+    const fs::path game = folder();
+    app->games.keep_game_drawing = true;
+    fs::permissions(root, fs::perms::owner_write, fs::perm_options::remove);
+    games::end_game(*app, false);
+    fs::permissions(root, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(fs::exists(game));
+    EXPECT_NE(status().find("Spel-tekening bewaren mislukt"), std::string::npos) << status();
+}
+
+TEST_F(Games, StartingAnotherGameStopsTheRunningOne) {
+    start_app();
+    games::start_game(*app, "kinderen");
+    EXPECT_FALSE(app->is_game_drawing());
+    EXPECT_EQ(status(), "Kies een kleur en teken maar!");
+    const fs::path toddler = folder();
+    games::start_game(*app, "vingerverf");
+    EXPECT_EQ(app->games.game_pen_colour, games::FINGER_RED);
+    ASSERT_TRUE(app->games.mixing_palette);
+    EXPECT_EQ(app->games.mixing_palette->width, 420u);
+    // "kinderen" and "vingerverf" keep their drawings: the end leaves it open, no second message.
+    clear_status();
+    games::end_game(*app, true);
+    EXPECT_TRUE(fs::exists(toddler));
+    EXPECT_EQ(status(), "Spel gestopt. De tekening blijft bewaard.");
+    EXPECT_FALSE(app->games.mixing_palette);
+    EXPECT_TRUE(app->games.chooser_open);
+    // Stopping without a game changes nothing.
+    clear_status();
+    games::stop_game(*app);
+    EXPECT_EQ(status(), "");
+    // The ball machine and drawing together open their own windows and leave the drawing.
+    const fs::path open = folder();
+    games::start_game(*app, "samen");
+    EXPECT_TRUE(app->together.window_open);
+    EXPECT_EQ(folder(), open);
+}
+
+TEST_F(Games, AnOpenStrokeEndsOnTheDrawingItWasDrawnOn) {
+    start_app();
+    app->begin_stroke(10.0f, 10.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
+    ASSERT_TRUE(app->pending_stroke);
+    app->continue_stroke(80.0f, 60.0f, 1.0f, 0.0f, 0.0f);
+    games::start_game(*app, "raden");
+    EXPECT_FALSE(app->pending_stroke);
+    EXPECT_TRUE(app->is_game_drawing());
+    // The new game drawing has nothing to undo: the stroke stayed with the drawing it began on.
+    EXPECT_FALSE(app->engine->undo());
+}
+
+TEST_F(Games, EndingAGameWhoseReturnDrawingWentOpensTheNewestOrANewOne) {
+    start_app();
+    games::start_game(*app, "raden");
+    fs::remove_all(own);
+    games::end_game(*app, false);
+    EXPECT_FALSE(app->is_game_drawing());
+    EXPECT_EQ(app->engine->drawing.doc->meta.name, "Tekening 1");
+}
+
+TEST_F(Games, AWholeGuessingGameAtOneComputer) {
+    start_app();
+    start_raden_with("a, b\nb\n  c ");
+    EXPECT_EQ(store::get_string("guess_players"), "a\nb\nb\nc");
+    ASSERT_TRUE(guess().scoreboard);
+    EXPECT_EQ(guess().scoreboard->names, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(guess().handover_pending);
+    EXPECT_FALSE(guess().turn_deadline);
+    EXPECT_FALSE(guess().word.empty());
+    // The hand-over starts the 60 s clock.
+    games::guess_ready(*app);
+    advance(800ms);
+    EXPECT_EQ(line(), "✏️ a: Klik hier voor je woord   ·   ⏱ 60s   ·   beurt 1/6");
+    games::guess_bar_action(*app, "toon");
+    EXPECT_EQ(line(), "✏️ a: " + guess().word + "   ·   ⏱ 60s   ·   beurt 1/6");
+    // Guessed with 30 s left: +3 for the guesser, +1 for the drawer.
+    advance(29200ms);
+    games::guess_bar_action(*app, "geraden");
+    EXPECT_EQ(guess().who_guessed, 30u);
+    EXPECT_FALSE(guess().turn_deadline);
+    games::guess_pick(*app, 1);
+    EXPECT_EQ(guess().scoreboard->points, (std::vector<std::int32_t>{1, 3, 0}));
+    EXPECT_EQ(status(), "🎉 b raadde het! +3 punten");
+    EXPECT_TRUE(guess().handover_pending);
+    // Turn 2 (b draws): "Toch niet" restarts the clock with what was left; 29 s gives +2.
+    games::guess_ready(*app);
+    advance(31s);
+    games::guess_bar_action(*app, "geraden");
+    EXPECT_EQ(guess().who_guessed, 29u);
+    games::guess_pick(*app, std::nullopt);
+    ASSERT_TRUE(guess().turn_deadline);
+    EXPECT_EQ(games::secs_left(guess().turn_deadline, app->now()), 29u);
+    games::guess_bar_action(*app, "geraden");
+    games::guess_pick(*app, 2);
+    EXPECT_EQ(guess().scoreboard->points, (std::vector<std::int32_t>{1, 4, 2}));
+    EXPECT_EQ(line(), "✏️ c: Klik hier voor je woord   ·   ⏱ 0s   ·   beurt 3/6   ·   🏆 b 4");
+    // Turn 3 times out: the word shows, then after 3 s the next hand-over.
+    games::guess_ready(*app);
+    const std::string word = guess().word;
+    advance(60s);
+    games::poll_timers(*app);
+    EXPECT_EQ(status(), "Tijd om! Het woord was: " + word);
+    EXPECT_EQ(guess().scoreboard->turn, 3u);
+    EXPECT_FALSE(guess().handover_pending);
+    advance(3s);
+    games::poll_timers(*app);
+    EXPECT_TRUE(guess().handover_pending);
+    // Interim standings during turn 4 of 6.
+    games::guess_bar_action(*app, "tussenstand");
+    EXPECT_EQ(guess().standings, false);
+    games::guess_standings_answer(*app, 3);
+    EXPECT_FALSE(guess().standings);
+    // Turns 4 to 6 are skipped: nobody scores, then the final ranking.
+    for (int i = 0; i < 3; ++i) {
+        games::guess_ready(*app);
+        games::guess_bar_action(*app, "overslaan");
+    }
+    EXPECT_EQ(guess().standings, true);
+    EXPECT_EQ(guess().scoreboard->ranking(),
+              (std::vector<logic::RankRow>{{"b", 1, 4}, {"c", 2, 2}, {"a", 3, 1}}));
+    // "geraden" after the last turn does nothing.
+    games::guess_bar_action(*app, "geraden");
+    EXPECT_FALSE(guess().who_guessed);
+    // "Nog een potje": the same players from 0.
+    games::guess_standings_answer(*app, 1);
+    EXPECT_EQ(guess().scoreboard->points, (std::vector<std::int32_t>{0, 0, 0}));
+    EXPECT_TRUE(guess().handover_pending);
+    games::guess_standings_answer(*app, 2);
+    EXPECT_FALSE(guess().scoreboard);
+}
+
+TEST_F(Games, EveryTurnStartsOnAnEmptyLayerWithNothingToUndo) {
+    start_app();
+    games::start_game(*app, "raden");
+    games::guess_play_loose(*app);
+    EXPECT_EQ(status(), "Klik op het woord om het te zien (alleen jij!)");
+    draw_stroke();
+    const std::string first = guess().word;
+    advance(5s);
+    games::guess_bar_action(*app, "geraden");
+    EXPECT_EQ(status(), "Goed zo! Het woord was: " + first);
+    EXPECT_EQ(guess().loose_points, 1u);
+    EXPECT_FALSE(app->engine->undo());
+    EXPECT_NE(guess().word, first);
+    EXPECT_EQ(guess().used_words.size(), 2u);
+    // A loose time-out shows the word and waits.
+    advance(61s);
+    games::poll_timers(*app);
+    EXPECT_TRUE(guess().word_shown);
+    games::guess_bar_action(*app, "geraden");
+    EXPECT_EQ(status(), "Net te laat, geen punt. Nieuw woord!");
+    EXPECT_EQ(line(), "Klik hier voor je woord   ·   ⏱ 60s   ·   ★ 1");
+    // Fewer than two names: loose play with its message.
+    games::start_game(*app, "raden");
+    *guess().player_text = "solo";
+    games::guess_start_players(*app);
+    EXPECT_FALSE(guess().scoreboard);
+    EXPECT_EQ(status(), "Zonder namen: je speelt los, met één puntentelling");
+}
+
+TEST_F(Games, BarCommandsAndPickedColours) {
+    start_app();
+    games::start_game(*app, "raden");
+    EXPECT_TRUE(app->games.full_tools);
+    games::run_bar_command(*app, "alles");
+    EXPECT_FALSE(app->games.full_tools);
+    EXPECT_EQ(store::get("game_full_tools"), store::Json(false));
+    EXPECT_EQ(status(), "Eenvoudige spelknoppen");
+    // A swatch in simple mode becomes the game pen and puts the eraser away.
+    games::run_bar_command(*app, "gum");
+    games::apply_picked_colour(*app, 0xFFE53935);
+    EXPECT_EQ(app->games.game_pen_colour, 0xFFE53935u);
+    EXPECT_FALSE(app->games.game_eraser);
+    app->games.game_pen_width = 20.0f;
+    games::run_bar_command(*app, "dik");
+    EXPECT_EQ(app->games.game_pen_width, 30.0f);
+    games::run_bar_command(*app, "dik");
+    EXPECT_EQ(app->games.game_pen_width, 10.0f);
+    // In ordinary-tool mode a swatch is the drawing colour.
+    games::run_bar_command(*app, "alles");
+    games::apply_picked_colour(*app, 0xFF336699);
+    EXPECT_NEAR(app->tool.colour[0], 0x33 / 255.0f, 1e-6);
+    EXPECT_EQ(app->games.game_pen_colour, 0xFFE53935u);
+    games::run_bar_command(*app, "moeilijk");
+    EXPECT_EQ(guess().level, 0u);
+    games::run_bar_command(*app, "terug");
+    EXPECT_EQ(take_queued(*app).back(), "Undo");
+    games::run_bar_command(*app, "stop");
+    EXPECT_FALSE(app->games.current_game);
+    // Stored as something else than a boolean, the preference counts as all tools.
+    store::set("game_full_tools", store::Json(3));
+    start_bare();
+    EXPECT_TRUE(app->games.full_tools);
+}
+
+TEST_F(Games, ScreenshotSetupSkipsThePlayerWindow) {
+    start_app();
+    games::start_game(*app, "raden");
+    games::skip_player_setup(*app);
+    EXPECT_FALSE(guess().player_text);
+    EXPECT_EQ(guess().word, "kat");
+    EXPECT_EQ(games::secs_left(guess().turn_deadline, app->now()), 60u);
+}
+
+} // namespace
