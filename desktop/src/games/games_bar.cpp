@@ -51,9 +51,9 @@ bool game_selected(const GamesState& g, std::uint32_t c) {
 
 // The active layer cleared to transparent as one undo step.
 void refresh_layers(main_::App& app) {
-    if (!app.engine || !app.engine->drawing.doc) return;
+    if (!app.open_doc()) return;
     app.finish_stroke(false);
-    app.engine->clear_layer_all(app.engine->drawing.doc->meta.active_layer);
+    app.engine->clear_layer_all(app.open_doc()->meta.active_layer);
     app.request_redraw();
 }
 

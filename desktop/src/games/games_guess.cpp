@@ -39,7 +39,7 @@ std::string_view word_level_name(std::uint32_t level) {
 
 void next_guess_turn(main_::App& app) {
     GuessGame& q = app.games.guess;
-    if (app.engine && app.engine->drawing.doc) {
+    if (app.open_doc()) {
         Engine& e = *app.engine;
         // The previous turn's drawing goes for good: nothing of it can be undone back.
         e.clear_layer_all(e.drawing.doc->meta.active_layer);

@@ -20,8 +20,8 @@ std::uint32_t saturate(float v) {
 }
 
 std::pair<std::uint32_t, std::uint32_t> open_size(const main_::App& app) {
-    if (app.engine && app.engine->drawing.doc)
-        return {app.engine->drawing.doc->meta.width, app.engine->drawing.doc->meta.height};
+    if (app.open_doc())
+        return {app.open_doc()->meta.width, app.open_doc()->meta.height};
     return {1000, 1000};
 }
 
@@ -34,7 +34,7 @@ std::optional<std::pair<float, float>> visible_view(const main_::App& app) {
 }
 
 std::uint32_t texture_limit(const main_::App& app, std::uint32_t cap) {
-    if (!app.engine || !app.engine->drawing.doc) return cap;
+    if (!app.open_doc()) return cap;
     return std::min(app.engine->gpu.max_texture_side, cap);
 }
 
