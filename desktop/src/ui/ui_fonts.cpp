@@ -121,6 +121,33 @@ ImGuiStyle style_for(bool dark) {
     return s;
 }
 
+// A glyph's box is exactly its bitmap. Drawn smaller than baked, or at a fraction of a pixel, a
+// mark one texel thick (a full stop, a hyphen) can then fall between the pixel centres that the
+// rasteriser samples and vanish. Half a texel more on every side, with the texture coordinates
+// grown alike, keeps the mapping and lets the filter reach the mark from the nearest pixel
+// centre (its reach ends half a texel beyond the bitmap); the atlas's padding between glyphs
+// keeps the neighbours out.
+constexpr int GLYPH_PADDING = 1;
+constexpr float GLYPH_GROWTH = 0.5f;
+
+void grow_glyph_boxes(ImFontAtlas& atlas) {
+    if (atlas.TexWidth <= 0 || atlas.TexHeight <= 0 || atlas.TexGlyphPadding < GLYPH_PADDING) return;
+    const float du = GLYPH_GROWTH / static_cast<float>(atlas.TexWidth);
+    const float dv = GLYPH_GROWTH / static_cast<float>(atlas.TexHeight);
+    for (ImFont* f : atlas.Fonts)
+        for (ImFontGlyph& g : f->Glyphs) {
+            if (!g.Visible) continue;
+            g.X0 -= GLYPH_GROWTH;
+            g.Y0 -= GLYPH_GROWTH;
+            g.X1 += GLYPH_GROWTH;
+            g.Y1 += GLYPH_GROWTH;
+            g.U0 -= du;
+            g.V0 -= dv;
+            g.U1 += du;
+            g.V1 += dv;
+        }
+}
+
 } // namespace
 
 FontDefinitions default_fonts() {
@@ -170,6 +197,7 @@ void install_fonts(GuiContext& context) {
     const FontDefinitions defs = program_fonts();
     atlas->Clear();
     atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    atlas->TexGlyphPadding = GLYPH_PADDING;
     ImFont* body = nullptr;
     for (const Bake& bake : BAKES) {
         auto it = defs.families.find(bake.family);
@@ -183,7 +211,11 @@ void install_fonts(GuiContext& context) {
                 cfg.FontDataOwnedByAtlas = false;
                 cfg.MergeMode = font != nullptr;
                 cfg.PixelSnapH = true;
-                if (name == "twemoji") cfg.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LoadColor;
+                // Full hinting squeezes a small full stop or hyphen into one row of texels, which
+                // vanishes when drawn smaller than baked; the light hinting snaps only vertically
+                // and keeps their shape.
+                cfg.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+                if (name == "twemoji") cfg.FontBuilderFlags |= ImGuiFreeTypeBuilderFlags_LoadColor;
                 if (!font)
                     std::snprintf(cfg.Name, sizeof cfg.Name, "%s %g", family_name(bake.family),
                                   static_cast<double>(bake.size));
@@ -201,6 +233,7 @@ void install_fonts(GuiContext& context) {
         atlas->AddFontDefault();
         atlas->Build();
     }
+    grow_glyph_boxes(*atlas);
     for (ImFont* f : atlas->Fonts)
         for (const auto& [missing, stand_in] : STAND_INS)
             f->AddRemapChar(missing, stand_in);
