@@ -1,6 +1,6 @@
 // The start of the real program as a user sees it: started in a virtual X server with a home of
 // its own (a first start, a new drawing), until its window is mapped and until the first frame
-// is painted in it. Also the part of the start that the interface's fonts take.
+// is painted in it, and its resident memory then and once it has settled. Also the part of the start that the interface's fonts take.
 //
 // The X server is started by the benchmark: on the display number in BRIMLET_BENCH_DISPLAY
 // (":108") when set, else on one the server picks. BRIMLET_BENCH_PROGRAM names another build of
@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -136,6 +137,14 @@ bool painted(Display* d, Window w) {
     return colours.size() >= 8;
 }
 
+// The resident memory of a process in MiB, or none once it is gone.
+std::optional<double> resident_mib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024.0;
+    return std::nullopt;
+}
+
 const auto keep_going_on_x_errors = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
 void BM_StartToFirstPaintedFrameXvfb(benchmark::State& state) {
@@ -150,7 +159,7 @@ void BM_StartToFirstPaintedFrameXvfb(benchmark::State& state) {
         return;
     }
     const fs::path base = fs::temp_directory_path() / ("brimlet_bench_start_" + std::to_string(getpid()));
-    std::vector<double> mapped_ms, painted_ms;
+    std::vector<double> mapped_ms, painted_ms, rss_first, rss_settled;
     int run = 0;
     for (auto _ : state) {
         const fs::path home = base / std::to_string(run++);
@@ -176,6 +185,14 @@ void BM_StartToFirstPaintedFrameXvfb(benchmark::State& state) {
             }
             if (!first) std::this_thread::sleep_for(2ms);
         }
+        if (first) {
+            if (auto m = resident_mib(program)) rss_first.push_back(*m);
+            // Settled: the fonts built in the background are in place by then.
+            state.PauseTiming();
+            std::this_thread::sleep_for(3s);
+            if (auto m = resident_mib(program)) rss_settled.push_back(*m);
+            state.ResumeTiming();
+        }
         end(program);
         if (!first) {
             state.SkipWithError("geen eerste beeld binnen 60 s");
@@ -193,6 +210,8 @@ void BM_StartToFirstPaintedFrameXvfb(benchmark::State& state) {
     };
     state.counters["mapped_ms"] = median(mapped_ms);
     state.counters["first_frame_ms"] = median(painted_ms);
+    state.counters["rss_first_frame_mib"] = median(rss_first);
+    state.counters["rss_after_3s_mib"] = median(rss_settled);
 }
 BENCHMARK(BM_StartToFirstPaintedFrameXvfb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

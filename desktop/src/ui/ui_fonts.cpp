@@ -2,6 +2,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include <malloc.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <thread>
 
 #include "fonts_embedded.h"
@@ -209,14 +209,12 @@ bool emoji_font(std::string_view name) {
     return name == "twemoji" || name == "noto-emoji";
 }
 
-// A WOFF2 font unpacked once for all the sizes and atlases it is built into: the builder
-// would otherwise unpack it (Brotli and all) again for every one. The unpacked bytes stay
-// for the program's life, as the packed ones do; other fonts are used as they are.
-std::span<const unsigned char> unpacked(std::span<const unsigned char> bytes) {
+// The WOFF2 fonts of one atlas build, each unpacked once for all the sizes it is built at: the
+// builder would otherwise unpack it (Brotli and all) again for every one.
+using Unpacked = std::map<const unsigned char*, std::vector<unsigned char>>;
+
+std::span<const unsigned char> unpacked(std::span<const unsigned char> bytes, Unpacked& done) {
     if (bytes.size() < 4 || std::memcmp(bytes.data(), "wOF2", 4) != 0) return bytes;
-    static std::mutex lock;
-    static std::map<const unsigned char*, std::vector<unsigned char>> done;
-    std::lock_guard guard(lock);
     if (auto it = done.find(bytes.data()); it != done.end()) return it->second;
     std::vector<unsigned char> sfnt;
     FT_Library library = nullptr;
@@ -241,6 +239,8 @@ std::span<const unsigned char> unpacked(std::span<const unsigned char> bytes) {
 // could not be read (the toolkit's own font stands in then).
 ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
     const FontDefinitions defs = program_fonts();
+    Unpacked unpacked_fonts;
+    std::vector<std::span<const unsigned char>> packed_data;
     atlas->Clear();
     atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     atlas->TexGlyphPadding = GLYPH_PADDING;
@@ -254,7 +254,7 @@ ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
             auto data = defs.data.find(name);
             if (data == defs.data.end()) continue;
             for (const auto& packed : data->second) {
-                const std::span<const unsigned char> bytes = unpacked(packed);
+                const std::span<const unsigned char> bytes = unpacked(packed, unpacked_fonts);
                 ImFontConfig cfg;
                 cfg.FontDataOwnedByAtlas = false;
                 cfg.MergeMode = font != nullptr;
@@ -270,6 +270,7 @@ ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
                 ImFont* added = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
                                                             static_cast<int>(bytes.size()), bake.size, &cfg,
                                                             ranges);
+                packed_data.push_back(packed);
                 if (!font) font = added;
             }
         }
@@ -282,6 +283,18 @@ ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
         atlas->Build();
         body = nullptr;
     }
+    // The atlas keeps a copy of every font file for every size (tens of MiB) that only a
+    // build reads. After the build each config names the program's own packed bytes instead,
+    // which live as long as the program: a later build of the atlas still reads them.
+    if (atlas->ConfigData.Size == static_cast<int>(packed_data.size()))
+        for (int i = 0; i < atlas->ConfigData.Size; ++i) {
+            ImFontConfig& cfg = atlas->ConfigData[i];
+            const auto packed = packed_data[static_cast<std::size_t>(i)];
+            if (cfg.FontDataOwnedByAtlas) IM_FREE(cfg.FontData);
+            cfg.FontData = const_cast<unsigned char*>(packed.data());
+            cfg.FontDataSize = static_cast<int>(packed.size());
+            cfg.FontDataOwnedByAtlas = false;
+        }
     grow_glyph_boxes(*atlas);
     for (ImFont* f : atlas->Fonts)
         for (const auto& [missing, stand_in] : STAND_INS)
@@ -331,6 +344,8 @@ void install_fonts_in_background(GuiContext& context) {
     job->thread = std::thread([j = job.get(), repaint = context.repaint] {
         pthread_setname_np(pthread_self(), "lettertypen");
         j->body = build_atlas(j->atlas, GLYPH_RANGES, false);
+        // The builder's scratch memory went to this thread's own heap, which would keep it.
+        malloc_trim(0);
         j->done.store(true, std::memory_order_release);
         repaint.request();
     });
