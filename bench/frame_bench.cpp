@@ -83,31 +83,46 @@ void BM_Frame4096x10Layers(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame4096x10Layers)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-// A frame during a stroke: a few new samples, then the frame.
+// A frame during a stroke: a few new samples, then the frame. The first frame of a first start
+// opens the language dialog, which would keep the stroke from starting: it is answered first.
+// Every measured frame must have painted dabs, or the figure would be that of an idle frame.
 void BM_StrokeFrame4096x10Layers(benchmark::State& state) {
     const fs::path root = fresh_root("stroke_big");
     auto app = make_app(root, 4096);
     paint_layers(*app, 4096);
     app->redraw();
+    app->tool.language_dialog_open = false;
+    app->tool.language_choice_open = false;
+    app->redraw();
     std::vector<double> ms;
     float x = 100.0f;
     app->begin_stroke(x, 300.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
+    if (!app->pending_stroke || !app->engine->drawing.stroke) {
+        state.SkipWithError("de streek begint niet");
+        return;
+    }
+    int idle = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int i = 0; i < 4; ++i)
             app->continue_stroke(x += 2.0f, 300.0f + static_cast<float>(i), 1.0f, 0.0f, 0.0f);
+        const auto& stroke = app->engine->drawing.stroke;
+        if (!app->engine->redraw && !(stroke && !stroke->pending_dabs.empty())) ++idle;
         app->redraw();
         app->engine->gpu.device.poll_wait();
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
     app->finish_stroke(false);
+    if (idle > 0) state.SkipWithError("frames zonder verf");
     report(state, ms);
     app.reset();
     fs::remove_all(root);
 }
 BENCHMARK(BM_StrokeFrame4096x10Layers)->Unit(benchmark::kMillisecond)->Iterations(60);
 
-// What the event-loop thread spends on an autosave when one tile changed since the last.
+// What the event-loop thread spends on an autosave when one tile changed since the last: what
+// the loop itself calls (the layer properties committed, the save started), not the rest of
+// the save, which runs on in the background and is settled outside the timing.
 void BM_AutosaveOneDirtyTile4096x10Layers(benchmark::State& state) {
     const fs::path root = fresh_root("autosave");
     auto app = make_app(root, 4096);
@@ -115,17 +130,24 @@ void BM_AutosaveOneDirtyTile4096x10Layers(benchmark::State& state) {
     if (!app->save_document()) std::abort();
     std::vector<std::uint8_t> dab(32 * 32 * 4, 200);
     std::vector<double> ms;
-    int n = 0;
+    int n = 0, in_background = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        if (!io::settle_save(*app->engine)) std::abort();
         const std::uint32_t layer =
             app->engine->drawing.doc->meta.layers[static_cast<std::size_t>(n++ % 10)].id;
         app->engine->put_layer_pixels(layer, 1000, 1000, 32, 32, dab);
         state.ResumeTiming();
         const auto t0 = Clock::now();
-        if (!app->save_document()) std::abort();
+        app->engine->commit_layer_props();
+        if (!io::start_save(*app->engine)) std::abort();
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        state.PauseTiming();
+        if (io::save_running(*app->engine)) ++in_background;
+        state.ResumeTiming();
     }
+    if (!io::settle_save(*app->engine)) std::abort();
+    state.counters["in_background"] = static_cast<double>(in_background) / std::max(n, 1);
     report(state, ms);
     app.reset();
     fs::remove_all(root);

@@ -100,7 +100,10 @@ double memcpy_seconds() {
     return best;
 }
 
+// One round first: the staging buffer, the driver's first mapping and the pages of a buffer
+// kept by the caller are one-time costs, not those of a read-back.
 template <class F> void read_backs(benchmark::State& state, F&& once) {
+    once();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         once();

@@ -163,7 +163,7 @@ int main(const std::vector<std::string>& args) {
     const Uint32 wake_event = SDL_RegisterEvents(1);
     bool failed = false;
     {
-        App app(root);
+        App app(root, true);
         if (wake_event != static_cast<Uint32>(-1)) {
             app.shell.loop_proxy = [wake_event] {
                 SDL_Event e{};

@@ -552,7 +552,9 @@ struct App {
     // The monotonic clock of every timer; tests replace it.
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 
-    explicit App(std::filesystem::path docs_root);
+    // A program with a window of its own builds most of its fonts in the background
+    // (`fonts_in_background`) so that its first frame comes sooner.
+    explicit App(std::filesystem::path docs_root, bool fonts_in_background = false);
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;

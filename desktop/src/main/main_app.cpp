@@ -44,12 +44,15 @@ bool same_path(const fs::path& a, const fs::path& b) {
 
 } // namespace
 
-App::App(fs::path docs_root) {
+App::App(fs::path docs_root, bool fonts_in_background) {
     shell.gui = ui::create_context();
     static_cast<ui::UiSettings&>(tool) = ui::UiSettings::load(docs_root);
     tool.colour_panel.palettes = colorpanel::load_palettes(tool.palette_keys);
     ui::set_dark(tool.dark_ui);
-    ui::install_fonts(shell.gui);
+    if (fonts_in_background)
+        ui::install_fonts_in_background(shell.gui);
+    else
+        ui::install_fonts(shell.gui);
     shell.docs_root = std::move(docs_root);
     shell.autosave_stamp = now();
     shell.update_slot = std::make_shared<UpdateSlot>();

@@ -62,6 +62,7 @@ GuiContext create_context() {
 }
 
 void destroy_context(GuiContext& context) {
+    context.font_job.reset();
     if (!context.imgui) return;
     ImGui::DestroyContext(context.imgui);
     context.imgui = nullptr;

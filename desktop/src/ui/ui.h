@@ -68,9 +68,12 @@ class Repaint {
 
 // The GUI toolkit's context as the program holds it; background threads get the repaint
 // handle only.
+struct FontJob;
 struct GuiContext {
     ImGuiContext* imgui = nullptr;
     Repaint repaint;
+    // The whole font atlas being built in the background while a first one serves.
+    std::shared_ptr<FontJob> font_job;
 };
 
 // Makes a GUI context with the toolkit's defaults (no settings file of its own).
@@ -504,6 +507,14 @@ void add_font(FontDefinitions& defs, const std::string& name, std::span<const un
 FontDefinitions program_fonts();
 // Installs the fonts and the style of the current theme (`is_dark`) into the context.
 void install_fonts(GuiContext& context);
+// The same for a window that should show its first frame soon: an atlas of what a first frame
+// shows (the Latin, Greek and Cyrillic letters and the common punctuation) at once, the whole
+// one built on a thread of its own. `adopt_fonts` puts it in place once it is done and the
+// context repaints.
+void install_fonts_in_background(GuiContext& context);
+// Between two frames: the background atlas, once built, replaces the first one. True when it
+// did; the renderer then uploads the atlas again.
+bool adopt_fonts(GuiContext& context);
 
 // The font of a family at the size nearest to `size` points among those built, and the
 // size it was built at.

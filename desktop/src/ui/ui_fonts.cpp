@@ -1,8 +1,17 @@
 // The built-in fonts, their families and the light and dark theme.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include <malloc.h>
+#include <pthread.h>
+
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <thread>
 
 #include "fonts_embedded.h"
 #include "imgui_freetype.h"
@@ -50,6 +59,10 @@ const char* family_name(Family f) {
 constexpr ImWchar GLYPH_RANGES[] = {0x0020, 0x024F, 0x0370,  0x03FF,  0x0400, 0x04FF, 0x2000,
                                     0x2BFF, 0x3030, 0x3030,  0x303D,  0x303D, 0x3297, 0x3297,
                                     0x3299, 0x3299, 0x1F000, 0x1FAFF, 0};
+// What a first frame shows: the letters of the languages and the common punctuation, currency
+// signs, letter-like symbols and arrows.
+constexpr ImWchar FIRST_RANGES[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x04FF, 0x2000,
+                                    0x206F, 0x20A0, 0x20CF, 0x2100, 0x21FF, 0};
 // Characters no built-in font has, drawn as the nearest one that every font has.
 constexpr std::pair<ImWchar, ImWchar> STAND_INS[] = {{0xFF0B, '+'}};
 
@@ -121,6 +134,33 @@ ImGuiStyle style_for(bool dark) {
     return s;
 }
 
+// A glyph's box is exactly its bitmap. Drawn smaller than baked, or at a fraction of a pixel, a
+// mark one texel thick (a full stop, a hyphen) can then fall between the pixel centres that the
+// rasteriser samples and vanish. Half a texel more on every side, with the texture coordinates
+// grown alike, keeps the mapping and lets the filter reach the mark from the nearest pixel
+// centre (its reach ends half a texel beyond the bitmap); the atlas's padding between glyphs
+// keeps the neighbours out.
+constexpr int GLYPH_PADDING = 1;
+constexpr float GLYPH_GROWTH = 0.5f;
+
+void grow_glyph_boxes(ImFontAtlas& atlas) {
+    if (atlas.TexWidth <= 0 || atlas.TexHeight <= 0 || atlas.TexGlyphPadding < GLYPH_PADDING) return;
+    const float du = GLYPH_GROWTH / static_cast<float>(atlas.TexWidth);
+    const float dv = GLYPH_GROWTH / static_cast<float>(atlas.TexHeight);
+    for (ImFont* f : atlas.Fonts)
+        for (ImFontGlyph& g : f->Glyphs) {
+            if (!g.Visible) continue;
+            g.X0 -= GLYPH_GROWTH;
+            g.Y0 -= GLYPH_GROWTH;
+            g.X1 += GLYPH_GROWTH;
+            g.Y1 += GLYPH_GROWTH;
+            g.U0 -= du;
+            g.V0 -= dv;
+            g.U1 += du;
+            g.V1 += dv;
+        }
+}
+
 } // namespace
 
 FontDefinitions default_fonts() {
@@ -162,34 +202,75 @@ FontDefinitions program_fonts() {
     return d;
 }
 
-void install_fonts(GuiContext& context) {
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    ImGui::SetCurrentContext(context.imgui);
-    ImGuiIO& io = ImGui::GetIO();
-    ImFontAtlas* atlas = io.Fonts;
+namespace {
+
+// The emoji fonts hold nothing that the first atlas's ranges need from them.
+bool emoji_font(std::string_view name) {
+    return name == "twemoji" || name == "noto-emoji";
+}
+
+// The WOFF2 fonts of one atlas build, each unpacked once for all the sizes it is built at: the
+// builder would otherwise unpack it (Brotli and all) again for every one.
+using Unpacked = std::map<const unsigned char*, std::vector<unsigned char>>;
+
+std::span<const unsigned char> unpacked(std::span<const unsigned char> bytes, Unpacked& done) {
+    if (bytes.size() < 4 || std::memcmp(bytes.data(), "wOF2", 4) != 0) return bytes;
+    if (auto it = done.find(bytes.data()); it != done.end()) return it->second;
+    std::vector<unsigned char> sfnt;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) == 0) {
+        if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) == 0) {
+            FT_ULong length = 0;
+            if (FT_Load_Sfnt_Table(face, 0, 0, nullptr, &length) == 0 && length > 0) {
+                sfnt.resize(length);
+                if (FT_Load_Sfnt_Table(face, 0, 0, sfnt.data(), &length) != 0) sfnt.clear();
+            }
+            FT_Done_Face(face);
+        }
+        FT_Done_FreeType(library);
+    }
+    // Left packed when FreeType cannot unpack it: the builder then reads it as before.
+    if (sfnt.empty()) return bytes;
+    return done.emplace(bytes.data(), std::move(sfnt)).first->second;
+}
+
+// Builds the atlas of the given ranges; the font of the body text, or none when the fonts
+// could not be read (the toolkit's own font stands in then).
+ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
     const FontDefinitions defs = program_fonts();
+    Unpacked unpacked_fonts;
+    std::vector<std::span<const unsigned char>> packed_data;
     atlas->Clear();
     atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    atlas->TexGlyphPadding = GLYPH_PADDING;
     ImFont* body = nullptr;
     for (const Bake& bake : BAKES) {
         auto it = defs.families.find(bake.family);
         if (it == defs.families.end()) continue;
         ImFont* font = nullptr;
         for (const std::string& name : it->second) {
+            if (first && emoji_font(name)) continue;
             auto data = defs.data.find(name);
             if (data == defs.data.end()) continue;
-            for (const auto& bytes : data->second) {
+            for (const auto& packed : data->second) {
+                const std::span<const unsigned char> bytes = unpacked(packed, unpacked_fonts);
                 ImFontConfig cfg;
                 cfg.FontDataOwnedByAtlas = false;
                 cfg.MergeMode = font != nullptr;
                 cfg.PixelSnapH = true;
-                if (name == "twemoji") cfg.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LoadColor;
+                // Full hinting squeezes a small full stop or hyphen into one row of texels, which
+                // vanishes when drawn smaller than baked; the light hinting snaps only vertically
+                // and keeps their shape.
+                cfg.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+                if (name == "twemoji") cfg.FontBuilderFlags |= ImGuiFreeTypeBuilderFlags_LoadColor;
                 if (!font)
                     std::snprintf(cfg.Name, sizeof cfg.Name, "%s %g", family_name(bake.family),
                                   static_cast<double>(bake.size));
                 ImFont* added = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
                                                             static_cast<int>(bytes.size()), bake.size, &cfg,
-                                                            GLYPH_RANGES);
+                                                            ranges);
+                packed_data.push_back(packed);
                 if (!font) font = added;
             }
         }
@@ -200,13 +281,91 @@ void install_fonts(GuiContext& context) {
         atlas->Clear();
         atlas->AddFontDefault();
         atlas->Build();
+        body = nullptr;
     }
+    // The atlas keeps a copy of every font file for every size (tens of MiB) that only a
+    // build reads. After the build each config names the program's own packed bytes instead,
+    // which live as long as the program: a later build of the atlas still reads them.
+    if (atlas->ConfigData.Size == static_cast<int>(packed_data.size()))
+        for (int i = 0; i < atlas->ConfigData.Size; ++i) {
+            ImFontConfig& cfg = atlas->ConfigData[i];
+            const auto packed = packed_data[static_cast<std::size_t>(i)];
+            if (cfg.FontDataOwnedByAtlas) IM_FREE(cfg.FontData);
+            cfg.FontData = const_cast<unsigned char*>(packed.data());
+            cfg.FontDataSize = static_cast<int>(packed.size());
+            cfg.FontDataOwnedByAtlas = false;
+        }
+    grow_glyph_boxes(*atlas);
     for (ImFont* f : atlas->Fonts)
         for (const auto& [missing, stand_in] : STAND_INS)
             f->AddRemapChar(missing, stand_in);
-    io.FontDefault = body;
+    // The renderer's upload format, made here and not on the frame that uploads it.
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
+    return body;
+}
+
+} // namespace
+
+struct FontJob {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    ImFontAtlas* atlas = nullptr;
+    ImFont* body = nullptr;
+    ~FontJob() {
+        if (thread.joinable()) thread.join();
+        if (atlas) IM_DELETE(atlas);
+    }
+};
+
+void install_fonts(GuiContext& context) {
+    // A background atlas still on its way would replace this one.
+    context.font_job.reset();
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(context.imgui);
+    ImGuiIO& io = ImGui::GetIO();
+    io.FontDefault = build_atlas(io.Fonts, GLYPH_RANGES, false);
     ImGui::GetStyle() = style_for(is_dark());
     if (previous) ImGui::SetCurrentContext(previous);
+}
+
+void install_fonts_in_background(GuiContext& context) {
+    context.font_job.reset();
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(context.imgui);
+    ImGuiIO& io = ImGui::GetIO();
+    io.FontDefault = build_atlas(io.Fonts, FIRST_RANGES, true);
+    ImGui::GetStyle() = style_for(is_dark());
+    if (previous) ImGui::SetCurrentContext(previous);
+
+    auto job = std::make_shared<FontJob>();
+    job->atlas = IM_NEW(ImFontAtlas)();
+    job->thread = std::thread([j = job.get(), repaint = context.repaint] {
+        pthread_setname_np(pthread_self(), "lettertypen");
+        j->body = build_atlas(j->atlas, GLYPH_RANGES, false);
+        // The builder's scratch memory went to this thread's own heap, which would keep it.
+        malloc_trim(0);
+        j->done.store(true, std::memory_order_release);
+        repaint.request();
+    });
+    context.font_job = std::move(job);
+}
+
+bool adopt_fonts(GuiContext& context) {
+    FontJob* job = context.font_job.get();
+    if (!job || !job->done.load(std::memory_order_acquire)) return false;
+    job->thread.join();
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(context.imgui);
+    ImGuiIO& io = ImGui::GetIO();
+    // Between frames nothing of the toolkit points into the old atlas: the next frame takes its
+    // fonts from the new one.
+    IM_DELETE(std::exchange(io.Fonts, std::exchange(job->atlas, nullptr)));
+    io.FontDefault = job->body;
+    if (previous) ImGui::SetCurrentContext(previous);
+    context.font_job.reset();
+    return true;
 }
 
 std::pair<ImFont*, float> font(Family family, float size) {

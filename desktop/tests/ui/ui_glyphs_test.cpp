@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "gui_test_context.h"
 #include "utf8.h"
@@ -76,6 +77,43 @@ TEST_F(Glyphs, EveryTextOfTheInterfaceHasItsCharacters) {
         }
         EXPECT_TRUE(missing.empty()) << listing(missing);
     }
+}
+
+// The first atlas of a window that starts quickly has the letters; the whole one, once the
+// background has built it, has every glyph the synchronous build has, at the same sizes.
+TEST(FontsInBackground, TheWholeAtlasReplacesTheFirstOne) {
+    auto glyphs = [](ImFontAtlas* atlas) {
+        std::map<std::string, std::size_t> n;
+        for (ImFont* f : atlas->Fonts)
+            n[f->ConfigData->Name] = static_cast<std::size_t>(f->Glyphs.Size);
+        return n;
+    };
+    GuiTestScope whole;
+    const auto expected = glyphs(ImGui::GetIO().Fonts);
+
+    ImGuiContext* outer = ImGui::GetCurrentContext();
+    ui::GuiContext ctx = ui::create_context();
+    ImGui::SetCurrentContext(ctx.imgui);
+    ui::install_fonts_in_background(ctx);
+    ImFont* body = ImGui::GetIO().FontDefault;
+    ASSERT_NE(body, nullptr);
+    EXPECT_NE(body->FindGlyphNoFallback('.'), nullptr);
+    EXPECT_EQ(body->FindGlyphNoFallback(0x1F600), nullptr) << "emoji come with the whole atlas";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ui::adopt_fonts(ctx) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(ui::adopt_fonts(ctx)) << "adopted once";
+    EXPECT_EQ(glyphs(ImGui::GetIO().Fonts), expected);
+    EXPECT_NE(ImGui::GetIO().FontDefault->FindGlyphNoFallback(0x1F600), nullptr);
+    EXPECT_EQ(ImGui::GetIO().FontDefault->FontSize, 14.0f);
+
+    // A synchronous build meanwhile (a theme switch) is final: the background one is dropped.
+    ui::install_fonts_in_background(ctx);
+    ui::install_fonts(ctx);
+    EXPECT_FALSE(ui::adopt_fonts(ctx));
+    EXPECT_EQ(glyphs(ImGui::GetIO().Fonts), expected);
+    ui::destroy_context(ctx);
+    ImGui::SetCurrentContext(outer);
 }
 
 } // namespace
