@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -16,6 +17,12 @@ namespace net {
 
 // Names the calling thread "dabo-net".
 void name_job_thread();
+
+// Opens an https address in the default browser, without a shell; anything that is not an
+// https address without blanks or control characters is refused. Failures are only logged.
+void open_url(std::string_view address);
+// Whether `open_url` would hand the address to the browser.
+bool openable_url(std::string_view address);
 
 template <class T> class NetJob {
   public:

@@ -11,6 +11,7 @@
 #include "demo.h"
 #include "i18n.h"
 #include "layers.h"
+#include "lessons.h"
 #include "main.h"
 #include "quickmenu.h"
 #include "reference.h"
@@ -79,6 +80,8 @@ void canvas_region(main_::App& app, GuiContext&) {
             reinterpret_cast<ImTextureID>(static_cast<intptr_t>(shell.window->canvas_view.texture.gl_name()));
         ImGui::Image(id, size);
         dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+        lessons::paint_ghost_lines(app, dl, Vec2{shell.canvas_origin_x, shell.canvas_origin_y},
+                                   shell.pixels_per_point);
     } else {
         ImGui::Dummy(ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
     }
@@ -178,6 +181,8 @@ FrameHosts default_hosts() {
     h[Host::Reference] = reference::show_window;
     h[Host::Animation] = anim::animation_host;
     h[Host::ZoomPill] = zoom::zoom_pill;
+    // The lesson and teacher windows are the first step of the dialog driver.
+    h[Host::SyncDialogs] = lessons::lesson_windows;
     screen_hosts(h);
     timelapse_hosts(h);
     return h;
