@@ -352,8 +352,8 @@ TEST_F(ShotRuns, ErrorsExitWithOneAndSayWhy) {
         std::string err;
     };
     const std::vector<Failing> cases = {
-        {{"--screenshot", path("les").string(), "--dialog", "les-bijna"},
-         "schermafdruk mislukt: onbekend scherm: les-bijna\n"},
+        {{"--screenshot", path("les").string(), "--dialog", "leraar-paneel"},
+         "schermafdruk mislukt: onbekend scherm: leraar-paneel\n"},
         {{"--screenshot", path("spel").string(), "--game", "glazenwasser"},
          "schermafdruk mislukt: onbekend spel: glazenwasser\n"},
         {{"--screenshot", (*folder / "geen-map" / "a.png").string(), "--size", "200x120"},
