@@ -1051,6 +1051,8 @@ TEST(Window, LessonFromTheMenuToTheStars) {
                 }
             }
         }
+        // "Klaar" is the first button of the panel, which is 360 wide about the middle (700).
+        std::erase_if(runs, [](const Run& r) { return r.x0 > 560; });
         if (runs.size() < 10) return std::nullopt;
         int left = 1 << 30;
         for (const Run& r : runs)
@@ -1073,12 +1075,13 @@ TEST(Window, LessonFromTheMenuToTheStars) {
         if (xs.size() < 20) return std::nullopt;
         const int y = ysum / static_cast<int>(xs.size());
         std::ranges::sort(xs);
-        std::size_t split = 0;
+        // Two labels: a gap between them.
         int widest = 0;
         for (std::size_t i = 1; i < xs.size(); ++i)
-            if (xs[i] - xs[i - 1] > widest) widest = xs[i] - xs[i - 1], split = i;
+            widest = std::max(widest, xs[i] - xs[i - 1]);
         if (widest < 10) return std::nullopt;
-        return std::pair{(xs.front() + xs[split - 1]) / 2, y};
+        // Near its left end, which in the finish window that may follow lies beside its buttons.
+        return std::pair{xs.front() + 6, y};
     };
     const auto drag = [&](const std::vector<std::pair<int, int>>& points) {
         std::vector<std::string> args{"mousemove", std::to_string(app.wx + points[0].first),
@@ -1130,8 +1133,13 @@ TEST(Window, LessonFromTheMenuToTheStars) {
     // Nonsense far from the head first: refused with the almost window, which a tap beside it
     // closes for drawing on.
     drag({{320, 560}, {420, 520}, {330, 500}, {430, 460}});
-    tap_done();
-    EXPECT_TRUE(app.settles(dimmed, 20s)) << "nonsense was not refused";
+    // A tap may go to what the end of the stroke offered first (the shape assist): once more then.
+    bool refused = false;
+    for (int attempt = 0; attempt < 3 && !refused; ++attempt) {
+        tap_done();
+        refused = app.settles(dimmed, 8s);
+    }
+    EXPECT_TRUE(refused) << "nonsense was not refused";
     app.keep("les-bijna.png");
     EXPECT_TRUE(app.tap(330, 240));
     ASSERT_TRUE(app.settles([&] { return !dimmed() && done_button(); }, 20s)) << "the almost window stayed";
@@ -1151,7 +1159,6 @@ TEST(Window, LessonFromTheMenuToTheStars) {
     }
     app.settles([] { return true; }, 1s);
     app.keep("les-stap1-getekend.png");
-    tap_done();
     // Accepted: the head turns grey and the ears of step 2 are red above it.
     const auto head_red = [&] {
         int n = 0;
@@ -1160,8 +1167,13 @@ TEST(Window, LessonFromTheMenuToTheStars) {
                 n += ghost_red(app.pic->at(app.wx + x, app.wy + y)) ? 1 : 0;
         return n;
     };
-    EXPECT_TRUE(app.settles([&] { return !dimmed() && head_red() < head.n / 20 && red_box().n > 50; }, 20s))
-        << "step 1 was not accepted";
+    const auto accepted = [&] { return !dimmed() && head_red() < head.n / 20 && red_box().n > 50; };
+    bool taken = false;
+    for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
+        tap_done();
+        taken = app.settles(accepted, 8s);
+    }
+    EXPECT_TRUE(taken) << "step 1 was not accepted";
     app.keep("les-stap2.png");
 
     // "Klaar" on each further step, and "Toch volgende" where a step is refused, to the stars.
