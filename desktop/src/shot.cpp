@@ -72,7 +72,7 @@ void queue_tool(main_::App& app, tools::ToolAction action) {
 
 // What "--dialog" and "--game" name must be a stage this program has.
 bool stage_known(std::string_view name) {
-    return name == "galerij";
+    return name == "galerij" || name == "tekenleraar" || (name.size() >= 4 && name.starts_with("les-"));
 }
 
 void draw_showcase(main_::App& app) {
@@ -347,8 +347,25 @@ bool App::shot_stage(std::string_view name) {
         queue_action(Action::Save{});
         return true;
     }
-    // The lesson and teacher stages come with the lessons.
-    return false;
+    if (name == "tekenleraar") {
+        lesson_state.lesson_chooser_open = true;
+        return true;
+    }
+    if (name.size() < 4 || !name.starts_with("les-")) return false;
+    // The stages show lesson 5 of the catalogue.
+    if (auto lesson = lessons::translated_lesson(5)) start_lesson(std::move(*lesson));
+    if (name == "les-begin") return true;
+    lesson_state.lesson_begin_open = false;
+    if (name == "les-bijna") {
+        lesson_state.lesson_hint =
+            "Nog niet alle spooklijnen staan er. Teken eerst de rode lijnen na; die zijn het belangrijkst.";
+    } else if (name == "les-klaar") {
+        lesson_state.lesson_finished = true;
+        lesson_state.lesson_stars = 3;
+    } else if (name == "les-paneel") {
+        lesson_state.lesson_step = 2;
+    }
+    return true;
 }
 
 } // namespace main_

@@ -1,12 +1,21 @@
 #include "sys.h"
 
+#include <pthread.h>
 #include <pwd.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
 
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+extern char** environ;
 
 namespace sys {
 
@@ -51,6 +60,25 @@ std::optional<std::string> home() {
         return std::nullopt;
     }
     return std::string(found->pw_dir);
+}
+
+std::expected<void, std::string> start_program(const std::string& program, const std::vector<std::string>& args) {
+    if (auto o = current(); o && o->start_program) return o->start_program(program, args);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) return std::unexpected(std::string(std::strerror(rc)));
+    std::thread([pid] {
+        pthread_setname_np(pthread_self(), "kind-wacht");
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return {};
 }
 
 ScopedOverrides::ScopedOverrides(Overrides overrides) {

@@ -115,13 +115,32 @@ TEST_F(ShotStage, ModesQueueTheirToolActions) {
     EXPECT_TRUE(app->tool.bars.drawing_aid_open);
 }
 
-TEST_F(ShotStage, GalleryIsTheOneStageSoFar) {
+TEST_F(ShotStage, GalleryTeacherAndLessonStages) {
     EXPECT_TRUE(app->shot_stage("galerij"));
     EXPECT_TRUE(app->tool.screens.home);
     ASSERT_EQ(app->pending_actions.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<main_::Action::Save>(app->pending_actions[0].kind));
-    for (const char* name : {"les-bijna", "tekenleraar", "les", "x"})
+    for (const char* name : {"les", "x", "leraar"})
         EXPECT_FALSE(app->shot_stage(name)) << name;
+    EXPECT_TRUE(app->shot_stage("tekenleraar"));
+    EXPECT_TRUE(app->lesson_state.lesson_chooser_open);
+
+    const auto& s = app->lesson_state;
+    EXPECT_TRUE(app->shot_stage("les-begin"));
+    ASSERT_TRUE(s.lesson);
+    EXPECT_EQ(s.lesson->index, 5u);
+    EXPECT_TRUE(s.lesson_begin_open);
+    EXPECT_TRUE(app->shot_stage("les-bijna"));
+    EXPECT_FALSE(s.lesson_begin_open);
+    ASSERT_TRUE(s.lesson_hint);
+    EXPECT_TRUE(s.lesson_hint->starts_with("Nog niet alle spooklijnen staan er."));
+    EXPECT_TRUE(app->shot_stage("les-klaar"));
+    EXPECT_TRUE(s.lesson_finished);
+    EXPECT_EQ(s.lesson_stars, 3);
+    EXPECT_TRUE(app->shot_stage("les-paneel"));
+    EXPECT_EQ(s.lesson_step, 2u);
+    EXPECT_FALSE(s.lesson_hint);
+    EXPECT_TRUE(app->shot_stage("les-iets"));
 }
 
 // ---- The program without a display
@@ -333,8 +352,8 @@ TEST_F(ShotRuns, ErrorsExitWithOneAndSayWhy) {
         std::string err;
     };
     const std::vector<Failing> cases = {
-        {{"--screenshot", path("les").string(), "--dialog", "les-bijna"},
-         "schermafdruk mislukt: onbekend scherm: les-bijna\n"},
+        {{"--screenshot", path("les").string(), "--dialog", "leraar-paneel"},
+         "schermafdruk mislukt: onbekend scherm: leraar-paneel\n"},
         {{"--screenshot", path("spel").string(), "--game", "glazenwasser"},
          "schermafdruk mislukt: onbekend spel: glazenwasser\n"},
         {{"--screenshot", (*folder / "geen-map" / "a.png").string(), "--size", "200x120"},

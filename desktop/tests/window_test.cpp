@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "doc.h"
+#include "lesson/lesson.h"
 #include "io.h"
 #include "temp_dir.h"
 
@@ -208,6 +209,17 @@ std::optional<Picture> screenshot(const fs::path& png, const std::vector<std::st
 class XServer {
   public:
     XServer() {
+        // A run that was given a display number of its own uses that one.
+        if (const char* fixed = std::getenv("BRIMLET_TEST_DISPLAY"); fixed && *fixed) {
+            const std::string number = fixed;
+            pid_ = spawn({"Xvfb", ":" + number, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+                         environment({}));
+            for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + number); ++i)
+                std::this_thread::sleep_for(100ms);
+            std::this_thread::sleep_for(300ms);
+            display_ = ":" + number;
+            return;
+        }
         int fds[2];
         if (pipe(fds) != 0) return;
         const std::string fd = std::to_string(fds[1]);
@@ -1053,6 +1065,13 @@ TEST(Window, AClickAfterAJumpHitsTheControlUnderThePointer) {
 TEST(Window, AClickOnAMenuThatIsOpeningPaintsNothing) {
     TempDir dir;
     Started app(dir, R"({"classic_ui":true})");
+// A lesson from the classic layout's Learn menu: lesson 0 ("Kat") from the lesson chooser, its
+// first step traced along the step's own points and accepted, nonsense refused with the almost
+// window, and the lesson finished with its stars.
+TEST(Window, LessonFromTheMenuToTheStars) {
+    TempDir dir;
+    // A round brush large enough to show in the read-back the step is judged on.
+    Started app(dir, R"({"classic_ui":true,"brush":{"key":"round_hard","size":14,"opacity":1.0}})");
     const fs::path data = app.home / ".local" / "share" / "Dabo";
     fs::create_directories(data);
     std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2})";
@@ -1270,6 +1289,206 @@ TEST(Window, GuessingGameAtOneComputer) {
     std::this_thread::sleep_for(1200ms);
     ASSERT_TRUE(app.settles(dialog, 10s));
     app.keep("spel-stand.png");
+    const auto paper = [](Rgb c) { return c.r > 235 && c.g > 230 && c.b > 220; };
+    ASSERT_TRUE(app.settles([&] { return app.count(640, 440, 660, 460, paper) == 400; }, 60s)) << "no paper";
+
+    const auto ghost_red = [](Rgb c) { return c.r > 190 && c.r - c.g > 60 && c.g > 90 && c.b > 70 && c.b < 160; };
+    // The paper's top left corner under a dialog's backdrop.
+    const auto dimmed = [&] { return app.count(315, 230, 335, 250, [](Rgb c) { return c.r < 200; }) > 300; };
+    const auto dark_pill = [](Rgb c) { return near(c, 0x1E1C1A, 12); };
+    // The widest row of a dialog card in the middle of the window, bright over the dimmed rest.
+    const auto card_width = [&] {
+        int widest = 0;
+        for (int y = 300; y < 600; y += 3) {
+            int n = 0;
+            for (int x = 300; x < 1100; ++x)
+                n += paper(app.pic->at(app.wx + x, app.wy + y)) ? 1 : 0;
+            widest = std::max(widest, n);
+        }
+        return widest;
+    };
+    // The box of the canvas above the step panel, where Kat's lines lie.
+    constexpr int X0 = 300, Y0 = 100, X1 = 1090, Y1 = 600;
+    struct Box {
+        int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+        int n = 0;
+    };
+    const auto red_box = [&] {
+        Box b;
+        for (int y = Y0; y < Y1; ++y)
+            for (int x = X0; x < X1; ++x)
+                if (ghost_red(app.pic->at(app.wx + x, app.wy + y))) {
+                    b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x);
+                    b.y1 = std::max(b.y1, y), ++b.n;
+                }
+        return b;
+    };
+    // The step panel's primary button: the dark runs at least 25 pixels long near the bottom
+    // that begin where the leftmost one begins (it is the first of its row).
+    const auto done_button = [&]() -> std::optional<std::pair<int, int>> {
+        struct Run {
+            int x0, x1, y;
+        };
+        std::vector<Run> runs;
+        for (int y = 560; y < 900; ++y) {
+            int start = -1;
+            for (int x = 500; x <= 900; ++x) {
+                const bool is = x < 900 && dark_pill(app.pic->at(app.wx + x, app.wy + y));
+                if (is && start < 0) start = x;
+                if (!is && start >= 0) {
+                    if (x - start >= 25) runs.push_back({start, x - 1, y});
+                    start = -1;
+                }
+            }
+        }
+        // "Klaar" is the first button of the panel, which is 360 wide about the middle (700).
+        std::erase_if(runs, [](const Run& r) { return r.x0 > 560; });
+        if (runs.size() < 10) return std::nullopt;
+        int left = 1 << 30;
+        for (const Run& r : runs)
+            left = std::min(left, r.x0);
+        Box b;
+        for (const Run& r : runs)
+            if (r.x0 <= left + 12) {
+                b.x0 = std::min(b.x0, r.x0), b.x1 = std::max(b.x1, r.x1), b.y0 = std::min(b.y0, r.y);
+                b.y1 = std::max(b.y1, r.y), ++b.n;
+            }
+        return std::pair{(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2};
+    };
+    // The left one of a dialog's two text buttons ("Toch volgende" of the almost window).
+    const auto left_dialog_button = [&]() -> std::optional<std::pair<int, int>> {
+        std::vector<int> xs;
+        int ysum = 0;
+        for (int y = 300; y < 700; ++y)
+            for (int x = 400; x < 1000; ++x)
+                if (near(app.pic->at(app.wx + x, app.wy + y), ACCENT, 30)) xs.push_back(x), ysum += y;
+        if (xs.size() < 20) return std::nullopt;
+        const int y = ysum / static_cast<int>(xs.size());
+        std::ranges::sort(xs);
+        // Two labels: a gap between them.
+        int widest = 0;
+        for (std::size_t i = 1; i < xs.size(); ++i)
+            widest = std::max(widest, xs[i] - xs[i - 1]);
+        if (widest < 10) return std::nullopt;
+        // Near its left end, which in the finish window that may follow lies beside its buttons.
+        return std::pair{xs.front() + 6, y};
+    };
+    const auto drag = [&](const std::vector<std::pair<int, int>>& points) {
+        std::vector<std::string> args{"mousemove", std::to_string(app.wx + points[0].first),
+                                      std::to_string(app.wy + points[0].second)};
+        EXPECT_TRUE(app.xdotool(args));
+        std::this_thread::sleep_for(300ms);
+        args = {"mousedown", "1"};
+        for (const auto& [x, y] : points) {
+            args.insert(args.end(), {"mousemove", std::to_string(app.wx + x), std::to_string(app.wy + y)});
+            args.insert(args.end(), {"sleep", "0.01"});
+        }
+        args.insert(args.end(), {"mouseup", "1"});
+        EXPECT_TRUE(app.xdotool(args));
+        std::this_thread::sleep_for(500ms);
+    };
+
+    // Learn menu, then its first entry: the lesson chooser.
+    bool chooser = false;
+    for (int attempt = 0; attempt < 6 && !chooser; ++attempt) {
+        EXPECT_TRUE(app.tap(403, 28));
+        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(app.tap(440, 57));
+        chooser = app.settles(dimmed, 4s);
+    }
+    app.keep("les-kiezer.png");
+    ASSERT_TRUE(chooser) << "the Learn menu did not open the lesson chooser";
+    // "Kat" is the card below "✨ Les op maat".
+    // The begin window, dimmed like the chooser but without its cards.
+    const auto begin_window = [&] { return dimmed() && app.count(500, 150, 900, 700, pill) < 500; };
+    bool begun = false;
+    for (int attempt = 0; attempt < 4 && !begun; ++attempt) {
+        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(app.tap(700, 194));
+        begun = app.settles(begin_window, 5s);
+    }
+    ASSERT_TRUE(begun) << "no begin window";
+    app.keep("les-begin.png");
+    // Enter closes the begin window.
+    EXPECT_TRUE(app.xdotool({"key", "Return"}));
+    const bool stepping = app.settles([&] { return !dimmed() && done_button() && red_box().n > 200; }, 20s);
+    app.keep("les-stap1.png");
+    ASSERT_TRUE(stepping) << "no step panel with ghost lines";
+
+    const auto tap_done = [&] {
+        ASSERT_TRUE(app.settles([&] { return done_button().has_value(); }, 20s));
+        const auto [x, y] = *done_button();
+        EXPECT_TRUE(app.tap(x, y));
+    };
+    // Nonsense far from the head first: refused with the almost window, which a tap beside it
+    // closes for drawing on.
+    drag({{320, 560}, {420, 520}, {330, 500}, {430, 460}});
+    // A tap may go to what the end of the stroke offered first (the shape assist): once more then.
+    bool refused = false;
+    for (int attempt = 0; attempt < 3 && !refused; ++attempt) {
+        tap_done();
+        refused = app.settles(dimmed, 8s);
+    }
+    EXPECT_TRUE(refused) << "nonsense was not refused";
+    app.keep("les-bijna.png");
+    EXPECT_TRUE(app.tap(330, 240));
+    ASSERT_TRUE(app.settles([&] { return !dimmed() && done_button(); }, 20s)) << "the almost window stayed";
+
+    // Step 1 of Kat is the head: a circle about (500, 380) of radius 170. Its red line on the
+    // screen gives where the design box lies; the step's own points are traced through it.
+    const Box head = red_box();
+    const float scale = static_cast<float>(head.x1 - head.x0) / 340.0f;
+    const float cx = (head.x0 + head.x1) / 2.0f, cy = (head.y0 + head.y1) / 2.0f;
+    const auto lessons = lesson::all_lessons();
+    for (const lesson::Stroke& g : lessons[0].steps[0].guides) {
+        std::vector<std::pair<int, int>> points;
+        for (const Vec2& p : g)
+            points.emplace_back(static_cast<int>(std::lround(cx + (p.x - 500.0f) * scale)),
+                                static_cast<int>(std::lround(cy + (p.y - 380.0f) * scale)));
+        drag(points);
+    }
+    app.settles([] { return true; }, 1s);
+    app.keep("les-stap1-getekend.png");
+    // Accepted: the head turns grey and the ears of step 2 are red above it.
+    const auto head_red = [&] {
+        int n = 0;
+        for (int y = (head.y0 + head.y1) / 2; y <= head.y1; ++y)
+            for (int x = head.x0; x <= head.x1; ++x)
+                n += ghost_red(app.pic->at(app.wx + x, app.wy + y)) ? 1 : 0;
+        return n;
+    };
+    const auto accepted = [&] { return !dimmed() && head_red() < head.n / 20 && red_box().n > 50; };
+    bool taken = false;
+    for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
+        tap_done();
+        taken = app.settles(accepted, 8s);
+    }
+    EXPECT_TRUE(taken) << "step 1 was not accepted";
+    app.keep("les-stap2.png");
+
+    // "Klaar" on each further step, and "Toch volgende" where a step is refused, to the stars.
+    const auto finish_window = [&] { return dimmed() && card_width() > 440; };
+    bool finished = false;
+    for (int round = 0; round < 12 && !finished; ++round) {
+        // Each action waits for the frame of the one before.
+        std::this_thread::sleep_for(1500ms);
+        app.settles([] { return true; }, 1s);
+        if (finish_window()) {
+            finished = true;
+            break;
+        }
+        if (dimmed()) {
+            const auto next = left_dialog_button();
+            ASSERT_TRUE(next) << "no buttons in the dialog";
+            EXPECT_TRUE(app.tap(next->first, next->second));
+        } else {
+            tap_done();
+        }
+        // After the last step the finish window (460 wide, the almost window 420) shows.
+        finished = app.settles(finish_window, 3s);
+    }
+    app.keep("les-klaar.png");
+    EXPECT_TRUE(finished) << "the lesson did not finish with its stars";
 }
 
 } // namespace

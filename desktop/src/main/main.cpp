@@ -17,6 +17,7 @@
 #include "logger.h"
 #include "net.h"
 #include "shot.h"
+#include "sys.h"
 #include "voice.h"
 
 extern char** environ;
@@ -106,22 +107,8 @@ void show_in_explorer(const std::filesystem::path& folder) {
         logger::warn(TARGET, "map openen mislukt: geen map: " + folder.string());
         return;
     }
-    const std::string program = "xdg-open";
-    const std::string path = folder.string();
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-    if (rc != 0) {
-        logger::warn(TARGET, std::string("map openen mislukt: ") + std::strerror(rc));
-        return;
-    }
-    // Not waited for by the caller; a small thread collects the child when it ends.
-    std::thread([pid] {
-        pthread_setname_np(pthread_self(), "xdg-open");
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    if (auto started = sys::start_program("xdg-open", {folder.string()}); !started)
+        logger::warn(TARGET, "map openen mislukt: " + started.error());
 }
 
 int main(const std::vector<std::string>& args) {

@@ -32,6 +32,7 @@
 #include "extras.h"
 #include "games.h"
 #include "gpu.h"
+#include "lessons.h"
 #include "library.h"
 #include "logic.h"
 #include "main_action.h"
@@ -539,6 +540,8 @@ struct App {
     export_::TimelapseState lapse;
     // Relax mode: its sound, timer, dialog and zen screen.
     relax::RelaxState relax;
+    // The running lesson and the tips windows.
+    lessons::LessonState lesson_state;
     // The film of the drawing being made ("Tekening tot leven").
     std::optional<net::NetJob<extras::FilmResult>> film_job;
     // The anchor registry of a demo or screenshot run; while it is there, widgets mark where
@@ -608,6 +611,14 @@ struct App {
     // Screenshot runs: puts the App into the named gallery or lesson state; false for a name
     // that is not one of these stages.
     bool shot_stage(std::string_view name);
+
+    // ---- Lessons (lessons_run.cpp)
+    // Starts the lesson on a layer of its own in the open drawing, replacing a running one.
+    void start_lesson(lessons::ActiveLesson lesson);
+    // Judges the current step (a built-in lesson) or counts it as done (a custom lesson).
+    void check_lesson_step();
+    // Ends the running lesson; its layer and what was drawn on it stay.
+    void stop_lesson();
 
     // ---- Detail drawings (zoom_detail.cpp)
     // Once the view has rested: leaves a detail zoomed far out, enters a portal zoomed into,

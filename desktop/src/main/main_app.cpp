@@ -125,6 +125,8 @@ void App::reset_canvas_state() {
         engine->redraw = true;
     }
     shell.timelapse_deadline.reset();
+    // The next drawing may hold a layer of the same id: "Klaar" must never judge it.
+    lesson_state.lesson_layer.reset();
     anim.playing = false;
     anim.next_step.reset();
 }

@@ -1,5 +1,5 @@
-// The Learn and Teacher menus. The lessons, the help windows behind them and the AI teacher
-// come with their own modules: until then their entries stand disabled, and the ones that
+// The Learn and Teacher menus. The lessons and the tips windows open from here; the AI
+// teacher comes with its own module: until then its entries stand disabled, and the ones that
 // already have somewhere to go (the level dialog, the consent) work.
 #include "i18n.h"
 #include "main.h"
@@ -37,18 +37,31 @@ std::string level_label() {
     return i18n::trf("Mijn niveau: %1$s", std::string(i18n::tr_static(store::level_name())));
 }
 
-Entries learn_entries(main_::App&) {
-    return {
-        waiting(i18n::tr("Tekenleraar (lessen)…"),
-                i18n::tr("Stap voor stap natekenen met spooklijnen; Brimlet geeft sterren")),
-        waiting(i18n::tr("✨ Les op maat…"),
-                i18n::tr("Zeg wat je wilt tekenen; de leraar maakt een stappenplan")),
-        separator(),
-        waiting(i18n::tr("Tips voor beginners")),
-        waiting(i18n::tr("Kleurharmonie"), i18n::tr("Kleuren die goed samengaan met je huidige kleur")),
-        waiting(i18n::tr("Huidskleur-hulp"), i18n::tr("Huidtinten met licht en schaduw")),
-        waiting(i18n::tr("Tutorial (YouTube)…"), i18n::tr("Opent in je browser")),
+Entries learn_entries(main_::App& app) {
+    lessons::LessonState& lesson = app.lesson_state;
+    Entries entries{
+        hinted(item(i18n::tr("Tekenleraar (lessen)…"), "", true, [&lesson] { lesson.lesson_chooser_open = true; }),
+               i18n::tr("Stap voor stap natekenen met spooklijnen; Brimlet geeft sterren")),
     };
+    if (lesson.lesson)
+        entries.push_back(item(i18n::tr("Les stoppen"), "", true, [&app] { app.stop_lesson(); }));
+    // A lesson on request waits for the teacher to make it.
+    if (lesson.teacher.custom_lesson)
+        entries.push_back(hinted(item(i18n::tr("✨ Les op maat…"), "", true,
+                                      [&app] { app.lesson_state.teacher.custom_lesson(app, ""); }),
+                                 i18n::tr("Zeg wat je wilt tekenen; de leraar maakt een stappenplan")));
+    else
+        entries.push_back(waiting(i18n::tr("✨ Les op maat…"),
+                                  i18n::tr("Zeg wat je wilt tekenen; de leraar maakt een stappenplan")));
+    entries.push_back(separator());
+    entries.push_back(item(i18n::tr("Tips voor beginners"), "", true, [&lesson] { lesson.beginner_tips_open = true; }));
+    entries.push_back(hinted(item(i18n::tr("Kleurharmonie"), "", true, [&lesson] { lesson.harmony_open = true; }),
+                             i18n::tr("Kleuren die goed samengaan met je huidige kleur")));
+    entries.push_back(hinted(item(i18n::tr("Huidskleur-hulp"), "", true, [&lesson] { lesson.skin_tones_open = true; }),
+                             i18n::tr("Huidtinten met licht en schaduw")));
+    entries.push_back(hinted(item(i18n::tr("Tutorial (YouTube)…"), "", true, [&lesson] { lesson.tutorial_open = true; }),
+                             i18n::tr("Opent in je browser")));
+    return entries;
 }
 
 Entries teacher_entries(main_::App& app) {

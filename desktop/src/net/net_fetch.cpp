@@ -8,6 +8,7 @@
 
 #include "image.h"
 #include "logger.h"
+#include "sys.h"
 #include "net.h"
 
 extern char** environ;
@@ -30,27 +31,18 @@ std::expected<RgbaImage, std::string> fetch_image(std::string_view link) {
 }
 
 void open_url(std::string_view url) {
-    // Only web pages: a link is never a file or a program on this computer.
-    if (!url.starts_with("https://")) {
+    // Only web pages: a link is never a file or a program on this computer, and a blank or a
+    // control character could make the browser read it as more than one argument.
+    constexpr std::string_view scheme = "https://";
+    bool plain = url.size() > scheme.size() && url.starts_with(scheme);
+    for (const char c : url)
+        plain = plain && static_cast<unsigned char>(c) > 0x20 && c != 0x7F;
+    if (!plain) {
         logger::warn(TARGET, "link openen mislukt: geen https-link");
         return;
     }
-    const std::string program = "xdg-open";
-    const std::string target(url);
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(target.c_str()), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-    if (rc != 0) {
-        logger::warn(TARGET, std::string("link openen mislukt: ") + std::strerror(rc));
-        return;
-    }
-    // Not waited for by the caller; a small thread collects the child when it ends.
-    std::thread([pid] {
-        pthread_setname_np(pthread_self(), "xdg-open");
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    if (auto started = sys::start_program("xdg-open", {std::string(url)}); !started)
+        logger::warn(TARGET, "link openen mislukt: " + started.error());
 }
 
 } // namespace net

@@ -20,12 +20,13 @@ using main_::Action;
 using tools::Tool;
 using tools::ToolAction;
 
-// The App's state that the lessons, the teacher and the shared-drawing rooms will report;
-// none of them is part of the program yet, so no lesson runs, the teacher does not watch and
-// no room is joined.
-std::optional<std::string> running_lesson_title(const main_::App&) {
-    return std::nullopt;
+std::optional<std::string> running_lesson_title(const main_::App& app) {
+    if (!app.lesson_state.lesson) return std::nullopt;
+    return app.lesson_state.lesson->title;
 }
+
+// The App's state that the teacher and the shared-drawing rooms will report; neither is part
+// of the program yet, so the teacher does not watch and no room is joined.
 bool teacher_watching(const main_::App&) {
     return false;
 }
@@ -200,6 +201,12 @@ bool extra_available(ExtraAction action, std::uint64_t argument) {
     case A::OpNummer:
     case A::Bibliotheek:
     case A::Ontspannen:
+    case A::Les:
+    case A::LesStop:
+    case A::Tips:
+    case A::Huid:
+    case A::Harmonie:
+    case A::Tutorial:
         return true;
     default:
         // The web services, the lessons and the teacher, the rooms and the comics
@@ -276,6 +283,24 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
         break;
     case A::Leven:
         app.make_layer_film();
+        break;
+    case A::Les:
+        app.lesson_state.lesson_chooser_open = true;
+        break;
+    case A::LesStop:
+        app.stop_lesson();
+        break;
+    case A::Tips:
+        app.lesson_state.beginner_tips_open = true;
+        break;
+    case A::Huid:
+        app.lesson_state.skin_tones_open = true;
+        break;
+    case A::Harmonie:
+        app.lesson_state.harmony_open = true;
+        break;
+    case A::Tutorial:
+        app.lesson_state.tutorial_open = true;
         break;
     case A::Info:
         tool.screens.info_open = true;

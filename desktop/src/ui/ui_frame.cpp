@@ -14,6 +14,7 @@
 #include "i18n.h"
 #include "layers.h"
 #include "games.h"
+#include "lessons.h"
 #include "main.h"
 #include "quickmenu.h"
 #include "reference.h"
@@ -83,6 +84,8 @@ void canvas_region(main_::App& app, GuiContext&) {
             reinterpret_cast<ImTextureID>(static_cast<intptr_t>(shell.window->canvas_view.texture.gl_name()));
         ImGui::Image(id, size);
         dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+        lessons::paint_ghost_lines(app, dl, Vec2{shell.canvas_origin_x, shell.canvas_origin_y},
+                                   shell.pixels_per_point);
     } else {
         ImGui::Dummy(ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
     }
@@ -183,9 +186,12 @@ FrameHosts default_hosts() {
     h[Host::Animation] = anim::animation_host;
     h[Host::ZoomPill] = zoom::zoom_pill;
     h[Host::GameBar] = [](main_::App& app, GuiContext&) { games::game_bar(app, true); };
-    // The dialog driver of the sync windows calls the games window once it exists; until then
-    // its step is the games window alone.
-    h[Host::SyncDialogs] = games::games_window;
+    // The dialog driver of the sync windows will call these once it exists; until then its
+    // steps are the lesson and teacher windows, then the games window.
+    h[Host::SyncDialogs] = [](main_::App& app, GuiContext& context) {
+        lessons::lesson_windows(app, context);
+        games::games_window(app, context);
+    };
     screen_hosts(h);
     timelapse_hosts(h);
     return h;

@@ -105,8 +105,20 @@ TEST_F(Menus, LearnAndTeacherWaitForTheTeacherButKeepTheirLabels) {
     EXPECT_EQ(labels(learn),
               (std::vector<std::string>{"Tekenleraar (lessen)…", "✨ Les op maat…", "-", "Tips voor beginners",
                                         "Kleurharmonie", "Huidskleur-hulp", "Tutorial (YouTube)…"}));
-    for (const menu::Entry& e : learn)
-        EXPECT_FALSE(e.enabled) << e.label;
+    // The lessons and the tips windows open; a lesson on request waits for the teacher.
+    for (const menu::Entry& e : learn) {
+        if (e.label.empty() || e.label == "-") continue;
+        EXPECT_EQ(e.enabled, e.label != "✨ Les op maat…") << e.label;
+    }
+    choose(learn, "Tekenleraar (lessen)…");
+    EXPECT_TRUE(app->lesson_state.lesson_chooser_open);
+    choose(learn, "Tutorial (YouTube)…");
+    EXPECT_TRUE(app->lesson_state.tutorial_open);
+    app->lesson_state.lesson = lessons::ActiveLesson{};
+    const menu::Entries running = menu::learn_entries(*app);
+    ASSERT_TRUE(menu::find_entry(running, "Les stoppen"));
+    choose(running, "Les stoppen");
+    EXPECT_FALSE(app->lesson_state.lesson);
     EXPECT_EQ(menu::find_entry(learn, "Tutorial (YouTube)…")->hint, "Opent in je browser");
     EXPECT_EQ(menu::find_entry(learn, "Tips voor beginners")->hint, "");
 

@@ -270,9 +270,9 @@ TEST_F(Extras, SheetExtrasReplaceTheExtrasSheet) {
 TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     const auto c = catalogue();
     for (const char* id :
-         {"les",      "leraar",  "tutorial", "tips",         "huid",    "harmonie", "aimeekijken",
-          "aileraar", "ailes",   "aikleurplaat", "ailagen", "aiidee",  "spel0",    "spel7",
-          "samen",    "dag",     "rang",     "vrienden",     "youtube", "wens",     "account"}) {
+         {"leraar",  "aimeekijken", "aileraar", "ailes", "aikleurplaat", "ailagen", "aiidee",
+          "spel0",   "spel7",       "samen",    "dag",   "rang",         "vrienden", "youtube",
+          "wens",    "account"}) {
         const auto* e = find(c, id);
         ASSERT_TRUE(e) << id;
         EXPECT_FALSE(tablet::extra_available(e->action, e->argument)) << id;
@@ -290,6 +290,29 @@ TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     // mode have their subsystem now.
     for (const char* id : {"timelapse", "leven", "opnummer", "bibliotheek", "rust"})
         EXPECT_TRUE(tablet::extra_available(find(c, id)->action)) << id;
+}
+
+TEST_F(Extras, LessonAndTipsExtrasOpenTheirWindows) {
+    const auto c = catalogue();
+    auto& s = app->lesson_state;
+    const std::pair<const char*, bool*> flags[] = {{"les", &s.lesson_chooser_open},
+                                                   {"tutorial", &s.tutorial_open},
+                                                   {"tips", &s.beginner_tips_open},
+                                                   {"huid", &s.skin_tones_open},
+                                                   {"harmonie", &s.harmony_open}};
+    for (const auto& [id, flag] : flags) {
+        tablet::choose_extra(*app, *find(c, id));
+        EXPECT_TRUE(*flag) << id;
+    }
+    // "Les stoppen" is offered only while a lesson runs, whose title the lesson card then shows.
+    EXPECT_FALSE(find(c, "lesstop"));
+    s.lesson = lessons::ActiveLesson{};
+    s.lesson->title = "Kat";
+    const auto running = tablet::extras_catalogue(*app);
+    ASSERT_TRUE(find(running, "lesstop"));
+    EXPECT_EQ(find(running, "les")->description, "Les bezig: Kat");
+    tablet::choose_extra(*app, *find(running, "lesstop"));
+    EXPECT_FALSE(s.lesson);
 }
 
 TEST_F(Extras, BrowserShowsTabsAndTapsRunTheExtra) {

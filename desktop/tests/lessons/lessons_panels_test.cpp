@@ -1,0 +1,183 @@
+// The lesson panels at state level: what the step panel offers, what the results of the step,
+// almost and finish panels do, the windows the frame shows; the tips windows' colours.
+#include <gtest/gtest.h>
+
+#include "app_fixture.h"
+#include "gui_test_context.h"
+#include "lessons.h"
+
+namespace {
+
+using lessons::Rgb8;
+
+lessons::ActiveLesson lesson_of(std::size_t steps, lessons::LessonSource source = lessons::LessonSource::BuiltIn) {
+    lessons::ActiveLesson l;
+    l.source = source;
+    l.title = "Kat";
+    for (std::size_t i = 0; i < steps; ++i)
+        l.steps.push_back({"Stap " + std::to_string(i + 1), "Teken", {{{0, 0}, {10, 10}}}, false});
+    return l;
+}
+
+struct PanelFixture : GuiTestContext {
+    lessons::LessonState state;
+    lessons::StepPanelResult result;
+    void frame() {
+        panel_frame("paneel", [&] { result = lessons::step_panel(state, 360.0f); }, ImVec2(360, 400));
+    }
+};
+
+TEST_F(PanelFixture, TheDoneButtonJudgesAndIsNamedForTheLastStep) {
+    state.lesson = lesson_of(5);
+    state.lesson_grades.assign(5, 0);
+    std::optional<ui::Rect> done;
+    ui::set_anchor_sink([&](std::string_view id, ui::Rect r) {
+        if (id == "les:klaar") done = r;
+    });
+    frame();
+    ASSERT_TRUE(done);
+    click_at(done->centre(), [&] { frame(); });
+    ui::set_anchor_sink({});
+    EXPECT_EQ(result.command, std::optional<std::string>("klaar"));
+}
+
+struct LessonPanelsApp : AppFixture {};
+
+TEST_F(LessonPanelsApp, StepResultsDoWhatTheTableSays) {
+    AppFixture& f = *this;
+    f.start(256);
+    main_::App& app = *f.app;
+    app.start_lesson(lesson_of(3));
+    auto& s = app.lesson_state;
+    s.lesson_begin_open = false;
+
+    lessons::StepPanelResult jump;
+    jump.jump = 2;
+    lessons::apply_step_result(app, jump);
+    EXPECT_EQ(s.lesson_step, 2u);
+
+    lessons::StepPanelResult lines;
+    lines.command = "lijnen";
+    lessons::apply_step_result(app, lines);
+    EXPECT_FALSE(s.lesson_ghost_lines);
+    lines.command = "laatzien";
+    lessons::apply_step_result(app, lines);
+    lessons::apply_step_result(app, lines); // stays on, shows the message again
+    EXPECT_TRUE(s.lesson_ghost_lines);
+    EXPECT_EQ(f.status(), "Kijk: zo lopen de lijnen van deze stap");
+
+    // The teacher's commands reach the teacher once it is there.
+    std::vector<std::string> asked;
+    s.teacher.ask = [&](main_::App&, const std::string& q) { asked.push_back(q); };
+    s.teacher.report = [&](main_::App&, const std::string& kind, const std::string& prompt, const std::string& text,
+                           const std::string& id) { asked.push_back(kind + "|" + prompt + "|" + text + "|" + id); };
+    std::vector<std::uint8_t> demos;
+    s.teacher.demonstrate = [&](main_::App&, std::uint8_t t) { demos.push_back(t); };
+    lessons::StepPanelResult ask;
+    ask.command = "vraag";
+    lessons::apply_step_result(app, ask);
+    ask.command = "meld";
+    lessons::apply_step_result(app, ask);
+    lessons::StepPanelResult demo;
+    demo.technique = 4;
+    lessons::apply_step_result(app, demo);
+    EXPECT_EQ(asked, (std::vector<std::string>{"Les \"Kat\", stap 3: Stap 3", "les|Kat|Stap 3: Stap 3|"}));
+    EXPECT_EQ(demos, (std::vector<std::uint8_t>{4}));
+    EXPECT_TRUE(s.back_to_lesson);
+
+    // "Toch volgende" on the last step finishes: 3, 3, 0 give two stars.
+    s.lesson_grades = {3, 3, 0};
+    s.lesson_hint = "Nog niet";
+    lessons::apply_almost_result(app, 2);
+    EXPECT_FALSE(s.lesson_hint);
+    EXPECT_TRUE(s.lesson_finished);
+    EXPECT_EQ(s.lesson_stars, 2);
+    EXPECT_FALSE(s.lesson_ghost_lines);
+
+    // The finish panel's backdrop (result 1) ends the lesson without the chooser; 2 opens it.
+    lessons::apply_finish_result(app, 1);
+    EXPECT_FALSE(s.lesson);
+    EXPECT_FALSE(s.lesson_chooser_open);
+    app.start_lesson(lesson_of(2));
+    lessons::apply_finish_result(app, 2);
+    EXPECT_FALSE(s.lesson);
+    EXPECT_TRUE(s.lesson_chooser_open);
+
+    app.start_lesson(lesson_of(2));
+    lessons::StepPanelResult stop;
+    stop.command = "stop";
+    lessons::apply_step_result(app, stop);
+    EXPECT_FALSE(s.lesson);
+}
+
+TEST(LessonPanels, ShownStepIsAtMostTheLast) {
+    lessons::LessonState s;
+    EXPECT_EQ(lessons::shown_step(s), 0u);
+    s.lesson = lesson_of(3);
+    s.lesson_step = 7;
+    EXPECT_EQ(lessons::shown_step(s), 2u);
+}
+
+TEST(TipsPanels, HarmoniesOfRedAndOfGrey) {
+    const auto red = lessons::harmony_swatches({255, 0, 0});
+    ASSERT_EQ(red.size(), 5u);
+    EXPECT_EQ(red[0].name, "Tegenkleur");
+    EXPECT_EQ(red[0].swatches, (std::vector<Rgb8>{{255, 0, 0}, {0, 255, 255}}));
+    EXPECT_EQ(red[2].name, "Drieklank");
+    EXPECT_EQ(red[2].swatches, (std::vector<Rgb8>{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}));
+
+    const Rgb8 grey{128, 128, 128};
+    for (const auto& h : lessons::harmony_swatches(grey)) {
+        if (h.name == "Licht en donker") {
+            EXPECT_GT(h.swatches[0].r, grey.r);
+            EXPECT_LT(h.swatches[2].r, grey.r);
+            continue;
+        }
+        for (const Rgb8 c : h.swatches)
+            EXPECT_EQ(c, grey) << h.name;
+    }
+    EXPECT_EQ(lessons::colour_8bit({1.5f, -1.0f, 0.5f}), (Rgb8{255, 0, 128}));
+}
+
+TEST(TipsPanels, SkinRamp) {
+    const auto ramp = lessons::skin_ramp({0xC5, 0x8E, 0x5E});
+    ASSERT_EQ(ramp.size(), 6u);
+    const char* names[] = {"Diepe schaduw", "Schaduw", "Basis", "Licht", "Glans", "Blos"};
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(ramp[i].name, names[i]);
+    EXPECT_EQ(ramp[2].colour, (Rgb8{0xC5, 0x8E, 0x5E}));
+    const auto l = [](Rgb8 c) { return lessons::to_hsl(c).l; };
+    EXPECT_GT(l(ramp[4].colour), l(ramp[3].colour));
+    EXPECT_GT(l(ramp[3].colour), l(ramp[2].colour));
+    const lessons::Hsl blush = lessons::to_hsl(ramp[5].colour);
+    EXPECT_NEAR(blush.h, 2.0f, 1.5f);
+    EXPECT_GE(blush.s, 0.29f);
+    EXPECT_LE(blush.s, 0.91f);
+    EXPECT_GE(blush.l, 0.14f);
+    EXPECT_LE(blush.l, 0.81f);
+
+    // A blue base (hue 240 becomes -120) is clamped to hue -10 for all but "Blos".
+    for (const auto& t : lessons::skin_ramp({0x30, 0x50, 0xC0})) {
+        if (t.name == "Basis" || t.name == "Blos") continue;
+        const float h = lessons::to_hsl(t.colour).h;
+        EXPECT_NEAR(h > 180.0f ? h - 360.0f : h, -10.0f, 1.5f) << t.name;
+    }
+    EXPECT_EQ(lessons::skin_base_tones().size(), 12u);
+    EXPECT_EQ(lessons::beginner_tips().size(), 10u);
+}
+
+TEST_F(LessonPanelsApp, APickedColourBringsTheBrushBackFromTheEraserOnly) {
+    AppFixture& f = *this;
+    f.start_bare();
+    main_::App& app = *f.app;
+    app.tool.draw_mode = ui::DrawMode::Smudge;
+    lessons::apply_picked_colour(app, {255, 0, 0}, "Kleur gekozen");
+    EXPECT_EQ(app.tool.draw_mode, ui::DrawMode::Smudge);
+    EXPECT_EQ(app.tool.colour, (std::array<float, 3>{1.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(f.status(), "Kleur gekozen");
+    app.tool.draw_mode = ui::DrawMode::Eraser;
+    lessons::apply_picked_colour(app, {0, 0, 255}, "Blos gekozen");
+    EXPECT_EQ(app.tool.draw_mode, ui::DrawMode::Brush);
+}
+
+} // namespace
