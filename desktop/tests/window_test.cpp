@@ -1065,13 +1065,6 @@ TEST(Window, AClickAfterAJumpHitsTheControlUnderThePointer) {
 TEST(Window, AClickOnAMenuThatIsOpeningPaintsNothing) {
     TempDir dir;
     Started app(dir, R"({"classic_ui":true})");
-// A lesson from the classic layout's Learn menu: lesson 0 ("Kat") from the lesson chooser, its
-// first step traced along the step's own points and accepted, nonsense refused with the almost
-// window, and the lesson finished with its stars.
-TEST(Window, LessonFromTheMenuToTheStars) {
-    TempDir dir;
-    // A round brush large enough to show in the read-back the step is judged on.
-    Started app(dir, R"({"classic_ui":true,"brush":{"key":"round_hard","size":14,"opacity":1.0}})");
     const fs::path data = app.home / ".local" / "share" / "Dabo";
     fs::create_directories(data);
     std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2})";
@@ -1289,6 +1282,19 @@ TEST(Window, GuessingGameAtOneComputer) {
     std::this_thread::sleep_for(1200ms);
     ASSERT_TRUE(app.settles(dialog, 10s));
     app.keep("spel-stand.png");
+}
+
+// A lesson from the classic layout's Learn menu: lesson 0 ("Kat") from the lesson chooser, its
+// first step traced along the step's own points and accepted, nonsense refused with the almost
+// window, and the lesson finished with its stars.
+TEST(Window, LessonFromTheMenuToTheStars) {
+    TempDir dir;
+    // A round brush large enough to show in the read-back the step is judged on.
+    Started app(dir, R"({"classic_ui":true,"brush":{"key":"round_hard","size":14,"opacity":1.0}})");
+    const fs::path data = app.home / ".local" / "share" / "Dabo";
+    fs::create_directories(data);
+    std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2})";
+    ASSERT_TRUE(app.start()) << "no window";
     const auto paper = [](Rgb c) { return c.r > 235 && c.g > 230 && c.b > 220; };
     ASSERT_TRUE(app.settles([&] { return app.count(640, 440, 660, 460, paper) == 400; }, 60s)) << "no paper";
 
