@@ -5,6 +5,7 @@
 // channel replaces the one playing there. There is no mixer and no volume: a generator applies
 // its own gain.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,9 @@ void stop(std::string_view channel);
 // True from `play` until the sound ends, is stopped or is replaced (even before its output has
 // opened); false once it is stopped, even while its thread still closes the output.
 bool is_playing(std::string_view channel);
+// Stops every sound and waits at most `wait` until their threads have ended, so that none
+// still plays while the program or a test ends; false when one was still running.
+bool stop_all(std::chrono::milliseconds wait);
 void play_pcm(std::string_view channel, std::uint32_t rate, std::vector<std::int16_t> samples);
 
 // ---- The output behind the sounds

@@ -2,6 +2,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -18,11 +19,22 @@ using StopFlag = std::shared_ptr<std::atomic<bool>>;
 struct Registry {
     std::mutex lock;
     std::map<std::string, StopFlag, std::less<>> channels;
+    // Sound threads not yet ended, and the signal of one ending.
+    std::size_t running = 0;
+    std::condition_variable ended;
 };
 
+// Never destroyed: a sound thread may still end after the program's statics are gone.
 Registry& registry() {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry;
+    return *r;
+}
+
+void thread_ended() {
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    --r.running;
+    r.ended.notify_all();
 }
 
 // Removes the channel's entry only while it is still this sound's own: a newer sound on the
@@ -41,6 +53,7 @@ void sound_thread(std::string channel, std::uint32_t rate, SampleSource source, 
     play_blocking(rate, source, *flag);
     source = nullptr;
     release_channel(channel, flag);
+    thread_ended();
 }
 
 } // namespace
@@ -69,12 +82,14 @@ void play(std::string_view channel, std::uint32_t rate, SampleSource source) {
             it->second->store(true);
             it->second = flag;
         }
+        ++r.running;
     }
     try {
         std::thread(sound_thread, name, rate, std::move(source), flag).detach();
     } catch (const std::system_error&) {
         // No thread, no sound; the channel must not stay marked as playing.
         release_channel(name, flag);
+        thread_ended();
     }
 }
 
@@ -82,6 +97,14 @@ void stop(std::string_view channel) {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     if (const auto it = r.channels.find(channel); it != r.channels.end()) it->second->store(true);
+}
+
+bool stop_all(std::chrono::milliseconds wait) {
+    Registry& r = registry();
+    std::unique_lock guard(r.lock);
+    for (auto& [name, flag] : r.channels)
+        flag->store(true);
+    return r.ended.wait_for(guard, wait, [&] { return r.running == 0; });
 }
 
 bool is_playing(std::string_view channel) {

@@ -21,9 +21,10 @@ std::mutex& opener_lock() {
     static std::mutex m;
     return m;
 }
+// Never destroyed, like the channel registry: a sound thread may open its stream late.
 Opener& opener_slot() {
-    static Opener o;
-    return o;
+    static Opener* o = new Opener;
+    return *o;
 }
 
 // SDL's audio calls that open and close devices are not made for several threads at once; the

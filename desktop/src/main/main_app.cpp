@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "brush.h"
+#include "audio.h"
 #include "docs.h"
 #include "i18n.h"
 #include "imgui_impl_opengl3.h"
@@ -66,6 +67,8 @@ App::App(fs::path docs_root, bool fonts_in_background) {
 }
 
 App::~App() {
+    // No sound may outlive the program's state (or a test's stand-in output).
+    if (!audio::stop_all(std::chrono::seconds(1))) logger::warn(TARGET, "geluid stopt niet op tijd");
     docs::set_in_window_dialog(nullptr);
     // The engine's GPU objects and the GUI textures go while their context is still current.
     brushpanel::free_textures(tool.brushes);

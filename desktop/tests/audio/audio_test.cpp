@@ -139,6 +139,20 @@ TEST(Audio, StopAndReplaceOnOneChannel) {
     ASSERT_TRUE(FakeOutput::wait_until([&] { return out.all_closed(); }, 2s));
 }
 
+// At the end every sound's thread has ended, so none outlives what it plays into.
+TEST(Audio, StopAllEndsEverySoundThread) {
+    FakeOutput out;
+    Endless first{.value = 1}, second{.value = 2};
+    audio::play("stem", 48000, first);
+    audio::play("rust", 22050, second);
+    ASSERT_TRUE(FakeOutput::wait_until([&] { return *first.calls >= 4 && *second.calls >= 4; }, 2s));
+    EXPECT_TRUE(audio::stop_all(5s));
+    EXPECT_FALSE(audio::is_playing("stem"));
+    EXPECT_FALSE(audio::is_playing("rust"));
+    EXPECT_TRUE(out.all_closed());
+    EXPECT_TRUE(audio::stop_all(0ms)) << "nothing left to wait for";
+}
+
 TEST(Audio, WithoutADeviceNothingPlaysAndTheLogSaysWhy) {
     logging::set_sink({record, nullptr});
     FakeOutput out(1.0, false);

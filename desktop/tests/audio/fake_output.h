@@ -58,9 +58,7 @@ class FakeOutput {
     ~FakeOutput() {
         release_open();
         // Sounds still running end before the opener goes.
-        for (const char* channel : {"stem", "rust", "spel", "test", "a", "b"})
-            audio::stop(channel);
-        wait_until([&] { return all_closed(); }, std::chrono::seconds(5));
+        audio::stop_all(std::chrono::seconds(10));
         audio::set_opener({});
     }
 
