@@ -113,8 +113,9 @@ struct LessonState {
     TeacherLinks teacher;
 };
 
-// The one place where the lesson screens turn a lesson's Dutch text into the shown one: the
-// current language's entry, else the Dutch text.
+// The one place where a lesson's Dutch text (the catalogue keeps only Dutch) becomes the shown
+// one: the current language's entry, else the Dutch text. Every lesson screen takes its texts
+// through here or through `translated_lesson`.
 std::string shown_text(std::string_view dutch);
 
 // Catalogue lesson n with its texts translated; none when n is not in the catalogue.
@@ -203,6 +204,14 @@ std::vector<std::string> read_video_list(const std::optional<nlohmann::json>& do
 // Fetches the lesson-video document; none when the request failed or gave no JSON.
 using VideoFetcher = std::function<std::optional<nlohmann::json>()>;
 
+// Where the lesson-video document lives: "/app/lesvideos.json" at the root of the web API's host.
+inline constexpr std::string_view VIDEO_DOCUMENT_PATH = "/app/lesvideos.json";
+inline constexpr int VIDEO_TIMEOUT_SECONDS = 6;
+// The document's address: the scheme and host of `net::api_base()` with the path above.
+std::string video_document_url();
+// The fetcher of the program: a GET through the web client; none unless a 2xx reply with JSON.
+std::optional<nlohmann::json> fetch_video_document();
+
 // The process-wide lesson-video slot: absent until the fetch has finished.
 struct VideoSlot {
     std::mutex lock;
@@ -210,8 +219,8 @@ struct VideoSlot {
 };
 // The slot; the first call starts the one fetch of the run on a thread of its own.
 std::shared_ptr<VideoSlot> lesson_video_slot();
-// The fetch the slot starts (until the web client is part of the program it finds nothing,
-// and no lesson offers a film).
+// The fetch the slot starts (the program sets `fetch_video_document`; without a fetcher the
+// list is empty and no lesson offers a film).
 void set_video_fetcher(VideoFetcher fetcher);
 // Runs the fetch and stores its list in the slot.
 void fetch_lesson_videos(const std::shared_ptr<VideoSlot>& slot, const VideoFetcher& fetch);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "lessons.h"
+#include "net.h"
 #include "svg.h"
 #include "utf8.h"
 
@@ -133,6 +134,21 @@ void fetch_lesson_videos(const std::shared_ptr<VideoSlot>& slot, const VideoFetc
     std::vector<std::string> list = read_video_list(fetch ? fetch() : std::nullopt);
     std::lock_guard guard(slot->lock);
     slot->list = std::move(list);
+}
+
+std::string video_document_url() {
+    const std::string base = net::api_base();
+    const std::size_t scheme = base.find("://");
+    const std::size_t path = scheme == std::string::npos ? std::string::npos : base.find('/', scheme + 3);
+    return base.substr(0, path) + std::string(VIDEO_DOCUMENT_PATH);
+}
+
+std::optional<nlohmann::json> fetch_video_document() {
+    net::ApiReply reply =
+        net::request_json(video_document_url(), std::nullopt, std::chrono::seconds(VIDEO_TIMEOUT_SECONDS));
+    // An error page in JSON is no list either.
+    if (reply.status < 200 || reply.status >= 300) return std::nullopt;
+    return std::move(reply.json);
 }
 
 void set_video_fetcher(VideoFetcher fetcher) {

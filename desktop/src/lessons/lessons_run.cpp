@@ -9,9 +9,7 @@
 namespace lessons {
 
 std::string shown_text(std::string_view dutch) {
-    const std::string_view language = i18n::language();
-    if (language == "nl") return std::string(dutch);
-    return std::string(i18n::lookup(language, dutch));
+    return i18n::tr(dutch);
 }
 
 std::vector<ActiveStep> translate_steps(std::span<const lesson::LessonStep> steps) {

@@ -14,6 +14,7 @@
 #include "demo.h"
 #include "docs.h"
 #include "i18n.h"
+#include "lessons.h"
 #include "logger.h"
 #include "net.h"
 #include "shot.h"
@@ -111,6 +112,17 @@ void show_in_explorer(const std::filesystem::path& folder) {
         logger::warn(TARGET, "map openen mislukt: " + started.error());
 }
 
+void connect_web_fetchers() {
+    // Spoken texts come from the web API's voice route.
+    voice::set_fetcher([](std::string_view path,
+                          std::string_view json) -> std::expected<std::vector<std::uint8_t>, std::string> {
+        const nlohmann::json body = nlohmann::json::parse(json, nullptr, false);
+        if (body.is_discarded()) return std::unexpected(std::string("ongeldige spraakvraag"));
+        return net::post_for_audio(path, body, std::chrono::seconds(voice::TTS_TIMEOUT_SECONDS));
+    });
+    lessons::set_video_fetcher(lessons::fetch_video_document);
+}
+
 int main(const std::vector<std::string>& args) {
     std::string out, err;
     if (auto code = answer_help(args, out)) {
@@ -127,13 +139,7 @@ int main(const std::vector<std::string>& args) {
     }
     const std::filesystem::path root = docs::docs_root();
     logger::init(root);
-    // Spoken texts come from the web API's voice route.
-    voice::set_fetcher([](std::string_view path,
-                          std::string_view json) -> std::expected<std::vector<std::uint8_t>, std::string> {
-        const nlohmann::json body = nlohmann::json::parse(json, nullptr, false);
-        if (body.is_discarded()) return std::unexpected(std::string("ongeldige spraakvraag"));
-        return net::post_for_audio(path, body, std::chrono::seconds(voice::TTS_TIMEOUT_SECONDS));
-    });
+    connect_web_fetchers();
 
     // Only the drivers of a desktop: without one SDL would try a console or an off-screen
     // driver and open no window anyone sees. SDL_VIDEODRIVER still decides when set.

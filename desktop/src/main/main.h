@@ -85,6 +85,10 @@ std::optional<int> answer_help(const std::vector<std::string>& args, std::string
 // is named in `err` and the exit code is 1. None when there are none.
 std::optional<int> refuse_unknown_options(const std::vector<std::string>& args, std::string& err);
 
+// Hands the web client to the modules that fetch through it: the speech recordings and the
+// lesson-video list.
+void connect_web_fetchers();
+
 // A modal error box with the caption "Brimlet"; returns when the user has closed it.
 void error_box(const std::string& text);
 // Opens the system's file manager on the folder and returns at once.

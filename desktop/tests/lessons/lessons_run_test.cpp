@@ -110,6 +110,50 @@ TEST(LessonRun, TranslatedLessonInDutchIsTheCatalogue) {
     i18n::reset_for_test();
 }
 
+TEST(LessonRun, EveryTextOfEveryLessonReadsInTheChosenLanguage) {
+    TempDir dir;
+    FakeSystem sys;
+    sys.set("XDG_DATA_HOME", dir.path.string());
+    const auto use = [&](const char* code) {
+        sys.set("DABO_LANG", code);
+        store::reset_for_test();
+        i18n::reset_for_test();
+    };
+    const std::vector<lesson::Lesson> all = lesson::all_lessons();
+    use("en");
+    const auto cat = lessons::translated_lesson(0);
+    ASSERT_TRUE(cat);
+    EXPECT_EQ(cat->title, "Cat");
+    EXPECT_EQ(cat->level, "Easy");
+    EXPECT_EQ(cat->steps.at(0).title, "The head");
+    EXPECT_EQ(cat->steps.at(0).guides, all.at(0).steps.at(0).guides);
+    for (const char* code : {"en", "de", "fr"}) {
+        use(code);
+        for (std::size_t n = 0; n < all.size(); ++n) {
+            const lesson::Lesson& l = all[n];
+            const auto t = lessons::translated_lesson(n);
+            ASSERT_TRUE(t);
+            ASSERT_EQ(t->steps.size(), l.steps.size());
+            // A text without an entry comes back as the catalogue's own: the lookup gives the
+            // very same characters then.
+            const auto has_entry = [&](std::string_view dutch, const std::string& shown) {
+                const std::string_view entry = i18n::lookup(code, dutch);
+                return entry.data() != dutch.data() && shown == entry;
+            };
+            EXPECT_TRUE(has_entry(l.title, t->title)) << code << " " << l.title;
+            EXPECT_TRUE(has_entry(l.intro, t->intro)) << code << " " << l.title;
+            for (std::size_t s = 0; s < l.steps.size(); ++s) {
+                EXPECT_TRUE(has_entry(l.steps[s].title, t->steps[s].title)) << code << " " << l.steps[s].title;
+                EXPECT_TRUE(has_entry(l.steps[s].text, t->steps[s].text)) << code << " " << l.steps[s].text;
+            }
+        }
+    }
+    use("nl");
+    EXPECT_EQ(lessons::translated_lesson(0)->steps.at(0).text, all.at(0).steps.at(0).text);
+    store::reset_for_test();
+    i18n::reset_for_test();
+}
+
 struct LessonApp : AppFixture {
     lessons::LessonState& state() { return app->lesson_state; }
     const DocMeta& meta() { return app->engine->drawing.doc->meta; }
@@ -172,6 +216,20 @@ TEST_F(LessonApp, StartAddsTheLessonLayerAndShowsTheBeginPanel) {
     EXPECT_FALSE(state().lesson);
     EXPECT_FALSE(state().lesson_begin_open);
     EXPECT_EQ(meta().layers.size(), layers + 2);
+}
+
+TEST_F(LessonApp, ALessonStartedInEnglishShowsItsStepsInEnglish) {
+    sys.set("DABO_LANG", "en");
+    i18n::reset_for_test();
+    start(512);
+    app->start_lesson(*lessons::translated_lesson(0));
+    ASSERT_TRUE(state().lesson);
+    const lesson::Lesson cat = lesson::all_lessons().at(0);
+    const auto& shown = state().lesson->steps.at(lessons::shown_step(state()));
+    EXPECT_EQ(state().lesson->title, "Cat");
+    EXPECT_EQ(shown.title, "The head");
+    EXPECT_EQ(shown.text, i18n::lookup("en", cat.steps.at(0).text));
+    EXPECT_NE(shown.text, cat.steps.at(0).text);
 }
 
 TEST_F(LessonApp, ATracedStepIsAcceptedAndAnEmptyOneIsAlmost) {

@@ -246,6 +246,44 @@ def test_bytes(req):
     return Reply(200, raw=b"x" * int(q(req, "bytes", "0")), content_type="application/octet-stream")
 
 
+# ---- Lesson videos and speech
+
+# The lesson-video document: entry i belongs to catalogue lesson i.
+LESSON_VIDEOS = {"nl": ["dQw4w9WgXcQ", "https://www.youtube.com/watch?v=abcdefghijk", ""],
+                 "en": ["en-only-id"]}
+
+
+def lesson_videos(req):
+    return Reply(200, LESSON_VIDEOS)
+
+
+# The recording every spoken text gets, made when the service starts (see make_recording).
+RECORDING = {"bytes": None}
+
+
+def make_recording(folder):
+    """A second of a 440 Hz tone as Ogg Opus, as the real voice service sends one."""
+    wav, ogg = os.path.join(folder, "tts.wav"), os.path.join(folder, "tts.ogg")
+    try:
+        subprocess.run(["sox", "-n", "-r", "48000", "-c", "1", "-b", "16", wav, "synth", "1", "sine", "440",
+                        "vol", "0.5"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["opusenc", "--quiet", wav, ogg], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(ogg, "rb") as f:
+            RECORDING["bytes"] = f.read()
+    except (OSError, subprocess.CalledProcessError):
+        RECORDING["bytes"] = None
+
+
+def ai_tts(req):
+    if not str(req.json.get("text", "")).strip():
+        return refused(400, "Geen tekst.")
+    if RECORDING["bytes"] is None:
+        # Without sox and opusenc there is no recording to send.
+        return refused(503)
+    return Reply(200, raw=RECORDING["bytes"], content_type="audio/ogg")
+
+
 # (method, path below the API base or an absolute path) -> handler
 ROUTES = {
     ("POST", "account/code"): account_code,
@@ -267,6 +305,8 @@ ROUTES = {
     ("POST", "test/audio"): test_audio,
     ("GET", "/plaatje"): test_image,
     ("GET", "/bytes"): test_bytes,
+    ("GET", "/app/lesvideos.json"): lesson_videos,
+    ("POST", "ai/tts"): ai_tts,
 }
 
 
@@ -435,6 +475,7 @@ def run(folder):
     global LOG_PATH
     os.makedirs(folder, exist_ok=True)
     ca, good, bad = make_certificates(folder)
+    make_recording(folder)
     LOG_PATH = os.path.join(folder, "requests.jsonl")
     open(LOG_PATH, "w").close()
     main = TlsServer(context_for(good))
