@@ -64,4 +64,11 @@ bool is_valid(std::string_view s) {
     return true;
 }
 
+std::string_view trim_blanks(std::string_view s) {
+    constexpr std::string_view blanks = " \t\n\r\f\v";
+    const auto first = s.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
 } // namespace utf8

@@ -27,4 +27,7 @@ Decoded decode(std::string_view s, std::size_t i);
 // Whether every byte of the text belongs to a valid sequence.
 bool is_valid(std::string_view s);
 
+// The text without ASCII blanks (space, tab, line breaks, form feed, vertical tab) at both ends.
+std::string_view trim_blanks(std::string_view s);
+
 } // namespace utf8

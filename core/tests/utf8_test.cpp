@@ -37,3 +37,12 @@ TEST(Utf8, DecodesSequencesAndBrokenPieces) {
         EXPECT_EQ(d.valid, c.valid) << c.text;
     }
 }
+
+TEST(Utf8, TrimBlanksTakesOnlyAsciiBlanksFromBothEnds) {
+    EXPECT_EQ(utf8::trim_blanks("  vinger \t"), "vinger");
+    EXPECT_EQ(utf8::trim_blanks("\r\n\f\v a b \n"), "a b");
+    EXPECT_EQ(utf8::trim_blanks(" \t "), "");
+    EXPECT_EQ(utf8::trim_blanks(""), "");
+    // A no-break space is text, not a blank.
+    EXPECT_EQ(utf8::trim_blanks("\u00a0x "), "\u00a0x");
+}

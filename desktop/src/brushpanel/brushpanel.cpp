@@ -16,6 +16,7 @@
 #include "palettes.h"
 #include "ui.h"
 #include "uitext.h"
+#include "utf8.h"
 
 namespace brushpanel {
 
@@ -102,17 +103,10 @@ std::vector<std::string> category_column(std::span<const std::string> recent,
     return out;
 }
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 std::vector<BrushParams> brushes_to_show(std::string_view query, std::string_view category,
                                          std::span<const std::string> recent,
                                          std::span<const BrushParams> brushes) {
-    const std::string_view q = trimmed(query);
+    const std::string_view q = utf8::trim_blanks(query);
     if (!q.empty()) return brushsearch::search_brushes(q, brushes); // the normal form lower-cases
     if (category == RECENT) return brushes_by_keys(known_brush_keys(recent, brushes), brushes);
     return brushes_in_category(category, brushes);

@@ -71,8 +71,6 @@ std::vector<BrushParams> brushes_in_category(std::string_view category, std::spa
 std::vector<std::string> category_column(std::span<const std::string> recent,
                                          std::span<const std::string> categories,
                                          std::span<const BrushParams> brushes);
-// Surrounding white space gone.
-std::string_view trimmed(std::string_view text);
 // What the brush column shows: the search hits of a non-empty search, else "Recent" or the
 // category's brushes.
 std::vector<BrushParams> brushes_to_show(std::string_view query, std::string_view category,

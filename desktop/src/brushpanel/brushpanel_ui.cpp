@@ -11,6 +11,7 @@
 #include "store.h"
 #include "ui.h"
 #include "ui_internal.h"
+#include "utf8.h"
 
 namespace brushpanel {
 
@@ -136,7 +137,7 @@ void brush_list(float width, float height, std::string_view category, std::strin
         ImGui::Dummy(ImVec2(0.0f, 0.0f));
         ImGui::PopID();
     }
-    const std::string_view q = trimmed(search);
+    const std::string_view q = utf8::trim_blanks(search);
     if (shown.empty() && !q.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, ui::straight(ui::grey_color()));
         ImGui::TextWrapped("%s", i18n::trf("Niets gevonden voor \"%1$s\"", q).c_str());
@@ -167,7 +168,7 @@ void brush_columns_ui(float category_width, float height, std::span<const std::s
                       std::span<const BrushParams> shown, std::string_view current_key, main_::App& app,
                       std::optional<std::string>& picked_category, std::optional<BrushParams>& picked_brush) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 2.0f));
-    const bool searching = !trimmed(search).empty();
+    const bool searching = !utf8::trim_blanks(search).empty();
     category_list(category_width, height, categories, current_category, searching, picked_category);
     ImGui::SameLine(0.0f, 0.0f);
     const ImVec2 p = ImGui::GetCursorScreenPos();

@@ -13,6 +13,7 @@
 #include "textcase.h"
 #include "ui.h"
 #include "uitext.h"
+#include "utf8.h"
 
 namespace custombrush {
 
@@ -25,17 +26,6 @@ constexpr Rgb PREVIEW_INK{0.12f, 0.11f, 0.10f};
 
 ImU32 hex(uint32_t rgb) {
     return IM_COL32((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 0xFF);
-}
-
-std::string_view trimmed(std::string_view s) {
-    const auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
-    while (!s.empty() && space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && space(s.back()))
-        s.remove_suffix(1);
-    return s;
 }
 
 // A single-line field over a text that grows as the user types; true when it changed.
@@ -65,7 +55,7 @@ BrushEditor start_custom_brush(const BrushParams& brush, std::optional<std::stri
 
 EditorSaved save_editor(BrushEditor& editor) {
     BrushParams& b = editor.brush;
-    b.name = std::string(trimmed(b.name));
+    b.name = std::string(utf8::trim_blanks(b.name));
     if (b.name.empty()) b.name = uitext::nl("Mijn penseel");
     if (b.default_size > b.max_size) b.max_size = b.default_size;
     const auto saved = save_brush(b);

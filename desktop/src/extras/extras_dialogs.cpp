@@ -5,6 +5,7 @@
 #include "extras.h"
 #include "main.h"
 #include "ui.h"
+#include "utf8.h"
 
 namespace extras {
 
@@ -14,12 +15,7 @@ using main_::Action;
 using tools::ToolAction;
 
 std::string trimmed(std::string_view t) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!t.empty() && blank(t.front()))
-        t.remove_prefix(1);
-    while (!t.empty() && blank(t.back()))
-        t.remove_suffix(1);
-    return std::string(t);
+    return std::string(utf8::trim_blanks(t));
 }
 
 float dialog_available(float maximum) {

@@ -101,11 +101,7 @@ std::string_view blend_letter(std::uint32_t index) {
 }
 
 std::string trimmed(std::string_view text) {
-    constexpr std::string_view space = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(space);
-    return std::string(text.substr(first, last - first + 1));
+    return std::string(utf8::trim_blanks(text));
 }
 
 std::string group_name_of(std::string_view text) {

@@ -62,19 +62,10 @@ bool is_id(std::string_view s) {
     return s.size() == 11 && std::ranges::all_of(s, id_char);
 }
 
-std::string_view trim_ascii(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 } // namespace
 
 std::optional<std::string> video_id(std::string_view entry) {
-    const std::string_view t = trim_ascii(entry);
+    const std::string_view t = utf8::trim_blanks(entry);
     if (is_id(t)) return std::string(t);
     const std::string short_marker = std::string(SHORT_HOST) + "/";
     for (const std::string_view marker : {std::string_view("v="), std::string_view(short_marker),

@@ -11,6 +11,7 @@
 #include "main.h"
 #include "ui.h"
 #include "ui_internal.h"
+#include "utf8.h"
 
 namespace lessons {
 
@@ -169,15 +170,7 @@ std::optional<std::string> tutorial_panel(std::string& link) {
     ImGui::PopTextWrapPos();
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
     ui::kit::text_field("##link", i18n::tr("Plak hier een YouTube-link"), link, 420.0f);
-    const std::string trimmed = [&] {
-        std::string_view t = link;
-        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-        while (!t.empty() && blank(t.front()))
-            t.remove_prefix(1);
-        while (!t.empty() && blank(t.back()))
-            t.remove_suffix(1);
-        return std::string(t);
-    }();
+    const std::string trimmed(utf8::trim_blanks(link));
     const bool valid = is_youtube_link(trimmed);
     if (ui::pill_button("Openen in de browser", false, true, valid, false).clicked && valid) chosen = trimmed;
     ImGui::SameLine();

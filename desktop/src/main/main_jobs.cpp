@@ -5,6 +5,7 @@
 #include "i18n.h"
 #include "main.h"
 #include "store.h"
+#include "utf8.h"
 
 namespace main_ {
 
@@ -24,15 +25,6 @@ bool ok_reply(const net::ApiReply& reply) {
     if (reply.status < 200 || reply.status > 299 || !reply.json || !reply.json->is_object()) return false;
     auto it = reply.json->find("ok");
     return it != reply.json->end() && it->is_boolean() && it->get<bool>();
-}
-
-std::string trimmed(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return std::string(s);
 }
 
 // Whether the group's member list still holds this device.
@@ -60,7 +52,7 @@ void apply_account(App& app, AccountResult result) {
     }
     a.login_error.clear();
     if (result.kind == "code") {
-        a.code_sent_to = trimmed(a.typed_email);
+        a.code_sent_to = std::string(utf8::trim_blanks(a.typed_email));
         a.typed_code.clear();
     } else if (result.kind == "login") {
         a.code_sent_to.reset();
@@ -98,7 +90,7 @@ void apply_group_join(App& app, std::expected<GroupJoined, std::string> result) 
     }
     store::set("daily_group", result->code);
     store::set("daily_name", result->name);
-    if (trimmed(app.tool.player_name).empty()) app.tool.player_name = result->name;
+    if (utf8::trim_blanks(app.tool.player_name).empty()) app.tool.player_name = result->name;
     a.group_error.reset();
     a.group_info.reset();
     if (a.start_group_info) a.group_info_job = a.start_group_info(result->code);

@@ -14,15 +14,6 @@ namespace {
 
 constexpr std::string_view API_PATH = "/wp-json/dabo/v1";
 
-std::string_view trim_ascii(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 bool is_success(const ApiReply& reply) {
     if (reply.status < 200 || reply.status > 299 || !reply.json || !reply.json->is_object()) return false;
     auto it = reply.json->find("ok");
@@ -135,7 +126,7 @@ std::optional<std::string> reply_message(const ApiReply& reply) {
     if (!reply.json || !reply.json->is_object()) return std::nullopt;
     auto it = reply.json->find("message");
     if (it == reply.json->end() || !it->is_string()) return std::nullopt;
-    const std::string_view m = trim_ascii(it->get_ref<const std::string&>());
+    const std::string_view m = utf8::trim_blanks(it->get_ref<const std::string&>());
     if (m.empty()) return std::nullopt;
     return std::string(m);
 }

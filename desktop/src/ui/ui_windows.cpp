@@ -15,6 +15,7 @@
 #include "ui.h"
 #include "ui_internal.h"
 #include "uitext.h"
+#include "utf8.h"
 
 namespace ui {
 
@@ -209,14 +210,7 @@ void open_level_dialog(main_::App& app) {
 }
 
 std::string trimmed(std::string_view s) {
-    const auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return std::string(s);
+    return std::string(utf8::trim_blanks(s));
 }
 
 } // namespace

@@ -32,7 +32,6 @@ TEST(BrushLists, RecentKeepsTheOrderOfUseAndDropsDeletedBrushes) {
                                     "eraser_hard", "eraser_soft", "pixel"}));
     EXPECT_EQ(keys_of(brushpanel::brushes_to_show(" GUM ", "Basis", recent, all)),
               (Keys{"eraser_hard", "eraser_soft"}));
-    EXPECT_EQ(brushpanel::trimmed("  vinger \t"), "vinger");
 }
 
 TEST(BrushLists, AtMostEightPins) {
