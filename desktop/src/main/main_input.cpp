@@ -248,7 +248,7 @@ bool press_taken_by_gui() {
 } // namespace
 
 bool hold_mouse_event(App& app, const SDL_Event& event) {
-    FrameFlow& flow = frame_flow(app);
+    FrameFlow& flow = app.shell.flow;
     const bool press = event.type == SDL_MOUSEBUTTONDOWN && event.button.which != SDL_TOUCH_MOUSEID &&
                        (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_MIDDLE);
     if (flow.held_mouse.empty() && !press) return false;
@@ -259,7 +259,7 @@ bool hold_mouse_event(App& app, const SDL_Event& event) {
 }
 
 void release_held_mouse(App& app, std::uint64_t overlay_before) {
-    FrameFlow& flow = frame_flow(app);
+    FrameFlow& flow = app.shell.flow;
     if (flow.held_mouse.empty()) return;
     ui::CurrentGui current(app.shell.gui.imgui);
     // The toolkit takes one press per frame: while one still waits in its queue, the frame
