@@ -459,9 +459,15 @@ struct FrameFlow {
     // the last picture's signature.
     int changing_frames = 0;
     std::uint64_t draw_signature = 0;
-    // A mouse press the GUI has not seen yet and the pointer events after it (SDL events kept
-    // as bytes); the frames the press has waited so far.
-    std::vector<std::array<std::byte, 56>> held_mouse;
+    // A press of the mouse, a pen or a finger that the GUI has not seen yet and the pointer
+    // input after it, in order: SDL events kept as bytes, or a pen's samples. The frames the
+    // press has waited so far.
+    struct HeldInput {
+        std::array<std::byte, 56> event{};
+        std::optional<std::uint32_t> pen_device;
+        std::vector<pen::PenSample> pen_samples;
+    };
+    std::vector<HeldInput> held_input;
     int held_frames = 0;
     // What was open over the canvas in the last frame.
     std::uint64_t overlay_signature = 0;

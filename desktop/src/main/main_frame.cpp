@@ -162,8 +162,8 @@ void App::redraw() {
 
     // A press held back for the GUI goes on to the canvas now, or not at all.
     flow.overlay_signature = overlay_signature(*this);
-    release_held_mouse(*this, overlay_before);
-    if (!flow.held_mouse.empty()) shell.settle_frames = std::max(shell.settle_frames, 1);
+    release_held_input(*this, overlay_before);
+    if (!flow.held_input.empty()) shell.settle_frames = std::max(shell.settle_frames, 1);
 
     if (!shell.window || !engine) return;
 
