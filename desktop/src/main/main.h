@@ -6,6 +6,7 @@
 // `App`. Background threads reach the loop only through the GUI context's repaint handle.
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -455,6 +456,29 @@ struct UpdateSlot {
     std::optional<std::filesystem::path> path;
 };
 
+// What the window's frames keep from one to the next about input that waits for the GUI: a
+// mouse press is held until the GUI has seen it, and frames go on while the GUI settles.
+struct FrameFlow {
+    // Frames in a row whose picture differed from the one before, since the last input, and
+    // the last picture's signature.
+    int changing_frames = 0;
+    std::uint64_t draw_signature = 0;
+    // A press of the mouse, a pen or a finger that the GUI has not seen yet and the pointer
+    // input after it, in order: SDL events kept as bytes, or a pen's samples. The frames the
+    // press has waited so far.
+    struct HeldInput {
+        std::array<std::byte, 56> event{};
+        std::optional<std::uint32_t> pen_device;
+        std::vector<pen::PenSample> pen_samples;
+    };
+    std::vector<HeldInput> held_input;
+    int held_frames = 0;
+    // What was open over the canvas in the last frame.
+    std::uint64_t overlay_signature = 0;
+    // The layout of the last frame (classic or not).
+    std::optional<bool> shown_layout;
+};
+
 struct ShellState {
     std::optional<WindowState> window;
     ui::GuiContext gui;
@@ -500,6 +524,7 @@ struct ShellState {
     // Input events reached the GUI since its last frame; frames until the GUI has settled.
     bool gui_input = false;
     int settle_frames = 0;
+    FrameFlow flow;
 };
 
 struct App {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <optional>
 
 #include "geom.h"
@@ -70,21 +69,6 @@ std::optional<ImVec2> pointer_in_window(SDL_Window* window) {
 
 } // namespace
 
-FrameFlow& frame_flow(const App& app) {
-    // Kept beside the App, by its GUI context; a context whose frames count from the start
-    // again belongs to an App made since.
-    struct Slot {
-        FrameFlow flow;
-        int frame = -1;
-    };
-    static std::map<const ImGuiContext*, Slot> slots;
-    Slot& slot = slots[app.shell.gui.imgui];
-    const int frame = app.shell.gui.imgui ? app.shell.gui.imgui->FrameCount : 0;
-    if (frame < slot.frame) slot = Slot{};
-    slot.frame = frame;
-    return slot.flow;
-}
-
 std::uint64_t overlay_signature(const App& app) {
     std::uint64_t h = 0xCBF29CE484222325ULL;
     const auto mix = [&](std::uint64_t v) {
@@ -132,7 +116,7 @@ void App::redraw() {
         io.DisplaySize = ImVec2(static_cast<float>(ws.surface_width), static_cast<float>(ws.surface_height));
         io.DeltaTime = 1.0f / 60.0f;
     }
-    FrameFlow& flow = frame_flow(*this);
+    FrameFlow& flow = shell.flow;
     const std::uint64_t overlay_before = flow.overlay_signature;
     if (std::exchange(shell.gui_input, false)) {
         shell.settle_frames = SETTLE_FRAMES;
@@ -178,8 +162,8 @@ void App::redraw() {
 
     // A press held back for the GUI goes on to the canvas now, or not at all.
     flow.overlay_signature = overlay_signature(*this);
-    release_held_mouse(*this, overlay_before);
-    if (!flow.held_mouse.empty()) shell.settle_frames = std::max(shell.settle_frames, 1);
+    release_held_input(*this, overlay_before);
+    if (!flow.held_input.empty()) shell.settle_frames = std::max(shell.settle_frames, 1);
 
     if (!shell.window || !engine) return;
 

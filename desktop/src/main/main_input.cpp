@@ -230,7 +230,7 @@ TouchFrame App::touch_frame() const {
     return main_::touch_frame(input.fingers);
 }
 
-static_assert(sizeof(SDL_Event) == std::tuple_size_v<decltype(FrameFlow::held_mouse)::value_type>);
+static_assert(sizeof(SDL_Event) == std::tuple_size_v<decltype(FrameFlow::HeldInput::event)>);
 
 namespace {
 
@@ -245,41 +245,79 @@ bool press_taken_by_gui() {
     return g.ActiveId != 0 && (!g.ActiveIdWindow || g.ActiveId != g.ActiveIdWindow->MoveId);
 }
 
+void keep(FrameFlow& flow, FrameFlow::HeldInput item) {
+    if (flow.held_input.empty()) flow.held_frames = 0;
+    flow.held_input.push_back(std::move(item));
+}
+
 } // namespace
 
-bool hold_mouse_event(App& app, const SDL_Event& event) {
-    FrameFlow& flow = frame_flow(app);
-    const bool press = event.type == SDL_MOUSEBUTTONDOWN && event.button.which != SDL_TOUCH_MOUSEID &&
-                       (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_MIDDLE);
-    if (flow.held_mouse.empty() && !press) return false;
-    if (flow.held_mouse.empty()) flow.held_frames = 0;
-    auto& kept = flow.held_mouse.emplace_back();
-    std::memcpy(kept.data(), &event, sizeof event);
+bool hold_pointer_event(App& app, const SDL_Event& event) {
+    FrameFlow& flow = app.shell.flow;
+    const bool mouse_press = event.type == SDL_MOUSEBUTTONDOWN && event.button.which != SDL_TOUCH_MOUSEID &&
+                             (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_MIDDLE);
+    // Only the first finger is the GUI's pointer; the ones after it join a gesture.
+    const bool finger_press =
+        event.type == SDL_FINGERDOWN && app.input.fingers.empty() && !app.input.candidate;
+    if (flow.held_input.empty() && !mouse_press && !finger_press) return false;
+    FrameFlow::HeldInput item;
+    std::memcpy(item.event.data(), &event, sizeof event);
+    keep(flow, std::move(item));
     return true;
 }
 
-void release_held_mouse(App& app, std::uint64_t overlay_before) {
-    FrameFlow& flow = frame_flow(app);
-    if (flow.held_mouse.empty()) return;
+bool hold_pen_samples(App& app, std::uint32_t device, const std::vector<pen::PenSample>& samples) {
+    FrameFlow& flow = app.shell.flow;
+    if (flow.held_input.empty()) {
+        const PointerId owner = pointer(device);
+        const bool busy = (app.pending_stroke && app.pending_stroke->owner == owner) ||
+                          (app.gesture.kind != GestureKind::None && app.gesture.owner == owner) ||
+                          (app.input.pen_pan && *app.input.pen_pan == device);
+        const bool touches = std::ranges::any_of(samples, [](const pen::PenSample& s) { return s.in_contact; });
+        if (busy || !touches) return false;
+    }
+    keep(flow, FrameFlow::HeldInput{{}, device, samples});
+    return true;
+}
+
+void release_held_input(App& app, std::uint64_t overlay_before) {
+    FrameFlow& flow = app.shell.flow;
+    if (flow.held_input.empty()) return;
     ui::CurrentGui current(app.shell.gui.imgui);
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
     // The toolkit takes one press per frame: while one still waits in its queue, the frame
     // that answers it is still to come.
-    const bool waiting =
-        std::ranges::any_of(ImGui::GetCurrentContext()->InputEventsQueue, [](const ImGuiInputEvent& e) {
-            return e.Type == ImGuiInputEventType_MouseButton && e.MouseButton.Down;
-        });
+    const bool waiting = std::ranges::any_of(g.InputEventsQueue, [](const ImGuiInputEvent& e) {
+        return e.Type == ImGuiInputEventType_MouseButton && e.MouseButton.Down;
+    });
     if (waiting && ++flow.held_frames < 10) return;
-    const std::vector<std::array<std::byte, 56>> events = std::move(flow.held_mouse);
-    flow.held_mouse.clear();
+    // The GUI learns of a pen or a finger through the pointer the window system moves for it,
+    // which may come a batch later: a few frames for it to arrive.
+    const FrameFlow::HeldInput& first = flow.held_input.front();
+    SDL_Event first_event;
+    std::memcpy(&first_event, first.event.data(), sizeof first_event);
+    const bool not_mouse = first.pen_device || first_event.type == SDL_FINGERDOWN;
+    if (!waiting && not_mouse && !g.IO.MouseDown[0] && ++flow.held_frames < 3) return;
+    const std::vector<FrameFlow::HeldInput> items = std::move(flow.held_input);
+    flow.held_input.clear();
     const bool taken = press_taken_by_gui() || flow.overlay_signature != overlay_before;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        SDL_Event e;
-        std::memcpy(&e, events[i].data(), sizeof e);
-        // The release of a press the canvas never had ends nothing there either.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const FrameFlow::HeldInput& item = items[i];
+        // The rest of a press the canvas never had ends nothing there either.
         if (i == 0 && taken) continue;
-        // A later press waits for a frame of its own.
-        if (i > 0 && hold_mouse_event(app, e)) continue;
-        app.mouse_event(e);
+        if (item.pen_device) {
+            // A later touch-down waits for a frame of its own.
+            if (i > 0 && hold_pen_samples(app, *item.pen_device, item.pen_samples)) continue;
+            app.pen_event(*item.pen_device, item.pen_samples, false);
+            continue;
+        }
+        SDL_Event e;
+        std::memcpy(&e, item.event.data(), sizeof e);
+        if (i > 0 && hold_pointer_event(app, e)) continue;
+        if (e.type == SDL_FINGERDOWN || e.type == SDL_FINGERUP || e.type == SDL_FINGERMOTION)
+            app.finger_event(e);
+        else
+            app.mouse_event(e);
     }
 }
 
@@ -309,7 +347,7 @@ void App::window_event(EventLoop& loop, const SDL_Event& event) {
     // The pen's own samples arrive beside the window layer's events.
     if (input.tablets)
         for (const auto& [device, samples] : input.tablets->take())
-            pen_event(device, samples, false);
+            if (!ws.gui_backends || !hold_pen_samples(*this, device, samples)) pen_event(device, samples, false);
 
     const Uint32 id = ws.window ? SDL_GetWindowID(ws.window) : 0;
     switch (event.type) {
@@ -351,7 +389,7 @@ void App::window_event(EventLoop& loop, const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEMOTION:
-        if (!ws.gui_backends || !hold_mouse_event(*this, event)) mouse_event(event);
+        if (!ws.gui_backends || !hold_pointer_event(*this, event)) mouse_event(event);
         break;
     case SDL_MOUSEWHEEL:
         wheel_event(event);
@@ -359,7 +397,7 @@ void App::window_event(EventLoop& loop, const SDL_Event& event) {
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
     case SDL_FINGERMOTION:
-        finger_event(event);
+        if (!ws.gui_backends || !hold_pointer_event(*this, event)) finger_event(event);
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:

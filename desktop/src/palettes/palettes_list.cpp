@@ -129,6 +129,7 @@ std::string PaletteList::add_from_picture(std::span<const std::uint32_t> colors,
                                           std::string_view source_word) {
     if (colors.empty()) return i18n::tr("Geen kleuren gevonden");
     add(i18n::trf("Uit %1$s · %2$s", source_word, colorpanel::date_label()), colors);
+    if (colors.size() == 1) return i18n::trf("Nieuw palet met 1 kleur uit de %1$s", source_word);
     return i18n::trf("Nieuw palet met %1$s kleuren uit de %2$s", colors.size(), source_word);
 }
 

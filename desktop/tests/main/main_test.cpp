@@ -14,6 +14,8 @@
 #include "i18n.h"
 #include "imgui.h"
 #include "io.h"
+#include "main_flow.h"
+#include "pen.h"
 #include "store.h"
 #include "temp_dir.h"
 
@@ -694,6 +696,69 @@ TEST_F(AppFixture, TheLiveCopyWaitsForStrokesAndRefreshesAtMostEvery900Ms) {
     advance(5s);
     reference_frame(*app);
     EXPECT_EQ(app->reference->last_refresh, second);
+}
+
+// A pen or a finger that touches the canvas waits until the GUI has had the press, as a mouse
+// press does: it paints when nothing took it, and nothing when a sheet opened under it.
+TEST_F(AppFixture, APenOrFingerPressWaitsForTheGuiAndIsDroppedWhenASheetOpens) {
+    start(512);
+    app->shell.window->surface_width = 640;
+    app->shell.window->surface_height = 480;
+    app->tool.finger_draw = true;
+    app->tool.finger_draw_set = true;
+    app->redraw();
+    const float x = 320.0f, y = 240.0f;
+    ASSERT_TRUE(app->canvas_hit(x / app->shell.pixels_per_point, y / app->shell.pixels_per_point));
+    pen::PenSample touch;
+    touch.in_contact = touch.pressure_reported = true;
+    touch.pressure = 0.5f;
+    touch.x = x;
+    touch.y = y;
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 3;
+    finger.tfinger.x = x / 640.0f;
+    finger.tfinger.y = y / 480.0f;
+    // The GUI hears of the press through the pointer the window system moves along.
+    const auto gui_button = [&](bool down) {
+        ImGui::SetCurrentContext(app->shell.gui.imgui);
+        ImGui::GetIO().AddMousePosEvent(x / app->shell.pixels_per_point, y / app->shell.pixels_per_point);
+        ImGui::GetIO().AddMouseButtonEvent(0, down);
+        ImGui::SetCurrentContext(nullptr);
+    };
+    const auto press = [&](bool pen) {
+        advance(2s); // no resting hand, no pen just seen
+        gui_button(true);
+        return pen ? main_::hold_pen_samples(*app, 7, {touch}) : main_::hold_pointer_event(*app, finger);
+    };
+    const auto lift = [&] {
+        if (app->pending_stroke) app->finish_stroke(false);
+        app->input.candidate.reset();
+        gui_button(false);
+        app->redraw();
+    };
+    const auto frames = [&] {
+        for (int i = 0; i < 5 && !app->shell.flow.held_input.empty(); ++i) app->redraw();
+    };
+    for (const bool pen : {true, false}) {
+        SCOPED_TRACE(pen ? "pen" : "finger");
+        ASSERT_TRUE(press(pen));
+        EXPECT_FALSE(app->pending_stroke) << "painted before the GUI saw the press";
+        frames();
+        EXPECT_TRUE(app->shell.flow.held_input.empty());
+        ASSERT_TRUE(app->pending_stroke);
+        lift();
+        // A tap beside an open sheet closes it in the same frame, so only the pen shows this.
+        if (!pen) continue;
+
+        ASSERT_TRUE(press(pen));
+        app->tool.sheet.open = ui::SHEET_ACTIONS; // the frame that answers the press opens a sheet
+        frames();
+        EXPECT_TRUE(app->shell.flow.held_input.empty());
+        EXPECT_FALSE(app->pending_stroke) << "the press under the opening sheet painted";
+        app->tool.sheet.open = ui::NO_SHEET;
+        lift();
+    }
 }
 
 } // namespace

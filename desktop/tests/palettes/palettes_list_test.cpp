@@ -137,6 +137,8 @@ TEST(PaletteList, PicturesAndBuiltinsReportWhatTheyDid) {
               "Nieuw palet met 2 kleuren uit de foto");
     EXPECT_EQ(list.palettes[0].name, "Uit foto · 14 dec");
     EXPECT_EQ(list.active, 0u);
+    EXPECT_EQ(list.add_from_picture(Colours{0x102030}, "foto"), "Nieuw palet met 1 kleur uit de foto");
+    list.remove(0);
     list.working.push_back({1, 1, 1});
     EXPECT_EQ(list.restore_builtins(), "14 paletten teruggezet");
     EXPECT_EQ(list.palettes.size(), 18u);
