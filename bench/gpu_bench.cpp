@@ -11,6 +11,7 @@
 
 #include "engine_setup.h"
 #include "io.h"
+#include "io_internal.h"
 
 namespace {
 
@@ -143,6 +144,16 @@ void BM_FullCanvasReadBackInto(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_FullCanvasReadBackInto)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Seen where the read-back buffer holds it, as the save stores a big layer block: no copy out.
+void BM_FullCanvasReadBackMapped(benchmark::State& state) {
+    auto a = canvas("a");
+    read_backs(state, [&] {
+        auto m = io::detail::read_back_mapped(bench_setup::context(), a.texture, WHOLE);
+        benchmark::DoNotOptimize(m);
+    });
+}
+BENCHMARK(BM_FullCanvasReadBackMapped)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What a pass costs beyond its pixels: many small passes, as a stroke's dab batches make.
 void BM_SmallPassOverhead(benchmark::State& state) {

@@ -129,6 +129,20 @@ std::expected<void, std::string> read_back_into(const gpu::GpuContext& ctx, cons
     return {};
 }
 
+namespace detail {
+
+std::expected<MappedRead, std::string> read_back_mapped(const gpu::GpuContext& ctx, const gpu::Texture& texture,
+                                                        IRect rect) {
+    auto read = start_read_back(ctx, texture, rect);
+    if (!read) return std::unexpected(read.error());
+    if (read->rows == 0 || read->row == 0) return std::unexpected("uitlezen mislukt");
+    auto s = take(*read);
+    if (!s) return std::unexpected(s.error());
+    return MappedRead{std::move(s->bytes), s->row, s->stride, s->rows};
+}
+
+} // namespace detail
+
 void upload_rect(const gpu::GpuContext& ctx, const gpu::Texture& texture, IRect rect,
                  std::span<const uint8_t> bytes) {
     if (rect.is_empty() || rect.x0 < 0 || rect.y0 < 0) return;

@@ -1,10 +1,15 @@
 #pragma once
-// What the drawing-folder files share inside `io`: the PNG encoder the save writes tiles with.
+// What the drawing-folder files share inside `io`: the PNG encoder the save writes tiles with
+// and the read-back that leaves the bytes where the GPU put them.
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <expected>
 #include <vector>
+
+#include "geom.h"
+#include "gpu.h"
 
 namespace io::detail {
 
@@ -13,6 +18,19 @@ struct PngError {
     std::jmp_buf jump;
     std::string message;
 };
+
+// The rectangle's bytes where the read-back buffer holds them: `rows` rows of `row` bytes,
+// `stride` bytes apart from `data()` on. No copy is made and no fresh memory is touched. The
+// buffer stays out of the reuse pool while this is kept, so keep it only as long as the bytes
+// are read, and end it on the thread that owns the GPU context.
+struct MappedRead {
+    gpu::MappedRange bytes;
+    std::size_t row, stride, rows;
+    const uint8_t* data() const { return bytes.data(); }
+};
+// Waits for the copy. An empty rectangle, or one the GPU refused, gives "uitlezen mislukt".
+std::expected<MappedRead, std::string> read_back_mapped(const gpu::GpuContext& ctx, const gpu::Texture& texture,
+                                                        IRect rect);
 
 // Rows of `stride` bytes from `px` on; the encoder reads only the first w x channels of each.
 // `colour` is a PNG colour type; level 1 and below also pick the fastest filter.

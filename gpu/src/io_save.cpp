@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "engine.h"
@@ -171,7 +172,12 @@ struct LayerBatch {
     std::vector<std::pair<uint32_t, uint32_t>> tiles;
     std::vector<TileOutcome> outcomes;
     IRect all = IRect::EMPTY;
+    // The block's rows, `stride` bytes apart from `pixels` on: in `block` for a small block,
+    // in the read-back buffer itself (`mapped`) for a big one.
+    const uint8_t* pixels = nullptr;
+    std::size_t stride = 0;
     std::vector<uint8_t> block;
+    std::optional<detail::MappedRead> mapped;
     // Last, so that its tasks have finished before the block they read goes.
     std::unique_ptr<pool::Group> group;
 };
@@ -302,8 +308,14 @@ IRect dirty_area(const CanvasDoc& d, std::size_t n) {
     return all;
 }
 
+// A block this big is stored by the workers straight from the read-back buffer: copying it
+// out would cost fresh memory (its page faults and zeroing) and a second pass over the bytes.
+// Smaller blocks are copied out, so that the read-back buffer goes back to be reused at once
+// and an autosave of many layers does not hold one of them for each.
+constexpr std::size_t MAPPED_BLOCK = std::size_t{4} << 20;
+
 // Reads the layer's dirty tiles back in one block (on the event-loop thread: the GPU context
-// is its own).
+// is its own, and so is the read-back buffer, which goes when the batch does).
 std::expected<std::unique_ptr<LayerBatch>, std::string>
 read_batch(Engine& e, std::size_t n, const std::filesystem::path& folder, PendingFolders& pending) {
     CanvasDoc& d = *e.drawing.doc;
@@ -317,10 +329,21 @@ read_batch(Engine& e, std::size_t n, const std::filesystem::path& folder, Pendin
     batch->tiles.assign(d.layers[n].dirty_tiles.begin(), d.layers[n].dirty_tiles.end());
     batch->outcomes.resize(batch->tiles.size());
     batch->all = dirty_area(d, n);
-    if (!batch->all.is_empty()) {
-        auto px = read_back(e.gpu, d.layers[n].texture.texture, batch->all);
+    if (batch->all.is_empty()) return batch;
+    const gpu::Texture& texture = d.layers[n].texture.texture;
+    const std::size_t row = std::size_t(batch->all.width()) * 4;
+    if (row * std::size_t(batch->all.height()) >= MAPPED_BLOCK) {
+        auto m = detail::read_back_mapped(e.gpu, texture, batch->all);
+        if (!m) return std::unexpected(m.error());
+        batch->mapped = std::move(*m);
+        batch->pixels = batch->mapped->data();
+        batch->stride = batch->mapped->stride;
+    } else {
+        auto px = read_back(e.gpu, texture, batch->all);
         if (!px) return std::unexpected(px.error());
         batch->block = std::move(*px);
+        batch->pixels = batch->block.data();
+        batch->stride = row;
     }
     return batch;
 }
@@ -330,7 +353,7 @@ read_batch(Engine& e, std::size_t n, const std::filesystem::path& folder, Pendin
 void store_batch(LayerBatch& b, const CanvasDoc& d, const std::filesystem::path& folder, pool::Pool& workers,
                  std::atomic<bool>* stop = nullptr) {
     const auto u = d.unloaded_tiles.find(b.id);
-    const std::size_t stride = std::size_t(b.all.width()) * 4;
+    const std::size_t stride = b.stride;
     b.group = std::make_unique<pool::Group>(workers);
     for (std::size_t i = 0; i < b.tiles.size(); ++i) {
         const auto [tx, ty] = b.tiles[i];
@@ -340,7 +363,7 @@ void store_batch(LayerBatch& b, const CanvasDoc& d, const std::filesystem::path&
             continue;
         }
         const uint8_t* first =
-            b.block.data() + std::size_t(r.y0 - b.all.y0) * stride + std::size_t(r.x0 - b.all.x0) * 4;
+            b.pixels + std::size_t(r.y0 - b.all.y0) * stride + std::size_t(r.x0 - b.all.x0) * 4;
         const bool unloaded = u != d.unloaded_tiles.end() && u->second.contains({tx, ty});
         b.group->submit(
             [out = &b.outcomes[i], path = tile_path(folder, b.id, tx, ty), r, first, stride, unloaded, stop] {

@@ -285,6 +285,27 @@ TEST_F(Folder, SaveAndOpenRoundTripEveryPixelWithEdgeTiles) {
         }
 }
 
+// A layer block of several MiB is stored straight from the read-back buffer, whose rows are
+// padded (1100 pixels make 4400 bytes, 4608 apart); a small one beside it is copied out.
+TEST_F(Folder, BigAndSmallLayerBlocksRoundTripInOneSave) {
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Proef", 1100, 1000, dir).has_value());
+    add_layer(e);
+    const auto a = noise(1100, 1000, 7), b = noise(100, 100, 8);
+    paint(e, 0, canvas(e), a);
+    paint(e, 1, {1000, 900, 1100, 1000}, b);
+    ASSERT_TRUE(e.save().has_value());
+    EXPECT_FALSE(e.drawing.doc->modified);
+
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    EXPECT_EQ(layer_pixels(e, 0), a);
+    const auto got = layer_pixels(e, 1);
+    for (int32_t y = 900; y < 1000; ++y)
+        ASSERT_TRUE(std::equal(b.begin() + (y - 900) * 400, b.begin() + (y - 899) * 400,
+                               got.begin() + (size_t(y) * 1100 + 1000) * 4))
+            << y;
+}
+
 TEST_F(Folder, OnlyChangedTilesAreWrittenAndEmptyOnesRemoved) {
     Engine& e = fixture::engine();
     ASSERT_TRUE(e.new_document("Proef", 600, 300, dir).has_value());
