@@ -211,7 +211,9 @@ void App::settle_game_drawing(const std::optional<fs::path>& folder) {
             // The player asked to keep it: saying it was kept would lose it at the next start.
             logger::warn(TARGET, "spel-tekening bewaren mislukt: " + ec.message());
             games.keep_failed = true;
-            toast(i18n::trf("Spel-tekening bewaren mislukt: %1$s", ec.message()));
+            // A notice, not only a toast: the drawing opened next replaces the status line at once.
+            tool.notice = i18n::trf("Spel-tekening bewaren mislukt: %1$s", ec.message());
+            toast(*tool.notice);
         } else {
             toast("💾 Spel-tekening bewaard in je galerij");
         }

@@ -1,6 +1,10 @@
 // The games hub at state level: the game drawing's life, the guessing game at one computer,
 // the bar's commands, the status line and the small helpers.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app_fixture.h"
 #include "games.h"
@@ -113,17 +117,50 @@ TEST_F(Games, KeptGameDrawingGoesIntoTheGallery) {
     EXPECT_EQ(kept, 1u);
 }
 
+// Makes a folder refuse new entries while it lives: closed to writing for a plain user, and
+// immutable for root, whom permissions do not stop.
+struct Unwritable {
+    fs::path folder;
+    bool ok = false;
+    explicit Unwritable(fs::path f) : folder(std::move(f)) {
+        if (::geteuid() != 0) {
+            fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
+            ok = true;
+        } else {
+            ok = set_immutable(true);
+        }
+    }
+    ~Unwritable() {
+        if (::geteuid() != 0)
+            fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+        else if (ok)
+            set_immutable(false);
+    }
+    bool set_immutable(bool on) const {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+};
+
 TEST_F(Games, AFailedMoveIsReportedAndTheDrawingStays) {
-    if (::geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop root";
     start_app();
     games::start_game(*app, "raden");
     const fs::path game = folder();
     app->games.keep_game_drawing = true;
-    fs::permissions(root, fs::perms::owner_write, fs::perm_options::remove);
-    games::end_game(*app, false);
-    fs::permissions(root, fs::perms::owner_write, fs::perm_options::add);
+    {
+        const Unwritable closed(root);
+        if (!closed.ok) GTEST_SKIP() << "this file system lets root write into every folder";
+        games::end_game(*app, false);
+    }
     EXPECT_TRUE(fs::exists(game));
-    EXPECT_NE(status().find("Spel-tekening bewaren mislukt"), std::string::npos) << status();
+    ASSERT_TRUE(app->tool.notice);
+    EXPECT_NE(app->tool.notice->find("Spel-tekening bewaren mislukt"), std::string::npos) << *app->tool.notice;
 }
 
 TEST_F(Games, StartingAnotherGameStopsTheRunningOne) {
