@@ -527,6 +527,13 @@ struct ShellState {
     FrameFlow flow;
 };
 
+// The teacher's part of the App.
+struct TeacherState {
+    // The consent dialog is showing; the one action that waits for the consent.
+    bool ai_consent_pending = false;
+    std::move_only_function<void(App&)> ai_parked_action;
+};
+
 struct App {
     ToolState tool;
     std::vector<Action> pending_actions;
@@ -536,6 +543,7 @@ struct App {
     std::optional<std::filesystem::path> previous_drawing;
     OnlineGame online;
     AccountState account;
+    TeacherState teacher;
     TogetherSession together;
     SessionTracker session;
     std::optional<Engine> engine;

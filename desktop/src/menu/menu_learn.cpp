@@ -1,6 +1,7 @@
 // The Learn and Teacher menus. The lessons and the tips windows open from here; the AI
 // teacher comes with its own module: until then its entries stand disabled, and the ones that
 // already have somewhere to go (the level dialog, the consent) work.
+#include "ai.h"
 #include "i18n.h"
 #include "main.h"
 #include "menu.h"
@@ -81,7 +82,7 @@ Entries teacher_entries(main_::App& app) {
         item(level_label(), "", true, [&app] { app.tool.menus.level_dialog = true; }),
     };
     // Only the JSON value true counts as consent.
-    if (store::get("ai_toestemming") == store::Json(true))
+    if (ai::has_consent())
         entries.push_back(hinted(
             item(i18n::tr("AI-toestemming intrekken"), "", true, [] { store::set("ai_toestemming", false); }),
             "Dan vraagt Brimlet het de volgende keer opnieuw"));

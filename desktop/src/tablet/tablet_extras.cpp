@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "ai.h"
 #include "games.h"
 #include "i18n.h"
 #include "main.h"
@@ -32,11 +33,6 @@ bool teacher_watching(const main_::App&) {
 }
 std::optional<std::string> room_code(const main_::App&) {
     return std::nullopt;
-}
-
-bool ai_consent_given() {
-    const store::Json v = store::get("ai_toestemming");
-    return v.is_boolean() && v.get<bool>();
 }
 
 std::string use_key(std::string_view id) {
@@ -94,7 +90,7 @@ ExtrasCatalogue extras_catalogue(const main_::App& app) {
             if (teacher_watching(app)) title = uitext::nl("Leraar kijkt mee: aan");
             break;
         case A::AiWeg:
-            if (!ai_consent_given()) continue;
+            if (!ai::has_consent()) continue;
             break;
         case A::SpelStop:
             if (!app.games.current_game) continue;
