@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "ai.h"
 #include "anim.h"
 #include "bars.h"
 #include "brushpanel.h"
@@ -532,6 +533,9 @@ struct TeacherState {
     // The consent dialog is showing; the one action that waits for the consent.
     bool ai_consent_pending = false;
     std::move_only_function<void(App&)> ai_parked_action;
+    // The report form while it is open; the reports on their way, each said once answered.
+    std::optional<ai::AiReport> ai_report;
+    std::vector<net::NetJob<std::expected<void, std::string>>> ai_report_jobs;
 };
 
 struct App {

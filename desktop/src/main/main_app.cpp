@@ -57,6 +57,11 @@ App::App(fs::path docs_root, bool fonts_in_background) {
     shell.docs_root = std::move(docs_root);
     shell.autosave_stamp = now();
     shell.update_slot = std::make_shared<UpdateSlot>();
+    // The lesson screens report a lesson step through the teacher's report form.
+    lesson_state.teacher.report = [](App& app, const std::string& kind, const std::string& prompt,
+                                     const std::string& text, const std::string& id) {
+        ai::open_ai_report(app, kind, prompt, text, id);
+    };
     if (const auto email = store::get("licentie_email"); email.is_string())
         account.email = email.get<std::string>();
     account.typed_email = account.email;

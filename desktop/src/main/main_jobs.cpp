@@ -134,6 +134,8 @@ void App::start_account_job(std::string kind, std::function<std::expected<void, 
 void App::poll_jobs() {
     // 1. The account call.
     if (auto r = take(account.job)) apply_account(*this, std::move(*r));
+    // The AI reports sent.
+    ai::poll_jobs(*this);
     // 2-12: the teacher's answers, lessons on request, watching along and the AI colouring
     // page, and the games' timers and online room, come with the teacher and the games.
     // 13: the saved wishes are sent once the wishes outbox exists.

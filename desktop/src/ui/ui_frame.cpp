@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai.h"
 #include "anim.h"
 #include "bars.h"
 #include "brushpanel.h"
@@ -190,6 +191,7 @@ FrameHosts default_hosts() {
     // steps are the lesson and teacher windows, then the games window.
     h[Host::SyncDialogs] = [](main_::App& app, GuiContext& context) {
         lessons::lesson_windows(app, context);
+        ai::teacher_dialogs(app, context);
         games::games_window(app, context);
     };
     screen_hosts(h);

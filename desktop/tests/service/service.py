@@ -284,6 +284,125 @@ def ai_tts(req):
     return Reply(200, raw=RECORDING["bytes"], content_type="audio/ogg")
 
 
+# ---- The teacher's AI
+#
+# Every ai/* route checks the envelope ("install", "nonce", "ts") and answers as the real
+# service does; the words of the request choose the replies the tests need: "lang" a long
+# answer, "kapot" a malformed body, "groot" an SVG over the client's bound, "enorm" a 50 MB
+# one, "punten" a million points, "stappen" a thousand lesson steps, "quotum" 429,
+# "bericht" a refusal with a message, "fout" a 503 without one.
+
+AI_SVG = ('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">'
+          '<circle cx="50" cy="50" r="30" fill="none" stroke="#000"/></svg>')
+
+
+def ai_envelope_ok(req):
+    j = req.json
+    return (isinstance(j.get("install"), str) and j["install"] != "" and isinstance(j.get("nonce"), str)
+            and len(j["nonce"]) == 24 and isinstance(j.get("ts"), int))
+
+
+def ai_special(word):
+    """The reply a test word asks for, or None for the ordinary one."""
+    word = str(word)
+    if "kapot" in word:
+        return Reply(200, raw=b'{"ok":true,"text":"half')
+    if "quotum" in word:
+        return Reply(429, raw=b"", content_type=None)
+    if "bericht" in word:
+        return refused(400, "De leraar heeft even pauze.")
+    if "fout" in word:
+        return Reply(503, raw=b"<html>bezet</html>", content_type="text/html")
+    if "enorm" in word:
+        return Reply(200, raw=b'{"ok":true,"svg":"' + b"<g/>" * (50 * 1024 * 1024 // 4) + b'"}')
+    return None
+
+
+def ai_points_path(n):
+    return "M0 0 " + " ".join("L%d %d" % (i % 1000, (i * 7) % 1000) for i in range(n))
+
+
+def ai_reply(req, word, ordinary):
+    if not ai_envelope_ok(req):
+        return refused(400, "Ongeldige aanvraag.")
+    special = ai_special(word)
+    return special if special is not None else ordinary()
+
+
+def ai_teacher(req):
+    q_ = str(req.json.get("question", ""))
+    return ai_reply(req, q_, lambda: ok(text=("Wat een mooie tekening! " * 500) if "lang" in q_
+                                        else "Probeer eens schaduw onder de boom."))
+
+
+def ai_coloring(req):
+    prompt = str(req.json.get("prompt", ""))
+
+    def ordinary():
+        if "groot" in prompt:
+            return ok(svg="<svg>" + "<g/>" * (3 * 1024 * 1024 // 4) + "</svg>", id="kp-groot")
+        if "punten" in prompt:
+            return ok(svg='<svg><path d="' + ai_points_path(1000000) + '"/></svg>', id="kp-punten")
+        return ok(svg=AI_SVG, id="kp-1", credit={"draw": 3})
+    return ai_reply(req, prompt, ordinary)
+
+
+def ai_lesson(req):
+    subject = str(req.json.get("subject", ""))
+
+    def ordinary():
+        step = {"title": "Stap", "text": "Teken een cirkel.", "paths": ["M100 100 L900 900"]}
+        if "stappen" in subject:
+            return ok(title="Veel", steps=[step] * 1000)
+        if "punten" in subject:
+            return ok(title="Punten", steps=[{"paths": [ai_points_path(500000)]}, step])
+        return ok(title="Een " + subject, intro="We beginnen.", steps=[step, step])
+    return ai_reply(req, subject, ordinary)
+
+
+def ai_watch(req):
+    return ai_reply(req, req.json.get("context", ""), lambda: ok(text="  Mooi kleurgebruik!  "))
+
+
+AI_JURY = {"lock": threading.Lock(), "running": {}, "most": {}}
+
+
+def ai_judge(req):
+    """A drawing whose bytes start with "pts:" gets those points (JSON), "nocomment" leaves the
+    comment out, "down" fails; the comment tells how many judgements of the task ran at once."""
+    import base64
+    task = str(req.json.get("task", req.json.get("subject", "")))
+    try:
+        drawing = base64.b64decode(str(req.json.get("drawing", "")), validate=True)
+    except ValueError:
+        return refused(400, "Geen tekening.")
+    with AI_JURY["lock"]:
+        AI_JURY["running"][task] = AI_JURY["running"].get(task, 0) + 1
+        AI_JURY["most"][task] = max(AI_JURY["most"].get(task, 0), AI_JURY["running"][task])
+    time.sleep(0.3)
+    with AI_JURY["lock"]:
+        most = AI_JURY["most"][task]
+        AI_JURY["running"][task] -= 1
+    if not ai_envelope_ok(req):
+        return refused(400, "Ongeldige aanvraag.")
+    if drawing.startswith(b"down"):
+        return Reply(503, raw=b"", content_type=None)
+    body = {"ok": True, "points": 6, "comment": "tegelijk %d" % most}
+    if drawing.startswith(b"pts:"):
+        body["points"] = json.loads(drawing[4:].decode("ascii"))
+    if b"nocomment" in drawing:
+        del body["comment"]
+    return Reply(200, body)
+
+
+def ai_score(req):
+    return ai_reply(req, "", lambda: ok())
+
+
+def ai_report(req):
+    return ai_reply(req, req.json.get("note", ""), lambda: ok())
+
+
 # (method, path below the API base or an absolute path) -> handler
 ROUTES = {
     ("POST", "account/code"): account_code,
@@ -307,6 +426,14 @@ ROUTES = {
     ("GET", "/bytes"): test_bytes,
     ("GET", "/app/lesvideos.json"): lesson_videos,
     ("POST", "ai/tts"): ai_tts,
+    ("POST", "ai/leraar"): ai_teacher,
+    ("POST", "ai/kleurplaat"): ai_coloring,
+    ("POST", "ai/les"): ai_lesson,
+    ("POST", "ai/meekijken"): ai_watch,
+    ("POST", "ai/vergelijk"): ai_judge,
+    ("POST", "ai/beoordeel"): ai_judge,
+    ("POST", "ai/score"): ai_score,
+    ("POST", "ai/report"): ai_report,
 }
 
 

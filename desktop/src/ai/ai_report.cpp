@@ -1,0 +1,66 @@
+// Reporting an AI result as unsuitable: the form's state, the report object and its send.
+#include "ai.h"
+#include "i18n.h"
+#include "main.h"
+#include "uitext.h"
+
+namespace ai {
+
+const std::array<ReportReason, 5>& report_reasons() {
+    static const std::array<ReportReason, 5> reasons = {{
+        {"ongepast", uitext::nl("Ongepast of niet voor kinderen")},
+        {"eng", uitext::nl("Eng of naar")},
+        {"fout", uitext::nl("Klopt niet of verkeerd onderwerp")},
+        {"lelijk", uitext::nl("Mislukt of lelijk")},
+        {"anders", uitext::nl("Iets anders")},
+    }};
+    return reasons;
+}
+
+void open_ai_report(main_::App& app, std::string kind, std::string prompt, std::string text, std::string id) {
+    app.teacher.ai_report = AiReport{std::move(prompt), std::move(text), std::move(id), "", std::move(kind), 0};
+}
+
+Json report_body(const AiReport& report) {
+    const std::size_t reason = report.reason < report_reasons().size() ? report.reason : 0;
+    return Json{{"kind", report.kind},
+                {"reason", std::string(report_reasons()[reason].key)},
+                {"prompt", first_chars(report.prompt, 200)},
+                {"text", first_chars(report.text, 600)},
+                {"id", report.id},
+                {"note", first_chars(report.note, 300)}};
+}
+
+std::expected<void, std::string> send_report_now(Json body) {
+    AiResult reply = call("report", std::move(body), REPORT_TIMEOUT);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    return {};
+}
+
+void send_report(main_::App& app) {
+    if (!app.teacher.ai_report) return;
+    Json body = report_body(*app.teacher.ai_report);
+    app.teacher.ai_report.reset();
+    // Whether the report arrived is said once its answer is in: a report that got lost is
+    // not thanked for.
+    app.teacher.ai_report_jobs.push_back(
+        net::spawn_job([body = std::move(body)]() mutable { return send_report_now(std::move(body)); },
+                       app.shell.gui.repaint));
+}
+
+void poll_jobs(main_::App& app) {
+    auto& jobs = app.teacher.ai_report_jobs;
+    for (auto it = jobs.begin(); it != jobs.end();) {
+        if (auto result = it->poll()) {
+            if (*result)
+                app.toast(REPORT_THANKS);
+            else
+                app.toast(i18n::trf(REPORT_FAILED, i18n::tr(result->error())));
+            it = jobs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace ai
