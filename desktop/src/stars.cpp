@@ -3,7 +3,7 @@
 namespace stars {
 
 void fan_mesh(ImVec2 centre, const std::array<ImVec2, 10>& ring, ImDrawList& painter, ImU32 colour) {
-    const ImVec2 uv = painter._Data->TexUvWhitePixel;
+    const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
     painter.PrimReserve(30, 11);
     const auto base = static_cast<ImDrawIdx>(painter._VtxCurrentIdx);
     painter.PrimWriteVtx(centre, uv, colour);

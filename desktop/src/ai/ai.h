@@ -40,7 +40,7 @@ bool has_consent();
 // The one gate in front of an AI send: with consent the action runs at once; without, it
 // waits as the App's one parked action (replacing, unrun, one parked earlier) and the consent
 // dialog opens.
-void through_consent(main_::App& app, std::move_only_function<void(main_::App&)> action);
+void through_consent(main_::App& app, std::function<void(main_::App&)> action);
 
 // The consent dialog's answers: agreeing stores the consent and runs the parked action once;
 // declining drops it unrun. Both close the dialog.
@@ -187,8 +187,10 @@ Json report_body(const AiReport& report);
 // Takes the form out of the App and sends its report in the background; the result comes
 // back through `poll_jobs` and is said in a status message.
 void send_report(main_::App& app);
-// Sending a report (the body as `report_body` made it): true once it was received.
-std::expected<void, std::string> send_report_now(Json body);
+// Sends the report object as an AI request of kind "report" on a "dabo-net" thread; its one
+// result says whether the service received it.
+using ReportJob = net::NetJob<std::expected<void, std::string>>;
+ReportJob report_job(ui::Repaint repaint, Json report);
 
 // ---- The dialogs and the results (ai_dialogs.cpp)
 

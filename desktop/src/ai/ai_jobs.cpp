@@ -1,5 +1,6 @@
 // The background jobs of the AI kinds: each builds its request from owned copies, sends it
 // through `call` with its kind's time-out and hands the outcome back in its job.
+#include <algorithm>
 #include <exception>
 #include <thread>
 

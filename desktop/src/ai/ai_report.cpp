@@ -31,10 +31,14 @@ Json report_body(const AiReport& report) {
                 {"note", first_chars(report.note, 300)}};
 }
 
-std::expected<void, std::string> send_report_now(Json body) {
-    AiResult reply = call("report", std::move(body), REPORT_TIMEOUT);
-    if (!reply) return std::unexpected(std::move(reply.error()));
-    return {};
+ReportJob report_job(ui::Repaint repaint, Json report) {
+    return net::spawn_job(
+        [report = std::move(report)]() mutable -> std::expected<void, std::string> {
+            AiResult reply = call("report", std::move(report), REPORT_TIMEOUT);
+            if (!reply) return std::unexpected(std::move(reply.error()));
+            return {};
+        },
+        std::move(repaint));
 }
 
 void send_report(main_::App& app) {
@@ -43,9 +47,7 @@ void send_report(main_::App& app) {
     app.teacher.ai_report.reset();
     // Whether the report arrived is said once its answer is in: a report that got lost is
     // not thanked for.
-    app.teacher.ai_report_jobs.push_back(
-        net::spawn_job([body = std::move(body)]() mutable { return send_report_now(std::move(body)); },
-                       app.shell.gui.repaint));
+    app.teacher.ai_report_jobs.push_back(report_job(app.shell.gui.repaint, std::move(body)));
 }
 
 void poll_jobs(main_::App& app) {

@@ -532,10 +532,10 @@ struct ShellState {
 struct TeacherState {
     // The consent dialog is showing; the one action that waits for the consent.
     bool ai_consent_pending = false;
-    std::move_only_function<void(App&)> ai_parked_action;
+    std::function<void(App&)> ai_parked_action;
     // The report form while it is open; the reports on their way, each said once answered.
     std::optional<ai::AiReport> ai_report;
-    std::vector<net::NetJob<std::expected<void, std::string>>> ai_report_jobs;
+    std::vector<ai::ReportJob> ai_report_jobs;
 };
 
 struct App {

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "ai.h"
 #include "audio.h"
 #include "logging.h"
 #include "text.h"
@@ -110,7 +111,9 @@ std::optional<std::vector<std::uint8_t>> fetch(const std::string& respelled, con
         f = fetcher_slot();
     }
     if (!f) return std::nullopt;
-    auto reply = f(TTS_PATH, request_body(respelled, voice_name, update::install_id()));
+    // The install id goes along only once the user agreed to the AI features: before that the
+    // built-in lines are still spoken, but nothing ties them to this installation.
+    auto reply = f(TTS_PATH, request_body(respelled, voice_name, ai::has_consent() ? update::install_id() : ""));
     if (!reply) {
         logging::info(TARGET, "stem: geen opname: " + reply.error());
         return std::nullopt;
@@ -233,7 +236,7 @@ std::string request_body(std::string_view respelled, std::string_view voice_name
     nlohmann::json body = nlohmann::json::object();
     body["text"] = first_chars(respelled, TTS_MAX_CHARS);
     body["voice"] = std::string(voice_name);
-    body["install"] = std::string(install);
+    if (!install.empty()) body["install"] = std::string(install);
     return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

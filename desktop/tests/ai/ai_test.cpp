@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "ai.h"
 #include "app_fixture.h"
 #include "image.h"
 #include "io.h"
+#include "imgui_internal.h"
 #include "teacher.h"
 
 using ai::Json;
@@ -18,7 +20,7 @@ struct ConsentGate : AppFixture {
     ConsentGate() { start_bare(); }
     int runs = 0;
     std::string last;
-    std::move_only_function<void(main_::App&)> action(std::string name) {
+    std::function<void(main_::App&)> make_action(std::string name) {
         return [this, name](main_::App&) {
             ++runs;
             last = name;
@@ -27,8 +29,8 @@ struct ConsentGate : AppFixture {
 };
 
 TEST_F(ConsentGate, WithoutConsentTheActionWaitsAndOnlyTheLastOneRunsAfterYes) {
-    ai::through_consent(*app, action("vraag"));
-    ai::through_consent(*app, action("les"));
+    ai::through_consent(*app, make_action("vraag"));
+    ai::through_consent(*app, make_action("les"));
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(app->teacher.ai_consent_pending);
     ai::agree(*app);
@@ -38,19 +40,19 @@ TEST_F(ConsentGate, WithoutConsentTheActionWaitsAndOnlyTheLastOneRunsAfterYes) {
     EXPECT_FALSE(app->teacher.ai_parked_action);
     EXPECT_EQ(store::get("ai_toestemming"), Json(true));
     // Once given, the gate lets every action through at once.
-    ai::through_consent(*app, action("meekijken"));
+    ai::through_consent(*app, make_action("meekijken"));
     EXPECT_EQ(runs, 2);
     EXPECT_FALSE(app->teacher.ai_consent_pending);
 }
 
 TEST_F(ConsentGate, NoDropsTheActionAndTheNextAskShowsTheDialogAgain) {
-    ai::through_consent(*app, action("vraag"));
+    ai::through_consent(*app, make_action("vraag"));
     ai::decline(*app);
     EXPECT_EQ(runs, 0);
     EXPECT_FALSE(app->teacher.ai_consent_pending);
     EXPECT_FALSE(app->teacher.ai_parked_action);
     EXPECT_TRUE(store::get("ai_toestemming").is_null());
-    ai::through_consent(*app, action("vraag"));
+    ai::through_consent(*app, make_action("vraag"));
     EXPECT_TRUE(app->teacher.ai_consent_pending);
     EXPECT_EQ(runs, 0);
 }
@@ -75,7 +77,7 @@ TEST_F(ConsentGate, WithoutConsentACallSendsNothing) {
 
 TEST_F(ConsentGate, TheDialogsDrawInAFrameAndStayUntilAnswered) {
     use_app_gui(ImVec2(1024, 768));
-    ai::through_consent(*app, action("vraag"));
+    ai::through_consent(*app, make_action("vraag"));
     ai::open_ai_report(*app, "leraar", "vraag", "antwoord", "");
     for (int i = 0; i < 2; ++i) {
         ImGui::NewFrame();

@@ -21,6 +21,8 @@ TEST(VoiceService, ATextIsSpokenFromTheServicesRecording) {
     FakeSystem system;
     system.set("XDG_DATA_HOME", dir.path.string());
     store::reset_for_test();
+    // With the AI consent the request names this installation.
+    store::set("ai_toestemming", true);
     service::test_service();
     FakeOutput out{8.0};
     main_::connect_web_fetchers();

@@ -185,6 +185,8 @@ TEST(Voice, CacheNamesRespellingAndTheRequest) {
     EXPECT_EQ(body["text"].get<std::string>(), long_text.substr(0, 900)); // 300 × "a" + 300 × "é"
     EXPECT_EQ(body["voice"], "vrouw");
     EXPECT_EQ(body["install"], "abc-123");
+    // Before the AI consent the request does not name the installation.
+    EXPECT_FALSE(nlohmann::json::parse(voice::request_body("Hallo", "vrouw", "")).contains("install"));
 }
 
 TEST(Voice, TheCacheKeepsTheMostRecentlyUsedWithinItsLimit) {
