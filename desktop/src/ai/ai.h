@@ -180,6 +180,13 @@ struct AiReport {
 inline constexpr std::string_view REPORT_THANKS = uitext::nl("Dank je! We kijken ernaar.");
 inline constexpr std::string_view REPORT_FAILED = uitext::nl("Je melding kon niet worden verstuurd: %1$s");
 
+// The report form's state while it is open, and the reports on their way (each said once
+// answered); UI thread only. Reached through the App so that they can move into its teacher
+// part without changing a caller.
+std::optional<AiReport>& report_form(main_::App& app);
+using ReportJob = net::NetJob<std::expected<void, std::string>>;
+std::vector<ReportJob>& reports_in_flight(main_::App& app);
+
 // Opens the form (replacing an open one, which is not sent).
 void open_ai_report(main_::App& app, std::string kind, std::string prompt, std::string text, std::string id);
 // The report object as sent: prompt, text and note cut to 200, 600 and 300 characters.
@@ -189,7 +196,6 @@ Json report_body(const AiReport& report);
 void send_report(main_::App& app);
 // Sends the report object as an AI request of kind "report" on a "dabo-net" thread; its one
 // result says whether the service received it.
-using ReportJob = net::NetJob<std::expected<void, std::string>>;
 ReportJob report_job(ui::Repaint repaint, Json report);
 
 // ---- The dialogs and the results (ai_dialogs.cpp)

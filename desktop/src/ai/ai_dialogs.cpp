@@ -70,8 +70,8 @@ void consent_dialog(main_::App& app) {
     if (answer == Answer::Privacy) net::open_url(privacy_url());
 }
 
-void report_form(main_::App& app) {
-    AiReport& report = *app.teacher.ai_report;
+void draw_report_form(main_::App& app) {
+    AiReport& report = *report_form(app);
     centre_next_window();
     enum class Answer { None, Send, Cancel } answer = Answer::None;
     if (ImGui::Begin(REPORT_TITLE, nullptr, DIALOG_FLAGS)) {
@@ -92,14 +92,14 @@ void report_form(main_::App& app) {
     }
     ImGui::End();
     if (answer == Answer::Send) send_report(app);
-    if (answer == Answer::Cancel) app.teacher.ai_report.reset();
+    if (answer == Answer::Cancel) report_form(app).reset();
 }
 
 } // namespace
 
 void teacher_dialogs(main_::App& app, ui::GuiContext&) {
     if (app.teacher.ai_consent_pending) consent_dialog(app);
-    if (app.teacher.ai_report) report_form(app);
+    if (report_form(app)) draw_report_form(app);
 }
 
 } // namespace ai

@@ -6,6 +6,23 @@
 
 namespace ai {
 
+namespace {
+
+struct ReportState {
+    std::optional<AiReport> form;
+    std::vector<ReportJob> jobs;
+};
+
+ReportState& report_state() {
+    static ReportState state;
+    return state;
+}
+
+} // namespace
+
+std::optional<AiReport>& report_form(main_::App&) { return report_state().form; }
+std::vector<ReportJob>& reports_in_flight(main_::App&) { return report_state().jobs; }
+
 const std::array<ReportReason, 5>& report_reasons() {
     static const std::array<ReportReason, 5> reasons = {{
         {"ongepast", uitext::nl("Ongepast of niet voor kinderen")},
@@ -18,7 +35,7 @@ const std::array<ReportReason, 5>& report_reasons() {
 }
 
 void open_ai_report(main_::App& app, std::string kind, std::string prompt, std::string text, std::string id) {
-    app.teacher.ai_report = AiReport{std::move(prompt), std::move(text), std::move(id), "", std::move(kind), 0};
+    report_form(app) = AiReport{std::move(prompt), std::move(text), std::move(id), "", std::move(kind), 0};
 }
 
 Json report_body(const AiReport& report) {
@@ -42,16 +59,16 @@ ReportJob report_job(ui::Repaint repaint, Json report) {
 }
 
 void send_report(main_::App& app) {
-    if (!app.teacher.ai_report) return;
-    Json body = report_body(*app.teacher.ai_report);
-    app.teacher.ai_report.reset();
+    if (!report_form(app)) return;
+    Json body = report_body(*report_form(app));
+    report_form(app).reset();
     // Whether the report arrived is said once its answer is in: a report that got lost is
     // not thanked for.
-    app.teacher.ai_report_jobs.push_back(report_job(app.shell.gui.repaint, std::move(body)));
+    reports_in_flight(app).push_back(report_job(app.shell.gui.repaint, std::move(body)));
 }
 
 void poll_jobs(main_::App& app) {
-    auto& jobs = app.teacher.ai_report_jobs;
+    auto& jobs = reports_in_flight(app);
     for (auto it = jobs.begin(); it != jobs.end();) {
         if (auto result = it->poll()) {
             if (*result)

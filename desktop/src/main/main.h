@@ -22,7 +22,6 @@
 #include <variant>
 #include <vector>
 
-#include "ai.h"
 #include "anim.h"
 #include "bars.h"
 #include "brushpanel.h"
@@ -533,9 +532,6 @@ struct TeacherState {
     // The consent dialog is showing; the one action that waits for the consent.
     bool ai_consent_pending = false;
     std::function<void(App&)> ai_parked_action;
-    // The report form while it is open; the reports on their way, each said once answered.
-    std::optional<ai::AiReport> ai_report;
-    std::vector<ai::ReportJob> ai_report_jobs;
 };
 
 struct App {

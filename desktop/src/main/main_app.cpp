@@ -6,6 +6,7 @@
 #include "brush.h"
 #include "audio.h"
 #include "docs.h"
+#include "ai.h"
 #include "i18n.h"
 #include "imgui_impl_opengl3.h"
 #include "io.h"

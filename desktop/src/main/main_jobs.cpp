@@ -2,6 +2,7 @@
 // result empties its slot first and is then applied to the App.
 #include <atomic>
 
+#include "ai.h"
 #include "i18n.h"
 #include "main.h"
 #include "store.h"

@@ -55,7 +55,7 @@ std::string respell(std::string_view text);
 // The cache file's name for a voice and a respelled text: the first 16 hex digits of the
 // SHA-256 of "voice|text", and ".ogg".
 std::string cache_file_name(std::string_view voice_name, std::string_view respelled);
-// The request: "text" (its first 600 characters), "voice" and "install" (left out when empty).
+// The request: "text" (its first 600 characters), "voice" and "install".
 std::string request_body(std::string_view respelled, std::string_view voice_name, std::string_view install);
 // Writes the recording under a temporary name and moves it into place; then removes the least
 // recently used recordings until the folder holds at most `limit` bytes (the new one stays).

@@ -199,16 +199,18 @@ TEST_F(AiService, TheJuryJudgesInBatchesOfFourAndKeepsFallbacks) {
 
 TEST_F(AiService, TheReportThanksOnlyWhenItArrived) {
     start_bare();
+    ai::report_form(*app).reset();
+    ai::reports_in_flight(*app).clear();
     auto send = [&](const std::string& note) {
         ai::open_ai_report(*app, "meekijken", "", "een tip", "");
-        app->teacher.ai_report->note = note;
+        ai::report_form(*app)->note = note;
         ai::send_report(*app);
-        EXPECT_FALSE(app->teacher.ai_report);
-        for (int i = 0; i < 600 && !app->teacher.ai_report_jobs.empty(); ++i) {
+        EXPECT_FALSE(ai::report_form(*app));
+        for (int i = 0; i < 600 && !ai::reports_in_flight(*app).empty(); ++i) {
             std::this_thread::sleep_for(50ms);
             app->poll_jobs();
         }
-        EXPECT_TRUE(app->teacher.ai_report_jobs.empty());
+        EXPECT_TRUE(ai::reports_in_flight(*app).empty());
         return status();
     };
     const std::string note = unique("niet leuk");

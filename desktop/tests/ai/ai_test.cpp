@@ -17,7 +17,10 @@ using ai::Json;
 // ---- The consent gate
 
 struct ConsentGate : AppFixture {
-    ConsentGate() { start_bare(); }
+    ConsentGate() {
+        start_bare();
+        ai::report_form(*app).reset();
+    }
     int runs = 0;
     std::string last;
     std::function<void(main_::App&)> make_action(std::string name) {
@@ -89,7 +92,7 @@ TEST_F(ConsentGate, TheDialogsDrawInAFrameAndStayUntilAnswered) {
     EXPECT_NE(ImGui::FindWindowByName("AI gebruiken?"), nullptr);
     EXPECT_NE(ImGui::FindWindowByName("⚑ Melden"), nullptr);
     EXPECT_TRUE(app->teacher.ai_consent_pending);
-    EXPECT_TRUE(app->teacher.ai_report);
+    EXPECT_TRUE(ai::report_form(*app));
 }
 
 // ---- The report form
@@ -99,17 +102,17 @@ TEST_F(ConsentGate, AReportIsCutInCharactersAndASecondFormReplacesTheFirst) {
     std::string prompt;
     for (int i = 0; i < 250; ++i) prompt += "é";
     ai::open_ai_report(*app, "kleurplaat", prompt, std::string(600, 'a'), "kp-1");
-    ASSERT_TRUE(app->teacher.ai_report);
-    EXPECT_EQ(app->teacher.ai_report->kind, "kleurplaat");
-    app->teacher.ai_report->note = std::string(400, 'n');
-    const Json body = ai::report_body(*app->teacher.ai_report);
+    ASSERT_TRUE(ai::report_form(*app));
+    EXPECT_EQ(ai::report_form(*app)->kind, "kleurplaat");
+    ai::report_form(*app)->note = std::string(400, 'n');
+    const Json body = ai::report_body(*ai::report_form(*app));
     EXPECT_EQ(body["reason"], "ongepast");
     EXPECT_EQ(body["prompt"].get<std::string>().size(), 400u); // 200 characters of two bytes each
     EXPECT_EQ(body["text"].get<std::string>().size(), 600u);
     EXPECT_EQ(body["note"].get<std::string>().size(), 300u);
     EXPECT_EQ(body["id"], "kp-1");
-    app->teacher.ai_report->reason = 4;
-    EXPECT_EQ(ai::report_body(*app->teacher.ai_report)["reason"], "anders");
+    ai::report_form(*app)->reason = 4;
+    EXPECT_EQ(ai::report_body(*ai::report_form(*app))["reason"], "anders");
 }
 
 // ---- The shared helpers
