@@ -44,6 +44,7 @@
 #include "reference.h"
 #include "relax.h"
 #include "repeat.h"
+#include "syncui.h"
 #include "tablet_state.h"
 #include "ui.h"
 #include "zoom.h"
@@ -531,7 +532,7 @@ struct ShellState {
 struct TeacherState {
     // The consent dialog is showing; the one action that waits for the consent.
     bool ai_consent_pending = false;
-    std::move_only_function<void(App&)> ai_parked_action;
+    std::function<void(App&)> ai_parked_action;
 };
 
 struct App {
@@ -543,6 +544,7 @@ struct App {
     std::optional<std::filesystem::path> previous_drawing;
     OnlineGame online;
     AccountState account;
+    syncui::SyncState sync_state;
     TeacherState teacher;
     TogetherSession together;
     SessionTracker session;

@@ -21,6 +21,7 @@
 #include "relax.h"
 #include "repeat.h"
 #include "store.h"
+#include "syncui.h"
 #include "ui.h"
 #include "zoom.h"
 
@@ -191,6 +192,7 @@ FrameHosts default_hosts() {
     h[Host::SyncDialogs] = [](main_::App& app, GuiContext& context) {
         lessons::lesson_windows(app, context);
         games::games_window(app, context);
+        syncui::sync_windows(app, context);
     };
     screen_hosts(h);
     timelapse_hosts(h);
