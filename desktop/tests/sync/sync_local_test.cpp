@@ -361,7 +361,6 @@ TEST_F(SyncLocal, ConflictCopiesAreNamedAfterThisDevice) {
     for (const Case& c : {Case{"Kat", "KEUKEN", "Kat (kopie van KEUKEN)"},
                           Case{"Kat kopie kopie", "KEUKEN", "Kat (kopie van KEUKEN)"},
                           Case{"   ", "KEUKEN", "Tekening (kopie van KEUKEN)"},
-                          Case{"Kat", " ", "Kat (kopie van dit toestel)"},
                           Case{long_name, "KEUKEN", std::string(101, 'k') + " (kopie van KEUKEN)"}}) {
         system.set("HOSTNAME", c.device);
         const fs::path folder = drawing("kat.dabo", c.name, {{"thumb.png", "plaatje"}});

@@ -79,12 +79,26 @@ struct SyncService : ::testing::Test {
         }
         return folder;
     }
-    // The paths of this test's sync requests since `from`, in order.
-    std::vector<std::string> sync_paths(std::size_t from) {
-        std::vector<std::string> out;
+    // The requests of the current device since `from` (other tests use the service at the
+    // same time), in order.
+    std::vector<Json> mine(std::size_t from) {
+        const std::string install = update::install_id();
+        std::vector<Json> out;
         const auto log = service::logged_requests();
         for (std::size_t i = from; i < log.size(); ++i) {
-            const std::string path = log[i].value("path", "");
+            const Json& r = log[i];
+            const bool in_body = r["body"].is_object() && r["body"].value("install", "") == install;
+            const bool in_query = r["query"].is_object() && r["query"].contains("install") &&
+                                  r["query"]["install"] == Json::array({install});
+            if (in_body || in_query) out.push_back(r);
+        }
+        return out;
+    }
+    // The paths of the current device's sync requests since `from`, in order.
+    std::vector<std::string> sync_paths(std::size_t from) {
+        std::vector<std::string> out;
+        for (const Json& r : mine(from)) {
+            const std::string path = r.value("path", "");
             const auto at = path.find("/sync/");
             if (at != std::string::npos) out.push_back(path.substr(at + 1));
         }
@@ -177,7 +191,7 @@ TEST_F(SyncService, WithoutALoginNothingIsSent) {
     EXPECT_EQ(sync_::error_text(octets), "Dat lukte niet. Probeer het straks nog eens.");
     EXPECT_EQ(sync_::run_sync_in(a.root(), std::nullopt), "Je bent uitgelogd. Log opnieuw in.");
     EXPECT_FALSE(sync_::start_sync(std::nullopt, true)) << "no token, no run";
-    EXPECT_EQ(log_size(), before);
+    EXPECT_EQ(sync_paths(before), std::vector<std::string>{});
 }
 
 TEST_F(SyncService, TheTokenTravelsInBodyAndHeaderButNeverInTheLog) {
@@ -185,8 +199,8 @@ TEST_F(SyncService, TheTokenTravelsInBodyAndHeaderButNeverInTheLog) {
     const std::size_t before = log_size();
     const auto reply = sync_::post_json("sync/info", Json{{"app", "anders"}});
     ASSERT_TRUE(sync_::reply_ok(reply));
-    const auto log = service::logged_requests();
-    ASSERT_GT(log.size(), before);
+    const auto log = mine(before);
+    ASSERT_EQ(log.size(), 1u);
     const Json& request = log.back();
     EXPECT_EQ(request["body"]["app"], "Brimlet");
     EXPECT_EQ(request["body"]["install"], update::install_id());
@@ -233,12 +247,11 @@ TEST_F(SyncService, UploadSendsHaveThenBlobsThenCommitAndA409IsAConflict) {
     const fs::path hand = drawing(b, "hand.dabo", "Hand", {{"x.bin", "hand-over inhoud"}});
     EXPECT_EQ(sync_::upload_doc(hand, 0, true, {}).first, sync_::UploadOutcome::Committed);
     EXPECT_TRUE(sync_::with_state([](sync_::LocalSyncState& s) { return s.known.empty(); }));
-    const auto log = service::logged_requests();
     bool saw_pack = false;
-    for (std::size_t i = before; i < log.size(); ++i)
-        if (log[i].value("path", "").ends_with("sync/pack")) {
+    for (const Json& r : mine(before))
+        if (r.value("path", "").ends_with("sync/pack")) {
             saw_pack = true;
-            EXPECT_EQ(log[i]["query"]["handoff"], Json::array({"1"}));
+            EXPECT_EQ(r["query"]["handoff"], Json::array({"1"}));
         }
     EXPECT_TRUE(saw_pack);
 }
@@ -277,7 +290,6 @@ TEST_F(SyncService, DownloadChecksEveryContentAndNeverWritesOutside) {
     EXPECT_FALSE(sync_::download_doc(b.root(), change, std::string("kat.dabo"), false, {}));
 
     // Names that leave the folder, and a hash no content has, are refused; nothing is written.
-    const std::string before_tree = tool_out("/usr/bin/find", {dir.path.string()});
     for (const std::string& name : {std::string("../uit.txt"), std::string("tiles/../../uit.txt")}) {
         sync_::SyncPending evil = change;
         evil.manifest->files[name] = sync_::FileEntry{update::sha256_hex("kwaad"), 5};
@@ -292,7 +304,6 @@ TEST_F(SyncService, DownloadChecksEveryContentAndNeverWritesOutside) {
     EXPECT_EQ(read_file(b.root() / "kat.dabo" / "thumb.png"), "plaatje");
     EXPECT_FALSE(fs::exists(b.root().parent_path() / "uit.txt"));
     EXPECT_FALSE(fs::exists(b.root().parent_path() / "buiten.dabo"));
-    (void)before_tree;
 
     // A link in the drawings folder where the drawing goes is replaced, not written through.
     const fs::path outside = dir.path / "elders";
@@ -406,7 +417,7 @@ TEST_F(SyncService, AnotherAccountStartsFromTheBeginning) {
     drawing(a, "kat.dabo", "Kat");
     EXPECT_EQ(run(a), "1 geüpload.");
     use(a);
-    EXPECT_GT(sync_::with_state([](sync_::LocalSyncState& s) { return s.cursor; }), 0);
+    EXPECT_EQ(store::get("sync_account"), Json(email()));
     login("ander" + email());
     EXPECT_EQ(run(a), "1 geüpload.") << "the state of the old account was dropped";
     login("nietingesteld" + email());

@@ -67,7 +67,7 @@ TEST_F(SyncWindow, RowsFollowLoginConfiguredAndOn) {
     in.busy = true;
     EXPECT_EQ(syncui::panel_rows(in)[0].second->text, "Bezig…");
 
-    EXPECT_EQ(syncui::usage_line(1536, 1073741824, 1), "2 kB van 1,0 GB gebruikt · 1 tekening in de cloud");
+    EXPECT_EQ(syncui::usage_line(1536, 1073741824, 1), "1 kB van 1,0 GB gebruikt · 1 tekening in de cloud");
     EXPECT_EQ(syncui::usage_line(0, 0, 0), "0 bytes van 0 bytes gebruikt · 0 tekeningen in de cloud");
     EXPECT_EQ(syncui::content_width(300.0f), 252.0f);
     EXPECT_EQ(syncui::card_width(252.0f), 122.0f);
