@@ -62,6 +62,8 @@ SyncReply post_json(std::string_view path, Json body);
 // Raw bytes to the API base + "/" + path; with the token flag also the install id in the query.
 SyncReply post_octets(std::string_view path, std::string bytes, bool with_token);
 
+// The member of the reply's JSON object, when it is one and has it.
+const Json* reply_member(const SyncReply& reply, std::string_view name);
 bool reply_ok(const SyncReply& reply);
 std::string error_code(const SyncReply& reply);
 std::string error_text(const SyncReply& reply);

@@ -20,14 +20,8 @@ bool visible_ascii(std::string_view text) {
     return true;
 }
 
-const Json* member(const SyncReply& reply, std::string_view name) {
-    if (!reply.json || !reply.json->is_object()) return nullptr;
-    auto it = reply.json->find(name);
-    return it == reply.json->end() ? nullptr : &*it;
-}
-
 bool ok_true(const SyncReply& reply) {
-    const Json* ok = member(reply, "ok");
+    const Json* ok = reply_member(reply, "ok");
     return ok && ok->is_boolean() && ok->get<bool>();
 }
 
@@ -54,6 +48,12 @@ std::string unhex(std::string_view hex) {
 }
 
 } // namespace
+
+const Json* reply_member(const SyncReply& reply, std::string_view name) {
+    if (!reply.json || !reply.json->is_object()) return nullptr;
+    auto it = reply.json->find(name);
+    return it == reply.json->end() ? nullptr : &*it;
+}
 
 SyncReply send(std::string_view url, const std::optional<Body>& body, const std::optional<std::string>& token,
                std::chrono::seconds timeout, bool want_bytes) {
@@ -129,9 +129,9 @@ std::string error_code(const SyncReply& reply) {
     if (reply.status == 0 || reply.status == 1) return "net";
     if (success_status(reply) && (reply.bytes || ok_true(reply))) return "";
     if (reply.json && reply.json->is_object()) {
-        if (const Json* error = member(reply, "error")) {
+        if (const Json* error = reply_member(reply, "error")) {
             if (error->is_string()) return error->get<std::string>();
-        } else if (const Json* code = member(reply, "code"); code && code->is_string()) {
+        } else if (const Json* code = reply_member(reply, "code"); code && code->is_string()) {
             return code->get<std::string>();
         }
     }
@@ -140,7 +140,7 @@ std::string error_code(const SyncReply& reply) {
 
 std::string error_text(const SyncReply& reply) {
     std::string message;
-    if (const Json* m = member(reply, "message"); m && m->is_string()) message = m->get<std::string>();
+    if (const Json* m = reply_member(reply, "message"); m && m->is_string()) message = m->get<std::string>();
     return user_text(error_code(reply), message);
 }
 
@@ -161,13 +161,13 @@ SyncFailure failure_kind(const SyncReply& reply) {
 
 bool reply_live(const SyncReply& reply) {
     if (!success_status(reply) || reply.bytes || !ok_true(reply)) return false;
-    const Json* deleted = member(reply, "deleted");
+    const Json* deleted = reply_member(reply, "deleted");
     return deleted && deleted->is_boolean() && !deleted->get<bool>();
 }
 
 std::pair<std::int64_t, SyncReply> reply_updated(SyncReply reply) {
     std::int64_t updated = 0;
-    if (const Json* u = member(reply, "updated")) updated = json_i64(*u).value_or(0);
+    if (const Json* u = reply_member(reply, "updated")) updated = json_i64(*u).value_or(0);
     return {updated, std::move(reply)};
 }
 

@@ -277,25 +277,4 @@ std::string run_sync_in(const fs::path& root, const std::optional<std::string>& 
     return summary_text(counts.uploaded, counts.downloaded, counts.removed, counts.copies, counts.full);
 }
 
-void TransferState::set_text(std::string value) {
-    std::lock_guard guard(lock);
-    text = std::move(value);
-}
-
-void TransferState::fail(std::string value) {
-    std::lock_guard guard(lock);
-    text = std::move(value);
-    finished = true;
-}
-
-std::optional<fs::path> TransferState::take_opened() {
-    std::lock_guard guard(lock);
-    return std::exchange(opened, std::nullopt);
-}
-
-TransferState::View TransferState::view() const {
-    std::lock_guard guard(lock);
-    return View{text, code, qr, pair, device, finished};
-}
-
 } // namespace sync_

@@ -21,12 +21,6 @@ UploadOutcome outcome_of(SyncFailure failure) {
     return failure == SyncFailure::Full ? UploadOutcome::Full : UploadOutcome::Failed;
 }
 
-const Json* member(const SyncReply& reply, std::string_view name) {
-    if (!reply.json || !reply.json->is_object()) return nullptr;
-    auto it = reply.json->find(name);
-    return it == reply.json->end() ? nullptr : &*it;
-}
-
 std::optional<std::uint64_t> non_negative(const Json* v) {
     if (!v) return std::nullopt;
     const auto i = json_i64(*v);
@@ -57,12 +51,12 @@ std::optional<UploadOutcome> send_chunks(const fs::path& path, const std::string
             // The server holds a different part: go on from where it says. A server that keeps
             // answering so is given up on rather than asked for ever.
             if (++conflicts > MAX_CHUNK_CONFLICTS) return UploadOutcome::Failed;
-            offset = non_negative(member(reply, "received")).value_or(0);
+            offset = non_negative(reply_member(reply, "received")).value_or(0);
             continue;
         }
         if (!reply_ok(reply)) return failed_as(reply);
-        offset = non_negative(member(reply, "received")).value_or(offset + length);
-        const Json* done = member(reply, "done");
+        offset = non_negative(reply_member(reply, "received")).value_or(offset + length);
+        const Json* done = reply_member(reply, "done");
         if (done && done->is_boolean() && done->get<bool>()) break;
     }
     return std::nullopt;
@@ -108,7 +102,7 @@ std::pair<UploadOutcome, std::int64_t> upload_doc(const fs::path& folder, std::i
             hashes.push_back(blobs[j].first);
         const SyncReply reply = post_json("sync/have", Json{{"hashes", std::move(hashes)}});
         if (!reply_ok(reply)) return {failed_as(reply), 0};
-        if (const Json* m = member(reply, "missing"); m && m->is_array())
+        if (const Json* m = reply_member(reply, "missing"); m && m->is_array())
             for (const Json& h : *m)
                 if (h.is_string()) missing.insert(h.get<std::string>());
     }
@@ -153,7 +147,7 @@ std::pair<UploadOutcome, std::int64_t> upload_doc(const fs::path& folder, std::i
     if (reply.status == 409) return {UploadOutcome::Conflict, 0};
     if (!reply_ok(reply)) return {failed_as(reply), 0};
     std::int64_t rev = 0;
-    if (const Json* r = member(reply, "rev")) rev = json_i64(*r).value_or(0);
+    if (const Json* r = reply_member(reply, "rev")) rev = json_i64(*r).value_or(0);
     if (!handoff) set_known(id, std::pair{rev, doc_hash(*manifest)});
     return {UploadOutcome::Committed, rev};
 }
