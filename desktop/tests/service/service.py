@@ -291,7 +291,8 @@ def ai_tts(req):
 # Each account has its drawings (id -> revision, manifest, deleted flag, device) and a change
 # feed numbered from 1. File contents are kept by their SHA-256, for all accounts together, so
 # whatever one device uploaded another can fetch. Accounts whose address starts with
-# "nietingesteld" have no cloud storage set up; those starting with "vol" have a full cloud.
+# "nietingesteld" have no cloud storage set up; those starting with "vol" have a full cloud;
+# those starting with "kapot" get fetch replies whose contents do not match their hashes.
 
 SYNC_QUOTA = 1 << 30
 
@@ -476,6 +477,8 @@ def sync_fetch(req):
         for digest in req.json.get("hashes", []):
             content = SYNC.blobs.get(digest) if isinstance(digest, str) else None
             if content is not None:
+                if email.startswith("kapot"):
+                    content = b"?" + content[1:] if content else b"?"
                 out += bytes.fromhex(digest) + struct.pack(">I", len(content)) + content
     return Reply(200, raw=bytes(out), content_type="application/octet-stream")
 

@@ -315,6 +315,20 @@ TEST_F(SyncService, DownloadChecksEveryContentAndNeverWritesOutside) {
     EXPECT_FALSE(fs::is_symlink(b.root() / "kat.dabo"));
 }
 
+TEST_F(SyncService, ContentsThatDoNotMatchTheirHashesReplaceNothing) {
+    login("kapot" + email());
+    const fs::path folder = drawing(a, "kat.dabo", "Nieuw", {{"thumb.png", "nieuw"}});
+    ASSERT_EQ(sync_::upload_doc(folder, 0, false, {}).first, sync_::UploadOutcome::Committed);
+    sync_::SyncPending change;
+    change.doc = "kat.dabo";
+    change.rev = 1;
+    change.manifest = *sync_::build_manifest(folder);
+    write_file(folder / "thumb.png", "oud");
+    EXPECT_FALSE(sync_::download_doc(a.root(), change, std::nullopt, true, {}));
+    EXPECT_EQ(read_file(folder / "thumb.png"), "oud");
+    EXPECT_TRUE(sync_::with_state([](sync_::LocalSyncState& s) { return s.known.at("kat.dabo").rev == 1; }));
+}
+
 TEST_F(SyncService, AFailedSwapRestoresTheDrawing) {
     login_both();
     const fs::path folder = drawing(a, "kat.dabo", "Nieuw", {{"thumb.png", "nieuw"}});
