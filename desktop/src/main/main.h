@@ -44,6 +44,7 @@
 #include "reference.h"
 #include "relax.h"
 #include "repeat.h"
+#include "syncui.h"
 #include "tablet_state.h"
 #include "ui.h"
 #include "zoom.h"
@@ -543,6 +544,7 @@ struct App {
     std::optional<std::filesystem::path> previous_drawing;
     OnlineGame online;
     AccountState account;
+    syncui::SyncState sync_state;
     TeacherState teacher;
     TogetherSession together;
     SessionTracker session;

@@ -6,6 +6,8 @@
 #include "i18n.h"
 #include "main.h"
 #include "store.h"
+#include "sync.h"
+#include "syncui.h"
 #include "utf8.h"
 
 namespace main_ {
@@ -149,7 +151,10 @@ void App::poll_jobs() {
     if (auto r = take(account.ranking_job)) apply_ranking(*this, *r);
     // 19. A wish sent.
     if (auto r = take(account.wish_job)) apply_wish(*this, *r);
-    // 20, 21: room matching and the automatic sync come with the rooms and the cloud sync.
+    // 20: room matching comes with the rooms.
+    // 21. The automatic sync run, and the drawing folders it changed.
+    syncui::auto_sync(*this, std::chrono::steady_clock::now());
+    if (sync_::DOCS_CHANGED.exchange(false)) mark_drawings_changed();
     // 22. Drawing folders written by background work: the home screen reads its list again.
     if (take_drawings_changed() && tool.screens.home && !tool.screens.home->entries.empty()) {
         tool.screens.home->entries.clear();

@@ -22,6 +22,7 @@
 #include "relax.h"
 #include "repeat.h"
 #include "store.h"
+#include "syncui.h"
 #include "ui.h"
 #include "zoom.h"
 
@@ -193,6 +194,7 @@ FrameHosts default_hosts() {
         lessons::lesson_windows(app, context);
         ai::teacher_dialogs(app, context);
         games::games_window(app, context);
+        syncui::sync_windows(app, context);
     };
     screen_hosts(h);
     timelapse_hosts(h);

@@ -139,6 +139,8 @@ def account_login(req):
     token = secrets.token_hex(24)
     with STATE.lock:
         STATE.tokens[token] = email
+        # The cloud sync names the device a change came from.
+        SYNC.devices[str(req.json.get("install", ""))] = str(req.json.get("device_name", ""))
     return ok(token=token, email=email)
 
 
@@ -403,6 +405,216 @@ def ai_report(req):
     return ai_reply(req, req.json.get("note", ""), lambda: ok())
 
 
+# ---- Cloud sync
+#
+# Each account has its drawings (id -> revision, manifest, deleted flag, device) and a change
+# feed numbered from 1. File contents are kept by their SHA-256, for all accounts together, so
+# whatever one device uploaded another can fetch. Accounts whose address starts with
+# "nietingesteld" have no cloud storage set up; those starting with "vol" have a full cloud;
+# those starting with "kapot" get fetch replies whose contents do not match their hashes.
+
+SYNC_QUOTA = 1 << 30
+
+
+class SyncAccount:
+    def __init__(self):
+        self.docs = {}     # id -> {"rev", "manifest", "deleted", "device", "updated"}
+        self.changes = []  # (seq, change object)
+        self.seq = 0
+
+
+class SyncStore:
+    def __init__(self):
+        self.blobs = {}    # hash -> bytes
+        self.partial = {}  # hash -> bytearray of a chunked upload in progress
+        self.accounts = {}
+        self.devices = {}  # install id -> device name given at login
+
+
+SYNC = SyncStore()
+
+
+def sync_account(req):
+    """The account of the request's login token (body or Bearer header), or None."""
+    token = req.json.get("token") if isinstance(req.json, dict) else None
+    auth = req.headers.get("Authorization") or ""
+    if not token and auth.startswith("Bearer "):
+        token = auth[len("Bearer "):]
+    with STATE.lock:
+        email = STATE.tokens.get(str(token or ""))
+    if email is None:
+        return None, None
+    with STATE.lock:
+        return email, SYNC.accounts.setdefault(email, SyncAccount())
+
+
+def sync_denied():
+    return Reply(401, {"ok": False, "error": "token"})
+
+
+def sync_used(account):
+    hashes = {}
+    for doc in account.docs.values():
+        if not doc["deleted"]:
+            for entry in doc["manifest"]["files"].values():
+                hashes[entry[0]] = entry[1]
+    return sum(hashes.values())
+
+
+def sync_record(account, doc_id, install):
+    account.seq += 1
+    doc = account.docs[doc_id]
+    change = {"doc": doc_id, "rev": doc["rev"], "deleted": doc["deleted"], "device": doc["device"],
+              "updated": doc["updated"]}
+    if not doc["deleted"]:
+        change["manifest"] = doc["manifest"]
+    account.changes.append((account.seq, change))
+
+
+def sync_info(req):
+    email, account = sync_account(req)
+    if account is None:
+        return sync_denied()
+    if email.startswith("nietingesteld"):
+        return ok(configured=False)
+    with STATE.lock:
+        live = sum(1 for d in account.docs.values() if not d["deleted"])
+        return ok(used=sync_used(account), quota=SYNC_QUOTA, drawings=live, configured=True)
+
+
+def sync_changes(req):
+    email, account = sync_account(req)
+    if account is None:
+        return sync_denied()
+    since = req.json.get("since", 0)
+    limit = max(1, min(int(req.json.get("limit", 100)), 1000))
+    with STATE.lock:
+        newer = [(seq, c) for seq, c in account.changes if seq > since]
+        page = newer[:limit]
+        cursor = page[-1][0] if page else max(since, 0)
+        return ok(changes=[c for _, c in page], cursor=cursor, more=len(newer) > limit)
+
+
+def sync_have(req):
+    email, account = sync_account(req)
+    if account is None:
+        return sync_denied()
+    if email.startswith("vol"):
+        return refused(507, "Je cloudopslag is vol.", error="vol")
+    hashes = [h for h in req.json.get("hashes", []) if isinstance(h, str)]
+    with STATE.lock:
+        return ok(missing=[h for h in hashes if h not in SYNC.blobs])
+
+
+def sync_blob(req):
+    email, account = sync_account(req)
+    if account is None:
+        return sync_denied()
+    digest, size, offset = q(req, "hash", ""), int(q(req, "size", "0")), int(q(req, "offset", "0"))
+    with STATE.lock:
+        if digest in SYNC.blobs:
+            return ok(received=size, done=True)
+        part = SYNC.partial.setdefault(digest, bytearray())
+        if offset != len(part):
+            return Reply(409, {"ok": False, "received": len(part)})
+        part.extend(req.raw)
+        if len(part) < size:
+            return ok(received=len(part), done=False)
+        del SYNC.partial[digest]
+        if len(part) != size or hashlib.sha256(part).hexdigest() != digest:
+            return refused(400, "Dat stuk klopt niet.")
+        SYNC.blobs[digest] = bytes(part)
+        return ok(received=size, done=True)
+
+
+def sync_pack(req):
+    email, account = sync_account(req)
+    if account is None:
+        return sync_denied()
+    data, at, found = req.raw, 0, {}
+    while at < len(data):
+        if len(data) - at < 36:
+            return refused(400, "Kapot pakket.")
+        digest = data[at:at + 32].hex()
+        length = struct.unpack(">I", data[at + 32:at + 36])[0]
+        content = data[at + 36:at + 36 + length]
+        if len(content) != length or hashlib.sha256(content).hexdigest() != digest:
+            return refused(400, "Kapot pakket.")
+        found[digest] = content
+        at += 36 + length
+    with STATE.lock:
+        SYNC.blobs.update(found)
+    return ok()
+
+
+def sync_commit(req):
+    email, account = sync_account(req)
+    if account is None:
+        return sync_denied()
+    doc_id, base, manifest = req.json.get("doc"), req.json.get("base"), req.json.get("manifest")
+    if not isinstance(doc_id, str) or not isinstance(manifest, dict) or not isinstance(base, int):
+        return refused(400, "Onvolledig.")
+    with STATE.lock:
+        lacking = [e[0] for e in manifest.get("files", {}).values() if e[0] not in SYNC.blobs]
+        if lacking:
+            return refused(400, "Er ontbreken stukken.", missing=lacking)
+        current = account.docs.get(doc_id)
+        if (current["rev"] if current else 0) != base:
+            return Reply(409, {"ok": False, "error": "conflict", "rev": current["rev"] if current else 0})
+        rev = base + 1
+        account.docs[doc_id] = {"rev": rev, "manifest": manifest, "deleted": False,
+                                "device": SYNC.devices.get(str(req.json.get("install", "")), ""),
+                                "updated": int(time.time() * 1000)}
+        if not req.json.get("handoff"):
+            sync_record(account, doc_id, req.json.get("install"))
+        return ok(rev=rev)
+
+
+def sync_delete(req):
+    email, account = sync_account(req)
+    if account is None:
+        return sync_denied()
+    doc_id, base = req.json.get("doc"), req.json.get("base")
+    with STATE.lock:
+        current = account.docs.get(doc_id)
+        if current is None or current["deleted"]:
+            return ok()
+        if current["rev"] != base:
+            return Reply(409, {"ok": False, "error": "conflict"})
+        current.update(rev=base + 1, deleted=True, updated=int(time.time() * 1000),
+                       device=SYNC.devices.get(str(req.json.get("install", "")), ""))
+        sync_record(account, doc_id, req.json.get("install"))
+        return ok()
+
+
+def sync_fetch(req):
+    email, account = sync_account(req)
+    if account is None:
+        return sync_denied()
+    out = bytearray()
+    with STATE.lock:
+        for digest in req.json.get("hashes", []):
+            content = SYNC.blobs.get(digest) if isinstance(digest, str) else None
+            if content is not None:
+                if email.startswith("kapot"):
+                    content = b"?" + content[1:] if content else b"?"
+                out += bytes.fromhex(digest) + struct.pack(">I", len(content)) + content
+    return Reply(200, raw=bytes(out), content_type="application/octet-stream")
+
+
+def sync_wipe(req):
+    email, account = sync_account(req)
+    if account is None:
+        return sync_denied()
+    with STATE.lock:
+        for doc_id, doc in account.docs.items():
+            if not doc["deleted"]:
+                doc.update(rev=doc["rev"] + 1, deleted=True, updated=int(time.time() * 1000))
+                sync_record(account, doc_id, req.json.get("install"))
+    return ok()
+
+
+
 # (method, path below the API base or an absolute path) -> handler
 ROUTES = {
     ("POST", "account/code"): account_code,
@@ -434,6 +646,15 @@ ROUTES = {
     ("POST", "ai/beoordeel"): ai_judge,
     ("POST", "ai/score"): ai_score,
     ("POST", "ai/report"): ai_report,
+    ("POST", "sync/info"): sync_info,
+    ("POST", "sync/changes"): sync_changes,
+    ("POST", "sync/have"): sync_have,
+    ("POST", "sync/blob"): sync_blob,
+    ("POST", "sync/pack"): sync_pack,
+    ("POST", "sync/commit"): sync_commit,
+    ("POST", "sync/delete"): sync_delete,
+    ("POST", "sync/fetch"): sync_fetch,
+    ("POST", "sync/wipe"): sync_wipe,
 }
 
 
@@ -459,6 +680,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.host = (self.headers.get("Host") or "").split(":")[0].lower()
         length = int(self.headers.get("Content-Length") or 0)
         raw = self.rfile.read(length) if length > 0 else b""
+        self.raw = raw
         self.text = raw.decode("utf-8", "replace")
         try:
             self.json = json.loads(self.text) if raw else {}

@@ -1,0 +1,335 @@
+// Drawing folders as manifests: every file that sync carries with its SHA-256 and size. The
+// hash of a file whose size and time match the drawing's hash cache is taken from the cache.
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "net.h"
+#include "sync.h"
+#include "update.h"
+#include "utf8.h"
+
+namespace sync_ {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_';
+}
+
+// Invalid UTF-8 replaced by U+FFFD, one per broken piece.
+std::string lossy(std::string_view raw) {
+    if (utf8::is_valid(raw)) return std::string(raw);
+    std::string out;
+    for (std::size_t i = 0; i < raw.size();) {
+        const utf8::Decoded d = utf8::decode(raw, i);
+        if (d.valid) out.append(raw.substr(i, d.size));
+        else utf8::append(out, utf8::REPLACEMENT);
+        i += d.size;
+    }
+    return out;
+}
+
+std::optional<std::string> read_whole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return s.str();
+}
+
+std::string compact(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void write_cache(const fs::path& path, const std::string& text) {
+    static std::atomic<unsigned> counter{0};
+    fs::path temp = path;
+    temp += "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (!out.flush()) {
+            out.close();
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+            return;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) fs::remove(temp, ec);
+}
+
+} // namespace
+
+std::optional<std::int64_t> json_i64(const Json& v) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return static_cast<std::int64_t>(u);
+    }
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    return std::nullopt;
+}
+
+std::string doc_id_of(const fs::path& folder) {
+    fs::path p = folder;
+    if (!p.has_filename()) p = p.parent_path();
+    return lossy(p.filename().native());
+}
+
+fs::path sync_dir() {
+    fs::path dir = update::app_data_dir() / "sync";
+    std::error_code ignored;
+    fs::create_directories(dir, ignored);
+    return dir;
+}
+
+fs::path hash_dir() {
+    fs::path dir = sync_dir() / "hash";
+    std::error_code ignored;
+    fs::create_directories(dir, ignored);
+    return dir;
+}
+
+bool valid_doc_id(std::string_view id) {
+    if (id.empty() || id.size() > 64) return false;
+    const char first = id.front();
+    if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || (first >= '0' && first <= '9')))
+        return false;
+    for (char c : id)
+        if (!name_char(c)) return false;
+    return id.find("..") == std::string_view::npos;
+}
+
+bool valid_file_name(std::string_view name) {
+    const std::size_t slash = name.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    if (last.starts_with('.') || last.starts_with('_') || last.ends_with(".tmp") || last.ends_with(".new"))
+        return false;
+    if (last.size() >= 5 && last.ends_with(".part")) return false;
+    int parts = 0;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = name.find('/', start);
+        const std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos
+                                                                                      : end - start);
+        if (++parts > 3) return false;
+        if (part.empty() || part == "..") return false;
+        for (char c : part)
+            if (!name_char(c)) return false;
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::int64_t modified_ms(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return 0;
+    const std::int64_t ms = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+    return ms < 0 ? 0 : ms;
+}
+
+std::optional<std::string> file_sha256(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    bool good = ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1;
+    std::array<unsigned char, 64 * 1024> buffer;
+    while (good) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            good = false;
+            break;
+        }
+        if (n == 0) break;
+        good = EVP_DigestUpdate(ctx, buffer.data(), static_cast<std::size_t>(n)) == 1;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (good) good = EVP_DigestFinal_ex(ctx, digest, &length) == 1 && length == 32;
+    EVP_MD_CTX_free(ctx);
+    ::close(fd);
+    if (!good) return std::nullopt;
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out(64, '0');
+    for (unsigned int i = 0; i < 32; ++i) {
+        out[2 * i] = hex[digest[i] >> 4];
+        out[2 * i + 1] = hex[digest[i] & 15];
+    }
+    return out;
+}
+
+void list_files(const fs::path& folder, const fs::path& root, std::vector<std::pair<std::string, fs::path>>& out) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    if (ec) return;
+    for (; it != end; it.increment(ec)) {
+        if (ec) return;
+        const fs::path path = it->path();
+        std::error_code st_ec;
+        const fs::file_status st = it->symlink_status(st_ec);
+        if (!st_ec && fs::is_symlink(st)) continue;
+        if (!st_ec && fs::is_directory(st)) {
+            list_files(path, root, out);
+            continue;
+        }
+        const fs::path relative = path.lexically_relative(root);
+        if (relative.empty() || relative.native().starts_with("..")) continue;
+        out.emplace_back(lossy(relative.generic_string()), path);
+    }
+}
+
+bool has_private_layers(std::string_view document_json) {
+    const Json doc = Json::parse(document_json.begin(), document_json.end(), nullptr, false);
+    if (!doc.is_object()) return false;
+    auto layers = doc.find("layers");
+    if (layers == doc.end() || !layers->is_array()) return false;
+    for (const Json& layer : *layers) {
+        if (!layer.is_object()) continue;
+        auto p = layer.find("private");
+        if (p != layer.end() && p->is_boolean() && p->get<bool>()) return true;
+    }
+    return false;
+}
+
+std::optional<DocManifest> build_manifest(const fs::path& folder) {
+    const fs::path document = folder / "document.json";
+    std::error_code ec;
+    const fs::file_status doc_status = fs::status(document, ec);
+    if (ec || !fs::exists(doc_status) || fs::is_directory(doc_status)) return std::nullopt;
+    if (fs::exists(fs::symlink_status(folder / ".spel", ec))) return std::nullopt;
+    const std::int64_t before = modified_ms(document);
+    const std::string id = doc_id_of(folder);
+    if (id.empty()) return std::nullopt;
+
+    const fs::path cache_path = hash_dir() / (id + ".json");
+    Json old_cache = Json::object();
+    const std::optional<std::string> old_text = read_whole(cache_path);
+    if (old_text) {
+        Json parsed = Json::parse(*old_text, nullptr, false);
+        if (parsed.is_object()) old_cache = std::move(parsed);
+    }
+    Json new_cache = Json::object();
+    DocManifest manifest;
+
+    std::vector<std::pair<std::string, fs::path>> listed;
+    list_files(folder, folder, listed);
+    for (const auto& [name, path] : listed) {
+        if (!valid_file_name(name)) continue;
+        std::error_code size_ec;
+        std::uint64_t size = fs::file_size(path, size_ec);
+        if (size_ec) size = 0;
+        if (size > MAX_FILE_BYTES) continue;
+        const std::int64_t mtime = modified_ms(path);
+        std::optional<std::string> hash;
+        if (auto cached = old_cache.find(name); cached != old_cache.end() && cached->is_array() &&
+                                                 cached->size() >= 3) {
+            const Json& c = *cached;
+            const auto cached_size = json_i64(c[0]);
+            const auto cached_time = json_i64(c[1]);
+            if (cached_size && *cached_size >= 0 && static_cast<std::uint64_t>(*cached_size) == size &&
+                cached_time && *cached_time == mtime && c[2].is_string() &&
+                c[2].get_ref<const std::string&>().size() == 64)
+                hash = c[2].get<std::string>();
+        }
+        if (!hash) hash = file_sha256(path);
+        if (!hash) return std::nullopt;
+        new_cache[name] = Json::array({size, mtime, *hash});
+        manifest.files[name] = FileEntry{*hash, size};
+    }
+    if (modified_ms(document) != before) return std::nullopt;
+    if (manifest.files.empty() || !manifest.files.contains("document.json")) return std::nullopt;
+    // The cache only saves work: an unchanged one is left as it is, a new one goes in by a
+    // rename without waiting for the disk.
+    if (std::string text = compact(new_cache); !old_text || *old_text != text) write_cache(cache_path, text);
+
+    const auto bytes = read_whole(document);
+    if (!bytes) return std::nullopt;
+    const Json doc = Json::parse(*bytes, nullptr, false);
+    if (doc.is_discarded()) return std::nullopt;
+    if (doc.is_object()) {
+        if (auto n = doc.find("name"); n != doc.end() && n->is_string()) manifest.name = n->get<std::string>();
+    }
+    manifest.modified = before;
+    if (doc.is_object()) {
+        if (auto m = doc.find("modified_ms"); m != doc.end())
+            if (auto v = json_i64(*m)) manifest.modified = *v;
+    }
+    manifest.private_ = has_private_layers(*bytes);
+    return manifest;
+}
+
+Json DocManifest::to_json() const {
+    Json f = Json::object();
+    for (const auto& [name, entry] : files)
+        f[name] = Json::array({entry.hash, entry.size});
+    return Json{{"files", std::move(f)}, {"meta", Json::object()}, {"modified", modified}, {"name", name},
+                {"private", private_}};
+}
+
+std::optional<DocManifest> DocManifest::from_json(const Json& value) {
+    if (!value.is_object()) return std::nullopt;
+    auto f = value.find("files");
+    if (f == value.end() || !f->is_object()) return std::nullopt;
+    DocManifest m;
+    for (auto it = f->begin(); it != f->end(); ++it) {
+        if (!valid_file_name(it.key())) return std::nullopt;
+        const Json& v = it.value();
+        if (!v.is_array() || v.empty() || !v[0].is_string() || v[0].get_ref<const std::string&>().size() != 64)
+            return std::nullopt;
+        std::uint64_t size = 0;
+        if (v.size() >= 2 && v[1].is_number_integer() && (v[1].is_number_unsigned() || v[1].get<std::int64_t>() >= 0))
+            size = v[1].get<std::uint64_t>();
+        m.files[it.key()] = FileEntry{v[0].get<std::string>(), size};
+    }
+    if (!m.files.contains("document.json")) return std::nullopt;
+    if (auto n = value.find("name"); n != value.end() && n->is_string()) m.name = n->get<std::string>();
+    if (auto t = value.find("modified"); t != value.end())
+        if (auto v = json_i64(*t)) m.modified = *v;
+    if (auto p = value.find("private"); p != value.end() && p->is_boolean()) m.private_ = p->get<bool>();
+    return m;
+}
+
+std::string doc_hash(const DocManifest& manifest) {
+    std::string text;
+    for (const auto& [name, entry] : manifest.files) {
+        text += name;
+        text.push_back('\0');
+        text += entry.hash;
+        text.push_back('\0');
+        text += std::to_string(entry.size);
+        text.push_back('\n');
+    }
+    return update::sha256_hex(text);
+}
+
+std::string size_text(std::uint64_t n) {
+    constexpr std::uint64_t KB = 1024, MB = KB * 1024, GB = MB * 1024;
+    if (n < KB) return std::to_string(n) + " bytes";
+    if (n < MB) return std::to_string(n / KB) + " kB";
+    if (n < GB) return std::to_string((n + MB / 2) / MB) + " MB";
+    const unsigned __int128 tenths = (static_cast<unsigned __int128>(n) * 10 + GB / 2) / GB;
+    const auto t = static_cast<std::uint64_t>(tenths);
+    return std::to_string(t / 10) + "," + std::to_string(t % 10) + " GB";
+}
+
+std::string question_box(std::string_view box_id) {
+    return update::sha256_hex("vraag|" + std::string(box_id));
+}
+
+} // namespace sync_

@@ -1,0 +1,280 @@
+// One sync run: the server's figures, the change feed into the local state, the comparison of
+// every drawing folder with what the cloud last knew, and the plan carried out, in at most
+// three passes.
+#include <set>
+#include <thread>
+
+#include "account.h"
+#include "docs.h"
+#include "store.h"
+#include "sync.h"
+#include "update.h"
+
+namespace sync_ {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Json member_or(const SyncReply& reply, std::string_view name, Json fallback) {
+    if (!reply.json || !reply.json->is_object()) return fallback;
+    auto it = reply.json->find(name);
+    return it == reply.json->end() ? fallback : *it;
+}
+
+struct Counters {
+    int uploaded = 0, downloaded = 0, removed = 0, copies = 0;
+    bool full = false;
+};
+
+void carry_out(const SyncAction& action, const fs::path& root, const std::optional<std::string>& open_id,
+               Counters& counts, bool& again) {
+    const fs::path folder = root / action.id;
+    std::error_code ec;
+    switch (action.kind) {
+    case SyncAction::Kind::Upload: {
+        if (counts.full) return;
+        set_progress("Uploaden…");
+        const auto [outcome, rev] = upload_doc(folder, action.base, false, [](std::string t) { set_progress(std::move(t)); });
+        (void)rev;
+        if (outcome == UploadOutcome::Committed) {
+            ++counts.uploaded;
+            clear_pending(action.id, action.base);
+        } else if (outcome == UploadOutcome::Conflict) {
+            again = true;
+        } else if (outcome == UploadOutcome::Full) {
+            counts.full = true;
+        }
+        return;
+    }
+    case SyncAction::Kind::Update:
+    case SyncAction::Kind::Fetch: {
+        const SyncPending& change = *action.change;
+        set_progress("Downloaden: " + (change.manifest ? change.manifest->name : std::string()));
+        if (download_doc(root, change, open_id, true, {})) {
+            ++counts.downloaded;
+            clear_pending(action.id, change.rev);
+            DOCS_CHANGED.store(true);
+        }
+        return;
+    }
+    case SyncAction::Kind::Conflict: {
+        const SyncPending& change = *action.change;
+        const auto copy = keep_conflict_copy(root, action.id);
+        if (!copy) return;
+        if (download_doc(root, change, open_id, true, {})) {
+            ++counts.copies;
+            ++counts.downloaded;
+            clear_pending(action.id, change.rev);
+        } else {
+            fs::remove_all(*copy, ec);
+        }
+        DOCS_CHANGED.store(true);
+        return;
+    }
+    case SyncAction::Kind::RemoveLocal: {
+        if (action.id.ends_with(".dabo") && fs::is_directory(fs::symlink_status(folder, ec))) {
+            if (fs::remove_all(folder, ec) != static_cast<std::uintmax_t>(-1) && !ec) {
+                ++counts.removed;
+                DOCS_CHANGED.store(true);
+            }
+        }
+        fs::remove(hash_dir() / (action.id + ".json"), ec);
+        return;
+    }
+    case SyncAction::Kind::DeleteRemote: {
+        const fs::path old = sync_dir() / "old" / action.id;
+        if (fs::is_directory(fs::symlink_status(old, ec)) && !fs::exists(fs::symlink_status(folder, ec))) {
+            fs::rename(old, folder, ec);
+            if (!ec) DOCS_CHANGED.store(true);
+            return;
+        }
+        const SyncReply reply = post_json("sync/delete", Json{{"doc", action.id}, {"base", action.base}});
+        if (reply_ok(reply)) set_known(action.id, std::nullopt);
+        else if (reply.status == 409) again = true;
+        return;
+    }
+    case SyncAction::Kind::Adopt:
+        set_known(action.id, std::pair{action.base, action.hash});
+        clear_pending(action.id, action.base);
+        return;
+    case SyncAction::Kind::Forget:
+        with_state([&](LocalSyncState& s) {
+            s.known.erase(action.id);
+            s.pending.erase(action.id);
+        });
+        return;
+    }
+}
+
+} // namespace
+
+std::vector<SyncAction> plan_actions(const std::map<std::string, std::string>& local,
+                                     const std::vector<std::string>& skip, const LocalSyncState& state) {
+    std::set<std::string> ids;
+    for (const auto& [id, hash] : local)
+        ids.insert(id);
+    for (const auto& [id, doc] : state.known)
+        ids.insert(id);
+    for (const auto& [id, change] : state.pending)
+        ids.insert(id);
+    const std::set<std::string> skipped(skip.begin(), skip.end());
+    using K = SyncAction::Kind;
+    std::vector<SyncAction> plan;
+    for (const std::string& id : ids) {
+        if (skipped.contains(id)) continue;
+        const auto l = local.find(id);
+        const auto k = state.known.find(id);
+        const auto p = state.pending.find(id);
+        const bool has_l = l != local.end();
+        const bool has_k = k != state.known.end();
+        const std::int64_t known_rev = has_k ? k->second.rev : 0;
+        const bool counts = p != state.pending.end() && p->second.rev > known_rev;
+        const bool unchanged = has_l && has_k && k->second.hash == l->second;
+        if (!counts) {
+            if (has_l && !has_k) plan.push_back({K::Upload, id, 0, {}, {}});
+            else if (has_l && !unchanged) plan.push_back({K::Upload, id, known_rev, {}, {}});
+            else if (!has_l && has_k) plan.push_back({K::DeleteRemote, id, known_rev, {}, {}});
+            continue;
+        }
+        const SyncPending& change = p->second;
+        if (change.deleted) {
+            if (!has_l) {
+                plan.push_back({K::Forget, id, 0, {}, {}});
+            } else if (unchanged) {
+                plan.push_back({K::RemoveLocal, id, 0, {}, {}});
+                plan.push_back({K::Forget, id, 0, {}, {}});
+            } else {
+                plan.push_back({K::Upload, id, change.rev, {}, {}});
+            }
+            continue;
+        }
+        const std::string remote = change.manifest ? doc_hash(*change.manifest) : std::string();
+        if (has_l && l->second == remote) plan.push_back({K::Adopt, id, change.rev, remote, {}});
+        else if (unchanged) plan.push_back({K::Update, id, 0, {}, change});
+        else if (has_l) plan.push_back({K::Conflict, id, 0, {}, change});
+        else plan.push_back({K::Fetch, id, 0, {}, change});
+    }
+    return plan;
+}
+
+std::string summary_text(int uploaded, int downloaded, int removed, int copies, bool full) {
+    std::vector<std::string> parts;
+    if (uploaded > 0) parts.push_back(std::to_string(uploaded) + " geüpload");
+    if (downloaded > 0) parts.push_back(std::to_string(downloaded) + " gedownload");
+    if (removed > 0) parts.push_back(std::to_string(removed) + " gewist");
+    if (copies > 0) parts.push_back(std::to_string(copies) + " als kopie bewaard (op twee toestellen veranderd)");
+    if (full) parts.push_back("cloud vol: niet alles kon mee");
+    if (parts.empty()) return "Alles is bijgewerkt.";
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : ", ") + part;
+    return capitalize(text + ".");
+}
+
+bool start_sync(std::optional<std::string> open_id, bool force) {
+    if (!force && store::get("sync_aan") != Json(true)) return false;
+    if (!account::load_token()) return false;
+    if (SYNC_RUNNING.exchange(true)) return false;
+    try {
+        std::thread([id = std::move(open_id)]() mutable { sync_thread(std::move(id)); }).detach();
+    } catch (const std::system_error&) {
+        // Without a thread there is no run; the next start may try again.
+        SYNC_RUNNING.store(false);
+        return false;
+    }
+    return true;
+}
+
+void sync_thread(std::optional<std::string> open_id) {
+    const std::string text = run_sync(open_id);
+    store::set("sync_laatst", update::now_ms());
+    store::set("sync_status", text);
+    set_progress(text);
+    SYNC_RUNNING.store(false);
+}
+
+std::string run_sync(const std::optional<std::string>& open_id) {
+    return run_sync_in(docs::docs_root(), open_id);
+}
+
+std::string run_sync_in(const fs::path& root, const std::optional<std::string>& open_id) {
+    set_progress("Bij de server kijken…");
+    const SyncReply info = post_json("sync/info", Json::object());
+    if (!reply_ok(info)) return error_text(info);
+    store::set("sync_used", member_or(info, "used", 0));
+    store::set("sync_quota", member_or(info, "quota", 0));
+    store::set("sync_drawings", member_or(info, "drawings", 0));
+    const Json configured = member_or(info, "configured", true);
+    store::set("sync_configured", configured);
+    const Json email_value = store::get("licentie_email");
+    const std::string email = email_value.is_string() ? email_value.get<std::string>() : std::string();
+    const Json previous_value = store::get("sync_account");
+    const std::string previous = previous_value.is_string() ? previous_value.get<std::string>() : std::string();
+    if (!previous.empty() && previous != email) reset_state();
+    store::set("sync_account", email);
+    if (configured == Json(false)) return user_text("niet_ingesteld", "");
+
+    // A drawings folder that cannot be read would look empty, and every drawing the cloud
+    // knows would then be deleted there: the run stops instead.
+    {
+        std::error_code ec;
+        fs::directory_iterator probe(root, ec);
+        if (ec) return std::string(TEXT_GENERAL);
+    }
+
+    Counters counts;
+    for (int pass = 1; pass <= 3; ++pass) {
+        while (true) {
+            const std::int64_t cursor = with_state([](LocalSyncState& s) { return s.cursor; });
+            const SyncReply page = post_json("sync/changes", Json{{"since", cursor}, {"limit", 100}});
+            if (!reply_ok(page)) return error_text(page);
+            std::vector<Json> changes;
+            const Json list = member_or(page, "changes", Json());
+            if (list.is_array())
+                for (const Json& c : list)
+                    changes.push_back(c);
+            store_changes(changes, member_or(page, "cursor", Json()));
+            if (member_or(page, "more", Json()) != Json(true)) break;
+        }
+
+        set_progress("Tekeningen vergelijken…");
+        std::vector<std::string> skip;
+        if (open_id) skip.push_back(*open_id);
+        std::map<std::string, std::string> local;
+        for (const docs::DocEntry& entry : docs::list_docs(root)) {
+            const std::string id = doc_id_of(entry.path);
+            std::error_code ec;
+            if (fs::exists(fs::symlink_status(entry.path / ".spel", ec))) {
+                skip.push_back(id);
+                continue;
+            }
+            if (open_id && id == *open_id) continue;
+            if (auto m = build_manifest(entry.path)) local[id] = doc_hash(*m);
+        }
+        std::vector<SyncAction> plan = with_state([&](LocalSyncState& s) {
+            // A folder that is there but gave no manifest (being written, unreadable, not a
+            // drawing the gallery lists) takes no part: it is neither deleted in the cloud nor
+            // overwritten by a download.
+            for (const auto& [id, doc] : s.known)
+                if (!local.contains(id) && valid_doc_id(id) && fs::exists(fs::symlink_status(root / id))) skip.push_back(id);
+            for (const auto& [id, change] : s.pending)
+                if (!local.contains(id) && valid_doc_id(id) && fs::exists(fs::symlink_status(root / id))) skip.push_back(id);
+            return plan_actions(local, skip, s);
+        });
+        if (plan.empty()) break;
+        bool again = false;
+        for (const SyncAction& action : plan)
+            carry_out(action, root, open_id, counts, again);
+        if (!again) break;
+    }
+
+    const SyncReply after = post_json("sync/info", Json::object());
+    if (after.json && after.json->is_object()) {
+        if (after.json->contains("used")) store::set("sync_used", (*after.json)["used"]);
+        if (after.json->contains("drawings")) store::set("sync_drawings", (*after.json)["drawings"]);
+    }
+    return summary_text(counts.uploaded, counts.downloaded, counts.removed, counts.copies, counts.full);
+}
+
+} // namespace sync_
