@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "account.h"
 #include "anim.h"
 #include "bars.h"
 #include "brushpanel.h"
@@ -21,6 +22,7 @@
 #include "relax.h"
 #include "repeat.h"
 #include "store.h"
+#include "tablet.h"
 #include "ui.h"
 #include "zoom.h"
 
@@ -191,7 +193,9 @@ FrameHosts default_hosts() {
     h[Host::SyncDialogs] = [](main_::App& app, GuiContext& context) {
         lessons::lesson_windows(app, context);
         games::games_window(app, context);
+        account::account_windows(app, context);
     };
+    h[Host::UpdateNotice] = tablet::update_notice_ui;
     screen_hosts(h);
     timelapse_hosts(h);
     return h;
