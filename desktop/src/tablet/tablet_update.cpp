@@ -160,7 +160,7 @@ void update_notice_ui(main_::App& app, ui::GuiContext& context) {
     }
     if (state.phase.is(Kind::Ready) && shell.update_restart_requested && !shell.update_restart_queued) {
         shell.update_restart_queued = true;
-        app.queue_action(main_::Action{main_::Action::InstallUpdate{state.phase.folder}});
+        app.queue_action(main_::Action::InstallUpdate{state.phase.folder});
     }
     if (!update_card_shown(state.phase, manifest.version_code, shell.update_restart_requested,
                            shell.update_dismissed_code))

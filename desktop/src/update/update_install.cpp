@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <thread>
+#include <vector>
 
 #include "i18n.h"
 #include "logger.h"
@@ -46,8 +47,10 @@ std::expected<void, std::string> apply_update(const fs::path& update_folder, con
     ::chmod(program.c_str(), 0755);
     // The rest of the package follows; a file of the package never replaces the new program
     // (whatever name the user gave it) nor the old copy that a rollback by hand needs.
-    for (const auto& entry : fs::directory_iterator(update_folder, ec)) {
-        const fs::path& source = entry.path();
+    std::vector<fs::path> rest;
+    for (const auto& entry : fs::directory_iterator(update_folder, ec))
+        rest.push_back(entry.path());
+    for (const fs::path& source : rest) {
         const fs::path name = source.filename();
         if (name.empty() || !is_regular(source)) continue;
         if (name == program.filename() || name == build_info::PROGRAM_FILE_OLD) continue;

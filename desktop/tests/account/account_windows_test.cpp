@@ -2,6 +2,7 @@
 // service: the tiles, the steps of the login with their texts and states, logging out and
 // deleting, and one frame of the real windows.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <thread>
 
@@ -124,13 +125,19 @@ TEST_F(Windows, TheCodeStepSendsSixDigitsToTheStepsAddress) {
     EXPECT_FALSE(a().job);
 
     // "Nieuwe code" goes to the step's address, whatever the field holds now.
-    a().typed_email = "ander@voorbeeld.nl";
+    const auto codes_to = [](const std::string& to) {
+        std::size_t n = 0;
+        for (const auto& r : service::logged_requests())
+            if (r["path"] == "/wp-json/dabo/v1/account/code" && r["body"]["email"] == to) ++n;
+        return n;
+    };
+    const std::size_t before = codes_to(email());
+    a().typed_email = "ander" + local + "@voorbeeld.nl";
     report(LoginStep::Code, 1);
     ASSERT_TRUE(a().job);
     settle();
-    const auto log = service::logged_requests();
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back()["body"]["email"], email());
+    EXPECT_EQ(codes_to(email()), before + 1);
+    EXPECT_EQ(codes_to("ander" + local + "@voorbeeld.nl"), 0u);
 
     // A wrong code: the dialog stays with the service's default text.
     a().typed_code = "654321";
@@ -173,8 +180,8 @@ TEST_F(Windows, LogoutFromThePanelClearsTheTokenAndDeleteAsksFirst) {
     EXPECT_EQ(ids(account::logged_in(*app)), ids(true));
     account::apply_panel_action(*app, "logout");
     ASSERT_TRUE(a().job);
-    // Nothing else starts while it runs; the link still asks its question.
-    account::apply_panel_action(*app, "login");
+    // A second logout starts nothing while it runs; the link still asks its question.
+    account::apply_panel_action(*app, "logout");
     account::apply_panel_action(*app, "delete");
     EXPECT_TRUE(a().confirm_delete);
     account::apply_confirm_answer(*app, std::nullopt, true); // backdrop

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <fstream>
 #include <set>
 #include <thread>
 
 #include "fake_system.h"
 #include "i18n.h"
-#include "service_fixture.h"
+#include "service/service_fixture.h"
 #include "store.h"
 #include "temp_dir.h"
 #include "ui.h"
@@ -109,7 +110,9 @@ TEST_F(Online, ManifestUrlsResolveOnTheServingHostAndOnlyOnTrustedOnes) {
     for (const Case& c : cases) {
         const auto m = raw(with_url(c.url));
         ASSERT_EQ(m.has_value(), c.resolved.has_value()) << c.url;
-        if (m) EXPECT_EQ(m->url, *c.resolved);
+        if (m) {
+            EXPECT_EQ(m->url, *c.resolved);
+        }
     }
 }
 
@@ -232,7 +235,7 @@ TEST_F(Online, HostileEntriesAreNeverWrittenInsideOrOutside) {
     ASSERT_TRUE(ready) << ready.error();
     EXPECT_EQ(names_in(work / "nieuw"), (std::set<std::string>{"Dabo", "binnen.txt", "punt.txt"}));
     EXPECT_EQ(names_in(work), (std::set<std::string>{"Dabo-14.zip", "nieuw"}));
-    for (const fs::path p : {work.parent_path() / "uit.txt", work.parent_path() / "klim.txt", fs::path("/abs.txt"),
+    for (const fs::path& p : {work.parent_path() / "uit.txt", work.parent_path() / "klim.txt", fs::path("/abs.txt"),
                              work.parent_path() / "uit2.txt", work / "uit2.txt"})
         EXPECT_FALSE(fs::exists(p)) << p;
 }
@@ -307,7 +310,9 @@ TEST_F(Online, WithoutALengthTheTotalIsTheManifestsSize) {
     ASSERT_TRUE(update::download_update(*m, work, state, repaint));
     // Too fast here to publish in between; the last published total is all that can be seen.
     const UpdatePhase p = update::snapshot(state).phase;
-    if (p.is(UpdatePhase::Kind::Downloading)) EXPECT_EQ(p.total, m->size);
+    if (p.is(UpdatePhase::Kind::Downloading)) {
+        EXPECT_EQ(p.total, m->size);
+    }
 }
 
 TEST_F(Online, OneDownloadAtATimeAndANewOneReplacesReady) {
