@@ -322,7 +322,9 @@ def update_zip(kind):
         elif kind == "bomb":
             z.writestr("Dabo", UPDATE_PROGRAM)
             zeros = b"\0" * (1 << 20)
-            with z.open(zipfile.ZipInfo("nullen.bin"), "w", force_zip64=True) as f:
+            info = zipfile.ZipInfo("nullen.bin")
+            info.compress_type = zipfile.ZIP_DEFLATED
+            with z.open(info, "w", force_zip64=True) as f:
                 for _ in range(1024):
                     f.write(zeros)
         elif kind == "many":

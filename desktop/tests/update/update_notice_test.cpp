@@ -116,6 +116,7 @@ TEST_F(Notice, TheCardShowsByPhaseRestartRequestAndDismissal) {
         app->shell.update_auto_code = 14;
         app->shell.update_restart_requested = true;
         EXPECT_TRUE(frame());
+        EXPECT_TRUE(frame()); // placed by its size, known from the first frame on
         ImGuiWindow* card = ImGui::FindWindowByName("tb-bijwerken");
         ASSERT_NE(card, nullptr);
         const float right = card->Pos.x + card->Size.x;

@@ -274,7 +274,8 @@ TEST_F(Online, AStalledDownloadEndsByTheStallLimit) {
     auto failed = download("kind=big&pkg=%26stall%3D1", {std::chrono::seconds(8), std::chrono::seconds(2)});
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().starts_with("download: ")) << failed.error();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+    // Before the service, silent for 20 s, would end it itself.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(19));
 }
 
 TEST_F(Online, ProgressIsPublishedWhileTheBytesArrive) {
