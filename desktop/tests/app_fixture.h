@@ -90,6 +90,16 @@ struct AppFixture : ::testing::Test {
         std::ofstream(folder()) << "in de weg";
     }
     void unblock_folder() { fs::remove(folder()); }
+
+    // A downloaded and checked update in the App's shared update state: the unpacked folder
+    // with its program file, in the Ready phase.
+    void ready_update(const fs::path& unpacked) {
+        fs::create_directories(unpacked);
+        std::ofstream(unpacked / "Dabo") << "#!/bin/sh\necho nieuw\n";
+        if (!app->shell.update_slot) app->shell.update_slot = std::make_shared<update::UpdateState>();
+        update::set_phase(*app->shell.update_slot,
+                          update::UpdatePhase::ready(unpacked, *update::sha256_file(unpacked / "Dabo")));
+    }
 };
 
 // The queued actions as short texts, taken from the queue: the kind, and for a tool action

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net.h"
 
@@ -63,5 +64,59 @@ std::optional<std::string> load_token();
 
 // Whether the token may go to the Secret Service (the default); tests use the file alone.
 void use_secret_service(bool on);
+
+// ---- The account windows (account_panel.cpp, account_windows.cpp)
+//
+// Drawn each frame while the account window is open by the dialog driver: the account window
+// first, then the login dialog of the open step, the deletion question and the error window.
+// Bodies only draw and report; `account_windows` applies what they report in the same frame.
+
+// Which login dialog is open; `Code` carries its address in the account state.
+enum class LoginStep : std::uint8_t { None, Email, Code };
+
+// One tile of the account window: title, subtitle, icon and the action it sets.
+struct Tile {
+    std::string_view title, subtitle, icon, id;
+};
+// The tiles shown, in order, logged in or not.
+std::vector<Tile> account_tiles(bool logged_in);
+// The tile grid: 3 columns from 520 points of width, else 2, and the tile width.
+int grid_columns(float width);
+float tile_width(float width);
+
+// What a login dialog reported this frame: a button, the action Enter set, the backdrop.
+struct LoginReport {
+    std::optional<std::size_t> button;
+    std::optional<std::string> action;
+    bool backdrop = false;
+};
+// The code field's text: only ASCII digits, at most 6 of them.
+std::string digits_only(std::string_view text);
+
+} // namespace account
+
+namespace main_ {
+struct App;
+}
+namespace ui {
+struct GuiContext;
+}
+
+namespace account {
+
+// The account window's body: draws the panel and gives the action its tiles, its back arrow
+// or its link set ("close", "login", "logout", "delete", "sync", "pair_give", "pair_take").
+std::optional<std::string> account_panel(main_::App& app, float width, bool logged_in, bool busy);
+// What an action of the account window does.
+void apply_panel_action(main_::App& app, std::string_view action);
+// What a login dialog's report does (the step shown this frame).
+void apply_login_report(main_::App& app, LoginStep shown, const LoginReport& report);
+// The deletion question's and the error window's answers: button index or backdrop.
+void apply_confirm_answer(main_::App& app, std::optional<std::size_t> button, bool backdrop);
+void apply_error_answer(main_::App& app, std::optional<std::size_t> button, bool backdrop);
+// Whether a login token is stored, read again at most once a second (and after each job).
+bool logged_in(main_::App& app);
+// The driver's account step: every account window that is open, and what they report.
+void account_windows(main_::App& app, ui::GuiContext& context);
 
 } // namespace account

@@ -166,6 +166,8 @@ int main(const std::vector<std::string>& args) {
         }
         std::error_code ec;
         if (auto self = std::filesystem::read_symlink("/proc/self/exe", ec); !ec) app.shell.own_path = self;
+        app.shell.updates_enabled = true;
+        app.shell.apply_update = update::apply_update;
         run_event_loop(app);
         failed = app.shell.startup_error.has_value();
     }

@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "account.h"
 #include "anim.h"
 #include "bars.h"
 #include "brushpanel.h"
@@ -47,6 +48,7 @@
 #include "syncui.h"
 #include "tablet_state.h"
 #include "ui.h"
+#include "update.h"
 #include "zoom.h"
 
 union SDL_Event;
@@ -410,9 +412,19 @@ struct AccountState {
     std::optional<std::string> code_sent_to;
     std::string login_error;
     bool login_error_marker = false;
-    // The account panel's general error text.
+    // The account panel's general error text (the error window shows while it is there).
     std::string panel_error;
     std::optional<net::NetJob<AccountResult>> job;
+    // The open login dialog (the code step's address is `code_sent_to`) and the deletion
+    // question.
+    account::LoginStep login_step = account::LoginStep::None;
+    bool confirm_delete = false;
+    // Whether a token is stored, as last read, and when; none: read at the next look.
+    std::optional<bool> token_stored;
+    Clock::time_point token_read_at;
+    // The sync windows the account window leads to, filled in by the cloud sync; without
+    // them their tiles show, disabled.
+    std::function<void(App&)> open_sync, start_pairing, open_take_window;
 
     // The friends group: its information (a JSON object), its error text and its jobs.
     std::optional<nlohmann::json> group_info;
@@ -449,12 +461,6 @@ struct TogetherSession {
 
 struct SessionTracker {
     std::uint8_t game_kind = 255; // none
-};
-
-// The lock-protected slot in which a finished update download leaves its unpacked folder.
-struct UpdateSlot {
-    std::mutex lock;
-    std::optional<std::filesystem::path> path;
 };
 
 // What the window's frames keep from one to the next about input that waits for the GUI: a
@@ -502,9 +508,18 @@ struct ShellState {
     bool mouse_inside = false;
     bool mouse_drag = false;
     std::optional<std::string> quit_error;
-    std::shared_ptr<UpdateSlot> update_slot;
+    // The state the update threads share with the window; none until the check thread runs,
+    // which the windowed program starts with its first window (`updates_enabled`).
+    std::shared_ptr<update::UpdateState> update_slot;
+    bool updates_enabled = false;
     std::optional<std::filesystem::path> own_path;
     bool update_installed = false;
+    // The update notice: the version put away with "Later", the restart asked for and queued,
+    // the version whose download was started by itself.
+    std::uint32_t update_dismissed_code = 0;
+    bool update_restart_requested = false;
+    bool update_restart_queued = false;
+    std::uint32_t update_auto_code = 0;
     std::optional<Clock::time_point> timelapse_deadline;
     bool outline_shown = false;
     std::optional<Clock::time_point> last_pen_activity;

@@ -453,41 +453,55 @@ void App::reset_tool_interaction() {
 }
 
 std::expected<void, std::string> App::install_update(const fs::path& folder) {
-    // Quitting must not install the same update a second time.
+    // Quitting must not install the same update a second time; every failure below lets a
+    // later restart or the install at exit try again.
+    shell.update_restart_queued = true;
     shell.update_installed = true;
+    const auto failed = [this](std::string text) -> std::expected<void, std::string> {
+        shell.update_installed = false;
+        shell.update_restart_queued = false;
+        return std::unexpected(std::move(text));
+    };
     finish_stroke(false);
     apply_open_edit();
-    if (auto saved = save_document(); !saved) {
-        shell.update_installed = false;
-        return saved;
-    }
+    // Drawing together ends with the room client; until it exists there is none to stop.
+    together.active = false;
+    if (auto saved = save_document(); !saved) return failed(saved.error());
     save_settings(shell.docs_root);
-    if (!shell.own_path) return std::unexpected(i18n::trf("Pad van %1$s onbekend", PROGRAM_FILE));
+    if (!shell.own_path) return failed(i18n::trf("Pad van %1$s onbekend", PROGRAM_FILE));
     const fs::path program = *shell.own_path;
-    auto applied = shell.apply_update ? shell.apply_update(folder, program)
-                                      : std::expected<void, std::string>(std::unexpected("niet ingebouwd"));
+    std::expected<void, std::string> applied = std::unexpected(std::string("niet ingebouwd"));
+    if (shell.update_slot) {
+        // Only the folder that passed the download's checks, with its program file unchanged.
+        update::UpdatePhase phase = update::snapshot(*shell.update_slot).phase;
+        if (!phase.is(update::UpdatePhase::Kind::Ready) || phase.folder != folder)
+            applied = std::unexpected(i18n::trf("%1$s ontbreekt in de update", build_info::PROGRAM_FILE));
+        else
+            applied = update::verify_ready(phase);
+    }
+    if (applied) {
+        if (shell.apply_update) applied = shell.apply_update(folder, program);
+        else applied = std::unexpected(std::string("niet ingebouwd"));
+    }
     if (!applied) {
-        shell.update_installed = false;
-        if (shell.update_slot) {
-            std::lock_guard guard(shell.update_slot->lock);
-            shell.update_slot->path.reset();
-        }
-        return std::unexpected(i18n::trf("Bijwerken mislukt: %1$s", applied.error()));
+        if (shell.update_slot) update::set_phase(*shell.update_slot, update::UpdatePhase::idle());
+        return failed(i18n::trf("Bijwerken mislukt: %1$s", applied.error()));
     }
     logger::info(TARGET, "bijgewerkt; opnieuw starten: " + program.string());
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     const std::string dir = program.parent_path().string(), path = program.string();
-    posix_spawn_file_actions_addchdir_np(&files, dir.c_str());
+    if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&files, dir.c_str());
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, path.c_str(), &files, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&files);
     if (rc != 0) {
-        shell.update_installed = false;
+        // The new version is installed: only the start failed, and quitting installs nothing more.
+        shell.update_restart_queued = false;
         return std::unexpected(i18n::trf(
             "Brimlet is bijgewerkt, maar opnieuw starten lukte niet (%1$s). Start %2$s zelf opnieuw.",
-            std::strerror(rc), PROGRAM_FILE));
+            std::strerror(rc), program.filename().string()));
     }
     shell.quit = true;
     return {};

@@ -57,7 +57,6 @@ App::App(fs::path docs_root, bool fonts_in_background) {
         ui::install_fonts(shell.gui);
     shell.docs_root = std::move(docs_root);
     shell.autosave_stamp = now();
-    shell.update_slot = std::make_shared<UpdateSlot>();
     // The lesson screens report a lesson step through the teacher's report form.
     lesson_state.teacher.report = [](App& app, const std::string& kind, const std::string& prompt,
                                      const std::string& text, const std::string& id) {
@@ -159,14 +158,13 @@ void App::prepare_exit() {
     shell.quit_error.reset();
     save_settings(shell.docs_root);
     if (is_game_drawing()) settle_game_drawing(drawing_folder());
-    if (!shell.update_installed && shell.update_slot) {
-        std::optional<fs::path> update;
-        {
-            std::lock_guard guard(shell.update_slot->lock);
-            update = shell.update_slot->path;
-        }
-        if (update && shell.own_path && shell.apply_update) {
-            if (auto applied = shell.apply_update(*update, *shell.own_path); applied)
+    // A Ready update goes in now, once per run, unless a restart is installing it.
+    if (!shell.update_installed && !shell.update_restart_queued && shell.update_slot) {
+        const update::UpdatePhase phase = update::snapshot(*shell.update_slot).phase;
+        if (phase.is(update::UpdatePhase::Kind::Ready) && shell.own_path && shell.apply_update) {
+            auto applied = update::verify_ready(phase);
+            if (applied) applied = shell.apply_update(phase.folder, *shell.own_path);
+            if (applied)
                 logger::info(TARGET,
                              "update geïnstalleerd bij afsluiten; de volgende start is de nieuwe versie");
             else

@@ -44,6 +44,8 @@ bool counts_me(const nlohmann::json& info) {
 
 void apply_account(App& app, AccountResult result) {
     AccountState& a = app.account;
+    // Logging in, out and deleting change the stored token: the account window looks again.
+    a.token_stored.reset();
     if (!result.outcome) {
         if (result.kind == "code" || result.kind == "login") {
             a.login_error = std::move(result.outcome.error());
@@ -55,10 +57,13 @@ void apply_account(App& app, AccountResult result) {
     }
     a.login_error.clear();
     if (result.kind == "code") {
+        // Also when the dialog was closed meanwhile: the code dialog then opens.
         a.code_sent_to = std::string(utf8::trim_blanks(a.typed_email));
+        a.login_step = account::LoginStep::Code;
         a.typed_code.clear();
     } else if (result.kind == "login") {
         a.code_sent_to.reset();
+        a.login_step = account::LoginStep::None;
         if (const auto email = store::get("licentie_email"); email.is_string()) a.email = email.get<std::string>();
         app.toast("Ingelogd.");
     } else if (result.kind == "logout") {

@@ -211,6 +211,11 @@ void App::resumed(EventLoop& loop) {
         return;
     }
     if (shell.loop_proxy) shell.gui.repaint.set_waker(shell.loop_proxy);
+    // The update check starts with the first window of the windowed program.
+    if (shell.updates_enabled && !shell.update_slot) {
+        shell.update_slot = std::make_shared<update::UpdateState>();
+        update::start_check_thread(shell.update_slot, shell.gui.repaint);
+    }
     logger::info(TARGET, "versie " + std::string(build_info::VERSION_NAME) + " (code " +
                              std::to_string(build_info::VERSION_CODE) + "), gebouwd " +
                              std::to_string(static_cast<std::uint64_t>(BRIMLET_BUILD_MS)) + " ms");

@@ -76,7 +76,7 @@ Entries help_entries(main_::App& app) {
              [&tool] { tool.bars.word_list_open = true; }),
         separator(),
         waiting(i18n::tr("Idee of wens doorgeven…")),
-        waiting(i18n::tr("👤 Je Brimlet-account…")),
+        item(i18n::tr("👤 Je Brimlet-account…"), "", true, [&tool] { tool.bars.account_window_open = true; }),
     };
 }
 

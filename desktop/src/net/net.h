@@ -126,6 +126,13 @@ struct Request {
     std::string url;
     std::vector<std::string> headers; // "Name: value"
     std::string body;                 // sent with POST
+    // Downloads: the body of a 200 reply goes piece by piece to `on_body`, with the length the
+    // server announced (if any), instead of into the exchange; false from it stops the
+    // transfer. Other replies keep their body in the exchange as usual.
+    std::function<bool(std::string_view piece, std::optional<std::uint64_t> announced)> on_body;
+    // Instead of CONNECT_TIMEOUT; and a transfer without a byte for `stall` ends as timed out.
+    std::optional<std::chrono::milliseconds> connect_timeout;
+    std::optional<std::chrono::seconds> stall;
 };
 
 // The outcome of one HTTP exchange, after redirects.
@@ -137,6 +144,7 @@ struct Exchange {
     std::optional<std::string> content_type;
     std::string body;
     bool body_complete = false; // the whole body arrived within the limit
+    bool stopped = false;       // `on_body` stopped the transfer
 };
 
 // An HTTP client: a whole-call time-out, 15 s to connect, at most 10 redirects, every status

@@ -32,11 +32,30 @@ struct Sink {
     std::string* body;
     std::size_t limit;
     bool over = false;
+    CURL* curl = nullptr;
+    const Request* request = nullptr;
+    bool stopped = false;
 };
 
 size_t write_body(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     const size_t n = size * count;
+    if (sink->request->on_body) {
+        long status = 0;
+        curl_easy_getinfo(sink->curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status == 200) {
+            std::optional<std::uint64_t> announced;
+            curl_off_t length = -1;
+            if (curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+                length >= 0)
+                announced = static_cast<std::uint64_t>(length);
+            if (!sink->request->on_body(std::string_view(data, n), announced)) {
+                sink->stopped = true;
+                return 0;
+            }
+            return n;
+        }
+    }
     if (sink->body->size() + n > sink->limit) {
         sink->over = true;
         return 0; // ends the transfer: nothing beyond the limit is ever held
@@ -123,7 +142,12 @@ Exchange Agent::send(Request request) {
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                         static_cast<long>(std::chrono::milliseconds(CONNECT_TIMEOUT).count()));
+                         static_cast<long>(request.connect_timeout.value_or(CONNECT_TIMEOUT).count()));
+        if (request.stall) {
+            curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stall->count()));
+        }
+        if (request.on_body) curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 65536L);
         curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
         if (impl_->route) {
             curl_easy_setopt(curl, CURLOPT_CONNECT_TO, impl_->connect_to);
@@ -149,7 +173,7 @@ Exchange Agent::send(Request request) {
             curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
         }
         out = {};
-        Sink sink{&out.body, impl_->limit};
+        Sink sink{&out.body, impl_->limit, false, curl, &request};
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_body);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
         char error_buffer[CURL_ERROR_SIZE] = {};
@@ -169,6 +193,12 @@ Exchange Agent::send(Request request) {
         char* type = nullptr;
         if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) out.content_type = type;
         out.body_complete = rc == CURLE_OK && !sink.over;
+        out.stopped = sink.stopped;
+        if (request.on_body && rc != CURLE_OK && !sink.over && !sink.stopped) {
+            // A download that began but did not end well (cut off, stalled): its transport error.
+            out.error = rc == CURLE_OPERATION_TIMEDOUT ? Exchange::Error::Timeout : Exchange::Error::Transport;
+            out.error_text = error_buffer[0] ? error_buffer : curl_easy_strerror(rc);
+        }
 
         char* location = nullptr;
         if (!is_redirect(status) || curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK ||

@@ -18,6 +18,7 @@
 #include "tablet_state.h"
 #include "tools.h"
 #include "ui.h"
+#include "update.h"
 
 namespace main_ {
 struct App;
@@ -196,26 +197,15 @@ void computer_settings_ui(main_::App& app, float width, bars::Trace* trace = nul
 
 // ---- Help page "Brimlet" and the update notice
 
-// The update state as the help page and the notice read it, copied out of the shared state.
-enum class UpdatePhase : std::uint8_t { Idle, Downloading, Ready, Failed };
-struct UpdateManifestView {
-    std::string version_name;
-    std::uint32_t version_code = 0;
-};
-struct UpdateView {
-    std::optional<UpdateManifestView> manifest;
-    UpdatePhase phase = UpdatePhase::Idle;
-    std::string error; // for Failed
-    bool checked = false;
-    bool checking = false;
-};
-// Whether a manifest is newer than this build.
-bool update_is_newer(const UpdateManifestView& manifest);
-// The help page's one line on the update state; none: updating is not active.
-std::string update_state_text(const std::optional<UpdateView>& state);
+// The help page's one line on the update state (a copy taken under its lock); none: updating
+// is not active.
+std::string update_state_text(const std::optional<update::UpdateSnapshot>& state);
 // The version line: this build's version and the GPU description.
 std::string version_line(std::string_view gpu_description);
 void help_menu_ui(main_::App& app, float width);
+// The help page's update buttons: "Nu zoeken" (while no check runs; a spinner while one does)
+// and, for a newer version that is ready, "Nu opnieuw starten".
+void update_buttons(main_::App& app, const update::UpdateSnapshot& state);
 
 // What the notice's buttons asked for this frame.
 struct UpdateNoticeAnswer {
@@ -223,8 +213,17 @@ struct UpdateNoticeAnswer {
     bool later = false;   // "Later": the version is dismissed
     bool retry = false;   // "Opnieuw"
 };
-// The notice's content for a newer version in the phase; `version` as the notice names it.
-UpdateNoticeAnswer update_notice_body(UpdatePhase phase, std::string_view version);
+// The notice card's content for a newer version in the phase; `version` as the notice names it.
+UpdateNoticeAnswer update_notice_body(const update::UpdatePhase& phase, std::string_view version,
+                                      const update::UpdateManifest& manifest);
+// What the notice's answer does: the App's update fields and the shared state.
+void apply_update_answer(main_::App& app, const UpdateNoticeAnswer& answer, const update::UpdateManifest& manifest);
+// Whether the card shows for the phase and version (the restart asked for, the one put away).
+bool update_card_shown(const update::UpdatePhase& phase, std::uint32_t code, bool restart_requested,
+                       std::uint32_t dismissed_code);
+// Each frame of both layouts: starts the download of a newer version once per version code,
+// queues the restart once it is ready and asked for, and shows the card when it is due.
+void update_notice_ui(main_::App& app, ui::GuiContext& context);
 
 // ---- extras
 

@@ -203,6 +203,7 @@ bool extra_available(ExtraAction action, std::uint64_t argument) {
     case A::Huid:
     case A::Harmonie:
     case A::Tutorial:
+    case A::Account:
         return true;
     default:
         // The web services, the lessons and the teacher, the rooms and the comics
@@ -231,6 +232,9 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
         break;
     case A::Mengpalet:
         tool.colour_panel.mixing.open = true;
+        break;
+    case A::Account:
+        tool.bars.account_window_open = true;
         break;
     case A::Vormen:
         tool.menus.shape_template = false;

@@ -9,31 +9,28 @@
 
 namespace tablet {
 
-bool update_is_newer(const UpdateManifestView& manifest) {
-    return manifest.version_code > build_info::VERSION_CODE;
-}
-
-std::string update_state_text(const std::optional<UpdateView>& state) {
+std::string update_state_text(const std::optional<update::UpdateSnapshot>& state) {
     if (!state) return i18n::tr("Bijwerken is niet actief.");
     if (!state->manifest)
-        return i18n::tr(state->checked
+        return i18n::tr(state->last_check_ms
                             ? "De Brimlet-server was niet bereikbaar; Brimlet probeert het later opnieuw."
                             : "Nog niet gekeken.");
-    const UpdateManifestView& m = *state->manifest;
-    if (!update_is_newer(m)) return i18n::tr("Je hebt de nieuwste versie.");
-    switch (state->phase) {
-    case UpdatePhase::Idle:
+    const update::UpdateManifest& m = *state->manifest;
+    if (!update::is_newer(m)) return i18n::tr("Je hebt de nieuwste versie.");
+    using Kind = update::UpdatePhase::Kind;
+    switch (state->phase.kind) {
+    case Kind::Idle:
         return i18n::trf("Nieuwe versie %1$s gevonden.", m.version_name);
-    case UpdatePhase::Downloading:
+    case Kind::Downloading:
         return i18n::trf("Brimlet %1$s wordt gedownload…", m.version_name);
-    case UpdatePhase::Ready:
+    case Kind::Ready:
         return i18n::trf(
             "Brimlet %1$s staat klaar; wordt geïnstalleerd bij afsluiten of met \"Nu opnieuw starten\".",
             m.version_name);
-    case UpdatePhase::Failed:
+    case Kind::Failed:
         break;
     }
-    return i18n::trf("Brimlet %1$s: downloaden mislukt (%2$s).", m.version_name, state->error);
+    return i18n::trf("Brimlet %1$s: downloaden mislukt (%2$s).", m.version_name, i18n::tr(state->phase.error));
 }
 
 std::string version_line(std::string_view gpu_description) {
@@ -46,11 +43,11 @@ void help_menu_ui(main_::App& app, float width) {
         std::string_view label, shortcut;
         bool* flag; // none: the subsystem that answers it is not there yet
     };
-    // The wish dialog, the video channel and the account window come with the web services.
+    // The wish dialog and the video channel come with the web services.
     const Entry entries[] = {
         {"Idee of wens doorgeven", "", nullptr},
         {"Brimlet op YouTube (tekenlessen)", "", nullptr},
-        {"Je Brimlet-account", "", nullptr},
+        {"Je Brimlet-account", "", &app.tool.bars.account_window_open},
         {"Sneltoetsen", "F1", &app.tool.help_open},
         {"Woordenlijst Engels", "", &app.tool.bars.word_list_open},
     };
@@ -60,50 +57,19 @@ void help_menu_ui(main_::App& app, float width) {
             app.tool.sheet.close_request = true;
         }
     menu::sheet_heading("NIEUWE VERSIE");
-    // The shared update state comes with the update check; without it updating is not active,
-    // and the page shows that line alone.
-    const std::optional<UpdateView> state;
+    std::optional<update::UpdateSnapshot> state;
+    if (app.shell.update_slot) state = update::snapshot(*app.shell.update_slot);
     sheet_text({ui::Family::Proportional, 13.0f}, ui::text_color(), update_state_text(state), width);
+    if (state) {
+        sheet_text({ui::Family::Proportional, 11.5f}, ui::grey_color(),
+                   i18n::tr("Brimlet kijkt zelf elke paar uur of er een nieuwe versie is, downloadt hem op de "
+                            "achtergrond, controleert de vingerafdruk (sha256) en installeert hem bij het afsluiten."),
+                   width);
+        update_buttons(app, *state);
+    }
     menu::sheet_heading("OVER");
     sheet_text({ui::Family::Proportional, 12.0f}, ui::grey_color(), version_line(app.shell.gpu_description),
                width);
-}
-
-UpdateNoticeAnswer update_notice_body(UpdatePhase phase, std::string_view version) {
-    UpdateNoticeAnswer answer;
-    const float wrap = 280.0f;
-    switch (phase) {
-    case UpdatePhase::Idle:
-        break;
-    case UpdatePhase::Downloading:
-        sheet_text(ui::medium_font(15.0f), ui::text_color(), i18n::trf("Brimlet %1$s downloaden…", version),
-                   wrap);
-        break;
-    case UpdatePhase::Ready:
-        sheet_text(ui::medium_font(15.0f), ui::text_color(), i18n::trf("Brimlet %1$s staat klaar", version),
-                   wrap);
-        sheet_text(
-            {ui::Family::Proportional, 12.0f}, ui::grey_color(),
-            i18n::tr("Gedownload en gecontroleerd. Je tekeningen blijven gewoon bewaard. Als je niets doet, "
-                     "wordt hij bij het afsluiten geïnstalleerd."),
-            wrap);
-        ImGui::PushID("klaar");
-        answer.restart = ui::pill_button("Nu opnieuw starten", false, true, true, false).clicked;
-        ImGui::SameLine();
-        answer.later = ui::pill_button("Later", false, false, true, false).clicked;
-        ImGui::PopID();
-        break;
-    case UpdatePhase::Failed:
-        sheet_text(ui::medium_font(15.0f), ui::text_color(),
-                   i18n::trf("Bijwerken naar %1$s lukte niet", version), wrap);
-        ImGui::PushID("mislukt");
-        answer.retry = ui::pill_button(i18n::tr_in("poging", "Opnieuw"), false, false, true, false).clicked;
-        ImGui::SameLine();
-        answer.later = ui::pill_button("Later", false, false, true, false).clicked;
-        ImGui::PopID();
-        break;
-    }
-    return answer;
 }
 
 } // namespace tablet

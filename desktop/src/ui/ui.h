@@ -263,6 +263,8 @@ Response pill_button(std::string_view text, bool selected, bool primary, bool cl
 Response square_button(icons::Icon icon, bool selected, bool clickable, float side,
                        std::string_view hover_text);
 bool switch_(bool& on);
+// A turning arc of `size` points at the cursor in the accent colour, drawn for the current time.
+void spinner(float size);
 // One of the program's icons in the rectangle, tinted (straight colour).
 void paint_icon(icons::Icon icon, Rect rect, ImU32 colour);
 bool toggle_row(std::string_view title, std::string_view description, bool& on, float row_width);

@@ -152,10 +152,7 @@ void top_bar(main_::App& app, GuiContext&) {
         ImGui::EndChild();
     }
     centred(account_x, button_h);
-    // The account window comes with the accounts; until then the button shows disabled.
-    ImGui::BeginDisabled();
     if (ImGui::Button(account)) app.tool.bars.account_window_open = !app.tool.bars.account_window_open;
-    ImGui::EndDisabled();
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
         const std::string& email = app.account.email;
         ImGui::SetTooltip("%s", email.empty() ? i18n::tr("Niet ingelogd").c_str()

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "account.h"
 #include "ai.h"
 #include "anim.h"
 #include "bars.h"
@@ -23,6 +24,7 @@
 #include "repeat.h"
 #include "store.h"
 #include "syncui.h"
+#include "tablet.h"
 #include "ui.h"
 #include "zoom.h"
 
@@ -194,8 +196,10 @@ FrameHosts default_hosts() {
         lessons::lesson_windows(app, context);
         ai::teacher_dialogs(app, context);
         games::games_window(app, context);
+        account::account_windows(app, context);
         syncui::sync_windows(app, context);
     };
+    h[Host::UpdateNotice] = tablet::update_notice_ui;
     screen_hosts(h);
     timelapse_hosts(h);
     return h;

@@ -527,8 +527,8 @@ void home_screen(Rect s, bool drawing_open, HomeState& home, bool fullscreen,
     };
     if (home_pill(place(pill_width("+ Nieuw"), 10.0f), row_h, "+ Nieuw", true).clicked)
         answers.command = "nieuw";
-    // Drawing together, wishes, the account and the friends group have no windows in
-    // this build yet: their controls show, disabled.
+    // Drawing together, wishes and the friends group have no windows in this build yet:
+    // their controls show, disabled.
     constexpr bool LATER = false;
     if (home_pill(place(pill_width("👥 Samen"), 10.0f), row_h, "👥 Samen", false, LATER).clicked)
         answers.command = "samen";
@@ -541,7 +541,7 @@ void home_screen(Rect s, bool drawing_open, HomeState& home, bool fullscreen,
         home.menu_open = !home.menu_open;
     if (icon_button(place(icon_width("💡"), 6.0f), row_h, "💡", "Idee of wens doorgeven", LATER).clicked)
         answers.command = "wens";
-    if (icon_button(place(icon_width("👤"), 6.0f), row_h, "👤", "Account en synchroniseren", LATER).clicked)
+    if (icon_button(place(icon_width("👤"), 6.0f), row_h, "👤", "Account en synchroniseren").clicked)
         answers.command = "account";
     if (icon_button(place(icon_width("👥"), 6.0f), row_h, "👥", "Vriendengroep", LATER).clicked)
         answers.command = "vrienden";

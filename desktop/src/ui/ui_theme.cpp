@@ -234,6 +234,17 @@ Response pill_button(std::string_view text, bool selected, bool primary, bool cl
     return r;
 }
 
+void spinner(float size) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(size, size));
+    const float r = size * 0.4f;
+    const ImVec2 c(at.x + size * 0.5f, at.y + size * 0.5f);
+    const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->PathArcTo(c, r, start, start + 4.2f, 24);
+    dl->PathStroke(straight(accent_color()), 0, std::max(1.5f, size * 0.12f));
+}
+
 Response square_button(icons::Icon icon, bool selected, bool clickable, float side,
                        std::string_view hover_text) {
     Response r = kit::sense("##knop", ImVec2(side, side), clickable);

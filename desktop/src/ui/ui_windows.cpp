@@ -275,6 +275,8 @@ void home_result(main_::App& app, const HomeAnswers& answers, bool escape) {
         } else if (c == "spelen") {
             close = true;
             app.games.chooser_open = true;
+        } else if (c == "account") {
+            app.tool.bars.account_window_open = true;
         } else if (c == "samen") {
             // Drawing together opens its own window once it exists.
             close = true;

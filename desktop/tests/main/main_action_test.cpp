@@ -400,32 +400,49 @@ TEST_F(ActionTest, AFailedUpdateInstallLeavesTheUpdatePendingOrDropsIt) {
         ++applied;
         return std::unexpected("kapot pakket");
     };
-    {
-        std::lock_guard guard(app->shell.update_slot->lock);
-        app->shell.update_slot->path = dir.path / "update";
-    }
+    const fs::path unpacked = dir.path / "update";
+    ready_update(unpacked);
+    const auto phase = [&] { return update::snapshot(*app->shell.update_slot).phase.kind; };
     // Without the program's own path.
-    run({Action::InstallUpdate{dir.path / "update"}});
+    run({Action::InstallUpdate{unpacked}});
     EXPECT_EQ(app->tool.notice, "Pad van brimlet onbekend");
+    EXPECT_FALSE(app->shell.update_restart_queued);
 
-    // The save fails: the update stays for the quit to install.
+    // The save fails: the update stays for the quit to install, and a later restart may try
+    // again (the queued flag does not stay stuck).
     app->shell.own_path = dir.path / "brimlet";
     app->tool.notice.reset(); // dismissed: a notice keeps strokes off the canvas
     draw_stroke();
     block_folder();
-    run({Action::InstallUpdate{dir.path / "update"}});
+    app->shell.update_restart_queued = true; // as the notice leaves it
+    run({Action::InstallUpdate{unpacked}});
     EXPECT_TRUE(app->tool.notice->starts_with("Opslaan mislukt: "));
     EXPECT_FALSE(app->shell.update_installed);
+    EXPECT_FALSE(app->shell.update_restart_queued);
+    EXPECT_EQ(phase(), update::UpdatePhase::Kind::Ready);
     EXPECT_EQ(applied, 0);
     unblock_folder();
 
+    // A program file changed after its checks is not installed.
+    std::ofstream(unpacked / "Dabo") << "anders";
+    run({Action::InstallUpdate{unpacked}});
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(app->tool.notice, "Bijwerken mislukt: Dabo is veranderd na de controle; niet geïnstalleerd");
+    EXPECT_EQ(phase(), update::UpdatePhase::Kind::Idle);
+
     // The install itself fails: the pending update is dropped.
-    run({Action::InstallUpdate{dir.path / "update"}});
+    ready_update(unpacked);
+    run({Action::InstallUpdate{unpacked}});
     EXPECT_EQ(applied, 1);
     EXPECT_EQ(app->tool.notice, "Bijwerken mislukt: kapot pakket");
     EXPECT_FALSE(app->shell.update_installed);
-    EXPECT_FALSE(app->shell.update_slot->path);
+    EXPECT_FALSE(app->shell.update_restart_queued);
+    EXPECT_EQ(phase(), update::UpdatePhase::Kind::Idle);
     EXPECT_FALSE(app->shell.quit);
+
+    // Quitting then installs nothing.
+    app->prepare_exit();
+    EXPECT_EQ(applied, 1);
 }
 
 } // namespace

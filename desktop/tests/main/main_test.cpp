@@ -151,7 +151,7 @@ TEST_F(AppFixture, AnUpdateIsInstalledAtMostOncePerRun) {
         ++calls;
         return std::unexpected("kapot");
     };
-    app->shell.update_slot->path = dir.path / "update";
+    ready_update(dir.path / "update");
     app->prepare_exit();
     EXPECT_EQ(calls, 0); // without its own path the program installs nothing
     app->shell.own_path = dir.path / "Dabo";

@@ -235,7 +235,8 @@ TEST_F(Menus, HelpSwitchesTheLayoutAndOpensItsWindows) {
     choose(help, "Woordenlijst Engels (Procreate, Photoshop)");
     EXPECT_TRUE(app->tool.bars.word_list_open);
     EXPECT_FALSE(menu::find_entry(help, "Idee of wens doorgeven…")->enabled);
-    EXPECT_FALSE(menu::find_entry(help, "👤 Je Brimlet-account…")->enabled);
+    choose(help, "👤 Je Brimlet-account…");
+    EXPECT_TRUE(app->tool.bars.account_window_open);
     EXPECT_TRUE(app->pending_actions.empty());
 }
 

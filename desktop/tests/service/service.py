@@ -614,6 +614,150 @@ def sync_wipe(req):
     return ok()
 
 
+# ---- Updates: the manifest and its packages, made at test time with zipfile
+
+# The program file every good package holds, and its fingerprint.
+UPDATE_PROGRAM = b"#!/bin/sh\necho nieuwe versie\n"
+UPDATE_PACKAGES = {}
+UPDATE_LOCK = threading.Lock()
+
+
+def update_zip(kind):
+    """The bytes of the package of a kind; hostile ones included."""
+    import io
+    import zipfile
+    if kind == "notzip":
+        return b"dit is geen zip-bestand " * 40
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+        if kind == "good":
+            z.writestr("Dabo", UPDATE_PROGRAM)
+            z.writestr("lees-mij.txt", b"nieuw")
+        elif kind == "nested":
+            z.writestr("Brimlet/bin/Dabo", UPDATE_PROGRAM)
+            z.writestr("a/info.txt", b"eerste")
+            z.writestr("b/info.txt", b"tweede")
+        elif kind == "hostile":
+            for name in ("../uit.txt", "/abs.txt", "..\\uit2.txt", "map/../../klim.txt", "C:/schijf.txt",
+                         ".verborgen", "map/.env", "Tekening.DaBo", "werk.dabo", "map/", "map\\"):
+                z.writestr(name, b"mag niet")
+            z.writestr("map/../binnen.txt", b"binnen")
+            z.writestr("./punt.txt", b"punt")
+            z.writestr("Dabo", UPDATE_PROGRAM)
+        elif kind == "big":
+            z.writestr("Dabo", UPDATE_PROGRAM)
+            z.writestr("ruis.bin", os.urandom(256 << 10), compress_type=zipfile.ZIP_STORED)
+        elif kind == "nodabo":
+            z.writestr("lees-mij.txt", b"nieuw")
+        elif kind == "bomb":
+            z.writestr("Dabo", UPDATE_PROGRAM)
+            zeros = b"\0" * (1 << 20)
+            info = zipfile.ZipInfo("nullen.bin")
+            info.compress_type = zipfile.ZIP_DEFLATED
+            with z.open(info, "w", force_zip64=True) as f:
+                for _ in range(1024):
+                    f.write(zeros)
+        elif kind == "many":
+            z.writestr("Dabo", UPDATE_PROGRAM)
+            for i in range(100000):
+                z.writestr("f%d.txt" % i, b"")
+    return buf.getvalue()
+
+
+def update_package_bytes(kind):
+    with UPDATE_LOCK:
+        if kind not in UPDATE_PACKAGES:
+            UPDATE_PACKAGES[kind] = update_zip(kind)
+        return UPDATE_PACKAGES[kind]
+
+
+def short_host(host):
+    return {PRODUCTION_HOST: "production", TEST_HOST: "test", SHORT_HOST: "short"}.get(host, "other")
+
+
+def update_manifest(req):
+    """The manifest "linux.json" as the query asks for it.
+
+    raw: the body as given. Otherwise a manifest of the package `kind` (default good) with
+    `code`, `name`, `notes`, `url` (default "pakket?kind=…"), `sha` (upper, wrong), `size`
+    (none), `exe` (good, wrong). `only`: the hosts that answer (comma list of production, test,
+    short); `bad_on` with `bad` (404, big, junk): a host that answers badly.
+    """
+    host = short_host(req.host)
+    only = q(req, "only")
+    if only is not None and host not in only.split(","):
+        return Reply(404, raw=b"")
+    if q(req, "bad_on") == host:
+        bad = q(req, "bad", "404")
+        if bad == "404":
+            return Reply(404, raw=b"")
+        if bad == "junk":
+            return Reply(200, raw=b"<html>geen json</html>", content_type="text/html")
+    raw = q(req, "raw")
+    if raw is not None:
+        return Reply(200, raw=raw.encode("utf-8"))
+    kind = q(req, "kind", "good")
+    package = update_package_bytes(kind)
+    sha = hashlib.sha256(package).hexdigest()
+    if q(req, "sha") == "upper":
+        sha = sha.upper()
+    elif q(req, "sha") == "wrong":
+        sha = "0" * 64
+    extra = q(req, "pkg", "")
+    body = {"url": q(req, "url", "pakket?kind=" + kind + extra), "sha256": sha,
+            "versionCode": int(q(req, "code", "14")), "versionName": q(req, "name", "0.6.0"),
+            "notes": q(req, "notes", "")}
+    if q(req, "size") != "none":
+        body["size"] = len(package)
+    if q(req, "exe") == "good":
+        body["exeSha256"] = hashlib.sha256(UPDATE_PROGRAM).hexdigest().upper()
+    elif q(req, "exe") == "wrong":
+        body["exeSha256"] = "1" * 64
+    data = json.dumps(body).encode("utf-8")
+    if q(req, "bad_on") == host and q(req, "bad") == "big":
+        # A valid manifest padded beyond what a manifest may be.
+        data = data[:-1] + b', "pad": "' + b" " * (10 << 20) + b'"}'
+    return Reply(200, raw=data)
+
+
+def update_package(req):
+    """The package of `kind`; `cut`: the body stops half-way; `nolength`: no Content-Length;
+    `stall`: half the body, then silence for 20 s; `slow`: pieces of 16 KiB, 60 ms apart."""
+    data = update_package_bytes(q(req, "kind", "good"))
+    if q(req, "slow"):
+        req.send_response(200)
+        req.send_header("Content-Type", "application/zip")
+        req.send_header("Content-Length", str(len(data)))
+        req.end_headers()
+        for at in range(0, len(data), 16 << 10):
+            req.wfile.write(data[at:at + (16 << 10)])
+            req.wfile.flush()
+            time.sleep(0.06)
+        return None
+    if q(req, "cut"):
+        return Reply(200, raw=data[:len(data) // 2], content_type="application/zip", truncate=True)
+    if q(req, "nolength") or q(req, "stall"):
+        req.send_response(200)
+        req.send_header("Content-Type", "application/zip")
+        if q(req, "stall"):
+            req.send_header("Content-Length", str(len(data)))
+        req.send_header("Connection", "close")
+        req.end_headers()
+        req.close_connection = True
+        if q(req, "stall"):
+            req.wfile.write(data[:len(data) // 2])
+            req.wfile.flush()
+            time.sleep(20)
+        else:
+            req.wfile.write(data)
+        req.wfile.flush()
+        try:
+            req.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        return None
+    return Reply(200, raw=data, content_type="application/zip")
+
 
 # (method, path below the API base or an absolute path) -> handler
 ROUTES = {
@@ -655,6 +799,8 @@ ROUTES = {
     ("POST", "sync/delete"): sync_delete,
     ("POST", "sync/fetch"): sync_fetch,
     ("POST", "sync/wipe"): sync_wipe,
+    ("GET", "/app/linux.json"): update_manifest,
+    ("GET", "/app/pakket"): update_package,
 }
 
 
@@ -695,7 +841,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             key = (self.command, self.path_only)
         handler = ROUTES.get(key)
         reply = handler(self) if handler else no_route()
-        self.send(reply)
+        # A handler that wrote its reply itself (a body cut off or held back) returns none.
+        if reply is not None:
+            self.send(reply)
 
     def record(self):
         headers = {k: (hashed(v) if k.lower() in SECRET_HEADERS else v) for k, v in self.headers.items()}

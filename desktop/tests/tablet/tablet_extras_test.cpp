@@ -272,7 +272,7 @@ TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     for (const char* id :
          {"leraar",  "aimeekijken", "aileraar", "ailes", "aikleurplaat", "ailagen", "aiidee",
           "spel0",   "spel7",       "samen",    "dag",   "rang",         "vrienden", "youtube",
-          "wens",    "account"}) {
+          "wens"}) {
         const auto* e = find(c, id);
         ASSERT_TRUE(e) << id;
         EXPECT_FALSE(tablet::extra_available(e->action, e->argument)) << id;
@@ -288,8 +288,10 @@ TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     EXPECT_TRUE(take_queued(*app).empty());
     // The time-lapse, the film of a drawing, paint by numbers, the colouring library and relax
     // mode have their subsystem now.
-    for (const char* id : {"timelapse", "leven", "opnummer", "bibliotheek", "rust"})
+    for (const char* id : {"timelapse", "leven", "opnummer", "bibliotheek", "rust", "account"})
         EXPECT_TRUE(tablet::extra_available(find(c, id)->action)) << id;
+    tablet::run_extra(*app, find(c, "account")->action, 0);
+    EXPECT_TRUE(app->tool.bars.account_window_open);
 }
 
 TEST_F(Extras, LessonAndTipsExtrasOpenTheirWindows) {

@@ -420,28 +420,29 @@ TEST_F(Sheets, PressureTestDrawsWithTheMouseAndClears) {
 }
 
 TEST_F(Sheets, UpdateStateLine) {
-    using tablet::UpdatePhase;
-    using tablet::UpdateView;
-    auto with = [](std::uint32_t code, UpdatePhase phase) {
-        UpdateView v;
-        v.manifest = tablet::UpdateManifestView{"0.6.0", code};
-        v.phase = phase;
-        v.error = "schijf vol";
+    using Phase = update::UpdatePhase;
+    auto with = [](std::uint32_t code, Phase phase) {
+        update::UpdateSnapshot v;
+        v.manifest = update::UpdateManifest{};
+        v.manifest->version_name = "0.6.0";
+        v.manifest->version_code = code;
+        v.phase = std::move(phase);
+        v.last_check_ms = 1;
         return v;
     };
-    UpdateView unchecked, unreachable;
-    unreachable.checked = true;
+    update::UpdateSnapshot unchecked, unreachable;
+    unreachable.last_check_ms = 5;
     struct Case {
-        std::optional<UpdateView> state;
+        std::optional<update::UpdateSnapshot> state;
         const char* text;
     } cases[] = {
         {std::nullopt, "Bijwerken is niet actief."},
         {unchecked, "Nog niet gekeken."},
         {unreachable, "De Brimlet-server was niet bereikbaar; Brimlet probeert het later opnieuw."},
-        {with(13, UpdatePhase::Ready), "Je hebt de nieuwste versie."},
-        {with(14, UpdatePhase::Idle), "Nieuwe versie 0.6.0 gevonden."},
-        {with(14, UpdatePhase::Downloading), "Brimlet 0.6.0 wordt gedownload…"},
-        {with(20, UpdatePhase::Failed), "Brimlet 0.6.0: downloaden mislukt (schijf vol)."},
+        {with(13, Phase::ready("x", "y")), "Je hebt de nieuwste versie."},
+        {with(14, Phase::idle()), "Nieuwe versie 0.6.0 gevonden."},
+        {with(14, Phase::downloading(1, 2)), "Brimlet 0.6.0 wordt gedownload…"},
+        {with(20, Phase::failed("schijf vol")), "Brimlet 0.6.0: downloaden mislukt (schijf vol)."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(tablet::update_state_text(c.state), c.text);
