@@ -41,8 +41,6 @@ inline constexpr std::size_t JOB_STACK_BYTES = 2u << 20;
 // Starts `body` on a new detached thread named "dabo-net" with a 2 MiB stack. A thread that
 // cannot be made stops the process ("thread") when `must_start`, else the body never runs.
 void start_thread(std::function<void()> body, bool must_start);
-// The same under another thread name (a static text of at most 15 bytes).
-void start_named_thread(const char* name, std::function<void()> body, bool must_start);
 
 template <class T> class NetJob {
   public:

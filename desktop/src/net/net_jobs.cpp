@@ -8,26 +8,17 @@ namespace net {
 
 namespace {
 
-struct Named {
-    const char* name;
-    std::function<void()> body;
-};
-
 void* run_body(void* raw) {
-    std::unique_ptr<Named> named(static_cast<Named*>(raw));
-    pthread_setname_np(pthread_self(), named->name);
-    named->body();
+    std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(raw));
+    pthread_setname_np(pthread_self(), JOB_THREAD_NAME);
+    (*body)();
     return nullptr;
 }
 
 } // namespace
 
 void start_thread(std::function<void()> body, bool must_start) {
-    start_named_thread(JOB_THREAD_NAME, std::move(body), must_start);
-}
-
-void start_named_thread(const char* name, std::function<void()> body, bool must_start) {
-    auto owned = std::make_unique<Named>(Named{name, std::move(body)});
+    auto owned = std::make_unique<std::function<void()>>(std::move(body));
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, JOB_STACK_BYTES);

@@ -1,5 +1,7 @@
 // The room client of the event loop: the first frame, the room's events applied to the list of
 // players, messages out (and looped back), leaving, and who the host is.
+#include <pthread.h>
+
 #include <algorithm>
 
 #include "collab.h"
@@ -81,9 +83,11 @@ RoomClient connect(std::string_view name, std::optional<std::string> room, Wake 
                       : Json{{"t", "create"}, {"name", client.name}};
     auto input = std::make_shared<ThreadInput>(
         ThreadInput{std::move(first), std::move(frames_in), std::move(events_out), std::move(wake)});
-    net::start_named_thread(
-        THREAD_NAME,
+    net::start_thread(
         [input] {
+            // The job threads' start (stack, stop when no thread can be made), under the
+            // connection's own name.
+            pthread_setname_np(pthread_self(), THREAD_NAME);
             room_thread(std::move(input->first), std::move(input->frames), std::move(input->events),
                         std::move(input->wake));
         },
