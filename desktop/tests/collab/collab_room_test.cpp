@@ -116,10 +116,8 @@ struct Room : ::testing::Test {
         }
         return got;
     }
-    std::string unique(const char* base) {
-        return std::string(base) + std::to_string(::getpid()) +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    }
+    // A name no other test process uses, within the 24 characters a name keeps.
+    static std::string unique(const char* base) { return std::string(base) + std::to_string(::getpid()); }
     std::vector<std::string> warns() {
         std::lock_guard guard(log_lock);
         return warnings;
