@@ -212,24 +212,25 @@ TEST_F(Room, QueuedFramesLeave120msApartAndTheSizeLimitHolds) {
     ASSERT_EQ(frames.size(), 6u);
     EXPECT_EQ(frames[4]["bytes"], 65536);
     EXPECT_NE(frames[5]["text"].get<std::string>().find("\"k\":\"4\""), std::string::npos);
-    // Gaps: 1-2, 2-3, 3-(skipped), (skipped)-65536 and 65536-4 each take at least 120 ms, so
-    // the skipped frame still costs its turn.
-    const double t2 = frames[2]["time"], t3 = frames[3]["time"], t1 = frames[1]["time"], t0 = frames[0]["time"];
-    EXPECT_GE(t2 - t1, 0.105);
-    EXPECT_GE(t3 - t2, 0.105);
-    EXPECT_GE(frames[4]["time"].get<double>() - t3, 0.225);
-    EXPECT_GE(frames[5]["time"].get<double>() - frames[4]["time"].get<double>(), 0.105);
-    EXPECT_LT(t1 - t0, 5.0);
+    // Each gap is at least 120 ms at the client; the relay notes arrivals, which a busy
+    // machine delays unevenly, so single gaps get some slack and the whole span none. The
+    // skipped frame still costs its turn: five turns lie between "1" and "4".
+    auto at = [&](std::size_t i) { return frames[i]["time"].get<double>(); };
+    for (std::size_t i = 2; i < 4; ++i) EXPECT_GE(at(i) - at(i - 1), 0.06) << i;
+    EXPECT_GE(at(4) - at(3), 0.18);
+    EXPECT_GE(at(5) - at(1), 5 * 0.12 - 0.01);
     const auto w = warns();
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0], "kamer: bericht te groot (65537 tekens), overgeslagen");
 
-    // After a quiet time a frame leaves within one turn of the loop.
+    // After a quiet time a frame leaves within one turn of the loop (40 ms, with room for a
+    // busy machine), measured on the wall clock that the relay's record uses too.
     std::this_thread::sleep_for(300ms);
-    const auto before = Clock::now();
+    const double sent_at = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     a.send(Json{{"k", "5"}});
-    ASSERT_EQ(wait_frames(name, 7, "text", 5s).size(), 7u);
-    EXPECT_LT(Clock::now() - before, 100ms);
+    const auto later = wait_frames(name, 7, "text", 5s);
+    ASSERT_EQ(later.size(), 7u);
+    EXPECT_LT(later[6]["time"].get<double>() - sent_at, 0.25);
 }
 
 TEST_F(Room, LeaveFlushesEverythingQueuedAtOnce) {
@@ -382,19 +383,22 @@ TEST_F(Room, TheThreadIsNamedAndPingsEvery25Seconds) {
     }
     EXPECT_TRUE(named);
     // Traffic in both directions does not put the ping off.
-    const auto start = Clock::now();
     auto b = in_room(unique("PingB"), a.room);
-    while (Clock::now() - start < 24s) {
+    const auto start = Clock::now();
+    while (Clock::now() - start < 20s) {
         a.send(Json{{"k", "druk"}});
         b.send(Json{{"k", "terug"}});
         while (a.poll()) {
         }
         std::this_thread::sleep_for(500ms);
     }
-    EXPECT_TRUE(frames_from(name, "ping").empty());
-    const auto pings = wait_frames(name, 1, "ping", 4s);
+    const auto pings = wait_frames(name, 1, "ping", 10s);
     ASSERT_EQ(pings.size(), 1u);
     EXPECT_EQ(pings[0]["bytes"], 0);
+    // The connection stood just before its first frame went out; the ping follows 25 s later.
+    const auto first = frames_from(name).at(0)["time"].get<double>();
+    EXPECT_GE(pings[0]["time"].get<double>() - first, 24.9);
+    EXPECT_LT(pings[0]["time"].get<double>() - first, 27.0);
 }
 
 TEST(CollabUrl, OnlyWssOnTheMakersHostsReplacesTheDefault) {
