@@ -11,7 +11,8 @@ certificate no test trusts, and one that accepts connections and never answers.
     service.py stop --dir DIR    stop the service of DIR
     service.py run --dir DIR     run in the foreground
 
-DIR/service.json: {"pid", "port", "untrusted_port", "silent_port", "ca", "log"}. Every request
+DIR/service.json: {"pid", "port", "untrusted_port", "silent_port", "ca", "log", "room_port",
+"room_log"}; the room relay (WSS) is described at its block below. Every request
 is appended to DIR/requests.jsonl as one JSON line (method, host, path, query, headers, body);
 secrets (tokens, codes, authorisation headers) are logged only as "sha256:" and their hash.
 The service ends by itself after an hour.
@@ -804,6 +805,245 @@ ROUTES = {
 }
 
 
+# ---- The room relay: WSS on a port of its own, the room protocol of the maker's room service
+#
+# Rooms of at most 8 players under four-letter codes; ids counted up from 1 over all rooms. The
+# relay runs no game logic: it answers "create" and "join", tells the others of players who come
+# and go, and passes "msg" frames on with the sender's id. Its frames are written as the room
+# protocol wants them: compact JSON, keys in byte order. Every frame in either direction,
+# pings and closes included, is appended to DIR/rooms.jsonl (the "room_log" of service.json).
+# Routes under test/room/ let a test act as a misbehaving peer or service.
+
+try:
+    import asyncio
+    import random
+    import websockets
+    import websockets.legacy.server
+    from websockets.frames import Opcode
+except ImportError:  # without python3-websockets the service runs without rooms
+    websockets = None
+
+ROOM_PATH = "/kamer"
+ROOM_SIZE = 8
+# Texts longer than this are logged by length only.
+ROOM_LOG_TEXT = 70000
+
+
+def room_json(value):
+    return json.dumps(value, sort_keys=True, separators=(",", ":"), ensure_ascii=False)
+
+
+class RoomRelay:
+    def __init__(self):
+        self.loop = None
+        self.log_path = None
+        self.rooms = {}  # code -> {id: (name, ws)}
+        self.next_id = 1
+        self.next_conn = 1
+
+    def record(self, conn, direction, kind, text=None, **extra):
+        line = {"time": time.time(), "conn": conn, "dir": direction, "kind": kind}
+        if text is not None:
+            line["bytes"] = len(text.encode("utf-8"))
+            if len(text) <= ROOM_LOG_TEXT:
+                line["text"] = text
+                try:
+                    line["canonical"] = room_json(json.loads(text))
+                except ValueError:
+                    pass
+        line.update(extra)
+        with LOG_LOCK:
+            with open(self.log_path, "a", encoding="utf-8") as f:
+                f.write(json.dumps(line, ensure_ascii=False) + "\n")
+
+    async def send(self, ws, frame=None, text=None):
+        text = room_json(frame) if text is None else text
+        self.record(ws.conn, "out", "text", text)
+        try:
+            await ws.send(text)
+        except websockets.ConnectionClosed:
+            pass
+
+    def players(self, code):
+        return [{"id": pid, "name": name} for pid, (name, _) in self.rooms.get(code, {}).items()]
+
+    def new_code(self):
+        while True:
+            code = "".join(random.choice("ABCDEFGHJKLMNPQRSTUVWXYZ") for _ in range(4))
+            if code not in self.rooms:
+                return code
+
+    async def remove(self, code, pid):
+        room = self.rooms.get(code, {})
+        if room.pop(pid, None) is None:
+            return
+        if not room:
+            self.rooms.pop(code, None)
+        for _, other in list(room.values()):
+            await self.send(other, {"t": "player", "event": "leave", "id": pid})
+
+    async def serve(self, ws, path=None):
+        ws.conn = self.next_conn
+        self.next_conn += 1
+        self.record(ws.conn, "in", "open", path=ws.path)
+        if ws.path != ROOM_PATH:
+            await ws.close()
+            return
+        player = None
+        try:
+            async for message in ws:
+                if isinstance(message, bytes):
+                    self.record(ws.conn, "in", "binary", bytes=len(message))
+                    continue
+                self.record(ws.conn, "in", "text", message)
+                try:
+                    frame = json.loads(message)
+                except ValueError:
+                    continue
+                if not isinstance(frame, dict):
+                    continue
+                kind = frame.get("t")
+                name = frame.get("name") if isinstance(frame.get("name"), str) else ""
+                if player is None and kind == "create":
+                    code, pid = self.new_code(), self.next_id
+                    self.next_id += 1
+                    self.rooms[code] = {pid: (name, ws)}
+                    player = (code, pid)
+                    await self.send(ws, {"t": "created", "room": code, "you": pid, "players": self.players(code)})
+                elif player is None and kind == "join":
+                    code = frame.get("room")
+                    room = self.rooms.get(code) if isinstance(code, str) else None
+                    if room is None:
+                        await self.send(ws, {"t": "error", "code": "unknown"})
+                    elif len(room) >= ROOM_SIZE:
+                        await self.send(ws, {"t": "error", "code": "full"})
+                    else:
+                        pid = self.next_id
+                        self.next_id += 1
+                        for _, other in list(room.values()):
+                            await self.send(other, {"t": "player", "event": "join", "id": pid, "name": name})
+                        room[pid] = (name, ws)
+                        player = (code, pid)
+                        await self.send(ws, {"t": "joined", "room": code, "you": pid, "players": self.players(code)})
+                elif player is not None and kind == "msg" and isinstance(frame.get("data"), dict):
+                    code, pid = player
+                    out = {"t": "msg", "from": pid, "data": frame["data"]}
+                    to = frame.get("to")
+                    room = self.rooms.get(code, {})
+                    if isinstance(to, int) and not isinstance(to, bool):
+                        targets = [room[to][1]] if to in room else []
+                    else:
+                        targets = [w for other, (_, w) in room.items() if other != pid]
+                    for target in targets:
+                        await self.send(target, out)
+                elif player is not None and kind == "leave":
+                    await self.remove(*player)
+                    player = None
+        except websockets.ConnectionClosed:
+            pass
+        finally:
+            self.record(ws.conn, "in", "closed", code=ws.close_code)
+            if player is not None:
+                await self.remove(*player)
+
+    def find(self, code, pid):
+        entry = self.rooms.get(code, {}).get(pid)
+        return entry[1] if entry else None
+
+    async def inject(self, req):
+        """Frames a test hands over, sent to one player of a room or to all of it."""
+        code = req.get("room")
+        to = req.get("to")
+        room = self.rooms.get(code, {})
+        targets = [room[to][1]] if to in room else ([] if to is not None else [w for _, w in room.values()])
+        texts = [str(t) for t in req.get("texts", [])]
+        if req.get("big"):
+            texts.append(room_json({"t": "msg", "from": int(req.get("from", 0)),
+                                    "data": {"k": "groot", "pad": "a" * int(req["big"])}}))
+        for _ in range(int(req.get("repeat", 1))):
+            for target in targets:
+                for text in texts:
+                    self.record(target.conn, "out", "text", text)
+                    await target.send(text)
+                if req.get("binary"):
+                    self.record(target.conn, "out", "binary", bytes=3)
+                    await target.send(b"\x00\x01\x02")
+        return len(targets)
+
+    async def kick(self, req):
+        ws = self.find(req.get("room"), req.get("id"))
+        if ws is None:
+            return False
+        if req.get("how") == "reset":
+            sock = ws.transport.get_extra_info("socket")
+            if sock is not None:
+                sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            ws.transport.abort()
+        else:
+            await ws.close()
+        return True
+
+    def call(self, coroutine):
+        return asyncio.run_coroutine_threadsafe(coroutine, self.loop).result(timeout=120)
+
+
+RELAY = RoomRelay()
+
+
+if websockets is not None:
+    class RecordingProtocol(websockets.legacy.server.WebSocketServerProtocol):
+        """Notes the pings and closes of the client, which the library answers by itself."""
+
+        async def read_frame(self, max_size):
+            frame = await super().read_frame(max_size)
+            if frame.opcode == Opcode.PING:
+                RELAY.record(getattr(self, "conn", 0), "in", "ping", bytes=len(frame.data))
+            elif frame.opcode == Opcode.CLOSE:
+                RELAY.record(getattr(self, "conn", 0), "in", "close", bytes=len(frame.data))
+            return frame
+
+
+def start_room_relay(context, folder):
+    """Starts the relay on a thread of its own; its port, or 0 without python3-websockets."""
+    if websockets is None:
+        return 0
+    RELAY.log_path = os.path.join(folder, "rooms.jsonl")
+    open(RELAY.log_path, "w").close()
+    box, ready = {}, threading.Event()
+
+    def main():
+        loop = asyncio.new_event_loop()
+        asyncio.set_event_loop(loop)
+        RELAY.loop = loop
+        server = loop.run_until_complete(websockets.serve(
+            RELAY.serve, "127.0.0.1", 0, ssl=context, create_protocol=RecordingProtocol,
+            max_size=1 << 20, ping_interval=None, compression=None, max_queue=None))
+        box["port"] = server.sockets[0].getsockname()[1]
+        ready.set()
+        loop.run_forever()
+    threading.Thread(target=main, daemon=True).start()
+    ready.wait(30)
+    return box.get("port", 0)
+
+
+def room_send(req):
+    if websockets is None:
+        return refused(503)
+    return ok(sent=RELAY.call(RELAY.inject(req.json)))
+
+
+def room_kick(req):
+    if websockets is None:
+        return refused(503)
+    return ok(kicked=RELAY.call(RELAY.kick(req.json)))
+
+
+ROUTES.update({
+    ("POST", "test/room/send"): room_send,
+    ("POST", "test/room/kick"): room_kick,
+})
+
+
 # ---- HTTP
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -981,6 +1221,7 @@ def run(folder):
         threading.Thread(target=server.serve_forever, daemon=True).start()
     info = {"pid": os.getpid(), "port": main.server_address[1], "untrusted_port": untrusted.server_address[1],
             "silent_port": silent_listener(), "ca": ca, "log": LOG_PATH}
+    info.update(room_port=start_room_relay(context_for(good), folder), room_log=RELAY.log_path)
     temp = os.path.join(folder, "service.json.tmp")
     with open(temp, "w") as f:
         json.dump(info, f)

@@ -33,15 +33,22 @@ struct Info {
     std::uint16_t silent_port = 0;    // accepts and never answers
     std::filesystem::path ca;
     std::filesystem::path log;
+    std::uint16_t room_port = 0; // the room relay (WSS)
+    std::filesystem::path room_log;
 };
 
-// Sends every host to the port of 127.0.0.1, with the test CA.
-inline void route_to(const Info& info, std::uint16_t port) {
+// Every host on port 443 to the port of 127.0.0.1, with the test CA.
+inline net::TestRoute route_for(const Info& info, std::uint16_t port) {
     net::TestRoute route;
     for (const char* host : HOSTS)
         route.connect_to.push_back(std::string(host) + ":443:127.0.0.1:" + std::to_string(port));
     route.ca_file = info.ca;
-    net::set_test_route(route);
+    return route;
+}
+
+// Sends the web client's requests for every host to the port of 127.0.0.1.
+inline void route_to(const Info& info, std::uint16_t port) {
+    net::set_test_route(route_for(info, port));
 }
 
 inline std::optional<Info> read_info() {
@@ -55,6 +62,8 @@ inline std::optional<Info> read_info() {
     info.silent_port = j.value("silent_port", 0);
     info.ca = j.value("ca", "");
     info.log = j.value("log", "");
+    info.room_port = j.value("room_port", 0);
+    info.room_log = j.value("room_log", "");
     return info;
 }
 

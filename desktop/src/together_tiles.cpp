@@ -1,0 +1,27 @@
+// The bodies of the tile encoder and decoder threads.
+#include "together.h"
+
+namespace together {
+
+void encode_thread(std::optional<collab::PlayerId> target, collab::Sender<EncodedResult> results,
+                   std::vector<collab::LayerUpload> uploads, std::uint32_t width, std::uint32_t height,
+                   collab::Wake repaint) {
+    std::vector<collab::EncodedTile> tiles;
+    for (const collab::LayerUpload& upload : uploads) {
+        auto layer = collab::split_tiles(upload.previous, upload.pixels, width, height, upload.layer_id, upload.name,
+                                         upload.position);
+        std::move(layer.begin(), layer.end(), std::back_inserter(tiles));
+    }
+    auto messages = collab::batch_tiles(tiles);
+    if (messages.empty()) return;
+    results.send({target, std::move(messages)});
+    if (repaint) repaint();
+}
+
+void decode_thread(collab::Sender<DecodedResult> results, collab::Json data, collab::PlayerId sender,
+                   collab::Wake repaint) {
+    results.send({sender, collab::parse_tiles(data)});
+    if (repaint) repaint();
+}
+
+} // namespace together
