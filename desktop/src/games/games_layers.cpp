@@ -30,7 +30,7 @@ bool add_helper_layer(main_::App& app, std::string_view name, std::span<const st
     e.set_active_layer(active);
     e.drawing.doc->recomposite = true;
     e.redraw = true;
-    layers::clear_thumbnails(app.layer_panel);
+    layers::clear_thumbnails(app.tool.layer_panel);
     app.request_redraw();
     return true;
 }
@@ -51,7 +51,7 @@ void remove_game_layers(main_::App& app) {
     g.challenge_colours.reset();
     g.limited_colours = false;
     refresh_layers(app);
-    layers::clear_thumbnails(app.layer_panel);
+    layers::clear_thumbnails(app.tool.layer_panel);
 }
 
 } // namespace games

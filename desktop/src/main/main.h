@@ -531,7 +531,7 @@ struct ShellState {
 struct TeacherState {
     // The consent dialog is showing; the one action that waits for the consent.
     bool ai_consent_pending = false;
-    std::move_only_function<void(App&)> ai_parked_action;
+    std::function<void(App&)> ai_parked_action;
 };
 
 struct App {
