@@ -79,6 +79,8 @@ TEST_F(Challenges, EachKindSetsUpItsRuleTitleAndTimer) {
 
 TEST_F(Challenges, HelperLayersLieAboveTheDrawingWhichStaysActive) {
     start_challenges();
+    // A small canvas keeps the read-backs small; the game goes on on it.
+    ASSERT_TRUE(app->execute(main_::Action::NewDrawing{"Klein", 256, 256}));
     const std::uint32_t active = app->open_doc()->meta.active_layer;
     games::choose_challenge(*app, 2);
     ASSERT_EQ(app->games.helper_layers.size(), 1u);
@@ -271,6 +273,7 @@ TEST_F(Challenges, LaterSaysHowToComeBackOnlyWithoutAChallenge) {
 
 TEST_F(Challenges, ARefusedHelperLayerIsReportedAndTheChallengeGoesOn) {
     start_challenges();
+    ASSERT_TRUE(app->execute(main_::Action::NewDrawing{"Klein", 256, 256}));
     // Fill the drawing up to the layer limit.
     while (app->engine->add_layer()) {
     }
@@ -333,6 +336,7 @@ TEST_F(Challenges, WindowsDrawInFrames) {
     app->games.ball_machine->task = logic::make_challenge(app->games.rng, {});
     frame(); // the card
     games::ball_machine_answer(*app, 0);
+    games::challenge_start(*app);
     frame();
     EXPECT_FALSE(shown("Ballenmachine###Ballenmachine"));
     app->games.task_pill = games::TaskPill{"Teken een kat!", {0xFF102030}, std::nullopt};
