@@ -341,10 +341,11 @@ TEST_F(Challenges, WindowsDrawInFrames) {
     EXPECT_FALSE(shown("Ballenmachine###Ballenmachine"));
     app->games.task_pill = games::TaskPill{"Teken een kat!", {0xFF102030}, std::nullopt};
     frame();
-    const std::size_t with_game = ImGui::GetDrawData()->TotalVtxCount;
+    EXPECT_FALSE(shown("opdracht-pil")) << "hidden while a game runs";
     games::stop_game(*app);
     frame();
-    EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, with_game) << "the pill shows once the game has stopped";
+    frame();
+    EXPECT_TRUE(shown("opdracht-pil")) << "the pill shows once the game has stopped";
 }
 
 } // namespace

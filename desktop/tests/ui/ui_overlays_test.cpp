@@ -49,13 +49,17 @@ TEST_F(Overlays, EveryViewPlacesACanvasPointOnTheSameCanvasPixel) {
     }
 }
 
-// The bounding box of the vertices of one colour in the frame's draw data.
-std::optional<ui::Rect> painted(ImU32 colour) {
+// The bounding box of the vertices of one colour in the frame's draw data (those inside a
+// rectangle, when one is given).
+std::optional<ui::Rect> painted(ImU32 colour, std::optional<ui::Rect> within = std::nullopt) {
     std::optional<ui::Rect> box;
     const ImDrawData* data = ImGui::GetDrawData();
     for (int l = 0; l < data->CmdListsCount; ++l)
         for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
             if (v.col != colour) continue;
+            if (within && !(v.pos.x > within->min.x && v.pos.x < within->max.x && v.pos.y > within->min.y &&
+                            v.pos.y < within->max.y))
+                continue;
             if (!box) box = ui::Rect{v.pos, v.pos};
             box->min = ImVec2(std::min(box->min.x, v.pos.x), std::min(box->min.y, v.pos.y));
             box->max = ImVec2(std::max(box->max.x, v.pos.x), std::max(box->max.y, v.pos.y));
@@ -86,10 +90,12 @@ TEST_F(Overlays, TheBlindCoverFillsTheCanvasAreaWhileTheRuleHolds) {
     EXPECT_NEAR(box->max.x, app->shell.canvas_max.x, 0.5f);
     EXPECT_NEAR(box->max.y, app->shell.canvas_max.y, 0.5f);
     // The text, in #F7F3EC, lies in the middle of the area.
-    const auto text = painted(IM_COL32(0xF7, 0xF3, 0xEC, 255));
+    const ui::Rect area{app->shell.canvas_min, app->shell.canvas_max};
+    const auto text = painted(IM_COL32(0xF7, 0xF3, 0xEC, 255), area);
     ASSERT_TRUE(text);
-    const float mid = (app->shell.canvas_min.x + app->shell.canvas_max.x) * 0.5f;
-    EXPECT_NEAR((text->min.x + text->max.x) * 0.5f, mid, 8.0f);
+    EXPECT_NEAR((text->min.x + text->max.x) * 0.5f, area.centre().x, 8.0f);
+    EXPECT_NEAR((text->min.y + text->max.y) * 0.5f, area.centre().y, 8.0f);
+    EXPECT_GT(text->width(), 150.0f);
     // Outside the challenge game the flag alone covers nothing.
     app->games.current_game = "raden";
     frame();
