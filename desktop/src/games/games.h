@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -85,6 +86,84 @@ struct GuessGame {
     std::uint32_t loose_points = 0;
 };
 
+// ---- Challenges ("uitdaging")
+
+enum class ChallengeKind : std::uint32_t {
+    Wheel = 0,
+    LimitedColours = 1,
+    Scribble = 2,
+    Blind = 3,
+    SixtyThirtyTen = 4,
+    OneLine = 5,
+    WrongHand = 6,
+};
+struct ChallengeInfo {
+    std::string_view name;
+    std::string_view description;
+};
+inline constexpr std::size_t CHALLENGE_COUNT = 7;
+extern const std::array<ChallengeInfo, CHALLENGE_COUNT> CHALLENGE_KINDS;
+
+// The running challenge; the chooser flag, the colours and the limited-colours flag live in
+// `GamesState`, where the bar and the drawing gate read them.
+struct ChallengeState {
+    std::optional<ChallengeKind> kind;
+    std::string subject;
+    // Title and body of the challenge window; present = the window is shown.
+    std::optional<std::pair<std::string, std::string>> window;
+    std::optional<Clock::time_point> deadline;
+    std::uint32_t secs = 0; // what "Start!" puts on the timer; 0 = no timer
+    std::uint32_t box_index = 0;
+    bool line_done = false;
+    bool blind = false;
+    bool colour_count_open = false;
+};
+
+// ---- Ball machine ("ballen") and task pill
+
+struct Ball {
+    float x = 0.0f, y = 0.0f;   // points, from the drawing area's top-left corner
+    float vx = 0.0f, vy = 0.0f; // points per second, y downward
+    std::uint32_t colour = 0;   // 0xAARRGGBB
+};
+
+struct BallMachine {
+    std::vector<Ball> balls;
+    std::vector<std::string> used_subjects;
+    std::optional<logic::Challenge> task;
+    std::optional<Clock::time_point> knob_started, last_tick, drop_started;
+    std::uint32_t drop_colour = 0;
+    logic::Xorwow rng;
+    float width = 0.0f, height = 0.0f;
+    float knob_angle = 0.0f; // degrees
+    // The rolling ball's replacement is in the globe.
+    bool drop_refilled = false;
+};
+
+// The machine's geometry for a drawing area of w x h points.
+struct BallGeometry {
+    float radius, cx, cy, ball, knob_x, knob_y;
+};
+BallGeometry ball_geometry(float w, float h);
+inline constexpr std::size_t BALL_COUNT = 26;
+// One frame of the machine without drawing, in the order the panel runs it: the click (in
+// drawing-area points), the filling, the physics, the knob and the drop.
+void ball_machine_step(BallMachine& m, float w, float h, std::optional<std::pair<float, float>> click,
+                       Clock::time_point now);
+// A shake: every ball gets a random push, mostly upward.
+void shake_balls(BallMachine& m);
+// The window's results: 0 closed, 1 "Nog een bal", 2 "Tekenen!".
+void ball_machine_answer(main_::App& app, int answer);
+
+// A drawing task kept in view over the drawing area outside a game.
+struct TaskPill {
+    std::string text;
+    std::vector<std::uint32_t> colours; // 0xAARRGGBB
+    std::optional<std::string> daily;   // the date a daily task is handed in for
+};
+// What the pill's buttons returned: a colour swatch pressed, and 1 close or 2 hand in.
+void task_pill_answer(main_::App& app, std::optional<std::uint32_t> colour, int action);
+
 inline constexpr std::uint32_t INK = 0xFF1E1C1A;
 inline constexpr std::uint32_t FINGER_RED = 0xFFE02B20;
 
@@ -111,12 +190,15 @@ struct GamesState {
     std::vector<std::uint32_t> mixed_colours;
     GuessGame guess;
 
+    ChallengeState challenge;
+    // The layers games added to their drawing, removed with the next challenge.
+    std::vector<std::uint32_t> helper_layers;
+    std::optional<BallMachine> ball_machine;
+    std::optional<TaskPill> task_pill;
+
     // What the drawing gate reads of the games that come with their own modules.
     std::optional<std::vector<std::uint32_t>> colour_set; // 0x00RRGGBB
     std::optional<Clock::time_point> copy_round_deadline;
-    bool challenge_running = false;
-    std::string challenge_kind;
-    bool one_line_done = false;
     bool party_turn_open = false, party_line_drawn = false;
     bool cleaner_set_up = false, cleaner_round_started = false;
     bool action_game = false, action_running = false, action_simulating = false;
@@ -137,6 +219,42 @@ void end_game(main_::App& app, bool reopen_chooser);
 void skip_player_setup(main_::App& app);
 // An online guessing turn runs (a word is set and its turn has not ended).
 bool online_turn_running(const main_::App& app);
+
+// ---- Layers that games add and clear
+
+// Clears the active layer of the open drawing as one undo step and asks for a redraw.
+void refresh_layers(main_::App& app);
+// Adds a canvas-sized premultiplied image as a named layer above the active one, which stays
+// active; the layer goes into the helper-layer list. False ("Hulplaag maken lukt niet" shown)
+// when the engine refuses.
+bool add_helper_layer(main_::App& app, std::string_view name, std::span<const std::uint8_t> rgba);
+// Deletes the helper layers, resets the challenge's flags, timer and texts and clears the
+// active layer.
+void remove_game_layers(main_::App& app);
+
+// ---- Challenges
+
+// The chooser's card i (0..6) was pressed.
+void choose_challenge(main_::App& app, std::size_t index);
+// The chooser's "Later".
+void challenge_later(main_::App& app);
+// The colour-count window: a count 1..6, 0 for "Verrassing", none for "Terug".
+void colour_count_answer(main_::App& app, std::optional<std::uint32_t> count);
+void start_limited_colours(main_::App& app, std::uint32_t count, bool from_wheel);
+// "Start!" of the challenge window.
+void challenge_start(main_::App& app);
+// The per-frame time-up rule.
+void challenge_clock(main_::App& app);
+// A stroke ended in the running game.
+void game_stroke_ended(main_::App& app);
+// The status line of "uitdaging" (Dutch).
+std::string challenge_status_line(const main_::App& app);
+// Whether the blind cover hides the canvas now.
+bool blind_cover_due(const main_::App& app);
+// The "Vakken" layer of "60-30-10" for a w x h canvas: three boxes with their labels.
+std::vector<std::uint8_t> challenge_boxes(std::uint32_t w, std::uint32_t h, const std::filesystem::path& docs_root);
+// The label of a colour count: "1 kleur", "3 kleuren", the unit translated.
+std::string colour_count_label(std::uint32_t count);
 
 // ---- Time
 
@@ -202,6 +320,15 @@ bool where_window(const GameCard& card, std::optional<std::string_view>& chosen)
 // One chooser card; writes the outcome when pressed (nothing for an id without a card).
 void game_card(std::string_view id, ChooserOutcome& outcome);
 ui::Response menu_button(int icon, std::optional<std::string_view> label, bool selected, std::string_view hover);
+// The hub's dialog frame: a centred area of width min(screen − 32, maximum) and its end.
+void begin_game_dialog(std::string_view id, float maximum);
+void end_game_dialog();
+// A translated button, its label in strong text when `strong`.
+bool strong_button(std::string_view label, bool strong, ImVec2 size = ImVec2(0, 0));
+// The blocks of the games window, each drawing its windows and acting on their answers.
+void challenge_windows(main_::App& app);
+void ball_machine_window(main_::App& app);
+void task_pill_window(main_::App& app);
 // Premultiplied RGBA of a coverage mask in one colour.
 std::vector<std::uint8_t> mask_to_rgba(std::span<const float> coverage, std::uint32_t colour);
 // Pairs of normalised numbers to canvas points.

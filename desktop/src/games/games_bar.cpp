@@ -49,14 +49,6 @@ bool game_selected(const GamesState& g, std::uint32_t c) {
     return c == g.game_pen_colour && !g.game_eraser && !g.game_smear;
 }
 
-// The active layer cleared to transparent as one undo step.
-void refresh_layers(main_::App& app) {
-    if (!app.open_doc()) return;
-    app.finish_stroke(false);
-    app.engine->clear_layer_all(app.open_doc()->meta.active_layer);
-    app.request_redraw();
-}
-
 void game_bar_row(main_::App& app, BarSlots& slots) {
     GamesState& g = app.games;
     const std::string id = g.current_game.value_or("");
@@ -133,6 +125,10 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
             if (ImGui::Button(level.c_str())) slots.command = "moeilijk";
             ImGui::SameLine();
         }
+    } else if (id == "uitdaging") {
+        if (button(uitext::nl("Nieuwe challenge"))) slots.command = "challenge";
+        if (g.challenge.kind == ChallengeKind::OneLine && g.challenge.line_done && button(uitext::nl("Nog eens")))
+            slots.command = "nogeens";
     } else if (!game_available(id) && card_index(id)) {
         // The other games' buttons come with their own modules.
     } else {
@@ -207,6 +203,13 @@ void run_bar_command(main_::App& app, std::string_view command) {
         app.queue_action(main_::Action{main_::Action::Undo{}});
     } else if (command == "gemengd") {
         app.toast(uitext::nl("Gepakt! Schilder nu met je eigen kleur op de tekening"));
+    } else if (command == "nogeens") {
+        refresh_layers(app);
+        g.challenge.line_done = false;
+    } else if (command == "challenge") {
+        remove_game_layers(app);
+        g.challenge.kind.reset();
+        g.challenge_chooser_open = true;
     } else if (command == "wissen" || command == "opnieuw") {
         // "opnieuw" of the one-line and rescue games, and the online game's activity flag,
         // come with those games.

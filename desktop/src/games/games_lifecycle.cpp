@@ -79,8 +79,14 @@ void start_game(main_::App& app, std::string_view id) {
         app.together.window_open = true;
         return;
     }
-    if (id == "ballen" || id == "online" || id == "natekenen_online") {
-        // The ball machine and the online lobbies come with their own modules.
+    if (id == "ballen") {
+        // The machine runs beside any game: only its own state starts afresh.
+        g.ball_machine.emplace();
+        g.ball_machine->rng = logic::Xorwow::from_time();
+        return;
+    }
+    if (id == "online" || id == "natekenen_online") {
+        // The online lobbies come with their own modules.
         return;
     }
     stop_game(app);
@@ -107,6 +113,8 @@ void start_game(main_::App& app, std::string_view id) {
         g.guess.turn_deadline.reset();
         g.guess.scoreboard.reset();
         g.guess.player_text = store::get_string("guess_players");
+    } else if (id == "uitdaging") {
+        g.challenge_chooser_open = true;
     } else if (id == "omkeerbril") {
         app.toast(uitext::nl("Omkeerbril: alles wat je tekent komt aan de andere kant!"));
     } else if (id == "vingerverf") {
@@ -121,13 +129,18 @@ void stop_game(main_::App& app) {
     if (!g.current_game) return;
     g.current_game.reset();
     g.mirror_drawing = 0;
-    // The challenge flags.
+    // The challenge; its subject, box and line flags stay until the next challenge is chosen.
+    ChallengeState& c = g.challenge;
+    c.kind.reset();
+    c.deadline.reset();
+    c.blind = false;
+    c.window.reset();
+    c.colour_count_open = false;
     g.limited_colours = false;
     g.challenge_colours.reset();
     g.challenge_chooser_open = false;
-    g.challenge_running = false;
-    g.challenge_kind.clear();
-    g.one_line_done = false;
+    // The helper layers stay in the drawing; only the list of them is forgotten.
+    g.helper_layers.clear();
     g.colour_set.reset();
     // The guessing game; its level, words and used words live as long as the program.
     GuessGame& q = g.guess;
@@ -150,6 +163,7 @@ void stop_game(main_::App& app) {
 void end_game(main_::App& app, bool reopen_chooser) {
     const std::string id = app.games.current_game.value_or("");
     stop_game(app);
+    app.games.task_pill.reset();
     app.games.keep_failed = false;
     if (app.is_game_drawing()) {
         const auto previous = std::exchange(app.previous_drawing, std::nullopt);

@@ -43,6 +43,7 @@ std::string format_mm_ss(std::uint32_t seconds) {
 
 std::string status_line(const main_::App& app, std::string_view id) {
     if (id == "raden") return guess_line(app);
+    if (id == "uitdaging") return challenge_status_line(app);
     // The other games' lines read their own state blocks, which come with their modules.
     return {};
 }

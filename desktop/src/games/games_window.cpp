@@ -12,42 +12,11 @@ namespace games {
 
 namespace {
 
-// The hub's dialog frame around a centred window of width min(screen − 32, maximum).
 template <class F> auto dialog_shell(std::string_view id, float maximum, F&& content) {
-    const ui::Rect s = ui::screen_rect();
-    ui::Area a;
-    a.id = ui::id_pair("spel", id);
-    a.layer = ui::Layer::Tooltip;
-    a.pos = s.centre();
-    a.pivot = ImVec2(0.5f, 0.5f);
-    const float width = std::min(s.width() - 32.0f, maximum);
-    a.width = std::max(1.0f, width - 48.0f);
-    a.max_height = std::max(1.0f, s.height() - 48.0f);
-    ui::FrameStyle f;
-    f.fill = ui::is_dark() ? ui::Premul{0x25, 0x22, 0x1E, 255} : ui::Premul{255, 255, 255, 255};
-    f.rounding = 6.0f;
-    f.margin_side = 24.0f;
-    f.margin_top = 22.0f;
-    f.margin_bottom = 10.0f;
-    f.shadow = ui::Shadow{ImVec2(0, 10), 32.0f, 0x5A};
-    a.frame = f;
-    ui::begin_area(a);
-    ImGui::PushID(std::string(id).c_str());
+    begin_game_dialog(id, maximum);
     auto result = content();
-    ImGui::PopID();
-    (void)ui::end_area();
+    end_game_dialog();
     return result;
-}
-
-bool strong_button(std::string_view label, bool strong, ImVec2 size = ImVec2(0, 0)) {
-    const std::string text = i18n::tr(label);
-    if (!strong) return ImGui::Button(text.c_str(), size);
-    const auto [font, built] = ui::font(ui::Family::Medium, ImGui::GetFontSize());
-    (void)built;
-    ImGui::PushFont(font);
-    const bool clicked = ImGui::Button(text.c_str(), size);
-    ImGui::PopFont();
-    return clicked;
 }
 
 void label(std::string_view text, float size = 16.0f) {
@@ -152,6 +121,44 @@ void guess_windows(main_::App& app) {
 
 } // namespace
 
+void begin_game_dialog(std::string_view id, float maximum) {
+    const ui::Rect s = ui::screen_rect();
+    ui::Area a;
+    a.id = ui::id_pair("spel", id);
+    a.layer = ui::Layer::Tooltip;
+    a.pos = s.centre();
+    a.pivot = ImVec2(0.5f, 0.5f);
+    const float width = std::min(s.width() - 32.0f, maximum);
+    a.width = std::max(1.0f, width - 48.0f);
+    a.max_height = std::max(1.0f, s.height() - 48.0f);
+    ui::FrameStyle f;
+    f.fill = ui::is_dark() ? ui::Premul{0x25, 0x22, 0x1E, 255} : ui::Premul{255, 255, 255, 255};
+    f.rounding = 6.0f;
+    f.margin_side = 24.0f;
+    f.margin_top = 22.0f;
+    f.margin_bottom = 10.0f;
+    f.shadow = ui::Shadow{ImVec2(0, 10), 32.0f, 0x5A};
+    a.frame = f;
+    ui::begin_area(a);
+    ImGui::PushID(std::string(id).c_str());
+}
+
+void end_game_dialog() {
+    ImGui::PopID();
+    (void)ui::end_area();
+}
+
+bool strong_button(std::string_view label, bool strong, ImVec2 size) {
+    const std::string text = i18n::tr(label);
+    if (!strong) return ImGui::Button(text.c_str(), size);
+    const auto [font, built] = ui::font(ui::Family::Medium, ImGui::GetFontSize());
+    (void)built;
+    ImGui::PushFont(font);
+    const bool clicked = ImGui::Button(text.c_str(), size);
+    ImGui::PopFont();
+    return clicked;
+}
+
 std::vector<std::uint8_t> mask_to_rgba(std::span<const float> coverage, std::uint32_t colour) {
     std::vector<std::uint8_t> out(coverage.size() * 4, 0);
     const float rgb[3] = {static_cast<float>((colour >> 16) & 0xFF), static_cast<float>((colour >> 8) & 0xFF),
@@ -204,8 +211,12 @@ void games_window(main_::App& app, ui::GuiContext&) {
     }
     // 2: the guessing game.
     guess_windows(app);
-    // 3 to 14: the ball machine, the task pills, the online windows and the other games come
-    // with their own modules.
+    // 3: the challenges.
+    if (g.current_game) challenge_windows(app);
+    // The ball machine, then the task pill.
+    ball_machine_window(app);
+    task_pill_window(app);
+    // The online windows and the other games come with their own modules.
 }
 
 } // namespace games

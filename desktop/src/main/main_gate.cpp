@@ -31,7 +31,7 @@ bool App::drawing_refused() {
             reason = uitext::nl("Wacht tot de tijd loopt (Start!)");
         }
     } else if (game == "uitdaging") {
-        if (games.challenge_running && games.challenge_kind == uitext::nl("één lijn") && games.one_line_done)
+        if (games.challenge.kind == games::ChallengeKind::OneLine && games.challenge.line_done)
             reason = uitext::nl("Je lijn is al klaar! Klik op Nog eens");
     } else if (game == "doorteken" || game == "wie_tekende" || game == "valse_kunstenaar") {
         if (!games.party_turn_open || games.party_line_drawn)

@@ -581,6 +581,25 @@ struct CanvasView {
     bool mirrored = false;
 };
 using Point = std::array<float, 2>;
+// The canvas view's own transform from canvas pixels to GUI points, the one every overlay on the
+// canvas uses: mirror, rotate, zoom and pan in physical pixels, then from the canvas area's
+// top-left corner in points.
+struct CanvasToScreen {
+    float zoom = 1.0f;
+    float rotation = 0.0f;
+    float pan_x = 0.0f, pan_y = 0.0f;
+    bool mirrored = false;
+    float origin_x = 0.0f, origin_y = 0.0f; // the canvas area's top-left corner, points
+    float pixels_per_point = 1.0f;
+    ImVec2 point(float x, float y) const;
+    // A length in canvas pixels as points on the screen.
+    float length(float canvas_pixels) const;
+};
+// The transform of the open drawing's view in the canvas area of this frame (the identity view
+// without an engine).
+CanvasToScreen canvas_to_screen(const main_::App& app);
+// The overlays over the canvas image, in their fixed order (the blind cover last but one).
+void paint_canvas_overlays(const main_::App& app, ImDrawList* dl);
 // Row `row` of the 4 × 4 grid (32 numbers, row by row), columns a..b.
 std::vector<Point> map_points_to_rect(const ScreenMapping& m, std::span<const float, 32> grid,
                                       std::size_t row, std::size_t a, std::size_t b);

@@ -93,6 +93,7 @@ void canvas_region(main_::App& app, GuiContext&) {
     } else {
         ImGui::Dummy(ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
     }
+    paint_canvas_overlays(app, ImGui::GetWindowDrawList());
 }
 
 void language_window(main_::App& app, GuiContext&) {

@@ -53,17 +53,15 @@ TEST_F(GateTest, EachGameRefusesDrawingWithItsOwnReason) {
         {"one-line challenge, line drawn",
          [](App& a) {
              a.games.current_game = "uitdaging";
-             a.games.challenge_running = true;
-             a.games.challenge_kind = "één lijn";
-             a.games.one_line_done = true;
+             a.games.challenge.kind = games::ChallengeKind::OneLine;
+             a.games.challenge.line_done = true;
          },
          "Je lijn is al klaar! Klik op Nog eens"},
         {"another challenge, line drawn",
          [](App& a) {
              a.games.current_game = "uitdaging";
-             a.games.challenge_running = true;
-             a.games.challenge_kind = "blind";
-             a.games.one_line_done = true;
+             a.games.challenge.kind = games::ChallengeKind::Blind;
+             a.games.challenge.line_done = true;
          },
          nullptr},
         {"party game between turns", [](App& a) { a.games.current_game = "wie_tekende"; },

@@ -114,6 +114,8 @@ struct Challenge {
     std::uint32_t minutes = 10; // 5, 10 or 15
 };
 Challenge make_challenge(Xorwow& g, std::span<const std::string> used_subjects);
+// `count` colours (clamped to 1..6) evenly spaced round the colour wheel, opaque 0xAARRGGBB.
+std::vector<std::uint32_t> random_colours(std::uint32_t count, Xorwow& g);
 // The challenge of a date, the same for everyone.
 Challenge day_challenge(std::int32_t year, std::uint32_t month, std::int32_t day);
 

@@ -172,21 +172,38 @@ std::string silly_prompt(Xorwow& g) {
     return std::string(SILLY[g.next_u32() >> 28]);
 }
 
-Challenge make_challenge(Xorwow& g, std::span<const std::string> used_subjects) {
-    Challenge c;
-    c.subject = pick_unused(SUBJECTS, used_subjects, g);
-    const std::uint32_t n = 3 + g.below(3);
+namespace {
+
+// n colours evenly round the colour wheel from a random start, each nudged a little and given
+// a random saturation and lightness: one draw for the start, then three per colour.
+std::vector<std::uint32_t> spread_colours(std::uint32_t n, Xorwow& g) {
+    std::vector<std::uint32_t> out;
     const float start = g.next_f32() * 360.0f;
     const float step = 360.0f / static_cast<float>(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         const float u1 = g.next_f32();
         const float u2 = g.next_f32();
         const float u3 = g.next_f32();
+        // `hsl_to_color` wraps the hue into 0..360.
         const float hue = start + static_cast<float>(i) * step + 0.3f * step * (u1 - 0.5f);
         const float sat = 0.65f + 0.3f * u2;
         const float light = 0.35f + 0.25f * u3;
-        c.colours.push_back(colorpanel::hsl_to_color(hue, sat, light));
+        out.push_back(colorpanel::hsl_to_color(hue, sat, light));
     }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::uint32_t> random_colours(std::uint32_t count, Xorwow& g) {
+    return spread_colours(std::clamp<std::uint32_t>(count, 1, 6), g);
+}
+
+Challenge make_challenge(Xorwow& g, std::span<const std::string> used_subjects) {
+    Challenge c;
+    c.subject = pick_unused(SUBJECTS, used_subjects, g);
+    const std::uint32_t n = 3 + g.below(3);
+    c.colours = spread_colours(n, g);
     c.accent = ACCENTS[g.next_u32() >> 29];
     static constexpr std::array<std::uint32_t, 3> MINUTES{5, 10, 15};
     c.minutes = MINUTES[g.below(3)];

@@ -1,0 +1,70 @@
+// What the canvas area paints over the drawing, and the transform that places it: every
+// overlay goes through the canvas view's own transform, so that a zoomed, panned, rotated or
+// mirrored view keeps it on the same canvas pixels.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "games.h"
+#include "i18n.h"
+#include "main.h"
+#include "ui.h"
+#include "uitext.h"
+
+namespace ui {
+
+ImVec2 CanvasToScreen::point(float x, float y) const {
+    const engine::ViewTransform v{zoom, rotation, Vec2{pan_x, pan_y}, mirrored};
+    const Vec2 p = Engine::canvas_to_screen(v, Vec2{x, y});
+    return ImVec2(origin_x + p.x / pixels_per_point, origin_y + p.y / pixels_per_point);
+}
+
+float CanvasToScreen::length(float canvas_pixels) const { return canvas_pixels * zoom / pixels_per_point; }
+
+CanvasToScreen canvas_to_screen(const main_::App& app) {
+    CanvasToScreen t;
+    const auto& shell = app.shell;
+    t.pixels_per_point = shell.pixels_per_point > 0.0f ? shell.pixels_per_point : 1.0f;
+    // The canvas view texture starts at the area's corner rounded to whole physical pixels.
+    t.origin_x = shell.canvas_origin_x / t.pixels_per_point;
+    t.origin_y = shell.canvas_origin_y / t.pixels_per_point;
+    if (app.engine) {
+        const engine::ViewTransform v = app.engine->view();
+        t.zoom = v.zoom;
+        t.rotation = v.rotation;
+        t.pan_x = v.pan.x;
+        t.pan_y = v.pan.y;
+        t.mirrored = v.mirrored;
+    }
+    return t;
+}
+
+void paint_canvas_overlays(const main_::App& app, ImDrawList* dl) {
+    const ImVec2 a = app.shell.canvas_min, b = app.shell.canvas_max;
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
+    // The figures of connect the dots, the action games and the window cleaner come with those
+    // games, painted here before the blind cover.
+    if (games::blind_cover_due(app)) {
+        dl->AddRectFilled(a, b, IM_COL32(0x11, 0x11, 0x11, 255));
+        const std::string text = i18n::tr(uitext::nl("Blind tekenen!\nJe ziet niets: teken toch maar."));
+        ImFont* font = ui::font(Family::Proportional, 24.0f).first;
+        std::vector<std::string> lines;
+        for (std::size_t at = 0;;) {
+            const std::size_t end = text.find('\n', at);
+            lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        const float line_height = 30.0f;
+        float y = (a.y + b.y) * 0.5f - line_height * static_cast<float>(lines.size()) * 0.5f;
+        for (const std::string& line : lines) {
+            const ImVec2 size = font->CalcTextSizeA(24.0f, b.x - a.x, 0.0f, line.c_str());
+            dl->AddText(font, 24.0f, ImVec2((a.x + b.x - size.x) * 0.5f, y), IM_COL32(0xF7, 0xF3, 0xEC, 255),
+                        line.c_str());
+            y += line_height;
+        }
+    }
+    // Other players' live strokes, painted over the cover, come with drawing together.
+}
+
+} // namespace ui
