@@ -204,6 +204,9 @@ void games_window(main_::App& app, ui::GuiContext&) {
     }
     // 2: the guessing game.
     guess_windows(app);
+    // The party games and dice a face.
+    party::party_windows(app);
+    dice::dice_windows(app);
     // 3 to 14: the ball machine, the task pills, the online windows and the other games come
     // with their own modules.
 }

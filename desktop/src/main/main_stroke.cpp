@@ -289,6 +289,8 @@ void App::finish_stroke(bool cancel) {
         engine->end_stroke();
     }
     shell.last_stroke_end = now();
+    // A fake-artist line turn ends with its stroke.
+    party::on_stroke_end(*this);
     if (tool.timelapse) shell.timelapse_deadline = now() + milliseconds(700);
     // Strokes in a game belong to the game; a stroke without a record (a clone, a snapped or
     // smoothed one) breaks any run of repetitions.
