@@ -1176,6 +1176,34 @@ TEST(Window, PaintByNumbersKeepsItsRegionsOverARestart) {
 }
 namespace {
 
+bool white_pixel(Rgb c) {
+    return near(c, 0xFFFFFF, 1);
+}
+
+// "Spelen", then "Alle spellen…" in the classic layout: true once the chooser is shown. The
+// second press teaches the toolkit where the entry is.
+bool open_games_chooser(Started& app) {
+    // The chooser is a tall white dialog of cards: its left margin is white from top to bottom.
+    const auto chooser_shown = [&] { return app.count(444, 100, 460, 800, white_pixel) > 8000; };
+    // The Play menu's drop-down: white below "Spelen".
+    const auto menu_open = [&] { return app.count(490, 120, 640, 400, white_pixel) > 20000; };
+    bool chooser = false;
+    for (int attempt = 0; attempt < 8 && !chooser; ++attempt) {
+        if (app.settles(menu_open, 2s)) {
+            EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 536), std::to_string(app.wy + 56)}));
+            std::this_thread::sleep_for(300ms);
+            EXPECT_TRUE(app.xdotool({"click", "2"}));
+            std::this_thread::sleep_for(500ms);
+            EXPECT_TRUE(app.xdotool({"click", "1"}));
+        } else {
+            EXPECT_TRUE(app.tap(519, 28));
+        }
+        chooser = app.settles(chooser_shown, 4s);
+    }
+    return chooser;
+}
+
+
 // "Raad de tekening" played for one turn: the Play menu opens the chooser, the card asks where
 // to play, the names are typed, the drawer is handed the computer, draws, "Geraden!" asks who
 // guessed, and the interim standings show the points. Each dialog is white on the dimmed window.
@@ -1195,29 +1223,12 @@ TEST(Window, GuessingGameAtOneComputer) {
         std::this_thread::sleep_for(300ms);
         EXPECT_TRUE(app.xdotool({"click", "1"}));
     };
-    // "Spelen", then "Alle spellen…": the second press teaches the toolkit where the entry is.
     struct Step {
         const char* what;
         int x, y;
         const char* shot;
     };
-    // The chooser is a tall white dialog of cards: its left margin is white from top to bottom.
-    const auto chooser_shown = [&] { return app.count(444, 100, 460, 800, white) > 8000; };
-    // The Play menu's drop-down: white below "Spelen".
-    const auto menu_open = [&] { return app.count(490, 120, 640, 400, white) > 20000; };
-    bool chooser = false;
-    for (int attempt = 0; attempt < 8 && !chooser; ++attempt) {
-        if (app.settles(menu_open, 2s)) {
-            EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 536), std::to_string(app.wy + 56)}));
-            std::this_thread::sleep_for(300ms);
-            EXPECT_TRUE(app.xdotool({"click", "2"}));
-            std::this_thread::sleep_for(500ms);
-            EXPECT_TRUE(app.xdotool({"click", "1"}));
-        } else {
-            EXPECT_TRUE(app.tap(519, 28));
-        }
-        chooser = app.settles(chooser_shown, 4s);
-    }
+    const bool chooser = open_games_chooser(app);
     app.keep("spel-kiezer.png");
     ASSERT_TRUE(chooser) << "no chooser";
     const Step steps[] = {{"the guessing card", 560, 184, "spel-waar.png"},

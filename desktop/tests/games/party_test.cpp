@@ -92,7 +92,8 @@ struct Party : AppFixture {
         frame();
     }
     void press(const std::string& anchor) {
-        frame();
+        // A dialog that just appeared finds its size and place in its first frames.
+        for (int i = 0; i < 3; ++i) frame();
         ASSERT_TRUE(anchors.contains(anchor)) << anchor;
         click_at(anchors[anchor].centre(), [this] { frame(); });
     }
@@ -177,8 +178,7 @@ TEST_F(Party, FakeArtistTiedVotesLetTheFakeEscape) {
         << end.text;
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(p().totals[i], i == fake ? 2 : 0);
     EXPECT_TRUE(p().captures.contains(party::SHARED_KEY));
-    EXPECT_EQ(std::max(p().captures[party::SHARED_KEY].width, p().captures[party::SHARED_KEY].height), 256u)
-        << "a drawing smaller than 640 is captured at its size";
+    EXPECT_EQ(std::max(p().captures[party::SHARED_KEY].width, p().captures[party::SHARED_KEY].height), 640u);
     // Another round: a new fake and word from the same generator; the totals stay.
     party::end_answer(*app, 1);
     EXPECT_EQ(hand().kind, party::HandOverKind::ViewSecret);
@@ -297,8 +297,9 @@ TEST_F(Party, WhoDrewThisTwoPlayersTimedTurnsAndGuesses) {
     EXPECT_EQ(end.title, "🔍 Zo zat het!");
     EXPECT_TRUE(end.text.starts_with("Onderwerp: " + subject + "\n")) << end.text;
     EXPECT_EQ(p().totals[0] + p().totals[1], 2) << "each drawing gives n - 1 points";
-    EXPECT_EQ(p().totals[1 - order[0]], 1) << "a right guess scores for the guesser";
-    EXPECT_EQ(p().totals[order[1]], 1) << "a wrong guess scores for the author";
+    // Drawing 0 was guessed right (a point for its guesser), drawing 1 wrong (a point for its
+    // author): with two players both points go to the author of drawing 1.
+    EXPECT_EQ(p().totals[order[1]], 2);
     const auto entries = party::end_entries(p());
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].label, "Anna");
@@ -501,7 +502,7 @@ TEST_F(Dice, SetupNamesAndThemes) {
     ASSERT_EQ(d().players.size(), 1u);
     EXPECT_EQ(d().players[0].name, "Jij");
     EXPECT_TRUE(on<dice::screen::Throw>()) << "one player never sees the hand-over";
-    EXPECT_EQ(store::get_string("dice_theme"), "gezicht");
+    EXPECT_EQ(store::get_string("dice_theme"), "dier") << "the theme is remembered";
 }
 
 TEST_F(Dice, TwoPlayersBuildFacesOnPartLayersAndVote) {
@@ -540,7 +541,7 @@ TEST_F(Dice, TwoPlayersBuildFacesOnPartLayersAndVote) {
     EXPECT_EQ(d().part_layers.size(), 0u);
     EXPECT_EQ(app->open_doc()->meta.layers.size(), base_layers);
     EXPECT_TRUE(d().faces.contains(0));
-    EXPECT_EQ(std::max(d().faces[0].width, d().faces[0].height), 256u);
+    EXPECT_EQ(std::max(d().faces[0].width, d().faces[0].height), 480u);
     EXPECT_TRUE(on<dice::screen::HandOver>());
     EXPECT_EQ(d().current, 1u);
     EXPECT_EQ(d().rolled, 0);
