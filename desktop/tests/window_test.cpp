@@ -1295,6 +1295,62 @@ TEST(Window, GuessingGameAtOneComputer) {
     app.keep("spel-stand.png");
 }
 
+// "Doorteken" from the chooser: the set-up takes two names, the first player is handed the
+// computer and writes, the second draws one stroke and presses "Klaar!" in the game bar, and
+// the computer goes back to the first player. Each dialog is white on the dimmed window.
+TEST(Window, ChainGameFromTheChooserToTheNextHandOver) {
+    TempDir dir;
+    Started app(dir, R"({"classic_ui":true})");
+    const fs::path data = app.home / ".local" / "share" / "Dabo";
+    fs::create_directories(data);
+    std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2})";
+    ASSERT_TRUE(app.start()) << "no window";
+    // The hand-over and text dialogs are white cards over the middle of the window.
+    const auto dialog = [&] { return app.count(520, 385, 880, 500, white_pixel) > 30000; };
+    ASSERT_TRUE(app.settles([&] { return !dialog(); }, 30s)) << "covered before any click";
+    const bool chooser = open_games_chooser(app);
+    app.keep("ketting-kiezer.png");
+    ASSERT_TRUE(chooser) << "no chooser";
+    struct Step {
+        const char* what;
+        int x, y;
+        bool dialog_after;
+        const char* shot;
+    };
+    const auto step = [&](const Step& s) {
+        SCOPED_TRACE(s.what);
+        EXPECT_TRUE(app.tap(s.x, s.y));
+        std::this_thread::sleep_for(1200ms);
+        const bool shown = app.settles([&] { return dialog() == s.dialog_after; }, 10s);
+        if (s.shot) app.keep(s.shot);
+        return shown;
+    };
+    ASSERT_TRUE(step({"the chain card", 690, 522, true, "ketting-start.png"}));
+    // The names, then "Start": the hand-over to Anna, who writes first.
+    EXPECT_TRUE(app.tap(560, 439));
+    EXPECT_TRUE(app.xdotool({"type", "--delay", "80", "Anna, Bram"}));
+    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(step({"start", 878, 579, true, "ketting-beurt.png"}));
+    ASSERT_TRUE(step({"Anna is here", 849, 495, true, "ketting-zin.png"}));
+    ASSERT_TRUE(step({"the sentence is kept", 878, 499, true, "ketting-teken-beurt.png"}));
+    ASSERT_TRUE(step({"Bram is here", 849, 511, false, nullptr}));
+    EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 500), std::to_string(app.wy + 300)}));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
+    for (int i = 1; i <= 25; ++i) {
+        EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 500 + i * 12), std::to_string(app.wy + 300 + i * 6)}));
+        std::this_thread::sleep_for(30ms);
+    }
+    EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
+    std::this_thread::sleep_for(800ms);
+    // The stroke is on the canvas, which no dialog covers.
+    const auto ink = [](Rgb c) { return c.r + c.g + c.b < 3 * 120; };
+    ASSERT_TRUE(app.settles([&] { return app.count(500, 290, 820, 460, ink) > 300; }, 10s));
+    app.keep("ketting-tekenen.png");
+    // "Klaar!" in the game bar: the drawing is taken and Anna is handed the computer.
+    ASSERT_TRUE(step({"Klaar! in the bar", 216, 838, true, "ketting-volgende-beurt.png"}));
+}
+
 // A lesson from the classic layout's Learn menu: lesson 0 ("Kat") from the lesson chooser, its
 // first step traced along the step's own points and accepted, nonsense refused with the almost
 // window, and the lesson finished with its stars.
