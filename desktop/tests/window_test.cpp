@@ -1176,6 +1176,34 @@ TEST(Window, PaintByNumbersKeepsItsRegionsOverARestart) {
 }
 namespace {
 
+bool white_pixel(Rgb c) {
+    return near(c, 0xFFFFFF, 1);
+}
+
+// "Spelen", then "Alle spellen…" in the classic layout: true once the chooser is shown. The
+// second press teaches the toolkit where the entry is.
+bool open_games_chooser(Started& app) {
+    // The chooser is a tall white dialog of cards: its left margin is white from top to bottom.
+    const auto chooser_shown = [&] { return app.count(444, 100, 460, 800, white_pixel) > 8000; };
+    // The Play menu's drop-down: white below "Spelen".
+    const auto menu_open = [&] { return app.count(490, 120, 640, 400, white_pixel) > 20000; };
+    bool chooser = false;
+    for (int attempt = 0; attempt < 8 && !chooser; ++attempt) {
+        if (app.settles(menu_open, 2s)) {
+            EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 536), std::to_string(app.wy + 56)}));
+            std::this_thread::sleep_for(300ms);
+            EXPECT_TRUE(app.xdotool({"click", "2"}));
+            std::this_thread::sleep_for(500ms);
+            EXPECT_TRUE(app.xdotool({"click", "1"}));
+        } else {
+            EXPECT_TRUE(app.tap(519, 28));
+        }
+        chooser = app.settles(chooser_shown, 4s);
+    }
+    return chooser;
+}
+
+
 // "Raad de tekening" played for one turn: the Play menu opens the chooser, the card asks where
 // to play, the names are typed, the drawer is handed the computer, draws, "Geraden!" asks who
 // guessed, and the interim standings show the points. Each dialog is white on the dimmed window.
@@ -1195,29 +1223,12 @@ TEST(Window, GuessingGameAtOneComputer) {
         std::this_thread::sleep_for(300ms);
         EXPECT_TRUE(app.xdotool({"click", "1"}));
     };
-    // "Spelen", then "Alle spellen…": the second press teaches the toolkit where the entry is.
     struct Step {
         const char* what;
         int x, y;
         const char* shot;
     };
-    // The chooser is a tall white dialog of cards: its left margin is white from top to bottom.
-    const auto chooser_shown = [&] { return app.count(444, 100, 460, 800, white) > 8000; };
-    // The Play menu's drop-down: white below "Spelen".
-    const auto menu_open = [&] { return app.count(490, 120, 640, 400, white) > 20000; };
-    bool chooser = false;
-    for (int attempt = 0; attempt < 8 && !chooser; ++attempt) {
-        if (app.settles(menu_open, 2s)) {
-            EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 536), std::to_string(app.wy + 56)}));
-            std::this_thread::sleep_for(300ms);
-            EXPECT_TRUE(app.xdotool({"click", "2"}));
-            std::this_thread::sleep_for(500ms);
-            EXPECT_TRUE(app.xdotool({"click", "1"}));
-        } else {
-            EXPECT_TRUE(app.tap(519, 28));
-        }
-        chooser = app.settles(chooser_shown, 4s);
-    }
+    const bool chooser = open_games_chooser(app);
     app.keep("spel-kiezer.png");
     ASSERT_TRUE(chooser) << "no chooser";
     const Step steps[] = {{"the guessing card", 560, 184, "spel-waar.png"},
@@ -1282,6 +1293,206 @@ TEST(Window, GuessingGameAtOneComputer) {
     std::this_thread::sleep_for(1200ms);
     ASSERT_TRUE(app.settles(dialog, 10s));
     app.keep("spel-stand.png");
+}
+
+// "Doorteken" from the chooser: the set-up takes two names, the first player is handed the
+// computer and writes, the second draws one stroke and presses "Klaar!" in the game bar, and
+// the computer goes back to the first player. Each dialog is white on the dimmed window.
+TEST(Window, ChainGameFromTheChooserToTheNextHandOver) {
+    TempDir dir;
+    Started app(dir, R"({"classic_ui":true})");
+    const fs::path data = app.home / ".local" / "share" / "Dabo";
+    fs::create_directories(data);
+    std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2})";
+    ASSERT_TRUE(app.start()) << "no window";
+    // The hand-over and text dialogs are white cards over the middle of the window.
+    const auto dialog = [&] { return app.count(520, 385, 880, 500, white_pixel) > 30000; };
+    ASSERT_TRUE(app.settles([&] { return !dialog(); }, 30s)) << "covered before any click";
+    const bool chooser = open_games_chooser(app);
+    app.keep("ketting-kiezer.png");
+    ASSERT_TRUE(chooser) << "no chooser";
+    struct Step {
+        const char* what;
+        int x, y;
+        bool dialog_after;
+        const char* shot;
+    };
+    const auto step = [&](const Step& s) {
+        SCOPED_TRACE(s.what);
+        EXPECT_TRUE(app.tap(s.x, s.y));
+        std::this_thread::sleep_for(1200ms);
+        const bool shown = app.settles([&] { return dialog() == s.dialog_after; }, 10s);
+        if (s.shot) app.keep(s.shot);
+        return shown;
+    };
+    ASSERT_TRUE(step({"the chain card", 690, 522, true, "ketting-start.png"}));
+    // The names, then "Start": the hand-over to Anna, who writes first.
+    EXPECT_TRUE(app.tap(560, 439));
+    EXPECT_TRUE(app.xdotool({"type", "--delay", "80", "Anna, Bram"}));
+    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(step({"start", 878, 579, true, "ketting-beurt.png"}));
+    ASSERT_TRUE(step({"Anna is here", 849, 495, true, "ketting-zin.png"}));
+    ASSERT_TRUE(step({"the sentence is kept", 878, 499, true, "ketting-teken-beurt.png"}));
+    ASSERT_TRUE(step({"Bram is here", 849, 511, false, nullptr}));
+    EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 500), std::to_string(app.wy + 300)}));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
+    for (int i = 1; i <= 25; ++i) {
+        EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 500 + i * 12), std::to_string(app.wy + 300 + i * 6)}));
+        std::this_thread::sleep_for(30ms);
+    }
+    EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
+    std::this_thread::sleep_for(800ms);
+    // The stroke is on the canvas, which no dialog covers.
+    const auto ink = [](Rgb c) { return c.r + c.g + c.b < 3 * 120; };
+    ASSERT_TRUE(app.settles([&] { return app.count(500, 290, 820, 460, ink) > 300; }, 10s));
+    app.keep("ketting-tekenen.png");
+    // "Klaar!" in the game bar: the drawing is taken and Anna is handed the computer.
+    ASSERT_TRUE(step({"Klaar! in the bar", 216, 838, true, "ketting-volgende-beurt.png"}));
+}
+
+// "Valse kunstenaar" from the chooser: three names, each player looks at the secret and hides
+// it, the first line turn takes one stroke, and 0.6 s later the computer goes to the next
+// player.
+TEST(Window, FakeArtistFromTheChooserToTheNextHandOver) {
+    TempDir dir;
+    Started app(dir, R"({"classic_ui":true})");
+    const fs::path data = app.home / ".local" / "share" / "Dabo";
+    fs::create_directories(data);
+    std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2})";
+    ASSERT_TRUE(app.start()) << "no window";
+    const auto dialog = [&] { return app.count(520, 385, 880, 500, white_pixel) > 30000; };
+    ASSERT_TRUE(app.settles([&] { return !dialog(); }, 30s)) << "covered before any click";
+    const bool chooser = open_games_chooser(app);
+    ASSERT_TRUE(chooser) << "no chooser";
+    const auto step = [&](const char* what, int x, int y, bool dialog_after, const char* shot) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(app.tap(x, y));
+        std::this_thread::sleep_for(1200ms);
+        const bool shown = app.settles([&] { return dialog() == dialog_after; }, 10s);
+        if (shot) app.keep(shot);
+        return shown;
+    };
+    ASSERT_TRUE(step("the fake artist card", 690, 367, true, "valse-start.png"));
+    EXPECT_TRUE(app.tap(560, 447));
+    EXPECT_TRUE(app.xdotool({"type", "--delay", "80", "Anna, Bram, Cas"}));
+    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(step("start", 878, 587, true, "valse-beurt.png"));
+    // "👀 Bekijk" and "Verstoppen" for each of the three players (the fake's text is longer, so
+    // the button is pressed between the two heights).
+    for (int player = 0; player < 3; ++player) {
+        ASSERT_TRUE(step("look", 850, 495, true, player == 0 ? "valse-geheim.png" : nullptr));
+        ASSERT_TRUE(step("hide", 840, 500, true, nullptr));
+    }
+    app.keep("valse-lijn-beurt.png");
+    ASSERT_TRUE(step("Anna is here", 849, 495, false, nullptr));
+    EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 500), std::to_string(app.wy + 300)}));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
+    for (int i = 1; i <= 25; ++i) {
+        EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 500 + i * 12), std::to_string(app.wy + 300 + i * 6)}));
+        std::this_thread::sleep_for(30ms);
+    }
+    EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
+    // The line ends the turn by itself: the hand-over to Bram follows.
+    ASSERT_TRUE(app.settles(dialog, 10s));
+    app.keep("valse-volgende-beurt.png");
+    const auto ink = [](Rgb c) { return c.r + c.g + c.b < 3 * 120; };
+    EXPECT_GT(app.count(500, 290, 640, 360, ink), 50) << "the line stays on the shared drawing";
+}
+
+// "Wie tekende dit?" from the chooser: two names, the first player is handed the computer,
+// draws the subject and presses "Klaar!" in the game bar, and the computer goes to the second.
+TEST(Window, WhoDrewThisFromTheChooserToTheNextHandOver) {
+    TempDir dir;
+    Started app(dir, R"({"classic_ui":true})");
+    const fs::path data = app.home / ".local" / "share" / "Dabo";
+    fs::create_directories(data);
+    std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2})";
+    ASSERT_TRUE(app.start()) << "no window";
+    const auto dialog = [&] { return app.count(520, 385, 880, 500, white_pixel) > 30000; };
+    ASSERT_TRUE(app.settles([&] { return !dialog(); }, 30s)) << "covered before any click";
+    ASSERT_TRUE(open_games_chooser(app)) << "no chooser";
+    const auto step = [&](const char* what, int x, int y, bool dialog_after, const char* shot) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(app.tap(x, y));
+        std::this_thread::sleep_for(1200ms);
+        const bool shown = app.settles([&] { return dialog() == dialog_after; }, 10s);
+        if (shot) app.keep(shot);
+        return shown;
+    };
+    ASSERT_TRUE(step("the who-drew-this card", 690, 590, true, "wie-start.png"));
+    EXPECT_TRUE(app.tap(560, 394));
+    EXPECT_TRUE(app.xdotool({"type", "--delay", "80", "Anna, Bram"}));
+    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(step("start", 878, 624, true, "wie-beurt.png"));
+    ASSERT_TRUE(step("Anna is here", 850, 519, false, nullptr));
+    EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 500), std::to_string(app.wy + 300)}));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
+    for (int i = 1; i <= 25; ++i) {
+        EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 500 + i * 12), std::to_string(app.wy + 300 + i * 6)}));
+        std::this_thread::sleep_for(30ms);
+    }
+    EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
+    std::this_thread::sleep_for(800ms);
+    app.keep("wie-tekenen.png");
+    ASSERT_TRUE(step("Klaar! in the bar", 216, 838, true, "wie-volgende-beurt.png"));
+}
+
+// "Dobbel een gezicht" from the chooser (scrolled down to its card): two names, the first player
+// throws six times, draws each part on a layer of its own and presses "🎲 Volgende", then
+// "Klaar!", and the computer goes to the second player.
+TEST(Window, DiceAFaceFromTheChooserToTheNextHandOver) {
+    TempDir dir;
+    Started app(dir, R"({"classic_ui":true})");
+    const fs::path data = app.home / ".local" / "share" / "Dabo";
+    fs::create_directories(data);
+    std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2})";
+    ASSERT_TRUE(app.start()) << "no window";
+    const auto dialog = [&] { return app.count(520, 385, 880, 500, white_pixel) > 30000; };
+    ASSERT_TRUE(app.settles([&] { return !dialog(); }, 30s)) << "covered before any click";
+    ASSERT_TRUE(open_games_chooser(app)) << "no chooser";
+    const auto step = [&](const char* what, int x, int y, bool dialog_after, const char* shot) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(app.tap(x, y));
+        std::this_thread::sleep_for(1200ms);
+        const bool shown = app.settles([&] { return dialog() == dialog_after; }, 10s);
+        if (shot) app.keep(shot);
+        return shown;
+    };
+    EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 790), std::to_string(app.wy + 550)}));
+    for (int i = 0; i < 15; ++i) EXPECT_TRUE(app.xdotool({"click", "5"}));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(step("the dice card", 692, 445, true, "dobbel-start.png"));
+    EXPECT_TRUE(app.tap(560, 439));
+    EXPECT_TRUE(app.xdotool({"type", "--delay", "80", "Anna, Bram"}));
+    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(step("start", 878, 579, true, "dobbel-beurt.png"));
+    ASSERT_TRUE(step("Anna is here", 849, 495, true, "dobbel-gooi.png"));
+    const auto ink = [](Rgb c) { return c.r + c.g + c.b < 3 * 120; };
+    for (int part = 0; part < 6; ++part) {
+        SCOPED_TRACE(part);
+        // "Gooi!": the die rolls for 1.9 s, then the part is drawn without a dialog.
+        EXPECT_TRUE(app.tap(852, 545));
+        ASSERT_TRUE(app.settles([&] { return !dialog(); }, 10s));
+        const int y = 300 + part * 40;
+        EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 500), std::to_string(app.wy + y)}));
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
+        for (int i = 1; i <= 20; ++i) {
+            EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 500 + i * 12), std::to_string(app.wy + y)}));
+            std::this_thread::sleep_for(30ms);
+        }
+        EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
+        std::this_thread::sleep_for(800ms);
+        EXPECT_TRUE(app.settles([&] { return app.count(500, y - 10, 740, y + 10, ink) > 100; }, 10s));
+        if (part == 0) app.keep("dobbel-tekenen.png");
+        // "🎲 Volgende" (after the sixth part "Klaar!") in the game bar.
+        EXPECT_TRUE(app.tap(228, 838));
+        ASSERT_TRUE(app.settles(dialog, 10s));
+    }
+    app.keep("dobbel-volgende-beurt.png");
 }
 
 // A lesson from the classic layout's Learn menu: lesson 0 ("Kat") from the lesson chooser, its

@@ -18,7 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "dice.h"
 #include "logic.h"
+#include "party.h"
 #include "pigment.h"
 #include "ui.h"
 
@@ -189,6 +191,11 @@ struct GamesState {
     std::unique_ptr<pigment::MixingPalette> mixing_palette;
     std::vector<std::uint32_t> mixed_colours;
     GuessGame guess;
+    // The party games and dice a face; absent while they do not run. The party generator is
+    // seeded from the clock, or from `party_seed` when a test sets one.
+    std::optional<party::PartyGame> party;
+    std::optional<dice::DiceGame> dice;
+    std::optional<std::uint64_t> party_seed;
 
     ChallengeState challenge;
     // The layers games added to their drawing, removed with the next challenge.
@@ -199,7 +206,6 @@ struct GamesState {
     // What the drawing gate reads of the games that come with their own modules.
     std::optional<std::vector<std::uint32_t>> colour_set; // 0x00RRGGBB
     std::optional<Clock::time_point> copy_round_deadline;
-    bool party_turn_open = false, party_line_drawn = false;
     bool cleaner_set_up = false, cleaner_round_started = false;
     bool action_game = false, action_running = false, action_simulating = false;
 };

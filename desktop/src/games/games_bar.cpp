@@ -129,6 +129,18 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
         if (button(uitext::nl("Nieuwe challenge"))) slots.command = "challenge";
         if (g.challenge.kind == ChallengeKind::OneLine && g.challenge.line_done && button(uitext::nl("Nog eens")))
             slots.command = "nogeens";
+    } else if (party::is_party_game(id)) {
+        if (g.party && party::finish_offered(*g.party) && button(uitext::nl("Klaar!"))) slots.command = "partyklaar";
+    } else if (id == "dobbel") {
+        if (g.dice && dice::part_offered(*g.dice)) {
+            const bool last = g.dice->current < g.dice->players.size() &&
+                              g.dice->players[g.dice->current].rolls.size() >= dice::PART_COUNT;
+            if (button(last ? uitext::nl("Klaar!") : uitext::nl("🎲 Volgende"))) slots.command = "dobbelvolgende";
+            // Stamping needs the option pictures of the catalogue; until then the button stands disabled.
+            ImGui::BeginDisabled(!dice::stamp_available());
+            if (button(uitext::nl("🖍 Stempel"))) slots.command = "stempel";
+            ImGui::EndDisabled();
+        }
     } else if (!game_available(id) && card_index(id)) {
         // The other games' buttons come with their own modules.
     } else {
@@ -210,6 +222,12 @@ void run_bar_command(main_::App& app, std::string_view command) {
         remove_game_layers(app);
         g.challenge.kind.reset();
         g.challenge_chooser_open = true;
+    } else if (command == "partyklaar") {
+        party::finish_drawing(app);
+    } else if (command == "dobbelvolgende") {
+        dice::finish_part(app);
+    } else if (command == "stempel") {
+        dice::stamp_part(app);
     } else if (command == "wissen" || command == "opnieuw") {
         // "opnieuw" of the one-line and rescue games, and the online game's activity flag,
         // come with those games.

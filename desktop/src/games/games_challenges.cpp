@@ -207,6 +207,8 @@ void game_stroke_ended(main_::App& app) {
         c.line_done = true;
         app.toast(uitext::nl("Je lijn is klaar! Gelukt?"));
     }
+    // A fake-artist line turn ends with its stroke.
+    party::on_stroke_end(app);
 }
 
 std::string challenge_status_line(const main_::App& app) {

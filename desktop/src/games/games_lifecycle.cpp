@@ -115,6 +115,10 @@ void start_game(main_::App& app, std::string_view id) {
         g.guess.player_text = store::get_string("guess_players");
     } else if (id == "uitdaging") {
         g.challenge_chooser_open = true;
+    } else if (party::is_party_game(id)) {
+        party::start_party(app, id);
+    } else if (id == "dobbel") {
+        dice::start(app);
     } else if (id == "omkeerbril") {
         app.toast(uitext::nl("Omkeerbril: alles wat je tekent komt aan de andere kant!"));
     } else if (id == "vingerverf") {
@@ -154,7 +158,8 @@ void stop_game(main_::App& app) {
     // The blocks of the other games.
     g.copy_round_deadline.reset();
     g.mixing_palette.reset();
-    g.party_turn_open = g.party_line_drawn = false;
+    g.party.reset();
+    g.dice.reset();
     g.cleaner_set_up = g.cleaner_round_started = false;
     g.action_game = g.action_running = g.action_simulating = false;
     app.toast(uitext::nl("Spel gestopt. De tekening blijft bewaard."));

@@ -44,6 +44,8 @@ std::string format_mm_ss(std::uint32_t seconds) {
 std::string status_line(const main_::App& app, std::string_view id) {
     if (id == "raden") return guess_line(app);
     if (id == "uitdaging") return challenge_status_line(app);
+    if (party::is_party_game(id)) return party::status_text(app);
+    if (id == "dobbel") return dice::status_text(app);
     // The other games' lines read their own state blocks, which come with their modules.
     return {};
 }

@@ -216,6 +216,9 @@ void games_window(main_::App& app, ui::GuiContext&) {
     // The ball machine, then the task pill.
     ball_machine_window(app);
     task_pill_window(app);
+    // The party games and dice a face.
+    party::party_windows(app);
+    dice::dice_windows(app);
     // The online windows and the other games come with their own modules.
 }
 

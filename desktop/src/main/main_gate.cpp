@@ -34,7 +34,7 @@ bool App::drawing_refused() {
         if (games.challenge.kind == games::ChallengeKind::OneLine && games.challenge.line_done)
             reason = uitext::nl("Je lijn is al klaar! Klik op Nog eens");
     } else if (game == "doorteken" || game == "wie_tekende" || game == "valse_kunstenaar") {
-        if (!games.party_turn_open || games.party_line_drawn)
+        if (!games.party || !party::turn_open(*games.party))
             reason = uitext::nl("Wacht even: nu is iemand anders aan de beurt");
     } else if (game == "glazenwasser") {
         if (!games.cleaner_set_up || !games.cleaner_round_started) reason = uitext::nl("Druk eerst op Start");

@@ -69,14 +69,19 @@ TEST_F(GateTest, EachGameRefusesDrawingWithItsOwnReason) {
         {"fake artist after the turn's line",
          [](App& a) {
              a.games.current_game = "valse_kunstenaar";
-             a.games.party_turn_open = true;
-             a.games.party_line_drawn = true;
+             a.games.party.emplace();
+             a.games.party->game = "valse_kunstenaar";
+             a.games.party->phase = party::phase::Drawing{};
+             a.games.party->line_done = true;
          },
          "Wacht even: nu is iemand anders aan de beurt"},
         {"party game in a turn",
          [](App& a) {
              a.games.current_game = "doorteken";
-             a.games.party_turn_open = true;
+             a.games.party.emplace();
+             a.games.party->game = "doorteken";
+             a.games.party->phase = party::phase::Drawing{};
+             a.games.party->line_done = false;
          },
          nullptr},
         {"window cleaner set up, not started",

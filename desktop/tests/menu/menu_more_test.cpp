@@ -186,7 +186,8 @@ TEST_F(Menus, PlayListsEighteenGamesAndStopWhileOneRuns) {
     // The games this build has, and the chooser, can be chosen; the others wait for their modules.
     for (const menu::Entry& e : play) {
         const bool ready = e.label == "Alle spellen…" || e.label == "Raad de tekening" || e.label == "Omkeerbril" ||
-                           e.label == "Kindertekenen" || e.label == "Vingerverven";
+                           e.label == "Kindertekenen" || e.label == "Vingerverven" || e.label == "Valse kunstenaar" ||
+                           e.label == "Doorteken" || e.label == "Wie tekende dit?" || e.label == "Dobbel een gezicht";
         if (e.kind != menu::Entry::Kind::Separator) {
             EXPECT_EQ(e.enabled, ready) << e.label;
         }
