@@ -9,6 +9,7 @@
 
 #include "app_fixture.h"
 #include "io.h"
+#include "online.h"
 #include "tool_run.h"
 
 namespace {
@@ -354,8 +355,8 @@ TEST_F(ShotRuns, ErrorsExitWithOneAndSayWhy) {
     const std::vector<Failing> cases = {
         {{"--screenshot", path("les").string(), "--dialog", "leraar-paneel"},
          "schermafdruk mislukt: onbekend scherm: leraar-paneel\n"},
-        {{"--screenshot", path("spel").string(), "--game", "glazenwasser"},
-         "schermafdruk mislukt: onbekend spel: glazenwasser\n"},
+        {{"--screenshot", path("spel").string(), "--game", "verstoppertje"},
+         "schermafdruk mislukt: onbekend spel: verstoppertje\n"},
         {{"--screenshot", (*folder / "geen-map" / "a.png").string(), "--size", "200x120"},
          "schermafdruk mislukt: No such file or directory\n"},
         {{"--screenshot", path("kaart").string(), "--card", "bestaat-niet"},
@@ -413,6 +414,39 @@ TEST_F(ShotRuns, TheCommandLineIsAnsweredBeforeAnyWindowOrFolder) {
     EXPECT_NE(results[2].err.find("onbekende optie: --zomaar"), std::string::npos) << results[2].err;
     EXPECT_EQ(results[3].exit_code, 1);
     EXPECT_NE(results[3].err.find("Brimlet kon geen venster openen"), std::string::npos) << results[3].err;
+}
+
+// Every showcase game and scene renders: a picture of the asked size, nothing left in the
+// temporary folder, and the scenes that need a drawing write only into the run's own one.
+TEST_F(ShotRuns, EveryShowcaseGameAndSceneRenders) {
+    std::vector<std::vector<std::string>> runs;
+    std::vector<std::string> names;
+    for (std::string_view id : online::showcase_game_ids()) {
+        names.push_back("spel-" + std::string(id));
+        runs.push_back({"--screenshot", path(names.back()).string(), "--size", "480x300", "--game", std::string(id)});
+    }
+    for (std::string_view scene : online::showcase_scene_names()) {
+        names.push_back("scene-" + std::string(scene));
+        runs.push_back(
+            {"--screenshot", path(names.back()).string(), "--size", "480x300", "--dialog", std::string(scene)});
+    }
+    const fs::path documents = *folder / "home" / "Documents";
+    const auto results = run_all(runs);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        ASSERT_EQ(results[i].exit_code, 0) << names[i] << ": " << results[i].err;
+        const Picture p = load(path(names[i]));
+        EXPECT_EQ(p.w, 480u) << names[i];
+        EXPECT_EQ(p.h, 300u) << names[i];
+    }
+    EXPECT_TRUE(fs::is_empty(*folder / "tmp")) << "every scratch drawing went with its run";
+    EXPECT_FALSE(fs::exists(documents)) << "the user's drawings folder is never touched";
+
+    // A few scenes that open what they name, against the plain picture.
+    const Picture plain = load(path("scene-wens"));
+    for (const char* scene : {"spelen", "raden-namen", "wie", "ranglijst", "ballon", "stripvakken", "rustmodus",
+                              "bibliotheek", "opnummer", "time-lapse", "karikatuur", "palet-delen"})
+        EXPECT_GT(changed(plain, load(path(std::string("scene-") + scene)), {0, 0, 480, 300}), 0.05) << scene;
+    EXPECT_GT(changed(plain, load(path("spel-omkeerbril")), {0, 0, 480, 300}), 0.01);
 }
 
 } // namespace

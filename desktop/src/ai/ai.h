@@ -17,7 +17,7 @@ bool has_consent();
 // The one gate in front of an AI send: with consent the action runs at once; without, it
 // waits as the App's one parked action (replacing, unrun, one parked earlier) and the consent
 // dialog opens.
-void through_consent(main_::App& app, std::move_only_function<void(main_::App&)> action);
+void through_consent(main_::App& app, std::function<void(main_::App&)> action);
 
 // The consent dialog's answers: agreeing stores the consent and runs the parked action once;
 // declining drops it unrun. Both close the dialog.

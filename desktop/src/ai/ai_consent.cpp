@@ -7,7 +7,7 @@ namespace ai {
 
 bool has_consent() { return store::get("ai_toestemming") == store::Json(true); }
 
-void through_consent(main_::App& app, std::move_only_function<void(main_::App&)> action) {
+void through_consent(main_::App& app, std::function<void(main_::App&)> action) {
     if (has_consent()) {
         action(app);
         return;

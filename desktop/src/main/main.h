@@ -27,6 +27,7 @@
 #include "brushpanel.h"
 #include "canvas.h"
 #include "colorpanel.h"
+#include "demo.h"
 #include "docs.h"
 #include "engine.h"
 #include "export.h"
@@ -531,7 +532,7 @@ struct ShellState {
 struct TeacherState {
     // The consent dialog is showing; the one action that waits for the consent.
     bool ai_consent_pending = false;
-    std::move_only_function<void(App&)> ai_parked_action;
+    std::function<void(App&)> ai_parked_action;
 };
 
 struct App {
@@ -586,6 +587,10 @@ struct App {
     std::shared_ptr<demo::DemoAnchors> demo_anchors;
     // The id of a list item that scrolls itself into view (screenshot runs).
     std::optional<std::string> demo_scroll;
+    // What a demo recording paints over the interface: the caption badge over the canvas, and
+    // the tap ring and virtual pen. Absent in the normal program.
+    std::optional<std::string> demo_caption;
+    std::optional<demo::DemoOverlay> demo_overlay;
     // Paint by numbers and the colouring-page library.
     pbn::PbnGame pbn_game;
     library::LibraryState library;

@@ -282,6 +282,10 @@ void draw_frame(main_::App& app, GuiContext& context) {
     finish_layers();
     for (const Rect& r : covered_areas())
         app.shell.gui_areas.emplace_back(r.min, r.max);
+
+    // A demo recording's caption and pen go over everything else.
+    if (app.demo_caption) demo::paint_badge(*app.demo_caption, Rect{app.shell.canvas_min, app.shell.canvas_max});
+    if (app.demo_overlay) demo::paint_pen(*app.demo_overlay);
 }
 
 } // namespace ui
