@@ -92,12 +92,24 @@ struct AnchorHash {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// The tap ring and the virtual pen, filled by the frame step before every demo frame.
+struct DemoOverlay {
+    bool ring = false;
+    ImVec2 ring_center;
+    float ring_progress = 0.0f;
+    ImVec2 pen_pos;
+    bool pen_pressed = false;
+};
 // Where the widgets of a run stood: rectangles in user-interface points by anchor id, and
 // the range of the touch brush bar's size slider (0 and 0 until the bar drew its slider).
+// The App's slot that holds it carries the recording's overlays too: the caption badge over
+// the canvas and the tap ring with the virtual pen, both absent outside a recording.
 struct DemoAnchors {
     std::unordered_map<std::string, ui::Rect, AnchorHash, std::equal_to<>> rects;
     float size_min = 0.0f;
     float size_max = 0.0f;
+    std::optional<std::string> caption;
+    std::optional<DemoOverlay> overlay;
     // Set while one caller works on the registry; a second borrow is a broken invariant.
     bool borrowed = false;
 };
@@ -324,14 +336,6 @@ float color_difference(const std::array<float, 3>& a, const std::array<float, 3>
 
 // ---- The overlays a recording paints over the interface
 
-// The tap ring and the virtual pen, filled by the frame step before every demo frame.
-struct DemoOverlay {
-    bool ring = false;
-    ImVec2 ring_center;
-    float ring_progress = 0.0f;
-    ImVec2 pen_pos;
-    bool pen_pressed = false;
-};
 // The caption badge over the top of the canvas area.
 void paint_badge(std::string_view text, ui::Rect canvas_area);
 // The ring of the last tap and the pen.

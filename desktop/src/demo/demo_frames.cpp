@@ -244,7 +244,7 @@ std::expected<void, std::string> DemoRecorder::frame(std::span<const InputEvent>
     }
     overlay.pen_pos = pen;
     overlay.pen_pressed = pen_down;
-    app->demo_overlay = overlay;
+    if (anchors) anchors->overlay = overlay;
     clear_anchors(anchors);
     const bool resized = target_->run_ui(static_cast<double>(frames) / 30.0, 1.0f / 30.0f, events);
     Engine& engine = *app->engine;

@@ -323,13 +323,13 @@ std::expected<void, std::string> play_phase(DemoRecorder& rec, std::int64_t phas
             const double v = i < r ? 1.0 : speed;
             if (i == r && speed > 1.05) {
                 const std::uint32_t k = caption_factor(speed);
-                app.demo_caption = i18n::trf("⏩ versneld %1$s×", k);
+                rec.anchors->caption = i18n::trf("⏩ versneld %1$s×", k);
                 rec.record_action("versneld", std::to_string(k) + "×");
             }
             DEMO_TRY(travel(rec, S[a + i], g[i] / v));
             DEMO_TRY(draw_stroke(rec, S[a + i], d[a + i] / v));
         }
-        app.demo_caption.reset();
+        rec.anchors->caption.reset();
         if (const double left = budget - (rec.now() - t0); left > 0.0) DEMO_TRY(rec.hold(left));
     }
 

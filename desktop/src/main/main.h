@@ -27,7 +27,6 @@
 #include "brushpanel.h"
 #include "canvas.h"
 #include "colorpanel.h"
-#include "demo.h"
 #include "docs.h"
 #include "engine.h"
 #include "export.h"
@@ -587,10 +586,6 @@ struct App {
     std::shared_ptr<demo::DemoAnchors> demo_anchors;
     // The id of a list item that scrolls itself into view (screenshot runs).
     std::optional<std::string> demo_scroll;
-    // What a demo recording paints over the interface: the caption badge over the canvas, and
-    // the tap ring and virtual pen. Absent in the normal program.
-    std::optional<std::string> demo_caption;
-    std::optional<demo::DemoOverlay> demo_overlay;
     // Paint by numbers and the colouring-page library.
     pbn::PbnGame pbn_game;
     library::LibraryState library;

@@ -192,6 +192,13 @@ FrameHosts default_hosts() {
         lessons::lesson_windows(app, context);
         games::games_window(app, context);
     };
+    // A demo recording's caption and pen, last of all, over everything else.
+    h[Host::DemoOverlays] = [](main_::App& app, GuiContext&) {
+        const auto& demo = app.demo_anchors;
+        if (!demo) return;
+        if (demo->caption) demo::paint_badge(*demo->caption, Rect{app.shell.canvas_min, app.shell.canvas_max});
+        if (demo->overlay) demo::paint_pen(*demo->overlay);
+    };
     screen_hosts(h);
     timelapse_hosts(h);
     return h;
@@ -283,9 +290,6 @@ void draw_frame(main_::App& app, GuiContext& context) {
     for (const Rect& r : covered_areas())
         app.shell.gui_areas.emplace_back(r.min, r.max);
 
-    // A demo recording's caption and pen go over everything else.
-    if (app.demo_caption) demo::paint_badge(*app.demo_caption, Rect{app.shell.canvas_min, app.shell.canvas_max});
-    if (app.demo_overlay) demo::paint_pen(*app.demo_overlay);
 }
 
 } // namespace ui

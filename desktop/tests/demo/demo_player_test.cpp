@@ -92,11 +92,11 @@ TEST_F(Player, ATapMovesHoversPressesReleasesAndWaits) {
     EXPECT_EQ(rec->tap_marker->frame, rec->frames - 8) << "set at the release frame";
     EXPECT_FALSE(rec->pen_down);
     // The ring shows for 13.5 frames after the tap.
-    ASSERT_TRUE(app->demo_overlay);
-    EXPECT_TRUE(app->demo_overlay->ring);
-    EXPECT_NEAR(app->demo_overlay->ring_progress, 7.0f / 13.5f, 1e-6f);
+    ASSERT_TRUE(rec->anchors->overlay);
+    EXPECT_TRUE(rec->anchors->overlay->ring);
+    EXPECT_NEAR(rec->anchors->overlay->ring_progress, 7.0f / 13.5f, 1e-6f);
     ASSERT_TRUE(rec->hold(0.25));
-    EXPECT_FALSE(app->demo_overlay->ring);
+    EXPECT_FALSE(rec->anchors->overlay->ring);
     EXPECT_TRUE(warnings.empty());
 }
 
@@ -157,7 +157,7 @@ TEST_F(Player, APhaseSpeedsUpAfterItsRealtimeStrokes) {
     const std::string size_action = size_text;
     EXPECT_EQ(whats(), (std::vector<std::string>{"brush round_hard", size_action, "color #194CCC", "versneld 8×"}));
     EXPECT_TRUE(rec->phase_starts.contains("0"));
-    EXPECT_FALSE(app->demo_caption) << "removed after the segment";
+    EXPECT_FALSE(rec->anchors->caption) << "removed after the segment";
     EXPECT_EQ(app->tool.colour, (std::array<float, 3>{0.1f, 0.3f, 0.8f}));
     EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.front());
 
