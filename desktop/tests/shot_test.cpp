@@ -426,14 +426,14 @@ void render_each(const std::string& option, std::span<const std::string_view> na
                  const std::function<Picture(const fs::path&)>& load, const fs::path& folder) {
     std::vector<std::vector<std::string>> runs;
     for (std::string_view n : names)
-        runs.push_back({"--screenshot", path(option + std::string(n)).string(), "--size", "480x300", option,
+        runs.push_back({"--screenshot", path(option + std::string(n)).string(), "--size", "240x150", option,
                         std::string(n)});
     const auto results = run_all(runs);
     for (std::size_t i = 0; i < runs.size(); ++i) {
         ASSERT_EQ(results[i].exit_code, 0) << names[i] << ": " << results[i].err;
         const Picture p = load(path(option + std::string(names[i])));
-        EXPECT_EQ(p.w, 480u) << names[i];
-        EXPECT_EQ(p.h, 300u) << names[i];
+        EXPECT_EQ(p.w, 240u) << names[i];
+        EXPECT_EQ(p.h, 150u) << names[i];
     }
     EXPECT_TRUE(fs::is_empty(folder / "tmp")) << "every scratch drawing went with its run";
     EXPECT_FALSE(fs::exists(folder / "home" / "Documents")) << "the user's drawings folder is never touched";
@@ -441,7 +441,7 @@ void render_each(const std::string& option, std::span<const std::string_view> na
 
 TEST_F(ShotRuns, EveryShowcaseGameRenders) {
     render_each("--game", online::showcase_game_ids(), run_all, path, load, *folder);
-    EXPECT_GT(changed(load(path("--gamekinderen")), load(path("--gameomkeerbril")), {0, 0, 480, 300}), 0.01);
+    EXPECT_GT(changed(load(path("--gamekinderen")), load(path("--gameomkeerbril")), {0, 0, 240, 150}), 0.01);
 }
 
 TEST_F(ShotRuns, EveryShowcaseSceneRenders) {
@@ -450,16 +450,16 @@ TEST_F(ShotRuns, EveryShowcaseSceneRenders) {
     // Scenes that open what they name, against one that changes nothing yet.
     const Picture plain = load(path("--dialogwens"));
     for (const char* scene : {"spelen", "raden-namen", "wie", "ranglijst"})
-        EXPECT_GT(changed(plain, load(path(std::string("--dialog") + scene)), {0, 0, 480, 300}), 0.05) << scene;
+        EXPECT_GT(changed(plain, load(path(std::string("--dialog") + scene)), {0, 0, 240, 150}), 0.05) << scene;
 }
 
 TEST_F(ShotRuns, EveryShowcaseSceneRendersToo) {
     const auto scenes = online::showcase_scene_names();
     render_each("--dialog", scenes.subspan(18), run_all, path, load, *folder);
-    const ToolRun plain = run_tool(PROGRAM, {"--screenshot", path("--dialog-leeg").string(), "--size", "480x300"});
+    const ToolRun plain = run_tool(PROGRAM, {"--screenshot", path("--dialog-leeg").string(), "--size", "240x150"});
     ASSERT_EQ(plain.exit_code, 0) << plain.err;
     for (const char* scene : {"ballon", "stripvakken", "rustmodus", "bibliotheek", "time-lapse", "karikatuur"})
-        EXPECT_GT(changed(load(path("--dialog-leeg")), load(path(std::string("--dialog") + scene)), {0, 0, 480, 300}),
+        EXPECT_GT(changed(load(path("--dialog-leeg")), load(path(std::string("--dialog") + scene)), {0, 0, 240, 150}),
                   0.05)
             << scene;
 }
