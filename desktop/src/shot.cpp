@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -12,6 +13,7 @@
 #include "files.h"
 #include "io.h"
 #include "main.h"
+#include "online.h"
 #include "sys.h"
 #include "tablet.h"
 
@@ -271,9 +273,14 @@ std::optional<SidePanel> card_side_panel(std::string_view card) {
 }
 
 std::expected<void, std::string> run(const ShotArgs& args) {
-    // Stages of parts this program does not have are named before anything is made.
-    if (args.game) return std::unexpected("onbekend spel: " + *args.game);
-    if (args.dialog && !stage_known(*args.dialog)) return std::unexpected("onbekend scherm: " + *args.dialog);
+    // Unknown stages are named before anything is made.
+    const auto listed = [](std::span<const std::string_view> names, std::string_view name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    if (args.game && !listed(online::showcase_game_ids(), *args.game))
+        return std::unexpected("onbekend spel: " + *args.game);
+    if (args.dialog && !stage_known(*args.dialog) && !listed(online::showcase_scene_names(), *args.dialog))
+        return std::unexpected("onbekend scherm: " + *args.dialog);
     if (args.card && !card_side_panel(*args.card) && *args.card != "zwevende-kleur")
         return std::unexpected("onbekende kaart: " + *args.card);
 
@@ -309,7 +316,8 @@ std::expected<void, std::string> run(const ShotArgs& args) {
         if (!frames) return std::unexpected(frames.error());
         app.update_title();
         for (int i = 0; i < FRAMES; ++i) {
-            if (i == 1 && args.dialog) app.shot_stage(*args.dialog);
+            if (i == 1 && args.game) online::showcase_game(app, *args.game);
+            if (i == 1 && args.dialog && !app.shot_stage(*args.dialog)) online::showcase_scene(app, *args.dialog);
             if (i == 2) stage_frame_two(app, args);
             const bool resized = (*frames)->run_ui(i * 0.1, 0.1f, {});
             if (resized && i == 0) draw_showcase(app);

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <thread>
 
 #include "app_fixture.h"
 #include "io.h"
+#include "online.h"
 #include "tool_run.h"
 
 namespace {
@@ -354,8 +356,8 @@ TEST_F(ShotRuns, ErrorsExitWithOneAndSayWhy) {
     const std::vector<Failing> cases = {
         {{"--screenshot", path("les").string(), "--dialog", "leraar-paneel"},
          "schermafdruk mislukt: onbekend scherm: leraar-paneel\n"},
-        {{"--screenshot", path("spel").string(), "--game", "glazenwasser"},
-         "schermafdruk mislukt: onbekend spel: glazenwasser\n"},
+        {{"--screenshot", path("spel").string(), "--game", "verstoppertje"},
+         "schermafdruk mislukt: onbekend spel: verstoppertje\n"},
         {{"--screenshot", (*folder / "geen-map" / "a.png").string(), "--size", "200x120"},
          "schermafdruk mislukt: No such file or directory\n"},
         {{"--screenshot", path("kaart").string(), "--card", "bestaat-niet"},
@@ -413,6 +415,53 @@ TEST_F(ShotRuns, TheCommandLineIsAnsweredBeforeAnyWindowOrFolder) {
     EXPECT_NE(results[2].err.find("onbekende optie: --zomaar"), std::string::npos) << results[2].err;
     EXPECT_EQ(results[3].exit_code, 1);
     EXPECT_NE(results[3].err.find("Brimlet kon geen venster openen"), std::string::npos) << results[3].err;
+}
+
+// Every showcase game and scene renders: a picture of the asked size, nothing left in the
+// temporary folder, and the scenes that need a drawing write only into the run's own one. In
+// three parts, so that each stays within the test time limit.
+void render_each(const std::string& option, std::span<const std::string_view> names,
+                 const std::function<std::vector<ToolRun>(const std::vector<std::vector<std::string>>&)>& run_all,
+                 const std::function<fs::path(const std::string&)>& path,
+                 const std::function<Picture(const fs::path&)>& load, const fs::path& folder) {
+    std::vector<std::vector<std::string>> runs;
+    for (std::string_view n : names)
+        runs.push_back({"--screenshot", path(option + std::string(n)).string(), "--size", "240x150", option,
+                        std::string(n)});
+    const auto results = run_all(runs);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        ASSERT_EQ(results[i].exit_code, 0) << names[i] << ": " << results[i].err;
+        const Picture p = load(path(option + std::string(names[i])));
+        EXPECT_EQ(p.w, 240u) << names[i];
+        EXPECT_EQ(p.h, 150u) << names[i];
+    }
+    EXPECT_TRUE(fs::is_empty(folder / "tmp")) << "every scratch drawing went with its run";
+    EXPECT_FALSE(fs::exists(folder / "home" / "Documents")) << "the user's drawings folder is never touched";
+}
+
+TEST_F(ShotRuns, EveryShowcaseGameRenders) {
+    render_each("--game", online::showcase_game_ids(), run_all, path, load, *folder);
+    EXPECT_GT(changed(load(path("--gamekinderen")), load(path("--gameomkeerbril")), {0, 0, 240, 150}), 0.01);
+}
+
+TEST_F(ShotRuns, EveryShowcaseSceneRenders) {
+    const auto scenes = online::showcase_scene_names();
+    render_each("--dialog", scenes.first(18), run_all, path, load, *folder);
+    // Scenes that open what they name, against one that changes nothing yet.
+    const Picture plain = load(path("--dialogwens"));
+    for (const char* scene : {"spelen", "raden-namen", "wie", "ranglijst"})
+        EXPECT_GT(changed(plain, load(path(std::string("--dialog") + scene)), {0, 0, 240, 150}), 0.05) << scene;
+}
+
+TEST_F(ShotRuns, EveryShowcaseSceneRendersToo) {
+    const auto scenes = online::showcase_scene_names();
+    render_each("--dialog", scenes.subspan(18), run_all, path, load, *folder);
+    const ToolRun plain = run_tool(PROGRAM, {"--screenshot", path("--dialog-leeg").string(), "--size", "240x150"});
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    for (const char* scene : {"ballon", "stripvakken", "rustmodus", "bibliotheek", "time-lapse", "karikatuur"})
+        EXPECT_GT(changed(load(path("--dialog-leeg")), load(path(std::string("--dialog") + scene)), {0, 0, 240, 150}),
+                  0.05)
+            << scene;
 }
 
 } // namespace

@@ -8,10 +8,6 @@
 
 namespace demo {
 
-std::optional<std::expected<DemoArgs, std::string>> parse_args(const std::vector<std::string>&) {
-    return std::nullopt;
-}
-
 // ---- The anchor registry
 
 AnchorBorrow::AnchorBorrow(DemoAnchors& anchors) : anchors_(anchors) {

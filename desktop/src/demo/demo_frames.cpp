@@ -223,12 +223,28 @@ DemoRecorder::start(main_::App& app, const gpu::GpuContext& gpu, std::uint32_t w
     if (!app.demo_anchors) app.demo_anchors = std::make_shared<DemoAnchors>();
     r.anchors = app.demo_anchors;
     r.work_folder_ = std::move(work_folder);
+    const float points_w = static_cast<float>(r.width) / (scale > 0.0f ? scale : 1.0f);
+    const float points_h = static_cast<float>(r.height) / (scale > 0.0f ? scale : 1.0f);
+    r.pen = ImVec2(0.62f * points_w, 0.72f * points_h);
     return r;
 }
 
 DemoRecorder::~DemoRecorder() = default;
 
 std::expected<void, std::string> DemoRecorder::frame(std::span<const InputEvent> events) {
+    // The ring shows for 13.5 frames after a tap.
+    DemoOverlay overlay;
+    if (tap_marker) {
+        const double progress = static_cast<double>(frames - tap_marker->frame) / 13.5;
+        if (progress < 1.0) {
+            overlay.ring = true;
+            overlay.ring_center = tap_marker->pos;
+            overlay.ring_progress = static_cast<float>(progress);
+        }
+    }
+    overlay.pen_pos = pen;
+    overlay.pen_pressed = pen_down;
+    if (anchors) anchors->overlay = overlay;
     clear_anchors(anchors);
     const bool resized = target_->run_ui(static_cast<double>(frames) / 30.0, 1.0f / 30.0f, events);
     Engine& engine = *app->engine;

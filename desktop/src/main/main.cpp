@@ -32,8 +32,7 @@ UnattendedModes unattended_modes() {
         auto parsed = demo::parse_args(args);
         if (!parsed) return std::nullopt;
         if (!*parsed) return std::unexpected(parsed->error());
-        // The recorder is not part of this build: its parser recognises no option yet.
-        return Runner([] { return std::expected<void, std::string>(std::unexpected("niet ingebouwd")); });
+        return Runner([options = std::move(**parsed)] { return demo::run(options); });
     };
     modes.shot = [](const std::vector<std::string>& args) -> std::optional<Runner> {
         auto parsed = shot::parse_args(args);
@@ -78,11 +77,14 @@ std::optional<int> answer_help(const std::vector<std::string>& args, std::string
             out += "Gebruik: brimlet [--help | --version]\n"
                    "       brimlet --screenshot uit.png [--card …] [--mode …] [--dialog …] [--size BxH]\n"
                    "               [--scale s] [--classic] [--dark] [--scroll …] [--zoek …]\n"
+                   "       brimlet --demo plan.json | --demo-lesson n --record uit.mp4 [--size BxH] [--scale s]\n"
+                   "               [--durs tijden.json] [--timeline tijdlijn.json] [--pace p] [--realtime-strokes n] [--dark]\n"
                    "\n"
                    "Zonder opties opent Brimlet zijn venster met de nieuwste tekening.\n"
                    "  --help, -h   deze uitleg\n"
                    "  --version    de versie\n"
-                   "  --screenshot maakt een schermafdruk van de echte interface, zonder venster\n";
+                   "  --screenshot maakt een schermafdruk van de echte interface, zonder venster\n"
+                   "  --demo       neemt een tekening of les op als video, zonder venster\n";
             return 0;
         }
     }

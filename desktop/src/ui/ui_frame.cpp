@@ -201,6 +201,13 @@ FrameHosts default_hosts() {
         syncui::sync_windows(app, context);
     };
     h[Host::UpdateNotice] = tablet::update_notice_ui;
+    // A demo recording's caption and pen, last of all, over everything else.
+    h[Host::DemoOverlays] = [](main_::App& app, GuiContext&) {
+        const auto& demo = app.demo_anchors;
+        if (!demo) return;
+        if (demo->caption) demo::paint_badge(*demo->caption, Rect{app.shell.canvas_min, app.shell.canvas_max});
+        if (demo->overlay) demo::paint_pen(*demo->overlay);
+    };
     screen_hosts(h);
     timelapse_hosts(h);
     return h;
@@ -291,6 +298,7 @@ void draw_frame(main_::App& app, GuiContext& context) {
     finish_layers();
     for (const Rect& r : covered_areas())
         app.shell.gui_areas.emplace_back(r.min, r.max);
+
 }
 
 } // namespace ui

@@ -305,9 +305,10 @@ TEST(Unattended, TheDemoIsAskedFirstAndErrorsEndWithCodeOne) {
         EXPECT_EQ(main_::run_unattended({"brimlet"}, modes(c.demo, c.shot), err), c.code);
         EXPECT_EQ(err, c.err);
     }
-    // Until the recorder and the screenshot maker exist, no option selects them.
+    // The real modes: a demo option without "--record" is the recorder's error.
     std::string err;
-    EXPECT_FALSE(main_::run_unattended({"brimlet", "--demo", "--shot"}, main_::unattended_modes(), err));
+    EXPECT_EQ(main_::run_unattended({"brimlet", "--demo", "--shot"}, main_::unattended_modes(), err), 1);
+    EXPECT_EQ(err, "video-studio mislukt: --record <uit.mp4> ontbreekt\n");
 }
 
 // ---- Strokes and input on the canvas

@@ -1,0 +1,137 @@
+// Recording a 60-second demo at 1920 x 1080: the whole run (the real interface rendered off
+// screen, read back and piped into ffmpeg) in frames per second of video, against ffmpeg
+// alone encoding the same frames, taken back out of that video as raw RGBA, from a file.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "demo.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const fs::path& scratch() {
+    static const fs::path folder = [] {
+        const fs::path p = fs::temp_directory_path() / ("brimlet-demo-bench-" + std::to_string(::getpid()));
+        fs::remove_all(p);
+        fs::create_directories(p / "data");
+        // The run's App keeps its settings in a data folder of the benchmark's own.
+        ::setenv("XDG_DATA_HOME", (p / "data").c_str(), 1);
+        ::setenv("DABO_LANG", "nl", 1);
+        return p;
+    }();
+    return folder;
+}
+
+// Runs the program (by plain name) and waits; its standard output goes to `out` when given.
+int run(std::vector<std::string> args, const fs::path& out = {}) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!out.empty()) posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Three phases of twelve strokes each, on two layers, fitted to 58 s between a lead and a tail
+// of one second.
+void write_plan(const fs::path& plan, const fs::path& durations) {
+    nlohmann::json strokes = nlohmann::json::array();
+    for (int phase = 0; phase < 3; ++phase)
+        for (int i = 0; i < 12; ++i) {
+            const double y = 150 + 110 * i;
+            strokes.push_back({{"p", {{200, y}, {800, y + 60, 0.6}, {1400, y - 40}, {1800, y + 20}}},
+                               {"c", {0.2 * phase, 0.4, 0.9 - 0.25 * phase}},
+                               {"b", phase == 0 ? "pencil_hb" : "fineliner"},
+                               {"s", 8 + 6 * phase},
+                               {"phase", phase}});
+        }
+    const nlohmann::json file = {{"w", 2000}, {"h", 1500}, {"title", "Bank"}, {"strokes", strokes},
+                                 {"phases", {{"0", {{"layer", "Schets"}}}, {"1", {{"layer", "Inkt"}}}}}};
+    std::ofstream(plan) << file.dump();
+    std::ofstream(durations) << R"({"lead": 1, "tail": 1, "phases": {"0": 20, "1": 19, "2": 19}})";
+}
+
+// The whole recording through demo::run, as the command line starts it.
+void BM_Demo_Record60s_1080p(benchmark::State& state) {
+    const fs::path plan = scratch() / "plan.json", durs = scratch() / "tijden.json", video = scratch() / "demo.mp4";
+    write_plan(plan, durs);
+    std::uint64_t frames = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        auto args = demo::parse_args({"brimlet", "--demo", plan.string(), "--durs", durs.string(), "--record",
+                                      video.string(), "--size", "1920x1080"});
+        if (!args || !*args) {
+            state.SkipWithError("options");
+            return;
+        }
+        const auto t0 = Clock::now();
+        const auto done = demo::run(**args);
+        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        if (!done) {
+            state.SkipWithError(done.error().c_str());
+            return;
+        }
+    }
+    // The frame count from the video itself.
+    const fs::path count = scratch() / "frames.txt";
+    if (run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+             "stream=nb_read_frames", "-of", "default=nw=1:nk=1", video.string()},
+            count) == 0)
+        std::ifstream(count) >> frames;
+    state.counters["video_frames"] = static_cast<double>(frames);
+    state.counters["frames_per_s"] = static_cast<double>(frames) * static_cast<double>(state.iterations()) / seconds;
+}
+BENCHMARK(BM_Demo_Record60s_1080p)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// ffmpeg alone: the first ten seconds of that video as raw RGBA frames in a file, encoded with
+// the recorder's own arguments.
+void BM_Demo_FfmpegFromRawFile_1080p(benchmark::State& state) {
+    const fs::path video = scratch() / "demo.mp4", raw = scratch() / "frames.rgba", out = scratch() / "again.mp4";
+    if (!fs::exists(video)) {
+        state.SkipWithError("the recording benchmark runs first");
+        return;
+    }
+    constexpr int FRAMES = 300;
+    if (run({"ffmpeg", "-v", "error", "-y", "-i", video.string(), "-frames:v", std::to_string(FRAMES), "-f",
+             "rawvideo", "-pix_fmt", "rgba", raw.string()}) != 0) {
+        state.SkipWithError("raw frames");
+        return;
+    }
+    std::vector<std::string> args = {"ffmpeg"};
+    for (std::string a : demo::encoder_arguments(1920, 1080, out))
+        args.push_back(a == "-" ? raw.string() : a);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (run(args) != 0) {
+            state.SkipWithError("ffmpeg");
+            return;
+        }
+        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    state.counters["frames_per_s"] = FRAMES * static_cast<double>(state.iterations()) / seconds;
+    fs::remove(raw);
+}
+BENCHMARK(BM_Demo_FfmpegFromRawFile_1080p)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,195 @@
+// The showcase scenes of the screenshot maker. The scenes of features that this build does not
+// have yet (the friends group, the daily assignment, the wish dialog, the copy game, the
+// drawing-together lobby and random matchmaking) are known names that change nothing until
+// their modules come; each then fills in its example data here.
+#include <array>
+#include <cstdio>
+
+#include "export.h"
+#include "files.h"
+#include "games.h"
+#include "image.h"
+#include "main.h"
+#include "online.h"
+
+namespace online {
+
+namespace {
+
+constexpr std::array<std::string_view, 20> GAME_IDS = {
+    "uitdaging",  "natekenen",      "natekenen_online", "raden",      "ballen",
+    "samen",      "online",         "omkeerbril",       "valse_kunstenaar", "doorteken",
+    "wie_tekende", "stippen",       "glazenwasser",     "teken_je_weg", "teken_je_redding",
+    "een_lijn",   "dobbel",         "kinderen",         "vingerverf", "online-tekenaar"};
+
+constexpr std::array<std::string_view, 37> SCENES = {
+    // Social and daily assignment: waiting for the friends group, the daily assignment and
+    // the wish dialog.
+    "wens", "groep-maken", "vriendengroep", "groep-vandaag", "week-ranglijst", "dagopdracht", "dagtips",
+    "dag-uitslag", "dag-uitslag-laag", "dag-leren",
+    // Games.
+    "spelen", "spelen-online", "raden-namen", "wie", "raden-tekent", "ranglijst", "natekenen-klaar",
+    "meesterproef", "samen", "melden",
+    // Painting, colour and media.
+    "mengpalet", "snel-mengen", "kleur-weg", "palet-menu", "palet-delen", "palet-internet", "inzoomen",
+    "balken-onder", "karikatuur", "opschalen", "stripvakken", "ballon", "time-lapse", "time-lapse-speler",
+    "opnummer", "bibliotheek", "rustmodus"};
+
+// The example players of the guessing game.
+constexpr std::array<std::string_view, 3> PLAYERS = {"Sanne", "Daan", "Lotte"};
+
+// The guessing game after two turns of a scoreboard of three players, two turns each.
+void guess_in_progress(main_::App& app) {
+    games::start_game(app, "raden");
+    games::skip_player_setup(app);
+    auto& q = app.games.guess;
+    const std::vector<std::string> names(PLAYERS.begin(), PLAYERS.end());
+    q.scoreboard = logic::scoreboard_from_names(names, 2);
+    q.scoreboard->points = {1, 4, 2};
+    q.scoreboard->turn = 2;
+    q.word = "vlinder";
+}
+
+// Forty copies of the drawing's picture as its time-lapse frames 000000 to 000039.
+void write_timelapse_frames(main_::App& app) {
+    const auto folder = app.drawing_folder();
+    if (!folder || !app.open_doc()) return;
+    const auto picture = app.engine->thumbnail_all_frames(1200);
+    if (!picture) return;
+    // Transparent pixels become black: the premultiplied colour laid over black.
+    std::vector<std::uint8_t> rgba = picture->pixels;
+    for (std::size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255;
+    const auto jpeg = image::encode_jpeg(picture->width, picture->height, rgba, 80);
+    if (!jpeg) return;
+    std::error_code ec;
+    std::filesystem::create_directories(*folder / "timelapse", ec);
+    for (int n = 0; n < 40; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%06d.jpg", n);
+        // A frame that cannot be written is left out.
+        (void)files::replace(*folder / "timelapse" / name, std::span<const std::uint8_t>(*jpeg));
+    }
+}
+
+} // namespace
+
+std::span<const std::string_view> showcase_game_ids() {
+    return GAME_IDS;
+}
+
+std::span<const std::string_view> showcase_scene_names() {
+    return SCENES;
+}
+
+void showcase_game(main_::App& app, std::string_view id) {
+    if (id == "online-tekenaar") {
+        // The drawer's side of an online guessing turn; the online game's word and clock come
+        // with the online rooms.
+        if (!games::open_game_canvas(app, "Online: hart", true)) return;
+        games::GamesState& g = app.games;
+        g.current_game = "raden";
+        const CanvasDoc* doc = app.open_doc();
+        g.game_pen_width = doc ? games::pen_width_for(doc->meta.width, doc->meta.height) : 1000.0f;
+        g.game_pen_colour = games::INK;
+        g.game_eraser = g.game_smear = g.game_neat = false;
+        g.mirror_drawing = 0;
+        app.finish_stroke(false);
+        app.queue_action(main_::Action::Tool{tools::ToolAction::SetTool{tools::Tool::Draw}});
+        return;
+    }
+    for (std::size_t i = 0; i + 1 < GAME_IDS.size(); ++i)
+        if (GAME_IDS[i] == id) {
+            games::start_game(app, id);
+            games::skip_player_setup(app);
+            return;
+        }
+}
+
+void showcase_scene(main_::App& app, std::string_view name) {
+    auto& tool = app.tool;
+    auto& dialogs = tool.colour_panel.dialogs;
+    if (name == "spelen") {
+        app.games.chooser_open = true;
+    } else if (name == "spelen-online") {
+        const auto& groups = games::chooser_groups();
+        if (!groups.empty() && !groups.front().ids.empty())
+            app.games.where_card = games::card_index(groups.front().ids.front());
+    } else if (name == "raden-namen") {
+        games::start_game(app, "raden");
+        std::string text;
+        for (std::string_view p : PLAYERS)
+            text.append(p).append("\n");
+        text.pop_back();
+        app.games.guess.player_text = text;
+    } else if (name == "wie") {
+        guess_in_progress(app);
+        app.games.guess.who_guessed = 42;
+    } else if (name == "raden-tekent") {
+        guess_in_progress(app);
+        app.games.guess.handover_pending = true;
+    } else if (name == "ranglijst") {
+        guess_in_progress(app);
+        app.games.guess.standings = true;
+    } else if (name == "mengpalet") {
+        if (const auto oil = brush::preset_by_key("oil")) app.use_brush(*oil);
+        tool.colour_panel.mixing.open = true;
+    } else if (name == "snel-mengen") {
+        if (const CanvasDoc* doc = app.open_doc()) {
+            tool.layer_panel.quick_blend_open = true;
+            tool.layer_panel.quick_blend_layer = doc->meta.active_layer;
+        }
+    } else if (name == "kleur-weg") {
+        dialogs.remove_color = 0;
+    } else if (name == "palet-menu") {
+        dialogs.menu = 0;
+    } else if (name == "palet-delen") {
+        dialogs.share = 0;
+    } else if (name == "palet-internet") {
+        dialogs.internet = std::string();
+    } else if (name == "inzoomen") {
+        if (app.open_doc()) {
+            app.engine->display.zoom = 8.0f;
+            app.engine->redraw = true;
+        }
+        app.zoom_label = "🔍 Verder inzoomen";
+    } else if (name == "balken-onder") {
+        tool.nav_corner = 2;
+        tool.tools_corner = 3;
+    } else if (name == "karikatuur") {
+        tool.caricature = true;
+    } else if (name == "opschalen") {
+        main_::UpscaleOffer offer;
+        offer.picture = RgbaImage{64, 48, std::vector<std::uint8_t>(64 * 48 * 4, 0)};
+        offer.name = "Plaatje";
+        offer.factor = 8.0f;
+        app.shell.upscale_offer = std::move(offer);
+    } else if (name == "stripvakken") {
+        tool.comic_panels_open = true;
+    } else if (name == "ballon") {
+        tool.balloon_dialog = extras::BalloonDialog{"Wat een mooie dag!", extras::BalloonKind::Praatballon};
+    } else if (name == "time-lapse" || name == "time-lapse-speler") {
+        if (!app.open_doc() || !app.drawing_folder()) return;
+        write_timelapse_frames(app);
+        if (name == "time-lapse") {
+            tool.timelapse_open = true;
+            return;
+        }
+        auto frames = export_::list_timelapse_frames(*app.drawing_folder());
+        if (frames.empty()) return;
+        export_::TimelapsePlayer player = export_::start_player(std::move(frames), app.now());
+        player.current = std::min<std::uint64_t>(12, player.frames.size() - 1);
+        player.playing = false;
+        player.speed = 1;
+        app.lapse.player = std::move(player);
+    } else if (name == "opnummer") {
+        app.pbn_game.open = true;
+        if (!app.pbn_game.plate) app.pbn_game.chooser = pbn::ChooserPage{};
+    } else if (name == "bibliotheek") {
+        app.library.open = true;
+    } else if (name == "rustmodus") {
+        app.relax.dialog_open = true;
+    }
+}
+
+} // namespace online

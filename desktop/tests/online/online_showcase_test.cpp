@@ -1,0 +1,103 @@
+// The showcase scenes at state level: what each writes into the App, the time-lapse frames it
+// leaves in the open drawing, and names it does not know.
+#include "online.h"
+
+#include <gtest/gtest.h>
+
+#include "app_fixture.h"
+#include "export.h"
+
+namespace {
+
+struct Showcase : AppFixture {
+    void SetUp() override { start(256); }
+};
+
+TEST_F(Showcase, GuessingGameScenes) {
+    online::showcase_scene(*app, "raden-namen");
+    EXPECT_EQ(app->games.current_game, "raden");
+    EXPECT_EQ(app->games.guess.player_text, "Sanne\nDaan\nLotte");
+
+    for (const char* scene : {"wie", "raden-tekent", "ranglijst"}) {
+        online::showcase_scene(*app, scene);
+        const auto& q = app->games.guess;
+        EXPECT_FALSE(q.player_text) << scene;
+        ASSERT_TRUE(q.scoreboard) << scene;
+        EXPECT_EQ(q.scoreboard->names, (std::vector<std::string>{"Sanne", "Daan", "Lotte"}));
+        EXPECT_EQ(q.scoreboard->points, (std::vector<std::int32_t>{1, 4, 2}));
+        EXPECT_EQ(q.scoreboard->turn, 2u);
+        EXPECT_EQ(q.scoreboard->turns_per_player, 2u);
+        EXPECT_EQ(q.word, "vlinder");
+    }
+    EXPECT_EQ(app->games.guess.standings, true);
+    online::showcase_scene(*app, "wie");
+    EXPECT_EQ(app->games.guess.who_guessed, 42u);
+
+    online::showcase_scene(*app, "spelen");
+    EXPECT_TRUE(app->games.chooser_open);
+    online::showcase_scene(*app, "spelen-online");
+    EXPECT_EQ(app->games.where_card, games::card_index(games::chooser_groups().front().ids.front()));
+
+    online::showcase_game(*app, "omkeerbril");
+    EXPECT_EQ(app->games.current_game, "omkeerbril");
+    EXPECT_EQ(app->games.mirror_drawing, 1);
+    online::showcase_game(*app, "online-tekenaar");
+    EXPECT_EQ(app->games.current_game, "raden");
+    EXPECT_EQ(app->open_doc()->meta.name, "Online: hart");
+    EXPECT_EQ(app->games.mirror_drawing, 0);
+}
+
+TEST_F(Showcase, PaintingScenesAndUnknownNames) {
+    online::showcase_scene(*app, "balken-onder");
+    EXPECT_EQ(app->tool.nav_corner, 2u);
+    EXPECT_EQ(app->tool.tools_corner, 3u);
+    online::showcase_scene(*app, "inzoomen");
+    EXPECT_EQ(app->engine->display.zoom, 8.0f);
+    EXPECT_EQ(app->zoom_label, "🔍 Verder inzoomen");
+    online::showcase_scene(*app, "opschalen");
+    ASSERT_TRUE(app->shell.upscale_offer);
+    EXPECT_EQ(app->shell.upscale_offer->picture.width, 64u);
+    EXPECT_EQ(app->shell.upscale_offer->picture.height, 48u);
+    EXPECT_EQ(app->shell.upscale_offer->factor, 8.0f);
+    online::showcase_scene(*app, "ballon");
+    ASSERT_TRUE(app->tool.balloon_dialog);
+    EXPECT_EQ(app->tool.balloon_dialog->text, "Wat een mooie dag!");
+    online::showcase_scene(*app, "palet-internet");
+    EXPECT_EQ(app->tool.colour_panel.dialogs.internet, "");
+    online::showcase_scene(*app, "mengpalet");
+    EXPECT_EQ(app->tool.brush.key, "oil");
+    EXPECT_TRUE(app->tool.colour_panel.mixing.open);
+    online::showcase_scene(*app, "snel-mengen");
+    EXPECT_TRUE(app->tool.layer_panel.quick_blend_open);
+    EXPECT_EQ(app->tool.layer_panel.quick_blend_layer, app->open_doc()->meta.active_layer);
+
+    // Names no table lists, and scenes of features still to come, change nothing.
+    const std::string before = app->tool.to_bytes();
+    for (const char* scene : {"bestaat-niet", "groep-maken", "vriendengroep", "dagtips", "natekenen-klaar", "melden"})
+        online::showcase_scene(*app, scene);
+    online::showcase_game(*app, "verstoppertje");
+    EXPECT_EQ(app->tool.to_bytes(), before);
+    EXPECT_EQ(app->games.current_game, std::nullopt);
+}
+
+TEST_F(Showcase, TimeLapseFramesGoIntoTheOpenDrawing) {
+    draw_stroke();
+    const fs::path frames = folder() / "timelapse";
+    fs::create_directories(frames);
+    write_file(frames / "000045.jpg", "ouder");
+    online::showcase_scene(*app, "time-lapse-speler");
+    const auto listed = export_::list_timelapse_frames(folder());
+    ASSERT_EQ(listed.size(), 41u) << "frames 0 to 39, the older frame 45 stays";
+    EXPECT_EQ(listed.front().filename(), "000000.jpg");
+    EXPECT_EQ(listed[39].filename(), "000039.jpg");
+    EXPECT_EQ(read_file(listed[0]), read_file(listed[39])) << "the same picture";
+    EXPECT_EQ(read_file(listed[0]).substr(0, 2), "\xFF\xD8");
+    ASSERT_TRUE(app->lapse.player);
+    EXPECT_EQ(app->lapse.player->current, 12u);
+    EXPECT_FALSE(app->lapse.player->playing);
+    EXPECT_FALSE(app->tool.timelapse_open);
+    online::showcase_scene(*app, "time-lapse");
+    EXPECT_TRUE(app->tool.timelapse_open);
+}
+
+} // namespace
