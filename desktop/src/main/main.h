@@ -44,6 +44,7 @@
 #include "reference.h"
 #include "relax.h"
 #include "repeat.h"
+#include "social.h"
 #include "tablet_state.h"
 #include "ui.h"
 #include "zoom.h"
@@ -391,10 +392,7 @@ struct AccountResult {
 };
 
 // A joined friends group: its code and the name the user goes by in it.
-struct GroupJoined {
-    std::string code;
-    std::string name;
-};
+using GroupJoined = social::GroupJoined;
 
 // The ranking of the daily assignment: its rows, or the Dutch error text.
 using RankingState = std::variant<nlohmann::json, std::string>;
@@ -427,6 +425,8 @@ struct AccountState {
     std::optional<net::NetJob<net::ApiReply>> ranking_job;
     // The wish being sent: 0 sent, 1 no connection (kept for later), anything else failed.
     std::optional<net::NetJob<int>> wish_job;
+    // The daily assignment: hand-in, judgement, daily lesson and their windows.
+    social::DailyState daily;
 };
 
 // The connection to a drawing-together room; the own player id stays 0 until the room
@@ -531,7 +531,7 @@ struct ShellState {
 struct TeacherState {
     // The consent dialog is showing; the one action that waits for the consent.
     bool ai_consent_pending = false;
-    std::move_only_function<void(App&)> ai_parked_action;
+    std::function<void(App&)> ai_parked_action;
 };
 
 struct App {

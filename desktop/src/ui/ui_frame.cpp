@@ -190,6 +190,7 @@ FrameHosts default_hosts() {
     // steps are the lesson and teacher windows, then the games window.
     h[Host::SyncDialogs] = [](main_::App& app, GuiContext& context) {
         lessons::lesson_windows(app, context);
+        social::daily_dialogs(app);
         games::games_window(app, context);
     };
     screen_hosts(h);
