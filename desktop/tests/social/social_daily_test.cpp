@@ -131,8 +131,9 @@ TEST_F(DailyState, WithoutConsentTheVeryHandInWaitsForIt) {
     ASSERT_TRUE(d().submit_job);
     wait_hand_in();
     bool found = false;
-    for (const Json& r : service::logged_requests())
-        if (r.value("path", "") == "/wp-json/dabo/v1/daily/submit") {
+    const auto logged = service::logged_requests();
+    for (std::size_t i = from; i < logged.size(); ++i)
+        if (const Json& r = logged[i]; r.value("path", "") == "/wp-json/dabo/v1/daily/submit") {
             found = true;
             EXPECT_EQ(r["body"]["task"], "Teken een kat!");
             EXPECT_EQ(r["body"]["day"], "2026-10-24");
@@ -268,8 +269,8 @@ TEST_F(DailyState, TheWindowsAnswerThroughTheirButtons) {
         R"({"max":5,"stars":4.25,"learn":[{"tip":"Een"},{"tip":"Twee"}],"comment":"Knap"})"));
     d().lesson_steps = j.learn;
     d().result = j;
-    frame();
-    frame();
+    for (int i = 0; i < 4; ++i)
+        frame();
     EXPECT_TRUE(anchors.contains("dag:klaar"));
     tap("dag:leren");
     EXPECT_FALSE(d().result);
@@ -281,8 +282,8 @@ TEST_F(DailyState, TheWindowsAnswerThroughTheirButtons) {
     // The tips of a day close on "Aan de slag"; a tap beside them does nothing.
     d().lesson_open = false;
     d().tips_date = "2026-10-24";
-    frame();
-    frame();
+    for (int i = 0; i < 4; ++i)
+        frame();
     click_at(ImVec2(5, 5), [this] { frame(); });
     EXPECT_TRUE(d().tips_date);
     tap("dagtips:ok");

@@ -64,7 +64,7 @@ struct DailyJobs : AppFixture {
                                       "import base64,sys; open(sys.argv[2],'wb').write(base64.b64decode("
                                       "open(sys.argv[1]).read(), validate=True))",
                                       text.string(), jpeg.string()});
-        const std::string out = tool_out("identify", {"-format", "%m %w %h", jpeg.string()});
+        const std::string out = tool_out("/usr/bin/identify", {"-format", "%m %w %h", jpeg.string()});
         int w = 0, h = 0;
         char kind[16] = {};
         std::sscanf(out.c_str(), "%15s %d %d", kind, &w, &h);
@@ -105,7 +105,9 @@ TEST_F(DailyJobs, AHandInSendsItsBodyAndAPictureOf768Or384InAGroup) {
     store::set("daily_public", true);
     assignment(1000, 1600);
     hand_in();
-    const Json& group_body = requests_to("daily/submit", log_start).back()["body"];
+    const auto group_subs = requests_to("daily/submit", log_start);
+    ASSERT_EQ(group_subs.size(), 2u);
+    const Json& group_body = group_subs.back()["body"];
     EXPECT_EQ(group_body["group"], "GRP123");
     EXPECT_EQ(group_body["name"], "Noor");
     EXPECT_EQ(group_body["public"], true);
