@@ -271,7 +271,7 @@ TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     const auto c = catalogue();
     for (const char* id :
          {"leraar",  "aimeekijken", "aileraar", "ailes", "aikleurplaat", "ailagen", "aiidee",
-          "spel0",   "spel7",       "samen",    "dag",   "rang",         "vrienden", "youtube",
+          "spel0",   "spel7",       "samen",    "rang",  "vrienden",     "youtube",
           "wens",    "account"}) {
         const auto* e = find(c, id);
         ASSERT_TRUE(e) << id;
@@ -290,6 +290,9 @@ TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     // mode have their subsystem now.
     for (const char* id : {"timelapse", "leven", "opnummer", "bibliotheek", "rust"})
         EXPECT_TRUE(tablet::extra_available(find(c, id)->action)) << id;
+    // The daily assignment opens today's window.
+    tablet::run_extra(*app, find(c, "dag")->action, 0);
+    EXPECT_TRUE(app->account.daily.today_open);
 }
 
 TEST_F(Extras, LessonAndTipsExtrasOpenTheirWindows) {
