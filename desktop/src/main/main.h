@@ -46,6 +46,7 @@
 #include "relax.h"
 #include "repeat.h"
 #include "syncui.h"
+#include "social.h"
 #include "tablet_state.h"
 #include "ui.h"
 #include "update.h"
@@ -394,10 +395,7 @@ struct AccountResult {
 };
 
 // A joined friends group: its code and the name the user goes by in it.
-struct GroupJoined {
-    std::string code;
-    std::string name;
-};
+using GroupJoined = social::GroupJoined;
 
 // The ranking of the daily assignment: its rows, or the Dutch error text.
 using RankingState = std::variant<nlohmann::json, std::string>;
@@ -440,6 +438,8 @@ struct AccountState {
     std::optional<net::NetJob<net::ApiReply>> ranking_job;
     // The wish being sent: 0 sent, 1 no connection (kept for later), anything else failed.
     std::optional<net::NetJob<int>> wish_job;
+    // The daily assignment: hand-in, judgement, daily lesson and their windows.
+    social::DailyState daily;
 };
 
 // The connection to a drawing-together room; the own player id stays 0 until the room

@@ -131,6 +131,8 @@ struct Executor {
         }
         shown();
         app.toast("Tekening geopend");
+        // Reopening an assignment drawing restores its assignment.
+        social::drawing_opened(app);
         return {};
     }
 

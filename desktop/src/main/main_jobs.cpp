@@ -151,9 +151,12 @@ void App::poll_jobs() {
     if (auto r = take(account.group_info_job)) apply_group_info(*this, std::move(*r));
     // 15. Joining or founding a friends group.
     if (auto r = take(account.group_join_job)) apply_group_join(*this, std::move(*r));
-    // 16, 18: the daily hand-in and gallery come with the daily assignment.
+    // 16. The daily hand-in judged.
+    if (auto r = take(account.daily.submit_job)) social::apply_hand_in(*this, std::move(*r));
     // 17. The ranking.
     if (auto r = take(account.ranking_job)) apply_ranking(*this, *r);
+    // 18. The group's gallery of the day.
+    if (auto r = take(account.daily.gallery_job)) social::apply_gallery(*this, *r);
     // 19. A wish sent.
     if (auto r = take(account.wish_job)) apply_wish(*this, *r);
     // 20: room matching comes with the rooms.

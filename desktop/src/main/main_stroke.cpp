@@ -290,6 +290,7 @@ void App::finish_stroke(bool cancel) {
     }
     shell.last_stroke_end = now();
     if (games.current_game) games::game_stroke_ended(*this);
+    social::stroke_ended(*this);
     if (tool.timelapse) shell.timelapse_deadline = now() + milliseconds(700);
     // Strokes in a game belong to the game; a stroke without a record (a clone, a snapped or
     // smoothed one) breaks any run of repetitions.

@@ -56,10 +56,10 @@ bool ranking_of_everyone() {
     return !group.is_string() || group.get<std::string>().empty();
 }
 
-Entries together_entries(main_::App&) {
+Entries together_entries(main_::App& app) {
     return {
-        waiting(i18n::tr("☀ Dagopdracht…"),
-                i18n::tr("Elke dag dezelfde opdracht voor iedereen, met een reeks")),
+        hinted(item(i18n::tr("☀ Dagopdracht…"), "", true, [&app] { app.account.daily.today_open = true; }),
+               i18n::tr("Elke dag dezelfde opdracht voor iedereen, met een reeks")),
         waiting(i18n::tr("🏆 Ranglijst van deze week")),
         waiting(i18n::tr("👥 Vriendengroep…"),
                 i18n::tr("Je vaste groep: samen spelen en elkaars dagopdracht")),

@@ -204,6 +204,7 @@ bool extra_available(ExtraAction action, std::uint64_t argument) {
     case A::Harmonie:
     case A::Tutorial:
     case A::Account:
+    case A::Dag:
         return true;
     default:
         // The web services, the lessons and the teacher, the rooms and the comics
@@ -222,6 +223,9 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
         break;
     case A::SpelStop:
         games::end_game(app, false);
+        break;
+    case A::Dag:
+        app.account.daily.today_open = true;
         break;
     case A::Game:
         // A card with an online variant asks where to play first.

@@ -19,6 +19,7 @@ The service ends by itself after an hour.
 """
 
 import argparse
+import base64
 import fcntl
 import hashlib
 import http.server
@@ -760,6 +761,84 @@ def update_package(req):
     return Reply(200, raw=data, content_type="application/zip")
 
 
+# ---- Friend groups and the daily assignment
+
+# The judgement every hand-in gets unless its task asks for another reply.
+JUDGEMENT = {"max": 5, "stars": 4.25, "best": 4.25, "comment": "Wat een vrolijke kat!",
+             "better": "De lucht is nu mooi blauw.", "badge": "",
+             "tips": ["Geef de kat een schaduw.", "Maak de staart langer."],
+             "learn": [{"tip": "Zet een glimlicht in het oog.", "demo": "shine", "x": 0.25},
+                       {"tip": "Arceer de schaduw onder de kat.", "demo": "HATCH", "x": 0.5, "y": 0.8}]}
+
+
+def daily_submit(req):
+    task = str(req.json.get("task", ""))
+    if "op-voor-vandaag" in task:
+        return refused(429)
+    if "te-druk" in task:
+        return refused(429, "De leraar heeft het druk.")
+    if "kale-uitslag" in task:
+        return ok()
+    return ok(**JUDGEMENT)
+
+
+def daily_group(req):
+    if "code" in req.json:
+        code = str(req.json.get("code", ""))
+        if code.upper().startswith("WEG"):
+            return refused(200, "Die groep bestaat niet.")
+        return ok(code=code.upper())
+    title = str(req.json.get("title", ""))
+    if not title:
+        return refused(400)
+    return ok(code="GRP%03d" % (zlib.crc32(title.encode("utf-8")) % 1000))
+
+
+def group_join(req):
+    return ok(code=str(req.json.get("code", "")),
+              members=[{"name": str(req.json.get("name", "")), "me": True}])
+
+
+def group_info(req):
+    code = q(req, "code", "")
+    if code.upper().startswith("ONBEKEND"):
+        return refused(404)
+    return ok(code=code, query=raw_query(req), members=[{"name": "Noor", "me": False}])
+
+
+def raw_query(req):
+    """The query as it came, blanks included (the request log keeps only the filled values)."""
+    return urllib.parse.urlsplit(req.path).query
+
+
+def daily_rank(req):
+    return ok(query=raw_query(req), rows=[{"name": "Noor", "points": 12}, {"name": "Sem", "points": 7}])
+
+
+def daily_gallery(req):
+    group = q(req, "group", "")
+    if group.startswith("GROOT"):
+        # A picture of 50 MB in a row: far beyond what the client reads of a reply.
+        return Reply(200, raw=b'{"ok":true,"rows":[{"name":"Groot","stars":3,"image":"' +
+                     b"A" * (50 << 20) + b'"}]}')
+    if group.startswith("KAPOT"):
+        return ok(rows=[{"name": "Kapot", "stars": 2.5, "image": "geen*base64"}, "geen rij",
+                        {"stars": 2, "image": base64.b64encode(b"geen plaatje").decode("ascii")}])
+    if group.startswith("LEEG"):
+        return ok()
+    picture = base64.b64encode(png_bytes(6, 4)).decode("ascii")
+    return ok(query=raw_query(req),
+              rows=[{"name": "Noor", "stars": 3, "image": picture}, {"name": "Sem", "stars": -1}])
+
+
+def group_leave(req):
+    return ok()
+
+
+def group_room(req):
+    return ok()
+
+
 # (method, path below the API base or an absolute path) -> handler
 ROUTES = {
     ("POST", "account/code"): account_code,
@@ -802,6 +881,14 @@ ROUTES = {
     ("POST", "sync/wipe"): sync_wipe,
     ("GET", "/app/linux.json"): update_manifest,
     ("GET", "/app/pakket"): update_package,
+    ("POST", "daily/submit"): daily_submit,
+    ("POST", "daily/group"): daily_group,
+    ("POST", "group/join"): group_join,
+    ("GET", "group/info"): group_info,
+    ("GET", "daily/rank"): daily_rank,
+    ("GET", "daily/gallery"): daily_gallery,
+    ("POST", "group/leave"): group_leave,
+    ("POST", "group/room"): group_room,
 }
 
 

@@ -271,7 +271,7 @@ TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     const auto c = catalogue();
     for (const char* id :
          {"leraar",  "aimeekijken", "aileraar", "ailes", "aikleurplaat", "ailagen", "aiidee",
-          "spel0",   "spel7",       "samen",    "dag",   "rang",         "vrienden", "youtube",
+          "spel0",   "spel7",       "samen",    "rang",  "vrienden",     "youtube",
           "wens"}) {
         const auto* e = find(c, id);
         ASSERT_TRUE(e) << id;
@@ -292,6 +292,9 @@ TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
         EXPECT_TRUE(tablet::extra_available(find(c, id)->action)) << id;
     tablet::run_extra(*app, find(c, "account")->action, 0);
     EXPECT_TRUE(app->tool.bars.account_window_open);
+    // The daily assignment opens today's window.
+    tablet::run_extra(*app, find(c, "dag")->action, 0);
+    EXPECT_TRUE(app->account.daily.today_open);
 }
 
 TEST_F(Extras, LessonAndTipsExtrasOpenTheirWindows) {

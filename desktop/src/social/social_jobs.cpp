@@ -1,0 +1,298 @@
+// The exchanges with the maker's web service about hand-ins and friend groups: the starters
+// that build a job's input on the UI thread, the job bodies that run on "dabo-net" threads,
+// and what the frame does with the hand-in and gallery results.
+#include <cmath>
+
+#include "i18n.h"
+#include "image.h"
+#include "io.h"
+#include "logger.h"
+#include "main.h"
+#include "social.h"
+#include "store.h"
+#include "update.h"
+#include "utf8.h"
+#include "voice.h"
+
+namespace social {
+
+namespace {
+
+constexpr std::chrono::seconds SUBMIT_TIMEOUT{90};
+constexpr std::chrono::seconds GROUP_TIMEOUT{15};
+constexpr int HAND_IN_QUALITY = 82;
+
+constexpr char BASE64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64_value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+bool ok_reply(const net::ApiReply& reply) {
+    if (reply.status < 200 || reply.status > 299 || !reply.json || !reply.json->is_object()) return false;
+    const auto it = reply.json->find("ok");
+    return it != reply.json->end() && it->is_boolean() && it->get<bool>();
+}
+
+// The upload form of a canvas read-back: straight colour, fully transparent pixels black (the
+// JPEG writer then lays them over white).
+std::optional<std::vector<std::uint8_t>> upload_jpeg(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t> px) {
+    if (px.size() < static_cast<std::size_t>(w) * h * 4) return std::nullopt;
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+        const unsigned a = px[i + 3];
+        if (a == 0) {
+            px[i] = px[i + 1] = px[i + 2] = 0;
+        } else if (a < 255) {
+            for (int c = 0; c < 3; ++c)
+                px[i + c] = static_cast<std::uint8_t>(std::min(255u, (px[i + c] * 255u + a / 2) / a));
+        }
+    }
+    auto jpeg = image::encode_jpeg(w, h, px, HAND_IN_QUALITY);
+    if (!jpeg) return std::nullopt;
+    return std::move(*jpeg);
+}
+
+} // namespace
+
+std::string base64(std::span<const std::uint8_t> bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+        out.push_back(BASE64[v >> 18]);
+        out.push_back(BASE64[(v >> 12) & 63]);
+        out.push_back(BASE64[(v >> 6) & 63]);
+        out.push_back(BASE64[v & 63]);
+    }
+    if (i < bytes.size()) {
+        const std::uint32_t v = (bytes[i] << 16) | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0);
+        out.push_back(BASE64[v >> 18]);
+        out.push_back(BASE64[(v >> 12) & 63]);
+        out.push_back(i + 1 < bytes.size() ? BASE64[(v >> 6) & 63] : '=');
+        out.push_back('=');
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> unbase64(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        int v[4];
+        int pad = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = text[i + k];
+            if (c == '=' && i + 4 == text.size() && k >= 2) {
+                v[k] = 0;
+                ++pad;
+                continue;
+            }
+            if (pad) return std::nullopt;
+            v[k] = base64_value(c);
+            if (v[k] < 0) return std::nullopt;
+        }
+        const std::uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+        out.push_back(static_cast<std::uint8_t>(n >> 16));
+        if (pad < 2) out.push_back(static_cast<std::uint8_t>((n >> 8) & 255));
+        if (pad < 1) out.push_back(static_cast<std::uint8_t>(n & 255));
+    }
+    return out;
+}
+
+std::uint32_t hand_in_side(bool in_group) {
+    return in_group ? 384 : 768;
+}
+
+Json hand_in_body(const DailyHandIn& hand_in, std::span<const std::uint8_t> jpeg) {
+    return Json{{"day", hand_in.date},
+                {"task", hand_in.task},
+                {"image", base64(jpeg)},
+                {"level", store::level_or_default()},
+                {"group", group_code()},
+                {"name", nickname()},
+                {"public", store::get_bool("daily_public")}};
+}
+
+void submit_daily(main_::App& app, const DailyHandIn& hand_in) {
+    const bool in_group = !group_code().empty();
+    if (!app.engine || !app.open_doc()) return;
+    auto thumb = app.engine->thumbnail_all_frames(hand_in_side(in_group));
+    if (!thumb) return;
+    const auto jpeg = upload_jpeg(thumb->width, thumb->height, std::move(thumb->pixels));
+    if (!jpeg) return;
+    Json request = hand_in_body(hand_in, *jpeg);
+    app.toast("📮 Inleveren… de leraar kijkt");
+    app.account.daily.submit_job = net::spawn_job(
+        [date = hand_in.date, task = hand_in.task, request = std::move(request), folder = app.drawing_folder()] {
+            return HandInResult{submit_job(date, task, request), folder};
+        },
+        app.shell.gui.repaint);
+}
+
+std::expected<Json, std::string> submit_job(std::string_view date, std::string_view task, Json request) {
+    request = net::add_common_fields(std::move(request), update::install_id());
+    auto checked = net::error_text(net::api_call("daily/submit", request, SUBMIT_TIMEOUT), "De leraar");
+    if (!checked) return checked;
+    (*checked)["_day"] = date;
+    (*checked)["_task"] = task;
+    return checked;
+}
+
+std::expected<GroupJoined, std::string> create_or_join_job(std::string name, std::string code, bool create) {
+    const net::ApiReply reply = create ? resolve_group(i18n::trf("Groep van %1$s", name), std::nullopt)
+                                       : resolve_group("", utf8::trim_blanks(code));
+    if (!ok_reply(reply)) return std::unexpected(net::reply_message(reply).value_or("Lukt nu niet. Staat internet aan?"));
+    const auto it = reply.json->find("code");
+    const std::string joined = it != reply.json->end() && it->is_string() ? it->get<std::string>() : "";
+    join_group(joined, name);
+    return GroupJoined{joined, std::move(name)};
+}
+
+void create_or_join_group(main_::App& app, bool create, std::string_view name, std::string_view code) {
+    main_::AccountState& a = app.account;
+    const std::string_view trimmed = utf8::trim_blanks(name);
+    if (trimmed.empty()) {
+        a.group_error = "Vul je naam in.";
+        return;
+    }
+    // At most 20 characters, counted as code points.
+    std::string kept;
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < trimmed.size() && chars < 20; ++chars) {
+        const auto d = utf8::decode(trimmed, i);
+        kept.append(trimmed.substr(i, d.size));
+        i += d.size;
+    }
+    a.group_error.reset();
+    // The frame starts the information of the joined group and the re-join itself.
+    const ui::Repaint repaint = app.shell.gui.repaint;
+    if (!a.start_group_info)
+        a.start_group_info = [repaint](const std::string& c) {
+            return net::spawn_job([c] { return group_info_job(c); }, repaint);
+        };
+    if (!a.start_rejoin)
+        a.start_rejoin = [repaint](const std::string& c, const std::string& n) {
+            return net::spawn_job([c, n] { return join_job(c, n); }, repaint);
+        };
+    a.group_join_job = net::spawn_job(
+        [kept = std::move(kept), code = std::string(code), create] { return create_or_join_job(kept, code, create); },
+        repaint);
+}
+
+void request_group_room(std::string_view room_code, std::string_view game_id) {
+    const std::string code = group_code();
+    if (code.empty()) return;
+    net::spawn_detached([code, room = std::string(room_code), game = std::string(game_id)] { room_job(code, room, game); });
+}
+
+net::ApiReply group_info_job(std::string code) {
+    return fetch_group_info(code);
+}
+
+net::ApiReply join_job(std::string code, std::string name) {
+    return join_group(code, name);
+}
+
+net::ApiReply rank_job(std::string group) {
+    return net::api_call("daily/rank?group=" + query_value(group) + "&install=" + query_value(update::install_id()),
+                         std::nullopt, GROUP_TIMEOUT);
+}
+
+net::ApiReply gallery_job(std::string group, std::string date) {
+    return net::api_call("daily/gallery?group=" + query_value(group) + "&day=" + query_value(date), std::nullopt,
+                         GROUP_TIMEOUT);
+}
+
+void leave_job(std::string code) {
+    net::api_call("group/leave", Json{{"code", code}, {"install", update::install_id()}}, GROUP_TIMEOUT);
+}
+
+void room_job(std::string code, std::string room, std::string game) {
+    net::api_call("group/room", Json{{"code", code}, {"install", update::install_id()}, {"room", room}, {"game", game}},
+                  GROUP_TIMEOUT);
+}
+
+void start_gallery(main_::App& app, std::string_view group, std::string_view date) {
+    app.account.daily.gallery.reset();
+    app.account.daily.gallery_job =
+        net::spawn_job([g = std::string(group), d = std::string(date)] { return gallery_job(g, d); }, app.shell.gui.repaint);
+}
+
+void apply_hand_in(main_::App& app, HandInResult result) {
+    DailyState& d = app.account.daily;
+    if (!result.reply) {
+        app.tool.notice = i18n::trf("%1$s: %2$s", i18n::tr("Inleveren"), i18n::tr(result.reply.error()));
+        return;
+    }
+    const Json& r = *result.reply;
+    const auto day_it = r.find("_day");
+    const std::string day = day_it != r.end() && day_it->is_string() ? day_it->get<std::string>() : "";
+    Judgement f = judgement_from_json(r);
+    const double previous = stars_on(day);
+    store::set("daily_stars_" + day, std::isfinite(f.best) ? Json(f.best) : Json());
+    store::set("daily_max_" + day, f.scale);
+    store::set("daily_comment_" + day, f.comment);
+    store::set("daily_tips_" + day, Json(f.tips));
+    // The judgement belongs to the drawing that was handed in, not to whatever is open now.
+    if (result.folder) {
+        Json dirs = store::get("daily_dirs");
+        if (!dirs.is_object()) dirs = Json::object();
+        dirs[day] = result.folder->string();
+        store::set("daily_dirs", std::move(dirs));
+    }
+    if (!done_today()) mark_day_done(day);
+    d.assignment_date = day;
+    const auto task_it = r.find("_task");
+    d.assignment_task = task_it != r.end() && task_it->is_string() ? task_it->get<std::string>() : "";
+    d.lesson_steps = f.learn;
+    d.lesson_step = 0;
+    const std::string prefix = previous > 0 && previous < f.stars ? i18n::tr("Beter geworden! ") : "";
+    const std::string spoken = prefix + i18n::tr(result_heading(f.stars, f.scale)) + " " + f.better;
+    if (app.tool.teacher_voice != "uit") {
+        voice::set_voice(app.tool.teacher_voice);
+        voice::say(spoken, static_cast<std::uint8_t>(app.tool.teacher_tempo), false);
+    }
+    f.previous = previous;
+    d.result = std::move(f);
+}
+
+void apply_gallery(main_::App& app, const net::ApiReply& reply) {
+    std::vector<GalleryEntry> entries;
+    const Json* rows = nullptr;
+    if (reply.json && reply.json->is_object()) {
+        const auto it = reply.json->find("rows");
+        if (it != reply.json->end() && it->is_array()) rows = &*it;
+    }
+    if (rows) {
+        for (const Json& row : *rows) {
+            GalleryEntry e;
+            if (row.is_object()) {
+                const auto name = row.find("name");
+                if (name != row.end() && name->is_string()) e.name = name->get<std::string>();
+                const auto stars = row.find("stars");
+                if (stars != row.end() && stars->is_number_integer()) {
+                    if (stars->is_number_unsigned() && stars->get<std::uint64_t>() > INT64_MAX) e.stars = 0;
+                    else e.stars = stars->get<std::int64_t>();
+                }
+                const auto image = row.find("image");
+                if (image != row.end() && image->is_string()) {
+                    if (const auto bytes = unbase64(image->get_ref<const std::string&>())) {
+                        auto picture = image::decode_image(*bytes);
+                        if (picture) e.picture = std::move(*picture);
+                    }
+                }
+            }
+            entries.push_back(std::move(e));
+        }
+    }
+    app.account.daily.gallery = std::move(entries);
+}
+
+} // namespace social

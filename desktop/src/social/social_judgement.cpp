@@ -1,0 +1,197 @@
+// The teacher's judgement of a hand-in as the daily windows show it: read from the reply with
+// every missing or mistyped value falling back, the stars in halves, the headings and the text
+// blocks of the result and tips windows.
+#include <algorithm>
+#include <cmath>
+
+#include "i18n.h"
+#include "social.h"
+#include "utf8.h"
+
+namespace social {
+
+namespace {
+
+// The text cut to at most MAX_TEXT_BYTES on a character boundary: a reply's texts are bounded
+// before any window lays them out.
+std::string cut(const std::string& text) {
+    std::size_t n = MAX_TEXT_BYTES;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return text.substr(0, n);
+}
+
+std::string trimmed_text(const Json& reply, std::string_view key) {
+    const auto it = reply.find(key);
+    if (it == reply.end() || !it->is_string()) return {};
+    std::string text(utf8::trim_blanks(it->get_ref<const std::string&>()));
+    if (text.size() > MAX_TEXT_BYTES) text = cut(text);
+    return text;
+}
+
+double finite_number(const Json& reply, std::string_view key) {
+    const auto it = reply.find(key);
+    if (it == reply.end() || !it->is_number()) return 0.0;
+    const double v = it->get<double>();
+    return std::isfinite(v) ? v : 0.0;
+}
+
+std::optional<double> fraction(const Json& tip, std::string_view key) {
+    const auto it = tip.find(key);
+    if (it == tip.end() || !it->is_number()) return std::nullopt;
+    const double v = it->get<double>();
+    if (!std::isfinite(v)) return std::nullopt;
+    return std::clamp(v, 0.0, 1.0);
+}
+
+std::vector<std::string> plain_tips(const Json& reply, std::size_t most) {
+    std::vector<std::string> tips;
+    const auto it = reply.find("tips");
+    if (it == reply.end() || !it->is_array()) return tips;
+    for (const Json& e : *it) {
+        if (tips.size() >= most) break;
+        if (!e.is_string()) continue;
+        std::string t(utf8::trim_blanks(e.get_ref<const std::string&>()));
+        if (t.empty()) continue;
+        if (t.size() > MAX_TEXT_BYTES) t = cut(t);
+        tips.push_back(std::move(t));
+    }
+    return tips;
+}
+
+std::vector<LearnTip> learn_tips(const Json& reply) {
+    std::vector<LearnTip> learn;
+    const auto it = reply.find("learn");
+    if (it != reply.end() && it->is_array()) {
+        for (const Json& e : *it) {
+            if (learn.size() >= MAX_TIPS) break;
+            if (!e.is_object()) continue;
+            LearnTip tip;
+            tip.tip = trimmed_text(e, "tip");
+            if (tip.tip.empty()) continue;
+            std::string demo = trimmed_text(e, "demo");
+            std::transform(demo.begin(), demo.end(), demo.begin(),
+                           [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+            if (!demo.empty()) tip.demo = std::move(demo);
+            tip.x = fraction(e, "x");
+            tip.y = fraction(e, "y");
+            learn.push_back(std::move(tip));
+        }
+    }
+    if (learn.empty())
+        for (std::string& t : plain_tips(reply, MAX_TIPS))
+            learn.push_back(LearnTip{std::move(t), std::nullopt, std::nullopt, std::nullopt});
+    return learn;
+}
+
+} // namespace
+
+double halves(double stars) {
+    if (!std::isfinite(stars)) return 0.0;
+    return std::round(2.0 * stars) / 2.0;
+}
+
+std::uint8_t scale_of(double value) {
+    return value >= 5.0 ? 5 : 3;
+}
+
+Judgement judgement_from_json(const Json& reply) {
+    Judgement j;
+    if (!reply.is_object()) return j;
+    const auto max = reply.find("max");
+    j.scale = (max != reply.end() && max->is_number_integer() && max->get<std::int64_t>() >= 5) ||
+                      (max != reply.end() && max->is_number_unsigned() && max->get<std::uint64_t>() >= 5)
+                  ? 5
+                  : 3;
+    const double scale = j.scale;
+    j.stars = std::min(scale, std::max(1.0, halves(finite_number(reply, "stars"))));
+    if (reply.contains("best"))
+        j.best = std::max(std::min(scale, std::max(1.0, halves(finite_number(reply, "best")))), j.stars);
+    else
+        j.best = j.stars;
+    j.learn = learn_tips(reply);
+    j.tips = plain_tips(reply, MAX_TIPS);
+    j.comment = trimmed_text(reply, "comment");
+    j.better = trimmed_text(reply, "better");
+    j.badge = trimmed_text(reply, "badge");
+    return j;
+}
+
+std::string stars_label(double stars, std::uint8_t scale) {
+    const std::uint8_t s = scale_of(scale);
+    const double x = std::isfinite(stars) ? std::max(stars, 0.0) : 0.0;
+    const double c = halves(std::min<double>(s, x));
+    const int w = static_cast<int>(std::floor(c));
+    std::string number;
+    if (c - w >= 0.5) number = w == 0 ? "½" : std::to_string(w) + "½";
+    else number = std::to_string(w);
+    return i18n::trf("%1$s van %2$s", number, static_cast<int>(s));
+}
+
+bool is_low(double stars, std::uint8_t scale) {
+    return static_cast<double>(scale_of(scale)) > std::round(2.0 * (std::isfinite(stars) ? stars : 0.0));
+}
+
+std::string_view result_heading(double stars, std::uint8_t scale) {
+    const double m = scale_of(scale);
+    const double f = std::min(m, std::max(1.0, halves(stars)));
+    if (f >= m) return "Prachtig! 🎉";
+    if (m == 5 && f >= 4.5) return "Bijna perfect! ✨";
+    if (m == 5 && f >= 4) return "Heel goed! 🌟";
+    if (m == 5 && f >= 3) return "Goed gedaan! 👏";
+    if (m == 3 && f >= 2) return "Goed gedaan! 👏";
+    return "Wat fijn dat je meedoet! 🎨";
+}
+
+std::string_view tips_heading(double stars, std::uint8_t scale, bool low) {
+    if (low) return "💡 Probeer eens:";
+    if (scale_of(scale) == 5 && std::min(5.0, std::max(1.0, halves(stars))) == 4.5)
+        return "💡 Zo haal je die laatste halve ster:";
+    return "💡 Wil je nog meer leren?";
+}
+
+std::string result_text(const Judgement& j, bool low, std::uint32_t streak) {
+    std::string text;
+    if (!j.better.empty()) text += "📈 " + j.better + "\n\n";
+    text += j.comment;
+    if (!j.tips.empty() && j.learn.empty()) {
+        text += "\n\n" + i18n::tr(tips_heading(j.stars, j.scale, low)) + "\n";
+        const auto lines = take_entries(j.tips, low ? 1 : 3);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            text += (i ? "\n" : "") + lines[i];
+    }
+    if (!utf8::trim_blanks(j.badge).empty()) text += "\n\n🏅 " + j.badge;
+    if (j.best > j.stars)
+        text += i18n::trf("\n\nJe beste versie had %1$s sterren; die telt mee.", stars_label(j.best, j.scale));
+    text += i18n::trf("\n\n🔥 Reeks: %1$s dagen", streak);
+    return text;
+}
+
+std::string tips_text(std::string_view comment, std::span<const std::string> tips) {
+    std::string text;
+    if (!utf8::trim_blanks(comment).empty()) text.append(comment).append("\n\n");
+    if (!tips.empty()) {
+        text += i18n::tr("💡 Zo maak je hem nog beter:") + "\n";
+        const auto lines = take_entries(tips, tips.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            text += (i ? "\n" : "") + lines[i];
+    } else {
+        text += i18n::tr("Lever hem opnieuw in (📮): de leraar vertelt dan wat al beter is en wat nog beter kan.");
+    }
+    text += i18n::tr("\n\nPas je tekening aan en lever hem opnieuw in. Je beste versie telt.");
+    return text;
+}
+
+std::string today_line(bool done, std::uint32_t streak) {
+    std::string line = done ? i18n::tr("✅ Gedaan vandaag") : i18n::tr("Elke dag een nieuwe opdracht, voor iedereen dezelfde.");
+    if (streak > 0)
+        line += "   🔥 " + std::to_string(streak) + " " +
+                std::string(streak == 1 ? i18n::tr_static("dag") : i18n::tr_static("dagen"));
+    return line;
+}
+
+std::string challenge_title(std::string_view subject) {
+    return i18n::trf("Teken %1$s!", subject);
+}
+
+} // namespace social
