@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base64.h"
 #include "collab.h"
 #include "io.h"
 #include "service/service_fixture.h"
@@ -80,7 +81,7 @@ void BM_TileExchange4096(benchmark::State& state) {
         const auto batches = collab::batch_tiles(encoded);
         encode_s += seconds_since(start);
         png = 0;
-        for (const auto& t : encoded) png += static_cast<double>(collab::base64_decode(t.tile[4].get<std::string>())->size());
+        for (const auto& t : encoded) png += static_cast<double>(base64::decode(t.tile[4].get<std::string>())->size());
         wire = 0;
         for (const Json& m : batches) wire += static_cast<double>(collab::frame_text(Json{{"t", "msg"}, {"data", m}}).size());
         messages = static_cast<double>(batches.size());

@@ -1,5 +1,7 @@
 #include "utf8.h"
 
+#include <algorithm>
+
 namespace utf8 {
 
 void append(std::string& out, char32_t cp) {
@@ -69,6 +71,12 @@ std::string_view trim_blanks(std::string_view s) {
     const auto first = s.find_first_not_of(blanks);
     if (first == std::string_view::npos) return {};
     return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+std::string first_chars(std::string_view text, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < count && at < text.size(); ++n) at += std::max<std::size_t>(decode(text, at).size, 1);
+    return std::string(text.substr(0, at));
 }
 
 } // namespace utf8

@@ -30,4 +30,7 @@ bool is_valid(std::string_view s);
 // The text without ASCII blanks (space, tab, line breaks, form feed, vertical tab) at both ends.
 std::string_view trim_blanks(std::string_view s);
 
+// The first `count` characters (code points) of the text, whole.
+std::string first_chars(std::string_view text, std::size_t count);
+
 } // namespace utf8

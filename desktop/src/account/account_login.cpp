@@ -37,13 +37,6 @@ std::string_view trim(std::string_view s) {
 }
 
 // The first `most` characters of UTF-8 text.
-std::string first_chars(std::string_view s, std::size_t most) {
-    std::size_t i = 0;
-    for (std::size_t n = 0; i < s.size() && n < most; ++n)
-        i += utf8::decode(s, i).size;
-    return std::string(s.substr(0, i));
-}
-
 bool ok_reply(const net::ApiReply& reply) {
     if (reply.status < 200 || reply.status > 299 || !reply.json || !reply.json->is_object()) return false;
     auto it = reply.json->find("ok");
@@ -71,7 +64,7 @@ std::string device_name() {
     }
     if (source && utf8::is_valid(*source)) {
         const std::string_view name = trim(*source);
-        if (!name.empty()) return first_chars(name, 40);
+        if (!name.empty()) return utf8::first_chars(name, 40);
     }
     return "Linux-pc";
 }

@@ -97,11 +97,7 @@ float wait_progress(std::uint64_t elapsed_ms);
 // A new seed: nanoseconds since 1970 of the system clock, wrapping; 1 before 1970.
 std::uint64_t new_seed();
 
-// Base64 with the standard alphabet and "=" padding.
-std::string base64(std::span<const std::uint8_t> bytes);
 
-// The first `n` Unicode scalar values of a text (broken bytes count one each).
-std::string first_chars(std::string_view text, std::size_t n);
 
 // ---- The jobs (ai_jobs.cpp)
 

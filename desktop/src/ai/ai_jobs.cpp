@@ -5,6 +5,9 @@
 #include <thread>
 
 #include "ai.h"
+#include "utf8.h"
+
+#include "base64.h"
 #include "logger.h"
 
 namespace ai {
@@ -17,21 +20,21 @@ std::string str(std::string_view s) { return std::string(s); }
 
 Json teacher_body(std::span<const std::uint8_t> jpeg, std::int64_t level, std::string_view context,
                   std::string_view question) {
-    return Json{{"image", base64(jpeg)},
+    return Json{{"image", base64::encode(jpeg)},
                 {"level", level},
-                {"context", first_chars(context, 300)},
-                {"question", first_chars(question, 300)}};
+                {"context", utf8::first_chars(context, 300)},
+                {"question", utf8::first_chars(question, 300)}};
 }
 
 Json coloring_body(std::string_view wish, std::string_view style, std::uint32_t detail, bool landscape) {
-    return Json{{"prompt", first_chars(wish, 400)},
+    return Json{{"prompt", utf8::first_chars(wish, 400)},
                 {"landscape", landscape},
                 {"detail", std::min<std::uint32_t>(detail, 100)},
                 {"style", str(style)}};
 }
 
 Json lesson_body(std::string_view topic, std::int64_t level) {
-    return Json{{"subject", first_chars(topic, 120)}, {"level", level}};
+    return Json{{"subject", utf8::first_chars(topic, 120)}, {"level", level}};
 }
 
 Json watch_body(std::span<const std::uint8_t> jpeg, std::string_view context, std::span<const std::string> recent,
@@ -42,18 +45,18 @@ Json watch_body(std::span<const std::uint8_t> jpeg, std::string_view context, st
         joined += recent[i];
     }
     Json body{{"task", ""},
-              {"image", base64(jpeg)},
+              {"image", base64::encode(jpeg)},
               {"level", level},
-              {"context", first_chars(context, 600)},
-              {"recent", first_chars(joined, 600)}};
-    if (layer_jpeg) body["layer_image"] = base64(*layer_jpeg);
+              {"context", utf8::first_chars(context, 600)},
+              {"recent", utf8::first_chars(joined, 600)}};
+    if (layer_jpeg) body["layer_image"] = base64::encode(*layer_jpeg);
     return body;
 }
 
 Json compare_encoded_body(std::string reference_b64, std::string drawing_b64, std::string_view subject) {
     return Json{{"reference", std::move(reference_b64)},
                 {"drawing", std::move(drawing_b64)},
-                {"subject", first_chars(subject, 60)}};
+                {"subject", utf8::first_chars(subject, 60)}};
 }
 
 AiJob teacher_job(ui::Repaint repaint, std::vector<std::uint8_t> jpeg, std::int64_t level, std::string context,
@@ -93,7 +96,7 @@ AiJob compare_job(ui::Repaint repaint, std::vector<std::uint8_t> reference, std:
                   std::string subject) {
     return net::spawn_job(
         [reference = std::move(reference), drawing = std::move(drawing), subject = std::move(subject)] {
-            return call("vergelijk", compare_encoded_body(base64(reference), base64(drawing), subject),
+            return call("vergelijk", compare_encoded_body(base64::encode(reference), base64::encode(drawing), subject),
                         COMPARE_TIMEOUT);
         },
         std::move(repaint));
@@ -115,9 +118,9 @@ JuryVerdict judge_drawing(const JuryEntry& entry, std::string subject, std::stri
                         std::string(with_example ? JURY_DOWN_EXAMPLE : JURY_DOWN)};
     if (entry.drawing.empty()) return verdict;
     AiResult reply = with_example
-                         ? call("vergelijk", compare_encoded_body(base64(*example), base64(entry.drawing), subject),
+                         ? call("vergelijk", compare_encoded_body(base64::encode(*example), base64::encode(entry.drawing), subject),
                                 JUDGE_TIMEOUT)
-                         : call("beoordeel", Json{{"task", first_chars(task, 160)}, {"drawing", base64(entry.drawing)}},
+                         : call("beoordeel", Json{{"task", utf8::first_chars(task, 160)}, {"drawing", base64::encode(entry.drawing)}},
                                 JUDGE_TIMEOUT);
     if (!reply) return verdict;
     std::int64_t points = entry.fallback_points;
@@ -168,7 +171,7 @@ net::NetJob<Json> jury_job(ui::Repaint repaint, std::vector<JuryEntry> entries, 
 
 void score_job(std::string id, std::uint8_t score, std::string prompt) {
     net::spawn_detached([id = std::move(id), score, prompt = std::move(prompt)] {
-        (void)call("score", Json{{"id", id}, {"score", score}, {"prompt", first_chars(prompt, 160)}}, SCORE_TIMEOUT);
+        (void)call("score", Json{{"id", id}, {"score", score}, {"prompt", utf8::first_chars(prompt, 160)}}, SCORE_TIMEOUT);
     });
 }
 

@@ -1,5 +1,6 @@
 // Reporting an AI result as unsuitable: the form's state, the report object and its send.
 #include "ai.h"
+#include "utf8.h"
 #include "i18n.h"
 #include "main.h"
 #include "uitext.h"
@@ -42,10 +43,10 @@ Json report_body(const AiReport& report) {
     const std::size_t reason = report.reason < report_reasons().size() ? report.reason : 0;
     return Json{{"kind", report.kind},
                 {"reason", std::string(report_reasons()[reason].key)},
-                {"prompt", first_chars(report.prompt, 200)},
-                {"text", first_chars(report.text, 600)},
+                {"prompt", utf8::first_chars(report.prompt, 200)},
+                {"text", utf8::first_chars(report.text, 600)},
                 {"id", report.id},
-                {"note", first_chars(report.note, 300)}};
+                {"note", utf8::first_chars(report.note, 300)}};
 }
 
 ReportJob report_job(ui::Repaint repaint, Json report) {

@@ -87,39 +87,10 @@ std::size_t count_elements(std::string_view svg, std::size_t limit) {
 // Cuts the string member `key` to MAX_TEXT_CHARS characters.
 void cap_text(Json& reply, const char* key) {
     auto it = reply.find(key);
-    if (it != reply.end() && it->is_string()) *it = first_chars(it->get_ref<const std::string&>(), MAX_TEXT_CHARS);
+    if (it != reply.end() && it->is_string()) *it = utf8::first_chars(it->get_ref<const std::string&>(), MAX_TEXT_CHARS);
 }
 
 } // namespace
-
-std::string first_chars(std::string_view text, std::size_t n) {
-    std::size_t i = 0;
-    for (std::size_t k = 0; k < n && i < text.size(); ++k) i += utf8::decode(text, i).size;
-    return std::string(text.substr(0, i));
-}
-
-std::string base64(std::span<const std::uint8_t> bytes) {
-    static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const std::uint32_t v = (std::uint32_t(bytes[i]) << 16) | (std::uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
-        out += ALPHABET[(v >> 18) & 63];
-        out += ALPHABET[(v >> 12) & 63];
-        out += ALPHABET[(v >> 6) & 63];
-        out += ALPHABET[v & 63];
-    }
-    if (const std::size_t rest = bytes.size() - i; rest > 0) {
-        std::uint32_t v = std::uint32_t(bytes[i]) << 16;
-        if (rest == 2) v |= std::uint32_t(bytes[i + 1]) << 8;
-        out += ALPHABET[(v >> 18) & 63];
-        out += ALPHABET[(v >> 12) & 63];
-        out += rest == 2 ? ALPHABET[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
 
 std::string nonce() {
     static constexpr std::string_view LETTERS = "abcdefghijklmnopqrstuvwxyz0123456789";

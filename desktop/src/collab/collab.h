@@ -271,8 +271,5 @@ Json tiles_message(std::vector<Json> batch);
 std::vector<DecodedTile> parse_tiles(const Json& data);
 std::optional<DecodedTile> decode_tiles(const Json& element);
 
-// Standard Base64 with "=" padding; decoding wants exactly that (no white space, no missing pad).
-std::string base64_encode(std::span<const std::uint8_t> bytes);
-std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 
 } // namespace collab

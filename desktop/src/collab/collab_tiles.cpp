@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "collab.h"
+
+#include "base64.h"
 #include "io.h"
 #include "text.h"
 #include "utf8.h"
@@ -12,18 +14,8 @@ namespace collab {
 
 namespace {
 
-constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 // Bytes of the tile array around its Base64 text and name, for the size estimate.
 constexpr std::uint64_t TILE_OVERHEAD = 60;
-
-int sextet(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
 
 // An integer that fits a signed 64-bit integer.
 std::optional<std::int64_t> int64_of(const Json& v) {
@@ -60,57 +52,6 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(std::span<const 
 }
 
 } // namespace
-
-std::string base64_encode(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const std::uint32_t v = std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
-        out += ALPHABET[v >> 18];
-        out += ALPHABET[(v >> 12) & 63];
-        out += ALPHABET[(v >> 6) & 63];
-        out += ALPHABET[v & 63];
-    }
-    if (i + 1 == bytes.size()) {
-        const std::uint32_t v = std::uint32_t{bytes[i]} << 16;
-        out += ALPHABET[v >> 18];
-        out += ALPHABET[(v >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == bytes.size()) {
-        const std::uint32_t v = std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8;
-        out += ALPHABET[v >> 18];
-        out += ALPHABET[(v >> 12) & 63];
-        out += ALPHABET[(v >> 6) & 63];
-        out += '=';
-    }
-    return out;
-}
-
-std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::size_t pad = 0;
-    if (!text.empty() && text.back() == '=') pad = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        std::uint32_t v = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            const char c = text[i + k];
-            int s = sextet(c);
-            if (s < 0) {
-                if (!(last && c == '=' && k >= 4 - pad)) return std::nullopt;
-                s = 0;
-            }
-            v = v << 6 | static_cast<std::uint32_t>(s);
-        }
-        out.push_back(static_cast<std::uint8_t>(v >> 16));
-        if (!last || pad < 2) out.push_back(static_cast<std::uint8_t>(v >> 8));
-        if (!last || pad < 1) out.push_back(static_cast<std::uint8_t>(v));
-    }
-    return out;
-}
 
 std::vector<TileRect> tile_grid(std::uint32_t width, std::uint32_t height) {
     std::vector<TileRect> rects;
@@ -159,7 +100,7 @@ std::vector<EncodedTile> encode_tiles(const std::vector<TileRect>& rects, const 
         io::unpremultiply_rgba(block);
         // A block of the grid's own size always encodes; an empty PNG stands in should it not.
         const auto png = io::encode_png(r.w, r.h, block, false);
-        std::string text = png ? base64_encode(*png) : std::string();
+        std::string text = png ? base64::encode(*png) : std::string();
         const std::uint64_t estimate = text.size() + name.size() + TILE_OVERHEAD;
         tiles.push_back({Json::array({r.x, r.y, r.w, r.h, std::move(text), layer_id, std::string(name), position}),
                          estimate});
@@ -200,7 +141,7 @@ std::optional<DecodedTile> decode_tiles(const Json& element) {
     if (!element.is_array() || element.size() < 5) return std::nullopt;
     const auto x = int64_of(element[0]), y = int64_of(element[1]);
     if (!x || !y || !element[4].is_string()) return std::nullopt;
-    const auto bytes = base64_decode(without_white_space(element[4].get_ref<const std::string&>()));
+    const auto bytes = base64::decode(without_white_space(element[4].get_ref<const std::string&>()));
     if (!bytes) return std::nullopt;
     // The size is checked from the header before anything is decoded: a claim of a huge image
     // costs no memory.

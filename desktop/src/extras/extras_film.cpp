@@ -22,13 +22,6 @@ constexpr float PI = 3.14159265358979f;
 constexpr std::array<float, 3> CARD_WHITE{255.0f, 253.0f, 249.0f};
 
 // The first `n` code points of the text (a broken byte counts as one).
-std::string first_chars(std::string_view text, std::size_t n) {
-    std::size_t at = 0;
-    for (std::size_t k = 0; k < n && at < text.size(); ++k)
-        at += std::max<std::size_t>(utf8::decode(text, at).size, 1);
-    return std::string(text.substr(0, at));
-}
-
 // One frame of the film, opaque RGBA.
 void render_frame(std::span<const RgbaImage> layers, FilmSize size, std::array<std::uint8_t, 3> background,
                   std::uint32_t seconds, const FilmCaption& caption, std::uint32_t f, std::vector<float>& acc,
@@ -156,7 +149,7 @@ std::vector<std::uint32_t> film_layers(const DocMeta& meta) {
 std::string film_title(std::string_view name) {
     const std::string t = layers::trimmed(name);
     if (t.empty() || t.starts_with("Naamloos")) return "Mijn tekening";
-    return first_chars(name, 28);
+    return utf8::first_chars(name, 28);
 }
 
 std::vector<std::size_t> film_intro_frames(std::size_t n) {

@@ -111,9 +111,7 @@ Judgement judgement_from_json(const Json& reply);
 // Stars rounded to halves (half away from zero).
 double halves(double stars);
 std::uint8_t scale_of(double value);
-// "2½ van 5": clamped to 0..scale, in halves.
-std::string stars_label(double stars, std::uint8_t scale);
-// scale > round(2 × stars).
+// A low judgement: scale > round(2 × stars).
 bool is_low(double stars, std::uint8_t scale);
 // The heading of a result (untranslated Dutch).
 std::string_view result_heading(double stars, std::uint8_t scale);
@@ -209,10 +207,6 @@ void room_job(std::string code, std::string room, std::string game);
 // Starts the gallery of a group's hand-ins of a date into the gallery slot.
 void start_gallery(main_::App& app, std::string_view group, std::string_view date);
 
-// Standard Base64 with "=" padding, and back (none for text that is not Base64).
-std::string base64(std::span<const std::uint8_t> bytes);
-std::optional<std::vector<std::uint8_t>> unbase64(std::string_view text);
-
 // The frame's use of the results: the judgement stored under the date keys and the result
 // window opened; the gallery's entries.
 void apply_hand_in(main_::App& app, HandInResult result);
@@ -276,9 +270,6 @@ void task_banner(const BannerInputs& in);
 // The banner's mark ("☀" or "🎱") and its hand-in label (none for other challenges).
 std::string_view banner_mark(bool daily);
 std::string_view banner_hand_in_label(double stars);
-
-// The stars in a row of 3 or 5, each filled in halves; takes `size` × 1.1 per star.
-void paint_stars(double stars, std::uint8_t scale, float size);
 
 // ---- The hand-in and the daily lesson (social_daily.cpp)
 

@@ -7,6 +7,7 @@
 #include "i18n.h"
 #include "imgui.h"
 #include "social.h"
+#include "teacher.h"
 #include "ui.h"
 #include "ui_internal.h"
 #include "utf8.h"
@@ -100,8 +101,8 @@ void result_body(const ResultInputs& in) {
     const Judgement& j = *in.judgement;
     if (in.better) text(ui::medium_font(20.0f), ui::opaque(BETTER_GREEN), i18n::tr("📈 Beter geworden!"));
     if (!in.low) {
-        paint_stars(j.stars, j.scale, 34.0f);
-        text(ui::medium_font(14.0f), secondary(), stars_label(j.stars, j.scale) + " " + i18n::tr("sterren"));
+        teacher::paint_stars(j.stars, j.scale, 34.0f);
+        text(ui::medium_font(14.0f), secondary(), teacher::stars_label(j.stars, j.scale) + " " + i18n::tr("sterren"));
     }
     text(plain(15.0f), main_text(), result_text(j, in.low, in.streak));
     if (!in.cards.empty()) {
@@ -111,45 +112,12 @@ void result_body(const ResultInputs& in) {
             tip_card(k, in.cards[k], in.card);
     }
     if (in.low) {
-        paint_stars(j.stars, j.scale, 14.0f);
-        text(plain(12.0f), secondary(), stars_label(j.stars, j.scale));
+        teacher::paint_stars(j.stars, j.scale, 14.0f);
+        text(plain(12.0f), secondary(), teacher::stars_label(j.stars, j.scale));
     }
 }
 
 } // namespace
-
-void paint_stars(double stars, std::uint8_t scale, float size) {
-    const int n = scale_of(scale);
-    const ImVec2 corner = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(static_cast<float>(n) * 1.1f * size, size));
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    const double h = halves(stars);
-    constexpr float PI = 3.14159265358979f;
-    for (int i = 0; i < n; ++i) {
-        const float cx = corner.x + static_cast<float>(i) * 1.1f * size + size / 2.0f;
-        const float cy = corner.y + size / 2.0f;
-        ImVec2 points[11];
-        for (int k = 0; k < 10; ++k) {
-            const float r = (k % 2 == 0 ? 0.48f : 0.2f) * size;
-            const float a = static_cast<float>(k) * 36.0f * PI / 180.0f;
-            points[k] = ImVec2(cx + r * std::sin(a), cy - r * std::cos(a));
-        }
-        points[10] = points[0];
-        const auto fan = [&](ImU32 colour) {
-            for (int k = 0; k < 10; ++k)
-                dl->AddTriangleFilled(ImVec2(cx, cy), points[k], points[k + 1], colour);
-        };
-        fan(rgb(0xE7E1D6));
-        const float fill = static_cast<float>(std::clamp(h - i, 0.0, 1.0));
-        if (fill > 0.0f) {
-            dl->PushClipRect(ImVec2(cx - size / 2.0f, corner.y), ImVec2(cx - size / 2.0f + fill * size, corner.y + size),
-                             true);
-            fan(rgb(0xFFC107));
-            dl->PopClipRect();
-        }
-        if (size / 30.0f > 0.0f) dl->AddPolyline(points, 11, rgb(0xB98A00), ImDrawFlags_None, size / 30.0f);
-    }
-}
 
 bool text_field(std::string& value, std::string_view hint, std::size_t max_chars, bool large) {
     bool changed = false;
@@ -196,7 +164,7 @@ std::optional<std::size_t> today_dialog(const TodayInputs& in) {
         text(plain(14.0f), secondary(), label);
         const float w = ui::text_size(plain(14.0f), label).x;
         ImGui::SetCursorScreenPos(ImVec2(row.x + w + 8.0f, row.y));
-        paint_stars(in.stars, in.scale, 18.0f);
+        teacher::paint_stars(in.stars, in.scale, 18.0f);
     }
     text(plain(12.0f), secondary(), i18n::tr("Klaar? Klik bovenaan op 📮 Inleveren: de leraar geeft sterren."));
     const std::string_view draw = in.done_today ? "Nog eens" : "Tekenen";
@@ -229,8 +197,8 @@ std::optional<std::size_t> result_dialog(const ResultInputs& in) {
 bool tips_dialog(const TipsInputs& in) {
     ui::heading(in.title);
     if (in.stars > 0) {
-        paint_stars(in.stars, in.scale, 24.0f);
-        text(plain(13.0f), secondary(), stars_label(in.stars, in.scale) + " " + i18n::tr("sterren"));
+        teacher::paint_stars(in.stars, in.scale, 24.0f);
+        text(plain(13.0f), secondary(), teacher::stars_label(in.stars, in.scale) + " " + i18n::tr("sterren"));
     }
     text(plain(15.0f), main_text(), tips_text(in.comment, in.tips));
     const std::string_view labels[] = {"Aan de slag"};

@@ -3,6 +3,8 @@
 // and what the frame does with the hand-in and gallery results.
 #include <cmath>
 
+#include "ai.h"
+#include "base64.h"
 #include "i18n.h"
 #include "image.h"
 #include "io.h"
@@ -22,89 +24,13 @@ constexpr std::chrono::seconds SUBMIT_TIMEOUT{90};
 constexpr std::chrono::seconds GROUP_TIMEOUT{15};
 constexpr int HAND_IN_QUALITY = 82;
 
-constexpr char BASE64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int base64_value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
 bool ok_reply(const net::ApiReply& reply) {
     if (reply.status < 200 || reply.status > 299 || !reply.json || !reply.json->is_object()) return false;
     const auto it = reply.json->find("ok");
     return it != reply.json->end() && it->is_boolean() && it->get<bool>();
 }
 
-// The upload form of a canvas read-back: straight colour, fully transparent pixels black (the
-// JPEG writer then lays them over white).
-std::optional<std::vector<std::uint8_t>> upload_jpeg(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t> px) {
-    if (px.size() < static_cast<std::size_t>(w) * h * 4) return std::nullopt;
-    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
-        const unsigned a = px[i + 3];
-        if (a == 0) {
-            px[i] = px[i + 1] = px[i + 2] = 0;
-        } else if (a < 255) {
-            for (int c = 0; c < 3; ++c)
-                px[i + c] = static_cast<std::uint8_t>(std::min(255u, (px[i + c] * 255u + a / 2) / a));
-        }
-    }
-    auto jpeg = image::encode_jpeg(w, h, px, HAND_IN_QUALITY);
-    if (!jpeg) return std::nullopt;
-    return std::move(*jpeg);
-}
-
 } // namespace
-
-std::string base64(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out.push_back(BASE64[v >> 18]);
-        out.push_back(BASE64[(v >> 12) & 63]);
-        out.push_back(BASE64[(v >> 6) & 63]);
-        out.push_back(BASE64[v & 63]);
-    }
-    if (i < bytes.size()) {
-        const std::uint32_t v = (bytes[i] << 16) | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0);
-        out.push_back(BASE64[v >> 18]);
-        out.push_back(BASE64[(v >> 12) & 63]);
-        out.push_back(i + 1 < bytes.size() ? BASE64[(v >> 6) & 63] : '=');
-        out.push_back('=');
-    }
-    return out;
-}
-
-std::optional<std::vector<std::uint8_t>> unbase64(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        int v[4];
-        int pad = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = text[i + k];
-            if (c == '=' && i + 4 == text.size() && k >= 2) {
-                v[k] = 0;
-                ++pad;
-                continue;
-            }
-            if (pad) return std::nullopt;
-            v[k] = base64_value(c);
-            if (v[k] < 0) return std::nullopt;
-        }
-        const std::uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-        out.push_back(static_cast<std::uint8_t>(n >> 16));
-        if (pad < 2) out.push_back(static_cast<std::uint8_t>((n >> 8) & 255));
-        if (pad < 1) out.push_back(static_cast<std::uint8_t>(n & 255));
-    }
-    return out;
-}
 
 std::uint32_t hand_in_side(bool in_group) {
     return in_group ? 384 : 768;
@@ -113,7 +39,7 @@ std::uint32_t hand_in_side(bool in_group) {
 Json hand_in_body(const DailyHandIn& hand_in, std::span<const std::uint8_t> jpeg) {
     return Json{{"day", hand_in.date},
                 {"task", hand_in.task},
-                {"image", base64(jpeg)},
+                {"image", base64::encode(jpeg)},
                 {"level", store::level_or_default()},
                 {"group", group_code()},
                 {"name", nickname()},
@@ -125,7 +51,7 @@ void submit_daily(main_::App& app, const DailyHandIn& hand_in) {
     if (!app.engine || !app.open_doc()) return;
     auto thumb = app.engine->thumbnail_all_frames(hand_in_side(in_group));
     if (!thumb) return;
-    const auto jpeg = upload_jpeg(thumb->width, thumb->height, std::move(thumb->pixels));
+    const auto jpeg = ai::encode_upload_jpeg(thumb->width, thumb->height, std::move(thumb->pixels), HAND_IN_QUALITY);
     if (!jpeg) return;
     Json request = hand_in_body(hand_in, *jpeg);
     app.toast("📮 Inleveren… de leraar kijkt");
@@ -283,7 +209,7 @@ void apply_gallery(main_::App& app, const net::ApiReply& reply) {
                 }
                 const auto image = row.find("image");
                 if (image != row.end() && image->is_string()) {
-                    if (const auto bytes = unbase64(image->get_ref<const std::string&>())) {
+                    if (const auto bytes = base64::decode(image->get_ref<const std::string&>())) {
                         auto picture = image::decode_image(*bytes);
                         if (picture) e.picture = std::move(*picture);
                     }

@@ -6,6 +6,7 @@
 
 #include "i18n.h"
 #include "social.h"
+#include "teacher.h"
 #include "utf8.h"
 
 namespace social {
@@ -117,17 +118,6 @@ Judgement judgement_from_json(const Json& reply) {
     return j;
 }
 
-std::string stars_label(double stars, std::uint8_t scale) {
-    const std::uint8_t s = scale_of(scale);
-    const double x = std::isfinite(stars) ? std::max(stars, 0.0) : 0.0;
-    const double c = halves(std::min<double>(s, x));
-    const int w = static_cast<int>(std::floor(c));
-    std::string number;
-    if (c - w >= 0.5) number = w == 0 ? "½" : std::to_string(w) + "½";
-    else number = std::to_string(w);
-    return i18n::trf("%1$s van %2$s", number, static_cast<int>(s));
-}
-
 bool is_low(double stars, std::uint8_t scale) {
     return static_cast<double>(scale_of(scale)) > std::round(2.0 * (std::isfinite(stars) ? stars : 0.0));
 }
@@ -162,7 +152,7 @@ std::string result_text(const Judgement& j, bool low, std::uint32_t streak) {
     }
     if (!utf8::trim_blanks(j.badge).empty()) text += "\n\n🏅 " + j.badge;
     if (j.best > j.stars)
-        text += i18n::trf("\n\nJe beste versie had %1$s sterren; die telt mee.", stars_label(j.best, j.scale));
+        text += i18n::trf("\n\nJe beste versie had %1$s sterren; die telt mee.", teacher::stars_label(j.best, j.scale));
     text += i18n::trf("\n\n🔥 Reeks: %1$s dagen", streak);
     return text;
 }

@@ -37,13 +37,6 @@ std::string name_of(const Json& document) {
 }
 
 // The first `n` characters (code points) of the text.
-std::string first_chars(std::string_view text, std::size_t n) {
-    std::size_t at = 0;
-    for (std::size_t count = 0; at < text.size() && count < n; ++count)
-        at += utf8::decode(text, at).size;
-    return std::string(text.substr(0, at));
-}
-
 std::size_t char_count(std::string_view text) {
     std::size_t count = 0;
     for (std::size_t at = 0; at < text.size(); ++count)
@@ -55,8 +48,8 @@ std::size_t char_count(std::string_view text) {
 
 std::string suffixed_name(std::string_view name, std::string_view suffix, std::size_t limit) {
     const std::size_t suffix_chars = char_count(suffix);
-    if (suffix_chars >= limit) return first_chars(std::string(name) + std::string(suffix), limit);
-    return first_chars(name, limit - suffix_chars) + std::string(suffix);
+    if (suffix_chars >= limit) return utf8::first_chars(std::string(name) + std::string(suffix), limit);
+    return utf8::first_chars(name, limit - suffix_chars) + std::string(suffix);
 }
 
 std::optional<fs::path> keep_conflict_copy(const fs::path& root, const std::string& id) {

@@ -88,13 +88,6 @@ Fetcher& fetcher_slot() {
     return f;
 }
 
-std::string first_chars(std::string_view text, std::size_t count) {
-    std::size_t at = 0;
-    for (std::size_t n = 0; n < count && at < text.size(); ++n)
-        at += utf8::decode(text, at).size;
-    return std::string(text.substr(0, at));
-}
-
 bool blank(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const utf8::Decoded d = utf8::decode(text, i);
@@ -234,7 +227,7 @@ std::string cache_file_name(std::string_view voice_name, std::string_view respel
 
 std::string request_body(std::string_view respelled, std::string_view voice_name, std::string_view install) {
     nlohmann::json body = nlohmann::json::object();
-    body["text"] = first_chars(respelled, TTS_MAX_CHARS);
+    body["text"] = utf8::first_chars(respelled, TTS_MAX_CHARS);
     body["voice"] = std::string(voice_name);
     if (!install.empty()) body["install"] = std::string(install);
     return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "ai.h"
+#include "utf8.h"
 #include "app_fixture.h"
 #include "image.h"
 #include "io.h"
@@ -146,13 +147,9 @@ TEST(AiHelpers, TheNonceIsTwentyFourLowerLettersAndDigits) {
     EXPECT_EQ(seen.size(), 50u);
 }
 
-TEST(AiHelpers, Base64AndCharacterCuts) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xff\xfe", "//4="}};
-    for (const auto& [in, out] : cases)
-        EXPECT_EQ(ai::base64({reinterpret_cast<const std::uint8_t*>(in.data()), in.size()}), out);
-    EXPECT_EQ(ai::first_chars("a😀b", 2), "a😀");
-    EXPECT_EQ(ai::first_chars("ab", 5), "ab");
+TEST(AiHelpers, CharacterCuts) {
+    EXPECT_EQ(utf8::first_chars("a😀b", 2), "a😀");
+    EXPECT_EQ(utf8::first_chars("ab", 5), "ab");
 }
 
 TEST(AiHelpers, TheCreditNotice) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "base64.h"
 #include "collab.h"
 #include "io.h"
 #include "together.h"
@@ -54,7 +55,7 @@ Bytes make_png(std::uint32_t w, std::uint32_t h, int depth, int colour, const st
 }
 
 Json tile_of(const Bytes& png, std::int64_t x = 0, std::int64_t y = 0) {
-    return Json::array({x, y, 1, 1, collab::base64_encode(png), 3, "Laag", 0});
+    return Json::array({x, y, 1, 1, base64::encode(png), 3, "Laag", 0});
 }
 
 std::vector<TileRect> rects_of(const std::vector<collab::EncodedTile>& tiles) {
@@ -100,7 +101,7 @@ TEST(CollabTiles, EncodedTilesAreStraightPngsThatDecodeBack) {
     EXPECT_EQ(t[7], 4);
     const std::string& text = t[4].get_ref<const std::string&>();
     EXPECT_EQ(tiles[0].estimate, text.size() + 5 + 60);
-    auto png = collab::base64_decode(text);
+    auto png = base64::decode(text);
     ASSERT_TRUE(png);
     auto straight = io::decode_png_rgba(*png);
     ASSERT_TRUE(straight);
@@ -124,15 +125,9 @@ TEST(CollabTiles, BatchesStayWithinTheirSize) {
     EXPECT_TRUE(collab::batch_tiles({}).empty());
 }
 
-TEST(CollabTiles, Base64IsStrictAboutPaddingButNotWhiteSpace) {
-    EXPECT_EQ(collab::base64_encode(Bytes{'a', 'b'}), "YWI=");
-    EXPECT_EQ(collab::base64_decode("YWI="), (Bytes{'a', 'b'}));
-    EXPECT_EQ(collab::base64_decode("YQ=="), (Bytes{'a'}));
-    for (const char* bad : {"YWI", "YW=I", "Y===", "YQ=A", "YW*=", "YWI=YWI="})
-        EXPECT_FALSE(collab::base64_decode(bad)) << bad;
-
+TEST(CollabTiles, TileDataMayCarryWhiteSpace) {
     const Bytes png = make_png(1, 1, 8, 6, {{1, 2, 3, 255}});
-    std::string text = collab::base64_encode(png);
+    std::string text = base64::encode(png);
     text.insert(10, "\r\n");
     text.insert(4, " \t\u00a0");
     Json element = Json::array({0, 0, 1, 1, text});
@@ -167,19 +162,19 @@ TEST(CollabTiles, BadTilesAreLeftOutAndTheRestArrives) {
     const Bytes wide = make_png(4097, 1, 8, 0, {Bytes(4097, 0)});
     const Bytes huge_claim = make_png(10000, 10000, 8, 6, {Bytes(16, 0)});
     const Bytes widest = make_png(4096, 1, 8, 0, {Bytes(4096, 0)});
-    std::string not_png = collab::base64_encode(Bytes{'h', 'a', 'l', 'l', 'o', '!'});
+    std::string not_png = base64::encode(Bytes{'h', 'a', 'l', 'l', 'o', '!'});
     Json t = Json::array({
-        Json::array({1.5, 0, 1, 1, collab::base64_encode(good)}),
+        Json::array({1.5, 0, 1, 1, base64::encode(good)}),
         Json::array({0, 0, 1, 1, 42}),
         Json::array({0, 0, 1, 1}),
         Json::array({0, 0, 1, 1, not_png}),
         Json::array({0, 0, 1, 1, "YWI"}),
         tile_of(wide),
         tile_of(huge_claim),
-        Json::array({Json(std::uint64_t{1} << 63), 0, 1, 1, collab::base64_encode(good)}),
+        Json::array({Json(std::uint64_t{1} << 63), 0, 1, 1, base64::encode(good)}),
         "geen tegel",
-        Json::array({-5, 4294967297LL, 999, 999, collab::base64_encode(good)}),
-        Json::array({0, 0, 1, 1, collab::base64_encode(good), 12}),
+        Json::array({-5, 4294967297LL, 999, 999, base64::encode(good)}),
+        Json::array({0, 0, 1, 1, base64::encode(good), 12}),
         tile_of(widest, 100, 200),
     });
     const auto tiles = collab::parse_tiles(Json{{"k", "tiles"}, {"t", t}});

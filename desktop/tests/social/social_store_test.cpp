@@ -6,6 +6,7 @@
 #include "fake_system.h"
 #include "i18n.h"
 #include "social.h"
+#include "teacher.h"
 #include "store.h"
 #include "temp_dir.h"
 
@@ -172,10 +173,10 @@ TEST_F(StoreTest, HeadingsLabelsAndLowResults) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(social::result_heading(c.stars, c.scale), c.heading) << c.stars << "/" << int(c.scale);
-        EXPECT_EQ(social::stars_label(c.stars, c.scale), c.label) << c.stars;
+        EXPECT_EQ(teacher::stars_label(c.stars, c.scale), c.label) << c.stars;
         EXPECT_EQ(social::is_low(c.stars, c.scale), c.low) << c.stars;
     }
-    EXPECT_EQ(social::stars_label(std::nan(""), 5), "0 van 5");
+    EXPECT_EQ(teacher::stars_label(std::nan(""), 5), "0 van 5");
     EXPECT_EQ(social::tips_heading(4.25, 5, false), "💡 Zo haal je die laatste halve ster:");
     EXPECT_EQ(social::tips_heading(2.0, 5, true), "💡 Probeer eens:");
     EXPECT_EQ(social::tips_heading(3.0, 5, false), "💡 Wil je nog meer leren?");
@@ -234,19 +235,6 @@ TEST_F(StoreTest, LessonPanelButtonsAndBannerTexts) {
     EXPECT_EQ(social::banner_mark(false), "🎱");
     EXPECT_EQ(social::banner_hand_in_label(0.0), "📮 Inleveren");
     EXPECT_EQ(social::banner_hand_in_label(2.5), "📮 Opnieuw inleveren");
-}
-
-TEST_F(StoreTest, Base64BothWays) {
-    const std::vector<std::uint8_t> bytes = {0, 1, 2, 250, 251, 252, 253};
-    for (std::size_t n = 0; n <= bytes.size(); ++n) {
-        const std::span<const std::uint8_t> part(bytes.data(), n);
-        const std::string text = social::base64(part);
-        EXPECT_EQ(text.size() % 4, 0u);
-        EXPECT_EQ(social::unbase64(text), std::vector<std::uint8_t>(part.begin(), part.end()));
-    }
-    EXPECT_EQ(social::base64(std::vector<std::uint8_t>{'M', 'a'}), "TWE=");
-    for (const char* bad : {"TWE", "T=WE", "TW*=", "TWE=TWE=", "===="})
-        EXPECT_FALSE(social::unbase64(bad)) << bad;
 }
 
 } // namespace

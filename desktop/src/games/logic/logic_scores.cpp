@@ -27,15 +27,6 @@ std::string trim(std::string_view s) {
     return plain.substr(first, plain.find_last_not_of(' ') - first + 1);
 }
 
-std::string first_chars(const std::string& s, std::size_t n) {
-    std::size_t i = 0, count = 0;
-    while (i < s.size() && count < n) {
-        i += utf8::decode(s, i).size;
-        ++count;
-    }
-    return s.substr(0, i);
-}
-
 } // namespace
 
 std::vector<std::string> split_ignoring_case(std::string_view text, std::string_view sep) {
@@ -71,7 +62,7 @@ std::vector<std::string> parse_player_names(std::string_view text) {
     for (const std::string& piece : pieces)
         for (const std::string& a : split_ignoring_case(piece, " en "))
             for (const std::string& b : split_ignoring_case(a, " & ")) {
-                const std::string name = first_chars(trim(b), 16);
+                const std::string name = utf8::first_chars(trim(b), 16);
                 if (name.empty() || names.size() >= 8) continue;
                 if (std::find(names.begin(), names.end(), name) != names.end()) continue;
                 names.push_back(name);
