@@ -235,12 +235,14 @@ struct Speech : Recordings {
     Speech() {
         sys.set("XDG_DATA_HOME", data.path.string());
         store::reset_for_test();
+        // With the AI consent the request names this installation.
+        store::set("ai_toestemming", true);
         voice::set_voice("man");
         voice::set_fetcher([this](std::string_view path, std::string_view json)
                                -> std::expected<std::vector<std::uint8_t>, std::string> {
             const auto body = nlohmann::json::parse(json);
             std::unique_lock guard(lock);
-            requests.push_back({std::string(path), body["text"], body["voice"], body["install"]});
+            requests.push_back({std::string(path), body["text"], body["voice"], body.value("install", "")});
             released.wait(guard, [&] { return !hold; });
             const auto it = replies.find(body["text"]);
             if (it == replies.end()) return std::unexpected("404");
