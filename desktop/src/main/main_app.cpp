@@ -62,6 +62,8 @@ App::App(fs::path docs_root, bool fonts_in_background) {
                                      const std::string& text, const std::string& id) {
         ai::open_ai_report(app, kind, prompt, text, id);
     };
+    // The account window's "Op al je toestellen" opens the sync window.
+    account.open_sync = [](App& app) { syncui::refresh_sync_info(app); };
     if (const auto email = store::get("licentie_email"); email.is_string())
         account.email = email.get<std::string>();
     account.typed_email = account.email;
