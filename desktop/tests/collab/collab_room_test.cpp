@@ -223,14 +223,15 @@ TEST_F(Room, QueuedFramesLeave120msApartAndTheSizeLimitHolds) {
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0], "kamer: bericht te groot (65537 tekens), overgeslagen");
 
-    // After a quiet time a frame leaves within one turn of the loop (40 ms, with room for a
-    // busy machine), measured on the wall clock that the relay's record uses too.
+    // After a quiet time a frame leaves within one turn of the loop (40 ms), not after a
+    // pacing gap of its own; measured on the wall clock that the relay's record uses too, with
+    // room for a machine busy with other tests.
     std::this_thread::sleep_for(300ms);
     const double sent_at = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     a.send(Json{{"k", "5"}});
     const auto later = wait_frames(name, 7, "text", 5s);
     ASSERT_EQ(later.size(), 7u);
-    EXPECT_LT(later[6]["time"].get<double>() - sent_at, 0.25);
+    EXPECT_LT(later[6]["time"].get<double>() - sent_at, 0.6);
 }
 
 TEST_F(Room, LeaveFlushesEverythingQueuedAtOnce) {

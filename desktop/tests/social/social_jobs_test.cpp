@@ -22,12 +22,18 @@ template <class T> void wait_done(const std::optional<net::NetJob<T>>& slot) {
         std::this_thread::sleep_for(2ms);
 }
 
-// The requests logged after `from` on a path below the API base.
+// The requests logged after `from` on a path below the API base. Other tests share the service
+// at the same time: a body naming another installation is theirs.
 std::vector<Json> requests_to(std::string_view path, std::size_t from = 0) {
     std::vector<Json> out;
     const auto all = service::logged_requests();
-    for (std::size_t i = from; i < all.size(); ++i)
-        if (all[i].value("path", "") == std::string("/wp-json/dabo/v1/").append(path)) out.push_back(all[i]);
+    const std::string own = update::install_id();
+    for (std::size_t i = from; i < all.size(); ++i) {
+        if (all[i].value("path", "") != std::string("/wp-json/dabo/v1/").append(path)) continue;
+        const auto body = all[i].find("body");
+        if (body != all[i].end() && body->is_object() && body->contains("install") && (*body)["install"] != own) continue;
+        out.push_back(all[i]);
+    }
     return out;
 }
 
