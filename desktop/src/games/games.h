@@ -327,6 +327,15 @@ bool where_window(const GameCard& card, std::optional<std::string_view>& chosen)
 void game_card(std::string_view id, ChooserOutcome& outcome);
 ui::Response menu_button(int icon, std::optional<std::string_view> label, bool selected, std::string_view hover);
 // The hub's dialog frame: a centred area of width min(screen − 32, maximum) and its end.
+// A modal dialog of the party games over a backdrop, its body drawn under the dialog's id.
+template <class F> void modal_dialog(std::string_view id, float width, F&& body) {
+    ui::dialog_backdrop(id);
+    ui::begin_dialog(id, width);
+    ImGui::PushID(std::string(id).c_str());
+    body();
+    ImGui::PopID();
+    (void)ui::end_dialog();
+}
 void begin_game_dialog(std::string_view id, float maximum);
 void end_game_dialog();
 // A translated button, its label in strong text when `strong`.

@@ -42,6 +42,8 @@ std::uint64_t now_ms();
 
 // SHA-256 of the bytes as 64 lower-case hex digits.
 std::string sha256_hex(std::string_view bytes);
+// Bytes as lower-case hex digits, two a byte.
+std::string hex_digits(const unsigned char* bytes, std::size_t size);
 // SHA-256 of a file's content, read in pieces; none when it cannot be read.
 std::optional<std::string> sha256_file(const std::filesystem::path& path);
 

@@ -53,16 +53,6 @@ bool write_all(int fd, std::string_view bytes, int& error) {
     return true;
 }
 
-std::string hex(const unsigned char* digest, unsigned int size) {
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < size; ++i) {
-        out += HEX[digest[i] >> 4];
-        out += HEX[digest[i] & 15];
-    }
-    return out;
-}
-
 bool same_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
@@ -275,7 +265,7 @@ std::expected<UpdatePhase, std::string> download_update(const UpdateManifest& ma
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     EVP_DigestFinal_ex(sha.get(), digest, &size);
-    const std::string got = hex(digest, size);
+    const std::string got = hex_digits(digest, size);
     if (!same_ignoring_case(got, manifest.sha256) || manifest.sha256.size() != 64) {
         fs::remove(package, ec);
         return std::unexpected(

@@ -187,7 +187,8 @@ TEST_F(Menus, PlayListsEighteenGamesAndStopWhileOneRuns) {
     for (const menu::Entry& e : play) {
         const bool ready = e.label == "Alle spellen…" || e.label == "Raad de tekening" || e.label == "Omkeerbril" ||
                            e.label == "Kindertekenen" || e.label == "Vingerverven" || e.label == "Valse kunstenaar" ||
-                           e.label == "Doorteken" || e.label == "Wie tekende dit?" || e.label == "Dobbel een gezicht";
+                           e.label == "Doorteken" || e.label == "Wie tekende dit?" || e.label == "Dobbel een gezicht" ||
+                           e.label == "Challenges" || e.label == "Ballenmachine";
         if (e.kind != menu::Entry::Kind::Separator) {
             EXPECT_EQ(e.enabled, ready) << e.label;
         }

@@ -14,15 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <class F> void dialog(std::string_view id, float width, F&& body) {
-    ui::dialog_backdrop(id);
-    ui::begin_dialog(id, width);
-    ImGui::PushID(std::string(id).c_str());
-    body();
-    ImGui::PopID();
-    (void)ui::end_dialog();
-}
-
 ImU32 muted() {
     return ui::is_dark() ? IM_COL32(0xB5, 0xAB, 0x9D, 255) : IM_COL32(0x5F, 0x59, 0x53, 255);
 }
@@ -69,7 +60,7 @@ ui::Response die_widget(std::uint8_t face, float side, float spin) {
 
 std::optional<int> setup_window(screen::Setup& s) {
     std::optional<int> answer;
-    dialog("dobbel", 460.0f, [&] {
+    games::modal_dialog("dobbel", 460.0f, [&] {
         ui::heading(uitext::nl("🎲 Dobbel een gezicht"));
         ui::hint_text(uitext::nl("Gooi de dobbelsteen en teken wat eruit komt: vorm, ogen, neus, mond, oren en haar. Wie "
                                  "maakt het grappigste gezicht?"));
@@ -98,7 +89,7 @@ std::optional<int> setup_window(screen::Setup& s) {
 bool handover_window(const DiceGame& g, std::size_t player) {
     if (player >= g.players.size()) return false;
     bool pressed = false;
-    dialog("dobbel-beurt", 420.0f, [&] {
+    games::modal_dialog("dobbel-beurt", 420.0f, [&] {
         ui::heading(i18n::trf("Geef de computer aan %1$s", g.players[player].name));
         ui::hint_text(i18n::trf("Jij gaat een %1$s dobbelen en tekenen!", theme_label(current_theme(g))));
         pressed = single_button(uitext::nl("Ik ben er!"), "dobbel:ok");
@@ -111,7 +102,7 @@ bool throw_window(const DiceGame& g, const ThrowView& view) {
     if (g.current >= g.players.size()) return false;
     const DicePlayer& p = g.players[g.current];
     bool asked = false;
-    dialog("dobbel-gooi", 400.0f, [&] {
+    games::modal_dialog("dobbel-gooi", 400.0f, [&] {
         const std::size_t part = std::min(p.rolls.size(), PART_COUNT - 1);
         ui::heading(i18n::trf("%1$s: gooi voor %2$s", p.name, i18n::tr(PART_NAMES[part])));
         const float avail = ImGui::GetContentRegionAvail().x;
@@ -132,7 +123,7 @@ bool throw_window(const DiceGame& g, const ThrowView& view) {
 
 std::optional<int> results_window(DiceGame& g, bool end) {
     std::optional<int> answer;
-    dialog("dobbel-eind", 560.0f, [&] {
+    games::modal_dialog("dobbel-eind", 560.0f, [&] {
         std::string names;
         for (const std::string& n : top_voted_names(g)) names += (names.empty() ? "" : " en ") + n;
         ui::heading(end ? i18n::trf("😂 Grappigste: %1$s!", names)
@@ -186,7 +177,7 @@ std::optional<int> results_window(DiceGame& g, bool end) {
 std::optional<std::size_t> vote_window(const DiceGame& g, std::size_t voter) {
     if (voter >= g.players.size()) return std::nullopt;
     std::optional<std::size_t> chosen;
-    dialog("dobbel-stem", 400.0f, [&] {
+    games::modal_dialog("dobbel-stem", 400.0f, [&] {
         ui::heading(i18n::trf("%1$s: welke is het grappigst?", g.players[voter].name));
         ui::hint_text(uitext::nl("Stem stiekem op het grappigste gezicht (niet je eigen!)."));
         ImGui::Dummy(ImVec2(1, 6));

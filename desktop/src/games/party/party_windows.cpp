@@ -17,15 +17,6 @@ constexpr std::uint32_t SECONDS_CHOICES[4] = {30, 45, 60, 90};
 constexpr std::string_view LEVEL_NAMES[4] = {uitext::nl("Makkelijk"), uitext::nl("Gemiddeld"), uitext::nl("Moeilijk"),
                                              uitext::nl("Expert")};
 
-template <class F> void dialog(std::string_view id, float width, F&& body) {
-    ui::dialog_backdrop(id);
-    ui::begin_dialog(id, width);
-    ImGui::PushID(std::string(id).c_str());
-    body();
-    ImGui::PopID();
-    (void)ui::end_dialog();
-}
-
 // The drawing size of the guessing dialogs: 0.45 of the free area's smaller side.
 float drawing_size() {
     const ui::Rect s = ui::screen_rect();
@@ -86,7 +77,7 @@ std::string_view game_blurb(std::string_view id) {
 // The set-up: the answer (0 "Later", 1 "Start") or none; edits go back into the phase.
 std::optional<int> setup_window(PartyGame& p, phase::Setup& s) {
     std::optional<int> answer;
-    dialog("party-setup", 460.0f, [&] {
+    games::modal_dialog("party-setup", 460.0f, [&] {
         ui::heading(game_heading(p.game));
         ui::hint_text(game_blurb(p.game));
         space(8.0f);
@@ -124,7 +115,7 @@ std::optional<int> setup_window(PartyGame& p, phase::Setup& s) {
 
 bool hand_window(const phase::HandOver& h) {
     bool pressed = false;
-    dialog("party-hand", 420.0f, [&] {
+    games::modal_dialog("party-hand", 420.0f, [&] {
         ui::heading(i18n::trf("Geef de computer aan %1$s", h.name));
         ui::hint_text(h.message);
         pressed = single_button(h.button, "party:ok");
@@ -136,7 +127,7 @@ bool secret_window(const PartyGame& p, std::size_t player) {
     if (!p.fake_round || player >= p.fake_round->names.size()) return false;
     const FakeArtistRound& f = *p.fake_round;
     bool pressed = false;
-    dialog("party-geheim", 420.0f, [&] {
+    games::modal_dialog("party-geheim", 420.0f, [&] {
         ui::heading(f.names[player]);
         text_in(ui::Family::Medium, 18.0f, strong_colour(),
                 player == f.fake ? i18n::tr("Jij bent de valse kunstenaar! Je weet het onderwerp niet. Doe alsof en raad het.")
@@ -151,7 +142,7 @@ std::optional<std::size_t> vote_window(const PartyGame& p, std::size_t voter) {
     if (!p.fake_round || voter >= p.fake_round->names.size()) return std::nullopt;
     const FakeArtistRound& f = *p.fake_round;
     std::optional<std::size_t> chosen;
-    dialog("party-stem", 400.0f, [&] {
+    games::modal_dialog("party-stem", 400.0f, [&] {
         ui::heading(i18n::trf("%1$s, wie is het?", f.names[voter]));
         for (std::size_t i = 0; i < f.names.size(); ++i) {
             if (i == voter) continue;
@@ -166,7 +157,7 @@ std::optional<std::size_t> vote_window(const PartyGame& p, std::size_t voter) {
 bool guess_window(const PartyGame& p, std::string& text) {
     if (!p.fake_round || p.fake_round->fake >= p.fake_round->names.size()) return false;
     bool pressed = false;
-    dialog("party-raad", 420.0f, [&] {
+    games::modal_dialog("party-raad", 420.0f, [&] {
         ui::heading(i18n::trf("Ontmaskerd! %1$s, één kans:", p.fake_round->names[p.fake_round->fake]));
         ui::hint_text(uitext::nl("Raad je het onderwerp, dan win je toch."));
         space(6.0f);
@@ -182,7 +173,7 @@ int chain_window(PartyGame& p, std::string& text) {
     if (!p.chain) return 0;
     const ChainRound& c = *p.chain;
     int answer = 0;
-    dialog("party-zin", 460.0f, [&] {
+    games::modal_dialog("party-zin", 460.0f, [&] {
         ui::heading(c.player(c.step));
         if (c.step > 0) {
             drawing_card(p, c.step - 1, drawing_size());
@@ -205,7 +196,7 @@ std::optional<std::size_t> whodrew_window(PartyGame& p, std::size_t guesser) {
         return std::nullopt;
     const WhoDrewRound& w = *p.whodrew;
     std::optional<std::size_t> chosen;
-    dialog("party-wie", 460.0f, [&] {
+    games::modal_dialog("party-wie", 460.0f, [&] {
         ui::heading(i18n::trf("%1$s: wie tekende dit?", w.names[guesser]));
         drawing_card(p, w.order[w.drawing], drawing_size());
         space(8.0f);
@@ -225,7 +216,7 @@ std::optional<std::size_t> whodrew_window(PartyGame& p, std::size_t guesser) {
 bool reveal_window(const PartyGame& p, std::size_t author) {
     if (!p.whodrew || author >= p.whodrew->names.size()) return false;
     bool pressed = false;
-    dialog("party-onthul", 380.0f, [&] {
+    games::modal_dialog("party-onthul", 380.0f, [&] {
         ui::heading(i18n::trf("Dat was %1$s!", p.whodrew->names[author]));
         pressed = single_button(uitext::nl("Volgende"), "party:volgende");
     });
@@ -234,7 +225,7 @@ bool reveal_window(const PartyGame& p, std::size_t author) {
 
 std::optional<int> end_window(PartyGame& p, const std::string& title, const std::string& body) {
     std::optional<int> answer;
-    dialog("party-eind", 520.0f, [&] {
+    games::modal_dialog("party-eind", 520.0f, [&] {
         ui::heading(title);
         const ui::Rect s = ui::screen_rect();
         const float height = std::max(60.0f, s.height() - 220.0f);
