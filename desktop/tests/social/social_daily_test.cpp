@@ -11,6 +11,7 @@
 #include "gui_test_context.h"
 #include "service/service_fixture.h"
 #include "social.h"
+#include "update.h"
 
 namespace {
 
@@ -133,7 +134,8 @@ TEST_F(DailyState, WithoutConsentTheVeryHandInWaitsForIt) {
     bool found = false;
     const auto logged = service::logged_requests();
     for (std::size_t i = from; i < logged.size(); ++i)
-        if (const Json& r = logged[i]; r.value("path", "") == "/wp-json/dabo/v1/daily/submit") {
+        if (const Json& r = logged[i]; r.value("path", "") == "/wp-json/dabo/v1/daily/submit" &&
+                                       r["body"].value("install", "") == update::install_id()) {
             found = true;
             EXPECT_EQ(r["body"]["task"], "Teken een kat!");
             EXPECT_EQ(r["body"]["day"], "2026-10-24");

@@ -2,6 +2,7 @@
 // preferences, what its action words do, the wipe and information jobs against the test
 // service, and the window itself rendered off screen in the App's own frame.
 #include "syncui.h"
+#include "update.h"
 
 #include <gtest/gtest.h>
 
@@ -116,10 +117,17 @@ TEST_F(SyncWindow, ActionWords) {
 }
 
 TEST_F(SyncWindow, InfoAndWipeJobs) {
-    const std::size_t before = service::logged_requests().size();
+    // Other tests share the service: only this installation's requests count.
+    const auto own_requests = [] {
+        std::size_t n = 0;
+        for (const auto& r : service::logged_requests())
+            if (r.contains("body") && r["body"].is_object() && r["body"].value("install", "") == update::install_id()) ++n;
+        return n;
+    };
+    const std::size_t before = own_requests();
     syncui::sync_info_job();
     EXPECT_TRUE(store::get("sync_status").is_null()) << "logged out is silent";
-    EXPECT_EQ(service::logged_requests().size(), before);
+    EXPECT_EQ(own_requests(), before);
 
     login(email());
     store::set("sync_aan", true);
