@@ -327,6 +327,9 @@ bool where_window(const GameCard& card, std::optional<std::string_view>& chosen)
 void game_card(std::string_view id, ChooserOutcome& outcome);
 ui::Response menu_button(int icon, std::optional<std::string_view> label, bool selected, std::string_view hover);
 // The hub's dialog frame: a centred area of width min(screen − 32, maximum) and its end.
+// The strong text colour of the party games' dialogs, and wrapped text in a font and colour.
+ImU32 strong_text_colour();
+void text_in(ui::Family family, float size, ImU32 colour, std::string_view text);
 // A modal dialog of the party games over a backdrop, its body drawn under the dialog's id.
 template <class F> void modal_dialog(std::string_view id, float width, F&& body) {
     ui::dialog_backdrop(id);

@@ -222,4 +222,16 @@ void games_window(main_::App& app, ui::GuiContext&) {
     // The online windows and the other games come with their own modules.
 }
 
+ImU32 strong_text_colour() {
+    return ui::is_dark() ? IM_COL32(0xF1, 0xEB, 0xE0, 255) : IM_COL32(0x1E, 0x1C, 0x1A, 255);
+}
+
+void text_in(ui::Family family, float size, ImU32 colour, std::string_view text) {
+    ImGui::PushFont(ui::font(family, size).first);
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::TextWrapped("%s", std::string(text).c_str());
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+}
+
 } // namespace games

@@ -18,18 +18,6 @@ ImU32 muted() {
     return ui::is_dark() ? IM_COL32(0xB5, 0xAB, 0x9D, 255) : IM_COL32(0x5F, 0x59, 0x53, 255);
 }
 
-ImU32 strong() {
-    return ui::is_dark() ? IM_COL32(0xF1, 0xEB, 0xE0, 255) : IM_COL32(0x1E, 0x1C, 0x1A, 255);
-}
-
-void text_in(ui::Family family, float size, ImU32 colour, std::string_view text) {
-    ImGui::PushFont(ui::font(family, size).first);
-    ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::TextWrapped("%s", std::string(text).c_str());
-    ImGui::PopStyleColor();
-    ImGui::PopFont();
-}
-
 bool single_button(std::string_view label, std::string_view anchor) {
     const std::string_view labels[1] = {label};
     const std::string_view anchors[1] = {anchor};
@@ -65,13 +53,13 @@ std::optional<int> setup_window(screen::Setup& s) {
         ui::hint_text(uitext::nl("Gooi de dobbelsteen en teken wat eruit komt: vorm, ogen, neus, mond, oren en haar. Wie "
                                  "maakt het grappigste gezicht?"));
         ImGui::Dummy(ImVec2(1, 8));
-        text_in(ui::Family::Proportional, 14.0f, muted(), i18n::tr("Wie doen er mee? (namen met komma's, of leeg)"));
+        games::text_in(ui::Family::Proportional, 14.0f, muted(), i18n::tr("Wie doen er mee? (namen met komma's, of leeg)"));
         ImGui::SetNextItemWidth(-1.0f);
         const std::string hint = i18n::tr("Anna, Bram, Cas");
         ImGui::InputTextWithHint("##namen", hint.c_str(), s.text.data(), s.text.capacity() + 1,
                                  ImGuiInputTextFlags_CallbackResize, ui::grow_string, &s.text);
         ImGui::Dummy(ImVec2(1, 10));
-        text_in(ui::Family::Medium, 13.0f, muted(), i18n::tr("WAT DOBBEL JE?"));
+        games::text_in(ui::Family::Medium, 13.0f, muted(), i18n::tr("WAT DOBBEL JE?"));
         const auto list = themes();
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (i > 0) ImGui::SameLine(0.0f, 6.0f);
@@ -141,7 +129,7 @@ std::optional<int> results_window(DiceGame& g, bool end) {
             const std::string line = end ? p.name + ": " + std::to_string(i < g.votes.size() ? g.votes[i] : 0) + " 😂"
                                          : p.name + "  " + face_string(p.rolls);
             ImGui::PushFont(ui::font(ui::Family::Medium, 14.0f).first);
-            ImGui::PushStyleColor(ImGuiCol_Text, strong());
+            ImGui::PushStyleColor(ImGuiCol_Text, games::strong_text_colour());
             ImGui::TextUnformatted(line.c_str());
             ImGui::PopStyleColor();
             ImGui::PopFont();

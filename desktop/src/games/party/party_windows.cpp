@@ -23,21 +23,9 @@ float drawing_size() {
     return 0.45f * std::min(s.width(), s.height());
 }
 
-ImU32 strong_colour() {
-    return ui::is_dark() ? IM_COL32(0xF1, 0xEB, 0xE0, 255) : IM_COL32(0x1E, 0x1C, 0x1A, 255);
-}
-
-void text_in(ui::Family family, float size, ImU32 colour, std::string_view text) {
-    ImGui::PushFont(ui::font(family, size).first);
-    ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::TextWrapped("%s", std::string(text).c_str());
-    ImGui::PopStyleColor();
-    ImGui::PopFont();
-}
-
 void section_label(std::string_view text) {
     const ImU32 muted = ui::is_dark() ? IM_COL32(0xB5, 0xAB, 0x9D, 255) : IM_COL32(0x5F, 0x59, 0x53, 255);
-    text_in(ui::Family::Medium, 13.0f, muted, i18n::tr(text));
+    games::text_in(ui::Family::Medium, 13.0f, muted, i18n::tr(text));
 }
 
 void space(float points) {
@@ -81,7 +69,7 @@ std::optional<int> setup_window(PartyGame& p, phase::Setup& s) {
         ui::heading(game_heading(p.game));
         ui::hint_text(game_blurb(p.game));
         space(8.0f);
-        text_in(ui::Family::Proportional, 14.0f, ImGui::GetColorU32(ImGuiCol_Text),
+        games::text_in(ui::Family::Proportional, 14.0f, ImGui::GetColorU32(ImGuiCol_Text),
                 i18n::trf("Wie spelen er mee? (minstens %1$s, namen met komma's)", min_players(p.game)));
         text_line("##namen", s.text, uitext::nl("Anna, Bram, Cas"));
         if (p.game != "doorteken") {
@@ -129,7 +117,7 @@ bool secret_window(const PartyGame& p, std::size_t player) {
     bool pressed = false;
     games::modal_dialog("party-geheim", 420.0f, [&] {
         ui::heading(f.names[player]);
-        text_in(ui::Family::Medium, 18.0f, strong_colour(),
+        games::text_in(ui::Family::Medium, 18.0f, games::strong_text_colour(),
                 player == f.fake ? i18n::tr("Jij bent de valse kunstenaar! Je weet het onderwerp niet. Doe alsof en raad het.")
                                  : i18n::trf("Het onderwerp is: %1$s", f.subject));
         pressed = single_button(uitext::nl("Verstoppen"), "party:verstop");
@@ -234,15 +222,15 @@ std::optional<int> end_window(PartyGame& p, const std::string& title, const std:
         ui::hint_text(body);
         for (const PartyEndEntry& e : end_entries(p)) {
             space(8.0f);
-            if (!e.label.empty()) text_in(ui::Family::Medium, 14.0f, strong_colour(), e.label);
+            if (!e.label.empty()) games::text_in(ui::Family::Medium, 14.0f, games::strong_text_colour(), e.label);
             if (e.has_picture) drawing_card(p, e.key, 0.6f * drawing_size());
-            if (e.text) text_in(ui::Family::Proportional, 15.0f, strong_colour(), *e.text);
+            if (e.text) games::text_in(ui::Family::Proportional, 15.0f, games::strong_text_colour(), *e.text);
         }
         if (p.game == "valse_kunstenaar") {
             space(8.0f);
             const auto rows = ranking_rows(p);
             for (std::size_t k = 0; k < rows.size(); ++k)
-                text_in(ui::Family::Proportional, 15.0f, strong_colour(),
+                games::text_in(ui::Family::Proportional, 15.0f, games::strong_text_colour(),
                         logic::trophy_label(k) + " " + rows[k].first + "   " + std::to_string(rows[k].second));
         }
         ImGui::EndChild();
