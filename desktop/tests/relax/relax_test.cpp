@@ -118,7 +118,9 @@ TEST_F(RelaxFixture, AnOlderChoiceNeverStartsAfterANewerOne) {
     relax::set_ambient(state, 3);
     wait_for_threads(state);
     EXPECT_TRUE(audio::is_playing("rust"));
-    ASSERT_EQ(out->streams().size(), 1u);
+    // The sound's own thread opens the stream.
+    ASSERT_TRUE(FakeOutput::wait_until([&] { return !out->streams().empty(); }, 5s));
+    EXPECT_EQ(out->streams().size(), 1u);
     EXPECT_EQ(state.kind, 3);
     relax::settle_kind(state);
     EXPECT_EQ(state.kind, 3);

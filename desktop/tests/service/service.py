@@ -368,7 +368,7 @@ def ai_watch(req):
     return ai_reply(req, req.json.get("context", ""), lambda: ok(text="  Mooi kleurgebruik!  "))
 
 
-AI_JURY = {"lock": threading.Lock(), "running": {}, "most": {}}
+AI_JURY = {"lock": threading.Condition(), "running": {}, "most": {}}
 
 
 def ai_judge(req):
@@ -383,7 +383,11 @@ def ai_judge(req):
     with AI_JURY["lock"]:
         AI_JURY["running"][task] = AI_JURY["running"].get(task, 0) + 1
         AI_JURY["most"][task] = max(AI_JURY["most"].get(task, 0), AI_JURY["running"][task])
-    time.sleep(0.3)
+        AI_JURY["lock"].notify_all()
+        # Holds a judgement until four of its task run at once (or 2 s went by), so that on a
+        # busy machine a batch still overlaps and the count tells the batch's size.
+        AI_JURY["lock"].wait_for(lambda: AI_JURY["running"][task] >= 4, timeout=2.0)
+    time.sleep(0.1)
     with AI_JURY["lock"]:
         most = AI_JURY["most"][task]
         AI_JURY["running"][task] -= 1
