@@ -482,8 +482,10 @@ TEST_F(TimelapseApp, PlayerReadsOneFrameAtATimeAndClosesWithoutFrames) {
     EXPECT_EQ(p.load->index, 0u);
     advance(100ms); // frame 3 is due, but the first read is still the one
     ui::timelapse_player_step(*app);
-    for (int i = 0; i < 500 && !p.load->job.finished(); ++i)
+    // A busy machine may take its time over the read; what matters is what follows it.
+    for (int i = 0; i < 15000 && !p.load->job.finished(); ++i)
         std::this_thread::sleep_for(2ms);
+    ASSERT_TRUE(p.load->job.finished());
     ui::timelapse_player_step(*app);
     EXPECT_TRUE(p.texture);
     EXPECT_EQ(p.shown, 0u);
