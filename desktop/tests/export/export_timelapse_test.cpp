@@ -480,13 +480,16 @@ TEST_F(TimelapseApp, PlayerReadsOneFrameAtATimeAndClosesWithoutFrames) {
     ui::timelapse_player_step(*app);
     ASSERT_TRUE(p.load);
     EXPECT_EQ(p.load->index, 0u);
-    advance(100ms); // frame 3 is due, but the first read is still the one
+    advance(100ms); // frame 3 is due, but while the first read runs it stays the one
     ui::timelapse_player_step(*app);
-    // A busy machine may take its time over the read; what matters is what follows it.
-    for (int i = 0; i < 15000 && !p.load->job.finished(); ++i)
-        std::this_thread::sleep_for(2ms);
-    ASSERT_TRUE(p.load->job.finished());
-    ui::timelapse_player_step(*app);
+    ASSERT_TRUE(p.load);
+    if (p.load->index == 0) {
+        // Still reading (however long a busy machine takes over it).
+        for (int i = 0; i < 15000 && !p.load->job.finished(); ++i)
+            std::this_thread::sleep_for(2ms);
+        ASSERT_TRUE(p.load->job.finished());
+        ui::timelapse_player_step(*app);
+    }
     EXPECT_TRUE(p.texture);
     EXPECT_EQ(p.shown, 0u);
     EXPECT_EQ(std::pair(p.texture_width, p.texture_height), std::pair(16u, 8u));
