@@ -48,7 +48,7 @@ bool begin_adjustment(Engine& engine, AdjustState& state, std::span<const Colour
         const std::vector<GradientPreset> presets = gradient_map_presets(palette);
         state.preset = std::min<std::uint64_t>(state.preset, presets.size() - 1);
         engine.set_adjust_colors(presets[state.preset].colours);
-    } else if (state.kind == 15) {
+    } else if (state.kind == RECOLOUR) {
         const engine::Viewport& v = engine.display.viewport;
         state.source =
             engine.pick_color(static_cast<float>(v.width) * 0.5f, static_cast<float>(v.height) * 0.5f);

@@ -78,6 +78,9 @@ struct AdjustState {
     Colour target{};          // the replacement colour
 };
 
+// The adjustment that replaces one colour: presses on the canvas pick the colour to replace.
+inline constexpr std::uint32_t RECOLOUR = 15;
+
 // The record of the kind; none above 15.
 const AdjustmentDef* adjustment_def(std::uint32_t kind);
 

@@ -306,24 +306,7 @@ void paint_ghost_lines(const main_::App& app, ImDrawList* dl, Vec2 origin, float
             } else if (!step.light) {
                 dl->AddPolyline(pts.data(), static_cast<int>(pts.size()), IM_COL32(210, 68, 43, 153), 0, 3.0f);
             } else {
-                // Dashes of 8 on and 6 off along the whole line.
-                const ImU32 c = IM_COL32(210, 68, 43, 136);
-                float phase = 0.0f; // distance into the current dash period of 14
-                for (std::size_t k = 1; k < pts.size(); ++k) {
-                    const ImVec2 a = pts[k - 1], b = pts[k];
-                    const float len = std::hypot(b.x - a.x, b.y - a.y);
-                    float t = 0.0f;
-                    while (t < len) {
-                        const float in_period = std::fmod(phase + t, 14.0f);
-                        const float run = in_period < 8.0f ? 8.0f - in_period : 14.0f - in_period;
-                        const float t1 = std::min(len, t + run);
-                        if (in_period < 8.0f && len > 0.0f)
-                            dl->AddLine(ImVec2(a.x + (b.x - a.x) * t / len, a.y + (b.y - a.y) * t / len),
-                                        ImVec2(a.x + (b.x - a.x) * t1 / len, a.y + (b.y - a.y) * t1 / len), c, 2.0f);
-                        t = t1;
-                    }
-                    phase = std::fmod(phase + len, 14.0f);
-                }
+                ui::dashed_polyline(dl, pts, IM_COL32(210, 68, 43, 136), 2.0f, 8.0f, 6.0f);
             }
         }
     }

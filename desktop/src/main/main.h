@@ -527,6 +527,8 @@ struct ShellState {
     // Where the last frame put GUI panels over the canvas (points): the canvas takes no
     // input there.
     std::vector<std::pair<ImVec2, ImVec2>> gui_areas;
+    // The pointer the canvas chose in this frame; none: the toolkit's own.
+    std::optional<ui::Pointer> canvas_pointer;
     std::string window_title;
     // What the frame calls, step by step.
     ui::FrameHosts hosts = ui::default_hosts();

@@ -150,8 +150,11 @@ void App::redraw() {
 
     // The whole user interface; widgets only queue actions.
     ImGui::NewFrame();
+    shell.canvas_pointer.reset();
     ui::draw_frame(*this, shell.gui);
     ImGui::Render();
+    if (ws.gui_backends && ws.window)
+        ui::show_pointer(shell.canvas_pointer.value_or(ui::pointer_of(ImGui::GetMouseCursor())));
     // The toolkit takes one press or release per frame: a click that came in one batch with the
     // move before it still waits in its queue and needs frames of its own.
     if (!ImGui::GetCurrentContext()->InputEventsQueue.empty())

@@ -198,6 +198,8 @@ void App::resumed(EventLoop& loop) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(shell.gui.imgui);
     ws.gui_backends = ImGui_ImplSDL2_InitForOpenGL(window, gl) && ImGui_ImplOpenGL3_Init("#version 450");
+    // The frame shows the pointer itself (ui::show_pointer), the canvas's shapes among them.
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     ImGui::SetCurrentContext(previous ? previous : shell.gui.imgui);
     shell.window = std::move(ws);
     input.tablets = pen::Tablets::open(window);

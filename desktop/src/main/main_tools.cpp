@@ -84,7 +84,7 @@ bool App::tool_press(float x, float y, PointerId owner, float pressure) {
         // Warp: the points of the bending mesh.
         if (tool.canvas.transform_mode == tools::TransformMode::Warp) {
             const std::vector<Vec2> mesh = engine->transform_perspective_points();
-            if (const auto h = nearest(mesh, p, 14.0f * pt)) {
+            if (const auto h = nearest(mesh, p, 16.0f * pt)) {
                 start(GestureKind::PerspectivePoint);
                 gesture.index = *h;
                 return true;
@@ -160,7 +160,7 @@ bool App::tool_press(float x, float y, PointerId owner, float pressure) {
     }
     case tools::Tool::Adjust:
         // Colour replacement takes the colour under the press; other adjustments ignore presses.
-        if (tool.canvas.adjust.kind == 15)
+        if (tool.canvas.adjust.kind == adjust::RECOLOUR)
             queue_action(Action::Tool{tools::ToolAction::PickRecolourSource{x, y}});
         return true;
     case tools::Tool::Shape:

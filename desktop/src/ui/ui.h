@@ -600,6 +600,38 @@ struct CanvasToScreen {
 CanvasToScreen canvas_to_screen(const main_::App& app);
 // The overlays over the canvas image, in their fixed order (the blind cover last but one).
 void paint_canvas_overlays(const main_::App& app, ImDrawList* dl);
+// The previews of the gesture or tool in progress (selection, gradient, shape, the last
+// shape's handles, the transform box and its perspective grid), first of the overlays.
+void paint_tool_previews(const main_::App& app, ImDrawList* dl);
+// A polyline in dashes of `dash` points with gaps of `gap`, the pattern running on over the
+// corners.
+void dashed_polyline(ImDrawList* dl, std::span<const ImVec2> points, ImU32 colour, float width, float dash,
+                     float gap);
+
+// The pointer shape over the canvas. The toolkit's own cursors lack some of these, so the
+// window shows them itself (`show_pointer`).
+enum class Pointer : std::uint8_t {
+    Default,
+    OpenHand,
+    ClosedHand,
+    Crosshair,
+    Cell,
+    Move,
+    Alias,
+    ResizeNwSe,
+    ResizeNeSw,
+    Text,
+    ResizeNs,
+    ResizeEw,
+    NotAllowed,
+    Hidden
+};
+// The pointer over the canvas area for a pointer at `at` (points) that is over the area.
+Pointer canvas_pointer(const main_::App& app, ImVec2 at);
+// The toolkit's cursor of this frame as a pointer shape.
+Pointer pointer_of(ImGuiMouseCursor cursor);
+// Shows the pointer shape in the window (the toolkit's backend leaves the cursor alone).
+void show_pointer(Pointer pointer);
 // Row `row` of the 4 × 4 grid (32 numbers, row by row), columns a..b.
 std::vector<Point> map_points_to_rect(const ScreenMapping& m, std::span<const float, 32> grid,
                                       std::size_t row, std::size_t a, std::size_t b);

@@ -94,6 +94,11 @@ void canvas_region(main_::App& app, GuiContext&) {
         ImGui::Dummy(ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
     }
     paint_canvas_overlays(app, ImGui::GetWindowDrawList());
+    // The canvas chooses the pointer only where a press would reach it.
+    const ImVec2 at = ImGui::GetIO().MousePos;
+    if (app.canvas_hit(at.x, at.y) && ImGui::IsWindowHovered() &&
+        !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))
+        shell.canvas_pointer = canvas_pointer(app, at);
 }
 
 void language_window(main_::App& app, GuiContext&) {

@@ -42,6 +42,7 @@ CanvasToScreen canvas_to_screen(const main_::App& app) {
 void paint_canvas_overlays(const main_::App& app, ImDrawList* dl) {
     const ImVec2 a = app.shell.canvas_min, b = app.shell.canvas_max;
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
+    paint_tool_previews(app, dl);
     // The figures of connect the dots, the action games and the window cleaner come with those
     // games, painted here before the blind cover.
     if (games::blind_cover_due(app)) {

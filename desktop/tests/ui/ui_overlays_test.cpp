@@ -1,5 +1,6 @@
 // The canvas overlays: the one canvas-to-screen transform at zoomed, panned, rotated and
-// mirrored views, and the blind cover painted over the canvas area in a frame.
+// mirrored views, the blind cover painted over the canvas area in a frame, the tool previews
+// and the pointer over the canvas.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,8 @@
 
 #include "app_fixture.h"
 #include "games.h"
+#include "shapes.h"
+#include "tools.h"
 #include "ui.h"
 
 namespace {
@@ -100,6 +103,130 @@ TEST_F(Overlays, TheBlindCoverFillsTheCanvasAreaWhileTheRuleHolds) {
     app->games.current_game = "raden";
     frame();
     EXPECT_FALSE(painted(cover));
+}
+
+// A canvas whose view pixels are canvas pixels, in an area that starts at (100, 50) points at
+// two pixels per point.
+struct ToolOverlays : AppFixture {
+    void SetUp() override {
+        start(256);
+        Engine& e = *app->engine;
+        e.set_viewport(512, 512);
+        e.display.zoom = 1.0f;
+        e.display.rotation = 0.0f;
+        e.display.pan = {0.0f, 0.0f};
+        e.display.mirrored = false;
+        app->shell.pixels_per_point = 2.0f;
+        app->shell.canvas_origin_x = 200.0f;
+        app->shell.canvas_origin_y = 100.0f;
+    }
+    bool run(tools::ToolAction a) { return tools::run_tool_action(*app->engine, *app, a, {1, 0, 0}, 1.0f).has_value(); }
+    // A view pixel as a pointer position in points.
+    static ImVec2 at(Vec2 v) { return ImVec2((200.0f + v.x) / 2.0f, (100.0f + v.y) / 2.0f); }
+    void paint_something() {
+        app->engine->select_shape_canvas(::SelectShape::Rectangle, std::vector<Vec2>{{40, 40}, {120, 120}},
+                                         engine::SelectCombine::Replace);
+        ASSERT_TRUE(app->engine->fill_selection({0, 0, 1}, 1.0f));
+        app->engine->deselect();
+    }
+    // The previews alone, painted into a fresh frame's list.
+    std::optional<ui::Rect> preview(ImU32 colour) {
+        ImGui::NewFrame();
+        ImGui::Begin("leeg", nullptr, ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoDecoration);
+        ui::paint_tool_previews(*app, ImGui::GetWindowDrawList());
+        ImGui::End();
+        ImGui::Render();
+        return painted(colour);
+    }
+};
+
+TEST_F(ToolOverlays, ThePointerSaysWhatAPressWouldDo) {
+    using tools::Tool;
+    using ui::Pointer;
+    paint_something();
+    const ImVec2 middle = at({80, 80});
+    struct Case {
+        const char* name;
+        Tool tool;
+        Pointer pointer;
+    };
+    for (const Case& c : {Case{"fill", Tool::Fill, Pointer::Cell}, Case{"select", Tool::Select, Pointer::Crosshair},
+                          Case{"draw", Tool::Draw, Pointer::Crosshair}, Case{"liquify", Tool::Liquify, Pointer::Hidden},
+                          Case{"gradient", Tool::Gradient, Pointer::Crosshair}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(run(tools::ToolAction::SetTool{c.tool}));
+        EXPECT_EQ(ui::canvas_pointer(*app, middle), c.pointer);
+    }
+    ASSERT_TRUE(run(tools::ToolAction::SetTool{Tool::Draw}));
+    app->tool.active_tool = Tool::Adjust;
+    app->tool.canvas.adjust.kind = adjust::RECOLOUR;
+    EXPECT_EQ(ui::canvas_pointer(*app, middle), Pointer::Crosshair);
+    app->tool.canvas.adjust.kind = 0;
+    EXPECT_EQ(ui::canvas_pointer(*app, middle), Pointer::Default);
+
+    // The transform box: corners resize along their diagonal, inside moves, outside rotates.
+    app->tool.active_tool = Tool::Draw;
+    ASSERT_TRUE(run(tools::ToolAction::SetTool{Tool::Transform}));
+    const auto box = app->engine->transform_box();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(ui::canvas_pointer(*app, at((*box)[0])), Pointer::ResizeNwSe);
+    EXPECT_EQ(ui::canvas_pointer(*app, at((*box)[1])), Pointer::ResizeNeSw);
+    EXPECT_EQ(ui::canvas_pointer(*app, at({(*box)[2].x - 12.0f, (*box)[2].y})), Pointer::ResizeNwSe) << "within 14 pt";
+    EXPECT_EQ(ui::canvas_pointer(*app, middle), Pointer::Move);
+    EXPECT_EQ(ui::canvas_pointer(*app, at({250, 250})), Pointer::Alias);
+    // A drag of the content holds the closed hand wherever the pointer goes; space, the open one.
+    ASSERT_TRUE(app->tool_press(80, 80, main_::MOUSE, 1.0f));
+    EXPECT_EQ(app->gesture.kind, main_::GestureKind::TransformMove);
+    EXPECT_EQ(ui::canvas_pointer(*app, at({250, 250})), Pointer::ClosedHand);
+    app->input.space_pan = true;
+    EXPECT_EQ(ui::canvas_pointer(*app, middle), Pointer::OpenHand);
+    app->input.space_pan = false;
+    app->gesture_end(true);
+
+    // Without a drawing: the crosshair, whatever the tool.
+    app->engine->close_document();
+    EXPECT_EQ(ui::canvas_pointer(*app, middle), Pointer::Crosshair);
+}
+
+TEST_F(ToolOverlays, PreviewsFollowTheGestureOnTheCanvas) {
+    use_app_gui(ImVec2(800, 600));
+    const ImU32 white = IM_COL32(255, 255, 255, 255), blue = IM_COL32(0x40, 0x9C, 0xFF, 255);
+    EXPECT_FALSE(preview(white));
+    // A rectangle selection drag from view pixel (20, 30) to (120, 90): its outline, in points.
+    app->tool.active_tool = tools::Tool::Select;
+    app->tool.select_shape = 0;
+    ASSERT_TRUE(app->tool_press(20, 30, main_::MOUSE, 1.0f));
+    app->gesture_move(120, 90, 1.0f);
+    auto box = preview(white);
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(box->min.x, 110.0f, 1.0f);
+    EXPECT_NEAR(box->min.y, 65.0f, 1.0f);
+    EXPECT_NEAR(box->max.x, 160.0f, 1.0f);
+    EXPECT_NEAR(box->max.y, 95.0f, 1.0f);
+    app->gesture_end(true);
+    EXPECT_FALSE(preview(white)) << "nothing once the drag ended";
+
+    // The polygon's corners are canvas points: they stay on the canvas when the view moves.
+    app->tool.select_shape = 4;
+    app->tool.canvas.polygon_points = {{10, 10}, {60, 10}, {60, 40}};
+    app->engine->display.pan = {40.0f, 20.0f};
+    box = preview(white);
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(box->min.x, (200.0f + 50.0f) / 2.0f - 7.0f, 1.0f) << "the first dot has radius 7";
+    EXPECT_NEAR(box->max.y, (100.0f + 60.0f) / 2.0f + 4.0f, 1.0f);
+    app->tool.canvas.polygon_points.clear();
+    app->engine->display.pan = {0.0f, 0.0f};
+
+    // A shape drag: a dashed blue outline in the dragged box.
+    app->tool.active_tool = tools::Tool::Shape;
+    app->tool.canvas.shape.kind = static_cast<std::uint8_t>(shapes::ShapeKind::Rectangle);
+    ASSERT_TRUE(app->tool_press(40, 40, main_::MOUSE, 1.0f));
+    app->gesture_move(140, 100, 1.0f);
+    box = preview(blue);
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(box->min.x, 120.0f, 1.5f);
+    EXPECT_NEAR(box->max.y, 100.0f, 1.5f);
+    app->gesture_end(true);
 }
 
 } // namespace
