@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/rand.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -225,7 +226,9 @@ void serve_lan(int listener, fs::path folder, std::uint64_t parts, std::shared_p
     while (!stop->load()) {
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // Up to 100 ms for the next connection, then the stop flag is looked at again.
+            pollfd waiting{listener, POLLIN, 0};
+            if (::poll(&waiting, 1, 100) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
             continue;
         }
         const int flags = ::fcntl(fd, F_GETFL);
@@ -292,6 +295,12 @@ std::expected<DirectSender, std::string> prepare_send(const std::vector<fs::path
     auto folder = private_temp_folder("Brimlet-direct-", s.id);
     if (!folder) return std::unexpected(folder.error());
     s.folder = *folder;
+    // A send that fails leaves no parts behind.
+    auto failed = [&](std::string text) -> std::expected<DirectSender, std::string> {
+        std::error_code ignored;
+        fs::remove_all(s.folder, ignored);
+        return std::unexpected(std::move(text));
+    };
 
     std::string stream;
     Json docs = Json::array();
@@ -313,16 +322,16 @@ std::expected<DirectSender, std::string> prepare_send(const std::vector<fs::path
             if (!data) continue;
             stream += file_record(rel, *data);
             size += data->size();
-            if (auto w = write_parts(s.key, s.id, s.folder, stream, next, false); !w) return std::unexpected(w.error());
+            if (auto w = write_parts(s.key, s.id, s.folder, stream, next, false); !w) return failed(w.error());
         }
     }
     stream.push_back('E');
-    if (auto w = write_parts(s.key, s.id, s.folder, stream, next, true); !w) return std::unexpected(w.error());
+    if (auto w = write_parts(s.key, s.id, s.folder, stream, next, true); !w) return failed(w.error());
     s.parts = next;
     const Json manifest{{"docs", docs}, {"from", account::device_name()}, {"parts", next}, {"size", size}, {"v", 1}};
     const auto sealed = seal_part(s.key, s.id, 0, manifest.dump(-1, ' ', false, Json::error_handler_t::replace));
-    if (!sealed) return std::unexpected(std::string("Versleutelen lukte niet."));
-    if (auto w = files::replace(s.folder / "0", *sealed, 0600); !w) return std::unexpected(files::system_text(w.error().error));
+    if (!sealed) return failed("Versleutelen lukte niet.");
+    if (auto w = files::replace(s.folder / "0", *sealed, 0600); !w) return failed(files::system_text(w.error().error));
 
     if (const auto address = lan_address(); address && !address->empty()) {
         s.address = *address;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "account.h"
+#include "build_info.h"
 #include "docs.h"
 #include "net.h"
 #include "store.h"
@@ -46,7 +47,7 @@ std::optional<std::string> parse_pair_code(std::string_view text) {
 std::expected<ClaimResult, std::string> claim_pairing(std::string_view code) {
     const Json body{{"install", update::install_id()},
                     {"device_name", account::device_name()},
-                    {"platform", "windows"},
+                    {"platform", std::string(build_info::OS_NAME)},
                     {"app", "Brimlet"},
                     {"code", std::string(code.substr(0, 4)) + "-" + std::string(code.substr(4))}};
     const SyncReply reply = send(net::api_base() + "/pair/claim",

@@ -910,7 +910,7 @@ ROUTES = {
 
 PAIR_ALPHABET = "ABCDEFGHJKMNPQRSTUVWXYZ23456789"
 PAIRS = {}   # pairing id -> {"email", "code", "doc", "state", "device", "rev", "from"}
-RELAY = {}   # box -> {part number: bytes}
+BOXES = {}   # relay box -> {part number: bytes}
 
 
 def pair_create(req):
@@ -987,37 +987,37 @@ def sync_doc(req):
                   updated=doc["updated"], manifest=doc["manifest"], seq=seq)
 
 
-def relay_info(req):
+def box_info(req):
     box = q(req, "box", "")
     with STATE.lock:
-        return ok(exists=bool(RELAY.get(box)))
+        return ok(exists=bool(BOXES.get(box)))
 
 
-def relay_put(req):
+def box_put(req):
     box, n = q(req, "box", ""), q(req, "n", "")
     if not box or not n.isdigit():
         return refused(400, "Onvolledig.")
     with STATE.lock:
-        RELAY.setdefault(box, {})[int(n)] = req.raw
+        BOXES.setdefault(box, {})[int(n)] = req.raw
     return ok()
 
 
-def relay_get(req):
+def box_get(req):
     box, n = q(req, "box", ""), q(req, "n", "")
     with STATE.lock:
-        data = RELAY.get(box, {}).get(int(n)) if n.isdigit() else None
+        data = BOXES.get(box, {}).get(int(n)) if n.isdigit() else None
     if data is None:
         return refused(404, "Nog niet.")
     return Reply(200, raw=data, content_type="application/octet-stream")
 
 
-def relay_done(req):
+def box_done(req):
     return ok()
 
 
-def relay_close(req):
+def box_close(req):
     with STATE.lock:
-        RELAY.pop(q(req, "box", ""), None)
+        BOXES.pop(q(req, "box", ""), None)
     return ok()
 
 
@@ -1027,11 +1027,11 @@ ROUTES.update({
     ("POST", "pair/claim"): pair_claim,
     ("POST", "pair/doc"): pair_doc,
     ("POST", "sync/doc"): sync_doc,
-    ("GET", "relay/info"): relay_info,
-    ("POST", "relay/put"): relay_put,
-    ("GET", "relay/get"): relay_get,
-    ("POST", "relay/done"): relay_done,
-    ("POST", "relay/close"): relay_close,
+    ("GET", "relay/info"): box_info,
+    ("POST", "relay/put"): box_put,
+    ("GET", "relay/get"): box_get,
+    ("POST", "relay/done"): box_done,
+    ("POST", "relay/close"): box_close,
 })
 
 

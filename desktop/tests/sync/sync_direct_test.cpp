@@ -164,7 +164,7 @@ TEST(DirectStream, PiecesAndSealsHaveTheirSizes) {
     EXPECT_FALSE(sync_::open_part(key, id, 1, sealed->substr(0, 15)));
     EXPECT_FALSE(sync_::seal_part(key, "abc", 0, "x")) << "odd hex";
     EXPECT_EQ(sync_::open_part(key, id, 7, *sync_::seal_part(key, id, 7, "")), std::optional<std::string>(""));
-    EXPECT_EQ(sync_::doc_record("a.dabo", "Kat"), std::string("D\0\x1d{\"id\":\"a.dabo\",\"name\":\"Kat\"}", 32));
+    EXPECT_EQ(sync_::doc_record("a.dabo", "Kat"), std::string("D\0\x1c{\"id\":\"a.dabo\",\"name\":\"Kat\"}", 31));
     EXPECT_EQ(sync_::file_record("x", "ab"), std::string("F\0\x01x\0\0\0\x02" "ab", 10));
 }
 
@@ -486,8 +486,9 @@ TEST(DirectChild, Sender) {
     for (int i = 0; i < 1200 && !sender->done->load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(sender->done->load());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     sync_::release_sender(*sender);
+    // The serving threads see the stop flag within a round before the process ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
 TEST_F(Direct, AGalleryMovesBetweenTwoProcessesOverLoopbackAndThroughTheRelay) {

@@ -7,6 +7,8 @@
 
 #include "account.h"
 #include "app_fixture.h"
+#include "demo.h"
+#include "io.h"
 #include "service/service_fixture.h"
 #include "sync.h"
 #include "syncui.h"
@@ -141,6 +143,50 @@ TEST_F(TransferWindows, SendAndReceiveThroughTheWindowsJobs) {
     app->sync_state.sender.reset();
     EXPECT_FALSE(fs::exists(parts));
     sync_::set_lan_address_for_test(std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// The App's real frame with the pairing window open, rendered off screen: the QR code in the
+// picture decodes with zbarimg to the pairing text; the PNG stays beside the test program.
+TEST_F(TransferWindows, ThePairingQrCodeDecodesToThePairingText) {
+    ImGui::SetCurrentContext(nullptr);
+    start();
+    ui::install_fonts(app->shell.gui);
+    app->tool.language_dialog_shown = true;
+    auto frames = demo::OffscreenFrames::create(*app, context(), 900, 800, 1.0f, "koppelen", "koppelen-uitlezen");
+    ASSERT_TRUE(frames) << frames.error();
+    auto job = std::make_shared<sync_::TransferState>();
+    job->code = "ABCD-EFGH";
+    job->qr = "Brimlet-koppel:ABCD-EFGH";
+    job->text = "Er gaat geen tekening mee.";
+    app->sync_state.pair_job = job;
+    app->sync_state.pair_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    for (int i = 0; i < 4; ++i)
+        (*frames)->run_ui(i * 0.1, 0.1f, {});
+    ASSERT_TRUE(app->sync_state.pair_picture) << "the picture is made once the QR text is there";
+    RgbaImage image;
+    auto read = (*frames)->read_back([&](const demo::FramePixels& p) -> std::expected<void, std::string> {
+        image.width = p.width;
+        image.height = p.height;
+        for (std::uint32_t r = 0; r < p.height; ++r) {
+            const auto row = p.row(r);
+            image.pixels.insert(image.pixels.end(), row.begin(), row.end());
+        }
+        return {};
+    });
+    ASSERT_TRUE(read);
+    const auto png = io::encode_png(image.width, image.height, image.pixels, false);
+    ASSERT_TRUE(png);
+    const fs::path shot = fs::path(::testing::TempDir()) / "koppelen-venster.png";
+    write_file(shot, std::string(png->begin(), png->end()));
+    EXPECT_EQ(tool_out("/usr/bin/zbarimg", {"--raw", "-q", shot.string()}), "Brimlet-koppel:ABCD-EFGH\n");
+    // Closing sets the record's finished flag, which stops the giving job.
+    app->sync_state.pair_job.reset();
+    syncui::free_qr_picture(app->sync_state.pair_picture);
+    (void)job;
 }
 
 } // namespace
