@@ -944,7 +944,7 @@ def pair_claim(req):
     with STATE.lock:
         found = [(p, e) for p, e in PAIRS.items() if e["code"] == code and e["state"] == "wacht"]
         if not found:
-            return refused(404, "Die code klopt niet of is verlopen.")
+            return refused(400, "Die code klopt niet of is verlopen.", error="code")
         pair, entry = found[0]
         entry["state"] = "gekoppeld"
         entry["device"] = str(req.json.get("device_name", ""))
