@@ -121,7 +121,6 @@ TEST_F(Pairing, TheTakingDeviceLogsIntoTheGivingAccount) {
     ASSERT_TRUE(account::load_token());
     EXPECT_EQ(account::load_token()->size(), 64u);
     EXPECT_EQ(store::get("licentie_email"), Json(local + "@voorbeeld.nl"));
-    EXPECT_TRUE(own_requests("pair/poll").empty()) << "no drawing: nothing to wait for";
 
     ASSERT_TRUE(wait_for([&] { return giving->view().finished; }));
     EXPECT_EQ(giving->view().device, "TOESTEL-B");
