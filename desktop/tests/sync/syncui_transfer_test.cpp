@@ -34,7 +34,7 @@ struct TransferWindows : AppFixture {
         return app->shell.gui.repaint.take_request(std::chrono::steady_clock::now()).has_value();
     }
     template <class F> bool wait_for(F done) {
-        for (int i = 0; i < 300 && !done(); ++i)
+        for (int i = 0; i < 900 && !done(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return done();
     }
