@@ -8,6 +8,7 @@
 #include "account.h"
 #include "app_fixture.h"
 #include "demo.h"
+#include "docs.h"
 #include "io.h"
 #include "service/service_fixture.h"
 #include "sync.h"
@@ -78,7 +79,7 @@ TEST_F(TransferWindows, InvalidCodesAndOffersKeepTheirWindows) {
 
     syncui::apply_action(*app, "send_one");
     EXPECT_EQ(app->active_toast(), "Er is geen tekening open.");
-    fs::create_directories(root / "spel.dabo" / ".spel");
+    fs::create_directories(docs::docs_root() / "spel.dabo" / ".spel");
     syncui::apply_action(*app, "send_all");
     EXPECT_EQ(app->active_toast(), "Er zijn geen tekeningen om te versturen.") << "game drawings stay";
     EXPECT_FALSE(app->sync_state.send_job);
@@ -106,7 +107,8 @@ TEST(TransferTexts, OfferSummaryAndCountdown) {
 TEST_F(TransferWindows, SendAndReceiveThroughTheWindowsJobs) {
     (void)service::test_service();
     sync_::set_lan_address_for_test(std::optional<std::string>());
-    const fs::path kat = root / "kat.dabo";
+    const fs::path gallery = docs::docs_root();
+    const fs::path kat = gallery / "kat.dabo";
     fs::create_directories(kat);
     write_file(kat / "document.json", R"({"name":"Kat"})");
     syncui::apply_action(*app, "send_all");
@@ -132,7 +134,7 @@ TEST_F(TransferWindows, SendAndReceiveThroughTheWindowsJobs) {
     EXPECT_EQ(job->view().text.substr(0, 9), "Ontvangen");
     ASSERT_TRUE(wait_for([&] { return job->view().finished; }));
     EXPECT_EQ(job->view().text, "✓ 1 tekening staat nu in je galerij.");
-    EXPECT_EQ(read_file(root / "kat.dabo" / "document.json"), R"({"name":"Kat"})");
+    EXPECT_EQ(read_file(gallery / "kat.dabo" / "document.json"), R"({"name":"Kat"})");
     EXPECT_EQ(app->sync_state.sender->status(),
               std::optional<std::string>("✓ Het andere toestel heeft alles (of haalt het nu op via de server)."));
 
