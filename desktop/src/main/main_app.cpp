@@ -64,6 +64,8 @@ App::App(fs::path docs_root, bool fonts_in_background) {
     };
     // The account window's "Op al je toestellen" opens the sync window.
     account.open_sync = [](App& app) { syncui::refresh_sync_info(app); };
+    account.start_pairing = [](App& app) { syncui::start_pairing(app); };
+    account.open_take_window = [](App& app) { syncui::open_take_window(app); };
     if (const auto email = store::get("licentie_email"); email.is_string())
         account.email = email.get<std::string>();
     account.typed_email = account.email;

@@ -11,6 +11,7 @@
 // swaps it in by renames; conflict copies (sync_conflict.cpp) keep both versions.
 //
 // Every request blocks: the callers are background threads, never the event loop.
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -263,9 +265,176 @@ void place_received_doc(const std::filesystem::path& root, const std::filesystem
 // `limit` characters.
 std::string suffixed_name(std::string_view name, std::string_view suffix, std::size_t limit = 120);
 
-// ---- Transfer status record
+// ---- Direct transfer (sync_direct.cpp: stream, parts, sealing, offer, stream reader)
 
-struct TransferManifest; // filled in by the direct transfer
+// What a direct transfer's part 0 says: sender, drawings (id, name), part count, data bytes.
+struct TransferManifest {
+    std::string from;
+    std::vector<std::pair<std::string, std::string>> docs;
+    std::uint64_t parts = 0;
+    std::uint64_t size = 0;
+};
+
+using TransferKey = std::array<std::uint8_t, 32>;
+inline constexpr std::size_t PIECE_BYTES = 1u << 20;
+inline constexpr std::size_t TAG_BYTES = 16;
+inline constexpr std::string_view OFFER_PREFIX = "Brimlet-direct:";
+
+std::string doc_record(std::string_view id, std::string_view name);
+std::string file_record(std::string_view name, std::string_view data);
+// Seals and writes the whole pieces at the front of `stream` (with `final` also the rest) as
+// the files "<next>", "<next+1>", … of the folder.
+std::expected<void, std::string> write_parts(const TransferKey& key, std::string_view id, const std::filesystem::path& folder,
+                                             std::string& stream, std::uint64_t& next, bool final);
+// AES-256-GCM: nonce 0⁴ ‖ part number (64-bit big-endian), the id's bytes as associated data,
+// the 16-byte tag after the ciphertext.
+std::optional<std::string> seal_part(const TransferKey& key, std::string_view id, std::uint64_t part, std::string_view plain);
+std::optional<std::string> open_part(const TransferKey& key, std::string_view id, std::uint64_t part, std::string_view sealed);
+
+struct DirectOffer {
+    std::string h; // the sender's private IPv4 address, or empty
+    std::string b; // transfer id text
+    std::string n; // device name, at most 40 characters
+    TransferKey k{};
+    std::uint16_t p = 0;
+};
+
+std::optional<DirectOffer> parse_offer(std::string_view text);
+std::vector<std::pair<std::string, std::string>> parse_doc_list(const Json& array);
+// URL-safe Base64 without padding (the transfer key in the offer).
+std::string base64url(std::span<const std::uint8_t> bytes);
+std::optional<std::vector<std::uint8_t>> from_base64url(std::string_view text);
+// A dotted-quad IPv4 address in one of the private ranges.
+bool private_ipv4(std::string_view text);
+
+struct StreamReader {
+    std::string buffer;
+    bool ended = false;
+};
+struct StreamEvent {
+    enum class Kind { Doc, File, End };
+    Kind kind = Kind::End;
+    std::string first;  // Doc: id; File: relative name
+    std::string second; // Doc: name; File: data
+};
+// The records these bytes complete; none (and nothing consumed) when the stream breaks a rule.
+std::optional<std::vector<StreamEvent>> read_stream(StreamReader& reader, std::string_view bytes);
+
+// ---- Direct-transfer sender (sync_direct_send.cpp)
+
+// The sender's own status line, shared with its relay thread.
+struct SharedText {
+    mutable std::mutex lock;
+    std::string text;
+    void set(std::string value) {
+        std::lock_guard guard(lock);
+        text = std::move(value);
+    }
+    std::string get() const {
+        std::lock_guard guard(lock);
+        return text;
+    }
+};
+
+struct DirectSender {
+    std::string address;
+    std::string id;
+    std::string device;
+    TransferKey key{};
+    std::uint16_t port = 0;
+    std::filesystem::path folder;
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<SharedText> status = std::make_shared<SharedText>();
+    std::uint64_t parts = 0;
+};
+
+// Stops a sender's threads and deletes its part folder.
+void release_sender(const DirectSender& sender);
+
+// The slot of the offered sender: the sender in it is released when it is replaced or when
+// the slot goes.
+class SenderSlot {
+public:
+    SenderSlot() = default;
+    SenderSlot(const SenderSlot&) = delete;
+    SenderSlot& operator=(const SenderSlot&) = delete;
+    ~SenderSlot();
+    void put(DirectSender sender);
+    std::optional<std::string> status() const; // `sender_status`, none while empty
+    std::optional<DirectSender> copy() const;
+
+private:
+    mutable std::mutex lock_;
+    std::optional<DirectSender> sender_;
+};
+
+std::string offer_text(const DirectSender& sender);
+std::expected<DirectSender, std::string> prepare_send(const std::vector<std::filesystem::path>& folders,
+                                                      const std::function<void(std::string)>& status);
+std::optional<std::string> lan_address();
+// The local server's loop over a non-blocking listening socket; closes it when stopped.
+void serve_lan(int listener, std::filesystem::path folder, std::uint64_t parts,
+               std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<std::atomic<bool>> done);
+void relay_upload(std::string question, std::filesystem::path folder, std::string id, std::uint64_t parts,
+                  std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<std::atomic<bool>> done,
+                  std::shared_ptr<SharedText> status);
+SyncReply relay_put(std::string_view box, std::uint64_t part, std::string bytes);
+std::string sender_status(const DirectSender& sender);
+// Tests only: the address `lan_address` reports (none: ask the system); an address set here is
+// also accepted in offers, so that a test can use the loopback address.
+void set_lan_address_for_test(std::optional<std::optional<std::string>> address);
+bool is_test_lan_address(std::string_view address);
+
+// ---- Direct-transfer receiver (sync_direct_receive.cpp)
+
+struct ReceiveProbe {
+    DirectOffer offer;
+    std::optional<std::string> lan;
+};
+
+std::expected<std::pair<ReceiveProbe, TransferManifest>, std::string>
+probe_offer(const DirectOffer& offer, const std::function<void(std::string)>& status);
+std::optional<std::string> fetch_part(const ReceiveProbe& probe, std::uint64_t part);
+std::optional<std::string> http_get(std::string_view url, std::chrono::seconds timeout);
+// The drawings placed in the gallery. `stop` ends the receive between parts.
+std::expected<std::vector<std::filesystem::path>, std::string>
+receive_drawings(const ReceiveProbe& probe, const TransferManifest& manifest,
+                 const std::function<void(std::string)>& status, const std::atomic<bool>* stop = nullptr);
+// The same into a given drawings root.
+std::expected<std::vector<std::filesystem::path>, std::string>
+receive_drawings_in(const std::filesystem::path& root, const ReceiveProbe& probe, const TransferManifest& manifest,
+                    const std::function<void(std::string)>& status, const std::atomic<bool>* stop = nullptr);
+// "✓ 1 tekening staat nu in je galerij." or "✓ <n> tekeningen staan nu in je galerij.".
+std::string received_text(std::size_t count);
+
+// A private folder of ours in the temporary folder: "<prefix><first 16 of id>-XXXXXX", 0700.
+std::expected<std::filesystem::path, std::string> private_temp_folder(std::string_view prefix, std::string_view id);
+
+// ---- Pairing and continuing on another device (sync_pair.cpp)
+
+inline constexpr std::string_view PAIR_ALPHABET = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
+std::optional<std::string> parse_pair_code(std::string_view text);
+
+struct ClaimResult {
+    std::string paired_from;
+    std::string pair;
+    std::string doc;
+};
+std::expected<ClaimResult, std::string> claim_pairing(std::string_view code);
+
+struct HandoffUpload {
+    enum class Kind { Synced, HandoffOnly, Failed };
+    Kind kind = Kind::Failed;
+    std::int64_t rev = 0;
+};
+HandoffUpload upload_for_handoff(const std::filesystem::path& folder, const std::function<void(std::string)>& progress);
+// The handed-over drawing in the drawings root (`open_id`: the drawing open in the editor,
+// never replaced); none when it could not be fetched.
+std::optional<std::filesystem::path> fetch_handoff(const std::string& doc, const std::function<void(int)>& progress,
+                                                   const std::optional<std::string>& open_id = std::nullopt);
+
+// ---- Transfer status record
 
 // The status of a device job, shared behind its lock between the job's thread and its window.
 struct TransferState {
@@ -276,11 +445,18 @@ struct TransferState {
     std::string pair;
     std::string device;
     std::optional<std::filesystem::path> opened;
-    std::shared_ptr<TransferManifest> received;
+    std::optional<TransferManifest> received;
     bool finished = false;
+    // Asked by a window that closes while its job runs: the job ends at its next step.
+    std::atomic<bool> stop{false};
 
     void set_text(std::string value);
     void fail(std::string value);
+    void set_qr(std::string value);
+    void set_received(TransferManifest manifest);
+    std::optional<TransferManifest> take_received();
+    void finish_receive(const std::expected<std::vector<std::filesystem::path>, std::string>& result);
+    bool is_finished() const;
     // The opened folder taken out: the next call sees none.
     std::optional<std::filesystem::path> take_opened();
     struct View {

@@ -22,6 +22,37 @@ std::optional<fs::path> TransferState::take_opened() {
     return std::exchange(opened, std::nullopt);
 }
 
+void TransferState::set_qr(std::string value) {
+    std::lock_guard guard(lock);
+    qr = std::move(value);
+}
+
+void TransferState::set_received(TransferManifest manifest) {
+    std::lock_guard guard(lock);
+    received = std::move(manifest);
+}
+
+std::optional<TransferManifest> TransferState::take_received() {
+    std::lock_guard guard(lock);
+    return std::exchange(received, std::nullopt);
+}
+
+void TransferState::finish_receive(const std::expected<std::vector<fs::path>, std::string>& result) {
+    std::lock_guard guard(lock);
+    text = result ? received_text(result->size()) : result.error();
+    finished = true;
+}
+
+bool TransferState::is_finished() const {
+    std::lock_guard guard(lock);
+    return finished;
+}
+
+std::string received_text(std::size_t count) {
+    if (count == 1) return "✓ 1 tekening staat nu in je galerij.";
+    return "✓ " + std::to_string(count) + " tekeningen staan nu in je galerij.";
+}
+
 TransferState::View TransferState::view() const {
     std::lock_guard guard(lock);
     return View{text, code, qr, pair, device, finished};

@@ -75,39 +75,56 @@ void apply_action(main_::App& app, std::string_view action) {
         if (!was_on) (void)sync_::start_sync(open_drawing_id(app), true);
     } else if (action == "wipe") {
         s.wipe_confirm_open = true;
+    } else if (action == "give") {
+        start_pairing(app);
+    } else if (action == "take") {
+        open_take_window(app);
+    } else if (action == "recv") {
+        s.receive_offer = std::string();
+        s.receive_job.reset();
+        s.receive_slot = std::make_shared<ProbeSlot>();
+    } else if (action == "send_all") {
+        start_send(app, std::nullopt);
+    } else if (action == "send_one") {
+        const auto folder = app.drawing_folder();
+        if (!folder) {
+            app.toast("Er is geen tekening open.");
+            return;
+        }
+        app.queue_action(main_::Action::Save{});
+        start_send(app, std::vector<std::filesystem::path>{*folder});
     }
-    // "give", "take", "send_all", "send_one" and "recv" open the pairing and direct-transfer
-    // windows; their cards stay disabled until those windows exist.
 }
 
-void sync_windows(main_::App& app, ui::GuiContext& context) {
+void sync_window_step(main_::App& app) {
     SyncState& s = app.sync_state;
+    if (!s.sync_window_open) return;
     const ui::Rect screen = ui::screen_rect();
-    if (s.sync_window_open) {
-        const PanelInputs in = gather_inputs();
-        std::optional<std::string> action;
-        const bool backdrop = ui::dialog_backdrop("sync");
-        ui::begin_dialog("sync", SYNC_WINDOW_WIDTH);
-        sync_panel(ui::dialog_width(screen.width(), SYNC_WINDOW_WIDTH) + 0.0f, screen, in, action);
-        ui::end_dialog();
-        if (!action && backdrop) action = "close";
-        if (action) apply_action(app, *action);
-    }
-    if (s.wipe_confirm_open) {
-        const bool backdrop = ui::dialog_backdrop("sync-wissen");
-        ui::begin_dialog("sync-wissen", WIPE_WINDOW_WIDTH);
-        const auto pressed = wipe_confirm_body(ui::dialog_width(screen.width(), WIPE_WINDOW_WIDTH));
-        ui::end_dialog();
-        if (pressed || backdrop) {
-            s.wipe_confirm_open = false;
-            if (pressed == 1u) {
-                start_detached(wipe_job);
-                s.pending_notice = "Cloudtekeningen wissen…";
-            }
+    const PanelInputs in = gather_inputs();
+    std::optional<std::string> action;
+    const bool backdrop = ui::dialog_backdrop("sync");
+    ui::begin_dialog("sync", SYNC_WINDOW_WIDTH);
+    sync_panel(ui::dialog_width(screen.width(), SYNC_WINDOW_WIDTH) + 0.0f, screen, in, action);
+    ui::end_dialog();
+    if (!action && backdrop) action = "close";
+    if (action) apply_action(app, *action);
+}
+
+void wipe_step(main_::App& app) {
+    SyncState& s = app.sync_state;
+    if (!s.wipe_confirm_open) return;
+    const ui::Rect screen = ui::screen_rect();
+    const bool backdrop = ui::dialog_backdrop("sync-wissen");
+    ui::begin_dialog("sync-wissen", WIPE_WINDOW_WIDTH);
+    const auto pressed = wipe_confirm_body(ui::dialog_width(screen.width(), WIPE_WINDOW_WIDTH));
+    ui::end_dialog();
+    if (pressed || backdrop) {
+        s.wipe_confirm_open = false;
+        if (pressed == 1u) {
+            start_detached(wipe_job);
+            s.pending_notice = "Cloudtekeningen wissen…";
         }
     }
-    if (s.pending_notice) app.toast(*std::exchange(s.pending_notice, std::nullopt));
-    if (s.sync_window_open) context.repaint.request_after(std::chrono::milliseconds(400));
 }
 
 void wipe_job() {

@@ -51,7 +51,8 @@ std::string usage_line(std::uint64_t used, std::uint64_t quota, std::int64_t dra
 }
 
 bool action_available(std::string_view action) {
-    return action == "toggle" || action == "now" || action == "wipe" || action == "close";
+    return action == "toggle" || action == "now" || action == "wipe" || action == "close" || action == "give" ||
+           action == "take" || action == "recv" || action == "send_all" || action == "send_one";
 }
 
 float content_width(float window_width) {

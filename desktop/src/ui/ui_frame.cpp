@@ -196,16 +196,7 @@ FrameHosts default_hosts() {
     h[Host::Animation] = anim::animation_host;
     h[Host::ZoomPill] = zoom::zoom_pill;
     h[Host::GameBar] = [](main_::App& app, GuiContext&) { games::game_bar(app, true); };
-    // The dialog driver of the sync windows will call these once it exists; until then its
-    // steps are the lesson and teacher windows, then the games window.
-    h[Host::SyncDialogs] = [](main_::App& app, GuiContext& context) {
-        lessons::lesson_windows(app, context);
-        ai::teacher_dialogs(app, context);
-        social::daily_dialogs(app);
-        games::games_window(app, context);
-        account::account_windows(app, context);
-        syncui::sync_windows(app, context);
-    };
+    h[Host::SyncDialogs] = syncui::show_dialogs;
     h[Host::UpdateNotice] = tablet::update_notice_ui;
     // A demo recording's caption and pen, last of all, over everything else.
     h[Host::DemoOverlays] = [](main_::App& app, GuiContext&) {

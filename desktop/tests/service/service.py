@@ -427,6 +427,7 @@ class SyncAccount:
         self.docs = {}     # id -> {"rev", "manifest", "deleted", "device", "updated"}
         self.changes = []  # (seq, change object)
         self.seq = 0
+        self.handoffs = {}  # id -> the last hand-over copy, as in docs
 
 
 class SyncStore:
@@ -564,14 +565,17 @@ def sync_commit(req):
         lacking = [e[0] for e in manifest.get("files", {}).values() if e[0] not in SYNC.blobs]
         if lacking:
             return refused(400, "Er ontbreken stukken.", missing=lacking)
-        current = account.docs.get(doc_id)
-        if (current["rev"] if current else 0) != base:
+        # A hand-over copy is kept apart from the synchronised drawings and replaces the last one.
+        handoff = bool(req.json.get("handoff"))
+        store = account.handoffs if handoff else account.docs
+        current = store.get(doc_id)
+        if not handoff and (current["rev"] if current else 0) != base:
             return Reply(409, {"ok": False, "error": "conflict", "rev": current["rev"] if current else 0})
-        rev = base + 1
-        account.docs[doc_id] = {"rev": rev, "manifest": manifest, "deleted": False,
-                                "device": SYNC.devices.get(str(req.json.get("install", "")), ""),
-                                "updated": int(time.time() * 1000)}
-        if not req.json.get("handoff"):
+        rev = (current["rev"] if current else 0) + 1
+        store[doc_id] = {"rev": rev, "manifest": manifest, "deleted": False,
+                         "device": SYNC.devices.get(str(req.json.get("install", "")), ""),
+                         "updated": int(time.time() * 1000)}
+        if not handoff:
             sync_record(account, doc_id, req.json.get("install"))
         return ok(rev=rev)
 
@@ -894,6 +898,141 @@ ROUTES = {
     ("POST", "group/leave"): group_leave,
     ("POST", "group/room"): group_room,
 }
+
+
+# ---- Device pairing and the relay of direct transfers
+#
+# pair/create gives a code of the pairing alphabet and a QR text; pair/claim logs the taking
+# device into the creating account with a new token. Accounts whose address begins with
+# "korttoken" are answered at the claim with a token one byte short. sync/doc answers with a
+# drawing's change record, from the hand-over copies or the synchronised drawings. The relay
+# keeps sealed parts per box in memory; it sees no key.
+
+PAIR_ALPHABET = "ABCDEFGHJKMNPQRSTUVWXYZ23456789"
+PAIRS = {}   # pairing id -> {"email", "code", "doc", "state", "device", "rev", "from"}
+BOXES = {}   # relay box -> {part number: bytes}
+
+
+def pair_create(req):
+    email, account = sync_account(req)
+    if account is None:
+        return sync_denied()
+    code = "".join(secrets.choice(PAIR_ALPHABET) for _ in range(8))
+    code = code[:4] + "-" + code[4:]
+    pair = secrets.token_hex(12)
+    doc = req.json.get("doc")
+    with STATE.lock:
+        PAIRS[pair] = {"email": email, "code": code, "doc": doc if isinstance(doc, str) else "",
+                       "state": "wacht", "device": "", "rev": 0,
+                       "from": SYNC.devices.get(str(req.json.get("install", "")), "")}
+    return ok(pair=pair, code=code, qr="Brimlet-koppel:" + code)
+
+
+def pair_poll(req):
+    email, account = sync_account(req)
+    if account is None:
+        return sync_denied()
+    with STATE.lock:
+        entry = PAIRS.get(str(req.json.get("pair", "")))
+        if entry is None or entry["email"] != email:
+            return refused(404, "Die koppeling bestaat niet.")
+        return ok(state=entry["state"], device=entry["device"], rev=entry["rev"])
+
+
+def pair_claim(req):
+    code = str(req.json.get("code", "")).upper()
+    with STATE.lock:
+        found = [(p, e) for p, e in PAIRS.items() if e["code"] == code and e["state"] == "wacht"]
+        if not found:
+            return refused(400, "Die code klopt niet of is verlopen.", error="code")
+        pair, entry = found[0]
+        entry["state"] = "gekoppeld"
+        entry["device"] = str(req.json.get("device_name", ""))
+        email = entry["email"]
+        token = secrets.token_hex(32)
+        STATE.tokens[token] = email
+        SYNC.devices[str(req.json.get("install", ""))] = entry["device"]
+    if email.startswith("korttoken"):
+        token = token[:63]
+    return ok(token=token, email=email, paired_from=entry["from"], pair=pair, doc=entry["doc"])
+
+
+def pair_doc(req):
+    email, account = sync_account(req)
+    if account is None:
+        return sync_denied()
+    rev = req.json.get("rev")
+    with STATE.lock:
+        entry = PAIRS.get(str(req.json.get("pair", "")))
+        if entry is None or entry["email"] != email or not isinstance(rev, int):
+            return refused(404, "Die koppeling bestaat niet.")
+        entry["rev"] = rev
+    return ok()
+
+
+def sync_doc(req):
+    email, account = sync_account(req)
+    if account is None:
+        return sync_denied()
+    doc_id = str(req.json.get("doc", ""))
+    handoff = bool(req.json.get("handoff"))
+    with STATE.lock:
+        doc = (account.handoffs if handoff else account.docs).get(doc_id)
+        if doc is None:
+            return ok(deleted=True)
+        seq = 0
+        if not handoff:
+            seq = max((s for s, c in account.changes if c["doc"] == doc_id), default=0)
+        return ok(doc=doc_id, rev=doc["rev"], deleted=doc["deleted"], device=doc["device"],
+                  updated=doc["updated"], manifest=doc["manifest"], seq=seq)
+
+
+def box_info(req):
+    box = q(req, "box", "")
+    with STATE.lock:
+        return ok(exists=bool(BOXES.get(box)))
+
+
+def box_put(req):
+    box, n = q(req, "box", ""), q(req, "n", "")
+    if not box or not n.isdigit():
+        return refused(400, "Onvolledig.")
+    with STATE.lock:
+        BOXES.setdefault(box, {})[int(n)] = req.raw
+    return ok()
+
+
+def box_get(req):
+    box, n = q(req, "box", ""), q(req, "n", "")
+    with STATE.lock:
+        data = BOXES.get(box, {}).get(int(n)) if n.isdigit() else None
+    if data is None:
+        return refused(404, "Nog niet.")
+    return Reply(200, raw=data, content_type="application/octet-stream")
+
+
+def box_done(req):
+    return ok()
+
+
+def box_close(req):
+    with STATE.lock:
+        BOXES.pop(q(req, "box", ""), None)
+    return ok()
+
+
+ROUTES.update({
+    ("POST", "pair/create"): pair_create,
+    ("POST", "pair/poll"): pair_poll,
+    ("POST", "pair/claim"): pair_claim,
+    ("POST", "pair/doc"): pair_doc,
+    ("POST", "sync/doc"): sync_doc,
+    ("GET", "relay/info"): box_info,
+    ("POST", "relay/put"): box_put,
+    ("GET", "relay/get"): box_get,
+    ("POST", "relay/done"): box_done,
+    ("POST", "relay/close"): box_close,
+})
 
 
 # ---- The room relay: WSS on a port of its own, the room protocol of the maker's room service

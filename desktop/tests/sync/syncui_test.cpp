@@ -113,7 +113,8 @@ TEST_F(SyncWindow, ActionWords) {
     EXPECT_TRUE(app->sync_state.sync_window_open);
     syncui::apply_action(*app, "close");
     EXPECT_FALSE(app->sync_state.sync_window_open);
-    EXPECT_FALSE(syncui::action_available("give")) << "the pairing windows come later";
+    for (const char* word : {"give", "take", "recv", "send_all", "send_one"})
+        EXPECT_TRUE(syncui::action_available(word)) << word;
 }
 
 TEST_F(SyncWindow, InfoAndWipeJobs) {

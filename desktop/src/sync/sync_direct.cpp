@@ -1,0 +1,332 @@
+// What both sides of a direct transfer agree on byte for byte: the stream of drawing records,
+// its cutting into 1 MiB parts, the sealing of every part with AES-256-GCM, the offer text and
+// the reader that turns received pieces back into records.
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "files.h"
+#include "sync.h"
+#include "utf8.h"
+
+namespace sync_ {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string compact(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void put_u16(std::string& out, std::size_t n) {
+    out.push_back(static_cast<char>((n >> 8) & 0xFF));
+    out.push_back(static_cast<char>(n & 0xFF));
+}
+
+void put_u32(std::string& out, std::uint64_t n) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((n >> shift) & 0xFF));
+}
+
+std::uint32_t get_u(std::string_view bytes, std::size_t at, int count) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < count; ++i)
+        v = (v << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+std::optional<std::string> unhex(std::string_view text) {
+    if (text.size() % 2 != 0) return std::nullopt;
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int hi = nibble(text[i]), lo = nibble(text[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out.push_back(static_cast<char>((hi << 4) | lo));
+    }
+    return out;
+}
+
+std::array<unsigned char, 12> nonce_of(std::uint64_t part) {
+    std::array<unsigned char, 12> nonce{};
+    for (int i = 0; i < 8; ++i)
+        nonce[static_cast<std::size_t>(4 + i)] = static_cast<unsigned char>(part >> (56 - 8 * i));
+    return nonce;
+}
+
+struct CipherContext {
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
+};
+
+// One AES-256-GCM pass; `tag` is written when sealing and checked when opening.
+bool gcm(bool seal, const TransferKey& key, std::string_view ad, std::uint64_t part, std::string_view in,
+         char* out, unsigned char* tag) {
+    CipherContext c;
+    if (!c.ctx) return false;
+    const auto nonce = nonce_of(part);
+    const EVP_CIPHER* cipher = EVP_aes_256_gcm();
+    const auto* ad_bytes = reinterpret_cast<const unsigned char*>(ad.data());
+    auto* o = reinterpret_cast<unsigned char*>(out);
+    const auto* i = reinterpret_cast<const unsigned char*>(in.data());
+    int n = 0;
+    if (seal) {
+        if (EVP_EncryptInit_ex(c.ctx, cipher, nullptr, key.data(), nonce.data()) != 1) return false;
+        if (EVP_EncryptUpdate(c.ctx, nullptr, &n, ad_bytes, static_cast<int>(ad.size())) != 1) return false;
+        if (!in.empty() && EVP_EncryptUpdate(c.ctx, o, &n, i, static_cast<int>(in.size())) != 1) return false;
+        if (EVP_EncryptFinal_ex(c.ctx, o + in.size(), &n) != 1) return false;
+        return EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(TAG_BYTES), tag) == 1;
+    }
+    if (EVP_DecryptInit_ex(c.ctx, cipher, nullptr, key.data(), nonce.data()) != 1) return false;
+    if (EVP_DecryptUpdate(c.ctx, nullptr, &n, ad_bytes, static_cast<int>(ad.size())) != 1) return false;
+    if (!in.empty() && EVP_DecryptUpdate(c.ctx, o, &n, i, static_cast<int>(in.size())) != 1) return false;
+    if (EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(TAG_BYTES), tag) != 1) return false;
+    // OpenSSL compares the tag in constant time.
+    return EVP_DecryptFinal_ex(c.ctx, o + in.size(), &n) == 1;
+}
+
+constexpr std::string_view URL_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+const Json* member(const Json& object, const char* name) {
+    auto it = object.find(name);
+    return it == object.end() ? nullptr : &*it;
+}
+
+std::string string_member(const Json& object, const char* name) {
+    const Json* m = object.is_object() ? member(object, name) : nullptr;
+    return m && m->is_string() ? m->get<std::string>() : std::string();
+}
+
+} // namespace
+
+std::string doc_record(std::string_view id, std::string_view name) {
+    const std::string text = compact(Json{{"id", std::string(id)}, {"name", std::string(name)}});
+    std::string out(1, 'D');
+    put_u16(out, text.size());
+    return out + text;
+}
+
+std::string file_record(std::string_view name, std::string_view data) {
+    std::string out(1, 'F');
+    put_u16(out, name.size());
+    out += name;
+    put_u32(out, data.size());
+    out += data;
+    return out;
+}
+
+std::optional<std::string> seal_part(const TransferKey& key, std::string_view id, std::uint64_t part,
+                                     std::string_view plain) {
+    const std::optional<std::string> ad = unhex(id);
+    if (!ad) return std::nullopt;
+    std::string out(plain.size() + TAG_BYTES, '\0');
+    if (!gcm(true, key, *ad, part, plain, out.data(), reinterpret_cast<unsigned char*>(out.data() + plain.size())))
+        return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> open_part(const TransferKey& key, std::string_view id, std::uint64_t part,
+                                     std::string_view sealed) {
+    const std::optional<std::string> ad = unhex(id);
+    if (!ad || sealed.size() < TAG_BYTES) return std::nullopt;
+    const std::size_t length = sealed.size() - TAG_BYTES;
+    std::string out(length, '\0');
+    std::array<unsigned char, TAG_BYTES> tag;
+    std::copy_n(sealed.data() + length, TAG_BYTES, reinterpret_cast<char*>(tag.data()));
+    if (!gcm(false, key, *ad, part, sealed.substr(0, length), out.data(), tag.data())) {
+        OPENSSL_cleanse(out.data(), out.size());
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::expected<void, std::string> write_parts(const TransferKey& key, std::string_view id, const fs::path& folder,
+                                             std::string& stream, std::uint64_t& next, bool final) {
+    std::size_t taken = 0;
+    auto consume = [&] {
+        stream.erase(0, taken);
+        taken = 0;
+    };
+    while (stream.size() - taken >= PIECE_BYTES || (final && stream.size() > taken)) {
+        const std::size_t length = std::min(stream.size() - taken, PIECE_BYTES);
+        const std::optional<std::string> sealed =
+            seal_part(key, id, next, std::string_view(stream).substr(taken, length));
+        if (!sealed) {
+            consume();
+            return std::unexpected(std::string("Versleutelen lukte niet."));
+        }
+        const fs::path path = folder / std::to_string(next);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            const int error = errno;
+            consume();
+            return std::unexpected(files::system_text(error));
+        }
+        std::size_t written = 0;
+        int error = 0;
+        while (written < sealed->size()) {
+            const ssize_t n = ::write(fd, sealed->data() + written, sealed->size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error = n < 0 ? errno : EIO;
+                break;
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        if (::close(fd) != 0 && error == 0) error = errno;
+        if (error != 0) {
+            consume();
+            return std::unexpected(files::system_text(error));
+        }
+        taken += length;
+        ++next;
+    }
+    consume();
+    return {};
+}
+
+std::string base64url(std::span<const std::uint8_t> bytes) {
+    std::string out;
+    std::uint32_t acc = 0;
+    int bits = 0;
+    for (std::uint8_t b : bytes) {
+        acc = (acc << 8) | b;
+        bits += 8;
+        while (bits >= 6) {
+            bits -= 6;
+            out.push_back(URL_ALPHABET[(acc >> bits) & 63]);
+        }
+    }
+    if (bits > 0) out.push_back(URL_ALPHABET[(acc << (6 - bits)) & 63]);
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> from_base64url(std::string_view text) {
+    if (text.size() % 4 == 1) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    std::uint32_t acc = 0;
+    int bits = 0;
+    for (char c : text) {
+        const std::size_t v = URL_ALPHABET.find(c);
+        if (v == std::string_view::npos) return std::nullopt;
+        acc = (acc << 6) | static_cast<std::uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<std::uint8_t>((acc >> bits) & 0xFF));
+        }
+    }
+    // The bits beyond the last whole byte must be zero: one text per key.
+    if (bits > 0 && (acc & ((1u << bits) - 1)) != 0) return std::nullopt;
+    return out;
+}
+
+bool private_ipv4(std::string_view text) {
+    int parts[4];
+    std::size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (at >= text.size() || text[at] != '.') return false;
+            ++at;
+        }
+        const std::size_t start = at;
+        int value = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 3)
+            value = value * 10 + (text[at++] - '0');
+        if (at == start || value > 255 || (at - start > 1 && text[start] == '0')) return false;
+        parts[i] = value;
+    }
+    if (at != text.size()) return false;
+    return parts[0] == 10 || (parts[0] == 172 && parts[1] >= 16 && parts[1] <= 31) ||
+           (parts[0] == 192 && parts[1] == 168);
+}
+
+std::optional<DirectOffer> parse_offer(std::string_view text) {
+    const std::string_view trimmed = utf8::trim_blanks(text);
+    if (!trimmed.starts_with(OFFER_PREFIX)) return std::nullopt;
+    const Json j = Json::parse(trimmed.substr(OFFER_PREFIX.size()), nullptr, false);
+    if (!j.is_object()) return std::nullopt;
+    DirectOffer offer;
+    const Json* k = member(j, "k");
+    if (!k || !k->is_string()) return std::nullopt;
+    const auto key = from_base64url(k->get<std::string>());
+    if (!key || key->size() != 32) return std::nullopt;
+    std::copy(key->begin(), key->end(), offer.k.begin());
+    const Json* b = member(j, "b");
+    if (!b || !b->is_string()) return std::nullopt;
+    offer.b = b->get<std::string>();
+    if (offer.b.size() < 32 || offer.b.size() > 64) return std::nullopt;
+    for (char c : offer.b)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    // Only a private address of the local network: the receiver never asks anything else.
+    offer.h = string_member(j, "h");
+    if (!private_ipv4(offer.h) && !is_test_lan_address(offer.h)) offer.h.clear();
+    if (const Json* p = member(j, "p"); p && p->is_number_integer() && (p->is_number_unsigned() || p->get<std::int64_t>() >= 0))
+        offer.p = static_cast<std::uint16_t>(p->get<std::uint64_t>() % 65536);
+    offer.n = utf8::first_chars(string_member(j, "n"), 40);
+    return offer;
+}
+
+std::vector<std::pair<std::string, std::string>> parse_doc_list(const Json& array) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!array.is_array()) return out;
+    for (const Json& e : array)
+        out.emplace_back(string_member(e, "id"), string_member(e, "name"));
+    return out;
+}
+
+std::optional<std::vector<StreamEvent>> read_stream(StreamReader& reader, std::string_view bytes) {
+    reader.buffer.append(bytes);
+    std::vector<StreamEvent> events;
+    if (reader.ended) return events;
+    const std::string_view buf = reader.buffer;
+    std::size_t at = 0;
+    bool ended = false;
+    while (at < buf.size()) {
+        const char type = buf[at];
+        if (type == 'E') {
+            ended = true;
+            events.push_back(StreamEvent{StreamEvent::Kind::End, {}, {}});
+            ++at;
+            break;
+        }
+        if (type != 'D' && type != 'F') return std::nullopt;
+        if (buf.size() - at < 3) break;
+        const std::size_t length = get_u(buf, at + 1, 2);
+        if (buf.size() - at < 3 + length) break;
+        const std::string_view payload = buf.substr(at + 3, length);
+        if (!utf8::is_valid(payload)) return std::nullopt;
+        if (type == 'D') {
+            const Json j = Json::parse(payload, nullptr, false);
+            if (!j.is_object()) return std::nullopt;
+            const Json* id = member(j, "id");
+            if (!id || !id->is_string() || !valid_doc_id(id->get<std::string>())) return std::nullopt;
+            events.push_back(StreamEvent{StreamEvent::Kind::Doc, id->get<std::string>(), string_member(j, "name")});
+            at += 3 + length;
+            continue;
+        }
+        const std::size_t head = 3 + length;
+        if (buf.size() - at < head + 4) break;
+        const std::uint64_t size = get_u(buf, at + head, 4);
+        if (size > MAX_FILE_BYTES || !valid_file_name(payload)) return std::nullopt;
+        if (buf.size() - at - head - 4 < size) break;
+        events.push_back(StreamEvent{StreamEvent::Kind::File, std::string(payload),
+                                     std::string(buf.substr(at + head + 4, size))});
+        at += head + 4 + size;
+    }
+    reader.buffer.erase(0, at);
+    reader.ended = ended;
+    return events;
+}
+
+} // namespace sync_
