@@ -44,7 +44,9 @@ TEST(ActionLevels, ChallengeCodesWriteAndParse) {
         if (!code) continue;
         EXPECT_EQ(code->seed, *c.seed);
         ASSERT_EQ(code->target.has_value(), c.target.has_value());
-        if (c.target) EXPECT_FLOAT_EQ(*code->target, *c.target);
+        if (c.target) {
+            EXPECT_FLOAT_EQ(*code->target, *c.target);
+        }
     }
 }
 

@@ -72,7 +72,7 @@ std::optional<bool> result_window(const CleanerGame& c, const phase::Result& r, 
             w *= 220.0f / h;
             h = 220.0f;
         }
-        ImGui::Image(static_cast<ImTextureID>(static_cast<std::uintptr_t>(t.name())), ImVec2(w, h));
+        ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(t.name())), ImVec2(w, h));
     }
     std::string hint = i18n::trf("Lijkt het?  %1$s/10", r.points);
     if (!r.comment.empty()) hint += "\n" + r.comment;
