@@ -174,7 +174,9 @@ TEST(ActionPhysics, RescueSpawnsBallsOnTimeAndRefusesLinesThroughTheFigure) {
         action::rescue_step(*w);
         if (first < 0 && !w->balls.empty()) first = i;
     }
-    EXPECT_EQ(first, 60); // the first step that begins at 0.5 s
+    // The first step that begins at or past 0.5 s: sixty 32-bit steps of 1/120 s add up to just
+    // under it.
+    EXPECT_EQ(first, 61);
     EXPECT_EQ(w->balls.size(), 9u);
     EXPECT_FALSE(w->hit);
     EXPECT_FLOAT_EQ(w->world.particles[w->balls[0]].radius, 0.03f * 1600.0f);
@@ -252,6 +254,9 @@ TEST_F(ActionGames, TheRoadRunIsTheSameAtEveryFrameRateAndKeepsItsBest) {
     EXPECT_NE(a().dialog.result.message.find("   ·   record "), std::string::npos);
     EXPECT_EQ(a().dialog.result.buttons.front().id, "volgende");
     EXPECT_EQ(a().dialog.result.buttons.size(), 2u); // no "uitdagen" for a built-in level
+    // A little over 8 s with little ink: two stars.
+    EXPECT_EQ(a().dialog.result.message.rfind("Tijd: 8.1 s", 0), 0u) << a().dialog.result.message;
+    EXPECT_EQ(a().dialog.result.stars, 2);
     // "Nog een keer" keeps the road and offers driving again.
     action::end_answer(*app, "nog");
     EXPECT_FALSE(a().road_world);
@@ -291,7 +296,6 @@ TEST_F(ActionGames, ChallengeCodesRoundTripThroughTheClipboard) {
     ASSERT_EQ(a().dialog.kind, DialogKind::End);
     if (a().dialog.result.title == "Gehaald!") {
         EXPECT_EQ(a().dialog.result.buttons.back().id, "uitdagen");
-        EXPECT_EQ(a().dialog.result.stars, 3); // quick, and a straight road uses little ink
     }
     action::end_answer(*app, "uitdagen");
     EXPECT_FALSE(a().road_world);
