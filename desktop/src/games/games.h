@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "action.h"
+#include "cleaner.h"
 #include "dice.h"
 #include "logic.h"
 #include "party.h"
@@ -196,6 +198,10 @@ struct GamesState {
     std::optional<party::PartyGame> party;
     std::optional<dice::DiceGame> dice;
     std::optional<std::uint64_t> party_seed;
+    // The action games ("teken_je_weg", "teken_je_redding", "een_lijn").
+    std::optional<action::ActionGame> action;
+    // The window cleaner ("glazenwasser").
+    std::optional<cleaner::CleanerGame> cleaner;
 
     ChallengeState challenge;
     // The layers games added to their drawing, removed with the next challenge.
@@ -206,8 +212,6 @@ struct GamesState {
     // What the drawing gate reads of the games that come with their own modules.
     std::optional<std::vector<std::uint32_t>> colour_set; // 0x00RRGGBB
     std::optional<Clock::time_point> copy_round_deadline;
-    bool cleaner_set_up = false, cleaner_round_started = false;
-    bool action_game = false, action_running = false, action_simulating = false;
 };
 
 // ---- Lifecycle

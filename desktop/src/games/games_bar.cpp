@@ -141,6 +141,11 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
             if (button(uitext::nl("🖍 Stempel"))) slots.command = "stempel";
             ImGui::EndDisabled();
         }
+    } else if (id == "glazenwasser") {
+        if (cleaner::round_running(app) && button(uitext::nl("Klaar!"))) slots.command = "glazenklaar";
+    } else if (action::is_action_game(id)) {
+        for (const auto& [command, label] : action::bar_buttons(app))
+            if (button(label)) slots.command = std::string(command);
     } else if (!game_available(id) && card_index(id)) {
         // The other games' buttons come with their own modules.
     } else {
@@ -228,6 +233,11 @@ void run_bar_command(main_::App& app, std::string_view command) {
         dice::finish_part(app);
     } else if (command == "stempel") {
         dice::stamp_part(app);
+    } else if (command == "glazenklaar") {
+        if (cleaner::round_running(app)) cleaner::finish_round(app);
+    } else if (command == "rijden" || command == "wegwissen" || command == "levels" ||
+               (command == "opnieuw" && (g.current_game == "een_lijn" || g.current_game == "teken_je_redding"))) {
+        action::bar_command(app, command);
     } else if (command == "wissen" || command == "opnieuw") {
         // "opnieuw" of the one-line and rescue games, and the online game's activity flag,
         // come with those games.

@@ -119,6 +119,10 @@ void start_game(main_::App& app, std::string_view id) {
         party::start_party(app, id);
     } else if (id == "dobbel") {
         dice::start(app);
+    } else if (id == "glazenwasser") {
+        cleaner::start(app);
+    } else if (action::is_action_game(id)) {
+        g.action = action::fresh_game();
     } else if (id == "omkeerbril") {
         app.toast(uitext::nl("Omkeerbril: alles wat je tekent komt aan de andere kant!"));
     } else if (id == "vingerverf") {
@@ -160,8 +164,8 @@ void stop_game(main_::App& app) {
     g.mixing_palette.reset();
     g.party.reset();
     g.dice.reset();
-    g.cleaner_set_up = g.cleaner_round_started = false;
-    g.action_game = g.action_running = g.action_simulating = false;
+    g.cleaner.reset();
+    g.action.reset();
     app.toast(uitext::nl("Spel gestopt. De tekening blijft bewaard."));
 }
 

@@ -219,6 +219,13 @@ void games_window(main_::App& app, ui::GuiContext&) {
     // The party games and dice a face.
     party::party_windows(app);
     dice::dice_windows(app);
+    // The action games: the clock and physics, then their dialog.
+    if (g.action) {
+        action::frame_update(app);
+        action::dialogs(app);
+    }
+    // The window cleaner: its tick, set-up and result.
+    cleaner::windows(app);
     // The online windows and the other games come with their own modules.
 }
 

@@ -181,6 +181,8 @@ struct PendingStroke {
     bool held = false;
     bool snapped = false;
     bool by_candidate = false; // drawn by the single finger that may become a gesture
+    // The stroke's points in canvas pixels (x, y), kept while an action game runs.
+    std::vector<float> game_points;
 };
 
 // The sample position of a steadied stroke: the steady point trails the pointer on a string
@@ -695,6 +697,8 @@ struct App {
     void continue_stroke(float x, float y, float pressure, float tilt, float azimuth);
     // Ends the pending stroke: commits it with its follow-ups, or drops it when `cancel`.
     void finish_stroke(bool cancel);
+    // Keeps a stroke point for the action games (canvas pixels).
+    void note_game_point(float x, float y);
     void update_brush_cursor(std::optional<Vec2> point);
 
     // ---- Time-lapse and film (main_timelapse.cpp)

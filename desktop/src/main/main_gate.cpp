@@ -37,9 +37,9 @@ bool App::drawing_refused() {
         if (!games.party || !party::turn_open(*games.party))
             reason = uitext::nl("Wacht even: nu is iemand anders aan de beurt");
     } else if (game == "glazenwasser") {
-        if (!games.cleaner_set_up || !games.cleaner_round_started) reason = uitext::nl("Druk eerst op Start");
+        if (!cleaner::round_running(*this)) reason = uitext::nl("Druk eerst op Start");
     } else if (game == "teken_je_weg" || game == "teken_je_redding") {
-        if (games.action_game && (games.action_running || games.action_simulating))
+        if (games.action && (games.action->playing || games.action->road_world || games.action->rescue_world))
             reason = uitext::nl("Even kijken wat er gebeurt…");
     }
     if (!reason) return false;

@@ -93,6 +93,8 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     tilt = std::isfinite(tilt) ? tilt : 0.0f;
     azimuth = std::isfinite(azimuth) ? azimuth : 0.0f;
     if (!canvas_free()) return;
+    // A press on a window cleaner or on his ladder or rain cloud is a click, not a stroke.
+    if (cleaner::click_hook(*this, x, y)) return;
     // A game that does not allow drawing now has already said why.
     if (drawing_refused()) return;
     if (!open_doc()) return;
@@ -169,6 +171,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
         s.last_pressure = pressure;
         s.by_candidate = by_candidate;
         pending_stroke = s;
+        note_game_point(x, y);
         request_redraw();
         return;
     }
@@ -215,6 +218,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     s.last_pressure = pressure;
     s.by_candidate = by_candidate;
     pending_stroke = s;
+    note_game_point(x, y);
     if (!by_candidate) update_brush_cursor(Vec2{x, y});
     request_redraw();
 }
@@ -260,6 +264,7 @@ void App::continue_stroke(float x, float y, float pressure, float tilt, float az
             static_cast<float>((static_cast<double>(secs.count()) + nanos.count() / 1e9) * 1000.0);
         const float sample[6] = {x, y, pressure, tilt, azimuth, ms};
         engine->stroke_points(sample);
+        note_game_point(x, y);
         if (stroke_record && stroke_record->samples.size() < STROKE_RECORD_LIMIT) {
             const Vec2 p = engine->screen_to_canvas(Vec2{x, y});
             stroke_record->samples.insert(stroke_record->samples.end(),
@@ -267,6 +272,12 @@ void App::continue_stroke(float x, float y, float pressure, float tilt, float az
         }
     }
     request_redraw();
+}
+
+void App::note_game_point(float x, float y) {
+    if (!games.action || !pending_stroke || !engine) return;
+    const Vec2 p = engine->screen_to_canvas(Vec2{x, y});
+    pending_stroke->game_points.insert(pending_stroke->game_points.end(), {p.x, p.y});
 }
 
 void App::finish_stroke(bool cancel) {
@@ -290,6 +301,7 @@ void App::finish_stroke(bool cancel) {
     }
     shell.last_stroke_end = now();
     if (games.current_game) games::game_stroke_ended(*this);
+    if (games.action) action::on_stroke_end(*this, s.game_points);
     social::stroke_ended(*this);
     if (tool.timelapse) shell.timelapse_deadline = now() + milliseconds(700);
     // Strokes in a game belong to the game; a stroke without a record (a clone, a snapped or

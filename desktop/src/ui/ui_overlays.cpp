@@ -43,8 +43,10 @@ void paint_canvas_overlays(const main_::App& app, ImDrawList* dl) {
     const ImVec2 a = app.shell.canvas_min, b = app.shell.canvas_max;
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
     paint_tool_previews(app, dl);
-    // The figures of connect the dots, the action games and the window cleaner come with those
-    // games, painted here before the blind cover.
+    // The figures of connect the dots come with that game, painted here before the blind cover.
+    const CanvasToScreen t = canvas_to_screen(app);
+    action::paint(app, dl, t);
+    cleaner::paint(app, dl, t);
     if (games::blind_cover_due(app)) {
         dl->AddRectFilled(a, b, IM_COL32(0x11, 0x11, 0x11, 255));
         const std::string text = i18n::tr(uitext::nl("Blind tekenen!\nJe ziet niets: teken toch maar."));

@@ -87,20 +87,20 @@ TEST_F(GateTest, EachGameRefusesDrawingWithItsOwnReason) {
         {"window cleaner set up, not started",
          [](App& a) {
              a.games.current_game = "glazenwasser";
-             a.games.cleaner_set_up = true;
+             a.games.cleaner.emplace();
          },
          "Druk eerst op Start"},
         {"draw-your-way playing out",
          [](App& a) {
              a.games.current_game = "teken_je_redding";
-             a.games.action_game = true;
-             a.games.action_simulating = true;
+             a.games.action.emplace();
+             a.games.action->rescue_world.emplace();
          },
          "Even kijken wat er gebeurt…"},
         {"draw-your-way while drawing",
          [](App& a) {
              a.games.current_game = "teken_je_weg";
-             a.games.action_game = true;
+             a.games.action.emplace();
          },
          nullptr},
         {"an unknown game", [](App& a) { a.games.current_game = "memory"; }, nullptr},
