@@ -196,7 +196,7 @@ FrameHosts default_hosts() {
     h[Host::SyncDialogs] = [](main_::App& app, GuiContext& context) {
         lessons::lesson_windows(app, context);
         ai::teacher_dialogs(app, context);
-        social::daily_dialogs(app);
+        social::show_dialogs(app);
         games::games_window(app, context);
         account::account_windows(app, context);
         syncui::sync_windows(app, context);
