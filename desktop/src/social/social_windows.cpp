@@ -38,11 +38,6 @@ std::string text_of(const Json& j, std::string_view key) {
     return it != j.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
-void set_content_width(float width) {
-    const float w = std::max(1.0f, width - 48.0f);
-    ImGui::Dummy(ImVec2(w, 0.0f));
-}
-
 void error_line(const std::optional<std::string>* message) {
     if (message && *message) text(plain(13.0f), error_colour(), i18n::tr(**message));
 }
@@ -149,8 +144,6 @@ void ranking_rows(const Json& rows) {
 }
 
 bool ranking_dialog(const RankingInputs& in) {
-    set_content_width(in.width);
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
     ui::heading("🏆 Ranglijst van deze week");
     // The tabs.
     const std::string_view tabs[] = {uitext::nl("👪 Mijn groep"), uitext::nl("🌍 Iedereen")};
@@ -201,8 +194,6 @@ std::pair<float, float> gallery_picture_size(float available, std::uint32_t widt
 }
 
 bool group_today_dialog(const GalleryInputs& in) {
-    set_content_width(in.width);
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
     ui::heading("Vandaag in je groep");
     ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, 520.0f));
     if (ImGui::BeginChild("groep-vandaag-lijst", ImVec2(0.0f, 0.0f), ImGuiChildFlags_AutoResizeY)) {
@@ -269,8 +260,6 @@ std::string invitation(std::string_view code) {
 }
 
 bool friends_group_dialog(const FriendsInputs& in) {
-    set_content_width(in.width);
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
     const auto report = [&](std::string word, std::optional<std::string> argument = std::nullopt) {
         if (in.action) *in.action = GroupAction{std::move(word), std::move(argument)};
     };

@@ -42,9 +42,7 @@ void wish_text_area(std::string& text) {
     });
 }
 
-std::optional<std::size_t> wish_dialog(float width, SocialWindows& w) {
-    ImGui::Dummy(ImVec2(std::max(1.0f, width - 48.0f), 0.0f));
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
+std::optional<std::size_t> wish_dialog(float /*width: the dialog frame sets the content's*/, SocialWindows& w) {
     ui::heading("Idee of wens doorgeven");
     ui::hint_text("Wat mis je in Brimlet, of wat kan beter? Elke wens wordt gelezen; vaak gevraagd = als eerste "
                   "gebouwd.");

@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <atomic>
 #include <mutex>
@@ -129,10 +130,12 @@ std::expected<void, std::string> store_wish(const fs::path& dir, const Wish& wis
         if (auto r = files::replace(aside / "scherm.jpg", std::span<const std::uint8_t>(*wish.picture)); !r)
             return fail(files::system_text(r.error().error));
     }
-    // The millisecond names the folder; a second wish of the same millisecond gets "-1", "-2"…,
-    // which sorts after the first. The move never replaces a folder that is there.
+    // The millisecond names the folder; a second wish of the same millisecond gets "-001",
+    // "-002"…, which sort after the first and in order. The move never replaces a folder.
     for (int n = 0; n < 1000; ++n) {
-        const fs::path target = dir / (n == 0 ? stamp : stamp + "-" + std::to_string(n));
+        char suffix[8];
+        std::snprintf(suffix, sizeof suffix, "-%03d", n);
+        const fs::path target = dir / (n == 0 ? stamp : stamp + suffix);
         if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
             (void)files::sync_folder(dir);
             return {};

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <set>
 #include <thread>
 
 #include "app_fixture.h"
@@ -200,20 +199,22 @@ TEST_F(Wishes, AFlushStopsAtAWaitingWishAndDropsRefusedAndBrokenOnes) {
 }
 
 TEST_F(Wishes, EveryStoredWishGetsAFolderOfItsOwnWrittenWhole) {
-    // Far more wishes than milliseconds pass: many share one.
-    for (int i = 0; i < 60; ++i)
+    // The coming milliseconds are taken already: every new wish meets a folder of its name.
+    const std::uint64_t now = update::now_ms();
+    for (std::uint64_t ms = now; ms < now + 3000; ++ms)
+        fs::create_directory(outbox / std::to_string(ms));
+    for (int i = 0; i < 12; ++i)
         ASSERT_TRUE(social::store_wish(outbox, sample("wens " + std::to_string(i), "x")));
-    const auto stored = entries();
-    ASSERT_EQ(stored.size(), 60u);
-    std::set<std::string> texts;
-    for (const std::string& e : stored) {
-        EXPECT_FALSE(e.starts_with(".")) << e;
-        texts.insert(stored_text(e));
+    std::vector<std::string> ours;
+    for (const std::string& e : entries()) {
+        EXPECT_FALSE(e.starts_with(".")) << e; // nothing left aside
+        if (fs::exists(outbox / e / "wens.json")) ours.push_back(e);
     }
-    EXPECT_EQ(texts.size(), 60u);
-    // The names sort in the order the wishes were stored.
-    EXPECT_EQ(stored_text(stored.front()), "wens 0");
-    EXPECT_EQ(stored_text(stored.back()), "wens 59");
+    ASSERT_EQ(ours.size(), 12u);
+    EXPECT_NE(ours.front().find('-'), std::string::npos) << ours.front();
+    // Each kept whole, and in the order they were stored (the flush's order).
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        EXPECT_EQ(stored_text(ours[i]), "wens " + std::to_string(i)) << ours[i];
 }
 
 TEST_F(Wishes, AWishThatCannotBeKeptIsNeverReportedAsSentLater) {
