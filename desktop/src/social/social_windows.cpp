@@ -53,6 +53,12 @@ template <class Width, class Draw> void pill_row(std::size_t n, float gap, Width
     }
 }
 
+// A card that cannot start yet, veiled in the dialog's own fill so that it reads as disabled.
+void dim(const ui::Rect& r) {
+    const ImU32 veil = ui::is_dark() ? IM_COL32(37, 34, 30, 150) : IM_COL32(255, 255, 255, 150);
+    ImGui::GetWindowDrawList()->AddRectFilled(r.min, r.max, veil, 14.0f);
+}
+
 float pill_width(std::string_view label, bool medium) {
     const ui::FontSpec f = medium ? ui::medium_font(14.0f) : plain(14.0f);
     return ui::text_size(f, i18n::tr(label)).x + 24.0f;
@@ -73,7 +79,9 @@ void ranking_list(const std::optional<std::variant<Json, std::string>>* rows) {
         ui::hint_text("Deze week nog niemand. Lever de dagopdracht in!");
         return;
     }
-    const float height = std::min(360.0f, 44.0f * static_cast<float>(list.size()));
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float height = std::min(
+        360.0f, (44.0f + style.ItemSpacing.y) * static_cast<float>(list.size()) + 2.0f * style.WindowPadding.y);
     if (ImGui::BeginChild("ranglijst-rijen", ImVec2(0.0f, height))) ranking_rows(list);
     ImGui::EndChild();
 }
@@ -323,12 +331,12 @@ bool friends_group_dialog(const FriendsInputs& in) {
                 ImGui::PushID(static_cast<int>(i));
                 const bool can = in.playable && in.playable(game == "samen" ? "samen" : game == "raden" ? "raden" : "tegelijk");
                 ImGui::BeginDisabled(!can);
-                if (ui::choice_card(i18n::trf("▶ %1$s speelt %2$s", text_of(room, "host"), i18n::tr(room_game_title(game))),
-                                    uitext::nl("Tik om mee te doen"), true)
-                        .clicked &&
-                    can)
-                    report("room", game + ":" + text_of(room, "room"));
+                const ui::Response r = ui::choice_card(
+                    i18n::trf("▶ %1$s speelt %2$s", text_of(room, "host"), i18n::tr(room_game_title(game))),
+                    uitext::nl("Tik om mee te doen"), true);
                 ImGui::EndDisabled();
+                if (!can) dim(r.rect);
+                else if (r.clicked) report("room", game + ":" + text_of(room, "room"));
                 ImGui::PopID();
             }
         }
@@ -347,8 +355,10 @@ bool friends_group_dialog(const FriendsInputs& in) {
         ImGui::PushID(p.game.data());
         const bool can = in.playable && in.playable(p.game);
         ImGui::BeginDisabled(!can);
-        if (ui::choice_card(p.title, p.subtitle, false).clicked && can) report("play", std::string(p.game));
+        const ui::Response r = ui::choice_card(p.title, p.subtitle, false);
         ImGui::EndDisabled();
+        if (!can) dim(r.rect);
+        else if (r.clicked) report("play", std::string(p.game));
         ImGui::PopID();
     }
     error_line(in.message);
