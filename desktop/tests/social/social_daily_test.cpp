@@ -263,6 +263,9 @@ TEST_F(DailyState, TheWindowsAnswerThroughTheirButtons) {
     EXPECT_TRUE(app->account.windows.ranking_open);
     EXPECT_TRUE(app->account.windows.ranking_everyone);
     app->account.windows.ranking_open = false;
+    // The ranking's request ends before the test does: no job thread outlives the process.
+    while (app->account.ranking_job && !app->account.ranking_job->finished())
+        std::this_thread::sleep_for(2ms);
 
     // The result: a tip card starts the lesson at that tip.
     social::Judgement j = social::judgement_from_json(Json::parse(
