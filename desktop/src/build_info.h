@@ -31,6 +31,8 @@ inline constexpr std::string_view PROGRAM_FILE_OLD = "Dabo.old";
 inline constexpr std::string_view UPDATE_MANIFEST = "linux.json";
 inline constexpr std::string_view PLATFORM_WORD = "linux";
 inline constexpr std::string_view USER_AGENT_PREFIX = "Dabo-Linux/";
+// The system's name as people read it (the device line of a wish).
+inline constexpr std::string_view OS_DISPLAY_NAME = "Linux";
 
 // The maker's hosts that web requests, the update check and downloads may go to, in the
 // order the update check asks them: production, test, short host.

@@ -442,6 +442,8 @@ struct AccountState {
     std::optional<net::NetJob<int>> wish_job;
     // The daily assignment: hand-in, judgement, daily lesson and their windows.
     social::DailyState daily;
+    // The friends-group, ranking, gallery and wish windows.
+    social::SocialWindows windows;
 };
 
 // The connection to a drawing-together room; the own player id stays 0 until the room

@@ -8,6 +8,7 @@
 #include "store.h"
 #include "sync.h"
 #include "syncui.h"
+#include "uitext.h"
 #include "utf8.h"
 
 namespace main_ {
@@ -76,11 +77,11 @@ void apply_account(App& app, AccountResult result) {
 void apply_group_info(App& app, net::ApiReply reply) {
     AccountState& a = app.account;
     if (reply.status == 0 || reply.status == 1) {
-        a.group_error = "Geen verbinding.";
+        a.group_error = uitext::nl("Geen verbinding.");
         return;
     }
     if (!ok_reply(reply)) {
-        a.group_error = net::reply_message(reply).value_or("Deze groep bestaat niet meer.");
+        a.group_error = net::reply_message(reply).value_or(uitext::nl("Deze groep bestaat niet meer."));
         return;
     }
     const bool member = counts_me(*reply.json);
@@ -112,15 +113,18 @@ void apply_ranking(App& app, const net::ApiReply& reply) {
         return;
     }
     if (reply.status == 0 || reply.status == 1) {
-        app.account.ranking = std::string("Geen verbinding.");
+        app.account.ranking = std::string(uitext::nl("Geen verbinding."));
         return;
     }
-    app.account.ranking = net::reply_message(reply).value_or("Lukt nu niet.");
+    app.account.ranking = net::reply_message(reply).value_or(uitext::nl("Lukt nu niet."));
 }
 
 void apply_wish(App& app, int result) {
-    if (result == 0) app.toast("Verstuurd. Dank je wel!");
-    else if (result == 1) app.toast("Nu even geen verbinding: Brimlet verstuurt je wens vanzelf later");
+    if (result == social::WISH_SENT) app.toast("Verstuurd. Dank je wel!");
+    else if (result == social::WISH_LATER) app.toast("Nu even geen verbinding: Brimlet verstuurt je wens vanzelf later");
+    // Kept for later failed: the text is back in the wish window, never "sent later" over a lost wish.
+    else if (result == social::WISH_NOT_STORED)
+        app.toast("Geen verbinding, en bewaren lukte niet: je wens staat nog in het wensvenster");
     else app.toast("Versturen lukte niet. Probeer het later nog eens");
 }
 
@@ -146,7 +150,8 @@ void App::poll_jobs() {
     ai::poll_jobs(*this);
     // 2-12: the teacher's answers, lessons on request, watching along and the AI colouring
     // page, and the games' timers and online room, come with the teacher and the games.
-    // 13: the saved wishes are sent once the wishes outbox exists.
+    // 13. The first call only: the wishes kept in the outbox are sent.
+    social::start_outbox_flush(*this);
     // 14. Friends-group information (also the reply of a re-join).
     if (auto r = take(account.group_info_job)) apply_group_info(*this, std::move(*r));
     // 15. Joining or founding a friends group.

@@ -1,12 +1,12 @@
-// The Play, Together and Help menus. The daily assignment, the ranking, the friends group, the
-// wish dialog and the games not built yet come with their own modules: until then their entries
-// stand disabled.
+// The Play, Together and Help menus. The games not built yet come with their own modules: until
+// then their entries stand disabled.
 #include <array>
 
 #include "games.h"
 #include "i18n.h"
 #include "main.h"
 #include "menu.h"
+#include "social.h"
 #include "store.h"
 
 namespace menu {
@@ -60,9 +60,10 @@ Entries together_entries(main_::App& app) {
     return {
         hinted(item(i18n::tr("☀ Dagopdracht…"), "", true, [&app] { app.account.daily.today_open = true; }),
                i18n::tr("Elke dag dezelfde opdracht voor iedereen, met een reeks")),
-        waiting(i18n::tr("🏆 Ranglijst van deze week")),
-        waiting(i18n::tr("👥 Vriendengroep…"),
-                i18n::tr("Je vaste groep: samen spelen en elkaars dagopdracht")),
+        item(i18n::tr("🏆 Ranglijst van deze week"), "", true,
+             [&app] { social::open_leaderboard(app, ranking_of_everyone()); }),
+        hinted(item(i18n::tr("👥 Vriendengroep…"), "", true, [&app] { social::open_friends_group(app); }),
+               i18n::tr("Je vaste groep: samen spelen en elkaars dagopdracht")),
     };
 }
 
@@ -75,7 +76,7 @@ Entries help_entries(main_::App& app) {
         item(i18n::tr("Woordenlijst Engels (Procreate, Photoshop)"), "", true,
              [&tool] { tool.bars.word_list_open = true; }),
         separator(),
-        waiting(i18n::tr("Idee of wens doorgeven…")),
+        item(i18n::tr("Idee of wens doorgeven…"), "", true, [&app] { social::open_wish_dialog(app); }),
         item(i18n::tr("👤 Je Brimlet-account…"), "", true, [&tool] { tool.bars.account_window_open = true; }),
     };
 }

@@ -11,6 +11,8 @@
 #include "image.h"
 #include "main.h"
 #include "online.h"
+#include "social.h"
+#include "store.h"
 
 namespace online {
 
@@ -23,8 +25,7 @@ constexpr std::array<std::string_view, 20> GAME_IDS = {
     "een_lijn",   "dobbel",         "kinderen",         "vingerverf", "online-tekenaar"};
 
 constexpr std::array<std::string_view, 37> SCENES = {
-    // Social and daily assignment: waiting for the friends group, the daily assignment and
-    // the wish dialog.
+    // Social and daily assignment (the daily windows wait for their scenes).
     "wens", "groep-maken", "vriendengroep", "groep-vandaag", "week-ranglijst", "dagopdracht", "dagtips",
     "dag-uitslag", "dag-uitslag-laag", "dag-leren",
     // Games.
@@ -72,6 +73,55 @@ void write_timelapse_frames(main_::App& app) {
     }
 }
 
+// The friends group, the ranking, the gallery and the wish dialog with example content of their
+// own (nothing is asked of the service). False for other names.
+bool social_scene(main_::App& app, std::string_view name) {
+    auto& a = app.account;
+    auto& w = a.windows;
+    const auto in_group = [] {
+        store::set("daily_group", "K7P2QX");
+        store::set("daily_name", "Sanne");
+    };
+    if (name == "wens") {
+        social::open_wish_dialog(app);
+        w.wish_text = "Ik mis een penseel dat op waterverf lijkt, met zachte randen.";
+        w.wish_reply = "sanne@voorbeeld.nl";
+    } else if (name == "groep-maken") {
+        store::set("daily_group", "");
+        w.group_open = true;
+        w.group_name = "Sanne";
+        w.group_code = "K7P2";
+    } else if (name == "vriendengroep") {
+        in_group();
+        w.group_open = true;
+        a.group_info = nlohmann::json::parse(R"({"title": "De tekenclub", "members": [
+            {"name": "Sanne", "me": true}, {"name": "Daan", "me": false}, {"name": "Lotte", "me": false}],
+            "rooms": [{"room": "ABCD", "game": "raden", "host": "Daan"}]})");
+    } else if (name == "week-ranglijst") {
+        in_group();
+        w.ranking_open = true;
+        a.ranking = nlohmann::json::parse(R"([
+            {"place": 1, "name": "Daan", "stars": 14, "days": 5}, {"place": 2, "name": "Sanne", "me": true,
+            "stars": 11, "days": 4}, {"place": 3, "name": "Lotte", "stars": 7, "days": 3},
+            {"place": 4, "name": "Mees", "stars": 2, "days": 1}])");
+    } else if (name == "groep-vandaag") {
+        in_group();
+        w.group_today_open = true;
+        std::vector<social::GalleryEntry> entries;
+        if (const auto picture = app.engine ? app.engine->thumbnail_all_frames(320) : std::nullopt) {
+            RgbaImage straight{picture->width, picture->height, picture->pixels};
+            io::unpremultiply_rgba(straight.pixels);
+            entries.push_back(social::GalleryEntry{"Daan", 3, std::move(straight)});
+        }
+        entries.push_back(social::GalleryEntry{"Lotte", 2, std::nullopt});
+        social::release_gallery_textures(w);
+        a.daily.gallery = std::move(entries);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::span<const std::string_view> showcase_game_ids() {
@@ -109,6 +159,7 @@ void showcase_game(main_::App& app, std::string_view id) {
 void showcase_scene(main_::App& app, std::string_view name) {
     auto& tool = app.tool;
     auto& dialogs = tool.colour_panel.dialogs;
+    if (social_scene(app, name)) return;
     if (name == "spelen") {
         app.games.chooser_open = true;
     } else if (name == "spelen-online") {

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "logic.h"
@@ -178,9 +179,6 @@ struct DailyState {
         std::optional<std::filesystem::path> folder; // the assignment's drawing
     };
     std::optional<Active> active;
-    // Opens the weekly ranking (everyone or the own group); empty until the ranking window
-    // exists, and the today window then offers no ranking button.
-    std::function<void(main_::App&, bool everyone)> open_leaderboard;
 };
 
 // The request body of a hand-in (without the common fields, which the job adds).
@@ -218,7 +216,6 @@ struct TodayInputs {
     float width = 0;
     const logic::Challenge* challenge = nullptr;
     bool done_today = false;
-    bool ranking = true; // the ranking window exists
     std::uint32_t streak = 0;
     double stars = 0;
     std::uint8_t scale = 3;
@@ -295,6 +292,169 @@ void drawing_opened(main_::App& app);
 // The per-frame entry of the daily windows (tips, result, lesson panel, today), called by the
 // dialog driver.
 void daily_dialogs(main_::App& app);
+
+// ---- Wishes to the maker and their outbox (social_wishes.cpp)
+
+// One message to the maker: eight texts and an optional JPEG picture.
+struct Wish {
+    std::string kind, text, reply, version, device, level, where, install;
+    std::optional<std::vector<std::uint8_t>> picture;
+};
+// What became of a wish: sent, kept for later, refused by the service; or (a new wish only)
+// kept for later failed, so its text went back into "wens_concept".
+enum UploadCode : int { WISH_SENT = 0, WISH_LATER = 1, WISH_REFUSED = 2, WISH_NOT_STORED = 3 };
+
+// The outbox folder "wensen" of the data folder, made when missing.
+std::filesystem::path outbox_dir();
+// One form-data text part: boundary line, disposition with the name, empty line, the value.
+void append_text_part(std::string& body, std::string_view boundary, std::string_view name, std::string_view value);
+// "dabo" and 32 hexadecimal digits, different for every call.
+std::string wish_boundary(std::string_view text);
+// The multipart body of a wish: its eight text parts, "app", the picture's part when it has one,
+// the closing line.
+std::string wish_body(const Wish& wish, std::string_view boundary);
+// The upload code of a reply status: 2xx sent; 0, 1, 404, 429 and 5xx later; else refused.
+int upload_code(std::uint16_t status);
+// Blocking: job threads only.
+int upload_wish(const Wish& wish);
+// Keeps the wish in the outbox, whole or not at all: written aside and moved into a folder of
+// its own that no other wish shares.
+std::expected<void, std::string> store_wish(const std::filesystem::path& outbox, const Wish& wish);
+// Sends the stored wishes oldest first; stops at the first that must wait. The number sent.
+// One flush at a time in this process, so no stored wish goes out twice from here.
+// The folder is named by the caller on the UI thread, so a job never looks up the data folder.
+std::size_t flush_outbox(const std::filesystem::path& outbox);
+int send_wish_job(const std::filesystem::path& outbox, Wish wish);
+void flush_outbox_job(const std::filesystem::path& outbox);
+
+// ---- The social windows (social_driver.cpp and the windows' own files)
+
+// What the friends-group and ranking windows ask for: a word and an optional argument.
+struct GroupAction {
+    std::string word;
+    std::optional<std::string> argument;
+};
+
+// The parts of the online games and of drawing together that the friends group starts; filled
+// in by those modules. Without them the play cards of the friends group stand disabled.
+struct RoomHooks {
+    // Opens the online lobby in mode 0 (guessing) or 1 (everybody at once).
+    std::function<void(main_::App&, int mode)> open_lobby;
+    // Stops drawing together and connects the online game's room client to the room.
+    std::function<void(main_::App&, const std::string& name, const std::string& code)> connect_game;
+    // Puts the code into the lobby's code field and sets the lobby's message.
+    std::function<void(main_::App&, const std::string& code, const std::string& message)> lobby_code;
+    // Drawing together: with a code, drops the online game's room, fills the dialog's code field
+    // and connects when a name is given and no connection exists; opens its dialog.
+    std::function<void(main_::App&, const std::optional<std::string>& code, const std::string& name)> open_together;
+};
+
+struct SocialWindows {
+    // The friends-group window and its create-or-join form.
+    bool group_open = false, confirm_leave = false;
+    std::string group_name, group_code;
+    // The weekly ranking, its tab and its create-or-join form.
+    bool ranking_open = false, ranking_everyone = false;
+    std::string ranking_name, ranking_code;
+    // The gallery of the group's hand-ins of today; its textures, parallel to the entries
+    // (0 where an entry has no picture), made by the first frame that shows them.
+    bool group_today_open = false;
+    std::vector<std::uint32_t> gallery_textures;
+    bool gallery_uploaded = false;
+    // The wish dialog.
+    bool wish_open = false, send_drawing = false;
+    int wish_kind = 0;
+    std::string wish_text, wish_reply;
+    std::optional<std::string> wish_error;
+    // The stored wishes were sent once in this run.
+    bool outbox_started = false;
+    RoomHooks rooms;
+};
+
+// The entry points of the windows.
+void open_friends_group(main_::App& app);
+void open_leaderboard(main_::App& app, bool everyone);
+void open_wish_dialog(main_::App& app);
+std::string player_name(const main_::App& app);
+void join_game_room(main_::App& app, int mode, const std::string& code);
+// What the friends-group window's action does; what the ranking window's word does.
+void group_action(main_::App& app, const GroupAction& action);
+void ranking_action(main_::App& app, const GroupAction& action);
+// The wish dialog's buttons: 0 cancel, 1 send.
+void wish_answer(main_::App& app, std::size_t button);
+// The Wish that "Versturen" makes of the dialog's state, without its picture.
+Wish wish_from_dialog(const SocialWindows& w);
+// The wish kind word of a pill index: "wens", "fout", "overig".
+std::string_view wish_kind_word(int kind);
+// The first frame's start of the stored wishes' sending; later calls do nothing.
+void start_outbox_flush(main_::App& app);
+// The gallery's textures released (the entries are being replaced).
+void release_gallery_textures(SocialWindows& w);
+// The per-frame driver of the friends-group, gallery, ranking and wish windows.
+void show_dialogs(main_::App& app);
+
+// The bodies.
+struct RankingInputs {
+    float width = 0;
+    bool everyone = false;
+    // Absent while loading; the rows, or the error text.
+    const std::optional<std::variant<Json, std::string>>* rows = nullptr;
+    std::string* name = nullptr;
+    std::string* code = nullptr;
+    const std::optional<std::string>* message = nullptr;
+    std::optional<GroupAction>* action = nullptr;
+};
+// True when the window is to close.
+bool ranking_dialog(const RankingInputs& in);
+// One row of the ranking read from its JSON object: place, me, name, stars, days.
+struct RankRow {
+    std::int64_t place = 0, stars = 0, days = 0;
+    bool me = false;
+    std::string name;
+};
+RankRow rank_row(const Json& row);
+// The right-hand text of a row: "⭐ " stars, three blanks, days, "dag" or "dagen".
+std::string rank_row_tail(const RankRow& row);
+// The medal colour of a place (1, 2, 3), none for others.
+std::optional<std::uint32_t> medal_colour(std::int64_t place);
+void ranking_rows(const Json& rows);
+
+struct GalleryInputs {
+    float width = 0;
+    const std::optional<std::vector<GalleryEntry>>* gallery = nullptr;
+    std::span<const std::uint32_t> textures;
+};
+bool group_today_dialog(const GalleryInputs& in);
+// The size a gallery picture is drawn at in the available width: at most 1.5 times its pixels.
+std::pair<float, float> gallery_picture_size(float available, std::uint32_t width, std::uint32_t height);
+
+struct FriendsInputs {
+    float width = 0;
+    std::string* name = nullptr;
+    std::string* code = nullptr;
+    std::optional<std::string>* message = nullptr;
+    bool busy = false, info_busy = false;
+    const std::optional<Json>* info = nullptr;
+    bool* confirm_leave = nullptr;
+    // Which of the play cards can start: "tegelijk", "raden", "samen".
+    std::function<bool(std::string_view game)> playable;
+    std::optional<GroupAction>* action = nullptr;
+};
+// The members in a wrapping row of pills, the own one "⭐ " and selected.
+void member_pills(const Json& members);
+// True when the window is to close.
+bool friends_group_dialog(const FriendsInputs& in);
+// The group code as the set-up view keeps it: upper case, ASCII letters and digits only.
+std::string clean_group_code(std::string_view typed);
+// The title of a room card's game.
+std::string_view room_game_title(std::string_view game);
+// The invitation put on the clipboard.
+std::string invitation(std::string_view code);
+
+// 0 "Annuleren", 1 "Versturen".
+std::optional<std::size_t> wish_dialog(float width, SocialWindows& w);
+void wish_kind_pills(int& kind);
+void wish_text_area(std::string& text);
 
 // The log target of this module.
 inline constexpr std::string_view TARGET = "Dabo::social";

@@ -177,7 +177,7 @@ void today_answer(main_::App& app, std::size_t button) {
     DailyState& d = app.account.daily;
     d.today_open = false;
     if (button == 1) {
-        if (d.open_leaderboard) d.open_leaderboard(app, group_code().empty());
+        open_leaderboard(app, group_code().empty());
         return;
     }
     if (button != 2) return;
@@ -295,7 +295,6 @@ void daily_dialogs(main_::App& app) {
         in.width = ui::dialog_width(screen.width(), 420.0f);
         in.challenge = &challenge;
         in.done_today = done_today();
-        in.ranking = static_cast<bool>(d.open_leaderboard);
         in.streak = streak();
         in.stars = stars_on(date);
         in.scale = scale_on(date);

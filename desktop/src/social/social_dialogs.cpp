@@ -7,6 +7,7 @@
 #include "i18n.h"
 #include "imgui.h"
 #include "social.h"
+#include "social_internal.h"
 #include "teacher.h"
 #include "ui.h"
 #include "ui_internal.h"
@@ -16,31 +17,7 @@ namespace social {
 
 namespace {
 
-ui::Premul secondary() {
-    return ui::is_dark() ? ui::opaque(0xB5AB9D) : ui::opaque(0x5F5953);
-}
-ui::Premul main_text() {
-    return ui::is_dark() ? ui::opaque(0xF1EBE0) : ui::opaque(0x1E1C1A);
-}
-ui::Premul card_fill() {
-    return ui::is_dark() ? ui::opaque(0x322E29) : ui::opaque(0xE9E3D8);
-}
-constexpr std::uint32_t BETTER_GREEN = 0x2E7D32;
-
-// One wrapped text in the layout, shown as given (callers translate).
-void text(ui::FontSpec f, ui::Premul colour, std::string_view t) {
-    const std::string shown = ui::kit::drawable(t);
-    const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
-    const ImVec2 size = ui::text_size(f, shown, width);
-    const ImVec2 pos = ImGui::GetCursorScreenPos();
-    ImGui::GetWindowDrawList()->AddText(ui::font(f.family, f.size).first, f.size, pos, ui::straight(colour),
-                                        shown.c_str(), shown.c_str() + shown.size(), width);
-    ImGui::Dummy(size);
-}
-
-ui::FontSpec plain(float size) {
-    return {ui::Family::Proportional, size};
-}
+using namespace detail;
 
 ImU32 rgb(std::uint32_t c) {
     return ui::straight(ui::opaque(c & 0xFFFFFF));
@@ -60,29 +37,6 @@ std::optional<std::size_t> colour_dots(std::span<const std::uint32_t> colours, f
         if (r.clicked) clicked = i;
     }
     return clicked;
-}
-
-// A frame filled with the card colour around what `body` draws.
-template <class Body> void card(float rounding, ImVec2 margin, Body body) {
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->ChannelsSplit(2);
-    dl->ChannelsSetCurrent(1);
-    const ImVec2 top = ImGui::GetCursorScreenPos();
-    const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
-    ImGui::SetCursorScreenPos(ImVec2(top.x + margin.x, top.y + margin.y));
-    ImGui::BeginGroup();
-    ImGui::PushTextWrapPos(top.x + width - margin.x);
-    ImGui::PushItemWidth(width - 2 * margin.x);
-    body(width - 2 * margin.x);
-    ImGui::PopItemWidth();
-    ImGui::PopTextWrapPos();
-    ImGui::EndGroup();
-    const float bottom = ImGui::GetItemRectMax().y + margin.y;
-    dl->ChannelsSetCurrent(0);
-    dl->AddRectFilled(top, ImVec2(top.x + width, bottom), ui::straight(card_fill()), rounding);
-    dl->ChannelsMerge();
-    ImGui::SetCursorScreenPos(ImVec2(top.x, bottom));
-    ImGui::Dummy(ImVec2(width, 0.0f));
 }
 
 // One tip card: its number and text and one pill button; a press writes its index.
@@ -118,6 +72,8 @@ void result_body(const ResultInputs& in) {
 }
 
 } // namespace
+
+using namespace detail;
 
 bool text_field(std::string& value, std::string_view hint, std::size_t max_chars, bool large) {
     bool changed = false;
@@ -168,17 +124,9 @@ std::optional<std::size_t> today_dialog(const TodayInputs& in) {
     }
     text(plain(12.0f), secondary(), i18n::tr("Klaar? Klik bovenaan op 📮 Inleveren: de leraar geeft sterren."));
     const std::string_view draw = in.done_today ? "Nog eens" : "Tekenen";
-    if (in.ranking) {
-        const std::string_view labels[] = {"Sluiten", "🏆 Ranglijst", draw};
-        const std::string_view ids[] = {"dag:sluiten", "dag:rang", "dag:tekenen"};
-        return ui::dialog_buttons(labels, ids);
-    }
-    // Without a ranking window the row has no ranking button; the indexes stay the same.
-    const std::string_view labels[] = {"Sluiten", draw};
-    const std::string_view ids[] = {"dag:sluiten", "dag:tekenen"};
-    const auto pressed = ui::dialog_buttons(labels, ids);
-    if (!pressed) return std::nullopt;
-    return *pressed == 0 ? 0 : 2;
+    const std::string_view labels[] = {"Sluiten", "🏆 Ranglijst", draw};
+    const std::string_view ids[] = {"dag:sluiten", "dag:rang", "dag:tekenen"};
+    return ui::dialog_buttons(labels, ids);
 }
 
 std::optional<std::size_t> result_dialog(const ResultInputs& in) {

@@ -13,6 +13,7 @@
 #include "social.h"
 #include "store.h"
 #include "update.h"
+#include "uitext.h"
 #include "utf8.h"
 #include "voice.h"
 
@@ -74,7 +75,7 @@ std::expected<Json, std::string> submit_job(std::string_view date, std::string_v
 std::expected<GroupJoined, std::string> create_or_join_job(std::string name, std::string code, bool create) {
     const net::ApiReply reply = create ? resolve_group(i18n::trf("Groep van %1$s", name), std::nullopt)
                                        : resolve_group("", utf8::trim_blanks(code));
-    if (!ok_reply(reply)) return std::unexpected(net::reply_message(reply).value_or("Lukt nu niet. Staat internet aan?"));
+    if (!ok_reply(reply)) return std::unexpected(net::reply_message(reply).value_or(uitext::nl("Lukt nu niet. Staat internet aan?")));
     const auto it = reply.json->find("code");
     const std::string joined = it != reply.json->end() && it->is_string() ? it->get<std::string>() : "";
     join_group(joined, name);
@@ -85,7 +86,7 @@ void create_or_join_group(main_::App& app, bool create, std::string_view name, s
     main_::AccountState& a = app.account;
     const std::string_view trimmed = utf8::trim_blanks(name);
     if (trimmed.empty()) {
-        a.group_error = "Vul je naam in.";
+        a.group_error = uitext::nl("Vul je naam in.");
         return;
     }
     // At most 20 characters, counted as code points.
@@ -218,6 +219,7 @@ void apply_gallery(main_::App& app, const net::ApiReply& reply) {
             entries.push_back(std::move(e));
         }
     }
+    release_gallery_textures(app.account.windows);
     app.account.daily.gallery = std::move(entries);
 }
 

@@ -210,7 +210,7 @@ void transfer_windows(main_::App& app, ui::GuiContext& context) {
 void show_dialogs(main_::App& app, ui::GuiContext& context) {
     lessons::lesson_windows(app, context);
     games::games_window(app, context);
-    social::daily_dialogs(app);
+    social::show_dialogs(app);
     ai::teacher_dialogs(app, context);
     account::account_windows(app, context);
     // Step 4, the room notice and report windows, comes with the online rooms in the program.

@@ -8,6 +8,7 @@
 #include "i18n.h"
 #include "main.h"
 #include "quickmenu.h"
+#include "social.h"
 #include "store.h"
 #include "tablet_extras_internal.h"
 #include "ui.h"
@@ -205,6 +206,9 @@ bool extra_available(ExtraAction action, std::uint64_t argument) {
     case A::Tutorial:
     case A::Account:
     case A::Dag:
+    case A::Rang:
+    case A::Vrienden:
+    case A::Wens:
         return true;
     default:
         // The web services, the lessons and the teacher, the rooms and the comics
@@ -226,6 +230,15 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
         break;
     case A::Dag:
         app.account.daily.today_open = true;
+        break;
+    case A::Rang:
+        social::open_leaderboard(app, social::group_code().empty());
+        break;
+    case A::Vrienden:
+        social::open_friends_group(app);
+        break;
+    case A::Wens:
+        social::open_wish_dialog(app);
         break;
     case A::Game:
         // A card with an online variant asks where to play first.

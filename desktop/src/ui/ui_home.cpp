@@ -527,8 +527,7 @@ void home_screen(Rect s, bool drawing_open, HomeState& home, bool fullscreen,
     };
     if (home_pill(place(pill_width("+ Nieuw"), 10.0f), row_h, "+ Nieuw", true).clicked)
         answers.command = "nieuw";
-    // Drawing together, wishes and the friends group have no windows in this build yet:
-    // their controls show, disabled.
+    // Drawing together has no window in this build yet: its control shows, disabled.
     constexpr bool LATER = false;
     if (home_pill(place(pill_width("👥 Samen"), 10.0f), row_h, "👥 Samen", false, LATER).clicked)
         answers.command = "samen";
@@ -539,11 +538,11 @@ void home_screen(Rect s, bool drawing_open, HomeState& home, bool fullscreen,
     if (icon_button(place(icon_width("⋯"), 6.0f), row_h, "⋯", "Meer: map, taal, volledig scherm, afsluiten")
             .clicked)
         home.menu_open = !home.menu_open;
-    if (icon_button(place(icon_width("💡"), 6.0f), row_h, "💡", "Idee of wens doorgeven", LATER).clicked)
+    if (icon_button(place(icon_width("💡"), 6.0f), row_h, "💡", "Idee of wens doorgeven").clicked)
         answers.command = "wens";
     if (icon_button(place(icon_width("👤"), 6.0f), row_h, "👤", "Account en synchroniseren").clicked)
         answers.command = "account";
-    if (icon_button(place(icon_width("👥"), 6.0f), row_h, "👥", "Vriendengroep", LATER).clicked)
+    if (icon_button(place(icon_width("👥"), 6.0f), row_h, "👥", "Vriendengroep").clicked)
         answers.command = "vrienden";
     {
         const FontSpec f = medium_font(14.0f);

@@ -11,6 +11,7 @@
 #include "i18n.h"
 #include "io.h"
 #include "main.h"
+#include "social.h"
 #include "store.h"
 #include "ui.h"
 #include "ui_internal.h"
@@ -277,6 +278,10 @@ void home_result(main_::App& app, const HomeAnswers& answers, bool escape) {
             app.games.chooser_open = true;
         } else if (c == "account") {
             app.tool.bars.account_window_open = true;
+        } else if (c == "wens") {
+            social::open_wish_dialog(app);
+        } else if (c == "vrienden") {
+            social::open_friends_group(app);
         } else if (c == "samen") {
             // Drawing together opens its own window once it exists.
             close = true;

@@ -220,6 +220,12 @@ TEST_F(Menus, TogetherAndTheRankingsGroup) {
         store::set("daily_group", group);
         EXPECT_EQ(menu::ranking_of_everyone(), everyone) << group.dump();
     }
+    // The ranking opens on the own group's tab with a group; the friends group opens.
+    choose(menu::together_entries(*app), "🏆 Ranglijst van deze week");
+    EXPECT_TRUE(app->account.windows.ranking_open);
+    EXPECT_FALSE(app->account.windows.ranking_everyone);
+    choose(menu::together_entries(*app), "👥 Vriendengroep…");
+    EXPECT_TRUE(app->account.windows.group_open);
 }
 
 TEST_F(Menus, HelpSwitchesTheLayoutAndOpensItsWindows) {
@@ -237,7 +243,8 @@ TEST_F(Menus, HelpSwitchesTheLayoutAndOpensItsWindows) {
     EXPECT_TRUE(app->tool.help_open);
     choose(help, "Woordenlijst Engels (Procreate, Photoshop)");
     EXPECT_TRUE(app->tool.bars.word_list_open);
-    EXPECT_FALSE(menu::find_entry(help, "Idee of wens doorgeven…")->enabled);
+    choose(help, "Idee of wens doorgeven…");
+    EXPECT_TRUE(app->account.windows.wish_open);
     choose(help, "👤 Je Brimlet-account…");
     EXPECT_TRUE(app->tool.bars.account_window_open);
     EXPECT_TRUE(app->pending_actions.empty());

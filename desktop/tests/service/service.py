@@ -811,6 +811,12 @@ def group_info(req):
     code = q(req, "code", "")
     if code.upper().startswith("ONBEKEND"):
         return refused(404)
+    if code.upper().startswith("SPEEL"):
+        # A group with a title, the user among its members and two games under way.
+        return ok(code=code, title="De tekenclub",
+                  members=[{"name": "Jij", "me": True}, {"name": "Noor", "me": False}, "geen lid"],
+                  rooms=[{"room": "ABCD", "game": "raden", "host": "Noor"},
+                         {"room": "WXYZ", "game": "valse_kunstenaar", "host": "Sem"}])
     return ok(code=code, query=raw_query(req), members=[{"name": "Noor", "me": False}])
 
 
@@ -820,7 +826,19 @@ def raw_query(req):
 
 
 def daily_rank(req):
-    return ok(query=raw_query(req), rows=[{"name": "Noor", "points": 12}, {"name": "Sem", "points": 7}])
+    group = q(req, "group", "")
+    if group.startswith("LEEG"):
+        return ok(query=raw_query(req), rows=[])
+    if group.startswith("WEG"):
+        return refused(404, "Deze groep bestaat niet meer.")
+    # Medals for the first three, the user's own row, a place without a medal, a fraction of a
+    # star (read as 0) and a row that is no object.
+    return ok(query=raw_query(req), rows=[
+        {"place": 1, "name": "Noor", "stars": 12, "days": 4},
+        {"place": 2, "name": "Jij", "me": True, "stars": 7, "days": 1},
+        {"place": 3, "name": "Sem", "stars": 5, "days": 2},
+        {"place": 4, "name": "Lotte", "stars": 2.5, "days": 2},
+        "geen rij"])
 
 
 def daily_gallery(req):
@@ -834,9 +852,50 @@ def daily_gallery(req):
                         {"stars": 2, "image": base64.b64encode(b"geen plaatje").decode("ascii")}])
     if group.startswith("LEEG"):
         return ok()
+    if group.startswith("FOTO"):
+        # Pictures of a real size, one that is no picture at all, one member without.
+        big = base64.b64encode(png_bytes(200, 120)).decode("ascii")
+        return ok(rows=[{"name": "Noor", "stars": 3, "image": big},
+                        {"name": "Sem", "stars": 2, "image": base64.b64encode(b"kapot plaatje").decode("ascii")},
+                        {"name": "Lotte", "stars": 1}])
     picture = base64.b64encode(png_bytes(6, 4)).decode("ascii")
     return ok(query=raw_query(req),
               rows=[{"name": "Noor", "stars": 3, "image": picture}, {"name": "Sem", "stars": -1}])
+
+
+def multipart_parts(content_type, raw):
+    """A multipart/form-data body read by Python's own MIME parser: the boundary, each part's
+    name, file name, type and value (texts) or size and SHA-256 (files), and the defects the
+    parser found (a missing closing line among them)."""
+    import email.parser
+    import email.policy
+    message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
+        b"Content-Type: " + content_type.encode("latin-1") + b"\r\n\r\n" + raw)
+    parts = []
+    defects = [type(d).__name__ for d in message.defects]
+    if message.is_multipart():
+        for part in message.iter_parts():
+            payload = part.get_payload(decode=True) or b""
+            entry = {"name": part.get_param("name", header="content-disposition"),
+                     "filename": part.get_filename(), "type": part.get_content_type()}
+            if entry["filename"] is None:
+                entry["value"] = payload.decode("utf-8", "replace")
+            else:
+                entry["bytes"] = len(payload)
+                entry["sha256"] = hashlib.sha256(payload).hexdigest()
+            parts.append(entry)
+            defects += [type(d).__name__ for d in part.defects]
+    return {"boundary": message.get_boundary(), "parts": parts, "defects": defects}
+
+
+def wish(req):
+    """A wish to the maker. Its text may ask for the status of the answer ("status=503")."""
+    fields = {p["name"]: p.get("value") for p in req.multipart.get("parts", [])} if req.multipart else {}
+    text = fields.get("text") or ""
+    if "status=" in text:
+        status = int(text.split("status=", 1)[1][:3])
+        return Reply(status, raw=b"", content_type=None)
+    return ok()
 
 
 def group_leave(req):
@@ -897,6 +956,7 @@ ROUTES = {
     ("GET", "daily/gallery"): daily_gallery,
     ("POST", "group/leave"): group_leave,
     ("POST", "group/room"): group_room,
+    ("POST", "wens"): wish,
 }
 
 
@@ -1298,6 +1358,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         raw = self.rfile.read(length) if length > 0 else b""
         self.raw = raw
         self.text = raw.decode("utf-8", "replace")
+        content_type = self.headers.get("Content-Type") or ""
+        self.multipart = (multipart_parts(content_type, raw)
+                          if content_type.lower().startswith("multipart/form-data") else None)
         try:
             self.json = json.loads(self.text) if raw else {}
             if not isinstance(self.json, dict):
@@ -1321,6 +1384,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = scrub(json.loads(self.text)) if self.text else None
         except ValueError:
             body = "<%d bytes>" % len(self.text)
+        if self.multipart is not None:
+            body = {"multipart": self.multipart}
         line = json.dumps({"time": time.time(), "method": self.command, "host": self.host,
                            "path": self.path_only,
                            "query": {k: v for k, v in self.query.items() if k not in SECRET_FIELDS},

@@ -253,18 +253,19 @@ TEST_F(DailyState, HandingInAgainFromThePanelTakesTheTeachersLayersAway) {
 
 TEST_F(DailyState, TheWindowsAnswerThroughTheirButtons) {
     use_gui();
-    // Today's assignment: "Sluiten", and no ranking button until the ranking window exists.
+    // Today's assignment: its ranking button opens the ranking of everyone without a group.
     d().today_open = true;
     frame();
     frame();
     EXPECT_TRUE(anchors.contains("dag:tekenen"));
-    EXPECT_FALSE(anchors.contains("dag:rang"));
-    bool ranking_everyone = false;
-    d().open_leaderboard = [&](main_::App&, bool everyone) { ranking_everyone = everyone; };
-    frame();
     tap("dag:rang");
     EXPECT_FALSE(d().today_open);
-    EXPECT_TRUE(ranking_everyone);
+    EXPECT_TRUE(app->account.windows.ranking_open);
+    EXPECT_TRUE(app->account.windows.ranking_everyone);
+    app->account.windows.ranking_open = false;
+    // The ranking's request ends before the test does: no job thread outlives the process.
+    while (app->account.ranking_job && !app->account.ranking_job->finished())
+        std::this_thread::sleep_for(2ms);
 
     // The result: a tip card starts the lesson at that tip.
     social::Judgement j = social::judgement_from_json(Json::parse(

@@ -271,8 +271,7 @@ TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     const auto c = catalogue();
     for (const char* id :
          {"leraar",  "aimeekijken", "aileraar", "ailes", "aikleurplaat", "ailagen", "aiidee",
-          "spel0",   "spel7",       "samen",    "rang",  "vrienden",     "youtube",
-          "wens"}) {
+          "spel0",   "spel7",       "samen",    "youtube"}) {
         const auto* e = find(c, id);
         ASSERT_TRUE(e) << id;
         EXPECT_FALSE(tablet::extra_available(e->action, e->argument)) << id;
@@ -295,6 +294,14 @@ TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     // The daily assignment opens today's window.
     tablet::run_extra(*app, find(c, "dag")->action, 0);
     EXPECT_TRUE(app->account.daily.today_open);
+    // The ranking (everyone's without a group), the friends group and the wish dialog.
+    tablet::run_extra(*app, find(c, "rang")->action, 0);
+    EXPECT_TRUE(app->account.windows.ranking_open);
+    EXPECT_TRUE(app->account.windows.ranking_everyone);
+    tablet::run_extra(*app, find(c, "vrienden")->action, 0);
+    EXPECT_TRUE(app->account.windows.group_open);
+    tablet::run_extra(*app, find(c, "wens")->action, 0);
+    EXPECT_TRUE(app->account.windows.wish_open);
 }
 
 TEST_F(Extras, LessonAndTipsExtrasOpenTheirWindows) {
