@@ -208,6 +208,13 @@ void poll_jobs(main_::App& app);
 
 namespace ai {
 
+// The teacher windows' state, reached through the App so that it can move into the App's
+// teacher part without changing a caller. UI thread only.
+TeacherDialogs& dialogs(main_::App& app);
+const TeacherDialogs& dialogs(const main_::App& app);
+// A finished stroke: the watching teacher counts it and waits for a pause after it.
+void stroke_finished(main_::App& app);
+
 // Through the consent gate: opens the ask dialog for this context with an empty question
 // (replacing an open one).
 void ask_teacher(main_::App& app, std::string context);

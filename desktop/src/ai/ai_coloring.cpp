@@ -53,16 +53,16 @@ void apply_preview(AiColoringDialog& d, svg::ColoringPreviewResult result) {
 }
 
 void apply_request(main_::App& app, AiResult reply) {
-    AiColoringDialog& d = *app.teacher.ai_coloring;
+    AiColoringDialog& d = *dialogs(app).ai_coloring;
     if (!reply) {
-        app.teacher.ai_message = {"Lukt even niet", reply.error()};
+        dialogs(app).ai_message = {"Lukt even niet", reply.error()};
         return;
     }
     std::optional<svg::SvgDoc> page;
     if (const auto svg = reply->find("svg"); svg != reply->end() && svg->is_string())
         page = svg::parse_svg(svg->get<std::string>());
     if (!page || page->shapes.empty()) {
-        app.teacher.ai_message = {"Lukt even niet", std::string(NO_GOOD_DRAWING)};
+        dialogs(app).ai_message = {"Lukt even niet", std::string(NO_GOOD_DRAWING)};
         return;
     }
     d.ai_drawing = std::make_shared<const svg::SvgDoc>(std::move(*page));
@@ -75,7 +75,7 @@ void apply_request(main_::App& app, AiResult reply) {
 
 void apply_page(main_::App& app, svg::ColoringRenderResult page, bool from_ai) {
     if (page.pixels.empty() || page.pixels.size() != std::size_t{page.width} * page.height * 4) {
-        app.teacher.ai_coloring->status_line = uitext::nl("Kleurplaat maken mislukt.");
+        dialogs(app).ai_coloring->status_line = uitext::nl("Kleurplaat maken mislukt.");
         return;
     }
     close_ai_coloring(app);
@@ -139,13 +139,13 @@ svg::ColoringRenderJob AiColoringDialog::render_request(std::uint32_t long_side)
 }
 
 void open_ai_coloring(main_::App& app) {
-    if (!app.teacher.ai_coloring) app.teacher.ai_coloring = AiColoringDialog::new_();
+    if (!dialogs(app).ai_coloring) dialogs(app).ai_coloring = AiColoringDialog::new_();
 }
 
 void close_ai_coloring(main_::App& app) {
-    if (!app.teacher.ai_coloring) return;
-    free_preview(*app.teacher.ai_coloring);
-    app.teacher.ai_coloring.reset();
+    if (!dialogs(app).ai_coloring) return;
+    free_preview(*dialogs(app).ai_coloring);
+    dialogs(app).ai_coloring.reset();
 }
 
 void request_ai_coloring(main_::App& app, std::string wish) {
@@ -153,7 +153,7 @@ void request_ai_coloring(main_::App& app, std::string wish) {
 }
 
 void start_ai_coloring(main_::App& app, std::string wish) {
-    auto& dialog = app.teacher.ai_coloring;
+    auto& dialog = dialogs(app).ai_coloring;
     if (!dialog || dialog->request_job) return;
     // The consent is read again at the send: it may have gone since the wish was handed in.
     if (!has_consent()) {
@@ -166,7 +166,7 @@ void start_ai_coloring(main_::App& app, std::string wish) {
 }
 
 void rate_coloring_page(main_::App& app, std::uint8_t stars) {
-    auto& d = app.teacher.ai_coloring;
+    auto& d = dialogs(app).ai_coloring;
     if (!d || d->rated) return;
     d->rated = true;
     d->stars_given = stars;
@@ -175,7 +175,7 @@ void rate_coloring_page(main_::App& app, std::uint8_t stars) {
 }
 
 void coloring_action(main_::App& app, std::string_view action) {
-    auto& d = app.teacher.ai_coloring;
+    auto& d = dialogs(app).ai_coloring;
     if (!d) return;
     if (action == "stop") {
         d->request_job.reset();
@@ -199,7 +199,7 @@ void coloring_action(main_::App& app, std::string_view action) {
 }
 
 void poll_coloring(main_::App& app) {
-    auto& d = app.teacher.ai_coloring;
+    auto& d = dialogs(app).ai_coloring;
     if (!d) return;
     if (d->preview_job) {
         if (auto r = d->preview_job->poll()) {

@@ -153,7 +153,7 @@ void rating_row(main_::App& app, AiColoringDialog& d, std::string_view& action) 
 
 // The window "Kleurplaat maken"; false once its close button was pressed.
 bool main_window(main_::App& app, std::string_view& action) {
-    AiColoringDialog& d = *app.teacher.ai_coloring;
+    AiColoringDialog& d = *dialogs(app).ai_coloring;
     bool open = true;
     centre_next_window();
     if (ImGui::Begin(MAIN_TITLE, &open, DIALOG_FLAGS)) {
@@ -213,7 +213,7 @@ bool main_window(main_::App& app, std::string_view& action) {
 }
 
 void ask_window(main_::App& app) {
-    AiColoringDialog& d = *app.teacher.ai_coloring;
+    AiColoringDialog& d = *dialogs(app).ai_coloring;
     enum class Answer { None, Make, Cancel } answer = Answer::None;
     centre_next_window();
     ImGui::SetNextWindowFocus();
@@ -258,7 +258,7 @@ void ask_window(main_::App& app) {
 void coloring_windows(main_::App& app) {
     std::string_view action;
     const bool open = main_window(app, action);
-    if (app.teacher.ai_coloring && app.teacher.ai_coloring->ask_open) ask_window(app);
+    if (dialogs(app).ai_coloring && dialogs(app).ai_coloring->ask_open) ask_window(app);
     if (!open) {
         close_ai_coloring(app);
         return;

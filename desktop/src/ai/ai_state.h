@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "net.h"
 #include "svg.h"
@@ -70,6 +72,32 @@ struct AiColoringDialog {
     // The input of a render of the dialog's page (the AI page, else the theme and seed) with
     // this long side.
     svg::ColoringRenderJob render_request(std::uint32_t long_side) const;
+};
+
+// The teacher's windows between frames: the ask dialog, the question sent last (its answer
+// takes it over) and the running question, the answer, the lesson-on-request card and its
+// request, the AI message (title and text), the watching teacher (on or off, its balloon, the
+// first failure shown, the strokes and times that pace its looks, the running look and its last
+// remarks, at most four) and the AI colouring-page dialog.
+struct TeacherDialogs {
+    using Clock = std::chrono::steady_clock;
+    using Job = net::NetJob<std::expected<nlohmann::json, std::string>>;
+    std::optional<AskState> teacher_ask;
+    AskState teacher_last_request;
+    std::optional<Job> teacher_job;
+    std::optional<TeacherAnswer> teacher_answer;
+    std::optional<std::string> custom_lesson_topic;
+    std::optional<Job> custom_lesson_job;
+    std::optional<std::pair<std::string, std::string>> ai_message;
+    bool teacher_watching = false;
+    std::optional<WatchTip> watch_tip;
+    bool watch_error_shown = false;
+    std::uint32_t watch_strokes = 0;
+    std::optional<Clock::time_point> watch_last_stroke;
+    std::optional<Clock::time_point> watch_last_look;
+    std::optional<Job> watch_job;
+    std::vector<std::string> watch_recent;
+    std::optional<AiColoringDialog> ai_coloring;
 };
 
 } // namespace ai

@@ -57,7 +57,7 @@ constexpr std::string_view TOOL_NAMES[] = {"Draw",     "Fill",    "Select", "Tra
                                            "Gradient", "Liquify", "Clone",  "Shape",     "ShapeEdit"};
 
 void apply_answer(main_::App& app, AiResult reply) {
-    main_::TeacherState& t = app.teacher;
+    TeacherDialogs& t = dialogs(app);
     if (!reply) {
         t.ai_message = {"Lukt even niet", reply.error()};
         return;
@@ -70,7 +70,7 @@ void apply_answer(main_::App& app, AiResult reply) {
 
 void apply_lesson(main_::App& app, AiResult reply) {
     if (!reply) {
-        app.teacher.ai_message = {"Volg de leraar", reply.error()};
+        dialogs(app).ai_message = {"Volg de leraar", reply.error()};
         return;
     }
     auto lesson = lessons::parse_custom_lesson(*reply);
@@ -82,7 +82,7 @@ void apply_lesson(main_::App& app, AiResult reply) {
 }
 
 void apply_remark(main_::App& app, AiResult reply) {
-    main_::TeacherState& t = app.teacher;
+    TeacherDialogs& t = dialogs(app);
     if (!reply) {
         // Only the first failure since watching was switched on is shown.
         if (!t.watch_error_shown) {
@@ -107,7 +107,7 @@ bool stroke_or_gesture_running(const main_::App& app) {
 // The watching teacher looks once enough strokes were made, the pen has rested and the last
 // look is long enough ago; while a wait runs, the frame is woken when it ends.
 void watch_trigger(main_::App& app) {
-    main_::TeacherState& t = app.teacher;
+    TeacherDialogs& t = dialogs(app);
     if (t.watch_job || !t.teacher_watching) return;
     // A withdrawn consent ends the watching: nothing more is sent.
     if (!has_consent()) {
@@ -139,25 +139,38 @@ void watch_trigger(main_::App& app) {
 
 } // namespace
 
+TeacherDialogs& dialogs(main_::App&) {
+    static TeacherDialogs state;
+    return state;
+}
+
+const TeacherDialogs& dialogs(const main_::App& app) { return dialogs(const_cast<main_::App&>(app)); }
+
+void stroke_finished(main_::App& app) {
+    TeacherDialogs& t = dialogs(app);
+    ++t.watch_strokes;
+    t.watch_last_stroke = app.now();
+}
+
 void ask_teacher(main_::App& app, std::string context) {
     through_consent(app, [context = std::move(context)](main_::App& a) {
-        a.teacher.teacher_ask = AskState{context, ""};
+        dialogs(a).teacher_ask = AskState{context, ""};
     });
 }
 
 void request_custom_lesson(main_::App& app, std::string topic) {
-    through_consent(app, [topic = std::move(topic)](main_::App& a) { a.teacher.custom_lesson_topic = topic; });
+    through_consent(app, [topic = std::move(topic)](main_::App& a) { dialogs(a).custom_lesson_topic = topic; });
 }
 
 void toggle_teacher_watch(main_::App& app) {
-    if (app.teacher.teacher_watching) {
-        app.teacher.teacher_watching = false;
-        app.teacher.watch_tip.reset();
+    if (dialogs(app).teacher_watching) {
+        dialogs(app).teacher_watching = false;
+        dialogs(app).watch_tip.reset();
         app.toast("De leraar kijkt niet meer mee");
         return;
     }
     through_consent(app, [](main_::App& a) {
-        main_::TeacherState& t = a.teacher;
+        TeacherDialogs& t = dialogs(a);
         t.teacher_watching = true;
         t.watch_error_shown = false;
         t.watch_strokes = 0;
@@ -168,7 +181,7 @@ void toggle_teacher_watch(main_::App& app) {
 
 void withdraw_consent(main_::App& app) {
     store::set("ai_toestemming", false);
-    main_::TeacherState& t = app.teacher;
+    TeacherDialogs& t = dialogs(app);
     t.teacher_watching = false;
     t.watch_tip.reset();
     t.watch_job.reset();
@@ -183,13 +196,13 @@ void start_question(main_::App& app, AskState ask) {
     ask.question = trimmed(ask.question);
     auto jpeg = drawing_jpeg(app, QUESTION_SIDE, QUESTION_QUALITY);
     if (!jpeg) {
-        app.teacher.ai_message = {"Lukt even niet", uitext::nl("De tekening kon niet worden gelezen.")};
+        dialogs(app).ai_message = {"Lukt even niet", uitext::nl("De tekening kon niet worden gelezen.")};
         return;
     }
     const std::int64_t level = store::level_or_default();
-    app.teacher.teacher_last_request = ask;
+    dialogs(app).teacher_last_request = ask;
     app.toast("✨ De leraar kijkt…");
-    app.teacher.teacher_job =
+    dialogs(app).teacher_job =
         teacher_job(app.shell.gui.repaint, std::move(*jpeg), level, std::move(ask.context), std::move(ask.question));
 }
 
@@ -202,7 +215,7 @@ void start_custom_lesson(main_::App& app, std::string topic) {
     }
     const std::int64_t level = store::level_or_default();
     app.toast(i18n::trf("✨ De leraar bedenkt een les over %1$s…", topic));
-    app.teacher.custom_lesson_job = lesson_job(app.shell.gui.repaint, std::move(topic), level);
+    dialogs(app).custom_lesson_job = lesson_job(app.shell.gui.repaint, std::move(topic), level);
 }
 
 void speak_teacher_text(main_::App& app, std::string_view text) {
@@ -262,7 +275,7 @@ void poll_teacher(main_::App& app) {
         if (result) slot.reset();
         return result;
     };
-    main_::TeacherState& t = app.teacher;
+    TeacherDialogs& t = dialogs(app);
     if (auto r = take(t.teacher_job)) apply_answer(app, std::move(*r));
     if (auto r = take(t.custom_lesson_job)) apply_lesson(app, std::move(*r));
     if (auto r = take(t.watch_job)) apply_remark(app, std::move(*r));

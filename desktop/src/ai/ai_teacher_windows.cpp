@@ -21,7 +21,7 @@ constexpr const char* ASK_TITLE = "✨ Vraag de leraar";
 constexpr const char* ANSWER_TITLE = "✨ De leraar zegt";
 
 void ask_dialog(main_::App& app) {
-    AskState& ask = *app.teacher.teacher_ask;
+    AskState& ask = *dialogs(app).teacher_ask;
     centre_next_window();
     enum class Answer { None, Send, Cancel } answer = Answer::None;
     if (ImGui::Begin(ASK_TITLE, nullptr, DIALOG_FLAGS)) {
@@ -40,8 +40,8 @@ void ask_dialog(main_::App& app) {
     }
     ImGui::End();
     if (answer == Answer::None) return;
-    AskState taken = std::move(*app.teacher.teacher_ask);
-    app.teacher.teacher_ask.reset();
+    AskState taken = std::move(*dialogs(app).teacher_ask);
+    dialogs(app).teacher_ask.reset();
     if (answer == Answer::Send) start_question(app, std::move(taken));
 }
 
@@ -66,7 +66,7 @@ void busy_card(std::string_view id, int kind) {
 }
 
 void answer_dialog(main_::App& app) {
-    const TeacherAnswer& shown = *app.teacher.teacher_answer;
+    const TeacherAnswer& shown = *dialogs(app).teacher_answer;
     centre_next_window();
     enum class Answer { None, Thanks, Again, Report } answer = Answer::None;
     if (ImGui::Begin(ANSWER_TITLE, nullptr, DIALOG_FLAGS)) {
@@ -83,9 +83,9 @@ void answer_dialog(main_::App& app) {
     }
     ImGui::End();
     if (answer == Answer::None) return;
-    TeacherAnswer taken = std::move(*app.teacher.teacher_answer);
-    app.teacher.teacher_answer.reset();
-    if (answer == Answer::Again) app.teacher.teacher_ask = AskState{std::move(taken.context), ""};
+    TeacherAnswer taken = std::move(*dialogs(app).teacher_answer);
+    dialogs(app).teacher_answer.reset();
+    if (answer == Answer::Again) dialogs(app).teacher_ask = AskState{std::move(taken.context), ""};
     if (answer == Answer::Report) open_ai_report(app, "leraar", std::move(taken.question), std::move(taken.answer), "");
 }
 
@@ -93,17 +93,17 @@ void lesson_card(main_::App& app) {
     const bool backdrop = ui::dialog_backdrop("les-op-maat");
     ui::begin_dialog("les-op-maat", 508.0f);
     int result = 0;
-    teacher::custom_lesson_form(*app.teacher.custom_lesson_topic, result);
+    teacher::custom_lesson_form(*dialogs(app).custom_lesson_topic, result);
     ui::end_dialog();
     if (backdrop || ui::escape_pressed()) result = 2;
     if (result == 0) return;
-    std::string topic = std::move(*app.teacher.custom_lesson_topic);
-    app.teacher.custom_lesson_topic.reset();
+    std::string topic = std::move(*dialogs(app).custom_lesson_topic);
+    dialogs(app).custom_lesson_topic.reset();
     if (result == 1) start_custom_lesson(app, std::move(topic));
 }
 
 void message_dialog(main_::App& app) {
-    const auto& [title, text] = *app.teacher.ai_message;
+    const auto& [title, text] = *dialogs(app).ai_message;
     centre_next_window();
     bool ok = false;
     // The title is the window's name, shown as written; the id keeps one window for all.
@@ -116,11 +116,11 @@ void message_dialog(main_::App& app) {
         ok = button("Oké", true);
     }
     ImGui::End();
-    if (ok) app.teacher.ai_message.reset();
+    if (ok) dialogs(app).ai_message.reset();
 }
 
 void tip_balloon(main_::App& app) {
-    main_::TeacherState& t = app.teacher;
+    TeacherDialogs& t = dialogs(app);
     const auto now = app.now();
     if (tip_expired(t.watch_tip->shown, now)) {
         t.watch_tip.reset();
@@ -158,7 +158,7 @@ void tip_balloon(main_::App& app) {
 } // namespace
 
 void teacher_windows_before_report(main_::App& app) {
-    main_::TeacherState& t = app.teacher;
+    TeacherDialogs& t = dialogs(app);
     if (t.teacher_ask) ask_dialog(app);
     if (t.teacher_job) busy_card("leraar-bezig", 0);
     if (t.teacher_answer) answer_dialog(app);
@@ -167,7 +167,7 @@ void teacher_windows_before_report(main_::App& app) {
 }
 
 void teacher_windows_after_report(main_::App& app) {
-    main_::TeacherState& t = app.teacher;
+    TeacherDialogs& t = dialogs(app);
     if (t.ai_message) message_dialog(app);
     if (t.watch_tip) tip_balloon(app);
     if (t.ai_coloring) coloring_windows(app);

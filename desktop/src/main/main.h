@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "account.h"
-#include "ai_state.h"
 #include "anim.h"
 #include "bars.h"
 #include "brushpanel.h"
@@ -549,28 +548,6 @@ struct TeacherState {
     // The consent dialog is showing; the one action that waits for the consent.
     bool ai_consent_pending = false;
     std::function<void(App&)> ai_parked_action;
-    // The ask dialog; the question last sent, which its answer takes over; the running question.
-    std::optional<ai::AskState> teacher_ask;
-    ai::AskState teacher_last_request;
-    std::optional<net::NetJob<std::expected<nlohmann::json, std::string>>> teacher_job;
-    std::optional<ai::TeacherAnswer> teacher_answer;
-    // The lesson-on-request card with the topic being typed; the running lesson request.
-    std::optional<std::string> custom_lesson_topic;
-    std::optional<net::NetJob<std::expected<nlohmann::json, std::string>>> custom_lesson_job;
-    // The AI message dialog: title and text.
-    std::optional<std::pair<std::string, std::string>> ai_message;
-    // The watching teacher: on or off, its remark in the balloon, the first failure shown, the
-    // strokes and times that pace its looks, the running look and its last remarks (at most 4).
-    bool teacher_watching = false;
-    std::optional<ai::WatchTip> watch_tip;
-    bool watch_error_shown = false;
-    std::uint32_t watch_strokes = 0;
-    std::optional<Clock::time_point> watch_last_stroke;
-    std::optional<Clock::time_point> watch_last_look;
-    std::optional<net::NetJob<std::expected<nlohmann::json, std::string>>> watch_job;
-    std::vector<std::string> watch_recent;
-    // The AI colouring-page dialog; absent while closed.
-    std::optional<ai::AiColoringDialog> ai_coloring;
 };
 
 struct App {

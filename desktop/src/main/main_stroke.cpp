@@ -4,6 +4,7 @@
 
 #include "brush.h"
 #include "logger.h"
+#include "ai.h"
 #include "main.h"
 
 namespace main_ {
@@ -289,9 +290,7 @@ void App::finish_stroke(bool cancel) {
         engine->end_stroke();
     }
     shell.last_stroke_end = now();
-    // The watching teacher counts strokes and waits for a pause after the last one.
-    ++teacher.watch_strokes;
-    teacher.watch_last_stroke = now();
+    ai::stroke_finished(*this);
     if (games.current_game) games::game_stroke_ended(*this);
     social::stroke_ended(*this);
     if (tool.timelapse) shell.timelapse_deadline = now() + milliseconds(700);

@@ -66,7 +66,7 @@ Entries teacher_entries(main_::App& app) {
                i18n::tr("Typ een vraag, of laat hem gewoon kijken: compliment en een tip")),
         hinted(item(i18n::tr("Volg de leraar (les op maat)…"), "", true, command("les")),
                i18n::tr("Zeg wat je wilt tekenen: stappenplan met spooklijnen")),
-        hinted(item(i18n::tr(app.teacher.teacher_watching ? "Meekijken uitzetten" : "Laat de leraar meekijken"), "",
+        hinted(item(i18n::tr(ai::dialogs(app).teacher_watching ? "Meekijken uitzetten" : "Laat de leraar meekijken"), "",
                     true, command("meekijken")),
                i18n::tr("Af en toe een korte tip terwijl je tekent")),
         hinted(item(i18n::tr("Waar teken ik het best op?"), "", true, command("lagen")),

@@ -28,7 +28,7 @@ std::optional<std::string> running_lesson_title(const main_::App& app) {
 }
 
 bool teacher_watching(const main_::App& app) {
-    return app.teacher.teacher_watching;
+    return ai::dialogs(app).teacher_watching;
 }
 // The shared-drawing room will report its code; it is not part of the program yet.
 std::optional<std::string> room_code(const main_::App&) {

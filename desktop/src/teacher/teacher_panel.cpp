@@ -211,7 +211,7 @@ void teacher_panel(main_::App& app, float width) {
     technique_pills(app, chosen);
 
     section_caption("MEER HULP VAN DE LERAAR");
-    const bool watching = app.teacher.teacher_watching;
+    const bool watching = ai::dialogs(app).teacher_watching;
     const bool reading = app.tool.ai_voice;
     const Row rows[] = {
         {"Volg de leraar", "Zeg wat je wilt tekenen: stappenplan met spooklijnen", "les"},
