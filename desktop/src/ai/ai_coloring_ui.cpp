@@ -193,7 +193,9 @@ bool main_window(main_::App& app, std::string_view& action) {
         // The orientation's name is shown as it is in every language.
         if (window_button(d.landscape ? std::string_view("Liggend") : std::string_view("Staand"), false, !busy)) d.landscape = !d.landscape;
         const bool can_use = d.preview_texture && !busy && !d.page_job;
-        const float right = ImGui::GetWindowContentRegionMax().x;
+        // Measured from the content's fixed width: the window sizes itself to its content, so its
+        // own right edge would move the buttons out a little further every frame.
+        const float right = ImGui::GetCursorStartPos().x + 560.0f;
         const float spacing = ImGui::GetStyle().ItemSpacing.x;
         const float use_w = button_width("Gebruiken", true), more_w = button_width("Nog een", false);
         float x = right - use_w - spacing - more_w;

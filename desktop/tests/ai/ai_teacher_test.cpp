@@ -118,7 +118,7 @@ TEST_F(Teacher, WatchingOnAndOffAndAWithdrawalEndsIt) {
     EXPECT_FALSE(t.watch_tip);
     // A question typed before the withdrawal waits for a new consent instead of being sent.
     ai::start_question(*app, ai::AskState{"", "hoe?"});
-    EXPECT_TRUE(t.ai_consent_pending);
+    EXPECT_TRUE(app->teacher.ai_consent_pending);
     EXPECT_FALSE(t.teacher_job);
 }
 
@@ -132,7 +132,7 @@ TEST_F(Teacher, NoDrawingMeansNoQuestionButAMessage) {
     EXPECT_EQ(ai::dialogs(*app).ai_message->second, "De tekening kon niet worden gelezen.");
 }
 
-TEST_F(Teacher, TheTipBalloonLivesSixtySecondsAndDismissingItCloses) {
+TEST_F(Teacher, TheTipBalloonLivesSixtySeconds) {
     const auto shown = main_::Clock::now();
     EXPECT_FALSE(ai::tip_expired(shown, shown + 60s));
     EXPECT_TRUE(ai::tip_expired(shown, shown + 60s + 1ms));
