@@ -312,7 +312,8 @@ TEST_F(Teacher, ThePreviewFollowsItsKeyAndOnlyTheCurrentRenderShows) {
     ai::poll_coloring(*app);
     ASSERT_TRUE(dialog().preview_job);
     EXPECT_NE(dialog().preview_key, first);
-    auto newer = std::move(dialog().preview_job);
+    auto newer = std::move(*dialog().preview_job);
+    dialog().preview_job.reset();
     for (int i = 0; i < 400 && !old_job.finished(); ++i)
         std::this_thread::sleep_for(10ms);
     dialog().preview_job = std::move(old_job);
