@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ai_state.h"
 #include "net.h"
 #include "uitext.h"
 
@@ -200,5 +201,82 @@ ReportJob report_job(ui::Repaint repaint, Json report);
 void teacher_dialogs(main_::App& app, ui::GuiContext& context);
 // The results of the teacher's background work that have arrived (the report sent).
 void poll_jobs(main_::App& app);
+
+} // namespace ai
+
+// ---- The teacher's questions, lessons on request and watching (ai_teacher.cpp)
+
+namespace ai {
+
+// The teacher windows' state, reached through the App so that it can move into the App's
+// teacher part without changing a caller. UI thread only.
+TeacherDialogs& dialogs(main_::App& app);
+const TeacherDialogs& dialogs(const main_::App& app);
+// A finished stroke: the watching teacher counts it and waits for a pause after it.
+void stroke_finished(main_::App& app);
+
+// Through the consent gate: opens the ask dialog for this context with an empty question
+// (replacing an open one).
+void ask_teacher(main_::App& app, std::string context);
+// Through the consent gate: opens the lesson-on-request card with the topic filled in.
+void request_custom_lesson(main_::App& app, std::string topic);
+// Switches watching off, or, through the consent gate, on.
+void toggle_teacher_watch(main_::App& app);
+// The consent goes ("ai_toestemming" false) and the watching teacher stops with it.
+void withdraw_consent(main_::App& app);
+// "Kijk mee": a thumbnail of the drawing (at most 1024 px, JPEG 85) goes with the context and
+// the trimmed question; without a readable drawing the message "Lukt even niet" and nothing sent.
+void start_question(main_::App& app, AskState ask);
+// "Maak de les": the trimmed topic (at least 2 characters) is sent; a running request is replaced.
+void start_custom_lesson(main_::App& app, std::string topic);
+// A teacher's text read aloud when reading aloud is on and a voice is chosen.
+void speak_teacher_text(main_::App& app, std::string_view text);
+// The drawing as the watching teacher is told of it: its layers from the bottom with their
+// flags, the tool and the brush.
+std::string watch_context(main_::App& app);
+// A topic or wish worth sending: at least 2 characters once blanks at both ends are cut.
+bool long_enough(std::string_view text);
+// The tip balloon lives 60 s: whether a tip shown at `shown` has run out at `now`.
+bool tip_expired(std::chrono::steady_clock::time_point shown, std::chrono::steady_clock::time_point now);
+// The frame's teacher steps: the answer, the lesson, the watching remark, the colouring page,
+// then the watching look when it is due.
+void poll_teacher(main_::App& app);
+// The teacher's windows of the frame, in their order, before the report form.
+void teacher_windows_before_report(main_::App& app);
+// … and after it: the message, the tip balloon and the colouring-page dialog.
+void teacher_windows_after_report(main_::App& app);
+
+// ---- The AI colouring-page dialog (ai_coloring.cpp, ai_coloring_ui.cpp)
+
+// The seven styles: the key sent and the label shown (not translated).
+struct ColoringStyle {
+    std::string_view key;
+    std::string_view label;
+};
+const std::array<ColoringStyle, 7>& coloring_styles();
+// The print size for a long side: L × trunc(L / √2) in landscape, trunc(L / √2) × L upright.
+std::pair<std::uint32_t, std::uint32_t> page_size(std::uint32_t long_side, bool landscape);
+// The long side "Gebruiken" renders at: A4 at 300 dpi, or the graphics card's limit when smaller.
+std::uint32_t page_long_side(const main_::App& app);
+// What the preview was rendered for: theme, detail, orientation, seed and the AI page.
+std::uint64_t preview_key(const AiColoringDialog& dialog);
+
+// Opens the dialog (an open one stays as it is).
+void open_ai_coloring(main_::App& app);
+// Closes it; its jobs' results are dropped and its preview texture freed.
+void close_ai_coloring(main_::App& app);
+// Through the consent gate: the AI request for this wish.
+void request_ai_coloring(main_::App& app, std::string wish);
+// Starts the AI request for the open dialog, unless one runs (then the wish is dropped).
+void start_ai_coloring(main_::App& app, std::string wish);
+// The dialog's recorded actions: "stop", "more", "ask", "use", "report".
+void coloring_action(main_::App& app, std::string_view action);
+// Sets the rating of the current AI page and sends it; nobody waits for the reply.
+void rate_coloring_page(main_::App& app, std::uint8_t stars);
+// The frame's colouring-page step while the dialog is open: the preview, the AI reply, the
+// page render, then the preview start.
+void poll_coloring(main_::App& app);
+// The two windows "Kleurplaat maken" and "Kleurplaat van elk onderwerp".
+void coloring_windows(main_::App& app);
 
 } // namespace ai

@@ -1,30 +1,20 @@
-// The teacher's windows drawn once per frame: the consent dialog and the report form.
+// The teacher's windows drawn once per frame: the consent dialog and the report form, with the
+// question, lesson and watching windows and the colouring-page dialog between and after them.
 #include "ai.h"
 #include "build_info.h"
 #include "i18n.h"
 #include "main.h"
-#include "ui_internal.h"
+#include "ai_internal.h"
 
 namespace ai {
 
-namespace {
-
-constexpr ImGuiWindowFlags DIALOG_FLAGS = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
-                                          ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings;
-
-// The window titles stay Dutch in every language.
-constexpr const char* CONSENT_TITLE = "AI gebruiken?";
-constexpr const char* REPORT_TITLE = "⚑ Melden";
-
-// The maker's privacy statement: the web site's root with the privacy query.
-std::string privacy_url() { return "https://" + std::string(build_info::SHORT_HOST) + "/?privacy=1"; }
+namespace detail {
 
 void centre_next_window() {
     const ImVec2 size = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(size.x * 0.5f, size.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
 }
 
-// A button that also counts a pointer release over it (a touch tap the toolkit missed).
 bool button(std::string_view dutch, bool bold) {
     if (bold) ImGui::PushFont(ui::font(ui::Family::Medium, 14.0f).first);
     bool pressed = ImGui::Button(ui::kit::drawable(i18n::tr(dutch)).c_str());
@@ -38,6 +28,22 @@ void wrapped(std::string_view dutch, float width) {
     ImGui::TextUnformatted(ui::kit::drawable(i18n::tr(dutch)).c_str());
     ImGui::PopTextWrapPos();
 }
+
+} // namespace detail
+
+namespace {
+
+using detail::button;
+using detail::centre_next_window;
+using detail::DIALOG_FLAGS;
+using detail::wrapped;
+
+// The window titles stay Dutch in every language.
+constexpr const char* CONSENT_TITLE = "AI gebruiken?";
+constexpr const char* REPORT_TITLE = "⚑ Melden";
+
+// The maker's privacy statement: the web site's root with the privacy query.
+std::string privacy_url() { return "https://" + std::string(build_info::SHORT_HOST) + "/?privacy=1"; }
 
 void consent_dialog(main_::App& app) {
     centre_next_window();
@@ -99,7 +105,9 @@ void draw_report_form(main_::App& app) {
 
 void teacher_dialogs(main_::App& app, ui::GuiContext&) {
     if (app.teacher.ai_consent_pending) consent_dialog(app);
+    teacher_windows_before_report(app);
     if (report_form(app)) draw_report_form(app);
+    teacher_windows_after_report(app);
 }
 
 } // namespace ai

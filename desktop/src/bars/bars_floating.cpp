@@ -21,6 +21,7 @@
 #include "stickers.h"
 #include "store.h"
 #include "tablet.h"
+#include "teacher.h"
 #include "ui.h"
 #include "ui_internal.h"
 
@@ -449,6 +450,7 @@ void floating_bars_ui(main_::App& app, ui::GuiContext& context) {
     brushpanel::brush_sheet(app);
     tablet::sheets_ui(app, context);
     tablet::extras_sheet(app);
+    teacher::teacher_sheet(app);
     stickers::sticker_windows(app);
 }
 

@@ -13,6 +13,7 @@
 #include "logger.h"
 #include "main.h"
 #include "store.h"
+#include "teacher.h"
 #include "sys.h"
 
 namespace main_ {
@@ -61,6 +62,19 @@ App::App(fs::path docs_root, bool fonts_in_background) {
     lesson_state.teacher.report = [](App& app, const std::string& kind, const std::string& prompt,
                                      const std::string& text, const std::string& id) {
         ai::open_ai_report(app, kind, prompt, text, id);
+    };
+    // The lesson screens ask the teacher and request lessons through the teacher's dialogs.
+    lesson_state.teacher.ask = [](App& app, const std::string& context) { ai::ask_teacher(app, context); };
+    lesson_state.teacher.custom_lesson = [](App& app, const std::string& topic) {
+        ai::request_custom_lesson(app, topic);
+    };
+    lesson_state.teacher.techniques = [](std::string_view text, std::size_t limit) {
+        std::vector<lessons::TechniqueButton> out;
+        for (const teacher::TeacherTechnique t : teacher::technique_keywords(text, limit)) {
+            const teacher::TechniqueLabel& label = teacher::technique_labels()[t];
+            out.push_back({static_cast<std::uint8_t>(t), std::string(label.symbol), std::string(label.title)});
+        }
+        return out;
     };
     // The account window's "Op al je toestellen" opens the sync window.
     account.open_sync = [](App& app) { syncui::refresh_sync_info(app); };

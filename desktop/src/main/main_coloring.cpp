@@ -9,6 +9,7 @@ namespace main_ {
 std::expected<void, std::string> App::open_coloring_page(std::uint32_t width, std::uint32_t height,
                                                          std::vector<std::uint8_t> pixels, bool from_ai) {
     const std::size_t number = docs::list_docs(shell.docs_root).size() + 1;
+    const std::optional<std::filesystem::path> previous = drawing_folder();
     if (auto made = execute(Action::NewDrawing{i18n::trf("Kleurplaat %1$s", number), width, height}); !made)
         return made;
     if (!open_doc()) return std::unexpected(std::string("geen tekening"));
@@ -18,7 +19,17 @@ std::expected<void, std::string> App::open_coloring_page(std::uint32_t width, st
                       std::nullopt, true);
     auto lines = e.add_image_layer(pixels, "Lijnen");
     pixels = {};
-    if (!lines) return std::unexpected(i18n::trf("Kleurplaat plaatsen mislukt (%1$s)", lines.error()));
+    if (!lines) {
+        // No half-set-up page stays behind: the drawing that was open comes back and the new
+        // one goes.
+        const std::optional<std::filesystem::path> made = drawing_folder();
+        if (previous && made && *previous != *made && docs::is_doc_dir(*previous) &&
+            execute(Action::OpenDrawing{*previous})) {
+            std::error_code ignored;
+            std::filesystem::remove_all(*made, ignored);
+        }
+        return std::unexpected(i18n::trf("Kleurplaat plaatsen mislukt (%1$s)", lines.error()));
+    }
     e.set_reference_layer(*lines, true);
     e.set_layer_locked(*lines, true);
     e.end_stroke();

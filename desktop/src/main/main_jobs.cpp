@@ -148,8 +148,10 @@ void App::poll_jobs() {
     if (auto r = take(account.job)) apply_account(*this, std::move(*r));
     // The AI reports sent.
     ai::poll_jobs(*this);
-    // 2-12: the teacher's answers, lessons on request, watching along and the AI colouring
-    // page, and the games' timers and online room, come with the teacher and the games.
+    // 2-6. The teacher's answer, the lesson on request, the watching remark, the AI colouring
+    // page and the watching look.
+    ai::poll_teacher(*this);
+    // 7-12: the games' timers and online room come with the games.
     // 13. The first call only: the wishes kept in the outbox are sent.
     social::start_outbox_flush(*this);
     // 14. Friends-group information (also the reply of a re-join).

@@ -4,6 +4,7 @@
 
 #include "brush.h"
 #include "logger.h"
+#include "ai.h"
 #include "main.h"
 
 namespace main_ {
@@ -300,6 +301,7 @@ void App::finish_stroke(bool cancel) {
         engine->end_stroke();
     }
     shell.last_stroke_end = now();
+    ai::stroke_finished(*this);
     if (games.current_game) games::game_stroke_ended(*this);
     if (games.action) action::on_stroke_end(*this, s.game_points);
     social::stroke_ended(*this);

@@ -1,11 +1,11 @@
-// The Learn and Teacher menus. The lessons and the tips windows open from here; the AI
-// teacher comes with its own module: until then its entries stand disabled, and the ones that
-// already have somewhere to go (the level dialog, the consent) work.
+// The Learn and Teacher menus: the lessons, the tips windows and the teacher's questions,
+// watching, lessons on request and AI colouring pages open from here.
 #include "ai.h"
 #include "i18n.h"
 #include "main.h"
 #include "menu.h"
 #include "store.h"
+#include "teacher.h"
 
 namespace menu {
 
@@ -24,14 +24,7 @@ Entry waiting(std::string label, std::string hint = {}) {
 } // namespace
 
 std::string layer_question(const main_::App& app) {
-    std::string names;
-    if (app.open_doc()) {
-        for (const LayerMeta& layer : app.open_doc()->meta.layers) {
-            if (!names.empty()) names += ", ";
-            names += layer.name;
-        }
-    }
-    return "Op welke laag kan ik het beste verder tekenen, en moet ik een nieuwe laag maken? Lagen: " + names;
+    return teacher::layers_question(app);
 }
 
 std::string level_label() {
@@ -66,26 +59,31 @@ Entries learn_entries(main_::App& app) {
 }
 
 Entries teacher_entries(main_::App& app) {
+    // The entries do what the teacher panel's rows do.
+    const auto command = [&app](std::string_view c) { return [&app, c] { teacher::run_panel_command(app, c); }; };
     Entries entries{
-        waiting(i18n::tr("Vraag de leraar…"),
-                i18n::tr("Typ een vraag, of laat hem gewoon kijken: compliment en een tip")),
-        waiting(i18n::tr("Volg de leraar (les op maat)…"),
-                i18n::tr("Zeg wat je wilt tekenen: stappenplan met spooklijnen")),
-        waiting(i18n::tr("Laat de leraar meekijken"), i18n::tr("Af en toe een korte tip terwijl je tekent")),
-        waiting(i18n::tr("Waar teken ik het best op?"),
-                i18n::tr("De leraar kijkt naar je lagen en zegt waar iets het handigst kan")),
-        waiting(i18n::tr("Idee nodig?"), i18n::tr("Een leuk idee om je tekening af te maken")),
+        hinted(item(i18n::tr("Vraag de leraar…"), "", true, command("vraag")),
+               i18n::tr("Typ een vraag, of laat hem gewoon kijken: compliment en een tip")),
+        hinted(item(i18n::tr("Volg de leraar (les op maat)…"), "", true, command("les")),
+               i18n::tr("Zeg wat je wilt tekenen: stappenplan met spooklijnen")),
+        hinted(item(i18n::tr(ai::dialogs(app).teacher_watching ? "Meekijken uitzetten" : "Laat de leraar meekijken"), "",
+                    true, command("meekijken")),
+               i18n::tr("Af en toe een korte tip terwijl je tekent")),
+        hinted(item(i18n::tr("Waar teken ik het best op?"), "", true, command("lagen")),
+               i18n::tr("De leraar kijkt naar je lagen en zegt waar iets het handigst kan")),
+        hinted(item(i18n::tr("Idee nodig?"), "", true, command("idee")),
+               i18n::tr("Een leuk idee om je tekening af te maken")),
         separator(),
-        waiting(i18n::tr("Kleurplaat van elk onderwerp…"),
-                i18n::tr("Typ wat je wilt inkleuren en kies een stijl (gemaakt met AI)")),
+        hinted(item(i18n::tr("Kleurplaat van elk onderwerp…"), "", true, command("kleurplaat")),
+               i18n::tr("Typ wat je wilt inkleuren en kies een stijl (gemaakt met AI)")),
         separator(),
         item(level_label(), "", true, [&app] { app.tool.menus.level_dialog = true; }),
     };
     // Only the JSON value true counts as consent.
     if (ai::has_consent())
-        entries.push_back(hinted(
-            item(i18n::tr("AI-toestemming intrekken"), "", true, [] { store::set("ai_toestemming", false); }),
-            "Dan vraagt Brimlet het de volgende keer opnieuw"));
+        entries.push_back(hinted(item(i18n::tr("AI-toestemming intrekken"), "", true,
+                                      [&app] { ai::withdraw_consent(app); }),
+                                 "Dan vraagt Brimlet het de volgende keer opnieuw"));
     return entries;
 }
 

@@ -10,6 +10,7 @@
 #include "quickmenu.h"
 #include "social.h"
 #include "store.h"
+#include "teacher.h"
 #include "tablet_extras_internal.h"
 #include "ui.h"
 #include "uitext.h"
@@ -27,11 +28,10 @@ std::optional<std::string> running_lesson_title(const main_::App& app) {
     return app.lesson_state.lesson->title;
 }
 
-// The App's state that the teacher and the shared-drawing rooms will report; neither is part
-// of the program yet, so the teacher does not watch and no room is joined.
-bool teacher_watching(const main_::App&) {
-    return false;
+bool teacher_watching(const main_::App& app) {
+    return ai::dialogs(app).teacher_watching;
 }
+// The shared-drawing room will report its code; it is not part of the program yet.
 std::optional<std::string> room_code(const main_::App&) {
     return std::nullopt;
 }
@@ -209,6 +209,13 @@ bool extra_available(ExtraAction action, std::uint64_t argument) {
     case A::Rang:
     case A::Vrienden:
     case A::Wens:
+    case A::Leraar:
+    case A::AiLeraar:
+    case A::AiLes:
+    case A::AiMeekijken:
+    case A::AiLagen:
+    case A::AiIdee:
+    case A::AiKleurplaat:
         return true;
     default:
         // The web services, the lessons and the teacher, the rooms and the comics
@@ -289,8 +296,30 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
         tool.bars.word_list_open = true;
         break;
     case A::AiWeg:
-        // Only the consent goes; the teacher's watching stops with it once the teacher exists.
-        store::set("ai_toestemming", false);
+        // The consent goes and the watching teacher stops with it.
+        ai::withdraw_consent(app);
+        break;
+    case A::Leraar:
+        open_sheet(app, ui::SHEET_TEACHER);
+        break;
+    // The teacher's extras do what the teacher panel's rows do.
+    case A::AiLeraar:
+        teacher::run_panel_command(app, "vraag");
+        break;
+    case A::AiLes:
+        teacher::run_panel_command(app, "les");
+        break;
+    case A::AiMeekijken:
+        teacher::run_panel_command(app, "meekijken");
+        break;
+    case A::AiLagen:
+        teacher::run_panel_command(app, "lagen");
+        break;
+    case A::AiIdee:
+        teacher::run_panel_command(app, "idee");
+        break;
+    case A::AiKleurplaat:
+        teacher::run_panel_command(app, "kleurplaat");
         break;
     case A::Toetsen:
         tool.help_open = true;

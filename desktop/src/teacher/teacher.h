@@ -1,5 +1,6 @@
 #pragma once
 // The teacher's part of the open drawing.
+#include <array>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -9,6 +10,10 @@
 #include <vector>
 
 #include "doc.h"
+
+namespace main_ {
+struct App;
+}
 
 namespace teacher {
 
@@ -66,5 +71,49 @@ std::string stars_label(double stars, std::uint8_t max);
 std::vector<double> star_fills(double stars, std::uint8_t max);
 // A row of 3 or 5 stars of `size` points at the GUI's cursor, its space reserved.
 void paint_stars(double stars, std::uint8_t max, float size);
+
+// ---- The teacher panel (teacher_panel.cpp)
+
+// A technique's symbol and title as its pill shows them (Dutch, translated when shown).
+struct TechniqueLabel {
+    std::string_view symbol;
+    std::string_view title;
+};
+const std::array<TechniqueLabel, TECHNIQUE_COUNT>& technique_labels();
+
+// The layer names in list order joined by ", " (empty for no layers).
+std::string layer_names(std::span<const LayerMeta> layers);
+// The question "Waar teken ik het best op?" asks: where to go on, with the open drawing's
+// layer names (none without a drawing or a canvas).
+std::string layers_question(const main_::App& app);
+// A full-width clickable card with a title and an explanation line; true when clicked.
+bool menu_row(float width, std::string_view title, std::string_view subtitle);
+// A small grey caption above a group.
+void section_caption(std::string_view text);
+// The nine technique pills; a click writes the technique's index into `chosen` (255: none).
+// They stand disabled while the teacher cannot demonstrate.
+void technique_pills(main_::App& app, std::uint8_t& chosen);
+// The three voice pills and the three tempo pills.
+void voice_choice(main_::App& app);
+void tempo_choice(std::uint32_t& tempo);
+// What choosing a voice does: it becomes the teacher's and, unless it is "uit", introduces
+// itself at once.
+void choose_voice(main_::App& app, std::string_view value);
+// The panel's commands: "vraag", "les", "meekijken", "lagen", "idee", "kleurplaat", "voorlezen".
+void run_panel_command(main_::App& app, std::string_view command);
+// The panel: draws its widgets, then carries out at most one command.
+void teacher_panel(main_::App& app, float width);
+// The teacher side sheet of the touch layout, while it is open.
+void teacher_sheet(main_::App& app);
+
+// ---- The teacher windows' bodies (teacher_windows.cpp)
+
+// The lesson-on-request form: result 1 make the lesson (only for a topic of at least 2
+// characters), 2 cancel, unchanged otherwise.
+void custom_lesson_form(std::string& topic, int& result);
+// A spinner and "✨ De leraar kijkt…" (kind 0) or "✨ De leraar bedenkt een les…" (kind 1).
+void busy_line(int kind);
+// The answer balloon's row: result 1 dismiss, 2 report.
+void answer_balloon(std::string_view answer, int& result);
 
 } // namespace teacher

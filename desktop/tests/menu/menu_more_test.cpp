@@ -99,16 +99,15 @@ TEST_F(Menus, CanvasTurnsAndPaperCarryTheirValues) {
     EXPECT_EQ(menu::current_paper(*app), PaperKind::Linnen);
 }
 
-TEST_F(Menus, LearnAndTeacherWaitForTheTeacherButKeepTheirLabels) {
+TEST_F(Menus, LearnAndTeacherEntriesOpenTheirWindows) {
     app = std::make_unique<main_::App>(root);
     const menu::Entries learn = menu::learn_entries(*app);
     EXPECT_EQ(labels(learn),
               (std::vector<std::string>{"Tekenleraar (lessen)…", "✨ Les op maat…", "-", "Tips voor beginners",
                                         "Kleurharmonie", "Huidskleur-hulp", "Tutorial (YouTube)…"}));
-    // The lessons and the tips windows open; a lesson on request waits for the teacher.
     for (const menu::Entry& e : learn) {
         if (e.label.empty() || e.label == "-") continue;
-        EXPECT_EQ(e.enabled, e.label != "✨ Les op maat…") << e.label;
+        EXPECT_TRUE(e.enabled) << e.label;
     }
     choose(learn, "Tekenleraar (lessen)…");
     EXPECT_TRUE(app->lesson_state.lesson_chooser_open);
@@ -127,8 +126,9 @@ TEST_F(Menus, LearnAndTeacherWaitForTheTeacherButKeepTheirLabels) {
                                    "Vraag de leraar…", "Volg de leraar (les op maat)…",
                                    "Laat de leraar meekijken", "Waar teken ik het best op?", "Idee nodig?",
                                    "-", "Kleurplaat van elk onderwerp…", "-", "Mijn niveau: Pro"}));
-    for (std::size_t k = 0; k < 7; ++k)
-        EXPECT_FALSE(teacher[k].enabled) << teacher[k].label;
+    // The teacher's entries go through the consent gate.
+    choose(teacher, "Vraag de leraar…");
+    EXPECT_TRUE(app->teacher.ai_consent_pending);
     choose(teacher, "Mijn niveau: Pro");
     EXPECT_TRUE(app->tool.menus.level_dialog);
     store::set("niveau", 0);

@@ -270,8 +270,7 @@ TEST_F(Extras, SheetExtrasReplaceTheExtrasSheet) {
 TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     const auto c = catalogue();
     for (const char* id :
-         {"leraar",  "aimeekijken", "aileraar", "ailes", "aikleurplaat", "ailagen", "aiidee",
-          "spel0",   "spel7",       "samen",    "youtube"}) {
+         {"spel0", "spel7", "samen", "youtube"}) {
         const auto* e = find(c, id);
         ASSERT_TRUE(e) << id;
         EXPECT_FALSE(tablet::extra_available(e->action, e->argument)) << id;
