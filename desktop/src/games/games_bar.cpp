@@ -141,6 +141,9 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
             if (button(uitext::nl("🖍 Stempel"))) slots.command = "stempel";
             ImGui::EndDisabled();
         }
+    } else if (id == "natekenen") {
+        if (button(uitext::nl("Wissen"))) slots.command = "wissen";
+        if (button(uitext::nl("Klaar!"))) slots.command = "klaar";
     } else if (!game_available(id) && card_index(id)) {
         // The other games' buttons come with their own modules.
     } else {
@@ -228,7 +231,14 @@ void run_bar_command(main_::App& app, std::string_view command) {
         dice::finish_part(app);
     } else if (command == "stempel") {
         dice::stamp_part(app);
+    } else if (command == "klaar") {
+        if (app.online.copy_round_open) {
+            if (app.online.room_side.submit_drawing) app.online.room_side.submit_drawing(app);
+        } else if (g.copy_round_deadline) {
+            submit_copy_to_jury(app);
+        }
     } else if (command == "wissen" || command == "opnieuw") {
+        if (command == "wissen") app.online.drew_this_round = true;
         // "opnieuw" of the one-line and rescue games, and the online game's activity flag,
         // come with those games.
         refresh_layers(app);

@@ -46,6 +46,7 @@ std::string status_line(const main_::App& app, std::string_view id) {
     if (id == "uitdaging") return challenge_status_line(app);
     if (party::is_party_game(id)) return party::status_text(app);
     if (id == "dobbel") return dice::status_text(app);
+    if (id == "natekenen") return copy_status_line(app);
     // The other games' lines read their own state blocks, which come with their modules.
     return {};
 }
