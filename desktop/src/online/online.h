@@ -63,6 +63,9 @@ bool is_host(const main_::App& app);
 std::string player_name(const main_::App& app, PlayerId id);
 // The task pill's text while a copy task other than plain copying is shown; none otherwise.
 std::optional<std::string> task_pill_text(const main_::App& app);
+// Whether the room's message handling plays the games a start message begins; until it
+// comes, the lobby's start buttons stand disabled.
+bool room_plays_games();
 // Whether the lobby window shows this frame.
 bool lobby_shown(const main_::App& app);
 

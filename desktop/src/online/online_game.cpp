@@ -114,6 +114,11 @@ void open_lobby(main_::App& app, int mode) {
     o.lobby_rounds = 3;
 }
 
+bool room_plays_games() {
+    // The rounds and turns are run by the room's message handling, which comes with the rooms.
+    return false;
+}
+
 bool is_host(const main_::App& app) {
     const std::vector<PlayerId> ids = player_ids(app);
     return !ids.empty() && app.online.room->you == *std::ranges::min_element(ids);

@@ -204,13 +204,14 @@ std::optional<std::string_view> lobby_content(main_::App& app) {
             ImGui::EndCombo();
         }
         text(i18n::tr(chosen->description), 14.0f);
-        if (button(uitext::nl("Start!"))) action = "startcopy";
+        if (button(uitext::nl("Start!"), room_plays_games())) action = "startcopy";
     } else {
         static constexpr std::string_view LEVELS[] = {"Makkelijk", "Gemiddeld", "Moeilijk", "Expert", "Groeiend"};
         const std::string level = i18n::trf("Woorden: %1$s", LEVELS[std::min<std::uint32_t>(o.level, 4)]);
         if (ImGui::Button(level.c_str())) o.level = (o.level + 1) % 5;
         const bool alone = o.room->players.size() < 2;
-        if (button(alone ? uitext::nl("Wachten op een tweede speler…") : uitext::nl("Start het spel"), !alone))
+        if (button(alone ? uitext::nl("Wachten op een tweede speler…") : uitext::nl("Start het spel"),
+                   !alone && room_plays_games()))
             action = "startguess";
         text(i18n::trf("Iedereen tekent %1$s keer, %2$s seconden per beurt.", 2, 80), 14.0f);
     }

@@ -42,8 +42,10 @@ struct Copy : AppFixture {
     void trace_on(std::uint32_t layer) {
         pictures::Picture lines = *c().example;
         lines.fills.clear();
-        std::vector<std::uint8_t> rgba(256 * 256 * 4, 0);
-        pictures::rasterize(rgba, 256, 256, lines, pictures::bounds(lines, 200.0f, 1.0f), 3.0f, true);
+        const std::uint32_t w = app->open_doc()->meta.width, h = app->open_doc()->meta.height;
+        std::vector<std::uint8_t> rgba(std::size_t{w} * h * 4, 0);
+        pictures::rasterize(rgba, w, h, lines, pictures::bounds(lines, static_cast<float>(h) * 0.8f, 1.0f),
+                            static_cast<float>(h) / 100.0f, true);
         for (std::size_t i = 0; i < rgba.size(); i += 4)
             for (int k = 0; k < 3; ++k) rgba[i + k] = static_cast<std::uint8_t>(rgba[i + k] * rgba[i + 3] / 255);
         ASSERT_TRUE(app->engine->set_layer_rgba(layer, rgba));
@@ -100,6 +102,7 @@ TEST_F(Copy, GrowingLevelsFollowTheRoundAndOnePlayerPlaysAlone) {
 
 TEST_F(Copy, TheClockWarnsOnceAndHandsTheTurnIn) {
     begin("Anna", 1, 1);
+    app->tool.status.reset();
     store::set("ai_toestemming", false); // withdrawn after the start: counted here at the send
     games::copy_turn_start(*app);
     advance(49s);
@@ -133,7 +136,8 @@ TEST_F(Copy, TheLikenessReadsTheLayersTheVariantRewards) {
     EXPECT_EQ(games::score_copy_likeness(*app), 10);
     // Traced on another layer: the plain game reads only the active layer, the master test
     // (which rewards layers) all visible layers.
-    ASSERT_TRUE(app->engine->set_layer_rgba(base, std::vector<std::uint8_t>(256 * 256 * 4, 0)));
+    ASSERT_TRUE(app->engine->set_layer_rgba(
+        base, std::vector<std::uint8_t>(std::size_t{app->open_doc()->meta.width} * app->open_doc()->meta.height * 4, 0)));
     const auto top = app->engine->add_layer();
     ASSERT_TRUE(top);
     trace_on(*top);

@@ -188,7 +188,8 @@ TEST_F(Menus, PlayListsEighteenGamesAndStopWhileOneRuns) {
         const bool ready = e.label == "Alle spellen…" || e.label == "Raad de tekening" || e.label == "Omkeerbril" ||
                            e.label == "Kindertekenen" || e.label == "Vingerverven" || e.label == "Valse kunstenaar" ||
                            e.label == "Doorteken" || e.label == "Wie tekende dit?" || e.label == "Dobbel een gezicht" ||
-                           e.label == "Challenges" || e.label == "Ballenmachine";
+                           e.label == "Challenges" || e.label == "Ballenmachine" || e.label == "Natekenen" ||
+                           e.label == "Tegelijk tekenen online" || e.label == "Raad de tekening online";
         if (e.kind != menu::Entry::Kind::Separator) {
             EXPECT_EQ(e.enabled, ready) << e.label;
         }

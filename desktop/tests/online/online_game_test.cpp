@@ -39,11 +39,11 @@ TEST_F(Online, TheCopyStartKeepsItsKeyOrderByteForByte) {
     const auto m = online::ccopy_message(2, 3, 90, "pinguïn", "blind", "een draak", 0xF123456789ABCDEFull, 4);
     const std::string text = online::message_text(m);
     const std::string python =
-        "import json\n"
-        "print(json.dumps({'k':'ccopy','round':2,'rounds':3,'secs':90,'pic':'pingu\\u00efn','mode':'blind',"
+        "import json, sys\n"
+        "sys.stdout.buffer.write(json.dumps({'k':'ccopy','round':2,'rounds':3,'secs':90,'pic':'pingu\\u00efn','mode':'blind',"
         "'subject':'een draak','seed':" +
         std::to_string(static_cast<std::int64_t>(0xF123456789ABCDEFull)) +
-        ",'jury':4}, separators=(',',':'), ensure_ascii=False), end='')\n";
+        ",'jury':4}, separators=(',',':'), ensure_ascii=False).encode('utf-8'))\n";
     EXPECT_EQ(text, tool_out(BRIMLET_PYTHON, {"-c", python}));
     // On the wire the frame keeps its own members in byte order around the message.
     join({{4, "Anna"}}, 4);
