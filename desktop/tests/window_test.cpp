@@ -1712,20 +1712,20 @@ TEST(Window, LessonFromTheMenuToTheStars) {
 
 // "Natekenen" for one player: the chooser card, here at this computer, the set-up's "Start",
 // the hand-over's "Start!", a stroke beside the example card and "Klaar!" in the game bar; the
-// turn is counted here (no AI consent) and the score screen shows over the example.
+// jury cannot be reached, so Brimlet's own count comes back and the score screen shows.
 TEST(Window, CopyThePictureToTheScoreScreen) {
     // Where the set-up's "Start", the hand-over's "Start!", the example card and the bar's
     // "Klaar!" lie in the classic layout.
-    constexpr int COPY_START_X = 880, COPY_START_Y = 690, COPY_TURN_X = 880, COPY_TURN_Y = 520;
+    constexpr int COPY_START_X = 878, COPY_START_Y = 716, COPY_TURN_X = 840, COPY_TURN_Y = 502;
     constexpr int COPY_CARD_X0 = 850, COPY_CARD_Y0 = 150, COPY_CARD_X1 = 1060, COPY_CARD_Y1 = 290;
-    constexpr int COPY_DONE_X = 290, COPY_DONE_Y = 838;
+    constexpr int COPY_DONE_X = 284, COPY_DONE_Y = 838;
     TempDir dir;
     Started app(dir, R"({"classic_ui":true})");
     const fs::path data = app.home / ".local" / "share" / "Dabo";
     fs::create_directories(data);
-    std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2,"copy_rounds":1,"copy_secs":120})";
+    std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2,"copy_rounds":1,"copy_secs":120,"ai_toestemming":true})";
     ASSERT_TRUE(app.start()) << "no window";
-    const auto dialog = [&] { return app.count(520, 385, 880, 500, white_pixel) > 30000; };
+    const auto dialog = [&] { return app.count(480, 330, 920, 580, white_pixel) > 15000; };
     ASSERT_TRUE(app.settles([&] { return !dialog(); }, 30s)) << "covered before any click";
     ASSERT_TRUE(open_games_chooser(app)) << "no chooser";
     const auto step = [&](const char* what, int x, int y, bool dialog_after, const char* shot) {
@@ -1753,5 +1753,8 @@ TEST(Window, CopyThePictureToTheScoreScreen) {
     EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
     std::this_thread::sleep_for(800ms);
     app.keep("natekenen-tekenen.png");
-    ASSERT_TRUE(step("Klaar! in the bar", COPY_DONE_X, COPY_DONE_Y, true, "natekenen-uitslag.png"));
+    // No jury answers in the test's world: its fallback is Brimlet's own count.
+    EXPECT_TRUE(app.tap(COPY_DONE_X, COPY_DONE_Y));
+    EXPECT_TRUE(app.settles(dialog, 90s));
+    app.keep("natekenen-uitslag.png");
 }

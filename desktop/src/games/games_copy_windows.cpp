@@ -52,14 +52,8 @@ int setup_window(CopySetup& s) {
         group_label(uitext::nl("SPEL"));
         if (ui::choice_card(uitext::nl("✏️ Natekenen"), uitext::nl("Teken het plaatje zo goed mogelijk na."), true).clicked)
             s.variant = 0;
-        // The master variant needs the technique scenes and their painter; until then its
-        // card stands disabled.
-        ImGui::BeginDisabled(true);
-        (void)ui::choice_card(uitext::nl("🎓 De Meesterproef"),
-                              uitext::nl("Bewijs dat je Brimlet echt kent: maak het plaatje na mét de juiste "
-                                         "technieken. Punten per techniek!"),
-                              false);
-        ImGui::EndDisabled();
+        // The master variant's card ("🎓 De Meesterproef") comes with the technique scenes and
+        // their painter; until then the plain variant is the only one.
         s.variant = 0;
         group_label(uitext::nl("PLAATJES"));
         static constexpr std::uint64_t LEVELS[] = {0, 1, 2, 3};

@@ -239,9 +239,11 @@ TEST(Likeness, EmptyFaintAndUnlikeDrawingsScoreLow) {
     for (auto& a : faint) a = std::min<std::uint8_t>(a, 60);
     EXPECT_EQ(logic::likeness_score(sun.lines, faint, W, H, 160), 0);
     EXPECT_EQ(logic::likeness_score(sun.lines, alpha, 0, H, 160), 0);
-    // Another picture traced scores far below an exact copy.
-    const auto car = trace(*pictures::find("autootje"), W, H, 250, 20, 20, 5);
-    EXPECT_LT(logic::likeness_score(sun.lines, car, W, H, 160), 6);
+    // One stroke across the box is far from the sun.
+    std::vector<std::uint8_t> stroke(W * H, 0);
+    for (std::uint32_t i = 0; i < 250; ++i)
+        for (std::uint32_t t = 0; t < 5; ++t) stroke[(20 + i) * W + 20 + i + t] = 255;
+    EXPECT_LT(logic::likeness_score(sun.lines, stroke, W, H, 160), 5);
     // A horizontal-line picture: a horizontal stroke of any length anywhere matches it.
     const std::vector<std::vector<Point>> flat = {{{200, 500}, {800, 500}}};
     std::vector<std::uint8_t> line(W * H, 0);
