@@ -1709,3 +1709,52 @@ TEST(Window, LessonFromTheMenuToTheStars) {
 }
 
 } // namespace
+
+// "Natekenen" for one player: the chooser card, here at this computer, the set-up's "Start",
+// the hand-over's "Start!", a stroke beside the example card and "Klaar!" in the game bar; the
+// jury cannot be reached, so Brimlet's own count comes back and the score screen shows.
+TEST(Window, CopyThePictureToTheScoreScreen) {
+    // Where the set-up's "Start", the hand-over's "Start!", the example card and the bar's
+    // "Klaar!" lie in the classic layout.
+    constexpr int COPY_START_X = 878, COPY_START_Y = 716, COPY_TURN_X = 840, COPY_TURN_Y = 502;
+    constexpr int COPY_CARD_X0 = 850, COPY_CARD_Y0 = 150, COPY_CARD_X1 = 1060, COPY_CARD_Y1 = 290;
+    constexpr int COPY_DONE_X = 284, COPY_DONE_Y = 838;
+    TempDir dir;
+    Started app(dir, R"({"classic_ui":true})");
+    const fs::path data = app.home / ".local" / "share" / "Dabo";
+    fs::create_directories(data);
+    std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2,"copy_rounds":1,"copy_secs":120,"ai_toestemming":true})";
+    ASSERT_TRUE(app.start()) << "no window";
+    const auto dialog = [&] { return app.count(480, 330, 920, 580, white_pixel) > 15000; };
+    ASSERT_TRUE(app.settles([&] { return !dialog(); }, 30s)) << "covered before any click";
+    ASSERT_TRUE(open_games_chooser(app)) << "no chooser";
+    const auto step = [&](const char* what, int x, int y, bool dialog_after, const char* shot) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(app.tap(x, y));
+        std::this_thread::sleep_for(1200ms);
+        const bool shown = app.settles([&] { return dialog() == dialog_after; }, 10s);
+        if (shot) app.keep(shot);
+        return shown;
+    };
+    ASSERT_TRUE(step("the copy card", 560, 237, true, "natekenen-waar.png"));
+    ASSERT_TRUE(step("here at this computer", 638, 415, true, "natekenen-start.png"));
+    ASSERT_TRUE(step("start", COPY_START_X, COPY_START_Y, true, "natekenen-klaar.png"));
+    ASSERT_TRUE(step("start the turn", COPY_TURN_X, COPY_TURN_Y, false, nullptr));
+    // The example card at the top right of the canvas: the picture's coloured areas and lines.
+    const auto coloured = [](Rgb c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60; };
+    ASSERT_TRUE(app.settles([&] { return app.count(COPY_CARD_X0, COPY_CARD_Y0, COPY_CARD_X1, COPY_CARD_Y1, coloured) > 500; }, 10s));
+    EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 420), std::to_string(app.wy + 400)}));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
+    for (int i = 1; i <= 25; ++i) {
+        EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 420 + i * 8), std::to_string(app.wy + 400 + i * 6)}));
+        std::this_thread::sleep_for(30ms);
+    }
+    EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
+    std::this_thread::sleep_for(800ms);
+    app.keep("natekenen-tekenen.png");
+    // No jury answers in the test's world: its fallback is Brimlet's own count.
+    EXPECT_TRUE(app.tap(COPY_DONE_X, COPY_DONE_Y));
+    EXPECT_TRUE(app.settles(dialog, 90s));
+    app.keep("natekenen-uitslag.png");
+}

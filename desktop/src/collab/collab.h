@@ -172,6 +172,9 @@ struct RoomClient {
     std::optional<Json> poll();
     // A message to all other players (looped back to this client too), or to one player.
     void send(const Json& data, std::optional<PlayerId> to = std::nullopt);
+    // The same with the message's members kept in their own order (the frame around it keeps
+    // byte order): for messages whose readers expect a fixed order.
+    void send_ordered(const nlohmann::ordered_json& data, std::optional<PlayerId> to = std::nullopt);
     // Queues the leave frame and the close marker; `you` becomes 0 at once.
     void leave();
     bool is_host() const;

@@ -178,6 +178,20 @@ void RoomClient::send(const Json& data, std::optional<PlayerId> to) {
     }
 }
 
+void RoomClient::send_ordered(const nlohmann::ordered_json& data, std::optional<PlayerId> to) {
+    // "data" < "t" < "to": the frame's own members in byte order around the ordered message.
+    std::string frame = "{\"data\":" + data.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+                        ",\"t\":\"msg\"";
+    if (to) frame += ",\"to\":" + std::to_string(*to);
+    frame += "}";
+    out.send(std::move(frame));
+    if (!to || *to == you) {
+        Json copy = Json::parse(data.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+        if (copy.is_object()) copy["from"] = you;
+        inbox.push_back(Json{{"t", "msg"}, {"from", you}, {"data", std::move(copy)}});
+    }
+}
+
 void RoomClient::leave() {
     out.send(frame_text(Json{{"t", "leave"}}));
     out.send(std::nullopt);

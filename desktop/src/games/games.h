@@ -22,6 +22,8 @@
 #include "cleaner.h"
 #include "dice.h"
 #include "logic.h"
+#include "net.h"
+#include "pictures.h"
 #include "party.h"
 #include "pigment.h"
 #include "ui.h"
@@ -168,6 +170,51 @@ struct TaskPill {
 // What the pill's buttons returned: a colour swatch pressed, and 1 close or 2 hand in.
 void task_pill_answer(main_::App& app, std::optional<std::uint32_t> colour, int action);
 
+// ---- Copy the picture ("natekenen")
+
+// The set-up window's choices, filled at the start from the preferences.
+struct CopySetup {
+    std::string names_text;
+    std::uint64_t level = 0; // 0..3; 3: the level follows the round
+    std::uint32_t seconds = 60;
+    std::uint32_t rounds = 2;
+    std::uint8_t variant = 0; // 1: the master variant
+};
+
+// A judged turn, shown in the result window.
+struct CopyTurnResult {
+    std::string name;
+    std::string comment;
+    bool has_points = false;
+    std::int32_t points = 0;
+    bool counted_locally = false;
+};
+
+// The jury's answer: the verdict object {"round", "res": {"<player>": [points, comment]}}.
+using JuryJob = net::NetJob<nlohmann::json>;
+
+struct CopyGame {
+    std::optional<CopySetup> setup;
+    std::optional<logic::CopyScoreboard> board;
+    std::uint64_t level = 0;
+    bool master = false;
+    std::optional<pictures::Picture> example;
+    party::CardTexture example_texture; // "natekenen-voorbeeld"
+    std::vector<std::uint8_t> example_pixels; // 640 × 640 straight RGBA behind the texture
+    // Every picture shown since the program started (shared with the window cleaner).
+    std::vector<std::string> used_pictures;
+    bool warned = false;
+    bool hint_used = false;
+    std::uint64_t layers_at_start = 1;
+    std::optional<CopyTurnResult> turn_result;
+    std::optional<JuryJob> jury_job;
+    bool handover_open = false;
+    bool final_open = false;
+    bool card_large = false;
+};
+
+inline constexpr std::uint32_t EXAMPLE_SIDE = 640;
+
 inline constexpr std::uint32_t INK = 0xFF1E1C1A;
 inline constexpr std::uint32_t FINGER_RED = 0xFFE02B20;
 
@@ -211,7 +258,9 @@ struct GamesState {
 
     // What the drawing gate reads of the games that come with their own modules.
     std::optional<std::vector<std::uint32_t>> colour_set; // 0x00RRGGBB
+    // The end of the running copy turn.
     std::optional<Clock::time_point> copy_round_deadline;
+    CopyGame copy;
 };
 
 // ---- Lifecycle
@@ -356,5 +405,48 @@ std::vector<std::uint8_t> mask_to_rgba(std::span<const float> coverage, std::uin
 // Pairs of normalised numbers to canvas points.
 std::vector<std::pair<float, float>> canvas_points(std::span<const float> normalised, std::uint32_t width,
                                                    std::uint32_t height);
+
+// ---- Copy the picture (games_copy.cpp, games_copy_windows.cpp)
+
+// The set-up from the preferences; the game waits for its set-up window.
+void start_copy(main_::App& app);
+// Everything of a running copy game dropped but the used pictures, level and variant.
+void stop_copy(main_::App& app);
+// The set-up window's outcome: 1 "Start", 2 "🌍 Online", 3 "Later".
+void copy_setup_answer(main_::App& app, int answer);
+// The start after the set-up (and the consent): the board, the first picture, the hand-over.
+void begin_copy_game(main_::App& app, std::vector<std::string> names, std::uint32_t seconds, std::uint32_t rounds);
+// A new round's example, and showing a picture as the example.
+void next_copy_picture(main_::App& app);
+void show_copy_example(main_::App& app, const pictures::Picture& picture);
+// The hand-over's "Start!": a clean layer and the turn's clock.
+void copy_turn_start(main_::App& app);
+// The result window: 1 "Verder", 2 "Opnieuw vragen", 3 "Brimlet telt zelf".
+void copy_result_answer(main_::App& app, int answer);
+// The final window: 1 "Nog een spel", 2 "Stoppen".
+void copy_final_answer(main_::App& app, int answer);
+// The per-frame clock rule and the jury's answer.
+void copy_clock(main_::App& app);
+void poll_copy_jury(main_::App& app);
+// The local likeness of the drawing to the example, 0..10.
+std::int32_t score_copy_likeness(main_::App& app);
+// The example as a JPEG of at most 512 × 512 at quality 85.
+std::optional<std::vector<std::uint8_t>> example_jpeg(const main_::App& app);
+// Hands the running turn in to the jury (or counts it here without the AI consent).
+void submit_copy_to_jury(main_::App& app);
+// The status line of "natekenen" (Dutch).
+std::string copy_status_line(const main_::App& app);
+// The result window's headline.
+std::string copy_result_headline(const CopyTurnResult& result);
+// The final window's title.
+std::string copy_final_title(const logic::CopyScoreboard& board);
+// The games-window block of the copy game: card, set-up, hand-over, result and final windows.
+void copy_windows(main_::App& app);
+
+// ---- The daily challenge
+
+// The challenge of a date ("YYYY-MM-DD") on the task pill, and the daily assignment counting
+// strokes from 0; an unreadable date changes nothing.
+void start_daily_challenge(main_::App& app, std::string_view date);
 
 } // namespace games

@@ -146,6 +146,9 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
     } else if (action::is_action_game(id)) {
         for (const auto& [command, label] : action::bar_buttons(app))
             if (button(label)) slots.command = std::string(command);
+    } else if (id == "natekenen") {
+        if (button(uitext::nl("Wissen"))) slots.command = "wissen";
+        if (button(uitext::nl("Klaar!"))) slots.command = "klaar";
     } else if (!game_available(id) && card_index(id)) {
         // The other games' buttons come with their own modules.
     } else {
@@ -238,7 +241,14 @@ void run_bar_command(main_::App& app, std::string_view command) {
     } else if (command == "rijden" || command == "wegwissen" || command == "levels" ||
                (command == "opnieuw" && (g.current_game == "een_lijn" || g.current_game == "teken_je_redding"))) {
         action::bar_command(app, command);
+    } else if (command == "klaar") {
+        if (app.online.copy_round_open) {
+            if (app.online.room_side.submit_drawing) app.online.room_side.submit_drawing(app);
+        } else if (g.copy_round_deadline) {
+            submit_copy_to_jury(app);
+        }
     } else if (command == "wissen" || command == "opnieuw") {
+        if (command == "wissen") app.online.drew_this_round = true;
         // "opnieuw" of the one-line and rescue games, and the online game's activity flag,
         // come with those games.
         refresh_layers(app);

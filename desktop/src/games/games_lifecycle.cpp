@@ -6,6 +6,7 @@
 #include "docs.h"
 #include "i18n.h"
 #include "main.h"
+#include "online.h"
 #include "store.h"
 #include "uitext.h"
 
@@ -86,7 +87,7 @@ void start_game(main_::App& app, std::string_view id) {
         return;
     }
     if (id == "online" || id == "natekenen_online") {
-        // The online lobbies come with their own modules.
+        online::open_lobby(app, id == "online" ? 0 : 1);
         return;
     }
     stop_game(app);
@@ -123,6 +124,8 @@ void start_game(main_::App& app, std::string_view id) {
         cleaner::start(app);
     } else if (action::is_action_game(id)) {
         g.action = action::fresh_game();
+    } else if (id == "natekenen") {
+        start_copy(app);
     } else if (id == "omkeerbril") {
         app.toast(uitext::nl("Omkeerbril: alles wat je tekent komt aan de andere kant!"));
     } else if (id == "vingerverf") {
@@ -160,7 +163,7 @@ void stop_game(main_::App& app) {
     q.standings.reset();
     q.handover_pending = false;
     // The blocks of the other games.
-    g.copy_round_deadline.reset();
+    stop_copy(app);
     g.mixing_palette.reset();
     g.party.reset();
     g.dice.reset();

@@ -5,6 +5,7 @@
 
 #include "i18n.h"
 #include "main.h"
+#include "online.h"
 #include "store.h"
 #include "uitext.h"
 
@@ -216,6 +217,9 @@ void games_window(main_::App& app, ui::GuiContext&) {
     // The ball machine, then the task pill.
     ball_machine_window(app);
     task_pill_window(app);
+    // The online games, then the copy game.
+    online::online_windows(app);
+    copy_windows(app);
     // The party games and dice a face.
     party::party_windows(app);
     dice::dice_windows(app);
@@ -226,7 +230,7 @@ void games_window(main_::App& app, ui::GuiContext&) {
     }
     // The window cleaner: its tick, set-up and result.
     cleaner::windows(app);
-    // The online windows and the other games come with their own modules.
+    // The other games come with their own modules.
 }
 
 ImU32 strong_text_colour() {

@@ -27,6 +27,7 @@
 #include "bars.h"
 #include "brushpanel.h"
 #include "canvas.h"
+#include "collab.h"
 #include "colorpanel.h"
 #include "docs.h"
 #include "engine.h"
@@ -383,10 +384,43 @@ struct ToolState : ui::UiSettings {
 
 using GamesState = games::GamesState;
 
-// The online guessing and copying game.
+// The online guessing and copying game. The games window reads and clears what the room's
+// message handling sets; the room side fills in `room_side`.
 struct OnlineGame {
+    // The copy task of a round is shown (the player draws the round on the canvas).
     bool copy_round_open = false;
+    // The copy round's end time.
     std::optional<Clock::time_point> submit_deadline;
+
+    std::optional<collab::RoomClient> room;
+    bool lobby_open = false;
+    int lobby_mode = 0; // 0 guessing online, 1 drawing together online
+    bool guess_running = false, guess_over = false;
+    std::optional<std::string> lobby_notice;
+    std::string typed_guess, code_input;
+    collab::PlayerId drawer = 0;
+    std::optional<std::string> word; // the online guessing turn's word; absent: no turn
+    bool turn_ended = false;
+    std::uint32_t level = 4;
+    std::map<collab::PlayerId, std::int32_t> guess_scores, copy_scores;
+    std::int32_t round = 0, rounds = 3;
+    std::uint32_t secs = 60;
+    // The lobby's choices for the next copy game.
+    std::uint32_t lobby_secs = 60, lobby_rounds = 3;
+    std::string lobby_copy_mode = "natekenen";
+    std::string subject, rule, picture_title;
+    std::optional<games::JuryJob> jury_job;
+    bool jury_silent = false;
+    std::optional<nlohmann::json> round_result;
+    bool drew_this_round = false; // every finished stroke and the bar's "wissen" set it
+    bool report_requested = false;
+    // What the rooms' matching, drawing together and hand-in provide; empty until they come,
+    // and the controls that need them stand disabled.
+    struct RoomSide {
+        std::function<void(App&, int kind)> find_room;
+        std::function<void(App&)> close_open_room, stop_together, submit_drawing;
+        std::function<std::string(const App&)> round_banner;
+    } room_side;
 };
 
 // The result of an account call: its kind ("code", "login", "logout", "delete") and its

@@ -189,7 +189,9 @@ TEST_F(Menus, PlayListsEighteenGamesAndStopWhileOneRuns) {
                            e.label == "Kindertekenen" || e.label == "Vingerverven" || e.label == "Valse kunstenaar" ||
                            e.label == "Doorteken" || e.label == "Wie tekende dit?" || e.label == "Dobbel een gezicht" ||
                            e.label == "Challenges" || e.label == "Ballenmachine" || e.label == "De Glazenwasser" ||
-                           e.label == "Teken je weg" || e.label == "Teken je redding" || e.label == "Eén lijn";
+                           e.label == "Teken je weg" || e.label == "Teken je redding" || e.label == "Eén lijn" ||
+                           e.label == "Natekenen" || e.label == "Tegelijk tekenen online" ||
+                           e.label == "Raad de tekening online";
         if (e.kind != menu::Entry::Kind::Separator) {
             EXPECT_EQ(e.enabled, ready) << e.label;
         }

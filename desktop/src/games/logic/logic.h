@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "pictures.h"
+
 namespace logic {
 
 // ---- Random generator and dates
@@ -208,5 +210,25 @@ std::int64_t next_after(std::span<const std::int64_t> ids, std::int64_t current)
 std::int32_t guess_points(float secs_left, float turn_secs, std::uint32_t earlier);
 // The a × a grid with every set cell grown into a square of radius r (cells 0 or 1).
 std::vector<std::uint8_t> dilate_grid(std::span<const std::uint8_t> grid, std::size_t a, std::size_t r);
+
+// ---- Copy pictures and likeness (logic_copy.cpp)
+
+// What the copy games choose from: every catalogue picture, then one level-2 picture per
+// built-in lesson with guide lines outside its construction steps (titled without a leading
+// "Illusie: ", left out when a catalogue picture has its title). Built anew on every call.
+std::vector<pictures::Picture> copy_pictures();
+// The wanted level of a pick: the fallback for level 3 (mixed levels), then at most 2.
+std::uint32_t picture_level(std::uint64_t level, std::uint64_t fallback);
+// A picture of the wanted level from the first non-empty pool: unused catalogue pictures,
+// unused pictures, pictures of the level, all pictures. One generator call; the list is never
+// empty (a broken invariant otherwise).
+pictures::Picture pick_copy_picture(std::span<const pictures::Picture> list, std::uint64_t level,
+                                    std::uint64_t fallback, Xorwow& g, std::span<const std::string> used);
+// Any picture whose title is not in `used` (all of them when every one is used).
+pictures::Picture pick_picture(std::span<const pictures::Picture> list, Xorwow& g, std::span<const std::string> used);
+// 0..10: how well the drawn pixels (alpha above 60 of a width × height map) follow the lines,
+// compared on a d × d grid with the drawing's box fitted onto the lines' box.
+std::int32_t likeness_score(std::span<const std::vector<pictures::Point>> lines, std::span<const std::uint8_t> alpha,
+                            std::uint32_t width, std::uint32_t height, std::uint32_t d);
 
 } // namespace logic

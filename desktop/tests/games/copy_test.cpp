@@ -1,0 +1,228 @@
+// Copy the picture at one computer, at state level: set-up, turns with their clock, results,
+// rounds and the final ranking, the local likeness on the real engine, and the daily challenge.
+#include <gtest/gtest.h>
+
+#include "ai.h"
+#include "app_fixture.h"
+#include "image.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Copy : AppFixture {
+    void SetUp() override {
+        start();
+        ASSERT_TRUE(app->execute(main_::Action::NewDrawing{"Mijn tekening", 256, 256}));
+        app->games.rng = logic::Xorwow::from_seed(5);
+        store::set("ai_toestemming", true);
+    }
+    games::CopyGame& c() { return app->games.copy; }
+    // The game started with these players, level and rounds, up to the first hand-over.
+    void begin(std::string names, std::uint64_t level, std::uint32_t rounds) {
+        games::start_game(*app, "natekenen");
+        ASSERT_TRUE(c().setup);
+        c().setup->names_text = std::move(names);
+        c().setup->level = level;
+        c().setup->rounds = rounds;
+        games::copy_setup_answer(*app, 1);
+        ASSERT_TRUE(c().board);
+        ASSERT_TRUE(c().handover_open);
+    }
+    // One judged turn with these points, continued.
+    void turn(std::int32_t points) {
+        ASSERT_TRUE(c().handover_open);
+        games::copy_turn_start(*app);
+        ASSERT_TRUE(app->games.copy_round_deadline);
+        c().turn_result = games::CopyTurnResult{c().board->current_name(), "", true, points, false};
+        app->games.copy_round_deadline.reset();
+        games::copy_result_answer(*app, 1);
+    }
+    // The example's lines painted on a layer as the player would trace them.
+    void trace_on(std::uint32_t layer) {
+        pictures::Picture lines = *c().example;
+        lines.fills.clear();
+        const std::uint32_t w = app->open_doc()->meta.width, h = app->open_doc()->meta.height;
+        std::vector<std::uint8_t> rgba(std::size_t{w} * h * 4, 0);
+        pictures::rasterize(rgba, w, h, lines, pictures::bounds(lines, static_cast<float>(h) * 0.8f, 1.0f),
+                            static_cast<float>(h) / 100.0f, true);
+        for (std::size_t i = 0; i < rgba.size(); i += 4)
+            for (int k = 0; k < 3; ++k) rgba[i + k] = static_cast<std::uint8_t>(rgba[i + k] * rgba[i + 3] / 255);
+        ASSERT_TRUE(app->engine->set_layer_rgba(layer, rgba));
+    }
+    std::string status() { return app->tool.status ? app->tool.status->text : ""; }
+};
+
+} // namespace
+
+TEST_F(Copy, TwoPlayersPlayTheirRoundsToTheRanking) {
+    begin("Anna, Bob", 0, 2);
+    EXPECT_EQ(c().example->lv, 0);
+    EXPECT_EQ(c().example_pixels.size(), 640u * 640u * 4u);
+    const std::string first = c().example->t;
+    EXPECT_EQ(c().used_pictures, std::vector<std::string>{first});
+    EXPECT_EQ(games::copy_status_line(*app), "✏ Anna tekent   ·   ronde 1 van 2");
+    turn(7);
+    EXPECT_EQ(c().example->t, first) << "the round's second player copies the same picture";
+    turn(14); // a jury answer above 10 counts as 10
+    EXPECT_NE(c().example->t, first) << "a new round, a new picture";
+    EXPECT_EQ(status(), "Nieuwe ronde, nieuw plaatje!");
+    turn(3);
+    turn(0);
+    EXPECT_TRUE(c().final_open);
+    EXPECT_FALSE(c().handover_open);
+    EXPECT_EQ(c().board->points, (std::vector<std::int32_t>{10, 10}));
+    EXPECT_EQ(games::copy_status_line(*app), "Klaar!");
+    // A result arriving after the last round adds nothing.
+    c().turn_result = games::CopyTurnResult{"Anna", "", true, 9, false};
+    games::copy_result_answer(*app, 1);
+    EXPECT_EQ(c().board->points, (std::vector<std::int32_t>{10, 10}));
+    EXPECT_EQ(games::copy_final_title(*c().board), "🏆 Anna wint!");
+    // "Nog een spel": the same players from 0 with a fresh picture.
+    games::copy_final_answer(*app, 1);
+    EXPECT_EQ(c().board->points, (std::vector<std::int32_t>{0, 0}));
+    EXPECT_TRUE(c().handover_open);
+    EXPECT_EQ(c().used_pictures.size(), 3u);
+    games::copy_final_answer(*app, 2);
+    EXPECT_FALSE(app->games.current_game);
+    EXPECT_FALSE(c().board);
+    EXPECT_EQ(c().used_pictures.size(), 3u) << "the used pictures outlive the game";
+}
+
+TEST_F(Copy, GrowingLevelsFollowTheRoundAndOnePlayerPlaysAlone) {
+    begin("", 3, 2);
+    EXPECT_EQ(c().board->names, std::vector<std::string>{"Jij"});
+    EXPECT_EQ(c().example->lv, 0);
+    turn(6);
+    EXPECT_EQ(c().example->lv, 1);
+    turn(4);
+    EXPECT_TRUE(c().final_open);
+    EXPECT_EQ(games::copy_final_title(*c().board), "Klaar! 10 punten");
+}
+
+TEST_F(Copy, TheClockWarnsOnceAndHandsTheTurnIn) {
+    begin("Anna", 1, 1);
+    app->tool.status.reset();
+    store::set("ai_toestemming", false); // withdrawn after the start: counted here at the send
+    games::copy_turn_start(*app);
+    advance(49s);
+    games::poll_timers(*app);
+    EXPECT_EQ(status(), "");
+    advance(1s);
+    games::poll_timers(*app);
+    EXPECT_EQ(status(), "Nog 10 seconden!");
+    app->tool.status.reset();
+    advance(500ms);
+    games::poll_timers(*app);
+    EXPECT_EQ(status(), "") << "the warning comes once";
+    advance(10s);
+    games::poll_timers(*app);
+    EXPECT_FALSE(app->games.copy_round_deadline);
+    ASSERT_TRUE(c().turn_result);
+    EXPECT_FALSE(c().jury_job) << "nothing is sent without the consent";
+    EXPECT_EQ(c().turn_result->comment, "Geteld door Brimlet zelf.");
+    EXPECT_TRUE(c().turn_result->counted_locally);
+    EXPECT_EQ(c().turn_result->points, 0) << "nothing was drawn";
+    EXPECT_EQ(games::copy_result_headline(*c().turn_result), "Anna: 0 punten");
+    EXPECT_EQ(games::copy_result_headline(games::CopyTurnResult{"Bob", "", true, 1, false}), "Bob: 1 punt");
+    EXPECT_EQ(games::copy_result_headline(games::CopyTurnResult{"Bob", "x", false, 0, false}), "Geen punten");
+}
+
+TEST_F(Copy, TheLikenessReadsTheLayersTheVariantRewards) {
+    begin("Anna", 0, 1);
+    EXPECT_EQ(games::score_copy_likeness(*app), 0) << "an empty layer";
+    const std::uint32_t base = app->open_doc()->meta.active_layer;
+    trace_on(base);
+    EXPECT_EQ(games::score_copy_likeness(*app), 10);
+    // Traced on another layer: the plain game reads only the active layer, the master test
+    // (which rewards layers) all visible layers.
+    ASSERT_TRUE(app->engine->set_layer_rgba(
+        base, std::vector<std::uint8_t>(std::size_t{app->open_doc()->meta.width} * app->open_doc()->meta.height * 4, 0)));
+    const auto top = app->engine->add_layer();
+    ASSERT_TRUE(top);
+    trace_on(*top);
+    app->engine->set_active_layer(base);
+    ASSERT_EQ(app->open_doc()->meta.active_layer, base);
+    EXPECT_EQ(games::score_copy_likeness(*app), 0);
+    c().master = true;
+    EXPECT_EQ(games::score_copy_likeness(*app), 10);
+}
+
+TEST_F(Copy, TheExampleGoesToTheJuryAt512Pixels) {
+    begin("Anna", 2, 1);
+    const auto jpeg = games::example_jpeg(*app);
+    ASSERT_TRUE(jpeg);
+    const auto decoded = image::decode_image(*jpeg);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->width, 512u);
+    EXPECT_EQ(decoded->height, 512u);
+    games::stop_game(*app);
+    EXPECT_FALSE(games::example_jpeg(*app));
+    // Without an example nothing can be judged.
+    begin("Anna", 2, 1);
+    c().example_pixels.clear();
+    games::copy_turn_start(*app);
+    games::submit_copy_to_jury(*app);
+    ASSERT_TRUE(c().turn_result);
+    EXPECT_FALSE(c().turn_result->has_points);
+    EXPECT_EQ(c().turn_result->comment, "Je tekening kon niet gelezen worden.");
+    // "Brimlet telt zelf" counts here.
+    games::copy_result_answer(*app, 3);
+    EXPECT_TRUE(c().turn_result->has_points);
+    EXPECT_TRUE(c().turn_result->counted_locally);
+}
+
+TEST_F(Copy, TheSetUpWaitsForTheConsentAndItsOtherWaysOut) {
+    store::set("ai_toestemming", false);
+    games::start_game(*app, "natekenen");
+    c().setup->names_text = "Anna";
+    games::copy_setup_answer(*app, 1);
+    EXPECT_FALSE(c().board) << "parked until the consent";
+    EXPECT_EQ(store::get("copy_names"), "Anna");
+    ai::decline(*app);
+    EXPECT_FALSE(c().board);
+    games::start_game(*app, "natekenen");
+    games::copy_setup_answer(*app, 1);
+    ai::agree(*app);
+    EXPECT_TRUE(c().board);
+    // "Later" leaves the game on with nothing to do; "Online" stops it and opens the lobby.
+    games::start_game(*app, "natekenen");
+    EXPECT_FALSE(c().board) << "a new game starts without the old board";
+    games::copy_setup_answer(*app, 3);
+    EXPECT_EQ(app->games.current_game, "natekenen");
+    EXPECT_FALSE(c().setup);
+    games::start_game(*app, "natekenen");
+    games::copy_setup_answer(*app, 2);
+    EXPECT_FALSE(app->games.current_game);
+    EXPECT_TRUE(app->online.lobby_open);
+    EXPECT_EQ(app->online.lobby_mode, 1);
+}
+
+TEST_F(Copy, TheStatusLineLeavesOutAPassedDeadline) {
+    begin("Anna, Bob", 0, 3);
+    turn(1);
+    turn(1);
+    games::copy_turn_start(*app);
+    advance(59'200ms);
+    EXPECT_EQ(games::copy_status_line(*app), "✏ Anna tekent   ·   0:01   ·   ronde 2 van 3");
+    advance(1s);
+    EXPECT_EQ(games::copy_status_line(*app), "✏ Anna tekent   ·   ronde 2 van 3");
+}
+
+TEST_F(Copy, TheDailyChallengeGoesOnTheTaskPill) {
+    games::start_daily_challenge(*app, "2026-10-24");
+    ASSERT_TRUE(app->games.task_pill);
+    const logic::Challenge c = logic::day_challenge(2026, 10, 24);
+    EXPECT_EQ(c.subject, "een vulkaan");
+    EXPECT_EQ(app->games.task_pill->text, "Teken een vulkaan!");
+    EXPECT_EQ(app->games.task_pill->colours, c.colours);
+    EXPECT_EQ(app->games.task_pill->colours.size(), 5u);
+    EXPECT_EQ(app->games.task_pill->daily, "2026-10-24");
+    ASSERT_TRUE(app->account.daily.active);
+    EXPECT_EQ(app->account.daily.active->date, "2026-10-24");
+    EXPECT_EQ(app->account.daily.strokes_since, 0u);
+    app->account.daily.strokes_since = 5;
+    games::start_daily_challenge(*app, "24-10-2026");
+    EXPECT_EQ(app->games.task_pill->daily, "2026-10-24") << "an unreadable date changes nothing";
+    EXPECT_EQ(app->account.daily.strokes_since, 5u);
+}
