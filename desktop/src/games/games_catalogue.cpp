@@ -95,7 +95,7 @@ std::optional<std::size_t> card_index(std::string_view id) {
 
 bool game_available(std::string_view id) {
     // The games whose rules this build holds; the others come with their own modules.
-    return id == "raden" || id == "omkeerbril" || id == "kinderen" || id == "vingerverf" || id == "uitdaging" ||
+    return id == "raden" || id == "samen" || id == "omkeerbril" || id == "kinderen" || id == "vingerverf" || id == "uitdaging" ||
            id == "ballen" || party::is_party_game(id) || id == "dobbel";
 }
 

@@ -160,6 +160,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
         }
         const float first[6] = {x, y, pressure, tilt, azimuth, 0.0f};
         engine->stroke_points(first);
+        together::begin_stroke(*this, erase, size, x, y);
         stroke_record.reset();
         PendingStroke s;
         s.owner = owner;
@@ -197,6 +198,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     }
     const float first[6] = {x, y, pressure, tilt, azimuth, 0.0f};
     engine->stroke_points(first);
+    together::begin_stroke(*this, slot == ui::DrawMode::Eraser, record.size, x, y);
     if (slot == ui::DrawMode::Brush && !clone)
         stroke_record =
             start_stroke_record(x, y, engine->view(), pressure, tilt, azimuth, params->key, record.size,
@@ -260,6 +262,7 @@ void App::continue_stroke(float x, float y, float pressure, float tilt, float az
             static_cast<float>((static_cast<double>(secs.count()) + nanos.count() / 1e9) * 1000.0);
         const float sample[6] = {x, y, pressure, tilt, azimuth, ms};
         engine->stroke_points(sample);
+        together::add_point(*this, x, y);
         if (stroke_record && stroke_record->samples.size() < STROKE_RECORD_LIMIT) {
             const Vec2 p = engine->screen_to_canvas(Vec2{x, y});
             stroke_record->samples.insert(stroke_record->samples.end(),
@@ -276,6 +279,7 @@ void App::finish_stroke(bool cancel) {
     if (cancel) {
         if (engine) engine->abort_stroke();
         stroke_record.reset();
+        together::end_stroke(*this);
         request_redraw();
         return;
     }
@@ -289,6 +293,7 @@ void App::finish_stroke(bool cancel) {
         engine->end_stroke();
     }
     shell.last_stroke_end = now();
+    together::end_stroke(*this);
     if (games.current_game) games::game_stroke_ended(*this);
     social::stroke_ended(*this);
     if (tool.timelapse) shell.timelapse_deadline = now() + milliseconds(700);

@@ -26,13 +26,16 @@ std::optional<std::string> running_lesson_title(const main_::App& app) {
     return app.lesson_state.lesson->title;
 }
 
-// The App's state that the teacher and the shared-drawing rooms will report; neither is part
-// of the program yet, so the teacher does not watch and no room is joined.
+// The App's state that the teacher will report; it is not part of the program yet, so the
+// teacher does not watch.
 bool teacher_watching(const main_::App&) {
     return false;
 }
-std::optional<std::string> room_code(const main_::App&) {
-    return std::nullopt;
+// The room of drawing together, once it has been joined.
+std::optional<std::string> room_code(const main_::App& app) {
+    const auto& client = app.together.client;
+    if (!client || client->you == 0) return std::nullopt;
+    return client->room;
 }
 
 std::string use_key(std::string_view id) {
@@ -205,6 +208,7 @@ bool extra_available(ExtraAction action, std::uint64_t argument) {
     case A::Tutorial:
     case A::Account:
     case A::Dag:
+    case A::Samen:
         return true;
     default:
         // The web services, the lessons and the teacher, the rooms and the comics
@@ -226,6 +230,9 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
         break;
     case A::Dag:
         app.account.daily.today_open = true;
+        break;
+    case A::Samen:
+        app.together.lobby_open = true;
         break;
     case A::Game:
         // A card with an online variant asks where to play first.

@@ -25,6 +25,7 @@
 #include "store.h"
 #include "syncui.h"
 #include "tablet.h"
+#include "together.h"
 #include "ui.h"
 #include "zoom.h"
 
@@ -190,6 +191,8 @@ FrameHosts default_hosts() {
     h[Host::Reference] = reference::show_window;
     h[Host::Animation] = anim::animation_host;
     h[Host::ZoomPill] = zoom::zoom_pill;
+    h[Host::TogetherWindow] = together::lobby_host;
+    h[Host::TogetherPill] = together::pill_host;
     h[Host::GameBar] = [](main_::App& app, GuiContext&) { games::game_bar(app, true); };
     // The dialog driver of the sync windows will call these once it exists; until then its
     // steps are the lesson and teacher windows, then the games window.

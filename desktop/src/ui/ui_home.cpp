@@ -527,10 +527,7 @@ void home_screen(Rect s, bool drawing_open, HomeState& home, bool fullscreen,
     };
     if (home_pill(place(pill_width("+ Nieuw"), 10.0f), row_h, "+ Nieuw", true).clicked)
         answers.command = "nieuw";
-    // Drawing together, wishes and the friends group have no windows in this build yet:
-    // their controls show, disabled.
-    constexpr bool LATER = false;
-    if (home_pill(place(pill_width("👥 Samen"), 10.0f), row_h, "👥 Samen", false, LATER).clicked)
+    if (home_pill(place(pill_width("👥 Samen"), 10.0f), row_h, "👥 Samen", false).clicked)
         answers.command = "samen";
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", i18n::tr("Samen werken: met anderen tegelijk aan één tekening").c_str());
@@ -539,6 +536,9 @@ void home_screen(Rect s, bool drawing_open, HomeState& home, bool fullscreen,
     if (icon_button(place(icon_width("⋯"), 6.0f), row_h, "⋯", "Meer: map, taal, volledig scherm, afsluiten")
             .clicked)
         home.menu_open = !home.menu_open;
+    // Wishes and the friends group have no windows in this build yet: their controls show,
+    // disabled.
+    constexpr bool LATER = false;
     if (icon_button(place(icon_width("💡"), 6.0f), row_h, "💡", "Idee of wens doorgeven", LATER).clicked)
         answers.command = "wens";
     if (icon_button(place(icon_width("👤"), 6.0f), row_h, "👤", "Account en synchroniseren").clicked)
@@ -675,10 +675,7 @@ void open_drawing_window(const fs::path& root, HomeState& home, const std::optio
     ImGui::SameLine();
     if (ImGui::Button(i18n::tr("Map tonen in Verkenner").c_str())) answers.show_folder = true;
     ImGui::SameLine();
-    // Drawing together has no window in this build yet.
-    ImGui::BeginDisabled();
     if (ImGui::Button(kit::drawable(i18n::tr("👥 Samen werken")).c_str())) answers.together = true;
-    ImGui::EndDisabled();
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip(
             "%s", i18n::tr("Samen aan één tekening werken, ook met Brimlet op Android-tablets").c_str());
