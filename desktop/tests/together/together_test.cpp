@@ -7,6 +7,7 @@
 
 #include "app_fixture.h"
 #include "collab.h"
+#include "imgui_internal.h"
 #include "base64.h"
 #include "io.h"
 #include "service/service_fixture.h"
@@ -403,6 +404,53 @@ TEST_F(Together, FinishMergesLocallyOrKeepsTheLayers) {
     together::finish(*app, true);
     EXPECT_EQ(app->open_doc()->meta.layers.size(), 1u);
     EXPECT_EQ(status(), "Klaar: alles staat nu samen op één laag");
+}
+
+TEST_F(Together, PillSitsAtTheTopOfTheCanvasAndItsPanelStopsInBothLayouts) {
+    sharing();
+    deliver(tile_message(0, 0, 96, 96, pattern(96, 96, 5), 1, ""), BRAM);
+    ASSERT_TRUE(frames_until([&] { return layer_named("👤 Bram"); }));
+    app->tool.language_dialog_shown = true;
+    app->shell.window->surface_width = 1400;
+    app->shell.window->surface_height = 900;
+    ImGuiIO& io = [&]() -> ImGuiIO& {
+        ImGui::SetCurrentContext(app->shell.gui.imgui);
+        return ImGui::GetIO();
+    }();
+    for (const bool classic : {true, false}) {
+        SCOPED_TRACE(classic ? "classic" : "touch");
+        app->tool.classic_ui = classic;
+        app->together.panel_open = false;
+        app->redraw();
+        app->redraw();
+        ImGuiWindow* pill = ImGui::FindWindowByName("samen-pil");
+        ASSERT_TRUE(pill && pill->Active);
+        const ImVec2 c_min = app->shell.canvas_min, c_max = app->shell.canvas_max;
+        EXPECT_NEAR(pill->Pos.x + pill->Size.x * 0.5f, (c_min.x + c_max.x) * 0.5f, 1.0f);
+        EXPECT_NEAR(pill->Pos.y, c_min.y + 10.0f, 1.0f);
+        EXPECT_GE(pill->Size.x, 64.0f);
+        // A click on the pill opens the panel 44 points below it.
+        const ImVec2 at(pill->Pos.x + pill->Size.x * 0.5f, pill->Pos.y + pill->Size.y * 0.5f);
+        io.AddMousePosEvent(at.x, at.y);
+        app->redraw();
+        io.AddMouseButtonEvent(0, true);
+        app->redraw();
+        io.AddMouseButtonEvent(0, false);
+        app->redraw();
+        app->redraw();
+        ASSERT_TRUE(app->together.panel_open);
+        ImGuiWindow* panel = ImGui::FindWindowByName("###samen-paneel");
+        ASSERT_TRUE(panel && panel->Active);
+        EXPECT_NEAR(panel->Pos.y, c_min.y + 54.0f, 1.0f);
+        io.AddMousePosEvent(5.0f, 450.0f);
+        app->redraw();
+    }
+    // "Stoppen en samenvoegen" ends it with one layer; the pill goes.
+    together::finish(*app, true);
+    app->redraw();
+    ImGuiWindow* pill = ImGui::FindWindowByName("samen-pil");
+    EXPECT_TRUE(!pill || !pill->Active);
+    EXPECT_EQ(app->open_doc()->meta.layers.size(), 1u);
 }
 
 TEST_F(Together, LobbyChecksNameAndCodeBeforeConnecting) {
