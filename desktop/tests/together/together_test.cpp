@@ -3,6 +3,7 @@
 // lobby's actions, finishing, and the whole exchange with real peers over the loopback relay.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "app_fixture.h"
@@ -59,30 +60,41 @@ struct Together : AppFixture {
         app->tool.online_name = "Anna";
     }
 
-    // A room client without a connection: the test hands its events in; what the App sends to
-    // all comes back into the same queue, as the relay would loop it back.
+    // A room client without a connection: the test hands its events in and reads the frames
+    // it sends.
+    collab::Receiver<std::optional<std::string>> frames_out;
     void offline_room(std::vector<std::pair<PlayerId, std::string>> players, PlayerId you = ANNA) {
         collab::RoomClient c;
         c.room = "KBMR";
         c.name = "Anna";
         c.you = you;
         c.players = std::move(players);
+        auto [tx, rx] = collab::channel<std::optional<std::string>>();
+        c.out = std::move(tx);
+        frames_out = std::move(rx);
         app->together.client = std::move(c);
     }
     void deliver(Json data, PlayerId from) {
         app->together.client->inbox.push_back(Json{{"t", "msg"}, {"from", from}, {"data", std::move(data)}});
     }
-    // The messages the App sent to all since the last call, as they came back.
+    // The frames the App sent since the last call.
+    std::vector<Json> sent_frames() {
+        std::vector<Json> out;
+        while (auto f = frames_out.try_recv())
+            if (*f) out.push_back(Json::parse(**f));
+        return out;
+    }
+    // The messages the App sent to all since the last call.
     std::vector<Json> sent() {
         std::vector<Json> out;
-        auto& inbox = app->together.client->inbox;
-        for (Json& e : inbox)
-            if (e.value("t", "") == "msg") out.push_back(e["data"]);
-        inbox.clear();
+        for (Json& f : sent_frames())
+            if (!f.contains("to")) out.push_back(f["data"]);
         return out;
     }
     // A shared 320 × 256 drawing, Anna hosting and Bram in the room.
     void sharing() {
+        // The view shows the shared canvas pixel for pixel once it is fitted.
+        app->engine->set_viewport(320, 256);
         offline_room({{ANNA, "Anna"}, {BRAM, "Bram"}});
         deliver(Json{{"k", "cstart"}, {"w", 320}, {"h", 256}}, ANNA);
         together::on_frame(*app);
@@ -129,7 +141,7 @@ TEST_F(Together, HostStartsTheSharedCanvasAndMessagesFromItselfAreIgnored) {
     ASSERT_EQ(meta.layers.size(), 1u);
     EXPECT_EQ(meta.layers[0].name, "👤 Anna");
     EXPECT_EQ(t.own_layer, meta.layers[0].id);
-    EXPECT_EQ(sent(), std::vector<Json>{Json({{"k", "chello"}, {"from", ANNA}})});
+    EXPECT_EQ(sent(), std::vector<Json>{Json({{"k", "chello"}})});
     EXPECT_NE(status().find("Samen werken: alles wat jij tekent"), std::string::npos);
 
     // A second "cstart" only changes the room's size; own messages that come back change nothing.
@@ -157,7 +169,7 @@ TEST_F(Together, OwnStrokeTravelsAsPointsThenItsTilesReadBackEqual) {
     ASSERT_TRUE(sp["p"].is_array());
     EXPECT_EQ(sp["p"].size() % 2, 0u);
     for (const Json& v : sp["p"]) EXPECT_EQ(v.get<float>() * 2.0f, std::round(v.get<float>() * 2.0f));
-    EXPECT_EQ(messages.back(), Json({{"k", "se"}, {"from", ANNA}}));
+    EXPECT_EQ(messages.back(), Json({{"k", "se"}}));
     EXPECT_TRUE(app->together.changed);
 
     // The next frame offers the changed layer; its tiles, decoded as a peer does, equal the layer.
@@ -263,9 +275,9 @@ TEST_F(Together, PeerTilesLandInOneLockedLayerThatExportsEqual) {
         std::copy_n(picture.data() + y * 96 * 4, 96 * 4, expected.data() + (y * 320 + 96) * 4);
         std::copy_n(picture.data() + y * 96 * 4, 96 * 4, expected.data() + ((96 + y) * 320) * 4);
     }
-    // Fully transparent pixels carry no colour.
-    for (std::size_t i = 0; i < expected.size(); i += 4)
-        if (expected[i + 3] == 0) expected[i] = expected[i + 1] = expected[i + 2] = 0;
+    // As the sender's engine holds it: premultiplied, and exported straight again.
+    io::premultiply_rgba(expected);
+    io::unpremultiply_rgba(expected);
     EXPECT_EQ(out, expected);
 
     // "ldel" removes that player's copy only.
@@ -285,6 +297,10 @@ TEST_F(Together, APeerChangesOnlyItsOwnLayerAndNothingOutsideTheDrawingFolder) {
     ASSERT_TRUE(frames_until([&] { return !app->together.changed; }));
     const std::uint32_t own = app->together.own_layer;
     const auto own_before = layer_pixels(own);
+    ASSERT_TRUE(app->save_document());
+    std::set<fs::path> files_before;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path))
+        if (e.is_regular_file()) files_before.insert(e.path());
     const auto picture = pattern(96, 96, 2);
     const std::string evil = "../../../buiten";
     // Each message: what a hostile peer may try.
@@ -309,7 +325,7 @@ TEST_F(Together, APeerChangesOnlyItsOwnLayerAndNothingOutsideTheDrawingFolder) {
     EXPECT_EQ(layer_pixels(own), own_before);
     EXPECT_EQ(layer_named("👤 Anna")->id, own);
     // The first attack became Bram's own locked layer; the off-canvas tiles were lost.
-    const LayerMeta* bram = layer_named("👤 Bram · 👤 Anna");
+    const LayerMeta* bram = layer_named("👤 Bram · Anna");
     ASSERT_TRUE(bram);
     EXPECT_TRUE(bram->locked);
     for (const LayerMeta& l : meta.layers)
@@ -320,16 +336,12 @@ TEST_F(Together, APeerChangesOnlyItsOwnLayerAndNothingOutsideTheDrawingFolder) {
             EXPECT_TRUE(std::all_of(px.begin(), px.end(), [](std::uint8_t b) { return b == 0; }));
         }
 
-    // Saved, every file lies inside the drawing folder or the program's own folders.
+    // Saved, every file that is new lies inside the shared drawing's folder.
     ASSERT_TRUE(app->save_document());
     const fs::path drawing = folder();
     for (const auto& e : fs::recursive_directory_iterator(dir.path)) {
-        if (!e.is_regular_file()) continue;
-        const fs::path p = e.path();
-        const bool inside = p.string().starts_with(drawing.string() + "/") ||
-                            p.string().starts_with((dir.path / "data").string() + "/") ||
-                            p.parent_path() == root;
-        EXPECT_TRUE(inside) << p;
+        if (!e.is_regular_file() || files_before.contains(e.path())) continue;
+        EXPECT_TRUE(e.path().string().starts_with(drawing.string() + "/")) << e.path();
     }
 }
 
@@ -342,6 +354,8 @@ TEST_F(Together, LateJoinerGetsTheCanvasSizeAndAFullPush) {
     // layers 1.2 s later, or 0.6 s after Cas greets.
     app->together.client->inbox.push_back(Json{{"t", "player"}, {"event", "join"}, {"id", CAS}, {"name", "Cas"}});
     together::on_frame(*app);
+    EXPECT_EQ(sent_frames(), std::vector<Json>{Json({{"t", "msg"}, {"to", CAS},
+                                                      {"data", {{"k", "cstart"}, {"w", 320}, {"h", 256}}}})});
     EXPECT_EQ(status(), "🙋 Cas werkt mee");
     ASSERT_EQ(app->together.pending_pushes.size(), 1u);
     deliver(Json{{"k", "chello"}}, CAS);
@@ -350,16 +364,14 @@ TEST_F(Together, LateJoinerGetsTheCanvasSizeAndAFullPush) {
     // However often Cas greets, one push waits.
     ASSERT_EQ(app->together.pending_pushes.size(), 1u);
     advance(600ms);
-    // The push is an encoder result with Cas as its target: it never comes back to Anna.
-    together::on_frame(*app);
+    // The push goes to Cas alone.
+    bool pushed = false;
+    ASSERT_TRUE(frames_until([&] {
+        for (const Json& f : sent_frames())
+            pushed = pushed || (f.value("to", 0) == CAS && f["data"]["k"] == "tiles");
+        return pushed;
+    }));
     EXPECT_TRUE(app->together.pending_pushes.empty());
-    std::optional<together::EncodedResult> pushed;
-    for (const auto end = main_::Clock::now() + 10s; !pushed && main_::Clock::now() < end;)
-        pushed = app->together.encoded_results.recv_for(100ms);
-    ASSERT_TRUE(pushed);
-    EXPECT_EQ(pushed->first, std::optional<PlayerId>(CAS));
-    ASSERT_FALSE(pushed->second.empty());
-    EXPECT_EQ(pushed->second[0]["k"], "tiles");
 }
 
 TEST_F(Together, RoomErrorsAndALostConnection) {
@@ -483,7 +495,7 @@ TEST_F(Together, LobbyChecksNameAndCodeBeforeConnecting) {
     together::lobby_action(*app, "start");
     const auto messages = sent();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], Json({{"k", "cstart"}, {"w", 1600}, {"h", 1000}, {"from", ANNA}}));
+    EXPECT_EQ(messages[0], Json({{"k", "cstart"}, {"w", 1600}, {"h", 1000}}));
 }
 
 TEST(TogetherNames, LayerNamesAndParticipantLines) {
@@ -530,6 +542,7 @@ struct TogetherRoom : Together {
 };
 
 TEST_F(TogetherRoom, TwoPeersShareStrokesTilesAndALateJoinerCatchesUp) {
+    app->engine->set_viewport(1600, 1000);
     together::lobby_action(*app, "create");
     ASSERT_TRUE(frames_until([&] { return app->together.client && app->together.client->you != 0; }, 15s));
     const std::string code = app->together.client->room;
