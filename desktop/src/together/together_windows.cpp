@@ -188,7 +188,10 @@ void lobby_host(main_::App& app, ui::GuiContext&) {
     if (ImGui::Begin(ui::kit::drawable("👥 Samen werken###samen-lobby").c_str(), &open, flags)) {
         ui::register_window(ui::Layer::Foreground);
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + LOBBY_WIDTH);
+        // The name and code fields stand out from the window's own fill.
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
         word = lobby_content(app);
+        ImGui::PopStyleVar();
         ImGui::PopTextWrapPos();
     }
     ImGui::End();
