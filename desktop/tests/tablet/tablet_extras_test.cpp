@@ -271,7 +271,7 @@ TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     const auto c = catalogue();
     for (const char* id :
          {"leraar",  "aimeekijken", "aileraar", "ailes", "aikleurplaat", "ailagen", "aiidee",
-          "spel0",   "spel7",       "samen",    "rang",  "vrienden",     "youtube",
+          "spel0",   "spel7",       "rang",     "vrienden", "youtube",
           "wens"}) {
         const auto* e = find(c, id);
         ASSERT_TRUE(e) << id;
@@ -295,6 +295,9 @@ TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     // The daily assignment opens today's window.
     tablet::run_extra(*app, find(c, "dag")->action, 0);
     EXPECT_TRUE(app->account.daily.today_open);
+    // Drawing together opens its lobby.
+    tablet::run_extra(*app, find(c, "samen")->action, 0);
+    EXPECT_TRUE(app->together.lobby_open);
 }
 
 TEST_F(Extras, LessonAndTipsExtrasOpenTheirWindows) {
