@@ -95,9 +95,10 @@ std::optional<std::size_t> card_index(std::string_view id) {
 
 bool game_available(std::string_view id) {
     // The games whose rules this build holds; the others come with their own modules.
-    return id == "raden" || id == "omkeerbril" || id == "kinderen" || id == "vingerverf" || id == "uitdaging" ||
-           id == "ballen" || party::is_party_game(id) || id == "dobbel" || action::is_action_game(id) ||
-           id == "glazenwasser" || id == "natekenen" || id == "online" || id == "natekenen_online";
+    return id == "raden" || id == "samen" || id == "omkeerbril" || id == "kinderen" || id == "vingerverf" ||
+           id == "uitdaging" || id == "ballen" || party::is_party_game(id) || id == "dobbel" ||
+           action::is_action_game(id) || id == "glazenwasser" || id == "natekenen" || id == "online" ||
+           id == "natekenen_online";
 }
 
 } // namespace games

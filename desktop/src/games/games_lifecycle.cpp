@@ -77,7 +77,7 @@ void start_game(main_::App& app, std::string_view id) {
     g.chooser_open = false;
     if (id == "samen") {
         // Drawing together has its own dialog; the running game and its drawing stay.
-        app.together.window_open = true;
+        app.together.lobby_open = true;
         return;
     }
     if (id == "ballen") {

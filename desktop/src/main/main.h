@@ -49,6 +49,7 @@
 #include "syncui.h"
 #include "social.h"
 #include "tablet_state.h"
+#include "together.h"
 #include "ui.h"
 #include "update.h"
 #include "zoom.h"
@@ -480,25 +481,9 @@ struct AccountState {
     social::SocialWindows windows;
 };
 
-// The connection to a drawing-together room; the own player id stays 0 until the room
-// has given one.
-struct RoomClient {
-    std::string code;
-    std::vector<std::uint32_t> players;
-    std::uint32_t own_id = 0;
-};
-
-struct TogetherSession {
-    std::optional<RoomClient> room;
-    bool active = false;      // drawing together in the room
-    bool window_open = false; // the drawing-together window is shown
-    std::uint32_t canvas_width = 1600;
-    std::uint32_t canvas_height = 1000;
-    float stroke_size = 8.0f;
-};
-
 struct SessionTracker {
-    std::uint8_t game_kind = 255; // none
+    // The game kind of the active match with strangers (2: drawing together); 255 none.
+    std::uint8_t game_kind = 255;
 };
 
 // What the window's frames keep from one to the next about input that waits for the GUI: a
@@ -601,7 +586,7 @@ struct App {
     AccountState account;
     syncui::SyncState sync_state;
     TeacherState teacher;
-    TogetherSession together;
+    together::TogetherSession together;
     SessionTracker session;
     std::optional<Engine> engine;
     std::optional<PendingStroke> pending_stroke;

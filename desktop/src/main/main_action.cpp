@@ -90,6 +90,8 @@ struct Executor {
 
     Result operator()(const Action::NewDrawing& a) {
         if (!app.engine) return std::unexpected("geen tekening");
+        // Another drawing ends drawing together: the room's tiles belong to the shared one.
+        together::stop(app);
         app.apply_open_edit();
         app.reset_canvas_state();
         app.reset_tool_interaction();
@@ -117,6 +119,7 @@ struct Executor {
         if (!docs::is_doc_dir(a.folder))
             return std::unexpected("Geen Brimlet-tekening: " + a.folder.string() +
                                    " (document.json ontbreekt)");
+        together::stop(app);
         app.apply_open_edit();
         app.reset_canvas_state();
         app.reset_tool_interaction();
@@ -466,8 +469,8 @@ std::expected<void, std::string> App::install_update(const fs::path& folder) {
     };
     finish_stroke(false);
     apply_open_edit();
-    // Drawing together ends with the room client; until it exists there is none to stop.
-    together.active = false;
+    // The new program starts outside the room.
+    together::stop(*this);
     if (auto saved = save_document(); !saved) return failed(saved.error());
     save_settings(shell.docs_root);
     if (!shell.own_path) return failed(i18n::trf("Pad van %1$s onbekend", PROGRAM_FILE));

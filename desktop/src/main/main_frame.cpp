@@ -123,7 +123,8 @@ void App::redraw() {
         flow.changing_frames = 0;
     }
 
-    // Results of background work, before anything is drawn.
+    // The room of drawing together first talks to the drawing, then the background results.
+    if (together.client) together::on_frame(*this);
     poll_jobs();
 
     // Idle detail check: once the view has rested with no input under way.

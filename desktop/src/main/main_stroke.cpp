@@ -163,6 +163,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
         }
         const float first[6] = {x, y, pressure, tilt, azimuth, 0.0f};
         engine->stroke_points(first);
+        together::begin_stroke(*this, erase, size, x, y);
         stroke_record.reset();
         PendingStroke s;
         s.owner = owner;
@@ -201,6 +202,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     }
     const float first[6] = {x, y, pressure, tilt, azimuth, 0.0f};
     engine->stroke_points(first);
+    together::begin_stroke(*this, slot == ui::DrawMode::Eraser, record.size, x, y);
     if (slot == ui::DrawMode::Brush && !clone)
         stroke_record =
             start_stroke_record(x, y, engine->view(), pressure, tilt, azimuth, params->key, record.size,
@@ -266,6 +268,7 @@ void App::continue_stroke(float x, float y, float pressure, float tilt, float az
         const float sample[6] = {x, y, pressure, tilt, azimuth, ms};
         engine->stroke_points(sample);
         note_game_point(x, y);
+        together::add_point(*this, x, y);
         if (stroke_record && stroke_record->samples.size() < STROKE_RECORD_LIMIT) {
             const Vec2 p = engine->screen_to_canvas(Vec2{x, y});
             stroke_record->samples.insert(stroke_record->samples.end(),
@@ -288,6 +291,7 @@ void App::finish_stroke(bool cancel) {
     if (cancel) {
         if (engine) engine->abort_stroke();
         stroke_record.reset();
+        together::end_stroke(*this);
         request_redraw();
         return;
     }
@@ -302,6 +306,7 @@ void App::finish_stroke(bool cancel) {
     }
     shell.last_stroke_end = now();
     ai::stroke_finished(*this);
+    together::end_stroke(*this);
     if (games.current_game) games::game_stroke_ended(*this);
     if (games.action) action::on_stroke_end(*this, s.game_points);
     social::stroke_ended(*this);

@@ -226,10 +226,10 @@ bool can_redo(const main_::App& app) {
 
 std::string together_label(const main_::App& app) {
     const auto& together = app.together;
-    if (!together.room || together.room->own_id == 0) return i18n::tr("👥 Samen werken");
-    if (together.active)
-        return i18n::trf("Samen: %1$s · %2$s", together.room->code, together.room->players.size());
-    return i18n::trf("Kamer %1$s", together.room->code);
+    if (!together.client || together.client->you == 0) return i18n::tr("👥 Samen werken");
+    if (together.sharing)
+        return i18n::trf("Samen: %1$s · %2$s", together.client->room, together.client->players.size());
+    return i18n::trf("Kamer %1$s", together.client->room);
 }
 
 void top_menu_bar(main_::App& app) {
@@ -248,11 +248,10 @@ void top_menu_bar(main_::App& app) {
     if (bar_button(i18n::tr("Opnieuw"), "Ctrl+Y  ·  tik met drie vingers", can_redo(app)))
         app.queue_action(main_::Action::Redo{});
     ImGui::Separator();
-    // The button opens the drawing-together window, so it waits for that window to exist.
     const bool window = static_cast<bool>(app.shell.hosts[ui::Host::TogetherWindow]);
     if (bar_button(together_label(app) + "###samen",
                    "Samen aan één tekening werken (ook met Brimlet op Android-tablets)", window))
-        app.together.window_open = !app.together.window_open;
+        app.together.lobby_open = !app.together.lobby_open;
 }
 
 } // namespace menu

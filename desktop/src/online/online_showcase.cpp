@@ -1,7 +1,7 @@
 // The showcase scenes of the screenshot maker. The scenes of features that this build does not
-// have yet (the friends group, the daily assignment, the wish dialog, the copy game, the
-// drawing-together lobby and random matchmaking) are known names that change nothing until
-// their modules come; each then fills in its example data here.
+// have yet (the friends group, the daily assignment, the wish dialog, the copy game and random
+// matchmaking) are known names that change nothing until their modules come; each then fills
+// in its example data here.
 #include <array>
 #include <cstdio>
 
@@ -240,6 +240,8 @@ void showcase_scene(main_::App& app, std::string_view name) {
         app.library.open = true;
     } else if (name == "rustmodus") {
         app.relax.dialog_open = true;
+    } else if (name == "samen") {
+        app.together.lobby_open = true;
     }
 }
 

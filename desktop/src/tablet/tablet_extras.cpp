@@ -31,9 +31,11 @@ std::optional<std::string> running_lesson_title(const main_::App& app) {
 bool teacher_watching(const main_::App& app) {
     return ai::dialogs(app).teacher_watching;
 }
-// The shared-drawing room will report its code; it is not part of the program yet.
-std::optional<std::string> room_code(const main_::App&) {
-    return std::nullopt;
+// The room of drawing together, once it has been joined.
+std::optional<std::string> room_code(const main_::App& app) {
+    const auto& client = app.together.client;
+    if (!client || client->you == 0) return std::nullopt;
+    return client->room;
 }
 
 std::string use_key(std::string_view id) {
@@ -216,6 +218,7 @@ bool extra_available(ExtraAction action, std::uint64_t argument) {
     case A::AiLagen:
     case A::AiIdee:
     case A::AiKleurplaat:
+    case A::Samen:
         return true;
     default:
         // The web services, the lessons and the teacher, the rooms and the comics
@@ -246,6 +249,9 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
         break;
     case A::Wens:
         social::open_wish_dialog(app);
+        break;
+    case A::Samen:
+        app.together.lobby_open = true;
         break;
     case A::Game:
         // A card with an online variant asks where to play first.

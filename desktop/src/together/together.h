@@ -1,27 +1,153 @@
 #pragma once
-// Drawing together: the tile workers that encode the own layers and decode the layers of the
-// other players off the event loop. Each worker owns its input, hands back one result through
-// its channel, asks for a frame and ends.
+// Drawing together: several players in one room draw on one drawing, each on layers of their
+// own. The own layers travel as tiles, the others' layers arrive as locked copies, live
+// strokes show as lines until their tiles land; at the end each player merges or keeps.
+//
+// Everything here runs on the event-loop thread except the tile workers, which encode the
+// own layers and decode the layers of the other players, own their input, hand back one
+// result through their channel, ask for a frame and end.
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "collab.h"
 
+struct ImDrawList;
+
+namespace main_ {
+struct App;
+}
+namespace ui {
+struct GuiContext;
+}
+namespace engine {
+struct ViewTransform;
+}
+
 namespace together {
+
+using Clock = std::chrono::steady_clock;
+using collab::Json;
+using collab::PlayerId;
+
+inline constexpr std::string_view TARGET = "Dabo::together";
 
 // What an encoder hands back: the one player to send to (none: all) and the tile messages in
 // batch order.
-using EncodedResult = std::pair<std::optional<collab::PlayerId>, std::vector<collab::Json>>;
+using EncodedResult = std::pair<std::optional<PlayerId>, std::vector<Json>>;
 // What a decoder hands back: who sent the tiles and the tiles in message order.
-using DecodedResult = std::pair<collab::PlayerId, std::vector<collab::DecodedTile>>;
+using DecodedResult = std::pair<PlayerId, std::vector<collab::DecodedTile>>;
 
-void encode_thread(std::optional<collab::PlayerId> target, collab::Sender<EncodedResult> results,
+void encode_thread(std::optional<PlayerId> target, collab::Sender<EncodedResult> results,
                    std::vector<collab::LayerUpload> uploads, std::uint32_t width, std::uint32_t height,
                    collab::Wake repaint);
 
-void decode_thread(collab::Sender<DecodedResult> results, collab::Json data, collab::PlayerId sender,
-                   collab::Wake repaint);
+void decode_thread(collab::Sender<DecodedResult> results, Json data, PlayerId sender, collab::Wake repaint);
+
+// ---- The session
+
+// At the deadline the own layers are sent in full to the player.
+struct PendingPush {
+    Clock::time_point deadline;
+    PlayerId player = 0;
+};
+
+// Another player's live stroke over the canvas.
+struct RemoteStroke {
+    std::vector<float> points; // x, y pairs in canvas pixels
+    std::int64_t colour = 0;   // low 32 bits 0xAARRGGBB
+    float size = 8.0f;
+    std::optional<Clock::time_point> ended;
+};
+
+// Limits of the buffers (numbers, not points).
+inline constexpr std::size_t LIVE_POINT_LIMIT = 20000;
+inline constexpr std::size_t REMOTE_POINT_LIMIT = 40000;
+// Tile messages of one player that wait for their decoder, and decoders running at once.
+inline constexpr std::size_t WAITING_TILE_MESSAGES = 1024;
+inline constexpr std::size_t DECODERS = 4;
+
+inline constexpr std::string_view OWN_MARK = "👤 ";
+
+struct TogetherSession {
+    TogetherSession();
+
+    std::optional<collab::RoomClient> client;
+    std::string code_input;
+    std::optional<std::string> error_text;
+    collab::Sender<EncodedResult> encoded_out;
+    collab::Receiver<EncodedResult> encoded_results;
+    collab::Sender<DecodedResult> decoded_out;
+    collab::Receiver<DecodedResult> decoded_results;
+    std::vector<PendingPush> pending_pushes;
+    std::vector<float> live_points;
+    std::int64_t live_colour = 0;
+    float live_size = 8.0f;
+    Clock::time_point last_flush{};
+    Clock::time_point last_sync{};
+    std::map<std::uint32_t, std::vector<std::uint8_t>> sent_images;
+    std::map<std::uint32_t, std::uint64_t> sent_revs;
+    std::map<std::pair<PlayerId, std::int64_t>, std::uint32_t> remote_layers;
+    std::map<PlayerId, RemoteStroke> remote_strokes;
+    std::uint32_t room_width = 1600, room_height = 1000;
+    std::uint32_t own_layer = 0;
+    bool lobby_open = false;
+    bool panel_open = false;
+    bool started = false;
+    bool sharing = false;
+    bool changed = false;
+    // Tile messages waiting for a decoder, per player in arrival order, and the players whose
+    // decoder runs: one per player at a time keeps a player's tiles in order, and a flood of
+    // messages costs neither threads nor unbounded memory.
+    std::map<PlayerId, std::deque<Json>> waiting_tiles;
+    std::vector<PlayerId> decoding;
+};
+
+// Whether the matchmaking record holds a random match of drawing together.
+bool random_match(const main_::App& app);
+
+void start_canvas(main_::App& app);
+void begin_stroke(main_::App& app, bool eraser, float size, float x, float y);
+void add_point(main_::App& app, float x, float y);
+void flush_points(main_::App& app);
+void end_stroke(main_::App& app);
+bool sync_layers(main_::App& app, std::optional<PlayerId> target);
+void on_frame(main_::App& app);
+void finish(main_::App& app, bool merge);
+void stop(main_::App& app);
+
+std::string player_layer_name(std::string_view layer_name, std::string_view player_name);
+std::vector<std::string> participant_lines(const collab::RoomClient& client);
+
+// Stroke points (canvas pixels) to screen points: origin + (pan + R(θ)·(z·(m·x, y))) / scale.
+struct ScreenPoint {
+    float x = 0.0f, y = 0.0f;
+};
+std::vector<ScreenPoint> points_to_screen(const std::vector<float>& points, const engine::ViewTransform& view,
+                                          ScreenPoint origin, float scale);
+
+// The view point of a canvas point, rounded to half pixels as the wire carries it.
+float half_pixel(float v);
+
+// ---- The windows (together_windows.cpp)
+
+// The lobby's action words and the panel's choice.
+enum class PanelChoice { None, Merge, Keep };
+
+// The frame's hosts: the lobby window "👥 Samen werken"; the pill "samen-pil" with its panel.
+void lobby_host(main_::App& app, ui::GuiContext& context);
+void pill_host(main_::App& app, ui::GuiContext& context);
+// Carries out one of the lobby's action words.
+void lobby_action(main_::App& app, std::string_view word);
+// The size "Start de tekening" asks for: landscape, each side 256 … 4096.
+std::pair<std::uint32_t, std::uint32_t> start_size(std::uint32_t screen_width, std::uint32_t screen_height);
+// The other players' live strokes over the canvas.
+void paint_remote_strokes(const main_::App& app, ImDrawList* list);
 
 } // namespace together

@@ -25,6 +25,7 @@
 #include "store.h"
 #include "syncui.h"
 #include "tablet.h"
+#include "together.h"
 #include "ui.h"
 #include "zoom.h"
 
@@ -195,6 +196,8 @@ FrameHosts default_hosts() {
     h[Host::Reference] = reference::show_window;
     h[Host::Animation] = anim::animation_host;
     h[Host::ZoomPill] = zoom::zoom_pill;
+    h[Host::TogetherWindow] = together::lobby_host;
+    h[Host::TogetherPill] = together::pill_host;
     h[Host::GameBar] = [](main_::App& app, GuiContext&) { games::game_bar(app, true); };
     h[Host::SyncDialogs] = syncui::show_dialogs;
     h[Host::UpdateNotice] = tablet::update_notice_ui;

@@ -527,9 +527,7 @@ void home_screen(Rect s, bool drawing_open, HomeState& home, bool fullscreen,
     };
     if (home_pill(place(pill_width("+ Nieuw"), 10.0f), row_h, "+ Nieuw", true).clicked)
         answers.command = "nieuw";
-    // Drawing together has no window in this build yet: its control shows, disabled.
-    constexpr bool LATER = false;
-    if (home_pill(place(pill_width("👥 Samen"), 10.0f), row_h, "👥 Samen", false, LATER).clicked)
+    if (home_pill(place(pill_width("👥 Samen"), 10.0f), row_h, "👥 Samen", false).clicked)
         answers.command = "samen";
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", i18n::tr("Samen werken: met anderen tegelijk aan één tekening").c_str());
@@ -674,10 +672,7 @@ void open_drawing_window(const fs::path& root, HomeState& home, const std::optio
     ImGui::SameLine();
     if (ImGui::Button(i18n::tr("Map tonen in Verkenner").c_str())) answers.show_folder = true;
     ImGui::SameLine();
-    // Drawing together has no window in this build yet.
-    ImGui::BeginDisabled();
     if (ImGui::Button(kit::drawable(i18n::tr("👥 Samen werken")).c_str())) answers.together = true;
-    ImGui::EndDisabled();
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip(
             "%s", i18n::tr("Samen aan één tekening werken, ook met Brimlet op Android-tablets").c_str());

@@ -8,6 +8,7 @@
 #include "games.h"
 #include "i18n.h"
 #include "main.h"
+#include "together.h"
 #include "ui.h"
 #include "uitext.h"
 
@@ -67,7 +68,8 @@ void paint_canvas_overlays(const main_::App& app, ImDrawList* dl) {
             y += line_height;
         }
     }
-    // Other players' live strokes, painted over the cover, come with drawing together.
+    // Other players' live strokes, over the cover.
+    together::paint_remote_strokes(app, dl);
 }
 
 } // namespace ui

@@ -283,8 +283,8 @@ void home_result(main_::App& app, const HomeAnswers& answers, bool escape) {
         } else if (c == "vrienden") {
             social::open_friends_group(app);
         } else if (c == "samen") {
-            // Drawing together opens its own window once it exists.
             close = true;
+            app.together.lobby_open = true;
         }
     }
     if (close) screens.home.reset();
@@ -302,7 +302,10 @@ void open_window_result(main_::App& app, const OpenWindowAnswers& answers, bool 
         app.queue_action(Action::PickDrawingFolder{});
     } else if (answers.show_folder) {
         app.queue_action(Action::ShowDrawingsFolder{});
-    } else if (answers.together || (still_open && escape) || !still_open) {
+    } else if (answers.together) {
+        screens.home.reset();
+        app.together.lobby_open = true;
+    } else if ((still_open && escape) || !still_open) {
         screens.home.reset();
     }
 }

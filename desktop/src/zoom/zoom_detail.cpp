@@ -122,7 +122,7 @@ void App::restart_still_view_wait() {
 
 void App::check_zoom_portals() {
     zoom_label.reset();
-    if (games.current_game || together.active || anim.active || is_game_drawing()) return;
+    if (games.current_game || together.sharing || anim.active || is_game_drawing()) return;
     const auto folder = drawing_folder();
     if (!open_doc() || !folder) return;
     Engine& e = *engine;

@@ -187,7 +187,7 @@ TEST_F(Games, StartingAnotherGameStopsTheRunningOne) {
     // The ball machine and drawing together open their own windows and leave the drawing.
     const fs::path open = folder();
     games::start_game(*app, "samen");
-    EXPECT_TRUE(app->together.window_open);
+    EXPECT_TRUE(app->together.lobby_open);
     EXPECT_EQ(folder(), open);
 }
 

@@ -157,12 +157,15 @@ TEST_F(Menus, UndoAndRedoFollowTheHistoryAndTheEditTools) {
 TEST_F(Menus, TogetherButtonFollowsTheRoom) {
     bare();
     EXPECT_EQ(menu::together_label(*app), "👥 Samen werken");
-    app->together.room = main_::RoomClient{"KBMZ", {1, 2, 3}, 0};
-    app->together.active = true;
+    collab::RoomClient room;
+    room.room = "KBMZ";
+    room.players = {{1, "Anna"}, {2, "Bram"}, {3, "Cas"}};
+    app->together.client = std::move(room);
+    app->together.sharing = true;
     EXPECT_EQ(menu::together_label(*app), "👥 Samen werken") << "no own player id yet";
-    app->together.room->own_id = 2;
+    app->together.client->you = 2;
     EXPECT_EQ(menu::together_label(*app), "Samen: KBMZ · 3");
-    app->together.active = false;
+    app->together.sharing = false;
     EXPECT_EQ(menu::together_label(*app), "Kamer KBMZ");
 }
 

@@ -270,7 +270,7 @@ TEST_F(Extras, SheetExtrasReplaceTheExtrasSheet) {
 TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     const auto c = catalogue();
     for (const char* id :
-         {"spel0", "spel7", "samen", "youtube"}) {
+         {"spel0", "spel7", "youtube"}) {
         const auto* e = find(c, id);
         ASSERT_TRUE(e) << id;
         EXPECT_FALSE(tablet::extra_available(e->action, e->argument)) << id;
@@ -301,6 +301,9 @@ TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     EXPECT_TRUE(app->account.windows.group_open);
     tablet::run_extra(*app, find(c, "wens")->action, 0);
     EXPECT_TRUE(app->account.windows.wish_open);
+    // Drawing together opens its lobby.
+    tablet::run_extra(*app, find(c, "samen")->action, 0);
+    EXPECT_TRUE(app->together.lobby_open);
 }
 
 TEST_F(Extras, LessonAndTipsExtrasOpenTheirWindows) {

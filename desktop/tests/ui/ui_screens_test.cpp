@@ -271,7 +271,7 @@ TEST_F(Results, HomeScreenAnswers) {
              return screens().new_drawing && screens().new_drawing->width == 0 &&
                     screens().new_drawing->name.empty();
          }},
-        {"samen", command("samen"), false, false, [] { return true; }},
+        {"samen", command("samen"), false, false, [&] { return app->together.lobby_open; }},
         {"an unknown word", command("vliegen"), false, true, [&] { return app->pending_actions.empty(); }},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,528 @@
+// The drawing-together session: the shared canvas, live strokes both ways, offering the own
+// layers, the room's events in the frame, the others' tiles as locked layers, finishing and
+// leaving.
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "together.h"
+
+#include "docs.h"
+#include "layers.h"
+#include "i18n.h"
+#include "logger.h"
+#include "main.h"
+#include "utf8.h"
+
+namespace together {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::int64_t ERASER_COLOUR = 0x66FFFFFF;
+constexpr std::int64_t BLACK = static_cast<std::int32_t>(0xFF000000u);
+
+collab::Wake repaint_of(const main_::App& app) {
+    return [r = app.shell.gui.repaint] { r.request(); };
+}
+
+std::optional<std::int64_t> int64_of(const Json& v) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+        return static_cast<std::int64_t>(u);
+    }
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    return std::nullopt;
+}
+
+// A finite number as it goes on the wire; anything else as null.
+Json number_or_null(float v) {
+    return std::isfinite(v) ? Json(v) : Json(nullptr);
+}
+
+std::uint32_t texture_limit(const main_::App& app) {
+    return app.engine ? std::min<std::uint32_t>(app.engine->max_canvas_size(), 4096) : 4096;
+}
+
+// Adds a push for the player unless one waits already: a player gets at most one pending full
+// push, at the earlier of the two deadlines, however many greetings arrive.
+void add_push(TogetherSession& t, PlayerId player, Clock::time_point deadline) {
+    for (PendingPush& p : t.pending_pushes)
+        if (p.player == player) {
+            p.deadline = std::min(p.deadline, deadline);
+            return;
+        }
+    t.pending_pushes.push_back({deadline, player});
+}
+
+// Back to no connection; the drawing keeps all its layers. The others' copies are unlocked:
+// no panel is left that could ever finish the session and unlock them.
+void reset(main_::App& app) {
+    TogetherSession& t = app.together;
+    if (app.engine)
+        for (const auto& [key, local] : t.remote_layers) app.engine->set_layer_locked(local, false);
+    t.client.reset();
+    t.sharing = t.panel_open = t.started = false;
+    t.remote_layers.clear();
+    t.pending_pushes.clear();
+    t.sent_images.clear();
+    t.sent_revs.clear();
+    t.remote_strokes.clear();
+    t.live_points.clear();
+    t.waiting_tiles.clear();
+}
+
+void lost_connection(main_::App& app, bool open_lobby) {
+    if (app.together.sharing) app.toast("Samen werken: verbinding weg. Je tekening blijft bewaard.");
+    reset(app);
+    if (open_lobby) app.together.lobby_open = true;
+}
+
+// Starts the next waiting decoders: one per player, at most DECODERS at once.
+void start_decoders(main_::App& app) {
+    TogetherSession& t = app.together;
+    for (auto it = t.waiting_tiles.begin(); it != t.waiting_tiles.end() && t.decoding.size() < DECODERS;) {
+        auto& [sender, queue] = *it;
+        if (queue.empty()) {
+            it = t.waiting_tiles.erase(it);
+            continue;
+        }
+        if (std::ranges::find(t.decoding, sender) == t.decoding.end()) {
+            t.decoding.push_back(sender);
+            std::thread(decode_thread, t.decoded_out, std::move(queue.front()), sender, repaint_of(app)).detach();
+            queue.pop_front();
+        }
+        ++it;
+    }
+}
+
+void handle_stroke_piece(TogetherSession& t, PlayerId sender, const Json& data) {
+    std::vector<float> points;
+    if (const auto p = data.find("p"); p != data.end() && p->is_array())
+        for (const Json& v : *p)
+            if (v.is_number()) points.push_back(v.get<float>());
+    std::int64_t colour = BLACK;
+    if (const auto c = data.find("c"); c != data.end())
+        if (const auto v = int64_of(*c)) colour = *v;
+    float size = 8.0f;
+    if (const auto s = data.find("s"); s != data.end() && s->is_number()) size = s->get<float>();
+    auto [it, made] = t.remote_strokes.try_emplace(sender);
+    RemoteStroke& stroke = it->second;
+    bool take = true;
+    if (!made && stroke.ended) {
+        stroke.points.clear();
+        stroke.ended.reset();
+    } else if (!made && stroke.points.size() > REMOTE_POINT_LIMIT - 1) {
+        take = false;
+    }
+    stroke.colour = colour;
+    stroke.size = size;
+    if (take) stroke.points.insert(stroke.points.end(), points.begin(), points.begin() + (points.size() & ~std::size_t{1}));
+}
+
+void handle_message(main_::App& app, const Json& event) {
+    TogetherSession& t = app.together;
+    const auto data_it = event.find("data");
+    if (data_it == event.end() || !data_it->is_object()) return;
+    const Json& data = *data_it;
+    const PlayerId sender = collab::read_id(data, "from");
+    const PlayerId own = t.client ? t.client->you : 0;
+    const auto k_it = data.find("k");
+    if (k_it == data.end() || !k_it->is_string()) return;
+    const std::string& kind = k_it->get_ref<const std::string&>();
+    if (sender == own && kind != "cstart") return;
+    const auto now = app.now();
+    if (kind == "cstart") {
+        const std::uint32_t limit = texture_limit(app);
+        const auto side = [&](const char* key, std::uint32_t current) {
+            std::uint64_t v = current;
+            if (const auto it = data.find(key); it != data.end())
+                if (const auto n = int64_of(*it); n && *n >= 0) v = static_cast<std::uint64_t>(*n);
+            return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(v, 256, 4096));
+        };
+        const std::uint32_t w = side("w", t.room_width), h = side("h", t.room_height);
+        if (limit < w || limit < h)
+            logger::warn(TARGET, "samen werken: " + std::to_string(w) + "x" + std::to_string(h) +
+                                     " groter dan deze GPU (" + std::to_string(limit) +
+                                     "); vakjes buiten het canvas vallen weg");
+        t.room_width = std::min(limit, w);
+        t.room_height = std::min(limit, h);
+        t.started = true;
+        start_canvas(app);
+    } else if (kind == "chello") {
+        if (t.sharing) add_push(t, sender, now + milliseconds(600));
+    } else if (kind == "sp") {
+        if (t.sharing) handle_stroke_piece(t, sender, data);
+    } else if (kind == "se") {
+        if (const auto it = t.remote_strokes.find(sender); it != t.remote_strokes.end()) it->second.ended = now;
+    } else if (kind == "ldel") {
+        if (!t.sharing) return;
+        std::int64_t layer = -2;
+        if (const auto l = data.find("l"); l != data.end())
+            if (const auto v = int64_of(*l)) layer = *v;
+        const auto it = t.remote_layers.find({sender, layer});
+        if (it == t.remote_layers.end()) return;
+        const std::uint32_t local = it->second;
+        t.remote_layers.erase(it);
+        if (app.engine) {
+            app.engine->set_layer_locked(local, false);
+            app.engine->delete_layer(local);
+        }
+        layers::clear_thumbnails(app.tool.layer_panel);
+    } else if (kind == "tiles") {
+        if (!t.sharing) return;
+        auto& queue = t.waiting_tiles[sender];
+        if (queue.size() >= WAITING_TILE_MESSAGES) {
+            logger::warn(TARGET, "samen werken: te veel vakjes van speler " + std::to_string(sender) +
+                                     " tegelijk; dit bericht valt weg");
+            return;
+        }
+        queue.push_back(data);
+        start_decoders(app);
+    }
+}
+
+void handle_event(main_::App& app, const Json& event) {
+    TogetherSession& t = app.together;
+    if (!event.is_object()) return;
+    const auto t_it = event.find("t");
+    if (t_it == event.end() || !t_it->is_string()) return;
+    const std::string& type = t_it->get_ref<const std::string&>();
+    const auto now = app.now();
+    const auto text = [&](const char* key) {
+        const auto it = event.find(key);
+        return it != event.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    if (type == "msg") {
+        handle_message(app, event);
+    } else if (type == "player") {
+        const PlayerId id = collab::read_id(event, "id");
+        const std::string name = text("name");
+        if (text("event") == "join") {
+            if (t.client && t.client->is_host() && t.started)
+                t.client->send(Json{{"k", "cstart"}, {"w", t.room_width}, {"h", t.room_height}}, id);
+            if (t.sharing) {
+                add_push(t, id, now + milliseconds(1200));
+                app.toast(i18n::trf("🙋 %1$s werkt mee", name));
+            }
+        } else if (t.sharing) {
+            t.remote_strokes.erase(id);
+            app.toast(i18n::trf("👋 %1$s is weg (de lagen blijven)", name));
+        }
+    } else if (type == "error") {
+        const std::string code = text("code");
+        if (code == "net")
+            t.error_text = "Geen verbinding met de kamer. Staat internet aan?";
+        else if (code == "full")
+            t.error_text = "Die kamer is vol (8 spelers).";
+        else if (code == "unknown")
+            t.error_text = "Die kamer bestaat niet (meer). Klopt de code?";
+        else
+            t.error_text = i18n::trf("Er ging iets mis (%1$s).", code);
+        if (!t.client || t.client->you == 0) lost_connection(app, true);
+    } else if (type == "closed") {
+        lost_connection(app, false);
+    }
+}
+
+// One player's decoded tiles into the local copies of that player's layers.
+void apply_tiles(main_::App& app, PlayerId sender, std::vector<collab::DecodedTile>& tiles) {
+    TogetherSession& t = app.together;
+    const std::string player = t.client ? t.client->player_name(sender) : i18n::trf("Speler %1$s", sender);
+    for (collab::DecodedTile& tile : tiles) {
+        std::optional<std::uint32_t> local;
+        const CanvasDoc* doc = app.open_doc();
+        if (const auto it = t.remote_layers.find({sender, tile.layer});
+            it != t.remote_layers.end() && doc && doc->meta.layer_index(it->second))
+            local = it->second;
+        if (!local && app.engine && doc) {
+            std::vector<std::uint32_t> mirrors;
+            for (const auto& [key, id] : t.remote_layers) mirrors.push_back(id);
+            std::uint32_t keep = doc->meta.active_layer;
+            Engine& e = *app.engine;
+            const auto made = e.add_layer();
+            if (!made) continue;
+            e.set_layer_props(*made, player_layer_name(tile.name, player), std::nullopt, std::nullopt, std::nullopt,
+                              std::nullopt, false);
+            e.set_layer_locked(*made, true);
+            if (std::ranges::find(mirrors, keep) != mirrors.end()) keep = t.own_layer;
+            e.end_stroke();
+            e.commit_layer_props();
+            if (app.open_doc()->meta.layer_index(keep)) e.set_active_layer(keep);
+            e.redraw = true;
+            t.remote_layers[{sender, tile.layer}] = *made;
+            layers::clear_thumbnails(app.tool.layer_panel);
+            local = *made;
+        }
+        // A block that does not lie wholly inside the canvas is refused by the engine and lost.
+        if (local && app.engine)
+            (void)app.engine->put_layer_pixels(*local, tile.x, tile.y, static_cast<std::int32_t>(tile.w),
+                                               static_cast<std::int32_t>(tile.h), tile.pixels);
+    }
+    if (const auto it = t.remote_strokes.find(sender); it != t.remote_strokes.end() && it->second.ended)
+        t.remote_strokes.erase(it);
+}
+
+// Sends every message of an encoder's result (dropped without a client).
+void send_encoded(TogetherSession& t, EncodedResult& result) {
+    if (!t.client) return;
+    for (const Json& message : result.second) t.client->send(message, result.first);
+}
+
+} // namespace
+
+TogetherSession::TogetherSession() {
+    std::tie(encoded_out, encoded_results) = collab::channel<EncodedResult>();
+    std::tie(decoded_out, decoded_results) = collab::channel<DecodedResult>();
+}
+
+bool random_match(const main_::App& app) {
+    return app.session.game_kind == 2;
+}
+
+float half_pixel(float v) {
+    return std::round(2.0f * v) / 2.0f;
+}
+
+void start_canvas(main_::App& app) {
+    TogetherSession& t = app.together;
+    if (t.sharing || !t.started) return;
+    if (auto saved = app.save_document(); !saved) logger::error(TARGET, saved.error());
+    const std::filesystem::path folder = docs::new_doc_dir(app.shell.docs_root);
+    const std::string own_name = t.client ? t.client->name : std::string();
+    if (!app.engine) return;
+    Engine& e = *app.engine;
+    app.finish_stroke(true);
+    app.reset_canvas_state();
+    const auto previous = app.drawing_folder();
+    if (auto made = e.new_document("Samen gewerkt", t.room_width, t.room_height, folder); !made) {
+        app.tool.notice = i18n::trf("Samen werken: tekening maken mislukt: %1$s", made.error());
+        return;
+    }
+    app.settle_game_drawing(previous);
+    e.fit_view();
+    const CanvasDoc& doc = *app.open_doc();
+    t.own_layer = doc.meta.active_layer;
+    e.set_layer_props(t.own_layer, std::string(OWN_MARK) + own_name, std::nullopt, std::nullopt, std::nullopt,
+                      std::nullopt, true);
+    e.commit_layer_props();
+    t.sent_images.clear();
+    t.sent_revs.clear();
+    if (const auto li = app.open_doc()->meta.layer_index(t.own_layer))
+        t.sent_revs[t.own_layer] = app.open_doc()->meta.layers[*li].rev;
+    t.remote_layers.clear();
+    t.remote_strokes.clear();
+    t.sharing = true;
+    t.lobby_open = false;
+    layers::clear_thumbnails(app.tool.layer_panel);
+    app.update_title();
+    app.request_redraw();
+    if (t.client) t.client->send(Json{{"k", "chello"}});
+    app.toast("Samen werken: alles wat jij tekent of plaatst zien de anderen meteen. Hun lagen komen er vanzelf "
+              "bij (👤).");
+}
+
+void begin_stroke(main_::App& app, bool eraser, float size, float x, float y) {
+    TogetherSession& t = app.together;
+    if (!t.sharing) return;
+    if (eraser) {
+        t.live_colour = ERASER_COLOUR;
+    } else {
+        const auto channel = [](float c) {
+            return static_cast<std::uint32_t>(std::trunc(std::clamp(std::isfinite(c) ? c : 0.0f, 0.0f, 1.0f) * 255.0f + 0.5f));
+        };
+        const Rgb& c = app.tool.colour;
+        const std::uint32_t bits = 0xFF000000u | channel(c[0]) << 16 | channel(c[1]) << 8 | channel(c[2]);
+        t.live_colour = static_cast<std::int32_t>(bits);
+    }
+    t.live_size = size;
+    t.live_points.clear();
+    t.last_flush = app.now();
+    add_point(app, x, y);
+}
+
+void add_point(main_::App& app, float x, float y) {
+    TogetherSession& t = app.together;
+    if (!t.sharing || !app.engine) return;
+    if (t.live_points.size() <= LIVE_POINT_LIMIT - 1) {
+        const Vec2 p = app.engine->screen_to_canvas(Vec2{x, y});
+        t.live_points.push_back(half_pixel(p.x));
+        t.live_points.push_back(half_pixel(p.y));
+    }
+    if (app.now() - t.last_flush >= milliseconds(120)) flush_points(app);
+}
+
+void flush_points(main_::App& app) {
+    TogetherSession& t = app.together;
+    t.last_flush = app.now();
+    if (t.live_points.empty()) return;
+    std::vector<float> points = std::move(t.live_points);
+    t.live_points.clear();
+    if (!t.client) return;
+    Json p = Json::array();
+    for (float v : points) p.push_back(number_or_null(v));
+    t.client->send(Json{{"k", "sp"}, {"c", t.live_colour}, {"s", number_or_null(t.live_size)}, {"p", std::move(p)}});
+}
+
+void end_stroke(main_::App& app) {
+    TogetherSession& t = app.together;
+    if (!t.sharing) return;
+    flush_points(app);
+    if (t.client) t.client->send(Json{{"k", "se"}});
+    t.changed = true;
+    app.request_redraw();
+}
+
+bool sync_layers(main_::App& app, std::optional<PlayerId> target) {
+    TogetherSession& t = app.together;
+    if (!app.engine || app.engine->drawing.stroke || !app.open_doc()) return false;
+    Engine& e = *app.engine;
+    std::vector<std::uint32_t> remote;
+    for (const auto& [key, id] : t.remote_layers) remote.push_back(id);
+    struct Candidate {
+        std::string name;
+        std::uint64_t rev;
+        std::uint32_t id;
+        std::uint64_t position;
+    };
+    std::vector<Candidate> candidates;
+    const DocMeta& meta = app.open_doc()->meta;
+    const bool only_own = random_match(app);
+    for (std::size_t i = 0; i < meta.layers.size(); ++i) {
+        const LayerMeta& l = meta.layers[i];
+        if (std::ranges::find(remote, l.id) != remote.end()) continue;
+        if (only_own && l.id != t.own_layer) continue;
+        candidates.push_back({l.name, l.rev, l.id, i});
+    }
+    const std::uint32_t width = meta.width, height = meta.height;
+    if (!target) {
+        for (auto it = t.sent_images.begin(); it != t.sent_images.end();) {
+            const std::uint32_t id = it->first;
+            if (std::ranges::find(candidates, id, &Candidate::id) != candidates.end()) {
+                ++it;
+                continue;
+            }
+            it = t.sent_images.erase(it);
+            t.sent_revs.erase(id);
+            if (t.client) t.client->send(Json{{"k", "ldel"}, {"l", id}});
+        }
+    }
+    std::vector<collab::LayerUpload> uploads;
+    for (const Candidate& c : candidates) {
+        if (!target)
+            if (const auto it = t.sent_revs.find(c.id); it != t.sent_revs.end() && it->second == c.rev) continue;
+        auto image = e.read_layer_rgba(c.id);
+        if (!image) continue;
+        collab::LayerUpload upload;
+        upload.name = c.name;
+        upload.layer_id = c.id;
+        upload.position = c.position;
+        if (!target) {
+            t.sent_revs[c.id] = c.rev;
+            auto& slot = t.sent_images[c.id];
+            if (!slot.empty()) upload.previous = std::move(slot);
+            slot = *image;
+        }
+        upload.pixels = std::move(*image);
+        uploads.push_back(std::move(upload));
+    }
+    if (!uploads.empty())
+        std::thread(encode_thread, target, t.encoded_out, std::move(uploads), width, height, repaint_of(app))
+            .detach();
+    return true;
+}
+
+void on_frame(main_::App& app) {
+    TogetherSession& t = app.together;
+    if (!t.client) return;
+    while (t.client) {
+        auto event = t.client->poll();
+        if (!event) break;
+        // The online games' bookkeeping of room events comes with matchmaking.
+        handle_event(app, *event);
+        if (!t.client) return;
+    }
+    while (auto result = t.encoded_results.try_recv()) send_encoded(t, *result);
+    while (auto result = t.decoded_results.try_recv()) {
+        std::erase(t.decoding, result->first);
+        if (t.sharing) apply_tiles(app, result->first, result->second);
+    }
+    start_decoders(app);
+    const auto now = app.now();
+    std::erase_if(t.remote_strokes, [&](const auto& entry) {
+        return entry.second.ended && now - *entry.second.ended >= std::chrono::seconds(4);
+    });
+    if (!t.sharing) return;
+    std::vector<PendingPush> due;
+    std::erase_if(t.pending_pushes, [&](const PendingPush& p) {
+        if (p.deadline > now) return false;
+        due.push_back(p);
+        return true;
+    });
+    for (const PendingPush& p : due)
+        if (!sync_layers(app, p.player)) add_push(t, p.player, now + milliseconds(500));
+    if (t.changed || now - t.last_sync >= milliseconds(250)) {
+        if (sync_layers(app, std::nullopt)) {
+            t.changed = false;
+            t.last_sync = now;
+        }
+    }
+    app.shell.gui.repaint.request_after(t.remote_strokes.empty() ? milliseconds(250) : milliseconds(30));
+}
+
+void finish(main_::App& app, bool merge) {
+    TogetherSession& t = app.together;
+    if (t.sharing) {
+        (void)sync_layers(app, std::nullopt);
+        while (auto result = t.encoded_results.recv_for(milliseconds(300))) send_encoded(t, *result);
+    }
+    if (app.engine) {
+        for (const auto& [key, local] : t.remote_layers) app.engine->set_layer_locked(local, false);
+        if (const CanvasDoc* doc = app.open_doc(); merge && doc && !doc->meta.layers.empty() &&
+                                                   doc->meta.layers.front().id != doc->meta.layers.back().id)
+            app.engine->merge_layer_range(doc->meta.layers.front().id, doc->meta.layers.back().id);
+    }
+    t.sharing = false;
+    stop(app);
+    layers::clear_thumbnails(app.tool.layer_panel);
+    app.toast(merge ? "Klaar: alles staat nu samen op één laag" : "Samen werken gestopt; de lagen blijven");
+}
+
+void stop(main_::App& app) {
+    TogetherSession& t = app.together;
+    // Ending a random match comes with matchmaking.
+    if (t.client) t.client->leave();
+    if (t.sharing) app.toast("Samen werken gestopt. De tekening blijft bewaard.");
+    reset(app);
+}
+
+std::string player_layer_name(std::string_view layer_name, std::string_view player_name) {
+    std::string_view rest = layer_name;
+    if (rest.size() >= 5 && rest.starts_with(OWN_MARK)) rest.remove_prefix(5);
+    const std::string trimmed(utf8::trim_blanks(rest));
+    const std::string own = std::string(OWN_MARK) + std::string(player_name);
+    if (trimmed.empty() || trimmed == player_name) return own;
+    return own + " · " + trimmed;
+}
+
+std::vector<std::string> participant_lines(const collab::RoomClient& client) {
+    std::vector<std::string> lines;
+    for (const auto& [id, name] : client.players)
+        lines.push_back(id == client.you ? i18n::trf("• %1$s (jij)", name) : "• " + name);
+    return lines;
+}
+
+std::vector<ScreenPoint> points_to_screen(const std::vector<float>& points, const engine::ViewTransform& view,
+                                          ScreenPoint origin, float scale) {
+    std::vector<ScreenPoint> out;
+    out.reserve(points.size() / 2);
+    for (std::size_t i = 0; i + 1 < points.size(); i += 2) {
+        const Vec2 p = Engine::canvas_to_screen(view, Vec2{points[i], points[i + 1]});
+        out.push_back({origin.x + p.x / scale, origin.y + p.y / scale});
+    }
+    return out;
+}
+
+} // namespace together

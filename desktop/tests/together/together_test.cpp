@@ -1,0 +1,594 @@
+// Drawing together on a real headless engine: the room's messages as the frame meets them (a
+// room client whose events the test hands in), what a hostile peer can and cannot change, the
+// lobby's actions, finishing, and the whole exchange with real peers over the loopback relay.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "app_fixture.h"
+#include "collab.h"
+#include "imgui_internal.h"
+#include "base64.h"
+#include "io.h"
+#include "service/service_fixture.h"
+#include "together.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using collab::Json;
+using collab::PlayerId;
+
+constexpr PlayerId ANNA = 3, BRAM = 5, CAS = 9;
+
+// A picture of the size with a pattern in it: opaque, half-transparent and empty pixels.
+std::vector<std::uint8_t> pattern(std::uint32_t w, std::uint32_t h, std::uint8_t seed) {
+    std::vector<std::uint8_t> px(std::size_t{w} * h * 4, 0);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            std::uint8_t* p = px.data() + (std::size_t{y} * w + x) * 4;
+            if ((x + y + seed) % 3 == 0) continue;
+            p[0] = static_cast<std::uint8_t>(x * 7 + seed);
+            p[1] = static_cast<std::uint8_t>(y * 5);
+            p[2] = static_cast<std::uint8_t>(x ^ y);
+            p[3] = (x + seed) % 2 ? 255 : 128;
+        }
+    return px;
+}
+
+// One tile message of a straight-alpha block at (x, y) of a layer.
+Json tile_message(std::int64_t x, std::int64_t y, std::uint32_t w, std::uint32_t h,
+                  const std::vector<std::uint8_t>& straight, std::int64_t layer, std::string name) {
+    const auto png = io::encode_png(w, h, straight, false);
+    EXPECT_TRUE(png);
+    const std::string b64 = base64::encode(*png);
+    return Json{{"k", "tiles"}, {"t", Json::array({Json::array({x, y, w, h, b64, layer, name, 0})})}};
+}
+
+// Copies a received tile into a canvas-sized picture, as the receiving engine does.
+void place(std::vector<std::uint8_t>& canvas, std::uint32_t width, const collab::DecodedTile& tile) {
+    const auto x = static_cast<std::size_t>(tile.x), y = static_cast<std::size_t>(tile.y);
+    for (std::uint32_t row = 0; row < tile.h; ++row)
+        std::copy_n(tile.pixels.data() + std::size_t{row} * tile.w * 4, std::size_t{tile.w} * 4,
+                    canvas.data() + ((y + row) * width + x) * 4);
+}
+
+struct Together : AppFixture {
+    void SetUp() override {
+        start(512);
+        app->tool.online_name = "Anna";
+    }
+
+    // A room client without a connection: the test hands its events in and reads the frames
+    // it sends.
+    collab::Receiver<std::optional<std::string>> frames_out;
+    void offline_room(std::vector<std::pair<PlayerId, std::string>> players, PlayerId you = ANNA) {
+        collab::RoomClient c;
+        c.room = "KBMR";
+        c.name = "Anna";
+        c.you = you;
+        c.players = std::move(players);
+        auto [tx, rx] = collab::channel<std::optional<std::string>>();
+        c.out = std::move(tx);
+        frames_out = std::move(rx);
+        app->together.client = std::move(c);
+    }
+    void deliver(Json data, PlayerId from) {
+        app->together.client->inbox.push_back(Json{{"t", "msg"}, {"from", from}, {"data", std::move(data)}});
+    }
+    // The frames the App sent since the last call.
+    std::vector<Json> sent_frames() {
+        std::vector<Json> out;
+        while (auto f = frames_out.try_recv())
+            if (*f) out.push_back(Json::parse(**f));
+        return out;
+    }
+    // The messages the App sent to all since the last call.
+    std::vector<Json> sent() {
+        std::vector<Json> out;
+        for (Json& f : sent_frames())
+            if (!f.contains("to")) out.push_back(f["data"]);
+        return out;
+    }
+    // A shared 320 × 256 drawing, Anna hosting and Bram in the room.
+    void sharing() {
+        // The view shows the shared canvas pixel for pixel once it is fitted.
+        app->engine->set_viewport(320, 256);
+        offline_room({{ANNA, "Anna"}, {BRAM, "Bram"}});
+        deliver(Json{{"k", "cstart"}, {"w", 320}, {"h", 256}}, ANNA);
+        together::on_frame(*app);
+        ASSERT_TRUE(app->together.sharing);
+        (void)sent();
+    }
+    // Frames until `done` holds (tile decoders run on threads of their own).
+    bool frames_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+        for (const auto end = main_::Clock::now() + limit; main_::Clock::now() < end;) {
+            together::on_frame(*app);
+            if (done()) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+    const LayerMeta* layer_named(const std::string& name) const {
+        for (const LayerMeta& l : app->open_doc()->meta.layers)
+            if (l.name == name) return &l;
+        return nullptr;
+    }
+    std::vector<std::uint8_t> layer_pixels(std::uint32_t id) { return *app->engine->read_layer_rgba(id); }
+    // The layer as the engine exports it, decoded to straight RGBA.
+    std::vector<std::uint8_t> exported(std::uint32_t id) {
+        const auto png = app->engine->layer_png(id);
+        EXPECT_TRUE(png);
+        return io::decode_png_rgba(*png)->pixels;
+    }
+};
+
+TEST_F(Together, HostStartsTheSharedCanvasAndMessagesFromItselfAreIgnored) {
+    offline_room({{ANNA, "Anna"}, {BRAM, "Bram"}});
+    const auto before = app->drawing_folder();
+    // 100 × 5000 is clamped to 256 × 4096, then to what this engine holds.
+    deliver(Json{{"k", "cstart"}, {"w", 100}, {"h", 5000}}, ANNA);
+    together::on_frame(*app);
+    const auto& t = app->together;
+    ASSERT_TRUE(t.sharing);
+    EXPECT_EQ(t.room_width, 256u);
+    EXPECT_EQ(t.room_height, std::min<std::uint32_t>(4096, app->engine->max_canvas_size()));
+    EXPECT_FALSE(t.lobby_open);
+    EXPECT_NE(app->drawing_folder(), before);
+    const DocMeta& meta = app->open_doc()->meta;
+    EXPECT_EQ(meta.name, "Samen gewerkt");
+    ASSERT_EQ(meta.layers.size(), 1u);
+    EXPECT_EQ(meta.layers[0].name, "👤 Anna");
+    EXPECT_EQ(t.own_layer, meta.layers[0].id);
+    EXPECT_EQ(sent(), std::vector<Json>{Json({{"k", "chello"}})});
+    EXPECT_NE(status().find("Samen werken: alles wat jij tekent"), std::string::npos);
+
+    // A second "cstart" only changes the room's size; own messages that come back change nothing.
+    const auto folder = app->drawing_folder();
+    deliver(Json{{"k", "cstart"}, {"w", 800}, {"h", 600}}, ANNA);
+    deliver(Json{{"k", "sp"}, {"p", {1, 2, 3, 4}}}, ANNA);
+    deliver(Json{{"k", "chello"}}, ANNA);
+    together::on_frame(*app);
+    EXPECT_EQ(t.room_width, 800u);
+    EXPECT_EQ(app->drawing_folder(), folder);
+    EXPECT_TRUE(t.remote_strokes.empty());
+    EXPECT_TRUE(t.pending_pushes.empty());
+}
+
+TEST_F(Together, OwnStrokeTravelsAsPointsThenItsTilesReadBackEqual) {
+    sharing();
+    app->tool.colour = Rgb{1.0f, 0.5f, 0.0f};
+    draw_stroke();
+    auto messages = sent();
+    ASSERT_GE(messages.size(), 2u);
+    const Json& sp = messages.front();
+    EXPECT_EQ(sp["k"], "sp");
+    // 0xFFFF8000 as a signed 32-bit number.
+    EXPECT_EQ(sp["c"], static_cast<std::int32_t>(0xFFFF8000u));
+    ASSERT_TRUE(sp["p"].is_array());
+    EXPECT_EQ(sp["p"].size() % 2, 0u);
+    for (const Json& v : sp["p"]) EXPECT_EQ(v.get<float>() * 2.0f, std::round(v.get<float>() * 2.0f));
+    EXPECT_EQ(messages.back(), Json({{"k", "se"}}));
+    EXPECT_TRUE(app->together.changed);
+
+    // The next frame offers the changed layer; its tiles, decoded as a peer does, equal the layer.
+    std::vector<Json> tiles;
+    ASSERT_TRUE(frames_until([&] {
+        for (Json& m : sent())
+            if (m["k"] == "tiles") tiles.push_back(m);
+        return !tiles.empty();
+    }));
+    const std::uint32_t own = app->together.own_layer;
+    const auto layer = layer_pixels(own);
+    std::vector<std::uint8_t> rebuilt(layer.size(), 0);
+    for (const Json& m : tiles)
+        for (const collab::DecodedTile& tile : collab::parse_tiles(m)) {
+            EXPECT_EQ(tile.layer, own);
+            EXPECT_EQ(tile.name, "👤 Anna");
+            place(rebuilt, 320, tile);
+        }
+    EXPECT_EQ(rebuilt, layer);
+    // An unchanged layer is not offered again.
+    advance(300ms);
+    together::on_frame(*app);
+    std::this_thread::sleep_for(100ms);
+    together::on_frame(*app);
+    for (const Json& m : sent()) EXPECT_NE(m["k"], "tiles");
+}
+
+TEST_F(Together, LiveStrokesOfOthersFollowTheirRules) {
+    sharing();
+    const auto& strokes = app->together.remote_strokes;
+    // Odd counts drop the last number, no "c" is opaque black; a size that is no number is 8.
+    deliver(Json{{"k", "sp"}, {"p", {1, 2, 3}}, {"s", "dik"}}, BRAM);
+    together::on_frame(*app);
+    ASSERT_TRUE(strokes.contains(BRAM));
+    EXPECT_EQ(strokes.at(BRAM).points, (std::vector<float>{1, 2}));
+    EXPECT_EQ(strokes.at(BRAM).colour, static_cast<std::int32_t>(0xFF000000u));
+    EXPECT_EQ(strokes.at(BRAM).size, 8.0f);
+    deliver(Json{{"k", "sp"}, {"p", {5, 6, "x", 7, 8}}, {"c", -16777216}, {"s", 3}}, BRAM);
+    together::on_frame(*app);
+    EXPECT_EQ(strokes.at(BRAM).points, (std::vector<float>{1, 2, 5, 6, 7, 8}));
+    // After "se" a new piece starts a new line; an ended line goes 4 s after its end.
+    deliver(Json{{"k", "se"}}, BRAM);
+    deliver(Json{{"k", "sp"}, {"p", {9, 9, 10, 10}}}, BRAM);
+    together::on_frame(*app);
+    EXPECT_EQ(strokes.at(BRAM).points, (std::vector<float>{9, 9, 10, 10}));
+    EXPECT_FALSE(strokes.at(BRAM).ended);
+    deliver(Json{{"k", "se"}}, BRAM);
+    together::on_frame(*app);
+    advance(3900ms);
+    together::on_frame(*app);
+    EXPECT_TRUE(strokes.contains(BRAM));
+    advance(100ms);
+    together::on_frame(*app);
+    EXPECT_FALSE(strokes.contains(BRAM));
+    // A line that holds 40,000 numbers takes no more until it ends.
+    Json many = Json::array();
+    for (int i = 0; i < 40000; ++i) many.push_back(i % 300);
+    deliver(Json{{"k", "sp"}, {"p", many}}, BRAM);
+    deliver(Json{{"k", "sp"}, {"p", {1, 1}}}, BRAM);
+    together::on_frame(*app);
+    EXPECT_EQ(strokes.at(BRAM).points.size(), 40000u);
+    // A player who leaves takes the line with them.
+    app->together.client->inbox.push_back(Json{{"t", "player"}, {"event", "leave"}, {"id", BRAM}});
+    together::on_frame(*app);
+    EXPECT_FALSE(strokes.contains(BRAM));
+    EXPECT_EQ(status(), "👋 Bram is weg (de lagen blijven)");
+}
+
+TEST_F(Together, OwnLiveBufferHoldsTenThousandPoints) {
+    sharing();
+    together::begin_stroke(*app, true, 12.0f, 0.0f, 0.0f);
+    for (int i = 0; i < 20000; ++i) together::add_point(*app, static_cast<float>(i % 200), 1.0f);
+    EXPECT_EQ(app->together.live_points.size(), 20000u);
+    advance(130ms);
+    together::flush_points(*app);
+    const auto messages = sent();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]["p"].size(), 20000u);
+    EXPECT_EQ(messages[0]["c"], 0x66FFFFFF);
+    EXPECT_EQ(messages[0]["s"], 12.0);
+    EXPECT_TRUE(app->together.live_points.empty());
+}
+
+TEST_F(Together, PeerTilesLandInOneLockedLayerThatExportsEqual) {
+    sharing();
+    const auto picture = pattern(96, 96, 1);
+    deliver(tile_message(96, 0, 96, 96, picture, 7, "Lucht"), BRAM);
+    ASSERT_TRUE(frames_until([&] { return layer_named("👤 Bram · Lucht"); }));
+    const LayerMeta* l = layer_named("👤 Bram · Lucht");
+    EXPECT_TRUE(l->locked);
+    const std::uint32_t local = l->id;
+    // The own layer stays active; a second tile of the same layer reuses it, renamed or not.
+    EXPECT_EQ(app->open_doc()->meta.active_layer, app->together.own_layer);
+    deliver(tile_message(0, 96, 96, 96, picture, 7, "Andere naam"), BRAM);
+    ASSERT_TRUE(frames_until([&] { return app->together.waiting_tiles.empty() && app->together.decoding.empty(); }));
+    ASSERT_EQ(app->open_doc()->meta.layers.size(), 2u);
+    EXPECT_EQ(layer_named("👤 Bram · Lucht")->id, local);
+
+    // What the peer sent, read back from the layer as the export writes it.
+    const auto out = exported(local);
+    std::vector<std::uint8_t> expected(320 * 256 * 4, 0);
+    for (std::uint32_t y = 0; y < 96; ++y) {
+        std::copy_n(picture.data() + y * 96 * 4, 96 * 4, expected.data() + (y * 320 + 96) * 4);
+        std::copy_n(picture.data() + y * 96 * 4, 96 * 4, expected.data() + ((96 + y) * 320) * 4);
+    }
+    // As the sender's engine holds it: premultiplied, and exported straight again.
+    io::premultiply_rgba(expected);
+    io::unpremultiply_rgba(expected);
+    EXPECT_EQ(out, expected);
+
+    // "ldel" removes that player's copy only.
+    deliver(Json{{"k", "ldel"}, {"l", 7}}, CAS);
+    together::on_frame(*app);
+    EXPECT_TRUE(layer_named("👤 Bram · Lucht"));
+    deliver(Json{{"k", "ldel"}, {"l", 7}}, BRAM);
+    together::on_frame(*app);
+    EXPECT_FALSE(layer_named("👤 Bram · Lucht"));
+    EXPECT_EQ(app->open_doc()->meta.layers.size(), 1u);
+}
+
+TEST_F(Together, APeerChangesOnlyItsOwnLayerAndNothingOutsideTheDrawingFolder) {
+    sharing();
+    draw_stroke();
+    (void)sent();
+    ASSERT_TRUE(frames_until([&] { return !app->together.changed; }));
+    const std::uint32_t own = app->together.own_layer;
+    const auto own_before = layer_pixels(own);
+    ASSERT_TRUE(app->save_document());
+    std::set<fs::path> files_before;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path))
+        if (e.is_regular_file()) files_before.insert(e.path());
+    const auto picture = pattern(96, 96, 2);
+    const std::string evil = "../../../buiten";
+    // Each message: what a hostile peer may try.
+    const std::vector<Json> attacks = {
+        tile_message(0, 0, 96, 96, picture, own, "👤 Anna"),       // the host's own layer id and name
+        tile_message(-10, 0, 96, 96, picture, 8, evil),              // off the canvas to the left
+        tile_message(300, 200, 96, 96, picture, 8, evil),            // past the right and bottom edges
+        tile_message(2147483648, 0, 96, 96, picture, 8, evil),       // negative in 32 bits
+        Json{{"k", "ldel"}, {"l", own}},                             // deleting the host's layer
+        Json{{"k", "cstart"}, {"w", 4000}, {"h", 4000}},             // resizing as if it were the host
+        Json{{"k", "tiles"}, {"t", "geen lijst"}},                   // nonsense
+    };
+    for (const Json& attack : attacks) deliver(attack, BRAM);
+    ASSERT_TRUE(frames_until([&] { return app->together.waiting_tiles.empty() && app->together.decoding.empty(); }));
+    together::on_frame(*app);
+
+    const DocMeta& meta = app->open_doc()->meta;
+    EXPECT_EQ(meta.name, "Samen gewerkt");
+    EXPECT_EQ(meta.width, 320u);
+    EXPECT_EQ(meta.height, 256u);
+    EXPECT_EQ(app->together.room_width, 320u);
+    EXPECT_EQ(layer_pixels(own), own_before);
+    EXPECT_EQ(layer_named("👤 Anna")->id, own);
+    // The first attack became Bram's own locked layer; the off-canvas tiles were lost.
+    const LayerMeta* bram = layer_named("👤 Bram · Anna");
+    ASSERT_TRUE(bram);
+    EXPECT_TRUE(bram->locked);
+    for (const LayerMeta& l : meta.layers)
+        if (l.id != own && l.id != bram->id) {
+            EXPECT_EQ(l.name, "👤 Bram · ../../../buiten");
+            EXPECT_TRUE(l.locked);
+            const auto px = layer_pixels(l.id);
+            EXPECT_TRUE(std::all_of(px.begin(), px.end(), [](std::uint8_t b) { return b == 0; }));
+        }
+
+    // Saved, every file that is new lies inside the shared drawing's folder.
+    ASSERT_TRUE(app->save_document());
+    const fs::path drawing = folder();
+    for (const auto& e : fs::recursive_directory_iterator(dir.path)) {
+        if (!e.is_regular_file() || files_before.contains(e.path())) continue;
+        EXPECT_TRUE(e.path().string().starts_with(drawing.string() + "/")) << e.path();
+    }
+}
+
+TEST_F(Together, LateJoinerGetsTheCanvasSizeAndAFullPush) {
+    sharing();
+    draw_stroke();
+    ASSERT_TRUE(frames_until([&] { return !app->together.changed; }));
+    (void)sent();
+    // Cas joins: as host, Anna sends the size to Cas alone (not looped back), and pushes her
+    // layers 1.2 s later, or 0.6 s after Cas greets.
+    app->together.client->inbox.push_back(Json{{"t", "player"}, {"event", "join"}, {"id", CAS}, {"name", "Cas"}});
+    together::on_frame(*app);
+    EXPECT_EQ(sent_frames(), std::vector<Json>{Json({{"t", "msg"}, {"to", CAS},
+                                                      {"data", {{"k", "cstart"}, {"w", 320}, {"h", 256}}}})});
+    EXPECT_EQ(status(), "🙋 Cas werkt mee");
+    ASSERT_EQ(app->together.pending_pushes.size(), 1u);
+    deliver(Json{{"k", "chello"}}, CAS);
+    deliver(Json{{"k", "chello"}}, CAS);
+    together::on_frame(*app);
+    // However often Cas greets, one push waits.
+    ASSERT_EQ(app->together.pending_pushes.size(), 1u);
+    advance(600ms);
+    // The push goes to Cas alone.
+    bool pushed = false;
+    ASSERT_TRUE(frames_until([&] {
+        for (const Json& f : sent_frames())
+            pushed = pushed || (f.value("to", 0) == CAS && f["data"]["k"] == "tiles");
+        return pushed;
+    }));
+    EXPECT_TRUE(app->together.pending_pushes.empty());
+}
+
+TEST_F(Together, RoomErrorsAndALostConnection) {
+    // "full" before a room was reached: the lobby shows it, there is no client.
+    offline_room({}, 0);
+    app->together.client->inbox.push_back(Json{{"t", "error"}, {"code", "full"}});
+    together::on_frame(*app);
+    EXPECT_FALSE(app->together.client);
+    EXPECT_TRUE(app->together.lobby_open);
+    EXPECT_EQ(app->together.error_text, "Die kamer is vol (8 spelers).");
+    EXPECT_EQ(status(), "");
+
+    // A lost connection while sharing keeps the drawing and all layers, the others' unlocked.
+    sharing();
+    deliver(tile_message(0, 0, 96, 96, pattern(96, 96, 3), 1, ""), BRAM);
+    ASSERT_TRUE(frames_until([&] { return layer_named("👤 Bram"); }));
+    app->together.client->inbox.push_back(Json{{"t", "closed"}});
+    together::on_frame(*app);
+    EXPECT_FALSE(app->together.client);
+    EXPECT_FALSE(app->together.sharing);
+    EXPECT_EQ(status(), "Samen werken: verbinding weg. Je tekening blijft bewaard.");
+    ASSERT_EQ(app->open_doc()->meta.layers.size(), 2u);
+    EXPECT_FALSE(layer_named("👤 Bram")->locked);
+}
+
+TEST_F(Together, FinishMergesLocallyOrKeepsTheLayers) {
+    for (const bool merge : {true, false}) {
+        SCOPED_TRACE(merge ? "merge" : "keep");
+        sharing();
+        deliver(tile_message(0, 0, 96, 96, pattern(96, 96, 4), 1, ""), BRAM);
+        ASSERT_TRUE(frames_until([&] { return layer_named("👤 Bram"); }));
+        together::finish(*app, merge);
+        EXPECT_FALSE(app->together.client);
+        EXPECT_FALSE(app->together.sharing);
+        const auto& layers = app->open_doc()->meta.layers;
+        EXPECT_EQ(layers.size(), merge ? 1u : 2u);
+        for (const LayerMeta& l : layers) EXPECT_FALSE(l.locked);
+        EXPECT_EQ(status(), merge ? "Klaar: alles staat nu samen op één laag" : "Samen werken gestopt; de lagen blijven");
+    }
+    // One layer only: nothing to merge, the same message.
+    sharing();
+    together::finish(*app, true);
+    EXPECT_EQ(app->open_doc()->meta.layers.size(), 1u);
+    EXPECT_EQ(status(), "Klaar: alles staat nu samen op één laag");
+}
+
+TEST_F(Together, PillSitsAtTheTopOfTheCanvasAndItsPanelStopsInBothLayouts) {
+    sharing();
+    deliver(tile_message(0, 0, 96, 96, pattern(96, 96, 5), 1, ""), BRAM);
+    ASSERT_TRUE(frames_until([&] { return layer_named("👤 Bram"); }));
+    app->tool.language_dialog_shown = true;
+    app->shell.window->surface_width = 1400;
+    app->shell.window->surface_height = 900;
+    ImGuiIO& io = [&]() -> ImGuiIO& {
+        ImGui::SetCurrentContext(app->shell.gui.imgui);
+        return ImGui::GetIO();
+    }();
+    for (const bool classic : {true, false}) {
+        SCOPED_TRACE(classic ? "classic" : "touch");
+        app->tool.classic_ui = classic;
+        app->together.panel_open = false;
+        app->redraw();
+        app->redraw();
+        ImGuiWindow* pill = ImGui::FindWindowByName("samen-pil");
+        ASSERT_TRUE(pill && pill->Active);
+        const ImVec2 c_min = app->shell.canvas_min, c_max = app->shell.canvas_max;
+        EXPECT_NEAR(pill->Pos.x + pill->Size.x * 0.5f, (c_min.x + c_max.x) * 0.5f, 1.0f);
+        EXPECT_NEAR(pill->Pos.y, c_min.y + 10.0f, 1.0f);
+        EXPECT_GE(pill->Size.x, 64.0f);
+        // A click on the pill opens the panel 44 points below it.
+        const ImVec2 at(pill->Pos.x + pill->Size.x * 0.5f, pill->Pos.y + pill->Size.y * 0.5f);
+        io.AddMousePosEvent(at.x, at.y);
+        app->redraw();
+        io.AddMouseButtonEvent(0, true);
+        app->redraw();
+        io.AddMouseButtonEvent(0, false);
+        app->redraw();
+        app->redraw();
+        ASSERT_TRUE(app->together.panel_open);
+        ImGuiWindow* panel = ImGui::FindWindowByName("###samen-paneel");
+        ASSERT_TRUE(panel && panel->Active);
+        EXPECT_NEAR(panel->Pos.y, c_min.y + 54.0f, 1.0f);
+        io.AddMousePosEvent(5.0f, 450.0f);
+        app->redraw();
+    }
+    // "Stoppen en samenvoegen" ends it with one layer; the pill goes.
+    together::finish(*app, true);
+    app->redraw();
+    ImGuiWindow* pill = ImGui::FindWindowByName("samen-pil");
+    EXPECT_TRUE(!pill || !pill->Active);
+    EXPECT_EQ(app->open_doc()->meta.layers.size(), 1u);
+}
+
+TEST_F(Together, LobbyChecksNameAndCodeBeforeConnecting) {
+    auto& t = app->together;
+    offline_room({{ANNA, "Anna"}});
+    struct Case {
+        const char* name;
+        const char* code;
+        const char* word;
+        const char* error;
+    };
+    for (const Case& c : {Case{"", "ABCD", "join", "Vul je naam in."}, Case{"  ", "", "create", "Vul je naam in."},
+                          Case{"Anna", "ab1c", "join", "De code heeft 4 letters."},
+                          Case{"Anna", "AB", "join", "De code heeft 4 letters."}}) {
+        SCOPED_TRACE(std::string(c.word) + " " + c.code);
+        app->tool.online_name = c.name;
+        t.code_input = c.code;
+        together::lobby_action(*app, c.word);
+        EXPECT_EQ(t.error_text, std::optional<std::string>(c.error));
+        // The existing connection stays.
+        ASSERT_TRUE(t.client);
+        EXPECT_EQ(t.client->room, "KBMR");
+    }
+    EXPECT_EQ(ui::clean_room_code("kbio1mrz"), "KBMR");
+    // The shared canvas is landscape, each side 256 … 4096.
+    EXPECT_EQ(together::start_size(1080, 1920), (std::pair<std::uint32_t, std::uint32_t>{1920, 1080}));
+    EXPECT_EQ(together::start_size(5120, 2880), (std::pair<std::uint32_t, std::uint32_t>{4096, 2880}));
+    EXPECT_EQ(together::start_size(100, 100), (std::pair<std::uint32_t, std::uint32_t>{256, 256}));
+    // Without a window "Start de tekening" asks for 1600 × 1000.
+    together::lobby_action(*app, "start");
+    const auto messages = sent();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], Json({{"k", "cstart"}, {"w", 1600}, {"h", 1000}}));
+}
+
+TEST(TogetherNames, LayerNamesAndParticipantLines) {
+    struct Case {
+        const char* layer;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"👤 Bram", "👤 Bram"}, Case{"", "👤 Bram"}, Case{"  Bram ", "👤 Bram"},
+                          Case{"Lucht", "👤 Bram · Lucht"}, Case{"👤 Anna", "👤 Bram · Anna"},
+                          Case{"👤 ", "👤 Bram"}})
+        EXPECT_EQ(together::player_layer_name(c.layer, "Bram"), c.expected) << c.layer;
+    collab::RoomClient client;
+    client.you = 4;
+    client.players = {{7, "Bram"}, {4, "Anna"}};
+    EXPECT_EQ(client.host_id(), 4);
+    EXPECT_EQ(together::participant_lines(client), (std::vector<std::string>{"• Bram", "• Anna (jij)"}));
+}
+
+// ---- Over the loopback relay, with real room connections
+
+struct TogetherRoom : Together {
+    const service::Info& info = service::test_service();
+    void SetUp() override {
+        Together::SetUp();
+        collab::set_test_route(service::route_for(info, info.room_port));
+        // The relay's timing is real: the App's clock is too.
+        app->clock = [] { return main_::Clock::now(); };
+    }
+    void TearDown() override { collab::set_test_route(std::nullopt); }
+
+    // A peer's events until one is of the kind ("t" or a message's "k"), the others dropped.
+    static std::optional<Json> peer_wait(collab::RoomClient& c, std::string_view what, main_::App* pump,
+                                         std::chrono::milliseconds limit = 15s) {
+        for (const auto end = main_::Clock::now() + limit; main_::Clock::now() < end;) {
+            if (pump) together::on_frame(*pump);
+            while (auto e = c.poll()) {
+                if (e->value("t", "") == what) return e;
+                if (e->value("t", "") == "msg" && (*e)["data"].value("k", "") == what) return e;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(TogetherRoom, TwoPeersShareStrokesTilesAndALateJoinerCatchesUp) {
+    app->engine->set_viewport(1600, 1000);
+    together::lobby_action(*app, "create");
+    ASSERT_TRUE(frames_until([&] { return app->together.client && app->together.client->you != 0; }, 15s));
+    const std::string code = app->together.client->room;
+    ASSERT_EQ(code.size(), 4u);
+    collab::RoomClient bram = collab::connect("Bram", code, nullptr);
+    ASSERT_TRUE(peer_wait(bram, "joined", app.get()));
+    ASSERT_TRUE(frames_until([&] { return app->together.client->players.size() == 2; }));
+    EXPECT_TRUE(app->together.client->is_host());
+    together::lobby_action(*app, "start");
+    ASSERT_TRUE(frames_until([&] { return app->together.sharing; }));
+    const auto cstart = peer_wait(bram, "cstart", app.get());
+    ASSERT_TRUE(cstart);
+    EXPECT_EQ((*cstart)["data"]["w"], 1600);
+    bram.send(Json{{"k", "chello"}});
+
+    // Anna draws: Bram sees the live points, then tiles that rebuild her layer exactly.
+    draw_stroke();
+    ASSERT_TRUE(peer_wait(bram, "sp", app.get()));
+    std::vector<std::uint8_t> rebuilt(std::size_t{1600} * 1000 * 4, 0);
+    const auto own = app->together.own_layer;
+    const auto tiles = peer_wait(bram, "tiles", app.get());
+    ASSERT_TRUE(tiles);
+    for (const auto& tile : collab::parse_tiles((*tiles)["data"])) place(rebuilt, 1600, tile);
+    EXPECT_EQ(rebuilt, layer_pixels(own));
+
+    // Bram draws a stroke of his own and drops mid-stroke: his live line goes, nothing half stays.
+    bram.send(Json{{"k", "sp"}, {"c", -1}, {"s", 4}, {"p", {10, 10, 50, 50}}});
+    ASSERT_TRUE(frames_until([&] { return app->together.remote_strokes.contains(bram.you); }));
+    const PlayerId bram_id = bram.you;
+    bram.leave();
+    ASSERT_TRUE(frames_until([&] { return !app->together.remote_strokes.contains(bram_id); }));
+    EXPECT_EQ(app->open_doc()->meta.layers.size(), 1u);
+
+    // Cas comes late: the host sends him the size alone and, after his greeting, the drawing.
+    collab::RoomClient cas = collab::connect("Cas", code, nullptr);
+    const auto size = peer_wait(cas, "cstart", app.get());
+    ASSERT_TRUE(size);
+    EXPECT_EQ((*size)["data"]["h"], 1000);
+    cas.send(Json{{"k", "chello"}});
+    const auto caught_up = peer_wait(cas, "tiles", app.get());
+    ASSERT_TRUE(caught_up);
+    std::vector<std::uint8_t> cas_copy(rebuilt.size(), 0);
+    for (const auto& tile : collab::parse_tiles((*caught_up)["data"])) place(cas_copy, 1600, tile);
+    EXPECT_EQ(cas_copy, layer_pixels(own));
+    cas.leave();
+    together::stop(*app);
+}
+
+} // namespace
