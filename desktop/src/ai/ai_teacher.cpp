@@ -115,7 +115,7 @@ void watch_trigger(main_::App& app) {
         t.watch_tip.reset();
         return;
     }
-    if (app.games.current_game || app.games.action_running) return;
+    if (app.games.current_game || app.games.action) return;
     if (stroke_or_gesture_running(app) || !t.watch_last_stroke || t.watch_strokes <= 3) return;
     const Clock::time_point now = app.now();
     const auto wait_pause = std::max(Clock::duration::zero(), WATCH_PAUSE - (now - *t.watch_last_stroke));
