@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <unistd.h>
 
 #include "engine_setup.h"
@@ -60,7 +61,8 @@ void BM_RescueStep(benchmark::State& state) {
 BENCHMARK(BM_RescueStep)->Unit(benchmark::kMicrosecond);
 
 void BM_CleanerSceneStep(benchmark::State& state) {
-    cleaner::CleanerScene s = cleaner::new_scene(cleaner::LEVELS[3], 1, 1 << 30);
+    // A turn that never ends within the run, so every step walks and wipes.
+    cleaner::CleanerScene s = cleaner::new_scene(cleaner::LEVELS[3], 1, std::numeric_limits<std::int64_t>::max() / 2);
     for (auto _ : state) benchmark::DoNotOptimize(cleaner::step_scene(s, 100));
 }
 BENCHMARK(BM_CleanerSceneStep)->Unit(benchmark::kMicrosecond);

@@ -360,13 +360,15 @@ TEST_F(ActionGames, OneLinePlacesTheFigureAndJudgesOneStroke) {
     // "Later" before any figure ends the game.
     action::level_later(*app);
     EXPECT_FALSE(app->games.action);
-    play("een_lijn");
+    games::start_game(*app, "een_lijn");
+    ASSERT_TRUE(app->games.action);
     action::level_choice(*app, 3);
     EXPECT_FLOAT_EQ(a().shape_scale, 0.8f);
     EXPECT_FLOAT_EQ(a().shape_offset.x, 400.0f);
     EXPECT_FLOAT_EQ(a().shape_offset.y, 100.0f);
     auto to_canvas = [&](float u, float v) { return std::pair{u * 0.8f + 400.0f, v * 0.8f + 100.0f}; };
-    const auto& r = action::one_line_shapes()[3].polylines[0];
+    const auto shapes = action::one_line_shapes();
+    const auto& r = shapes[3].polylines[0];
     auto trace = [&](std::size_t points) {
         std::vector<float> out;
         for (std::size_t i = 0; i + 3 < points * 2; i += 2)
@@ -402,7 +404,7 @@ TEST_F(ActionGames, OneLinePlacesTheFigureAndJudgesOneStroke) {
     // After the sixth figure "Figuren".
     a().shape_index = 5;
     action::start_one_line(*app);
-    const auto& e = action::one_line_shapes()[5].polylines[0];
+    const auto& e = shapes[5].polylines[0];
     std::vector<float> env;
     for (std::size_t i = 0; i + 3 < e.size(); i += 2)
         for (int k = 0; k <= 60; ++k) {
