@@ -392,8 +392,7 @@ bool sync_layers(main_::App& app, std::optional<PlayerId> target) {
     const bool only_own = random_match(app);
     for (std::size_t i = 0; i < meta.layers.size(); ++i) {
         const LayerMeta& l = meta.layers[i];
-        if (std::ranges::find(remote, l.id) != remote.end()) continue;
-        if (only_own && l.id != t.own_layer) continue;
+        if (!ui::together_layer_filter(remote, only_own, t.own_layer, l.id)) continue;
         candidates.push_back({l.name, l.rev, l.id, i});
     }
     const std::uint32_t width = meta.width, height = meta.height;
