@@ -2,9 +2,12 @@
 // entries each shows in which state of the App, and what choosing them queues or opens.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app_fixture.h"
 #include "menu.h"
 #include "quickmenu.h"
+#include "service/service_fixture.h"
 #include "ui.h"
 
 namespace {
@@ -222,10 +225,16 @@ TEST_F(Menus, TogetherAndTheRankingsGroup) {
         store::set("daily_group", group);
         EXPECT_EQ(menu::ranking_of_everyone(), everyone) << group.dump();
     }
-    // The ranking opens on the own group's tab with a group; the friends group opens.
+    // The ranking opens on the own group's tab with a group; the friends group opens. Its
+    // request goes to a closed port and must end before the program does.
+    service::route_to(service::Info{}, 1);
     choose(menu::together_entries(*app), "🏆 Ranglijst van deze week");
     EXPECT_TRUE(app->account.windows.ranking_open);
     EXPECT_FALSE(app->account.windows.ranking_everyone);
+    ASSERT_TRUE(app->account.ranking_job);
+    for (int i = 0; i < 600 && !app->account.ranking_job->finished(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(app->account.ranking_job->finished());
     choose(menu::together_entries(*app), "👥 Vriendengroep…");
     EXPECT_TRUE(app->account.windows.group_open);
 }

@@ -29,7 +29,7 @@ const std::string& game_id(const main_::App& app) {
 
 ActionGame* block(main_::App& app) { return app.games.action ? &*app.games.action : nullptr; }
 
-ActionButton button(std::string_view id, std::string label) { return {std::string(id), std::move(label)}; }
+ActionButton dialog_button(std::string_view id, std::string label) { return {std::string(id), std::move(label)}; }
 
 // The road's end rule: stars, best time and the result dialog.
 void road_end(main_::App& app, ActionGame& a) {
@@ -51,17 +51,17 @@ void road_end(main_::App& app, ActionGame& a) {
             r.message += a.target_secs <= t ? i18n::trf("\nJe uitdager deed %1$s s. Nog eens?", one_decimal(a.target_secs))
                                             : i18n::trf("\nSneller dan je uitdager (%1$s s)!", one_decimal(a.target_secs));
         if (a.road_level_index >= 0 && static_cast<std::size_t>(a.road_level_index) + 1 < road_levels().size())
-            r.buttons.push_back(button("volgende", i18n::tr("Volgende level")));
+            r.buttons.push_back(dialog_button("volgende", i18n::tr("Volgende level")));
         else
-            r.buttons.push_back(button("levels", i18n::tr("Levels")));
-        r.buttons.push_back(button("nog", i18n::tr("Nog een keer")));
+            r.buttons.push_back(dialog_button("levels", i18n::tr("Levels")));
+        r.buttons.push_back(dialog_button("nog", i18n::tr("Nog een keer")));
         if (a.road_level_index < 0)
-            r.buttons.push_back(button("uitdagen", i18n::trf("Daag uit: %1$s", challenge_code(a.road_seed, true, t))));
+            r.buttons.push_back(dialog_button("uitdagen", i18n::trf("Daag uit: %1$s", challenge_code(a.road_seed, true, t))));
         r.title = i18n::tr("Gehaald!");
     } else {
         r.title = i18n::tr("Oei!");
         r.message = i18n::tr("De auto kwam er niet. Maak je weg beter en probeer het nog eens.");
-        r.buttons = {button("nog", i18n::tr("Nog een keer")), button("wissen", i18n::tr("Alles wissen"))};
+        r.buttons = {dialog_button("nog", i18n::tr("Nog een keer")), dialog_button("wissen", i18n::tr("Alles wissen"))};
     }
     a.dialog = {DialogKind::End, {}, std::move(r)};
 }
@@ -77,10 +77,10 @@ void rescue_end(ActionGame& a) {
         a.rescue_result = 1;
         r.title = i18n::tr("Gered!");
         r.message = i18n::tr("Je lijn hield alles tegen.");
-        if (a.rescue_level + 1 < rescue_levels().size()) r.buttons.push_back(button("volgende", i18n::tr("Volgende level")));
+        if (a.rescue_level + 1 < rescue_levels().size()) r.buttons.push_back(dialog_button("volgende", i18n::tr("Volgende level")));
     }
-    r.buttons.push_back(button("nog", i18n::tr("Nog een keer")));
-    r.buttons.push_back(button("levels", i18n::tr("Levels")));
+    r.buttons.push_back(dialog_button("nog", i18n::tr("Nog een keer")));
+    r.buttons.push_back(dialog_button("levels", i18n::tr("Levels")));
     a.dialog = {DialogKind::End, {}, std::move(r)};
 }
 
@@ -119,10 +119,10 @@ void one_line_rule(main_::App& app, ActionGame& a) {
         r.title = i18n::tr("In één lijn!");
         r.message = i18n::trf("Knap gedaan: %1$s.", i18n::tr(shape.name));
         if (a.shape_index + 1 < shapes.size())
-            r.buttons.push_back(button("volgende", i18n::tr("Volgende")));
+            r.buttons.push_back(dialog_button("volgende", i18n::tr("Volgende")));
         else
-            r.buttons.push_back(button("levels", i18n::tr("Figuren")));
-        r.buttons.push_back(button("nog", i18n::tr("Nog een keer")));
+            r.buttons.push_back(dialog_button("levels", i18n::tr("Figuren")));
+        r.buttons.push_back(dialog_button("nog", i18n::tr("Nog een keer")));
         a.dialog = {DialogKind::End, {}, std::move(r)};
         return;
     }
