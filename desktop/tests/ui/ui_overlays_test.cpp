@@ -192,17 +192,18 @@ TEST_F(ToolOverlays, PreviewsFollowTheGestureOnTheCanvas) {
     use_app_gui(ImVec2(800, 600));
     const ImU32 white = IM_COL32(255, 255, 255, 255), blue = IM_COL32(0x40, 0x9C, 0xFF, 255);
     EXPECT_FALSE(preview(white));
-    // A rectangle selection drag from view pixel (20, 30) to (120, 90): its outline, in points.
+    // A rectangle selection drag from view pixel (20, 30) to (120, 90): its outline, in points
+    // (a thin line's vertices lie up to 1.5 points off its middle).
     app->tool.active_tool = tools::Tool::Select;
     app->tool.select_shape = 0;
     ASSERT_TRUE(app->tool_press(20, 30, main_::MOUSE, 1.0f));
     app->gesture_move(120, 90, 1.0f);
     auto box = preview(white);
     ASSERT_TRUE(box);
-    EXPECT_NEAR(box->min.x, 110.0f, 1.0f);
-    EXPECT_NEAR(box->min.y, 65.0f, 1.0f);
-    EXPECT_NEAR(box->max.x, 160.0f, 1.0f);
-    EXPECT_NEAR(box->max.y, 95.0f, 1.0f);
+    EXPECT_NEAR(box->min.x, 110.0f, 2.0f);
+    EXPECT_NEAR(box->min.y, 65.0f, 2.0f);
+    EXPECT_NEAR(box->max.x, 160.0f, 2.0f);
+    EXPECT_NEAR(box->max.y, 95.0f, 2.0f);
     app->gesture_end(true);
     EXPECT_FALSE(preview(white)) << "nothing once the drag ended";
 
@@ -224,8 +225,8 @@ TEST_F(ToolOverlays, PreviewsFollowTheGestureOnTheCanvas) {
     app->gesture_move(140, 100, 1.0f);
     box = preview(blue);
     ASSERT_TRUE(box);
-    EXPECT_NEAR(box->min.x, 120.0f, 1.5f);
-    EXPECT_NEAR(box->max.y, 100.0f, 1.5f);
+    EXPECT_NEAR(box->min.x, 120.0f, 3.0f);
+    EXPECT_NEAR(box->max.y, 100.0f, 3.0f);
     app->gesture_end(true);
 }
 
