@@ -87,14 +87,16 @@ TEST(Library, ThumbnailsAreRequestedOnceAndDrawnByTwoThreads) {
     EXPECT_FALSE(library::plate_texture(state, repaint, plate, 200));
     EXPECT_FALSE(library::plate_texture(state, repaint, plate, 220));
     EXPECT_EQ(state.pending.size(), 2u);
-    // The threads name themselves as they start.
-    auto names = thread_names();
-    for (int i = 0; i < 200 && std::ranges::count(names, "kleurplaten-1") == 0; ++i) {
-        std::this_thread::sleep_for(5ms);
-        names = thread_names();
+    // The threads name themselves as they start; either may start (or end) first.
+    std::ptrdiff_t most_0 = 0, most_1 = 0;
+    for (int i = 0; i < 400 && (most_0 == 0 || most_1 == 0); ++i) {
+        const auto names = thread_names();
+        most_0 = std::max(most_0, std::ranges::count(names, "kleurplaten-0"));
+        most_1 = std::max(most_1, std::ranges::count(names, "kleurplaten-1"));
+        if (most_0 == 0 || most_1 == 0) std::this_thread::sleep_for(2ms);
     }
-    EXPECT_EQ(std::ranges::count(names, "kleurplaten-0"), 1);
-    EXPECT_EQ(std::ranges::count(names, "kleurplaten-1"), 1);
+    EXPECT_EQ(most_0, 1);
+    EXPECT_EQ(most_1, 1);
     library::wait_for_renders(state, 60s);
     EXPECT_EQ(state.textures.size(), 2u);
     EXPECT_GE(repaint.requests(), 2u);

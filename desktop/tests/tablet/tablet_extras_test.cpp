@@ -7,9 +7,11 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "app_fixture.h"
 #include "gui_test_context.h"
+#include "service/service_fixture.h"
 #include "tablet.h"
 
 namespace {
@@ -293,10 +295,16 @@ TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     // The daily assignment opens today's window.
     tablet::run_extra(*app, find(c, "dag")->action, 0);
     EXPECT_TRUE(app->account.daily.today_open);
-    // The ranking (everyone's without a group), the friends group and the wish dialog.
+    // The ranking (everyone's without a group), the friends group and the wish dialog. The
+    // ranking's request goes to a closed port and must end before the program does.
+    service::route_to(service::Info{}, 1);
     tablet::run_extra(*app, find(c, "rang")->action, 0);
     EXPECT_TRUE(app->account.windows.ranking_open);
     EXPECT_TRUE(app->account.windows.ranking_everyone);
+    ASSERT_TRUE(app->account.ranking_job);
+    for (int i = 0; i < 600 && !app->account.ranking_job->finished(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(app->account.ranking_job->finished());
     tablet::run_extra(*app, find(c, "vrienden")->action, 0);
     EXPECT_TRUE(app->account.windows.group_open);
     tablet::run_extra(*app, find(c, "wens")->action, 0);
