@@ -444,7 +444,12 @@ void on_frame(main_::App& app) {
         if (!t.client) return;
     }
     while (auto result = t.encoded_results.try_recv()) send_encoded(t, *result);
-    while (auto result = t.decoded_results.try_recv()) {
+    // A peer's tiles wait in their channel while the user draws: making a copy layer ends the
+    // engine's open stroke, and the rest of the user's line would be lost.
+    const bool drawing = app.engine && app.engine->drawing.stroke;
+    while (!drawing) {
+        auto result = t.decoded_results.try_recv();
+        if (!result) break;
         std::erase(t.decoding, result->first);
         if (t.sharing) apply_tiles(app, result->first, result->second);
     }

@@ -290,6 +290,29 @@ TEST_F(Together, PeerTilesLandInOneLockedLayerThatExportsEqual) {
     EXPECT_EQ(app->open_doc()->meta.layers.size(), 1u);
 }
 
+// A peer's first tiles arriving halfway through the user's own stroke used to end that stroke:
+// the rest of the line was never painted.
+TEST_F(Together, PeerTilesArrivingMidStrokeWaitUntilTheStrokeEnds) {
+    sharing();
+    app->begin_stroke(10.0f, 10.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
+    app->continue_stroke(60.0f, 20.0f, 1.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(app->engine->drawing.stroke);
+    deliver(tile_message(96, 96, 96, 96, pattern(96, 96, 2), 7, "Lucht"), BRAM);
+    // Long enough for the decoder to have handed the tiles over.
+    frames_until([] { return false; }, 400ms);
+    EXPECT_FALSE(layer_named("👤 Bram · Lucht")) << "no copy layer while the user draws";
+    EXPECT_TRUE(app->engine->drawing.stroke) << "the user's stroke is still open";
+    app->continue_stroke(300.0f, 240.0f, 1.0f, 0.0f, 0.0f);
+    app->finish_stroke(false);
+    ASSERT_TRUE(frames_until([&] { return layer_named("👤 Bram · Lucht"); }));
+    // The far end of the stroke is on the user's own layer.
+    const auto own = layer_pixels(app->together.own_layer);
+    std::uint32_t painted = 0;
+    for (std::uint32_t y = 200; y < 256; ++y)
+        for (std::uint32_t x = 250; x < 320; ++x) painted += own[(y * 320 + x) * 4 + 3] > 0 ? 1 : 0;
+    EXPECT_GT(painted, 20u);
+}
+
 TEST_F(Together, APeerChangesOnlyItsOwnLayerAndNothingOutsideTheDrawingFolder) {
     sharing();
     draw_stroke();
