@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "colorpanel.h"
+#include "imgui_internal.h"
 #include "i18n.h"
 #include "layers_internal.h"
 #include "main.h"
@@ -130,7 +131,11 @@ void layer_settings(main_::App& app, const LayerMeta& layer, std::vector<LayerOp
     const std::uint32_t id = layer.id;
 
     // Name: applied when the field lets go of the keyboard.
-    if (!panel.settings_name || panel.settings_name_layer != id) {
+    // The field follows the layer while nobody types in it: another drawing can hold a layer of
+    // the same id, and a rename can come from elsewhere (a merge, a peer's copy).
+    const bool typing = ImGui::GetActiveID() == ImGui::GetID("##laagnaam");
+    if (!panel.settings_name || panel.settings_name_layer != id ||
+        (!typing && *panel.settings_name != shown_layer_name(layer.name))) {
         panel.settings_name = shown_layer_name(layer.name);
         panel.settings_name_layer = id;
     }

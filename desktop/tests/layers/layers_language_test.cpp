@@ -82,6 +82,12 @@ TEST_F(InEnglish, TheNameFieldStartsWithTheShownNameAndLeftAloneRenamesNothing) 
     ASSERT_TRUE(app->tool.layer_panel.settings_name);
     EXPECT_EQ(*app->tool.layer_panel.settings_name, "Layer 1");
     EXPECT_EQ(layer(id).name, "Laag 1");
+    // A rename from elsewhere (a new drawing whose layer has the same id, a peer's session)
+    // shows in the field while nobody types in it.
+    app->engine->set_layer_props(id, "👤 Anna", std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+    frame();
+    EXPECT_EQ(*app->tool.layer_panel.settings_name, "👤 Anna");
+    EXPECT_EQ(layer(id).name, "👤 Anna");
 }
 
 TEST_F(InEnglish, BrushNamesAndCategoriesAreTranslatedWhereShown) {
