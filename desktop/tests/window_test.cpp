@@ -18,9 +18,11 @@
 #include <thread>
 
 #include "doc.h"
+#include "service/service_fixture.h"
 #include "lesson/lesson.h"
 #include "io.h"
 #include "temp_dir.h"
+#include "tool_run.h"
 
 // Last: Xlib's macros would otherwise reach into the headers above.
 #include <X11/Xatom.h>
@@ -470,6 +472,7 @@ struct Started {
     pid_t program = -1;
     std::optional<Window> window;
     int wx = 0, wy = 0;
+    std::string program_path = BRIMLET_PROGRAM;
 
     // `settings` is written as the UI settings file before the start, when given.
     Started(TempDir& d, std::optional<std::string> settings) : dir(d), home(d.path / "home") {
@@ -538,7 +541,7 @@ struct Started {
     // Starts the program and waits for its window with the drawing's title.
     bool start() {
         if (x.display().empty() || !(display = XOpenDisplay(x.display().c_str()))) return false;
-        program = spawn({BRIMLET_PROGRAM}, env);
+        program = spawn({program_path}, env);
         for (const auto until = Clock::now() + 90s; program > 0 && Clock::now() < until;) {
             if ((window = find_window(display)) && window_name(display, *window) != "Brimlet") break;
             window.reset();
@@ -1757,4 +1760,154 @@ TEST(Window, CopyThePictureToTheScoreScreen) {
     EXPECT_TRUE(app.tap(COPY_DONE_X, COPY_DONE_Y));
     EXPECT_TRUE(app.settles(dialog, 90s));
     app.keep("natekenen-uitslag.png");
+}
+
+namespace {
+
+// The code of the room that the relay made for a player, from its log of frames.
+std::optional<std::string> room_made_for(const fs::path& log, const std::string& name) {
+    std::ifstream in(log);
+    std::optional<std::string> code;
+    for (std::string line; std::getline(in, line);) {
+        const nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
+        if (!entry.is_object() || entry.value("dir", "") != "out" || !entry.contains("text")) continue;
+        const nlohmann::json frame = nlohmann::json::parse(entry["text"].get<std::string>(), nullptr, false);
+        if (!frame.is_object() || frame.value("t", "") != "created" || !frame.contains("players")) continue;
+        for (const auto& p : frame["players"])
+            if (p.value("name", "") == name) code = frame.value("room", "");
+    }
+    return code;
+}
+
+// The tile pictures of each layer of the one shared drawing in a home, by layer name.
+std::map<std::string, fs::path> shared_layers(const fs::path& home) {
+    std::map<std::string, fs::path> out;
+    for (const auto& e : fs::directory_iterator(home / "Documents" / "Dabo")) {
+        if (e.path().extension() != ".dabo") continue;
+        std::ifstream in(e.path() / "document.json");
+        const std::string json((std::istreambuf_iterator<char>(in)), {});
+        const auto meta = doc::read_document_json(json);
+        if (!meta || meta->name != "Samen gewerkt") continue;
+        for (const LayerMeta& l : meta->layers) out[l.name] = e.path() / "layers" / std::to_string(l.id);
+    }
+    return out;
+}
+
+std::vector<std::string> tile_names(const fs::path& folder) {
+    std::vector<std::string> out;
+    if (fs::is_directory(folder))
+        for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::ranges::sort(out);
+    return out;
+}
+
+} // namespace
+
+// Three real programs, each with its own home, in one room of the loopback relay: two start
+// the shared drawing, a third joins late; every player's layer reads back the same in every
+// program's saved copy, tile by tile.
+TEST(Window, DrawingTogetherWithThreeProgramsGivesEqualLayers) {
+    // Where the lobby's controls lie in the classic layout.
+    constexpr int TOGETHER_X = 910, TOGETHER_Y = 28, CREATE_X = 547, CREATE_Y = 467;
+    constexpr int CODE_X = 582, CODE_Y = 586, JOIN_X = 670, JOIN_Y = 586, START_X = 557, START_Y = 437;
+    const service::Info& info = service::test_service();
+    ASSERT_NE(info.room_port, 0) << "the test service runs without rooms";
+    // Each program runs from a copy: the test service offers an update, which a program
+    // installs over its own file when it ends.
+    TempDir programs;
+    const fs::path program = programs.path / "brimlet";
+    fs::copy_file(BRIMLET_ROUTED_PROGRAM, program);
+    const char* names[] = {"Anna", "Bram", "Cas"};
+    std::vector<std::unique_ptr<TempDir>> dirs;
+    std::vector<std::unique_ptr<Started>> apps;
+    for (const char* name : names) {
+        dirs.push_back(std::make_unique<TempDir>());
+        apps.push_back(std::make_unique<Started>(
+            *dirs.back(), std::string(R"({"classic_ui":true,"online_name":")") + name + "\"}"));
+        apps.back()->program_path = program.string();
+        level_chosen_before(*apps.back());
+    }
+    Started &anna = *apps[0], &bram = *apps[1], &cas = *apps[2];
+    // The green pill at the top of the canvas tells that a program shares the drawing.
+    const auto sharing = [](Started& app) {
+        return app.settles([&] { return app.count(665, 65, 715, 88, [](Rgb c) { return near(c, 0x2E7D32, 12); }) > 200; },
+                           20s);
+    };
+    const auto lobby = [](Started& app) {
+        EXPECT_TRUE(app.tap(TOGETHER_X, TOGETHER_Y));
+        std::this_thread::sleep_for(1s);
+    };
+    const auto join = [&](Started& app, const std::string& code) {
+        lobby(app);
+        EXPECT_TRUE(app.tap(CODE_X, CODE_Y));
+        EXPECT_TRUE(app.xdotool({"type", "--delay", "80", code}));
+        EXPECT_TRUE(app.tap(JOIN_X, JOIN_Y));
+    };
+    const auto stroke = [](Started& app, int x0, int y0, int x1, int y1) {
+        EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + x0), std::to_string(app.wy + y0)}));
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
+        for (int i = 1; i <= 20; ++i) {
+            EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + x0 + (x1 - x0) * i / 20),
+                                     std::to_string(app.wy + y0 + (y1 - y0) * i / 20)}));
+            std::this_thread::sleep_for(30ms);
+        }
+        EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
+    };
+
+    ASSERT_TRUE(anna.start() && bram.start()) << "no window";
+    lobby(anna);
+    EXPECT_TRUE(anna.tap(CREATE_X, CREATE_Y));
+    std::optional<std::string> code;
+    for (const auto until = Clock::now() + 20s; !code && Clock::now() < until;) {
+        std::this_thread::sleep_for(200ms);
+        code = room_made_for(info.room_log, "Anna");
+    }
+    ASSERT_TRUE(code && code->size() == 4) << "no room for Anna";
+    join(bram, *code);
+    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(anna.tap(START_X, START_Y));
+    ASSERT_TRUE(sharing(anna) && sharing(bram)) << "the shared drawing did not start";
+    // Both draw at once: a peer's layer arriving mid-stroke must not cut the other's line.
+    std::thread second([&] { stroke(bram, 500, 600, 1000, 300); });
+    stroke(anna, 400, 350, 800, 550);
+    second.join();
+    std::this_thread::sleep_for(2s);
+
+    // The late joiner gets the drawing as it is, and draws too.
+    ASSERT_TRUE(cas.start()) << "no window";
+    join(cas, *code);
+    ASSERT_TRUE(sharing(cas)) << "the late joiner did not get the shared drawing";
+    stroke(cas, 350, 650, 950, 650);
+    std::this_thread::sleep_for(4s);
+    anna.keep("samen-anna.png");
+    ASSERT_TRUE(cas.settles([] { return true; }));
+    cas.keep("samen-cas.png");
+
+    for (auto& app : apps) {
+        ask_to_close(app->display, *app->window);
+        const auto ended = wait_for(app->program, 60s);
+        EXPECT_TRUE(ended && *ended == 0) << "a program did not end cleanly";
+        app->program = -1;
+    }
+    std::vector<std::map<std::string, fs::path>> saved;
+    for (auto& app : apps) saved.push_back(shared_layers(app->home));
+    for (std::size_t owner = 0; owner < 3; ++owner) {
+        const std::string layer = std::string("👤 ") + names[owner];
+        ASSERT_TRUE(saved[owner].contains(layer)) << names[owner] << " has no own layer";
+        const auto tiles = tile_names(saved[owner][layer]);
+        EXPECT_FALSE(tiles.empty()) << names[owner] << "'s stroke was not saved";
+        for (std::size_t other = 0; other < 3; ++other) {
+            if (other == owner) continue;
+            SCOPED_TRACE(std::string(names[owner]) + "'s layer in " + names[other] + "'s drawing");
+            ASSERT_TRUE(saved[other].contains(layer));
+            EXPECT_EQ(saved[other].size(), 3u) << "one layer per player";
+            ASSERT_EQ(tile_names(saved[other][layer]), tiles);
+            for (const std::string& tile : tiles) {
+                const ToolRun diff = run_tool("/usr/bin/compare", {"-metric", "AE", (saved[owner][layer] / tile).string(),
+                                                                   (saved[other][layer] / tile).string(), "null:"});
+                EXPECT_EQ(diff.exit_code, 0) << tile << ": " << diff.err;
+            }
+        }
+    }
 }
