@@ -1809,7 +1809,7 @@ std::vector<std::string> tile_names(const fs::path& folder) {
 TEST(Window, DrawingTogetherWithThreeProgramsGivesEqualLayers) {
     // Where the lobby's controls lie in the classic layout.
     constexpr int TOGETHER_X = 910, TOGETHER_Y = 28, CREATE_X = 547, CREATE_Y = 467;
-    constexpr int CODE_X = 582, CODE_Y = 586, JOIN_X = 670, JOIN_Y = 586, START_X = 557, START_Y = 437;
+    constexpr int CODE_X = 582, CODE_Y = 586, JOIN_X = 670, JOIN_Y = 586, START_X = 557, START_Y = 466;
     const service::Info& info = service::test_service();
     ASSERT_NE(info.room_port, 0) << "the test service runs without rooms";
     // Each program runs from a copy: the test service offers an update, which a program
@@ -1866,6 +1866,8 @@ TEST(Window, DrawingTogetherWithThreeProgramsGivesEqualLayers) {
     ASSERT_TRUE(code && code->size() == 4) << "no room for Anna";
     join(bram, *code);
     std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(anna.settles([] { return true; }));
+    anna.keep("samen-kamer.png");
     EXPECT_TRUE(anna.tap(START_X, START_Y));
     ASSERT_TRUE(sharing(anna) && sharing(bram)) << "the shared drawing did not start";
     // Both draw at once: a peer's layer arriving mid-stroke must not cut the other's line.

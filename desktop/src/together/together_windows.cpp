@@ -60,16 +60,12 @@ std::string lobby_content(main_::App& app) {
                               c.name));
         } else {
             wrapped(i18n::tr("Code voor je vrienden:"));
-            const ui::FontSpec big{ui::Family::Medium, 48.0f};
-            ImGui::PushFont(ui::font(big.family, big.size).first);
-            ImGui::PushStyleColor(ImGuiCol_Text, CODE_COLOUR);
-            ImGui::TextUnformatted(c.room.c_str());
-            ImGui::PopStyleColor();
-            ImGui::PopFont();
+            // The atlas holds the nearest size; the code is drawn at its own.
+            ui::label(ui::Family::Medium, 48.0f, CODE_COLOUR, c.room);
         }
         const PlayerId host = c.host_id();
         for (const auto& [id, name] : c.players) {
-            const std::string line = (id == host ? "👑 " : "• ") + name + (id == c.you ? " (jij)" : "");
+            const std::string line = (id == host ? "👑 " : "• ") + (id == c.you ? i18n::trf("%1$s (jij)", name) : name);
             ImGui::TextUnformatted(ui::kit::drawable(line).c_str());
         }
         ImGui::Dummy(ImVec2(0, 8));
