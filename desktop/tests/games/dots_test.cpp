@@ -348,7 +348,8 @@ TEST_F(DotsGameTest, APicturePlateIsPlacedConnectedAndColouredIn) {
         EXPECT_TRUE(layer("Stippen")->locked);
         EXPECT_EQ(layer("Stippen")->id, g().lines_layer_id);
     }
-    EXPECT_TRUE(app->open_doc()->undo.history.empty());
+    // The canvas was reset before the lines layer came: its addition is all there is to undo.
+    EXPECT_EQ(app->open_doc()->undo.history.size(), g().lines_layer ? 1u : 0u);
     const std::uint32_t active = app->open_doc()->meta.active_layer;
     EXPECT_EQ(games::status_line(*app, "stippen"), "🔢 Nu naar 1   ·   0 van 10");
     // Through the first half, then a stroke that misses, then the rest.
