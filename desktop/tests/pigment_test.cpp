@@ -153,3 +153,49 @@ TEST_F(Widget, ADragPaintsATrailOfStepsThatRunsDry) {
 }
 
 } // namespace
+
+namespace {
+
+int channel_gap(std::uint32_t a, std::uint32_t b) {
+    int gap = 0;
+    for (int shift : {16, 8, 0}) gap = std::max(gap, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+    return gap;
+}
+
+TEST_F(Widget, ADabReachesSixteenCellsAtUpToSixtyFivePercentAndADragRunsDry) {
+    palette.brush_color = rgb(30, 91, 216);
+    at(100, 50);
+    frame();
+    button(true);
+    frame();
+    button(false);
+    frame();
+    // The finger took up a little paper before it laid its paint.
+    const std::uint32_t finger = pigment::mix_colours(rgb(30, 91, 216), PAPER, 0.12);
+    EXPECT_EQ(pigment::palette_color_at(palette, 100, 50), pigment::mix_colours(PAPER, finger, 0.65));
+    EXPECT_LE(channel_gap(pigment::palette_color_at(palette, 116, 50), PAPER), 1);
+    EXPECT_NE(pigment::palette_color_at(palette, 115, 50), PAPER);
+    EXPECT_EQ(pigment::palette_color_at(palette, 117, 50), PAPER);
+    EXPECT_EQ(pigment::palette_color_at(palette, 100, 67), PAPER);
+    // A drag: one step at 14 points, then one per 4 points; after 50 steps only smearing.
+    palette.clear();
+    at(10, 80);
+    frame();
+    button(true);
+    frame();
+    for (float x = 20; x <= 150; x += 10) {
+        at(x, 80);
+        frame();
+    }
+    EXPECT_NEAR(palette.load, 1.0f - 0.02f * (1 + 35), 1e-4f); // at 14 points, then 4-point steps to 150
+    for (float x = 160; x <= 230; x += 10) {
+        at(x, 80);
+        frame();
+    }
+    EXPECT_EQ(palette.load, 0.0f);
+    button(false);
+    EXPECT_FALSE(frame().first);
+    EXPECT_FALSE(palette.picked);
+}
+
+} // namespace

@@ -1913,3 +1913,75 @@ TEST(Window, DrawingTogetherWithThreeProgramsGivesEqualLayers) {
         }
     }
 }
+
+// "Verbind de stippen" from the Play menu with ten dots and a picture plate; the player draws
+// from dot to dot, each stroke from the dot reached last to the pulsing orange one, which the
+// test finds on the screen. Halfway the reached dots and the lines between them are green and
+// the orange dot has moved on five times.
+TEST(Window, ConnectTheDotsHalfway) {
+    TempDir dir;
+    Started app(dir, R"({"classic_ui":true})");
+    const fs::path data = app.home / ".local" / "share" / "Dabo";
+    fs::create_directories(data);
+    std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2,"dots_count":10})";
+    ASSERT_TRUE(app.start()) << "no window";
+    const auto dialog = [&] { return app.count(480, 330, 920, 580, white_pixel) > 15000; };
+    ASSERT_TRUE(app.settles([&] { return !dialog(); }, 30s)) << "covered before any click";
+    const auto menu_open = [&] { return app.count(490, 120, 640, 400, white_pixel) > 20000; };
+    bool setup = false;
+    for (int attempt = 0; attempt < 4 && !setup; ++attempt) {
+        EXPECT_TRUE(app.tap(519, 28));
+        if (!app.settles(menu_open, 4s)) continue;
+        EXPECT_TRUE(app.tap(543, 281)); // "Verbind de stippen"
+        setup = app.settles(dialog, 10s);
+    }
+    ASSERT_TRUE(setup) << "no set-up dialog";
+    app.keep("stippen-start.png");
+    EXPECT_TRUE(app.tap(695, 453)); // "🖼 Een plaatje"
+    ASSERT_TRUE(app.settles([&] { return !dialog(); }, 10s));
+    // The next dot's #FF7043 disc, in window points.
+    const auto next_dot = [&]() -> std::optional<std::pair<int, int>> {
+        long sx = 0, sy = 0, n = 0;
+        for (int y = 60; y < 780; ++y)
+            for (int x = 260; x < 1080; ++x)
+                if (near(app.pic->at(app.wx + x, app.wy + y), 0xFF7043, 6)) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+        if (n < 40) return std::nullopt;
+        return std::pair{static_cast<int>(sx / n), static_cast<int>(sy / n)};
+    };
+    const auto stroke = [&](std::pair<int, int> from, std::pair<int, int> to) {
+        const auto move = [&](int x, int y) {
+            return app.xdotool({"mousemove", std::to_string(app.wx + x), std::to_string(app.wy + y)});
+        };
+        EXPECT_TRUE(move(from.first, from.second));
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(app.xdotool({"click", "2"}));
+        std::this_thread::sleep_for(400ms);
+        EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
+        for (int k = 1; k <= 12; ++k) {
+            EXPECT_TRUE(move(from.first + (to.first - from.first) * k / 12, from.second + (to.second - from.second) * k / 12));
+            std::this_thread::sleep_for(30ms);
+        }
+        EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
+    };
+    std::optional<std::pair<int, int>> last, dot;
+    ASSERT_TRUE(app.settles([&] { return (dot = next_dot()).has_value(); }, 10s)) << "no dot 1";
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        const std::pair<int, int> target = *dot;
+        stroke(last.value_or(std::pair{target.first - 30, target.second}), target);
+        const auto moved = [&] {
+            dot = next_dot();
+            return dot && std::hypot(dot->first - target.first, dot->second - target.second) > 20;
+        };
+        ASSERT_TRUE(app.settles(moved, 10s)) << "the stroke did not reach the dot";
+        last = target;
+    }
+    // Five dots and the four lines between them: #43A047 discs and the translucent green lines.
+    const auto green = [](Rgb c) { return c.g > c.r + 40 && c.g > c.b + 40; };
+    EXPECT_GT(app.count(260, 60, 1080, 780, green), 400);
+    app.keep("stippen-half.png");
+}

@@ -21,6 +21,7 @@
 #include "action.h"
 #include "cleaner.h"
 #include "dice.h"
+#include "dots.h"
 #include "logic.h"
 #include "net.h"
 #include "pictures.h"
@@ -249,6 +250,8 @@ struct GamesState {
     std::optional<action::ActionGame> action;
     // The window cleaner ("glazenwasser").
     std::optional<cleaner::CleanerGame> cleaner;
+    // Connect the dots ("stippen").
+    std::optional<dots::DotsGame> dots;
 
     ChallengeState challenge;
     // The layers games added to their drawing, removed with the next challenge.
@@ -287,6 +290,11 @@ void refresh_layers(main_::App& app);
 // active; the layer goes into the helper-layer list. False ("Hulplaag maken lukt niet" shown)
 // when the engine refuses.
 bool add_helper_layer(main_::App& app, std::string_view name, std::span<const std::uint8_t> rgba);
+// The picture rasterised at a placement into a new canvas-sized layer `name` above the active
+// one, which stays active; fills always, lines when `draw_lines`. Whether it was added, its id.
+std::pair<bool, std::uint32_t> add_picture_layer(main_::App& app, const pictures::Picture& picture, float scale,
+                                                float offset_x, float offset_y, float line_width, bool draw_lines,
+                                                std::string_view name);
 // Deletes the helper layers, resets the challenge's flags, timer and texts and clears the
 // active layer.
 void remove_game_layers(main_::App& app);

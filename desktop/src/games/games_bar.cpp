@@ -146,6 +146,12 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
     } else if (action::is_action_game(id)) {
         for (const auto& [command, label] : action::bar_buttons(app))
             if (button(label)) slots.command = std::string(command);
+    } else if (id == "stippen") {
+        if (dots::waits_for_shape(app)) {
+            if (button(uitext::nl("Maak stippen"))) slots.command = "maakstippen";
+        } else if (button(uitext::nl("Nieuwe plaat"))) {
+            slots.command = "nieuweplaat";
+        }
     } else if (id == "natekenen") {
         if (button(uitext::nl("Wissen"))) slots.command = "wissen";
         if (button(uitext::nl("Klaar!"))) slots.command = "klaar";
@@ -236,6 +242,10 @@ void run_bar_command(main_::App& app, std::string_view command) {
         dice::finish_part(app);
     } else if (command == "stempel") {
         dice::stamp_part(app);
+    } else if (command == "maakstippen") {
+        dots::make_plate_from_drawing(app);
+    } else if (command == "nieuweplaat") {
+        dots::start(app);
     } else if (command == "glazenklaar") {
         if (cleaner::round_running(app)) cleaner::finish_round(app);
     } else if (command == "rijden" || command == "wegwissen" || command == "levels" ||

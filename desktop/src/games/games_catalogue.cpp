@@ -98,7 +98,7 @@ bool game_available(std::string_view id) {
     return id == "raden" || id == "samen" || id == "omkeerbril" || id == "kinderen" || id == "vingerverf" ||
            id == "uitdaging" || id == "ballen" || party::is_party_game(id) || id == "dobbel" ||
            action::is_action_game(id) || id == "glazenwasser" || id == "natekenen" || id == "online" ||
-           id == "natekenen_online";
+           id == "natekenen_online" || id == "stippen";
 }
 
 } // namespace games

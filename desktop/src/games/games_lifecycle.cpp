@@ -122,6 +122,8 @@ void start_game(main_::App& app, std::string_view id) {
         dice::start(app);
     } else if (id == "glazenwasser") {
         cleaner::start(app);
+    } else if (id == "stippen") {
+        dots::start(app);
     } else if (action::is_action_game(id)) {
         g.action = action::fresh_game();
     } else if (id == "natekenen") {
@@ -169,6 +171,7 @@ void stop_game(main_::App& app) {
     g.dice.reset();
     g.cleaner.reset();
     g.action.reset();
+    g.dots.reset();
     app.toast(uitext::nl("Spel gestopt. De tekening blijft bewaard."));
 }
 

@@ -49,6 +49,7 @@ std::string status_line(const main_::App& app, std::string_view id) {
     if (action::is_action_game(id)) return action::status_text(app);
     if (id == "glazenwasser") return cleaner::status_text(app);
     if (id == "natekenen") return copy_status_line(app);
+    if (id == "stippen") return dots::status_text(app);
     // The other games' lines read their own state blocks, which come with their modules.
     return {};
 }

@@ -222,6 +222,7 @@ void games_window(main_::App& app, ui::GuiContext&) {
     copy_windows(app);
     // The party games and dice a face.
     party::party_windows(app);
+    dots::windows(app);
     dice::dice_windows(app);
     // The action games: the clock and physics, then their dialog.
     if (g.action) {

@@ -279,7 +279,7 @@ void App::continue_stroke(float x, float y, float pressure, float tilt, float az
 }
 
 void App::note_game_point(float x, float y) {
-    if (!games.action || !pending_stroke || !engine) return;
+    if ((!games.action && !games.dots) || !pending_stroke || !engine) return;
     const Vec2 p = engine->screen_to_canvas(Vec2{x, y});
     pending_stroke->game_points.insert(pending_stroke->game_points.end(), {p.x, p.y});
 }
@@ -309,6 +309,7 @@ void App::finish_stroke(bool cancel) {
     together::end_stroke(*this);
     if (games.current_game) games::game_stroke_ended(*this);
     if (games.action) action::on_stroke_end(*this, s.game_points);
+    if (games.dots) dots::on_stroke_end(*this, s.game_points);
     social::stroke_ended(*this);
     if (tool.timelapse) shell.timelapse_deadline = now() + milliseconds(700);
     // Strokes in a game belong to the game; a stroke without a record (a clone, a snapped or

@@ -44,8 +44,9 @@ void paint_canvas_overlays(const main_::App& app, ImDrawList* dl) {
     const ImVec2 a = app.shell.canvas_min, b = app.shell.canvas_max;
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
     paint_tool_previews(app, dl);
-    // The figures of connect the dots come with that game, painted here before the blind cover.
+    // The games' figures, before the blind cover.
     const CanvasToScreen t = canvas_to_screen(app);
+    dots::paint(app, dl, t);
     action::paint(app, dl, t);
     cleaner::paint(app, dl, t);
     if (games::blind_cover_due(app)) {

@@ -271,8 +271,7 @@ TEST_F(Extras, SheetExtrasReplaceTheExtrasSheet) {
 
 TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     const auto c = catalogue();
-    for (const char* id :
-         {"spel5", "youtube"}) {
+    for (const char* id : {"youtube"}) {
         const auto* e = find(c, id);
         ASSERT_TRUE(e) << id;
         EXPECT_FALSE(tablet::extra_available(e->action, e->argument)) << id;
@@ -286,9 +285,9 @@ TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     }
     tablet::run_extra(*app, ExtraAction::Game, 20);
     EXPECT_TRUE(take_queued(*app).empty());
-    // The time-lapse, the film of a drawing, paint by numbers, the colouring library and relax
-    // mode have their subsystem now.
-    for (const char* id : {"timelapse", "leven", "opnummer", "bibliotheek", "rust", "account"})
+    // The time-lapse, the film of a drawing, paint by numbers, the colouring library, relax
+    // mode and connect the dots (game card 5) have their subsystem now.
+    for (const char* id : {"timelapse", "leven", "opnummer", "bibliotheek", "rust", "account", "spel5"})
         EXPECT_TRUE(tablet::extra_available(find(c, id)->action)) << id;
     tablet::run_extra(*app, find(c, "account")->action, 0);
     EXPECT_TRUE(app->tool.bars.account_window_open);
