@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app_fixture.h"
+#include "gui_test_context.h"
 #include "tablet.h"
 #include "teacher.h"
 #include "voice.h"
@@ -394,3 +395,45 @@ TEST_F(Demo, ExtrasShortcutsQueueTheirToolActions) {
     EXPECT_EQ(status(), "Selecteren: sleep een vorm (Shift = toevoegen, Alt = aftrekken)");
 }
 
+
+TEST_F(Demo, TheTapPlacesTheDemonstrationAndEscapeOrASecondaryClickCancels) {
+    start_view();
+    app->tool.teacher_voice = "uit";
+    use_app_gui(ImVec2(256, 256));
+    const auto frame = [&] {
+        ImGui::NewFrame();
+        ui::begin_layout();
+        teacher::demo_frame(*app);
+        ui::finish_layers();
+        ImGui::Render();
+    };
+    frame();
+    teacher::choose_teacher_demo(*app, teacher::Hatch);
+    ImGui::GetIO().AddKeyEvent(ImGuiKey_Escape, true);
+    frame();
+    ImGui::GetIO().AddKeyEvent(ImGuiKey_Escape, false);
+    frame();
+    EXPECT_EQ(app->teacher.pending_technique, teacher::NoTechnique);
+    teacher::choose_teacher_demo(*app, teacher::Hatch);
+    click_at(ImVec2(100, 100), frame, ImGuiMouseButton_Right);
+    EXPECT_EQ(app->teacher.pending_technique, teacher::NoTechnique);
+    EXPECT_FALSE(app->teacher.teacher_demo);
+    EXPECT_FALSE(app->teacher.example_layer) << "cancelled without drawing";
+
+    // The tap goes from the screen to the canvas through the view.
+    teacher::choose_teacher_demo(*app, teacher::Hatch);
+    click_at(ImVec2(200, 60), frame);
+    EXPECT_EQ(app->teacher.pending_technique, teacher::NoTechnique);
+    ASSERT_TRUE(app->teacher.teacher_demo);
+    const Vec2 expected = app->engine->screen_to_canvas(Vec2{200.0f, 60.0f});
+    EXPECT_NEAR(app->teacher.teacher_demo->origin_x, expected.x, 0.01f);
+    EXPECT_NEAR(app->teacher.teacher_demo->origin_y, expected.y, 0.01f);
+    // The frames play it to its end and then show the bubble.
+    for (int i = 0; i < 2000 && app->teacher.teacher_demo; ++i) {
+        advance(16ms);
+        frame();
+    }
+    EXPECT_FALSE(app->teacher.teacher_demo);
+    EXPECT_EQ(app->teacher.demo_bubble, teacher::Hatch);
+    frame();
+}
