@@ -187,7 +187,14 @@ void teacher_demo_bubble(main_::App& app) {
         const Choice ask[] = {{"vraag", uitext::nl("💬 Vraag iets"), true}};
         choice_row(ask, key);
         ImGui::Dummy(ImVec2(0.0f, 4.0f));
-        line(ui::medium_font(12.0f), i18n::tr("DOE HET VOOR"), ui::grey_color(), inner);
+        {
+            const ui::FontSpec f = ui::medium_font(12.0f);
+            const std::string caption = ui::kit::drawable(i18n::tr("DOE HET VOOR"));
+            ImGui::GetWindowDrawList()->AddText(ui::font(f.family, f.size).first, f.size, ImGui::GetCursorScreenPos(),
+                                                ui::straight(ui::grey_color()), caption.c_str(),
+                                                caption.c_str() + caption.size());
+            ImGui::Dummy(ui::text_size(f, caption));
+        }
         bubble_technique_pills(chosen);
         ImGui::Dummy(ImVec2(0.0f, 6.0f));
         const Choice pending[] = {{"weg", uitext::nl("Weghalen"), false},

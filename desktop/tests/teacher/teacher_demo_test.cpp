@@ -387,6 +387,14 @@ TEST_F(Demo, ExtrasShortcutsQueueTheirToolActions) {
         EXPECT_EQ(app->tool.select_shape, lasso ? 2u : 3u);
         EXPECT_EQ(int{app->tool.canvas.select_combine}, lasso ? 0 : 2);
     }
+    // "Klonen" from the eraser slot: the clone tool on the painting brush's slot.
+    app->tool.active_tool = tools::Tool::Draw;
+    app->tool.draw_mode = ui::DrawMode::Eraser;
+    tablet::run_extra(*app, A::Klonen, 0);
+    app->run_actions();
+    EXPECT_EQ(app->tool.active_tool, tools::Tool::Clone);
+    EXPECT_EQ(app->tool.draw_mode, ui::DrawMode::Brush);
+    EXPECT_EQ(status(), "Klonen: klik eerst waar je vandaan wilt klonen (Alt + klik = nieuwe bron)");
     // Run after the frame: the selection tool with its hint.
     app->tool.active_tool = tools::Tool::Draw;
     tablet::run_extra(*app, A::Lasso, 0);
