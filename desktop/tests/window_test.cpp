@@ -1985,3 +1985,71 @@ TEST(Window, ConnectTheDotsHalfway) {
     EXPECT_GT(app.count(260, 60, 1080, 780, green), 400);
     app.keep("stippen-half.png");
 }
+
+// The teacher's sheet from the extras, "Arceren", a tap on the canvas: the teacher draws the
+// hatching stroke by stroke on its own layer, the bubble follows, and the layer "Leraar" that
+// the exit save wrote holds the paint, read from its tile files with ImageMagick.
+TEST(Window, TeacherDemonstrationPaintsItsLeraarLayer) {
+    TempDir dir;
+    Started app(dir, R"({"teacher_tempo":2,"teacher_voice":"uit"})");
+    ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
+    const auto shows = [&](const char* what, int x, int y, const std::function<bool()>& holds, const char* shot) {
+        SCOPED_TRACE(what);
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            EXPECT_TRUE(app.tap(x, y));
+            shown = app.settles(holds, 8s);
+        }
+        if (shot) app.keep(shot);
+        return shown;
+    };
+    const Region extras[] = {{"cards", 280, 218, 667, 505, pill, 40000}};
+    ASSERT_TRUE(shows("the extras button", 290, 39, [&] { return all_hold(app, extras); }, nullptr));
+    // The "Leraar" card of the learning group opens the teacher's sheet with its technique pills.
+    const Region sheet[] = {{"technique pills", 280, 250, 610, 440, pill, 8000}};
+    ASSERT_TRUE(shows("the teacher card", 472, 261, [&] { return all_hold(app, sheet); }, "leraar-vel.png"));
+    // "Arceren": the sheet closes and the teacher waits for the tap.
+    const Region waiting[] = {{"sheet gone", 280, 250, 610, 440, pill, 100, true}};
+    ASSERT_TRUE(shows("the hatching pill", 319, 271, [&] { return all_hold(app, waiting); }, nullptr));
+    // The tap in the middle: the hatching appears around it, then the bubble below.
+    const auto ink = [](Rgb c) { return c.r + c.g + c.b < 3 * 140; };
+    const Region drawn[] = {{"hatching", 600, 330, 800, 570, ink, 2500},
+                            {"bubble", 540, 700, 900, 880, [](Rgb c) { return near(c, 0xEAE7E0, 6); }, 20000}};
+    ASSERT_TRUE(shows("the canvas", 700, 450, [&] { return all_hold(app, drawn); }, "leraar-voorbeeld.png"))
+        << counted(app, drawn);
+
+    ask_to_close(app.display, *app.window);
+    const auto code = wait_for(app.program, 60s);
+    ASSERT_TRUE(code) << "the program did not end after the close request";
+    app.program = -1;
+    EXPECT_EQ(*code, 0);
+    app.window.reset();
+
+    const fs::path root = app.home / "Documents" / "Dabo";
+    std::vector<fs::path> drawings;
+    for (const auto& e : fs::directory_iterator(root))
+        if (e.path().extension() == ".dabo") drawings.push_back(e.path());
+    ASSERT_EQ(drawings.size(), 1u);
+    std::ifstream in(drawings[0] / "document.json");
+    const std::string json((std::istreambuf_iterator<char>(in)), {});
+    const auto meta = doc::read_document_json(json);
+    ASSERT_TRUE(meta) << meta.error();
+    const auto leraar = std::ranges::find(meta->layers, std::string("Leraar"), &LayerMeta::name);
+    ASSERT_NE(leraar, meta->layers.end()) << json;
+    EXPECT_TRUE(leraar->locked);
+    ASSERT_FALSE(leraar->tiles.empty());
+    long painted = 0;
+    for (const auto& e : fs::directory_iterator(drawings[0] / "layers" / std::to_string(leraar->id))) {
+        if (e.path().extension() != ".png") continue;
+        // The number of pixels of the tile that are more than half opaque.
+        const std::string n = tool_out("/usr/bin/convert", {e.path().string(), "-alpha", "extract", "-threshold",
+                                                            "50%", "-format", "%[fx:round(mean*w*h)]", "info:"});
+        painted += std::stol(n);
+    }
+    EXPECT_GT(painted, 1500) << "no paint in the tiles of the layer Leraar";
+    // The user's own layer stays empty.
+    for (const LayerMeta& l : meta->layers)
+        if (l.id != leraar->id) {
+            EXPECT_TRUE(l.tiles.empty()) << l.name;
+        }
+}

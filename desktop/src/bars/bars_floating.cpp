@@ -113,11 +113,6 @@ bool default_layer_name(std::string_view name) {
 //
 // Each slot calls the piece of its part; a slot whose part is not built yet draws nothing.
 
-namespace waiting {
-// The teacher's tap target, demonstration playback and bubble.
-void teacher(main_::App&) {}
-} // namespace waiting
-
 // The hosts of the bar bodies: a row for the navigation and tool bars, a centred column for the
 // side bar.
 void nav_bar_host(main_::App& app, std::uint32_t shown, Tool tool, ui::Response& grip) {
@@ -434,7 +429,8 @@ void floating_bars_ui(main_::App& app, ui::GuiContext& context) {
     // The mixing palette, the floating colour picker, the palette dialogs and the colour sheet.
     colorpanel::touch_colour_windows(app, context);
     if (app.tool.active_tool != Tool::Select) app.tool.menus.lasso_fill = false;
-    waiting::teacher(app);
+    // The teacher's tap target, demonstration playback and bubble.
+    teacher::demo_frame(app);
     relax::frame_step(app, ImVec2(s.min.x + 14.0f, s.min.y + (app.relax.zen ? 14.0f : 84.0f)));
     pbn::screen_frame(app);
     app.poll_film_job();

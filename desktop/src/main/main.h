@@ -47,6 +47,7 @@
 #include "relax.h"
 #include "repeat.h"
 #include "syncui.h"
+#include "teacher.h"
 #include "social.h"
 #include "tablet_state.h"
 #include "together.h"
@@ -573,6 +574,17 @@ struct TeacherState {
     // The consent dialog is showing; the one action that waits for the consent.
     bool ai_consent_pending = false;
     std::function<void(App&)> ai_parked_action;
+
+    // The demonstrations: the technique waiting for its tap (255 none); the bubble (254 none,
+    // 255 choose again, else the technique just shown; "back to the lesson" is the lesson
+    // state's `back_to_lesson`); the layer "Leraar" of the open
+    // drawing and the layer active before; an example not yet kept or removed; the
+    // demonstration playing.
+    std::uint8_t pending_technique = teacher::NoTechnique;
+    std::uint8_t demo_bubble = 254;
+    std::optional<std::uint32_t> example_layer, previous_active_layer;
+    bool example_pending = false;
+    std::optional<teacher::TeacherDemo> teacher_demo;
 };
 
 struct App {
@@ -826,6 +838,13 @@ struct App {
     // start-up failure's message.
     std::expected<void, std::string> start_engine(gpu::GpuContext gpu, std::uint32_t limit_width,
                                                   std::uint32_t limit_height);
+
+    // ---- Tool shortcuts (main_tools.cpp): they only queue tool actions, run after the frame.
+    // Queues the tool action that makes the tool current.
+    void queue_set_tool(tools::Tool tool);
+    // Lasso fill: applies an open tool first, a new free-hand selection, lasso fill on, then
+    // the selection tool.
+    void start_lasso_fill();
 };
 
 // Drawing folders changed behind the App's back (cloud sync, a received transfer): the next

@@ -153,6 +153,10 @@ struct Executor {
     Result operator()(const Action::Tool& a) {
         app.finish_stroke(false);
         if (!app.engine) return unavailable(action);
+        // The clone stamp paints with the painting brush's slot.
+        if (const auto* set = std::get_if<tools::ToolAction::SetTool>(&a.action.kind);
+            set && set->tool == tools::Tool::Clone)
+            app.tool.draw_mode = ui::DrawMode::Brush;
         auto said =
             tools::run_tool_action(*app.engine, app, a.action, app.tool.colour, app.tool.brush.opacity);
         const std::string& message = said ? *said : said.error();

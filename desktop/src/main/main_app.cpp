@@ -76,6 +76,15 @@ App::App(fs::path docs_root, bool fonts_in_background) {
         }
         return out;
     };
+    // The lesson screens, the teacher panel and the daily lesson's steps demonstrate through
+    // the teacher.
+    lesson_state.teacher.demonstrate = [](App& app, std::uint8_t technique) {
+        teacher::choose_teacher_demo(app, static_cast<teacher::TeacherTechnique>(technique));
+    };
+    account.daily.demonstrate = [](App& app, std::string_view name, float x, float y) {
+        const auto technique = teacher::technique_by_name(name);
+        return technique && teacher::teacher_demonstrate(app, *technique, x, y);
+    };
     // The account window's "Op al je toestellen" opens the sync window.
     account.open_sync = [](App& app) { syncui::refresh_sync_info(app); };
     account.start_pairing = [](App& app) { syncui::start_pairing(app); };
@@ -142,6 +151,8 @@ void App::update_title() {
 void App::reset_canvas_state() {
     // A frame on its way was taken before the drawing changed: it belongs to the old folder.
     collect_timelapse_frame(true);
+    // The teacher's example layer id may name one of the user's layers in the next drawing.
+    teacher::forget_drawing(*this);
     if (engine) {
         engine->end_stroke();
         engine::FrameView off = engine->display.frame_view;

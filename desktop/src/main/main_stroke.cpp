@@ -99,6 +99,8 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     // A game that does not allow drawing now has already said why.
     if (drawing_refused()) return;
     if (!open_doc()) return;
+    // The teacher waits for the tap that places a demonstration, or is drawing one.
+    if (teacher.pending_technique != teacher::NoTechnique || teacher.teacher_demo) return;
     sync_anim_to_engine();
 
     const ui::DrawMode slot = eraser_end                               ? ui::DrawMode::Eraser

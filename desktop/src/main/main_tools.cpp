@@ -355,4 +355,17 @@ void App::set_focus_mode(bool on) {
     request_redraw();
 }
 
+void App::queue_set_tool(tools::Tool t) {
+    pending_actions.push_back(Action::Tool{tools::ToolAction::SetTool{t}});
+}
+
+void App::start_lasso_fill() {
+    if (tool.active_tool != tools::Tool::Draw && tool.active_tool != tools::Tool::Select)
+        pending_actions.push_back(Action::Tool{tools::ToolAction::Apply{}});
+    tool.canvas.select_combine = 0; // a new selection
+    tool.select_shape = 2;          // free hand
+    tool.menus.lasso_fill = true;
+    queue_set_tool(tools::Tool::Select);
+}
+
 } // namespace main_

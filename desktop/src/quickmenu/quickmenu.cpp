@@ -201,11 +201,7 @@ void run_action(main_::App& app, std::string_view id) {
     } else if (id == "stickers") {
         tool.sheet.open = ui::SHEET_STICKERS;
     } else if (id == "lassoFill") {
-        if (tool.active_tool != Tool::Draw && tool.active_tool != Tool::Select)
-            queue_tool(app, ToolAction::Apply{});
-        tool.select_shape = 2; // free hand; the selection combines as new
-        tool.menus.lasso_fill = true;
-        queue_tool(app, ToolAction::SetTool{Tool::Select});
+        app.start_lasso_fill();
     } else if (id == "swapBrush") {
         for (const std::string& key : tool.recent_brushes) {
             if (key == tool.brush.key) continue;

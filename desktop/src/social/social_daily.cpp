@@ -133,6 +133,8 @@ void remove_example_layers(main_::App& app) {
         app.engine->set_layer_locked(id, false);
         app.engine->delete_layer(id);
     }
+    app.teacher.example_layer.reset();
+    app.teacher.example_pending = false;
     app.request_redraw();
 }
 

@@ -42,10 +42,6 @@ std::string use_key(std::string_view id) {
     return "extra_use_" + std::string(id);
 }
 
-void select_tool(main_::App& app, Tool tool) {
-    app.queue_action(Action::Tool{ToolAction::SetTool{tool}});
-}
-
 // Another sheet takes the place of the "Extra's" sheet instead of the layout closing both.
 void open_sheet(main_::App& app, std::uint8_t sheet) {
     app.tool.sheet.open = sheet;
@@ -172,14 +168,16 @@ bool extra_available(ExtraAction action, std::uint64_t argument) {
         return true;
     case A::Game:
         return argument < games::GAME_COUNT && games::game_available(games::GAME_CARDS[argument].id);
-    case A::Mengpalet:
     case A::Vormen:
     case A::Sjablonen:
-    case A::Tekst:
-    case A::Tekenhulp:
     case A::Verloop:
     case A::Klonen:
     case A::Vervormen:
+    case A::Lasso:
+        return true;
+    case A::Mengpalet:
+    case A::Tekst:
+    case A::Tekenhulp:
     case A::Afbeelding:
     case A::Referentie:
     case A::Animatie:
@@ -189,7 +187,6 @@ bool extra_available(ExtraAction action, std::uint64_t argument) {
     case A::Info:
     case A::Vrij:
     case A::Stickers:
-    case A::Lasso:
     case A::Kleurplaat:
     case A::Karikatuur:
     case A::StripVakken:
@@ -268,11 +265,11 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
         break;
     case A::Vormen:
         tool.menus.shape_template = false;
-        select_tool(app, Tool::Shape);
+        app.queue_set_tool(Tool::Shape);
         break;
     case A::Sjablonen:
         tool.menus.shape_template = true;
-        select_tool(app, Tool::Shape);
+        app.queue_set_tool(Tool::Shape);
         break;
     case A::Tekst:
         tool.text_tool_request = true;
@@ -281,13 +278,13 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
         tool.bars.drawing_aid_open = true;
         break;
     case A::Verloop:
-        select_tool(app, Tool::Gradient);
+        app.queue_set_tool(Tool::Gradient);
         break;
     case A::Klonen:
-        select_tool(app, Tool::Clone);
+        app.queue_set_tool(Tool::Clone);
         break;
     case A::Vervormen:
-        select_tool(app, Tool::Liquify);
+        app.queue_set_tool(Tool::Liquify);
         break;
     case A::Afbeelding:
         app.queue_action(Action::PickImage{});
@@ -373,8 +370,7 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
         open_sheet(app, ui::SHEET_STICKERS);
         break;
     case A::Lasso:
-        quickmenu::run_action(app, "lassoFill");
-        tool.canvas.select_combine = 0; // a new selection
+        app.start_lasso_fill();
         break;
     case A::Kleurplaat:
         app.queue_action(Action::Tool{ToolAction::StartAdjustment{2}});

@@ -1,6 +1,7 @@
 #pragma once
 // The teacher's part of the open drawing.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -115,5 +116,80 @@ void custom_lesson_form(std::string& topic, int& result);
 void busy_line(int kind);
 // The answer balloon's row: result 1 dismiss, 2 report.
 void answer_balloon(std::string_view answer, int& result);
+
+// ---- Demonstrations (teacher_demo_drawings.cpp, teacher_demo.cpp, teacher_demo_ui.cpp)
+
+// A technique's Dutch title and symbol, the line said when its drawing starts and the line
+// said while it is drawn (empty for Mix). The lines are spoken in Dutch in every language.
+struct TechniqueInfo {
+    std::string_view title, symbol, intro, follow_up;
+};
+TechniqueInfo technique_info(TeacherTechnique technique);
+// The technique a tip names ("Hatch" … "Inside"), none for any other text.
+std::optional<TeacherTechnique> technique_by_name(std::string_view name);
+
+struct DemoPoint {
+    float x = 0.0f, y = 0.0f, pressure = 0.0f;
+};
+// One stroke of a demonstration drawing, in demonstration units around the tapped point.
+struct TeacherStroke {
+    std::string brush;
+    std::vector<DemoPoint> points;
+    float size = 1.0f;
+    float opacity = 1.0f;
+    std::uint32_t colour = 0; // 0xRRGGBB
+    bool smudge = false;      // smears what is there instead of painting
+};
+
+// Flat x, y, pressure triples as points; a chunk size below 3 is a broken invariant.
+std::vector<DemoPoint> points_from_flat(std::span<const float> flat, std::size_t chunk);
+void points_from_flat(std::span<const float> flat, std::size_t chunk, std::vector<DemoPoint>& out);
+// Parallel lines 12 units apart across the 140 x 120 box, back and forth, at the angle.
+std::vector<TeacherStroke> hatch_lines(float degrees, const std::string& brush, float size, std::uint32_t colour);
+// The example drawing of a technique in the user's colour, brush and size (seed: the fur).
+std::vector<TeacherStroke> demo_drawing(TeacherTechnique technique, std::uint32_t colour, const std::string& brush,
+                                        float size, std::uint64_t seed);
+
+// The demonstration being played, stroke by stroke, at a speaking tempo.
+struct TeacherDemo {
+    std::vector<TeacherStroke> strokes;
+    std::chrono::steady_clock::time_point last_time;
+    std::size_t stroke = 0, point = 0;
+    float origin_x = 0.0f, origin_y = 0.0f; // the tapped canvas point
+    float scale = 1.0f;                     // canvas pixels per demonstration unit
+    float progress = 0.0f;                  // canvas pixels drawn of the current segment
+    float speed = 1.0f;                     // canvas pixels per second
+    float pause_left = 0.0f, pause_length = 0.0f;
+    float total = 1.0f, drawn = 0.0f;       // canvas pixels
+    float stamp = 0.0f;                     // synthetic time of the last point, ms
+    bool stroke_open = false;
+    bool follow_up_said = false;
+    TeacherTechnique technique = NoTechnique;
+};
+
+// Waits for the tap that places a demonstration, or (Mix) explains mixing in words.
+void choose_teacher_demo(main_::App& app, TeacherTechnique technique);
+// Sets up a demonstration at a canvas point on the locked example layer "Leraar"; false when
+// none started.
+bool teacher_demonstrate(main_::App& app, TeacherTechnique technique, float x, float y);
+// One playback step; a no-op without a demonstration.
+void advance_demo(main_::App& app);
+// The bubble after a demonstration, and the choose-again bubble.
+void teacher_demo_bubble(main_::App& app);
+// The demonstration's key of the bubble ("zelf", "weg", "houden", …) carried out.
+void run_bubble_choice(main_::App& app, std::string_view key);
+// The frame's part: the tap catcher while a technique waits, playback, the bubble.
+void demo_frame(main_::App& app);
+// Everything the teacher knows of the open drawing goes: another drawing is opening. A
+// demonstration still playing ends as one undo step on its locked layer.
+void forget_drawing(main_::App& app);
+// A row of pills from (key, label, primary) entries; a click writes the key.
+struct Choice {
+    std::string_view key, label;
+    bool primary = false;
+};
+void choice_row(std::span<const Choice> entries, std::string_view& clicked);
+// The nine technique pills of the bubble; a click writes the technique.
+void bubble_technique_pills(std::uint8_t& chosen);
 
 } // namespace teacher
