@@ -485,6 +485,17 @@ struct AccountState {
 struct SessionTracker {
     // The game kind of the active match with strangers (2: drawing together); 255 none.
     std::uint8_t game_kind = 255;
+    // A game session with strangers is tracked while this is 1.
+    std::uint8_t active = 0;
+    // The report window ("🚩 Wie wil je melden?") shows.
+    bool report_open = false;
+    // The text of the random matchmaking's notice; none: its window is closed.
+    std::optional<std::string> random_join_notice;
+    // The server-issued token of each other player, which a report of that player needs.
+    std::map<collab::PlayerId, std::string> moderation_tokens;
+    // The matchmaking's request (its action and JSON body), made on a network thread; the
+    // matchmaking fills it in, and while it is empty nothing is sent.
+    std::function<void(const std::string& action, const nlohmann::json& body)> matching_call;
 };
 
 // What the window's frames keep from one to the next about input that waits for the GUI: a

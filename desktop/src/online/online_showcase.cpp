@@ -1,7 +1,6 @@
 // The showcase scenes of the screenshot maker. The scenes of features that this build does not
-// have yet (the friends group, the daily assignment, the wish dialog, the copy game and random
-// matchmaking) are known names that change nothing until their modules come; each then fills
-// in its example data here.
+// have yet are known names that change nothing until their modules come; each then fills in
+// its example data here.
 #include <array>
 #include <cstdio>
 
@@ -25,7 +24,7 @@ constexpr std::array<std::string_view, 20> GAME_IDS = {
     "een_lijn",   "dobbel",         "kinderen",         "vingerverf", "online-tekenaar"};
 
 constexpr std::array<std::string_view, 37> SCENES = {
-    // Social and daily assignment (the daily windows wait for their scenes).
+    // Social and daily assignment.
     "wens", "groep-maken", "vriendengroep", "groep-vandaag", "week-ranglijst", "dagopdracht", "dagtips",
     "dag-uitslag", "dag-uitslag-laag", "dag-leren",
     // Games.
@@ -73,8 +72,8 @@ void write_timelapse_frames(main_::App& app) {
     }
 }
 
-// The friends group, the ranking, the gallery and the wish dialog with example content of their
-// own (nothing is asked of the service). False for other names.
+// The friends group, the ranking, the gallery, the wish dialog and the daily windows with example
+// content of their own (nothing is asked of the service). False for other names.
 bool social_scene(main_::App& app, std::string_view name) {
     auto& a = app.account;
     auto& w = a.windows;
@@ -116,6 +115,21 @@ bool social_scene(main_::App& app, std::string_view name) {
         entries.push_back(social::GalleryEntry{"Lotte", 2, std::nullopt});
         social::release_gallery_textures(w);
         a.daily.gallery = std::move(entries);
+    } else if (name == "dagopdracht") {
+        a.daily.today_open = true;
+    } else if (name == "dag-uitslag" || name == "dag-uitslag-laag") {
+        social::DailyState& d = a.daily;
+        d.result = social::judgement_from_json(social::sample_feedback(
+            name == "dag-uitslag" ? social::FeedbackSample::Normal : social::FeedbackSample::Low));
+        d.lesson_steps = d.result->learn;
+        d.lesson_step = 0;
+    } else if (name == "dag-leren") {
+        // The lesson walk of a result with one tip that was not demonstrated yet.
+        social::DailyState& d = a.daily;
+        d.result.reset();
+        d.lesson_steps = {social::LearnTip{"Arceer de schaduwkant van de appel", "HATCH", 0.6, 0.6}};
+        d.lesson_step = 0;
+        d.lesson_open = true;
     } else {
         return false;
     }

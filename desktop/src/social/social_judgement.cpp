@@ -184,4 +184,24 @@ std::string challenge_title(std::string_view subject) {
     return i18n::trf("Teken %1$s!", subject);
 }
 
+Json sample_feedback(FeedbackSample variant) {
+    // An apple drawn for the day's assignment, judged on the five-star scale.
+    const Json learn = Json::array({
+        Json{{"tip", "Zet een klein wit glimlicht op de appel"}, {"demo", "SHINE"}, {"x", 0.42}, {"y", 0.38}},
+        Json{{"tip", "Arceer de schaduwkant van de appel"}, {"demo", "HATCH"}, {"x", 0.6}, {"y", 0.6}}});
+    if (variant == FeedbackSample::Low)
+        return Json{{"stars", 1.5},
+                    {"max", 5},
+                    {"comment", "Fijn dat je meedoet! Ik zie al het begin van een appel."},
+                    {"better", "Teken eerst de grote ronde vorm, daarna de steel en het blad."},
+                    {"tips", Json::array({"Begin met één grote ronde vorm", "Kleur de appel helemaal in"})},
+                    {"learn", learn}};
+    return Json{{"stars", 4.5},
+                {"max", 5},
+                {"comment", "Wat een sappige appel! De kleuren passen mooi bij elkaar."},
+                {"better", "Met een glimlicht en een schaduwkant lijkt hij echt rond."},
+                {"tips", Json::array({"Een klein glimlicht maakt hem rond", "Een schaduw onder de appel zet hem op tafel"})},
+                {"learn", learn}};
+}
+
 } // namespace social

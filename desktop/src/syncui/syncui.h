@@ -190,6 +190,27 @@ bool progress_window_open(const SyncState& s);
 std::optional<QrPicture> make_qr_picture(std::string_view text, std::uint32_t scale, const char* label);
 void free_qr_picture(std::optional<QrPicture>& picture);
 
+// ---- The room notice and report windows
+
+// A player of the current room that can be reported.
+struct ReportPlayer {
+    std::int64_t id = 0;
+    std::string name;
+};
+// The other players of the room the report is about (the drawing-together room for game
+// kind 2, else the online game's room); empty without that room.
+std::vector<ReportPlayer> report_players(const main_::App& app);
+// The matchmaking notice's body; true when "OK" was pressed.
+bool random_join_body(const std::string& text);
+// The report window's body: the index of the picked player, or `players.size()` for "Terug".
+std::optional<std::size_t> report_player_body(const std::vector<ReportPlayer>& players);
+// Applies the report window's answer (a player's index, or `players.size()` for "Terug").
+void apply_report_choice(main_::App& app, const std::vector<ReportPlayer>& players, std::size_t choice);
+// The dialog driver's step for both windows.
+void room_windows(main_::App& app);
+inline constexpr float RANDOM_JOIN_WIDTH = 340.0f;
+inline constexpr float REPORT_WIDTH = 300.0f;
+
 inline constexpr float SYNC_WINDOW_WIDTH = 640.0f;
 inline constexpr float PAIR_WINDOW_WIDTH = 440.0f;
 inline constexpr float TAKE_WINDOW_WIDTH = 420.0f;

@@ -213,7 +213,7 @@ void show_dialogs(main_::App& app, ui::GuiContext& context) {
     social::show_dialogs(app);
     ai::teacher_dialogs(app, context);
     account::account_windows(app, context);
-    // Step 4, the room notice and report windows, comes with the online rooms in the program.
+    room_windows(app);
     transfer_windows(app, context);
 }
 

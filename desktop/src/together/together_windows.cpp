@@ -165,6 +165,8 @@ void lobby_action(main_::App& app, std::string_view word) {
     } else if (word == "leave") {
         stop(app);
         t.lobby_open = false;
+    } else if (word == "melden") {
+        app.session.report_open = true;
     }
 }
 

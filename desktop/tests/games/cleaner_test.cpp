@@ -232,4 +232,37 @@ TEST_F(CleanerGame, ClicksSnapshotsAndTheRoundsEnd) {
     EXPECT_FALSE(app->games.cleaner);
 }
 
+TEST_F(CleanerGame, ARoundCopiesTheCopyGamesExampleAndIsScoredByLikeness) {
+    play();
+    cleaner::setup_answer(*app, true);
+    ASSERT_TRUE(g().example_title) << "the round has an example";
+    const games::CopyGame& copy = app->games.copy;
+    ASSERT_TRUE(copy.example);
+    EXPECT_EQ(copy.example->t, *g().example_title);
+    EXPECT_EQ(copy.used_pictures.back(), *g().example_title);
+    EXPECT_EQ(copy.example_pixels.size(), std::size_t{games::EXAMPLE_SIDE} * games::EXAMPLE_SIDE * 4);
+    EXPECT_TRUE(games::example_jpeg(*app)) << "the jury would get the example";
+    // The example traced on the canvas scores full likeness, counted here without consent.
+    pictures::Picture lines = *copy.example;
+    lines.fills.clear();
+    const std::uint32_t w = app->open_doc()->meta.width, h = app->open_doc()->meta.height;
+    std::vector<std::uint8_t> rgba(std::size_t{w} * h * 4, 0);
+    pictures::rasterize(rgba, w, h, lines, pictures::bounds(lines, static_cast<float>(h) * 0.8f, 1.0f),
+                        static_cast<float>(h) / 100.0f, true);
+    for (std::size_t i = 0; i < rgba.size(); i += 4)
+        for (int k = 0; k < 3; ++k) rgba[i + k] = static_cast<std::uint8_t>(rgba[i + k] * rgba[i + 3] / 255);
+    ASSERT_TRUE(app->engine->set_layer_rgba(app->open_doc()->meta.active_layer, rgba));
+    cleaner::finish_round(*app);
+    EXPECT_EQ(g().local_score, 10);
+    const auto* r = std::get_if<cleaner::phase::Result>(&g().phase);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->comment, "Geteld door Brimlet zelf.");
+    EXPECT_EQ(r->points, 10) << "nothing chased: no bonus";
+    // The next round shows another picture.
+    const std::string first = *g().example_title;
+    cleaner::result_answer(*app, true);
+    ASSERT_TRUE(g().example_title);
+    EXPECT_NE(*g().example_title, first);
+}
+
 } // namespace

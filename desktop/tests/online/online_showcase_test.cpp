@@ -6,6 +6,7 @@
 
 #include "app_fixture.h"
 #include "export.h"
+#include "social.h"
 
 namespace {
 
@@ -78,6 +79,40 @@ TEST_F(Showcase, PaintingScenesAndUnknownNames) {
     online::showcase_game(*app, "verstoppertje");
     EXPECT_EQ(app->tool.to_bytes(), before);
     EXPECT_EQ(app->games.current_game, std::nullopt);
+}
+
+TEST_F(Showcase, DailyAssignmentScenes) {
+    const social::DailyState& d = app->account.daily;
+    online::showcase_scene(*app, "dagopdracht");
+    EXPECT_TRUE(d.today_open);
+
+    online::showcase_scene(*app, "dag-uitslag");
+    ASSERT_TRUE(d.result);
+    EXPECT_EQ(d.result->scale, 5);
+    EXPECT_EQ(d.result->stars, 4.5);
+    EXPECT_FALSE(social::is_low(d.result->stars, d.result->scale));
+    EXPECT_EQ(social::result_heading(d.result->stars, d.result->scale), "Bijna perfect! ✨");
+    ASSERT_EQ(d.result->learn.size(), 2u);
+    EXPECT_EQ(d.result->learn[0].demo, "SHINE");
+    EXPECT_EQ(d.result->learn[1].demo, "HATCH");
+    EXPECT_EQ(d.result->learn[1].x, 0.6);
+    EXPECT_FALSE(d.result->comment.empty());
+    EXPECT_FALSE(d.result->better.empty());
+    EXPECT_EQ(d.lesson_steps.size(), 2u) << "the result's learn button walks its tips";
+
+    online::showcase_scene(*app, "dag-uitslag-laag");
+    ASSERT_TRUE(d.result);
+    EXPECT_TRUE(social::is_low(d.result->stars, d.result->scale));
+
+    online::showcase_scene(*app, "dag-leren");
+    EXPECT_FALSE(d.result);
+    EXPECT_TRUE(d.lesson_open);
+    EXPECT_EQ(d.lesson_step, 0u);
+    ASSERT_EQ(d.lesson_steps.size(), 1u);
+    EXPECT_EQ(d.lesson_steps[0].tip, "Arceer de schaduwkant van de appel");
+    EXPECT_EQ(d.lesson_steps[0].x, 0.6);
+    EXPECT_EQ(d.lesson_steps[0].y, 0.6);
+    EXPECT_FALSE(d.demo_step) << "not demonstrated yet";
 }
 
 TEST_F(Showcase, TimeLapseFramesGoIntoTheOpenDrawing) {

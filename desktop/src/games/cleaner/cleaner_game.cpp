@@ -80,7 +80,20 @@ void to_result(main_::App& app, std::string comment, std::int32_t points) {
 } // namespace
 
 CopyServices& copy_services() {
-    static CopyServices services;
+    // The copy game's example, its card and its likeness score serve the window cleaner too;
+    // the pictures shown are shared, so a round never repeats one too soon.
+    static CopyServices services{
+        [](main_::App& app, std::uint64_t level) -> std::optional<std::string> {
+            const std::vector<pictures::Picture> pool = logic::copy_pictures();
+            if (pool.empty()) return std::nullopt;
+            std::vector<std::string>& used = app.games.copy.used_pictures;
+            const pictures::Picture picture = logic::pick_copy_picture(pool, level, 0, app.games.rng, used);
+            used.push_back(picture.t);
+            games::show_copy_example(app, picture);
+            return picture.t;
+        },
+        [](main_::App& app) { return games::score_copy_likeness(app); },
+        [](main_::App& app) { return games::example_jpeg(app); }};
     return services;
 }
 

@@ -1,0 +1,146 @@
+// The two small windows of the rooms with strangers: the matchmaking's notice, and the window
+// in which another player of the room is reported, which ends the game and leaves the room.
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "i18n.h"
+#include "main.h"
+#include "net.h"
+#include "online.h"
+#include "syncui.h"
+#include "together.h"
+#include "ui_internal.h"
+#include "update.h"
+
+namespace syncui {
+
+namespace {
+
+constexpr ImGuiWindowFlags ROOM_WINDOW = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                                         ImGuiWindowFlags_AlwaysAutoResize;
+
+// A titled window anchored with its centre on the screen's centre.
+bool begin_centred(const std::string& title) {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.5f),
+                            ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    const bool shown = ImGui::Begin(title.c_str(), nullptr, ROOM_WINDOW);
+    ui::register_window(ui::Layer::Middle);
+    return shown;
+}
+
+// A column of `width` centred in the window's content area; ended by `ImGui::EndGroup`.
+void begin_column(float width) {
+    const float spare = ImGui::GetContentRegionAvail().x - width;
+    if (spare > 0.0f) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + spare * 0.5f);
+    ImGui::BeginGroup();
+    ImGui::Dummy(ImVec2(width, 0.0f));
+}
+
+void column_text(const std::string& text, float width) {
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+    ImGui::TextUnformatted(ui::kit::drawable(text).c_str());
+    ImGui::PopTextWrapPos();
+}
+
+// Ends the tracked session and leaves the room the report was about.
+void leave_reported_room(main_::App& app) {
+    main_::SessionTracker& s = app.session;
+    if (s.active == 1) {
+        if (app.online.room_side.close_open_room) app.online.room_side.close_open_room(app);
+        s.active = 0;
+        s.moderation_tokens.clear();
+    }
+    s.report_open = false;
+    if (s.game_kind == 2) {
+        if (app.together.sharing)
+            together::finish(app, false);
+        else
+            together::stop(app);
+        app.together.started = false;
+    } else {
+        online::leave_room(app);
+        app.online.guess_running = false;
+    }
+}
+
+} // namespace
+
+std::vector<ReportPlayer> report_players(const main_::App& app) {
+    const std::optional<collab::RoomClient>& room =
+        app.session.game_kind == 2 ? app.together.client : app.online.room;
+    std::vector<ReportPlayer> players;
+    if (!room) return players;
+    for (const auto& [id, name] : room->players)
+        if (id != room->you) players.push_back({id, name});
+    return players;
+}
+
+bool random_join_body(const std::string& text) {
+    begin_column(RANDOM_JOIN_WIDTH);
+    column_text(i18n::tr(text), RANDOM_JOIN_WIDTH);
+    ImGui::Dummy(ImVec2(0.0f, 6.0f));
+    const bool pressed = ImGui::Button(i18n::tr("OK").c_str(), ImVec2(RANDOM_JOIN_WIDTH, 0.0f));
+    ImGui::EndGroup();
+    return pressed;
+}
+
+std::optional<std::size_t> report_player_body(const std::vector<ReportPlayer>& players) {
+    std::optional<std::size_t> pressed;
+    begin_column(REPORT_WIDTH);
+    if (players.empty()) column_text(i18n::tr("Er is niemand anders meer in de kamer."), REPORT_WIDTH);
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        const std::string label =
+            ui::kit::drawable(i18n::tr(players[i].name)) + "##melden-" + std::to_string(players[i].id);
+        const float width = std::max(280.0f, ImGui::CalcTextSize(label.c_str(), nullptr, true).x + 16.0f);
+        if (ImGui::Button(label.c_str(), ImVec2(width, 32.0f))) pressed = i;
+    }
+    ImGui::Dummy(ImVec2(0.0f, 6.0f));
+    if (ImGui::Button((i18n::tr("Terug") + "##melden-terug").c_str())) pressed = players.size();
+    ImGui::EndGroup();
+    return pressed;
+}
+
+void apply_report_choice(main_::App& app, const std::vector<ReportPlayer>& players, std::size_t choice) {
+    main_::SessionTracker& s = app.session;
+    if (choice >= players.size()) {
+        // Someone alone in the room has nobody left to play with: going back leaves it too.
+        if (players.empty())
+            leave_reported_room(app);
+        else
+            s.report_open = false;
+        return;
+    }
+    bool sent = false;
+    if (const auto token = s.moderation_tokens.find(players[choice].id);
+        token != s.moderation_tokens.end() && s.matching_call) {
+        const nlohmann::json body = {{"install", update::install_id()}, {"token", token->second}, {"why", "gedrag"}};
+        net::spawn_detached([call = s.matching_call, body] { call("report", body); });
+        sent = true;
+    }
+    leave_reported_room(app);
+    app.toast(sent ? "Bedankt, gemeld. Je hebt de kamer verlaten."
+                   : "Melden lukte niet, maar je hebt de kamer verlaten.");
+}
+
+void room_windows(main_::App& app) {
+    main_::SessionTracker& s = app.session;
+    // The online game's "melden" asks for the report window through its own flag.
+    if (std::exchange(app.online.report_requested, false)) s.report_open = true;
+    if (s.random_join_notice) {
+        bool ok = false;
+        if (begin_centred(i18n::tr("Willekeurig meedoen") + "###willekeurig")) ok = random_join_body(*s.random_join_notice);
+        ImGui::End();
+        if (ok) s.random_join_notice.reset();
+    }
+    if (s.report_open && s.game_kind != 255) {
+        const std::vector<ReportPlayer> players = report_players(app);
+        std::optional<std::size_t> choice;
+        if (begin_centred(i18n::tr("🚩 Wie wil je melden?") + "###melden")) choice = report_player_body(players);
+        ImGui::End();
+        if (choice) apply_report_choice(app, players, *choice);
+    }
+}
+
+} // namespace syncui

@@ -1,0 +1,188 @@
+// The room windows of the matches with strangers: who the report window offers, what going
+// back and a pick do to the session and the room (drawing together and the online game), the
+// report's request, and the matchmaking notice in a real frame of the App's GUI.
+#include "syncui.h"
+
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "app_fixture.h"
+#include "gui_test_context.h"
+#include "update.h"
+
+namespace {
+
+using collab::PlayerId;
+
+// A room client without a connection whose outgoing frames the test reads.
+struct TestRoom {
+    collab::Receiver<std::optional<std::string>> sent;
+    collab::RoomClient client;
+    TestRoom(std::vector<std::pair<PlayerId, std::string>> players, PlayerId you) {
+        auto [out, in] = collab::channel<std::optional<std::string>>();
+        client.out = std::move(out);
+        sent = std::move(in);
+        client.players = std::move(players);
+        client.you = you;
+    }
+    // Whether the leave frame went out.
+    bool left() {
+        while (auto frame = sent.try_recv())
+            if (!*frame) return true;
+        return false;
+    }
+};
+
+// The requests the matchmaking was asked to make.
+struct Calls {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::pair<std::string, nlohmann::json>> made;
+};
+
+struct RoomWindows : AppFixture {
+    std::shared_ptr<Calls> calls = std::make_shared<Calls>();
+    int closed_rooms = 0;
+    RoomWindows() {
+        start_bare();
+        app->session.matching_call = [c = calls](const std::string& action, const nlohmann::json& body) {
+            std::lock_guard guard(c->lock);
+            c->made.emplace_back(action, body);
+            c->changed.notify_all();
+        };
+        app->online.room_side.close_open_room = [this](main_::App&) { ++closed_rooms; };
+    }
+    std::vector<std::pair<std::string, nlohmann::json>> wait_for_call() {
+        std::unique_lock guard(calls->lock);
+        calls->changed.wait_for(guard, std::chrono::seconds(5), [&] { return !calls->made.empty(); });
+        return calls->made;
+    }
+    // A tracked session in an online game room with Ada (the user), Bob and Cas.
+    TestRoom& online_room() {
+        room.emplace(std::vector<std::pair<PlayerId, std::string>>{{7, "Ada"}, {3, "Bob"}, {9, "Cas"}}, 7);
+        app->online.room = std::move(room->client);
+        app->online.guess_running = true;
+        app->session.game_kind = 0;
+        app->session.active = 1;
+        app->session.report_open = true;
+        return *room;
+    }
+    std::optional<TestRoom> room;
+};
+
+TEST_F(RoomWindows, TheOwnPlayerIsNeverOfferedAndARoomlessKindOffersNobody) {
+    TestRoom& r = online_room();
+    (void)r;
+    const auto players = syncui::report_players(*app);
+    ASSERT_EQ(players.size(), 2u);
+    EXPECT_EQ(players[0].name, "Bob");
+    EXPECT_EQ(players[1].name, "Cas");
+    app->session.game_kind = 2;
+    EXPECT_TRUE(syncui::report_players(*app).empty()) << "no drawing-together room exists";
+}
+
+TEST_F(RoomWindows, BackClosesTheWindowAndLeavesOnlyWhenAlone) {
+    TestRoom& r = online_room();
+    auto players = syncui::report_players(*app);
+    syncui::apply_report_choice(*app, players, players.size());
+    EXPECT_FALSE(app->session.report_open);
+    EXPECT_TRUE(app->online.room) << "with others present the room stays";
+    EXPECT_EQ(app->session.active, 1);
+    EXPECT_FALSE(r.left());
+
+    app->online.room->players = {{7, "Ada"}};
+    app->session.report_open = true;
+    players = syncui::report_players(*app);
+    ASSERT_TRUE(players.empty());
+    syncui::apply_report_choice(*app, players, 0);
+    EXPECT_FALSE(app->session.report_open);
+    EXPECT_FALSE(app->online.room) << "alone, going back leaves the room";
+    EXPECT_TRUE(r.left());
+    EXPECT_EQ(app->session.active, 0);
+    EXPECT_FALSE(app->online.guess_running);
+    EXPECT_GE(closed_rooms, 1);
+    EXPECT_FALSE(app->active_toast()) << "leaving without a report says nothing";
+    EXPECT_TRUE(calls->made.empty());
+}
+
+TEST_F(RoomWindows, APickReportsWithTheTokenAndLeavesTheRoom) {
+    TestRoom& r = online_room();
+    app->session.moderation_tokens = {{3, "tok-bob"}, {9, "tok-cas"}};
+    const auto players = syncui::report_players(*app);
+    syncui::apply_report_choice(*app, players, 1);
+    const auto made = wait_for_call();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].first, "report");
+    EXPECT_EQ(made[0].second,
+              (nlohmann::json{{"install", update::install_id()}, {"token", "tok-cas"}, {"why", "gedrag"}}));
+    EXPECT_TRUE(r.left());
+    EXPECT_FALSE(app->online.room);
+    EXPECT_FALSE(app->session.report_open);
+    EXPECT_EQ(app->session.active, 0);
+    EXPECT_TRUE(app->session.moderation_tokens.empty());
+    EXPECT_EQ(app->active_toast(), "Bedankt, gemeld. Je hebt de kamer verlaten.");
+}
+
+TEST_F(RoomWindows, APlayerWithoutATokenIsNotReportedButTheRoomIsLeft) {
+    TestRoom& r = online_room();
+    app->session.moderation_tokens = {{9, "tok-cas"}};
+    const auto players = syncui::report_players(*app);
+    syncui::apply_report_choice(*app, players, 0);
+    EXPECT_TRUE(r.left());
+    EXPECT_EQ(app->active_toast(), "Melden lukte niet, maar je hebt de kamer verlaten.");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::lock_guard guard(calls->lock);
+    EXPECT_TRUE(calls->made.empty());
+}
+
+TEST_F(RoomWindows, APickDuringDrawingTogetherStopsIt) {
+    TestRoom r({{4, "Ada"}, {5, "Bob"}}, 4);
+    app->together.client = std::move(r.client);
+    app->together.started = true;
+    app->session.game_kind = 2;
+    app->session.active = 1;
+    app->session.report_open = true;
+    app->session.moderation_tokens = {{5, "tok-bob"}};
+    const auto players = syncui::report_players(*app);
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(players[0].id, 5);
+    syncui::apply_report_choice(*app, players, 0);
+    EXPECT_EQ(wait_for_call().size(), 1u);
+    EXPECT_TRUE(r.left());
+    EXPECT_FALSE(app->together.client);
+    EXPECT_FALSE(app->together.started);
+    EXPECT_EQ(closed_rooms, 1) << "the open room is withdrawn from the matchmaking";
+}
+
+TEST_F(RoomWindows, TheNoticeWindowIsCentredAndOkClosesIt) {
+    use_app_gui(ImVec2(1000, 700));
+    ui::install_fonts(app->shell.gui);
+    app->session.random_join_notice = "Geen kamer gevonden. Probeer het zo nog eens.";
+    ImRect rect;
+    auto frame = [&] {
+        ImGui::NewFrame();
+        syncui::room_windows(*app);
+        if (ImGuiWindow* w = ImGui::FindWindowByName("###willekeurig"); w && w->Active) rect = w->Rect();
+        ImGui::Render();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_GT(rect.GetWidth(), syncui::RANDOM_JOIN_WIDTH);
+    EXPECT_NEAR(rect.GetCenter().x, 500.0f, 1.0f);
+    EXPECT_NEAR(rect.GetCenter().y, 350.0f, 1.0f);
+    // "OK" spans the column at the window's foot.
+    click_at(ImVec2(rect.GetCenter().x, rect.Max.y - ImGui::GetStyle().WindowPadding.y - 6.0f), frame);
+    EXPECT_FALSE(app->session.random_join_notice);
+
+    // The online game's "melden" opens the report window; alone in the room it says so.
+    app->online.report_requested = true;
+    app->session.game_kind = 0;
+    frame();
+    EXPECT_TRUE(app->session.report_open);
+    EXPECT_FALSE(app->online.report_requested);
+    EXPECT_NE(ImGui::FindWindowByName("###melden"), nullptr);
+}
+
+} // namespace
