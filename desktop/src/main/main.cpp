@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -174,7 +175,16 @@ int main(const std::vector<std::string>& args) {
         failed = app.shell.startup_error.has_value();
     }
     SDL_Quit();
-    return failed ? 1 : 0;
+    const int code = failed ? 1 : 0;
+    // A web request still under way would meet the libraries' clean-up at exit (OpenSSL's
+    // among them) and crash the ending process. Requests get a moment to finish; past it the
+    // process ends without that clean-up: the drawing and the settings are saved by now.
+    if (!net::wait_for_jobs(std::chrono::seconds(3))) {
+        logger::info(TARGET, "achtergrondverzoeken lopen nog: direct afsluiten");
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
 
 } // namespace main_

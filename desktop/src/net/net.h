@@ -42,6 +42,9 @@ inline constexpr std::size_t JOB_STACK_BYTES = 2u << 20;
 // cannot be made stops the process ("thread") when `must_start`, else the body never runs.
 void start_thread(std::function<void()> body, bool must_start);
 
+// Waits until no job thread runs any more, at most `limit`; false when some still run.
+bool wait_for_jobs(std::chrono::milliseconds limit);
+
 template <class T> class NetJob {
   public:
     using Clock = std::chrono::steady_clock;

@@ -1,6 +1,9 @@
 // The threads of the background jobs.
 #include <pthread.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "net.h"
 #include "panic.h"
 
@@ -8,10 +11,33 @@ namespace net {
 
 namespace {
 
+// How many job threads run, so that the ending process can wait for them. Never destroyed:
+// a thread may still end after the process's own clean-up has begun.
+struct Running {
+    std::mutex lock;
+    std::condition_variable changed;
+    int count = 0;
+};
+Running& running() {
+    static Running* r = new Running;
+    return *r;
+}
+
+void ended() {
+    Running& r = running();
+    {
+        std::lock_guard guard(r.lock);
+        --r.count;
+    }
+    r.changed.notify_all();
+}
+
 void* run_body(void* raw) {
     std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(raw));
     pthread_setname_np(pthread_self(), JOB_THREAD_NAME);
     (*body)();
+    body.reset();
+    ended();
     return nullptr;
 }
 
@@ -24,13 +50,24 @@ void start_thread(std::function<void()> body, bool must_start) {
     pthread_attr_setstacksize(&attr, JOB_STACK_BYTES);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     pthread_t thread;
+    {
+        std::lock_guard guard(running().lock);
+        ++running().count;
+    }
     const int rc = pthread_create(&thread, &attr, run_body, owned.get());
     pthread_attr_destroy(&attr);
     if (rc != 0) {
+        ended();
         if (must_start) panic::fail("thread");
         return; // the body goes with `owned`, unrun
     }
     owned.release(); // the thread owns it now
+}
+
+bool wait_for_jobs(std::chrono::milliseconds limit) {
+    Running& r = running();
+    std::unique_lock guard(r.lock);
+    return r.changed.wait_for(guard, limit, [&] { return r.count == 0; });
 }
 
 } // namespace net

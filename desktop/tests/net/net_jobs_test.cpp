@@ -119,3 +119,20 @@ TEST(NetJobs, AReplacedJobsLateResultIsDropped) {
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(slot->poll(), std::nullopt);
 }
+
+// The ending program waits for job threads that still run (their web client would meet the
+// libraries' clean-up at exit), and learns when one does not end in time.
+TEST(NetJobs, TheEndingProgramCanWaitForRunningJobs) {
+    ASSERT_TRUE(net::wait_for_jobs(5s)) << "jobs of earlier tests still run";
+    std::promise<void> release;
+    std::shared_future<void> go = release.get_future().share();
+    net::spawn_detached([go] { go.wait(); });
+    auto job = net::spawn_job([go] {
+        go.wait();
+        return 1;
+    }, ui::Repaint{});
+    EXPECT_FALSE(net::wait_for_jobs(50ms));
+    release.set_value();
+    EXPECT_TRUE(net::wait_for_jobs(5s));
+    EXPECT_TRUE(job.finished());
+}
