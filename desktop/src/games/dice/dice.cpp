@@ -45,8 +45,9 @@ void begin_faces(main_::App& app, DiceGame& g, std::vector<std::string> names) {
 } // namespace
 
 const DiceTheme& current_theme(const DiceGame& g) {
+    static const DiceTheme none;
     const auto list = themes();
-    return list[std::min(g.theme, list.size() - 1)];
+    return list.empty() ? none : list[std::min(g.theme, list.size() - 1)];
 }
 
 std::string theme_label(const DiceTheme& theme) {
@@ -107,7 +108,7 @@ void setup_answer(main_::App& app, int choice) {
         return;
     }
     const screen::Setup setup = *s;
-    g->theme = std::min(setup.theme, themes().size() - 1);
+    g->theme = std::min(setup.theme, std::max<std::size_t>(themes().size(), 1) - 1);
     store::set("party_names", store::Json(setup.text));
     store::set("dice_theme", store::Json(std::string(current_theme(*g).id)));
     std::vector<std::string> names;
@@ -159,7 +160,7 @@ void take_roll(main_::App& app) {
         app.request_redraw();
     }
     const DiceTheme& theme = current_theme(*g);
-    app.toast(i18n::trf("%1$s: %2$s! Teken het op je %3$s.", i18n::tr(PART_NAMES[k]), i18n::tr(theme.options[k][g->option]),
+    app.toast(i18n::trf("%1$s: %2$s! Teken het op je %3$s.", i18n::tr(PART_NAMES[k]), i18n::tr(option_name(theme, k, g->option)),
                         theme_label(theme)));
 }
 
@@ -254,7 +255,7 @@ std::string status_text(const main_::App& app) {
     std::string pick;
     if (g.rolled == 1 && g.part < PART_COUNT) {
         const DiceTheme& theme = current_theme(g);
-        pick = "   ·   " + i18n::tr(PART_NAMES[g.part]) + ": " + i18n::tr(theme.options[g.part][g.option]);
+        pick = "   ·   " + i18n::tr(PART_NAMES[g.part]) + ": " + i18n::tr(option_name(theme, g.part, g.option));
     }
     return i18n::trf("🎲 %1$s   ·   ronde %2$s van 6%3$s", p.name, round, pick);
 }
