@@ -283,7 +283,9 @@ TEST(MasterScenes, PickAndBecomeThePictureTheLikenessReads) {
     for (int i = 0; i < 4; ++i) {
         const auto s = logic::pick_copy_scene(scenes, 0, 0, g, used);
         ASSERT_TRUE(s);
-        if (i < 3) EXPECT_EQ(s->lv, 0) << "three easy scenes before any other";
+        if (i < 3) {
+            EXPECT_EQ(s->lv, 0) << "three easy scenes before any other";
+        }
         EXPECT_EQ(std::ranges::count(used, s->t), 0) << "no repeats while others remain";
         used.push_back(s->t);
     }
