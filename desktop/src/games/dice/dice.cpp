@@ -149,7 +149,6 @@ void take_roll(main_::App& app) {
     g->part = k;
     g->option = result - 1u;
     g->screen = screen::Drawing{};
-    // The option's picture as the example of the copy game waits for the picture catalogue.
     if (app.open_doc()) {
         Engine& e = *app.engine;
         if (const auto id = e.add_layer()) {
@@ -160,12 +159,16 @@ void take_roll(main_::App& app) {
         app.request_redraw();
     }
     const DiceTheme& theme = current_theme(*g);
+    // The option's picture is the example in the card at the top right.
+    if (k < theme.parts.size() && g->option < theme.parts[k].size())
+        games::show_copy_example(app, theme.parts[k][g->option].pic);
     app.toast(i18n::trf("%1$s: %2$s! Teken het op je %3$s.", i18n::tr(PART_NAMES[k]), i18n::tr(option_name(theme, k, g->option)),
                         theme_label(theme)));
 }
 
 bool stamp_available() {
-    // The option pictures come with the picture catalogue; until then there is nothing to stamp.
+    // The option pictures are in the catalogue; stamping one waits for the picture layer of the
+    // connect-the-dots work (`games::add_picture_layer`, `dots::fit_transform`).
     return false;
 }
 
@@ -206,7 +209,10 @@ void clear_part_layers(main_::App& app) {
     }
     g->part_layers.clear();
     party::clear_canvas(app, true);
-    // Removing the copy game's example picture waits for the copy game.
+    games::CopyGame& c = app.games.copy;
+    c.example_texture = party::CardTexture();
+    c.example_pixels.clear();
+    c.example.reset();
 }
 
 void result_answer(main_::App& app, int choice) {
