@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the games' built-in picture catalogue, desktop/src/games/pictures/pictures.json.
+"""Writes the games' built-in catalogue, desktop/src/games/pictures/pictures.json: the line pictures
+here, the dice themes, techniques and technique scenes from catalogue_games.py.
 
 Every picture is a few line shapes with coloured areas in a 1000 x 1000 design box (kept within
 120..900). A shape's fill is painted just before its own outline, so outlines lie on top of the
@@ -8,6 +9,8 @@ colour; "a" counts the lines drawn before a fill. Run it again after changing a 
 import json
 import math
 import os
+
+import catalogue_games
 
 INK_FREE = None
 
@@ -588,7 +591,11 @@ check(PICTURES)
 sun = PICTURES[0]
 assert [len(l) // 2 for l in sun.lines] == [2] * 8 + [61, 61, 61, 24]
 assert [f["a"] for f in sun.fills] == [8, 9, 10, 12, 12]
-doc = {"pictures": [p.doc() for p in PICTURES]}
+SCENES = catalogue_games.scenes()
+THEMES = catalogue_games.dice_themes()
+catalogue_games.check(SCENES, THEMES)
+doc = {"pictures": [p.doc() for p in PICTURES], "dice": THEMES, "techs": catalogue_games.techniques(),
+       "scenes": SCENES}
 out = os.path.join(os.path.dirname(__file__), "..", "desktop", "src", "games", "pictures", "pictures.json")
 os.makedirs(os.path.dirname(out), exist_ok=True)
 with open(out, "w", encoding="utf-8") as f:

@@ -1716,17 +1716,24 @@ TEST(Window, LessonFromTheMenuToTheStars) {
 // "Natekenen" for one player: the chooser card, here at this computer, the set-up's "Start",
 // the hand-over's "Start!", a stroke beside the example card and "Klaar!" in the game bar; the
 // jury cannot be reached, so Brimlet's own count comes back and the score screen shows.
-TEST(Window, CopyThePictureToTheScoreScreen) {
+// In the master variant ("🎓 De Meesterproef", chosen in the stored preferences) the example is
+// a technique scene with its hidden-techniques line, and the score screen lists the techniques.
+namespace {
+
+void copy_round_to_score_screen(bool master) {
+    const std::string prefix = master ? "meesterproef-" : "natekenen-";
     // Where the set-up's "Start", the hand-over's "Start!", the example card and the bar's
     // "Klaar!" lie in the classic layout.
-    constexpr int COPY_START_X = 878, COPY_START_Y = 716, COPY_TURN_X = 840, COPY_TURN_Y = 502;
+    constexpr int COPY_START_X = 878, COPY_START_Y = 753, COPY_TURN_X = 840, COPY_TURN_Y = 502;
     constexpr int COPY_CARD_X0 = 850, COPY_CARD_Y0 = 150, COPY_CARD_X1 = 1060, COPY_CARD_Y1 = 290;
     constexpr int COPY_DONE_X = 284, COPY_DONE_Y = 838;
     TempDir dir;
     Started app(dir, R"({"classic_ui":true})");
     const fs::path data = app.home / ".local" / "share" / "Dabo";
     fs::create_directories(data);
-    std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2,"copy_rounds":1,"copy_secs":120,"ai_toestemming":true})";
+    std::ofstream(data / "dabo-voorkeuren.json")
+        << R"({"niveau":2,"copy_rounds":1,"copy_secs":120,"ai_toestemming":true,"copy_variant":)" << (master ? 1 : 0)
+        << "}";
     ASSERT_TRUE(app.start()) << "no window";
     const auto dialog = [&] { return app.count(480, 330, 920, 580, white_pixel) > 15000; };
     ASSERT_TRUE(app.settles([&] { return !dialog(); }, 30s)) << "covered before any click";
@@ -1739,9 +1746,9 @@ TEST(Window, CopyThePictureToTheScoreScreen) {
         if (shot) app.keep(shot);
         return shown;
     };
-    ASSERT_TRUE(step("the copy card", 560, 237, true, "natekenen-waar.png"));
-    ASSERT_TRUE(step("here at this computer", 638, 415, true, "natekenen-start.png"));
-    ASSERT_TRUE(step("start", COPY_START_X, COPY_START_Y, true, "natekenen-klaar.png"));
+    ASSERT_TRUE(step("the copy card", 560, 237, true, (prefix + "waar.png").c_str()));
+    ASSERT_TRUE(step("here at this computer", 638, 415, true, (prefix + "start.png").c_str()));
+    ASSERT_TRUE(step("start", COPY_START_X, COPY_START_Y, true, (prefix + "klaar.png").c_str()));
     ASSERT_TRUE(step("start the turn", COPY_TURN_X, COPY_TURN_Y, false, nullptr));
     // The example card at the top right of the canvas: the picture's coloured areas and lines.
     const auto coloured = [](Rgb c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60; };
@@ -1755,12 +1762,25 @@ TEST(Window, CopyThePictureToTheScoreScreen) {
     }
     EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
     std::this_thread::sleep_for(800ms);
-    app.keep("natekenen-tekenen.png");
+    app.keep((prefix + "tekenen.png").c_str());
     // No jury answers in the test's world: its fallback is Brimlet's own count.
     EXPECT_TRUE(app.tap(COPY_DONE_X, COPY_DONE_Y));
     EXPECT_TRUE(app.settles(dialog, 90s));
-    app.keep("natekenen-uitslag.png");
+    app.keep((prefix + "uitslag.png").c_str());
+    // The master variant's score screen lists the techniques the drawing missed, in red.
+    const auto red = [](Rgb c) { return c.r > 150 && c.g < 90 && c.b < 90; };
+    const int reds = app.count(500, 440, 840, 490, red);
+    if (master)
+        EXPECT_GT(reds, 100) << "no technique lines";
+    else
+        EXPECT_LT(reds, 20) << "technique lines in the plain game";
 }
+
+} // namespace
+
+TEST(Window, CopyThePictureToTheScoreScreen) { copy_round_to_score_screen(false); }
+
+TEST(Window, TheMasterTestToTheScoreScreen) { copy_round_to_score_screen(true); }
 
 namespace {
 

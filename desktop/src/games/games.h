@@ -20,9 +20,11 @@
 
 #include "action.h"
 #include "cleaner.h"
+#include "custombrush.h"
 #include "dice.h"
 #include "dots.h"
 #include "logic.h"
+#include "master.h"
 #include "net.h"
 #include "pictures.h"
 #include "party.h"
@@ -207,6 +209,12 @@ struct CopyGame {
     bool warned = false;
     bool hint_used = false;
     std::uint64_t layers_at_start = 1;
+    // The master variant: the round's technique scene, what the running turn has shown of the
+    // techniques (recorded while `tracking`), and the turn's technique points once handed in.
+    std::optional<master::Scene> scene;
+    custombrush::TechniqueUse technique_use;
+    bool tracking = false;
+    std::optional<logic::TechniqueCheck> technique_check;
     std::optional<CopyTurnResult> turn_result;
     std::optional<JuryJob> jury_job;
     bool handover_open = false;
@@ -444,12 +452,39 @@ std::optional<std::vector<std::uint8_t>> example_jpeg(const main_::App& app);
 void submit_copy_to_jury(main_::App& app);
 // The status line of "natekenen" (Dutch).
 std::string copy_status_line(const main_::App& app);
-// The result window's headline.
-std::string copy_result_headline(const CopyTurnResult& result);
+// The result window's headline; in the master variant the technique points count in.
+std::string copy_result_headline(const CopyTurnResult& result,
+                                 const std::optional<logic::TechniqueCheck>& techniques = std::nullopt);
+// Each id's catalogue technique as its icon, a blank and its name; unknown ids left out.
+std::vector<std::string> technique_hints(std::span<const std::string> ids);
+// The technique record of a master turn: a stroke begun with the ordinary tools, and the
+// gradient or fill tool used. Nothing is recorded outside a running master turn.
+void copy_note_stroke(main_::App& app, std::string_view brush_key, std::string_view category, bool smudging,
+                      float opacity, bool erasing);
+enum class CopyTool : std::uint8_t { Gradient, Fill };
+void copy_note_tool(main_::App& app, CopyTool tool);
 // The final window's title.
 std::string copy_final_title(const logic::CopyScoreboard& board);
 // The games-window block of the copy game: card, set-up, hand-over, result and final windows.
 void copy_windows(main_::App& app);
+
+// ---- Tiles
+
+// Lays the items out in rows of max(1, ⌊(available width + 8) / (tile width + 8)⌋), 8 points
+// apart; `row` draws one row's tiles and returns the index (into the whole list) of a tile
+// clicked in it. The result is that clicked item.
+std::size_t tile_columns(float available_width, float tile_width);
+template <class T, class Row>
+std::optional<T> tile_grid(std::span<const T> items, float tile_width, Row&& row) {
+    const std::size_t columns = tile_columns(ImGui::GetContentRegionAvail().x, tile_width);
+    std::optional<T> clicked;
+    for (std::size_t first = 0; first < items.size(); first += columns) {
+        if (first > 0) ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + 8.0f);
+        const std::span<const T> tiles = items.subspan(first, std::min(columns, items.size() - first));
+        if (const std::optional<std::size_t> i = row(tiles); i && *i < tiles.size()) clicked = tiles[*i];
+    }
+    return clicked;
+}
 
 // ---- The daily challenge
 

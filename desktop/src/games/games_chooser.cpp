@@ -227,3 +227,12 @@ int ranking_list(std::span<const std::pair<std::string, std::int32_t>> ranked) {
 }
 
 } // namespace games
+
+namespace games {
+
+std::size_t tile_columns(float available_width, float tile_width) {
+    const float columns = std::floor((available_width + 8.0f) / (tile_width + 8.0f));
+    return std::isfinite(columns) && columns >= 1.0f ? static_cast<std::size_t>(columns) : 1;
+}
+
+} // namespace games

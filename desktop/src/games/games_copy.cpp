@@ -75,6 +75,9 @@ void stop_copy(main_::App& app) {
     // The card of the next game must not show this game's example.
     c.example_pixels.clear();
     c.example.reset();
+    c.scene.reset();
+    c.technique_check.reset();
+    c.tracking = false;
     c.handover_open = c.final_open = false;
 }
 
@@ -113,9 +116,21 @@ void begin_copy_game(main_::App& app, std::vector<std::string> names, std::uint3
 
 void next_copy_picture(main_::App& app) {
     CopyGame& c = app.games.copy;
+    const std::uint64_t fallback = c.board ? c.board->rounds_done : 0;
+    if (c.master) {
+        const auto scene =
+            logic::pick_copy_scene(master::catalogue().scenes, c.level, fallback, app.games.rng, c.used_pictures);
+        if (!scene) return;
+        c.used_pictures.push_back(scene->t);
+        c.example_pixels = master::render_scene(*scene, EXAMPLE_SIDE).rgba;
+        c.example_texture = party::CardTexture();
+        c.example = logic::scene_to_picture(*scene);
+        c.scene = *scene;
+        return;
+    }
+    c.scene.reset();
     const std::vector<pictures::Picture> pool = logic::copy_pictures();
     if (pool.empty()) return;
-    const std::uint64_t fallback = c.board ? c.board->rounds_done : 0;
     const pictures::Picture p = logic::pick_copy_picture(pool, c.level, fallback, app.games.rng, c.used_pictures);
     c.used_pictures.push_back(p.t);
     show_copy_example(app, p);
@@ -138,6 +153,9 @@ void copy_turn_start(main_::App& app) {
     refresh_layers(app);
     c.layers_at_start = app.open_doc() ? app.open_doc()->meta.layers.size() : 1;
     c.handover_open = c.warned = c.hint_used = false;
+    c.technique_use = {};
+    c.tracking = c.scene.has_value();
+    c.technique_check.reset();
     app.games.copy_round_deadline = app.now() + std::chrono::seconds(c.board->turn_secs);
 }
 
@@ -159,7 +177,12 @@ std::int32_t score_copy_likeness(main_::App& app) {
     if (!c.example || !doc) return 0;
     const auto alpha = drawn_alpha(app);
     if (!alpha) return 0;
-    return logic::likeness_score(c.example->lines, *alpha, doc->meta.width, doc->meta.height, 160);
+    // A scene painted without outlines has no lines to follow; its shapes' edges stand in.
+    std::vector<std::vector<pictures::Point>> edges;
+    if (c.example->lines.empty())
+        for (const pictures::PictureFill& f : c.example->fills) edges.push_back(f.p);
+    const auto& lines = c.example->lines.empty() ? edges : c.example->lines;
+    return logic::likeness_score(lines, *alpha, doc->meta.width, doc->meta.height, 160);
 }
 
 std::optional<std::vector<std::uint8_t>> example_jpeg(const main_::App& app) {
@@ -174,6 +197,19 @@ std::optional<std::vector<std::uint8_t>> example_jpeg(const main_::App& app) {
 
 void submit_copy_to_jury(main_::App& app) {
     CopyGame& c = app.games.copy;
+    // The techniques are counted once, when the running turn ends; asking the jury again keeps them.
+    if (c.scene && app.games.copy_round_deadline) {
+        app.finish_stroke(false);
+        if (!c.tracking) c.technique_use = {};
+        if (const CanvasDoc* doc = app.open_doc()) {
+            std::vector<custombrush::LayerLook> looks;
+            for (const LayerMeta& l : doc->meta.layers) looks.push_back({l.opacity, l.blend == BlendMode::Normal});
+            c.technique_use.note_layers(static_cast<std::uint32_t>(c.layers_at_start), looks);
+        }
+        c.tracking = false;
+        const std::vector<std::string_view> words = c.technique_use.words();
+        c.technique_check = logic::check_techniques(c.scene->techs, words, c.hint_used);
+    }
     app.games.copy_round_deadline.reset();
     if (!c.board) return;
     const auto reference = example_jpeg(app);
@@ -230,7 +266,8 @@ void copy_result_answer(main_::App& app, int answer) {
         c.turn_result.reset();
         if (!c.board) return;
         logic::CopyScoreboard& b = *c.board;
-        b.add_points(0); // the technique points of the master variant
+        b.add_points(c.technique_check ? c.technique_check->score : 0);
+        c.technique_check.reset();
         bool new_round = false;
         if (b.rounds_done < b.total_rounds) {
             const std::uint32_t before = b.rounds_done;
@@ -280,8 +317,9 @@ std::string copy_status_line(const main_::App& app) {
                      b.total_rounds);
 }
 
-std::string copy_result_headline(const CopyTurnResult& r) {
+std::string copy_result_headline(const CopyTurnResult& r, const std::optional<logic::TechniqueCheck>& techniques) {
     if (!r.has_points) return i18n::tr("Geen punten");
+    if (techniques) return i18n::trf("%1$s: %2$s punten", r.name, r.points + techniques->score);
     return r.name + ": " + std::to_string(r.points) + " " +
            std::string(i18n::tr_static(r.points == 1 ? "punt" : "punten"));
 }

@@ -50,16 +50,21 @@ int setup_window(CopySetup& s) {
         ImGui::InputTextWithHint("##namen", "Anna, Bram, Cas", s.names_text.data(), s.names_text.capacity() + 1,
                                  ImGuiInputTextFlags_CallbackResize, ui::grow_string, &s.names_text);
         group_label(uitext::nl("SPEL"));
-        if (ui::choice_card(uitext::nl("✏️ Natekenen"), uitext::nl("Teken het plaatje zo goed mogelijk na."), true).clicked)
+        if (ui::choice_card(uitext::nl("✏️ Natekenen"), uitext::nl("Teken het plaatje zo goed mogelijk na."),
+                            s.variant == 0)
+                .clicked)
             s.variant = 0;
-        // The master variant's card ("🎓 De Meesterproef") comes with the technique scenes and
-        // their painter; until then the plain variant is the only one.
-        s.variant = 0;
-        group_label(uitext::nl("PLAATJES"));
+        if (ui::choice_card(uitext::nl("🎓 De Meesterproef"),
+                            uitext::nl("Bewijs dat je Brimlet echt kent: maak het plaatje na mét de juiste "
+                                       "technieken. Punten per techniek!"),
+                            s.variant == 1)
+                .clicked)
+            s.variant = 1;
+        group_label(s.variant == 1 ? uitext::nl("MOEILIJKHEID") : uitext::nl("PLAATJES"));
         static constexpr std::uint64_t LEVELS[] = {0, 1, 2, 3};
         chips<std::uint64_t>(LEVELS, s.level, level_label);
         group_label(uitext::nl("TIJD"));
-        static constexpr std::uint32_t TIMES[] = {30, 60, 90, 120};
+        static constexpr std::uint32_t TIMES[] = {30, 60, 90, 120, 180};
         chips<std::uint32_t>(TIMES, s.seconds, time_label);
         group_label(uitext::nl("RONDES"));
         static constexpr std::uint32_t ROUNDS[] = {1, 2, 3, 5};
@@ -80,8 +85,13 @@ bool handover_window(const CopyGame& c) {
     modal_dialog("natekenen-klaar", 400.0f, [&] {
         ui::heading(alone ? i18n::tr("Klaar voor de start?") : i18n::trf("%1$s is aan de beurt", name));
         const std::string pass = alone ? std::string() : i18n::trf("Geef de pen aan %1$s. ", name);
-        ui::hint_text(i18n::trf("%1$sTeken het plaatje rechtsboven zo goed mogelijk na. Je hebt %2$s seconden.", pass,
-                                b.turn_secs));
+        if (c.scene)
+            ui::hint_text(i18n::trf("%1$sMaak het plaatje rechtsboven na met de juiste Brimlet-technieken. Er zitten er "
+                                    "%2$s in verstopt. Je hebt %3$s seconden.",
+                                    pass, c.scene->techs.size(), b.turn_secs));
+        else
+            ui::hint_text(i18n::trf("%1$sTeken het plaatje rechtsboven zo goed mogelijk na. Je hebt %2$s seconden.",
+                                    pass, b.turn_secs));
         ImGui::Dummy(ImVec2(1, 6));
         static constexpr std::string_view LABELS[] = {uitext::nl("Start!")};
         static constexpr std::string_view IDS[] = {"natekenen-start-beurt"};
@@ -90,17 +100,42 @@ bool handover_window(const CopyGame& c) {
     return start;
 }
 
-int result_window(const CopyTurnResult& r) {
+// The master variant's lines: found in green with +3, missed in red with the tip, the hint's
+// cost, the techniques shown unasked, and the count found of those asked.
+void technique_lines(const logic::TechniqueCheck& t) {
+    ui::section_caption(uitext::nl("Technieken"));
+    const ImU32 green = IM_COL32(0x2E, 0x7D, 0x32, 255), red = IM_COL32(0xC6, 0x28, 0x28, 255);
+    for (const master::Technique& x : t.hit)
+        text_in(ui::Family::Proportional, 15.0f, green,
+                "✅ " + x.icon + " " + i18n::tr(x.name) + "   +" + std::to_string(logic::TECHNIQUE_POINTS));
+    for (const master::Technique& x : t.missed)
+        text_in(ui::Family::Proportional, 15.0f, red,
+                "❌ " + x.icon + " " + i18n::tr(x.name) + "   (" + i18n::tr(x.tip) + ")");
+    if (t.hint_used)
+        text_in(ui::Family::Proportional, 15.0f, secondary_colour(), i18n::trf("💡 Hint gebruikt   −%1$s", logic::HINT_COST));
+    if (!t.extra.empty()) {
+        std::string names;
+        for (const master::Technique& x : t.extra) names += (names.empty() ? "" : ", ") + x.icon + " " + i18n::tr(x.name);
+        text_in(ui::Family::Proportional, 15.0f, secondary_colour(), i18n::trf("Ook gebruikt: %1$s", names));
+    }
+    ImGui::Dummy(ImVec2(1, 4));
+    const ImU32 accent = ui::is_dark() ? IM_COL32(0xEC, 0x6F, 0x57, 255) : IM_COL32(0xC2, 0x3A, 0x22, 255);
+    text_in(ui::Family::Medium, 17.0f, accent,
+            i18n::trf("%1$s van %2$s technieken goed!", t.hit.size(), t.hit.size() + t.missed.size()));
+}
+
+int result_window(const CopyTurnResult& r, const std::optional<logic::TechniqueCheck>& techniques) {
     int answer = 0;
     modal_dialog("natekenen-uitslag", 420.0f, [&] {
-        ui::heading(copy_result_headline(r));
-        if (r.has_points) {
-            text_in(ui::Family::Medium, 17.0f, strong_text_colour(), i18n::trf("Lijkt het?  %1$s/10", r.points));
-            teacher::paint_stars(r.points / 2.0, 5, 24.0f);
-        }
+        ui::heading(copy_result_headline(r, techniques));
         const std::string text = r.counted_locally && r.comment.empty() ? i18n::tr("Geteld door Brimlet zelf.")
                                                                         : i18n::tr(r.comment);
+        if (r.has_points) {
+            text_in(ui::Family::Medium, 17.0f, strong_text_colour(), i18n::trf("Lijkt het?  %1$s/10", r.points));
+            if (!techniques) teacher::paint_stars(r.points / 2.0, 5, 24.0f);
+        }
         if (!text.empty()) text_in(ui::Family::Proportional, 15.0f, secondary_colour(), text);
+        if (r.has_points && techniques) technique_lines(*techniques);
         ImGui::Dummy(ImVec2(1, 6));
         if (r.has_points) {
             static constexpr std::string_view LABELS[] = {uitext::nl("Verder")};
@@ -151,8 +186,27 @@ void example_card(main_::App& app) {
     ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(c.example_texture.name())), ImVec2(w, w));
     const bool clicked = ImGui::IsItemClicked();
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", i18n::tr("Klik = groter of kleiner").c_str());
+    bool hint_clicked = false;
+    if (c.scene && app.games.current_game == "natekenen") {
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + w);
+        if (c.hint_used) {
+            std::string line;
+            for (const std::string& h : technique_hints(c.scene->techs)) line += (line.empty() ? "" : "  ") + h;
+            text_in(ui::Family::Medium, 13.0f, strong_text_colour(), line);
+        } else {
+            text_in(ui::Family::Medium, 13.0f, strong_text_colour(),
+                    i18n::trf("🎓 %1$s technieken verstopt   ·   💡 Hint (−%2$s)", c.scene->techs.size(),
+                              logic::HINT_COST));
+            hint_clicked = ImGui::IsItemClicked();
+        }
+        ImGui::PopTextWrapPos();
+    }
     (void)ui::end_area();
     if (clicked) c.card_large = !c.card_large;
+    if (hint_clicked) {
+        c.hint_used = true;
+        app.toast(uitext::nl("Hint: de technieken staan onder het plaatje"));
+    }
 }
 
 } // namespace
@@ -174,7 +228,7 @@ void copy_windows(main_::App& app) {
     }
     if (c.turn_result) {
         const CopyTurnResult r = *c.turn_result;
-        if (const int a = result_window(r)) copy_result_answer(app, a);
+        if (const int a = result_window(r, c.technique_check)) copy_result_answer(app, a);
         return;
     }
     if (c.final_open && c.board) {

@@ -205,6 +205,8 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     const float first[6] = {x, y, pressure, tilt, azimuth, 0.0f};
     engine->stroke_points(first);
     together::begin_stroke(*this, slot == ui::DrawMode::Eraser, record.size, x, y);
+    games::copy_note_stroke(*this, params->key, params->category, slot == ui::DrawMode::Smudge, record.opacity,
+                            slot == ui::DrawMode::Eraser);
     if (slot == ui::DrawMode::Brush && !clone)
         stroke_record =
             start_stroke_record(x, y, engine->view(), pressure, tilt, azimuth, params->key, record.size,

@@ -114,6 +114,7 @@ bool App::tool_press(float x, float y, PointerId owner, float pressure) {
     }
     case tools::Tool::Gradient:
         start(GestureKind::Gradient);
+        games::copy_note_tool(*this, games::CopyTool::Gradient);
         return true;
     case tools::Tool::Liquify:
         engine->warp_dab(x, y, pressure, 16.0f, true);
@@ -142,8 +143,10 @@ bool App::tool_press(float x, float y, PointerId owner, float pressure) {
     case tools::Tool::Fill:
         if (auto refused = tools::fill_at(*engine, *this, x, y, tool.colour, tool.options.fill_opacity))
             toast(*refused);
-        else
+        else {
             push_recent_color();
+            games::copy_note_tool(*this, games::CopyTool::Fill);
+        }
         return true;
     case tools::Tool::Select: {
         const std::uint8_t combine = (input.modifiers & MOD_SHIFT) ? 1

@@ -196,7 +196,18 @@ void showcase_scene(main_::App& app, std::string_view name) {
     } else if (name == "ranglijst") {
         guess_in_progress(app);
         app.games.guess.standings = true;
-    } else if (name == "mengpalet") {
+    } else if (name == "natekenen-klaar" || name == "meesterproef") {
+        // One player at level 2, 90 seconds and 3 rounds, the first turn running.
+        games::start_game(app, "natekenen");
+        games::skip_player_setup(app);
+        games::CopyGame& c = app.games.copy;
+        c.setup.reset();
+        c.level = 2;
+        c.master = name == "meesterproef";
+        if (c.master) app.games.full_tools = true;
+        c.board = logic::CopyScoreboard::make({std::string(PLAYERS[0])}, 90, 3);
+        games::next_copy_picture(app);
+        games::copy_turn_start(app);
         if (const auto oil = brush::preset_by_key("oil")) app.use_brush(*oil);
         tool.colour_panel.mixing.open = true;
     } else if (name == "snel-mengen") {

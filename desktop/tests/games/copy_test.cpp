@@ -226,3 +226,83 @@ TEST_F(Copy, TheDailyChallengeGoesOnTheTaskPill) {
     EXPECT_EQ(app->games.task_pill->daily, "2026-10-24") << "an unreadable date changes nothing";
     EXPECT_EQ(app->account.daily.strokes_since, 5u);
 }
+
+// The master variant: a technique scene as the example, the techniques the turn shows, the hint,
+// and the points of the result.
+TEST_F(Copy, TheMasterTestScoresTechniquesBesideTheLikeness) {
+    games::start_game(*app, "natekenen");
+    ASSERT_TRUE(c().setup);
+    c().setup->names_text = "Anna";
+    c().setup->level = 1;
+    c().setup->rounds = 2;
+    c().setup->variant = 1;
+    games::copy_setup_answer(*app, 1);
+    EXPECT_EQ(store::get("copy_variant"), 1);
+    ASSERT_TRUE(c().board);
+    ASSERT_TRUE(c().scene);
+    EXPECT_EQ(c().scene->lv, 1);
+    EXPECT_EQ(c().example, logic::scene_to_picture(*c().scene));
+    EXPECT_EQ(c().example_pixels, master::render_scene(*c().scene, 640).rgba);
+    EXPECT_EQ(c().used_pictures.back(), c().scene->t);
+    // The round's scene is "zonsondergang" from here on: it asks for verloop, vullen and lagen.
+    c().scene = master::catalogue().scenes[0];
+    c().example = logic::scene_to_picture(*c().scene);
+
+    // Before the turn nothing is recorded; during it the fill tool and a new layer count.
+    games::copy_note_tool(*app, games::CopyTool::Fill);
+    games::copy_turn_start(*app);
+    EXPECT_FALSE(c().technique_use.fill);
+    games::copy_note_tool(*app, games::CopyTool::Fill);
+    const auto layer = app->engine->add_layer();
+    ASSERT_TRUE(layer);
+    c().hint_used = true;
+    store::set("ai_toestemming", false); // counted here, so the turn ends at once
+    games::submit_copy_to_jury(*app);
+    ASSERT_TRUE(c().technique_check);
+    std::vector<std::string> hits;
+    for (const auto& t : c().technique_check->hit) hits.push_back(t.id);
+    EXPECT_EQ(hits, (std::vector<std::string>{"vullen", "lagen"}));
+    EXPECT_EQ(c().technique_check->score, 4) << "two found, less the hint";
+    // Asking again keeps the techniques of the turn.
+    c().turn_result = games::CopyTurnResult{"Anna", "", false, 0, false};
+    games::copy_result_answer(*app, 2);
+    ASSERT_TRUE(c().technique_check);
+    EXPECT_EQ(c().technique_check->score, 4);
+
+    // A jury score of 7 with 9 technique points: 16 for the player.
+    c().technique_check = logic::check_techniques(c().scene->techs,
+                                                  std::vector<std::string_view>{"lagen", "verloop", "vullen"}, false);
+    c().turn_result = games::CopyTurnResult{"Anna", "Mooi!", true, 7, false};
+    EXPECT_EQ(games::copy_result_headline(*c().turn_result, c().technique_check), "Anna: 16 punten");
+    games::copy_result_answer(*app, 1);
+    EXPECT_EQ(c().board->points, std::vector<std::int32_t>{16});
+    EXPECT_FALSE(c().technique_check);
+    EXPECT_TRUE(c().scene) << "the next round has a scene again";
+}
+
+// The master variant's likeness reads every visible layer that is not private, and a scene
+// painted without outlines is followed along its shapes' edges.
+TEST_F(Copy, TheMasterLikenessReadsAllVisibleLayers) {
+    games::start_game(*app, "natekenen");
+    c().setup->names_text = "Anna";
+    c().setup->variant = 1;
+    games::copy_setup_answer(*app, 1);
+    ASSERT_TRUE(c().master);
+    c().scene = master::catalogue().scenes[2]; // "zeepbellen": three outlined circles
+    c().example = logic::scene_to_picture(*c().scene);
+    const std::uint32_t base = app->open_doc()->meta.active_layer;
+    const auto top = app->engine->add_layer();
+    ASSERT_TRUE(top);
+    trace_on(*top);
+    app->engine->set_active_layer(base);
+    EXPECT_EQ(games::score_copy_likeness(*app), 10);
+    c().scene = master::catalogue().scenes[0]; // "zonsondergang": no outlines at all
+    c().example = logic::scene_to_picture(*c().scene);
+    ASSERT_TRUE(c().example->lines.empty());
+    pictures::Picture edges = *c().example;
+    for (const auto& f : edges.fills) edges.lines.push_back(f.p);
+    c().example = edges;
+    trace_on(*top);
+    c().example = logic::scene_to_picture(*c().scene);
+    EXPECT_EQ(games::score_copy_likeness(*app), 10);
+}

@@ -526,7 +526,9 @@ TEST_F(Dice, TwoPlayersBuildFacesOnPartLayersAndVote) {
         EXPECT_EQ(d().option, result - 1u);
         const dice::DiceTheme& theme = dice::current_theme(d());
         const std::string part(dice::PART_NAMES[k]);
-        const std::string option(theme.options[k][result - 1]);
+        const std::string option(dice::option_name(theme, k, result - 1u));
+        ASSERT_TRUE(app->games.copy.example) << "the option's picture is the example";
+        EXPECT_EQ(app->games.copy.example->t, option);
         EXPECT_EQ(status(), part + ": " + option + "! Teken het op je gezicht.");
         EXPECT_EQ(games::status_line(*app, "dobbel"),
                   "🎲 Anna   ·   ronde " + std::to_string(k + 1) + " van 6   ·   " + part + ": " + option);

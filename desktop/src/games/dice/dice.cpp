@@ -45,8 +45,9 @@ void begin_faces(main_::App& app, DiceGame& g, std::vector<std::string> names) {
 } // namespace
 
 const DiceTheme& current_theme(const DiceGame& g) {
+    static const DiceTheme none;
     const auto list = themes();
-    return list[std::min(g.theme, list.size() - 1)];
+    return list.empty() ? none : list[std::min(g.theme, list.size() - 1)];
 }
 
 std::string theme_label(const DiceTheme& theme) {
@@ -107,7 +108,7 @@ void setup_answer(main_::App& app, int choice) {
         return;
     }
     const screen::Setup setup = *s;
-    g->theme = std::min(setup.theme, themes().size() - 1);
+    g->theme = std::min(setup.theme, std::max<std::size_t>(themes().size(), 1) - 1);
     store::set("party_names", store::Json(setup.text));
     store::set("dice_theme", store::Json(std::string(current_theme(*g).id)));
     std::vector<std::string> names;
@@ -148,7 +149,6 @@ void take_roll(main_::App& app) {
     g->part = k;
     g->option = result - 1u;
     g->screen = screen::Drawing{};
-    // The option's picture as the example of the copy game waits for the picture catalogue.
     if (app.open_doc()) {
         Engine& e = *app.engine;
         if (const auto id = e.add_layer()) {
@@ -159,12 +159,16 @@ void take_roll(main_::App& app) {
         app.request_redraw();
     }
     const DiceTheme& theme = current_theme(*g);
-    app.toast(i18n::trf("%1$s: %2$s! Teken het op je %3$s.", i18n::tr(PART_NAMES[k]), i18n::tr(theme.options[k][g->option]),
+    // The option's picture is the example in the card at the top right.
+    if (k < theme.parts.size() && g->option < theme.parts[k].size())
+        games::show_copy_example(app, theme.parts[k][g->option].pic);
+    app.toast(i18n::trf("%1$s: %2$s! Teken het op je %3$s.", i18n::tr(PART_NAMES[k]), i18n::tr(option_name(theme, k, g->option)),
                         theme_label(theme)));
 }
 
 bool stamp_available() {
-    // The option pictures come with the picture catalogue; until then there is nothing to stamp.
+    // The option pictures are in the catalogue; stamping one waits for the picture layer of the
+    // connect-the-dots work (`games::add_picture_layer`, `dots::fit_transform`).
     return false;
 }
 
@@ -205,7 +209,10 @@ void clear_part_layers(main_::App& app) {
     }
     g->part_layers.clear();
     party::clear_canvas(app, true);
-    // Removing the copy game's example picture waits for the copy game.
+    games::CopyGame& c = app.games.copy;
+    c.example_texture = party::CardTexture();
+    c.example_pixels.clear();
+    c.example.reset();
 }
 
 void result_answer(main_::App& app, int choice) {
@@ -254,7 +261,7 @@ std::string status_text(const main_::App& app) {
     std::string pick;
     if (g.rolled == 1 && g.part < PART_COUNT) {
         const DiceTheme& theme = current_theme(g);
-        pick = "   ·   " + i18n::tr(PART_NAMES[g.part]) + ": " + i18n::tr(theme.options[g.part][g.option]);
+        pick = "   ·   " + i18n::tr(PART_NAMES[g.part]) + ": " + i18n::tr(option_name(theme, g.part, g.option));
     }
     return i18n::trf("🎲 %1$s   ·   ronde %2$s van 6%3$s", p.name, round, pick);
 }

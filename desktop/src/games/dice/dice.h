@@ -17,7 +17,10 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "party.h"
+#include "pictures.h"
 #include "uitext.h"
 
 namespace main_ {
@@ -33,14 +36,30 @@ inline constexpr std::size_t PART_COUNT = 6;
 inline constexpr std::array<std::string_view, PART_COUNT> PART_NAMES = {uitext::nl("Vorm"), uitext::nl("Ogen"), uitext::nl("Neus"),
                                                                      uitext::nl("Mond"), uitext::nl("Oren"), uitext::nl("Haar")};
 
-// A theme: id, name ("🙂 Gezicht") and the names of six options for each of the six parts,
-// in die order. Their line pictures come with the picture catalogue.
-struct DiceTheme {
-    std::string_view id;
-    std::string_view name;
-    std::array<std::array<std::string_view, 6>, PART_COUNT> options;
+// One option of a part: its name and its line picture, placed where the part belongs in the
+// face box the parts of a face share (1000 × 1000).
+struct DiceOption {
+    std::string n;
+    pictures::Picture pic;
+    friend bool operator==(const DiceOption&, const DiceOption&) = default;
 };
+// A theme: id, name ("🙂 Gezicht") and the options of each part (shape, eyes, nose, mouth, ears,
+// hair), six a part in die order in the built-in catalogue.
+struct DiceTheme {
+    std::string id;
+    std::string name;
+    std::vector<std::vector<DiceOption>> parts;
+    friend bool operator==(const DiceTheme&, const DiceTheme&) = default;
+};
+// The themes of the games' built-in catalogue, read once; from any thread.
 std::span<const DiceTheme> themes();
+// The readers of the catalogue's "dice" section: a non-array part is a part without options,
+// a missing or ill-typed value its default (empty text, empty picture).
+std::vector<DiceTheme> parse_themes(const nlohmann::json& root);
+std::vector<std::vector<DiceOption>> parse_parts(const nlohmann::json& parts);
+std::vector<DiceOption> parse_options(const nlohmann::json& options);
+// The option's name, empty when the theme's part has no such option.
+std::string_view option_name(const DiceTheme& theme, std::size_t part, std::size_t option);
 
 struct DicePlayer {
     std::string name;
@@ -86,7 +105,7 @@ struct DiceGame {
     std::size_t voted = 0;
 };
 
-// The theme played: past the end of the list, the last one.
+// The theme played: past the end of the list, the last one (an empty theme without any).
 const DiceTheme& current_theme(const DiceGame& g);
 // "gezicht", "monster", "dier": the name after its first space, in lower case.
 std::string theme_label(const DiceTheme& theme);

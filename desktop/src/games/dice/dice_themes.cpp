@@ -1,60 +1,68 @@
-// The built-in dice themes: the option names of each part, in die order (face 1 to 6).
+// The dice themes: read from the games' built-in catalogue ("dice"), each part a list of options
+// with a line picture. The option names are Dutch and are translated where they are shown.
+#include <nlohmann/json.hpp>
+
 #include "dice.h"
-#include "uitext.h"
 
 namespace dice {
 
 namespace {
 
-constexpr std::array<DiceTheme, 3> THEMES{{
-    {"gezicht",
-     uitext::nl("🙂 Gezicht"),
-     {{{uitext::nl("rond"), uitext::nl("ovaal"), uitext::nl("vierkant"), uitext::nl("peer"), uitext::nl("hart"),
-        uitext::nl("ei")},
-       {uitext::nl("rondjes"), uitext::nl("slaperig"), uitext::nl("sterretjes"), uitext::nl("knipoog"),
-        uitext::nl("hartjes"), uitext::nl("grote ogen")},
-       {uitext::nl("rondje"), uitext::nl("driehoek"), uitext::nl("knopje"), uitext::nl("varkensneus"),
-        uitext::nl("lange neus"), uitext::nl("clownsneus")},
-       {uitext::nl("lach"), uitext::nl("grote lach"), uitext::nl("tong uit"), uitext::nl("o-mond"), uitext::nl("tandjes"),
-        uitext::nl("snor")},
-       {uitext::nl("gewone oren"), uitext::nl("flaporen"), uitext::nl("puntoren"), uitext::nl("oorbellen"),
-        uitext::nl("kleine oortjes"), uitext::nl("koptelefoon")},
-       {uitext::nl("krullen"), uitext::nl("stekeltjes"), uitext::nl("staartjes"), uitext::nl("kuif"), uitext::nl("pet"),
-        uitext::nl("kroon")}}}},
-    {"monster",
-     uitext::nl("👾 Monster"),
-     {{{uitext::nl("blob"), uitext::nl("vierkant"), uitext::nl("driehoek"), uitext::nl("wolk"), uitext::nl("peer"),
-        uitext::nl("ster")},
-       {uitext::nl("één groot oog"), uitext::nl("drie ogen"), uitext::nl("steeltjesogen"), uitext::nl("boze ogen"),
-        uitext::nl("spiraalogen"), uitext::nl("vier oogjes")},
-       {uitext::nl("gaatjes"), uitext::nl("slurfje"), uitext::nl("knol"), uitext::nl("snuit"), uitext::nl("hoorntje"),
-        uitext::nl("geen neus")},
-       {uitext::nl("tanden"), uitext::nl("slagtanden"), uitext::nl("zigzag"), uitext::nl("tong"),
-        uitext::nl("rondje met tand"), uitext::nl("glimlach")},
-       {uitext::nl("vleugeltjes"), uitext::nl("antennes"), uitext::nl("vinnen"), uitext::nl("hoorns"),
-        uitext::nl("oren als schotels"), uitext::nl("stekels")},
-       {uitext::nl("pluk"), uitext::nl("hanenkam"), uitext::nl("hoed"), uitext::nl("bloemetje"), uitext::nl("wild haar"),
-        uitext::nl("kaal met glans")}}}},
-    {"dier",
-     uitext::nl("🐱 Dier"),
-     {{{uitext::nl("poezenkop"), uitext::nl("hondenkop"), uitext::nl("berenkop"), uitext::nl("muizenkop"),
-        uitext::nl("uilenkop"), uitext::nl("kikkerkop")},
-       {uitext::nl("kattenogen"), uitext::nl("kraaloogjes"), uitext::nl("uilenogen"), uitext::nl("kikkerogen"),
-        uitext::nl("slaapoogjes"), uitext::nl("glimoogjes")},
-       {uitext::nl("poezenneusje"), uitext::nl("hondensnuit"), uitext::nl("snavel"), uitext::nl("berensnuit"),
-        uitext::nl("varkenssnuit"), uitext::nl("muizenneus")},
-       {uitext::nl("poezenmondje"), uitext::nl("tong uit"), uitext::nl("tandjes"), uitext::nl("brede lach"),
-        uitext::nl("verbaasd"), uitext::nl("snavel open")},
-       {uitext::nl("poezenoren"), uitext::nl("hangoren"), uitext::nl("berenoren"), uitext::nl("konijnenoren"),
-        uitext::nl("muizenoren"), uitext::nl("pluimpjes")},
-       {uitext::nl("vachtplukje"), uitext::nl("strikje"), uitext::nl("vlekken"), uitext::nl("strepen"),
-        uitext::nl("kroontje"), uitext::nl("veertjes")}}}},
-}};
+using Json = nlohmann::json;
+
+std::string text_of(const Json& object, const char* key) {
+    const auto v = object.find(key);
+    return v != object.end() && v->is_string() ? v->get<std::string>() : std::string();
+}
 
 } // namespace
 
+std::vector<DiceOption> parse_options(const Json& options) {
+    std::vector<DiceOption> out;
+    if (!options.is_array()) return out;
+    for (const Json& v : options) {
+        DiceOption o;
+        if (v.is_object()) {
+            o.n = text_of(v, "n");
+            if (const auto pic = v.find("pic"); pic != v.end()) o.pic = pictures::parse_picture(*pic);
+        }
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+std::vector<std::vector<DiceOption>> parse_parts(const Json& parts) {
+    std::vector<std::vector<DiceOption>> out;
+    if (!parts.is_array()) return out;
+    for (const Json& p : parts) out.push_back(parse_options(p));
+    return out;
+}
+
+std::vector<DiceTheme> parse_themes(const Json& root) {
+    std::vector<DiceTheme> out;
+    if (!root.is_object()) return out;
+    const auto list = root.find("dice");
+    if (list == root.end() || !list->is_array()) return out;
+    for (const Json& v : *list) {
+        DiceTheme t;
+        if (v.is_object()) {
+            t.id = text_of(v, "id");
+            t.name = text_of(v, "name");
+            if (const auto parts = v.find("parts"); parts != v.end()) t.parts = parse_parts(*parts);
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
 std::span<const DiceTheme> themes() {
-    return THEMES;
+    static const std::vector<DiceTheme> built = parse_themes(pictures::catalogue_root());
+    return built;
+}
+
+std::string_view option_name(const DiceTheme& theme, std::size_t part, std::size_t option) {
+    if (part >= theme.parts.size() || option >= theme.parts[part].size()) return {};
+    return theme.parts[part][option].n;
 }
 
 } // namespace dice

@@ -7,6 +7,7 @@
 // which an operation draws from its generator is part of what it does. Nothing here needs a
 // window; the word lists are data built into the program (logic_words_*.json).
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "master.h"
 #include "pictures.h"
 
 namespace logic {
@@ -230,5 +232,32 @@ pictures::Picture pick_picture(std::span<const pictures::Picture> list, Xorwow& 
 // compared on a d × d grid with the drawing's box fitted onto the lines' box.
 std::int32_t likeness_score(std::span<const std::vector<pictures::Point>> lines, std::span<const std::uint8_t> alpha,
                             std::uint32_t width, std::uint32_t height, std::uint32_t d);
+
+// ---- The master variant: technique scenes and their techniques (logic_master.cpp)
+
+// Points per technique shown and the cost of the hint; the windows show the same figures.
+inline constexpr std::int32_t TECHNIQUE_POINTS = 3;
+inline constexpr std::int32_t HINT_COST = 2;
+
+// A master turn's techniques: those of the scene the drawing shows (in the scene's order),
+// those it does not, and those it shows unasked (in the detector's order). Only techniques of
+// the catalogue take part.
+struct TechniqueCheck {
+    std::vector<master::Technique> hit, missed, extra;
+    std::int32_t score = 0; // 3 per hit, less 2 for the hint, never below 0
+    bool hint_used = false;
+    friend bool operator==(const TechniqueCheck&, const TechniqueCheck&) = default;
+};
+TechniqueCheck check_techniques(std::span<const std::string> scene_techs, std::span<const std::string_view> used,
+                                bool hint_used, std::span<const master::Technique> catalogue);
+TechniqueCheck check_techniques(std::span<const std::string> scene_techs, std::span<const std::string_view> used,
+                                bool hint_used);
+// A scene of the wanted level (`picture_level`) from the first non-empty pool: unused scenes of
+// the level, unused scenes, all scenes. One generator call; none only for an empty list.
+std::optional<master::Scene> pick_copy_scene(std::span<const master::Scene> list, std::uint64_t level,
+                                             std::uint64_t fallback, Xorwow& g, std::span<const std::string> used);
+// What the likeness compares a drawing with: the outlines of the stroked items as lines and
+// one fill per item (its colour, or opaque #CCCCCC without one).
+pictures::Picture scene_to_picture(const master::Scene& scene);
 
 } // namespace logic

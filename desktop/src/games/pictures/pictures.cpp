@@ -90,8 +90,9 @@ Picture parse_picture(const Json& value) {
     return p;
 }
 
-std::vector<Picture> parse_document(std::string_view text) {
-    const Json doc = Json::parse(text, nullptr, false);
+namespace {
+
+std::vector<Picture> pictures_of(const Json& doc) {
     std::vector<Picture> out;
     if (!doc.is_object()) return out;
     const auto list = doc.find("pictures");
@@ -100,8 +101,22 @@ std::vector<Picture> parse_document(std::string_view text) {
     return out;
 }
 
+Json parsed(std::string_view text) {
+    Json doc = Json::parse(text, nullptr, false);
+    return doc.is_discarded() ? Json() : doc;
+}
+
+} // namespace
+
+std::vector<Picture> parse_document(std::string_view text) { return pictures_of(parsed(text)); }
+
+const Json& catalogue_root() {
+    static const Json root = parsed(document_text());
+    return root;
+}
+
 const std::vector<Picture>& all() {
-    static const std::vector<Picture> catalogue = parse_document(document_text());
+    static const std::vector<Picture> catalogue = pictures_of(catalogue_root());
     return catalogue;
 }
 

@@ -38,8 +38,11 @@ struct Picture {
     friend bool operator==(const Picture&, const Picture&) = default;
 };
 
-// The built-in document as the program carries it.
+// The built-in document as the program carries it: the game catalogue, whose "pictures" are read
+// here and whose "dice", "techs" and "scenes" sections the dice game and the master variant read.
 std::string_view document_text();
+// The document parsed once (from any thread); null when it does not parse.
+const nlohmann::json& catalogue_root();
 // The catalogue's pictures in document order (read on first use, from any thread).
 const std::vector<Picture>& all();
 // The first catalogue picture titled exactly `title`.
