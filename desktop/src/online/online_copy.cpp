@@ -77,6 +77,9 @@ void start_round(main_::App& app, const Json& d) {
         set_up_game_drawing(app, "natekenen");
     }
     o.copy_round_open = true;
+    // A round's time starts afresh: the last round's hand-in time is gone, also for a device
+    // that stays out of this round.
+    o.submit_deadline.reset();
     o.blind = o.mirrored = false;
     o.jury_wait.reset();
     o.jury_watch.reset();

@@ -28,7 +28,7 @@ std::string identify(const fs::path& dir, const std::vector<std::uint8_t>& bytes
     const fs::path file = dir / name;
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
-    std::string out = tool_out("identify", {"-format", "%m %w %h", file.string()});
+    std::string out = tool_out("/usr/bin/identify", {"-format", "%m %w %h", file.string()});
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }
@@ -406,7 +406,8 @@ TEST_F(OnlineRoom, AGuessingGameOfThreeDevices) {
     online::leave_room(b);
     ASSERT_TRUE(until([&] { return c.online.word && app->online.drawer == cas; }));
     EXPECT_EQ(app->online.turn, 3);
-    EXPECT_NE(app->online.feed.front().text.find("is weg"), std::string::npos);
+    ASSERT_FALSE(c.online.feed.empty());
+    EXPECT_EQ(c.online.feed.front().text, "👋 Bram is weg");
     // Cas leaves too: the host alone ends the game.
     online::leave_room(c);
     ASSERT_TRUE(until([&] { return app->online.guess_over; }));
@@ -433,7 +434,7 @@ TEST_F(OnlineRoom, CopyRoundsOfThreeDevicesWithTheJury) {
         ASSERT_TRUE(a->games.challenge_colours);
         EXPECT_EQ(a->games.challenge_colours, app->games.challenge_colours) << "one seed, one set of colours";
         EXPECT_EQ(a->games.game_pen_colour, app->games.game_pen_colour);
-        EXPECT_EQ(online::round_banner(*a).substr(0, 22), "🌍 Ronde 1 van 3   ·   ");
+        EXPECT_TRUE(online::round_banner(*a).starts_with("🌍 Ronde 1 van 3   ·   0:")) << online::round_banner(*a);
     }
     draw_stroke();
     advance(31s);
@@ -532,7 +533,25 @@ TEST_F(OnlineOffline, TheJuryCollectsAndWatches) {
     app->online.jury_job.reset();
     advance(100s);
     online::on_frame(*app);
+    EXPECT_FALSE(app->online.jury_silent) << "the host judged this round itself";
+
+    // The host named Bram the jury; Bram does not answer within 120 s.
+    deliver(online::ccopy_message(2, 3, 30, "", "opdracht", "een draak", 1, 5).get<Json>(), 3);
+    advance(30s);
+    online::on_frame(*app);
+    const auto handed = sent_kind("cdraw");
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0]["to"], 5);
+    advance(119s);
+    online::on_frame(*app);
+    EXPECT_FALSE(app->online.jury_silent);
+    advance(2s);
+    online::on_frame(*app);
     EXPECT_TRUE(app->online.jury_silent);
+    deliver(Json{{"k", "cscore"}, {"round", 2}, {"res", {{"3", {7, "mooi"}}}}, {"tot", {{"3", 7}, {"5", 2}}}}, 5);
+    EXPECT_FALSE(app->online.jury_silent);
+    EXPECT_EQ(app->online.copy_scores, (std::map<PlayerId, std::int32_t>{{3, 7}, {5, 2}}));
+    EXPECT_EQ(status(), "7 punten. mooi");
 }
 
 // ---- Matchmaking against the test service
@@ -579,7 +598,11 @@ TEST_F(Matching, StrangersMeetHandTokensRoundAndReport) {
     EXPECT_EQ(status(), "Bedankt, gemeld. Je hebt de kamer verlaten.");
     ASSERT_TRUE(until([&] { return !requests("match/report").empty(); }));
     const auto report = requests("match/report").back()["body"];
-    EXPECT_EQ(report["token"], bram_token);
+    // The service logs tokens only by their hash.
+    EXPECT_EQ(report["token"], tool_out(BRIMLET_PYTHON, {"-c",
+                                                         "import hashlib, sys\n"
+                                                         "print('sha256:' + hashlib.sha256(sys.argv[1].encode()).hexdigest(), end='')",
+                                                         bram_token}));
     EXPECT_EQ(report["why"], "gedrag");
 }
 
