@@ -223,7 +223,7 @@ void leave_row(main_::App& app, std::optional<std::string_view>& action) {
 
 void final_scores(main_::App& app, std::optional<std::string_view>& action) {
     const main_::OnlineGame& o = app.online;
-    games::text_in(ui::Family::Medium, 22.0f, games::strong_text_colour(), i18n::tr("Klaar!"));
+    ui::label(ui::Family::Medium, 22.0f, games::strong_text_colour(), i18n::tr("Klaar!"));
     std::size_t place = 0;
     for (const PlayerId id : players_by_points(app)) {
         const auto s = o.guess_scores.find(id);
@@ -245,7 +245,8 @@ void picture_area(main_::App& app) {
     main_::OnlineGame& o = app.online;
     const float height = std::clamp(0.42f * ImGui::GetIO().DisplaySize.y, 220.0f, 480.0f);
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(440.0f, height));
+    const float width = std::min(440.0f, std::max(1.0f, ImGui::GetContentRegionAvail().x));
+    ImGui::Dummy(ImVec2(width, height));
     if (!o.picture || o.picture->width == 0 || o.picture->height == 0) return;
     if (o.picture_serial != o.picture_made) {
         // A JPEG is opaque: straight and premultiplied colours are the same.
@@ -253,9 +254,9 @@ void picture_area(main_::App& app) {
         o.picture_made = o.picture_serial;
     }
     if (o.picture_texture.name() == 0) return;
-    const float scale = std::min(440.0f / static_cast<float>(o.picture->width), height / static_cast<float>(o.picture->height));
+    const float scale = std::min(width / static_cast<float>(o.picture->width), height / static_cast<float>(o.picture->height));
     const ImVec2 size(o.picture->width * scale, o.picture->height * scale);
-    const ImVec2 a(at.x + (440.0f - size.x) * 0.5f, at.y + (height - size.y) * 0.5f);
+    const ImVec2 a(at.x + (width - size.x) * 0.5f, at.y + (height - size.y) * 0.5f);
     ImGui::GetWindowDrawList()->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(o.picture_texture.name())), a,
                                          ImVec2(a.x + size.x, a.y + size.y));
 }
@@ -266,7 +267,7 @@ void guesser_view(main_::App& app, std::optional<std::string_view>& action) {
     games::text_in(ui::Family::Medium, 17.0f, games::strong_text_colour(), player_name(app, o.drawer) + " tekent");
     ImGui::SameLine();
     games::text_in(ui::Family::Medium, 17.0f, FEED_HIGHLIGHT, time_left_label(o.guess_deadline, app.now()));
-    games::text_in(ui::Family::Medium, 24.0f, games::strong_text_colour(), o.hint_line);
+    ui::label(ui::Family::Medium, 24.0f, games::strong_text_colour(), o.hint_line);
     picture_area(app);
     ImGui::BeginDisabled(o.guessed);
     ImGui::SetNextItemWidth(330.0f);
@@ -291,7 +292,7 @@ void waiting_room(main_::App& app, std::optional<std::string_view>& action) {
         text(i18n::trf("🎲 Willekeurige match: je speelt als %1$s. Even wachten tot er meer spelers zijn…", o.room->name));
     } else {
         text(i18n::tr("Code voor je vrienden:"));
-        games::text_in(ui::Family::Medium, 48.0f, CODE_COLOUR, o.room->room);
+        ui::label(ui::Family::Medium, 48.0f, CODE_COLOUR, o.room->room);
     }
     for (const std::string& line : waiting_room_lines(app)) text(line);
     ImGui::Dummy(ImVec2(1, 6));
