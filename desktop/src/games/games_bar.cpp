@@ -249,7 +249,7 @@ void run_bar_command(main_::App& app, std::string_view command) {
             submit_copy_to_jury(app);
         }
     } else if (command == "wissen" || command == "opnieuw") {
-        if (command == "wissen") app.online.drew_this_round = true;
+        if (command == "wissen") app.online.changed = true;
         // "opnieuw" of the one-line and rescue games, and the online game's activity flag,
         // come with those games.
         refresh_layers(app);

@@ -139,6 +139,10 @@ void stop_game(main_::App& app) {
     if (!g.current_game) return;
     // The drawer who stops during its turn ends the turn for everyone.
     if (*g.current_game == "raden" && online_turn_running(app)) online::end_turn(app);
+    // An online copy game ends on this device; the room stays.
+    app.online.copy_round_open = false;
+    app.online.submit_deadline.reset();
+    app.online.blind = app.online.mirrored = false;
     g.current_game.reset();
     g.mirror_drawing = 0;
     // The challenge; its subject, box and line flags stay until the next challenge is chosen.

@@ -432,7 +432,7 @@ struct OnlineGame {
     std::uint64_t picture_serial = 0, picture_made = 0;
     party::CardTexture picture_texture;
     bool guessed = false;
-    bool changed = false; // the drawing changed since the last snapshot
+    bool changed = false; // the drawing changed since the last snapshot: each stroke and "wissen" set it
     std::uint8_t hint_stage = 0;
     std::optional<Clock::time_point> guess_deadline, turn_deadline, end_at, clear_at, snapshot_tick, last_snapshot;
     std::vector<DelayedMessage> delayed;
@@ -454,7 +454,6 @@ struct OnlineGame {
     std::optional<games::JuryJob> jury_job;
     bool jury_silent = false;
     std::optional<nlohmann::json> round_result;
-    bool drew_this_round = false; // every finished stroke and the bar's "wissen" set it
 };
 
 // The result of an account call: its kind ("code", "login", "logout", "delete") and its

@@ -310,6 +310,8 @@ void App::finish_stroke(bool cancel) {
     shell.last_stroke_end = now();
     ai::stroke_finished(*this);
     together::end_stroke(*this);
+    // The online drawer's next snapshot goes out.
+    online.changed = true;
     if (games.current_game) games::game_stroke_ended(*this);
     if (games.action) action::on_stroke_end(*this, s.game_points);
     social::stroke_ended(*this);

@@ -54,6 +54,8 @@ bool active(const main_::App& app) { return app.session.active; }
 void find_room(main_::App& app, std::uint8_t kind) {
     main_::SessionTracker& s = tracker(app);
     if (s.searching) return;
+    // A new find during a match: the old room is no longer offered to strangers.
+    if (s.active) close_open_room(app);
     s.searching = true;
     s.game_kind = kind;
     s.find_error.reset();
