@@ -6,6 +6,7 @@
 
 #include "i18n.h"
 #include "main.h"
+#include "online.h"
 #include "store.h"
 #include "uitext.h"
 
@@ -253,12 +254,12 @@ void run_bar_command(main_::App& app, std::string_view command) {
         action::bar_command(app, command);
     } else if (command == "klaar") {
         if (app.online.copy_round_open) {
-            if (app.online.room_side.submit_drawing) app.online.room_side.submit_drawing(app);
+            online::submit_drawing(app);
         } else if (g.copy_round_deadline) {
             submit_copy_to_jury(app);
         }
     } else if (command == "wissen" || command == "opnieuw") {
-        if (command == "wissen") app.online.drew_this_round = true;
+        if (command == "wissen") app.online.changed = true;
         // "opnieuw" of the one-line and rescue games, and the online game's activity flag,
         // come with those games.
         refresh_layers(app);

@@ -306,7 +306,7 @@ void copy_final_answer(main_::App& app, int answer) {
 
 std::string copy_status_line(const main_::App& app) {
     if (app.online.copy_round_open)
-        return app.online.room_side.round_banner ? app.online.room_side.round_banner(app) : std::string();
+        return online::round_banner(app);
     const CopyGame& c = app.games.copy;
     if (!c.board) return {};
     const logic::CopyScoreboard& b = *c.board;

@@ -54,9 +54,8 @@ float pen_width_for(std::uint32_t width, std::uint32_t height) {
     return std::clamp(static_cast<float>(std::min(width, height)) / 45.0f, 8.0f, 60.0f);
 }
 
-bool online_turn_running(const main_::App&) {
-    // The online guessing game comes with the rooms; until then no online turn runs.
-    return false;
+bool online_turn_running(const main_::App& app) {
+    return app.online.word.has_value() && !app.online.turn_ended;
 }
 
 bool open_game_canvas(main_::App& app, std::string_view title, bool game_drawing) {
@@ -140,6 +139,12 @@ void start_game(main_::App& app, std::string_view id) {
 void stop_game(main_::App& app) {
     GamesState& g = app.games;
     if (!g.current_game) return;
+    // The drawer who stops during its turn ends the turn for everyone.
+    if (*g.current_game == "raden" && online_turn_running(app)) online::end_turn(app);
+    // An online copy game ends on this device; the room stays.
+    app.online.copy_round_open = false;
+    app.online.submit_deadline.reset();
+    app.online.blind = app.online.mirrored = false;
     g.current_game.reset();
     g.mirror_drawing = 0;
     // The challenge; its subject, box and line flags stay until the next challenge is chosen.

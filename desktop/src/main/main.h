@@ -386,43 +386,75 @@ struct ToolState : ui::UiSettings {
 
 using GamesState = games::GamesState;
 
-// The online guessing and copying game. The games window reads and clears what the room's
-// message handling sets; the room side fills in `room_side`.
+// A line of the online guessing game's feed; right guesses and near misses are highlighted.
+struct FeedLine {
+    std::string text;
+    bool highlight = false;
+};
+// A room message held back until its due time; to all players when `to` is absent.
+struct DelayedMessage {
+    Clock::time_point due;
+    nlohmann::json data;
+    std::optional<collab::PlayerId> to;
+};
+// A drawing handed to the jury: the JPEG (empty when it did not decode) and the sender's own
+// likeness score 0..10.
+struct CopySubmission {
+    std::vector<std::uint8_t> jpeg;
+    std::int32_t local = 0;
+};
+
+// The online guessing and copying game, one room of the room service. The room's events are
+// carried out by `online::on_frame`; the windows read this state and hand their buttons back.
 struct OnlineGame {
-    // The copy task of a round is shown (the player draws the round on the canvas).
+    // The copy round runs on this device (`copy_running`) and its hand-in time.
     bool copy_round_open = false;
-    // The copy round's end time.
     std::optional<Clock::time_point> submit_deadline;
 
     std::optional<collab::RoomClient> room;
     bool lobby_open = false;
-    int lobby_mode = 0; // 0 guessing online, 1 drawing together online
+    int lobby_mode = 0; // 0 guessing online, 1 copy rounds online
     bool guess_running = false, guess_over = false;
-    std::optional<std::string> lobby_notice;
+    std::optional<std::string> lobby_notice; // the last room error, shown in the lobby
     std::string typed_guess, code_input;
-    collab::PlayerId drawer = 0;
+    collab::PlayerId drawer = 0, shown_drawer = 0;
     std::optional<std::string> word; // the online guessing turn's word; absent: no turn
     bool turn_ended = false;
     std::uint32_t level = 4;
+    std::int32_t turn = 0, total = 0;
     std::map<collab::PlayerId, std::int32_t> guess_scores, copy_scores;
+    std::vector<std::string> used_words;
+    std::vector<collab::PlayerId> right_guessers;
+    std::string hint_line;
+    std::vector<FeedLine> feed; // newest first, at most 6
+    // The drawer's latest snapshot as a guesser sees it ("raden-online"); the texture is made
+    // from it by the lobby when it draws.
+    std::optional<RgbaImage> picture;
+    std::uint64_t picture_serial = 0, picture_made = 0;
+    party::CardTexture picture_texture;
+    bool guessed = false;
+    bool changed = false; // the drawing changed since the last snapshot: each stroke and "wissen" set it
+    std::uint8_t hint_stage = 0;
+    std::optional<Clock::time_point> guess_deadline, turn_deadline, end_at, clear_at, snapshot_tick, last_snapshot;
+    std::vector<DelayedMessage> delayed;
+
     std::int32_t round = 0, rounds = 3;
     std::uint32_t secs = 60;
-    // The lobby's choices for the next copy game.
-    std::uint32_t lobby_secs = 60, lobby_rounds = 3;
+    // The lobby's choices for the next copy game; 0 seconds until the lobby first opens.
+    std::uint32_t lobby_secs = 0, lobby_rounds = 3;
     std::string lobby_copy_mode = "natekenen";
     std::string subject, rule, picture_title;
+    std::uint64_t seed = 0;
+    collab::PlayerId jury = 0;
+    std::vector<collab::PlayerId> participants;
+    std::optional<Clock::time_point> jury_wait, jury_watch;
+    bool blind = false, mirrored = false;
+    std::optional<nlohmann::json> own_submission;
+    std::map<collab::PlayerId, CopySubmission> submissions;
+    std::int32_t judged_round = 0;
     std::optional<games::JuryJob> jury_job;
     bool jury_silent = false;
     std::optional<nlohmann::json> round_result;
-    bool drew_this_round = false; // every finished stroke and the bar's "wissen" set it
-    bool report_requested = false;
-    // What the rooms' matching, drawing together and hand-in provide; empty until they come,
-    // and the controls that need them stand disabled.
-    struct RoomSide {
-        std::function<void(App&, int kind)> find_room;
-        std::function<void(App&)> close_open_room, stop_together, submit_drawing;
-        std::function<std::string(const App&)> round_banner;
-    } room_side;
 };
 
 // The result of an account call: its kind ("code", "login", "logout", "delete") and its
@@ -483,19 +515,14 @@ struct AccountState {
 };
 
 struct SessionTracker {
-    // The game kind of the active match with strangers (2: drawing together); 255 none.
+    // The game kind of the current or last match with strangers: 0 "raden", 1 "tegelijk",
+    // 2 "samen"; 255 none yet.
     std::uint8_t game_kind = 255;
-    // A game session with strangers is tracked while this is 1.
-    std::uint8_t active = 0;
-    // The report window ("🚩 Wie wil je melden?") shows.
-    bool report_open = false;
-    // The text of the random matchmaking's notice; none: its window is closed.
-    std::optional<std::string> random_join_notice;
-    // The server-issued token of each other player, which a report of that player needs.
-    std::map<collab::PlayerId, std::string> moderation_tokens;
-    // The matchmaking's request (its action and JSON body), made on a network thread; the
-    // matchmaking fills it in, and while it is empty nothing is sent.
-    std::function<void(const std::string& action, const nlohmann::json& body)> matching_call;
+    std::optional<net::NetJob<net::ApiReply>> find_job;
+    std::string own_token;
+    std::optional<std::string> find_error;
+    std::map<collab::PlayerId, std::string> tokens;
+    bool active = false, searching = false, report_open = false, open_sent = false;
 };
 
 // What the window's frames keep from one to the next about input that waits for the GUI: a

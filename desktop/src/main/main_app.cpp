@@ -12,6 +12,7 @@
 #include "io.h"
 #include "logger.h"
 #include "main.h"
+#include "online.h"
 #include "store.h"
 #include "teacher.h"
 #include "sys.h"
@@ -85,6 +86,8 @@ App::App(fs::path docs_root, bool fonts_in_background) {
         const auto technique = teacher::technique_by_name(name);
         return technique && teacher::teacher_demonstrate(app, *technique, x, y);
     };
+    // The friends group's play and room cards open the online games and drawing together.
+    online::install_room_hooks(*this);
     // The account window's "Op al je toestellen" opens the sync window.
     account.open_sync = [](App& app) { syncui::refresh_sync_info(app); };
     account.start_pairing = [](App& app) { syncui::start_pairing(app); };

@@ -5,6 +5,8 @@
 #include "ai.h"
 #include "i18n.h"
 #include "main.h"
+#include "matching.h"
+#include "online.h"
 #include "store.h"
 #include "sync.h"
 #include "syncui.h"
@@ -151,7 +153,8 @@ void App::poll_jobs() {
     // 2-6. The teacher's answer, the lesson on request, the watching remark, the AI colouring
     // page and the watching look.
     ai::poll_teacher(*this);
-    // 7-12: the games' timers and online room come with the games.
+    // 7-12: the online game's room: due messages, its events, the drawer's and the copy rounds' timers.
+    online::on_frame(*this);
     // 13. The first call only: the wishes kept in the outbox are sent.
     social::start_outbox_flush(*this);
     // 14. Friends-group information (also the reply of a re-join).
@@ -166,7 +169,8 @@ void App::poll_jobs() {
     if (auto r = take(account.daily.gallery_job)) social::apply_gallery(*this, *r);
     // 19. A wish sent.
     if (auto r = take(account.wish_job)) apply_wish(*this, *r);
-    // 20: room matching comes with the rooms.
+    // 20. The find of a match with strangers.
+    matching::poll(*this);
     // 21. The automatic sync run, and the drawing folders it changed.
     syncui::auto_sync(*this, std::chrono::steady_clock::now());
     if (sync_::DOCS_CHANGED.exchange(false)) mark_drawings_changed();

@@ -76,12 +76,15 @@ bool point_in_quad(const std::array<Vec2, 4>& c, Vec2 p) {
 
 // A game that mirrors the drawing ("omkeerbril") turns the position inside the canvas area.
 static void mirror_for_game(const App& app, float& x, float& y) {
-    if (!app.games.current_game || app.games.mirror_drawing == 0) return;
+    if (!app.games.current_game) return;
+    // The online copy round's mirrored pen turns the position left to right while the round runs.
+    const bool online_mirror = app.online.copy_round_open && app.online.submit_deadline && app.online.mirrored;
+    if (app.games.mirror_drawing == 0 && !online_mirror) return;
     const float ppp = app.shell.pixels_per_point;
     const float w = (app.shell.canvas_max.x - app.shell.canvas_min.x) * ppp;
     const float h = (app.shell.canvas_max.y - app.shell.canvas_min.y) * ppp;
     if (!std::isfinite(w) || !std::isfinite(h) || w <= 0.0f || h <= 0.0f) return;
-    if (app.games.mirror_drawing & 1) x = w - x;
+    if ((app.games.mirror_drawing & 1) || online_mirror) x = w - x;
     if (app.games.mirror_drawing & 2) y = h - y;
 }
 
@@ -311,6 +314,8 @@ void App::finish_stroke(bool cancel) {
     shell.last_stroke_end = now();
     ai::stroke_finished(*this);
     together::end_stroke(*this);
+    // The online drawer's next snapshot goes out.
+    online.changed = true;
     if (games.current_game) games::game_stroke_ended(*this);
     if (games.action) action::on_stroke_end(*this, s.game_points);
     if (games.dots) dots::on_stroke_end(*this, s.game_points);

@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "i18n.h"
+#include "social.h"
+#include "ui.h"
 #include "logic.h"
+#include "matching.h"
+#include "together.h"
 #include "main.h"
 #include "online.h"
 #include "uitext.h"
@@ -15,27 +19,16 @@ namespace {
 
 main_::OnlineGame& game(main_::App& app) { return app.online; }
 
-bool connected(const main_::App& app) { return app.online.room && app.online.room->you != 0; }
-
-void reset_games(main_::OnlineGame& o) {
-    o.guess_running = o.guess_over = false;
-    o.drawer = 0;
-    o.word.reset();
-    o.turn_ended = false;
-    o.guess_scores.clear();
-    o.copy_scores.clear();
-    o.round = 0;
-    o.subject.clear();
-    o.rule.clear();
-    o.picture_title.clear();
-    o.copy_round_open = false;
-    o.submit_deadline.reset();
-    o.jury_job.reset();
-    o.jury_silent = false;
-    o.round_result.reset();
-    o.drew_this_round = false;
-    o.report_requested = false;
-}
+constexpr CopyModeInfo COPY_MODES[] = {
+    {"natekenen", "🖼 Natekenen", uitext::nl("Iedereen tekent hetzelfde plaatje na. De jury kijkt hoe goed het lijkt.")},
+    {"opdracht", "🎱 Zelfde opdracht",
+     uitext::nl("Iedereen krijgt hetzelfde onderwerp. De jury kijkt wie het duidelijkst en leukst tekent.")},
+    {"omkeer", "🔄 Omkeerbril",
+     uitext::nl("Alles wat je tekent gaat links-rechts andersom. Wie tekent het onderwerp toch goed?")},
+    {"blind", "🙈 Blind tekenen",
+     uitext::nl("Je scherm is zwart terwijl je tekent. Pas aan het eind zie je wat je gemaakt hebt!")},
+    {"kleuren", "🎨 3 kleuren", uitext::nl("Iedereen krijgt dezelfde 3 kleuren voor hetzelfde onderwerp.")},
+};
 
 } // namespace
 
@@ -58,25 +51,19 @@ std::string message_text(const nlohmann::ordered_json& message) {
     return message.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+std::span<const CopyModeInfo> copy_modes() { return COPY_MODES; }
+
 bool send(main_::App& app, const nlohmann::ordered_json& message, std::optional<PlayerId> to) {
-    if (!connected(app)) return false;
+    if (!app.online.room) return false;
     app.online.room->send_ordered(message, to);
     return true;
 }
 
 std::vector<PlayerId> player_ids(const main_::App& app) {
     std::vector<PlayerId> ids;
-    if (!connected(app)) return ids;
+    if (!app.online.room) return ids;
     for (const auto& [id, name] : app.online.room->players) ids.push_back(id);
     return ids;
-}
-
-std::vector<std::pair<std::string, nlohmann::json>> sorted_results(const nlohmann::json& value) {
-    std::vector<std::pair<std::string, nlohmann::json>> out;
-    if (!value.is_object()) return out;
-    for (const auto& [key, v] : value.items()) out.emplace_back(key, v);
-    std::ranges::sort(out, {}, &std::pair<std::string, nlohmann::json>::first);
-    return out;
 }
 
 void start_copy_round(main_::App& app, std::int32_t n) {
@@ -89,19 +76,34 @@ void start_copy_round(main_::App& app, std::int32_t n) {
     for (const std::string_view s : logic::challenge_subjects())
         if (s != o.subject) subjects.push_back(s);
     const std::string_view subject = subjects[g.below(static_cast<std::int32_t>(subjects.size()))];
-    const std::vector<PlayerId> ids = player_ids(app);
-    const PlayerId jury = ids.empty() ? (o.room ? o.room->you : 0) : *std::ranges::min_element(ids);
     const std::uint64_t high = g.next_u32();
     const std::uint64_t seed = (high << 32) | g.next_u32();
-    (void)send(app, ccopy_message(n, o.rounds, o.secs, picture.t, o.rule, subject, seed, jury));
+    (void)send(app, ccopy_message(n, static_cast<std::int32_t>(o.lobby_rounds), o.lobby_secs, picture.t,
+                                  o.lobby_copy_mode, subject, seed, host_id(app)));
 }
 
 void leave_room(main_::App& app) {
     main_::OnlineGame& o = game(app);
-    if (o.room_side.close_open_room) o.room_side.close_open_room(app);
+    if (matching::active(app) && app.session.game_kind <= 1) matching::end_match(app);
     if (o.room) o.room->leave();
-    o.room.reset();
-    reset_games(o);
+    main_::OnlineGame fresh;
+    fresh.level = 0;
+    fresh.lobby_mode = o.lobby_mode;
+    fresh.lobby_secs = o.lobby_secs;
+    fresh.lobby_rounds = o.lobby_rounds;
+    fresh.lobby_copy_mode = std::move(o.lobby_copy_mode);
+    o = std::move(fresh);
+    games::GamesState& g = app.games;
+    if (g.current_game) {
+        // The game ends without a word: the drawing stays as it is.
+        g.current_game.reset();
+        g.copy.example.reset();
+        g.copy.example_pixels.clear();
+        g.copy.example_texture = party::CardTexture();
+        g.challenge_colours.reset();
+        g.limited_colours = false;
+        g.mirror_drawing = 0;
+    }
 }
 
 void open_lobby(main_::App& app, int mode) {
@@ -110,18 +112,16 @@ void open_lobby(main_::App& app, int mode) {
     o.lobby_mode = mode;
     o.lobby_open = true;
     o.lobby_notice.reset();
-    o.lobby_secs = 60;
-    o.lobby_rounds = 3;
-}
-
-bool room_plays_games() {
-    // The rounds and turns are run by the room's message handling, which comes with the rooms.
-    return false;
+    if (!o.room) o.level = 4;
+    if (o.lobby_secs == 0) {
+        o.lobby_secs = 60;
+        o.lobby_rounds = 3;
+        o.lobby_copy_mode = "natekenen";
+    }
 }
 
 bool is_host(const main_::App& app) {
-    const std::vector<PlayerId> ids = player_ids(app);
-    return !ids.empty() && app.online.room->you == *std::ranges::min_element(ids);
+    return app.online.room && !app.online.room->players.empty() && own_id(app) == host_id(app);
 }
 
 std::string player_name(const main_::App& app, PlayerId id) {
@@ -186,14 +186,14 @@ void lobby_action(main_::App& app, std::string_view action) {
                 return;
             }
         }
-        if (o.room_side.stop_together) o.room_side.stop_together(app);
+        together::stop(app);
         o.lobby_notice.reset();
         if (o.room) o.room->leave();
         o.room = collab::connect(name, code, [repaint = app.shell.gui.repaint] { repaint.request(); });
     } else if (action == "melden") {
-        o.report_requested = true;
+        app.session.report_open = true;
     } else if (action == "match") {
-        if (o.room_side.find_room) o.room_side.find_room(app, o.lobby_mode == 1 ? 1 : 0);
+        matching::find_room(app, o.lobby_mode == 1 ? 1 : 0);
     } else if (action == "lobby") {
         o.guess_running = o.guess_over = false;
     } else if (action == "guess") {
@@ -202,18 +202,15 @@ void lobby_action(main_::App& app, std::string_view action) {
         nlohmann::ordered_json m;
         m["k"] = "guess";
         m["g"] = guess;
-        (void)send(app, m, o.drawer);
+        if (!guess.empty()) (void)send(app, m, o.drawer);
     } else if (action == "leave") {
         leave_room(app);
         o.lobby_open = false;
     } else if (action == "startcopy") {
-        if (o.room_side.close_open_room) o.room_side.close_open_room(app);
-        o.secs = o.lobby_secs;
-        o.rounds = static_cast<std::int32_t>(o.lobby_rounds);
-        o.rule = o.lobby_copy_mode;
+        matching::close_open_room(app);
         start_copy_round(app, 1);
     } else if (action == "startguess") {
-        if (o.room_side.close_open_room) o.room_side.close_open_room(app);
+        matching::close_open_room(app);
         o.guess_scores.clear();
         o.guess_over = false;
         const std::vector<PlayerId> ids = player_ids(app);
@@ -253,6 +250,36 @@ void jury_silent_answer(main_::App& app, int answer) {
     if (answer != 1 && answer != 2) return;
     o.jury_silent = false;
     if (answer == 1) start_copy_round(app, o.round < o.rounds ? o.round + 1 : 1);
+}
+
+} // namespace online
+
+namespace online {
+
+void install_room_hooks(main_::App& app) {
+    social::RoomHooks& hooks = app.account.windows.rooms;
+    hooks.open_lobby = [](main_::App& a, int mode) { open_lobby(a, mode); };
+    hooks.connect_game = [](main_::App& a, const std::string& name, const std::string& code) {
+        together::stop(a);
+        main_::OnlineGame& o = a.online;
+        o.lobby_notice.reset();
+        if (o.room) o.room->leave();
+        o.room = collab::connect(name, code, [repaint = a.shell.gui.repaint] { repaint.request(); });
+    };
+    hooks.lobby_code = [](main_::App& a, const std::string& code, const std::string& message) {
+        a.online.code_input = ui::clean_room_code(code);
+        a.online.lobby_notice = i18n::tr(message);
+    };
+    hooks.open_together = [](main_::App& a, const std::optional<std::string>& code, const std::string& name) {
+        together::TogetherSession& t = a.together;
+        if (code) {
+            leave_room(a);
+            t.code_input = ui::clean_room_code(*code);
+            if (!name.empty() && !t.client)
+                t.client = collab::connect(name, t.code_input, [repaint = a.shell.gui.repaint] { repaint.request(); });
+        }
+        t.lobby_open = true;
+    };
 }
 
 } // namespace online

@@ -148,8 +148,7 @@ std::span<const std::string_view> showcase_scene_names() {
 
 void showcase_game(main_::App& app, std::string_view id) {
     if (id == "online-tekenaar") {
-        // The drawer's side of an online guessing turn; the online game's word and clock come
-        // with the online rooms.
+        // The drawer's side of an online guessing turn.
         if (!games::open_game_canvas(app, "Online: hart", true)) return;
         games::GamesState& g = app.games;
         g.current_game = "raden";
@@ -160,6 +159,9 @@ void showcase_game(main_::App& app, std::string_view id) {
         g.mirror_drawing = 0;
         app.finish_stroke(false);
         app.queue_action(main_::Action::Tool{tools::ToolAction::SetTool{tools::Tool::Draw}});
+        app.online.word = "hart";
+        app.online.right_guessers.clear();
+        app.online.turn_deadline = app.now() + std::chrono::seconds(80);
         return;
     }
     for (std::size_t i = 0; i + 1 < GAME_IDS.size(); ++i)

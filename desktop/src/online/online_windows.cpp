@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "games.h"
+#include "logic.h"
+#include "matching.h"
 #include "i18n.h"
 #include "main.h"
 #include "online.h"
@@ -18,19 +20,8 @@ namespace {
 constexpr ImU32 NOTICE_COLOUR = IM_COL32(0xF0, 0x96, 0x78, 255);
 constexpr ImU32 CODE_COLOUR = IM_COL32(0xD6, 0x48, 0x36, 255);
 
-struct CopyMode {
-    std::string_view id, title, description;
-};
-constexpr CopyMode COPY_MODES[] = {
-    {"natekenen", "🖼 Natekenen", uitext::nl("Iedereen tekent hetzelfde plaatje na. De jury kijkt hoe goed het lijkt.")},
-    {"opdracht", "🎱 Zelfde opdracht",
-     uitext::nl("Iedereen krijgt hetzelfde onderwerp. De jury kijkt wie het duidelijkst en leukst tekent.")},
-    {"omkeer", "🔄 Omkeerbril",
-     uitext::nl("Alles wat je tekent gaat links-rechts andersom. Wie tekent het onderwerp toch goed?")},
-    {"blind", "🙈 Blind tekenen",
-     uitext::nl("Je scherm is zwart terwijl je tekent. Pas aan het eind zie je wat je gemaakt hebt!")},
-    {"kleuren", "🎨 3 kleuren", uitext::nl("Iedereen krijgt dezelfde 3 kleuren voor hetzelfde onderwerp.")},
-};
+constexpr ImU32 FEED_HIGHLIGHT = IM_COL32(0xE8, 0x62, 0x4A, 255);
+constexpr std::string_view LEVEL_NAMES[] = {"Makkelijk", "Gemiddeld", "Moeilijk", "Expert", "Groeiend"};
 
 void text(std::string_view t, float size = 16.0f) {
     games::text_in(ui::Family::Proportional, size, games::strong_text_colour(), t);
@@ -79,27 +70,13 @@ int round_result_window(main_::App& app) {
     int answer = 0;
     games::modal_dialog("ronde-uitslag", 400.0f, [&] {
         ui::heading(round_result_title(app));
-        const nlohmann::json* res = nullptr;
         if (o.round_result && o.round_result->is_object())
-            if (auto it = o.round_result->find("res"); it != o.round_result->end() && it->is_object()) res = &*it;
-        if (res) {
-            auto rows = sorted_results(*res);
-            auto points = [](const nlohmann::json& v) {
-                return v.is_array() && !v.empty() && v[0].is_number_integer() ? v[0].get<std::int64_t>() : 0;
-            };
-            std::ranges::stable_sort(rows, std::greater<>{}, [&](const auto& r) { return points(r.second); });
-            for (const auto& [key, v] : rows) {
-                PlayerId id = 0;
-                try {
-                    id = std::stoll(key);
-                } catch (const std::exception&) {
+            if (auto it = o.round_result->find("res"); it != o.round_result->end())
+                for (const CopyResult& r : copy_results(*it)) {
+                    games::text_in(ui::Family::Medium, 16.0f, games::strong_text_colour(),
+                                   i18n::trf("%1$s: %2$s punten", player_name(app, r.id), r.points));
+                    if (!r.comment.empty()) text(r.comment, 14.0f);
                 }
-                games::text_in(ui::Family::Medium, 16.0f, games::strong_text_colour(),
-                               i18n::trf("%1$s: %2$s punten", player_name(app, id), points(v)));
-                if (v.is_array() && v.size() > 1 && v[1].is_string() && !v[1].get<std::string>().empty())
-                    text(v[1].get<std::string>(), 14.0f);
-            }
-        }
         ImGui::Dummy(ImVec2(1, 6));
         text(i18n::tr(o.round < o.rounds ? "Tussenstand:" : "Eindstand:"));
         std::size_t place = 0;
@@ -118,12 +95,16 @@ int round_result_window(main_::App& app) {
     return answer;
 }
 
+void leave_row(main_::App& app, std::optional<std::string_view>& action);
+void final_scores(main_::App& app, std::optional<std::string_view>& action);
+void guesser_view(main_::App& app, std::optional<std::string_view>& action);
+void waiting_room(main_::App& app, std::optional<std::string_view>& action);
+
 // The lobby's content: the start screen, the connection, the waiting room. At most one action.
 std::optional<std::string_view> lobby_content(main_::App& app) {
     main_::OnlineGame& o = app.online;
     std::optional<std::string_view> action;
     if (o.lobby_notice) games::text_in(ui::Family::Proportional, 15.0f, NOTICE_COLOUR, *o.lobby_notice);
-    const bool matching = static_cast<bool>(o.room_side.find_room);
     if (!o.room) {
         text(o.lobby_mode == 0
                  ? i18n::tr("Speel met vrienden op hun eigen apparaat, waar ze ook zijn. Eén maakt een kamer en vertelt "
@@ -139,9 +120,17 @@ std::optional<std::string_view> lobby_content(main_::App& app) {
         ImGui::SetNextItemWidth(240.0f);
         ImGui::InputText("##naam", app.tool.player_name.data(), app.tool.player_name.capacity() + 1,
                          ImGuiInputTextFlags_CallbackResize, ui::grow_string, &app.tool.player_name);
+        ImGui::Dummy(ImVec2(1, 4));
         if (button(uitext::nl("Kamer maken"))) action = "create";
-        // Random matching comes with the matching service.
-        if (button(uitext::nl("🎲 Willekeurig meedoen"), matching)) action = "match";
+        ImGui::Dummy(ImVec2(1, 4));
+        // Both labels are the same in every language.
+        const bool searching = app.session.searching;
+        ImGui::BeginDisabled(searching);
+        if (ImGui::Button(searching ? "Spelers zoeken…" : "🎲 Willekeurig meedoen")) action = "match";
+        ImGui::EndDisabled();
+        text(i18n::tr("Met spelers die je niet kent, onder een automatische bijnaam. Foute gokken van anderen zie je "
+                      "niet, en je kunt iemand melden."),
+             14.0f);
         ImGui::Dummy(ImVec2(1, 6));
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(i18n::tr("of doe mee met een code:").c_str());
@@ -162,16 +151,152 @@ std::optional<std::string_view> lobby_content(main_::App& app) {
         if (button(uitext::nl("Annuleren"))) action = "leave";
         return action;
     }
-    text(i18n::tr("Code voor je vrienden:"));
-    games::text_in(ui::Family::Medium, 48.0f, CODE_COLOUR, o.room->room);
-    const PlayerId host = o.room->host_id();
+    const PlayerId me = o.room->you;
+    if (o.lobby_mode == 0 && o.guess_over) {
+        final_scores(app, action);
+        return action;
+    }
+    if (o.lobby_mode == 0 && o.guess_running && o.drawer != 0 && o.drawer != me) {
+        guesser_view(app, action);
+        leave_row(app, action);
+        return action;
+    }
+    waiting_room(app, action);
+    return action;
+}
+
+} // namespace
+
+std::string time_left_label(std::optional<Clock::time_point> deadline, Clock::time_point now) {
+    if (!deadline) return "⏱ –";
+    const auto left = *deadline > now ? std::chrono::ceil<std::chrono::seconds>(*deadline - now).count() : 0;
+    return "⏱ " + std::to_string(left);
+}
+
+std::string score_line(const main_::App& app, std::span<const PlayerId> players) {
+    std::string line;
+    for (const PlayerId id : players) {
+        if (!line.empty()) line += "   ";
+        const auto s = app.online.guess_scores.find(id);
+        line += player_name(app, id) + " ★" + std::to_string(s == app.online.guess_scores.end() ? 0 : s->second);
+    }
+    return line;
+}
+
+std::vector<PlayerId> players_by_points(const main_::App& app) {
+    std::vector<PlayerId> ids = player_ids(app);
+    auto points = [&](PlayerId id) {
+        const auto s = app.online.guess_scores.find(id);
+        return s == app.online.guess_scores.end() ? 0 : s->second;
+    };
+    std::ranges::stable_sort(ids, std::greater<>{}, points);
+    return ids;
+}
+
+std::vector<std::string> waiting_room_lines(const main_::App& app) {
+    std::vector<std::string> lines;
+    const main_::OnlineGame& o = app.online;
+    if (!o.room) return lines;
+    const PlayerId host = host_id(app), jury = jury_id(app);
     for (const auto& [id, name] : o.room->players) {
         std::string line = (id == host ? "👑 " : "• ") + name;
-        if (o.lobby_mode == 1 && id == host) line += "  ⚖ jury";
+        if (o.lobby_mode == 1 && id == jury) line += "  ⚖ jury";
         if (id == o.room->you) line += " (jij)";
-        text(line);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::string lobby_level_label(std::uint32_t level) {
+    return i18n::trf("Woorden: %1$s", LEVEL_NAMES[std::min<std::uint32_t>(level, 4)]);
+}
+
+namespace {
+
+void leave_row(main_::App& app, std::optional<std::string_view>& action) {
+    if (matching::active(app)) {
+        if (button(uitext::nl("🚩 Melden en weggaan"))) action = "melden";
+        ImGui::SameLine();
+    }
+    if (button(uitext::nl("Weggaan"))) action = "leave";
+}
+
+void final_scores(main_::App& app, std::optional<std::string_view>& action) {
+    const main_::OnlineGame& o = app.online;
+    ui::label(ui::Family::Medium, 22.0f, games::strong_text_colour(), i18n::tr("Klaar!"));
+    std::size_t place = 0;
+    for (const PlayerId id : players_by_points(app)) {
+        const auto s = o.guess_scores.find(id);
+        text(i18n::trf("%1$s %2$s: %3$s punten", logic::trophy_label(place++), player_name(app, id),
+                       s == o.guess_scores.end() ? 0 : s->second),
+             17.0f);
     }
     ImGui::Dummy(ImVec2(1, 6));
+    if (is_host(app)) {
+        if (button(uitext::nl("Nog een keer"))) action = "startguess";
+        ImGui::SameLine();
+    }
+    if (button(uitext::nl("Naar de wachtkamer"))) action = "lobby";
+    ImGui::SameLine();
+    if (button(uitext::nl("Stoppen"))) action = "leave";
+}
+
+void picture_area(main_::App& app) {
+    main_::OnlineGame& o = app.online;
+    const float height = std::clamp(0.42f * ImGui::GetIO().DisplaySize.y, 220.0f, 480.0f);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float width = std::min(440.0f, std::max(1.0f, ImGui::GetContentRegionAvail().x));
+    ImGui::Dummy(ImVec2(width, height));
+    if (!o.picture || o.picture->width == 0 || o.picture->height == 0) return;
+    if (o.picture_serial != o.picture_made) {
+        // A JPEG is opaque: straight and premultiplied colours are the same.
+        o.picture_texture = party::texture_on_white(party::RgbaImage{o.picture->width, o.picture->height, o.picture->pixels});
+        o.picture_made = o.picture_serial;
+    }
+    if (o.picture_texture.name() == 0) return;
+    const float scale = std::min(width / static_cast<float>(o.picture->width), height / static_cast<float>(o.picture->height));
+    const ImVec2 size(o.picture->width * scale, o.picture->height * scale);
+    const ImVec2 a(at.x + (width - size.x) * 0.5f, at.y + (height - size.y) * 0.5f);
+    ImGui::GetWindowDrawList()->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(o.picture_texture.name())), a,
+                                         ImVec2(a.x + size.x, a.y + size.y));
+}
+
+void guesser_view(main_::App& app, std::optional<std::string_view>& action) {
+    main_::OnlineGame& o = app.online;
+    // The drawer's name comes from another player: never a format, never translated.
+    games::text_in(ui::Family::Medium, 17.0f, games::strong_text_colour(), player_name(app, o.drawer) + " tekent");
+    ImGui::SameLine();
+    games::text_in(ui::Family::Medium, 17.0f, FEED_HIGHLIGHT, time_left_label(o.guess_deadline, app.now()));
+    ui::label(ui::Family::Medium, 24.0f, games::strong_text_colour(), o.hint_line);
+    picture_area(app);
+    ImGui::BeginDisabled(o.guessed);
+    ImGui::SetNextItemWidth(330.0f);
+    const bool entered = ImGui::InputTextWithHint("##raad", i18n::tr("Wat is het?").c_str(), o.typed_guess.data(),
+                                                  o.typed_guess.capacity() + 1,
+                                                  ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_EnterReturnsTrue,
+                                                  ui::grow_string, &o.typed_guess);
+    ImGui::SameLine();
+    if ((button(uitext::nl("Raad")) || entered) && !utf8::trim_blanks(o.typed_guess).empty()) action = "guess";
+    ImGui::EndDisabled();
+    for (const main_::FeedLine& line : o.feed)
+        games::text_in(ui::Family::Proportional, 15.0f, line.highlight ? FEED_HIGHLIGHT : games::strong_text_colour(),
+                       line.text);
+    const std::vector<PlayerId> ranked = players_by_points(app);
+    text(score_line(app, ranked), 15.0f);
+    ImGui::Dummy(ImVec2(1, 4));
+}
+
+void waiting_room(main_::App& app, std::optional<std::string_view>& action) {
+    main_::OnlineGame& o = app.online;
+    if (matching::active(app)) {
+        text(i18n::trf("🎲 Willekeurige match: je speelt als %1$s. Even wachten tot er meer spelers zijn…", o.room->name));
+    } else {
+        text(i18n::tr("Code voor je vrienden:"));
+        ui::label(ui::Family::Medium, 48.0f, CODE_COLOUR, o.room->room);
+    }
+    for (const std::string& line : waiting_room_lines(app)) text(line);
+    ImGui::Dummy(ImVec2(1, 6));
+    const PlayerId host = host_id(app);
     if (!is_host(app)) {
         text(o.lobby_mode == 1 ? i18n::trf("Wachten tot %1$s start…", player_name(app, host))
                                : i18n::trf("Wachten tot %1$s het spel start…", player_name(app, host)));
@@ -192,43 +317,30 @@ std::optional<std::string_view> lobby_content(main_::App& app) {
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(i18n::tr("Spel:").c_str());
         ImGui::SameLine();
-        const CopyMode* chosen = &COPY_MODES[0];
-        for (const CopyMode& m : COPY_MODES)
+        const std::span<const CopyModeInfo> modes = copy_modes();
+        const CopyModeInfo* chosen = &modes[0];
+        for (const CopyModeInfo& m : modes)
             if (m.id == o.lobby_copy_mode) chosen = &m;
         if (ImGui::BeginCombo("##online-spelsoort", std::string(chosen->title).c_str())) {
-            for (std::size_t i = 0; i < std::size(COPY_MODES); ++i) {
+            for (std::size_t i = 0; i < modes.size(); ++i) {
                 if (i == 3) ImGui::Separator();
-                if (ImGui::Selectable(std::string(COPY_MODES[i].title).c_str(), chosen == &COPY_MODES[i]))
-                    o.lobby_copy_mode = std::string(COPY_MODES[i].id);
+                if (ImGui::Selectable(std::string(modes[i].title).c_str(), chosen == &modes[i]))
+                    o.lobby_copy_mode = std::string(modes[i].id);
             }
             ImGui::EndCombo();
         }
         text(i18n::tr(chosen->description), 14.0f);
-        if (button(uitext::nl("Start!"), room_plays_games())) action = "startcopy";
+        if (button(uitext::nl("Start!"))) action = "startcopy";
     } else {
-        static constexpr std::string_view LEVELS[] = {"Makkelijk", "Gemiddeld", "Moeilijk", "Expert", "Groeiend"};
-        const std::string level = i18n::trf("Woorden: %1$s", LEVELS[std::min<std::uint32_t>(o.level, 4)]);
+        const std::string level = lobby_level_label(o.level);
         if (ImGui::Button(level.c_str())) o.level = (o.level + 1) % 5;
         const bool alone = o.room->players.size() < 2;
-        if (button(alone ? uitext::nl("Wachten op een tweede speler…") : uitext::nl("Start het spel"),
-                   !alone && room_plays_games()))
+        if (button(alone ? uitext::nl("Wachten op een tweede speler…") : uitext::nl("Start het spel"), !alone))
             action = "startguess";
         text(i18n::trf("Iedereen tekent %1$s keer, %2$s seconden per beurt.", 2, 80), 14.0f);
     }
-    if (o.guess_running && !o.guess_over) {
-        ImGui::SetNextItemWidth(330.0f);
-        const bool entered = ImGui::InputTextWithHint("##raad", i18n::tr("Wat is het?").c_str(), o.typed_guess.data(),
-                                                      o.typed_guess.capacity() + 1,
-                                                      ImGuiInputTextFlags_CallbackResize |
-                                                          ImGuiInputTextFlags_EnterReturnsTrue,
-                                                      ui::grow_string, &o.typed_guess);
-        ImGui::SameLine();
-        if ((button(uitext::nl("Raad")) || entered) && !utf8::trim_blanks(o.typed_guess).empty()) action = "guess";
-    }
     ImGui::Dummy(ImVec2(1, 8));
-    // Reporting a player belongs to the matching service's rooms.
-    if (button(uitext::nl("Weggaan"))) action = "leave";
-    return action;
+    leave_row(app, action);
 }
 
 } // namespace

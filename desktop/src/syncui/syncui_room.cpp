@@ -6,12 +6,10 @@
 
 #include "i18n.h"
 #include "main.h"
-#include "net.h"
+#include "matching.h"
 #include "online.h"
 #include "syncui.h"
-#include "together.h"
 #include "ui_internal.h"
-#include "update.h"
 
 namespace syncui {
 
@@ -42,27 +40,6 @@ void column_text(const std::string& text, float width) {
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
     ImGui::TextUnformatted(ui::kit::drawable(text).c_str());
     ImGui::PopTextWrapPos();
-}
-
-// Ends the tracked session and leaves the room the report was about.
-void leave_reported_room(main_::App& app) {
-    main_::SessionTracker& s = app.session;
-    if (s.active == 1) {
-        if (app.online.room_side.close_open_room) app.online.room_side.close_open_room(app);
-        s.active = 0;
-        s.moderation_tokens.clear();
-    }
-    s.report_open = false;
-    if (s.game_kind == 2) {
-        if (app.together.sharing)
-            together::finish(app, false);
-        else
-            together::stop(app);
-        app.together.started = false;
-    } else {
-        online::leave_room(app);
-        app.online.guess_running = false;
-    }
 }
 
 } // namespace
@@ -103,36 +80,24 @@ std::optional<std::size_t> report_player_body(const std::vector<ReportPlayer>& p
 }
 
 void apply_report_choice(main_::App& app, const std::vector<ReportPlayer>& players, std::size_t choice) {
-    main_::SessionTracker& s = app.session;
-    if (choice >= players.size()) {
-        // Someone alone in the room has nobody left to play with: going back leaves it too.
-        if (players.empty())
-            leave_reported_room(app);
-        else
-            s.report_open = false;
+    if (choice < players.size()) {
+        matching::report_player(app, players[choice].id);
         return;
     }
-    bool sent = false;
-    if (const auto token = s.moderation_tokens.find(players[choice].id);
-        token != s.moderation_tokens.end() && s.matching_call) {
-        const nlohmann::json body = {{"install", update::install_id()}, {"token", token->second}, {"why", "gedrag"}};
-        net::spawn_detached([call = s.matching_call, body] { call("report", body); });
-        sent = true;
-    }
-    leave_reported_room(app);
-    app.toast(sent ? "Bedankt, gemeld. Je hebt de kamer verlaten."
-                   : "Melden lukte niet, maar je hebt de kamer verlaten.");
+    // Someone alone in the room has nobody left to play with: going back leaves it too.
+    if (players.empty())
+        matching::leave_match(app);
+    else
+        app.session.report_open = false;
 }
 
 void room_windows(main_::App& app) {
     main_::SessionTracker& s = app.session;
-    // The online game's "melden" asks for the report window through its own flag.
-    if (std::exchange(app.online.report_requested, false)) s.report_open = true;
-    if (s.random_join_notice) {
+    if (s.find_error) {
         bool ok = false;
-        if (begin_centred(i18n::tr("Willekeurig meedoen") + "###willekeurig")) ok = random_join_body(*s.random_join_notice);
+        if (begin_centred(i18n::tr("Willekeurig meedoen") + "###willekeurig")) ok = random_join_body(*s.find_error);
         ImGui::End();
-        if (ok) s.random_join_notice.reset();
+        if (ok) s.find_error.reset();
     }
     if (s.report_open && s.game_kind != 255) {
         const std::vector<ReportPlayer> players = report_players(app);

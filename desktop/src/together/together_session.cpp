@@ -12,6 +12,8 @@
 #include "i18n.h"
 #include "logger.h"
 #include "main.h"
+#include "matching.h"
+#include "online.h"
 #include "utf8.h"
 
 namespace together {
@@ -279,7 +281,7 @@ TogetherSession::TogetherSession() {
 }
 
 bool random_match(const main_::App& app) {
-    return app.session.game_kind == 2;
+    return app.session.active && app.session.game_kind == 2;
 }
 
 float half_pixel(float v) {
@@ -439,7 +441,7 @@ void on_frame(main_::App& app) {
     while (t.client) {
         auto event = t.client->poll();
         if (!event) break;
-        // The online games' bookkeeping of room events comes with matchmaking.
+        online::track_room_event(app, *event, 2);
         handle_event(app, *event);
         if (!t.client) return;
     }
@@ -496,7 +498,7 @@ void finish(main_::App& app, bool merge) {
 
 void stop(main_::App& app) {
     TogetherSession& t = app.together;
-    // Ending a random match comes with matchmaking.
+    if (app.session.active && app.session.game_kind == 2) matching::end_match(app);
     if (t.client) t.client->leave();
     if (t.sharing) app.toast("Samen werken gestopt. De tekening blijft bewaard.");
     reset(app);

@@ -8,6 +8,7 @@
 
 #include "i18n.h"
 #include "main.h"
+#include "matching.h"
 #include "ui.h"
 #include "ui_internal.h"
 #include "utf8.h"
@@ -103,8 +104,13 @@ std::string lobby_content(main_::App& app) {
     ImGui::Dummy(ImVec2(0, 6));
     if (button("Kamer maken")) word = "create";
     ImGui::Dummy(ImVec2(0, 4));
-    // Finding strangers comes with matchmaking; until then the button stands disabled.
-    (void)button("🎲 Willekeurig meedoen", false);
+    {
+        // Both labels are the same in every language.
+        const bool searching = app.session.searching;
+        ImGui::BeginDisabled(searching);
+        if (ImGui::Button(searching ? "Spelers zoeken…" : "🎲 Willekeurig meedoen")) word = "match";
+        ImGui::EndDisabled();
+    }
     wrapped(i18n::tr("Met spelers die je niet kent, onder een automatische bijnaam. Foute gokken van anderen zie je "
                      "niet, en je kunt iemand melden."));
     ImGui::Dummy(ImVec2(0, 8));
@@ -152,8 +158,13 @@ void lobby_action(main_::App& app, std::string_view word) {
                                    [r = app.shell.gui.repaint] { r.request(); });
     } else if (word == "draw") {
         start_canvas(app);
+    } else if (word == "match") {
+        matching::find_room(app, 2);
+    } else if (word == "melden") {
+        app.session.report_open = true;
     } else if (word == "start") {
-        // Withdrawing the room from matchmaking comes with matchmaking.
+        // The match stays, so that a player can still be reported during the drawing.
+        matching::close_open_room(app);
         std::uint32_t w = 1600, h = 1000;
         if (app.shell.window && app.shell.window->window) {
             const std::uint32_t cap =
@@ -165,8 +176,6 @@ void lobby_action(main_::App& app, std::string_view word) {
     } else if (word == "leave") {
         stop(app);
         t.lobby_open = false;
-    } else if (word == "melden") {
-        app.session.report_open = true;
     }
 }
 
@@ -253,8 +262,7 @@ void pill_host(main_::App& app, ui::GuiContext&) {
         if (button("Stoppen")) choice = PanelChoice::Keep;
         ImGui::SameLine();
         if (random_match(app)) {
-            // The report dialog comes with matchmaking: the report waits for it.
-            (void)button("🚩 Melden", false);
+            if (button("🚩 Melden")) app.session.report_open = true;
         } else if (button("Verder")) {
             t.panel_open = false;
         }

@@ -57,9 +57,9 @@ TEST_F(Online, ACopyRoundNeverRepeatsThePictureOrSubjectOfTheRoundBefore) {
     online::start_copy_round(*app, 1);
     EXPECT_FALSE(app->online.room) << "without a room nothing is sent";
     join({{7, "Anna"}, {3, "Bob"}, {9, "Cas"}}, 7);
-    app->online.rounds = 5;
-    app->online.secs = 90;
-    app->online.rule = "opdracht";
+    app->online.lobby_rounds = 5;
+    app->online.lobby_secs = 90;
+    app->online.lobby_copy_mode = "opdracht";
     std::string pic, subject;
     for (int n = 1; n <= 40; ++n) {
         app->online.picture_title = pic;
@@ -120,11 +120,11 @@ TEST_F(Online, TheRoundResultRanksThePlayersStillInTheRoom) {
     EXPECT_FALSE(app->online.lobby_open);
     EXPECT_EQ(app->tool.status->text, "Gestopt. De tekening blijft bewaard.");
 
-    EXPECT_TRUE(online::sorted_results(nlohmann::json::array()).empty());
-    const auto sorted = online::sorted_results(nlohmann::json{{"9", 1}, {"12", 2}, {"-3", 3}});
+    EXPECT_TRUE(online::copy_results(nlohmann::json::array()).empty());
+    const auto sorted = online::copy_results(nlohmann::json{{"9", 1}, {"12", 2}, {"-3", 3}});
     ASSERT_EQ(sorted.size(), 3u);
-    EXPECT_EQ(sorted[0].first, "-3");
-    EXPECT_EQ(sorted[1].first, "12");
+    EXPECT_EQ(sorted[0].id, -3);
+    EXPECT_EQ(sorted[1].id, 12);
 }
 
 TEST_F(Online, LobbyActionsCheckTheirInputFirst) {

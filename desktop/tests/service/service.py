@@ -906,6 +906,63 @@ def group_room(req):
     return ok()
 
 
+# ---- Matchmaking
+#
+# match/find offers the oldest announced room of the game (and takes it off the list), else no
+# room; every find gets a fresh token and nickname. match/open announces a room, match/close
+# withdraws it. A test may fix the next find reply of an installation with test/match-next
+# ({"install", "status", "body"}: "body" is sent as it is, None for no body).
+
+MATCH = {"offers": {}, "next": {}, "count": 0}
+
+
+def match_find(req):
+    install = str(req.json.get("install", ""))
+    game = str(req.json.get("game", ""))
+    with STATE.lock:
+        fixed = MATCH["next"].pop(install, None)
+        if fixed is not None:
+            body = fixed.get("body")
+            raw = b"" if body is None else json.dumps(body).encode("utf-8")
+            return Reply(int(fixed.get("status", 200)), raw=raw)
+        MATCH["count"] += 1
+        n = MATCH["count"]
+        offers = MATCH["offers"].get(game, [])
+        room = offers.pop(0) if offers else None
+    members = dict(token="tok-%d-%s" % (n, secrets.token_hex(4)), nick="Vos %d" % n)
+    if room is not None:
+        members["room"] = room
+    return ok(**members)
+
+
+def match_open(req):
+    game = str(req.json.get("game", ""))
+    room = req.json.get("room")
+    if isinstance(room, str) and len(room) == 4:
+        with STATE.lock:
+            MATCH["offers"].setdefault(game, []).append(room)
+    return ok()
+
+
+def match_close(req):
+    room = req.json.get("room")
+    with STATE.lock:
+        for offers in MATCH["offers"].values():
+            while room in offers:
+                offers.remove(room)
+    return ok()
+
+
+def match_report(req):
+    return ok()
+
+
+def match_next(req):
+    with STATE.lock:
+        MATCH["next"][str(req.json.get("install", ""))] = req.json
+    return ok()
+
+
 # (method, path below the API base or an absolute path) -> handler
 ROUTES = {
     ("POST", "account/code"): account_code,
@@ -957,6 +1014,11 @@ ROUTES = {
     ("POST", "group/leave"): group_leave,
     ("POST", "group/room"): group_room,
     ("POST", "wens"): wish,
+    ("POST", "match/find"): match_find,
+    ("POST", "match/open"): match_open,
+    ("POST", "match/close"): match_close,
+    ("POST", "match/report"): match_report,
+    ("POST", "test/match-next"): match_next,
 }
 
 

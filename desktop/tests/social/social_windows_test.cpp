@@ -129,10 +129,13 @@ TEST_F(SocialWindows, FriendsGroupCreateJoinAndLeave) {
 TEST_F(SocialWindows, PlayingWithTheGroupGoesThroughTheRoomHooks) {
     std::vector<std::string> calls;
     social::RoomHooks& h = w().rooms;
-    // Without the online games the play cards stand disabled and a play does nothing.
+    // The program's own hooks open the online game's lobby.
     w().group_open = true;
     social::group_action(*app, GroupAction{"play", "raden"});
-    EXPECT_TRUE(w().group_open);
+    EXPECT_FALSE(w().group_open);
+    EXPECT_TRUE(app->online.lobby_open);
+    EXPECT_EQ(app->online.lobby_mode, 0);
+    // From here on the test's hooks record what the friends group asks of them.
 
     h.open_lobby = [&](main_::App&, int mode) { calls.push_back("lobby " + std::to_string(mode)); };
     h.connect_game = [&](main_::App&, const std::string& name, const std::string& code) {
