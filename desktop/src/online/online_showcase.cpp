@@ -210,6 +210,7 @@ void showcase_scene(main_::App& app, std::string_view name) {
         c.board = logic::CopyScoreboard::make({std::string(PLAYERS[0])}, 90, 3);
         games::next_copy_picture(app);
         games::copy_turn_start(app);
+    } else if (name == "mengpalet") {
         if (const auto oil = brush::preset_by_key("oil")) app.use_brush(*oil);
         tool.colour_panel.mixing.open = true;
     } else if (name == "snel-mengen") {

@@ -194,7 +194,7 @@ TEST_F(Menus, PlayListsEighteenGamesAndStopWhileOneRuns) {
                            e.label == "Challenges" || e.label == "Ballenmachine" || e.label == "De Glazenwasser" ||
                            e.label == "Teken je weg" || e.label == "Teken je redding" || e.label == "Eén lijn" ||
                            e.label == "Natekenen" || e.label == "Tegelijk tekenen online" ||
-                           e.label == "Raad de tekening online";
+                           e.label == "Raad de tekening online" || e.label == "Verbind de stippen";
         if (e.kind != menu::Entry::Kind::Separator) {
             EXPECT_EQ(e.enabled, ready) << e.label;
         }

@@ -303,6 +303,9 @@ struct OnlineRoom : AppFixture {
         for (auto& o : others)
             if (ImGui::GetCurrentContext() == o->shell.gui.imgui) ImGui::SetCurrentContext(nullptr);
         others.clear();
+        // The matchmaking's detached requests end before the test does: one still running at
+        // the program's exit would meet the libraries' clean-up.
+        EXPECT_TRUE(net::wait_for_jobs(std::chrono::seconds(20)));
     }
     main_::App& device(const std::string& name) {
         auto a = std::make_unique<main_::App>(root / name);

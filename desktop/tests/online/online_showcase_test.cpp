@@ -74,7 +74,7 @@ TEST_F(Showcase, PaintingScenesAndUnknownNames) {
 
     // Names no table lists, and scenes of features still to come, change nothing.
     const std::string before = app->tool.to_bytes();
-    for (const char* scene : {"bestaat-niet", "groep-maken", "vriendengroep", "dagtips", "natekenen-klaar", "melden"})
+    for (const char* scene : {"bestaat-niet", "groep-maken", "vriendengroep", "dagtips", "melden"})
         online::showcase_scene(*app, scene);
     online::showcase_game(*app, "verstoppertje");
     EXPECT_EQ(app->tool.to_bytes(), before);
