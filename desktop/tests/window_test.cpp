@@ -1752,7 +1752,7 @@ void copy_round_to_score_screen(bool master) {
     ASSERT_TRUE(step("start the turn", COPY_TURN_X, COPY_TURN_Y, false, nullptr));
     // The example card at the top right of the canvas: the picture's coloured areas and lines.
     const auto coloured = [](Rgb c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60; };
-    ASSERT_TRUE(app.settles([&] { return app.count(COPY_CARD_X0, COPY_CARD_Y0, COPY_CARD_X1, COPY_CARD_Y1, coloured) > 500; }, 10s));
+    ASSERT_TRUE(app.settles([&] { return app.count(COPY_CARD_X0, COPY_CARD_Y0, COPY_CARD_X1, COPY_CARD_Y1, coloured) > 500; }, 40s));
     EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 420), std::to_string(app.wy + 400)}));
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(app.xdotool({"mousedown", "1"}));

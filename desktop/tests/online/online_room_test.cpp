@@ -573,12 +573,19 @@ TEST_F(Matching, StrangersMeetHandTokensRoundAndReport) {
     online::open_lobby(*app, 0);
     matching::find_room(*app, 0);
     matching::find_room(*app, 0);
-    ASSERT_TRUE(until([&] { return me(*app) != 0 && !requests("match/open").empty(); }));
+    // Other tests use the one service at the same time: this room's requests are told by its code.
+    const auto for_room = [&](std::string_view path) {
+        std::optional<Json> body;
+        if (me(*app) != 0)
+            for (Json& r : requests(path))
+                if (r["body"].value("room", "") == app->online.room->room) body = r["body"];
+        return body;
+    };
+    ASSERT_TRUE(until([&] { return for_room("match/open").has_value(); }));
     EXPECT_TRUE(app->session.active);
     const std::string code = app->online.room->room;
     EXPECT_EQ(app->online.room->name.substr(0, 4), "Vos ");
-    const auto open = requests("match/open").back()["body"];
-    EXPECT_EQ(open["room"], code);
+    const Json open = *for_room("match/open");
     EXPECT_EQ(open["game"], "raden");
     EXPECT_EQ(open["install"], update::install_id());
 
@@ -591,21 +598,24 @@ TEST_F(Matching, StrangersMeetHandTokensRoundAndReport) {
     }));
     // The host starts: the room is withdrawn, the match stays.
     online::lobby_action(*app, "startguess");
-    ASSERT_TRUE(until([&] { return !requests("match/close").empty(); }));
-    EXPECT_EQ(requests("match/close").back()["body"]["room"], code);
+    ASSERT_TRUE(until([&] { return for_room("match/close").has_value(); }));
     EXPECT_TRUE(app->session.active);
     const std::string bram_token = b.session.own_token;
     matching::report_player(*app, me(b));
     EXPECT_FALSE(app->online.room);
     EXPECT_FALSE(app->session.active);
     EXPECT_EQ(status(), "Bedankt, gemeld. Je hebt de kamer verlaten.");
-    ASSERT_TRUE(until([&] { return !requests("match/report").empty(); }));
-    const auto report = requests("match/report").back()["body"];
-    // The service logs tokens only by their hash.
-    EXPECT_EQ(report["token"], tool_out(BRIMLET_PYTHON, {"-c",
-                                                         "import hashlib, sys\n"
-                                                         "print('sha256:' + hashlib.sha256(sys.argv[1].encode()).hexdigest(), end='')",
-                                                         bram_token}));
+    // The service logs tokens only by their hash; the report of this test is the one with Bram's.
+    const std::string hashed = tool_out(BRIMLET_PYTHON, {"-c",
+                                                          "import hashlib, sys\n"
+                                                          "print('sha256:' + hashlib.sha256(sys.argv[1].encode()).hexdigest(), end='')",
+                                                          bram_token});
+    Json report;
+    ASSERT_TRUE(until([&] {
+        for (Json& r : requests("match/report"))
+            if (r["body"].value("token", "") == hashed) report = r["body"];
+        return report.is_object();
+    }));
     EXPECT_EQ(report["why"], "gedrag");
 }
 
