@@ -33,7 +33,12 @@ struct SocialWindows : AppFixture {
         use_app_gui(ImVec2(1200, 900));
         frame();
     }
-    void TearDown() override { social::set_today_for_test(std::nullopt); }
+    void TearDown() override {
+        social::set_today_for_test(std::nullopt);
+        // Requests the windows sent without waiting end before the test program does: one still
+        // running at exit would meet the libraries' clean-up.
+        EXPECT_TRUE(net::wait_for_jobs(std::chrono::seconds(20)));
+    }
     social::SocialWindows& w() { return app->account.windows; }
     main_::AccountState& a() { return app->account; }
 
