@@ -371,8 +371,12 @@ TEST_F(Together, APeerChangesOnlyItsOwnLayerAndNothingOutsideTheDrawingFolder) {
 TEST_F(Together, LateJoinerGetsTheCanvasSizeAndAFullPush) {
     sharing();
     draw_stroke();
-    ASSERT_TRUE(frames_until([&] { return !app->together.changed; }));
-    (void)sent();
+    // The stroke's own tiles go out first (they are encoded on a thread of their own).
+    ASSERT_TRUE(frames_until([&] {
+        for (const Json& m : sent())
+            if (m["k"] == "tiles") return true;
+        return false;
+    }));
     // Cas joins: as host, Anna sends the size to Cas alone (not looped back), and pushes her
     // layers 1.2 s later, or 0.6 s after Cas greets.
     app->together.client->inbox.push_back(Json{{"t", "player"}, {"event", "join"}, {"id", CAS}, {"name", "Cas"}});
