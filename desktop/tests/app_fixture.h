@@ -9,6 +9,7 @@
 #include "fake_system.h"
 #include "i18n.h"
 #include "main.h"
+#include "net.h"
 #include "store.h"
 #include "temp_dir.h"
 #include "tool_run.h"
@@ -23,6 +24,15 @@ inline gpu::GpuContext& context() {
     }();
     return c;
 }
+
+// A web request still under way when a test program ends would meet OpenSSL's exit-time
+// clean-up and crash the ending program; after the last test it waits for them, as the real
+// program does at exit.
+struct WaitForJobsAtExit : ::testing::Environment {
+    void TearDown() override { net::wait_for_jobs(std::chrono::seconds(20)); }
+};
+inline ::testing::Environment* const wait_for_jobs_at_exit =
+    ::testing::AddGlobalTestEnvironment(new WaitForJobsAtExit);
 
 // An App with a stand-in window (nothing is shown) and a clock the test moves.
 struct AppFixture : ::testing::Test {

@@ -494,6 +494,9 @@ TEST_F(CanvasFixture, MixingStreaksLoadTheBrushWhileTheirColourIsCurrent) {
 
 TEST_F(CanvasFixture, AfterSixtyThousandSamplesTheRecordStopsGrowing) {
     start_canvas();
+    // The view as a window shows it: with the fixture's 1 x 1 viewport the canvas is fitted
+    // into one pixel and every point would cost thousands of dabs.
+    app->engine->set_viewport(256, 256);
     app->begin_stroke(10, 10, 1, 0, 0, main_::MOUSE, true, false);
     for (int i = 0; i < 60'010; ++i)
         app->continue_stroke(10.0f + static_cast<float>(i % 200), 10.0f + static_cast<float>(i % 7), 1, 0, 0);

@@ -3,6 +3,7 @@
 // frame applies, and the service's refusals and bad replies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "ai.h"
@@ -195,25 +196,29 @@ TEST_F(DailyJobs, RefusalsAndBadRepliesBecomeClearTexts) {
 }
 
 TEST_F(DailyJobs, CreatingAndJoiningAGroup) {
-    const auto made = social::create_or_join_job("Noor", "", true);
+    // "daily/group" carries no install id, and other tests make groups on the same service at
+    // the same time: this test knows its own requests by a name and a code no other test uses.
+    const auto group_posts = [&](const Json& body) {
+        const auto all = requests_to("daily/group", log_start);
+        return std::count_if(all.begin(), all.end(), [&](const Json& r) { return r["body"] == body; });
+    };
+    const auto made = social::create_or_join_job("Noortje", "", true);
     ASSERT_TRUE(made);
-    EXPECT_EQ(made->name, "Noor");
+    EXPECT_EQ(made->name, "Noortje");
     EXPECT_EQ(made->code.substr(0, 3), "GRP");
-    auto groups = requests_to("daily/group", log_start);
     auto joins = requests_to("group/join", log_start);
-    ASSERT_EQ(groups.size(), 1u);
-    EXPECT_EQ(groups[0]["body"], (Json{{"title", "Groep van Noor"}}));
+    EXPECT_EQ(group_posts(Json{{"title", "Groep van Noortje"}}), 1);
     ASSERT_EQ(joins.size(), 1u);
     EXPECT_EQ(joins[0]["body"]["code"], hashed(made->code)); // codes are logged as hashes
-    EXPECT_EQ(joins[0]["body"]["name"], "Noor");
+    EXPECT_EQ(joins[0]["body"]["name"], "Noortje");
     EXPECT_EQ(joins[0]["body"]["install"], update::install_id());
 
     // Joining by code: the code is trimmed for the lookup, and the one the service gave is kept.
-    const auto joined = social::create_or_join_job("Sem", "abc123 ", false);
+    const auto joined = social::create_or_join_job("Sem", "jbs123 ", false);
     ASSERT_TRUE(joined);
-    EXPECT_EQ(joined->code, "ABC123");
-    EXPECT_EQ(requests_to("daily/group", log_start).back()["body"]["code"], hashed("abc123"));
-    EXPECT_EQ(requests_to("group/join", log_start).back()["body"]["code"], hashed("ABC123"));
+    EXPECT_EQ(joined->code, "JBS123");
+    EXPECT_EQ(group_posts(Json{{"code", hashed("jbs123")}}), 1);
+    EXPECT_EQ(requests_to("group/join", log_start).back()["body"]["code"], hashed("JBS123"));
 
     // A refusal with status 200 gives its message and sends no join.
     const std::size_t before = requests_to("group/join", log_start).size();
