@@ -335,13 +335,16 @@ void start_daily_challenge(main_::App& app, std::string_view date) {
     if (!d) return;
     const logic::Challenge c = logic::day_challenge(d->year, d->month, static_cast<std::int32_t>(d->day));
     app.games.task_pill = TaskPill{i18n::trf("Teken %1$s!", c.subject), c.colours, std::string(date)};
+    // The assignment runs for the drawing that is open, which counts as handed in until it is
+    // changed; the tips of its day show again.
     social::DailyState& daily = app.account.daily;
-    daily.strokes_since = 0;
     std::vector<std::uint32_t> rgb;
     for (const std::uint32_t colour : c.colours) rgb.push_back(colour & 0xFFFFFF);
-    if (daily.active && daily.active->date == date) return;
     daily.active = social::DailyState::Active{std::string(date), app.games.task_pill->text, std::move(rgb),
                                               app.drawing_folder()};
+    daily.strokes_since = 0;
+    daily.handed_in = true;
+    daily.tips_date = std::string(date);
 }
 
 } // namespace games

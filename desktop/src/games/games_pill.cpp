@@ -3,43 +3,26 @@
 // game.
 #include <cmath>
 
-#include "i18n.h"
 #include "main.h"
-#include "uitext.h"
+#include "social.h"
 
 namespace games {
 
 namespace {
 
-// The pill's content: the task line, its colours and the close button. The hand-in button of a
-// daily task comes with the friends groups' daily assignment.
-void pill_content(const TaskPill& pill, std::optional<std::uint32_t>& colour, int& action) {
-    ImGui::PushFont(ui::font(ui::Family::Proportional, 15.0f).first);
-    const std::string line = std::string(pill.daily ? "☀" : "🎱") + " " + i18n::tr(pill.text);
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(line.c_str());
-    for (const std::uint32_t c : pill.colours) {
-        ImGui::SameLine();
-        const ImVec2 at = ImGui::GetCursorScreenPos();
-        ImGui::PushID(static_cast<int>(c));
-        if (ImGui::InvisibleButton("##kleur", ImVec2(24.0f, 24.0f))) colour = c;
-        const bool hovered = ImGui::IsItemHovered();
-        ImGui::PopID();
-        ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(at.x + 12.0f, at.y + 12.0f), 11.0f,
-                                                    IM_COL32((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, 255));
-        if (hovered) ImGui::SetTooltip("%s", i18n::tr("Klik = deze kleur").c_str());
-    }
-    ImGui::SameLine();
-    if (ImGui::SmallButton("✖")) action = 1;
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", i18n::tr("Opdracht verbergen").c_str());
-    ImGui::PopFont();
+// A daily task belongs to its assignment's drawing: on any other drawing a hand-in would send
+// the wrong picture, so its pill waits until that drawing is open again.
+bool shown_on_this_drawing(const main_::App& app, const TaskPill& pill) {
+    if (!pill.daily) return true;
+    const auto& active = app.account.daily.active;
+    return active && active->date == *pill.daily && active->folder == app.drawing_folder();
 }
 
 } // namespace
 
 void task_pill_window(main_::App& app) {
     GamesState& g = app.games;
-    if (!g.task_pill || g.current_game) return;
+    if (!g.task_pill || g.current_game || !shown_on_this_drawing(app, *g.task_pill)) return;
     const ImVec2 a = app.shell.canvas_min, b = app.shell.canvas_max;
     if (!std::isfinite(a.x) || !std::isfinite(b.x) || b.x <= a.x) return;
     const TaskPill copy = *g.task_pill;
@@ -57,11 +40,11 @@ void task_pill_window(main_::App& app) {
     f.shadow = ui::Shadow{ImVec2(0, 4), 12.0f, 0x30};
     area.frame = f;
     std::optional<std::uint32_t> colour;
-    int action = 0;
+    std::optional<int> action;
     ui::begin_area(area);
-    pill_content(copy, colour, action);
+    social::task_banner(social::BannerInputs{copy.text, copy.colours, copy.daily, &colour, &action});
     (void)ui::end_area();
-    task_pill_answer(app, colour, action);
+    task_pill_answer(app, colour, action.value_or(0));
 }
 
 void task_pill_answer(main_::App& app, std::optional<std::uint32_t> colour, int action) {
@@ -73,9 +56,13 @@ void task_pill_answer(main_::App& app, std::optional<std::uint32_t> colour, int 
         // A picked colour is for painting: the eraser gives way to the brush.
         if (app.tool.draw_mode == ui::DrawMode::Eraser) app.tool.draw_mode = ui::DrawMode::Brush;
     }
-    // Action 2, handing a daily task in, comes with the friends groups' daily assignment; a task
-    // from the ball machine has no date and nothing to hand in.
-    if (action == 1) g.task_pill.reset();
+    // A task from the ball machine has no date and nothing to hand in.
+    if (action == 1) {
+        g.task_pill.reset();
+    } else if (action == 2 && g.task_pill && g.task_pill->daily) {
+        const TaskPill pill = *g.task_pill;
+        social::hand_in_daily(app, *pill.daily, pill.text);
+    }
 }
 
 } // namespace games

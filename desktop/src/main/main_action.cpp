@@ -134,7 +134,9 @@ struct Executor {
         }
         shown();
         app.toast("Tekening geopend");
-        // Reopening an assignment drawing restores its assignment.
+        // A task belongs to the drawing it was given for; reopening an assignment drawing
+        // restores its assignment.
+        app.games.task_pill.reset();
         social::drawing_opened(app);
         return {};
     }

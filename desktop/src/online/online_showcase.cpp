@@ -117,6 +117,12 @@ bool social_scene(main_::App& app, std::string_view name) {
         a.daily.gallery = std::move(entries);
     } else if (name == "dagopdracht") {
         a.daily.today_open = true;
+    } else if (name == "dagtips") {
+        // The teacher's judgement of an earlier day, shown again with that day's task.
+        store::set("daily_tips_2026-10-24", nlohmann::json::array({"Meer schaduw onder de boom", "Een achtergrond met lucht"}));
+        store::set("daily_comment_2026-10-24", "Mooie kleuren en een duidelijke vorm!");
+        store::set("daily_stars_2026-10-24", 2);
+        games::start_daily_challenge(app, "2026-10-24");
     } else if (name == "dag-uitslag" || name == "dag-uitslag-laag") {
         social::DailyState& d = a.daily;
         d.result = social::judgement_from_json(social::sample_feedback(

@@ -1,6 +1,7 @@
 // Handing in the daily assignment and the walk through the teacher's learn tips, with the
-// per-frame entry that frames the daily windows (tips of a day, result, the daily lesson panel,
-// today's assignment and the task banner) and carries out what their bodies report.
+// per-frame entry that frames the daily windows (tips of a day, result, the daily lesson panel
+// and today's assignment) and carries out what their bodies report. The assignment's task
+// shows on the games' task pill.
 #include <algorithm>
 
 #include "ai.h"
@@ -15,14 +16,6 @@
 namespace social {
 
 namespace {
-
-ui::Premul premul(std::uint32_t rgb, std::uint32_t a) {
-    const auto ch = [a](std::uint32_t c) {
-        const std::uint32_t t = c * a + 128;
-        return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
-    };
-    return ui::Premul{ch((rgb >> 16) & 255), ch((rgb >> 8) & 255), ch(rgb & 255), static_cast<std::uint8_t>(a)};
-}
 
 ui::FrameStyle lesson_frame() {
     const bool dark = ui::is_dark();
@@ -41,38 +34,6 @@ ui::FrameStyle lesson_frame() {
 bool has_example_layer(const main_::App& app) {
     const CanvasDoc* doc = app.open_doc();
     return doc && !teacher::example_layer_ids(doc->meta.layers).empty();
-}
-
-// The task banner of the daily assignment being drawn, at the top centre of the window while
-// its drawing is open and no game runs.
-void banner(main_::App& app) {
-    DailyState& d = app.account.daily;
-    if (!d.active || app.games.current_game || !app.open_doc()) return;
-    if (app.drawing_folder() != d.active->folder) return;
-    const ui::Rect screen = ui::screen_rect();
-    ui::Area area;
-    area.id = "dagopdracht-balk";
-    area.layer = ui::Layer::Middle;
-    area.pos = ImVec2(screen.centre().x, screen.min.y + 64.0f);
-    area.pivot = ImVec2(0.5f, 0.0f);
-    ui::FrameStyle f;
-    f.fill = ui::is_dark() ? premul(0x25221E, 235) : premul(0xFFFFFF, 235);
-    f.rounding = 14.0f;
-    f.margin_side = 12.0f;
-    f.margin_top = f.margin_bottom = 6.0f;
-    area.frame = f;
-    ui::begin_area(area);
-    std::optional<std::uint32_t> colour;
-    std::optional<int> action;
-    task_banner(BannerInputs{d.active->task, d.active->colours, d.active->date, &colour, &action});
-    ui::end_area();
-    if (colour) {
-        app.tool.colour = {static_cast<float>((*colour >> 16) & 0xFF) / 255.0f,
-                           static_cast<float>((*colour >> 8) & 0xFF) / 255.0f, static_cast<float>(*colour & 0xFF) / 255.0f};
-        if (app.tool.draw_mode == ui::DrawMode::Eraser) app.tool.draw_mode = ui::DrawMode::Brush;
-    }
-    if (action == 1) d.active.reset();
-    else if (action == 2) hand_in_daily(app, d.active->date, d.active->task);
 }
 
 } // namespace
@@ -189,16 +150,17 @@ void today_answer(main_::App& app, std::size_t button) {
     // An assignment drawing is an ordinary drawing of the gallery, never a game drawing that
     // the next drawing would delete.
     if (!games::open_game_canvas(app, i18n::trf("Dagopdracht %1$s", date), false)) return;
-    std::vector<std::uint32_t> colours;
-    for (const std::uint32_t c : challenge.colours)
-        colours.push_back(c & 0xFFFFFF);
-    if (!colours.empty()) {
-        const std::uint32_t c = colours.front();
+    if (!challenge.colours.empty()) {
+        const std::uint32_t c = challenge.colours.front();
         app.tool.colour = {static_cast<float>((c >> 16) & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
                            static_cast<float>(c & 0xFF) / 255.0f};
     }
-    d.active = DailyState::Active{date, challenge_title(challenge.subject), std::move(colours), app.drawing_folder()};
-    d.strokes_since = 0;
+    // The task pill and the assignment as a reopened drawing gets them, but fresh: nothing is
+    // handed in yet, and no tips of an earlier hand-in show.
+    const std::optional<std::string> tips = d.tips_date;
+    games::start_daily_challenge(app, date);
+    d.tips_date = tips;
+    d.handed_in = false;
 }
 
 void stroke_ended(main_::App& app) {
@@ -214,21 +176,12 @@ void stroke_ended(main_::App& app) {
 
 void drawing_opened(main_::App& app) {
     if (app.games.current_game) return;
+    DailyState& d = app.account.daily;
+    d.active.reset();
     const CanvasDoc* doc = app.open_doc();
     const auto folder = app.drawing_folder();
     if (!doc || !folder) return;
-    const auto date = daily_date_of(*folder, doc->meta.name);
-    if (!date) return;
-    DailyState& d = app.account.daily;
-    const Date t = parse_date(*date).value_or(Date{});
-    const logic::Challenge challenge = logic::day_challenge(t.year, t.month, static_cast<std::int32_t>(t.day));
-    std::vector<std::uint32_t> colours;
-    for (const std::uint32_t c : challenge.colours)
-        colours.push_back(c & 0xFFFFFF);
-    d.active = DailyState::Active{*date, challenge_title(challenge.subject), std::move(colours), folder};
-    d.tips_date = *date;
-    d.handed_in = true;
-    d.strokes_since = 0;
+    if (const auto date = daily_date_of(*folder, doc->meta.name)) games::start_daily_challenge(app, *date);
 }
 
 void daily_dialogs(main_::App& app) {
@@ -307,8 +260,6 @@ void daily_dialogs(main_::App& app) {
         if (pressed) today_answer(app, *pressed);
         else if (backdrop) d.today_open = false;
     }
-
-    banner(app);
 }
 
 } // namespace social

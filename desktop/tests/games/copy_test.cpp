@@ -220,7 +220,10 @@ TEST_F(Copy, TheDailyChallengeGoesOnTheTaskPill) {
     EXPECT_EQ(app->games.task_pill->daily, "2026-10-24");
     ASSERT_TRUE(app->account.daily.active);
     EXPECT_EQ(app->account.daily.active->date, "2026-10-24");
+    EXPECT_EQ(app->account.daily.active->folder, app->drawing_folder());
     EXPECT_EQ(app->account.daily.strokes_since, 0u);
+    EXPECT_TRUE(app->account.daily.handed_in) << "an assignment drawing is handed in until it changes";
+    EXPECT_EQ(app->account.daily.tips_date, "2026-10-24") << "the tips of its day show again";
     app->account.daily.strokes_since = 5;
     games::start_daily_challenge(*app, "24-10-2026");
     EXPECT_EQ(app->games.task_pill->daily, "2026-10-24") << "an unreadable date changes nothing";

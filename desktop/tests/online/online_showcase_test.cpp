@@ -74,7 +74,7 @@ TEST_F(Showcase, PaintingScenesAndUnknownNames) {
 
     // Names no table lists, and scenes of features still to come, change nothing.
     const std::string before = app->tool.to_bytes();
-    for (const char* scene : {"bestaat-niet", "groep-maken", "vriendengroep", "dagtips", "melden"})
+    for (const char* scene : {"bestaat-niet", "groep-maken", "vriendengroep", "melden"})
         online::showcase_scene(*app, scene);
     online::showcase_game(*app, "verstoppertje");
     EXPECT_EQ(app->tool.to_bytes(), before);
@@ -85,6 +85,17 @@ TEST_F(Showcase, DailyAssignmentScenes) {
     const social::DailyState& d = app->account.daily;
     online::showcase_scene(*app, "dagopdracht");
     EXPECT_TRUE(d.today_open);
+
+    // An earlier day's judgement with that day's task on the pill and its tips window open.
+    online::showcase_scene(*app, "dagtips");
+    EXPECT_EQ(store::get("daily_tips_2026-10-24"),
+              nlohmann::json::array({"Meer schaduw onder de boom", "Een achtergrond met lucht"}));
+    EXPECT_EQ(store::get_string("daily_comment_2026-10-24"), "Mooie kleuren en een duidelijke vorm!");
+    EXPECT_EQ(social::stars_on("2026-10-24"), 2.0);
+    EXPECT_EQ(d.tips_date, "2026-10-24");
+    ASSERT_TRUE(app->games.task_pill);
+    EXPECT_EQ(app->games.task_pill->text, "Teken een vulkaan!");
+    EXPECT_EQ(app->games.task_pill->daily, "2026-10-24");
 
     online::showcase_scene(*app, "dag-uitslag");
     ASSERT_TRUE(d.result);

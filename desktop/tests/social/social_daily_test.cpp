@@ -9,6 +9,7 @@
 #include "ai.h"
 #include "app_fixture.h"
 #include "gui_test_context.h"
+#include "imgui_internal.h"
 #include "service/service_fixture.h"
 #include "social.h"
 #include "update.h"
@@ -81,6 +82,13 @@ TEST_F(DailyState, TodaysAssignmentOpensAnOrdinaryDrawingWithItsFirstColour) {
     EXPECT_FALSE(app->is_game_drawing());
     EXPECT_EQ(d().active->task, "Teken " + c.subject + "!");
     EXPECT_EQ(d().active->folder, app->drawing_folder());
+    // The task goes on the task pill, fresh: nothing handed in, no tips of an earlier day.
+    ASSERT_TRUE(app->games.task_pill);
+    EXPECT_EQ(app->games.task_pill->text, d().active->task);
+    EXPECT_EQ(app->games.task_pill->colours, c.colours);
+    EXPECT_EQ(app->games.task_pill->daily, "2026-10-24");
+    EXPECT_FALSE(d().handed_in);
+    EXPECT_FALSE(d().tips_date);
     const std::uint32_t first = c.colours.front() & 0xFFFFFF;
     EXPECT_NEAR(app->tool.colour[0], static_cast<float>(first >> 16) / 255.0f, 1e-6);
     EXPECT_NEAR(app->tool.colour[2], static_cast<float>(first & 0xFF) / 255.0f, 1e-6);
@@ -182,6 +190,65 @@ TEST_F(DailyState, ReopeningAnAssignmentDrawingRestoresItsDay) {
     EXPECT_EQ(d().strokes_since, 0u);
     social::hand_in_daily(*app, "2026-10-24", d().active->task);
     EXPECT_EQ(status(), "Pas eerst iets aan, dan lever je hem opnieuw in 🙂");
+    ASSERT_TRUE(app->games.task_pill);
+    EXPECT_EQ(app->games.task_pill->text, "Teken een vulkaan!");
+    EXPECT_EQ(app->games.task_pill->colours.size(), 5u);
+    EXPECT_EQ(app->games.task_pill->daily, "2026-10-24");
+
+    // Opening any other drawing drops the task and the assignment.
+    ASSERT_TRUE(app->execute(main_::Action{main_::Action::NewDrawing{"Los", 300, 300}}));
+    const fs::path loose = folder();
+    ASSERT_TRUE(app->execute(main_::Action{main_::Action::OpenDrawing{assignment}}));
+    ASSERT_TRUE(app->execute(main_::Action{main_::Action::OpenDrawing{loose}}));
+    EXPECT_FALSE(app->games.task_pill);
+    EXPECT_FALSE(d().active);
+}
+
+// The daily task shows on the task pill only while its own drawing is open, and the pill's
+// hand-in sends that drawing with the pill's task.
+TEST_F(DailyState, TheTaskPillHandsInTheAssignmentDrawing) {
+    store::set("ai_toestemming", true);
+    start_today();
+    const fs::path assignment = folder();
+    strokes(3);
+    use_app_gui(ImVec2(1200, 800));
+    app->shell.canvas_min = ImVec2(100, 60);
+    app->shell.canvas_max = ImVec2(1100, 760);
+    const auto pill_shown = [&] {
+        for (int i = 0; i < 2; ++i) {
+            ImGui::NewFrame();
+            ui::begin_layout();
+            games::games_window(*app, app->shell.gui);
+            ui::finish_layers();
+            ImGui::Render();
+        }
+        const ImGuiWindow* w = ImGui::FindWindowByName("opdracht-pil");
+        return w && w->Active;
+    };
+    EXPECT_TRUE(pill_shown());
+    ASSERT_TRUE(app->execute(main_::Action{main_::Action::NewDrawing{"Los", 300, 300}}));
+    ASSERT_TRUE(app->games.task_pill) << "a new drawing keeps the task";
+    EXPECT_FALSE(pill_shown()) << "but its hand-in would send the wrong drawing";
+    ASSERT_TRUE(app->execute(main_::Action{main_::Action::OpenDrawing{assignment}}));
+    EXPECT_TRUE(pill_shown());
+
+    // Reopened, it counts as handed in until it changes.
+    strokes(1);
+    const std::size_t from = service::logged_requests().size();
+    games::task_pill_answer(*app, std::nullopt, 2);
+    ASSERT_TRUE(d().submit_job);
+    wait_hand_in();
+    EXPECT_TRUE(app->games.task_pill) << "the pill stays after a hand-in";
+    const auto logged = service::logged_requests();
+    std::size_t sent = 0;
+    for (std::size_t i = from; i < logged.size(); ++i)
+        if (const Json& r = logged[i]; r.value("path", "") == "/wp-json/dabo/v1/daily/submit" &&
+                                       r["body"].value("install", "") == update::install_id()) {
+            ++sent;
+            EXPECT_EQ(r["body"]["task"], app->games.task_pill->text);
+            EXPECT_EQ(r["body"]["day"], "2026-10-24");
+        }
+    EXPECT_EQ(sent, 1u);
 }
 
 TEST_F(DailyState, ResultAnswersLeadIntoTheLessonWalk) {
