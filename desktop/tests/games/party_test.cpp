@@ -1,6 +1,7 @@
 // The party games and dice a face at state level, on a real game drawing with the test's clock
 // and fixed seeds: set-up, hand-overs, turns, votes, points, end screens and the dialogs'
 // buttons through their demo anchors.
+#include <array>
 #include <map>
 
 #include "app_fixture.h"
@@ -575,6 +576,67 @@ TEST_F(Dice, TwoPlayersBuildFacesOnPartLayersAndVote) {
     EXPECT_TRUE(d().faces.empty());
     EXPECT_EQ(d().votes, (std::vector<std::int32_t>{0, 0}));
     EXPECT_TRUE(d().players[0].rolls.empty());
+}
+
+// The box (x0, y0, x1, y1) of a layer's painted pixels; none when nothing is painted.
+std::optional<std::array<std::uint32_t, 4>> painted_box(main_::App& app, std::uint32_t layer) {
+    const auto px = app.engine->read_layer_rgba(layer);
+    const std::uint32_t w = app.open_doc()->meta.width, h = app.open_doc()->meta.height;
+    if (!px) return std::nullopt;
+    std::optional<std::array<std::uint32_t, 4>> box;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            if ((*px)[(std::size_t{y} * w + x) * 4 + 3] < 128) continue;
+            if (!box) box = std::array<std::uint32_t, 4>{x, y, x, y};
+            auto& b = *box;
+            b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+        }
+    return box;
+}
+
+// "🖍 Stempel" puts the rolled option's picture on a layer of its own in the face's frame, and
+// every later part, drawn or stamped, lies over the earlier ones.
+TEST_F(Dice, StampedPartsShareTheFaceFrameAndStackInOrder) {
+    start_dice("");
+    roll();
+    const std::uint32_t shape_layer = d().part_layers.back();
+    dice::stamp_part(*app);
+    ASSERT_EQ(d().part_layers.size(), 2u);
+    EXPECT_EQ(app->open_doc()->meta.active_layer, shape_layer) << "the player goes on drawing on the part layer";
+    const auto names = layer_names();
+    EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()), (std::vector<std::string>{"Vorm", "Vorm"}));
+    const auto face = painted_box(*app, d().part_layers.back());
+    ASSERT_TRUE(face) << "the shape's picture is on its layer";
+    // The face box (150, 100)-(850, 860) fills 80 % of the canvas's width or 72 % of its
+    // height; every shape of the theme spans 200..840 of it, outlined 1/150 of the canvas wide.
+    const DocMeta& m = app->open_doc()->meta;
+    const float scale = std::min(0.8f * static_cast<float>(m.width) / 700.0f, 0.72f * static_cast<float>(m.height) / 760.0f);
+    const float line = static_cast<float>(std::min(m.width, m.height)) / 150.0f;
+    EXPECT_NEAR(static_cast<float>((*face)[3] - (*face)[1]), 640.0f * scale + line, 2.0f);
+    dice::finish_part(*app);
+    roll();
+    const std::uint32_t eyes_layer = d().part_layers.back();
+    dice::stamp_part(*app);
+    ASSERT_EQ(d().part_layers.size(), 4u);
+    const auto& layers = app->open_doc()->meta.layers;
+    std::vector<std::uint32_t> top4;
+    for (std::size_t i = layers.size() - 4; i < layers.size(); ++i) top4.push_back(layers[i].id);
+    EXPECT_EQ(top4, d().part_layers) << "each part above the parts before it";
+    EXPECT_EQ(app->open_doc()->meta.active_layer, eyes_layer);
+    const auto eyes = painted_box(*app, d().part_layers.back());
+    ASSERT_TRUE(eyes);
+    for (int k : {0, 1}) EXPECT_GT((*eyes)[k], (*face)[k]) << "the eyes sit inside the face";
+    for (int k : {2, 3}) EXPECT_LT((*eyes)[k], (*face)[k]) << "the eyes sit inside the face";
+    // A stamp needs a roll.
+    d().rolled = 0;
+    dice::stamp_part(*app);
+    EXPECT_EQ(d().part_layers.size(), 4u);
+    d().rolled = 1;
+    for (int k = 1; k < 6; ++k) {
+        dice::finish_part(*app);
+        if (k < 5) roll();
+    }
+    EXPECT_TRUE(d().part_layers.empty()) << "the stamps go with the face";
 }
 
 TEST_F(Dice, OnePlayerGoesFromTheGalleryStraightToAnotherGame) {

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "dice.h"
+#include "dots.h"
+#include "games.h"
 #include "i18n.h"
 #include "main.h"
 #include "store.h"
@@ -19,6 +21,17 @@ using namespace std::chrono_literals;
 
 DiceGame* block(main_::App& app) {
     return app.games.dice ? &*app.games.dice : nullptr;
+}
+
+// A new part goes over the parts before it, whatever layer is active: a later part drawn or
+// stamped under an earlier stamp would vanish beneath that stamp's fills.
+void raise_above_parts(main_::App& app, const DiceGame& g, std::uint32_t id) {
+    const DocMeta& meta = app.open_doc()->meta;
+    const auto at = meta.layer_index(id);
+    std::optional<std::size_t> top;
+    for (const std::uint32_t part : g.part_layers)
+        if (const auto i = meta.layer_index(part)) top = std::max(top.value_or(0), *i);
+    if (at && top && *top > *at) app.engine->move_layer(id, *top);
 }
 
 screen::Throw fresh_throw() {
@@ -154,6 +167,7 @@ void take_roll(main_::App& app) {
         if (const auto id = e.add_layer()) {
             e.set_layer_props(*id, std::string(PART_NAMES[k]), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                               true);
+            raise_above_parts(app, *g, *id);
             g->part_layers.push_back(*id);
         }
         app.request_redraw();
@@ -167,14 +181,29 @@ void take_roll(main_::App& app) {
 }
 
 bool stamp_available() {
-    // The option pictures are in the catalogue; stamping one waits for the picture layer of the
-    // connect-the-dots work (`games::add_picture_layer`, `dots::fit_transform`).
-    return false;
+    return !themes().empty();
 }
 
 void stamp_part(main_::App& app) {
     DiceGame* g = block(app);
-    if (!g || g->rolled != 1 || !stamp_available()) return;
+    if (!g || g->rolled != 1 || !app.open_doc() || g->current >= g->players.size()) return;
+    const DiceTheme& theme = current_theme(*g);
+    if (g->part >= theme.parts.size() || g->option >= theme.parts[g->part].size()) return;
+    // Every part of a face is placed in one frame: the face box, widened to the lines of the
+    // player's shape once it was rolled.
+    pictures::Picture shape;
+    const std::vector<std::uint8_t>& rolls = g->players[g->current].rolls;
+    if (!rolls.empty() && !theme.parts.empty() && rolls.front() >= 1 && rolls.front() <= theme.parts.front().size())
+        shape.lines = theme.parts.front()[rolls.front() - 1u].pic.lines;
+    static constexpr Vec2 FACE_BOX[] = {{150.0f, 100.0f}, {850.0f, 860.0f}};
+    const dots::Placement at = dots::fit_transform(app, &shape, FACE_BOX);
+    const DocMeta& meta = app.open_doc()->meta;
+    const float width = static_cast<float>(std::min(meta.width, meta.height)) / 150.0f;
+    const auto [added, id] = games::add_picture_layer(app, theme.parts[g->part][g->option].pic, at.scale, at.offset_x,
+                                                      at.offset_y, width, true, PART_NAMES[g->part]);
+    if (!added) return;
+    raise_above_parts(app, *g, id);
+    g->part_layers.push_back(id);
 }
 
 void finish_part(main_::App& app) {
