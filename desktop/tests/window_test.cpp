@@ -1167,7 +1167,7 @@ TEST(Window, PaintByNumbersKeepsItsRegionsOverARestart) {
         EXPECT_TRUE(again.tap(x, y));
         std::this_thread::sleep_for(800ms);
     }
-    EXPECT_TRUE(again.tap(700, 354)); // "Verder kleuren"
+    EXPECT_TRUE(again.tap(700, 323)); // "Verder kleuren", above "Onze plaatjes"
     const bool same = again.settles(
         [&] {
             const int now = again.count(0, 64, 1400, 804, coloured);

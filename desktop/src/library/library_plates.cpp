@@ -5,12 +5,14 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 
 #include "coloring.h"
 #include "library.h"
 #include "logging.h"
 #include "pbn.h"
+#include "pictures.h"
 
 std::string LibraryPlate::title() const {
     if (picture) return pbn::capitalised(*picture);
@@ -98,8 +100,41 @@ Page render_plate(const LibraryPlate& p, std::uint32_t height) {
                                               p.detail, page.width, page.height);
         return page;
     }
-    // A picture the catalogue does not hold gives a transparent page.
-    page.pixels.assign(std::size_t{page.width} * page.height * 4, 0);
+    std::optional<pictures::Picture> picture = pictures::find(*p.picture);
+    if (!picture) {
+        // A picture the catalogue does not hold gives a transparent page.
+        page.pixels.assign(std::size_t{page.width} * page.height * 4, 0);
+        return page;
+    }
+    // Its areas left white for the child to colour, centred on the page.
+    for (pictures::PictureFill& f : picture->fills) f.c = 0xFFFFFFFF;
+    float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+    const auto add = [&](const pictures::Point& q) {
+        x0 = std::min(x0, q.x);
+        y0 = std::min(y0, q.y);
+        x1 = std::max(x1, q.x);
+        y1 = std::max(y1, q.y);
+    };
+    for (const auto& line : picture->lines) std::ranges::for_each(line, add);
+    for (const auto& fill : picture->fills) std::ranges::for_each(fill.p, add);
+    if (x0 > x1) x0 = x1 = y0 = y1 = 0.0f;
+    const float w = static_cast<float>(page.width), h = static_cast<float>(page.height);
+    const float bw = x1 - x0, bh = y1 - y0;
+    const float s = std::min(0.86f * w / std::max(bw, 1.0f), 0.8f * h / std::max(bh, 1.0f));
+    page.pixels.assign(std::size_t{page.width} * page.height * 4, 255);
+    pictures::rasterize(page.pixels, page.width, page.height, *picture,
+                        pictures::Fit{s, (w - bw * s) / 2.0f - x0 * s, (h - bh * s) / 2.0f - y0 * s},
+                        std::min(w, h) / 160.0f, true);
+    // The darkness of each pixel becomes the line colour premultiplied by it, as the generated
+    // pages are.
+    for (std::size_t i = 0; i + 3 < page.pixels.size(); i += 4) {
+        std::uint8_t* q = &page.pixels[i];
+        const std::uint32_t j = 255u - (299u * q[0] + 587u * q[1] + 114u * q[2]) / 1000u;
+        q[0] = static_cast<std::uint8_t>(j * 30u / 255u);
+        q[1] = static_cast<std::uint8_t>(j * 28u / 255u);
+        q[2] = static_cast<std::uint8_t>(j * 26u / 255u);
+        q[3] = static_cast<std::uint8_t>(j);
+    }
     return page;
 }
 

@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "docs.h"
+#include "games.h"
 #include "i18n.h"
 #include "image.h"
 #include "io.h"
+#include "library.h"
 #include "logging.h"
 #include "main.h"
 #include "palettes.h"
+#include "pictures.h"
 #include "pbn.h"
 #include "sys.h"
 #include "ui_internal.h"
@@ -26,15 +29,28 @@ constexpr std::uint32_t LINE_ART_WIDTH = 1100, LINE_ART_HEIGHT = 1400;
 constexpr std::uint32_t IMAGE_SIDE = 1100;
 constexpr std::uint32_t DRAWING_SIDE = 1400;
 constexpr std::uint32_t PICTURE_SIDE = 1000;
+// The chooser's picture tiles: 104 points wide, as high as a page, drawn at 220 pixels.
+constexpr float PICTURE_TILE = 104.0f;
+constexpr std::uint32_t PICTURE_TILE_PIXELS = 220;
 
-// The games' picture catalogue (names, outlines and fills of the built-in pictures) comes with
-// the games; until it is part of the program it holds no picture, and every look-up fails.
-struct CataloguePicture {
-    std::string name;
-};
-const std::vector<CataloguePicture>& picture_catalogue() {
-    static const std::vector<CataloguePicture> none;
-    return none;
+// The pictures offered as plates: those of the games' catalogue with at least two areas to
+// colour, in catalogue order.
+std::vector<const pictures::Picture*> plate_pictures() {
+    std::vector<const pictures::Picture*> out;
+    for (const pictures::Picture& p : pictures::all())
+        if (p.fills.size() >= 2) out.push_back(&p);
+    return out;
+}
+
+// A picture's tile: its thumbnail as the library draws it, with the library's thin outline.
+ui::Response picture_tile(main_::App& app, const pictures::Picture& picture) {
+    const LibraryPlate plate{picture.t, 0, 0, 0, 0.5f};
+    const ui::Response r = library::tile_button(
+        library::plate_texture(app.library, app.shell.gui.repaint, plate, PICTURE_TILE_PIXELS), PICTURE_TILE,
+        PICTURE_TILE * 1.414f, 8.0f);
+    ImGui::GetWindowDrawList()->AddRect(r.rect.min, r.rect.max, screen_colours().thin_border, 8.0f, 0, 1.0f);
+    if (ui::demo_recording()) ui::demo_anchor("plaatje:" + picture.t, r.rect);
+    return r;
 }
 
 void start_job(main_::App& app, std::function<PlateResult()> body, std::string title) {
@@ -52,17 +68,17 @@ std::string detail_subtitle(const DetailLevel& level) {
 } // namespace
 
 bool picture_known(std::string_view name) {
-    const auto& all = picture_catalogue();
-    return std::ranges::any_of(all, [&](const CataloguePicture& p) { return p.name == name; });
+    return pictures::find(name).has_value();
 }
 
 std::optional<std::vector<std::uint8_t>> render_picture_square(std::string_view name, std::uint32_t size,
                                                                bool lines) {
-    (void)size;
-    (void)lines;
-    if (!picture_known(name)) return std::nullopt;
-    // Drawing a picture is the catalogue's own rasteriser; it comes with the catalogue.
-    return std::nullopt;
+    const auto picture = pictures::find(name);
+    if (!picture) return std::nullopt;
+    std::vector<std::uint8_t> rgba(std::size_t{size} * size * 4, 255);
+    pictures::rasterize(rgba, size, size, *picture, pictures::bounds(*picture, static_cast<float>(size), 0.9f),
+                        static_cast<float>(size) / 200.0f, lines);
+    return rgba;
 }
 
 // ---- Jobs
@@ -171,8 +187,7 @@ ChooserAnswer chooser_ui(ChooserPage page, main_::App& app) {
             go(std::nullopt);
             if (auto loaded = load_progress(app); !loaded) app.toast(loaded.error());
         }
-        // The built-in pictures come with the games' catalogue; without it the page is empty.
-        if (!picture_catalogue().empty() &&
+        if (!plate_pictures().empty() &&
             ui::choice_card("🐱 Onze plaatjes", "Dieren, eten, voertuigen… met mooie vlakken", false).clicked)
             go(ChooserPage{4, 0});
         if (ui::choice_card("🌸 Mandala's en patronen", "Een nieuwe plaat, elke keer anders", false).clicked)
@@ -217,14 +232,31 @@ ChooserAnswer chooser_ui(ChooserPage page, main_::App& app) {
             choose_photo_level(app, level);
         }
         break;
-    default:
+    default: {
         ui::heading("Onze plaatjes");
-        for (const CataloguePicture& p : picture_catalogue())
-            if (ui::choice_card(capitalised(p.name), "", false).clicked) {
-                go(std::nullopt);
-                start_picture_plate(app, p.name);
-            }
+        // The tiles are the library's thumbnails of the same pictures.
+        library::receive_rendered_plates(app.library);
+        const std::vector<const pictures::Picture*> shown = plate_pictures();
+        const float height = std::max(1.0f, ui::screen_rect().height() - 220.0f);
+        ImGui::BeginChild("plaatjes", ImVec2(0.0f, height), ImGuiChildFlags_None, ImGuiWindowFlags_NoBackground);
+        const auto chosen = games::tile_grid(std::span<const pictures::Picture* const>(shown), PICTURE_TILE,
+                                             [&](std::span<const pictures::Picture* const> row) {
+                                                 std::optional<std::size_t> clicked;
+                                                 for (std::size_t i = 0; i < row.size(); ++i) {
+                                                     if (i > 0) ImGui::SameLine(0.0f, 8.0f);
+                                                     ImGui::PushID(row[i]->t.c_str());
+                                                     if (picture_tile(app, *row[i]).clicked) clicked = i;
+                                                     ImGui::PopID();
+                                                 }
+                                                 return clicked;
+                                             });
+        ImGui::EndChild();
+        if (chosen) {
+            go(std::nullopt);
+            start_picture_plate(app, (*chosen)->t);
+        }
         break;
+    }
     }
     const std::string_view label = page.page == 0 && !game.plate ? "Sluiten" : "Terug";
     const std::string_view labels[] = {label};

@@ -54,9 +54,31 @@ TEST(Library, PagesAndGrids) {
     EXPECT_EQ(page.height, 3508u);
     EXPECT_EQ(page.pixels.size(), 2480u * 3508u * 4u);
     EXPECT_TRUE(std::ranges::any_of(page.pixels, [](std::uint8_t v) { return v != 0; }));
+    // A picture plate: the picture's outlines as line art, its areas left open to colour.
+    const LibraryPlate sun{"blije zon", 11, 0, 0, 0.5f};
+    const auto art = library::render_plate(sun, 1414);
+    ASSERT_EQ(art.width, 999u);
+    std::size_t inked = 0;
+    bool line_colour = true;
+    for (std::size_t i = 0; i < art.pixels.size(); i += 4) {
+        const std::uint32_t j = art.pixels[i + 3];
+        inked += j > 200;
+        line_colour = line_colour && art.pixels[i] == j * 30 / 255 && art.pixels[i + 1] == j * 28 / 255 &&
+                      art.pixels[i + 2] == j * 26 / 255;
+    }
+    EXPECT_TRUE(line_colour) << "the line colour premultiplied by the darkness";
+    EXPECT_GT(inked, 5000u);
+    EXPECT_LT(inked, art.pixels.size() / 4 / 10) << "the sun's yellow areas are white, not ink";
+    const std::size_t centre = (std::size_t{707} * art.width + 500) * 4;
+    EXPECT_EQ(art.pixels[centre + 3], 0) << "the middle of the sun is open";
     // A picture the catalogue lacks: a transparent page.
-    const auto empty = library::render_plate(library::theme_plates(8)[0], 200);
+    const auto empty = library::render_plate(LibraryPlate{"bestaat niet", 8, 0, 0, 0.5f}, 200);
     EXPECT_TRUE(std::ranges::all_of(empty.pixels, [](std::uint8_t v) { return v == 0; }));
+    EXPECT_FALSE(library::plate_available(LibraryPlate{"bestaat niet", 8, 0, 0, 0.5f}));
+    for (std::uint32_t t = 0; t < library::THEME_COUNT; ++t) {
+        EXPECT_TRUE(library::theme_available(t)) << t;
+        for (const LibraryPlate& p : library::theme_plates(t)) EXPECT_TRUE(library::plate_available(p)) << p.title();
+    }
     EXPECT_EQ(library::colour_in_height(2048), 2048u);
     EXPECT_EQ(library::colour_in_height(16384), 3508u);
     const auto g = library::theme_grid(300);
@@ -122,11 +144,22 @@ TEST_F(LibraryApp, OpNummerStartsALineArtPlate) {
     ASSERT_TRUE(g.plate);
     EXPECT_LE(g.plate->palette.size(), 12u);
     EXPECT_EQ(g.plate->width, 1100u);
-    // A picture plate the catalogue lacks starts nothing.
+    // A picture plate the catalogue lacks starts nothing; one it holds makes its plate.
     g.open = false;
-    library::run_choice(*app, {library::theme_plates(10)[2], library::PlateMode::PaintByNumbers});
+    g.drop_plate();
+    library::run_choice(*app, {LibraryPlate{"bestaat niet", 10, 0, 0, 0.5f}, library::PlateMode::PaintByNumbers});
     EXPECT_FALSE(g.open);
     EXPECT_FALSE(g.job);
+    library::run_choice(*app, {library::theme_plates(10)[2], library::PlateMode::PaintByNumbers});
+    EXPECT_TRUE(g.open);
+    EXPECT_EQ(g.title, "Raket");
+    for (int i = 0; i < 3000 && g.job; ++i) {
+        pbn::collect_job(*app);
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(g.plate);
+    EXPECT_EQ(g.plate->width, 1000u);
+    EXPECT_GE(g.plate->palette.size(), 2u);
 }
 
 TEST_F(LibraryApp, InkleurenOpensThePageAsANewDrawingOffTheUiThread) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "app_fixture.h"
 #include "gui_test_context.h"
 #include "pbn.h"
 #include "pbn_fixture.h"
+#include "pictures.h"
 #include "tool_run.h"
 
 namespace {
@@ -403,6 +405,62 @@ TEST_F(PbnScreen, ALineArtJobInstallsItsPlate) {
     EXPECT_EQ(g().plate->height, 1400u);
     EXPECT_LE(g().plate->palette.size(), 8u);
     EXPECT_TRUE(g().fit_pending);
+}
+
+// "Onze plaatjes": a tile for each catalogue picture with areas to colour, in rows of the tile
+// grid, and a tile starts that picture's plate.
+TEST_F(PbnScreen, OurPicturesAreTilesOfTheCataloguePictures) {
+    EXPECT_TRUE(pbn::picture_known("poes"));
+    EXPECT_FALSE(pbn::picture_known("Poes")) << "titles match exactly";
+    const auto with_lines = pbn::render_picture_square("poes", 100, true);
+    const auto without = pbn::render_picture_square("poes", 100, false);
+    ASSERT_TRUE(with_lines && without);
+    ASSERT_EQ(with_lines->size(), 100u * 100u * 4u);
+    EXPECT_EQ(std::vector<std::uint8_t>(with_lines->begin(), with_lines->begin() + 4),
+              (std::vector<std::uint8_t>{255, 255, 255, 255})) << "on white";
+    EXPECT_NE(*with_lines, *without);
+    EXPECT_FALSE(pbn::render_picture_square("bestaat niet", 100, true));
+
+    std::vector<std::string> titles;
+    for (const pictures::Picture& p : pictures::all())
+        if (p.fills.size() >= 2) titles.push_back(p.t);
+    ASSERT_FALSE(titles.empty());
+    std::map<std::string, ui::Rect> anchors;
+    ui::set_anchor_sink([&](std::string_view id, ui::Rect r) { anchors[std::string(id)] = r; });
+    use_app_gui(ImVec2(1000, 800));
+    const auto frame = [&] {
+        anchors.clear();
+        ImGui::NewFrame();
+        ui::begin_layout();
+        pbn::show_chooser(*app);
+        ui::finish_layers();
+        ImGui::Render();
+    };
+    g().chooser = pbn::ChooserPage{4, 0};
+    frame();
+    frame();
+    for (const std::string& t : titles) EXPECT_TRUE(anchors.contains("plaatje:" + t)) << t;
+    EXPECT_TRUE(app->library.pending.contains(titles[0] + "@220")) << "the library draws the thumbnails";
+    // The 440-point dialog holds three tiles of 104 a row, 8 points apart.
+    const ui::Rect first = anchors["plaatje:" + titles[0]], second = anchors["plaatje:" + titles[1]],
+                   fourth = anchors["plaatje:" + titles[3]];
+    EXPECT_FLOAT_EQ(first.width(), 104.0f);
+    EXPECT_FLOAT_EQ(second.min.x - first.max.x, 8.0f);
+    EXPECT_FLOAT_EQ(second.min.y, first.min.y);
+    EXPECT_FLOAT_EQ(fourth.min.x, first.min.x);
+    EXPECT_NEAR(fourth.min.y - first.max.y, 8.0f, 0.5f) << "rows start on whole points";
+    click_at(first.centre(), frame);
+    EXPECT_FALSE(g().chooser);
+    EXPECT_EQ(g().title, pbn::capitalised(titles[0]));
+    for (int i = 0; i < 3000 && g().job; ++i) {
+        pbn::collect_job(*app);
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(g().plate);
+    EXPECT_EQ(g().plate->width, 1000u);
+    EXPECT_GE(g().plate->palette.size(), 2u);
+    ui::set_anchor_sink(nullptr);
+    library::wait_for_renders(app->library, 60s);
 }
 
 // ---- The drawn screen
