@@ -11,6 +11,7 @@
 #include "teacher.h"
 #include "ui.h"
 #include "ui_internal.h"
+#include "uitext.h"
 #include "utf8.h"
 
 namespace social {
@@ -186,7 +187,7 @@ std::string_view banner_mark(bool daily) {
 }
 
 std::string_view banner_hand_in_label(double stars) {
-    return stars < 1.0 ? "📮 Inleveren" : "📮 Opnieuw inleveren";
+    return stars < 1.0 ? uitext::nl("📮 Inleveren") : uitext::nl("📮 Opnieuw inleveren");
 }
 
 void task_banner(const BannerInputs& in) {
