@@ -186,13 +186,13 @@ bool drop_file(Display* d, Window target, int root_x, int root_y, const fs::path
     return finished;
 }
 
-struct Rgb {
+struct Pixel {
     int r, g, b;
 };
 
 struct Picture {
     RgbaImage image;
-    Rgb at(int x, int y) const {
+    Pixel at(int x, int y) const {
         const std::uint8_t* p = image.pixels.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
         return {p[0], p[1], p[2]};
     }
@@ -298,12 +298,12 @@ TEST(Window, StartsDrawsSavesAndQuits) {
     for (const auto until = Clock::now() + 60s; Clock::now() < until;) {
         pic = screenshot(shot, clean_env);
         ASSERT_TRUE(pic) << "no screenshot";
-        const Rgb p = pic->at(wx + 200, wy + 450);
+        const Pixel p = pic->at(wx + 200, wy + 450);
         paper = p.r > 230 && p.g > 230 && p.b > 220;
         text = accent = 0;
         for (int y = wy + 250; y < wy + 650; ++y)
             for (int xx = wx + 500; xx < wx + 900; ++xx) {
-                const Rgb c = pic->at(xx, y);
+                const Pixel c = pic->at(xx, y);
                 if (c.r < 90 && c.g < 90 && c.b < 90) ++text;
                 if (std::abs(c.r - 0xC2) < 12 && std::abs(c.g - 0x3A) < 12 && std::abs(c.b - 0x22) < 12)
                     ++accent;
@@ -333,7 +333,7 @@ TEST(Window, StartsDrawsSavesAndQuits) {
         int n = 0;
         for (int y = wy + 200; y < wy + 700; ++y)
             for (int xx = wx + 500; xx < wx + 900; ++xx) {
-                const Rgb c = pic->at(xx, y);
+                const Pixel c = pic->at(xx, y);
                 if (std::abs(c.r - 0xC2) < 12 && std::abs(c.g - 0x3A) < 12 && std::abs(c.b - 0x22) < 12) ++n;
             }
         return n;
@@ -345,7 +345,7 @@ TEST(Window, StartsDrawsSavesAndQuits) {
         int white = 0;
         for (int y = wy + 195; y < wy + 705; y += 2)
             for (int xx = wx + 470; xx < wx + 930; xx += 2) {
-                const Rgb c = pic->at(xx, y);
+                const Pixel c = pic->at(xx, y);
                 white += c.r == 255 && c.g == 255 && c.b == 255 ? 1 : 0;
             }
         return white > 15000;
@@ -365,7 +365,7 @@ TEST(Window, StartsDrawsSavesAndQuits) {
         int n = 0;
         for (int y = wy + 295; y <= wy + 425; ++y)
             for (int xx = wx + 145; xx <= wx + 355; ++xx) {
-                const Rgb c = pic->at(xx, y);
+                const Pixel c = pic->at(xx, y);
                 if (c.r + c.g + c.b < 3 * 180) ++n;
             }
         return n;
@@ -516,7 +516,7 @@ struct Started {
                       fs::copy_options::overwrite_existing);
     }
     // The pixels of the last screenshot in a box of the window that `is` holds for.
-    int count(int x0, int y0, int x1, int y1, const std::function<bool(Rgb)>& is) const {
+    int count(int x0, int y0, int x1, int y1, const std::function<bool(Pixel)>& is) const {
         int n = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
@@ -554,7 +554,7 @@ struct Started {
     }
 };
 
-bool near(Rgb c, std::uint32_t hex, int tolerance = 3) {
+bool near(Pixel c, std::uint32_t hex, int tolerance = 3) {
     return std::abs(c.r - static_cast<int>((hex >> 16) & 255)) <= tolerance &&
            std::abs(c.g - static_cast<int>((hex >> 8) & 255)) <= tolerance &&
            std::abs(c.b - static_cast<int>(hex & 255)) <= tolerance;
@@ -563,25 +563,25 @@ bool near(Rgb c, std::uint32_t hex, int tolerance = 3) {
 // The light theme's colours of the touch layout's bars and sheets.
 constexpr std::uint32_t BAR_FILL = 0xFFFFFF, PILL = 0xE9E3D8, CHOSEN_PILL = 0xF8E3DF, ACCENT = 0xC23A22,
                         SHEET_FILL = 0xF7F3EC;
-bool dark(Rgb c) {
+bool dark(Pixel c) {
     return c.r + c.g + c.b < 3 * 50;
 }
-bool bar_fill(Rgb c) {
+bool bar_fill(Pixel c) {
     return near(c, BAR_FILL, 1);
 }
-bool pill(Rgb c) {
+bool pill(Pixel c) {
     return near(c, PILL, 4);
 }
-bool chosen_pill(Rgb c) {
+bool chosen_pill(Pixel c) {
     return near(c, CHOSEN_PILL, 4);
 }
-bool accent(Rgb c) {
+bool accent(Pixel c) {
     return near(c, ACCENT, 20);
 }
-bool sheet_fill(Rgb c) {
+bool sheet_fill(Pixel c) {
     return near(c, SHEET_FILL, 3);
 }
-bool greyed_pill(Rgb c) {
+bool greyed_pill(Pixel c) {
     return near(c, 0xA5A4A3, 8);
 }
 
@@ -589,7 +589,7 @@ bool greyed_pill(Rgb c) {
 struct Region {
     const char* what;
     int x0, y0, x1, y1;
-    bool (*is)(Rgb);
+    bool (*is)(Pixel);
     int n;
     bool most = false;
 };
@@ -619,7 +619,7 @@ void level_chosen_before(Started& app) {
 bool start_on_paper(Started& app) {
     level_chosen_before(app);
     return app.start() &&
-           app.settles([&] { return app.count(700, 440, 710, 460, [](Rgb c) { return c.r > 240; }) == 200; },
+           app.settles([&] { return app.count(700, 440, 710, 460, [](Pixel c) { return c.r > 240; }) == 200; },
                        60s);
 }
 
@@ -644,7 +644,7 @@ TEST(Window, FrameRegionsOfBothLayouts) {
         for (const auto until = Clock::now() + 60s; Clock::now() < until && !ok;) {
             pic = screenshot(shot, app.env);
             ASSERT_TRUE(pic) << "no screenshot";
-            const Rgb centre = pic->at(app.wx + middle.first, app.wy + middle.second);
+            const Pixel centre = pic->at(app.wx + middle.first, app.wy + middle.second);
             const bool paper = centre.r > 230 && centre.g > 230 && centre.b > 220 && !near(centre, PANEL);
             std::size_t on_panel = 0;
             for (auto [px, py] : panels)
@@ -663,15 +663,15 @@ TEST(Window, FrameRegionsOfBothLayouts) {
             EXPECT_TRUE(near(pic->at(app.wx + W - 299, app.wy + 450), PANEL));
             EXPECT_FALSE(near(pic->at(app.wx + W - 303, app.wy + 450), PANEL));
             // The top bar's name and the tool panel's grid of nine buttons below it.
-            const auto count = [&](int x0, int y0, int x1, int y1, const std::function<bool(Rgb)>& is) {
+            const auto count = [&](int x0, int y0, int x1, int y1, const std::function<bool(Pixel)>& is) {
                 int n = 0;
                 for (int y = y0; y < y1; ++y)
                     for (int x = x0; x < x1; ++x)
                         n += is(pic->at(app.wx + x, app.wy + y)) ? 1 : 0;
                 return n;
             };
-            const auto ink = [](Rgb c) { return c.r + c.g + c.b < 3 * 120; };
-            const auto button = [](Rgb c) { return near(c, 0xE9E3D8, 4); };
+            const auto ink = [](Pixel c) { return c.r + c.g + c.b < 3 * 120; };
+            const auto button = [](Pixel c) { return near(c, 0xE9E3D8, 4); };
             EXPECT_GT(count(4, 0, 90, 36, ink), 40) << "no product name in the top bar";
             EXPECT_GT(count(4, 36, 276, 170, button), 6000) << "no tool buttons";
             EXPECT_GT(count(4, 36, 276, 170, ink), 150) << "no labels on the tool buttons";
@@ -689,7 +689,7 @@ TEST(Window, TouchLayoutShowsItsThreeBars) {
     ASSERT_TRUE(app.start()) << "no window";
     const int W = 1400;
     const fs::path shot = dir.path / "balken.png";
-    const auto light = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 190; };
+    const auto light = [](Pixel c) { return c.r > 200 && c.g > 200 && c.b > 190; };
     // The share of light pixels in a box of the window.
     const auto lit = [&](const Picture& pic, int x0, int y0, int x1, int y1) {
         int n = 0;
@@ -1073,7 +1073,7 @@ TEST(Window, AClickOnAMenuThatIsOpeningPaintsNothing) {
     std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2})";
     ASSERT_TRUE(app.start()) << "no window";
     // The paper lies in the middle of the canvas between the panels.
-    const auto paper = [](Rgb c) { return c.r > 240 && c.g > 235 && c.b > 225; };
+    const auto paper = [](Pixel c) { return c.r > 240 && c.g > 235 && c.b > 225; };
     ASSERT_TRUE(app.settles([&] { return app.count(600, 400, 700, 500, paper) == 10000; }, 60s))
         << "no paper";
     // Both clicks in one go, as a quick hand makes them.
@@ -1114,7 +1114,7 @@ TEST(Window, PaintByNumbersKeepsItsRegionsOverARestart) {
     const fs::path stand = dir.path / "home" / ".local" / "share" / "Dabo" / "pbn" / "stand.json";
     // Coloured pixels of the plate: palette colours are bright, lines, paper, the highlight of
     // the current colour and the screen around the plate are grey.
-    const auto coloured = [](Rgb c) {
+    const auto coloured = [](Pixel c) {
         return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 40;
     };
     int before = 0;
@@ -1134,7 +1134,7 @@ TEST(Window, PaintByNumbersKeepsItsRegionsOverARestart) {
         EXPECT_TRUE(app.tap(312, 197)); // "🔢 Op nummer" of the plate of the day
         // The plate: paper between the bars.
         ASSERT_TRUE(app.settles(
-            [&] { return app.count(600, 300, 800, 600, [](Rgb c) { return c.r > 200 && c.g > 200; }) > 20000; },
+            [&] { return app.count(600, 300, 800, 600, [](Pixel c) { return c.r > 200 && c.g > 200; }) > 20000; },
             60s))
             << "no plate";
         for (int i = 0; i < 3; ++i) {
@@ -1160,7 +1160,7 @@ TEST(Window, PaintByNumbersKeepsItsRegionsOverARestart) {
     }
     Started again(dir, std::nullopt);
     ASSERT_TRUE(again.start()) << "no window after the restart";
-    ASSERT_TRUE(again.settles([&] { return again.count(700, 440, 710, 460, [](Rgb c) { return c.r > 240; }) == 200; },
+    ASSERT_TRUE(again.settles([&] { return again.count(700, 440, 710, 460, [](Pixel c) { return c.r > 240; }) == 200; },
                               60s));
     // The extras open on "Vaak" now; "Ontspannen" is the second tab, paint by numbers its first card.
     for (const auto& [x, y] : {std::pair{290, 39}, {407, 144}, {340, 320}}) {
@@ -1179,7 +1179,7 @@ TEST(Window, PaintByNumbersKeepsItsRegionsOverARestart) {
 }
 namespace {
 
-bool white_pixel(Rgb c) {
+bool white_pixel(Pixel c) {
     return near(c, 0xFFFFFF, 1);
 }
 
@@ -1217,7 +1217,7 @@ TEST(Window, GuessingGameAtOneComputer) {
     fs::create_directories(data);
     std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2})";
     ASSERT_TRUE(app.start()) << "no window";
-    const auto white = [](Rgb c) { return near(c, 0xFFFFFF, 1); };
+    const auto white = [](Pixel c) { return near(c, 0xFFFFFF, 1); };
     // A dialog of the games is a white card in the middle of the window.
     const auto dialog = [&] { return app.count(480, 330, 920, 580, white) > 15000; };
     ASSERT_TRUE(app.settles([&] { return !dialog(); }, 30s)) << "covered before any click";
@@ -1347,7 +1347,7 @@ TEST(Window, ChainGameFromTheChooserToTheNextHandOver) {
     EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
     std::this_thread::sleep_for(800ms);
     // The stroke is on the canvas, which no dialog covers.
-    const auto ink = [](Rgb c) { return c.r + c.g + c.b < 3 * 120; };
+    const auto ink = [](Pixel c) { return c.r + c.g + c.b < 3 * 120; };
     ASSERT_TRUE(app.settles([&] { return app.count(500, 290, 820, 460, ink) > 300; }, 10s));
     app.keep("ketting-tekenen.png");
     // "Klaar!" in the game bar: the drawing is taken and Anna is handed the computer.
@@ -1400,7 +1400,7 @@ TEST(Window, FakeArtistFromTheChooserToTheNextHandOver) {
     // The line ends the turn by itself: the hand-over to Bram follows.
     ASSERT_TRUE(app.settles(dialog, 10s));
     app.keep("valse-volgende-beurt.png");
-    const auto ink = [](Rgb c) { return c.r + c.g + c.b < 3 * 120; };
+    const auto ink = [](Pixel c) { return c.r + c.g + c.b < 3 * 120; };
     EXPECT_GT(app.count(500, 290, 640, 360, ink), 50) << "the line stays on the shared drawing";
 }
 
@@ -1473,7 +1473,7 @@ TEST(Window, DiceAFaceFromTheChooserToTheNextHandOver) {
     std::this_thread::sleep_for(800ms);
     ASSERT_TRUE(step("start", 878, 579, true, "dobbel-beurt.png"));
     ASSERT_TRUE(step("Anna is here", 849, 495, true, "dobbel-gooi.png"));
-    const auto ink = [](Rgb c) { return c.r + c.g + c.b < 3 * 120; };
+    const auto ink = [](Pixel c) { return c.r + c.g + c.b < 3 * 120; };
     for (int part = 0; part < 6; ++part) {
         SCOPED_TRACE(part);
         // "Gooi!": the die rolls for 1.9 s, then the part is drawn without a dialog.
@@ -1509,13 +1509,13 @@ TEST(Window, LessonFromTheMenuToTheStars) {
     fs::create_directories(data);
     std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2})";
     ASSERT_TRUE(app.start()) << "no window";
-    const auto paper = [](Rgb c) { return c.r > 235 && c.g > 230 && c.b > 220; };
+    const auto paper = [](Pixel c) { return c.r > 235 && c.g > 230 && c.b > 220; };
     ASSERT_TRUE(app.settles([&] { return app.count(640, 440, 660, 460, paper) == 400; }, 60s)) << "no paper";
 
-    const auto ghost_red = [](Rgb c) { return c.r > 190 && c.r - c.g > 60 && c.g > 90 && c.b > 70 && c.b < 160; };
+    const auto ghost_red = [](Pixel c) { return c.r > 190 && c.r - c.g > 60 && c.g > 90 && c.b > 70 && c.b < 160; };
     // The paper's top left corner under a dialog's backdrop.
-    const auto dimmed = [&] { return app.count(315, 230, 335, 250, [](Rgb c) { return c.r < 200; }) > 300; };
-    const auto dark_pill = [](Rgb c) { return near(c, 0x1E1C1A, 12); };
+    const auto dimmed = [&] { return app.count(315, 230, 335, 250, [](Pixel c) { return c.r < 200; }) > 300; };
+    const auto dark_pill = [](Pixel c) { return near(c, 0x1E1C1A, 12); };
     // The widest row of a dialog card in the middle of the window, bright over the dimmed rest.
     const auto card_width = [&] {
         int widest = 0;
@@ -1751,7 +1751,7 @@ void copy_round_to_score_screen(bool master) {
     ASSERT_TRUE(step("start", COPY_START_X, COPY_START_Y, true, (prefix + "klaar.png").c_str()));
     ASSERT_TRUE(step("start the turn", COPY_TURN_X, COPY_TURN_Y, false, nullptr));
     // The example card at the top right of the canvas: the picture's coloured areas and lines.
-    const auto coloured = [](Rgb c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60; };
+    const auto coloured = [](Pixel c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60; };
     ASSERT_TRUE(app.settles([&] { return app.count(COPY_CARD_X0, COPY_CARD_Y0, COPY_CARD_X1, COPY_CARD_Y1, coloured) > 500; }, 40s));
     EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 420), std::to_string(app.wy + 400)}));
     std::this_thread::sleep_for(300ms);
@@ -1768,7 +1768,7 @@ void copy_round_to_score_screen(bool master) {
     EXPECT_TRUE(app.settles(dialog, 90s));
     app.keep((prefix + "uitslag.png").c_str());
     // The master variant's score screen lists the techniques the drawing missed, in red.
-    const auto red = [](Rgb c) { return c.r > 150 && c.g < 90 && c.b < 90; };
+    const auto red = [](Pixel c) { return c.r > 150 && c.g < 90 && c.b < 90; };
     const int reds = app.count(500, 440, 840, 490, red);
     if (master)
         EXPECT_GT(reds, 100) << "no technique lines";
@@ -1850,7 +1850,7 @@ TEST(Window, DrawingTogetherWithThreeProgramsGivesEqualLayers) {
     Started &anna = *apps[0], &bram = *apps[1], &cas = *apps[2];
     // The green pill at the top of the canvas tells that a program shares the drawing.
     const auto sharing = [](Started& app) {
-        return app.settles([&] { return app.count(665, 65, 715, 88, [](Rgb c) { return near(c, 0x2E7D32, 12); }) > 200; },
+        return app.settles([&] { return app.count(665, 65, 715, 88, [](Pixel c) { return near(c, 0x2E7D32, 12); }) > 200; },
                            20s);
     };
     const auto lobby = [](Started& app) {
@@ -2001,7 +2001,7 @@ TEST(Window, ConnectTheDotsHalfway) {
         last = target;
     }
     // Five dots and the four lines between them: #43A047 discs and the translucent green lines.
-    const auto green = [](Rgb c) { return c.g > c.r + 40 && c.g > c.b + 40; };
+    const auto green = [](Pixel c) { return c.g > c.r + 40 && c.g > c.b + 40; };
     EXPECT_GT(app.count(260, 60, 1080, 780, green), 400);
     app.keep("stippen-half.png");
 }
@@ -2032,9 +2032,9 @@ TEST(Window, TeacherDemonstrationPaintsItsLeraarLayer) {
     const Region waiting[] = {{"sheet gone", 280, 250, 610, 440, pill, 100, true}};
     ASSERT_TRUE(shows("the hatching pill", 319, 271, [&] { return all_hold(app, waiting); }, nullptr));
     // The tap in the middle: the hatching appears around it, then the bubble below.
-    const auto ink = [](Rgb c) { return c.r + c.g + c.b < 3 * 140; };
+    const auto ink = [](Pixel c) { return c.r + c.g + c.b < 3 * 140; };
     const Region drawn[] = {{"hatching", 600, 330, 800, 570, ink, 2500},
-                            {"bubble", 540, 700, 900, 880, [](Rgb c) { return near(c, 0xEAE7E0, 6); }, 20000}};
+                            {"bubble", 540, 700, 900, 880, [](Pixel c) { return near(c, 0xEAE7E0, 6); }, 20000}};
     ASSERT_TRUE(shows("the canvas", 700, 450, [&] { return all_hold(app, drawn); }, "leraar-voorbeeld.png"))
         << counted(app, drawn);
 

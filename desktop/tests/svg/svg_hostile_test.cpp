@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string repeat(std::string_view s, std::size_t n) {
+std::string repeated(std::string_view s, std::size_t n) {
     std::string out;
     out.reserve(s.size() * n);
     for (std::size_t i = 0; i < n; ++i)
@@ -74,18 +74,18 @@ std::size_t total_points(const std::vector<svg::Subpath>& paths) {
 TEST(HostileSvg, DeepNestingIsBounded) {
     // The svg element is one level; up to the bound the document reads.
     const std::string line = "<line x2=\"5\" stroke=\"black\"/>";
-    auto d = svg::parse_svg(in_svg(repeat("<g>", svg::SVG_MAX_DEPTH - 1) + line));
+    auto d = svg::parse_svg(in_svg(repeated("<g>", svg::SVG_MAX_DEPTH - 1) + line));
     ASSERT_TRUE(d.has_value());
     EXPECT_EQ(d->shapes.size(), 1u);
-    EXPECT_FALSE(svg::parse_svg(in_svg(repeat("<g>", svg::SVG_MAX_DEPTH) + line)).has_value());
-    EXPECT_FALSE(svg::parse_svg(in_svg(repeat("<g><svg>", 500'000) + line)).has_value());
+    EXPECT_FALSE(svg::parse_svg(in_svg(repeated("<g>", svg::SVG_MAX_DEPTH) + line)).has_value());
+    EXPECT_FALSE(svg::parse_svg(in_svg(repeated("<g><svg>", 500'000) + line)).has_value());
     // Closed groups do not add up.
-    d = svg::parse_svg(in_svg(repeat("<g stroke=\"black\"><line x2=\"1\"/></g>", 5000)));
+    d = svg::parse_svg(in_svg(repeated("<g stroke=\"black\"><line x2=\"1\"/></g>", 5000)));
     ASSERT_TRUE(d.has_value());
     EXPECT_EQ(d->shapes.size(), 5000u);
     // A huge inherited value is shared by every level, not copied into each.
     d = svg::parse_svg(in_svg("<g stroke=\"" + std::string(4 << 20, 'x') + "\">" +
-                              repeat("<g>", svg::SVG_MAX_DEPTH - 2) + "<path d=\"M0 0 L5 5\"/>"));
+                              repeated("<g>", svg::SVG_MAX_DEPTH - 2) + "<path d=\"M0 0 L5 5\"/>"));
     ASSERT_TRUE(d.has_value());
     EXPECT_TRUE(d->shapes.at(0).stroke);
 }
@@ -123,7 +123,7 @@ TEST(HostileSvg, EndlessArcsAreBounded) {
     ASSERT_EQ(p.size(), 1u);
     EXPECT_LE(p[0].points.size() / 2, 97u);
     // Endless arcs stop at the point bound (the steps alone would allow 19 million points).
-    const std::string arcs = "M0 0" + repeat(" A1e6 1e6 0 1 1 5 0 A1e6 1e6 0 1 1 0 0", 150'000);
+    const std::string arcs = "M0 0" + repeated(" A1e6 1e6 0 1 1 5 0 A1e6 1e6 0 1 1 0 0", 150'000);
     p = svg::parse_path_data(arcs);
     expect_sound(p);
     EXPECT_LE(total_points(p), svg::PATH_POINT_LIMIT);
@@ -131,16 +131,16 @@ TEST(HostileSvg, EndlessArcsAreBounded) {
     // Inside a document that is too much: no document.
     EXPECT_FALSE(svg::parse_svg(in_svg("<path d=\"" + arcs + "\" stroke=\"black\"/>")).has_value());
     // So are too many points or shapes spread over many elements, and too long a text.
-    EXPECT_FALSE(svg::parse_svg(in_svg(repeat("<circle r=\"500\"/>", 12'000))).has_value());
-    EXPECT_FALSE(svg::parse_svg(in_svg(repeat("<line x2=\"1\"/>", svg::SVG_MAX_SHAPES + 1))).has_value());
-    EXPECT_TRUE(svg::parse_svg(in_svg(repeat("<line x2=\"1\"/>", 1000))).has_value());
+    EXPECT_FALSE(svg::parse_svg(in_svg(repeated("<circle r=\"500\"/>", 12'000))).has_value());
+    EXPECT_FALSE(svg::parse_svg(in_svg(repeated("<line x2=\"1\"/>", svg::SVG_MAX_SHAPES + 1))).has_value());
+    EXPECT_TRUE(svg::parse_svg(in_svg(repeated("<line x2=\"1\"/>", 1000))).has_value());
     EXPECT_FALSE(svg::parse_svg(in_svg(std::string(svg::SVG_MAX_BYTES, ' '))).has_value());
 }
 
 TEST(HostileSvg, EntitiesAreNeverExpanded) {
     std::string dtd = "<!DOCTYPE svg [<!ENTITY lol \"lol\">";
     for (int i = 1; i <= 9; ++i)
-        dtd += "<!ENTITY lol" + std::to_string(i) + " \"" + repeat("&lol" + std::to_string(i - 1) + ";", 10) +
+        dtd += "<!ENTITY lol" + std::to_string(i) + " \"" + repeated("&lol" + std::to_string(i - 1) + ";", 10) +
                "\">";
     dtd += "<!ENTITY shape \"<line x2='5'/>\">]>";
     const auto d = svg::parse_svg(dtd + in_svg("&lol9;&shape;<line x2=\"&lol9;7\"/>"));
