@@ -46,6 +46,13 @@ bool button(std::string_view label, bool selected = false) {
     return clicked;
 }
 
+// The header's title: an online turn or copy round played in the running game names itself.
+std::string_view bar_title(const main_::App& app, std::string_view id) {
+    if (id == "raden" && online_turn_running(app)) return uitext::nl("Raad de tekening online");
+    if (id == "natekenen" && app.online.copy_round_open) return uitext::nl("Tegelijk tekenen online");
+    return game_title(id);
+}
+
 bool game_selected(const GamesState& g, std::uint32_t c) {
     return c == g.game_pen_colour && !g.game_eraser && !g.game_smear;
 }
@@ -156,8 +163,6 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
     } else if (id == "natekenen") {
         if (button(uitext::nl("Wissen"))) slots.command = "wissen";
         if (button(uitext::nl("Klaar!"))) slots.command = "klaar";
-    } else if (!game_available(id) && card_index(id)) {
-        // The other games' buttons come with their own modules.
     } else {
         if (button(uitext::nl("Opnieuw"))) slots.command = "opnieuw";
     }
@@ -259,13 +264,10 @@ void run_bar_command(main_::App& app, std::string_view command) {
             submit_copy_to_jury(app);
         }
     } else if (command == "wissen" || command == "opnieuw") {
-        if (command == "wissen") app.online.changed = true;
-        // "opnieuw" of the one-line and rescue games, and the online game's activity flag,
-        // come with those games.
         refresh_layers(app);
+        // Wiping counts as drawing for the online round, as a finished stroke does.
+        if (command == "wissen") app.online.changed = true;
     }
-    // The commands of the copy game, the challenges, the party games, dice, dots, the window
-    // cleaner and the action games come with their modules.
 }
 
 void game_bar(main_::App& app, bool with_header) {
@@ -276,7 +278,7 @@ void game_bar(main_::App& app, bool with_header) {
     ImGui::Dummy(ImVec2(1, 4));
     if (with_header) {
         ImGui::PushFont(ui::font(ui::Family::Proportional, 16.0f).first);
-        ImGui::TextUnformatted(i18n::tr(game_title(id)).c_str());
+        ImGui::TextUnformatted(i18n::tr(bar_title(app, id)).c_str());
         const std::string status = status_line(app, id);
         if (!status.empty()) {
             ImGui::SameLine();
@@ -292,11 +294,7 @@ void game_bar(main_::App& app, bool with_header) {
             }
         }
         ImGui::SameLine();
-        ImGui::PushFont(ui::font(ui::Family::Medium, 16.0f).first);
-        if (ImGui::Button(i18n::tr("✖  Stoppen").c_str())) slots.command = "stop";
-        ImGui::PopFont();
-        ImGui::SameLine();
-        if (ImGui::Button(i18n::tr("Ander spel").c_str())) slots.command = "ander";
+        bar_header_buttons(slots.command);
         ImGui::PopFont();
     }
     ImGui::Dummy(ImVec2(1, 2));

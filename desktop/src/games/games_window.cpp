@@ -48,9 +48,7 @@ void guess_windows(main_::App& app) {
                                                     hint.c_str());
             }
             int a = 0;
-            if (strong_button(uitext::nl("Start"), true)) a = 1;
-            ImGui::SameLine();
-            if (strong_button(uitext::nl("Los spelen"), false)) a = 2;
+            guess_players_buttons(a);
             return a;
         });
         if (answer == 1) guess_start_players(app);
@@ -107,13 +105,7 @@ void guess_windows(main_::App& app) {
                       17.0f);
             }
             int a = 0;
-            if (final) {
-                if (strong_button(uitext::nl("Nog een potje"), true)) a = 1;
-            } else if (strong_button(uitext::nl("Verder"), false)) {
-                a = 3;
-            }
-            ImGui::SameLine();
-            if (strong_button(uitext::nl("Klaar"), false)) a = 2;
+            guess_standings_buttons(final, a);
             return a;
         });
         if (answer != 0) guess_standings_answer(app, answer);
@@ -212,26 +204,28 @@ void games_window(main_::App& app, ui::GuiContext&) {
     }
     // 2: the guessing game.
     guess_windows(app);
-    // 3: the challenges.
-    if (g.current_game) challenge_windows(app);
-    // The ball machine, then the task pill.
+    // 3, 4: the ball machine, then the task pill.
     ball_machine_window(app);
     task_pill_window(app);
-    // The online games, then the copy game.
+    // 5-7: the online games' task pill, jury and round windows and the lobby.
     online::online_windows(app);
-    copy_windows(app);
-    // The party games and dice a face.
+    // 8-10: the party games, connect the dots and dice a face.
     party::party_windows(app);
     dots::windows(app);
     dice::dice_windows(app);
-    // The action games: the clock and physics, then their dialog.
+    // 11: the action games: the clock and physics, then their dialog.
     if (g.action) {
         action::frame_update(app);
         action::dialogs(app);
     }
-    // The window cleaner: its tick, set-up and result.
+    // 12, 13: the window cleaner: its tick, set-up and result.
     cleaner::windows(app);
-    // The other games come with their own modules.
+    // 14: the example card, the challenges' windows and the copy game's windows.
+    if (g.current_game) {
+        copy_example_card(app);
+        challenge_windows(app);
+        copy_windows(app);
+    }
 }
 
 ImU32 strong_text_colour() {
