@@ -8,6 +8,7 @@
 #include "main.h"
 #include "online.h"
 #include "store.h"
+#include "ui_internal.h"
 #include "uitext.h"
 
 namespace games {
@@ -38,7 +39,8 @@ std::uint32_t channel_byte(float v) {
 }
 
 bool button(std::string_view label, bool selected = false) {
-    const std::string text = i18n::tr(label);
+    // The toolkit's fonts have no variation selectors: the emoji are drawn without them.
+    const std::string text = ui::kit::drawable(i18n::tr(label));
     if (selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_ButtonActive));
     const bool clicked = ImGui::Button(text.c_str());
     if (selected) ImGui::PopStyleColor();
@@ -130,7 +132,7 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
             }
             const std::string level =
                 i18n::tr(i18n::trf("Woorden: %1$s", i18n::tr(word_level_name(g.guess.level))));
-            if (ImGui::Button(level.c_str())) slots.command = "moeilijk";
+            if (ImGui::Button(ui::kit::drawable(level).c_str())) slots.command = "moeilijk";
             ImGui::SameLine();
         }
     } else if (id == "uitdaging") {
@@ -278,13 +280,13 @@ void game_bar(main_::App& app, bool with_header) {
     ImGui::Dummy(ImVec2(1, 4));
     if (with_header) {
         ImGui::PushFont(ui::font(ui::Family::Proportional, 16.0f).first);
-        ImGui::TextUnformatted(i18n::tr(bar_title(app, id)).c_str());
+        ImGui::TextUnformatted(ui::kit::drawable(i18n::tr(bar_title(app, id))).c_str());
         const std::string status = status_line(app, id);
         if (!status.empty()) {
             ImGui::SameLine();
             ImGui::TextUnformatted("·");
             ImGui::SameLine();
-            ImGui::TextUnformatted(i18n::tr(status).c_str());
+            ImGui::TextUnformatted(ui::kit::drawable(i18n::tr(status)).c_str());
             if (id == "raden" && !online_turn_running(app)) {
                 if (ImGui::IsItemHovered()) {
                     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);

@@ -9,6 +9,7 @@
 #include "main.h"
 #include "svg.h"
 #include "text.h"
+#include "ui_internal.h"
 #include "uitext.h"
 
 namespace games {
@@ -274,7 +275,7 @@ void challenge_windows(main_::App& app) {
         begin_game_dialog("challenge", 380.0f + 48.0f);
         ui::heading(title);
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 380.0f);
-        ImGui::TextWrapped("%s", i18n::tr(body).c_str());
+        ImGui::TextWrapped("%s", ui::kit::drawable(i18n::tr(body)).c_str());
         ImGui::PopTextWrapPos();
         if (g.challenge_colours) challenge_colour_dots(*g.challenge_colours);
         ImGui::Dummy(ImVec2(1.0f, 6.0f));

@@ -5,6 +5,7 @@
 
 #include "i18n.h"
 #include "main.h"
+#include "ui_internal.h"
 #include "uitext.h"
 
 namespace games {
@@ -44,13 +45,13 @@ bool option_card(std::string_view title, std::string_view description, bool sele
     ImGui::BeginGroup();
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
     ImGui::PushFont(ui::font(ui::Family::Medium, 15.0f).first);
-    ImGui::TextUnformatted(i18n::tr(title).c_str());
+    ImGui::TextUnformatted(ui::kit::drawable(i18n::tr(title)).c_str());
     ImGui::PopFont();
     if (!description.empty()) {
         ImGui::PushFont(ui::font(ui::Family::Proportional, 12.5f).first);
         ImGui::PushStyleColor(ImGuiCol_Text, selected ? IM_COL32(0xE1, 0xE1, 0xE1, 255)
                                                       : ImGui::GetColorU32(ImGuiCol_TextDisabled));
-        ImGui::TextWrapped("%s", i18n::tr(description).c_str());
+        ImGui::TextWrapped("%s", ui::kit::drawable(i18n::tr(description)).c_str());
         ImGui::PopStyleColor();
         ImGui::PopFont();
     }

@@ -7,6 +7,7 @@
 #include "main.h"
 #include "online.h"
 #include "store.h"
+#include "ui_internal.h"
 #include "uitext.h"
 
 namespace games {
@@ -24,7 +25,7 @@ void label(std::string_view text, float size = 16.0f) {
     const auto [font, built] = ui::font(ui::Family::Proportional, size);
     (void)built;
     ImGui::PushFont(font);
-    ImGui::TextWrapped("%s", std::string(text).c_str());
+    ImGui::TextWrapped("%s", ui::kit::drawable(text).c_str());
     ImGui::PopFont();
 }
 
@@ -142,7 +143,7 @@ void end_game_dialog() {
 }
 
 bool strong_button(std::string_view label, bool strong, ImVec2 size) {
-    const std::string text = i18n::tr(label);
+    const std::string text = ui::kit::drawable(i18n::tr(label));
     if (!strong) return ImGui::Button(text.c_str(), size);
     const auto [font, built] = ui::font(ui::Family::Medium, ImGui::GetFontSize());
     (void)built;
@@ -235,7 +236,7 @@ ImU32 strong_text_colour() {
 void text_in(ui::Family family, float size, ImU32 colour, std::string_view text) {
     ImGui::PushFont(ui::font(family, size).first);
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::TextWrapped("%s", std::string(text).c_str());
+    ImGui::TextWrapped("%s", ui::kit::drawable(text).c_str());
     ImGui::PopStyleColor();
     ImGui::PopFont();
 }
