@@ -1207,9 +1207,10 @@ bool open_games_chooser(Started& app) {
 }
 
 
-// "Raad de tekening" played for one turn: the Play menu opens the chooser, the card asks where
-// to play, the names are typed, the drawer is handed the computer, draws, "Geraden!" asks who
-// guessed, and the interim standings show the points. Each dialog is white on the dimmed window.
+// "Raad de tekening" played to its end: the Play menu opens the chooser, the card asks where to
+// play, the names are typed, the drawer is handed the computer, draws, "Geraden!" asks who
+// guessed, the interim standings show the points, and after the fourth turn the final ranking
+// shows. Each dialog is white on the dimmed window.
 TEST(Window, GuessingGameAtOneComputer) {
     TempDir dir;
     Started app(dir, R"({"classic_ui":true})");
@@ -1296,6 +1297,27 @@ TEST(Window, GuessingGameAtOneComputer) {
     std::this_thread::sleep_for(1200ms);
     ASSERT_TRUE(app.settles(dialog, 10s));
     app.keep("spel-stand.png");
+    // "Verder"; Bram's turn runs on, then each of the last three turns is guessed by the other
+    // player, and the fourth ends in the final ranking: both have 8 points.
+    EXPECT_TRUE(app.tap(591, 497));
+    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(app.settles([&] { return !dialog(); }, 10s));
+    for (int turn = 2; turn <= 4; ++turn) {
+        SCOPED_TRACE(turn);
+        if (turn > 2) {
+            ASSERT_TRUE(app.settles(dialog, 10s)) << "no hand-over";
+            EXPECT_TRUE(app.tap(589, 494));
+            std::this_thread::sleep_for(1s);
+            ASSERT_TRUE(app.settles([&] { return !dialog(); }, 10s));
+        }
+        EXPECT_TRUE(app.tap(225, 838));
+        std::this_thread::sleep_for(1200ms);
+        ASSERT_TRUE(app.settles(dialog, 10s)) << "nobody to pick";
+        EXPECT_TRUE(app.tap(713, 462));
+        std::this_thread::sleep_for(1200ms);
+    }
+    ASSERT_TRUE(app.settles(dialog, 10s));
+    app.keep("spel-ranglijst.png");
 }
 
 // "Doorteken" from the chooser: the set-up takes two names, the first player is handed the

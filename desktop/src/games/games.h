@@ -358,8 +358,14 @@ void guess_clock(main_::App& app);
 void guess_bar_action(main_::App& app, std::string_view command);
 std::string_view word_level_name(std::uint32_t level);
 
-// The frame's game clocks (guessing game) and the repaint pacing of running clocks.
+// ---- The game clocks in the frame (games_clocks.cpp)
+
+// The clocks of the guessing game, the challenges and the copy round, and the copy jury's
+// answer; run once a frame before the online room's own step.
 void poll_timers(main_::App& app);
+// A game clock or the ball machine is running, or an online game waits for a deadline or a
+// scheduled message: the frame then looks again within 250 ms.
+bool clocks_running(const main_::App& app);
 
 // ---- Bar, tools and widgets
 
@@ -376,9 +382,29 @@ int game_menu(main_::App& app, bool compact);
 int game_pill(main_::App& app, bool compact);
 // What the floating bars do with an entry of `game_menu` or `game_pill`.
 void apply_menu_choice(main_::App& app, int choice);
+
+// ---- Dialog widgets (games_widgets.cpp)
+// Each writes into the owner's result slot only when one of its buttons is clicked; the owner
+// empties the slot before it draws the widget.
+
 bool option_card(std::string_view title, std::string_view description, bool selected, float width, float height);
-// The final ranking list with its buttons: 1 "Nog een spel", 2 "Stoppen", else 0.
-int ranking_list(std::span<const std::pair<std::string, std::int32_t>> ranked);
+// The ball machine's task card: 1 "Nog een bal", 2 "Tekenen!".
+void ball_task_buttons(int& result);
+// The challenges' colour count: "Verrassing" sets the count to 0, "Terug" sets `back`.
+void colour_count_buttons(std::optional<std::uint32_t>& count, bool& back);
+// The copy game's final ranking: 1 "Nog een spel", 2 "Stoppen".
+void copy_final_buttons(int& result);
+// The right end of the game bar's header: the commands "stop" and "ander".
+void bar_header_buttons(std::optional<std::string>& command);
+// The guessing game's standings: 1 "Nog een potje" (final) or 3 "Verder" (interim), 2 "Klaar".
+void guess_standings_buttons(bool final, int& result);
+// The guessing game's player window: 1 "Start", 2 "Los spelen".
+void guess_players_buttons(int& result);
+// A task's colours as rounded squares, and a challenge's colours as dots (0xAARRGGBB, opaque).
+void task_card_swatches(std::span<const std::uint32_t> colours);
+void challenge_colour_dots(std::span<const std::uint32_t> colours);
+// The final ranking, best first, with the copy game's final buttons below it.
+void ranking_list(std::span<const std::pair<std::string, std::int32_t>> ranked, int& result);
 
 // ---- The games window
 
@@ -465,7 +491,9 @@ enum class CopyTool : std::uint8_t { Gradient, Fill };
 void copy_note_tool(main_::App& app, CopyTool tool);
 // The final window's title.
 std::string copy_final_title(const logic::CopyScoreboard& board);
-// The games-window block of the copy game: card, set-up, hand-over, result and final windows.
+// The example card over the drawing of "natekenen", "dobbel" and "glazenwasser".
+void copy_example_card(main_::App& app);
+// The games-window block of the copy game: set-up, hand-over, result and final windows.
 void copy_windows(main_::App& app);
 
 // ---- Tiles

@@ -142,18 +142,10 @@ int task_card(const logic::Challenge& task) {
     line(i18n::trf("Teken %1$s!", task.subject), ui::Family::Medium, 22.0f, IM_COL32(0x1E, 0x1C, 0x1A, 255));
     line(i18n::tr("Met deze kleuren (in je palet):"), ui::Family::Proportional, 15.0f, grey);
     ImGui::SetCursorPosX(x);
-    for (std::size_t i = 0; i < task.colours.size(); ++i) {
-        const ImVec2 at = ImGui::GetCursorScreenPos();
-        ImGui::Dummy(ImVec2(34.0f, 34.0f));
-        ImGui::GetWindowDrawList()->AddRectFilled(at, ImVec2(at.x + 34.0f, at.y + 34.0f), colour_of(task.colours[i]),
-                                                  10.0f);
-        if (i + 1 < task.colours.size()) ImGui::SameLine();
-    }
+    task_card_swatches(task.colours);
     line(i18n::trf("⏱ Ongeveer %1$s minuten", task.minutes), ui::Family::Proportional, 15.0f, grey);
     ImGui::SetCursorPosX(x);
-    if (strong_button(uitext::nl("Nog een bal"), false)) result = 1;
-    ImGui::SameLine();
-    if (strong_button(uitext::nl("Tekenen!"), true)) result = 2;
+    ball_task_buttons(result);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "main.h"
 #include "online.h"
 #include "store.h"
+#include "ui_internal.h"
 #include "uitext.h"
 
 namespace games {
@@ -38,12 +39,20 @@ std::uint32_t channel_byte(float v) {
 }
 
 bool button(std::string_view label, bool selected = false) {
-    const std::string text = i18n::tr(label);
+    // The toolkit's fonts have no variation selectors: the emoji are drawn without them.
+    const std::string text = ui::kit::drawable(i18n::tr(label));
     if (selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_ButtonActive));
     const bool clicked = ImGui::Button(text.c_str());
     if (selected) ImGui::PopStyleColor();
     ImGui::SameLine();
     return clicked;
+}
+
+// The header's title: an online turn or copy round played in the running game names itself.
+std::string_view bar_title(const main_::App& app, std::string_view id) {
+    if (id == "raden" && online_turn_running(app)) return uitext::nl("Raad de tekening online");
+    if (id == "natekenen" && app.online.copy_round_open) return uitext::nl("Tegelijk tekenen online");
+    return game_title(id);
 }
 
 bool game_selected(const GamesState& g, std::uint32_t c) {
@@ -123,7 +132,7 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
             }
             const std::string level =
                 i18n::tr(i18n::trf("Woorden: %1$s", i18n::tr(word_level_name(g.guess.level))));
-            if (ImGui::Button(level.c_str())) slots.command = "moeilijk";
+            if (ImGui::Button(ui::kit::drawable(level).c_str())) slots.command = "moeilijk";
             ImGui::SameLine();
         }
     } else if (id == "uitdaging") {
@@ -156,8 +165,6 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
     } else if (id == "natekenen") {
         if (button(uitext::nl("Wissen"))) slots.command = "wissen";
         if (button(uitext::nl("Klaar!"))) slots.command = "klaar";
-    } else if (!game_available(id) && card_index(id)) {
-        // The other games' buttons come with their own modules.
     } else {
         if (button(uitext::nl("Opnieuw"))) slots.command = "opnieuw";
     }
@@ -259,13 +266,10 @@ void run_bar_command(main_::App& app, std::string_view command) {
             submit_copy_to_jury(app);
         }
     } else if (command == "wissen" || command == "opnieuw") {
-        if (command == "wissen") app.online.changed = true;
-        // "opnieuw" of the one-line and rescue games, and the online game's activity flag,
-        // come with those games.
         refresh_layers(app);
+        // Wiping counts as drawing for the online round, as a finished stroke does.
+        if (command == "wissen") app.online.changed = true;
     }
-    // The commands of the copy game, the challenges, the party games, dice, dots, the window
-    // cleaner and the action games come with their modules.
 }
 
 void game_bar(main_::App& app, bool with_header) {
@@ -276,13 +280,13 @@ void game_bar(main_::App& app, bool with_header) {
     ImGui::Dummy(ImVec2(1, 4));
     if (with_header) {
         ImGui::PushFont(ui::font(ui::Family::Proportional, 16.0f).first);
-        ImGui::TextUnformatted(i18n::tr(game_title(id)).c_str());
+        ImGui::TextUnformatted(ui::kit::drawable(i18n::tr(bar_title(app, id))).c_str());
         const std::string status = status_line(app, id);
         if (!status.empty()) {
             ImGui::SameLine();
             ImGui::TextUnformatted("·");
             ImGui::SameLine();
-            ImGui::TextUnformatted(i18n::tr(status).c_str());
+            ImGui::TextUnformatted(ui::kit::drawable(i18n::tr(status)).c_str());
             if (id == "raden" && !online_turn_running(app)) {
                 if (ImGui::IsItemHovered()) {
                     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -292,11 +296,7 @@ void game_bar(main_::App& app, bool with_header) {
             }
         }
         ImGui::SameLine();
-        ImGui::PushFont(ui::font(ui::Family::Medium, 16.0f).first);
-        if (ImGui::Button(i18n::tr("✖  Stoppen").c_str())) slots.command = "stop";
-        ImGui::PopFont();
-        ImGui::SameLine();
-        if (ImGui::Button(i18n::tr("Ander spel").c_str())) slots.command = "ander";
+        bar_header_buttons(slots.command);
         ImGui::PopFont();
     }
     ImGui::Dummy(ImVec2(1, 2));

@@ -9,6 +9,7 @@
 #include "main.h"
 #include "svg.h"
 #include "text.h"
+#include "ui_internal.h"
 #include "uitext.h"
 
 namespace games {
@@ -57,17 +58,6 @@ void add_scribble(main_::App& app, std::uint32_t w, std::uint32_t h) {
     std::vector<float> mask(std::size_t{w} * h, 0.0f);
     svg::stroke_polyline(mask, w, h, flat, false, 0.8f * g.game_pen_width);
     (void)add_helper_layer(app, uitext::nl("Krabbel"), mask_to_rgba(mask, 0xFFD2442B));
-}
-
-void dots_row(std::span<const std::uint32_t> colours) {
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        const std::uint32_t c = colours[i];
-        const ImVec2 at = ImGui::GetCursorScreenPos();
-        ImGui::Dummy(ImVec2(32.0f, 32.0f));
-        ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(at.x + 16.0f, at.y + 16.0f), 15.0f,
-                                                    IM_COL32((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, 255));
-        if (i + 1 < colours.size()) ImGui::SameLine(0.0f, 0.0f);
-    }
 }
 
 } // namespace
@@ -271,9 +261,11 @@ void challenge_windows(main_::App& app) {
             }
             ImGui::EndTable();
         }
-        if (strong_button(uitext::nl("🎲  Verrassing"), true)) answer = std::optional<std::uint32_t>(0);
-        ImGui::SameLine();
-        if (strong_button(uitext::nl("Terug"), false)) answer = std::optional<std::uint32_t>();
+        std::optional<std::uint32_t> surprise;
+        bool back = false;
+        colour_count_buttons(surprise, back);
+        if (surprise) answer = surprise;
+        if (back) answer = std::optional<std::uint32_t>();
         end_game_dialog();
         if (answer) colour_count_answer(app, *answer);
     }
@@ -283,9 +275,9 @@ void challenge_windows(main_::App& app) {
         begin_game_dialog("challenge", 380.0f + 48.0f);
         ui::heading(title);
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 380.0f);
-        ImGui::TextWrapped("%s", i18n::tr(body).c_str());
+        ImGui::TextWrapped("%s", ui::kit::drawable(i18n::tr(body)).c_str());
         ImGui::PopTextWrapPos();
-        if (g.challenge_colours) dots_row(*g.challenge_colours);
+        if (g.challenge_colours) challenge_colour_dots(*g.challenge_colours);
         ImGui::Dummy(ImVec2(1.0f, 6.0f));
         if (strong_button(uitext::nl("Start!"), true)) start = true;
         end_game_dialog();

@@ -1,5 +1,5 @@
-// The games chooser "spelen", the here-or-online question "spel-waar", the in-game buttons of
-// the touch layout and the small widgets the game dialogs share.
+// The games chooser "spelen", the here-or-online question "spel-waar" and the in-game buttons
+// of the touch layout.
 #include <algorithm>
 #include <cmath>
 
@@ -30,13 +30,10 @@ void game_card(std::string_view id, ChooserOutcome& outcome) {
     std::string subtitle = i18n::tr(card.description);
     if (!card.online_id.empty()) subtitle = i18n::trf("%1$s  ·  ook online", subtitle);
     // A game whose rules this build lacks shows its card greyed.
-    const bool available = game_available(card.id);
     ImGui::PushID(*index);
-    ImGui::BeginDisabled(!available);
-    const ui::Response r = ui::choice_card(card.name, subtitle, false);
-    ImGui::EndDisabled();
+    const ui::Response r = ui::choice_card(card.name, subtitle, false, game_available(card.id));
     ImGui::PopID();
-    if (!available || !pressed(r)) return;
+    if (!pressed(r)) return;
     if (!card.online_id.empty())
         outcome.card = *index;
     else
@@ -71,11 +68,9 @@ bool where_window(const GameCard& card, std::optional<std::string_view>& chosen)
     ui::heading(card.name);
     if (pressed(ui::choice_card(uitext::nl("📱  Hier, samen op deze computer"), uitext::nl("Om de beurt aan dezelfde computer"), false)))
         chosen = card.id;
-    // The online games come with the rooms.
-    ImGui::BeginDisabled(true);
-    (void)ui::choice_card(uitext::nl("🌍  Online, ieder op zijn eigen apparaat"), uitext::nl("Kamer maken, code delen"), false);
-    ImGui::EndDisabled();
-    const std::array<std::string_view, 1> labels{"Terug"};
+    if (pressed(ui::choice_card(uitext::nl("🌍  Online, ieder op zijn eigen apparaat"), uitext::nl("Kamer maken, code delen"), false)))
+        chosen = card.online_id;
+    const std::array<std::string_view, 1> labels{uitext::nl("Terug")};
     return ui::dialog_buttons(labels).has_value();
 }
 
@@ -166,64 +161,6 @@ void apply_menu_choice(main_::App& app, int choice) {
     case 4: app.games.guess.word_shown = !app.games.guess.word_shown; break;
     default: break;
     }
-}
-
-bool option_card(std::string_view title, std::string_view description, bool selected, float width, float height) {
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->ChannelsSplit(2);
-    dl->ChannelsSetCurrent(1);
-    ImGui::BeginGroup();
-    ImGui::SetCursorScreenPos(ImVec2(at.x + 10.0f, at.y + 10.0f));
-    ImGui::BeginGroup();
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-    ImGui::PushFont(ui::font(ui::Family::Medium, 15.0f).first);
-    ImGui::TextUnformatted(i18n::tr(title).c_str());
-    ImGui::PopFont();
-    if (!description.empty()) {
-        ImGui::PushFont(ui::font(ui::Family::Proportional, 12.5f).first);
-        ImGui::PushStyleColor(ImGuiCol_Text, selected ? IM_COL32(0xE1, 0xE1, 0xE1, 255)
-                                                      : ImGui::GetColorU32(ImGuiCol_TextDisabled));
-        ImGui::TextWrapped("%s", i18n::tr(description).c_str());
-        ImGui::PopStyleColor();
-        ImGui::PopFont();
-    }
-    ImGui::PopTextWrapPos();
-    ImGui::Dummy(ImVec2(width, 0.0f));
-    ImGui::EndGroup();
-    const ImVec2 inner = ImGui::GetItemRectMax();
-    ImGui::EndGroup();
-    const ImVec2 max(std::max(inner.x, at.x + width) + 10.0f, std::max(inner.y, at.y + 10.0f + height) + 10.0f);
-    ImGui::SetCursorScreenPos(at);
-    ImGui::PushID(std::string(title).c_str());
-    const bool clicked = ImGui::InvisibleButton("##karte", ImVec2(max.x - at.x, max.y - at.y));
-    const bool hovered = ImGui::IsItemHovered();
-    ImGui::PopID();
-    dl->ChannelsSetCurrent(0);
-    dl->AddRectFilled(at, max, selected ? IM_COL32(0x6E, 0x32, 0x28, 255) : ImGui::GetColorU32(ImGuiCol_FrameBg),
-                      10.0f);
-    if (hovered) dl->AddRect(at, max, ImGui::GetColorU32(ImGuiCol_Border), 10.0f);
-    dl->ChannelsMerge();
-    return clicked;
-}
-
-int ranking_list(std::span<const std::pair<std::string, std::int32_t>> ranked) {
-    const float w = 320.0f;
-    const float x = ImGui::GetCursorPosX() + std::max(0.0f, (ImGui::GetContentRegionAvail().x - w) * 0.5f);
-    ImGui::PushFont(ui::font(ui::Family::Proportional, 16.0f).first);
-    for (std::size_t i = 0; i < ranked.size(); ++i) {
-        ImGui::SetCursorPosX(x);
-        const std::string line = logic::trophy_label(i) + "  " + ranked[i].first + "   " +
-                                 std::to_string(ranked[i].second) + i18n::tr(" punten");
-        ImGui::TextUnformatted(line.c_str());
-    }
-    ImGui::PopFont();
-    ImGui::Dummy(ImVec2(0, 6));
-    int answer = 0;
-    if (ImGui::Button(i18n::tr("Nog een spel").c_str())) answer = 1;
-    ImGui::SameLine();
-    if (ImGui::Button(i18n::tr("Stoppen").c_str())) answer = 2;
-    return answer;
 }
 
 } // namespace games

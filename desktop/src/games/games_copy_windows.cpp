@@ -155,7 +155,7 @@ int final_window(const logic::CopyScoreboard& b) {
     modal_dialog("natekenen-eind", 420.0f, [&] {
         ui::heading(copy_final_title(b));
         const auto ranked = b.ranking();
-        answer = ranking_list(ranked);
+        ranking_list(ranked, answer);
     });
     return answer;
 }
@@ -211,12 +211,15 @@ void example_card(main_::App& app) {
 
 } // namespace
 
+void copy_example_card(main_::App& app) {
+    const std::string id = app.games.current_game.value_or("");
+    if (id == "natekenen" || id == "dobbel" || id == "glazenwasser") example_card(app);
+}
+
 void copy_windows(main_::App& app) {
     GamesState& g = app.games;
     CopyGame& c = g.copy;
-    const std::string id = g.current_game.value_or("");
-    if (id == "natekenen" || id == "dobbel" || id == "glazenwasser") example_card(app);
-    if (id != "natekenen") return;
+    if (g.current_game != "natekenen") return;
     if (c.setup) {
         if (const int a = setup_window(*c.setup)) copy_setup_answer(app, a);
         return;

@@ -198,15 +198,4 @@ void guess_bar_action(main_::App& app, std::string_view command) {
     }
 }
 
-void poll_timers(main_::App& app) {
-    const GamesState& g = app.games;
-    if (g.current_game == "raden" && !online_turn_running(app)) guess_clock(app);
-    if (g.current_game) challenge_clock(app);
-    copy_clock(app);
-    poll_copy_jury(app);
-    // A running clock is looked at four times a second even when nothing else happens.
-    if (g.guess.turn_deadline || g.guess.pause_until || g.copy_round_deadline || g.challenge.deadline)
-        app.shell.gui.repaint.request_after(std::chrono::milliseconds(250));
-}
-
 } // namespace games

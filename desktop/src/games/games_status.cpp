@@ -3,6 +3,7 @@
 
 #include "i18n.h"
 #include "main.h"
+#include "online.h"
 #include "uitext.h"
 
 namespace games {
@@ -12,6 +13,13 @@ namespace {
 constexpr std::string_view SEP = "   ·   ";
 
 std::string guess_line(const main_::App& app) {
+    if (online_turn_running(app)) {
+        const main_::OnlineGame& o = app.online;
+        const std::size_t players = online::player_ids(app).size();
+        return i18n::trf("Teken: %1$s   ·   ⏱ %2$ss   ·   geraden %3$s/%4$s", *o.word,
+                         secs_left(o.turn_deadline, app.now()), o.right_guessers.size(),
+                         players > 0 ? players - 1 : 0);
+    }
     const GuessGame& q = app.games.guess;
     const std::uint32_t secs = secs_left(q.turn_deadline, app.now());
     const std::string word = q.word_shown ? q.word : std::string(uitext::nl("Klik hier voor je woord"));
@@ -50,7 +58,6 @@ std::string status_line(const main_::App& app, std::string_view id) {
     if (id == "glazenwasser") return cleaner::status_text(app);
     if (id == "natekenen") return copy_status_line(app);
     if (id == "stippen") return dots::status_text(app);
-    // The other games' lines read their own state blocks, which come with their modules.
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include "main.h"
 #include "online.h"
 #include "store.h"
+#include "ui_internal.h"
 #include "uitext.h"
 
 namespace games {
@@ -24,7 +25,7 @@ void label(std::string_view text, float size = 16.0f) {
     const auto [font, built] = ui::font(ui::Family::Proportional, size);
     (void)built;
     ImGui::PushFont(font);
-    ImGui::TextWrapped("%s", std::string(text).c_str());
+    ImGui::TextWrapped("%s", ui::kit::drawable(text).c_str());
     ImGui::PopFont();
 }
 
@@ -48,9 +49,7 @@ void guess_windows(main_::App& app) {
                                                     hint.c_str());
             }
             int a = 0;
-            if (strong_button(uitext::nl("Start"), true)) a = 1;
-            ImGui::SameLine();
-            if (strong_button(uitext::nl("Los spelen"), false)) a = 2;
+            guess_players_buttons(a);
             return a;
         });
         if (answer == 1) guess_start_players(app);
@@ -107,13 +106,7 @@ void guess_windows(main_::App& app) {
                       17.0f);
             }
             int a = 0;
-            if (final) {
-                if (strong_button(uitext::nl("Nog een potje"), true)) a = 1;
-            } else if (strong_button(uitext::nl("Verder"), false)) {
-                a = 3;
-            }
-            ImGui::SameLine();
-            if (strong_button(uitext::nl("Klaar"), false)) a = 2;
+            guess_standings_buttons(final, a);
             return a;
         });
         if (answer != 0) guess_standings_answer(app, answer);
@@ -150,7 +143,7 @@ void end_game_dialog() {
 }
 
 bool strong_button(std::string_view label, bool strong, ImVec2 size) {
-    const std::string text = i18n::tr(label);
+    const std::string text = ui::kit::drawable(i18n::tr(label));
     if (!strong) return ImGui::Button(text.c_str(), size);
     const auto [font, built] = ui::font(ui::Family::Medium, ImGui::GetFontSize());
     (void)built;
@@ -212,26 +205,28 @@ void games_window(main_::App& app, ui::GuiContext&) {
     }
     // 2: the guessing game.
     guess_windows(app);
-    // 3: the challenges.
-    if (g.current_game) challenge_windows(app);
-    // The ball machine, then the task pill.
+    // 3, 4: the ball machine, then the task pill.
     ball_machine_window(app);
     task_pill_window(app);
-    // The online games, then the copy game.
+    // 5-7: the online games' task pill, jury and round windows and the lobby.
     online::online_windows(app);
-    copy_windows(app);
-    // The party games and dice a face.
+    // 8-10: the party games, connect the dots and dice a face.
     party::party_windows(app);
     dots::windows(app);
     dice::dice_windows(app);
-    // The action games: the clock and physics, then their dialog.
+    // 11: the action games: the clock and physics, then their dialog.
     if (g.action) {
         action::frame_update(app);
         action::dialogs(app);
     }
-    // The window cleaner: its tick, set-up and result.
+    // 12, 13: the window cleaner: its tick, set-up and result.
     cleaner::windows(app);
-    // The other games come with their own modules.
+    // 14: the example card, the challenges' windows and the copy game's windows.
+    if (g.current_game) {
+        copy_example_card(app);
+        challenge_windows(app);
+        copy_windows(app);
+    }
 }
 
 ImU32 strong_text_colour() {
@@ -241,7 +236,7 @@ ImU32 strong_text_colour() {
 void text_in(ui::Family family, float size, ImU32 colour, std::string_view text) {
     ImGui::PushFont(ui::font(family, size).first);
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::TextWrapped("%s", std::string(text).c_str());
+    ImGui::TextWrapped("%s", ui::kit::drawable(text).c_str());
     ImGui::PopStyleColor();
     ImGui::PopFont();
 }

@@ -260,10 +260,10 @@ ChooserResult lesson_chooser(const LessonState& state, float width, float screen
     if (state.lesson && ui::choice_card("Les stoppen", "Spooklijnen weg, je tekening blijft", true).clicked)
         out.stop = true;
     // A lesson on request waits for the teacher.
-    ImGui::BeginDisabled(!state.teacher.custom_lesson);
-    if (ui::choice_card("✨ Les op maat", "Zeg wat je wilt tekenen; de leraar maakt een stappenplan", false).clicked)
+    if (ui::choice_card("✨ Les op maat", "Zeg wat je wilt tekenen; de leraar maakt een stappenplan", false,
+                        static_cast<bool>(state.teacher.custom_lesson))
+            .clicked)
         out.custom = true;
-    ImGui::EndDisabled();
     const std::vector<lesson::Lesson> all = lesson::all_lessons();
     for (std::size_t i = 0; i < all.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));

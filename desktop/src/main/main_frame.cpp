@@ -146,9 +146,6 @@ void App::redraw() {
     // A theme switch asked for in the last frame rebuilds the fonts, which no GUI pass may do.
     tablet::apply_theme_request(*this);
 
-    // The game clocks run before the frame shows them.
-    games::poll_timers(*this);
-
     // The whole user interface; widgets only queue actions.
     ImGui::NewFrame();
     shell.canvas_pointer.reset();

@@ -153,8 +153,14 @@ void App::poll_jobs() {
     // 2-6. The teacher's answer, the lesson on request, the watching remark, the AI colouring
     // page and the watching look.
     ai::poll_teacher(*this);
-    // 7-12: the online game's room: due messages, its events, the drawer's and the copy rounds' timers.
+    // 7-10: the guessing game's turn clock, the challenge clock, the copy round's clock and
+    // its jury's answer.
+    games::poll_timers(*this);
+    // 11: the online game's room: due messages, its events, the drawer's and the copy rounds' timers.
     online::on_frame(*this);
+    // 12: a running clock is looked at four times a second even when nothing else happens;
+    // with none running the frame waits for input.
+    if (games::clocks_running(*this)) shell.gui.repaint.request_after(std::chrono::milliseconds(250));
     // 13. The first call only: the wishes kept in the outbox are sent.
     social::start_outbox_flush(*this);
     // 14. Friends-group information (also the reply of a re-join).

@@ -492,7 +492,6 @@ void on_frame(main_::App& app) {
     if (!o.room) return;
     drawer_tick(app);
     copy_tick(app);
-    if (timers_pending(app)) app.shell.gui.repaint.request_after(250ms);
 }
 
 bool timers_pending(const main_::App& app) {

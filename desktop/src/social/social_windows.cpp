@@ -53,12 +53,6 @@ template <class Width, class Draw> void pill_row(std::size_t n, float gap, Width
     }
 }
 
-// A card that cannot start yet, veiled in the dialog's own fill so that it reads as disabled.
-void dim(const ui::Rect& r) {
-    const ImU32 veil = ui::is_dark() ? IM_COL32(37, 34, 30, 150) : IM_COL32(255, 255, 255, 150);
-    ImGui::GetWindowDrawList()->AddRectFilled(r.min, r.max, veil, 14.0f);
-}
-
 float pill_width(std::string_view label, bool medium) {
     const ui::FontSpec f = medium ? ui::medium_font(14.0f) : plain(14.0f);
     return ui::text_size(f, i18n::tr(label)).x + 24.0f;
@@ -330,13 +324,10 @@ bool friends_group_dialog(const FriendsInputs& in) {
                 const std::string game = text_of(room, "game");
                 ImGui::PushID(static_cast<int>(i));
                 const bool can = in.playable && in.playable(game == "samen" ? "samen" : game == "raden" ? "raden" : "tegelijk");
-                ImGui::BeginDisabled(!can);
                 const ui::Response r = ui::choice_card(
                     i18n::trf("▶ %1$s speelt %2$s", text_of(room, "host"), i18n::tr(room_game_title(game))),
-                    uitext::nl("Tik om mee te doen"), true);
-                ImGui::EndDisabled();
-                if (!can) dim(r.rect);
-                else if (r.clicked) report("room", game + ":" + text_of(room, "room"));
+                    uitext::nl("Tik om mee te doen"), true, can);
+                if (r.clicked) report("room", game + ":" + text_of(room, "room"));
                 ImGui::PopID();
             }
         }
@@ -354,11 +345,8 @@ bool friends_group_dialog(const FriendsInputs& in) {
     for (const Play& p : plays) {
         ImGui::PushID(p.game.data());
         const bool can = in.playable && in.playable(p.game);
-        ImGui::BeginDisabled(!can);
-        const ui::Response r = ui::choice_card(p.title, p.subtitle, false);
-        ImGui::EndDisabled();
-        if (!can) dim(r.rect);
-        else if (r.clicked) report("play", std::string(p.game));
+        const ui::Response r = ui::choice_card(p.title, p.subtitle, false, can);
+        if (r.clicked) report("play", std::string(p.game));
         ImGui::PopID();
     }
     error_line(in.message);

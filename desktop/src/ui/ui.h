@@ -258,7 +258,8 @@ void heading(std::string_view text);
 void hint_text(std::string_view text);
 void section_caption(std::string_view text);
 void small_text(std::string_view text);
-Response choice_card(std::string_view title, std::string_view subtitle, bool selected);
+// A card that cannot be chosen is drawn at 40 % and answers to nothing.
+Response choice_card(std::string_view title, std::string_view subtitle, bool selected, bool clickable = true);
 Response pill_button(std::string_view text, bool selected, bool primary, bool clickable, bool emphasised);
 Response square_button(icons::Icon icon, bool selected, bool clickable, float side,
                        std::string_view hover_text);

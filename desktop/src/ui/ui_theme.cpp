@@ -185,7 +185,7 @@ void small_text(std::string_view text) {
     text_item({Family::Proportional, 13.0f}, grey_color(), i18n::tr(text), true);
 }
 
-Response choice_card(std::string_view title, std::string_view subtitle, bool selected) {
+Response choice_card(std::string_view title, std::string_view subtitle, bool selected, bool clickable) {
     const float w = std::max(1.0f, ImGui::GetContentRegionAvail().x);
     const float wrap = std::max(1.0f, w - 28.0f);
     const std::string t = i18n::tr(title), st = subtitle.empty() ? std::string() : i18n::tr(subtitle);
@@ -197,16 +197,23 @@ Response choice_card(std::string_view title, std::string_view subtitle, bool sel
         ss = text_size(sf, st, wrap);
         height += ss.y + 2.0f;
     }
-    Response r = kit::sense("##karte", ImVec2(w, height), true);
+    Response r = kit::sense("##karte", ImVec2(w, height), clickable);
     Premul fill = selected ? accent_color() : raised_color();
-    if (r.hovered) fill = card_hover(fill, is_dark());
+    Premul ink = selected ? on_accent_color() : text_color();
+    Premul sub = selected ? on_accent_color() : grey_color();
+    if (clickable && r.hovered) fill = card_hover(fill, is_dark());
+    if (!clickable) {
+        // Greyed like a disabled pill; a release over it is no choice either.
+        fill = pill_disabled(fill);
+        ink = with_alpha(ink, 102);
+        sub = with_alpha(sub, 102);
+        r.hovered = r.clicked = r.pressed = r.dragged = r.released = false;
+    }
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddRectFilled(r.rect.min, r.rect.max, straight(fill), 14.0f);
     const ImVec2 tp(r.rect.min.x + 14.0f, r.rect.min.y + 11.0f);
-    paint_text(dl, tf, tp, selected ? on_accent_color() : text_color(), t, wrap);
-    if (!st.empty())
-        paint_text(dl, sf, ImVec2(tp.x, tp.y + ts.y + 2.0f), selected ? on_accent_color() : grey_color(), st,
-                   wrap);
+    paint_text(dl, tf, tp, ink, t, wrap);
+    if (!st.empty()) paint_text(dl, sf, ImVec2(tp.x, tp.y + ts.y + 2.0f), sub, st, wrap);
     gap_after(8.0f);
     return r;
 }

@@ -8,6 +8,8 @@
 
 #include "app_fixture.h"
 #include "games.h"
+#include "gui_test_context.h"
+#include "imgui_internal.h"
 
 namespace {
 
@@ -96,6 +98,22 @@ TEST_F(Games, RadenOpensAGameDrawingAndStoppingDeletesIt) {
     EXPECT_EQ(folder(), own);
     EXPECT_EQ(status(), "Spel gestopt.");
     EXPECT_FALSE(app->games.chooser_open);
+}
+
+// The game drawing takes the visible view's size in pixels, each side clamped on its own.
+TEST_F(Games, TheGameDrawingHasTheViewsSize) {
+    start_app();
+    app->shell.canvas_min = ImVec2(0, 0);
+    app->shell.canvas_max = ImVec2(3000, 2000);
+    app->shell.pixels_per_point = 2.0f;
+    app->engine->gpu.max_texture_side = 8192;
+    games::start_game(*app, "raden");
+    ASSERT_TRUE(app->is_game_drawing());
+    EXPECT_EQ(folder().parent_path().filename(), ".spellen");
+    const auto& meta = app->engine->drawing.doc->meta;
+    EXPECT_EQ(meta.name, "Raad de tekening");
+    EXPECT_EQ(std::pair(meta.width, meta.height), (std::pair<std::uint32_t, std::uint32_t>{4096, 4000}));
+    EXPECT_EQ(app->games.game_pen_width, 60.0f);
 }
 
 TEST_F(Games, KeptGameDrawingGoesIntoTheGallery) {
@@ -354,6 +372,147 @@ TEST_F(Games, ScreenshotSetupSkipsThePlayerWindow) {
     EXPECT_FALSE(guess().player_text);
     EXPECT_EQ(guess().word, "kat");
     EXPECT_EQ(games::secs_left(guess().turn_deadline, app->now()), 60u);
+}
+
+// The frame's poll runs the game clocks and then asks for the next frame within 250 ms while
+// one runs; with nothing running it asks for none.
+TEST_F(Games, TheFrameLooksAtARunningClockFourTimesASecond) {
+    start_app();
+    const ui::Repaint& repaint = app->shell.gui.repaint;
+    (void)repaint.take_request(main_::Clock::now());
+    app->poll_jobs();
+    EXPECT_FALSE(repaint.take_request(main_::Clock::now())) << "no clock runs";
+    games::start_game(*app, "raden");
+    games::guess_play_loose(*app);
+    const std::string word = guess().word;
+    const auto asked = main_::Clock::now();
+    app->poll_jobs();
+    const auto answered = main_::Clock::now();
+    const auto when = repaint.take_request(answered);
+    ASSERT_TRUE(when);
+    EXPECT_GE(*when - asked, 250ms);
+    EXPECT_LE(*when - answered, 250ms);
+    // The turn runs out in the poll itself; loose play then waits with the word shown.
+    advance(60s);
+    app->poll_jobs();
+    EXPECT_EQ(status(), "Tijd om! Het woord was: " + word);
+    EXPECT_FALSE(guess().turn_deadline);
+    (void)repaint.take_request(main_::Clock::now());
+    app->poll_jobs();
+    EXPECT_FALSE(repaint.take_request(main_::Clock::now())) << "the clock stands still";
+    // The ball machine animates: it keeps the frames coming as a clock does.
+    games::start_game(*app, "ballen");
+    EXPECT_TRUE(games::clocks_running(*app));
+}
+
+// While an online guessing turn runs in "raden", the bar's title and status line are the online
+// turn's, and the clock at one computer stands aside.
+TEST_F(Games, AnOnlineTurnShowsItselfInTheBarAndKeepsTheLocalClockOut) {
+    start_app();
+    games::start_game(*app, "raden");
+    games::guess_play_loose(*app);
+    app->online.word = "appel";
+    app->online.turn_ended = false;
+    app->online.turn_deadline = app->now() + 44200ms;
+    EXPECT_EQ(line(), "Teken: appel   ·   ⏱ 45s   ·   geraden 0/0");
+    advance(61s);
+    clear_status();
+    games::poll_timers(*app);
+    EXPECT_TRUE(guess().turn_deadline) << "the local turn is not timed out";
+    EXPECT_EQ(status(), "");
+    app->online.turn_ended = true;
+    EXPECT_EQ(line().substr(0, line().find("   ")), "Klik hier voor je woord");
+}
+
+// "spel-waar" offers both ways: "Terug" returns to the chooser, the online card opens the
+// online lobby of the card's game without a game drawing.
+TEST_F(Games, WhereToPlayOpensTheOnlineLobby) {
+    start_app();
+    use_app_gui(ImVec2(1200, 900));
+    const auto frame = [&] {
+        ImGui::NewFrame();
+        games::games_window(*app, app->shell.gui);
+        ui::finish_layers();
+        ImGui::Render();
+    };
+    for (const auto& [card, mode] : {std::pair<std::size_t, int>{6, 0}, std::pair<std::size_t, int>{7, 1}}) {
+        SCOPED_TRACE(card);
+        app->online.lobby_open = false;
+        app->games.where_card = card;
+        frame();
+        frame();
+        ImGuiWindow* w = ImGui::FindWindowByName(ui::id_pair("spel", "spel-waar").c_str());
+        ASSERT_NE(w, nullptr);
+        const ImVec2 top = w->Pos, size = w->Size;
+        // From the bottom up near the right edge: the "Terug" button first, then the online card.
+        bool back = false;
+        for (float y = top.y + size.y - 4.0f; y > top.y && !app->online.lobby_open; y -= 6.0f) {
+            app->games.where_card = card;
+            app->games.chooser_open = false;
+            click_at(ImVec2(top.x + size.x - 50.0f, y), frame);
+            ASSERT_FALSE(app->games.current_game) << "the card of play here came before the online one";
+            if (app->games.chooser_open && !app->games.where_card) back = true;
+        }
+        EXPECT_TRUE(back);
+        ASSERT_TRUE(app->online.lobby_open);
+        EXPECT_EQ(app->online.lobby_mode, mode);
+        EXPECT_FALSE(app->games.where_card);
+        EXPECT_FALSE(app->games.chooser_open);
+        EXPECT_FALSE(app->is_game_drawing());
+    }
+}
+
+// Each game dialog's button row answers with its own results, left to right, and leaves the
+// owner's slot alone while nothing is clicked.
+TEST(GamesWidgets, ButtonRowsAnswerLeftToRight) {
+    const GuiTestScope gui;
+    int n = 0;
+    std::optional<std::uint32_t> count;
+    bool back = false;
+    std::optional<std::string> command;
+    const auto slot = [&] {
+        if (count) return "count " + std::to_string(*count);
+        if (back) return std::string("back");
+        return command.value_or(std::to_string(n));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        std::string left, right;
+    };
+    const std::vector<Case> cases{
+        {"ball task", [&] { games::ball_task_buttons(n); }, "1", "2"},
+        {"copy final", [&] { games::copy_final_buttons(n); }, "1", "2"},
+        {"players", [&] { games::guess_players_buttons(n); }, "1", "2"},
+        {"final standings", [&] { games::guess_standings_buttons(true, n); }, "1", "2"},
+        {"interim standings", [&] { games::guess_standings_buttons(false, n); }, "3", "2"},
+        {"colour count", [&] { games::colour_count_buttons(count, back); }, "count 0", "back"},
+        {"bar header", [&] { games::bar_header_buttons(command); }, "stop", "ander"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImVec2 first, last;
+        const auto frame = [&] {
+            panel_frame("rij", [&] {
+                first = ImGui::GetCursorScreenPos();
+                c.draw();
+                last = ImGui::GetItemRectMin();
+            });
+        };
+        for (int side = 0; side < 2; ++side) {
+            n = 0;
+            count.reset();
+            back = false;
+            command.reset();
+            ImGui::GetIO().AddMousePosEvent(790, 590);
+            frame();
+            frame();
+            EXPECT_EQ(slot(), "0");
+            const ImVec2 at = side == 0 ? first : last;
+            click_at(ImVec2(at.x + 6, at.y + 6), frame);
+            EXPECT_EQ(slot(), side == 0 ? c.left : c.right);
+        }
+    }
 }
 
 } // namespace

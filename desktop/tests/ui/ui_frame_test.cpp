@@ -156,6 +156,46 @@ TEST_F(Frame, WidgetSizes) {
     EXPECT_FALSE(off.clicked);
 }
 
+// A card that cannot be chosen keeps its size but is drawn at 40 % and takes no click, not
+// even the release of a touch over it.
+TEST_F(Frame, AChoiceCardThatCannotBeChosenAnswersToNothing) {
+    ui::Response open, closed;
+    ImU32 open_fill = 0, closed_fill = 0;
+    const auto cards = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 800));
+        ImGui::Begin("kaarten");
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        int before = dl->VtxBuffer.Size;
+        open = ui::choice_card("Kan wel", "Uitleg", false);
+        open_fill = dl->VtxBuffer[before].col;
+        before = dl->VtxBuffer.Size;
+        closed = ui::choice_card("Kan niet", "Uitleg", false, false);
+        closed_fill = dl->VtxBuffer[before].col;
+        ImGui::End();
+    };
+    const auto click = [&](ImVec2 at) {
+        ImGui::GetIO().AddMousePosEvent(at.x, at.y);
+        frame(cards);
+        ImGui::GetIO().AddMouseButtonEvent(0, true);
+        frame(cards);
+        ImGui::GetIO().AddMouseButtonEvent(0, false);
+        frame(cards);
+    };
+    frame(cards);
+    EXPECT_EQ(open.rect.height(), closed.rect.height());
+    EXPECT_EQ(open.rect.width(), closed.rect.width());
+    // The fill's alpha is 40 % of the clickable card's.
+    EXPECT_NEAR(static_cast<double>((closed_fill >> IM_COL32_A_SHIFT) & 0xFF),
+                0.4 * ((open_fill >> IM_COL32_A_SHIFT) & 0xFF), 1.0);
+    click(closed.rect.centre());
+    EXPECT_FALSE(closed.clicked);
+    EXPECT_FALSE(closed.hovered);
+    EXPECT_FALSE(closed.released);
+    click(open.rect.centre());
+    EXPECT_TRUE(open.clicked);
+}
+
 TEST_F(Frame, DialogButtonsReadInOrderAndTheBackdropDismisses) {
     std::vector<ui::Rect> buttons;
     ui::Rect card;
