@@ -187,10 +187,7 @@ TEST_F(DemoRuns, APlanGoesThroughTheRealWidgets) {
                                          "960x540", "--timeline", tl.string(), "--durs", file("tijden.json").string(),
                                          "--realtime-strokes", "4", "--pace", "0.5"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    // The layer rename's name field is not found after its entry's tap; the name is then set
-    // directly. Every other widget is found.
-    EXPECT_EQ(r.err, "WARN Dabo::demo: demo: knop layer_name niet gevonden\n"
-                     "WARN Dabo::demo: demo: knop layer_name niet gevonden\n");
+    EXPECT_EQ(r.err, "") << "every widget was found, the layer rename's name field too";
     const std::uint64_t frames = std::stoull(r.out.substr(0, r.out.find(' ')));
     EXPECT_EQ(probe(video), probe_line(960, 540, frames));
     EXPECT_EQ(timeline(tl, "t['duration'] == round(" + std::to_string(frames) + " / 30, 2)"), "True");
