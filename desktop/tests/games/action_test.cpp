@@ -296,7 +296,7 @@ TEST_F(ActionGames, ALongRunEndsOnItsDialogWithoutInput) {
     play("teken_je_weg");
     // No first-start question over the game.
     app->tool.language_dialog_shown = true;
-    app->tool.menus.level_dialog = false;
+    app->tool.screens.level_prompt_shown = true;
     action::level_choice(*app, 0);
     action::on_stroke_end(*app, road(*a().road_level));
     action::drive(*app);
