@@ -165,6 +165,20 @@ TEST_F(DemoRuns, APlanWithoutStrokesIsLeadAndTail) {
                                                       file("leeg-laatste.png").string(), file("zelfde.png").string(),
                                                       "null:"});
     EXPECT_LT(std::stod(cmp.err.empty() ? "1e9" : cmp.err), 640 * 30 * 0.08) << cmp.err;
+    // The resting pen at 62 % and 72 % of the 1280 x 720 points: its orange-red band lies 44
+    // points up its axis, (0.62, -0.78), from the contact point; nothing of that colour is there
+    // in the screenshot mode's picture.
+    const auto band = [](const Picture& p) {
+        std::size_t n = 0;
+        for (std::uint32_t y = 232; y < 252; ++y)
+            for (std::uint32_t x = 400; x < 420; ++x) {
+                const std::uint8_t* c = p.at(x, y);
+                n += c[0] > 170 && c[0] - c[1] > 70 && c[0] - c[2] > 70;
+            }
+        return n;
+    };
+    EXPECT_GT(band(a), 15u) << "the pen in the video";
+    EXPECT_LT(band(s), 3u) << "no pen in the screenshot mode";
 }
 
 // Two phases on their own layers, with brushes, sizes, colours, a hidden layer, a speed-up
