@@ -1,7 +1,7 @@
 // The action games and the window cleaner: one physics step of the road and the rescue, one
-// scene step of the cleaner, and one frame of each game on a 1600 × 1000 game drawing — the
-// game's frame update, its figures built over the canvas and the canvas view redrawn on the GPU
-// (llvmpipe here). The goal for a frame is 4 ms.
+// scene step of the cleaner, and one frame of each game on a 1600 × 1000 game drawing in a
+// 1600 × 1000 frame, timed by its parts: the interface pass, the canvas view on the GPU and the
+// interface on the GPU (llvmpipe here). The goal for a whole frame is 4 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,8 +10,10 @@
 #include <limits>
 #include <unistd.h>
 
+#include "demo.h"
 #include "engine_setup.h"
 #include "games.h"
+#include "imgui.h"
 #include "main.h"
 #include "ui.h"
 
@@ -67,61 +69,104 @@ void BM_CleanerSceneStep(benchmark::State& state) {
 }
 BENCHMARK(BM_CleanerSceneStep)->Unit(benchmark::kMicrosecond);
 
+// A game frame as the window makes it, in its parts: the interface pass (the game's update and
+// physics steps, its figures over the canvas, bars and dialogs, tessellated), the canvas view
+// rendered on the GPU, and the interface drawn on the GPU. Without a window the interface is
+// drawn into the off-screen frame of the demo recorder, which also reads the frame back; that
+// read-back, which a window does not do, is timed on its own and taken off.
 struct Frame {
     fs::path root;
     std::unique_ptr<main_::App> app;
-    std::shared_ptr<Clock::time_point> clock = std::make_shared<Clock::time_point>(Clock::now());
-    ui::GuiContext gui = ui::create_context();
+    std::unique_ptr<demo::OffscreenFrames> frames;
+    double time = 0.0;
 
     explicit Frame(std::string_view game) {
         root = fs::temp_directory_path() / ("brimlet_bench_action_" + std::to_string(getpid()));
         fs::remove_all(root);
         fs::create_directories(root);
         app = std::make_unique<main_::App>(root);
-        app->clock = [c = clock] { return *c; };
         app->shell.window.emplace();
         app->shell.window->surface_width = 1600;
         app->shell.window->surface_height = 1000;
         if (!app->start_engine(bench_setup::context(), 256, 256)) std::abort();
+        // No first-start questions over the game.
+        app->tool.language_dialog_shown = true;
+        app->tool.screens.level_prompt_shown = true;
+        app->shell.window_ready = true;
+        ui::install_fonts(app->shell.gui);
+        auto made = demo::OffscreenFrames::create(*app, bench_setup::context(), 1600, 1000, 1.0f, "bank",
+                                                  "bank-uitlezen");
+        if (!made) std::abort();
+        frames = std::move(*made);
         games::start_game(*app, game);
         if (!app->open_doc() || app->open_doc()->meta.width != 1600) std::abort();
-        app->shell.canvas_min = ImVec2(0, 0);
-        app->shell.canvas_max = ImVec2(1600, 1000);
-        app->redraw();
-        ImGui::SetCurrentContext(gui.imgui);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1600, 1000);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        // The first frames lay the window out and give the canvas view its size.
+        for (int i = 0; i < 3; ++i) step();
     }
     ~Frame() {
-        ImGui::SetCurrentContext(nullptr);
-        ui::destroy_context(gui);
+        frames.reset();
         app.reset();
         fs::remove_all(root);
     }
-    // One frame: the game's update, its figures, the canvas view.
+    void step() {
+        time += 1.0 / 60.0;
+        if (frames->run_ui(time, 1.0f / 60.0f, {})) frames->render_canvas();
+        (void)frames->read_back([](const demo::FramePixels&) -> std::expected<void, std::string> { return {}; });
+    }
+    // Frames after `update`, each timed by its parts; the canvas is rendered in every frame,
+    // although the window renders it only when the drawing or the view changed.
     void run(benchmark::State& state, const std::function<void()>& update) {
-        std::vector<double> ms;
+        std::vector<double> ui_ms, canvas_ms, gpu_ms, total_ms;
+        const auto since = [](Clock::time_point t) {
+            return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+        };
+        const auto none = [](const demo::FramePixels&) -> std::expected<void, std::string> { return {}; };
         for (auto _ : state) {
-            *clock += std::chrono::microseconds(16667);
-            const auto t0 = Clock::now();
             update();
-            ImGui::NewFrame();
-            ui::paint_canvas_overlays(*app, ImGui::GetForegroundDrawList());
-            ImGui::Render();
-            app->engine->redraw = true;
-            app->redraw();
+            time += 1.0 / 60.0;
+            const auto t0 = Clock::now();
+            frames->run_ui(time, 1.0f / 60.0f, {});
+            const double ui = since(t0);
+            const auto t1 = Clock::now();
+            frames->render_canvas();
             app->engine->gpu.device.poll_wait();
-            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            const double canvas = since(t1);
+            const auto t2 = Clock::now();
+            (void)frames->read_back(none);
+            const double gpu = since(t2);
+            ui_ms.push_back(ui);
+            canvas_ms.push_back(canvas);
+            gpu_ms.push_back(gpu);
+            total_ms.push_back(ui + canvas + gpu);
         }
-        std::sort(ms.begin(), ms.end());
-        if (!ms.empty()) state.counters["median_ms"] = ms[ms.size() / 2];
+        // The read-back alone: a frame without interface to draw.
+        std::vector<double> readback_ms;
+        {
+            ui::CurrentGui current(app->shell.gui.imgui);
+            for (int i = 0; i < 30; ++i) {
+                ImGui::NewFrame();
+                ImGui::EndFrame();
+                const auto t = Clock::now();
+                (void)frames->read_back(none);
+                readback_ms.push_back(since(t));
+            }
+        }
+        const auto median = [](std::vector<double>& v) {
+            if (v.empty()) return 0.0;
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        const double readback = median(readback_ms);
+        state.counters["ui_pass_ms"] = median(ui_ms);
+        state.counters["canvas_ms"] = median(canvas_ms);
+        state.counters["ui_gpu_ms"] = std::max(median(gpu_ms) - readback, 0.0);
+        state.counters["readback_ms"] = readback;
+        state.counters["median_ms"] = std::max(median(total_ms) - readback, 0.0);
     }
 };
 
+// The frame's interface pass runs the game's own update: the benchmarks only restart a run
+// that ended, as "Nog een keer" does.
 void BM_FrameRoad(benchmark::State& state) {
     Frame f("teken_je_weg");
     action::level_choice(*f.app, 1);
@@ -130,10 +175,10 @@ void BM_FrameRoad(benchmark::State& state) {
     f.run(state, [&] {
         action::ActionGame& a = *f.app->games.action;
         if (!a.playing) {
+            if (a.dialog.kind == action::DialogKind::End) action::end_answer(*f.app, "nog");
             a.road_world.reset();
             action::drive(*f.app);
         }
-        action::frame_update(*f.app);
     });
 }
 BENCHMARK(BM_FrameRoad)->Unit(benchmark::kMillisecond)->Iterations(300);
@@ -147,9 +192,8 @@ void BM_FrameRescue(benchmark::State& state) {
         if (!a.rescue_world || (!a.playing && !a.countdown_start)) {
             action::start_rescue(*f.app, 2);
             action::on_stroke_end(*f.app, roof);
-            a.countdown_start = *f.clock - std::chrono::seconds(1);
+            a.countdown_start = f.app->now() - std::chrono::seconds(1);
         }
-        action::frame_update(*f.app);
     });
 }
 BENCHMARK(BM_FrameRescue)->Unit(benchmark::kMillisecond)->Iterations(300);
@@ -157,7 +201,7 @@ BENCHMARK(BM_FrameRescue)->Unit(benchmark::kMillisecond)->Iterations(300);
 void BM_FrameOneLine(benchmark::State& state) {
     Frame f("een_lijn");
     action::level_choice(*f.app, 0);
-    f.run(state, [&] { action::frame_update(*f.app); });
+    f.run(state, [] {});
 }
 BENCHMARK(BM_FrameOneLine)->Unit(benchmark::kMillisecond)->Iterations(300);
 
@@ -166,7 +210,7 @@ void BM_FrameCleaner(benchmark::State& state) {
     std::get<cleaner::phase::Setup>(f.app->games.cleaner->phase).level = 3;
     cleaner::setup_answer(*f.app, true);
     f.app->games.cleaner->scene->duration = 1 << 30;
-    f.run(state, [&] { cleaner::tick(*f.app); });
+    f.run(state, [] {});
 }
 BENCHMARK(BM_FrameCleaner)->Unit(benchmark::kMillisecond)->Iterations(300);
 

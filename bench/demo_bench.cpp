@@ -53,7 +53,9 @@ int run(std::vector<std::string> args, const fs::path& out = {}) {
 }
 
 // Three phases of twelve strokes each, on two layers, fitted to 58 s between a lead and a tail
-// of one second.
+// of one second. At half the default pace the choices before each phase's strokes (layer, brush,
+// size, colour) fit in its time, so the video lasts the plan's 60 s; at the default pace they
+// alone would outlast the first two phases.
 void write_plan(const fs::path& plan, const fs::path& durations) {
     nlohmann::json strokes = nlohmann::json::array();
     for (int phase = 0; phase < 3; ++phase)
@@ -79,7 +81,7 @@ void BM_Demo_Record60s_1080p(benchmark::State& state) {
     double seconds = 0.0;
     for (auto _ : state) {
         auto args = demo::parse_args({"brimlet", "--demo", plan.string(), "--durs", durs.string(), "--record",
-                                      video.string(), "--size", "1920x1080"});
+                                      video.string(), "--size", "1920x1080", "--pace", "0.5"});
         if (!args || !*args) {
             state.SkipWithError("options");
             return;
@@ -130,7 +132,8 @@ void BM_Demo_FfmpegFromRawFile_1080p(benchmark::State& state) {
         seconds += std::chrono::duration<double>(Clock::now() - t0).count();
     }
     state.counters["frames_per_s"] = FRAMES * static_cast<double>(state.iterations()) / seconds;
-    fs::remove(raw);
+    std::error_code ignored;
+    fs::remove_all(scratch(), ignored);
 }
 BENCHMARK(BM_Demo_FfmpegFromRawFile_1080p)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 

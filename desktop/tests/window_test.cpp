@@ -2095,3 +2095,95 @@ TEST(Window, TeacherDemonstrationPaintsItsLeraarLayer) {
             EXPECT_TRUE(l.tiles.empty()) << l.name;
         }
 }
+
+namespace {
+
+// The road's ground pieces are drawn in #8D6E63.
+bool ground(Rgb c) {
+    return near(c, 0x8D6E63, 12);
+}
+
+// The ground pixels of the last screenshot in a box of the window: their count, their leftmost
+// and rightmost column and their mean row.
+struct Piece {
+    int n = 0, left = 1 << 20, right = -1;
+    long rows = 0;
+    int row() const { return n ? static_cast<int>(rows / n) : 0; }
+};
+Piece ground_piece(const Started& app, int x0, int y0, int x1, int y1) {
+    Piece p;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (ground(app.pic->at(app.wx + x, app.wy + y))) {
+                ++p.n;
+                p.left = std::min(p.left, x);
+                p.right = std::max(p.right, x);
+                p.rows += y;
+            }
+    return p;
+}
+
+} // namespace
+
+// "Teken je weg" from the Play menu: the first level, a road drawn with the mouse from the end
+// of the start ledge to the flag's ledge, "▶ Rijden", and then no more input: the car drives and
+// the result dialog with its stars shows by itself.
+TEST(Window, DrawYourRoadToTheResultDialog) {
+    TempDir dir;
+    Started app(dir, R"({"classic_ui":true})");
+    level_chosen_before(app);
+    ASSERT_TRUE(app.start()) << "no window";
+    const auto dialog = [&] { return app.count(480, 330, 920, 580, white_pixel) > 15000; };
+    ASSERT_TRUE(app.settles([&] { return !dialog(); }, 30s)) << "covered before any click";
+    const auto menu_open = [&] { return app.count(490, 120, 640, 400, white_pixel) > 20000; };
+    bool levels = false;
+    for (int attempt = 0; attempt < 4 && !levels; ++attempt) {
+        EXPECT_TRUE(app.tap(519, 28));
+        if (!app.settles(menu_open, 4s)) continue;
+        EXPECT_TRUE(app.tap(543, 321)); // "Teken je weg"
+        levels = app.settles(dialog, 10s);
+    }
+    app.keep("weg-levels.png");
+    ASSERT_TRUE(levels) << "no level dialog";
+    // "1. Over het gat": the dialog closes on the two ledges of the level.
+    const auto start = [&] { return ground_piece(app, 290, 60, 700, 760); };
+    const auto finish = [&] { return ground_piece(app, 700, 60, 1090, 760); };
+    bool level = false;
+    for (int attempt = 0; attempt < 3 && !level; ++attempt) {
+        EXPECT_TRUE(app.tap(552, 289));
+        level = app.settles([&] { return !dialog() && start().n > 200 && finish().n > 200; }, 8s);
+    }
+    app.keep("weg-level.png");
+    ASSERT_TRUE(level) << "no level on the canvas";
+
+    // The road: from the start ledge's end to a little way onto the flag's ledge.
+    const Piece from = start(), to = finish();
+    const int x0 = from.right, y0 = from.row() - 2, x1 = to.left + 12, y1 = to.row() - 2;
+    const auto move = [&](int x, int y) {
+        return app.xdotool({"mousemove", std::to_string(app.wx + x), std::to_string(app.wy + y)});
+    };
+    EXPECT_TRUE(move(x0, y0));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(app.xdotool({"click", "2"}));
+    std::this_thread::sleep_for(400ms);
+    EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
+    for (int k = 1; k <= 30; ++k) {
+        EXPECT_TRUE(move(x0 + (x1 - x0) * k / 30, y0 + (y1 - y0) * k / 30));
+        std::this_thread::sleep_for(30ms);
+    }
+    EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
+    const auto pencil = [](Rgb c) { return c.r + c.g + c.b < 3 * 150; };
+    const int top = std::min(y0, y1) - 20, bottom = std::max(y0, y1) + 20;
+    ASSERT_TRUE(app.settles([&] { return app.count(x0 + 20, top, x1 - 20, bottom, pencil) > 100; }, 10s))
+        << "the road is not on the canvas";
+    app.keep("weg-getekend.png");
+
+    // "▶ Rijden" in the game bar. From here on the test only looks: the frame that ends the run
+    // must ask for the one that shows its dialog.
+    EXPECT_TRUE(app.tap(225, 838));
+    // The result's stars are yellow glyphs on the white card.
+    const auto star = [](Rgb c) { return c.r > 230 && c.g > 150 && c.g < 215 && c.b < 80; };
+    const bool shown = app.settles([&] { return dialog() && app.count(480, 250, 920, 650, star) > 200; }, 40s);
+    app.keep("weg-uitslag.png");
+    EXPECT_TRUE(shown) << "no result dialog with stars without further input";
+}

@@ -275,6 +275,9 @@ class DemoRecorder {
     std::expected<std::optional<ui::Rect>, std::string> find_anchor(std::string_view id);
     // Moves to the widget and taps it; false when it was not found.
     std::expected<bool, std::string> tap(std::string_view id);
+    // The same for a widget of a list that scrolls: the list first brings it into view, so the
+    // press lands on it and not where it lies hidden below the list's edge.
+    std::expected<bool, std::string> tap_in_view(std::string_view id);
     // A press and release at a point without the hover of a tap.
     std::expected<void, std::string> press_at(ImVec2 point);
     // Feeds the open stroke up to the canvas point; nothing without a contact.

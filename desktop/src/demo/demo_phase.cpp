@@ -308,7 +308,10 @@ std::expected<void, std::string> play_phase(DemoRecorder& rec, std::int64_t phas
         };
         double speed = 1.0;
         if (state.lesson || has_target) {
-            while (r < count && r > 0 && sum(0, r) > 0.7 * budget)
+            // With a target the real-time strokes are lowered from all of the segment's too: a
+            // segment short enough to be drawn in real time would otherwise run past its target.
+            // Without one, a lesson's segment keeps its natural length.
+            while ((r < count || has_target) && r > 0 && sum(0, r) > 0.7 * budget)
                 --r;
             const double F = sum(0, r), R = sum(r, count);
             const double room = std::max(budget - F, 0.2);

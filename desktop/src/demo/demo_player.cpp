@@ -112,6 +112,21 @@ std::expected<bool, std::string> DemoRecorder::tap(std::string_view id) {
     return true;
 }
 
+std::expected<bool, std::string> DemoRecorder::tap_in_view(std::string_view id) {
+    // The list scrolls in the frame after the one in which its item met the scroll target, and
+    // marks the item at its new place in the frame after that.
+    app->demo_scroll = std::string(id);
+    ui::set_scroll_target(app->demo_scroll);
+    std::expected<bool, std::string> tapped = false;
+    if (auto scrolled = hold(2.0 / 30.0); !scrolled)
+        tapped = std::unexpected(scrolled.error());
+    else
+        tapped = tap(id);
+    app->demo_scroll.reset();
+    ui::set_scroll_target(std::nullopt);
+    return tapped;
+}
+
 ImVec2 DemoRecorder::screen_point(Vec2 p) const {
     const Vec2 view = app->open_doc() ? app->engine->canvas_to_screen(p) : p;
     const float ppp = app->shell.pixels_per_point > 0.0f ? app->shell.pixels_per_point : 1.0f;
@@ -214,7 +229,7 @@ std::expected<void, std::string> DemoRecorder::choose_layer(const std::string& n
     if (count() > before) {
         const std::uint32_t id = app->open_doc()->meta.active_layer;
         if (!(panel.options_open && panel.options_layer == id)) DEMO_TRY(tap(id_text("layercard:", id)));
-        auto rename = tap("layer_rename");
+        auto rename = tap_in_view("layer_rename");
         if (!rename) return std::unexpected(rename.error());
         if (*rename) {
             auto field = find_anchor("layer_name");
@@ -249,7 +264,7 @@ std::expected<void, std::string> DemoRecorder::choose_brush(const std::string& k
         tool.sheet.open = ui::SHEET_BRUSHES;
         DEMO_TRY(hold(beat * 0.2));
     }
-    if (tool.brush_category != preset->category) DEMO_TRY(tap("cat:" + preset->category));
+    if (tool.brush_category != preset->category) DEMO_TRY(tap_in_view("cat:" + preset->category));
     // The brush list keeps the tile whose anchor is the scroll target in view.
     const std::string tile = "brush:" + key;
     app->demo_scroll = tile;

@@ -165,6 +165,15 @@ void App::redraw() {
     flow.overlay_signature = overlay_signature(*this);
     release_held_input(*this, overlay_before);
     if (!flow.held_input.empty()) shell.settle_frames = std::max(shell.settle_frames, 1);
+    // A window that opened in this frame was only laid out, hidden: it shows in the next frame,
+    // and its shadow, which follows the card's place of the frame before, in the one after.
+    // When it opened without input (a game's outcome, a timer, a finished job), nothing else
+    // would bring those two frames.
+    for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (w->Active && w->HiddenFramesCannotSkipItems > 0 && !(w->Flags & ImGuiWindowFlags_ChildWindow)) {
+            shell.settle_frames = std::max(shell.settle_frames, 2);
+            break;
+        }
 
     if (!shell.window || !engine) return;
 

@@ -131,9 +131,8 @@ TEST_F(Player, BrushSizeAndLayersThroughTheWidgets) {
     EXPECT_FALSE(meta.layers[*meta.layer_index(meta.active_layer)].visible);
 
     EXPECT_EQ(whats(), (std::vector<std::string>{"brush fineliner", "size 40", "layer Inkt", "hide Inkt", "brush Gum"}));
-    // The rename field is not found after the rename entry's tap: the name is set directly.
-    for (const std::string& w : warnings)
-        EXPECT_EQ(w, "Dabo::demo: demo: knop layer_name niet gevonden");
+    // Every widget was found, the rename field too: the name was typed.
+    EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
 }
 
 TEST_F(Player, APhaseSpeedsUpAfterItsRealtimeStrokes) {
@@ -161,10 +160,7 @@ TEST_F(Player, APhaseSpeedsUpAfterItsRealtimeStrokes) {
     EXPECT_TRUE(rec->phase_starts.contains("0"));
     EXPECT_FALSE(rec->anchors->caption) << "removed after the segment";
     EXPECT_EQ(app->tool.colour, (std::array<float, 3>{0.1f, 0.3f, 0.8f}));
-    // The brush tile may lie outside the brush list this build shows: the brush is then set
-    // directly, as when the tile is not found.
-    for (const std::string& w : warnings)
-        EXPECT_EQ(w, "Dabo::demo: demo: knop brush:round_hard niet gevonden");
+    EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
 
     // The strokes are on the canvas, in their blue.
     const auto pixels = app->engine->read_layer_rgba(app->open_doc()->meta.active_layer);
@@ -182,6 +178,37 @@ TEST_F(Player, APhaseSpeedsUpAfterItsRealtimeStrokes) {
     EXPECT_EQ(whats(), (std::vector<std::string>{"brush round_hard", size_action, "color #194CCC", "versneld 8×",
                                                  "versneld 8×"}));
     EXPECT_EQ(rec->actions.size(), before + 1);
+}
+
+// Six strokes of four seconds each, all within the real-time count, in a phase whose target
+// leaves them far less: the later ones are sped up, and the phase ends at its target, not when
+// the strokes would have ended at natural speed.
+TEST_F(Player, APhaseWithATargetEndsAtItsTarget) {
+    // The pen's move to its rest point takes the half second that the strokes leave.
+    rec->beat = 1.0f;
+    demo::DemoPlan plan;
+    plan.tempo = 60.0f;
+    const float w = static_cast<float>(app->open_doc()->meta.width), h = static_cast<float>(app->open_doc()->meta.height);
+    for (int i = 0; i < 6; ++i) {
+        demo::DemoStroke s;
+        s.brush = "fineliner";
+        s.size = 6.0f;
+        s.color = {0.8f, 0.2f, 0.1f};
+        const float y = h * (0.2f + 0.1f * static_cast<float>(i));
+        s.points = {{w * 0.1f, y, 0.8f}, {w * 0.9f, y, 0.8f}, {w * 0.1f, y + 8, 0.8f}, {w * 0.9f, y + 8, 0.8f}};
+        plan.strokes.push_back(s);
+    }
+    demo::DemoArgs args;
+    demo::PhaseState state;
+    state.durations.phases[0] = 26.0;
+    const double start = rec->now();
+    state.target = start;
+    ASSERT_TRUE(demo::play_phase(*rec, 0, plan.strokes, plan, args, state));
+    EXPECT_NEAR(rec->now(), start + 26.0, 1.5 / 30.0);
+    const auto actions = whats();
+    EXPECT_TRUE(std::ranges::any_of(actions, [](const std::string& a) { return a.starts_with("versneld "); }))
+        << testing::PrintToString(actions);
+    EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
 }
 
 } // namespace

@@ -165,6 +165,20 @@ TEST_F(DemoRuns, APlanWithoutStrokesIsLeadAndTail) {
                                                       file("leeg-laatste.png").string(), file("zelfde.png").string(),
                                                       "null:"});
     EXPECT_LT(std::stod(cmp.err.empty() ? "1e9" : cmp.err), 640 * 30 * 0.08) << cmp.err;
+    // The resting pen at 62 % and 72 % of the 1280 x 720 points: its orange-red band lies 44
+    // points up its axis, (0.62, -0.78), from the contact point; nothing of that colour is there
+    // in the screenshot mode's picture.
+    const auto band = [](const Picture& p) {
+        std::size_t n = 0;
+        for (std::uint32_t y = 232; y < 252; ++y)
+            for (std::uint32_t x = 400; x < 420; ++x) {
+                const std::uint8_t* c = p.at(x, y);
+                n += c[0] > 170 && c[0] - c[1] > 70 && c[0] - c[2] > 70;
+            }
+        return n;
+    };
+    EXPECT_GT(band(a), 15u) << "the pen in the video";
+    EXPECT_LT(band(s), 3u) << "no pen in the screenshot mode";
 }
 
 // Two phases on their own layers, with brushes, sizes, colours, a hidden layer, a speed-up
@@ -187,10 +201,7 @@ TEST_F(DemoRuns, APlanGoesThroughTheRealWidgets) {
                                          "960x540", "--timeline", tl.string(), "--durs", file("tijden.json").string(),
                                          "--realtime-strokes", "4", "--pace", "0.5"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    // The layer rename's name field is not found after its entry's tap; the name is then set
-    // directly. Every other widget is found.
-    EXPECT_EQ(r.err, "WARN Dabo::demo: demo: knop layer_name niet gevonden\n"
-                     "WARN Dabo::demo: demo: knop layer_name niet gevonden\n");
+    EXPECT_EQ(r.err, "") << "every widget was found, the layer rename's name field too";
     const std::uint64_t frames = std::stoull(r.out.substr(0, r.out.find(' ')));
     EXPECT_EQ(probe(video), probe_line(960, 540, frames));
     EXPECT_EQ(timeline(tl, "t['duration'] == round(" + std::to_string(frames) + " / 30, 2)"), "True");

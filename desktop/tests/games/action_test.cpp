@@ -16,6 +16,14 @@ TEST(ActionLevels, ChallengeCodesWriteAndParse) {
     EXPECT_EQ(action::challenge_code(48213, true, 12.36f), "W-48213-12.4");
     EXPECT_EQ(action::challenge_code(48213, false, 12.36f), "W-48213");
     EXPECT_EQ(action::challenge_code(-5, false, 0.0f), "W--5");
+    // There and back: the code of a seed and a time parses to both and writes the same code again.
+    const std::string written = action::challenge_code(48213, true, 12.4f);
+    EXPECT_EQ(written, "W-48213-12.4");
+    const auto back = action::parse_challenge_code(written);
+    ASSERT_TRUE(back && back->target);
+    EXPECT_EQ(back->seed, 48213);
+    EXPECT_FLOAT_EQ(*back->target, 12.4f);
+    EXPECT_EQ(action::challenge_code(back->seed, true, *back->target), written);
     struct Case {
         const char* text;
         std::optional<std::int64_t> seed;
@@ -281,6 +289,47 @@ TEST_F(ActionGames, ALostRunAndALongPauseBetweenFrames) {
     EXPECT_EQ(a().dialog.kind, DialogKind::None);
 }
 
+// The window's own frames, with nobody touching anything: a frame comes only when one was asked
+// for, at once or at the asked time. A run far longer than the toolkit settles after the press
+// on "▶ Rijden" still ends on its result dialog: the frames that show it come by themselves.
+TEST_F(ActionGames, ALongRunEndsOnItsDialogWithoutInput) {
+    play("teken_je_weg");
+    // No first-start question over the game.
+    app->tool.language_dialog_shown = true;
+    app->tool.screens.level_prompt_shown = true;
+    action::level_choice(*app, 0);
+    action::on_stroke_end(*app, road(*a().road_level));
+    action::drive(*app);
+    // The level's status message went long before the player had drawn and pressed.
+    clear_status();
+    main_::ShellState& shell = app->shell;
+    // One frame when one is due; false when the window would wait for input.
+    const auto due_frame = [&] {
+        if (shell.window->redraw_requested) {
+            shell.window->redraw_requested = false;
+        } else if (shell.repaint_deadline) {
+            *clock = std::max(*clock, *shell.repaint_deadline);
+            shell.repaint_deadline.reset();
+        } else {
+            return false;
+        }
+        app->redraw();
+        return true;
+    };
+    app->redraw(); // the frame of the press
+    int frames = 1;
+    while (a().dialog.kind != DialogKind::End && frames < 3000 && due_frame())
+        ++frames;
+    ASSERT_EQ(a().dialog.kind, DialogKind::End) << "the frames stopped after " << frames;
+    EXPECT_GT(frames, 60);
+    // The frame that decided laid the dialog out; the next shows it, the one after its shadow.
+    int after = 0;
+    while (after < 300 && due_frame())
+        ++after;
+    EXPECT_GE(after, 2);
+    EXPECT_LT(after, 300) << "then the window rests";
+}
+
 TEST_F(ActionGames, ChallengeCodesRoundTripThroughTheClipboard) {
     play("teken_je_weg");
     use_app_gui(ImVec2(1280, 800));
@@ -383,6 +432,28 @@ TEST_F(ActionGames, OneLinePlacesTheFigureAndJudgesOneStroke) {
     action::on_stroke_end(*app, trace(5));
     EXPECT_EQ(status(), "Nog niet alle lijnen (77 %). Nog eens!");
     ASSERT_TRUE(a().retry_start);
+    {
+        // Four of the star's five edges pass 150 of its 167 samples, a coverage of 0.898: the
+        // number is cut to 89, not rounded to 90.
+        a().shape_index = 1;
+        action::start_one_line(*app);
+        const auto& star = shapes[1].polylines[0];
+        std::vector<float> four, units;
+        for (std::size_t i = 0; i + 3 < 10; i += 2)
+            for (int k = 0; k <= 60; ++k) {
+                const float f = static_cast<float>(k) / 60.0f;
+                const float u = star[i] + (star[i + 2] - star[i]) * f, v = star[i + 1] + (star[i + 3] - star[i + 1]) * f;
+                units.insert(units.end(), {u, v});
+                const auto [x, y] = to_canvas(u, v);
+                four.insert(four.end(), {x, y});
+            }
+        EXPECT_FLOAT_EQ(action::check_one_line(shapes[1], units, 45.0f).coverage, 150.0f / 167.0f);
+        action::on_stroke_end(*app, four);
+        EXPECT_EQ(status(), "Nog niet alle lijnen (89 %). Nog eens!");
+        a().shape_index = 3;
+        action::start_one_line(*app);
+        action::on_stroke_end(*app, trace(5));
+    }
     // A second stroke within the 900 ms restarts at once, and the pending retry with it.
     advance(400ms);
     action::on_stroke_end(*app, trace(2));
