@@ -2099,7 +2099,7 @@ TEST(Window, TeacherDemonstrationPaintsItsLeraarLayer) {
 namespace {
 
 // The road's ground pieces are drawn in #8D6E63.
-bool ground(Rgb c) {
+bool ground(Pixel c) {
     return near(c, 0x8D6E63, 12);
 }
 
@@ -2172,7 +2172,7 @@ TEST(Window, DrawYourRoadToTheResultDialog) {
         std::this_thread::sleep_for(30ms);
     }
     EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
-    const auto pencil = [](Rgb c) { return c.r + c.g + c.b < 3 * 150; };
+    const auto pencil = [](Pixel c) { return c.r + c.g + c.b < 3 * 150; };
     const int top = std::min(y0, y1) - 20, bottom = std::max(y0, y1) + 20;
     ASSERT_TRUE(app.settles([&] { return app.count(x0 + 20, top, x1 - 20, bottom, pencil) > 100; }, 10s))
         << "the road is not on the canvas";
@@ -2182,7 +2182,7 @@ TEST(Window, DrawYourRoadToTheResultDialog) {
     // must ask for the one that shows its dialog.
     EXPECT_TRUE(app.tap(225, 838));
     // The result's stars are yellow glyphs on the white card.
-    const auto star = [](Rgb c) { return c.r > 230 && c.g > 150 && c.g < 215 && c.b < 80; };
+    const auto star = [](Pixel c) { return c.r > 230 && c.g > 150 && c.g < 215 && c.b < 80; };
     const bool shown = app.settles([&] { return dialog() && app.count(480, 250, 920, 650, star) > 200; }, 40s);
     app.keep("weg-uitslag.png");
     EXPECT_TRUE(shown) << "no result dialog with stars without further input";
