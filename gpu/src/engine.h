@@ -629,6 +629,9 @@ struct Engine {
     // Nesting depth of selection operations: only the outermost one records an undo step.
     uint32_t selection_depth = 0;
     bool redraw = true;
+    // Threads that write files and wait for the disk, so that the workers never wait for it.
+    // Before the workers, whose tasks hand them work, so that it goes after them.
+    std::unique_ptr<pool::Pool> disk = std::make_unique<pool::Pool>(io::DISK_THREADS);
     // Threads for the engine's CPU work. Last, so that its tasks have finished before any other
     // member goes.
     std::unique_ptr<pool::Pool> workers = std::make_unique<pool::Pool>();
