@@ -100,6 +100,17 @@ void BM_StrokeFrame4096x10Layers(benchmark::State& state) {
     app->tool.language_choice_open = false;
     app->redraw();
     Engine& e = *app->engine;
+    // A short stroke first, as a painter's first one: the shaders a stroke needs are built on
+    // first use, once per run, and the cursor ring shows from then on.
+    const Vec2 warm = e.canvas_to_screen(Vec2{600.0f, 800.0f});
+    app->begin_stroke(warm.x, warm.y, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
+    for (int i = 1; i <= 5; ++i) {
+        app->continue_stroke(warm.x + 4.0f * static_cast<float>(i), warm.y, 1.0f, 0.0f, 0.0f);
+        app->redraw();
+    }
+    app->finish_stroke(false);
+    app->redraw();
+    e.gpu.device.poll_wait();
     std::vector<double> ms;
     const Vec2 start = e.canvas_to_screen(Vec2{600.0f, 2048.0f});
     const Vec2 end = e.canvas_to_screen(Vec2{3500.0f, 2048.0f});
