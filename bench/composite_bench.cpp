@@ -71,7 +71,8 @@ void BM_CompositeDirtyRect(benchmark::State& state) {
 }
 BENCHMARK(BM_CompositeDirtyRect)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One display frame at 1920 x 1080 of a fitted 4096 x 4096 canvas with nothing to composite.
+// One display frame at 1920 x 1080 of a fitted 4096 x 4096 canvas with nothing to composite,
+// drawn whole: the view moves by a pixel and back (a frame where nothing changed draws nothing).
 void BM_DisplayFrame(benchmark::State& state) {
     open(2);
     Engine& e = bench_setup::engine();
@@ -81,7 +82,10 @@ void BM_DisplayFrame(benchmark::State& state) {
     auto target = gpu::render_texture(e.gpu.device, "venster", 1920, 1080, gpu::TextureFormat::Rgba8Unorm, 0);
     e.render(target.view, gpu::TextureFormat::Rgba8Unorm, 1920, 1080);
     e.gpu.device.poll_wait();
+    float shift = 1.0f;
     for (auto _ : state) {
+        e.display.pan.x += shift;
+        shift = -shift;
         e.render(target.view, gpu::TextureFormat::Rgba8Unorm, 1920, 1080);
         e.gpu.device.poll_wait();
     }

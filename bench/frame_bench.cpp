@@ -54,14 +54,18 @@ void report(benchmark::State& state, std::vector<double>& ms) {
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
 }
 
-// A frame that redraws the canvas, as one after a view change or a stroke step does.
+// A frame that redraws the whole canvas view, as one after a view change does: the view moves
+// by a pixel and back (a frame with nothing changed draws nothing).
 void frame_cycle(benchmark::State& state, std::uint32_t side, bool big) {
     const fs::path root = fresh_root(big ? "frame_big" : "frame_empty");
     auto app = make_app(root, side);
     if (big) paint_layers(*app, side);
     app->redraw(); // the canvas view texture gets its size
     std::vector<double> ms;
+    float shift = 1.0f;
     for (auto _ : state) {
+        app->engine->display.pan.x += shift;
+        shift = -shift;
         app->engine->redraw = true;
         const auto t0 = Clock::now();
         app->redraw();
@@ -85,7 +89,8 @@ BENCHMARK(BM_Frame4096x10Layers)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // A frame during a stroke: a few new samples, then the frame. The first frame of a first start
 // opens the language dialog, which would keep the stroke from starting: it is answered first.
-// Every measured frame must have painted dabs, or the figure would be that of an idle frame.
+// The stroke runs across the canvas, not the workspace beside it, and every measured frame
+// must draw new dabs of it, or the figure would be that of a frame with nothing to paint.
 void BM_StrokeFrame4096x10Layers(benchmark::State& state) {
     const fs::path root = fresh_root("stroke_big");
     auto app = make_app(root, 4096);
@@ -94,10 +99,25 @@ void BM_StrokeFrame4096x10Layers(benchmark::State& state) {
     app->tool.language_dialog_open = false;
     app->tool.language_choice_open = false;
     app->redraw();
+    Engine& e = *app->engine;
+    // A short stroke first, as a painter's first one: the shaders a stroke needs are built on
+    // first use, once per run, and the cursor ring shows from then on.
+    const Vec2 warm = e.canvas_to_screen(Vec2{600.0f, 800.0f});
+    app->begin_stroke(warm.x, warm.y, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
+    for (int i = 1; i <= 5; ++i) {
+        app->continue_stroke(warm.x + 4.0f * static_cast<float>(i), warm.y, 1.0f, 0.0f, 0.0f);
+        app->redraw();
+    }
+    app->finish_stroke(false);
+    app->redraw();
+    e.gpu.device.poll_wait();
     std::vector<double> ms;
-    float x = 100.0f;
-    app->begin_stroke(x, 300.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
-    if (!app->pending_stroke || !app->engine->drawing.stroke) {
+    const Vec2 start = e.canvas_to_screen(Vec2{600.0f, 2048.0f});
+    const Vec2 end = e.canvas_to_screen(Vec2{3500.0f, 2048.0f});
+    const float step = (end.x - start.x) / (4.0f * static_cast<float>(state.max_iterations));
+    float x = start.x;
+    app->begin_stroke(x, start.y, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
+    if (!app->pending_stroke || !e.drawing.stroke) {
         state.SkipWithError("de streek begint niet");
         return;
     }
@@ -105,15 +125,19 @@ void BM_StrokeFrame4096x10Layers(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int i = 0; i < 4; ++i)
-            app->continue_stroke(x += 2.0f, 300.0f + static_cast<float>(i), 1.0f, 0.0f, 0.0f);
-        const auto& stroke = app->engine->drawing.stroke;
-        if (!app->engine->redraw && !(stroke && !stroke->pending_dabs.empty())) ++idle;
+            app->continue_stroke(x += step, start.y + static_cast<float>(i % 2), 1.0f, 0.0f, 0.0f);
+        const auto& stroke = e.drawing.stroke;
+        const bool dabs = stroke && !stroke->pending_dabs.empty();
         app->redraw();
-        app->engine->gpu.device.poll_wait();
+        e.gpu.device.poll_wait();
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        // New dabs that the frame did not draw count as a frame without paint, too.
+        if (!dabs || (stroke && !stroke->pending_dabs.empty())) ++idle;
     }
+    const Vec2 last = e.screen_to_canvas(Vec2{x, start.y});
     app->finish_stroke(false);
     if (idle > 0) state.SkipWithError("frames zonder verf");
+    if (last.x <= 600.0f || last.x > 4096.0f) state.SkipWithError("de streek loopt niet over het canvas");
     report(state, ms);
     app.reset();
     fs::remove_all(root);

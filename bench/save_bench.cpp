@@ -3,8 +3,11 @@
 // full save of every tile, and opening the folder again. Bytes are the raw layer bytes of the
 // tiles handled, so MB/s compare with the read-back and copy yardsticks of gpu_bench.
 #include <benchmark/benchmark.h>
+#include <png.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -104,18 +107,65 @@ void BM_AutosaveAfterOneStroke(benchmark::State& state) {
 }
 BENCHMARK(BM_AutosaveAfterOneStroke)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The yardstick of the full save: the same tiles of the same pictures written by libpng on one
+// thread at the save's settings (fastest level, the Sub filter), each into a file of its own,
+// without syncing any. Seconds for all layers; the pictures are made outside the timing.
+double yardstick_seconds() {
+    static const double seconds = [] {
+        const std::filesystem::path dir = bench_folder().parent_path() / "yardstick";
+        double total = 0;
+        for (size_t i = 0; i < LAYERS; ++i) {
+            const std::vector<uint8_t> px = bench_setup::painting(SIDE, static_cast<uint32_t>(i));
+            std::filesystem::create_directories(dir / std::to_string(i));
+            const auto start = std::chrono::steady_clock::now();
+            for (uint32_t ty = 0; ty < SIDE / 256; ++ty)
+                for (uint32_t tx = 0; tx < SIDE / 256; ++tx) {
+                    const std::filesystem::path file =
+                        dir / std::to_string(i) / (std::to_string(tx) + "_" + std::to_string(ty) + ".png");
+                    FILE* f = std::fopen(file.c_str(), "wb");
+                    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+                    png_infop info = png_create_info_struct(png);
+                    if (!f || !png || !info || setjmp(png_jmpbuf(png))) std::abort();
+                    png_init_io(png, f);
+                    png_set_IHDR(png, info, 256, 256, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                    png_set_compression_level(png, 1);
+                    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+                    png_write_info(png, info);
+                    for (uint32_t y = 0; y < 256; ++y)
+                        png_write_row(png, const_cast<png_bytep>(px.data() +
+                                                                 (size_t{ty * 256 + y} * SIDE + tx * 256) * 4));
+                    png_write_end(png, info);
+                    png_destroy_write_struct(&png, &info);
+                    if (std::fclose(f) != 0) std::abort();
+                }
+            total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        std::filesystem::remove_all(dir);
+        return total;
+    }();
+    return seconds;
+}
+
+// Every tile of every layer. "vs_yardstick" is how many times faster than the yardstick above.
 void BM_FullSave(benchmark::State& state) {
     Engine& e = bench_setup::engine();
+    const double yardstick = yardstick_seconds();
     size_t tiles = 0;
+    double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         full_drawing(e);
         std::filesystem::remove_all(bench_folder());
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         if (!e.save()) std::abort();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         tiles += tile_count(e);
     }
     state.counters["tiles/s"] = benchmark::Counter(static_cast<double>(tiles), benchmark::Counter::kIsRate);
+    state.counters["vs_yardstick"] = yardstick * static_cast<double>(state.iterations()) / seconds;
+    state.counters["threads"] = e.workers->size();
     state.SetBytesProcessed(static_cast<int64_t>(tiles) * 256 * 256 * 4);
 }
 BENCHMARK(BM_FullSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -24,8 +24,8 @@ layout(binding = 8) uniform sampler2D dabcolor_t;
 
 // De engine kan deze tekst ook vertalen met BLEND_MODE (vaste mengmodus), PAPER_KIND (vast
 // papier), PLAIN (alleen achtergrond, basis, laag, dekking en verbergen) en OVER (alleen laag en
-// dekking, voor een pijplijn die de menger normaal laat mengen); wat dan niet nodig is valt bij
-// het vertalen weg.
+// dekking, voor een pijplijn die de menger normaal laat mengen) en STACK (2 tot 7 normale lagen
+// in één pas); wat dan niet nodig is valt bij het vertalen weg.
 #ifdef BLEND_MODE
 #define MODE BLEND_MODE
 #else
@@ -178,8 +178,42 @@ vec4 stroke(vec4 l, ivec2 p) {
     return vec4(sc * a, a) + l * (1.0 - a);
 }
 
+#ifdef STACK
+// Eén laag over het beeld tot nu toe, zoals de menger het doet: de bron afgerond op een byte
+// (naar even), de basis maal 255 - alfa met de afronding van de softwarerasteraar, verzadigd
+// opgeteld. Zo geeft een pas over STACK lagen byte voor byte wat STACK passen met de menger gaven.
+uvec4 over_byte(uvec4 d, vec4 s) {
+    uvec4 s8 = uvec4(roundEven(clamp(s, 0.0, 1.0) * 255.0));
+    uvec4 ab = d * (255u - s8.a);
+    return min(s8 + ((ab + 128u + (ab >> 8u)) >> 8u), uvec4(255u));
+}
+#endif
+
 void main() {
     ivec2 p = ivec2(gl_FragCoord.xy);
+#ifdef STACK
+    // De lagen staan in de bindingen 2 tot 8, hun dekking in opacity, color, _q0 en _q1.
+    uvec4 d = uvec4(round(texelFetch(base_t, p, 0) * 255.0));
+    d = over_byte(d, texelFetch(layer_t, p, 0) * u.opacity);
+    d = over_byte(d, texelFetch(mask_t, p, 0) * u.color.x);
+#if STACK > 2
+    d = over_byte(d, texelFetch(pred_t, p, 0) * u.color.y);
+#endif
+#if STACK > 3
+    d = over_byte(d, texelFetch(sel_t, p, 0) * u.color.z);
+#endif
+#if STACK > 4
+    d = over_byte(d, texelFetch(clip_t, p, 0) * u.color.w);
+#endif
+#if STACK > 5
+    d = over_byte(d, texelFetch(lmask_t, p, 0) * u._q0);
+#endif
+#if STACK > 6
+    d = over_byte(d, texelFetch(dabcolor_t, p, 0) * u._q1);
+#endif
+    o = vec4(d) / 255.0;
+    return;
+#endif
 #ifdef OVER
     // Normaal zonder meer: de menger legt de laag over wat er al staat.
     o = texelFetch(layer_t, p, 0) * u.opacity;

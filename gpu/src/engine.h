@@ -440,6 +440,21 @@ struct Viewport {
     uint32_t height = 1;
 };
 
+// What the canvas view was last drawn into and with: the target, its size and format, and the
+// display record. The next frame drawn the same way redraws only the part of the view that
+// shows what changed: the composite's canvas rectangle changed since (`stale`) and the cursor
+// ring where it moved. Anything else that changes the view (the selection's texture) makes the
+// next frame whole (`valid` false).
+struct ShownView {
+    bool valid = false;
+    gpu::Texture target;
+    gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    DU record{};
+    IRect stale = IRect::EMPTY;
+};
+
 } // namespace engine
 
 // The open drawing.
@@ -466,6 +481,9 @@ struct CanvasDoc {
     uint64_t saved_selection_hash = 0;
     bool recomposite = true;
     bool modified = false;
+    // The prediction mask is known to hold nothing outside the open drawing's `stroke_dirty`, so
+    // clearing that rectangle clears all of it; until then it is cleared whole.
+    bool pred_known_clear = false;
     // While the frame view shows one frame, the composite of all of them that the thumbnail
     // needs, kept up to date only where layers changed since (`stale`); `inputs` is the hash of
     // what else it depends on (the stack and its properties, background and paper).
@@ -577,6 +595,7 @@ struct DisplayState {
     bool clone_marker_shown = false;
     engine::FrameView frame_view;
     bool top_layer_fixed = false;
+    engine::ShownView shown;
 };
 
 // The painter's settings that outlive a drawing: stroke colours and seeds, pressure, the
@@ -610,6 +629,9 @@ struct Engine {
     // Nesting depth of selection operations: only the outermost one records an undo step.
     uint32_t selection_depth = 0;
     bool redraw = true;
+    // Threads that write files and wait for the disk, so that the workers never wait for it.
+    // Before the workers, whose tasks hand them work, so that it goes after them.
+    std::unique_ptr<pool::Pool> disk = std::make_unique<pool::Pool>(io::DISK_THREADS);
     // Threads for the engine's CPU work. Last, so that its tasks have finished before any other
     // member goes.
     std::unique_ptr<pool::Pool> workers = std::make_unique<pool::Pool>();

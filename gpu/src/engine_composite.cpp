@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine_internal.h"
 #include "logging.h"
@@ -31,6 +32,59 @@ std::size_t clip_base_at_or_below(const std::vector<LayerMeta>& layers, std::siz
 
 // The key of the pipeline that leaves a normal layer to the blender, past every layer variant.
 constexpr uint32_t OVER_KEY = UINT32_MAX;
+
+// The keys of the pipelines that lay 2 to 7 normal layers (as many as the layer pass has
+// texture bindings beside its base) over a picture in one pass.
+constexpr uint32_t STACK_KEY = UINT32_MAX - 8;
+constexpr std::size_t STACK_MAX = 7;
+
+// The part of a view drawn with `before` that must be drawn again with `now`, which differs from
+// it at most in where the cursor ring is or how big, when the composite changed within `stale`: the pixels
+// that sample a changed texel, and the ring's old and new place. None when the view must be
+// drawn whole. A pixel's canvas point lies within a texel and a quarter of the texels it reads
+// (a half for the bilinear sample, a quarter screen pixel further for the four samples of a
+// zoomed-out view); the margins beyond that take up rounding.
+std::optional<IRect> changed_view_rect(const DU& before, const DU& now, IRect stale, uint32_t width,
+                                       uint32_t height) {
+    // A ring that appears or goes takes another pipeline: that frame is drawn whole.
+    DU a = before, b = now;
+    a.hover = b.hover = {};
+    if (std::memcmp(&a, &b, sizeof a) != 0 || before.hover[3] != now.hover[3]) return std::nullopt;
+    const IRect view{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    IRect r = IRect::EMPTY;
+    const auto add = [&](double x0, double y0, double x1, double y1) {
+        if (!(x0 <= x1 && y0 <= y1)) return false;
+        constexpr double LIMIT = 1e9;
+        const IRect one{static_cast<int32_t>(std::clamp(std::floor(x0) - 2.0, -LIMIT, LIMIT)),
+                        static_cast<int32_t>(std::clamp(std::floor(y0) - 2.0, -LIMIT, LIMIT)),
+                        static_cast<int32_t>(std::clamp(std::ceil(x1) + 2.0, -LIMIT, LIMIT)),
+                        static_cast<int32_t>(std::clamp(std::ceil(y1) + 2.0, -LIMIT, LIMIT))};
+        r = IRect::union_(r, IRect::intersect(one, view));
+        return true;
+    };
+    if (std::memcmp(&before.hover, &now.hover, sizeof now.hover) != 0)
+        for (const Vec4f& h : {before.hover, now.hover})
+            if (h[3] > 0.0f &&
+                !add(h[0] - h[2] - 2.0, h[1] - h[2] - 2.0, h[0] + h[2] + 2.0, h[1] + h[2] + 2.0))
+                return std::nullopt;
+    if (!stale.is_empty()) {
+        // The shader's canvas point is inv · (p - t); its inverse takes canvas points to the view.
+        const double ia = now.inv[0], ib = now.inv[1], ic = now.inv[2], id = now.inv[3];
+        const double det = ia * id - ib * ic;
+        if (!std::isfinite(det) || std::fabs(det) < 1e-12 || !(now.scale > 0.0f)) return std::nullopt;
+        const double m = 1.5 + 0.25 / now.scale;
+        const double cx[2] = {stale.x0 - m, stale.x1 + m}, cy[2] = {stale.y0 - m, stale.y1 + m};
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (double x : cx)
+            for (double y : cy) {
+                const double sx = now.t[0] + (id * x - ib * y) / det,
+                             sy = now.t[1] + (-ic * x + ia * y) / det;
+                x0 = std::min(x0, sx), y0 = std::min(y0, sy), x1 = std::max(x1, sx), y1 = std::max(y1, sy);
+            }
+        if (!add(x0, y0, x1, y1)) return std::nullopt;
+    }
+    return r;
+}
 
 } // namespace
 
@@ -136,6 +190,26 @@ static const gpu::RenderPipeline* over_pipeline(Engine& e) {
         const gpu::BlendComponent over{gpu::BlendFactor::One, gpu::BlendFactor::OneMinusSrcAlpha};
         d.targets = {{gpu::TextureFormat::Rgba8Unorm, gpu::BlendState{over, over}}};
         it = e.res.layer_variants.emplace(OVER_KEY, e.gpu.device.create_render_pipeline(d)).first;
+    }
+    return it->second.usable() ? &it->second : nullptr;
+}
+
+// Two to seven normal layers laid over a picture in one pass, rounded to bytes after each as the
+// blender rounds: the picture comes out as laying them one by one with the blender gives it.
+static const gpu::RenderPipeline* stack_pipeline(Engine& e, std::size_t layers) {
+    const uint32_t key = STACK_KEY + static_cast<uint32_t>(layers);
+    auto it = e.res.layer_variants.find(key);
+    if (it == e.res.layer_variants.end()) {
+        gpu::RenderPipelineDescriptor d;
+        d.label = "layer stack";
+        d.layout = {e.gpu.pipelines.layer_layout};
+        d.module = e.gpu.device.create_shader_module("layer stack",
+                                                     "#define STACK " + std::to_string(layers) + "\n" +
+                                                         std::string(gpu::shader_program("layer")));
+        d.vertex_entry = "vs";
+        d.fragment_entry = "fs";
+        d.targets = {{gpu::TextureFormat::Rgba8Unorm, std::nullopt}};
+        it = e.res.layer_variants.emplace(key, e.gpu.device.create_render_pipeline(d)).first;
     }
     return it->second.usable() ? &it->second : nullptr;
 }
@@ -289,9 +363,11 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
         // at all (a hidden layer leaves its base as it is). Every shader pass but the first
         // starts a new picture from the one before, so the pictures alternate between the two
         // scratch textures and the last one is the group's output.
-        enum class Way { Shader, Over, Skip };
+        // A run of such normal layers goes in passes of up to STACK_MAX layers each, which read
+        // the picture so far and write the next one (the first of the run is drawn as a stack
+        // and the rest with it); a layer alone in its run stays with the blender.
+        enum class Way { Shader, Over, Skip, Stack, InStack };
         std::vector<Way> way(count, Way::Shader);
-        std::size_t pictures = 0;
         for (std::size_t k = 0; k < count; ++k) {
             const LU& u = prepared[slot + k].u;
             const bool first = k == 0 || k == fresh;
@@ -300,34 +376,89 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
             else if (!first && over && u.blend == static_cast<uint32_t>(BlendMode::Normal) &&
                      (u.flags & ~uint32_t{F_ALPHA_LOCK}) == 0 && prepared[slot + k].layer)
                 way[k] = Way::Over;
-            if (way[k] == Way::Shader) ++pictures;
         }
+        std::vector<std::vector<std::size_t>> stacks(count);
+        for (std::size_t k = 0; k < count;) {
+            if (way[k] != Way::Over) {
+                ++k;
+                continue;
+            }
+            std::vector<std::size_t> run;
+            std::size_t j = k;
+            for (; j < count && run.size() < STACK_MAX && (way[j] == Way::Over || way[j] == Way::Skip); ++j)
+                if (way[j] == Way::Over) run.push_back(j);
+            if (run.size() >= 2 && stack_pipeline(e, run.size())) {
+                way[run[0]] = Way::Stack;
+                for (std::size_t m = 1; m < run.size(); ++m)
+                    way[run[m]] = Way::InStack;
+                stacks[run[0]] = std::move(run);
+            }
+            k = j;
+        }
+        std::size_t pictures = 0;
+        for (std::size_t k = 0; k < count; ++k)
+            if (way[k] == Way::Shader || way[k] == Way::Stack) ++pictures;
         const auto picture = [&](std::size_t j) -> const gpu::TextureView& {
             if (j + 1 == pictures) return out.view;
             return (pictures - 2 - j) % 2 == 0 ? d.scratch_a.view : d.scratch_b.view;
         };
         std::size_t current = 0; // the picture the passes draw into, counted from 1
+        const std::size_t group_slot = slot;
         for (std::size_t k = 0; k < count; ++k, ++slot) {
-            if (way[k] == Way::Skip) continue;
+            if (way[k] == Way::Skip || way[k] == Way::InStack) continue;
             const Prepared& p = prepared[slot];
-            const bool shader = way[k] == Way::Shader;
+            const bool shader = way[k] == Way::Shader || way[k] == Way::Stack;
             const gpu::TextureView& base_view = !shader ? res.dummy_rgba.view
                                                 : current == 0
                                                     ? (base_is_bg ? res.dummy_rgba.view : base->view)
                                                     : picture(current - 1);
             if (shader) ++current;
             const gpu::TextureView& target = picture(current - 1);
-            const gpu::BindGroup group = gpu.device.create_bind_group(
-                "layer", gpu.pipelines.layer_layout,
-                {{0, gpu::BufferBinding{res.layer_uniforms, 0, sizeof(LU)}},
-                 {1, base_view},
-                 {2, p.layer ? *p.layer : res.dummy_rgba.view},
-                 {3, p.live ? d.mask.view : res.dummy_mask.view},
-                 {4, p.live ? d.pred.view : res.dummy_mask.view},
-                 {5, sel_view},
-                 {6, p.clip ? *p.clip : res.dummy_rgba.view},
-                 {7, p.lmask ? *p.lmask : res.dummy_rgba.view},
-                 {8, p.scolor ? res.stroke_color_texture->view : res.dummy_rgba.view}});
+            gpu::BindGroup group;
+            if (way[k] == Way::Stack) {
+                // The layers in bindings 2 on and their opacities in the record's opacity,
+                // colour and spare fields, which this slot holds for the first of them alone.
+                const std::vector<std::size_t>& run = stacks[k];
+                std::array<const gpu::TextureView*, STACK_MAX> views{};
+                std::array<float, STACK_MAX> opacity{};
+                for (std::size_t m = 0; m < run.size(); ++m) {
+                    views[m] = prepared[group_slot + run[m]].layer;
+                    opacity[m] = prepared[group_slot + run[m]].u.opacity;
+                }
+                LU su = p.u;
+                su.opacity = opacity[0];
+                su.color = {opacity[1], opacity[2], opacity[3], opacity[4]};
+                su._q0 = opacity[5];
+                su._q1 = opacity[6];
+                gpu.queue.write_buffer(res.layer_uniforms, slot * gpu::UNIFORM_OFFSET_ALIGNMENT,
+                                       {reinterpret_cast<const uint8_t*>(&su), sizeof(LU)});
+                const auto at = [&](std::size_t m) -> const gpu::TextureView& {
+                    return views[m] ? *views[m] : res.dummy_rgba.view;
+                };
+                group =
+                    gpu.device.create_bind_group("layer", gpu.pipelines.layer_layout,
+                                                 {{0, gpu::BufferBinding{res.layer_uniforms, 0, sizeof(LU)}},
+                                                  {1, base_view},
+                                                  {2, at(0)},
+                                                  {3, at(1)},
+                                                  {4, at(2)},
+                                                  {5, at(3)},
+                                                  {6, at(4)},
+                                                  {7, at(5)},
+                                                  {8, at(6)}});
+            } else {
+                group = gpu.device.create_bind_group(
+                    "layer", gpu.pipelines.layer_layout,
+                    {{0, gpu::BufferBinding{res.layer_uniforms, 0, sizeof(LU)}},
+                     {1, base_view},
+                     {2, p.layer ? *p.layer : res.dummy_rgba.view},
+                     {3, p.live ? d.mask.view : res.dummy_mask.view},
+                     {4, p.live ? d.pred.view : res.dummy_mask.view},
+                     {5, sel_view},
+                     {6, p.clip ? *p.clip : res.dummy_rgba.view},
+                     {7, p.lmask ? *p.lmask : res.dummy_rgba.view},
+                     {8, p.scolor ? res.stroke_color_texture->view : res.dummy_rgba.view}});
+            }
             gpu::RenderPass pass = enc.begin_render_pass({"layer", {{target, 0, 0, std::nullopt}}});
             if (whole) {
                 pass.set_scissor_rect(0, 0, cw, ch);
@@ -338,7 +469,9 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
                     static_cast<uint32_t>(std::max(rect.x0, 0)), static_cast<uint32_t>(std::max(rect.y0, 0)),
                     static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()));
             }
-            pass.set_pipeline(shader ? layer_pipeline(e, p.u) : *over);
+            pass.set_pipeline(way[k] == Way::Stack ? *stack_pipeline(e, stacks[k].size())
+                              : shader             ? layer_pipeline(e, p.u)
+                                                   : *over);
             const uint32_t offset = static_cast<uint32_t>(slot * gpu::UNIFORM_OFFSET_ALIGNMENT);
             pass.set_bind_group(0, group, {&offset, 1});
             pass.draw(3);
@@ -350,6 +483,7 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
     }
     run_group(below_group.size(), nullptr, true, d.below, true, SIZE_MAX);
     run_group(top_group.size(), &d.below, false, d.flat, false, SIZE_MAX);
+    display.shown.stale = IRect::union_(display.shown.stale, rect);
 }
 
 } // namespace
@@ -460,6 +594,7 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
     if (!drawing.doc) {
         enc.begin_render_pass({"leeg", {{target, 0, 0, gpu::Color{0.165, 0.157, 0.149, 1.0}}}}).end();
         gpu.queue.submit(enc.finish());
+        display.shown = {};
         redraw = false;
         return;
     }
@@ -477,20 +612,34 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
     d.dirty = IRect::EMPTY;
 
     const DU u = display_record();
-    gpu.queue.write_buffer(res.display_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
-    const gpu::RenderPipeline pipe = display_pipeline_for(*this, format, u);
-    const gpu::BindGroup group =
-        gpu.device.create_bind_group("display", gpu.pipelines.display_layout,
-                                     {{0, gpu::BufferBinding{res.display_uniforms, 0, sizeof u}},
-                                      {1, d.flat.view},
-                                      {2, gpu.pipelines.linear},
-                                      {3, d.selection_bytes ? d.selection.view : res.dummy_sel.view}});
-    {
-        gpu::RenderPass pass = enc.begin_render_pass({"display", {{target, 0, 0, gpu::Color{}}}});
+    engine::ShownView& shown = display.shown;
+    const std::optional<IRect> part = shown.valid && shown.target == target.texture &&
+                                              shown.format == format && shown.width == width &&
+                                              shown.height == height
+                                          ? changed_view_rect(shown.record, u, shown.stale, width, height)
+                                          : std::nullopt;
+    if (!part || !part->is_empty()) {
+        gpu.queue.write_buffer(res.display_uniforms, 0, {reinterpret_cast<const uint8_t*>(&u), sizeof u});
+        const gpu::RenderPipeline pipe = display_pipeline_for(*this, format, u);
+        const gpu::BindGroup group =
+            gpu.device.create_bind_group("display", gpu.pipelines.display_layout,
+                                         {{0, gpu::BufferBinding{res.display_uniforms, 0, sizeof u}},
+                                          {1, d.flat.view},
+                                          {2, gpu.pipelines.linear},
+                                          {3, d.selection_bytes ? d.selection.view : res.dummy_sel.view}});
+        // The rest of the view already shows what it would draw: every pixel of it depends only
+        // on the display record and the composite texels around its point.
+        gpu::RenderPass pass = enc.begin_render_pass(
+            {"display", {{target, 0, 0, part ? std::nullopt : std::optional<gpu::Color>(gpu::Color{})}}});
+        if (part)
+            pass.set_scissor_rect(static_cast<uint32_t>(part->x0), static_cast<uint32_t>(part->y0),
+                                  static_cast<uint32_t>(part->width()),
+                                  static_cast<uint32_t>(part->height()));
         pass.set_pipeline(pipe);
         pass.set_bind_group(0, group);
         pass.draw(3);
     }
     gpu.queue.submit(enc.finish());
+    shown = {true, target.texture, format, width, height, u, IRect::EMPTY};
     redraw = false;
 }

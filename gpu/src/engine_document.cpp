@@ -403,9 +403,7 @@ std::expected<std::vector<uint8_t>, std::string> Engine::flatten_png() {
     end_stroke();
     ensure_composite();
     if (!drawing.doc) return std::unexpected("geen document");
-    auto px = read_straight(*this, drawing.doc->flat.texture);
-    if (!px) return std::unexpected(px.error());
-    return io::encode_png(drawing.doc->meta.width, drawing.doc->meta.height, *px, true);
+    return io::read_back_png(gpu, drawing.doc->flat.texture, whole(*drawing.doc), true);
 }
 
 std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {

@@ -386,10 +386,7 @@ std::expected<std::vector<uint8_t>, std::string> Engine::layer_png(uint32_t id) 
     const auto li = drawing.doc->meta.layer_index(id);
     if (!li) return std::unexpected("laag bestaat niet");
     if (drawing.doc->meta.layers[*li].private_) return std::unexpected("privélaag");
-    auto px = io::read_back(gpu, drawing.doc->layers[*li].texture.texture, canvas_rect(*drawing.doc));
-    if (!px) return std::unexpected(px.error());
-    io::unpremultiply_rgba(*px, *workers);
-    return io::encode_png(drawing.doc->meta.width, drawing.doc->meta.height, *px, false);
+    return io::read_back_png(gpu, drawing.doc->layers[*li].texture.texture, canvas_rect(*drawing.doc), false);
 }
 
 std::optional<IRect> Engine::layer_bounds(uint32_t id) const {

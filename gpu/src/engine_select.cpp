@@ -100,6 +100,7 @@ void Engine::upload_selection(std::optional<std::vector<uint8_t>> mask) {
         return;
     }
     gpu.queue.write_texture({drawing.doc->selection.texture, 0, {0, 0, 0}}, *mask, {0, w, h}, {w, h, 1});
+    display.shown.valid = false; // the view shows the selection's edge
     drawing.doc->selection_bounds = b;
     drawing.doc->selection_bytes = std::move(mask);
 }
@@ -387,6 +388,7 @@ bool Engine::select_region_at(float x, float y) {
             // selection, and the stroke would paint everywhere instead of nowhere.
             gpu.queue.write_texture({drawing.doc->selection.texture, 0, {0, 0, 0}}, limited, {0, w, h},
                                     {w, h, 1});
+            display.shown.valid = false;
             drawing.doc->selection_bounds = IRect::EMPTY;
             drawing.doc->selection_bytes = std::move(limited);
             redraw = true;

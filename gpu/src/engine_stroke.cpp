@@ -66,6 +66,38 @@ IRect dabs_rect(std::span<const Dab> dabs) {
     return r;
 }
 
+// Every pixel the dabs' quads cover, whatever their angle and roundness: the quad reaches a
+// pixel beyond the ellipse on each side, and its corners reach √2 times as far when turned.
+IRect quads_rect(std::span<const Dab> dabs) {
+    IRect r = IRect::EMPTY;
+    for (const Dab& d : dabs) {
+        const float reach = (std::max(d.radius, 0.35f) + 1.0f) * 1.4143f;
+        const IRect one{geom::sat_cast<int32_t>(std::floor(d.x - reach)) - 1,
+                        geom::sat_cast<int32_t>(std::floor(d.y - reach)) - 1,
+                        geom::sat_cast<int32_t>(std::ceil(d.x + reach)) + 2,
+                        geom::sat_cast<int32_t>(std::ceil(d.y + reach)) + 2};
+        r = IRect::union_(r, one);
+    }
+    return r;
+}
+
+// Clears what the last frame predicted. The prediction mask holds nothing outside the
+// rectangle of that prediction once it has been cleared whole, so from then on only that
+// rectangle is cleared: a whole clear of a big canvas costs more than the rest of the frame.
+void clear_prediction(Engine& e, gpu::CommandEncoder& enc) {
+    CanvasDoc& d = *e.drawing.doc;
+    if (!d.pred_known_clear) {
+        clear_pass(enc, d.pred.view);
+        d.pred_known_clear = true;
+        return;
+    }
+    const IRect r = IRect::intersect(e.drawing.stroke_dirty, canvas_rect(d));
+    if (r.is_empty()) return;
+    enc.clear_texture_region(
+        {d.pred.texture, 0, {static_cast<uint32_t>(r.x0), static_cast<uint32_t>(r.y0), 0}},
+        {static_cast<uint32_t>(r.width()), static_cast<uint32_t>(r.height()), 1});
+}
+
 StrokePoint at(StrokePoint p, Vec2 q) {
     p.x = q.x;
     p.y = q.y;
@@ -387,7 +419,7 @@ void Engine::render_stroke_masks(gpu::CommandEncoder& enc) {
     if (!drawing.stroke) {
         if (!drawing.stroke_dirty.is_empty()) {
             drawing.doc->dirty = IRect::union_(drawing.doc->dirty, drawing.stroke_dirty);
-            clear_pass(enc, drawing.doc->pred.view);
+            clear_prediction(*this, enc);
             drawing.stroke_dirty = IRect::EMPTY;
         }
         return;
@@ -408,19 +440,28 @@ void Engine::render_stroke_masks(gpu::CommandEncoder& enc) {
     } else {
         render_dabs(*this, enc, s, dabs);
     }
+    // What this frame changed in the picture: where its dabs went (a smudge-type stroke marks
+    // what it paints itself) and, below, where the prediction was and is.
+    IRect drawn = s.smudge ? s.stroker.dirty : dabs_rect(dabs);
+    // The wet edge of a pixel reads the mask around it, so new dabs change the edge of the paint
+    // already there within its radius.
+    if (!s.smudge && s.wet_edge > 0.0f && !drawn.is_empty()) {
+        const auto r = static_cast<int32_t>(std::ceil(s.wet_edge_radius)) + 1;
+        drawn = {drawn.x0 - r, drawn.y0 - r, drawn.x1 + r, drawn.y1 + r};
+    }
     // The drawn dabs' storage takes the next moves' dabs.
     if (s.pending_dabs.empty()) {
         dabs.clear();
         s.pending_dabs = std::move(dabs);
     }
-    const IRect pred_rect = mirror_bounds(s.mirror_guide, dabs_rect(s.end_dabs));
+    const IRect pred_rect = mirror_bounds(s.mirror_guide, quads_rect(s.end_dabs));
     if (!drawing.stroke_dirty.is_empty() || !s.end_dabs.empty()) {
-        clear_pass(enc, drawing.doc->pred.view);
+        clear_prediction(*this, enc);
         render_dab_colors(enc, s.end_dabs, next, 2, false);
     }
     drawing.stroke_symmetry.guide.reset();
     drawing.doc->dirty =
-        IRect::union_(drawing.doc->dirty, IRect::union_(mirror_bounds(s.mirror_guide, s.stroker.dirty),
+        IRect::union_(drawing.doc->dirty, IRect::union_(mirror_bounds(s.mirror_guide, drawn),
                                                         IRect::union_(pred_rect, drawing.stroke_dirty)));
     drawing.stroke_dirty = pred_rect;
 }

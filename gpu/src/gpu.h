@@ -444,6 +444,9 @@ class CommandEncoder {
                                  Extent3D size);
     void copy_texture_to_buffer(const TexelCopyTextureInfo& src, const Buffer& dst,
                                 TexelCopyBufferLayout layout, Extent3D size);
+    // Sets the region of one level to zero in every channel; a render pass clears its whole
+    // target, which costs the whole texture when only a corner of it was drawn.
+    void clear_texture_region(const TexelCopyTextureInfo& texture, Extent3D size);
     CommandBuffer finish();
 
   private:

@@ -387,6 +387,20 @@ void CommandEncoder::copy_texture_to_buffer(const TexelCopyTextureInfo& src, con
     });
 }
 
+void CommandEncoder::clear_texture_region(const TexelCopyTextureInfo& texture, Extent3D size) {
+    auto t = Access::obj(texture.texture);
+    if (!check_region(*dev_, "wissen", t.get(), texture.mip_level, texture.origin, size)) return;
+    if (size.width == 0 || size.height == 0 || size.depth == 0) return;
+    buf_.commands_.push_back([t, texture, size] {
+        const GlFormat f = gl_format(t->desc.format);
+        glClearTexSubImage(t->name, static_cast<GLint>(texture.mip_level),
+                           static_cast<GLint>(texture.origin.x), static_cast<GLint>(texture.origin.y),
+                           static_cast<GLint>(texture.origin.z), static_cast<GLsizei>(size.width),
+                           static_cast<GLsizei>(size.height), static_cast<GLsizei>(size.depth), f.format,
+                           f.type, nullptr);
+    });
+}
+
 CommandBuffer CommandEncoder::finish() {
     if (open_passes_ != 0) {
         // What the open pass records later would be lost; drop the whole submission instead.

@@ -335,6 +335,13 @@ bool decode_into(std::span<const uint8_t> bytes, PngError& err, std::vector<uint
 // Rows of `stride` bytes from `px` on; the encoder reads only the first w x channels of each.
 bool detail::encode_into(uint32_t w, uint32_t h, int colour, const uint8_t* px, std::size_t stride, int level,
                          PngError& err, std::vector<uint8_t>& out) {
+    return encode_rows(
+        w, h, colour, [&](uint32_t y) { return px + stride * y; }, level, err, out);
+}
+
+bool detail::encode_rows(uint32_t w, uint32_t h, int colour,
+                         const std::function<const uint8_t*(uint32_t)>& row, int level, PngError& err,
+                         std::vector<uint8_t>& out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &err, on_png_error, on_png_warning);
     if (!png) {
         err.message = uitext::nl("PNG-encoder kon niet starten");
@@ -352,7 +359,7 @@ bool detail::encode_into(uint32_t w, uint32_t h, int colour, const uint8_t* px, 
     if (level <= 1) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
     for (uint32_t y = 0; y < h; ++y)
-        png_write_row(png, const_cast<png_bytep>(px + stride * y));
+        png_write_row(png, const_cast<png_bytep>(row(y)));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -471,6 +478,25 @@ std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const uint8_t> p
 std::expected<std::vector<uint8_t>, std::string> encode_png(uint32_t width, uint32_t height,
                                                             std::span<const uint8_t> rgba, bool best) {
     return encode(width, height, PNG_COLOR_TYPE_RGB_ALPHA, 4, rgba, best ? 6 : 1);
+}
+
+std::expected<std::vector<uint8_t>, std::string>
+read_back_png(const gpu::GpuContext& ctx, const gpu::Texture& texture, IRect rect, bool best) {
+    if (rect.is_empty()) return std::unexpected("PNG zonder pixels");
+    auto m = detail::read_back_mapped(ctx, texture, rect);
+    if (!m) return std::unexpected(m.error());
+    std::vector<uint8_t> line(m->row);
+    PngError err;
+    std::vector<uint8_t> out;
+    const auto straight = [&](uint32_t y) {
+        std::memcpy(line.data(), m->data() + m->stride * y, line.size());
+        unpremultiply_rgba(line);
+        return line.data();
+    };
+    if (!detail::encode_rows(static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()),
+                             PNG_COLOR_TYPE_RGB_ALPHA, straight, best ? 6 : 1, err, out))
+        return std::unexpected(err.message);
+    return out;
 }
 
 std::expected<std::vector<uint8_t>, std::string> encode_png_gray(uint32_t width, uint32_t height,

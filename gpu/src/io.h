@@ -86,6 +86,11 @@ std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const uint8_t> p
 // 8-bit RGBA, not interlaced; fast compression unless `best`.
 std::expected<std::vector<uint8_t>, std::string> encode_png(uint32_t width, uint32_t height,
                                                             std::span<const uint8_t> rgba, bool best);
+// The rectangle of a premultiplied colour texture as a PNG of straight RGBA (the compression
+// as `encode_png` chooses it), encoded where the read-back buffer holds the pixels, a row at a
+// time: the picture is never copied into memory of its own.
+std::expected<std::vector<uint8_t>, std::string>
+read_back_png(const gpu::GpuContext& ctx, const gpu::Texture& texture, IRect rect, bool best);
 // 8-bit greyscale, one byte per pixel, fast compression.
 std::expected<std::vector<uint8_t>, std::string> encode_png_gray(uint32_t width, uint32_t height,
                                                                  std::span<const uint8_t> grey);
@@ -104,6 +109,10 @@ uint64_t now_ms();
 
 // F/"document.json" read and checked.
 std::expected<DocMeta, std::string> read_document(const std::filesystem::path& folder);
+
+// How many files the save writes and syncs at once: a sync waits on the disk, not the
+// processor, and a file system takes several syncs at once in one journal commit.
+inline constexpr unsigned DISK_THREADS = 8;
 
 // Writes what changed since the last save into the drawing's folder: the dirty tiles, the
 // description, the selection when it changed and the thumbnail. Whatever fails, nothing

@@ -4,8 +4,9 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <expected>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "geom.h"
@@ -36,5 +37,8 @@ std::expected<MappedRead, std::string> read_back_mapped(const gpu::GpuContext& c
 // `colour` is a PNG colour type; level 1 and below also pick the fastest filter.
 bool encode_into(uint32_t w, uint32_t h, int colour, const uint8_t* px, std::size_t stride, int level,
                  PngError& err, std::vector<uint8_t>& out);
+// The same with row y taken from `row(y)` when the encoder needs it.
+bool encode_rows(uint32_t w, uint32_t h, int colour, const std::function<const uint8_t*(uint32_t)>& row,
+                 int level, PngError& err, std::vector<uint8_t>& out);
 
 } // namespace io::detail

@@ -1,7 +1,8 @@
 // Saving the open drawing into its folder: the dirty tiles, the description, the selection
 // mask and the thumbnail. A small save can run in the background: the event-loop thread reads
-// the dirty tiles back and goes on, a thread of the save's own waits for the workers, the
-// syncs and the description, and the event-loop thread records the outcome when it is done.
+// the dirty tiles back and goes on, a thread of the save's own waits for the workers and the
+// disk threads, the syncs and the description, and the event-loop thread records the outcome
+// when it is done.
 #include <png.h>
 
 #include <algorithm>
@@ -35,9 +36,9 @@ struct PendingFolders {
         if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
     }
     // The syncs wait on the disk, not the processor: several folders are synced side by side.
-    std::expected<void, std::string> sync(pool::Pool& workers) {
+    std::expected<void, std::string> sync(pool::Pool& disk) {
         std::vector<int> errors(folders.size(), 0);
-        workers.parallel_for(0, folders.size(), [&](std::size_t i) {
+        disk.parallel_for(0, folders.size(), [&](std::size_t i) {
             if (auto r = files::sync_folder(folders[i]); !r) errors[i] = r.error();
         });
         for (std::size_t i = 0; i < folders.size(); ++i)
@@ -119,21 +120,36 @@ struct TileOutcome {
     std::string error;
 };
 
-// Puts one tile of a read-back block in place: rows of `stride` bytes from `first` on. A tile
-// without a visible pixel loses its file instead.
-TileOutcome store_tile(const std::filesystem::path& path, IRect r, const uint8_t* first, std::size_t stride,
-                       bool unloaded) {
-    TileOutcome o;
-    const std::size_t row = std::size_t(r.width()) * 4;
+// One tile of a read-back block made ready for the disk on a worker: rows of `stride` bytes
+// from `first` on. A tile without a visible pixel is not encoded: it loses its file.
+struct EncodedTile {
     bool empty = true;
-    for (int32_t y = 0; y < r.height() && empty; ++y) {
+    std::vector<uint8_t> png;
+    std::optional<std::string> error;
+};
+
+EncodedTile encode_tile(IRect r, const uint8_t* first, std::size_t stride) {
+    EncodedTile t;
+    const std::size_t row = std::size_t(r.width()) * 4;
+    for (int32_t y = 0; y < r.height() && t.empty; ++y) {
         const uint8_t* p = first + stride * std::size_t(y);
         for (std::size_t i = 3; i < row; i += 4)
             if (p[i] != 0) {
-                empty = false;
+                t.empty = false;
                 break;
             }
     }
+    if (t.empty) return t;
+    PngError err;
+    if (!encode_into(static_cast<uint32_t>(r.width()), static_cast<uint32_t>(r.height()),
+                     PNG_COLOR_TYPE_RGB_ALPHA, first, stride, 1, err, t.png))
+        t.error = err.message;
+    return t;
+}
+
+// Puts the encoded tile in place, on a disk thread.
+TileOutcome place_tile(const std::filesystem::path& path, const EncodedTile& t, bool unloaded) {
+    TileOutcome o;
     // The tile was changed since it failed to load: what the painter sees is written, the file
     // that could not be read is kept.
     if (unloaded) {
@@ -143,19 +159,16 @@ TileOutcome store_tile(const std::filesystem::path& path, IRect r, const uint8_t
         }
         o.set_aside = true;
     }
-    if (empty) {
+    if (t.empty) {
         remove_file(path);
         o.kind = TileOutcome::Kind::Removed;
         return o;
     }
-    PngError err;
-    std::vector<uint8_t> png;
-    if (!encode_into(static_cast<uint32_t>(r.width()), static_cast<uint32_t>(r.height()),
-                     PNG_COLOR_TYPE_RGB_ALPHA, first, stride, 1, err, png)) {
-        o.error = err.message;
+    if (t.error) {
+        o.error = *t.error;
         return o;
     }
-    if (auto w = write_atomic(path, png); !w) {
+    if (auto w = write_atomic(path, t.png); !w) {
         o.error = w.error();
         return o;
     }
@@ -163,8 +176,8 @@ TileOutcome store_tile(const std::filesystem::path& path, IRect r, const uint8_t
     return o;
 }
 
-// One layer's dirty tiles: read back in one block on the event-loop thread, encoded and written
-// by the workers, recorded on the event-loop thread again.
+// One layer's dirty tiles: read back in one block on the event-loop thread, encoded by the
+// workers, written by the disk threads, recorded on the event-loop thread again.
 struct LayerBatch {
     std::size_t layer = 0; // the layer's position when the save began
     uint32_t id = 0;
@@ -178,8 +191,16 @@ struct LayerBatch {
     std::size_t stride = 0;
     std::vector<uint8_t> block;
     std::optional<detail::MappedRead> mapped;
+    // The writes, which the encoding tasks hand on: it goes after them.
+    std::unique_ptr<pool::Group> disk_group;
     // Last, so that its tasks have finished before the block they read goes.
     std::unique_ptr<pool::Group> group;
+
+    // Returns once every tile is encoded and in place (or failed).
+    void wait() {
+        if (group) group->wait();
+        if (disk_group) disk_group->wait();
+    }
 };
 
 // Records the batch's tiles in the layer's description in their order up to the first that
@@ -222,7 +243,7 @@ std::optional<std::string> first_failure(const LayerBatch& b, std::size_t record
 // the dirty set. Gives the first failure.
 std::optional<std::string> record_batch(CanvasDoc& d, LayerBatch& b, PendingFolders& pending,
                                         const std::filesystem::path& folder) {
-    b.group->wait();
+    b.wait();
     GpuLayer& layer = d.layers[b.layer];
     LayerMeta& meta = d.meta.layers[b.layer];
     forget_set_aside(d, meta.id, b);
@@ -348,12 +369,14 @@ read_batch(Engine& e, std::size_t n, const std::filesystem::path& folder, Pendin
     return batch;
 }
 
-// Hands the batch's tiles to the workers. Once a tile failed (`stop` set) the tiles not yet
-// begun are left for the next save, as the later layers of a save read back one by one are.
+// Hands the batch's tiles to the workers, which hand each encoded tile to the disk threads.
+// Once a tile failed (`stop` set) the tiles not yet begun are left for the next save, as the
+// later layers of a save read back one by one are.
 void store_batch(LayerBatch& b, const CanvasDoc& d, const std::filesystem::path& folder, pool::Pool& workers,
-                 std::atomic<bool>* stop = nullptr) {
+                 pool::Pool& disk, std::atomic<bool>* stop = nullptr) {
     const auto u = d.unloaded_tiles.find(b.id);
     const std::size_t stride = b.stride;
+    b.disk_group = std::make_unique<pool::Group>(disk);
     b.group = std::make_unique<pool::Group>(workers);
     for (std::size_t i = 0; i < b.tiles.size(); ++i) {
         const auto [tx, ty] = b.tiles[i];
@@ -365,15 +388,18 @@ void store_batch(LayerBatch& b, const CanvasDoc& d, const std::filesystem::path&
         const uint8_t* first =
             b.pixels + std::size_t(r.y0 - b.all.y0) * stride + std::size_t(r.x0 - b.all.x0) * 4;
         const bool unloaded = u != d.unloaded_tiles.end() && u->second.contains({tx, ty});
-        b.group->submit(
-            [out = &b.outcomes[i], path = tile_path(folder, b.id, tx, ty), r, first, stride, unloaded, stop] {
-                if (stop && *stop) {
-                    out->error = uitext::nl("overgeslagen na een mislukte tegel");
-                    return;
-                }
-                *out = store_tile(path, r, first, stride, unloaded);
-                if (stop && out->kind == TileOutcome::Kind::Failed) *stop = true;
-            });
+        b.group->submit([out = &b.outcomes[i], path = tile_path(folder, b.id, tx, ty), r, first, stride,
+                         unloaded, stop, writes = b.disk_group.get()]() mutable {
+            if (stop && *stop) {
+                out->error = uitext::nl("overgeslagen na een mislukte tegel");
+                return;
+            }
+            writes->submit(
+                [out, path = std::move(path), tile = encode_tile(r, first, stride), unloaded, stop] {
+                    *out = place_tile(path, tile, unloaded);
+                    if (stop && out->kind == TileOutcome::Kind::Failed) *stop = true;
+                });
+        });
     }
 }
 
@@ -414,8 +440,8 @@ struct SideFiles {
 // The description names the tiles just put in place: they must last before it does. Gives the
 // written description's revision and time, and adds the drawing folder to sync.
 std::expected<void, std::string> describe(DocMeta& meta, const std::filesystem::path& folder,
-                                          PendingFolders& pending, pool::Pool& workers) {
-    if (auto r = pending.sync(workers); !r) return r;
+                                          PendingFolders& pending, pool::Pool& disk) {
+    if (auto r = pending.sync(disk); !r) return r;
     const uint64_t old_rev = meta.rev, old_modified = meta.modified_ms;
     meta.rev += 1;
     meta.modified_ms = now_ms();
@@ -451,6 +477,7 @@ constexpr std::size_t BACKGROUND_BYTES = std::size_t{64} << 20;
 std::expected<void, std::string> save_pipelined(Engine& e, SaveStart s) {
     CanvasDoc& d = *e.drawing.doc;
     pool::Pool& workers = *e.workers;
+    pool::Pool& disk = *e.disk;
     SideFiles side{std::move(s.thumb), {}, {e.selection_to_save(), 0, false, {}}, nullptr};
     side.submit(s.folder, d, s.described, workers);
 
@@ -473,16 +500,16 @@ std::expected<void, std::string> save_pipelined(Engine& e, SaveStart s) {
         auto batch = read_batch(e, n, s.folder, s.pending);
         if (!batch) return fail(batch.error());
         if (auto failed = finish_running()) return fail(std::move(*failed));
-        store_batch(**batch, d, s.folder, workers);
+        store_batch(**batch, d, s.folder, workers, disk);
         running = std::move(*batch);
     }
     if (auto failed = finish_running()) return fail(std::move(*failed));
-    if (auto r = describe(d.meta, s.folder, s.pending, workers); !r) return fail(r.error());
+    if (auto r = describe(d.meta, s.folder, s.pending, disk); !r) return fail(r.error());
 
     const std::optional<std::string> incomplete = side.wait();
     side.record(d);
     // One sync of the folder for the description, the selection and the thumbnail.
-    if (auto r = s.pending.sync(workers); !r) return r;
+    if (auto r = s.pending.sync(disk); !r) return r;
     const std::set<uint32_t> removed = d.removed_layers;
     remove_gone_layers(d, removed);
     d.modified = incomplete.has_value();
@@ -509,22 +536,22 @@ struct SaveJob {
     std::atomic<bool> done{false};
     std::thread thread;
 
-    void run(pool::Pool& workers) {
+    void run(pool::Pool& disk) {
         for (auto& b : batches) {
-            b->group->wait();
+            b->wait();
             if (failed) continue;
             LayerMeta& m = meta.layers[*meta.layer_index(b->id)];
             failed = first_failure(*b, record_tiles(m, *b, b->rev, &pending, folder));
         }
         if (!failed) {
-            if (auto r = describe(meta, folder, pending, workers); !r)
+            if (auto r = describe(meta, folder, pending, disk); !r)
                 failed = r.error();
             else
                 described = true;
         }
         incomplete = side.wait();
         if (described)
-            if (auto r = pending.sync(workers); !r) failed = r.error();
+            if (auto r = pending.sync(disk); !r) failed = r.error();
         done = true;
     }
 };
@@ -604,13 +631,13 @@ std::expected<void, std::string> start_save(Engine& e) {
     job->side.selection = {e.selection_to_save(), 0, false, {}};
     job->side.submit(job->folder, d, (*s)->described, workers);
     for (auto& b : job->batches) {
-        store_batch(*b, d, job->folder, workers, &job->tile_failed);
+        store_batch(*b, d, job->folder, workers, *e.disk, &job->tile_failed);
         for (const auto& t : b->tiles)
             d.layers[b->layer].dirty_tiles.erase(t);
     }
     // Changes made while the job runs mark the drawing modified again; a failed job does too.
     d.modified = false;
-    job->thread = std::thread([j = job.get(), &workers] { j->run(workers); });
+    job->thread = std::thread([j = job.get(), &disk = *e.disk] { j->run(disk); });
     e.drawing.save_job = std::move(job);
     return {};
 }

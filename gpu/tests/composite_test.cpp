@@ -574,3 +574,232 @@ TEST(Composite, MixedStacksMatchTheFormulaLayerByLayer) {
     }
     EXPECT_EQ(fixture::engine().gpu.device.error_count(), 0u);
 }
+
+namespace {
+
+// The layers' opacities and contents as the stack tests give them: layer i of the drawing
+// holds its own random premultiplied picture.
+constexpr float OPACITIES[] = {1.0f, 0.9f, 0.5f, 0.33f, 0.7f, 0.999f, 0.25f};
+
+std::vector<uint8_t> layer_picture(size_t i, uint32_t pixels) {
+    fixture::Rng r{static_cast<uint32_t>(17 + 31 * i)};
+    return fixture::random_premultiplied(r, pixels);
+}
+
+// Reads a render target back; `frame_into` renders a frame into it first.
+std::vector<uint8_t> frame_into(Engine& e, const gpu::TextureRecord& target) {
+    e.render(target.view, gpu::TextureFormat::Rgba8Unorm, target.width(), target.height());
+    return fixture::read(e, target.texture);
+}
+
+size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        n += a[i] != b[i];
+    return n;
+}
+
+} // namespace
+
+// A run of normal layers is composited in passes of several layers each; with a transparent
+// multiply layer between every two of them each is blended on its own. The pictures must agree
+// to the byte: in both groups, with hidden and alpha-locked layers inside the runs, runs longer
+// than one pass, over the background and its paper and over nothing.
+TEST(Composite, RunsOfNormalLayersGiveWhatBlendingThemOneByOneGives) {
+    constexpr uint32_t W = 48, H = 40;
+    struct Case {
+        const char* what;
+        size_t layers;
+        size_t active; // position of the active layer
+        bool background;
+        PaperKind paper;
+    };
+    const Case cases[] = {{"all below the active one", 8, 7, true, PaperKind::Glad},
+                          {"runs in both groups", 12, 5, false, PaperKind::Glad},
+                          {"longer than one pass, on paper", 13, 0, true, PaperKind::Aquarel},
+                          {"two layers", 3, 2, false, PaperKind::Glad}};
+    for (const Case& c : cases) {
+        std::vector<std::vector<uint8_t>> flats;
+        for (const bool one_by_one : {false, true}) {
+            const size_t step = one_by_one ? 2 : 1;
+            DocMeta m = fixture::meta(W, H, c.layers * step);
+            m.background_visible = c.background;
+            m.background = {0.93f, 0.81f, 0.62f};
+            m.paper = c.paper;
+            for (size_t i = 0; i < c.layers; ++i) {
+                LayerMeta& l = m.layers[i * step];
+                l.opacity = OPACITIES[i % std::size(OPACITIES)];
+                l.visible = i % 5 != 3;
+                l.alpha_lock = i % 4 == 2;
+                if (one_by_one) m.layers[i * step + 1].blend = BlendMode::Multiply;
+            }
+            m.active_layer = m.layers[c.active * step].id;
+            Engine& e = fixture::open(m);
+            for (size_t i = 0; i < m.layers.size(); ++i)
+                fixture::upload(e, e.drawing.doc->layers[i].texture.texture,
+                                i % step == 0 ? layer_picture(i / step, W * H)
+                                              : std::vector<uint8_t>(size_t{W} * H * 4, 0));
+            flats.push_back(flat(e));
+        }
+        EXPECT_EQ(differing(flats[0], flats[1]), 0u) << c.what;
+    }
+    EXPECT_EQ(fixture::engine().gpu.device.error_count(), 0u);
+}
+
+namespace {
+
+// A stroke painted frame by frame while the cursor ring follows it. After every frame the
+// composite and the view must be what a whole composite and a whole view show; both are made
+// without changing what the engine knows about the view.
+void expect_stroke_frames_whole(Engine& e, const char* what, const BrushParams& brush, bool erase) {
+    const uint32_t vw = 90, vh = 70;
+    auto view = gpu::render_texture(e.gpu.device, "venster", vw, vh, gpu::TextureFormat::Rgba8Unorm,
+                                    gpu::TextureUsage::COPY_SRC);
+    auto whole_view = gpu::render_texture(e.gpu.device, "heel", vw, vh, gpu::TextureFormat::Rgba8Unorm,
+                                          gpu::TextureUsage::COPY_SRC);
+    frame_into(e, view);
+    Rgb colour{0.2f, 0.6f, 0.3f};
+    e.begin_stroke(brush, 7, 0.8f, colour, erase, 0.0f, 1.0f, true);
+    ASSERT_TRUE(e.drawing.stroke) << what;
+    const auto check = [&](int step) {
+        const auto shown = frame_into(e, view);
+        const auto composite = fixture::read(e, e.drawing.doc->flat.texture);
+        const engine::ShownView kept = e.display.shown;
+        const auto whole_shown = frame_into(e, whole_view);
+        e.ensure_composite();
+        e.display.shown = kept;
+        EXPECT_EQ(differing(composite, fixture::read(e, e.drawing.doc->flat.texture)), 0u)
+            << what << ": composite after frame " << step;
+        EXPECT_EQ(differing(shown, whole_shown), 0u) << what << ": view after frame " << step;
+    };
+    for (int step = 0; step < 8; ++step) {
+        const float x = 8.0f + 7.0f * static_cast<float>(step),
+                    y = 10.0f + 4.0f * static_cast<float>(step % 3);
+        e.display.cursor = {true, x + 3.0f, y - 2.0f, 6.0f};
+        e.stroke_points(std::vector<float>{x, y, 0.8f, 0, 0, 16.0f * static_cast<float>(step), x + 3.5f,
+                                           y + 2.0f, 1.0f, 0, 0, 16.0f * static_cast<float>(step) + 8.0f});
+        check(step);
+    }
+    e.end_stroke();
+    check(8);
+}
+
+} // namespace
+
+// Frames during a stroke composite and draw only what changed: over stacks of blend modes and
+// opacities, hidden layers, masks and clipped layers, with the stroke on a plain layer, on a
+// mask, erasing, with a wet edge and mirrored, at three zooms and turned.
+TEST(Composite, StrokeFramesShowWhatAWholeRedrawShows) {
+    constexpr uint32_t W = 80, H = 56;
+    const int M = static_cast<int>(BlendMode::Multiply), S = static_cast<int>(BlendMode::Screen),
+              O = static_cast<int>(BlendMode::Overlay), N = 0;
+    struct Case {
+        const char* what;
+        std::vector<int> modes;
+        size_t active;
+        float zoom, rotation;
+        bool erase = false;
+        float wet = 0.0f;
+        bool mirror = false;
+        bool mask_above = false, clip_above = false;
+    };
+    const Case cases[] = {
+        {"normal layers, active in the middle", {N, N, N, N, N, N, N}, 3, 1.0f, 0.0f},
+        {"blend modes and opacity", {N, M, S, N, O, N, M}, 2, 0.6f, 0.0f},
+        {"a mask and clipped layers above",
+         {N, N, N, N, N, N},
+         1,
+         1.3f,
+         0.3f,
+         false,
+         0.0f,
+         false,
+         true,
+         true},
+        {"erasing, zoomed in", {N, S, N, N}, 2, 3.5f, 0.0f, true},
+        {"a wet edge", {N, N, M, N, N}, 2, 1.0f, 0.0f, false, 0.8f},
+        {"mirrored", {N, N, N, N}, 1, 0.8f, -0.2f, false, 0.0f, true},
+        {"on the mask layer", {N, N, N, N, N}, 3, 1.0f, 0.0f, false, 0.0f, false, true},
+    };
+    for (const Case& c : cases) {
+        DocMeta m = fixture::meta(W, H, c.modes.size());
+        m.background_visible = true;
+        m.background = {0.95f, 0.92f, 0.85f};
+        for (size_t i = 0; i < c.modes.size(); ++i) {
+            m.layers[i].blend = static_cast<BlendMode>(c.modes[i]);
+            m.layers[i].opacity = OPACITIES[i % std::size(OPACITIES)];
+        }
+        if (c.modes.size() > 5) m.layers[5].visible = false;
+        if (c.mask_above) m.layers[c.active + 1].mask = true;
+        if (c.clip_above) m.layers[c.active + 2].clip = m.layers[c.active + 3].clip = true;
+        // "On the mask layer": the mask above the active position is what the stroke paints.
+        m.active_layer = m.layers[c.active + (std::string_view(c.what) == "on the mask layer" ? 1 : 0)].id;
+        if (c.mirror) {
+            Guide g;
+            g.kind = GuideKind::Vertical;
+            g.center = {W / 2.0f, H / 2.0f};
+            m.guide = g;
+        }
+        Engine& e = fixture::open(m);
+        for (size_t i = 0; i < m.layers.size(); ++i)
+            fixture::upload(e, e.drawing.doc->layers[i].texture.texture, layer_picture(i, W * H));
+        e.tools.speed_pressure = false;
+        e.set_viewport(90, 70);
+        e.display.zoom = c.zoom;
+        e.display.rotation = c.rotation;
+        e.display.pan = {6.0f, 4.0f};
+        BrushParams b = hard_brush();
+        b.hardness = 0.6f;
+        b.wet_edge = c.wet;
+        expect_stroke_frames_whole(e, c.what, b, c.erase);
+    }
+    EXPECT_EQ(fixture::engine().gpu.device.error_count(), 0u);
+}
+
+// A frame during a long stroke composites and draws the new dabs and the cursor ring, not the
+// whole stroke: a pixel the stroke painted frames ago is neither composited nor drawn again.
+TEST(Composite, StrokeFramesRedrawOnlyWhatChanged) {
+    constexpr uint32_t W = 160, H = 40;
+    Engine& e = fixture::open(fixture::meta(W, H, 2));
+    fixture::upload(e, e.drawing.doc->layers[0].texture.texture, layer_picture(0, W * H));
+    e.tools.speed_pressure = false;
+    e.set_viewport(W, H);
+    e.display.zoom = 1.0f;
+    e.display.pan = {};
+    auto view = gpu::render_texture(e.gpu.device, "venster", W, H, gpu::TextureFormat::Rgba8Unorm,
+                                    gpu::TextureUsage::COPY_SRC | gpu::TextureUsage::COPY_DST);
+    e.display.cursor = {true, 80.0f, 34.0f, 5.0f};
+    frame_into(e, view);
+    Rgb colour{0.9f, 0.1f, 0.1f};
+    e.begin_stroke(hard_brush(), 6, 1.0f, colour, false, 0.0f, 1.0f, true);
+    ASSERT_TRUE(e.drawing.stroke);
+    for (int x = 10; x <= 60; x += 10) {
+        e.stroke_points(std::vector<float>{static_cast<float>(x), 20, 1, 0, 0, static_cast<float>(x)});
+        frame_into(e, view);
+    }
+    // Marks where the stroke began, in the composite and in the view, which only a frame that
+    // draws that part again overwrites.
+    const std::vector<uint8_t> mark{1, 2, 3, 4};
+    io::upload_rect(e.gpu, e.drawing.doc->flat.texture, {12, 20, 13, 21}, mark);
+    io::upload_rect(e.gpu, view.texture, {12, 20, 13, 21}, mark);
+    e.display.cursor = {true, 140.0f, 10.0f, 5.0f};
+    e.stroke_points(std::vector<float>{120, 20, 1, 0, 0, 200});
+    const auto shown = frame_into(e, view);
+    const auto composite = fixture::read(e, e.drawing.doc->flat.texture);
+    const auto at = [&](const std::vector<uint8_t>& px, uint32_t x, uint32_t y) {
+        const size_t i = (size_t{y} * W + x) * 4;
+        return std::vector<uint8_t>(px.begin() + static_cast<std::ptrdiff_t>(i),
+                                    px.begin() + static_cast<std::ptrdiff_t>(i) + 4);
+    };
+    EXPECT_EQ(at(composite, 12, 20), mark);
+    EXPECT_EQ(at(shown, 12, 20), mark);
+    // The new dabs and the ring did show.
+    EXPECT_GT(at(shown, 100, 20)[0], 200);
+    EXPECT_LT(at(shown, 100, 20)[1], 60);
+    const auto ring = at(shown, 145, 10);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_LT(ring[c], 70) << c;
+    e.end_stroke();
+    EXPECT_EQ(fixture::engine().gpu.device.error_count(), 0u);
+}

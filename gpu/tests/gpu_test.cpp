@@ -273,6 +273,31 @@ TEST(GpuTextures, NewTexturesReadAsZeroInEveryFormatLevelAndLayer) {
     }
 }
 
+// Only the region goes to zero, in every format the engine clears regions of; a region past
+// the texture is refused and clears nothing.
+TEST(GpuTextures, ClearingARegionZeroesItAlone) {
+    ErrorCounter errors;
+    for (TextureFormat f : {TextureFormat::R8Unorm, TextureFormat::Rgba8Unorm, TextureFormat::R16Float,
+                            TextureFormat::Rgba16Float}) {
+        const uint32_t texel = bytes_per_texel(f);
+        Texture t = texture(16, 8, f);
+        write(t, std::vector<uint8_t>(16 * 8 * texel, 0x3C));
+        auto enc = ctx().device.create_command_encoder();
+        enc.clear_texture_region({t, 0, {3, 2, 0}}, {5, 4, 1});
+        enc.clear_texture_region({t, 0, {12, 6, 0}}, {5, 2, 1}); // one column past the edge
+        ctx().queue.submit(enc.finish());
+        const auto bytes = read(t);
+        for (uint32_t y = 0; y < 8; ++y)
+            for (uint32_t x = 0; x < 16; ++x) {
+                const bool inside = x >= 3 && x < 8 && y >= 2 && y < 6;
+                for (uint32_t b = 0; b < texel; ++b)
+                    ASSERT_EQ(bytes[(y * 16 + x) * texel + b], inside ? 0 : 0x3C)
+                        << format_name(f) << " " << x << "," << y;
+            }
+    }
+    EXPECT_EQ(errors.count(), 4u);
+}
+
 TEST(GpuTextures, ZeroSideBecomesOnePixel) {
     TextureRecord r = render_texture(ctx().device, "canvasweergave", 0, 7, TextureFormat::Rgba8Unorm,
                                      TextureUsage::COPY_SRC);
