@@ -244,6 +244,9 @@ ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
     atlas->Clear();
     atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     atlas->TexGlyphPadding = GLYPH_PADDING;
+    // The glyphs fill the texture's width; a height rounded up to a power of two would add up to
+    // as much again of empty rows, in memory and on the GPU.
+    atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     ImFont* body = nullptr;
     for (const Bake& bake : BAKES) {
         auto it = defs.families.find(bake.family);
