@@ -1,7 +1,8 @@
 // The start of the real program as a user sees it: started in a virtual X server with a home of
 // its own (a first start, a new drawing), until its window is mapped and until the first frame
-// is painted in it, and its resident memory then and once it has settled, split into what the
-// program and its libraries map from files and the memory of its own (heap, textures, atlas).
+// is painted in it, the processor time it used until then, and its resident memory then and
+// once it has settled, split into what the program and its libraries map from files and the
+// memory of its own (heap, textures, atlas).
 // Tux Paint and MyPaint, started the same way, are the yardsticks; one that is not installed is
 // skipped. Also the part of the start that the interface's fonts take.
 //
@@ -19,9 +20,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,6 +169,22 @@ std::optional<Resident> resident_mib(pid_t pid) {
     return Resident{*rss, *rss - *anon, *anon};
 }
 
+// The processor time a process has used so far, all its threads, in ms: on a busy machine a
+// steadier measure of the work before the first frame than the time on the clock.
+std::optional<double> cpu_ms(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14) ticks += std::stod(field);
+    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 const auto keep_going_on_x_errors = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
 // The program found on the PATH, or none.
@@ -200,7 +219,7 @@ void start_to_first_frame(benchmark::State& state, const std::string& program) {
         return;
     }
     const fs::path base = fs::temp_directory_path() / ("brimlet_bench_start_" + std::to_string(getpid()));
-    std::vector<double> mapped_ms, painted_ms, rss_first, rss_settled, files_settled, own_settled;
+    std::vector<double> mapped_ms, painted_ms, cpu_first, rss_first, rss_settled, files_settled, own_settled;
     int run = 0;
     for (auto _ : state) {
         const fs::path home = base / std::to_string(run++);
@@ -226,6 +245,7 @@ void start_to_first_frame(benchmark::State& state, const std::string& program) {
             if (!first) std::this_thread::sleep_for(2ms);
         }
         if (first) {
+            if (auto c = cpu_ms(pid)) cpu_first.push_back(*c);
             if (auto m = resident_mib(pid)) rss_first.push_back(m->all);
             // Settled: what is built in the background after the first frame (the program's whole
             // font atlas) is in place by then.
@@ -251,6 +271,7 @@ void start_to_first_frame(benchmark::State& state, const std::string& program) {
     fs::remove_all(base);
     state.counters["mapped_ms"] = median(mapped_ms);
     state.counters["first_frame_ms"] = median(painted_ms);
+    state.counters["cpu_to_first_frame_ms"] = median(cpu_first);
     state.counters["rss_first_frame_mib"] = median(rss_first);
     state.counters["rss_after_3s_mib"] = median(rss_settled);
     state.counters["files_after_3s_mib"] = median(files_settled);
