@@ -1,6 +1,10 @@
 // The start of the real program as a user sees it: started in a virtual X server with a home of
 // its own (a first start, a new drawing), until its window is mapped and until the first frame
-// is painted in it, and its resident memory then and once it has settled. Also the part of the start that the interface's fonts take.
+// is painted in it, the processor time it used until then, and its resident memory then and
+// once it has settled, split into what the program and its libraries map from files and the
+// memory of its own (heap, textures, atlas).
+// Tux Paint and MyPaint, started the same way, are the yardsticks; one that is not installed is
+// skipped. Also the part of the start that the interface's fonts take.
 //
 // The X server is started by the benchmark: on the display number in BRIMLET_BENCH_DISPLAY
 // (":108") when set, else on one the server picks. BRIMLET_BENCH_PROGRAM names another build of
@@ -16,9 +20,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +33,7 @@
 
 // Last: Xlib's macros would otherwise reach into the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 extern char** environ;
@@ -101,20 +108,29 @@ class XServer {
     std::string display_;
 };
 
-// The mapped top-level window of the program, found by its name.
-std::optional<Window> program_window(Display* d) {
+// The program's mapped top-level window: one of the process (its _NET_WM_PID) of a real size;
+// toolkits also map small helper windows.
+std::optional<Window> program_window(Display* d, pid_t pid) {
+    const Atom wm_pid = XInternAtom(d, "_NET_WM_PID", True);
+    if (wm_pid == None) return std::nullopt;
     Window root = DefaultRootWindow(d), parent, *children = nullptr;
     unsigned int n = 0;
     std::optional<Window> found;
     if (XQueryTree(d, root, &root, &parent, &children, &n)) {
         for (unsigned int i = 0; i < n && !found; ++i) {
-            char* name = nullptr;
-            XWindowAttributes a;
-            if (XFetchName(d, children[i], &name) && name) {
-                if (std::string(name).starts_with("Brimlet") && XGetWindowAttributes(d, children[i], &a) &&
-                    a.map_state == IsViewable)
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* value = nullptr;
+            if (XGetWindowProperty(d, children[i], wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                   &after, &value) == Success &&
+                value) {
+                XWindowAttributes a;
+                if (format == 32 && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(value)) == pid &&
+                    XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.width >= 100 &&
+                    a.height >= 100)
                     found = children[i];
-                XFree(name);
+                XFree(value);
             }
         }
         if (children) XFree(children);
@@ -137,17 +153,61 @@ bool painted(Display* d, Window w) {
     return colours.size() >= 8;
 }
 
-// The resident memory of a process in MiB, or none once it is gone.
-std::optional<double> resident_mib(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024.0;
-    return std::nullopt;
+// The resident memory of a process in MiB: all of it, what it maps from files (the program and
+// its libraries) and its own (heap, stacks, the driver's textures); none once it is gone.
+struct Resident {
+    double all = 0, files = 0, own = 0;
+};
+std::optional<Resident> resident_mib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::optional<double> rss, anon;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("Rss:")) rss = std::stod(line.substr(4)) / 1024.0;
+        if (line.starts_with("Anonymous:")) anon = std::stod(line.substr(10)) / 1024.0;
+    }
+    if (!rss || !anon) return std::nullopt;
+    return Resident{*rss, *rss - *anon, *anon};
+}
+
+// The processor time a process has used so far, all its threads, in ms: on a busy machine a
+// steadier measure of the work before the first frame than the time on the clock.
+std::optional<double> cpu_ms(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14) ticks += std::stod(field);
+    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 const auto keep_going_on_x_errors = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
-void BM_StartToFirstPaintedFrameXvfb(benchmark::State& state) {
+// The program found on the PATH, or none.
+std::optional<std::string> installed(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= dirs.size();) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Starts the program anew for every iteration, each time in a home of its own, and times it to
+// its first painted frame; the memory is taken then and after 3 s more.
+void start_to_first_frame(benchmark::State& state, const std::string& program) {
     XServer x;
     if (x.display().empty()) {
         state.SkipWithError("Xvfb start niet");
@@ -159,7 +219,7 @@ void BM_StartToFirstPaintedFrameXvfb(benchmark::State& state) {
         return;
     }
     const fs::path base = fs::temp_directory_path() / ("brimlet_bench_start_" + std::to_string(getpid()));
-    std::vector<double> mapped_ms, painted_ms, rss_first, rss_settled;
+    std::vector<double> mapped_ms, painted_ms, cpu_first, rss_first, rss_settled, files_settled, own_settled;
     int run = 0;
     for (auto _ : state) {
         const fs::path home = base / std::to_string(run++);
@@ -174,11 +234,10 @@ void BM_StartToFirstPaintedFrameXvfb(benchmark::State& state) {
                                       {"LANGUAGE", ""},
                                       {"LC_ALL", ""}});
         const auto t0 = Clock::now();
-        const char* other = std::getenv("BRIMLET_BENCH_PROGRAM");
-        const pid_t program = spawn({other && *other ? other : BRIMLET_PROGRAM}, env);
+        const pid_t pid = spawn({program}, env);
         std::optional<double> mapped, first;
-        while (Clock::now() - t0 < 60s && !first) {
-            if (auto w = program_window(d)) {
+        while (pid > 0 && Clock::now() - t0 < 60s && !first) {
+            if (auto w = program_window(d, pid)) {
                 const double now = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
                 if (!mapped) mapped = now;
                 if (painted(d, *w)) first = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -186,14 +245,20 @@ void BM_StartToFirstPaintedFrameXvfb(benchmark::State& state) {
             if (!first) std::this_thread::sleep_for(2ms);
         }
         if (first) {
-            if (auto m = resident_mib(program)) rss_first.push_back(*m);
-            // Settled: the fonts built in the background are in place by then.
+            if (auto c = cpu_ms(pid)) cpu_first.push_back(*c);
+            if (auto m = resident_mib(pid)) rss_first.push_back(m->all);
+            // Settled: what is built in the background after the first frame (the program's whole
+            // font atlas) is in place by then.
             state.PauseTiming();
             std::this_thread::sleep_for(3s);
-            if (auto m = resident_mib(program)) rss_settled.push_back(*m);
+            if (auto m = resident_mib(pid)) {
+                rss_settled.push_back(m->all);
+                files_settled.push_back(m->files);
+                own_settled.push_back(m->own);
+            }
             state.ResumeTiming();
         }
-        end(program);
+        end(pid);
         if (!first) {
             state.SkipWithError("geen eerste beeld binnen 60 s");
             break;
@@ -204,16 +269,38 @@ void BM_StartToFirstPaintedFrameXvfb(benchmark::State& state) {
     }
     XCloseDisplay(d);
     fs::remove_all(base);
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
     state.counters["mapped_ms"] = median(mapped_ms);
     state.counters["first_frame_ms"] = median(painted_ms);
+    state.counters["cpu_to_first_frame_ms"] = median(cpu_first);
     state.counters["rss_first_frame_mib"] = median(rss_first);
     state.counters["rss_after_3s_mib"] = median(rss_settled);
+    state.counters["files_after_3s_mib"] = median(files_settled);
+    state.counters["own_after_3s_mib"] = median(own_settled);
+}
+
+void BM_StartToFirstPaintedFrameXvfb(benchmark::State& state) {
+    const char* other = std::getenv("BRIMLET_BENCH_PROGRAM");
+    start_to_first_frame(state, other && *other ? other : BRIMLET_PROGRAM);
 }
 BENCHMARK(BM_StartToFirstPaintedFrameXvfb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The yardsticks, started the same way.
+void start_yardstick(benchmark::State& state, const std::string& name, const char* missing) {
+    const auto program = installed(name);
+    if (!program) {
+        state.SkipWithError(missing);
+        return;
+    }
+    start_to_first_frame(state, *program);
+}
+void BM_StartToFirstPaintedFrameXvfbTuxPaint(benchmark::State& state) {
+    start_yardstick(state, "tuxpaint", "tuxpaint is niet geïnstalleerd");
+}
+BENCHMARK(BM_StartToFirstPaintedFrameXvfbTuxPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+void BM_StartToFirstPaintedFrameXvfbMyPaint(benchmark::State& state) {
+    start_yardstick(state, "mypaint", "mypaint is niet geïnstalleerd");
+}
+BENCHMARK(BM_StartToFirstPaintedFrameXvfbMyPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // The interface's fonts made into the atlas, as the start does before the first frame.
 void BM_InstallFonts(benchmark::State& state) {

@@ -4,7 +4,9 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "engine_internal.h"
 #include "hash.h"
@@ -128,8 +130,13 @@ Engine Engine::new_(gpu::GpuContext ctx) {
     e.res.dab_buffer =
         dev.create_buffer({"dabs", 262144, gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
 
-    for (std::string_view key : engine::BUILTIN_TIP_KEYS)
-        if (auto mask = tips::builtin_tip(key)) e.upload_brush_tip(std::string(key), *mask);
+    // The built-in tips are painted on the CPU, each on its own; only the upload needs this
+    // thread, which has the GPU's context.
+    std::array<std::optional<tips::TipMask>, engine::BUILTIN_TIP_KEYS.size()> masks;
+    e.workers->parallel_for(0, masks.size(),
+                            [&](std::size_t i) { masks[i] = tips::builtin_tip(engine::BUILTIN_TIP_KEYS[i]); });
+    for (std::size_t i = 0; i < masks.size(); ++i)
+        if (masks[i]) e.upload_brush_tip(std::string(engine::BUILTIN_TIP_KEYS[i]), *masks[i]);
     return e;
 }
 

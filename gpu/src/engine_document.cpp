@@ -171,8 +171,7 @@ std::expected<void, std::string> Engine::new_document(std::string name, uint32_t
     drop_drawing(*this);
     CanvasDoc d =
         install_document(io::new_doc_meta(std::move(name), width, height, io::now_ms()), std::move(folder));
-    for (const GpuLayer& l : d.layers)
-        clear_texture(l.texture);
+    // Its layers are empty already: new textures read as zero and spares are cleared when taken.
     d.modified = true;
     drawing.doc = std::move(d);
     fit_view();

@@ -92,7 +92,10 @@ const TextureDescriptor& Texture::desc() const {
     return obj_->desc;
 }
 uint32_t Texture::gl_name() const {
-    return obj_ ? obj_->name : 0;
+    if (!obj_) return 0;
+    // Whoever takes the name may read or draw into it.
+    store(*obj_);
+    return obj_->name;
 }
 const BufferDescriptor& Buffer::desc() const {
     return obj_->desc;
@@ -101,7 +104,7 @@ const std::string& ShaderModule::label() const {
     return obj_->label;
 }
 bool RenderPipeline::usable() const {
-    return obj_ && obj_->program != 0;
+    return obj_ && build_pipeline(*obj_);
 }
 const std::string& RenderPipeline::label() const {
     return obj_->label;
@@ -317,21 +320,26 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
         dev_->report(ErrorKind::Validation, "textuur \"" + d.label + "\": " + why);
         return t;
     }
-    const GlFormat f = gl_format(d.format);
     glCreateTextures(obj->target, 1, &obj->name);
-    if (obj->target == GL_TEXTURE_2D_ARRAY)
-        glTextureStorage3D(obj->name, static_cast<GLsizei>(d.mip_levels), f.internal,
-                           static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height),
-                           static_cast<GLsizei>(d.layers));
-    else
-        glTextureStorage2D(obj->name, static_cast<GLsizei>(d.mip_levels), f.internal,
-                           static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height));
     if (!d.label.empty())
         glObjectLabel(GL_TEXTURE, obj->name, static_cast<GLsizei>(d.label.size()), d.label.data());
+    return t;
+}
+
+void store(TextureObj& t) {
+    if (t.stored || !t.name) return;
+    t.stored = true;
+    const TextureDescriptor& d = t.desc;
+    const GlFormat f = gl_format(d.format);
+    if (t.target == GL_TEXTURE_2D_ARRAY)
+        glTextureStorage3D(t.name, static_cast<GLsizei>(d.mip_levels), f.internal, static_cast<GLsizei>(d.width),
+                           static_cast<GLsizei>(d.height), static_cast<GLsizei>(d.layers));
+    else
+        glTextureStorage2D(t.name, static_cast<GLsizei>(d.mip_levels), f.internal, static_cast<GLsizei>(d.width),
+                           static_cast<GLsizei>(d.height));
     // A new texture reads as zero, whatever the driver left in the memory.
     for (uint32_t level = 0; level < d.mip_levels; ++level)
-        glClearTexImage(obj->name, static_cast<GLint>(level), f.format, f.type, nullptr);
-    return t;
+        glClearTexImage(t.name, static_cast<GLint>(level), f.format, f.type, nullptr);
 }
 
 Buffer Device::create_buffer(const BufferDescriptor& d) const {
@@ -526,9 +534,12 @@ GLuint compile_stage(DeviceState& dev, GLenum stage, const ShaderModuleObj& m, c
 }
 } // namespace
 
-RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d) const {
+namespace {
+
+// The pipeline object with everything but its program; the program's stages are left pending.
+RenderPipeline pipeline_shell(const std::shared_ptr<DeviceState>& dev, const RenderPipelineDescriptor& d) {
     auto obj = std::make_shared<PipelineObj>();
-    obj->dev = dev_;
+    obj->dev = dev;
     obj->label = d.label;
     obj->vertex_buffers = d.vertex_buffers;
     obj->targets = d.targets;
@@ -537,20 +548,31 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
     RenderPipeline p;
     Access::obj(p) = obj;
 
-    const auto& vm = Access::obj(d.module);
-    const auto& fm = d.fragment_module.valid() ? Access::obj(d.fragment_module) : vm;
     GLint max_targets = 0;
     glGetIntegerv(GL_MAX_DRAW_BUFFERS, &max_targets);
     if (d.targets.empty() || d.targets.size() > static_cast<size_t>(max_targets)) {
-        dev_->report(ErrorKind::Validation, "pipeline \"" + d.label + "\": ongeldig aantal doelen");
+        dev->report(ErrorKind::Validation, "pipeline \"" + d.label + "\": ongeldig aantal doelen");
         return p;
     }
-    GLuint vs = compile_stage(*dev_, GL_VERTEX_SHADER, *vm, d.vertex_entry);
-    GLuint fs = compile_stage(*dev_, GL_FRAGMENT_SHADER, *fm, d.fragment_entry);
+    const auto& vm = Access::obj(d.module);
+    const auto& fm = d.fragment_module.valid() ? Access::obj(d.fragment_module) : vm;
+    obj->pending = PipelineObj::Stages{vm, fm, d.vertex_entry, d.fragment_entry};
+    return p;
+}
+
+} // namespace
+
+bool build_pipeline(PipelineObj& p) {
+    if (!p.pending) return p.program != 0;
+    const PipelineObj::Stages stages = std::move(*p.pending);
+    p.pending.reset();
+    DeviceState& dev = *p.dev;
+    GLuint vs = compile_stage(dev, GL_VERTEX_SHADER, *stages.vertex, stages.vertex_entry);
+    GLuint fs = compile_stage(dev, GL_FRAGMENT_SHADER, *stages.fragment, stages.fragment_entry);
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
         if (fs) glDeleteShader(fs);
-        return p;
+        return false;
     }
     GLuint prog = glCreateProgram();
     glAttachShader(prog, vs);
@@ -567,25 +589,35 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
         glGetProgramiv(prog, GL_INFO_LOG_LENGTH, &n);
         std::string log(static_cast<size_t>(std::max(n, 1)), '\0');
         glGetProgramInfoLog(prog, n, nullptr, log.data());
-        dev_->report(ErrorKind::Validation, "pipeline \"" + d.label + "\": " + log.c_str());
+        dev.report(ErrorKind::Validation, "pipeline \"" + p.label + "\": " + log.c_str());
         glDeleteProgram(prog);
-        return p;
+        return false;
     }
     // One program per entry point, named by it.
-    glObjectLabel(GL_PROGRAM, prog, static_cast<GLsizei>(d.fragment_entry.size()), d.fragment_entry.data());
-    obj->program = prog;
-    glCreateVertexArrays(1, &obj->vao);
-    for (size_t slot = 0; slot < d.vertex_buffers.size(); ++slot) {
-        const auto& vb = d.vertex_buffers[slot];
-        glVertexArrayBindingDivisor(obj->vao, static_cast<GLuint>(slot),
+    glObjectLabel(GL_PROGRAM, prog, static_cast<GLsizei>(stages.fragment_entry.size()),
+                  stages.fragment_entry.data());
+    p.program = prog;
+    glCreateVertexArrays(1, &p.vao);
+    for (size_t slot = 0; slot < p.vertex_buffers.size(); ++slot) {
+        const auto& vb = p.vertex_buffers[slot];
+        glVertexArrayBindingDivisor(p.vao, static_cast<GLuint>(slot),
                                     vb.step_mode == VertexStepMode::Instance ? 1 : 0);
         for (const auto& a : vb.attributes) {
-            glEnableVertexArrayAttrib(obj->vao, a.location);
-            glVertexArrayAttribFormat(obj->vao, a.location, 4, GL_FLOAT, GL_FALSE,
-                                      static_cast<GLuint>(a.offset));
-            glVertexArrayAttribBinding(obj->vao, a.location, static_cast<GLuint>(slot));
+            glEnableVertexArrayAttrib(p.vao, a.location);
+            glVertexArrayAttribFormat(p.vao, a.location, 4, GL_FLOAT, GL_FALSE, static_cast<GLuint>(a.offset));
+            glVertexArrayAttribBinding(p.vao, a.location, static_cast<GLuint>(slot));
         }
     }
+    return true;
+}
+
+RenderPipeline deferred_render_pipeline(const Device& device, const RenderPipelineDescriptor& d) {
+    return pipeline_shell(Access::state(device), d);
+}
+
+RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d) const {
+    RenderPipeline p = pipeline_shell(dev_, d);
+    build_pipeline(*Access::obj(p));
     return p;
 }
 

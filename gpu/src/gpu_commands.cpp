@@ -137,7 +137,8 @@ bool bind_draw(DeviceState& dev, const RenderPass::Recorded& pass, const std::st
     };
     const PipelineObj* p = d.pipeline.get();
     if (!p) return fail("tekenen zonder pipeline");
-    if (!p->program) return false; // already reported when it was built
+    // A deferred pipeline compiles here, on its first draw that runs.
+    if (!build_pipeline(*d.pipeline)) return false; // reported when it was built
     if (p->targets.size() != targets.size())
         return fail("pipeline \"" + p->label + "\" past niet bij de doelen");
     for (size_t i = 0; i < targets.size(); ++i)
@@ -251,6 +252,13 @@ void run_pass(const RenderPass::Recorded& pass) {
     // A pass with a draw that cannot run has no effect at all, its clears included.
     for (const auto& d : pass.draws)
         if (!bind_draw(dev, pass, pass.label, pass.targets, d, false)) return;
+    for (const auto& t : pass.targets)
+        store(*t);
+    for (const auto& d : pass.draws)
+        for (const auto& [g, offsets] : d.groups)
+            if (g)
+                for (const auto& t : g->textures)
+                    store(*t.texture);
     const GLuint fbo = framebuffer_for(pass);
     if (!fbo) return;
     reset_pass_state();
@@ -330,6 +338,8 @@ void CommandEncoder::copy_texture_to_texture(const TexelCopyTextureInfo& src, co
     }
     if (size.width == 0 || size.height == 0 || size.depth == 0) return;
     buf_.commands_.push_back([s, d, src, dst, size] {
+        store(*s);
+        store(*d);
         glCopyImageSubData(s->name, s->target, static_cast<GLint>(src.mip_level),
                            static_cast<GLint>(src.origin.x), static_cast<GLint>(src.origin.y),
                            static_cast<GLint>(src.origin.z), d->name, d->target,
@@ -371,6 +381,7 @@ void CommandEncoder::copy_texture_to_buffer(const TexelCopyTextureInfo& src, con
         return;
     }
     buf_.commands_.push_back([s, b, src, layout, size, rows, f] {
+        store(*s);
         glBindBuffer(GL_PIXEL_PACK_BUFFER, b->name);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(layout.bytes_per_row / f.bytes));
@@ -469,6 +480,7 @@ void Queue::write_texture(const TexelCopyTextureInfo& dst, std::span<const uint8
                      "textuur \"" + t->desc.label + "\" schrijven: te weinig bytes of rijen te kort");
         return;
     }
+    store(*t);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bpr / f.bytes));

@@ -143,6 +143,9 @@ struct TextureObj {
     TextureDescriptor desc;
     GLuint name = 0; // 0 when creation was refused
     GLenum target = GL_TEXTURE_2D;
+    // Whether its memory is there: a texture takes it (and is cleared) at its first use, so
+    // working textures that a session never needs cost nothing.
+    bool stored = false;
     ~TextureObj() {
         if (!name) return;
         if (desc.usage & TextureUsage::RENDER_ATTACHMENT) dev->forget_texture(name);
@@ -215,11 +218,30 @@ struct PipelineObj {
     std::vector<VertexBufferLayout> vertex_buffers;
     std::vector<ColorTargetState> targets;
     std::vector<std::shared_ptr<BindGroupLayoutObj>> layouts;
+    // What a deferred pipeline compiles on its first use; none once it was compiled (or
+    // failed to).
+    struct Stages {
+        std::shared_ptr<ShaderModuleObj> vertex, fragment;
+        std::string vertex_entry, fragment_entry;
+    };
+    std::optional<Stages> pending;
     ~PipelineObj() {
         if (program) glDeleteProgram(program);
         if (vao) glDeleteVertexArrays(1, &vao);
     }
 };
+
+// Gives the texture its memory, cleared to zero, unless it has it already; every use of its
+// contents (a pass, a copy, a write, the GL name handed out) comes after this.
+void store(TextureObj& t);
+
+// Compiles a deferred pipeline now; false when its shaders did not compile or link.
+bool build_pipeline(PipelineObj& p);
+
+// A pipeline whose shaders are compiled on its first use (a draw that runs, or `usable`),
+// on the thread of the context as every other call: at start only the pipelines that the
+// first frames draw with are compiled.
+RenderPipeline deferred_render_pipeline(const Device& device, const RenderPipelineDescriptor& d);
 
 struct Access {
     static std::shared_ptr<TextureObj>& obj(Texture& t) { return t.obj_; }
@@ -236,6 +258,7 @@ struct Access {
     static const std::shared_ptr<ShaderModuleObj>& obj(const ShaderModule& m) { return m.obj_; }
     static std::shared_ptr<PipelineObj>& obj(RenderPipeline& p) { return p.obj_; }
     static const std::shared_ptr<PipelineObj>& obj(const RenderPipeline& p) { return p.obj_; }
+    static const std::shared_ptr<DeviceState>& state(const Device& d) { return d.dev_; }
 };
 
 } // namespace gpu

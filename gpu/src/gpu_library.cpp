@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "gpu.h"
+#include "gpu_internal.h"
 #include "logging.h"
 
 namespace gpu {
@@ -144,7 +145,9 @@ RenderPipeline pipeline(const Device& dev, std::string label, const BindGroupLay
     d.vertex_buffers = std::move(vbs);
     d.fragment_entry = std::move(fs);
     d.targets = std::move(targets);
-    return dev.create_render_pipeline(d);
+    // Most of the library (the filters, smudging, the commit variants) waits for a tool that
+    // uses it: compiled on first use, the start does not wait for their shaders.
+    return deferred_render_pipeline(dev, d);
 }
 
 VertexBufferLayout instance_layout(uint64_t stride, uint32_t attributes) {

@@ -298,6 +298,61 @@ TEST(GpuTextures, ClearingARegionZeroesItAlone) {
     EXPECT_EQ(errors.count(), 4u);
 }
 
+TEST(GpuTextures, NewTexturesReadAsZeroWhateverTheirFirstUse) {
+    // A texture gets its memory only when first used; each kind of first use sees zero.
+    for (int round = 0; round < 2; ++round) {
+        Texture t = texture(8, 8);
+        write(t, std::vector<uint8_t>(8 * 8 * 4, 0xAB));
+    }
+    const std::vector<uint8_t> zero(8 * 8 * 4, 0);
+    const auto sample = pipes().make("vs", "fs_sample", {{TextureFormat::Rgba8Unorm, std::nullopt}});
+    Texture target = texture(8, 8);
+    draw(sample, target, texture(8, 8), 0, Color{1, 1, 1, 1}); // sampled
+    EXPECT_EQ(read(target), zero);
+    Texture copied = texture(8, 8);
+    write(copied, std::vector<uint8_t>(8 * 8 * 4, 7));
+    auto enc = ctx().device.create_command_encoder();
+    enc.copy_texture_to_texture({texture(8, 8), 0, {}}, {copied, 0, {}}, {8, 8, 1}); // copied from
+    ctx().queue.submit(enc.finish());
+    EXPECT_EQ(read(copied), zero);
+    Texture loaded = texture(8, 8); // drawn into without a clear, by a draw that covers nothing
+    draw(pipes().make("vs_band", "fs_color", {{TextureFormat::Rgba8Unorm, std::nullopt}}), loaded, dummy(), 0,
+         std::nullopt, 0);
+    EXPECT_EQ(read(loaded), zero);
+    Texture partly = texture(8, 8); // written in part
+    ctx().queue.write_texture({partly, 0, {2, 2, 0}}, std::vector<uint8_t>(4 * 4, 9), {0, 4, 1}, {1, 1, 1});
+    auto bytes = read(partly);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<long>(bytes.size() - 4));
+}
+
+TEST(GpuContext, LibraryPipelinesCompileOnFirstUseAndDrawAlike) {
+    // The library's pipelines are compiled when first drawn with (or asked whether usable): a
+    // fresh library draws the same as one whose pipelines were all compiled at once.
+    ErrorCounter errors;
+    ShaderLibrary fresh = build_pipelines(ctx().device, ctx().mask_format);
+    Texture src = texture(1, 1), target = texture(4, 4);
+    write(src, {10, 20, 30, 40});
+    Buffer sizes = ctx().device.create_buffer({"bu", 16, BufferUsage::UNIFORM | BufferUsage::COPY_DST});
+    const float both[] = {1, 1, 4, 4};
+    ctx().queue.write_buffer(sizes, 0, {reinterpret_cast<const uint8_t*>(both), sizeof both});
+    auto enc = ctx().device.create_command_encoder();
+    {
+        BindGroup g = ctx().device.create_bind_group(
+            "blit", fresh.blit_layout, {{0, BufferBinding{sizes, 0, 16}}, {1, TextureView{src}}, {2, fresh.linear}});
+        auto pass = enc.begin_render_pass({"t", {{TextureView{target}, 0, 0, Color{0, 0, 1, 1}}}});
+        pass.set_pipeline(fresh.blit);
+        pass.set_bind_group(0, g);
+        pass.draw(3);
+    }
+    ctx().queue.submit(enc.finish());
+    EXPECT_TRUE(fresh.blit.usable());
+    EXPECT_EQ(errors.count(), 0u);
+    std::vector<uint8_t> want;
+    for (int i = 0; i < 16; ++i)
+        want.insert(want.end(), {10, 20, 30, 40});
+    EXPECT_EQ(read(target), want);
+}
+
 TEST(GpuTextures, ZeroSideBecomesOnePixel) {
     TextureRecord r = render_texture(ctx().device, "canvasweergave", 0, 7, TextureFormat::Rgba8Unorm,
                                      TextureUsage::COPY_SRC);

@@ -103,6 +103,10 @@ void App::redraw() {
     // The input the window layer gathered since the last frame.
     if (ws.gui_backends) {
         ImGui_ImplOpenGL3_NewFrame();
+        // Once the renderer holds the atlas as a texture, its pixels in memory are never read
+        // again: every later upload is of a new atlas (the background's, a theme's), which
+        // comes with pixels of its own.
+        if (io.Fonts->TexID && (io.Fonts->TexPixelsRGBA32 || io.Fonts->TexPixelsAlpha8)) io.Fonts->ClearTexData();
         ImGui_ImplSDL2_NewFrame();
         // Only when nothing waits in the toolkit's queue: a press there keeps the place it
         // was made at.

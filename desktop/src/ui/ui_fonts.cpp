@@ -244,6 +244,9 @@ ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
     atlas->Clear();
     atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     atlas->TexGlyphPadding = GLYPH_PADDING;
+    // The glyphs fill the texture's width; a height rounded up to a power of two would add up to
+    // as much again of empty rows, in memory and on the GPU.
+    atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     ImFont* body = nullptr;
     for (const Bake& bake : BAKES) {
         auto it = defs.families.find(bake.family);
@@ -256,7 +259,10 @@ ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
             for (const auto& packed : data->second) {
                 const std::span<const unsigned char> bytes = unpacked(packed, unpacked_fonts);
                 ImFontConfig cfg;
-                cfg.FontDataOwnedByAtlas = false;
+                // Marked as the atlas's own, the builder reads the bytes where they are; not so
+                // marked, it would copy every font file for every size first (tens of MiB). The
+                // atlas never frees them: the mark goes again right after the build.
+                cfg.FontDataOwnedByAtlas = true;
                 cfg.MergeMode = font != nullptr;
                 cfg.PixelSnapH = true;
                 // Full hinting squeezes a small full stop or hyphen into one row of texels, which
@@ -276,21 +282,23 @@ ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
         }
         if (bake.family == Family::Proportional && bake.size == 14.0f) body = font;
     }
-    if (!atlas->Build()) {
+    const bool built = atlas->Build();
+    for (ImFontConfig& cfg : atlas->ConfigData)
+        cfg.FontDataOwnedByAtlas = false;
+    if (!built) {
         // A font the builder cannot read leaves the toolkit's own font rather than no text.
         atlas->Clear();
         atlas->AddFontDefault();
         atlas->Build();
         body = nullptr;
     }
-    // The atlas keeps a copy of every font file for every size (tens of MiB) that only a
-    // build reads. After the build each config names the program's own packed bytes instead,
-    // which live as long as the program: a later build of the atlas still reads them.
+    // The fonts unpacked for this build go with it. After the build each config names the
+    // program's own packed bytes instead, which live as long as the program: a later build of
+    // the atlas still reads them.
     if (atlas->ConfigData.Size == static_cast<int>(packed_data.size()))
         for (int i = 0; i < atlas->ConfigData.Size; ++i) {
             ImFontConfig& cfg = atlas->ConfigData[i];
             const auto packed = packed_data[static_cast<std::size_t>(i)];
-            if (cfg.FontDataOwnedByAtlas) IM_FREE(cfg.FontData);
             cfg.FontData = const_cast<unsigned char*>(packed.data());
             cfg.FontDataSize = static_cast<int>(packed.size());
             cfg.FontDataOwnedByAtlas = false;

@@ -1,5 +1,6 @@
 #include "video.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -267,13 +268,58 @@ std::expected<void, std::string> write_mp4_ffmpeg(const fs::path& program, const
 
 namespace {
 
-std::string av_text(int code) {
+// The video libraries are loaded with the first film made through them, not with the program:
+// they bring a hundred-odd further libraries along, whose loading and memory every start would
+// pay for a film that most sessions never make.
+#define BRIMLET_LIBAV_FUNCTIONS(F)                                                                   \
+    F(av_strerror) F(av_log_set_level) F(av_dict_set) F(av_dict_free) F(av_frame_alloc)                \
+    F(av_frame_free) F(av_frame_get_buffer) F(av_frame_make_writable) F(av_packet_alloc)              \
+    F(av_packet_free) F(av_packet_rescale_ts) F(avcodec_find_encoder) F(avcodec_alloc_context3)        \
+    F(avcodec_free_context) F(avcodec_open2) F(avcodec_parameters_from_context) F(avcodec_send_frame)  \
+    F(avcodec_receive_packet) F(avformat_alloc_output_context2) F(avformat_free_context)              \
+    F(avformat_new_stream) F(avformat_write_header) F(av_interleaved_write_frame) F(av_write_trailer) \
+    F(avio_open) F(avio_closep) F(sws_getContext) F(sws_scale) F(sws_freeContext)
+
+struct Libav {
+#define BRIMLET_LIBAV_MEMBER(name) decltype(&::name) name = nullptr;
+    BRIMLET_LIBAV_FUNCTIONS(BRIMLET_LIBAV_MEMBER)
+#undef BRIMLET_LIBAV_MEMBER
+};
+
+// The libraries of the versions the program was built against, or none when one of them or
+// one of its functions is missing. Loaded once; they stay for the rest of the run.
+const Libav* libav() {
+    static const Libav* loaded = []() -> const Libav* {
+        static Libav lib;
+        void* handles[] = {
+            dlopen("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL),
+            dlopen("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL),
+            dlopen("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL),
+            dlopen("libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL)};
+        const auto find = [&](const char* name) -> void* {
+            for (void* h : handles)
+                if (void* f = h ? dlsym(h, name) : nullptr) return f;
+            return nullptr;
+        };
+        bool complete = true;
+#define BRIMLET_LIBAV_FIND(name)                                                                     \
+    lib.name = reinterpret_cast<decltype(lib.name)>(find(#name));                                    \
+    complete = complete && lib.name;
+        BRIMLET_LIBAV_FUNCTIONS(BRIMLET_LIBAV_FIND)
+#undef BRIMLET_LIBAV_FIND
+        return complete ? &lib : nullptr;
+    }();
+    return loaded;
+}
+
+std::string av_text(const Libav& av, int code) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buf, sizeof buf);
+    av.av_strerror(code, buf, sizeof buf);
     return buf;
 }
 
 struct Encoder {
+    const Libav& av;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
@@ -283,26 +329,26 @@ struct Encoder {
     bool file_open = false;
 
     ~Encoder() {
-        av_packet_free(&packet);
-        av_frame_free(&picture);
-        sws_freeContext(scale);
-        avcodec_free_context(&codec);
+        av.av_packet_free(&packet);
+        av.av_frame_free(&picture);
+        av.sws_freeContext(scale);
+        av.avcodec_free_context(&codec);
         if (format) {
-            if (file_open) avio_closep(&format->pb);
-            avformat_free_context(format);
+            if (file_open) av.avio_closep(&format->pb);
+            av.avformat_free_context(format);
         }
     }
 
     // Moves every packet the encoder has ready into the file.
     std::expected<void, std::string> drain(std::string_view step) {
         for (;;) {
-            int r = avcodec_receive_packet(codec, packet);
+            int r = av.avcodec_receive_packet(codec, packet);
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return {};
-            if (r < 0) return std::unexpected(step_error_text(step, av_text(r)));
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            if (r < 0) return std::unexpected(step_error_text(step, av_text(av, r)));
+            av.av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            r = av_interleaved_write_frame(format, packet);
-            if (r < 0) return std::unexpected(step_error_text(step, av_text(r)));
+            r = av.av_interleaved_write_frame(format, packet);
+            if (r < 0) return std::unexpected(step_error_text(step, av_text(av, r)));
         }
     }
 };
@@ -310,19 +356,20 @@ struct Encoder {
 std::expected<void, std::string> encode_with_libav(Encoder& e, const fs::path& temp, uint32_t width,
                                                    uint32_t height, uint32_t fps, std::size_t count,
                                                    const FrameFn& frame, const ProgressFn& progress) {
-    const auto fail = [](std::string_view step, int code) {
-        return std::unexpected(step_error_text(step, av_text(code)));
+    const Libav& av = e.av;
+    const auto fail = [&av](std::string_view step, int code) {
+        return std::unexpected(step_error_text(step, av_text(av, code)));
     };
-    const AVCodec* h264 = avcodec_find_encoder(AV_CODEC_ID_H264);
+    const AVCodec* h264 = av.avcodec_find_encoder(AV_CODEC_ID_H264);
     if (!h264)
         return std::unexpected(
             i18n::tr("Video maken kan hier niet: er is geen H.264-encoder. Bewaar als GIF."));
     const int w = static_cast<int>(width), h = static_cast<int>(height), rate = static_cast<int>(fps);
 
-    int r = avformat_alloc_output_context2(&e.format, nullptr, "mp4", temp.c_str());
+    int r = av.avformat_alloc_output_context2(&e.format, nullptr, "mp4", temp.c_str());
     if (r < 0) return fail("bestand", r);
-    e.stream = avformat_new_stream(e.format, nullptr);
-    e.codec = avcodec_alloc_context3(h264);
+    e.stream = av.avformat_new_stream(e.format, nullptr);
+    e.codec = av.avcodec_alloc_context3(h264);
     if (!e.stream || !e.codec) return fail("type", AVERROR(ENOMEM));
     e.codec->width = w;
     e.codec->height = h;
@@ -334,50 +381,50 @@ std::expected<void, std::string> encode_with_libav(Encoder& e, const fs::path& t
     e.codec->sample_aspect_ratio = AVRational{1, 1};
     e.codec->field_order = AV_FIELD_PROGRESSIVE;
     if (e.format->oformat->flags & AVFMT_GLOBALHEADER) e.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if ((r = avcodec_open2(e.codec, h264, nullptr)) < 0) return fail("H.264-encoder", r);
-    if ((r = avcodec_parameters_from_context(e.stream->codecpar, e.codec)) < 0) return fail("type", r);
+    if ((r = av.avcodec_open2(e.codec, h264, nullptr)) < 0) return fail("H.264-encoder", r);
+    if ((r = av.avcodec_parameters_from_context(e.stream->codecpar, e.codec)) < 0) return fail("type", r);
     e.stream->time_base = e.codec->time_base;
     e.stream->avg_frame_rate = AVRational{rate, 1};
     e.stream->sample_aspect_ratio = AVRational{1, 1};
 
-    e.scale = sws_getContext(w, h, AV_PIX_FMT_RGB24, w, h, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
+    e.scale = av.sws_getContext(w, h, AV_PIX_FMT_RGB24, w, h, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
                              nullptr);
     if (!e.scale) return fail("invoer", AVERROR(EINVAL));
-    if ((r = avio_open(&e.format->pb, temp.c_str(), AVIO_FLAG_WRITE)) < 0) return fail("bestand", r);
+    if ((r = av.avio_open(&e.format->pb, temp.c_str(), AVIO_FLAG_WRITE)) < 0) return fail("bestand", r);
     e.file_open = true;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "movflags", "+faststart", 0);
-    r = avformat_write_header(e.format, &options);
-    av_dict_free(&options);
+    av.av_dict_set(&options, "movflags", "+faststart", 0);
+    r = av.avformat_write_header(e.format, &options);
+    av.av_dict_free(&options);
     if (r < 0) return fail("begin", r);
 
-    e.picture = av_frame_alloc();
-    e.packet = av_packet_alloc();
+    e.picture = av.av_frame_alloc();
+    e.packet = av.av_packet_alloc();
     if (!e.picture || !e.packet) return fail("buffer", AVERROR(ENOMEM));
     e.picture->format = AV_PIX_FMT_YUV420P;
     e.picture->width = w;
     e.picture->height = h;
-    if ((r = av_frame_get_buffer(e.picture, 0)) < 0) return fail("buffer", r);
+    if ((r = av.av_frame_get_buffer(e.picture, 0)) < 0) return fail("buffer", r);
 
     const std::size_t frame_bytes = static_cast<std::size_t>(width) * height * 3;
     for (std::size_t i = 0; i < count; ++i) {
         auto rgb = frame(i);
         if (!rgb) return std::unexpected(rgb.error());
         if (rgb->size() < frame_bytes) return fail("buffer", AVERROR(EINVAL));
-        if ((r = av_frame_make_writable(e.picture)) < 0) return fail("buffer", r);
+        if ((r = av.av_frame_make_writable(e.picture)) < 0) return fail("buffer", r);
         const uint8_t* src[1] = {rgb->data()};
         const int stride[1] = {w * 3};
-        sws_scale(e.scale, src, stride, 0, h, e.picture->data, e.picture->linesize);
+        av.sws_scale(e.scale, src, stride, 0, h, e.picture->data, e.picture->linesize);
         e.picture->pts = static_cast<int64_t>(i);
-        if ((r = avcodec_send_frame(e.codec, e.picture)) < 0) return fail("schrijven", r);
+        if ((r = av.avcodec_send_frame(e.codec, e.picture)) < 0) return fail("schrijven", r);
         if (auto ok = e.drain("schrijven"); !ok) return ok;
         if (progress) progress(static_cast<float>(i + 1) / static_cast<float>(count));
     }
-    if ((r = avcodec_send_frame(e.codec, nullptr)) < 0) return fail("afronden", r);
+    if ((r = av.avcodec_send_frame(e.codec, nullptr)) < 0) return fail("afronden", r);
     if (auto ok = e.drain("afronden"); !ok) return ok;
-    if ((r = av_write_trailer(e.format)) < 0) return fail("afronden", r);
+    if ((r = av.av_write_trailer(e.format)) < 0) return fail("afronden", r);
     e.file_open = false;
-    if ((r = avio_closep(&e.format->pb)) < 0) return fail("afronden", r);
+    if ((r = av.avio_closep(&e.format->pb)) < 0) return fail("afronden", r);
     return {};
 }
 
@@ -387,15 +434,19 @@ std::expected<void, std::string> write_mp4_libav(const fs::path& path, uint32_t 
                                                  uint32_t fps, std::size_t count, const FrameFn& frame,
                                                  const ProgressFn& progress) {
     if (auto ok = check_request(width, height, count); !ok) return ok;
+    // Without the libraries this system cannot make the film, as without their H.264 encoder.
+    const Libav* lib = libav();
+    if (!lib) return std::unexpected(i18n::tr("Video maken kan hier niet: er is geen H.264-encoder. Bewaar als GIF."));
+    const Libav& av = *lib;
     if (fps == 0 || width == 0 || height == 0 || width > INT32_MAX / 3 || height > INT32_MAX ||
         fps > INT32_MAX)
-        return std::unexpected(step_error_text("type", av_text(AVERROR(EINVAL))));
+        return std::unexpected(step_error_text("type", av_text(av, AVERROR(EINVAL))));
     // The libraries would otherwise print the encoder's notes on the program's error output.
-    av_log_set_level(AV_LOG_ERROR);
+    av.av_log_set_level(AV_LOG_ERROR);
     const fs::path temp = temporary_beside(path);
     std::expected<void, std::string> result;
     {
-        Encoder e;
+        Encoder e{av};
         result = encode_with_libav(e, temp, width, height, fps, count, frame, progress);
     }
     if (!result) {
