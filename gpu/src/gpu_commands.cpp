@@ -403,6 +403,7 @@ void CommandEncoder::clear_texture_region(const TexelCopyTextureInfo& texture, E
     if (!check_region(*dev_, "wissen", t.get(), texture.mip_level, texture.origin, size)) return;
     if (size.width == 0 || size.height == 0 || size.depth == 0) return;
     buf_.commands_.push_back([t, texture, size] {
+        store(*t);
         const GlFormat f = gl_format(t->desc.format);
         glClearTexSubImage(t->name, static_cast<GLint>(texture.mip_level),
                            static_cast<GLint>(texture.origin.x), static_cast<GLint>(texture.origin.y),
