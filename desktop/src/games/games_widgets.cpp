@@ -29,10 +29,6 @@ std::optional<std::size_t> button_row(std::initializer_list<RowButton> buttons) 
     return clicked;
 }
 
-ImU32 opaque(std::uint32_t c) {
-    return IM_COL32((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, 255);
-}
-
 } // namespace
 
 bool option_card(std::string_view title, std::string_view description, bool selected, float width, float height) {
@@ -110,7 +106,8 @@ void task_card_swatches(std::span<const std::uint32_t> colours) {
         if (i > 0) ImGui::SameLine();
         const ImVec2 at = ImGui::GetCursorScreenPos();
         ImGui::Dummy(ImVec2(34.0f, 34.0f));
-        ImGui::GetWindowDrawList()->AddRectFilled(at, ImVec2(at.x + 34.0f, at.y + 34.0f), opaque(colours[i]), 10.0f);
+        ImGui::GetWindowDrawList()->AddRectFilled(at, ImVec2(at.x + 34.0f, at.y + 34.0f),
+                                                  ui::straight(ui::opaque(colours[i])), 10.0f);
     }
 }
 
@@ -119,7 +116,8 @@ void challenge_colour_dots(std::span<const std::uint32_t> colours) {
         if (i > 0) ImGui::SameLine(0.0f, 0.0f);
         const ImVec2 at = ImGui::GetCursorScreenPos();
         ImGui::Dummy(ImVec2(32.0f, 32.0f));
-        ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(at.x + 16.0f, at.y + 16.0f), 15.0f, opaque(colours[i]));
+        ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(at.x + 16.0f, at.y + 16.0f), 15.0f,
+                                                    ui::straight(ui::opaque(colours[i])));
     }
 }
 
