@@ -302,6 +302,10 @@ bool gcm(bool seal, const TransferKey& key, std::string_view ad, std::uint64_t p
 std::expected<void, std::string> write_part_file(const std::filesystem::path& folder, std::uint64_t part,
                                                  std::string_view sealed);
 
+// How many threads write a transfer's new files on either side: writing new files is bound
+// by getting fresh pages, and that goes faster with a few writers at once.
+std::size_t transfer_writers();
+
 // The sender's stream as it is made (sync_direct_parts.cpp): records go into 1 MiB pieces,
 // files are read straight into them, and every full piece is sealed where it lies and written
 // as its part file by a few threads, while the next files are read. The pieces of a file

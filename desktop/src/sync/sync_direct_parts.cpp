@@ -23,12 +23,12 @@ namespace {
 
 constexpr std::size_t PIECE_CAPACITY = PIECE_BYTES + TAG_BYTES;
 
-std::size_t sealer_count() {
+} // namespace
+
+std::size_t transfer_writers() {
     const unsigned cores = std::thread::hardware_concurrency();
     return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
 }
-
-} // namespace
 
 struct PartWriter::Shared {
     TransferKey key;
@@ -74,7 +74,7 @@ PartWriter::PartWriter(const TransferKey& key, std::string_view id, fs::path fol
     shared_->key = key;
     shared_->ad = transfer_ad(id);
     shared_->folder = std::move(folder);
-    for (std::size_t i = 0; i < sealer_count(); ++i)
+    for (std::size_t i = 0; i < transfer_writers(); ++i)
         shared_->sealers.emplace_back([s = shared_.get()] { s->seal_loop(); });
 }
 

@@ -118,8 +118,7 @@ std::expected<void, std::string> write_received(const fs::path& path, std::strin
 class StagedWriter {
 public:
     StagedWriter() {
-        const unsigned cores = std::thread::hardware_concurrency();
-        const std::size_t count = std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
+        const std::size_t count = transfer_writers();
         queues_.resize(count);
         for (std::size_t i = 0; i < count; ++i)
             threads_.emplace_back([this, i] { run(i); });
