@@ -1,9 +1,10 @@
-// Direct transfer over loopback: a gallery of GALLERY_MB (256 drawings of 1 MiB of random
-// bytes each) sent with the real sender and fetched with the real receiver, beside two
+// Direct transfer over loopback: a gallery of GALLERY_MB (477 drawings of 1 MiB of random
+// bytes each, 500 MB) sent with the real sender and fetched with the real receiver, beside two
 // yardsticks measured in the same run: `openssl speed -evp aes-256-gcm` on 1 MiB blocks and a
 // plain loopback TCP copy of the same number of bytes. The goal: the transfer runs at least at
-// half the smaller of the two. The gallery is 256 MB rather than 500 MB so that the whole
-// benchmark stays within a minute or two on a loaded machine; the rate does not depend on it.
+// half the smaller of the two. The transfer's rate is the gallery's size over the time from
+// the start of the send (sealed parts written) to the last drawing placed; prepare and receive
+// are also given apart.
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -29,7 +30,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int DRAWINGS = 256;
+constexpr int DRAWINGS = 477;
 constexpr std::size_t DRAWING_BYTES = 1u << 20;
 constexpr double GALLERY_MB = DRAWINGS * static_cast<double>(DRAWING_BYTES) / 1e6;
 

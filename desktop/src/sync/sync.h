@@ -290,6 +290,57 @@ std::expected<void, std::string> write_parts(const TransferKey& key, std::string
 // the 16-byte tag after the ciphertext.
 std::optional<std::string> seal_part(const TransferKey& key, std::string_view id, std::uint64_t part, std::string_view plain);
 std::optional<std::string> open_part(const TransferKey& key, std::string_view id, std::uint64_t part, std::string_view sealed);
+// `open_part` where the bytes lie: on success `sealed` holds the plaintext, on failure zeros.
+bool open_part_in_place(const TransferKey& key, std::string_view id, std::uint64_t part, std::string& sealed);
+// The associated data of every part: the bytes that the transfer id's hex digits encode.
+std::optional<std::string> transfer_ad(std::string_view id);
+// One AES-256-GCM pass over `length` bytes (`out` may be `in`); the tag is written when
+// sealing, checked when opening.
+bool gcm(bool seal, const TransferKey& key, std::string_view ad, std::uint64_t part, const unsigned char* in,
+         std::size_t length, unsigned char* out, unsigned char* tag);
+// The part file "<part>" of the folder, created or replaced, never through a link.
+std::expected<void, std::string> write_part_file(const std::filesystem::path& folder, std::uint64_t part,
+                                                 std::string_view sealed);
+
+// How many threads write a transfer's new files on either side: writing new files is bound
+// by getting fresh pages, and that goes faster with a few writers at once.
+std::size_t transfer_writers();
+
+// The sender's stream as it is made (sync_direct_parts.cpp): records go into 1 MiB pieces,
+// files are read straight into them, and every full piece is sealed where it lies and written
+// as its part file by a few threads, while the next files are read. The pieces of a file
+// record are handed on only once the whole file was read, so a file that fails half-way is
+// left out whole. Buffers are reused: memory holds the pieces in flight plus one file.
+class PartWriter {
+public:
+    PartWriter(const TransferKey& key, std::string_view id, std::filesystem::path folder);
+    PartWriter(const PartWriter&) = delete;
+    PartWriter& operator=(const PartWriter&) = delete;
+    ~PartWriter();
+    // Bytes of whole records.
+    void append(std::string_view bytes);
+    // The file record of `path` under `name`: its size, or none (and nothing in the stream)
+    // when the file cannot be read or is larger than `limit` bytes.
+    std::optional<std::uint64_t> append_file(std::string_view name, const std::filesystem::path& path,
+                                             std::uint64_t limit);
+    // The error of the first part that failed so far.
+    std::optional<std::string> failure() const;
+    // Seals the rest and waits for every part: the next part number, or the first error.
+    std::expected<std::uint64_t, std::string> finish();
+
+private:
+    struct Shared;
+    struct Piece {
+        std::unique_ptr<unsigned char[]> bytes;
+        std::size_t size = 0;
+    };
+    Piece fresh_piece();
+    void ship(std::size_t count);
+    void ship_full();
+    std::unique_ptr<Shared> shared_;
+    std::vector<Piece> open_; // not yet handed on; only the last may be short
+    std::uint64_t next_ = 1;  // number of the first piece in `open_`
+};
 
 struct DirectOffer {
     std::string h; // the sender's private IPv4 address, or empty
@@ -319,6 +370,17 @@ struct StreamEvent {
 };
 // The records these bytes complete; none (and nothing consumed) when the stream breaks a rule.
 std::optional<std::vector<StreamEvent>> read_stream(StreamReader& reader, std::string_view bytes);
+// A complete record as `read_stream_with` hands it over: `name` and `data` point into the
+// reader's buffer or into the bytes and hold only during the call.
+struct StreamRecord {
+    StreamEvent::Kind kind = StreamEvent::Kind::End;
+    std::string id, doc_name;    // Doc
+    std::string_view name, data; // File
+};
+// `read_stream` without copying the records out: `use` gets all records that these bytes
+// complete, once the whole piece was found sound; false when the stream breaks a rule.
+bool read_stream_with(StreamReader& reader, std::string_view bytes,
+                      const std::function<void(std::span<const StreamRecord>)>& use);
 
 // ---- Direct-transfer sender (sync_direct_send.cpp)
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "files.h"
 #include "sync.h"
@@ -39,7 +40,9 @@ std::uint32_t get_u(std::string_view bytes, std::size_t at, int count) {
     return v;
 }
 
-std::optional<std::string> unhex(std::string_view text) {
+} // namespace
+
+std::optional<std::string> transfer_ad(std::string_view text) {
     if (text.size() % 2 != 0) return std::nullopt;
     auto nibble = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
@@ -57,6 +60,8 @@ std::optional<std::string> unhex(std::string_view text) {
     return out;
 }
 
+namespace {
+
 std::array<unsigned char, 12> nonce_of(std::uint64_t part) {
     std::array<unsigned char, 12> nonce{};
     for (int i = 0; i < 8; ++i)
@@ -69,31 +74,55 @@ struct CipherContext {
     ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
 };
 
-// One AES-256-GCM pass; `tag` is written when sealing and checked when opening.
-bool gcm(bool seal, const TransferKey& key, std::string_view ad, std::uint64_t part, std::string_view in,
-         char* out, unsigned char* tag) {
+} // namespace
+
+// One AES-256-GCM pass over `length` bytes from `in` to `out` (the same place is allowed);
+// `tag` is written when sealing and checked when opening.
+bool gcm(bool seal, const TransferKey& key, std::string_view ad, std::uint64_t part, const unsigned char* in,
+         std::size_t length, unsigned char* out, unsigned char* tag) {
     CipherContext c;
-    if (!c.ctx) return false;
+    if (!c.ctx || length > static_cast<std::size_t>(INT_MAX)) return false;
     const auto nonce = nonce_of(part);
     const EVP_CIPHER* cipher = EVP_aes_256_gcm();
     const auto* ad_bytes = reinterpret_cast<const unsigned char*>(ad.data());
-    auto* o = reinterpret_cast<unsigned char*>(out);
-    const auto* i = reinterpret_cast<const unsigned char*>(in.data());
+    const int n_in = static_cast<int>(length);
     int n = 0;
     if (seal) {
         if (EVP_EncryptInit_ex(c.ctx, cipher, nullptr, key.data(), nonce.data()) != 1) return false;
         if (EVP_EncryptUpdate(c.ctx, nullptr, &n, ad_bytes, static_cast<int>(ad.size())) != 1) return false;
-        if (!in.empty() && EVP_EncryptUpdate(c.ctx, o, &n, i, static_cast<int>(in.size())) != 1) return false;
-        if (EVP_EncryptFinal_ex(c.ctx, o + in.size(), &n) != 1) return false;
+        if (length > 0 && EVP_EncryptUpdate(c.ctx, out, &n, in, n_in) != 1) return false;
+        if (EVP_EncryptFinal_ex(c.ctx, out + length, &n) != 1) return false;
         return EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(TAG_BYTES), tag) == 1;
     }
     if (EVP_DecryptInit_ex(c.ctx, cipher, nullptr, key.data(), nonce.data()) != 1) return false;
     if (EVP_DecryptUpdate(c.ctx, nullptr, &n, ad_bytes, static_cast<int>(ad.size())) != 1) return false;
-    if (!in.empty() && EVP_DecryptUpdate(c.ctx, o, &n, i, static_cast<int>(in.size())) != 1) return false;
+    if (length > 0 && EVP_DecryptUpdate(c.ctx, out, &n, in, n_in) != 1) return false;
     if (EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(TAG_BYTES), tag) != 1) return false;
     // OpenSSL compares the tag in constant time.
-    return EVP_DecryptFinal_ex(c.ctx, o + in.size(), &n) == 1;
+    return EVP_DecryptFinal_ex(c.ctx, out + length, &n) == 1;
 }
+
+std::expected<void, std::string> write_part_file(const fs::path& folder, std::uint64_t part,
+                                                 std::string_view sealed) {
+    const fs::path path = folder / std::to_string(part);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return std::unexpected(files::system_text(errno));
+    int error = 0;
+    while (!sealed.empty()) {
+        const ssize_t n = ::write(fd, sealed.data(), sealed.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        sealed.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) return std::unexpected(files::system_text(error));
+    return {};
+}
+
+namespace {
 
 constexpr std::string_view URL_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
@@ -127,27 +156,36 @@ std::string file_record(std::string_view name, std::string_view data) {
 
 std::optional<std::string> seal_part(const TransferKey& key, std::string_view id, std::uint64_t part,
                                      std::string_view plain) {
-    const std::optional<std::string> ad = unhex(id);
+    const std::optional<std::string> ad = transfer_ad(id);
     if (!ad) return std::nullopt;
     std::string out(plain.size() + TAG_BYTES, '\0');
-    if (!gcm(true, key, *ad, part, plain, out.data(), reinterpret_cast<unsigned char*>(out.data() + plain.size())))
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    if (!gcm(true, key, *ad, part, reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), o,
+             o + plain.size()))
         return std::nullopt;
     return out;
 }
 
-std::optional<std::string> open_part(const TransferKey& key, std::string_view id, std::uint64_t part,
-                                     std::string_view sealed) {
-    const std::optional<std::string> ad = unhex(id);
-    if (!ad || sealed.size() < TAG_BYTES) return std::nullopt;
+bool open_part_in_place(const TransferKey& key, std::string_view id, std::uint64_t part, std::string& sealed) {
+    const std::optional<std::string> ad = transfer_ad(id);
+    if (!ad || sealed.size() < TAG_BYTES) return false;
     const std::size_t length = sealed.size() - TAG_BYTES;
-    std::string out(length, '\0');
     std::array<unsigned char, TAG_BYTES> tag;
     std::copy_n(sealed.data() + length, TAG_BYTES, reinterpret_cast<char*>(tag.data()));
-    if (!gcm(false, key, *ad, part, sealed.substr(0, length), out.data(), tag.data())) {
-        OPENSSL_cleanse(out.data(), out.size());
-        return std::nullopt;
+    auto* bytes = reinterpret_cast<unsigned char*>(sealed.data());
+    if (!gcm(false, key, *ad, part, bytes, length, bytes, tag.data())) {
+        OPENSSL_cleanse(sealed.data(), sealed.size());
+        return false;
     }
-    return out;
+    sealed.resize(length);
+    return true;
+}
+
+std::optional<std::string> open_part(const TransferKey& key, std::string_view id, std::uint64_t part,
+                                     std::string_view sealed) {
+    std::string bytes(sealed);
+    if (!open_part_in_place(key, id, part, bytes)) return std::nullopt;
+    return bytes;
 }
 
 std::expected<void, std::string> write_parts(const TransferKey& key, std::string_view id, const fs::path& folder,
@@ -165,28 +203,9 @@ std::expected<void, std::string> write_parts(const TransferKey& key, std::string
             consume();
             return std::unexpected(std::string("Versleutelen lukte niet."));
         }
-        const fs::path path = folder / std::to_string(next);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            const int error = errno;
+        if (auto w = write_part_file(folder, next, *sealed); !w) {
             consume();
-            return std::unexpected(files::system_text(error));
-        }
-        std::size_t written = 0;
-        int error = 0;
-        while (written < sealed->size()) {
-            const ssize_t n = ::write(fd, sealed->data() + written, sealed->size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error = n < 0 ? errno : EIO;
-                break;
-            }
-            written += static_cast<std::size_t>(n);
-        }
-        if (::close(fd) != 0 && error == 0) error = errno;
-        if (error != 0) {
-            consume();
-            return std::unexpected(files::system_text(error));
+            return w;
         }
         taken += length;
         ++next;
@@ -285,47 +304,72 @@ std::vector<std::pair<std::string, std::string>> parse_doc_list(const Json& arra
     return out;
 }
 
-std::optional<std::vector<StreamEvent>> read_stream(StreamReader& reader, std::string_view bytes) {
-    reader.buffer.append(bytes);
-    std::vector<StreamEvent> events;
-    if (reader.ended) return events;
-    const std::string_view buf = reader.buffer;
+bool read_stream_with(StreamReader& reader, std::string_view bytes,
+                      const std::function<void(std::span<const StreamRecord>)>& use) {
+    // Most pieces begin with a record that an earlier piece began: only then are the bytes
+    // copied behind it. A piece that begins afresh is read where it lies.
+    const bool in_place = reader.buffer.empty() && !reader.ended;
+    if (!in_place) reader.buffer.append(bytes);
+    if (reader.ended) return true;
+    const std::string_view buf = in_place ? bytes : std::string_view(reader.buffer);
+    std::vector<StreamRecord> records;
     std::size_t at = 0;
     bool ended = false;
+    auto broken = [&] {
+        if (in_place) reader.buffer.assign(bytes);
+        return false;
+    };
     while (at < buf.size()) {
         const char type = buf[at];
         if (type == 'E') {
             ended = true;
-            events.push_back(StreamEvent{StreamEvent::Kind::End, {}, {}});
+            records.push_back(StreamRecord{});
             ++at;
             break;
         }
-        if (type != 'D' && type != 'F') return std::nullopt;
+        if (type != 'D' && type != 'F') return broken();
         if (buf.size() - at < 3) break;
         const std::size_t length = get_u(buf, at + 1, 2);
         if (buf.size() - at < 3 + length) break;
         const std::string_view payload = buf.substr(at + 3, length);
-        if (!utf8::is_valid(payload)) return std::nullopt;
+        if (!utf8::is_valid(payload)) return broken();
         if (type == 'D') {
             const Json j = Json::parse(payload, nullptr, false);
-            if (!j.is_object()) return std::nullopt;
+            if (!j.is_object()) return broken();
             const Json* id = member(j, "id");
-            if (!id || !id->is_string() || !valid_doc_id(id->get<std::string>())) return std::nullopt;
-            events.push_back(StreamEvent{StreamEvent::Kind::Doc, id->get<std::string>(), string_member(j, "name")});
+            if (!id || !id->is_string() || !valid_doc_id(id->get<std::string>())) return broken();
+            records.push_back(StreamRecord{StreamEvent::Kind::Doc, id->get<std::string>(), string_member(j, "name"), {}, {}});
             at += 3 + length;
             continue;
         }
         const std::size_t head = 3 + length;
         if (buf.size() - at < head + 4) break;
         const std::uint64_t size = get_u(buf, at + head, 4);
-        if (size > MAX_FILE_BYTES || !valid_file_name(payload)) return std::nullopt;
+        if (size > MAX_FILE_BYTES || !valid_file_name(payload)) return broken();
         if (buf.size() - at - head - 4 < size) break;
-        events.push_back(StreamEvent{StreamEvent::Kind::File, std::string(payload),
-                                     std::string(buf.substr(at + head + 4, size))});
+        records.push_back(StreamRecord{StreamEvent::Kind::File, {}, {}, payload, buf.substr(at + head + 4, size)});
         at += head + 4 + size;
     }
-    reader.buffer.erase(0, at);
+    use(records);
+    if (in_place)
+        reader.buffer.assign(bytes.substr(at));
+    else
+        reader.buffer.erase(0, at);
     reader.ended = ended;
+    return true;
+}
+
+std::optional<std::vector<StreamEvent>> read_stream(StreamReader& reader, std::string_view bytes) {
+    std::vector<StreamEvent> events;
+    const bool sound = read_stream_with(reader, bytes, [&](std::span<const StreamRecord> records) {
+        for (const StreamRecord& r : records) {
+            if (r.kind == StreamEvent::Kind::File)
+                events.push_back(StreamEvent{r.kind, std::string(r.name), std::string(r.data)});
+            else
+                events.push_back(StreamEvent{r.kind, r.id, r.doc_name});
+        }
+    });
+    if (!sound) return std::nullopt;
     return events;
 }
 

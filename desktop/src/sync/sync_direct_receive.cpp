@@ -4,7 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "docs.h"
@@ -19,19 +24,58 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Sink {
-    std::string body;
+    std::string* body;
     bool too_big = false;
+    const std::atomic<bool>* stop = nullptr;
 };
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     const std::size_t n = size * count;
-    if (sink->body.size() + n > REPLY_LIMIT) {
+    if (sink->body->size() + n > REPLY_LIMIT) {
         sink->too_big = true;
         return 0;
     }
-    sink->body.append(data, n);
+    sink->body->append(data, n);
     return n;
+}
+
+int stopped(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* sink = static_cast<const Sink*>(user);
+    return sink->stop && sink->stop->load() ? 1 : 0;
+}
+
+struct Curl {
+    CURL* handle = curl_easy_init();
+    ~Curl() {
+        if (handle) curl_easy_cleanup(handle);
+    }
+};
+
+// One GET with a handle that may have served earlier ones; the body replaces what `body`
+// held and keeps its memory. `stop` ends the exchange early.
+bool http_get_into(CURL* curl, std::string_view url, std::chrono::seconds timeout, std::string& body,
+                   const std::atomic<bool>* stop = nullptr) {
+    if (!curl) return false;
+    body.clear();
+    Sink sink{&body, false, stop};
+    const std::string u(url);
+    curl_easy_setopt(curl, CURLOPT_URL, u.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count() * 1000));
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, stop ? 0L : 1L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopped);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &sink);
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    return code == CURLE_OK && !sink.too_big && status == 200;
 }
 
 std::optional<std::uint64_t> non_negative(const Json& object, const char* name) {
@@ -65,27 +109,189 @@ std::expected<void, std::string> write_received(const fs::path& path, std::strin
     return {};
 }
 
+// The received files written on a few threads: new file pages are what a transfer costs most
+// on the receiving side, and several writers get them faster than one. The files of one
+// drawing go to one thread, in stream order, so they meet each other as they would when
+// written one after the other; drawings are written side by side. Each file's bytes are copied
+// into a buffer of the pool, so the part they came in is free at once; a bounded number of
+// bytes waits.
+class StagedWriter {
+public:
+    StagedWriter() {
+        const std::size_t count = transfer_writers();
+        queues_.resize(count);
+        for (std::size_t i = 0; i < count; ++i)
+            threads_.emplace_back([this, i] { run(i); });
+    }
+    StagedWriter(const StagedWriter&) = delete;
+    StagedWriter& operator=(const StagedWriter&) = delete;
+    ~StagedWriter() {
+        {
+            std::lock_guard guard(lock_);
+            closing_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    // The number the next file gets: a drawing's files are those numbered below it.
+    std::uint64_t sequence() const { return sequence_; }
+    void write(std::uint64_t drawing, fs::path path, std::string_view data) {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [&] { return waiting_bytes_ == 0 || waiting_bytes_ + data.size() <= LIMIT_BYTES; });
+        std::string buffer;
+        if (!spare_.empty()) {
+            buffer = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        waiting_bytes_ += data.size();
+        guard.unlock();
+        buffer.assign(data);
+        guard.lock();
+        queues_[drawing % queues_.size()].push_back(Job{sequence_++, std::move(path), std::move(buffer)});
+        changed_.notify_all();
+    }
+    // Waits for the files numbered below `end` (with none: all): the error of the first of
+    // them that failed.
+    std::optional<std::string> wait(std::optional<std::uint64_t> end = std::nullopt) {
+        std::unique_lock guard(lock_);
+        const std::uint64_t until = end.value_or(sequence_);
+        changed_.wait(guard, [&] { return written_ >= until; });
+        if (failed_.empty() || failed_.begin()->first >= until) return std::nullopt;
+        return failed_.begin()->second;
+    }
+    bool written(std::uint64_t end) {
+        std::lock_guard guard(lock_);
+        return written_ >= end;
+    }
+    bool any_failed() {
+        std::lock_guard guard(lock_);
+        return !failed_.empty();
+    }
+
+private:
+    static constexpr std::size_t LIMIT_BYTES = 16u << 20;
+    struct Job {
+        std::uint64_t sequence;
+        fs::path path;
+        std::string data;
+    };
+
+    void run(std::size_t index) {
+        std::deque<Job>& queue = queues_[index];
+        std::unique_lock guard(lock_);
+        while (true) {
+            changed_.wait(guard, [&] { return closing_ || !queue.empty(); });
+            if (queue.empty()) return;
+            Job job = std::move(queue.front());
+            queue.pop_front();
+            guard.unlock();
+            auto result = write_received(job.path, job.data);
+            guard.lock();
+            waiting_bytes_ -= job.data.size();
+            if (!result) failed_.emplace(job.sequence, std::move(result.error()));
+            finished_.insert(job.sequence);
+            while (finished_.erase(written_)) ++written_;
+            if (job.data.capacity() <= 2 * PIECE_BYTES) spare_.push_back(std::move(job.data));
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<std::deque<Job>> queues_;
+    std::vector<std::string> spare_;
+    std::map<std::uint64_t, std::string> failed_;
+    std::set<std::uint64_t> finished_; // written, beyond the unbroken run below `written_`
+    std::uint64_t written_ = 0;        // every file numbered below it is written
+    std::size_t waiting_bytes_ = 0;
+    std::uint64_t sequence_ = 0;
+    bool closing_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// The parts from the sender's local server, fetched in order on a thread of their own a few
+// parts ahead of the one being opened and written, into buffers that go round.
+class LanFetcher {
+public:
+    LanFetcher(std::string base, std::uint64_t parts) : base_(std::move(base)), parts_(parts) {
+        thread_ = std::thread([this] { run(); });
+    }
+    LanFetcher(const LanFetcher&) = delete;
+    LanFetcher& operator=(const LanFetcher&) = delete;
+    ~LanFetcher() {
+        stop_.store(true);
+        changed_.notify_all();
+        thread_.join();
+    }
+    // Part n, the one after the part taken before; none when it could not be fetched.
+    std::optional<std::string> take() {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [&] { return !ready_.empty(); });
+        std::optional<std::string> part = std::move(ready_.front());
+        ready_.pop_front();
+        if (part) ready_bytes_ -= part->size();
+        changed_.notify_all();
+        return part;
+    }
+    void give_back(std::string buffer) {
+        // Only buffers of a usual part go round; an oversized one from a misbehaving peer goes.
+        if (buffer.capacity() > 2 * PIECE_BYTES) return;
+        std::lock_guard guard(lock_);
+        spare_.push_back(std::move(buffer));
+    }
+
+private:
+    // Up to 8 parts wait, fewer when a misbehaving peer sends them oversized.
+    static constexpr std::size_t AHEAD = 8;
+    static constexpr std::size_t AHEAD_BYTES = AHEAD * (PIECE_BYTES + TAG_BYTES);
+
+    void run() {
+        Curl curl;
+        for (std::uint64_t n = 1; n < parts_; ++n) {
+            std::string buffer;
+            {
+                std::unique_lock guard(lock_);
+                changed_.wait(guard, [&] {
+                    return stop_.load() || (ready_.size() < AHEAD && ready_bytes_ < AHEAD_BYTES);
+                });
+                if (stop_.load()) return;
+                if (!spare_.empty()) {
+                    buffer = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+            }
+            const bool got = http_get_into(curl.handle, base_ + "/p/" + std::to_string(n), std::chrono::seconds(60),
+                                           buffer, &stop_);
+            {
+                std::lock_guard guard(lock_);
+                if (got) ready_bytes_ += buffer.size();
+                ready_.push_back(got ? std::optional<std::string>(std::move(buffer)) : std::nullopt);
+            }
+            changed_.notify_all();
+            // The receive ends at the first part that did not come.
+            if (!got) return;
+        }
+    }
+
+    std::string base_;
+    std::uint64_t parts_;
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<std::optional<std::string>> ready_;
+    std::size_t ready_bytes_ = 0;
+    std::vector<std::string> spare_;
+    std::thread thread_;
+};
+
 } // namespace
 
 std::optional<std::string> http_get(std::string_view url, std::chrono::seconds timeout) {
-    CURL* curl = curl_easy_init();
-    if (!curl) return std::nullopt;
-    Sink sink;
-    const std::string u(url);
-    curl_easy_setopt(curl, CURLOPT_URL, u.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count() * 1000));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    const CURLcode code = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    if (code != CURLE_OK || sink.too_big || status != 200) return std::nullopt;
-    return std::move(sink.body);
+    Curl curl;
+    std::string body;
+    if (!http_get_into(curl.handle, url, timeout, body)) return std::nullopt;
+    return body;
 }
 
 std::optional<std::string> fetch_part(const ReceiveProbe& probe, std::uint64_t part) {
@@ -161,41 +367,82 @@ receive_drawings_in(const fs::path& root, const ReceiveProbe& probe, const Trans
     };
     std::optional<Current> current;
     std::vector<fs::path> placed;
+    // Drawings whose stream is complete, placed in stream order once their files are written.
+    struct Complete {
+        Current doc;
+        std::uint64_t end;
+    };
+    std::deque<Complete> complete;
+    std::uint64_t drawings = 0;
+    StagedWriter writer;
     auto place = [&] {
         if (!current) return;
-        place_received_doc(root, current->staged, current->id, manifest.from, placed);
+        complete.push_back(Complete{std::move(*current), writer.sequence()});
         current.reset();
     };
-    const std::uint64_t parts = manifest.parts;
-    for (std::uint64_t n = 1; n < parts; ++n) {
-        if (stop && stop->load()) return std::unexpected(std::string("Ontvangen is onderbroken."));
-        const std::optional<std::string> sealed = fetch_part(probe, n);
-        if (!sealed) return std::unexpected(std::string("Ontvangen is onderbroken."));
-        const std::optional<std::string> plain = open_part(offer.k, offer.b, n, *sealed);
-        if (!plain) return std::unexpected(std::string("Een stuk kwam niet goed aan."));
-        std::optional<std::vector<StreamEvent>> events = read_stream(reader, *plain);
-        if (!events) return std::unexpected(std::string("Onbekende inhoud."));
-        for (StreamEvent& e : *events) {
-            switch (e.kind) {
-            case StreamEvent::Kind::Doc: {
-                place();
-                current = Current{e.first, e.second, *work / e.first};
-                std::error_code ignored;
-                fs::create_directories(current->staged, ignored);
-                break;
-            }
-            case StreamEvent::Kind::File:
-                if (!current) break;
-                if (auto w = write_received(current->staged / fs::path(e.first), e.second); !w)
-                    return std::unexpected(w.error());
-                break;
-            case StreamEvent::Kind::End:
-                place();
-                break;
-            }
+    // Places the complete drawings whose files are written (with `all`, after waiting for
+    // them); stops at the first drawing with a file that failed, and gives its error.
+    auto settle = [&](bool all) -> std::optional<std::string> {
+        while (!complete.empty()) {
+            Complete& c = complete.front();
+            if (!all && !writer.written(c.end)) return std::nullopt;
+            if (auto error = writer.wait(c.end)) return error;
+            place_received_doc(root, c.doc.staged, c.doc.id, manifest.from, placed);
+            complete.pop_front();
         }
+        return std::nullopt;
+    };
+    // Ends the receive as a receiver that wrote each file at once would have: the drawings
+    // before a failed file are placed, and a failed file comes before any later failure.
+    auto end_with = [&](std::string text) -> std::unexpected<std::string> {
+        writer.wait();
+        if (auto error = settle(true)) return std::unexpected(std::move(*error));
+        if (auto error = writer.wait()) return std::unexpected(std::move(*error));
+        return std::unexpected(std::move(text));
+    };
+    const std::uint64_t parts = manifest.parts;
+    // On the local network the next parts are on their way while one is written; through the
+    // relay each is asked for when it is needed.
+    std::optional<LanFetcher> fetcher;
+    if (probe.lan && parts > 1) fetcher.emplace(*probe.lan, parts);
+    for (std::uint64_t n = 1; n < parts; ++n) {
+        if (stop && stop->load()) return end_with("Ontvangen is onderbroken.");
+        std::optional<std::string> sealed = fetcher ? fetcher->take() : fetch_part(probe, n);
+        if (!sealed) return end_with("Ontvangen is onderbroken.");
+        if (!open_part_in_place(offer.k, offer.b, n, *sealed)) return end_with("Een stuk kwam niet goed aan.");
+        const bool sound = read_stream_with(reader, *sealed, [&](std::span<const StreamRecord> records) {
+            for (const StreamRecord& r : records) {
+                switch (r.kind) {
+                case StreamEvent::Kind::Doc: {
+                    place();
+                    // The same drawing twice: the first goes into the gallery before the
+                    // second is staged where it was.
+                    if (std::any_of(complete.begin(), complete.end(), [&](const Complete& c) { return c.doc.id == r.id; }))
+                        (void)settle(true); // a failed file shows after this part
+                    current = Current{r.id, r.doc_name, *work / r.id};
+                    ++drawings;
+                    std::error_code ignored;
+                    fs::create_directories(current->staged, ignored);
+                    break;
+                }
+                case StreamEvent::Kind::File:
+                    if (current) writer.write(drawings, current->staged / fs::path(r.name), r.data);
+                    break;
+                case StreamEvent::Kind::End:
+                    place();
+                    break;
+                }
+            }
+        });
+        if (!sound) return end_with("Onbekende inhoud.");
+        if (fetcher) fetcher->give_back(std::move(*sealed));
+        if (writer.any_failed()) return end_with({});
+        if (auto error = settle(false)) return std::unexpected(std::move(*error));
         status("Ontvangen… " + std::to_string(n * 100 / (parts - 1)) + "%");
     }
+    writer.wait();
+    if (auto error = settle(true)) return std::unexpected(std::move(*error));
+    if (auto error = writer.wait()) return std::unexpected(std::move(*error));
     if (!probe.lan) (void)post_octets("relay/close?" + query_string({{"box", offer.b}}), {}, false);
     if (!reader.ended) return std::unexpected(std::string("Ontvangen is niet afgemaakt."));
     DOCS_CHANGED.store(true);

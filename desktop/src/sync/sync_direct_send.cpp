@@ -6,7 +6,9 @@
 #include <netinet/tcp.h>
 #include <openssl/rand.h>
 #include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,9 +72,9 @@ std::optional<std::string> read_file(const fs::path& path, std::uint64_t limit) 
     return out;
 }
 
-bool send_all(int fd, std::string_view bytes) {
+bool send_all(int fd, std::string_view bytes, int flags = 0) {
     while (!bytes.empty()) {
-        const ssize_t n = ::send(fd, bytes.data(), std::min<std::size_t>(bytes.size(), 2147483647u), MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd, bytes.data(), std::min<std::size_t>(bytes.size(), 2147483647u), MSG_NOSIGNAL | flags);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -116,25 +118,35 @@ void serve_one(int fd, const fs::path& folder, std::uint64_t parts, std::atomic<
         while (at < text.size() && text[at] != ' ' && text[at] != '\t') ++at;
         if (at > start) words.push_back(text.substr(start, at - start));
     }
-    std::optional<std::string> body;
-    bool last = false;
-    if (words.size() >= 2) {
-        if (words[1] == "/ping") {
-            body = "Brimlet";
-        } else if (const auto n = part_number(words[1]); n && *n < parts) {
-            body = read_file(folder / std::to_string(*n), REPLY_LIMIT);
-            last = *n != 0 && *n == parts - 1;
-        }
+    auto head = [](std::size_t length) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(length) +
+               "\r\nConnection: close\r\n\r\n";
+    };
+    if (words.size() >= 2 && words[1] == "/ping") {
+        (void)(send_all(fd, head(7), MSG_MORE) && send_all(fd, "Brimlet"));
+        return;
     }
-    if (!body) {
+    const auto n = words.size() >= 2 ? part_number(words[1]) : std::nullopt;
+    const int file = n && *n < parts ? ::open((folder / std::to_string(*n)).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    struct stat st {};
+    if (file < 0 || ::fstat(file, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > REPLY_LIMIT) {
+        if (file >= 0) ::close(file);
         (void)send_all(fd, NOT_FOUND);
         return;
     }
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                             std::to_string(body->size()) + "\r\nConnection: close\r\n\r\n";
+    // The part goes from the file's pages to the socket without passing through this process.
+    const auto length = static_cast<std::size_t>(st.st_size);
+    bool whole = send_all(fd, head(length), MSG_MORE);
+    off_t offset = 0;
+    while (whole && static_cast<std::size_t>(offset) < length) {
+        const ssize_t sent = ::sendfile(fd, file, &offset, std::min<std::size_t>(length - static_cast<std::size_t>(offset), 2147483647u));
+        if (sent < 0 && errno == EINTR) continue;
+        whole = sent > 0;
+    }
+    ::close(file);
     // The receiver has everything only once the last part went out whole, not when it was
     // merely asked for.
-    if (send_all(fd, head) && send_all(fd, *body) && last) done.store(true);
+    if (whole && *n != 0 && *n == parts - 1) done.store(true);
 }
 
 } // namespace
@@ -302,9 +314,9 @@ std::expected<DirectSender, std::string> prepare_send(const std::vector<fs::path
         return std::unexpected(std::move(text));
     };
 
-    std::string stream;
+    PartWriter writer(s.key, s.id, s.folder);
     Json docs = Json::array();
-    std::uint64_t next = 1, size = 0;
+    std::uint64_t size = 0;
     const std::size_t n = folders.size();
     for (std::size_t i = 0; i < n; ++i) {
         const fs::path& f = folders[i];
@@ -313,20 +325,22 @@ std::expected<DirectSender, std::string> prepare_send(const std::vector<fs::path
         if (auto entry = docs::read_doc_entry(f)) name = entry->name;
         status("Klaarzetten: " + name + " (" + std::to_string(i + 1) + " van " + std::to_string(n) + ")");
         docs.push_back(Json{{"id", id}, {"name", name}});
-        stream += doc_record(id, name);
+        writer.append(doc_record(id, name));
         std::vector<std::pair<std::string, fs::path>> listed;
         list_files(f, f, listed);
         for (const auto& [rel, path] : listed) {
             if (!valid_file_name(rel)) continue;
-            const std::optional<std::string> data = read_file(path, MAX_FILE_BYTES);
-            if (!data) continue;
-            stream += file_record(rel, *data);
-            size += data->size();
-            if (auto w = write_parts(s.key, s.id, s.folder, stream, next, false); !w) return failed(w.error());
+            if (const auto length = writer.append_file(rel, path, MAX_FILE_BYTES)) size += *length;
+            if (auto error = writer.failure()) {
+                (void)writer.finish(); // no sealer writes into the folder while it goes
+                return failed(*error);
+            }
         }
     }
-    stream.push_back('E');
-    if (auto w = write_parts(s.key, s.id, s.folder, stream, next, true); !w) return failed(w.error());
+    writer.append("E");
+    const auto finished = writer.finish();
+    if (!finished) return failed(finished.error());
+    const std::uint64_t next = *finished;
     s.parts = next;
     const Json manifest{{"docs", docs}, {"from", account::device_name()}, {"parts", next}, {"size", size}, {"v", 1}};
     const auto sealed = seal_part(s.key, s.id, 0, manifest.dump(-1, ' ', false, Json::error_handler_t::replace));

@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 
 #include "account.h"
 #include "fake_system.h"
+#include "files.h"
 #include "service/service_fixture.h"
 #include "store.h"
 #include "sync.h"
@@ -166,6 +168,66 @@ TEST(DirectStream, PiecesAndSealsHaveTheirSizes) {
     EXPECT_EQ(sync_::open_part(key, id, 7, *sync_::seal_part(key, id, 7, "")), std::optional<std::string>(""));
     EXPECT_EQ(sync_::doc_record("a.dabo", "Kat"), std::string("D\0\x1c{\"id\":\"a.dabo\",\"name\":\"Kat\"}", 31));
     EXPECT_EQ(sync_::file_record("x", "ab"), std::string("F\0\x01x\0\0\0\x02" "ab", 10));
+}
+
+// The sender's writer (files read straight into the pieces, several sealing threads) makes
+// exactly the parts that `write_parts` makes of the same stream; a file that cannot be read,
+// or is over the limit, leaves no trace in the stream.
+TEST(DirectStream, ThePartWriterMakesTheSamePartsAsWriteParts) {
+    TempDir dir;
+    const auto key = test_key(3);
+    const std::string id = hex(test_key(4));
+    const fs::path files = dir.path / "bestanden";
+    fs::create_directories(files / "map");
+    std::string big(3 * sync_::PIECE_BYTES + 12345, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 131 + i / 7);
+    write_file(files / "groot.bin", big);
+    write_file(files / "klein", "abc");
+    write_file(files / "leeg", "");
+    write_file(files / "te-groot", std::string(5000, 't'));
+    const fs::path a = dir.path / "a", b = dir.path / "b";
+    fs::create_directories(a);
+    fs::create_directories(b);
+    std::string stream;
+    std::uint64_t next = 1;
+    std::optional<std::uint64_t> sizes[7];
+    {
+        sync_::PartWriter writer(key, id, a);
+        writer.append(sync_::doc_record("kat.dabo", "Kat"));
+        sizes[0] = writer.append_file("klein", files / "klein", 4096);
+        sizes[1] = writer.append_file("groot.bin", files / "groot.bin", sync_::MAX_FILE_BYTES);
+        sizes[2] = writer.append_file("weg", files / "bestaat-niet", 4096);
+        sizes[3] = writer.append_file("map", files / "map", 4096);
+        sizes[4] = writer.append_file("te-groot", files / "te-groot", 4096);
+        sizes[5] = writer.append_file("leeg", files / "leeg", 4096);
+        writer.append(sync_::doc_record("hond.dabo", "Hond"));
+        sizes[6] = writer.append_file("klein", files / "klein", 4096);
+        writer.append("E");
+        const auto finished = writer.finish();
+        ASSERT_TRUE(finished) << finished.error();
+        next = *finished;
+    }
+    EXPECT_EQ(sizes[0], std::optional<std::uint64_t>(3));
+    EXPECT_EQ(sizes[1], std::optional<std::uint64_t>(big.size()));
+    for (int i : {2, 3, 4})
+        EXPECT_FALSE(sizes[i]) << i;
+    EXPECT_EQ(sizes[5], std::optional<std::uint64_t>(0));
+    stream = sync_::doc_record("kat.dabo", "Kat") + sync_::file_record("klein", "abc") + sync_::file_record("groot.bin", big) +
+             sync_::file_record("leeg", "") + sync_::doc_record("hond.dabo", "Hond") + sync_::file_record("klein", "abc") + "E";
+    std::uint64_t expected_next = 1;
+    ASSERT_TRUE(sync_::write_parts(key, id, b, stream, expected_next, true));
+    ASSERT_EQ(next, expected_next);
+    for (std::uint64_t n = 1; n < next; ++n)
+        EXPECT_EQ(read_file(a / std::to_string(n)), read_file(b / std::to_string(n))) << n;
+    EXPECT_FALSE(fs::exists(a / std::to_string(next)));
+
+    // A folder that cannot take the parts: the writer reports the system's text.
+    sync_::PartWriter lost(key, id, dir.path / "bestaat-niet");
+    lost.append("E");
+    const auto failed = lost.finish();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), files::system_text(ENOENT));
 }
 
 // The sender's parts of a small gallery, opened by Python's AESGCM with the key alone; the
@@ -421,6 +483,25 @@ TEST_F(Direct, BrokenOrHostileStreamsAreRefusedAndLeaveNothing) {
         EXPECT_EQ(listing(outside), std::vector<std::string>{});
         EXPECT_EQ(listing(tmp), std::vector<std::string>{}) << "the work folder goes also after a failure";
     }
+}
+
+// A file that cannot be written ends the receive with the system's text, as soon as it is
+// known: the drawings before it are in the gallery, its own drawing and the ones after it not.
+TEST_F(Direct, AFileThatCannotBeWrittenEndsTheReceiveAfterTheDrawingsBeforeIt) {
+    const std::string stream =
+        sync_::doc_record("kat.dabo", "Kat") + sync_::file_record("document.json", R"({"name":"Kat"})") +
+        sync_::file_record("layers/1.png", std::string(1500000, 'k')) + sync_::doc_record("hond.dabo", "Hond") +
+        sync_::file_record("document.json", R"({"name":"Hond"})") + sync_::file_record("x", "file") +
+        sync_::file_record("x/y", "under a file") + sync_::doc_record("vis.dabo", "Vis") +
+        sync_::file_record("document.json", R"({"name":"Vis"})") + "E";
+    HandSender sender(dir.path / "delen", stream,
+                      Json::parse(R"([{"id":"kat.dabo","name":"Kat"},{"id":"hond.dabo","name":"Hond"},{"id":"vis.dabo","name":"Vis"}])"));
+    sender.serve();
+    const auto result = receive(sender.offer());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), files::system_text(ENOTDIR));
+    EXPECT_EQ(listing(root), (std::vector<std::string>{"kat.dabo", "kat.dabo/document.json", "kat.dabo/layers", "kat.dabo/layers/1.png"}));
+    EXPECT_EQ(listing(tmp), std::vector<std::string>{});
 }
 
 // A link where the drawing goes, and a link planted where a predictable work folder would be:
