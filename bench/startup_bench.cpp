@@ -302,13 +302,16 @@ void BM_StartToFirstPaintedFrameXvfbMyPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstPaintedFrameXvfbMyPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-// The interface's fonts made into the atlas, as the start does before the first frame.
+// The interface's fonts made into the atlas, as the start does before the first frame; the
+// memory its texture takes on the GPU (`atlas_mib`, 4 bytes a texel).
 void BM_InstallFonts(benchmark::State& state) {
     for (auto _ : state) {
         ui::GuiContext ctx = ui::create_context();
         ImGui::SetCurrentContext(ctx.imgui);
         ui::install_fonts(ctx);
         state.PauseTiming();
+        const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+        state.counters["atlas_mib"] = static_cast<double>(atlas.TexWidth) * atlas.TexHeight * 4 / (1 << 20);
         ui::destroy_context(ctx);
         ImGui::SetCurrentContext(nullptr);
         state.ResumeTiming();

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "engine_internal.h"
+#include "gpu_contents.h"
 #include "hash.h"
 #include "logging.h"
 #include "tips.h"
@@ -79,6 +80,20 @@ uint32_t layer_limit(uint32_t width, uint32_t height) {
 
 } // namespace engine
 
+namespace {
+
+// A tip and its mips into its layer of the atlas.
+void write_tip(const gpu::Queue& queue, const gpu::Texture& atlas, uint32_t layer,
+               std::span<const uint8_t> mask) {
+    const auto levels = engine::tip_mips(mask);
+    for (uint32_t i = 0; i < levels.size(); ++i) {
+        const uint32_t side = engine::TIP_SIDE >> i;
+        queue.write_texture({atlas, i, {0, 0, layer}}, levels[i], {0, side, side}, {side, side, 1});
+    }
+}
+
+} // namespace
+
 GpuLayer GpuLayer::new_(const gpu::GpuContext& gpu, uint32_t width, uint32_t height) {
     GpuLayer l;
     l.texture =
@@ -130,13 +145,21 @@ Engine Engine::new_(gpu::GpuContext ctx) {
     e.res.dab_buffer =
         dev.create_buffer({"dabs", 262144, gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
 
-    // The built-in tips are painted on the CPU, each on its own; only the upload needs this
-    // thread, which has the GPU's context.
-    std::array<std::optional<tips::TipMask>, engine::BUILTIN_TIP_KEYS.size()> masks;
-    e.workers->parallel_for(0, masks.size(),
-                            [&](std::size_t i) { masks[i] = tips::builtin_tip(engine::BUILTIN_TIP_KEYS[i]); });
-    for (std::size_t i = 0; i < masks.size(); ++i)
-        if (masks[i]) e.upload_brush_tip(std::string(engine::BUILTIN_TIP_KEYS[i]), *masks[i]);
+    // The built-in tips keep the first layers, in their order, from the start; they are painted
+    // with the atlas's first use (the first stroke or brush preview, or a tip of one's own put in
+    // it), which a start does not wait for, nor give the atlas's memory to. Painted on the CPU,
+    // each on its own; only the upload needs the thread that has the GPU's context.
+    for (std::size_t i = 0; i < engine::BUILTIN_TIP_KEYS.size(); ++i)
+        e.res.tip_slots.emplace(std::string(engine::BUILTIN_TIP_KEYS[i]), static_cast<uint32_t>(i));
+    gpu::fill_on_first_use(e.res.tip_atlas.texture, [queue = e.gpu.queue,
+                                                     workers = e.workers.get()](const gpu::Texture& texture) {
+        std::array<std::optional<tips::TipMask>, engine::BUILTIN_TIP_KEYS.size()> masks;
+        workers->parallel_for(0, masks.size(), [&](std::size_t i) {
+            masks[i] = tips::builtin_tip(engine::BUILTIN_TIP_KEYS[i]);
+        });
+        for (std::size_t i = 0; i < masks.size(); ++i)
+            if (masks[i]) write_tip(queue, texture, static_cast<uint32_t>(i), *masks[i]);
+    });
     return e;
 }
 
@@ -223,12 +246,7 @@ TipUpload Engine::upload_brush_tip(const std::string& key, std::span<const uint8
         layer = static_cast<uint32_t>(free - held.begin());
         res.tip_slots.emplace(key, layer);
     }
-    const auto levels = engine::tip_mips(mask);
-    for (uint32_t i = 0; i < levels.size(); ++i) {
-        const uint32_t side = engine::TIP_SIDE >> i;
-        gpu.queue.write_texture({res.tip_atlas.texture, i, {0, 0, layer}}, levels[i], {0, side, side},
-                                {side, side, 1});
-    }
+    write_tip(gpu.queue, res.tip_atlas.texture, layer, mask);
     return {true, layer, {}};
 }
 

@@ -1,4 +1,5 @@
 #include "gpu.h"
+#include "gpu_contents.h"
 #include "gpu_internal.h"
 
 #include "logging.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace gpu {
 
@@ -340,6 +342,22 @@ void store(TextureObj& t) {
     // A new texture reads as zero, whatever the driver left in the memory.
     for (uint32_t level = 0; level < d.mip_levels; ++level)
         glClearTexImage(t.name, static_cast<GLint>(level), f.format, f.type, nullptr);
+    if (t.fill) {
+        Texture self;
+        Access::obj(self) = t.shared_from_this();
+        std::exchange(t.fill, {})(self);
+    }
+}
+
+void fill_on_first_use(const Texture& texture, std::function<void(const Texture&)> fill) {
+    const auto& t = Access::obj(texture);
+    if (!t || !fill) return;
+    if (t->stored || !t->name) {
+        // In use already, or refused: what it holds is written now, as any write would be.
+        fill(texture);
+        return;
+    }
+    t->fill = std::move(fill);
 }
 
 Buffer Device::create_buffer(const BufferDescriptor& d) const {

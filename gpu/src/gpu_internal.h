@@ -138,7 +138,7 @@ struct DeviceState {
     }
 };
 
-struct TextureObj {
+struct TextureObj : std::enable_shared_from_this<TextureObj> {
     std::shared_ptr<DeviceState> dev;
     TextureDescriptor desc;
     GLuint name = 0; // 0 when creation was refused
@@ -146,6 +146,8 @@ struct TextureObj {
     // Whether its memory is there: a texture takes it (and is cleared) at its first use, so
     // working textures that a session never needs cost nothing.
     bool stored = false;
+    // The contents it takes right after its memory (`fill_on_first_use`).
+    std::function<void(const Texture&)> fill;
     ~TextureObj() {
         if (!name) return;
         if (desc.usage & TextureUsage::RENDER_ATTACHMENT) dev->forget_texture(name);

@@ -1,4 +1,5 @@
 #include "gpu.h"
+#include "gpu_contents.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +324,42 @@ TEST(GpuTextures, NewTexturesReadAsZeroWhateverTheirFirstUse) {
     ctx().queue.write_texture({partly, 0, {2, 2, 0}}, std::vector<uint8_t>(4 * 4, 9), {0, 4, 1}, {1, 1, 1});
     auto bytes = read(partly);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<long>(bytes.size() - 4));
+}
+
+// Contents deferred to the first use are written once, right after the memory and before that
+// use, whatever kind of use it is; a texture in use already takes them at once.
+TEST(GpuTextures, DeferredContentsLandAtTheFirstUseOnce) {
+    const std::vector<uint8_t> filled(8 * 8 * 4, 0x5A);
+    int fills = 0;
+    const auto fill = [&](const Texture& t) {
+        ++fills;
+        ctx().queue.write_texture({t, 0, {}}, filled, {0, 8 * 4, 8}, {8, 8, 1});
+    };
+    const auto sample = pipes().make("vs", "fs_sample", {{TextureFormat::Rgba8Unorm, std::nullopt}});
+    Texture sampled = texture(8, 8);
+    fill_on_first_use(sampled, fill);
+    EXPECT_EQ(fills, 0);
+    Texture target = texture(8, 8);
+    draw(sample, target, sampled, 0, Color{0, 0, 0, 0});
+    EXPECT_EQ(fills, 1);
+    EXPECT_EQ(read(target), filled);
+    EXPECT_EQ(read(sampled), filled);
+    EXPECT_EQ(fills, 1) << "once";
+
+    Texture written = texture(8, 8); // a write over part of it lands after the contents
+    fill_on_first_use(written, fill);
+    ctx().queue.write_texture({written, 0, {0, 0, 0}}, std::vector<uint8_t>(4, 1), {0, 4, 1}, {1, 1, 1});
+    auto bytes = read(written);
+    EXPECT_EQ(fills, 2);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), std::vector<uint8_t>(4, 1));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 4, bytes.end()),
+              std::vector<uint8_t>(filled.begin() + 4, filled.end()));
+
+    Texture used = texture(8, 8);
+    (void)read(used);
+    fill_on_first_use(used, fill);
+    EXPECT_EQ(fills, 3) << "in use already: at once";
+    EXPECT_EQ(read(used), filled);
 }
 
 TEST(GpuContext, LibraryPipelinesCompileOnFirstUseAndDrawAlike) {

@@ -121,10 +121,11 @@ void App::set_dark_mode(bool on) {
     ui::set_dark(on);
     ui::install_fonts(shell.gui);
     if (shell.window && shell.window->gui_backends) {
-        // The atlas was built anew; the renderer uploads it again.
+        // The atlas was built anew; the renderer uploads it again and keeps its shaders.
         ImGuiContext* previous = ImGui::GetCurrentContext();
         ImGui::SetCurrentContext(shell.gui.imgui);
-        ImGui_ImplOpenGL3_DestroyDeviceObjects();
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
         ImGui::SetCurrentContext(previous);
     }
 }

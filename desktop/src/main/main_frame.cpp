@@ -97,8 +97,12 @@ void App::redraw() {
     if (ws.window && ws.gl_context) SDL_GL_MakeCurrent(ws.window, static_cast<SDL_GLContext>(ws.gl_context));
 
     // The whole font atlas, once the background has built it, before the frame uses any font.
-    // The renderer uploads it again on its next frame, as after a theme switch.
-    if (ui::adopt_fonts(shell.gui) && ws.gui_backends) ImGui_ImplOpenGL3_DestroyDeviceObjects();
+    // Only the renderer's texture of it is made anew; its shaders, which the driver may have
+    // taken long to compile, stay.
+    if (ui::adopt_fonts(shell.gui) && ws.gui_backends) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
 
     // The input the window layer gathered since the last frame.
     if (ws.gui_backends) {

@@ -5,6 +5,7 @@
 #include <malloc.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
@@ -15,6 +16,7 @@
 
 #include "fonts_embedded.h"
 #include "imgui_freetype.h"
+#include "imgui_internal.h"
 #include "ui.h"
 #include "ui_internal.h"
 
@@ -235,6 +237,124 @@ std::span<const unsigned char> unpacked(std::span<const unsigned char> bytes, Un
     return done.emplace(bytes.data(), std::move(sfnt)).first->second;
 }
 
+// One font file of a family's chain as the builder reads it.
+struct FontSource {
+    std::string_view name;
+    std::span<const unsigned char> packed, bytes;
+};
+
+// Which characters each font file of a build has, read from its character map as the builder
+// reads it (the Unicode map, a character without a glyph index is missing).
+class Coverage {
+  public:
+    Coverage() { FT_Init_FreeType(&library_); }
+    ~Coverage() {
+        for (const auto& [bytes, face] : faces_)
+            if (face) FT_Done_Face(face);
+        if (library_) FT_Done_FreeType(library_);
+    }
+    Coverage(const Coverage&) = delete;
+    Coverage& operator=(const Coverage&) = delete;
+
+    bool has(const FontSource& s, ImWchar c) {
+        auto [it, added] = faces_.try_emplace(s.bytes.data(), nullptr);
+        if (added && library_ &&
+            FT_New_Memory_Face(library_, s.bytes.data(), static_cast<FT_Long>(s.bytes.size()), 0,
+                               &it->second) == 0)
+            FT_Select_Charmap(it->second, FT_ENCODING_UNICODE);
+        return it->second && FT_Get_Char_Index(it->second, c) != 0;
+    }
+
+  private:
+    FT_Library library_ = nullptr;
+    std::map<const unsigned char*, FT_Face> faces_;
+};
+
+// The chain's file that a character comes from: the first that has it, as the builder merges.
+const FontSource* source_of(const std::vector<FontSource>& chain, ImWchar c, Coverage& coverage) {
+    for (const FontSource& s : chain)
+        if (coverage.has(s, c)) return &s;
+    return nullptr;
+}
+
+// Two fonts of one size draw a character that they both take from the same file alike, to the
+// texel: the later one takes the earlier one's glyph instead of a second copy in the atlas
+// (the fallbacks of every family, the emoji above all, are most of it). What a font takes so
+// is left out of its own build; never what its first file gives, whose metrics set the font's.
+struct Borrowed {
+    int twin = -1;               // the bake whose glyphs it takes
+    std::vector<ImWchar> chars;  // what it takes, ascending
+    std::vector<ImWchar> ranges; // its own ranges without them
+};
+
+std::vector<ImWchar> ranges_without(const ImWchar* ranges, const std::vector<ImWchar>& sorted_out) {
+    std::vector<ImWchar> out;
+    std::size_t k = 0;
+    for (const ImWchar* r = ranges; r[0]; r += 2)
+        for (ImWchar c = r[0];; ++c) {
+            while (k < sorted_out.size() && sorted_out[k] < c)
+                ++k;
+            if (k == sorted_out.size() || sorted_out[k] != c) {
+                if (!out.empty() && out.back() + 1 == c)
+                    out.back() = c;
+                else
+                    out.insert(out.end(), {c, c});
+            }
+            if (c == r[1]) break;
+        }
+    out.push_back(0);
+    return out;
+}
+
+std::vector<Borrowed> plan_borrowing(const std::vector<std::vector<FontSource>>& chains,
+                                     const ImWchar* ranges, Coverage& coverage) {
+    std::vector<Borrowed> plan(chains.size());
+    for (std::size_t b = 0; b < chains.size(); ++b) {
+        for (std::size_t t = 0; t < b; ++t)
+            if (BAKES[t].size == BAKES[b].size && !chains[t].empty() && plan[t].twin < 0) {
+                plan[b].twin = static_cast<int>(t);
+                break;
+            }
+        if (plan[b].twin < 0 || chains[b].empty()) continue;
+        const auto& own = chains[b];
+        const auto& twin = chains[static_cast<std::size_t>(plan[b].twin)];
+        for (const ImWchar* r = ranges; r[0]; r += 2)
+            for (ImWchar c = r[0];; ++c) {
+                const FontSource* mine = source_of(own, c, coverage);
+                if (mine && mine != &own.front()) {
+                    const FontSource* theirs = source_of(twin, c, coverage);
+                    if (theirs && theirs->packed.data() == mine->packed.data() && theirs->name == mine->name)
+                        plan[b].chars.push_back(c);
+                }
+                if (c == r[1]) break;
+            }
+        std::sort(plan[b].chars.begin(), plan[b].chars.end());
+        plan[b].ranges = ranges_without(ranges, plan[b].chars);
+    }
+    return plan;
+}
+
+// The borrowed glyphs into the font, placed as its own build would have placed them: the
+// builder puts a glyph at the file's offsets below the rounded ascent of the font it lands in.
+void take_glyphs(ImFont* font, const ImFont* twin, const std::vector<ImWchar>& chars) {
+    if (!font || !twin || chars.empty()) return;
+    // The tab stand-in goes last again when the tables are made anew.
+    if (!font->Glyphs.empty() && font->Glyphs.back().Codepoint == '\t') font->Glyphs.pop_back();
+    const float dy = IM_ROUND(font->Ascent) - IM_ROUND(twin->Ascent);
+    for (const ImWchar c : chars) {
+        const ImFontGlyph* g = twin->FindGlyphNoFallback(c);
+        if (!g) continue;
+        ImFontGlyph copy = *g;
+        copy.Y0 += dy;
+        copy.Y1 += dy;
+        font->Glyphs.push_back(copy);
+    }
+    // As on the first making of the tables: the fallback and ellipsis are chosen from all glyphs.
+    font->FallbackChar = static_cast<ImWchar>(-1);
+    font->EllipsisChar = static_cast<ImWchar>(-1);
+    font->BuildLookupTable();
+}
+
 // Builds the atlas of the given ranges; the font of the body text, or none when the fonts
 // could not be read (the toolkit's own font stands in then).
 ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
@@ -248,43 +368,63 @@ ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
     // as much again of empty rows, in memory and on the GPU.
     atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     ImFont* body = nullptr;
-    for (const Bake& bake : BAKES) {
-        auto it = defs.families.find(bake.family);
+    std::vector<std::vector<FontSource>> chains(std::size(BAKES));
+    for (std::size_t b = 0; b < std::size(BAKES); ++b) {
+        auto it = defs.families.find(BAKES[b].family);
         if (it == defs.families.end()) continue;
-        ImFont* font = nullptr;
         for (const std::string& name : it->second) {
             if (first && emoji_font(name)) continue;
             auto data = defs.data.find(name);
             if (data == defs.data.end()) continue;
-            for (const auto& packed : data->second) {
-                const std::span<const unsigned char> bytes = unpacked(packed, unpacked_fonts);
-                ImFontConfig cfg;
-                // Marked as the atlas's own, the builder reads the bytes where they are; not so
-                // marked, it would copy every font file for every size first (tens of MiB). The
-                // atlas never frees them: the mark goes again right after the build.
-                cfg.FontDataOwnedByAtlas = true;
-                cfg.MergeMode = font != nullptr;
-                cfg.PixelSnapH = true;
-                // Full hinting squeezes a small full stop or hyphen into one row of texels, which
-                // vanishes when drawn smaller than baked; the light hinting snaps only vertically
-                // and keeps their shape.
-                cfg.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
-                if (name == "twemoji") cfg.FontBuilderFlags |= ImGuiFreeTypeBuilderFlags_LoadColor;
-                if (!font)
-                    std::snprintf(cfg.Name, sizeof cfg.Name, "%s %g", family_name(bake.family),
-                                  static_cast<double>(bake.size));
-                ImFont* added = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
-                                                            static_cast<int>(bytes.size()), bake.size, &cfg,
-                                                            ranges);
-                packed_data.push_back(packed);
-                if (!font) font = added;
-            }
+            for (const auto& packed : data->second)
+                chains[b].push_back({data->first, packed, unpacked(packed, unpacked_fonts)});
         }
+    }
+    Coverage coverage;
+    const std::vector<Borrowed> plan = plan_borrowing(chains, ranges, coverage);
+    std::vector<ImFont*> fonts(std::size(BAKES), nullptr);
+    for (std::size_t b = 0; b < std::size(BAKES); ++b) {
+        const Bake& bake = BAKES[b];
+        ImFont* font = nullptr;
+        const ImWchar* own_ranges = plan[b].chars.empty() ? ranges : plan[b].ranges.data();
+        for (const FontSource& source : chains[b]) {
+            const std::string_view name = source.name;
+            const std::span<const unsigned char> packed = source.packed, bytes = source.bytes;
+            ImFontConfig cfg;
+            // Marked as the atlas's own, the builder reads the bytes where they are; not so
+            // marked, it would copy every font file for every size first (tens of MiB). The
+            // atlas never frees them: the mark goes again right after the build.
+            cfg.FontDataOwnedByAtlas = true;
+            cfg.MergeMode = font != nullptr;
+            cfg.PixelSnapH = true;
+            // Full hinting squeezes a small full stop or hyphen into one row of texels, which
+            // vanishes when drawn smaller than baked; the light hinting snaps only vertically
+            // and keeps their shape.
+            cfg.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+            if (name == "twemoji") cfg.FontBuilderFlags |= ImGuiFreeTypeBuilderFlags_LoadColor;
+            if (!font)
+                std::snprintf(cfg.Name, sizeof cfg.Name, "%s %g", family_name(bake.family),
+                              static_cast<double>(bake.size));
+            ImFont* added =
+                atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
+                                            static_cast<int>(bytes.size()), bake.size, &cfg, own_ranges);
+            packed_data.push_back(packed);
+            if (!font) font = added;
+        }
+        fonts[b] = font;
         if (bake.family == Family::Proportional && bake.size == 14.0f) body = font;
     }
     const bool built = atlas->Build();
-    for (ImFontConfig& cfg : atlas->ConfigData)
+    for (ImFontConfig& cfg : atlas->ConfigData) {
         cfg.FontDataOwnedByAtlas = false;
+        // A later build of this atlas by the toolkit itself (it rebuilds one whose pixels are
+        // gone) knows no borrowing: it makes every font whole.
+        cfg.GlyphRanges = ranges;
+    }
+    if (built)
+        for (std::size_t b = 0; b < std::size(BAKES); ++b)
+            if (plan[b].twin >= 0)
+                take_glyphs(fonts[b], fonts[static_cast<std::size_t>(plan[b].twin)], plan[b].chars);
     if (!built) {
         // A font the builder cannot read leaves the toolkit's own font rather than no text.
         atlas->Clear();
@@ -373,6 +513,9 @@ bool adopt_fonts(GuiContext& context) {
     io.FontDefault = job->body;
     if (previous) ImGui::SetCurrentContext(previous);
     context.font_job.reset();
+    // The start is over: what it freed (the first atlas, the unpacked fonts, the first frames'
+    // scratch) goes back to the system instead of staying in the heap.
+    malloc_trim(0);
     return true;
 }
 

@@ -4,6 +4,8 @@
 // the sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -114,6 +116,59 @@ TEST(FontsInBackground, TheWholeAtlasReplacesTheFirstOne) {
     EXPECT_EQ(glyphs(ImGui::GetIO().Fonts), expected);
     ui::destroy_context(ctx);
     ImGui::SetCurrentContext(outer);
+}
+
+// Fonts of one size take what they draw from the same file from one glyph in the atlas: every
+// glyph still draws as a build of each font on its own draws it, to the texel, where it was,
+// with its padding of nothing around it; the atlas is smaller for it.
+TEST_F(Glyphs, SharedGlyphsDrawAsEachFontsOwnBuildWould) {
+    struct Shot {
+        float x0, y0, x1, y1, advance;
+        bool visible, coloured;
+        std::vector<unsigned int> texels; // the glyph and one texel around it
+        bool operator==(const Shot&) const = default;
+    };
+    // `grown`: the half texel that the program's build adds on every side.
+    auto shots = [](ImFontAtlas* atlas, float grown) {
+        unsigned char* raw = nullptr;
+        int w = 0, h = 0;
+        atlas->GetTexDataAsRGBA32(&raw, &w, &h);
+        const auto* px = reinterpret_cast<const unsigned int*>(raw);
+        std::map<std::pair<std::string, unsigned int>, Shot> out;
+        for (ImFont* f : atlas->Fonts)
+            for (const ImFontGlyph& g : f->Glyphs) {
+                const float gx = g.Visible ? grown : 0.0f;
+                Shot s{g.X0 + gx,  g.Y0 + gx,      g.X1 - gx,      g.Y1 - gx,
+                       g.AdvanceX, g.Visible != 0, g.Colored != 0, {}};
+                if (g.Visible) {
+                    const int x0 = static_cast<int>(std::lround(g.U0 * w + gx)) - 1;
+                    const int x1 = static_cast<int>(std::lround(g.U1 * w - gx)) + 1;
+                    const int y0 = static_cast<int>(std::lround(g.V0 * h + gx)) - 1;
+                    const int y1 = static_cast<int>(std::lround(g.V1 * h - gx)) + 1;
+                    for (int y = std::max(y0, 0); y < std::min(y1, h); ++y)
+                        for (int x = std::max(x0, 0); x < std::min(x1, w); ++x)
+                            s.texels.push_back(px[static_cast<std::size_t>(y) * w + x]);
+                }
+                out[{f->ConfigData->Name, g.Codepoint}] = std::move(s);
+            }
+        return std::pair(out, h);
+    };
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    const auto [shared, shared_height] = shots(atlas, 0.5f);
+    // The toolkit's own build of the same fonts makes each font whole.
+    atlas->ClearTexData();
+    ASSERT_TRUE(atlas->Build());
+    const auto [whole, whole_height] = shots(atlas, 0.0f);
+    ASSERT_EQ(shared.size(), whole.size());
+    std::size_t differing = 0;
+    for (const auto& [key, shot] : whole) {
+        const auto it = shared.find(key);
+        if (it == shared.end() || !(it->second == shot)) {
+            if (++differing <= 5) ADD_FAILURE() << key.first << " U+" << std::hex << key.second;
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_LT(shared_height, whole_height);
 }
 
 } // namespace
