@@ -16,7 +16,14 @@
 
 #include "net.h"
 
+namespace ui {
+struct Premul;
+}
+
 namespace account {
+
+// The red of the account windows' warnings and links, in the light or dark theme.
+ui::Premul red();
 
 using Json = nlohmann::json;
 

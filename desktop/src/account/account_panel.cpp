@@ -31,10 +31,6 @@ ui::Premul card_fill() {
     return ui::opaque(ui::is_dark() ? 0x322E29 : 0xE9E3D8);
 }
 
-ui::Premul red() {
-    return ui::opaque(ui::is_dark() ? 0xEC6F57 : 0xC23A22);
-}
-
 // 5 % towards white in the dark theme, towards black in the light one.
 ui::Premul hovered(ui::Premul c) {
     const auto mix = [](std::uint8_t v, int to) {
@@ -59,6 +55,10 @@ bool answered(const main_::App& app, std::string_view id) {
 }
 
 } // namespace
+
+ui::Premul red() {
+    return ui::opaque(ui::is_dark() ? 0xEC6F57 : 0xC23A22);
+}
 
 std::vector<Tile> account_tiles(bool logged_in) {
     std::vector<Tile> out;

@@ -20,10 +20,6 @@ constexpr float LOGIN_WIDTH = 420.0f;
 constexpr float ERROR_WIDTH = 400.0f;
 constexpr float PANEL_WIDTH = 720.0f;
 
-ui::Premul red() {
-    return ui::opaque(ui::is_dark() ? 0xEC6F57 : 0xC23A22);
-}
-
 int only_digits(ImGuiInputTextCallbackData* data) {
     return (data->EventChar >= '0' && data->EventChar <= '9') ? 0 : 1;
 }

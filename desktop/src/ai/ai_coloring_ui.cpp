@@ -21,7 +21,7 @@ using detail::DIALOG_FLAGS;
 using detail::wrapped;
 
 constexpr const char* MAIN_TITLE = "Kleurplaat maken";
-constexpr const char* ASK_TITLE = "Kleurplaat van elk onderwerp";
+constexpr const char* COLORING_ASK_TITLE = "Kleurplaat van elk onderwerp";
 constexpr std::string_view THEMES[] = {uitext::nl("Mandala"), uitext::nl("Bloemen"), uitext::nl("Patroon"),
                                        uitext::nl("Vormen")};
 constexpr ImU32 STAR_RED = IM_COL32(0xD2, 0x44, 0x2B, 255);
@@ -219,7 +219,7 @@ void ask_window(main_::App& app) {
     enum class Answer { None, Make, Cancel } answer = Answer::None;
     centre_next_window();
     ImGui::SetNextWindowFocus();
-    if (ImGui::Begin(ASK_TITLE, nullptr, DIALOG_FLAGS)) {
+    if (ImGui::Begin(COLORING_ASK_TITLE, nullptr, DIALOG_FLAGS)) {
         ui::register_window(ui::Layer::Foreground);
         ImGui::Dummy(ImVec2(460.0f, 0.0f));
         wrapped("Kies een stijl en typ wat je wilt inkleuren (of een heel verhaaltje). Daar komt een kleurplaat met "

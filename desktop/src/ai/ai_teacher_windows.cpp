@@ -17,14 +17,14 @@ using detail::DIALOG_FLAGS;
 using detail::wrapped;
 
 // The window titles stay Dutch in every language.
-constexpr const char* ASK_TITLE = "✨ Vraag de leraar";
+constexpr const char* TEACHER_ASK_TITLE = "✨ Vraag de leraar";
 constexpr const char* ANSWER_TITLE = "✨ De leraar zegt";
 
 void ask_dialog(main_::App& app) {
     AskState& ask = *dialogs(app).teacher_ask;
     centre_next_window();
     enum class Answer { None, Send, Cancel } answer = Answer::None;
-    if (ImGui::Begin(ASK_TITLE, nullptr, DIALOG_FLAGS)) {
+    if (ImGui::Begin(TEACHER_ASK_TITLE, nullptr, DIALOG_FLAGS)) {
         ui::register_window(ui::Layer::Foreground);
         ImGui::Dummy(ImVec2(420.0f, 0.0f));
         wrapped("De leraar kijkt naar je hele tekening.", 420.0f);

@@ -15,10 +15,6 @@ namespace colorpanel {
 
 namespace {
 
-float clamp01(float v) {
-    return std::clamp(v, 0.0f, 1.0f);
-}
-
 std::uint32_t rounded_byte(float channel) {
     if (std::isnan(channel)) return 0;
     return geom::sat_cast<std::uint8_t>(std::round(clamp01(channel) * 255.0f));

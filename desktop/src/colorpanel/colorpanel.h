@@ -2,6 +2,7 @@
 // The colour model that the colour tab, the floating picker and the palette list share: the
 // forms a colour is held in, the conversions between them and the rule for "the same colour".
 // Pure functions that never fail: bad input is clamped, only the hex parser can say "none".
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,6 +19,10 @@ struct App;
 }
 
 namespace colorpanel {
+
+inline float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 // Hue in degrees 0..360 (360 excluded once wrapped), saturation and value 0..1.
 struct Hsv {

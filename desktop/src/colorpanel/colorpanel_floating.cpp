@@ -13,10 +13,6 @@ namespace {
 
 constexpr float WIDTH = 250.0f;
 
-float clamp01(float v) {
-    return std::clamp(v, 0.0f, 1.0f);
-}
-
 void end_of_gesture(main_::App& app) {
     if (app.tool.draw_mode == ui::DrawMode::Eraser) app.tool.draw_mode = ui::DrawMode::Brush;
 }

@@ -22,10 +22,6 @@ float wrap_hue(float h) {
     return h < 0.0f ? h + 360.0f : h;
 }
 
-float clamp01(float v) {
-    return std::clamp(v, 0.0f, 1.0f);
-}
-
 Hsv clamped(float h, float s, float v) {
     return {wrap_hue(h), clamp01(s), clamp01(v)};
 }

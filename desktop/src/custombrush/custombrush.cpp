@@ -22,7 +22,6 @@ using brush::Json;
 
 namespace {
 
-constexpr std::string_view TARGET = "Dabo::custombrush";
 // Far beyond any store a person builds up; a larger file is kept aside, not parsed.
 constexpr uint64_t MAX_STORE_BYTES = 64ull << 20;
 // A tip image in the store is 256 x 256 grey; this leaves room for one put there by hand.

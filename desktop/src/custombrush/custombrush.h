@@ -26,6 +26,9 @@ class Engine;
 
 namespace custombrush {
 
+// The log target of the module.
+inline constexpr std::string_view TARGET = "Dabo::custombrush";
+
 // ---- Records in files
 
 // One own tip shape: the key a brush's "tip" names and the name the editor shows.

@@ -29,7 +29,6 @@ using brush::Json;
 
 namespace {
 
-constexpr std::string_view TARGET = "Dabo::custombrush";
 constexpr uint64_t READ_CHUNK = 64 * 1024;
 
 // The later of repeated keys counts, as in brush records.

@@ -26,7 +26,7 @@ float covered(const Box& box, float x, float y) {
     return w > 0.0f && h > 0.0f ? w * h : 0.0f;
 }
 
-std::uint8_t byte_of(float v) {
+std::uint8_t byte_of_255(float v) {
     return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
 }
 
@@ -93,10 +93,10 @@ RgbaImage render_comic_panels(std::span<const Panel> panels, std::uint32_t w, st
                 std::uint8_t* px =
                     out.pixels.data() + (static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)) * 4;
                 if (!(c > static_cast<float>(px[3]) / 255.0f)) continue;
-                px[0] = byte_of(c * 30.0f);
-                px[1] = byte_of(c * 28.0f);
-                px[2] = byte_of(c * 26.0f);
-                px[3] = byte_of(c * 255.0f);
+                px[0] = byte_of_255(c * 30.0f);
+                px[1] = byte_of_255(c * 28.0f);
+                px[2] = byte_of_255(c * 26.0f);
+                px[3] = byte_of_255(c * 255.0f);
             }
         }
     }

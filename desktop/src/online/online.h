@@ -23,6 +23,11 @@ namespace online {
 
 using Clock = std::chrono::steady_clock;
 
+// A member of a room message: the integer (unsigned ones too) or the fallback, the string or the
+// fallback.
+std::int64_t int_member(const nlohmann::json& o, std::string_view key, std::int64_t fallback = 0);
+std::string text_member(const nlohmann::json& o, std::string_view key, std::string fallback = {});
+
 // The game ids "--game" takes: the catalogue's nineteen and "online-tekenaar".
 std::span<const std::string_view> showcase_game_ids();
 // The scene names "--dialog" takes when the screenshot maker's own stages do not know them.

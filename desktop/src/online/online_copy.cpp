@@ -30,17 +30,6 @@ struct JpegTry {
 };
 constexpr JpegTry HAND_IN_TRIES[] = {{384, 80}, {384, 65}, {384, 50}, {320, 50}, {256, 50}, {192, 50}, {128, 50}};
 
-std::int64_t int_member(const Json& o, std::string_view key, std::int64_t fallback = 0) {
-    const auto it = o.find(key);
-    if (it == o.end() || !it->is_number_integer()) return fallback;
-    return it->is_number_unsigned() ? static_cast<std::int64_t>(it->get<std::uint64_t>()) : it->get<std::int64_t>();
-}
-
-std::string text_member(const Json& o, std::string_view key, std::string fallback = {}) {
-    const auto it = o.find(key);
-    return it != o.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
 bool in_room(const main_::App& app, PlayerId id) {
     const auto& players = app.online.room->players;
     return std::ranges::find(players, id, &std::pair<PlayerId, std::string>::first) != players.end();
@@ -181,6 +170,18 @@ std::vector<std::uint8_t> hand_in_jpeg(main_::App& app) {
 }
 
 } // namespace
+
+std::int64_t int_member(const Json& o, std::string_view key, std::int64_t fallback) {
+    const auto it = o.find(key);
+    if (it == o.end() || !it->is_number_integer()) return fallback;
+    return it->is_number_unsigned() ? static_cast<std::int64_t>(it->get<std::uint64_t>()) : it->get<std::int64_t>();
+}
+
+std::string text_member(const Json& o, std::string_view key, std::string fallback) {
+    const auto it = o.find(key);
+    return it != o.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
 
 std::string copy_mode_title(std::string_view id) {
     for (const CopyModeInfo& m : copy_modes())

@@ -36,17 +36,6 @@ constexpr auto NEXT_TURN = 3500ms;
 constexpr auto DROP_WORD = 3s;
 constexpr std::size_t FEED_LINES = 6;
 
-std::int64_t int_member(const Json& o, std::string_view key, std::int64_t fallback = 0) {
-    const auto it = o.find(key);
-    if (it == o.end() || !it->is_number_integer()) return fallback;
-    return it->is_number_unsigned() ? static_cast<std::int64_t>(it->get<std::uint64_t>()) : it->get<std::int64_t>();
-}
-
-std::string text_member(const Json& o, std::string_view key) {
-    const auto it = o.find(key);
-    return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 
 // Whole seconds until the instant, rounded up; 0 when absent or past.
 std::int64_t secs_until(std::optional<Clock::time_point> at, Clock::time_point now) {

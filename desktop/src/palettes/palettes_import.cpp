@@ -22,7 +22,7 @@ namespace palettes {
 
 namespace {
 
-using Bytes = std::span<const std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
 
 // What a reader found: colours in file order and perhaps a name.
 struct Found {
@@ -30,16 +30,16 @@ struct Found {
     std::optional<std::string> name;
 };
 
-std::uint16_t be16(Bytes b, std::size_t at) {
+std::uint16_t be16(ByteView b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
 }
 
-std::uint32_t be32(Bytes b, std::size_t at) {
+std::uint32_t be32(ByteView b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at]) << 24 | static_cast<std::uint32_t>(b[at + 1]) << 16 |
            static_cast<std::uint32_t>(b[at + 2]) << 8 | b[at + 3];
 }
 
-std::string_view as_text(Bytes b) {
+std::string_view as_text(ByteView b) {
     return {reinterpret_cast<const char*>(b.data()), b.size()};
 }
 
@@ -60,11 +60,11 @@ std::uint32_t hex6(std::string_view six) {
 // ---- Adobe Swatch Exchange
 
 // The float at `at`, or 0 when it lies beyond the end.
-float be_float(Bytes b, std::size_t at) {
+float be_float(ByteView b, std::size_t at) {
     return at + 4 <= b.size() ? std::bit_cast<float>(be32(b, at)) : 0.0f;
 }
 
-std::optional<std::uint32_t> ase_colour(Bytes body) {
+std::optional<std::uint32_t> ase_colour(ByteView body) {
     std::size_t pos = 0;
     if (!read_ase_string(body, pos)) return std::nullopt;
     std::string model;
@@ -82,7 +82,7 @@ std::optional<std::uint32_t> ase_colour(Bytes body) {
     return std::nullopt;
 }
 
-std::optional<Found> read_ase(Bytes b) {
+std::optional<Found> read_ase(ByteView b) {
     if (b.size() < 12) return std::nullopt;
     Found found;
     const std::uint32_t blocks = be32(b, 8);
@@ -91,7 +91,7 @@ std::optional<Found> read_ase(Bytes b) {
         const std::uint16_t type = be16(b, pos);
         const std::uint32_t length = be32(b, pos + 2);
         if (length > b.size() - pos - 6) break;
-        const Bytes body = b.subspan(pos + 6, length);
+        const ByteView body = b.subspan(pos + 6, length);
         if (type == 0x0001) {
             if (auto c = ase_colour(body)) found.colors.push_back(*c);
         } else if (type == 0xC001 && !found.name) {
@@ -131,7 +131,7 @@ std::optional<std::uint32_t> aco_colour(std::uint16_t space, std::uint16_t w, st
     }
 }
 
-std::optional<Found> read_aco(Bytes b) {
+std::optional<Found> read_aco(ByteView b) {
     const int version = b[1];
     const std::uint16_t count = be16(b, 2);
     if (count == 0) return std::nullopt;
@@ -180,7 +180,7 @@ void read_swatch_palette(const nlohmann::json& palette, Found& found) {
 }
 
 // The first ".json" entry, inflated to at most `MAX_SWATCHES_JSON` bytes.
-std::optional<std::string> swatches_json(Bytes b) {
+std::optional<std::string> swatches_json(ByteView b) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(b.data(), b.size(), 0, &error);
@@ -220,7 +220,7 @@ std::optional<std::string> swatches_json(Bytes b) {
     return text;
 }
 
-std::optional<Found> read_swatches(Bytes b) {
+std::optional<Found> read_swatches(ByteView b) {
     const auto text = swatches_json(b);
     if (!text) return std::nullopt;
     if (detail::valid_utf8(*text) != *text) return std::nullopt;
@@ -332,7 +332,7 @@ Found read_hex_words(std::string_view text) {
     return found;
 }
 
-Found read_text(Bytes b) {
+Found read_text(ByteView b) {
     const std::string text = detail::valid_utf8(as_text(b));
     if (auto own = read_own(text)) return *own;
     if (auto gimp = read_gimp(text)) return *gimp;

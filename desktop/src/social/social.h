@@ -108,6 +108,8 @@ inline constexpr std::size_t MAX_TIPS = 3;
 inline constexpr std::size_t MAX_LEARN_TIPS = 8;
 inline constexpr std::size_t MAX_TEXT_BYTES = 2000;
 Judgement judgement_from_json(const Json& reply);
+// The string under `key` of a JSON object; empty when it is missing or not a string.
+std::string text_of(const Json& j, std::string_view key);
 // A fixed example of the teacher's judgement in the reply's form (for the screenshot maker's
 // scenes): a good one, and a low one.
 enum class FeedbackSample : std::uint8_t { Normal, Low };

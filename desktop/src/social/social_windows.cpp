@@ -32,12 +32,6 @@ std::int64_t whole(const Json& row, std::string_view key) {
     return it->get<std::int64_t>();
 }
 
-std::string text_of(const Json& j, std::string_view key) {
-    if (!j.is_object()) return "";
-    const auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
 void error_line(const std::optional<std::string>* message) {
     if (message && *message) text(plain(13.0f), error_colour(), i18n::tr(**message));
 }

@@ -33,12 +33,6 @@ constexpr auto STALE_WRITING = std::chrono::hours(24);
 // One flush at a time: two that overlapped would send the same stored wish twice.
 std::mutex g_flush_lock;
 
-std::string text_of(const Json& j, std::string_view key) {
-    if (!j.is_object()) return "";
-    const auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
 Json wish_json(const Wish& w) {
     return Json{{"kind", w.kind},         {"text", w.text},   {"reply", w.reply},   {"version", w.version},
                 {"device", w.device},     {"level", w.level}, {"where", w.where},   {"install", w.install}};
@@ -57,6 +51,13 @@ std::string precise_time() {
 }
 
 } // namespace
+
+std::string text_of(const Json& j, std::string_view key) {
+    if (!j.is_object()) return "";
+    const auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
 
 fs::path outbox_dir() {
     const fs::path dir = update::app_data_dir() / "wensen";

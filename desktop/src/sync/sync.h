@@ -164,6 +164,9 @@ std::filesystem::path sync_dir();
 std::filesystem::path hash_dir();
 
 namespace detail {
+// A JSON value as one line, with invalid UTF-8 replaced: the form every request body and
+// cached file of sync takes.
+std::string compact(const Json& value);
 std::mutex& state_lock();
 LocalSyncState& loaded_state(); // caller holds the lock
 void write_state(const LocalSyncState& state);

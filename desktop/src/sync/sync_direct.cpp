@@ -19,10 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string compact(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 void put_u16(std::string& out, std::size_t n) {
     out.push_back(static_cast<char>((n >> 8) & 0xFF));
     out.push_back(static_cast<char>(n & 0xFF));
@@ -139,7 +135,7 @@ std::string string_member(const Json& object, const char* name) {
 } // namespace
 
 std::string doc_record(std::string_view id, std::string_view name) {
-    const std::string text = compact(Json{{"id", std::string(id)}, {"name", std::string(name)}});
+    const std::string text = detail::compact(Json{{"id", std::string(id)}, {"name", std::string(name)}});
     std::string out(1, 'D');
     put_u16(out, text.size());
     return out + text;

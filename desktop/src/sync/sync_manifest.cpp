@@ -49,10 +49,6 @@ std::optional<std::string> read_whole(const fs::path& path) {
     return s.str();
 }
 
-std::string compact(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 void write_cache(const fs::path& path, const std::string& text) {
     static std::atomic<unsigned> counter{0};
     fs::path temp = path;
@@ -73,6 +69,10 @@ void write_cache(const fs::path& path, const std::string& text) {
 }
 
 } // namespace
+
+std::string detail::compact(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 std::optional<std::int64_t> json_i64(const Json& v) {
     if (v.is_number_unsigned()) {
@@ -256,7 +256,7 @@ std::optional<DocManifest> build_manifest(const fs::path& folder) {
     if (manifest.files.empty() || !manifest.files.contains("document.json")) return std::nullopt;
     // The cache only saves work: an unchanged one is left as it is, a new one goes in by a
     // rename without waiting for the disk.
-    if (std::string text = compact(new_cache); !old_text || *old_text != text) write_cache(cache_path, text);
+    if (std::string text = detail::compact(new_cache); !old_text || *old_text != text) write_cache(cache_path, text);
 
     const auto bytes = read_whole(document);
     if (!bytes) return std::nullopt;

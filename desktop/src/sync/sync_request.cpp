@@ -29,10 +29,6 @@ bool success_status(const SyncReply& reply) {
     return reply.status >= 200 && reply.status <= 299;
 }
 
-std::string compact(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 std::string unhex(std::string_view hex) {
     std::string out;
     out.reserve(hex.size() / 2);
@@ -101,7 +97,7 @@ SyncReply post_json(std::string_view path, Json body) {
     body["install"] = update::install_id();
     body["app"] = "Brimlet";
     const std::string url = net::api_base() + "/" + std::string(path);
-    return send(url, Body{"application/json; charset=utf-8", compact(body)}, token, JSON_TIMEOUT, false);
+    return send(url, Body{"application/json; charset=utf-8", detail::compact(body)}, token, JSON_TIMEOUT, false);
 }
 
 SyncReply post_octets(std::string_view path, std::string bytes, bool with_token) {

@@ -23,10 +23,6 @@ using tools::ToolAction;
 constexpr float BUTTON = 44.0f;
 constexpr std::uint32_t ALL_OPTIONAL = 4;
 
-void queue_tool(main_::App& app, ToolAction action) {
-    app.queue_action(Action::Tool{std::move(action)});
-}
-
 // The next item of a row sits right against the last one.
 void next_in_row() {
     ImGui::SameLine(0.0f, 0.0f);
@@ -46,6 +42,10 @@ bool editing_tool(Tool t) {
 } // namespace
 
 namespace detail {
+
+void queue_tool(main_::App& app, tools::ToolAction action) {
+    app.queue_action(main_::Action::Tool{std::move(action)});
+}
 
 void bar_separator(bool row) {
     const ImVec2 size = row ? ImVec2(9.0f, BUTTON) : ImVec2(BUTTON, 9.0f);
@@ -119,23 +119,23 @@ void side_bar_ui(main_::App& app, std::uint32_t fit, Tool tool, ui::Response& gr
                                       "Aanpassen: kleuren, vervagen, verloop, klonen, vervormen", "adjust");
         if (r.clicked) {
             if (editing)
-                queue_tool(app, ToolAction::Apply{});
+                detail::queue_tool(app, ToolAction::Apply{});
             else
                 toggle_sheet(app, ui::SHEET_ADJUST, r.rect);
         }
     }
     if (!basic && fit >= 2 && button(Icon::Marquee, tool == Tool::Select, "Selecteren (S)").clicked) {
         sheet.open = ui::NO_SHEET;
-        queue_tool(app, ToolAction::SetTool{tool == Tool::Select ? Tool::Draw : Tool::Select});
+        detail::queue_tool(app, ToolAction::SetTool{tool == Tool::Select ? Tool::Draw : Tool::Select});
     }
     if (!basic && fit >= 3 &&
         button(Icon::Move, tool == Tool::Transform, "Transformeren: verplaatsen, schalen, draaien (Ctrl+T)")
             .clicked) {
         sheet.open = ui::NO_SHEET;
         if (tool == Tool::Transform)
-            queue_tool(app, ToolAction::Apply{});
+            detail::queue_tool(app, ToolAction::Apply{});
         else
-            queue_tool(app, ToolAction::SetTool{Tool::Transform});
+            detail::queue_tool(app, ToolAction::SetTool{Tool::Transform});
     }
     if (fit >= 1) {
         const ui::Response r =
@@ -179,7 +179,7 @@ void tool_buttons_ui(main_::App& app, Tool tool, ui::DrawMode slot, ui::Response
         }
         state.draw_mode = s.mode;
         if (sheet.open == ui::SHEET_BRUSHES) sheet.anchor = r.rect;
-        if (tool != Tool::Draw) queue_tool(app, ToolAction::SetTool{Tool::Draw});
+        if (tool != Tool::Draw) detail::queue_tool(app, ToolAction::SetTool{Tool::Draw});
     }
 
     const ui::Response layers = button(Icon::Layers, sheet.open == ui::SHEET_LAYERS, "Lagen", "layers");

@@ -28,10 +28,6 @@ constexpr float SMALL_BUTTON = 40.0f;
 // The track ends this far inside the slider's ends.
 constexpr float TRACK_INSET = 14.0f;
 
-void queue_tool(main_::App& app, ToolAction action) {
-    app.queue_action(Action::Tool{std::move(action)});
-}
-
 // Centres an item of `width` in the bar's column.
 void centre_in_column(float width) {
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (COLUMN - width) * 0.5f);
@@ -127,7 +123,7 @@ void pinned_cell(main_::App& app, const std::string& key, Tool tool) {
         return;
     }
     if (!tap || !brush) return;
-    if (tool != Tool::Draw) queue_tool(app, ToolAction::SetTool{Tool::Draw});
+    if (tool != Tool::Draw) detail::queue_tool(app, ToolAction::SetTool{Tool::Draw});
     if (key.starts_with("eraser_"))
         state.draw_mode = ui::DrawMode::Eraser;
     else if (state.draw_mode == ui::DrawMode::Eraser)
@@ -215,7 +211,7 @@ void brush_bar_ui(main_::App& app, Tool tool, float size_limit, float slider_len
     if (sized.dragged) {
         size = slider_to_size(v, maximum);
         size_changed = true;
-        if (liquify) queue_tool(app, ToolAction::UpdateLiquifyBrush{});
+        if (liquify) detail::queue_tool(app, ToolAction::UpdateLiquifyBrush{});
     }
 
     bool& dropper = app.input.eyedropper_armed;
@@ -230,7 +226,7 @@ void brush_bar_ui(main_::App& app, Tool tool, float size_limit, float slider_len
         float strength = std::clamp(state.liquify_strength, 0.0f, 1.0f);
         if (vertical_slider(strength, slider_length, "Sterkte").dragged) {
             state.liquify_strength = std::max(strength, 0.05f);
-            queue_tool(app, ToolAction::UpdateLiquifyBrush{});
+            detail::queue_tool(app, ToolAction::UpdateLiquifyBrush{});
         }
     } else {
         float& opacity = tool == Tool::Fill || tool == Tool::Clone ? state.brush.opacity : active.opacity;

@@ -13,5 +13,7 @@ namespace tablet::detail {
 void bar_separator(bool row);
 // The brush that a key names in the App's list; none when it is not there.
 const BrushParams* find_brush(const main_::App& app, std::string_view key);
+// Queues the tool action to run after the frame.
+void queue_tool(main_::App& app, tools::ToolAction action);
 
 } // namespace tablet::detail

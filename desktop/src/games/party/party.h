@@ -248,6 +248,9 @@ bool record_chain_text(ChainRound& round, std::string_view text);
 void chain_other_idea(main_::App& app);
 void chain_text_done(main_::App& app);
 
+// The running party game, if any.
+PartyGame* block(main_::App& app);
+
 // ---- The windows
 
 // The party block of the games window: the deadlines, then the one dialog of the phase.

@@ -12,16 +12,16 @@ namespace party {
 
 namespace {
 
-PartyGame* block(main_::App& app) {
-    return app.games.party ? &*app.games.party : nullptr;
-}
-
 phase::HandOver hand_over(HandOverKind kind, std::size_t player, std::string name, std::string message,
                           std::string_view button) {
     return phase::HandOver{kind, player, std::move(name), std::move(message), std::string(button)};
 }
 
 } // namespace
+
+PartyGame* block(main_::App& app) {
+    return app.games.party ? &*app.games.party : nullptr;
+}
 
 // ---- Fake artist
 

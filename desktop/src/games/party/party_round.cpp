@@ -16,10 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-PartyGame* block(main_::App& app) {
-    return app.games.party ? &*app.games.party : nullptr;
-}
-
 // An integer preference, or none for anything else.
 std::optional<std::int64_t> int_pref(std::string_view key) {
     const store::Json v = store::get(key);
