@@ -304,6 +304,9 @@ bool gcm(bool seal, const TransferKey& key, std::string_view ad, std::uint64_t p
 // The part file "<part>" of the folder, created or replaced, never through a link.
 std::expected<void, std::string> write_part_file(const std::filesystem::path& folder, std::uint64_t part,
                                                  std::string_view sealed);
+// The file at `path` created or replaced with `bytes`, never through a link, readable by its
+// owner only; the system's error text when it fails.
+std::expected<void, std::string> write_new_file(const std::filesystem::path& path, std::string_view bytes);
 
 // How many threads write a transfer's new files on either side: writing new files is bound
 // by getting fresh pages, and that goes faster with a few writers at once.

@@ -100,18 +100,21 @@ bool gcm(bool seal, const TransferKey& key, std::string_view ad, std::uint64_t p
 
 std::expected<void, std::string> write_part_file(const fs::path& folder, std::uint64_t part,
                                                  std::string_view sealed) {
-    const fs::path path = folder / std::to_string(part);
+    return write_new_file(folder / std::to_string(part), sealed);
+}
+
+std::expected<void, std::string> write_new_file(const fs::path& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return std::unexpected(files::system_text(errno));
     int error = 0;
-    while (!sealed.empty()) {
-        const ssize_t n = ::write(fd, sealed.data(), sealed.size());
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             error = n < 0 ? errno : EIO;
             break;
         }
-        sealed.remove_prefix(static_cast<std::size_t>(n));
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) return std::unexpected(files::system_text(error));

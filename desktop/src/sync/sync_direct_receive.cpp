@@ -92,21 +92,7 @@ std::optional<std::uint64_t> non_negative(const Json& object, const char* name) 
 std::expected<void, std::string> write_received(const fs::path& path, std::string_view data) {
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return std::unexpected(files::system_text(errno));
-    int error = 0;
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) return std::unexpected(files::system_text(error));
-    return {};
+    return write_new_file(path, data);
 }
 
 // The received files written on a few threads: new file pages are what a transfer costs most
