@@ -2,6 +2,7 @@
 // manifest, then fetch, open and read every part and place each drawing in the gallery.
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -196,13 +197,21 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// The parts from the sender's local server, fetched a few parts ahead of the one being opened
-// and written, on several connections at once (each part is one request on a connection of
-// its own, so a single connection would wait for every connect and close in turn), into
-// buffers that go round. They are handed out in order.
+// A part from the local server: none when it did not come, else its bytes, opened when
+// `opened` (a part that came but does not open holds zeros).
+struct FetchedPart {
+    std::optional<std::string> bytes;
+    bool opened = false;
+};
+
+// The parts from the sender's local server, fetched and opened a few parts ahead of the one
+// being read and written, on several connections at once (each part is one request on a
+// connection of its own, so a single connection would wait for every connect and close in
+// turn), into buffers that go round. They are handed out in order.
 class LanFetcher {
 public:
-    LanFetcher(std::string base, std::uint64_t parts) : base_(std::move(base)), parts_(parts) {
+    LanFetcher(std::string base, std::uint64_t parts, const TransferKey& key, std::string id)
+        : base_(std::move(base)), parts_(parts), key_(key), id_(std::move(id)) {
         for (std::size_t i = 0; i < LAN_CONNECTIONS; ++i)
             threads_.emplace_back([this] { run(); });
     }
@@ -213,16 +222,16 @@ public:
         changed_.notify_all();
         for (std::thread& t : threads_)
             t.join();
+        OPENSSL_cleanse(key_.data(), key_.size());
     }
-    // Part n, the one after the part taken before; none when it could not be fetched.
-    std::optional<std::string> take() {
+    // Part n, the one after the part taken before.
+    FetchedPart take() {
         std::unique_lock guard(lock_);
         changed_.wait(guard, [&] { return ready_.contains(next_take_); });
         auto node = ready_.extract(next_take_++);
-        std::optional<std::string> part = std::move(node.mapped());
-        if (part) ready_bytes_ -= part->size();
+        ready_bytes_ -= node.mapped().second;
         changed_.notify_all();
-        return part;
+        return std::move(node.mapped().first);
     }
     void give_back(std::string buffer) {
         // Only buffers of a usual part go round; an oversized one from a misbehaving peer goes.
@@ -256,12 +265,19 @@ private:
             }
             const bool got = http_get_into(curl.handle, base_ + "/p/" + std::to_string(n), std::chrono::seconds(60),
                                            buffer, &stop_);
+            FetchedPart part;
+            if (got) {
+                part.opened = open_part_in_place(key_, id_, n, buffer);
+                part.bytes = std::move(buffer);
+            }
             {
                 std::lock_guard guard(lock_);
-                if (got) ready_bytes_ += buffer.size();
-                // The receive ends at the first part that did not come: no later part is asked for.
-                if (!got) failed_ = true;
-                ready_.emplace(n, got ? std::optional<std::string>(std::move(buffer)) : std::nullopt);
+                const std::size_t size = part.bytes ? part.bytes->size() : 0;
+                ready_bytes_ += size;
+                // The receive ends at the first part that did not come or does not open: no
+                // later part is asked for.
+                if (!part.opened) failed_ = true;
+                ready_.emplace(n, std::pair{std::move(part), size});
             }
             changed_.notify_all();
         }
@@ -269,10 +285,13 @@ private:
 
     std::string base_;
     std::uint64_t parts_;
+    TransferKey key_;
+    std::string id_;
     std::atomic<bool> stop_{false};
     std::mutex lock_;
     std::condition_variable changed_;
-    std::map<std::uint64_t, std::optional<std::string>> ready_;
+    // The parts that came, with the bytes each counts for while it waits.
+    std::map<std::uint64_t, std::pair<FetchedPart, std::size_t>> ready_;
     std::size_t ready_bytes_ = 0;
     std::uint64_t next_fetch_ = 1; // the next part a connection asks for
     std::uint64_t next_take_ = 1;  // the next part handed out
@@ -400,12 +419,14 @@ receive_drawings_in(const fs::path& root, const ReceiveProbe& probe, const Trans
     // On the local network the next parts are on their way while one is written; through the
     // relay each is asked for when it is needed.
     std::optional<LanFetcher> fetcher;
-    if (probe.lan && parts > 1) fetcher.emplace(*probe.lan, parts);
+    if (probe.lan && parts > 1) fetcher.emplace(*probe.lan, parts, offer.k, offer.b);
     for (std::uint64_t n = 1; n < parts; ++n) {
         if (stop && stop->load()) return end_with("Ontvangen is onderbroken.");
-        std::optional<std::string> sealed = fetcher ? fetcher->take() : fetch_part(probe, n);
-        if (!sealed) return end_with("Ontvangen is onderbroken.");
-        if (!open_part_in_place(offer.k, offer.b, n, *sealed)) return end_with("Een stuk kwam niet goed aan.");
+        FetchedPart part = fetcher ? fetcher->take() : FetchedPart{fetch_part(probe, n), false};
+        if (!part.bytes) return end_with("Ontvangen is onderbroken.");
+        std::optional<std::string>& sealed = part.bytes;
+        if (!fetcher) part.opened = open_part_in_place(offer.k, offer.b, n, *sealed);
+        if (!part.opened) return end_with("Een stuk kwam niet goed aan.");
         const bool sound = read_stream_with(reader, *sealed, [&](std::span<const StreamRecord> records) {
             for (const StreamRecord& r : records) {
                 switch (r.kind) {
