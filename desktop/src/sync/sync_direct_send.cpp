@@ -6,6 +6,8 @@
 #include <netinet/tcp.h>
 #include <openssl/rand.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -257,6 +259,12 @@ void serve_lan(int listener, fs::path folder, std::uint64_t parts, std::shared_p
     // Each answer is one part on a connection of its own: a receiver that asks for several
     // parts at once gets them side by side instead of waiting for each connection in turn.
     auto serve = [&] {
+        // A receiver that hangs up mid-answer makes the next send fail; unblocked, that failure
+        // would also raise SIGPIPE and end the whole program. These threads only serve.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         while (!stop->load()) {
             const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) {

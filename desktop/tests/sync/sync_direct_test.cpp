@@ -559,6 +559,37 @@ TEST_F(Direct, TheSenderIsDoneOnlyOnceEveryPartWentOut) {
     EXPECT_TRUE(sender.done->load());
 }
 
+// A receiver that goes away in the middle of a part must not take the sending program with it
+// (a send to a closed connection raises SIGPIPE, which ends a process by default).
+TEST_F(Direct, AReceiverThatHangsUpMidPartLeavesTheSenderServing) {
+    const std::string picture(3 * sync_::PIECE_BYTES, 'x');
+    HandSender sender(dir.path / "delen",
+                      sync_::doc_record("kat.dabo", "Kat") + sync_::file_record("layers/1.png", picture) + "E",
+                      Json::parse(R"([{"id":"kat.dabo","name":"Kat"}])"));
+    sender.serve();
+    for (int round = 0; round < 4; ++round) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(sender.port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const std::string request = "GET /p/1 HTTP/1.1\r\n\r\n";
+        ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        char first[512];
+        EXPECT_GT(::recv(fd, first, sizeof first, 0), 0);
+        // Hung up with most of the part still to come: the server's next send fails.
+        const linger now{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        ::close(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string base = "http://127.0.0.1:" + std::to_string(sender.port);
+    EXPECT_EQ(sync_::http_get(base + "/ping", std::chrono::seconds(3)), std::optional<std::string>("Brimlet"));
+}
+
 // ---- Two processes
 
 // The sending process of the test below: started by it with BRIMLET_DIRECT_CHILD set.
