@@ -157,12 +157,12 @@ Bytes desc_section(const std::vector<Field>& top) {
     return section("desc", cat({W{}.u32(16).b, desc_body(top)}));
 }
 
-std::expected<std::vector<AbrBrush>, std::string> read(const Bytes& b) {
+std::expected<std::vector<AbrBrush>, std::string> read_abr(const Bytes& b) {
     return abr::read_abr(b);
 }
 
 std::string error_of(const Bytes& b) {
-    auto r = read(b);
+    auto r = read_abr(b);
     return r ? std::string("<no error>") : r.error();
 }
 
@@ -178,7 +178,7 @@ TEST(ReadAbr, HeaderAndVersionErrors) {
 }
 
 TEST(ReadAbr, LegacyVersionsReadSampledBrushesInOrder) {
-    const auto v1 = read(legacy_file(1, {legacy_brush(1, sampled(3, 2, 8, 0, raw8(3, 2)), 40),
+    const auto v1 = read_abr(legacy_file(1, {legacy_brush(1, sampled(3, 2, 8, 0, raw8(3, 2)), 40),
                                          computed_brush(), legacy_brush(1, sampled(1, 1, 8, 0, {77}), 7)}));
     ASSERT_TRUE(v1) << v1.error();
     ASSERT_EQ(v1->size(), 2u);
@@ -193,7 +193,7 @@ TEST(ReadAbr, LegacyVersionsReadSampledBrushesInOrder) {
     EXPECT_EQ((*v1)[1].legacy_spacing, 7);
 
     // Version 2 names: trailing NUL units dropped, an empty name is none, lone surrogates replaced.
-    const auto v2 = read(legacy_file(
+    const auto v2 = read_abr(legacy_file(
         2, {legacy_brush(2, sampled(2, 2, 8, 0, raw8(2, 2)), 25, std::u16string(u"Krijtje\0\0", 9)),
             legacy_brush(2, sampled(2, 2, 8, 0, raw8(2, 2)), 25, std::u16string(u"\0", 1)),
             legacy_brush(2, sampled(1, 1, 8, 0, {1}), 25, u"\xD800x\u00E9")}));
@@ -326,7 +326,7 @@ TEST(ReadSample, HugeClaimsAreRefusedBeforeAllocating) {
     for (int y = 0; y < 1000; ++y)
         for (int k = 0; k < 8; ++k)
             honest.u8(129).u8(0);
-    const auto ok = read(legacy_file(1, {legacy_brush(1, sampled(1000, 1000, 8, 1, honest.b))}));
+    const auto ok = read_abr(legacy_file(1, {legacy_brush(1, sampled(1000, 1000, 8, 1, honest.b))}));
     ASSERT_TRUE(ok) << ok.error();
     EXPECT_EQ((*ok)[0].image.size(), 1'000'000u);
 }
@@ -334,7 +334,7 @@ TEST(ReadSample, HugeClaimsAreRefusedBeforeAllocating) {
 TEST(ReadAbr, SectionedSamplesBothHeaderSizes) {
     for (uint16_t sub : {1, 2}) {
         const std::size_t header = sub == 1 ? 47 : 301;
-        const auto r = read(sectioned_file(
+        const auto r = read_abr(sectioned_file(
             {section("samp", cat({samp_item("$$brush-1\0\0", sampled(3, 2, 8, 0, raw8(3, 2, 5)), header),
                                   samp_item("", sampled(1, 1, 8, 0, {42}), header)}))},
             6, sub));
@@ -352,7 +352,7 @@ TEST(ReadAbr, SectionedSamplesBothHeaderSizes) {
 TEST(ReadAbr, SectionedItemsAreSkippedOneByOne) {
     const auto good = [](uint8_t v) { return sampled(1, 1, 8, 0, {v}); };
     const std::string id80(80, 'x'), id79(79, 'y');
-    const auto r = read(sectioned_file(
+    const auto r = read_abr(sectioned_file(
         {section("patt", Bytes(5, 0xEE)), // odd, padded
          section("samp",
                  cat({samp_item(id80, good(1)), samp_item("", sampled(0, 3, 8, 0, {})),
@@ -368,13 +368,13 @@ TEST(ReadAbr, SectionedItemsAreSkippedOneByOne) {
     EXPECT_EQ((*r)[2].image, Bytes{3});
 
     // An item of length 0 ends its section; one longer than the file is not read.
-    const auto stop = read(sectioned_file(
+    const auto stop = read_abr(sectioned_file(
         {section("samp", cat({samp_item("", good(4)), W{}.u32(0).b, samp_item("", good(5))}))}));
     ASSERT_TRUE(stop) << stop.error();
     EXPECT_EQ(stop->size(), 1u);
     auto overlong =
         sectioned_file({section("samp", cat({samp_item("", good(6)), W{}.u32(1'000'000).zeros(8).b}))});
-    const auto r2 = read(overlong);
+    const auto r2 = read_abr(overlong);
     ASSERT_TRUE(r2) << r2.error();
     EXPECT_EQ(r2->size(), 1u);
 }
@@ -387,19 +387,19 @@ TEST(ReadAbr, SectionWalk) {
               "onbekende sectie in .abr");
     // Before any "samp" a section that runs past the end is damage; after one it ends the walk.
     EXPECT_EQ(error_of(sectioned_file({W{}.raw("8BIMpatt").u32(500).zeros(8).b})), SHORT);
-    const auto tail = read(sectioned_file({samp, W{}.raw("8BIMpatt").u32(500).zeros(8).b}));
+    const auto tail = read_abr(sectioned_file({samp, W{}.raw("8BIMpatt").u32(500).zeros(8).b}));
     ASSERT_TRUE(tail) << tail.error();
-    const auto junk = read(sectioned_file({samp, W{}.raw("junkjunkjunkjunk").b}));
+    const auto junk = read_abr(sectioned_file({samp, W{}.raw("junkjunkjunkjunk").b}));
     ASSERT_TRUE(junk) << junk.error();
     // An odd payload without its pad byte: the next section is found one byte earlier.
-    const auto unpadded = read(sectioned_file({section("patt", Bytes(3, 0x38), false), samp}));
+    const auto unpadded = read_abr(sectioned_file({section("patt", Bytes(3, 0x38), false), samp}));
     ASSERT_TRUE(unpadded) << unpadded.error();
     EXPECT_EQ(unpadded->size(), 1u);
     // A "samp" section cut by the end of the file still gives what it holds.
     auto cut = sectioned_file({section(
         "samp", cat({samp_item("", sampled(1, 1, 8, 0, {1})), samp_item("", sampled(1, 1, 8, 0, {2}))}))});
     cut.erase(cut.end() - 4, cut.end()); // the padding and the last sample byte
-    const auto rc = read(cut);
+    const auto rc = read_abr(cut);
     ASSERT_TRUE(rc) << rc.error();
     EXPECT_EQ(rc->size(), 1u);
 }
@@ -442,7 +442,7 @@ TEST(ReadAbr, PresetsAreMatchedAndMapped) {
                              {"clVr", obj({{"H", doub(0.5)}})}});
     // Identifiers match with or without their leading "$"; the records are listed in the other order.
     const auto r =
-        read(sectioned_file({desc_section({{"Brsh", list({plain, full})}}),
+        read_abr(sectioned_file({desc_section({{"Brsh", list({plain, full})}}),
                              section("samp", cat({samp_item("$id-b", sampled(1, 1, 8, 0, {1})),
                                                   samp_item("id-a", sampled(1, 1, 8, 0, {2})),
                                                   samp_item("id-c", sampled(1, 1, 8, 0, {3}))}))}));
@@ -491,7 +491,7 @@ TEST(ReadAbr, PresetsByPositionAndFirstKeyWins) {
     const auto smp = section(
         "samp", cat({samp_item("", sampled(1, 1, 8, 0, {1})), samp_item("", sampled(1, 1, 8, 0, {2})),
                      samp_item("", sampled(1, 1, 8, 0, {3})), samp_item("", sampled(1, 1, 8, 0, {4}))}));
-    const auto r = read(
+    const auto r = read_abr(
         sectioned_file({desc_section({{"Brsh", list({no_id, two, three, W{}.raw("long").u32(3).b})}}), smp}));
     ASSERT_TRUE(r) << r.error();
     ASSERT_EQ(r->size(), 4u);
@@ -502,7 +502,7 @@ TEST(ReadAbr, PresetsByPositionAndFirstKeyWins) {
     EXPECT_FALSE((*r)[2].preset);
     EXPECT_FALSE((*r)[3].preset);
 
-    const auto r2 = read(sectioned_file({desc_section({{"Brsh", list({odd})}}), smp}));
+    const auto r2 = read_abr(sectioned_file({desc_section({{"Brsh", list({odd})}}), smp}));
     ASSERT_TRUE(r2) << r2.error();
     ASSERT_TRUE((*r2)[0].preset);
     EXPECT_FALSE((*r2)[0].preset->preset_name);
@@ -522,12 +522,12 @@ TEST(ReadAbr, BrokenDescriptorsCostOnlyThePresets) {
     };
     for (const auto& d : broken_descs) {
         // The broken section comes last, so it also replaces the good presets before it.
-        const auto r = read(sectioned_file({desc_section({{"Brsh", list({good})}}), d, smp}));
+        const auto r = read_abr(sectioned_file({desc_section({{"Brsh", list({good})}}), d, smp}));
         ASSERT_TRUE(r) << r.error();
         EXPECT_FALSE((*r)[0].preset);
         EXPECT_FALSE((*r)[0].name);
     }
-    const auto ok = read(sectioned_file(
+    const auto ok = read_abr(sectioned_file(
         {desc_section({{"Brsh", list({bad_type})}}), desc_section({{"Brsh", list({good})}}), smp}));
     ASSERT_TRUE(ok) << ok.error();
     EXPECT_EQ((*ok)[0].name, "Naam");

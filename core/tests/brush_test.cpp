@@ -28,7 +28,7 @@ std::string with_required(std::string_view extra) {
     return s + "}";
 }
 
-std::expected<BrushParams, std::string> read(std::string_view text) {
+std::expected<BrushParams, std::string> read_brush(std::string_view text) {
     return BrushParams::deserialize(parse(text));
 }
 
@@ -132,7 +132,7 @@ TEST(Json, PrettyWriterIndentsTwoSpacesPerLevel) {
 // Brush record
 
 TEST(BrushRecord, RequiredKeysOnlyGiveDefaults) {
-    auto p = read(with_required(""));
+    auto p = read_brush(with_required(""));
     ASSERT_TRUE(p) << p.error();
     EXPECT_EQ(*p, required_only());
     EXPECT_EQ(p->dilution, 1.0f);
@@ -156,7 +156,7 @@ TEST(BrushRecord, EveryRequiredKeyIsNamedWhenMissing) {
 }
 
 TEST(BrushRecord, UnknownAndCaseChangedKeysAreSkipped) {
-    auto p = read(with_required(R"("Key":"other","KEY":5,"extra":{"deep":[1,2]},"dual ":7)"));
+    auto p = read_brush(with_required(R"("Key":"other","KEY":5,"extra":{"deep":[1,2]},"dual ":7)"));
     ASSERT_TRUE(p) << p.error();
     EXPECT_EQ(*p, required_only());
     EXPECT_EQ(BrushParams::field_index("key"), 0u);
@@ -168,14 +168,14 @@ TEST(BrushRecord, UnknownAndCaseChangedKeysAreSkipped) {
 }
 
 TEST(BrushRecord, DuplicateKeyFails) {
-    auto p = read(with_required(R"("hardness":0.7)"));
+    auto p = read_brush(with_required(R"("hardness":0.7)"));
     ASSERT_FALSE(p);
     EXPECT_EQ(p.error(), "duplicate field `hardness`");
-    auto q = read(with_required(R"("dual":{"mode":1,"mode":2})"));
+    auto q = read_brush(with_required(R"("dual":{"mode":1,"mode":2})"));
     ASSERT_FALSE(q);
     EXPECT_EQ(q.error(), "duplicate field `mode`");
     // Unknown keys may repeat: they are skipped, not read.
-    EXPECT_TRUE(read(with_required(R"("x":1,"x":2)")));
+    EXPECT_TRUE(read_brush(with_required(R"("x":1,"x":2)")));
 }
 
 TEST(BrushRecord, ValueKinds) {
@@ -209,7 +209,7 @@ TEST(BrushRecord, ValueKinds) {
         {R"("dual":{"mode":1.5})", "invalid type: floating point `1.5`, expected u32"},
     };
     for (const Case& c : cases) {
-        auto p = read(with_required(c.extra));
+        auto p = read_brush(with_required(c.extra));
         if (*c.error == 0) {
             EXPECT_TRUE(p) << c.extra << ": " << p.error();
         } else {
@@ -217,8 +217,8 @@ TEST(BrushRecord, ValueKinds) {
             EXPECT_EQ(p.error(), c.error) << c.extra;
         }
     }
-    EXPECT_EQ(read(with_required(R"("spacing":1)")).error(), "duplicate field `spacing`");
-    auto p = read(with_required(R"("follow":1,"shape_count":2,"angle_offset":0.1)"));
+    EXPECT_EQ(read_brush(with_required(R"("spacing":1)")).error(), "duplicate field `spacing`");
+    auto p = read_brush(with_required(R"("follow":1,"shape_count":2,"angle_offset":0.1)"));
     ASSERT_TRUE(p);
     EXPECT_EQ(p->follow, 1.0f);
     EXPECT_EQ(p->shape_count, 2u);
@@ -229,7 +229,7 @@ TEST(BrushRecord, ValueKinds) {
 }
 
 TEST(BrushRecord, DualForms) {
-    auto empty = read(with_required(R"("dual":{})"));
+    auto empty = read_brush(with_required(R"("dual":{})"));
     ASSERT_TRUE(empty && empty->dual);
     EXPECT_EQ(*empty->dual, DualBrush{});
     EXPECT_EQ(empty->dual->hardness, 0.5f);
@@ -238,16 +238,16 @@ TEST(BrushRecord, DualForms) {
     EXPECT_EQ(empty->dual->shape_count, 1u);
     EXPECT_EQ(empty->dual->mode, 0u);
 
-    auto seq = read(with_required(R"("dual":["builtin:ster"])"));
+    auto seq = read_brush(with_required(R"("dual":["builtin:ster"])"));
     ASSERT_TRUE(seq && seq->dual);
     DualBrush want;
     want.tip = "builtin:ster";
     EXPECT_EQ(*seq->dual, want);
 
-    auto none = read(with_required(R"("dual":null)"));
+    auto none = read_brush(with_required(R"("dual":null)"));
     ASSERT_TRUE(none);
     EXPECT_FALSE(none->dual);
-    auto map = read(with_required(R"("dual":{"tip":"t","mode":3,"size_ratio":2,"other":1})"));
+    auto map = read_brush(with_required(R"("dual":{"tip":"t","mode":3,"size_ratio":2,"other":1})"));
     ASSERT_TRUE(map && map->dual);
     EXPECT_EQ(map->dual->tip, "t");
     EXPECT_EQ(map->dual->mode, 3u);
@@ -257,7 +257,7 @@ TEST(BrushRecord, DualForms) {
     EXPECT_EQ(brush::dual_mode(*none), std::nullopt);
     EXPECT_EQ(brush::dual_mode(*empty), brush::DualMode::Multiply);
     EXPECT_EQ(brush::dual_mode(*map), brush::DualMode::Threshold);
-    auto past = read(with_required(R"("dual":{"mode":9})"));
+    auto past = read_brush(with_required(R"("dual":{"mode":9})"));
     ASSERT_TRUE(past && past->dual);
     EXPECT_EQ(brush::dual_mode(*past), brush::DualMode::Threshold);
     auto again = BrushParams::deserialize(*past->serialize());

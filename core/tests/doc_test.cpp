@@ -139,7 +139,7 @@ std::string read_error(std::string_view text) {
 }
 
 // What the engine relies on in every record it is handed.
-void expect_sound(const DocMeta& m) {
+void expect_meta_sound(const DocMeta& m) {
     ASSERT_GE(m.width, 1u);
     ASSERT_LE(m.width, doc::MAX_SIDE);
     ASSERT_GE(m.height, 1u);
@@ -450,7 +450,7 @@ TEST(DocRepair, HostileFilesComeBackSound) {
         R"("vp1":[0,0],"vp2":[0,0]}})";
     auto m = doc::read_document_json(text);
     ASSERT_TRUE(m) << m.error();
-    expect_sound(*m);
+    expect_meta_sound(*m);
     ASSERT_EQ(m->layers.size(), 4u);
     EXPECT_EQ(m->layers[0].id, 1u);
     EXPECT_EQ(m->layers[1].id, 6u); // after the highest usable id, 5
@@ -477,7 +477,7 @@ TEST(DocRepair, HostileFilesComeBackSound) {
                 "\"layers\": [{\"id\": 4294967294, \"name\": \"b\", \"visible\": true, \"opacity\": -3, "
                 "\"blend\": \"add\", \"alpha_lock\": true},\n"));
     ASSERT_TRUE(full) << full.error();
-    expect_sound(*full);
+    expect_meta_sound(*full);
     EXPECT_EQ(full->layers[1].id, 1u);
     EXPECT_EQ(full->layers[0].opacity, 0.0f);
     EXPECT_EQ(full->next_layer_id, 4294967295u);
@@ -528,7 +528,7 @@ TEST(DocJson, DamagedCopiesNeverBreakTheReader) {
             return;
         }
         ++values;
-        expect_sound(*m);
+        expect_meta_sound(*m);
         const std::string once = doc::write_document_json(*m);
         auto again = doc::read_document_json(once);
         ASSERT_TRUE(again) << again.error();

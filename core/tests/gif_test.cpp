@@ -117,7 +117,7 @@ std::vector<uint8_t> lzw_decode(const Bytes& data, Frame& frame) {
     return out;
 }
 
-Parsed parse(const Bytes& b) {
+Parsed parse_gif(const Bytes& b) {
     Parsed p;
     std::size_t i = 0;
     auto need = [&](std::size_t n) {
@@ -269,7 +269,7 @@ TEST(GifWriter, EmptyAnimationIsHeaderTableLoopAndTrailer) {
     EXPECT_EQ(Bytes(b.begin(), b.begin() + 13),
               (Bytes{'G', 'I', 'F', '8', '9', 'a', 0x2C, 0x01, 2, 0, 0xF7, 0, 0}));
     EXPECT_EQ(Bytes(b.begin() + 16, b.begin() + 19), (Bytes{9, 8, 7}));
-    const Parsed p = parse(b);
+    const Parsed p = parse_gif(b);
     EXPECT_EQ(p.palette, pal);
     EXPECT_TRUE(p.frames.empty());
 }
@@ -289,7 +289,7 @@ TEST(GifWriter, SmallestFramesByteForByte) {
 TEST(GifWriter, DelaysBelowTwoHundredthsBecomeOne) {
     for (auto [delay, want] :
          {std::pair<uint16_t, uint16_t>{0, 1}, {1, 1}, {2, 2}, {12, 12}, {65535, 65535}}) {
-        const Parsed p = parse(one_frame_file(2, 1, gif::Palette{}, Bytes(8, 0), delay));
+        const Parsed p = parse_gif(one_frame_file(2, 1, gif::Palette{}, Bytes(8, 0), delay));
         ASSERT_EQ(p.frames.size(), 1u);
         EXPECT_EQ(p.frames[0].delay, want) << delay;
     }
@@ -318,7 +318,7 @@ TEST(GifWriter, NearestColourIsWeightedAndFirstFoundIsKept) {
         const Case& c = cases[n];
         gif::Palette pal{};
         std::copy(c.entries.begin(), c.entries.end(), pal.begin());
-        const Parsed p = parse(one_frame_file(1, 1, pal, {c.pixel[0], c.pixel[1], c.pixel[2], 255}));
+        const Parsed p = parse_gif(one_frame_file(1, 1, pal, {c.pixel[0], c.pixel[1], c.pixel[2], 255}));
         ASSERT_EQ(p.frames.size(), 1u);
         EXPECT_EQ(p.frames[0].indices, std::vector<uint8_t>{c.want}) << "case " << n;
     }
@@ -330,7 +330,7 @@ TEST(GifWriter, NearestColourIsWeightedAndFirstFoundIsKept) {
     GifWriter g(2, 1, pal, 5);
     g.add_frame(Bytes{8, 0, 0, 255, 15, 0, 0, 255});
     g.add_frame(Bytes{15, 0, 0, 0, 15, 7, 7, 0}); // alpha plays no part
-    const Parsed p = parse(std::move(g).finish());
+    const Parsed p = parse_gif(std::move(g).finish());
     ASSERT_EQ(p.frames.size(), 2u);
     EXPECT_EQ(p.frames[0].indices, (std::vector<uint8_t>{0, 0}));
     EXPECT_EQ(p.frames[1].indices, (std::vector<uint8_t>{0, 0}));
@@ -361,7 +361,7 @@ TEST(GifWriter, LzwWidthChangesAndTableResetsDecode) {
         std::vector<uint8_t> idx(std::size_t{c.w} * c.h);
         for (std::size_t k = 0; k < idx.size(); ++k)
             idx[k] = static_cast<uint8_t>(hash::lowbias32(static_cast<uint32_t>(k) * 31 + c.salt) % c.levels);
-        const Parsed p = parse(one_frame_file(c.w, c.h, pal, frame_of(pal, idx)));
+        const Parsed p = parse_gif(one_frame_file(c.w, c.h, pal, frame_of(pal, idx)));
         ASSERT_EQ(p.frames.size(), 1u) << c.what;
         EXPECT_TRUE(p.frames[0].indices == idx) << c.what;
         EXPECT_EQ(p.frames[0].clears > 0, c.expect_clears) << c.what;

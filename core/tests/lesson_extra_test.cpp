@@ -19,16 +19,16 @@ namespace {
 using lesson::Lesson;
 using lesson::Stroke;
 
-const std::vector<Lesson>& catalogue() {
+const std::vector<Lesson>& extra_catalogue() {
     static const std::vector<Lesson> all = lesson::all_lessons();
     return all;
 }
 
 const std::vector<Stroke>& guides(std::size_t lesson, std::size_t step) {
-    return catalogue().at(lesson).steps.at(step).guides;
+    return extra_catalogue().at(lesson).steps.at(step).guides;
 }
 
-bool near(Vec2 p, Vec2 q, float tol) {
+bool near_point(Vec2 p, Vec2 q, float tol) {
     return std::fabs(p.x - q.x) <= tol && std::fabs(p.y - q.y) <= tol;
 }
 
@@ -57,7 +57,7 @@ lesson::Polygon almond(const Stroke& upper, const Stroke& lower) {
 } // namespace
 
 TEST(ExtraLessons, StepCountsLightStepsAndNoPlaceholder) {
-    const std::vector<Lesson>& all = catalogue();
+    const std::vector<Lesson>& all = extra_catalogue();
     ASSERT_EQ(all.size(), 66u);
     static constexpr std::array<std::size_t, 46> STEPS{
         4, 4, 5, 4, 6, 6, 6, 5, 5, 6, 5, 6, 6, 6, 6, // warm-ups to animals
@@ -176,16 +176,16 @@ TEST(ExtraLessons, StrokeCountsAndLandmarks) {
         if (m.points != 0) {
             EXPECT_EQ(s.size(), m.points) << where;
         }
-        EXPECT_TRUE(near(s.front(), m.front, 0.01f)) << where << " " << s.front().x << "," << s.front().y;
+        EXPECT_TRUE(near_point(s.front(), m.front, 0.01f)) << where << " " << s.front().x << "," << s.front().y;
         if (m.back.x != m.front.x || m.points != 0) {
-            EXPECT_TRUE(near(s.back(), m.back, 0.05f)) << where << " " << s.back().x << "," << s.back().y;
+            EXPECT_TRUE(near_point(s.back(), m.back, 0.05f)) << where << " " << s.back().x << "," << s.back().y;
         }
     }
     // Figure to lettering: every point inside the margins of those lessons, and 309 strokes of a
     // fixed shape beside the computed groups (clipped arm, hatching, letter shadows, slats).
     std::size_t fixed = 0;
     for (std::size_t i = 52; i <= 62; ++i)
-        for (std::size_t s = 0; s < catalogue()[i].steps.size(); ++s) {
+        for (std::size_t s = 0; s < extra_catalogue()[i].steps.size(); ++s) {
             const std::vector<Stroke>& g = guides(i, s);
             EXPECT_EQ(points_failing(
                           g, [](Vec2 p) { return p.x >= 64.6f && p.x <= 930 && p.y >= 100 && p.y <= 930; }),
@@ -204,10 +204,10 @@ TEST(ExtraLessons, StrokeCountsAndLandmarks) {
         EXPECT_NEAR(l[1].y, 858, 0.01f);
     }
     const std::vector<Stroke>& sun = guides(36, 1);
-    EXPECT_TRUE(near(sun[0][18], {500, 410}, 0.01f));
+    EXPECT_TRUE(near_point(sun[0][18], {500, 410}, 0.01f));
     const Stroke& shadow = guides(25, 5)[0];
     EXPECT_TRUE(
-        near(*std::max_element(shadow.begin(), shadow.end(), [](Vec2 a, Vec2 b) { return a.y < b.y; }),
+        near_point(*std::max_element(shadow.begin(), shadow.end(), [](Vec2 a, Vec2 b) { return a.y < b.y; }),
              {590, 810}, 0.5f));
     // The gradient: 18 lines that crowd together to the right.
     const std::vector<Stroke>& gradient = guides(22, 4);

@@ -65,7 +65,7 @@ std::vector<Stroke> on_canvas(const Lesson& l, std::size_t step) {
     return lesson::map_guides(l.steps[step].guides, CANVAS_W, CANVAS_H);
 }
 
-float length(const Stroke& s) {
+float stroke_length(const Stroke& s) {
     float n = 0;
     for (std::size_t i = 1; i < s.size(); ++i)
         n += std::hypot(s[i].x - s[i - 1].x, s[i].y - s[i - 1].y);
@@ -74,7 +74,7 @@ float length(const Stroke& s) {
 
 // The first `share` of a stroke's length.
 Stroke prefix(const Stroke& s, float share) {
-    float left = length(s) * share;
+    float left = stroke_length(s) * share;
     Stroke out{s.front()};
     for (std::size_t i = 1; i < s.size() && left > 0; ++i) {
         const float seg = std::hypot(s[i].x - s[i - 1].x, s[i].y - s[i - 1].y);
@@ -219,7 +219,7 @@ TEST(LessonScore, GradesOnEitherSideOfTheThresholds) {
         const Stroke& outline = c.step == 0 ? front : back;
         Drawing d;
         d.stroke(prefix(outline, c.traced));
-        if (c.stray > 0) d.stroke(scribble(length(outline) * c.stray));
+        if (c.stray > 0) d.stroke(scribble(stroke_length(outline) * c.stray));
         const StepScore s = score(cube, c.step, d);
         EXPECT_GE(s.coverage, c.cov_lo) << c.what;
         EXPECT_LT(s.coverage, c.cov_hi + 1e-6f) << c.what;

@@ -48,7 +48,7 @@ Bytes unpack(const Bytes& in) {
     return out;
 }
 
-Bytes write(uint32_t w, uint32_t h, const std::vector<PsdLayer>& layers, const Bytes& flat) {
+Bytes write_psd(uint32_t w, uint32_t h, const std::vector<PsdLayer>& layers, const Bytes& flat) {
     auto r = psd::write_psd(w, h, layers, flat);
     EXPECT_TRUE(r.has_value()) << r.error();
     return r ? *r : Bytes{};
@@ -167,7 +167,7 @@ TEST(WritePsd, TheSameBytesHoweverThePiecesAreRun) {
     std::vector<PsdLayer> layers;
     for (const Bytes& p : px)
         layers.push_back(PsdLayer{"l", p, 1.0f, BlendMode::Normal, true, false});
-    const Bytes serial = write(w, h, layers, px[3]);
+    const Bytes serial = write_psd(w, h, layers, px[3]);
     const auto backwards = [](std::size_t n, const std::function<void(std::size_t)>& body) {
         for (std::size_t i = n; i-- > 0;)
             body(i);
@@ -186,7 +186,7 @@ TEST(WritePsd, TheSameBytesHoweverThePiecesAreRun) {
 }
 
 TEST(WritePsd, NoLayersIsTheWholeFileByteForByte) {
-    const Bytes file = write(1, 1, {}, {10, 20, 30, 40});
+    const Bytes file = write_psd(1, 1, {}, {10, 20, 30, 40});
     const Bytes want{
         '8', 'B', 'P', 'S', 0, 1,  0, 0,  0, 0, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0, 3, // header
         0,   0,   0,   0,   0, 0,  0, 0,                          // two empty sections
@@ -205,7 +205,7 @@ TEST(WritePsd, SinglePixelLayerRecordAndChannels) {
     px[at] = 11, px[at + 1] = 22, px[at + 2] = 33, px[at + 3] = 200;
     px[0] = 99; // colour without alpha is not a visible pixel
     const Bytes file =
-        write(w, h, {PsdLayer{"", px, 1.0f, BlendMode::Normal, true, false}}, Bytes(w * h * 4, 255));
+        write_psd(w, h, {PsdLayer{"", px, 1.0f, BlendMode::Normal, true, false}}, Bytes(w * h * 4, 255));
 
     EXPECT_EQ(be16(file, 42), 0xFFFF); // -1 layers
     EXPECT_EQ(be32(file, RECORD), 7u);
@@ -234,7 +234,7 @@ TEST(WritePsd, TransparentLayerHasNoBoundsAndRawEmptyChannels) {
     for (std::size_t i = 3; i < px.size(); i += 4)
         px[i] = 0;
     const Bytes file =
-        write(3, 2, {PsdLayer{"", px, 1.0f, BlendMode::Normal, true, false}}, Bytes(3 * 2 * 4, 0));
+        write_psd(3, 2, {PsdLayer{"", px, 1.0f, BlendMode::Normal, true, false}}, Bytes(3 * 2 * 4, 0));
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(be32(file, RECORD + 4 * k), 0u);
     for (int c = 0; c < 4; ++c)
@@ -246,7 +246,7 @@ TEST(WritePsd, TransparentLayerHasNoBoundsAndRawEmptyChannels) {
 TEST(WritePsd, LayerInformationIsPaddedToFourBytes) {
     // Channels of 6, 7, 6 and 6 bytes: count 2 + record 86 + 25 = 113, padded to 116.
     const Bytes px{1, 5, 5, 255, 2, 5, 5, 255};
-    const Bytes file = write(2, 1, {PsdLayer{"", px}}, px);
+    const Bytes file = write_psd(2, 1, {PsdLayer{"", px}}, px);
     EXPECT_EQ(be32(file, RECORD + 20), 6u);
     EXPECT_EQ(be32(file, RECORD + 26), 7u);
     EXPECT_EQ(be32(file, 38), 116u);
@@ -269,7 +269,7 @@ TEST(WritePsd, OpacityClippingAndVisibilityBytes) {
     const Bytes px{1, 2, 3, 4};
     for (const Case& c : cases) {
         const Bytes file =
-            write(1, 1, {PsdLayer{"x", px, c.opacity, BlendMode::Screen, c.visible, c.clip}}, px);
+            write_psd(1, 1, {PsdLayer{"x", px, c.opacity, BlendMode::Screen, c.visible, c.clip}}, px);
         EXPECT_EQ(slice(file, RECORD + 46, 8),
                   (Bytes{'s', 'c', 'r', 'n', c.want[0], c.want[1], c.want[2], c.want[3]}))
             << c.opacity;
@@ -300,7 +300,7 @@ TEST(WritePsd, PascalAndUnicodeNames) {
     };
     const Bytes px{1, 2, 3, 4};
     for (const Case& c : cases) {
-        const Bytes file = write(1, 1, {PsdLayer{c.name, px, 1.0f, BlendMode::Normal, true, false}}, px);
+        const Bytes file = write_psd(1, 1, {PsdLayer{c.name, px, 1.0f, BlendMode::Normal, true, false}}, px);
         const std::size_t name_at = RECORD + 66;
         EXPECT_EQ(slice(file, name_at, c.pascal.size()), c.pascal);
         const std::size_t block = name_at + c.pascal.size();
@@ -469,7 +469,7 @@ TEST(WritePsdReader, SixtyFourLayersOpenWithEveryPropertyAndPixel) {
         flat[k] = k % 4 == 3 ? 255 : static_cast<uint8_t>(k * 37);
 
     TempDir dir;
-    const ReadPsd got = read_with_psd_tools(dir, write(w, h, layers, flat));
+    const ReadPsd got = read_with_psd_tools(dir, write_psd(w, h, layers, flat));
     EXPECT_EQ(got.width, 7);
     EXPECT_EQ(got.height, 5);
     ASSERT_EQ(got.layers.size(), static_cast<std::size_t>(n));
@@ -511,7 +511,7 @@ TEST(WritePsdReader, ExtremeShapesOpen) {
         const Bytes clear(px.size(), 0);
         const std::vector<PsdLayer> layers{PsdLayer{"ruis", px}, PsdLayer{"leeg", clear}};
         TempDir dir;
-        const ReadPsd got = read_with_psd_tools(dir, write(c.w, c.h, layers, flat));
+        const ReadPsd got = read_with_psd_tools(dir, write_psd(c.w, c.h, layers, flat));
         EXPECT_EQ(got.width, static_cast<int>(c.w));
         EXPECT_EQ(got.height, static_cast<int>(c.h));
         ASSERT_EQ(got.layers.size(), 2u);
@@ -523,7 +523,7 @@ TEST(WritePsdReader, ExtremeShapesOpen) {
     Bytes grey(36, 9);
     for (std::size_t k = 3; k < grey.size(); k += 4)
         grey[k] = 255;
-    const ReadPsd none = read_with_psd_tools(dir, write(3, 3, {}, grey));
+    const ReadPsd none = read_with_psd_tools(dir, write_psd(3, 3, {}, grey));
     EXPECT_EQ(none.width, 3);
     EXPECT_EQ(none.layers.size(), 0u);
     EXPECT_EQ(none.flat, hex(grey));

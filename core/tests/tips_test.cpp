@@ -10,7 +10,7 @@
 
 namespace {
 
-uint8_t at(const tips::TipMask& m, int x, int y) {
+uint8_t tip_at(const tips::TipMask& m, int x, int y) {
     return m[static_cast<std::size_t>(y) * tips::TIP_SIZE + x];
 }
 
@@ -49,12 +49,12 @@ TEST(BuiltinTip, UnknownIdsGiveNothing) {
 
 TEST(BuiltinTip, CentreAndCornerRules) {
     for (auto id : {"builtin:bloem", "builtin:hart", "builtin:ster"})
-        EXPECT_EQ(at(tip(id), 128, 128), 255) << id;
+        EXPECT_EQ(tip_at(tip(id), 128, 128), 255) << id;
     for (auto name : {"spons", "krijt", "blad", "korrel", "plat", "ster", "hart", "bloem", "raster", "pastel",
                       "vlek", "arcering", "steen"}) {
         const auto m = tip(std::string("builtin:") + name);
         for (auto [x, y] : {std::pair{0, 0}, {255, 0}, {0, 255}, {255, 255}})
-            EXPECT_EQ(at(m, x, y), 0) << name;
+            EXPECT_EQ(tip_at(m, x, y), 0) << name;
     }
 }
 
@@ -80,20 +80,20 @@ TEST(BuiltinTip, BytesMatchTheRecordedTips) {
 
 TEST(BuiltinTip, OutlinesSitWhereTheyShould) {
     const auto ster = tip("builtin:ster");
-    EXPECT_GT(at(ster, 128, 24), 0); // top point reaches up to y = 19.68
-    EXPECT_EQ(at(ster, 128, 18), 0);
+    EXPECT_GT(tip_at(ster, 128, 24), 0); // top point reaches up to y = 19.68
+    EXPECT_EQ(tip_at(ster, 128, 18), 0);
     const auto hart = tip("builtin:hart");
-    EXPECT_EQ(at(hart, 128, 215), 255); // points down, tip at y = 225.5
-    EXPECT_EQ(at(hart, 128, 227), 0);
-    EXPECT_EQ(at(hart, 128, 48), 0); // the notch between the lobes
-    EXPECT_EQ(at(hart, 128, 56), 255);
+    EXPECT_EQ(tip_at(hart, 128, 215), 255); // points down, tip at y = 225.5
+    EXPECT_EQ(tip_at(hart, 128, 227), 0);
+    EXPECT_EQ(tip_at(hart, 128, 48), 0); // the notch between the lobes
+    EXPECT_EQ(tip_at(hart, 128, 56), 255);
     const auto bloem = tip("builtin:bloem");
-    EXPECT_EQ(at(bloem, 128, 12), 255); // first petal straight up, tip radius 117.76
-    EXPECT_EQ(at(bloem, 128, 8), 0);
+    EXPECT_EQ(tip_at(bloem, 128, 12), 255); // first petal straight up, tip radius 117.76
+    EXPECT_EQ(tip_at(bloem, 128, 8), 0);
     const auto borstel = tip("builtin:borstel"); // a vertical column
     for (int y = 0; y < 256; ++y)
         for (int x : {0, 90, 166, 255})
-            ASSERT_EQ(at(borstel, x, y), 0) << x << "," << y;
+            ASSERT_EQ(tip_at(borstel, x, y), 0) << x << "," << y;
 }
 
 TEST(BuiltinTip, VlekSaturatesInsteadOfWrapping) {
@@ -104,7 +104,7 @@ TEST(BuiltinTip, VlekSaturatesInsteadOfWrapping) {
     int wrapped = 0;
     for (int y = 1; y < 255; ++y)
         for (int x = 1; x < 255; ++x)
-            if (at(m, x, y) < 40 && at(m, x - 1, y) == 255 && at(m, x + 1, y) == 255) ++wrapped;
+            if (tip_at(m, x, y) < 40 && tip_at(m, x - 1, y) == 255 && tip_at(m, x + 1, y) == 255) ++wrapped;
     EXPECT_EQ(wrapped, 0);
 }
 
@@ -148,7 +148,7 @@ TEST(TipFromImage, OnePixelFillsTheFittedSquare) {
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
             const bool inside = x >= 5 && x <= 250 && y >= 5 && y <= 250;
-            ASSERT_EQ(at(m, x, y), inside ? 200 : 0) << x << "," << y;
+            ASSERT_EQ(tip_at(m, x, y), inside ? 200 : 0) << x << "," << y;
         }
 }
 
@@ -161,23 +161,23 @@ TEST(TipFromImage, WidePictureIsCentredAndKeepsItsOrientation) {
     const auto m = tips::tip_from_image(pic, 200, 100);
     // 245.76 across from column 5, 122.88 down centred: rows 67 … 188.
     for (int y : {66, 189})
-        EXPECT_EQ(at(m, 128, y), 0) << y;
+        EXPECT_EQ(tip_at(m, 128, y), 0) << y;
     for (int y : {67, 128, 188}) {
-        EXPECT_EQ(at(m, 4, y), 0);
-        EXPECT_EQ(at(m, 5, y), 10);
-        EXPECT_EQ(at(m, 120, y), 10);
-        EXPECT_EQ(at(m, 135, y), 250);
-        EXPECT_EQ(at(m, 250, y), 250);
-        EXPECT_EQ(at(m, 251, y), 0);
+        EXPECT_EQ(tip_at(m, 4, y), 0);
+        EXPECT_EQ(tip_at(m, 5, y), 10);
+        EXPECT_EQ(tip_at(m, 120, y), 10);
+        EXPECT_EQ(tip_at(m, 135, y), 250);
+        EXPECT_EQ(tip_at(m, 250, y), 250);
+        EXPECT_EQ(tip_at(m, 251, y), 0);
     }
     // And upright: a tall picture with a dark top row stays dark at the top.
     std::vector<uint8_t> tall(3 * 30, 180);
     for (int x = 0; x < 3; ++x)
         tall[x] = 0;
     const auto t = tips::tip_from_image(tall, 3, 30);
-    EXPECT_EQ(at(t, 128, 6), 0);
-    EXPECT_EQ(at(t, 128, 20), 180);
-    EXPECT_EQ(at(t, 128, 249), 180);
+    EXPECT_EQ(tip_at(t, 128, 6), 0);
+    EXPECT_EQ(tip_at(t, 128, 20), 180);
+    EXPECT_EQ(tip_at(t, 128, 249), 180);
 }
 
 TEST(TipFromImage, AveragesStayWithinThePictureRange) {
@@ -205,7 +205,7 @@ TEST(TipFromImage, LargePicturesTakeSixteenSamplesPerAxis) {
     std::fill(pic.begin() + std::ptrdiff_t{2008} * side, pic.end(), uint8_t{255});
     const auto m = tips::tip_from_image(pic, side, side);
     for (int x : {10, 128, 245})
-        EXPECT_EQ(at(m, x, 128), 127) << x;
+        EXPECT_EQ(tip_at(m, x, 128), 127) << x;
 }
 
 TEST(TipFromImage, PicturesWithoutPixelsGiveAnEmptyTip) {

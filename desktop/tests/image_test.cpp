@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "solid_image.h"
 #include "temp_dir.h"
 #include "tool_run.h"
 #include "upscale.h"
@@ -30,13 +31,6 @@ std::array<uint8_t, 4> pixel(const RgbaImage& img, uint32_t x, uint32_t y) {
                    << ") want (" << int(want[0]) << "," << int(want[1]) << "," << int(want[2]) << ","
                    << int(want[3]) << ")";
     return ::testing::AssertionSuccess();
-}
-
-RgbaImage solid(uint32_t w, uint32_t h, std::array<uint8_t, 4> c) {
-    RgbaImage img{w, h, std::vector<uint8_t>(std::size_t{w} * h * 4)};
-    for (std::size_t i = 0; i < img.pixels.size(); i += 4)
-        std::memcpy(img.pixels.data() + i, c.data(), 4);
-    return img;
 }
 
 std::vector<uint8_t> small_jpeg() {

@@ -6,6 +6,7 @@
 
 #include "gui_test_context.h"
 #include "image.h"
+#include "solid_image.h"
 #include "temp_dir.h"
 #include "tool_run.h"
 #include "ui.h"
@@ -13,13 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-RgbaImage solid(uint32_t w, uint32_t h, std::array<uint8_t, 4> c) {
-    RgbaImage img{w, h, std::vector<uint8_t>(std::size_t{w} * h * 4)};
-    for (std::size_t i = 0; i < img.pixels.size(); i += 4)
-        std::memcpy(img.pixels.data() + i, c.data(), 4);
-    return img;
-}
 
 void write_bytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
     write_file(p, std::string(bytes.begin(), bytes.end()));

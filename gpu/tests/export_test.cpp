@@ -15,7 +15,7 @@ using Rgba = std::array<uint8_t, 4>;
 
 namespace {
 
-const gpu::Texture& texture(const Engine& e, uint32_t id) {
+const gpu::Texture& layer_texture(const Engine& e, uint32_t id) {
     return e.drawing.doc->layers[e.drawing.doc->meta.layer_index(id).value()].texture.texture;
 }
 
@@ -23,7 +23,7 @@ LayerMeta& meta_of(Engine& e, uint32_t id) {
     return e.drawing.doc->meta.layers[e.drawing.doc->meta.layer_index(id).value()];
 }
 
-Bytes filled(uint32_t w, uint32_t h, Rgba px) {
+Bytes filled_px(uint32_t w, uint32_t h, Rgba px) {
     Bytes v(size_t{w} * h * 4);
     for (size_t i = 0; i < v.size(); i += 4)
         std::copy(px.begin(), px.end(), v.begin() + i);
@@ -38,8 +38,8 @@ Bytes halves(uint32_t w, uint32_t h, uint32_t cols, Rgba left, Rgba right) {
     return v;
 }
 
-void paint(Engine& e, uint32_t id, const Bytes& px) {
-    fixture::upload(e, texture(e, id), px);
+void paint_layer(Engine& e, uint32_t id, const Bytes& px) {
+    fixture::upload(e, layer_texture(e, id), px);
 }
 
 RgbaImage decode(const Bytes& png) {
@@ -118,7 +118,7 @@ bool same_view(const engine::FrameView& a, const engine::FrameView& b) {
            a.follow_active == b.follow_active && a.mode == b.mode;
 }
 
-BrushParams hard_brush() {
+BrushParams export_brush() {
     BrushParams b = *brush::preset_by_key("round_hard");
     b.taper_start = b.taper_end = 0.0f;
     b.jitter_size = b.jitter_angle = b.jitter_flow = b.scatter = 0.0f;
@@ -127,7 +127,7 @@ BrushParams hard_brush() {
 
 void open_stroke(Engine& e) {
     Rgb c{0.0f, 0.0f, 0.0f};
-    e.begin_stroke(hard_brush(), 4.0f, 1.0f, c, false, 0.0f, 1.0f, true);
+    e.begin_stroke(export_brush(), 4.0f, 1.0f, c, false, 0.0f, 1.0f, true);
     ASSERT_TRUE(e.drawing.stroke.has_value());
     e.stroke_points(std::vector<float>{2, 2, 1, 0, 0, 0, 12, 2, 1, 0, 0, 16});
 }
@@ -141,7 +141,7 @@ TEST(Export, AnOnlyPrivateLayerIsLeftOutAndComesBackUnchanged) {
         Engine& e = drawing(16, 8, 1);
         e.drawing.doc->meta.background_visible = true;
         e.drawing.doc->meta.background = {0.2f, 0.4f, 0.6f};
-        paint(e, 1, filled(16, 8, {200, 0, 0, 255}));
+        paint_layer(e, 1, filled_px(16, 8, {200, 0, 0, 255}));
         meta_of(e, 1).private_ = true;
         e.drawing.doc->modified = was_modified;
         const Rgba bg{51, 102, 153, 255};
@@ -150,23 +150,23 @@ TEST(Export, AnOnlyPrivateLayerIsLeftOutAndComesBackUnchanged) {
         const RgbaImage img = decode(png);
         EXPECT_EQ(img.width, 16u);
         EXPECT_EQ(img.height, 8u);
-        EXPECT_EQ(img.pixels, filled(16, 8, bg));
+        EXPECT_EQ(img.pixels, filled_px(16, 8, bg));
         const std::vector<PsdEntry> psd = read_psd(e.export_psd().value());
         ASSERT_EQ(names(psd), std::vector<std::string>{"Achtergrond"});
-        EXPECT_EQ(psd[0].pixels, filled(16, 8, bg));
+        EXPECT_EQ(psd[0].pixels, filled_px(16, 8, bg));
         const DownscaledImage thumb = e.thumbnail(4).value();
-        EXPECT_EQ(thumb.pixels, filled(4, 2, bg));
+        EXPECT_EQ(thumb.pixels, filled_px(4, 2, bg));
 
         EXPECT_TRUE(meta_of(e, 1).visible);
         EXPECT_EQ(e.drawing.doc->modified, was_modified);
         EXPECT_TRUE(e.drawing.doc->undo.history.empty());
         // What the screen shows next has the layer again.
         e.ensure_composite();
-        EXPECT_EQ(fixture::read(e, e.drawing.doc->flat.texture), filled(16, 8, {200, 0, 0, 255}));
+        EXPECT_EQ(fixture::read(e, e.drawing.doc->flat.texture), filled_px(16, 8, {200, 0, 0, 255}));
     }
     TempDir dir;
     Engine& e = drawing(16, 8, 1);
-    paint(e, 1, halves(16, 8, 5, {100, 50, 0, 128}, {0, 0, 0, 0}));
+    paint_layer(e, 1, halves(16, 8, 5, {100, 50, 0, 128}, {0, 0, 0, 0}));
     const Bytes png = e.export_png().value();
     expect_pngcheck(dir, png, "export.png");
     EXPECT_EQ(decode(png).pixels, halves(16, 8, 5, {199, 100, 0, 128}, {0, 0, 0, 0})); // straight alpha
@@ -179,7 +179,7 @@ TEST(Export, PsdLeavesOutPrivateLayersTheirClipsAndMasksAndBakesTheLowerMask) {
                                        "Geheim", "Papier", "Masker",    "Masker2"};
     for (uint32_t id = 1; id <= 8; ++id) {
         meta_of(e, id).name = layer_names[id - 1];
-        paint(e, id, filled(w, h, {static_cast<uint8_t>(id * 20), 0, 0, 255}));
+        paint_layer(e, id, filled_px(w, h, {static_cast<uint8_t>(id * 20), 0, 0, 255}));
     }
     meta_of(e, 1).private_ = true; // visible and private: hidden for the export
     meta_of(e, 2).clip = true;     // clipped to the private base
@@ -187,18 +187,18 @@ TEST(Export, PsdLeavesOutPrivateLayersTheirClipsAndMasksAndBakesTheLowerMask) {
     meta_of(e, 4).clip = true;     // clipped to the hidden base: written
     meta_of(e, 5).private_ = true;
     meta_of(e, 5).visible = false; // already hidden: left alone
-    paint(e, 6, filled(w, h, {10, 200, 30, 255}));
+    paint_layer(e, 6, filled_px(w, h, {10, 200, 30, 255}));
     meta_of(e, 7).mask = true;
-    paint(e, 7, halves(w, h, 3, {0, 0, 0, 255}, {0, 0, 0, 0}));
+    paint_layer(e, 7, halves(w, h, 3, {0, 0, 0, 255}, {0, 0, 0, 0}));
     meta_of(e, 8).mask = true; // a mask on a mask is not applied
-    paint(e, 8, filled(w, h, {0, 0, 0, 255}));
+    paint_layer(e, 8, filled_px(w, h, {0, 0, 0, 255}));
 
     const std::vector<PsdEntry> psd = read_psd(e.export_psd().value());
     ASSERT_EQ(names(psd), (std::vector<std::string>{"Verborgen", "Knip2", "Papier"}));
     EXPECT_FALSE(psd[0].visible);
     EXPECT_TRUE(psd[1].clip);
     EXPECT_FALSE(psd[2].clip);
-    EXPECT_EQ(psd[0].pixels, filled(w, h, {60, 0, 0, 255}));
+    EXPECT_EQ(psd[0].pixels, filled_px(w, h, {60, 0, 0, 255}));
     for (uint32_t i = 0; i < w * h; ++i)
         EXPECT_EQ(psd[2].pixels[i * 4 + 3], i % w < 3 ? 0 : 255) << i;
     EXPECT_EQ(psd[2].pixels[4 * 4 + 1], 200);
@@ -233,7 +233,7 @@ TEST(Export, ThumbnailScalesDownOnlyAndStaysPremultiplied) {
         uint32_t n, w, h;
     };
     Engine& e = drawing(40, 20, 1);
-    paint(e, 1, filled(40, 20, {100, 0, 0, 128}));
+    paint_layer(e, 1, filled_px(40, 20, {100, 0, 0, 128}));
     for (const Case c :
          {Case{10, 10, 5}, Case{100, 40, 20}, Case{40, 40, 20}, Case{0, 1, 1}, Case{3, 3, 2}}) {
         const DownscaledImage t = e.thumbnail(c.n).value();
@@ -251,7 +251,7 @@ TEST(Export, ThumbnailScalesDownOnlyAndStaysPremultiplied) {
 
 TEST(Export, ThumbnailShowsAnEditChangedSinceTheLastFrame) {
     Engine& e = drawing(8, 8, 1);
-    paint(e, 1, filled(8, 8, {40, 40, 40, 255}));
+    paint_layer(e, 1, filled_px(8, 8, {40, 40, 40, 255}));
     ASSERT_TRUE(e.begin_adjust(engine::AdjustKind::HueSaturationBrightness));
     e.ensure_composite();                          // as a frame would
     e.set_adjust_params({0.0f, 0.0f, 1.0f, 0.0f}); // all the way to white, no frame since
@@ -265,8 +265,8 @@ TEST(Export, ThumbnailShowsAnEditChangedSinceTheLastFrame) {
 
 TEST(Export, AllLayersExportsShowEveryFrameAndPutTheFrameViewBack) {
     Engine& e = drawing(8, 4, 2);
-    paint(e, 1, halves(8, 4, 4, {0, 0, 255, 255}, {0, 0, 0, 0}));
-    paint(e, 2, halves(8, 4, 4, {0, 0, 0, 0}, {0, 255, 0, 255}));
+    paint_layer(e, 1, halves(8, 4, 4, {0, 0, 255, 255}, {0, 0, 0, 0}));
+    paint_layer(e, 2, halves(8, 4, 4, {0, 0, 0, 0}, {0, 255, 0, 255}));
     const engine::FrameView fv{1, 1, 0, 0.25f, false, true, engine::FrameViewMode::ColouredOnion};
     e.display.frame_view = fv;
     e.drawing.doc->meta.active_layer = 2;
@@ -292,15 +292,15 @@ const Rgba GREEN_STRAIGHT{0, 255, 0, 128}, GREEN_ON_WHITE{127, 255, 127, 255};
 // holds 0, 2, 0.
 Engine& three_frames() {
     Engine& e = drawing(12, 4, 3);
-    paint(e, 1, filled(12, 4, RED));
-    paint(e, 2, filled(12, 4, GREEN));
-    paint(e, 3, filled(12, 4, BLUE));
+    paint_layer(e, 1, filled_px(12, 4, RED));
+    paint_layer(e, 2, filled_px(12, 4, GREEN));
+    paint_layer(e, 3, filled_px(12, 4, BLUE));
     meta_of(e, 2).hold = 2;
     return e;
 }
 
-Bytes frame(Rgba c) {
-    return filled(12, 4, c);
+Bytes frame_px(Rgba c) {
+    return filled_px(12, 4, c);
 }
 
 int worst_difference(const Bytes& a, const Bytes& b) {
@@ -339,10 +339,10 @@ Gif read_gif(const Bytes& file, uint32_t w, uint32_t h) {
 TEST(Animation, HeldFramesRepeatInTheHistogramTheGifAndThePngs) {
     Engine& e = three_frames();
     const engine::FrameView before = e.display.frame_view;
-    const std::vector<Bytes> straight = {frame(RED), frame(GREEN_STRAIGHT), frame(GREEN_STRAIGHT),
-                                         frame(GREEN_STRAIGHT), frame(BLUE)};
-    const std::vector<Bytes> on_white = {frame(RED), frame(GREEN_ON_WHITE), frame(GREEN_ON_WHITE),
-                                         frame(GREEN_ON_WHITE), frame(BLUE)};
+    const std::vector<Bytes> straight = {frame_px(RED), frame_px(GREEN_STRAIGHT), frame_px(GREEN_STRAIGHT),
+                                         frame_px(GREEN_STRAIGHT), frame_px(BLUE)};
+    const std::vector<Bytes> on_white = {frame_px(RED), frame_px(GREEN_ON_WHITE), frame_px(GREEN_ON_WHITE),
+                                         frame_px(GREEN_ON_WHITE), frame_px(BLUE)};
 
     std::vector<uint32_t> hist(gif::HISTOGRAM_SIZE), want(gif::HISTOGRAM_SIZE);
     std::optional<std::pair<uint32_t, uint32_t>> size;
@@ -400,7 +400,7 @@ TEST(Animation, OnlyFrameLayersCountAndTheBottomChoiceShowsInEveryFrame) {
     fixture::expect_near(decode(pngs[0]).pixels,
                          std::vector<fixture::Px>(48, {127 / 255.0f, 128 / 255.0f, 0, 1}), 1,
                          "green over the bottom frame");
-    EXPECT_EQ(decode(pngs[1]).pixels, frame(BLUE));
+    EXPECT_EQ(decode(pngs[1]).pixels, frame_px(BLUE));
 
     // Frames at most n on their longer side; a GIF of another size gets none of them, and
     // they are not counted as written.
@@ -419,8 +419,8 @@ TEST(Animation, APrivateFrameIsLeftOutAndTheViewAndStrokeAreSettled) {
     std::vector<Bytes> pngs;
     EXPECT_EQ(e.anim_frames_png(800, false, pngs), 2u);
     ASSERT_EQ(pngs.size(), 2u);
-    EXPECT_EQ(decode(pngs[0]).pixels, frame(RED));
-    EXPECT_EQ(decode(pngs[1]).pixels, frame(BLUE));
+    EXPECT_EQ(decode(pngs[0]).pixels, frame_px(RED));
+    EXPECT_EQ(decode(pngs[1]).pixels, frame_px(BLUE));
     EXPECT_TRUE(meta_of(e, 2).visible);
     EXPECT_FALSE(e.drawing.doc->modified);
 

@@ -16,8 +16,8 @@ using fixture::smoothstep;
 
 namespace {
 
-constexpr uint32_t S = 16;
-constexpr float PI = std::numbers::pi_v<float>;
+constexpr uint32_t SIDE = 16;
+constexpr float PI_F = std::numbers::pi_v<float>;
 
 using fixture::Img;
 using fixture::mixp;
@@ -31,21 +31,21 @@ struct Filters : ::testing::Test {
     Img a, b;
     std::vector<uint8_t> sel;
     void SetUp() override {
-        e = &fixture::open(fixture::meta(S, S, 1));
+        e = &fixture::open(fixture::meta(SIDE, SIDE, 1));
         fixture::Rng r{7};
-        a.px = fixture::random_premultiplied(r, S * S);
-        b.px = fixture::random_premultiplied(r, S * S);
-        sel.resize(S * S);
+        a.px = fixture::random_premultiplied(r, SIDE * SIDE);
+        b.px = fixture::random_premultiplied(r, SIDE * SIDE);
+        sel.resize(SIDE * SIDE);
         for (auto& v : sel)
             v = r.byte();
         sel[0] = 0;
         sel[1] = 255;
-        io::upload_rect(e->gpu, e->drawing.doc->selection.texture, {0, 0, S, S}, sel);
+        io::upload_rect(e->gpu, e->drawing.doc->selection.texture, {0, 0, SIDE, SIDE}, sel);
         e->drawing.doc->selection_bytes = sel;
     }
     float selw(uint32_t flags, int x, int y) const {
         if (!(flags & 1)) return 1.0f;
-        const float s = sel[static_cast<size_t>(y) * S + static_cast<size_t>(x)] / 255.0f;
+        const float s = sel[static_cast<size_t>(y) * SIDE + static_cast<size_t>(x)] / 255.0f;
         return flags & 2 ? 1 - s : s;
     }
     std::vector<uint8_t> run(std::string_view entry, const FU& u, const gpu::TextureView* b_view = nullptr) {
@@ -60,7 +60,7 @@ struct Filters : ::testing::Test {
     }
     FU record(uint32_t flags, Vec4f params) const {
         FU u{};
-        u.size = {static_cast<float>(S), static_cast<float>(S)};
+        u.size = {static_cast<float>(SIDE), static_cast<float>(SIDE)};
         u.flags = flags;
         u.params = params;
         return u;
@@ -68,8 +68,8 @@ struct Filters : ::testing::Test {
     void check(std::string_view entry, const FU& u, const std::function<Px(int, int)>& ref, int tol = 1,
                const gpu::TextureView* b_view = nullptr) {
         std::vector<Px> want;
-        for (int y = 0; y < static_cast<int>(S); ++y)
-            for (int x = 0; x < static_cast<int>(S); ++x)
+        for (int y = 0; y < static_cast<int>(SIDE); ++y)
+            for (int x = 0; x < static_cast<int>(SIDE); ++x)
                 want.push_back(ref(x, y));
         fixture::expect_near(run(entry, u, b_view), want, tol,
                              std::string(entry) + " flags " + std::to_string(u.flags));
@@ -441,7 +441,7 @@ TEST_F(Filters, TransformAndWarpSampling) {
             check("fs_xform", u, [&](int x, int y) {
                 const int sx = x - 3, sy = y + 2;
                 Px f{};
-                if (sx >= 0 && sy < static_cast<int>(S)) f = b.at(sx, sy);
+                if (sx >= 0 && sy < static_cast<int>(SIDE)) f = b.at(sx, sy);
                 const float sxf = x + 0.5f - 3;
                 if (sxf < 0) f = {};
                 const Px h = a.at(x, y);
@@ -455,8 +455,8 @@ TEST_F(Filters, TransformAndWarpSampling) {
     // Warp: a constant field (coarse 1 + 0.5 right, 0 - 1 up) in cells of 4 pixels.
     gpu::TextureDescriptor d;
     d.label = "warpveld";
-    d.width = S / 4 + 1;
-    d.height = S / 4 + 1;
+    d.width = SIDE / 4 + 1;
+    d.height = SIDE / 4 + 1;
     d.format = gpu::TextureFormat::Rgba16Float;
     d.usage = gpu::TextureUsage::TEXTURE_BINDING | gpu::TextureUsage::COPY_DST;
     const auto field = gpu::make_texture(e->gpu.device, d);
@@ -474,7 +474,7 @@ TEST_F(Filters, TransformAndWarpSampling) {
             [&](int x, int y) {
                 const float sx = x + 0.5f + 1.5f, sy = y + 0.5f - 1;
                 Px c{};
-                if (sx >= 0 && sx <= S && sy >= 0 && sy <= S)
+                if (sx >= 0 && sx <= SIDE && sy >= 0 && sy <= SIDE)
                     c = interp ? a.at(static_cast<int>(std::floor(sx)), static_cast<int>(std::floor(sy)))
                                : a.sample(sx, sy);
                 return mixp(a.at(x, y), c, selw(1, x, y));

@@ -93,7 +93,7 @@ class Sync : public ::testing::Test {
     fs::path root, dir;
 };
 
-void paint_pixel(Engine& e, std::size_t n, int32_t x, int32_t y) {
+void paint_one_pixel(Engine& e, std::size_t n, int32_t x, int32_t y) {
     const std::vector<uint8_t> px = {9, 9, 9, 9};
     io::upload_rect(e.gpu, e.drawing.doc->layers[n].texture.texture, {x, y, x + 1, y + 1}, px);
     e.mark_tiles_dirty(n, {x, y, x + 1, y + 1});
@@ -118,8 +118,8 @@ TEST_F(Sync, EachChangedFolderIsSyncedOnceBeforeWhatReliesOnIt) {
     ASSERT_TRUE(e.new_document("Proef", 300, 64, dir).has_value());
     const uint32_t second = e.add_layer().value();
     const uint32_t third = e.add_layer().value();
-    paint_pixel(e, 0, 1, 1);
-    paint_pixel(e, 2, 1, 1);
+    paint_one_pixel(e, 0, 1, 1);
+    paint_one_pixel(e, 2, 1, 1);
 
     // The first save makes every folder: each new entry lasts before the description names it.
     auto c = save(e);
@@ -131,9 +131,9 @@ TEST_F(Sync, EachChangedFolderIsSyncedOnceBeforeWhatReliesOnIt) {
 
     // Later saves: the tile folders once, before the description; the drawing's folder once,
     // after the description, the selection and the thumbnail, and before a removed layer goes.
-    paint_pixel(e, 0, 1, 1);
-    paint_pixel(e, 0, 290, 1);
-    paint_pixel(e, 1, 1, 1);
+    paint_one_pixel(e, 0, 1, 1);
+    paint_one_pixel(e, 0, 290, 1);
+    paint_one_pixel(e, 1, 1, 1);
     ASSERT_TRUE(e.delete_layer(third));
     std::vector<uint8_t> mask(300 * 64, 0);
     mask[5] = 255;

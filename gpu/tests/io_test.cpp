@@ -6,7 +6,7 @@
 
 namespace {
 
-gpu::Texture texture(uint32_t w, uint32_t h, gpu::TextureFormat f = gpu::TextureFormat::Rgba8Unorm,
+gpu::Texture io_texture(uint32_t w, uint32_t h, gpu::TextureFormat f = gpu::TextureFormat::Rgba8Unorm,
                      uint32_t usage = gpu::TextureUsage::COPY_SRC | gpu::TextureUsage::COPY_DST) {
     gpu::TextureDescriptor d;
     d.label = "t";
@@ -22,7 +22,7 @@ gpu::Texture texture(uint32_t w, uint32_t h, gpu::TextureFormat f = gpu::Texture
 TEST(ReadBack, RectanglesComeBackTightRowsTopToBottom) {
     // 70 pixels make rows of 280 bytes, padded to 512 on the GPU side.
     const uint32_t w = 70, h = 9;
-    gpu::Texture t = texture(w, h);
+    gpu::Texture t = io_texture(w, h);
     std::vector<uint8_t> pic(size_t{w} * h * 4);
     for (size_t i = 0; i < pic.size(); ++i)
         pic[i] = static_cast<uint8_t>(i * 31 + i / 280);
@@ -40,7 +40,7 @@ TEST(ReadBack, RectanglesComeBackTightRowsTopToBottom) {
 
 TEST(ReadBack, IntoTheCallersBufferOnlyWhatTheCopyWrote) {
     const uint32_t w = 70, h = 9;
-    gpu::Texture t = texture(w, h), other = texture(w, h);
+    gpu::Texture t = io_texture(w, h), other = io_texture(w, h);
     std::vector<uint8_t> pic(size_t{w} * h * 4);
     for (size_t i = 0; i < pic.size(); ++i)
         pic[i] = static_cast<uint8_t>(i * 31 + i / 280);
@@ -68,7 +68,7 @@ TEST(ReadBack, IntoTheCallersBufferOnlyWhatTheCopyWrote) {
 }
 
 TEST(ReadBack, UploadsLandInTheirRectangleAndOneByteFormatsWork) {
-    gpu::Texture t = texture(6, 5);
+    gpu::Texture t = io_texture(6, 5);
     const std::vector<uint8_t> red = {255, 0, 0, 255, 255, 0, 0, 255};
     io::upload_rect(fixture::ctx(), t, {3, 4, 5, 5}, red);
     auto all = io::read_back(fixture::ctx(), t, {0, 0, 6, 5}).value();
@@ -77,7 +77,7 @@ TEST(ReadBack, UploadsLandInTheirRectangleAndOneByteFormatsWork) {
             EXPECT_EQ(all[(y * 6 + x) * 4], (y == 4 && (x == 3 || x == 4)) ? 255 : 0);
     io::upload_rect(fixture::ctx(), t, IRect::EMPTY, {});
 
-    gpu::Texture sel = texture(3, 2, gpu::TextureFormat::R8Unorm);
+    gpu::Texture sel = io_texture(3, 2, gpu::TextureFormat::R8Unorm);
     const std::vector<uint8_t> mask = {1, 2, 3, 4, 5, 6};
     io::upload_rect(fixture::ctx(), sel, {0, 0, 3, 2}, mask);
     EXPECT_EQ(io::read_back(fixture::ctx(), sel, {0, 0, 3, 2}).value(), mask);
@@ -85,11 +85,11 @@ TEST(ReadBack, UploadsLandInTheirRectangleAndOneByteFormatsWork) {
 
 TEST(ReadBack, ACopyTheGpuRefusesIsAnErrorNotZeros) {
     fixture::ctx().device.set_uncaptured_error_handler([](const gpu::Error&) {});
-    gpu::Texture t = texture(4, 4);
+    gpu::Texture t = io_texture(4, 4);
     auto outside = io::read_back(fixture::ctx(), t, {0, 0, 5, 4});
     ASSERT_FALSE(outside.has_value());
     EXPECT_EQ(outside.error(), "uitlezen mislukt");
-    gpu::Texture no_copy = texture(4, 4, gpu::TextureFormat::Rgba8Unorm, gpu::TextureUsage::TEXTURE_BINDING);
+    gpu::Texture no_copy = io_texture(4, 4, gpu::TextureFormat::Rgba8Unorm, gpu::TextureUsage::TEXTURE_BINDING);
     EXPECT_FALSE(io::read_back(fixture::ctx(), no_copy, {0, 0, 4, 4}).has_value());
     EXPECT_TRUE(io::read_back(fixture::ctx(), t, {0, 0, 4, 4}).has_value());
     fixture::ctx().device.set_uncaptured_error_handler(gpu::on_device_error);

@@ -18,19 +18,19 @@ std::vector<uint32_t> ids(const Engine& e) {
     return v;
 }
 
-const gpu::Texture& texture(const Engine& e, uint32_t id) {
+const gpu::Texture& ops_texture(const Engine& e, uint32_t id) {
     return e.drawing.doc->layers[e.drawing.doc->meta.layer_index(id).value()].texture.texture;
 }
 
 std::vector<uint8_t> pixels(const Engine& e, uint32_t id) {
-    return fixture::read(e, texture(e, id));
+    return fixture::read(e, ops_texture(e, id));
 }
 
-LayerMeta& meta_of(Engine& e, uint32_t id) {
+LayerMeta& layer_meta(Engine& e, uint32_t id) {
     return e.drawing.doc->meta.layers[e.drawing.doc->meta.layer_index(id).value()];
 }
 
-std::vector<uint8_t> filled(const Engine& e, std::array<uint8_t, 4> px) {
+std::vector<uint8_t> filled_layer(const Engine& e, std::array<uint8_t, 4> px) {
     std::vector<uint8_t> v(size_t{e.drawing.doc->meta.width} * e.drawing.doc->meta.height * 4);
     for (size_t i = 0; i < v.size(); i += 4)
         std::copy(px.begin(), px.end(), v.begin() + i);
@@ -49,13 +49,13 @@ TEST(MaskLayer, AddedWhiteAboveTheLayerAndRefusedWhereAMaskCannotGo) {
     e.drawing.doc->meta.active_layer = 3;
     const uint32_t m = e.add_mask_layer(1).value();
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, m, 2, 3}));
-    const LayerMeta& l = meta_of(e, m);
+    const LayerMeta& l = layer_meta(e, m);
     EXPECT_EQ(l.name, "Masker Lucht");
     EXPECT_TRUE(l.mask && l.visible);
     EXPECT_EQ(l.opacity, 1.0f);
     EXPECT_FALSE(l.clip || l.locked || l.reference || l.private_ || l.group || l.text);
     EXPECT_EQ(e.drawing.doc->meta.active_layer, m);
-    EXPECT_EQ(pixels(e, m), filled(e, {255, 255, 255, 255}));
+    EXPECT_EQ(pixels(e, m), filled_layer(e, {255, 255, 255, 255}));
     EXPECT_EQ(history(e), 1u);
 
     // A layer has at most one mask, and a mask has none.
@@ -84,16 +84,16 @@ TEST(MaskLayer, ApplyKeepsWhiteAndTransparentAndTakesAwayBlackAsOneStep) {
     std::vector<uint8_t> mask(w * h * 4);
     for (uint32_t i = 0; i < w * h; ++i)
         std::copy_n(mask_px[(i % w) / 2].begin(), 4, mask.begin() + i * 4);
-    fixture::upload(e, texture(e, 2), below);
-    fixture::upload(e, texture(e, 3), mask);
-    meta_of(e, 3).mask = true;
+    fixture::upload(e, ops_texture(e, 2), below);
+    fixture::upload(e, ops_texture(e, 3), mask);
+    layer_meta(e, 3).mask = true;
     e.drawing.doc->meta.active_layer = 1;
-    const uint64_t rev = meta_of(e, 2).rev;
+    const uint64_t rev = layer_meta(e, 2).rev;
 
     ASSERT_TRUE(e.apply_mask_layer(3));
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2}));
     EXPECT_EQ(e.drawing.doc->meta.active_layer, 2u);
-    EXPECT_EQ(meta_of(e, 2).rev, rev + 1);
+    EXPECT_EQ(layer_meta(e, 2).rev, rev + 1);
     EXPECT_TRUE(e.drawing.doc->removed_layers.contains(3));
     EXPECT_EQ(history(e), 1u);
     std::vector<fixture::Px> want(w * h);
@@ -109,7 +109,7 @@ TEST(MaskLayer, ApplyKeepsWhiteAndTransparentAndTakesAwayBlackAsOneStep) {
     ASSERT_TRUE(e.undo());
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2, 3}));
     EXPECT_EQ(e.drawing.doc->meta.active_layer, 1u);
-    EXPECT_TRUE(meta_of(e, 3).mask);
+    EXPECT_TRUE(layer_meta(e, 3).mask);
     EXPECT_EQ(pixels(e, 2), below);
     EXPECT_EQ(pixels(e, 3), mask);
     ASSERT_TRUE(e.redo());
@@ -119,15 +119,15 @@ TEST(MaskLayer, ApplyKeepsWhiteAndTransparentAndTakesAwayBlackAsOneStep) {
 
 TEST(MaskLayer, ApplyIsRefusedOnTheBottomOnANonMaskAndOnLockedLayers) {
     Engine& e = open(fixture::meta(8, 8, 3));
-    meta_of(e, 1).mask = true;
-    meta_of(e, 3).mask = true;
+    layer_meta(e, 1).mask = true;
+    layer_meta(e, 3).mask = true;
     EXPECT_FALSE(e.apply_mask_layer(1)); // nothing below it
     EXPECT_FALSE(e.apply_mask_layer(2)); // not a mask
     EXPECT_FALSE(e.apply_mask_layer(42));
-    meta_of(e, 2).locked = true; // the layer that would change
+    layer_meta(e, 2).locked = true; // the layer that would change
     EXPECT_FALSE(e.apply_mask_layer(3));
-    meta_of(e, 2).locked = false;
-    meta_of(e, 3).locked = true; // the layer that would go
+    layer_meta(e, 2).locked = false;
+    layer_meta(e, 3).locked = true; // the layer that would go
     EXPECT_FALSE(e.apply_mask_layer(3));
     EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2, 3}));
     EXPECT_EQ(history(e), 0u);
@@ -142,7 +142,7 @@ TEST(MaskLayer, UndoneApplyKeepsTheMaskTilesThroughTheNextSave) {
         const std::filesystem::path dir = std::filesystem::path(mkdtemp(t)) / "masker.dabo";
         Engine& e = fixture::engine();
         ASSERT_TRUE(e.new_document("masker", 300, 20, dir).has_value());
-        fixture::upload(e, texture(e, 1), filled(e, {0, 0, 200, 200}));
+        fixture::upload(e, ops_texture(e, 1), filled_layer(e, {0, 0, 200, 200}));
         e.mark_tiles_dirty(0, {0, 0, 300, 20});
         const uint32_t m = e.add_mask_layer(1).value();
         ASSERT_TRUE(e.save().has_value());
@@ -155,9 +155,9 @@ TEST(MaskLayer, UndoneApplyKeepsTheMaskTilesThroughTheNextSave) {
 
         ASSERT_TRUE(e.open_document(dir).has_value()) << save_between;
         ASSERT_EQ(ids(e), (std::vector<uint32_t>{1, m}));
-        EXPECT_TRUE(meta_of(e, m).mask);
-        EXPECT_EQ(pixels(e, m), filled(e, {255, 255, 255, 255})) << save_between;
-        EXPECT_EQ(pixels(e, 1), filled(e, {0, 0, 200, 200})) << save_between;
+        EXPECT_TRUE(layer_meta(e, m).mask);
+        EXPECT_EQ(pixels(e, m), filled_layer(e, {255, 255, 255, 255})) << save_between;
+        EXPECT_EQ(pixels(e, 1), filled_layer(e, {0, 0, 200, 200})) << save_between;
         e.close_document();
         std::filesystem::remove_all(dir.parent_path());
     }
@@ -169,7 +169,7 @@ TEST(MergeRange, FourLayersBecomeOneAndOneUndoBringsThemAllBack) {
     std::vector<std::vector<uint8_t>> before;
     for (uint32_t id = 1; id <= 5; ++id) {
         before.push_back(fixture::random_premultiplied(rng, 64));
-        fixture::upload(e, texture(e, id), before.back());
+        fixture::upload(e, ops_texture(e, id), before.back());
     }
     e.drawing.doc->meta.active_layer = 5;
     EXPECT_EQ(e.merge_layer_range(5, 2), 3u); // either order
@@ -217,8 +217,8 @@ TEST(MergeRange, LockedLayersMasksAndSingleLayersAreRefused) {
     };
     for (const Case& c : cases) {
         Engine& e = open(fixture::meta(8, 8, 4));
-        if (c.locked) meta_of(e, c.locked).locked = true;
-        if (c.mask) meta_of(e, c.mask).mask = true;
+        if (c.locked) layer_meta(e, c.locked).locked = true;
+        if (c.mask) layer_meta(e, c.mask).mask = true;
         EXPECT_EQ(e.merge_layer_range(c.a, c.b), 0u) << c.what;
         EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2, 3, 4})) << c.what;
         EXPECT_EQ(history(e), 0u) << c.what;
@@ -234,16 +234,16 @@ TEST(LayerFlags, ClipAndLockRecordAStepOnlyWhenTheyChange) {
 
     e.set_layer_clip(2, true);
     e.set_layer_locked(1, true);
-    EXPECT_TRUE(meta_of(e, 2).clip);
-    EXPECT_TRUE(meta_of(e, 1).locked);
+    EXPECT_TRUE(layer_meta(e, 2).clip);
+    EXPECT_TRUE(layer_meta(e, 1).locked);
     EXPECT_EQ(history(e), 2u);
     EXPECT_TRUE(e.drawing.doc->modified);
     ASSERT_TRUE(e.undo());
-    EXPECT_FALSE(meta_of(e, 1).locked);
+    EXPECT_FALSE(layer_meta(e, 1).locked);
     ASSERT_TRUE(e.undo());
-    EXPECT_FALSE(meta_of(e, 2).clip);
+    EXPECT_FALSE(layer_meta(e, 2).clip);
     ASSERT_TRUE(e.redo());
-    EXPECT_TRUE(meta_of(e, 2).clip);
+    EXPECT_TRUE(layer_meta(e, 2).clip);
 }
 
 TEST(LayerFlags, GroupNamesAreCutAtFortyCharactersAndBlankOnesLeaveTheGroup) {
@@ -253,35 +253,35 @@ TEST(LayerFlags, GroupNamesAreCutAtFortyCharactersAndBlankOnesLeaveTheGroup) {
         fifty += k % 2 ? "é" : "a"; // two-byte characters count once
     e.set_layer_group(1, fifty);
     const std::string forty = fifty.substr(0, 60);
-    EXPECT_EQ(meta_of(e, 1).group, forty);
+    EXPECT_EQ(layer_meta(e, 1).group, forty);
     e.set_layer_group(1, forty); // the same group again
     EXPECT_EQ(history(e), 1u);
     e.set_layer_group(1, " bos "); // kept untrimmed
-    EXPECT_EQ(meta_of(e, 1).group, " bos ");
+    EXPECT_EQ(layer_meta(e, 1).group, " bos ");
     e.set_layer_group(1, "  \t\u3000");
-    EXPECT_FALSE(meta_of(e, 1).group.has_value());
+    EXPECT_FALSE(layer_meta(e, 1).group.has_value());
     e.set_layer_group(1, std::nullopt);
     EXPECT_EQ(history(e), 3u);
     ASSERT_TRUE(e.undo());
-    EXPECT_EQ(meta_of(e, 1).group, " bos ");
+    EXPECT_EQ(layer_meta(e, 1).group, " bos ");
 }
 
 TEST(LayerFlags, OneReferenceLayerAtATimeInOneStep) {
     Engine& e = open(fixture::meta(8, 8, 3));
     e.set_reference_layer(1, true);
-    meta_of(e, 3).reference = true; // a drawing may arrive with several
+    layer_meta(e, 3).reference = true; // a drawing may arrive with several
     e.set_reference_layer(2, true);
     EXPECT_EQ(history(e), 2u);
-    EXPECT_FALSE(meta_of(e, 1).reference);
-    EXPECT_TRUE(meta_of(e, 2).reference);
-    EXPECT_FALSE(meta_of(e, 3).reference);
+    EXPECT_FALSE(layer_meta(e, 1).reference);
+    EXPECT_TRUE(layer_meta(e, 2).reference);
+    EXPECT_FALSE(layer_meta(e, 3).reference);
     e.set_reference_layer(2, true); // nothing to change
     EXPECT_EQ(history(e), 2u);
 
     ASSERT_TRUE(e.undo());
-    EXPECT_TRUE(meta_of(e, 1).reference);
-    EXPECT_FALSE(meta_of(e, 2).reference);
-    EXPECT_TRUE(meta_of(e, 3).reference);
+    EXPECT_TRUE(layer_meta(e, 1).reference);
+    EXPECT_FALSE(layer_meta(e, 2).reference);
+    EXPECT_TRUE(layer_meta(e, 3).reference);
     e.set_reference_layer(3, false);
     for (const LayerMeta& l : e.drawing.doc->meta.layers)
         EXPECT_FALSE(l.reference) << l.id;

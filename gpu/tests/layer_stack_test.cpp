@@ -8,18 +8,18 @@ using fixture::open;
 
 namespace {
 
-std::vector<uint32_t> ids(const Engine& e) {
+std::vector<uint32_t> stack_ids(const Engine& e) {
     std::vector<uint32_t> v;
     for (const auto& l : e.drawing.doc->meta.layers)
         v.push_back(l.id);
     return v;
 }
 
-std::vector<uint8_t> pixels(const Engine& e, uint32_t id) {
+std::vector<uint8_t> stack_pixels(const Engine& e, uint32_t id) {
     return fixture::read(e, e.drawing.doc->layers[*e.drawing.doc->meta.layer_index(id)].texture.texture);
 }
 
-std::vector<uint8_t> filled(const Engine& e, std::array<uint8_t, 4> px) {
+std::vector<uint8_t> stack_filled(const Engine& e, std::array<uint8_t, 4> px) {
     std::vector<uint8_t> v(size_t{e.drawing.doc->meta.width} * e.drawing.doc->meta.height * 4);
     for (size_t i = 0; i < v.size(); i += 4)
         std::copy(px.begin(), px.end(), v.begin() + i);
@@ -33,7 +33,7 @@ TEST(LayerStack, AddedLayersGoAboveTheActiveOneAndUndoTakesThemAway) {
     e.drawing.doc->meta.active_layer = 1;
     const uint32_t id = e.add_layer().value();
     EXPECT_EQ(id, 3u);
-    EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 3, 2}));
+    EXPECT_EQ(stack_ids(e), (std::vector<uint32_t>{1, 3, 2}));
     EXPECT_EQ(e.drawing.doc->meta.active_layer, 3u);
     const LayerMeta& m = e.drawing.doc->meta.layers[1];
     EXPECT_EQ(m.name, "Laag 3");
@@ -43,15 +43,15 @@ TEST(LayerStack, AddedLayersGoAboveTheActiveOneAndUndoTakesThemAway) {
     EXPECT_EQ(e.drawing.doc->undo.history.size(), 1u);
 
     ASSERT_TRUE(e.undo());
-    EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(stack_ids(e), (std::vector<uint32_t>{1, 2}));
     EXPECT_EQ(e.drawing.doc->meta.active_layer, 1u);
     ASSERT_TRUE(e.redo());
-    EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 3, 2}));
+    EXPECT_EQ(stack_ids(e), (std::vector<uint32_t>{1, 3, 2}));
     EXPECT_EQ(e.add_layer().value(), 4u); // ids are never given back
 
-    const auto img = e.add_image_layer(filled(e, {10, 20, 30, 40}), "Foto").value();
+    const auto img = e.add_image_layer(stack_filled(e, {10, 20, 30, 40}), "Foto").value();
     EXPECT_EQ(e.drawing.doc->meta.layers[*e.drawing.doc->meta.layer_index(img)].name, "Foto");
-    EXPECT_EQ(pixels(e, img), filled(e, {10, 20, 30, 40}));
+    EXPECT_EQ(stack_pixels(e, img), stack_filled(e, {10, 20, 30, 40}));
     EXPECT_EQ(e.add_image_layer(std::vector<uint8_t>(12), "Klein").error(),
               "afbeelding heeft verkeerde grootte");
 }
@@ -77,21 +77,21 @@ TEST(LayerStack, TheReservedIdIsNeverHandedOut) {
     ASSERT_TRUE(read.has_value()) << read.error();
     EXPECT_EQ(read->next_layer_id, doc::NO_LAYER_ID);
     Engine& e = open(*read);
-    fixture::upload(e, e.drawing.doc->layers[0].texture.texture, filled(e, {9, 9, 9, 255}));
+    fixture::upload(e, e.drawing.doc->layers[0].texture.texture, stack_filled(e, {9, 9, 9, 255}));
     ASSERT_TRUE(e.copy_selection());
 
     EXPECT_FALSE(e.add_layer().has_value());
-    EXPECT_EQ(e.add_image_layer(filled(e, {1, 2, 3, 4}), "Foto").error(), "maximum aantal lagen bereikt");
+    EXPECT_EQ(e.add_image_layer(stack_filled(e, {1, 2, 3, 4}), "Foto").error(), "maximum aantal lagen bereikt");
     EXPECT_FALSE(e.duplicate_layer(1).has_value());
     EXPECT_FALSE(e.add_mask_layer(1).has_value());
     EXPECT_FALSE(e.paste_as_layer().has_value());
     EXPECT_FALSE(e.move_selection_to_layer(false, 0).has_value());
     EXPECT_FALSE(e.push_layer(GpuLayer::new_(e.gpu, 16, 16), std::nullopt, std::nullopt).has_value());
-    EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, doc::NO_LAYER_ID - 1}));
+    EXPECT_EQ(stack_ids(e), (std::vector<uint32_t>{1, doc::NO_LAYER_ID - 1}));
     EXPECT_EQ(e.drawing.doc->meta.next_layer_id, doc::NO_LAYER_ID);
     EXPECT_EQ(e.drawing.doc->meta.active_layer, 1u);
     EXPECT_TRUE(e.drawing.doc->undo.history.empty());
-    EXPECT_EQ(pixels(e, 1), filled(e, {9, 9, 9, 255}));
+    EXPECT_EQ(stack_pixels(e, 1), stack_filled(e, {9, 9, 9, 255}));
 
     // The id below the reserved one is the last one given.
     m.layers[1].id = 2;
@@ -113,10 +113,10 @@ TEST(LayerStack, DuplicateKeepsEverythingButIdAndName) {
     src.group = "groep";
     src.hold = 3;
     src.tiles = {{0, 0, 1}};
-    fixture::upload(e, e.drawing.doc->layers[0].texture.texture, filled(e, {1, 2, 3, 4}));
+    fixture::upload(e, e.drawing.doc->layers[0].texture.texture, stack_filled(e, {1, 2, 3, 4}));
     e.drawing.doc->meta.active_layer = 2;
     const uint32_t id = e.duplicate_layer(1).value(); // moves the records: `src` is stale
-    EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, id, 2}));
+    EXPECT_EQ(stack_ids(e), (std::vector<uint32_t>{1, id, 2}));
     EXPECT_EQ(e.drawing.doc->meta.active_layer, id);
     LayerMeta copy = e.drawing.doc->meta.layers[1];
     EXPECT_EQ(copy.name, "Laag 1 kopie");
@@ -127,7 +127,7 @@ TEST(LayerStack, DuplicateKeepsEverythingButIdAndName) {
     copy.tiles = e.drawing.doc->meta.layers[0].tiles;
     copy.rev = e.drawing.doc->meta.layers[0].rev;
     EXPECT_EQ(copy, e.drawing.doc->meta.layers[0]);
-    EXPECT_EQ(pixels(e, id), pixels(e, 1));
+    EXPECT_EQ(stack_pixels(e, id), stack_pixels(e, 1));
     EXPECT_FALSE(e.duplicate_layer(99).has_value());
 }
 
@@ -136,17 +136,17 @@ TEST(LayerStack, DeleteRefusesTheLastAndLockedLayersAndUndoBringsItBack) {
     e.drawing.doc->meta.layers[1].locked = true;
     EXPECT_FALSE(e.delete_layer(2));
     EXPECT_FALSE(e.delete_layer(7));
-    fixture::upload(e, e.drawing.doc->layers[2].texture.texture, filled(e, {5, 5, 5, 5}));
+    fixture::upload(e, e.drawing.doc->layers[2].texture.texture, stack_filled(e, {5, 5, 5, 5}));
     e.drawing.doc->meta.active_layer = 3;
     ASSERT_TRUE(e.delete_layer(3));
-    EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(stack_ids(e), (std::vector<uint32_t>{1, 2}));
     EXPECT_EQ(e.drawing.doc->meta.active_layer, 2u); // the top layer
     EXPECT_TRUE(e.drawing.doc->removed_layers.contains(3));
     ASSERT_TRUE(e.undo());
-    EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(stack_ids(e), (std::vector<uint32_t>{1, 2, 3}));
     EXPECT_EQ(e.drawing.doc->meta.active_layer, 3u);
     EXPECT_FALSE(e.drawing.doc->removed_layers.contains(3)); // its tiles must stay on disk
-    EXPECT_EQ(pixels(e, 3), filled(e, {5, 5, 5, 5}));
+    EXPECT_EQ(stack_pixels(e, 3), stack_filled(e, {5, 5, 5, 5}));
 
     Engine& one = open(fixture::meta(8, 8, 1));
     EXPECT_FALSE(one.delete_layer(1));
@@ -158,9 +158,9 @@ TEST(LayerStack, MoveClampsToTheTopAndRefusesItsOwnPlace) {
     EXPECT_FALSE(e.move_layer(2, 1));
     EXPECT_TRUE(e.drawing.doc->undo.history.empty());
     ASSERT_TRUE(e.move_layer(1, 50));
-    EXPECT_EQ(ids(e), (std::vector<uint32_t>{2, 3, 1}));
+    EXPECT_EQ(stack_ids(e), (std::vector<uint32_t>{2, 3, 1}));
     ASSERT_TRUE(e.undo());
-    EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(stack_ids(e), (std::vector<uint32_t>{1, 2, 3}));
 }
 
 TEST(LayerStack, MergeDownBlendsIntoTheLowerLayerAsOneUndoStep) {
@@ -170,29 +170,29 @@ TEST(LayerStack, MergeDownBlendsIntoTheLowerLayerAsOneUndoStep) {
     EXPECT_FALSE(e.merge_down(2));
     e.drawing.doc->meta.layers[0].locked = false;
 
-    fixture::upload(e, e.drawing.doc->layers[1].texture.texture, filled(e, {200, 100, 0, 200}));
+    fixture::upload(e, e.drawing.doc->layers[1].texture.texture, stack_filled(e, {200, 100, 0, 200}));
     e.drawing.doc->meta.layers[1].opacity = 0.5f;
     const uint64_t rev = e.drawing.doc->meta.layers[0].rev;
     ASSERT_TRUE(e.merge_down(2));
-    EXPECT_EQ(ids(e), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(stack_ids(e), (std::vector<uint32_t>{1}));
     EXPECT_EQ(e.drawing.doc->meta.active_layer, 1u);
     EXPECT_EQ(e.drawing.doc->meta.layers[0].rev, rev + 1);
     EXPECT_TRUE(e.drawing.doc->removed_layers.contains(2));
     EXPECT_EQ(e.drawing.doc->undo.history.size(), 1u);
     fixture::expect_near(
-        pixels(e, 1), std::vector<fixture::Px>(64, fixture::Px{100 / 255.0f, 50 / 255.0f, 0, 100 / 255.0f}),
+        stack_pixels(e, 1), std::vector<fixture::Px>(64, fixture::Px{100 / 255.0f, 50 / 255.0f, 0, 100 / 255.0f}),
         1, "half");
 
     ASSERT_TRUE(e.undo());
-    EXPECT_EQ(ids(e), (std::vector<uint32_t>{1, 2}));
-    EXPECT_EQ(pixels(e, 1), filled(e, {0, 0, 0, 0}));
-    EXPECT_EQ(pixels(e, 2), filled(e, {200, 100, 0, 200}));
+    EXPECT_EQ(stack_ids(e), (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(stack_pixels(e, 1), stack_filled(e, {0, 0, 0, 0}));
+    EXPECT_EQ(stack_pixels(e, 2), stack_filled(e, {200, 100, 0, 200}));
 
     // A hidden upper layer leaves the lower one as it was.
     e.drawing.doc->meta.layers[1].visible = false;
-    fixture::upload(e, e.drawing.doc->layers[0].texture.texture, filled(e, {9, 8, 7, 10}));
+    fixture::upload(e, e.drawing.doc->layers[0].texture.texture, stack_filled(e, {9, 8, 7, 10}));
     ASSERT_TRUE(e.merge_down(2));
-    EXPECT_EQ(pixels(e, 1), filled(e, {9, 8, 7, 10}));
+    EXPECT_EQ(stack_pixels(e, 1), stack_filled(e, {9, 8, 7, 10}));
 }
 
 TEST(LayerStack, ActiveLayerChangesOnlyToAnExistingOtherLayer) {
@@ -217,8 +217,8 @@ TEST(LayerStack, MergeDownUsesTheUpperLayersBlendModeAndNotItsMaskOrClip) {
     };
     for (const Case c : {Case{BlendMode::Multiply, 1.0f}, Case{BlendMode::Difference, 0.5f}}) {
         Engine& e = open(fixture::meta(4, 4, 2));
-        fixture::upload(e, e.drawing.doc->layers[0].texture.texture, filled(e, b));
-        fixture::upload(e, e.drawing.doc->layers[1].texture.texture, filled(e, u));
+        fixture::upload(e, e.drawing.doc->layers[0].texture.texture, stack_filled(e, b));
+        fixture::upload(e, e.drawing.doc->layers[1].texture.texture, stack_filled(e, u));
         LayerMeta& up = e.drawing.doc->meta.layers[1];
         up.blend = c.mode;
         up.opacity = c.opacity;
@@ -232,7 +232,7 @@ TEST(LayerStack, MergeDownUsesTheUpperLayersBlendModeAndNotItsMaskOrClip) {
             want[k] = (1 - ba) * s + (1 - sa) * cb + sa * ba * m;
         }
         want[3] = sa + ba * (1 - sa);
-        fixture::expect_near(pixels(e, 1), std::vector<fixture::Px>(16, want), 1,
+        fixture::expect_near(stack_pixels(e, 1), std::vector<fixture::Px>(16, want), 1,
                              std::string(doc::blend_name(c.mode)));
     }
 }

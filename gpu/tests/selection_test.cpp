@@ -9,12 +9,12 @@
 
 namespace {
 
-using Px = std::array<uint8_t, 4>;
+using Px8 = std::array<uint8_t, 4>;
 
 // The shared engine with a fresh drawing of `layers` transparent layers (the background
 // shown, as a new description has it), layer 1 active, the view at identity and no selection
 // state left from another test.
-Engine& open(uint32_t w, uint32_t h, size_t layers = 1) {
+Engine& selection_engine(uint32_t w, uint32_t h, size_t layers = 1) {
     Engine& e = fixture::engine();
     e.drawing.held_selection = {};
     e.set_stay_inside(false);
@@ -24,28 +24,28 @@ Engine& open(uint32_t w, uint32_t h, size_t layers = 1) {
     return fixture::open(std::move(m));
 }
 
-IRect canvas(const Engine& e) {
+IRect canvas_rect(const Engine& e) {
     return {0, 0, static_cast<int32_t>(e.drawing.doc->meta.width),
             static_cast<int32_t>(e.drawing.doc->meta.height)};
 }
 
-void fill_rect(Engine& e, size_t layer, IRect r, Px px) {
+void fill_rect(Engine& e, size_t layer, IRect r, Px8 px) {
     std::vector<uint8_t> bytes;
     for (int64_t i = 0; i < r.width() * r.height(); ++i)
         bytes.insert(bytes.end(), px.begin(), px.end());
     io::upload_rect(e.gpu, e.drawing.doc->layers[layer].texture.texture, r, bytes);
 }
 
-std::vector<uint8_t> layer_pixels(const Engine& e, size_t layer) {
-    return io::read_back(e.gpu, e.drawing.doc->layers[layer].texture.texture, canvas(e)).value();
+std::vector<uint8_t> layer_rgba(const Engine& e, size_t layer) {
+    return io::read_back(e.gpu, e.drawing.doc->layers[layer].texture.texture, canvas_rect(e)).value();
 }
 
-Px pixel(const std::vector<uint8_t>& px, uint32_t w, uint32_t x, uint32_t y) {
+Px8 pixel(const std::vector<uint8_t>& px, uint32_t w, uint32_t x, uint32_t y) {
     const size_t i = (size_t{y} * w + x) * 4;
     return {px[i], px[i + 1], px[i + 2], px[i + 3]};
 }
 
-void expect_near(Px got, Px want, const char* what) {
+void expect_near(Px8 got, Px8 want, const char* what) {
     for (size_t k = 0; k < 4; ++k)
         EXPECT_NEAR(int(got[k]), int(want[k]), 1) << what << " channel " << k;
 }
@@ -73,7 +73,7 @@ bool rect_sel(Engine& e, float x0, float y0, float x1, float y1, engine::SelectC
 } // namespace
 
 TEST(SelectionState, InstallBoundsAndTheGpuCopy) {
-    Engine& e = open(15, 12);
+    Engine& e = selection_engine(15, 12);
     std::vector<uint8_t> m(15 * 12, 0);
     m[7 * 15 + 5] = 1;
     e.upload_selection(m);
@@ -86,20 +86,20 @@ TEST(SelectionState, InstallBoundsAndTheGpuCopy) {
     EXPECT_FALSE(e.drawing.doc->selection_bytes);
 
     // What the passes see: a copy through a soft mask carries the mask in its alpha.
-    fill_rect(e, 0, canvas(e), {255, 255, 255, 255});
+    fill_rect(e, 0, canvas_rect(e), {255, 255, 255, 255});
     std::vector<uint8_t> soft(15 * 12);
     for (size_t i = 0; i < soft.size(); ++i)
         soft[i] = static_cast<uint8_t>(i * 7 % 256);
     soft[0] = 1;
     e.upload_selection(soft);
     ASSERT_TRUE(e.copy_selection());
-    const auto clip = io::read_back(e.gpu, e.clipboard->texture.texture, canvas(e)).value();
+    const auto clip = io::read_back(e.gpu, e.clipboard->texture.texture, canvas_rect(e)).value();
     for (size_t i = 0; i < soft.size(); ++i)
         ASSERT_NEAR(int(clip[i * 4 + 3]), int(soft[i]), 1) << i;
 }
 
 TEST(SelectionState, SimpleOperationsRecordOnlyChanges) {
-    Engine& e = open(1, 1);
+    Engine& e = selection_engine(1, 1);
     e.select_all();
     EXPECT_EQ(sel(e), std::vector<uint8_t>{255});
     EXPECT_EQ(e.drawing.doc->selection_bounds, (IRect{0, 0, 1, 1}));
@@ -117,7 +117,7 @@ TEST(SelectionState, SimpleOperationsRecordOnlyChanges) {
     EXPECT_EQ(entries(e), 2u);
     EXPECT_FALSE(e.drawing.doc->modified);
 
-    Engine& f = open(4, 1);
+    Engine& f = selection_engine(4, 1);
     f.upload_selection(std::vector<uint8_t>{0, 100, 255, 0});
     f.invert_selection();
     EXPECT_EQ(sel(f), (std::vector<uint8_t>{255, 155, 0, 255}));
@@ -128,7 +128,7 @@ TEST(SelectionState, SimpleOperationsRecordOnlyChanges) {
 }
 
 TEST(SelectionState, NestedOperationsMakeOneStep) {
-    Engine& e = open(8, 8);
+    Engine& e = selection_engine(8, 8);
     e.select_all();
     const size_t n = entries(e);
     bool inner = false;
@@ -151,7 +151,7 @@ TEST(SelectionState, NestedOperationsMakeOneStep) {
 }
 
 TEST(SelectionState, StoredSelections) {
-    Engine& e = open(6, 4);
+    Engine& e = selection_engine(6, 4);
     EXPECT_EQ(e.store_selection(), 0u);
     e.stored_selections.clear();
     EXPECT_EQ(e.store_selection(), 0u);
@@ -172,7 +172,7 @@ TEST(SelectionState, StoredSelections) {
     EXPECT_EQ(entries(e), n + 1);
 
     // Another canvas size: the old entries stay but cannot be loaded; the next store drops them.
-    Engine& f = open(5, 5);
+    Engine& f = selection_engine(5, 5);
     EXPECT_FALSE(f.load_selection(0));
     EXPECT_EQ(f.stored_selections.size(), 8u);
     f.select_all();
@@ -183,7 +183,7 @@ TEST(SelectionState, StoredSelections) {
 }
 
 TEST(SelectionState, WhatIsSavedIsTheUsersOwnSelection) {
-    Engine& e = open(8, 8);
+    Engine& e = selection_engine(8, 8);
     EXPECT_FALSE(e.selection_to_save());
     e.upload_selection(rect_mask(8, 8, {1, 1, 3, 3}));
     // A region in force while the user's selection is held aside.
@@ -202,7 +202,7 @@ TEST(SelectionState, WhatIsSavedIsTheUsersOwnSelection) {
 }
 
 TEST(SelectionTools, ScreenPointsMapThroughTheView) {
-    Engine& e = open(40, 30);
+    Engine& e = selection_engine(40, 30);
     e.display.zoom = 2.0f;
     e.display.pan = {100.0f, 50.0f};
     e.display.rotation = 3.14159265f / 2.0f;
@@ -219,7 +219,7 @@ TEST(SelectionTools, ScreenPointsMapThroughTheView) {
 }
 
 TEST(SelectionTools, ShapesAndTheirCombineModes) {
-    Engine& e = open(32, 32);
+    Engine& e = selection_engine(32, 32);
     EXPECT_TRUE(rect_sel(e, 10, 10, 20, 20, engine::SelectCombine::Replace));
     EXPECT_EQ(sel(e), rect_mask(32, 32, {10, 10, 20, 20}));
     EXPECT_EQ(e.drawing.doc->selection_bounds, (IRect{10, 10, 20, 20}));
@@ -257,12 +257,12 @@ TEST(SelectionTools, ShapesAndTheirCombineModes) {
 }
 
 TEST(SelectionTools, MagicWand) {
-    Engine& e = open(24, 20);
+    Engine& e = selection_engine(24, 20);
     EXPECT_FALSE(e.wand_select(-1, 3, 0.1f, false, engine::SelectCombine::Replace));
     EXPECT_FALSE(e.wand_select(24, 3, 0.1f, false, engine::SelectCombine::Replace));
     EXPECT_TRUE(e.wand_select(3, 3, 0.1f, false, engine::SelectCombine::Replace));
     EXPECT_EQ(sel(e), std::vector<uint8_t>(24 * 20, 255));
-    EXPECT_EQ(e.drawing.doc->selection_bounds, canvas(e));
+    EXPECT_EQ(e.drawing.doc->selection_bounds, canvas_rect(e));
     // A closed square outline: clicking inside also takes the outline's first pixel.
     fill_rect(e, 0, {4, 4, 14, 14}, {0, 0, 0, 255});
     fill_rect(e, 0, {5, 5, 13, 13}, {0, 0, 0, 0});
@@ -276,7 +276,7 @@ TEST(SelectionTools, MagicWand) {
 }
 
 TEST(SelectionTools, LayerAlpha) {
-    Engine& e = open(8, 8, 2);
+    Engine& e = selection_engine(8, 8, 2);
     fill_rect(e, 1, {2, 3, 3, 4}, {128, 0, 0, 128});
     EXPECT_TRUE(e.select_layer_alpha(2, engine::SelectCombine::Replace));
     EXPECT_EQ(sel(e), rect_mask(8, 8, {2, 3, 3, 4}, 128));
@@ -293,7 +293,7 @@ TEST(SelectionTools, LayerAlpha) {
 }
 
 TEST(SelectionTools, FeatherSoftensTheEdge) {
-    Engine& e = open(64, 16);
+    Engine& e = selection_engine(64, 16);
     EXPECT_FALSE(e.feather_selection(5));
     // Amount 0 and 1 both use radius 1.
     rect_sel(e, 20, 0, 40, 16, engine::SelectCombine::Replace);
@@ -334,7 +334,7 @@ TEST(SelectionTools, FeatherSoftensTheEdge) {
 }
 
 TEST(SelectionTools, StayInsideTheLines) {
-    Engine& e = open(32, 32, 2);
+    Engine& e = selection_engine(32, 32, 2);
     // Layer 2 is the line drawing: a closed box, and a corner pixel fenced off.
     fill_rect(e, 1, {4, 4, 20, 20}, {0, 0, 0, 255});
     fill_rect(e, 1, {5, 5, 19, 19}, {0, 0, 0, 0});
@@ -378,12 +378,12 @@ TEST(SelectionTools, StayInsideTheLines) {
     const auto strip = sel(e);
     ASSERT_TRUE(e.select_region_at(10, 10));
     EXPECT_TRUE(std::ranges::all_of(sel(e), [](uint8_t v) { return v == 0; }));
-    const auto before = layer_pixels(e, 0);
+    const auto before = layer_rgba(e, 0);
     Rgb red{1, 0, 0};
     e.begin_stroke(*brush::preset_by_key("round_hard"), 6, 1, red, false, 0, 1, true);
     e.stroke_points(std::vector<float>{8, 10, 1, 0, 0, 0, 16, 10, 1, 0, 0, 16, 1, 10, 1, 0, 0, 32});
     e.end_stroke();
-    EXPECT_EQ(layer_pixels(e, 0), before);
+    EXPECT_EQ(layer_rgba(e, 0), before);
     EXPECT_EQ(sel(e), strip);
 
     // A changed reference layer is read again; switching off drops the cache.
@@ -397,14 +397,14 @@ TEST(SelectionTools, StayInsideTheLines) {
 }
 
 TEST(Fills, BucketFill) {
-    Engine& e = open(20, 16);
+    Engine& e = selection_engine(20, 16);
     fill_rect(e, 0, {10, 0, 20, 16}, {0, 0, 255, 255});
     EXPECT_FALSE(e.fill_at(-1, 2, {1, 0, 0}, 1, 0.1f, 2, false));
     EXPECT_FALSE(e.fill_at(2, 16, {1, 0, 0}, 1, 0.1f, 2, false));
     EXPECT_EQ(entries(e), 0u);
     // Half opacity over transparent pixels: alpha 128, colour premultiplied.
     ASSERT_TRUE(e.fill_at(2, 2, {1, 0.5f, 0}, 0.5f, 0.1f, 0, false));
-    auto px = layer_pixels(e, 0);
+    auto px = layer_rgba(e, 0);
     expect_near(pixel(px, 20, 0, 0), {128, 64, 0, 128}, "filled");
     expect_near(pixel(px, 20, 15, 3), {0, 0, 255, 255}, "untouched");
     EXPECT_EQ(entries(e), 1u);
@@ -412,17 +412,17 @@ TEST(Fills, BucketFill) {
     // Opacity above 1 acts as 1; alpha lock recolours opaque pixels only.
     e.drawing.doc->meta.layers[0].alpha_lock = true;
     ASSERT_TRUE(e.fill_at(15, 3, {1, 0, 0}, 0.5f, 0.1f, 0, false));
-    expect_near(pixel(layer_pixels(e, 0), 20, 15, 3), {128, 0, 128, 255}, "alpha lock");
+    expect_near(pixel(layer_rgba(e, 0), 20, 15, 3), {128, 0, 128, 255}, "alpha lock");
     e.drawing.doc->meta.layers[0].alpha_lock = false;
     ASSERT_TRUE(e.fill_at(15, 3, {0, 1, 0}, 7.0f, 0.4f, 0, false));
-    expect_near(pixel(layer_pixels(e, 0), 20, 15, 3), {0, 255, 0, 255}, "opacity 7");
+    expect_near(pixel(layer_rgba(e, 0), 20, 15, 3), {0, 255, 0, 255}, "opacity 7");
 
     // A selection elsewhere: nothing to fill; a soft selection limits the fill.
     e.upload_selection(rect_mask(20, 16, {0, 0, 4, 4}));
     EXPECT_FALSE(e.fill_at(15, 3, {0, 0, 0}, 1, 0.1f, 0, false));
     e.upload_selection(rect_mask(20, 16, {12, 0, 14, 16}, 128));
     ASSERT_TRUE(e.fill_at(15, 3, {0, 0, 1}, 1, 0.1f, 0, false));
-    px = layer_pixels(e, 0);
+    px = layer_rgba(e, 0);
     expect_near(pixel(px, 20, 12, 0), {0, 127, 128, 255}, "soft selection");
     expect_near(pixel(px, 20, 15, 0), {0, 255, 0, 255}, "outside the selection");
 
@@ -431,7 +431,7 @@ TEST(Fills, BucketFill) {
 }
 
 TEST(Fills, BucketReadsTheReferenceLayerAndClosesGaps) {
-    Engine& e = open(32, 32, 2);
+    Engine& e = selection_engine(32, 32, 2);
     // Lines on layer 2 with a 2-pixel opening in the box's right side.
     fill_rect(e, 1, {4, 4, 20, 20}, {0, 0, 0, 255});
     fill_rect(e, 1, {5, 5, 19, 19}, {0, 0, 0, 0});
@@ -439,17 +439,17 @@ TEST(Fills, BucketReadsTheReferenceLayerAndClosesGaps) {
     e.drawing.doc->meta.layers[1].reference = true;
     e.set_gap_size(4);
     ASSERT_TRUE(e.fill_at(10, 10, {1, 0, 0}, 1, 0.1f, 0, false));
-    const auto px = layer_pixels(e, 0);
+    const auto px = layer_rgba(e, 0);
     EXPECT_EQ(pixel(px, 32, 10, 10)[3], 255);
     EXPECT_EQ(pixel(px, 32, 26, 26)[3], 0); // the fill stopped at the gap
 }
 
 TEST(Fills, FillSelectionAndClear) {
-    Engine& e = open(16, 8, 2);
+    Engine& e = selection_engine(16, 8, 2);
     EXPECT_FALSE(e.fill_selection({1, 0, 0}, 1));
     e.upload_selection(rect_mask(16, 8, {2, 2, 6, 6}));
     ASSERT_TRUE(e.fill_selection({1, 0, 0}, 1));
-    auto px = layer_pixels(e, 0);
+    auto px = layer_rgba(e, 0);
     expect_near(pixel(px, 16, 3, 3), {255, 0, 0, 255}, "filled");
     expect_near(pixel(px, 16, 7, 3), {0, 0, 0, 0}, "outside");
 
@@ -461,7 +461,7 @@ TEST(Fills, FillSelectionAndClear) {
     e.upload_selection(m);
     const size_t n = entries(e);
     e.clear_layer(1);
-    px = layer_pixels(e, 0);
+    px = layer_rgba(e, 0);
     expect_near(pixel(px, 16, 3, 3), {0, 0, 0, 0}, "cleared");
     expect_near(pixel(px, 16, 8, 3), {100, 50, 0, 127}, "soft edge");
     expect_near(pixel(px, 16, 12, 3), {200, 100, 0, 255}, "kept");
@@ -471,22 +471,22 @@ TEST(Fills, FillSelectionAndClear) {
 
     // A locked layer is never changed: fill and clear refuse, with and without a selection.
     e.drawing.doc->meta.layers[0].locked = true;
-    const auto before = layer_pixels(e, 0);
+    const auto before = layer_rgba(e, 0);
     EXPECT_FALSE(e.fill_selection({0, 1, 0}, 1));
     e.clear_layer(1);
     e.upload_selection(std::nullopt);
     e.clear_layer(1);
-    EXPECT_EQ(layer_pixels(e, 0), before);
+    EXPECT_EQ(layer_rgba(e, 0), before);
     EXPECT_EQ(entries(e), n + 1);
     // Unlocked and without a selection, the whole layer goes.
     e.drawing.doc->meta.layers[0].locked = false;
     e.clear_layer(1);
-    EXPECT_TRUE(std::ranges::all_of(layer_pixels(e, 0), [](uint8_t v) { return v == 0; }));
+    EXPECT_TRUE(std::ranges::all_of(layer_rgba(e, 0), [](uint8_t v) { return v == 0; }));
     EXPECT_EQ(entries(e), n + 2);
 }
 
 TEST(Clipboard, CopyCutAndPaste) {
-    Engine& e = open(16, 12, 1);
+    Engine& e = selection_engine(16, 12, 1);
     EXPECT_FALSE(e.copy_selection()); // empty layer, no selection
     fill_rect(e, 0, {2, 2, 6, 6}, {0, 255, 0, 255});
     ASSERT_TRUE(e.copy_selection());
@@ -501,9 +501,9 @@ TEST(Clipboard, CopyCutAndPaste) {
     // The cut of an empty layer copies nothing and keeps the clipboard.
     e.upload_selection(rect_mask(16, 12, {2, 2, 4, 6}));
     ASSERT_TRUE(e.cut_selection());
-    auto px = layer_pixels(e, 0);
-    EXPECT_EQ(pixel(px, 16, 3, 3), (Px{0, 0, 0, 0}));
-    EXPECT_EQ(pixel(px, 16, 4, 3), (Px{0, 255, 0, 255}));
+    auto px = layer_rgba(e, 0);
+    EXPECT_EQ(pixel(px, 16, 3, 3), (Px8{0, 0, 0, 0}));
+    EXPECT_EQ(pixel(px, 16, 4, 3), (Px8{0, 255, 0, 255}));
     EXPECT_EQ(e.drawing.doc->meta.layers[0].rev, 1u);
 
     const auto id = e.paste_as_layer();
@@ -511,40 +511,40 @@ TEST(Clipboard, CopyCutAndPaste) {
     ASSERT_EQ(e.drawing.doc->meta.layers.size(), 2u);
     EXPECT_EQ(e.drawing.doc->meta.layers[1].name, "Geplakt");
     EXPECT_EQ(e.drawing.doc->meta.active_layer, *id);
-    px = layer_pixels(e, 1);
-    EXPECT_EQ(pixel(px, 16, 3, 3), (Px{0, 255, 0, 255}));
-    EXPECT_EQ(pixel(px, 16, 4, 3), (Px{0, 0, 0, 0}));
+    px = layer_rgba(e, 1);
+    EXPECT_EQ(pixel(px, 16, 3, 3), (Px8{0, 255, 0, 255}));
+    EXPECT_EQ(pixel(px, 16, 4, 3), (Px8{0, 0, 0, 0}));
 
     // A cut from a locked layer is refused as a whole.
     e.drawing.doc->meta.layers[1].locked = true;
     EXPECT_FALSE(e.cut_selection());
-    EXPECT_EQ(layer_pixels(e, 1), px);
+    EXPECT_EQ(layer_rgba(e, 1), px);
 }
 
 TEST(Clipboard, PasteLimits) {
-    Engine& e = open(16, 12, 1);
+    Engine& e = selection_engine(16, 12, 1);
     fill_rect(e, 0, {0, 0, 16, 12}, {9, 9, 9, 255});
     e.upload_selection(rect_mask(16, 12, {8, 6, 16, 12}));
     ASSERT_TRUE(e.copy_selection());
     // A smaller canvas takes the part that fits; one the rectangle misses gives an empty layer.
-    Engine& f = open(12, 8, 1);
+    Engine& f = selection_engine(12, 8, 1);
     ASSERT_TRUE(f.paste_as_layer());
-    auto px = layer_pixels(f, 1);
-    EXPECT_EQ(pixel(px, 12, 11, 7), (Px{9, 9, 9, 255}));
-    EXPECT_EQ(pixel(px, 12, 7, 7), (Px{0, 0, 0, 0}));
-    Engine& g = open(6, 4, 1);
+    auto px = layer_rgba(f, 1);
+    EXPECT_EQ(pixel(px, 12, 11, 7), (Px8{9, 9, 9, 255}));
+    EXPECT_EQ(pixel(px, 12, 7, 7), (Px8{0, 0, 0, 0}));
+    Engine& g = selection_engine(6, 4, 1);
     EXPECT_FALSE(g.copy_selection()); // an empty layer keeps the clipboard as it was
     EXPECT_EQ(g.clipboard->rect, (IRect{8, 6, 16, 12}));
     ASSERT_TRUE(g.paste_as_layer());
-    EXPECT_TRUE(std::ranges::all_of(layer_pixels(g, 1), [](uint8_t v) { return v == 0; }));
+    EXPECT_TRUE(std::ranges::all_of(layer_rgba(g, 1), [](uint8_t v) { return v == 0; }));
     // At the layer limit nothing is added.
-    Engine& h = open(6, 4, engine::layer_limit(6, 4));
+    Engine& h = selection_engine(6, 4, engine::layer_limit(6, 4));
     EXPECT_FALSE(h.paste_as_layer());
     EXPECT_EQ(h.drawing.doc->meta.layers.size(), engine::layer_limit(6, 4));
 }
 
 TEST(Clipboard, MoveToALayer) {
-    Engine& e = open(8, 8, 3);
+    Engine& e = selection_engine(8, 8, 3);
     fill_rect(e, 0, {0, 0, 4, 4}, {128, 0, 0, 128});
     fill_rect(e, 1, {0, 0, 8, 8}, {0, 0, 255, 255});
     e.upload_selection(rect_mask(8, 8, {0, 0, 2, 2}));
@@ -562,12 +562,12 @@ TEST(Clipboard, MoveToALayer) {
 
     e.upload_selection(rect_mask(8, 8, {0, 0, 2, 2}));
     EXPECT_EQ(e.move_selection_to_layer(true, 2), 2u);
-    auto t = layer_pixels(e, 1);
-    EXPECT_EQ(pixel(t, 8, 1, 1), (Px{128, 0, 127, 255}));
-    EXPECT_EQ(pixel(t, 8, 2, 2), (Px{0, 0, 255, 255}));
-    auto s = layer_pixels(e, 0);
-    EXPECT_EQ(pixel(s, 8, 1, 1), (Px{0, 0, 0, 0}));
-    EXPECT_EQ(pixel(s, 8, 2, 2), (Px{128, 0, 0, 128}));
+    auto t = layer_rgba(e, 1);
+    EXPECT_EQ(pixel(t, 8, 1, 1), (Px8{128, 0, 127, 255}));
+    EXPECT_EQ(pixel(t, 8, 2, 2), (Px8{0, 0, 255, 255}));
+    auto s = layer_rgba(e, 0);
+    EXPECT_EQ(pixel(s, 8, 1, 1), (Px8{0, 0, 0, 0}));
+    EXPECT_EQ(pixel(s, 8, 2, 2), (Px8{128, 0, 0, 128}));
     EXPECT_EQ(entries(e), n + 1);
     EXPECT_EQ(e.drawing.doc->meta.active_layer, 1u);
     EXPECT_TRUE(e.drawing.doc->selection_bytes);
@@ -579,8 +579,8 @@ TEST(Clipboard, MoveToALayer) {
     ASSERT_EQ(e.drawing.doc->meta.layers.size(), 4u);
     EXPECT_EQ(e.drawing.doc->meta.layers[1].name, "Laag 1 (stuk)");
     EXPECT_EQ(e.drawing.doc->meta.active_layer, *id);
-    EXPECT_EQ(pixel(layer_pixels(e, 1), 8, 3, 3), (Px{128, 0, 0, 128}));
-    EXPECT_TRUE(std::ranges::all_of(layer_pixels(e, 0), [](uint8_t v) { return v == 0; }));
+    EXPECT_EQ(pixel(layer_rgba(e, 1), 8, 3, 3), (Px8{128, 0, 0, 128}));
+    EXPECT_TRUE(std::ranges::all_of(layer_rgba(e, 0), [](uint8_t v) { return v == 0; }));
     EXPECT_EQ(e.gpu.device.error_count(), 0u);
 }
 
@@ -599,7 +599,7 @@ Snapshot snapshot(const Engine& e) {
     Snapshot s;
     for (size_t i = 0; i < e.drawing.doc->layers.size(); ++i) {
         s.ids.push_back(e.drawing.doc->meta.layers[i].id);
-        s.layers.push_back(layer_pixels(e, i));
+        s.layers.push_back(layer_rgba(e, i));
     }
     s.selection = e.drawing.doc->selection_bytes;
     s.active = e.drawing.doc->meta.active_layer;
@@ -608,7 +608,7 @@ Snapshot snapshot(const Engine& e) {
 
 // A drawing with something on both layers and a soft-edged selection over part of it.
 Engine& busy(uint32_t layers = 2) {
-    Engine& e = open(24, 16, layers);
+    Engine& e = selection_engine(24, 16, layers);
     fill_rect(e, 0, {2, 2, 12, 12}, {120, 30, 0, 200});
     fill_rect(e, 1, {8, 0, 24, 10}, {0, 0, 255, 255});
     auto m = rect_mask(24, 16, {4, 4, 10, 10});
@@ -691,7 +691,7 @@ TEST(UndoRedo, EveryOperationIsOneStepBothWays) {
 }
 
 TEST(UndoRedo, SelectionStreamsThatDoNotFitRemoveTheSelection) {
-    Engine& e = open(8, 8);
+    Engine& e = selection_engine(8, 8);
     e.select_all();
     e.drawing.held_selection = {true, std::nullopt};
     e.apply_selection_stream(select_::rle_encode(std::vector<uint8_t>(10, 255)));
@@ -702,7 +702,7 @@ TEST(UndoRedo, SelectionStreamsThatDoNotFitRemoveTheSelection) {
 }
 
 TEST(SelectionTools, TheRegionHoldsForOneStroke) {
-    Engine& e = open(32, 32, 2);
+    Engine& e = selection_engine(32, 32, 2);
     fill_rect(e, 1, {4, 4, 20, 20}, {0, 0, 0, 255});
     fill_rect(e, 1, {6, 6, 18, 18}, {0, 0, 0, 0});
     e.drawing.doc->meta.layers[1].reference = true;
@@ -723,7 +723,7 @@ TEST(SelectionTools, TheRegionHoldsForOneStroke) {
     EXPECT_FALSE(e.drawing.held_selection.open);
     EXPECT_LE(entries(e), n + 1); // at most the stroke's own step
     // The paint landed inside the enclosed area and nowhere past its lines.
-    const auto painted = layer_pixels(e, 0);
+    const auto painted = layer_rgba(e, 0);
     expect_near(pixel(painted, 32, 12, 12), {255, 0, 0, 255}, "inside the lines");
     expect_near(pixel(painted, 32, 25, 12), {0, 0, 0, 0}, "past the lines");
 
@@ -750,7 +750,7 @@ TEST(SelectionTools, TheRegionHoldsForOneStroke) {
 TEST(SelectionTools, TheRegionEndsWithItsDrawing) {
     for (bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "new drawing" : "closed");
-        Engine& e = open(32, 32, 2);
+        Engine& e = selection_engine(32, 32, 2);
         fill_rect(e, 1, {4, 4, 20, 20}, {0, 0, 0, 255});
         fill_rect(e, 1, {6, 6, 18, 18}, {0, 0, 0, 0});
         e.drawing.doc->meta.layers[1].reference = true;
@@ -773,10 +773,10 @@ TEST(SelectionTools, TheRegionEndsWithItsDrawing) {
     }
 }
 
-// A smudge stroke that cannot open (its layer is not there) ends the region it was to paint
+// A smudge stroke that cannot selection_engine (its layer is not there) ends the region it was to paint
 // through, as a refused plain stroke does.
 TEST(SelectionTools, ARefusedSmudgeStrokeEndsTheRegion) {
-    Engine& e = open(32, 32, 2);
+    Engine& e = selection_engine(32, 32, 2);
     fill_rect(e, 1, {4, 4, 20, 20}, {0, 0, 0, 255});
     fill_rect(e, 1, {6, 6, 18, 18}, {0, 0, 0, 0});
     e.drawing.doc->meta.layers[1].reference = true;

@@ -14,7 +14,7 @@ using fixture::Px;
 
 namespace {
 
-using Bytes = std::array<uint8_t, 4>;
+using Rgba8 = std::array<uint8_t, 4>;
 
 // A hard round brush whose dabs all have radius size / 2 and full flow.
 BrushParams hard() {
@@ -39,7 +39,7 @@ std::vector<float> samples(std::initializer_list<std::array<float, 2>> pts) {
     return s;
 }
 
-Engine& open(uint32_t w, uint32_t h, size_t layers = 1) {
+Engine& smudge_engine(uint32_t w, uint32_t h, size_t layers = 1) {
     Engine& e = fixture::open(fixture::meta(w, h, layers));
     e.tools.speed_pressure = false;
     e.drawing.stroke_dirty = IRect::EMPTY;
@@ -58,12 +58,12 @@ void set_layer(Engine& e, size_t i, const std::vector<uint8_t>& px) {
     fixture::upload(e, e.drawing.doc->layers[i].texture.texture, px);
 }
 
-Bytes at(const std::vector<uint8_t>& px, uint32_t w, uint32_t x, uint32_t y) {
+Rgba8 at(const std::vector<uint8_t>& px, uint32_t w, uint32_t x, uint32_t y) {
     const size_t i = (size_t{y} * w + x) * 4;
     return {px[i], px[i + 1], px[i + 2], px[i + 3]};
 }
 
-std::vector<uint8_t> solid(uint32_t w, uint32_t h, Bytes v) {
+std::vector<uint8_t> solid(uint32_t w, uint32_t h, Rgba8 v) {
     std::vector<uint8_t> px(size_t{w} * h * 4);
     for (size_t i = 0; i < px.size(); i += 4)
         std::copy(v.begin(), v.end(), px.begin() + std::ptrdiff_t(i));
@@ -84,13 +84,13 @@ std::vector<uint8_t> gradient(uint32_t w, uint32_t h) {
     return px;
 }
 
-void expect_near(Bytes got, std::array<float, 4> want, int tol = 1) {
+void expect_near_rgba(Rgba8 got, std::array<float, 4> want, int tol = 1) {
     for (int c = 0; c < 4; ++c)
         EXPECT_NEAR(got[c], std::lround(want[c] * 255.0f), tol) << "channel " << c;
 }
 
 // What a frame does for the open stroke.
-void frame(Engine& e) {
+void smudge_frame(Engine& e) {
     gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
     e.render_stroke_masks(enc);
     e.gpu.queue.submit(enc.finish());
@@ -123,7 +123,7 @@ TEST(SmudgeOpen, FadeLengthFromTheEnvironmentAndTheStrength) {
 }
 
 TEST(SmudgeOpen, TheBrushDecidesTheKindOfStroke) {
-    Engine& e = open(32, 32);
+    Engine& e = smudge_engine(32, 32);
     Rgb c{1.0f, 0.0f, 0.0f};
     BrushParams b = hard();
     b.blur = -1.0f; // sharpen
@@ -174,7 +174,7 @@ TEST(WetPaint, FirstDabMixesTheBrushPaintWithTheLayer) {
         float wet;
     };
     for (const Case k : {Case{false, 0.5f}, Case{true, 0.5f}, Case{true, 0.9f}}) {
-        Engine& e = open(48, 48);
+        Engine& e = smudge_engine(48, 48);
         const std::array<float, 3> layer{0.9f, 0.8f, 0.1f}, brush{0.1f, 0.3f, 0.9f};
         set_layer(
             e, 0,
@@ -189,7 +189,7 @@ TEST(WetPaint, FirstDabMixesTheBrushPaintWithTheLayer) {
         e.stroke_points(samples({{24.5f, 24.5f}}));
         e.end_stroke();
         ASSERT_EQ(e.drawing.doc->undo.history.size(), 1u);
-        const Bytes got = at(layer_px(e), 48, 24, 24);
+        const Rgba8 got = at(layer_px(e), 48, 24, 24);
         std::array<float, 4> want{};
         const auto lb = [](float v) { return std::lround(v * 255.0f) / 255.0f; };
         const std::array<float, 3> ca{lb(layer[0]), lb(layer[1]), lb(layer[2])};
@@ -209,12 +209,12 @@ TEST(WetPaint, FirstDabMixesTheBrushPaintWithTheLayer) {
             want[3] = 1.0f;
         }
         SCOPED_TRACE(k.pigment ? "pigment" : "plain");
-        expect_near(got, want, 2);
+        expect_near_rgba(got, want, 2);
     }
 }
 
 TEST(Smudge, DragsPaintAlongAndUndoAndAbortPutTheLayerBack) {
-    Engine& e = open(64, 32);
+    Engine& e = smudge_engine(64, 32);
     std::vector<uint8_t> px = solid(64, 32, {0, 0, 0, 0});
     for (uint32_t y = 8; y < 24; ++y)
         for (uint32_t x = 4; x < 20; ++x) {
@@ -233,7 +233,7 @@ TEST(Smudge, DragsPaintAlongAndUndoAndAbortPutTheLayerBack) {
     e.end_stroke();
     const auto after = layer_px(e);
     EXPECT_GT(at(after, 64, 26, 16)[0], 40); // red carried past the square's edge
-    EXPECT_EQ(at(after, 64, 60, 2), (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(at(after, 64, 60, 2), (Rgba8{0, 0, 0, 0}));
     for (size_t i = 0; i < after.size(); i += 4)
         for (int ch = 0; ch < 3; ++ch)
             ASSERT_LE(after[i + ch], after[i + 3]);
@@ -246,7 +246,7 @@ TEST(Smudge, DragsPaintAlongAndUndoAndAbortPutTheLayerBack) {
     ASSERT_TRUE(e.undo());
 
     drag();
-    frame(e);
+    smudge_frame(e);
     EXPECT_NE(layer_px(e), px); // painted straight into the layer while drawing
     e.abort_stroke();
     EXPECT_EQ(layer_px(e), px);
@@ -254,7 +254,7 @@ TEST(Smudge, DragsPaintAlongAndUndoAndAbortPutTheLayerBack) {
 }
 
 TEST(Smudge, SmudgeBlurAndWetPaintKeepToTheSelectionAndToAlphaLock) {
-    Engine& e = open(64, 32);
+    Engine& e = smudge_engine(64, 32);
     std::vector<uint8_t> px = solid(64, 32, {0, 0, 0, 0});
     for (uint32_t y = 8; y < 24; ++y)
         for (uint32_t x = 4; x < 20; ++x) {
@@ -285,7 +285,7 @@ TEST(Smudge, SmudgeBlurAndWetPaintKeepToTheSelectionAndToAlphaLock) {
         EXPECT_NE(got, px);
         for (uint32_t y = 0; y < 32; ++y)
             for (uint32_t x = 24; x < 64; ++x)
-                ASSERT_EQ(at(got, 64, x, y), (Bytes{0, 0, 0, 0})) << x << "," << y;
+                ASSERT_EQ(at(got, 64, x, y), (Rgba8{0, 0, 0, 0})) << x << "," << y;
         if (b == &smudge) {
             EXPECT_GT(at(got, 64, 22, 16)[0], 40); // dragged up to the edge
         }
@@ -300,7 +300,7 @@ TEST(Smudge, SmudgeBlurAndWetPaintKeepToTheSelectionAndToAlphaLock) {
 }
 
 TEST(Smudge, SharpeningKeepsEveryColourAtOrBelowAlpha) {
-    Engine& e = open(40, 40);
+    Engine& e = smudge_engine(40, 40);
     fixture::Rng rng{77};
     const auto px = fixture::random_premultiplied(rng, 40 * 40);
     set_layer(e, 0, px);
@@ -318,7 +318,7 @@ TEST(Smudge, SharpeningKeepsEveryColourAtOrBelowAlpha) {
 }
 
 TEST(Smudge, BlurLeavesAnEvenLayerAsItIs) {
-    Engine& e = open(40, 40);
+    Engine& e = smudge_engine(40, 40);
     const auto px = solid(40, 40, {100, 50, 20, 255});
     set_layer(e, 0, px);
     BrushParams b = hard();
@@ -333,7 +333,7 @@ TEST(Smudge, BlurLeavesAnEvenLayerAsItIs) {
 }
 
 TEST(Clone, NeedsASourceAndCopiesFromItWithOneOffset) {
-    Engine& e = open(64, 32);
+    Engine& e = smudge_engine(64, 32);
     const auto px = gradient(64, 32);
     set_layer(e, 0, px);
     const BrushParams b = hard();
@@ -362,7 +362,7 @@ TEST(Clone, NeedsASourceAndCopiesFromItWithOneOffset) {
     e.set_clone_source(5.5f, 5.5f);
     ASSERT_TRUE(e.begin_clone_stroke(b, 6.0f, 1.0f, 0.0f, 1.0f, true, false));
     e.stroke_points(samples({{30.5f, 5.5f}}));
-    frame(e);
+    smudge_frame(e);
     EXPECT_EQ(at(layer_px(e), 64, 30, 5), at(px, 64, 5, 5));
     e.abort_stroke();
     EXPECT_FALSE(e.tools.clone_source.offset_fixed);
@@ -374,9 +374,9 @@ TEST(Clone, NeedsASourceAndCopiesFromItWithOneOffset) {
 }
 
 TEST(Clone, StampCopiesTheSourceAreaWhereverTheDabIs) {
-    Engine& e = open(64, 32);
+    Engine& e = smudge_engine(64, 32);
     auto px = gradient(64, 32);
-    const Bytes mark{200, 10, 90, 255};
+    const Rgba8 mark{200, 10, 90, 255};
     for (uint32_t y = 3; y < 14; ++y)
         for (uint32_t x = 3; x < 14; ++x)
             std::copy(mark.begin(), mark.end(), px.begin() + (y * 64 + x) * 4);
@@ -394,7 +394,7 @@ TEST(Clone, StampCopiesTheSourceAreaWhereverTheDabIs) {
 }
 
 TEST(Reshape, SmoothingNeedsFourSamplesAndClampsItsLevel) {
-    Engine& e = open(64, 64);
+    Engine& e = smudge_engine(64, 64);
     Rgb c{0, 0, 0};
     e.begin_stroke(hard(), 4.0f, 1.0f, c, false, 0.0f, 1.0f, true);
     e.stroke_points(samples({{10, 30}, {20, 10}, {25, 40}}));
@@ -414,7 +414,7 @@ TEST(Reshape, SmoothingNeedsFourSamplesAndClampsItsLevel) {
 }
 
 TEST(Reshape, ASnappedLineFollowsThePenAndAnEllipseLetsGoOutsideTheHoldCircle) {
-    Engine& e = open(200, 200);
+    Engine& e = smudge_engine(200, 200);
     Rgb c{0, 0, 0};
     e.begin_stroke(hard(), 4.0f, 1.0f, c, false, 0.5f, 1.0f, true);
     e.stroke_points(samples({{20, 20}, {40, 21}, {60, 20}, {80, 21}, {100, 20}}));
@@ -447,7 +447,7 @@ TEST(Reshape, ASnappedLineFollowsThePenAndAnEllipseLetsGoOutsideTheHoldCircle) {
 }
 
 TEST(Reshape, TheLastLineTurnsIntoAnArcInPlaceOfItsUndoEntry) {
-    Engine& e = open(120, 80, 2);
+    Engine& e = smudge_engine(120, 80, 2);
     e.drawing.doc->meta.active_layer = 2;
     Rgb c{1, 0, 0};
     e.begin_stroke(hard(), 4.0f, 1.0f, c, false, 0.0f, 1.0f, true);
@@ -482,7 +482,7 @@ TEST(Reshape, TheLastLineTurnsIntoAnArcInPlaceOfItsUndoEntry) {
 }
 
 TEST(LayerProps, ALiveDragIsOneUndoStep) {
-    Engine& e = open(16, 16, 2);
+    Engine& e = smudge_engine(16, 16, 2);
     for (float o : {0.9f, 0.7f, 0.55f, 0.4f})
         e.set_layer_props(1, {}, {}, o, {}, {}, false);
     EXPECT_TRUE(e.drawing.doc->undo.history.empty());
@@ -526,7 +526,7 @@ TEST(LayerProps, ALiveDragIsOneUndoStep) {
 }
 
 TEST(LayerPixels, BlocksAreCheckedAndPngsOfPrivateLayersRefused) {
-    Engine& e = open(20, 10, 2);
+    Engine& e = smudge_engine(20, 10, 2);
     const std::vector<uint8_t> block(4 * 3 * 4, 200);
     EXPECT_FALSE(e.put_layer_pixels(1, 17, 0, 4, 3, block)); // one column too far
     EXPECT_FALSE(e.put_layer_pixels(1, 0, -1, 4, 3, block));
@@ -534,7 +534,7 @@ TEST(LayerPixels, BlocksAreCheckedAndPngsOfPrivateLayersRefused) {
     EXPECT_FALSE(e.put_layer_pixels(9, 0, 0, 4, 3, block));
     EXPECT_EQ(layer_px(e), solid(20, 10, {0, 0, 0, 0}));
     ASSERT_TRUE(e.put_layer_pixels(1, 16, 7, 4, 3, block));
-    EXPECT_EQ(at(layer_px(e), 20, 19, 9), (Bytes{200, 200, 200, 200}));
+    EXPECT_EQ(at(layer_px(e), 20, 19, 9), (Rgba8{200, 200, 200, 200}));
     EXPECT_TRUE(e.drawing.doc->undo.history.empty());
     EXPECT_EQ(e.drawing.doc->meta.layers[0].rev, 1u);
 
@@ -556,7 +556,7 @@ TEST(LayerPixels, BlocksAreCheckedAndPngsOfPrivateLayersRefused) {
 }
 
 TEST(Resize, RefusesBadSizesAndLeavesTheDrawing) {
-    Engine& e = open(100, 100);
+    Engine& e = smudge_engine(100, 100);
     const uint32_t most = std::min<uint32_t>(e.gpu.max_texture_side, 16384);
     for (auto [w, h] : {std::pair{0u, 500u}, {20000u, 500u}}) {
         auto r = e.resize_canvas({{1, 0, 0, 1}, {}, w, h});
@@ -570,7 +570,7 @@ TEST(Resize, RefusesBadSizesAndLeavesTheDrawing) {
 
 TEST(Resize, ExtendCropAndScaleMapEveryLayer) {
     {
-        Engine& e = open(100, 100, 2);
+        Engine& e = smudge_engine(100, 100, 2);
         e.drawing.doc->meta.active_layer = 2;
         e.drawing.doc->meta.next_layer_id = 7;
         const auto px = gradient(100, 100);
@@ -588,12 +588,12 @@ TEST(Resize, ExtendCropAndScaleMapEveryLayer) {
         const auto got = layer_px(e);
         for (uint32_t y = 0; y < 100; ++y)
             for (uint32_t x = 0; x < 200; ++x)
-                ASSERT_EQ(at(got, 200, x, y), (x < 100 ? Bytes{0, 0, 0, 0} : at(px, 100, x - 100, y)))
+                ASSERT_EQ(at(got, 200, x, y), (x < 100 ? Rgba8{0, 0, 0, 0} : at(px, 100, x - 100, y)))
                     << x << "," << y;
         EXPECT_EQ(e.drawing.doc->layers[0].dirty_tiles.size(), 1u);
     }
     {
-        Engine& e = open(200, 200);
+        Engine& e = smudge_engine(200, 200);
         const auto px = gradient(200, 200);
         set_layer(e, 0, px);
         ASSERT_TRUE(e.resize_canvas({{1, 0, 0, 1}, {-50, -50}, 100, 100}).has_value());
@@ -603,7 +603,7 @@ TEST(Resize, ExtendCropAndScaleMapEveryLayer) {
                 ASSERT_EQ(at(got, 100, x, y), at(px, 200, x + 50, y + 50));
     }
     {
-        Engine& e = open(100, 100);
+        Engine& e = smudge_engine(100, 100);
         Guide g;
         g.kind = GuideKind::Perspective2;
         g.center = {100, 100};
@@ -613,20 +613,20 @@ TEST(Resize, ExtendCropAndScaleMapEveryLayer) {
         ASSERT_TRUE(e.resize_canvas({{0.5f, 0, 0, 0.5f}, {}, 200, 200}).has_value());
         EXPECT_EQ(e.drawing.doc->meta.guide->center, (Vec2{200, 200}));
         EXPECT_EQ(e.drawing.doc->meta.guide->vp1, (Vec2{20, 40}));
-        EXPECT_EQ(at(layer_px(e), 200, 150, 30), (Bytes{40, 80, 120, 160}));
+        EXPECT_EQ(at(layer_px(e), 200, 150, 30), (Rgba8{40, 80, 120, 160}));
     }
 }
 
 // More layers than uniform slots: each layer still gets its own placement.
 TEST(Resize, TenLayersEachKeepTheirPixels) {
-    Engine& e = open(32, 32, 10);
+    Engine& e = smudge_engine(32, 32, 10);
     for (size_t i = 0; i < 10; ++i)
         set_layer(e, i, solid(32, 32, {uint8_t(20 * i), 0, 0, 255}));
     ASSERT_TRUE(e.resize_canvas({{1, 0, 0, 1}, {float(0), float(8)}, 32, 40}).has_value());
     for (size_t i = 0; i < 10; ++i) {
         const auto got = layer_px(e, i);
-        EXPECT_EQ(at(got, 32, 5, 3), (Bytes{0, 0, 0, 0})) << i;
-        EXPECT_EQ(at(got, 32, 5, 20), (Bytes{uint8_t(20 * i), 0, 0, 255})) << i;
+        EXPECT_EQ(at(got, 32, 5, 3), (Rgba8{0, 0, 0, 0})) << i;
+        EXPECT_EQ(at(got, 32, 5, 20), (Rgba8{uint8_t(20 * i), 0, 0, 255})) << i;
     }
 }
 
@@ -643,7 +643,7 @@ TEST(Resize, RefusesTooManyLayersForTheSizeAndRunningOutOfIds) {
           Case{15, 16, 4096, 4096, "canvas te groot voor 15 lagen (max 14 lagen bij 4096 × 4096)"},
           Case{2, last - 1, 50, 50, "canvas aanpassen kan niet: er zijn geen laagnummers meer vrij"},
           Case{1, last, 50, 50, "canvas aanpassen kan niet: er zijn geen laagnummers meer vrij"}}) {
-        Engine& e = open(40, 30, c.layers);
+        Engine& e = smudge_engine(40, 30, c.layers);
         e.drawing.doc->meta.next_layer_id = c.next_id;
         e.drawing.doc->modified = false;
         set_layer(e, 0, solid(40, 30, {1, 2, 3, 4}));
@@ -657,7 +657,7 @@ TEST(Resize, RefusesTooManyLayersForTheSizeAndRunningOutOfIds) {
         EXPECT_EQ(layer_px(e), solid(40, 30, {1, 2, 3, 4}));
     }
     // The last free id is still handed out; then none is left.
-    Engine& e = open(40, 30, 1);
+    Engine& e = smudge_engine(40, 30, 1);
     e.drawing.doc->meta.next_layer_id = last - 1;
     ASSERT_TRUE(e.resize_canvas({{1, 0, 0, 1}, {}, 50, 50}).has_value());
     EXPECT_EQ(e.drawing.doc->meta.layers[0].id, last - 1);
@@ -688,14 +688,14 @@ TEST(Resize, AFailedSaveLeavesTheOldDrawingOnDisk) {
     EXPECT_FALSE(fs::exists(dir / "selectie.png")); // the resize removed the selection
     ASSERT_TRUE(e.open_document(dir).has_value());
     EXPECT_EQ(e.drawing.doc->meta.width, 80u);
-    EXPECT_EQ(at(layer_px(e), 80, 10, 10), (Bytes{9, 9, 9, 9}));
+    EXPECT_EQ(at(layer_px(e), 80, 10, 10), (Rgba8{9, 9, 9, 9}));
     EXPECT_EQ(e.drawing.doc->meta.layers[0].id, new_id);
     e.close_document();
     fs::remove_all(dir.parent_path());
 }
 
 TEST(BrushPreview, SizesRepeatsAndCorners) {
-    Engine& e = open(16, 16);
+    Engine& e = smudge_engine(16, 16);
     const uint64_t errors = e.gpu.device.error_count();
     const BrushParams b = *brush::preset_by_key("round_hard");
     const Rgb c{0.2f, 0.4f, 0.8f};
@@ -712,11 +712,11 @@ TEST(BrushPreview, SizesRepeatsAndCorners) {
     const auto again = e.brush_preview(b, 120, 40, c);
     ASSERT_TRUE(a && again);
     EXPECT_EQ(a->pixels, again->pixels);
-    EXPECT_EQ(at(a->pixels, 120, 0, 0), (Bytes{0, 0, 0, 0}));
-    EXPECT_EQ(at(a->pixels, 120, 119, 39), (Bytes{0, 0, 0, 0}));
-    const Bytes mid = at(a->pixels, 120, 60, 20);
+    EXPECT_EQ(at(a->pixels, 120, 0, 0), (Rgba8{0, 0, 0, 0}));
+    EXPECT_EQ(at(a->pixels, 120, 119, 39), (Rgba8{0, 0, 0, 0}));
+    const Rgba8 mid = at(a->pixels, 120, 60, 20);
     EXPECT_GT(mid[3], 200);
-    expect_near(mid, {0.2f, 0.4f, 0.8f, mid[3] / 255.0f}, 2);
+    expect_near_rgba(mid, {0.2f, 0.4f, 0.8f, mid[3] / 255.0f}, 2);
     // Textured, wet, second-tip and per-dab-colour brushes repeat byte for byte too.
     BrushParams both = *brush::preset_by_key("pencil_hb");
     both.dual = DualBrush{};
@@ -763,7 +763,7 @@ TEST(BrushPreview, SecondaryColour) {
 // Several loaded colours lie side by side across the brush: the first on the left of the
 // direction of travel, the last on the right.
 TEST(WetPaint, LoadedColoursLieAcrossTheStroke) {
-    Engine& e = open(96, 48);
+    Engine& e = smudge_engine(96, 48);
     BrushParams b = hard();
     b.wet_mix = 1.0f;
     b.dilution = 1.0f;
@@ -775,7 +775,7 @@ TEST(WetPaint, LoadedColoursLieAcrossTheStroke) {
     e.stroke_points(samples({{10, 24}, {30, 24}, {50, 24}, {70, 24}}));
     e.end_stroke();
     const auto px = layer_px(e);
-    const Bytes above = at(px, 96, 40, 15), below = at(px, 96, 40, 33);
+    const Rgba8 above = at(px, 96, 40, 15), below = at(px, 96, 40, 33);
     EXPECT_GT(above[3], 200);
     EXPECT_GT(below[3], 200);
     EXPECT_GT(above[0], above[2] + 60) << "yellow above";
@@ -784,7 +784,7 @@ TEST(WetPaint, LoadedColoursLieAcrossTheStroke) {
 
 // The mirror image of a clone dab copies the mirror image of the source.
 TEST(Clone, MirroredDabsCopyTheMirroredSource) {
-    Engine& e = open(64, 32);
+    Engine& e = smudge_engine(64, 32);
     const auto px = gradient(64, 32);
     set_layer(e, 0, px);
     Guide g;
@@ -802,7 +802,7 @@ TEST(Clone, MirroredDabsCopyTheMirroredSource) {
 
 // Snapping a stroke that paints straight into the layer first puts back what it painted.
 TEST(Reshape, SnappingAWetStrokeStartsItAgainFromTheUntouchedLayer) {
-    Engine& e = open(128, 48);
+    Engine& e = smudge_engine(128, 48);
     const auto px = gradient(128, 48);
     set_layer(e, 0, px);
     BrushParams b = hard();
@@ -810,7 +810,7 @@ TEST(Reshape, SnappingAWetStrokeStartsItAgainFromTheUntouchedLayer) {
     Rgb c{1, 0, 0};
     e.begin_stroke(b, 8.0f, 1.0f, c, false, 0.0f, 1.0f, true);
     e.stroke_points(samples({{10, 20}, {40, 21}, {70, 20}, {100, 21}}));
-    frame(e);
+    smudge_frame(e);
     ASSERT_NE(layer_px(e), px);
     e.drawing.stroke->smudge->charge = 0.2f;
     ASSERT_TRUE(e.snap_stroke_to_shape());
@@ -828,7 +828,7 @@ TEST(Reshape, SnappingAWetStrokeStartsItAgainFromTheUntouchedLayer) {
 }
 
 TEST(Reshape, SmoothingLevelsAboveTenActAsTen) {
-    Engine& e = open(96, 64);
+    Engine& e = smudge_engine(96, 64);
     const auto smoothed = [&](uint32_t level) {
         Rgb c{0, 0, 0};
         e.begin_stroke(hard(), 4.0f, 1.0f, c, false, 0.0f, 1.0f, true);
@@ -844,7 +844,7 @@ TEST(Reshape, SmoothingLevelsAboveTenActAsTen) {
 }
 
 TEST(LayerPixels, ReplacingEndsTheStrokeEvenWhenRefusedAndClearingIsUndone) {
-    Engine& e = open(16, 16);
+    Engine& e = smudge_engine(16, 16);
     Rgb c{1, 0, 0};
     e.begin_stroke(hard(), 6.0f, 1.0f, c, false, 0.0f, 1.0f, true);
     e.stroke_points(samples({{4, 8}, {12, 8}}));
@@ -854,7 +854,7 @@ TEST(LayerPixels, ReplacingEndsTheStrokeEvenWhenRefusedAndClearingIsUndone) {
     EXPECT_FALSE(e.drawing.edit);
     ASSERT_EQ(e.drawing.doc->undo.history.size(), 1u); // the stroke was committed
     const auto painted = layer_px(e);
-    EXPECT_EQ(at(painted, 16, 8, 8), (Bytes{255, 0, 0, 255}));
+    EXPECT_EQ(at(painted, 16, 8, 8), (Rgba8{255, 0, 0, 255}));
 
     e.clear_layer_all(1);
     EXPECT_EQ(layer_px(e), solid(16, 16, {0, 0, 0, 0}));
@@ -867,7 +867,7 @@ TEST(LayerPixels, ReplacingEndsTheStrokeEvenWhenRefusedAndClearingIsUndone) {
 // A live property change not yet closed is a change since the shape: editing the shape then
 // would undo that change instead of the shape and throw it away.
 TEST(Reshape, AnOpenPropertyChangeMakesTheLastShapeStale) {
-    Engine& e = open(120, 80, 2);
+    Engine& e = smudge_engine(120, 80, 2);
     Rgb c{1, 0, 0};
     e.begin_stroke(hard(), 4.0f, 1.0f, c, false, 0.0f, 1.0f, true);
     e.stroke_points(samples({{10, 40}, {40, 41}, {70, 40}, {110, 40}}));

@@ -8,7 +8,7 @@
 namespace {
 
 // A fresh drawing with its background shown, as a new description has it.
-Engine& open(uint32_t w, uint32_t h, size_t layers) {
+Engine& undo_engine(uint32_t w, uint32_t h, size_t layers) {
     DocMeta m = fixture::meta(w, h, layers);
     m.background_visible = true;
     return fixture::open(std::move(m));
@@ -27,7 +27,7 @@ uint32_t from_of(const engine::UndoEntry& e) {
     return std::get<engine::UndoEntry::ActiveLayerChange>(e.kind).from;
 }
 
-std::vector<uint8_t> layer_px(Engine& e, size_t i) {
+std::vector<uint8_t> undo_layer_px(Engine& e, size_t i) {
     const auto& t = e.drawing.doc->layers[i].texture.texture;
     return io::read_back(e.gpu, t, {0, 0, static_cast<int32_t>(t.width()), static_cast<int32_t>(t.height())})
         .value();
@@ -108,25 +108,25 @@ TEST(UndoStack, SizesAndGroups) {
 }
 
 TEST(Undo, PixelRectRoundTripsByteForByte) {
-    Engine& e = open(64, 48, 2);
-    const auto start = layer_px(e, 1);
+    Engine& e = undo_engine(64, 48, 2);
+    const auto start = undo_layer_px(e, 1);
     paint_rect(e, 1, {5, 6, 30, 20}, 200);
-    const auto painted = layer_px(e, 1);
+    const auto painted = undo_layer_px(e, 1);
     paint_rect(e, 1, {0, 0, 64, 48}, 0, false); // a clear: no after image
     e.drawing.doc->layers[1].dirty_tiles.clear();
     const uint64_t rev = e.drawing.doc->meta.layers[1].rev;
 
     ASSERT_TRUE(e.undo());
-    EXPECT_EQ(layer_px(e, 1), painted);
+    EXPECT_EQ(undo_layer_px(e, 1), painted);
     EXPECT_EQ(e.drawing.doc->meta.layers[1].rev, rev + 1);
     EXPECT_FALSE(e.drawing.doc->layers[1].dirty_tiles.empty());
     ASSERT_TRUE(e.undo());
-    EXPECT_EQ(layer_px(e, 1), start);
+    EXPECT_EQ(undo_layer_px(e, 1), start);
     EXPECT_FALSE(e.undo());
     ASSERT_TRUE(e.redo());
-    EXPECT_EQ(layer_px(e, 1), painted);
+    EXPECT_EQ(undo_layer_px(e, 1), painted);
     ASSERT_TRUE(e.redo());
-    EXPECT_EQ(layer_px(e, 1), std::vector<uint8_t>(64 * 48 * 4, 0));
+    EXPECT_EQ(undo_layer_px(e, 1), std::vector<uint8_t>(64 * 48 * 4, 0));
     EXPECT_FALSE(e.redo());
 
     // A new change after an undo forgets what could be redone.
@@ -136,7 +136,7 @@ TEST(Undo, PixelRectRoundTripsByteForByte) {
 }
 
 TEST(Undo, ChangeOfARemovedLayerIsANoOpBothWays) {
-    Engine& e = open(32, 32, 2);
+    Engine& e = undo_engine(32, 32, 2);
     paint_rect(e, 1, {0, 0, 8, 8}, 50);
     std::vector<engine::UndoEntry> group;
     group.push_back(active(1, 1));
@@ -144,18 +144,18 @@ TEST(Undo, ChangeOfARemovedLayerIsANoOpBothWays) {
     LayerMeta meta = e.drawing.doc->meta.layers[1];
     e.drawing.doc->layers.erase(e.drawing.doc->layers.begin() + 1);
     e.drawing.doc->meta.layers.erase(e.drawing.doc->meta.layers.begin() + 1);
-    const auto bottom = layer_px(e, 0);
+    const auto bottom = undo_layer_px(e, 0);
     ASSERT_TRUE(e.undo()); // the pixel entry of layer 2
-    EXPECT_EQ(layer_px(e, 0), bottom);
+    EXPECT_EQ(undo_layer_px(e, 0), bottom);
     ASSERT_EQ(e.drawing.doc->undo.redo.size(), 1u);
     ASSERT_TRUE(e.redo());
     EXPECT_EQ(e.drawing.doc->undo.history.size(), 1u);
 }
 
 TEST(Undo, UndoingARemovalKeepsTheLayersTilesAtTheNextSave) {
-    Engine& e = open(300, 40, 3);
+    Engine& e = undo_engine(300, 40, 3);
     paint_rect(e, 1, {0, 0, 300, 40}, 77);
-    const auto pixels = layer_px(e, 1);
+    const auto pixels = undo_layer_px(e, 1);
     e.drawing.doc->layers[1].dirty_tiles.clear();
     e.drawing.doc->meta.active_layer = 2;
     // Removing layer 2 as a layer deletion does: it goes into its undo entry.
@@ -179,7 +179,7 @@ TEST(Undo, UndoingARemovalKeepsTheLayersTilesAtTheNextSave) {
     EXPECT_FALSE(e.drawing.doc->removed_layers.contains(2));
     EXPECT_EQ(e.drawing.doc->layers[1].dirty_tiles,
               (std::set<std::pair<uint32_t, uint32_t>>{{0, 0}, {1, 0}}));
-    EXPECT_EQ(layer_px(e, 1), pixels);
+    EXPECT_EQ(undo_layer_px(e, 1), pixels);
     const auto& removed =
         std::get<engine::UndoEntry::EntryGroup>(e.drawing.doc->undo.redo.back().kind).entries[1];
     EXPECT_FALSE(std::get<engine::UndoEntry::LayerRemoved>(removed.kind).held.has_value());
@@ -195,7 +195,7 @@ TEST(Undo, UndoingARemovalKeepsTheLayersTilesAtTheNextSave) {
 }
 
 TEST(Undo, GroupsUndoInReverseAndRedoInOrder) {
-    Engine& e = open(16, 16, 3);
+    Engine& e = undo_engine(16, 16, 3);
     e.begin_undo_group();
     e.begin_undo_group(); // groups do not nest
     e.push_undo(engine::UndoEntry{engine::UndoEntry::LayerOrder{1, 0, 2}});
@@ -228,7 +228,7 @@ TEST(Undo, GroupsUndoInReverseAndRedoInOrder) {
 }
 
 TEST(Undo, SelectionAndDocumentEntries) {
-    Engine& e = open(8, 4, 1);
+    Engine& e = undo_engine(8, 4, 1);
     std::vector<uint8_t> mask(32, 0);
     mask[9] = 255;
     e.push_undo(

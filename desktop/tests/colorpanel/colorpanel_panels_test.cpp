@@ -17,7 +17,7 @@ namespace {
 
 using colorpanel::Hsv;
 
-void expect_rgb(const Rgb& got, const Rgb& want, float tolerance = 1e-5f) {
+void expect_near_rgb(const Rgb& got, const Rgb& want, float tolerance = 1e-5f) {
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(got[i], want[i], tolerance) << "channel " << i;
 }
@@ -31,23 +31,23 @@ TEST(ColourPanels, GradientColumnsArePiecewiseLinear) {
     EXPECT_EQ(colorpanel::to_display_color(colorpanel::gradient_column(grey, 24)),
               IM_COL32(128, 128, 128, 255));
     const std::array<Rgb, 3> red = {Rgb{0, 0, 0}, Rgb{1, 0, 0}, Rgb{1, 1, 1}};
-    expect_rgb(colorpanel::gradient_column(red, 24), {1, 0, 0});
+    expect_near_rgb(colorpanel::gradient_column(red, 24), {1, 0, 0});
     EXPECT_EQ(colorpanel::to_display_color(colorpanel::gradient_column(red, 12)), IM_COL32(128, 0, 0, 255));
-    expect_rgb(colorpanel::gradient_column(red, 48), {1, 1, 1});
+    expect_near_rgb(colorpanel::gradient_column(red, 48), {1, 1, 1});
 }
 
 TEST(ColourPanels, LightAndShadowHarmoniesAndSkinTones) {
     auto v = colorpanel::light_and_shadow({350, 0.5f, 0.6f});
-    expect_rgb(v[0], hsv(356, 0.35f, 0.69f));
-    expect_rgb(v[1], hsv(342, 0.575f, 0.468f));
-    expect_rgb(v[2], hsv(336, 0.625f, 0.348f));
-    expect_rgb(v[3], hsv(338, 0.73f, 0.582f));
-    expect_rgb(colorpanel::light_and_shadow({5, 0.5f, 0.6f})[1], hsv(357, 0.575f, 0.468f));
+    expect_near_rgb(v[0], hsv(356, 0.35f, 0.69f));
+    expect_near_rgb(v[1], hsv(342, 0.575f, 0.468f));
+    expect_near_rgb(v[2], hsv(336, 0.625f, 0.348f));
+    expect_near_rgb(v[3], hsv(338, 0.73f, 0.582f));
+    expect_near_rgb(colorpanel::light_and_shadow({5, 0.5f, 0.6f})[1], hsv(357, 0.575f, 0.468f));
     // Black stays black; a grey blushes with saturation 0.08; values clamp at 1.
     for (const Rgb& c : colorpanel::light_and_shadow({120, 1, 0}))
-        expect_rgb(c, {0, 0, 0});
-    expect_rgb(colorpanel::light_and_shadow({0, 0, 0.5f})[3], hsv(348, 0.08f, 0.485f));
-    expect_rgb(colorpanel::light_and_shadow({0, 0, 1})[0], {1, 1, 1});
+        expect_near_rgb(c, {0, 0, 0});
+    expect_near_rgb(colorpanel::light_and_shadow({0, 0, 0.5f})[3], hsv(348, 0.08f, 0.485f));
+    expect_near_rgb(colorpanel::light_and_shadow({0, 0, 1})[0], {1, 1, 1});
 
     EXPECT_EQ(colorpanel::harmony_offsets(0).size(), 1u);
     EXPECT_EQ(colorpanel::harmony_offsets(1)[0], -30.0f);
@@ -233,7 +233,7 @@ TEST_F(PanelTest, FloatingPickerHueBarEndAndEraserAtTheEndOfTheGesture) {
     // Three recent colours are centred: 80 px before the first.
     click(ImVec2(top_left.x + 80 + 15,
                  top_left.y + 0.72f * 250 + 40 + 4 + 15 + ImGui::GetStyle().ItemSpacing.y));
-    expect_rgb(app->tool.colour, {1, 0, 0});
+    expect_near_rgb(app->tool.colour, {1, 0, 0});
 }
 
 TEST_F(PanelTest, ClassicColourPartTakesBasicAndRecentColours) {
@@ -263,7 +263,7 @@ TEST_F(PanelTest, ClassicColourPartTakesBasicAndRecentColours) {
     const ImVec2 recent_at(anchors["picker"].min.x + 12,
                            basic_end + ImGui::GetTextLineHeight() + spacing + 12);
     click(recent_at);
-    expect_rgb(app->tool.colour, {0.123f, 0.456f, 0.789f}, 0);
+    expect_near_rgb(app->tool.colour, {0.123f, 0.456f, 0.789f}, 0);
     EXPECT_EQ(app->tool.draw_mode, ui::DrawMode::Brush);
 }
 
@@ -273,7 +273,7 @@ TEST_F(PanelTest, MixingHandOverSetsColoursAndLoadsTheBrush) {
     colorpanel::MixingHandOver pot;
     pot.pot_request = 0xFF000000u; // a black current-colour pot is no smear button
     colorpanel::apply_mixing(*app, pot);
-    expect_rgb(app->tool.colour, {0, 0, 0});
+    expect_near_rgb(app->tool.colour, {0, 0, 0});
     EXPECT_EQ(app->tool.draw_mode, ui::DrawMode::Brush);
 
     colorpanel::MixingHandOver smear;
@@ -286,7 +286,7 @@ TEST_F(PanelTest, MixingHandOverSetsColoursAndLoadsTheBrush) {
         0xFFE02B20, {0xFFE02B20, 0xFFE02B20, 0xFFE02B20, 0xFFFFD60A, 0xFFFFD60A, 0xFFFFD60A}};
     colorpanel::apply_mixing(*app, six);
     EXPECT_EQ(st().mixing.loaded_colors.size(), 6u);
-    expect_rgb(app->tool.colour, colorpanel::from_packed(0xE02B20));
+    expect_near_rgb(app->tool.colour, colorpanel::from_packed(0xE02B20));
     EXPECT_EQ(status(), "Penseel geladen met 6 kleuren: je streek krijgt strepen die in elkaar overlopen");
     colorpanel::MixingHandOver one;
     one.picked = colorpanel::MixingHandOver::Picked{0xFF1E5BD8, {0xFF1E5BD8}};
@@ -382,7 +382,7 @@ TEST_F(PanelTest, PickingFromTheCanvasSetsTheColourAndTheRecentColours) {
     app->tool.colour = {0, 0, 1};
     app->tool.recent.clear();
     app->pick_color_at(60.0f, 40.0f);
-    expect_rgb(app->tool.colour, *there);
+    expect_near_rgb(app->tool.colour, *there);
     ASSERT_FALSE(app->tool.recent.empty());
     EXPECT_EQ(app->tool.recent.front(), app->tool.colour);
     EXPECT_EQ(status(), "Kleur overgenomen");

@@ -15,14 +15,14 @@ using Json = nlohmann::json;
 
 namespace {
 
-std::uint32_t pixel(const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t x, std::uint32_t y) {
+std::uint32_t rgba_pixel(const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t x, std::uint32_t y) {
     const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4;
     return (std::uint32_t{rgba[i + 3]} << 24) | (std::uint32_t{rgba[i]} << 16) | (std::uint32_t{rgba[i + 1]} << 8) |
            rgba[i + 2];
 }
 
 // A square with one line across its middle and a red fill over all of it.
-Picture square(std::uint64_t a) {
+Picture crossed_square(std::uint64_t a) {
     Picture p;
     p.t = "vierkant";
     p.lines = {{{100, 500}, {900, 500}}};
@@ -125,14 +125,14 @@ TEST(Pictures, FillsAndLinesArePaintedInTheirOrder) {
         return rgba;
     };
     // "a" 0: the fill goes first, the line lies on top of it.
-    auto under = paint(square(0), true);
-    EXPECT_EQ(pixel(under, S, 50, 50), pictures::LINE_COLOUR);
-    EXPECT_EQ(pixel(under, S, 50, 20), 0xFFFF0000u);
+    auto under = paint(crossed_square(0), true);
+    EXPECT_EQ(rgba_pixel(under, S, 50, 50), pictures::LINE_COLOUR);
+    EXPECT_EQ(rgba_pixel(under, S, 50, 20), 0xFFFF0000u);
     // "a" beyond the lines: the fill covers the line.
-    auto over = paint(square(5), true);
-    EXPECT_EQ(pixel(over, S, 50, 50), 0xFFFF0000u);
+    auto over = paint(crossed_square(5), true);
+    EXPECT_EQ(rgba_pixel(over, S, 50, 50), 0xFFFF0000u);
     // Without lines only the fill.
-    EXPECT_EQ(pixel(paint(square(0), false), S, 50, 50), 0xFFFF0000u);
+    EXPECT_EQ(rgba_pixel(paint(crossed_square(0), false), S, 50, 50), 0xFFFF0000u);
     // A polygon of two points, a line of one point and an empty picture paint nothing.
     Picture thin;
     thin.lines = {{{10, 10}}, {{100, 100}, {900, 900}}};
@@ -144,8 +144,8 @@ TEST(Pictures, FillsAndLinesArePaintedInTheirOrder) {
     // The example rendering: 640 px on white, the picture centred within the margin.
     const auto sun = pictures::render_on_white(*pictures::find("blije zon"), 640);
     ASSERT_EQ(sun.size(), 640u * 640u * 4u);
-    EXPECT_EQ(pixel(sun, 640, 2, 2), 0xFFFFFFFFu);
-    EXPECT_EQ(pixel(sun, 640, 320, 300) & 0xFFFFFF, 0xFFD45Cu) << "the sun's face";
+    EXPECT_EQ(rgba_pixel(sun, 640, 2, 2), 0xFFFFFFFFu);
+    EXPECT_EQ(rgba_pixel(sun, 640, 320, 300) & 0xFFFFFF, 0xFFD45Cu) << "the sun's face";
 }
 
 TEST(Pictures, BoundsCentreTheLongerSideAtTheFraction) {

@@ -7,6 +7,7 @@
 #include "docs.h"
 #include "logging.h"
 #include "main.h"
+#include "main_test_support.h"
 
 namespace {
 
@@ -14,19 +15,6 @@ using namespace std::chrono_literals;
 using main_::Action;
 
 // The records the executor logs, by level and text.
-struct LogLine {
-    logging::Level level;
-    std::string target;
-    std::string message;
-};
-std::mutex log_lock;
-std::vector<LogLine> log_lines;
-
-void keep_record(logging::Level level, std::string_view target, std::string_view message) {
-    std::lock_guard guard(log_lock);
-    log_lines.push_back({level, std::string(target), std::string(message)});
-}
-
 struct ActionTest : AppFixture {
     ActionTest() {
         log_lines.clear();

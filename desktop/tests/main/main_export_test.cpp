@@ -9,44 +9,16 @@
 #include "io.h"
 #include "logging.h"
 #include "main.h"
+#include "main_test_support.h"
 #include "tool_run.h" // the outside checkers
 
 namespace {
 
 using main_::Action;
 
-struct LogLine {
-    logging::Level level;
-    std::string target;
-    std::string message;
-};
-std::mutex log_lock;
-std::vector<LogLine> log_lines;
-
-void keep_record(logging::Level level, std::string_view target, std::string_view message) {
-    std::lock_guard guard(log_lock);
-    log_lines.push_back({level, std::string(target), std::string(message)});
-}
-
 std::vector<std::uint8_t> read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// A solid picture file of that size, PNG or JPEG by the extension.
-fs::path picture_file(const fs::path& path, std::uint32_t w, std::uint32_t h) {
-    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
-    for (std::size_t i = 0; i < rgba.size(); i += 4) {
-        rgba[i] = 200;
-        rgba[i + 1] = 40;
-        rgba[i + 2] = 30;
-        rgba[i + 3] = 255;
-    }
-    const auto bytes =
-        path.extension() == ".png" ? *io::encode_png(w, h, rgba, false) : *image::encode_jpeg(w, h, rgba, 90);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
 }
 
 struct ExportTest : AppFixture {

@@ -6,27 +6,12 @@
 #include "image.h"
 #include "io.h"
 #include "main.h"
+#include "main_test_support.h"
 #include "tool_run.h"
 
 namespace {
 
 using main_::Action;
-
-// A solid picture file of that size, PNG or JPEG by the extension.
-fs::path picture_file(const fs::path& path, std::uint32_t w, std::uint32_t h) {
-    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
-    for (std::size_t i = 0; i < rgba.size(); i += 4) {
-        rgba[i] = 200;
-        rgba[i + 1] = 40;
-        rgba[i + 2] = 30;
-        rgba[i + 3] = 255;
-    }
-    const auto bytes =
-        path.extension() == ".png" ? *io::encode_png(w, h, rgba, false) : *image::encode_jpeg(w, h, rgba, 90);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
 
 // The exact box of the layer's pixels that are not transparent.
 std::optional<IRect> alpha_bounds(Engine& e, std::uint32_t id) {

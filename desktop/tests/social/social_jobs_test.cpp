@@ -10,18 +10,13 @@
 #include "app_fixture.h"
 #include "service/service_fixture.h"
 #include "social.h"
+#include "social_test_support.h"
 #include "update.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using social::Json;
-
-template <class T> void wait_done(const std::optional<net::NetJob<T>>& slot) {
-    const auto until = std::chrono::steady_clock::now() + 60s;
-    while (slot && !slot->finished() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(2ms);
-}
 
 // The requests logged after `from` on a path below the API base. Other tests share the service
 // at the same time: a body naming another installation is theirs.

@@ -9,6 +9,7 @@
 #include "gui_test_context.h"
 #include "service/service_fixture.h"
 #include "social.h"
+#include "social_test_support.h"
 #include "update.h"
 
 namespace {
@@ -16,12 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using social::GroupAction;
 using social::Json;
-
-template <class T> void wait_done(std::optional<net::NetJob<T>>& slot) {
-    const auto until = std::chrono::steady_clock::now() + 60s;
-    while (slot && !slot->finished() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(2ms);
-}
 
 struct SocialWindows : AppFixture {
     std::size_t log_start = 0;

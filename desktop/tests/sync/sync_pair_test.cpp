@@ -38,7 +38,7 @@ TEST(PairCode, Rules) {
         EXPECT_EQ(sync_::parse_pair_code(text), code ? std::optional<std::string>(code) : std::nullopt) << text;
 }
 
-struct Device {
+struct PairedDevice {
     fs::path home;
     std::string name;
     fs::path root() const { return home / "Documents" / "Dabo"; }
@@ -49,12 +49,12 @@ struct Pairing : ::testing::Test {
     FakeSystem system;
     const service::Info& info = service::test_service();
     std::string local = "p" + std::to_string(::getpid()) + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    Device a{dir.path / "a", "TOESTEL-A"};
-    Device b{dir.path / "b", "TOESTEL-B"};
+    PairedDevice a{dir.path / "a", "TOESTEL-A"};
+    PairedDevice b{dir.path / "b", "TOESTEL-B"};
     Pairing() {
         account::use_secret_service(false);
         system.set("DABO_LANG", "nl");
-        for (const Device* d : {&a, &b})
+        for (const PairedDevice* d : {&a, &b})
             fs::create_directories(d->root());
         syncui::set_poll_interval_for_test(std::chrono::milliseconds(100));
         use(a);
@@ -64,7 +64,7 @@ struct Pairing : ::testing::Test {
         sync_::forget_loaded_state();
         store::reset_for_test();
     }
-    void use(const Device& d) {
+    void use(const PairedDevice& d) {
         system.set("HOME", d.home.string());
         system.set("XDG_DATA_HOME", (d.home / "data").string());
         system.set("HOSTNAME", d.name);
