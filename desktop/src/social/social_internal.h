@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "imgui.h"
+#include "kit.h"
 #include "ui.h"
-#include "ui_internal.h"
 
 namespace social::detail {
 
