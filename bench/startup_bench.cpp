@@ -205,9 +205,11 @@ double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Starts the program anew for every iteration, each time in a home of its own, and times it to
-// its first painted frame; the memory is taken then and after 3 s more.
-void start_to_first_frame(benchmark::State& state, const std::string& program) {
+// Starts the program anew for every iteration and times it to its first painted frame; the
+// memory is taken then and after 3 s more. Each start has a home of its own (a first start),
+// or, `returning`, all share one home that an untimed start made first (what the program and
+// the graphics driver keep between starts, such as compiled shaders, is there).
+void start_to_first_frame(benchmark::State& state, const std::string& program, bool returning = false) {
     XServer x;
     if (x.display().empty()) {
         state.SkipWithError("Xvfb start niet");
@@ -221,10 +223,7 @@ void start_to_first_frame(benchmark::State& state, const std::string& program) {
     const fs::path base = fs::temp_directory_path() / ("brimlet_bench_start_" + std::to_string(getpid()));
     std::vector<double> mapped_ms, painted_ms, cpu_first, rss_first, rss_settled, files_settled, own_settled;
     int run = 0;
-    for (auto _ : state) {
-        const fs::path home = base / std::to_string(run++);
-        fs::remove_all(home);
-        fs::create_directories(home);
+    const auto start = [&](const fs::path& home, std::optional<double>& mapped, std::optional<double>& first) {
         const auto env = environment({{"DISPLAY", x.display()},
                                       {"HOME", home.string()},
                                       {"XDG_CONFIG_HOME", (home / ".config").string()},
@@ -235,7 +234,6 @@ void start_to_first_frame(benchmark::State& state, const std::string& program) {
                                       {"LC_ALL", ""}});
         const auto t0 = Clock::now();
         const pid_t pid = spawn({program}, env);
-        std::optional<double> mapped, first;
         while (pid > 0 && Clock::now() - t0 < 60s && !first) {
             if (auto w = program_window(d, pid)) {
                 const double now = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -244,6 +242,22 @@ void start_to_first_frame(benchmark::State& state, const std::string& program) {
             }
             if (!first) std::this_thread::sleep_for(2ms);
         }
+        return pid;
+    };
+    if (returning) {
+        // The start that fills the shared home, left to settle before it ends.
+        std::optional<double> mapped, first;
+        fs::create_directories(base / "0");
+        const pid_t pid = start(base / "0", mapped, first);
+        if (first) std::this_thread::sleep_for(3s);
+        end(pid);
+    }
+    for (auto _ : state) {
+        const fs::path home = base / std::to_string(returning ? 0 : run++);
+        if (!returning) fs::remove_all(home);
+        fs::create_directories(home);
+        std::optional<double> mapped, first;
+        const pid_t pid = start(home, mapped, first);
         if (first) {
             if (auto c = cpu_ms(pid)) cpu_first.push_back(*c);
             if (auto m = resident_mib(pid)) rss_first.push_back(m->all);
@@ -283,6 +297,12 @@ void BM_StartToFirstPaintedFrameXvfb(benchmark::State& state) {
     start_to_first_frame(state, other && *other ? other : BRIMLET_PROGRAM);
 }
 BENCHMARK(BM_StartToFirstPaintedFrameXvfb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+// The program started again in the home of an earlier start, as a returning user starts it.
+void BM_StartToFirstPaintedFrameXvfbReturning(benchmark::State& state) {
+    const char* other = std::getenv("BRIMLET_BENCH_PROGRAM");
+    start_to_first_frame(state, other && *other ? other : BRIMLET_PROGRAM, true);
+}
+BENCHMARK(BM_StartToFirstPaintedFrameXvfbReturning)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // The yardsticks, started the same way.
 void start_yardstick(benchmark::State& state, const std::string& name, const char* missing) {

@@ -54,6 +54,8 @@ struct GuiContext {
     Repaint repaint;
     // The whole font atlas being built in the background while a first one serves.
     std::shared_ptr<FontJob> font_job;
+    // The first atlas, built while the window opens; the first frame waits for it.
+    std::shared_ptr<FontJob> first_font_job;
 };
 
 // Makes a GUI context with the toolkit's defaults (no settings file of its own).
@@ -307,12 +309,13 @@ FontDefinitions program_fonts();
 // Installs the fonts and the style of the current theme (`is_dark`) into the context.
 void install_fonts(GuiContext& context);
 // The same for a window that should show its first frame soon: an atlas of what a first frame
-// shows (the Latin, Greek and Cyrillic letters and the common punctuation) at once, the whole
-// one built on a thread of its own. `adopt_fonts` puts it in place once it is done and the
-// context repaints.
+// shows (the Latin, Greek and Cyrillic letters and the common punctuation), built on a thread
+// while the window and the canvas are made, and the whole one built on a thread of its own.
+// `adopt_fonts` puts each in place, the first before any frame uses a font, and the context
+// repaints once the whole one is done.
 void install_fonts_in_background(GuiContext& context);
-// Between two frames: the background atlas, once built, replaces the first one. True when it
-// did; the renderer then uploads the atlas again.
+// Before a frame: the first atlas (waited for) and, once built, the background atlas in place
+// of it. True when the atlas changed; the renderer then uploads it again.
 bool adopt_fonts(GuiContext& context);
 
 // The font of a family at the size nearest to `size` points among those built, and the

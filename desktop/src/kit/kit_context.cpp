@@ -63,6 +63,7 @@ GuiContext create_context() {
 
 void destroy_context(GuiContext& context) {
     context.font_job.reset();
+    context.first_font_job.reset();
     if (!context.imgui) return;
     ImGui::DestroyContext(context.imgui);
     context.imgui = nullptr;

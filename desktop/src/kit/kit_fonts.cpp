@@ -469,6 +469,7 @@ struct FontJob {
 void install_fonts(GuiContext& context) {
     // A background atlas still on its way would replace this one.
     context.font_job.reset();
+    context.first_font_job.reset();
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(context.imgui);
     ImGuiIO& io = ImGui::GetIO();
@@ -479,38 +480,61 @@ void install_fonts(GuiContext& context) {
 
 void install_fonts_in_background(GuiContext& context) {
     context.font_job.reset();
+    context.first_font_job.reset();
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(context.imgui);
-    ImGuiIO& io = ImGui::GetIO();
-    io.FontDefault = build_atlas(io.Fonts, FIRST_RANGES, true);
     ImGui::GetStyle() = style_for(is_dark());
     if (previous) ImGui::SetCurrentContext(previous);
 
-    auto job = std::make_shared<FontJob>();
-    job->atlas = IM_NEW(ImFontAtlas)();
-    job->thread = std::thread([j = job.get(), repaint = context.repaint] {
-        pthread_setname_np(pthread_self(), "lettertypen");
-        j->body = build_atlas(j->atlas, GLYPH_RANGES, false);
-        // The builder's scratch memory went to this thread's own heap, which would keep it.
-        malloc_trim(0);
-        j->done.store(true, std::memory_order_release);
-        repaint.request();
-    });
-    context.font_job = std::move(job);
+    // Two atlases of their own, each built on a thread: nothing of the toolkit's context is
+    // touched until they are adopted between frames.
+    auto start = [](const ImWchar* ranges, bool first, Repaint repaint) {
+        auto job = std::make_shared<FontJob>();
+        job->atlas = IM_NEW(ImFontAtlas)();
+        job->thread = std::thread([j = job.get(), ranges, first, repaint] {
+            pthread_setname_np(pthread_self(), "lettertypen");
+            j->body = build_atlas(j->atlas, ranges, first);
+            // The builder's scratch memory went to this thread's own heap, which would keep it.
+            if (!first) malloc_trim(0);
+            j->done.store(true, std::memory_order_release);
+            if (!first) repaint.request();
+        });
+        return job;
+    };
+    context.first_font_job = start(FIRST_RANGES, true, context.repaint);
+    context.font_job = start(GLYPH_RANGES, false, context.repaint);
 }
 
-bool adopt_fonts(GuiContext& context) {
-    FontJob* job = context.font_job.get();
-    if (!job || !job->done.load(std::memory_order_acquire)) return false;
-    job->thread.join();
+namespace {
+
+// Puts a finished job's atlas in the context's place; the old atlas goes.
+void adopt_atlas(GuiContext& context, FontJob& job) {
+    job.thread.join();
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(context.imgui);
     ImGuiIO& io = ImGui::GetIO();
     // Between frames nothing of the toolkit points into the old atlas: the next frame takes its
     // fonts from the new one.
-    IM_DELETE(std::exchange(io.Fonts, std::exchange(job->atlas, nullptr)));
-    io.FontDefault = job->body;
+    IM_DELETE(std::exchange(io.Fonts, std::exchange(job.atlas, nullptr)));
+    io.FontDefault = job.body;
     if (previous) ImGui::SetCurrentContext(previous);
+}
+
+} // namespace
+
+bool adopt_fonts(GuiContext& context) {
+    bool changed = false;
+    if (FontJob* first = context.first_font_job.get()) {
+        // The whole atlas may be done first; then the first one is not needed at all.
+        if (!(context.font_job && context.font_job->done.load(std::memory_order_acquire))) {
+            adopt_atlas(context, *first);
+            changed = true;
+        }
+        context.first_font_job.reset();
+    }
+    FontJob* job = context.font_job.get();
+    if (!job || !job->done.load(std::memory_order_acquire)) return changed;
+    adopt_atlas(context, *job);
     context.font_job.reset();
     // The start is over: what it freed (the first atlas, the unpacked fonts, the first frames'
     // scratch) goes back to the system instead of staying in the heap.

@@ -94,10 +94,12 @@ void App::redraw() {
     ImGuiIO& io = ImGui::GetIO();
     if (ws.window && ws.gl_context) SDL_GL_MakeCurrent(ws.window, static_cast<SDL_GLContext>(ws.gl_context));
 
-    // The whole font atlas, once the background has built it, before the frame uses any font.
-    // Only the renderer's texture of it is made anew; its shaders, which the driver may have
-    // taken long to compile, stay.
-    if (ui::adopt_fonts(shell.gui) && ws.gui_backends) {
+    // The first font atlas, and the whole one once the background has built it, before the
+    // frame uses any font. Only the renderer's texture of it is made anew; its shaders, which
+    // the driver may have taken long to compile, stay. Before the renderer's first frame there
+    // is no texture yet: that frame makes it.
+    const bool uploaded = io.Fonts->TexID != ImTextureID{};
+    if (ui::adopt_fonts(shell.gui) && ws.gui_backends && uploaded) {
         ImGui_ImplOpenGL3_DestroyFontsTexture();
         ImGui_ImplOpenGL3_CreateFontsTexture();
     }

@@ -441,6 +441,8 @@ std::string offer_text(const DirectSender& sender);
 std::expected<DirectSender, std::string> prepare_send(const std::vector<std::filesystem::path>& folders,
                                                       const std::function<void(std::string)>& status);
 std::optional<std::string> lan_address();
+// How many connections the local server answers side by side, and how many the receiver opens.
+inline constexpr std::size_t LAN_CONNECTIONS = 4;
 // The local server's loop over a non-blocking listening socket; closes it when stopped.
 void serve_lan(int listener, std::filesystem::path folder, std::uint64_t parts,
                std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<std::atomic<bool>> done);

@@ -196,26 +196,30 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// The parts from the sender's local server, fetched in order on a thread of their own a few
-// parts ahead of the one being opened and written, into buffers that go round.
+// The parts from the sender's local server, fetched a few parts ahead of the one being opened
+// and written, on several connections at once (each part is one request on a connection of
+// its own, so a single connection would wait for every connect and close in turn), into
+// buffers that go round. They are handed out in order.
 class LanFetcher {
 public:
     LanFetcher(std::string base, std::uint64_t parts) : base_(std::move(base)), parts_(parts) {
-        thread_ = std::thread([this] { run(); });
+        for (std::size_t i = 0; i < LAN_CONNECTIONS; ++i)
+            threads_.emplace_back([this] { run(); });
     }
     LanFetcher(const LanFetcher&) = delete;
     LanFetcher& operator=(const LanFetcher&) = delete;
     ~LanFetcher() {
         stop_.store(true);
         changed_.notify_all();
-        thread_.join();
+        for (std::thread& t : threads_)
+            t.join();
     }
     // Part n, the one after the part taken before; none when it could not be fetched.
     std::optional<std::string> take() {
         std::unique_lock guard(lock_);
-        changed_.wait(guard, [&] { return !ready_.empty(); });
-        std::optional<std::string> part = std::move(ready_.front());
-        ready_.pop_front();
+        changed_.wait(guard, [&] { return ready_.contains(next_take_); });
+        auto node = ready_.extract(next_take_++);
+        std::optional<std::string> part = std::move(node.mapped());
         if (part) ready_bytes_ -= part->size();
         changed_.notify_all();
         return part;
@@ -228,20 +232,23 @@ public:
     }
 
 private:
-    // Up to 8 parts wait, fewer when a misbehaving peer sends them oversized.
+    // Up to 8 parts wait or are on their way, fewer when a misbehaving peer sends them oversized.
     static constexpr std::size_t AHEAD = 8;
     static constexpr std::size_t AHEAD_BYTES = AHEAD * (PIECE_BYTES + TAG_BYTES);
 
     void run() {
         Curl curl;
-        for (std::uint64_t n = 1; n < parts_; ++n) {
+        while (true) {
+            std::uint64_t n = 0;
             std::string buffer;
             {
                 std::unique_lock guard(lock_);
                 changed_.wait(guard, [&] {
-                    return stop_.load() || (ready_.size() < AHEAD && ready_bytes_ < AHEAD_BYTES);
+                    return stop_.load() || failed_ || next_fetch_ >= parts_ ||
+                           (next_fetch_ < next_take_ + AHEAD && ready_bytes_ < AHEAD_BYTES);
                 });
-                if (stop_.load()) return;
+                if (stop_.load() || failed_ || next_fetch_ >= parts_) return;
+                n = next_fetch_++;
                 if (!spare_.empty()) {
                     buffer = std::move(spare_.back());
                     spare_.pop_back();
@@ -252,11 +259,11 @@ private:
             {
                 std::lock_guard guard(lock_);
                 if (got) ready_bytes_ += buffer.size();
-                ready_.push_back(got ? std::optional<std::string>(std::move(buffer)) : std::nullopt);
+                // The receive ends at the first part that did not come: no later part is asked for.
+                if (!got) failed_ = true;
+                ready_.emplace(n, got ? std::optional<std::string>(std::move(buffer)) : std::nullopt);
             }
             changed_.notify_all();
-            // The receive ends at the first part that did not come.
-            if (!got) return;
         }
     }
 
@@ -265,10 +272,13 @@ private:
     std::atomic<bool> stop_{false};
     std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<std::optional<std::string>> ready_;
+    std::map<std::uint64_t, std::optional<std::string>> ready_;
     std::size_t ready_bytes_ = 0;
+    std::uint64_t next_fetch_ = 1; // the next part a connection asks for
+    std::uint64_t next_take_ = 1;  // the next part handed out
+    bool failed_ = false;
     std::vector<std::string> spare_;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 } // namespace

@@ -100,7 +100,25 @@ std::optional<std::uint64_t> part_number(std::string_view path) {
     return n;
 }
 
-void serve_one(int fd, const fs::path& folder, std::uint64_t parts, std::atomic<bool>& done) {
+// Which parts went out whole. Connections are served side by side, so the last part can go
+// out before an earlier one: the receiver has everything only once each part has.
+struct SentParts {
+    std::mutex lock;
+    std::vector<bool> sent;
+    std::uint64_t count = 0;
+    explicit SentParts(std::uint64_t parts) : sent(parts, false) {}
+    // True once every part but the manifest went out.
+    bool mark(std::uint64_t n) {
+        std::lock_guard guard(lock);
+        if (n != 0 && n < sent.size() && !sent[n]) {
+            sent[n] = true;
+            ++count;
+        }
+        return sent.size() > 1 && count == sent.size() - 1;
+    }
+};
+
+void serve_one(int fd, const fs::path& folder, std::uint64_t parts, SentParts& sent, std::atomic<bool>& done) {
     timeval tv{10, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     const int one = 1;
@@ -144,9 +162,9 @@ void serve_one(int fd, const fs::path& folder, std::uint64_t parts, std::atomic<
         whole = sent > 0;
     }
     ::close(file);
-    // The receiver has everything only once the last part went out whole, not when it was
-    // merely asked for.
-    if (whole && *n != 0 && *n == parts - 1) done.store(true);
+    // The receiver has everything only once every part went out whole, not when the last one
+    // was merely asked for.
+    if (whole && sent.mark(*n)) done.store(true);
 }
 
 } // namespace
@@ -235,19 +253,30 @@ std::optional<std::string> lan_address() {
 
 void serve_lan(int listener, fs::path folder, std::uint64_t parts, std::shared_ptr<std::atomic<bool>> stop,
                std::shared_ptr<std::atomic<bool>> done) {
-    while (!stop->load()) {
-        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            // Up to 100 ms for the next connection, then the stop flag is looked at again.
-            pollfd waiting{listener, POLLIN, 0};
-            if (::poll(&waiting, 1, 100) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            continue;
+    SentParts sent(parts);
+    // Each answer is one part on a connection of its own: a receiver that asks for several
+    // parts at once gets them side by side instead of waiting for each connection in turn.
+    auto serve = [&] {
+        while (!stop->load()) {
+            const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                // Up to 100 ms for the next connection, then the stop flag is looked at again.
+                pollfd waiting{listener, POLLIN, 0};
+                if (::poll(&waiting, 1, 100) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            const int flags = ::fcntl(fd, F_GETFL);
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+            serve_one(fd, folder, parts, sent, *done);
+            ::close(fd);
         }
-        const int flags = ::fcntl(fd, F_GETFL);
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-        serve_one(fd, folder, parts, *done);
-        ::close(fd);
-    }
+    };
+    std::vector<std::thread> more;
+    for (std::size_t i = 1; i < LAN_CONNECTIONS; ++i)
+        more.emplace_back(serve);
+    serve();
+    for (std::thread& t : more)
+        t.join();
     ::close(listener);
 }
 

@@ -541,6 +541,24 @@ TEST_F(Direct, ManifestEdgesAndTheLocalServer) {
     EXPECT_EQ(sync_::received_text(1), "✓ 1 tekening staat nu in je galerij.");
 }
 
+// The local server answers connections side by side, so the last part can go out first.
+TEST_F(Direct, TheSenderIsDoneOnlyOnceEveryPartWentOut) {
+    const std::string picture(2 * sync_::PIECE_BYTES + 1000, 'x');
+    HandSender sender(dir.path / "delen",
+                      sync_::doc_record("kat.dabo", "Kat") + sync_::file_record("layers/1.png", picture) + "E",
+                      Json::parse(R"([{"id":"kat.dabo","name":"Kat"}])"));
+    ASSERT_GE(sender.parts, 4u);
+    sender.serve();
+    const std::string base = "http://127.0.0.1:" + std::to_string(sender.port);
+    auto part = [&](std::uint64_t n) { return sync_::http_get(base + "/p/" + std::to_string(n), std::chrono::seconds(3)); };
+    ASSERT_TRUE(part(sender.parts - 1));
+    ASSERT_TRUE(part(sender.parts - 1));
+    EXPECT_FALSE(sender.done->load()) << "only the last part went out, twice";
+    for (std::uint64_t n = 1; n + 1 < sender.parts; ++n)
+        ASSERT_TRUE(part(n));
+    EXPECT_TRUE(sender.done->load());
+}
+
 // ---- Two processes
 
 // The sending process of the test below: started by it with BRIMLET_DIRECT_CHILD set.

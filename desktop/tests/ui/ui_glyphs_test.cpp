@@ -97,6 +97,7 @@ TEST(FontsInBackground, TheWholeAtlasReplacesTheFirstOne) {
     ui::GuiContext ctx = ui::create_context();
     ImGui::SetCurrentContext(ctx.imgui);
     ui::install_fonts_in_background(ctx);
+    ASSERT_TRUE(ui::adopt_fonts(ctx)) << "the first frame waits for the first atlas";
     ImFont* body = ImGui::GetIO().FontDefault;
     ASSERT_NE(body, nullptr);
     EXPECT_NE(body->FindGlyphNoFallback('.'), nullptr);
