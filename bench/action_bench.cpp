@@ -90,7 +90,7 @@ struct Frame {
         app->shell.window->surface_height = 1000;
         if (!app->start_engine(bench_setup::context(), 256, 256)) std::abort();
         // No first-start questions over the game.
-        app->tool.language_dialog_shown = true;
+        app->tool.screens.language_dialog_shown = true;
         app->tool.screens.level_prompt_shown = true;
         app->shell.window_ready = true;
         ui::install_fonts(app->shell.gui);

@@ -96,8 +96,8 @@ void BM_StrokeFrame4096x10Layers(benchmark::State& state) {
     auto app = make_app(root, 4096);
     paint_layers(*app, 4096);
     app->redraw();
-    app->tool.language_dialog_open = false;
-    app->tool.language_choice_open = false;
+    app->tool.screens.language_dialog_open = false;
+    app->tool.screens.language_choice_open = false;
     app->redraw();
     Engine& e = *app->engine;
     // A short stroke first, as a painter's first one: the shaders a stroke needs are built on
@@ -117,7 +117,7 @@ void BM_StrokeFrame4096x10Layers(benchmark::State& state) {
     const float step = (end.x - start.x) / (4.0f * static_cast<float>(state.max_iterations));
     float x = start.x;
     app->begin_stroke(x, start.y, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
-    if (!app->pending_stroke || !e.drawing.stroke) {
+    if (!app->stroke.pending || !e.drawing.stroke) {
         state.SkipWithError("de streek begint niet");
         return;
     }

@@ -46,7 +46,7 @@ void BM_HomeScreen500Drawings(benchmark::State& state) {
     app->shell.window->surface_width = 1400;
     app->shell.window->surface_height = 900;
     if (!app->start_engine(bench_setup::context(), 1024, 1024)) std::abort();
-    app->tool.language_dialog_shown = true;
+    app->tool.screens.language_dialog_shown = true;
     app->redraw();
     double worst = 0.0;
     std::vector<double> ms;

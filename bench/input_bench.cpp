@@ -28,13 +28,13 @@ void BM_MotionEventToDab4096(benchmark::State& state) {
         app->shell.window->surface_height = 900;
         if (!app->start_engine(bench_setup::context(), 4096, 4096)) std::abort();
         app->tool.brush.size = 40.0f;
-        app->tool.language_dialog_shown = true; // no dialog over the canvas
+        app->tool.screens.language_dialog_shown = true; // no dialog over the canvas
         app->redraw();                          // the canvas view gets its size
         app->engine->gpu.device.poll_wait();
 
         float x = 100.0f, y = 200.0f;
         app->begin_stroke(x, y, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
-        if (!app->pending_stroke || !app->engine->drawing.stroke) {
+        if (!app->stroke.pending || !app->engine->drawing.stroke) {
             state.SkipWithError("no stroke opened");
             return;
         }

@@ -30,7 +30,7 @@ std::unique_ptr<main_::App> program(const fs::path& root, const std::string& nam
     app->shell.window->surface_width = 1400;
     app->shell.window->surface_height = 900;
     if (!app->start_engine(bench_setup::context(), side, side)) std::abort();
-    app->tool.language_dialog_shown = true;
+    app->tool.screens.language_dialog_shown = true;
     app->tool.online_name = name;
     return app;
 }

@@ -23,7 +23,7 @@ void BM_FillToolClick4096(benchmark::State& state) {
         app->shell.window->surface_width = 1400;
         app->shell.window->surface_height = 900;
         if (!app->start_engine(bench_setup::context(), 4096, 4096)) std::abort();
-        app->tool.language_dialog_shown = true; // no dialog over the canvas
+        app->tool.screens.language_dialog_shown = true; // no dialog over the canvas
         app->redraw();
         // Half of the page is cut off by a line, so the fill stops at it.
         Engine& e = *app->engine;

@@ -41,7 +41,7 @@ void upload_texture(ReferenceImage& ref) {
 }
 
 bool stroke_in_progress(const main_::App& app) {
-    return app.pending_stroke || (app.engine && app.engine->drawing.stroke);
+    return app.stroke.pending || (app.engine && app.engine->drawing.stroke);
 }
 
 // The live copy: the whole drawing (not the animation view), private layers hidden.

@@ -183,13 +183,13 @@ std::vector<RecordedStroke> expand_copies(const RepeatPattern& p, std::uint32_t 
 void offer_after_stroke(main_::App& app) {
     if (!app.tool.repeat_offer || app.tool.active_tool != tools::Tool::Draw) return;
     if (!app.open_doc()) return;
-    auto pattern = detect_repetition(app.stroke_history);
-    if (!pattern || same_step(app.last_repeat_pattern, *pattern)) return;
+    auto pattern = detect_repetition(app.stroke.history);
+    if (!pattern || same_step(app.repeat.last_pattern, *pattern)) return;
     const DocMeta& meta = app.open_doc()->meta;
     const std::uint32_t n = copies_that_fit(*pattern, meta.width, meta.height, COPY_LIMIT);
     if (n == 0) return;
-    app.last_repeat_pattern = *pattern;
-    app.repeat_offer = RepeatOffer{std::move(*pattern), n, app.now()};
+    app.repeat.last_pattern = *pattern;
+    app.repeat.offer = RepeatOffer{std::move(*pattern), n, app.now()};
 }
 
 void view_chunks(const RecordedStroke& s, const engine::ViewTransform& view,
@@ -229,9 +229,9 @@ OfferAnswer offer_row(std::uint32_t copies) {
 }
 
 void accept_offer(main_::App& app, std::uint32_t k) {
-    if (!app.repeat_offer) return;
-    const RepeatPattern pattern = std::move(app.repeat_offer->pattern);
-    app.repeat_offer.reset();
+    if (!app.repeat.offer) return;
+    const RepeatPattern pattern = std::move(app.repeat.offer->pattern);
+    app.repeat.offer.reset();
     const std::vector<RecordedStroke> copies = expand_copies(pattern, k);
     if (!app.engine) return;
     Engine& e = *app.engine;
@@ -251,15 +251,15 @@ void accept_offer(main_::App& app, std::uint32_t k) {
     e.end_stroke();
     e.commit_layer_props();
     if (e.drawing.doc) e.end_undo_group();
-    app.stroke_history.clear();
+    app.stroke.history.clear();
     app.toast(i18n::trf("🔁 %1$s× afgemaakt. Eén keer terug (Ctrl+Z) haalt het weg.", k));
     app.request_redraw();
 }
 
 void offer_ui(main_::App& app, ui::GuiContext&) {
-    if (!app.repeat_offer) return;
-    if (app.now() - app.repeat_offer->made > OFFER_LIFE || app.tool.active_tool != tools::Tool::Draw) {
-        app.repeat_offer.reset();
+    if (!app.repeat.offer) return;
+    if (app.now() - app.repeat.offer->made > OFFER_LIFE || app.tool.active_tool != tools::Tool::Draw) {
+        app.repeat.offer.reset();
         return;
     }
     app.shell.gui.repaint.request_after(milliseconds(500));
@@ -271,12 +271,12 @@ void offer_ui(main_::App& app, ui::GuiContext&) {
     area.pivot = ImVec2(0.5f, 0.0f);
     area.frame = bars::detail::strip_frame();
     ui::begin_area(area);
-    const OfferAnswer answer = offer_row(app.repeat_offer->copies);
+    const OfferAnswer answer = offer_row(app.repeat.offer->copies);
     (void)ui::end_area();
     if (answer.accept) {
         accept_offer(app, *answer.accept);
     } else if (answer.dismiss) {
-        app.repeat_offer.reset();
+        app.repeat.offer.reset();
         app.toast("Uitzetten kan bij het penseel (Herhaling afmaken aanbieden)");
     }
 }

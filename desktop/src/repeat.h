@@ -53,6 +53,13 @@ struct RepeatOffer {
     std::chrono::steady_clock::time_point made;
 };
 
+// What the App keeps of the pattern repeat: the offer over the canvas, and the pattern offered
+// last (never offered twice while the painter continues it by hand).
+struct RepeatState {
+    std::optional<RepeatOffer> offer;
+    std::optional<RepeatPattern> last_pattern;
+};
+
 // Appends the stroke, dropping the oldest beyond twelve.
 void remember_stroke(std::vector<RecordedStroke>& history, RecordedStroke stroke);
 // After a recorded stroke: makes an offer when the history ends in a new repetition.

@@ -16,6 +16,7 @@
 #include "online.h"
 #include "sys.h"
 #include "tablet.h"
+#include "ui_home.h"
 
 namespace shot {
 
@@ -98,7 +99,7 @@ void stage_frame_two(main_::App& app, const ShotArgs& args) {
     const auto panel = card_side_panel(*args.card);
     if (!panel) return;
     app.tool.sheet.open = panel->sheet;
-    if (const auto rect = demo::anchor(app.demo_anchors, panel->anchor)) app.tool.sheet.anchor = *rect;
+    if (const auto rect = demo::anchor(app.demo.anchors, panel->anchor)) app.tool.sheet.anchor = *rect;
 }
 
 } // namespace
@@ -304,11 +305,11 @@ std::expected<void, std::string> run(const ShotArgs& args) {
         app.tool.classic_ui = args.classic;
         app.tool.dark_ui = args.dark;
         // A showcase picture never asks the first start's language question.
-        app.tool.language_dialog_shown = true;
+        app.tool.screens.language_dialog_shown = true;
         ui::set_dark(args.dark);
         ui::install_fonts(app.shell.gui);
-        app.demo_anchors = std::make_shared<demo::DemoAnchors>();
-        app.demo_scroll = args.scroll;
+        app.demo.anchors = std::make_shared<demo::DemoAnchors>();
+        app.demo.scroll = args.scroll;
         app.save_settings(*work);
 
         auto frames = demo::OffscreenFrames::create(app, *gpu, args.width, args.height, args.scale,

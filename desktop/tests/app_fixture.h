@@ -82,7 +82,7 @@ struct AppFixture : ::testing::Test {
     // A short mouse stroke across the canvas view.
     void draw_stroke() {
         app->begin_stroke(10.0f, 10.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
-        ASSERT_TRUE(app->pending_stroke);
+        ASSERT_TRUE(app->stroke.pending);
         app->continue_stroke(60.0f, 40.0f, 1.0f, 0.0f, 0.0f);
         app->continue_stroke(120.0f, 90.0f, 1.0f, 0.0f, 0.0f);
         app->finish_stroke(false);

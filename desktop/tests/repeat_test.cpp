@@ -202,7 +202,7 @@ struct RepeatApp : AppFixture {
     void dab(Vec2 canvas) {
         const Vec2 p = app->engine->canvas_to_screen(canvas);
         app->begin_stroke(p.x, p.y, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
-        ASSERT_TRUE(app->pending_stroke);
+        ASSERT_TRUE(app->stroke.pending);
         app->finish_stroke(false);
     }
     std::vector<std::uint8_t> pixels() {
@@ -217,17 +217,17 @@ TEST_F(RepeatApp, ThreeDabsBringAnOfferThatAFourthByHandDoesNotRenew) {
     start();
     for (int k = 0; k < 3; ++k)
         dab({20.0f + 30.0f * k, 40.0f});
-    ASSERT_TRUE(app->repeat_offer);
-    EXPECT_EQ(app->repeat_offer->copies, 5u) << "x 110 .. 230 lie on the 256 canvas, 260 not";
-    app->repeat_offer.reset();
+    ASSERT_TRUE(app->repeat.offer);
+    EXPECT_EQ(app->repeat.offer->copies, 5u) << "x 110 .. 230 lie on the 256 canvas, 260 not";
+    app->repeat.offer.reset();
     dab({110.0f, 40.0f});
-    EXPECT_FALSE(app->repeat_offer);
+    EXPECT_FALSE(app->repeat.offer);
 
-    app->stroke_history.clear();
+    app->stroke.history.clear();
     app->tool.repeat_offer = false;
     for (int k = 0; k < 3; ++k)
         dab({20.0f + 30.0f * k, 150.0f});
-    EXPECT_FALSE(app->repeat_offer) << "the setting is off";
+    EXPECT_FALSE(app->repeat.offer) << "the setting is off";
 }
 
 // Rotated and mirrored, the copies still continue the row on the canvas; one undo takes all.
@@ -239,13 +239,13 @@ TEST_F(RepeatApp, AcceptedCopiesLandOnTheCanvasRowAndGoWithOneUndo) {
     e.display.pan = {128.0f, 20.0f};
     for (int k = 0; k < 3; ++k)
         dab({30.0f, 20.0f + 40.0f * k});
-    ASSERT_TRUE(app->repeat_offer);
+    ASSERT_TRUE(app->repeat.offer);
     const auto before = pixels();
     EXPECT_EQ(alpha_at(before, 30, 140), 0);
     const std::size_t history = e.drawing.doc->undo.history.size();
     repeat::accept_offer(*app, 3);
-    EXPECT_FALSE(app->repeat_offer);
-    EXPECT_TRUE(app->stroke_history.empty());
+    EXPECT_FALSE(app->repeat.offer);
+    EXPECT_TRUE(app->stroke.history.empty());
     EXPECT_EQ(status(), "🔁 3× afgemaakt. Eén keer terug (Ctrl+Z) haalt het weg.");
     const auto after = pixels();
     for (const int y : {140, 180, 220})
@@ -261,7 +261,7 @@ TEST_F(RepeatApp, FiveCopiesOfAThreeStrokeGroupAreFifteenStrokesInOneStep) {
     start();
     Engine& e = *app->engine;
     RepeatPattern p{{dot({10, 10}, 4), dot({10, 20}, 4), dot({10, 30}, 4)}, {20.0f, 0.0f}};
-    app->repeat_offer = repeat::RepeatOffer{p, 5, app->now()};
+    app->repeat.offer = repeat::RepeatOffer{p, 5, app->now()};
     const std::size_t history = e.drawing.doc->undo.history.size();
     repeat::accept_offer(*app, 5);
     const auto px = pixels();
@@ -284,21 +284,21 @@ TEST_F(RepeatApp, TheOfferLivesSevenSecondsAndOnlyWithTheDrawTool) {
         ImGui::Render();
     };
     const RepeatPattern p{{dot({10, 10}, 4)}, {20.0f, 0.0f}};
-    app->repeat_offer = repeat::RepeatOffer{p, 4, app->now()};
+    app->repeat.offer = repeat::RepeatOffer{p, 4, app->now()};
     advance(6900ms);
     frame();
-    EXPECT_TRUE(app->repeat_offer);
+    EXPECT_TRUE(app->repeat.offer);
     advance(200ms);
     frame();
-    EXPECT_FALSE(app->repeat_offer);
+    EXPECT_FALSE(app->repeat.offer);
 
-    app->repeat_offer = repeat::RepeatOffer{p, 4, app->now()};
+    app->repeat.offer = repeat::RepeatOffer{p, 4, app->now()};
     app->tool.active_tool = tools::Tool::Fill;
     frame();
-    EXPECT_FALSE(app->repeat_offer);
+    EXPECT_FALSE(app->repeat.offer);
     app->tool.active_tool = tools::Tool::Draw;
     frame();
-    EXPECT_FALSE(app->repeat_offer) << "gone for good";
+    EXPECT_FALSE(app->repeat.offer) << "gone for good";
 }
 
 } // namespace

@@ -6,9 +6,9 @@
 
 #include "account.h"
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "store.h"
-#include "ui_internal.h"
 #include "uitext.h"
 #include "utf8.h"
 

@@ -1,10 +1,9 @@
 // The selection options' controls and the hint line of the tool panels.
 #include <imgui.h>
 
-#include "imgui_internal.h"
-
 #include "adjust.h"
 #include "i18n.h"
+#include "kit.h"
 #include "main_action.h"
 #include "ui.h"
 
@@ -18,7 +17,7 @@ void queue(std::vector<main_::Action>& pending, tools::ToolAction action) {
 
 // A button that opens its menu below itself, or a sub-menu when it sits inside a menu.
 template <class Body> void menu_button(const std::string& label, const Body& body) {
-    if (ImGui::GetCurrentWindow()->Flags & ImGuiWindowFlags_Popup) {
+    if (ui::kit::in_popup()) {
         if (ImGui::BeginMenu(label.c_str())) {
             body();
             ImGui::EndMenu();

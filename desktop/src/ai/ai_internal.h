@@ -2,7 +2,7 @@
 // What the files of the `ai` module's windows share: the dialog frame and its buttons.
 #include <string_view>
 
-#include "ui_internal.h"
+#include "kit.h"
 
 namespace ai::detail {
 

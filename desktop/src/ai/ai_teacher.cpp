@@ -101,7 +101,7 @@ void apply_remark(main_::App& app, AiResult reply) {
 }
 
 bool stroke_or_gesture_running(const main_::App& app) {
-    return app.pending_stroke.has_value() || app.gesture.kind != main_::GestureKind::None;
+    return app.stroke.pending.has_value() || app.gesture.kind != main_::GestureKind::None;
 }
 
 // The watching teacher looks once enough strokes were made, the pen has rested and the last

@@ -12,6 +12,7 @@
 #include "engine.h"
 #include "extras.h"
 #include "i18n.h"
+#include "kit.h"
 #include "layers.h"
 #include "library.h"
 #include "main.h"
@@ -23,7 +24,6 @@
 #include "tablet.h"
 #include "teacher.h"
 #include "ui.h"
-#include "ui_internal.h"
 
 namespace bars {
 

@@ -1,7 +1,6 @@
 // The frames of the touch layout's floating areas, the grips that move the bars, the drag to
 // a corner, the layer's temporary memory and the small surfaces that cover the screen.
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +8,9 @@
 
 #include "bars.h"
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "ui.h"
-#include "ui_internal.h"
 
 namespace bars {
 
@@ -140,10 +139,7 @@ Memory& memory() {
     auto it = all.find(context);
     if (it == all.end()) {
         it = all.emplace(context, Memory{}).first;
-        ImGuiContextHook hook;
-        hook.Type = ImGuiContextHookType_Shutdown;
-        hook.Callback = [](ImGuiContext* ended, ImGuiContextHook*) { memories().erase(ended); };
-        ImGui::AddContextHook(context, &hook);
+        ui::kit::on_context_end(context, [](ImGuiContext* ended) { memories().erase(ended); });
     }
     return it->second;
 }
@@ -290,8 +286,7 @@ ImVec2 grip_offset(std::string_view id, const ui::Response& grip) {
     if (grip.pressed && !grip.released) {
         const ImVec2 delta = ImGui::GetIO().MouseDelta;
         // In the bar's own units when its window is scaled.
-        const float scale =
-            ImGui::GetCurrentContext()->CurrentWindow ? ImGui::GetCurrentWindow()->FontWindowScale : 1.0f;
+        const float scale = ui::kit::window_font_scale();
         offset.x += delta.x / scale;
         offset.y += delta.y / scale;
     }

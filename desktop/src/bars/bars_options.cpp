@@ -1,8 +1,6 @@
 // The options panel of the classic layout: one section per canvas tool.
 #include <imgui.h>
 
-#include "imgui_internal.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include "bars_internal.h"
 #include "engine.h"
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "ui.h"
 #include "uitext.h"
@@ -145,7 +144,7 @@ bool number_field(Panel& p, const std::string& shown_label, const char* id, floa
     const ImGuiID edit_id = ImGui::GetID(id);
     // While the field is being typed in it keeps the typed text.
     static char buffer[64];
-    const bool editing = ImGui::GetActiveID() == edit_id;
+    const bool editing = ui::kit::active_id() == edit_id;
     if (!editing) std::snprintf(buffer, sizeof buffer, "%s", text);
     ImGui::SetNextItemWidth(90.0f);
     ImGui::InputText(id, editing ? buffer : text, sizeof buffer, ImGuiInputTextFlags_AutoSelectAll);

@@ -9,9 +9,9 @@
 #include "bars_internal.h"
 #include "engine.h"
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "ui.h"
-#include "ui_internal.h"
 
 namespace bars {
 
@@ -344,7 +344,7 @@ bool edit_shape_wanted(main_::App& app) {
         o.shape_drawn = now;
     }
     if (o.shape_drawn && now - *o.shape_drawn > 8s) o.shape_drawn.reset();
-    return o.shape_drawn && app.tool.active_tool == Tool::Draw && !app.pending_stroke &&
+    return o.shape_drawn && app.tool.active_tool == Tool::Draw && !app.stroke.pending &&
            app.gesture.kind == main_::GestureKind::None && !app.engine->last_shape_handles().empty();
 }
 

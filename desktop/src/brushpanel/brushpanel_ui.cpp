@@ -7,10 +7,10 @@
 
 #include "brushpanel.h"
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "store.h"
 #include "ui.h"
-#include "ui_internal.h"
 #include "utf8.h"
 
 namespace brushpanel {

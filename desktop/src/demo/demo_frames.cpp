@@ -8,7 +8,7 @@
 #include "demo.h"
 #include "files.h"
 #include "imgui_impl_opengl3.h"
-#include "imgui_internal.h"
+#include "kit.h"
 #include "logging.h"
 #include "main.h"
 #include "tablet.h"
@@ -124,7 +124,7 @@ bool OffscreenFrames::run_ui(double time, float delta, std::span<const InputEven
     io.DisplayFramebufferScale = ImVec2(scale_, scale_);
     io.DeltaTime = delta;
     // The toolkit adds the frame time itself.
-    ImGui::GetCurrentContext()->Time = time - static_cast<double>(delta);
+    ui::kit::set_time(time - static_cast<double>(delta));
     add_events(io, events);
 
     ImGui_ImplOpenGL3_NewFrame();
@@ -220,8 +220,8 @@ DemoRecorder::start(main_::App& app, const gpu::GpuContext& gpu, std::uint32_t w
     r.width = r.target_->width();
     r.height = r.target_->height();
     r.scale = scale;
-    if (!app.demo_anchors) app.demo_anchors = std::make_shared<DemoAnchors>();
-    r.anchors = app.demo_anchors;
+    if (!app.demo.anchors) app.demo.anchors = std::make_shared<DemoAnchors>();
+    r.anchors = app.demo.anchors;
     r.work_folder_ = std::move(work_folder);
     const float points_w = static_cast<float>(r.width) / (scale > 0.0f ? scale : 1.0f);
     const float points_h = static_cast<float>(r.height) / (scale > 0.0f ? scale : 1.0f);

@@ -115,14 +115,14 @@ std::expected<bool, std::string> DemoRecorder::tap(std::string_view id) {
 std::expected<bool, std::string> DemoRecorder::tap_in_view(std::string_view id) {
     // The list scrolls in the frame after the one in which its item met the scroll target, and
     // marks the item at its new place in the frame after that.
-    app->demo_scroll = std::string(id);
-    ui::set_scroll_target(app->demo_scroll);
+    app->demo.scroll = std::string(id);
+    ui::set_scroll_target(app->demo.scroll);
     std::expected<bool, std::string> tapped = false;
     if (auto scrolled = hold(2.0 / 30.0); !scrolled)
         tapped = std::unexpected(scrolled.error());
     else
         tapped = tap(id);
-    app->demo_scroll.reset();
+    app->demo.scroll.reset();
     ui::set_scroll_target(std::nullopt);
     return tapped;
 }
@@ -267,11 +267,11 @@ std::expected<void, std::string> DemoRecorder::choose_brush(const std::string& k
     if (tool.brush_category != preset->category) DEMO_TRY(tap_in_view("cat:" + preset->category));
     // The brush list keeps the tile whose anchor is the scroll target in view.
     const std::string tile = "brush:" + key;
-    app->demo_scroll = tile;
+    app->demo.scroll = tile;
     ui::set_scroll_target(tile);
     DEMO_TRY(hold(beat * 0.25));
     auto tapped = tap(tile);
-    app->demo_scroll.reset();
+    app->demo.scroll.reset();
     ui::set_scroll_target(std::nullopt);
     if (!tapped) return std::unexpected(tapped.error());
     if (!*tapped || tool.brush.key != key) ui::use_brush(tool, ui::DrawMode::Brush, *preset);

@@ -50,11 +50,11 @@ std::expected<void, std::string> lesson_intro(DemoRecorder& rec, std::uint64_t n
     }
     DEMO_TRY(rec.hold_beats(0.3));
     const std::string entry = "lesson:" + std::to_string(n);
-    app.demo_scroll = entry;
+    app.demo.scroll = entry;
     ui::set_scroll_target(entry);
     DEMO_TRY(rec.hold_beats(0.2));
     auto chosen = rec.tap(entry);
-    app.demo_scroll.reset();
+    app.demo.scroll.reset();
     ui::set_scroll_target(std::nullopt);
     if (!chosen) return std::unexpected(chosen.error());
     if (!*chosen)
@@ -121,10 +121,10 @@ std::expected<void, std::string> run(DemoArgs args) {
         tool.fullscreen_chosen = true;
         tool.dark_ui = args.dark;
         // A recording never asks the first start's language question.
-        tool.language_dialog_shown = true;
+        tool.screens.language_dialog_shown = true;
         ui::set_dark(args.dark);
         ui::install_fonts(app.shell.gui);
-        app.demo_anchors = std::make_shared<DemoAnchors>();
+        app.demo.anchors = std::make_shared<DemoAnchors>();
 
         // The work folder goes once the App, which may still write into it, is gone.
         auto started = DemoRecorder::start(app, *gpu, args.width, args.height, scale, args.record, {});

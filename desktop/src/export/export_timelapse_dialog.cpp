@@ -5,7 +5,7 @@
 
 #include "export.h"
 #include "i18n.h"
-#include "ui_internal.h"
+#include "kit.h"
 
 namespace export_ {
 

@@ -8,9 +8,9 @@
 
 #include "extras.h"
 #include "i18n.h"
+#include "kit.h"
 #include "textcase.h"
 #include "ui.h"
-#include "ui_internal.h"
 #include "utf8.h"
 
 namespace extras {

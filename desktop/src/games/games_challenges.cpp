@@ -6,10 +6,10 @@
 
 #include "colorpanel.h"
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "svg.h"
 #include "text.h"
-#include "ui_internal.h"
 #include "uitext.h"
 
 namespace games {

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
-#include "ui_internal.h"
 #include "uitext.h"
 
 namespace games {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "online.h"
 #include "store.h"
-#include "ui_internal.h"
 #include "uitext.h"
 
 namespace games {

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "i18n.h"
+#include "kit.h"
 #include "layers_internal.h"
 #include "main.h"
-#include "ui_internal.h"
 #include "uitext.h"
 
 namespace layers {

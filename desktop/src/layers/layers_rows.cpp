@@ -190,7 +190,7 @@ void refresh_thumbnails(main_::App& app) {
         panel.thumbnails_of = key;
     }
     // Read-back waits while the painter draws: it would stall the stroke.
-    if (engine.drawing.stroke || app.pending_stroke) return;
+    if (engine.drawing.stroke || app.stroke.pending) return;
     int budget = THUMBNAILS_PER_FRAME;
     const std::vector<LayerMeta> layers = doc.meta.layers;
     for (std::size_t i = 0; i < layers.size() && budget > 0; ++i) {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "colorpanel.h"
-#include "imgui_internal.h"
 #include "i18n.h"
+#include "kit.h"
 #include "layers_internal.h"
 #include "main.h"
 
@@ -133,7 +133,7 @@ void layer_settings(main_::App& app, const LayerMeta& layer, std::vector<LayerOp
     // Name: applied when the field lets go of the keyboard.
     // The field follows the layer while nobody types in it: another drawing can hold a layer of
     // the same id, and a rename can come from elsewhere (a merge, a peer's copy).
-    const bool typing = ImGui::GetActiveID() == ImGui::GetID("##laagnaam");
+    const bool typing = ui::kit::active_id() == ImGui::GetID("##laagnaam");
     if (!panel.settings_name || panel.settings_name_layer != id ||
         (!typing && *panel.settings_name != shown_layer_name(layer.name))) {
         panel.settings_name = shown_layer_name(layer.name);

@@ -5,10 +5,10 @@
 
 #include "i18n.h"
 #include "imgui.h"
+#include "kit.h"
 #include "lessons.h"
 #include "main.h"
 #include "ui.h"
-#include "ui_internal.h"
 #include "utf8.h"
 
 namespace lessons {

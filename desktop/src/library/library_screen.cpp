@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "i18n.h"
+#include "kit.h"
 #include "library.h"
 #include "logging.h"
 #include "main.h"
@@ -11,7 +12,6 @@
 #include "sys.h"
 #include "tablet.h"
 #include "textcase.h"
-#include "ui_internal.h"
 
 namespace library {
 

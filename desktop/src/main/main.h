@@ -29,6 +29,7 @@
 #include "canvas.h"
 #include "collab.h"
 #include "colorpanel.h"
+#include "demo_state.h"
 #include "docs.h"
 #include "engine.h"
 #include "export.h"
@@ -59,9 +60,6 @@ union SDL_Event;
 
 namespace docs {
 struct FileDialogRequest;
-}
-namespace demo {
-struct DemoAnchors;
 }
 
 namespace main_ {
@@ -186,6 +184,14 @@ struct PendingStroke {
     bool by_candidate = false; // drawn by the single finger that may become a gesture
     // The stroke's points in canvas pixels (x, y), kept while an action game runs.
     std::vector<float> game_points;
+};
+
+// The stroke input: the stroke in progress, its record and the strokes recorded before it.
+struct StrokeInput {
+    std::optional<PendingStroke> pending;
+    std::optional<StrokeRecord> record;
+    // The last strokes with a record, oldest first, at most 12.
+    std::vector<StrokeRecord> history;
 };
 
 // The sample position of a steadied stroke: the steady point trails the pointer on a string
@@ -344,10 +350,9 @@ struct ToolState : ui::UiSettings {
     std::uint32_t liquify_mode = 0;
     float liquify_size = 300.0f;
     float liquify_strength = 0.6f;
-    // Open states of windows whose own records come with the windows themselves.
-    bool help_open = false;         // the shortcuts-and-controls window
-    bool timelapse_open = false;    // the time-lapse window
-    ui::Screens screens;            // home screen, new drawing, info and level dialogs
+    // The open states of the main window's own windows (home screen, new drawing, help,
+    // information, time-lapse, language and level dialogs).
+    ui::Screens screens;
     bool text_tool_request = false; // open the text tool for a new text (taken by the frame)
     // The edit menu (cut, copy, paste) and the quick menu asked for at a point (points).
     std::optional<ImVec2> edit_menu_at;
@@ -369,9 +374,6 @@ struct ToolState : ui::UiSettings {
     std::optional<std::string> notice;
     // The own-brush tip generation the canvas engine last received.
     std::uint32_t tip_generation_seen = 0;
-    bool language_dialog_open = false;
-    bool language_dialog_shown = false; // opened by itself once this run
-    bool language_choice_open = false;  // opened because no language was chosen yet
     ui::BarsState bars;
     quickmenu::MenuState menus;
     brushpanel::BrushPanel brushes;
@@ -639,24 +641,9 @@ struct App {
     together::TogetherSession together;
     SessionTracker session;
     std::optional<Engine> engine;
-    std::optional<PendingStroke> pending_stroke;
-    std::optional<StrokeRecord> stroke_record;
-    // The last strokes with a record, oldest first, at most 12.
-    std::vector<StrokeRecord> stroke_history;
-    // The pattern repeat's offer over the canvas, and the pattern offered last (never offered
-    // twice while the painter continues it by hand).
-    std::optional<repeat::RepeatOffer> repeat_offer;
-    std::optional<repeat::RepeatPattern> last_repeat_pattern;
-    // The zoom pill's text, set once the view has rested: "🔍 Verder inzoomen" or
-    // "⬆ Grote tekening"; none hides the pill.
-    std::optional<std::string> zoom_label;
-    // The big drawing's view when one of its details was entered, by drawing folder.
-    std::map<std::filesystem::path, engine::ViewTransform> remembered_views;
-    // The portal just left: the view that comes back still lies over it, and it is entered
-    // again only once the view has been away from it.
-    std::optional<std::pair<std::filesystem::path, std::int64_t>> left_portal;
-    // The portal list the still-view check looks in, read again only when its file changes.
-    zoom::PortalCache portal_cache;
+    StrokeInput stroke;
+    repeat::RepeatState repeat;
+    zoom::DetailState zoom;
     ToolGesture gesture;
     InputState input;
     // The reference window's state; none while it is closed.
@@ -673,11 +660,7 @@ struct App {
     lessons::LessonState lesson_state;
     // The film of the drawing being made ("Tekening tot leven").
     std::optional<net::NetJob<extras::FilmResult>> film_job;
-    // The anchor registry of a demo or screenshot run; while it is there, widgets mark where
-    // they stand.
-    std::shared_ptr<demo::DemoAnchors> demo_anchors;
-    // The id of a list item that scrolls itself into view (screenshot runs).
-    std::optional<std::string> demo_scroll;
+    demo::DemoState demo;
     // Paint by numbers and the colouring-page library.
     pbn::PbnGame pbn_game;
     library::LibraryState library;

@@ -9,7 +9,7 @@
 #include "geom.h"
 #include "imgui_impl_opengl3.h"
 #include "imgui_impl_sdl2.h"
-#include "imgui_internal.h"
+#include "kit.h"
 #include "logger.h"
 #include "main.h"
 #include "main_flow.h"
@@ -78,13 +78,11 @@ std::uint64_t overlay_signature(const App& app) {
         }
     };
     const ImGuiContext& g = *app.shell.gui.imgui;
-    for (const ImGuiWindow* w : g.Windows)
-        if (w->Active && !(w->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip |
-                                       ImGuiWindowFlags_NoInputs)))
-            mix(w->ID);
+    for (const ImGuiID id : ui::kit::input_window_ids(g))
+        mix(id);
     mix(0xFFFF);
-    for (const ImGuiPopupData& p : g.OpenPopupStack)
-        mix(p.PopupId);
+    for (const ImGuiID id : ui::kit::open_popup_ids(g))
+        mix(id);
     mix(app.tool.sheet.open);
     return h;
 }
@@ -116,7 +114,7 @@ void App::redraw() {
         ImGui_ImplSDL2_NewFrame();
         // Only when nothing waits in the toolkit's queue: a press there keeps the place it
         // was made at.
-        if (ws.window && ImGui::GetCurrentContext()->InputEventsQueue.empty())
+        if (ws.window && !ui::kit::input_waiting(*ImGui::GetCurrentContext()))
             if (const auto at = pointer_in_window(ws.window);
                 at && (at->x != io.MousePos.x || at->y != io.MousePos.y)) {
                 io.AddMousePosEvent(at->x, at->y);
@@ -144,7 +142,7 @@ void App::redraw() {
             shell.view_snapshot = view;
             shell.view_changed_at = now();
             shell.detail_check_done = false;
-        } else if (!pending_stroke && !shell.mouse_drag && !shell.detail_check_done &&
+        } else if (!stroke.pending && !shell.mouse_drag && !shell.detail_check_done &&
                    shell.view_changed_at && now() - *shell.view_changed_at > milliseconds(350)) {
             shell.detail_check_done = true;
             check_zoom_portals();
@@ -165,7 +163,7 @@ void App::redraw() {
         ui::show_pointer(shell.canvas_pointer.value_or(ui::pointer_of(ImGui::GetMouseCursor())));
     // The toolkit takes one press or release per frame: a click that came in one batch with the
     // move before it still waits in its queue and needs frames of its own.
-    if (!ImGui::GetCurrentContext()->InputEventsQueue.empty())
+    if (ui::kit::input_waiting(*ImGui::GetCurrentContext()))
         shell.settle_frames = std::max(shell.settle_frames, 1);
 
     // The commands the interface queued, after it was built and before anything is drawn.
@@ -179,11 +177,8 @@ void App::redraw() {
     // and its shadow, which follows the card's place of the frame before, in the one after.
     // When it opened without input (a game's outcome, a timer, a finished job), nothing else
     // would bring those two frames.
-    for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
-        if (w->Active && w->HiddenFramesCannotSkipItems > 0 && !(w->Flags & ImGuiWindowFlags_ChildWindow)) {
-            shell.settle_frames = std::max(shell.settle_frames, 2);
-            break;
-        }
+    if (ui::kit::window_still_hidden(*ImGui::GetCurrentContext()))
+        shell.settle_frames = std::max(shell.settle_frames, 2);
 
     if (!shell.window || !engine) return;
 

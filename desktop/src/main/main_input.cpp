@@ -11,7 +11,7 @@
 
 #include "docs.h"
 #include "imgui_impl_sdl2.h"
-#include "imgui_internal.h"
+#include "kit.h"
 #include "logger.h"
 #include "main.h"
 #include "main_flow.h"
@@ -200,7 +200,7 @@ std::optional<Action> control_key_action(char key, bool shift) {
 // ---- The App's side
 
 bool App::canvas_free() const {
-    return !tool.language_dialog_open && !tool.notice;
+    return !tool.screens.language_dialog_open && !tool.notice;
 }
 
 bool App::over_gui() const {
@@ -237,12 +237,11 @@ namespace {
 // Whether the last press went to a control, a popup or a modal dialog rather than to the
 // window it lies on.
 bool press_taken_by_gui() {
-    const ImGuiContext& g = *ImGui::GetCurrentContext();
-    if (ImGui::GetTopMostPopupModal()) return true;
+    if (ui::kit::modal_open()) return true;
     if (ui::pointer_over_foreground()) return true;
     // A press on a bare window only makes the toolkit remember that window; a control that
     // took it is active now.
-    return g.ActiveId != 0 && (!g.ActiveIdWindow || g.ActiveId != g.ActiveIdWindow->MoveId);
+    return ui::kit::control_active();
 }
 
 void keep(FrameFlow& flow, FrameFlow::HeldInput item) {
@@ -270,7 +269,7 @@ bool hold_pen_samples(App& app, std::uint32_t device, const std::vector<pen::Pen
     FrameFlow& flow = app.shell.flow;
     if (flow.held_input.empty()) {
         const PointerId owner = pointer(device);
-        const bool busy = (app.pending_stroke && app.pending_stroke->owner == owner) ||
+        const bool busy = (app.stroke.pending && app.stroke.pending->owner == owner) ||
                           (app.gesture.kind != GestureKind::None && app.gesture.owner == owner) ||
                           (app.input.pen_pan && *app.input.pen_pan == device);
         const bool touches = std::ranges::any_of(samples, [](const pen::PenSample& s) { return s.in_contact; });
@@ -284,12 +283,9 @@ void release_held_input(App& app, std::uint64_t overlay_before) {
     FrameFlow& flow = app.shell.flow;
     if (flow.held_input.empty()) return;
     ui::CurrentGui current(app.shell.gui.imgui);
-    const ImGuiContext& g = *ImGui::GetCurrentContext();
     // The toolkit takes one press per frame: while one still waits in its queue, the frame
     // that answers it is still to come.
-    const bool waiting = std::ranges::any_of(g.InputEventsQueue, [](const ImGuiInputEvent& e) {
-        return e.Type == ImGuiInputEventType_MouseButton && e.MouseButton.Down;
-    });
+    const bool waiting = ui::kit::press_waiting(*ImGui::GetCurrentContext());
     if (waiting && ++flow.held_frames < 10) return;
     // The GUI learns of a pen or a finger through the pointer the window system moves for it,
     // which may come a batch later: a few frames for it to arrive.
@@ -297,7 +293,7 @@ void release_held_input(App& app, std::uint64_t overlay_before) {
     SDL_Event first_event;
     std::memcpy(&first_event, first.event.data(), sizeof first_event);
     const bool not_mouse = first.pen_device || first_event.type == SDL_FINGERDOWN;
-    if (!waiting && not_mouse && !g.IO.MouseDown[0] && ++flow.held_frames < 3) return;
+    if (!waiting && not_mouse && !ImGui::GetIO().MouseDown[0] && ++flow.held_frames < 3) return;
     const std::vector<FrameFlow::HeldInput> items = std::move(flow.held_input);
     flow.held_input.clear();
     const bool taken = press_taken_by_gui() || flow.overlay_signature != overlay_before;
@@ -366,7 +362,7 @@ void App::window_event(EventLoop& loop, const SDL_Event& event) {
             shell.mouse_inside = true;
             break;
         case SDL_WINDOWEVENT_LEAVE:
-            if (!pending_stroke) update_brush_cursor(std::nullopt);
+            if (!stroke.pending) update_brush_cursor(std::nullopt);
             shell.mouse_inside = false;
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -431,10 +427,10 @@ void App::key_event(const SDL_Event& event) {
     if (key == SDLK_SPACE) {
         if (event.type == SDL_KEYDOWN) {
             input.space_pan = !wants_keyboard;
-            if (!input.space_pan && !input.pen_pan && !pending_stroke) input.panning = false;
+            if (!input.space_pan && !input.pen_pan && !stroke.pending) input.panning = false;
         } else {
             input.space_pan = false;
-            if (!input.pen_pan && !pending_stroke) input.panning = false;
+            if (!input.pen_pan && !stroke.pending) input.panning = false;
         }
         return;
     }
@@ -484,7 +480,7 @@ void App::mouse_event(const SDL_Event& event) {
         if (!up || !shell.mouse_inside) return;
         if (button == SDL_BUTTON_LEFT) {
             if (gesture.kind != GestureKind::None && gesture.owner == MOUSE) gesture_end(false);
-            if (pending_stroke && pending_stroke->owner == MOUSE) finish_stroke(false);
+            if (stroke.pending && stroke.pending->owner == MOUSE) finish_stroke(false);
             if (!input.pen_pan) input.panning = false;
         } else if (button == SDL_BUTTON_MIDDLE) {
             input.panning = false;
@@ -500,7 +496,7 @@ void App::mouse_event(const SDL_Event& event) {
             gesture_move(x, y, 1.0f);
             return;
         }
-        if (pending_stroke && pending_stroke->owner == MOUSE) {
+        if (stroke.pending && stroke.pending->owner == MOUSE) {
             continue_stroke(x, y, 1.0f, 0.0f, 0.0f);
             return;
         }
@@ -526,12 +522,12 @@ void App::mouse_event(const SDL_Event& event) {
     input.modifiers = modifier_bits(static_cast<std::uint16_t>(SDL_GetModState()));
     if (button == SDL_BUTTON_LEFT && up) {
         if (gesture.kind != GestureKind::None && gesture.owner == MOUSE) gesture_end(false);
-        if (pending_stroke && pending_stroke->owner == MOUSE) finish_stroke(false);
+        if (stroke.pending && stroke.pending->owner == MOUSE) finish_stroke(false);
         if (!input.pen_pan) input.panning = false;
         return;
     }
     if (button == SDL_BUTTON_LEFT) {
-        if (pending_stroke) return;
+        if (stroke.pending) return;
         if (shell.last_pen_activity && t - *shell.last_pen_activity < milliseconds(250)) return;
         if (!canvas_hit(lx, ly)) return;
         if (input.eyedropper_armed) {
@@ -586,7 +582,7 @@ void App::pen_event(std::uint32_t device, const std::vector<pen::PenSample>& sam
                            pressure, s.tilt * 180.0f / std::numbers::pi_v<float>,
                            s.eraser, s.in_contact};
         const float x = s.x - shell.canvas_origin_x, y = s.y - shell.canvas_origin_y;
-        const bool owns_stroke = pending_stroke && pending_stroke->owner == owner;
+        const bool owns_stroke = stroke.pending && stroke.pending->owner == owner;
         const bool owns_gesture = gesture.kind != GestureKind::None && gesture.owner == owner;
         const bool pans = input.pen_pan && *input.pen_pan == device;
         const bool ended = released || (!s.in_contact && (owns_stroke || owns_gesture || pans));
@@ -650,7 +646,7 @@ void App::pen_event(std::uint32_t device, const std::vector<pen::PenSample>& sam
         if (tool_press(x, y, owner, gesture_pressure(s))) continue;
         begin_stroke(x, y, pressure, s.tilt, s.azimuth, owner, !s.pressure_reported,
                      s.eraser || (s.barrel && button == "erase"));
-        if (pending_stroke && pending_stroke->owner == owner) {
+        if (stroke.pending && stroke.pending->owner == owner) {
             input.pen_stats = pen::PenStrokeStats{};
             input.pen_stats->add(pressure, s.pressure_reported);
         }
@@ -687,7 +683,7 @@ void App::finger_event(const SDL_Event& event) {
         } else if (t - input.candidate->started < milliseconds(250)) {
             const FingerCandidate c = *input.candidate;
             input.candidate.reset();
-            if (pending_stroke && pending_stroke->owner == pointer(static_cast<std::uint64_t>(c.id)))
+            if (stroke.pending && stroke.pending->owner == pointer(static_cast<std::uint64_t>(c.id)))
                 finish_stroke(true);
             if (gesture.kind != GestureKind::None &&
                 gesture.owner == pointer(static_cast<std::uint64_t>(c.id)))
@@ -706,18 +702,18 @@ void App::finger_event(const SDL_Event& event) {
     if (input.candidate && input.candidate->id == id) {
         if (up) {
             input.candidate.reset();
-            if (pending_stroke && pending_stroke->owner == owner) finish_stroke(false);
+            if (stroke.pending && stroke.pending->owner == owner) finish_stroke(false);
             if (gesture.kind != GestureKind::None && gesture.owner == owner) gesture_end(false);
         } else if (gesture.kind != GestureKind::None && gesture.owner == owner) {
             gesture_move(p.x, p.y, 1.0f);
-        } else if (pending_stroke && pending_stroke->owner == owner) {
+        } else if (stroke.pending && stroke.pending->owner == owner) {
             continue_stroke(p.x, p.y, 1.0f, 0.0f, 0.0f);
         }
         return;
     }
 
     if (down && !input.fingers.contains(id)) {
-        if ((pending_stroke && pending_stroke->owner.kind == 1) || resting_hand(shell.last_pen_activity, t))
+        if ((stroke.pending && stroke.pending->owner.kind == 1) || resting_hand(shell.last_pen_activity, t))
             return;
         if (!input.fingers.empty()) {
             join();

@@ -10,6 +10,7 @@
 #include "store.h"
 #include "sync.h"
 #include "syncui.h"
+#include "ui_home.h"
 #include "uitext.h"
 #include "utf8.h"
 

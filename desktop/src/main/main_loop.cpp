@@ -233,7 +233,7 @@ void App::about_to_wait(EventLoop& loop) {
     const auto t = now();
 
     // Autosave, never in the middle of a stroke or an edit.
-    const bool busy = pending_stroke || (engine && (engine->drawing.stroke || engine->drawing.edit));
+    const bool busy = stroke.pending || (engine && (engine->drawing.stroke || engine->drawing.edit));
     // The event loop only reads the changed tiles back; the rest of the save runs on and is
     // recorded here once it is done. What it could not write waits for the next one.
     if (engine)
@@ -253,14 +253,14 @@ void App::about_to_wait(EventLoop& loop) {
     if (engine && io::save_running(*engine)) consider(t + std::chrono::milliseconds(10));
 
     // Shape assist: a pen held still long enough turns the stroke into a neat shape.
-    if (tool.shape_assist && pending_stroke && pending_stroke->held_still_since && !pending_stroke->snapped) {
+    if (tool.shape_assist && stroke.pending && stroke.pending->held_still_since && !stroke.pending->snapped) {
         static constexpr milliseconds HOLD[] = {milliseconds(400), milliseconds(650), milliseconds(1000)};
         const auto due =
-            *pending_stroke->held_still_since + HOLD[std::min<std::uint32_t>(tool.shape_hold, 2)];
+            *stroke.pending->held_still_since + HOLD[std::min<std::uint32_t>(tool.shape_hold, 2)];
         if (t >= due) {
-            pending_stroke->snapped = true;
+            stroke.pending->snapped = true;
             if (engine && engine->snap_stroke_to_shape()) {
-                stroke_record.reset();
+                stroke.record.reset();
                 toast("Vormhulp: nette vorm · schuif nog om het eindpunt te verplaatsen");
                 request_redraw();
             }
@@ -274,7 +274,7 @@ void App::about_to_wait(EventLoop& loop) {
     if (const auto due = timelapse_step(t)) consider(*due);
 
     // Hide the brush outline once the pointer has left the window for a while.
-    if (shell.outline_shown && !pending_stroke && !shell.mouse_inside && shell.last_pen_activity &&
+    if (shell.outline_shown && !stroke.pending && !shell.mouse_inside && shell.last_pen_activity &&
         t - *shell.last_pen_activity >= milliseconds(600))
         shell.outline_shown = false;
 

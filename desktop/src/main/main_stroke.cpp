@@ -169,7 +169,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
         const float first[6] = {x, y, pressure, tilt, azimuth, 0.0f};
         engine->stroke_points(first);
         together::begin_stroke(*this, erase, size, x, y);
-        stroke_record.reset();
+        stroke.record.reset();
         PendingStroke s;
         s.owner = owner;
         s.started = now();
@@ -177,7 +177,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
         s.start_y = s.steady_y = y;
         s.last_pressure = pressure;
         s.by_candidate = by_candidate;
-        pending_stroke = s;
+        stroke.pending = s;
         note_game_point(x, y);
         request_redraw();
         return;
@@ -211,11 +211,11 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     games::copy_note_stroke(*this, params->key, params->category, slot == ui::DrawMode::Smudge, record.opacity,
                             slot == ui::DrawMode::Eraser);
     if (slot == ui::DrawMode::Brush && !clone)
-        stroke_record =
+        stroke.record =
             start_stroke_record(x, y, engine->view(), pressure, tilt, azimuth, params->key, record.size,
                                 record.opacity, tool.colour, streamline, gamma, speed);
     else
-        stroke_record.reset();
+        stroke.record.reset();
 
     PendingStroke s;
     s.owner = owner;
@@ -227,7 +227,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     s.steady_on = s.steady_radius > 0.0f;
     s.last_pressure = pressure;
     s.by_candidate = by_candidate;
-    pending_stroke = s;
+    stroke.pending = s;
     note_game_point(x, y);
     if (!by_candidate) update_brush_cursor(Vec2{x, y});
     request_redraw();
@@ -239,9 +239,9 @@ void App::continue_stroke(float x, float y, float pressure, float tilt, float az
     pressure = std::isfinite(pressure) ? std::clamp(pressure, 0.0f, 1.0f) : 0.0f;
     tilt = std::isfinite(tilt) ? tilt : 0.0f;
     azimuth = std::isfinite(azimuth) ? azimuth : 0.0f;
-    if (pending_stroke && !pending_stroke->by_candidate) update_brush_cursor(Vec2{x, y});
-    if (!pending_stroke) return;
-    PendingStroke& s = *pending_stroke;
+    if (stroke.pending && !stroke.pending->by_candidate) update_brush_cursor(Vec2{x, y});
+    if (!stroke.pending) return;
+    PendingStroke& s = *stroke.pending;
     if (s.steady_on && s.steady_radius > 0.0f) {
         steady_follow(s.steady_x, s.steady_y, x, y, s.steady_radius);
         x = s.steady_x;
@@ -276,9 +276,9 @@ void App::continue_stroke(float x, float y, float pressure, float tilt, float az
         engine->stroke_points(sample);
         note_game_point(x, y);
         together::add_point(*this, x, y);
-        if (stroke_record && stroke_record->samples.size() < STROKE_RECORD_LIMIT) {
+        if (stroke.record && stroke.record->samples.size() < STROKE_RECORD_LIMIT) {
             const Vec2 p = engine->screen_to_canvas(Vec2{x, y});
-            stroke_record->samples.insert(stroke_record->samples.end(),
+            stroke.record->samples.insert(stroke.record->samples.end(),
                                           {p.x, p.y, pressure, tilt, azimuth, ms});
         }
     }
@@ -286,27 +286,27 @@ void App::continue_stroke(float x, float y, float pressure, float tilt, float az
 }
 
 void App::note_game_point(float x, float y) {
-    if ((!games.action && !games.dots) || !pending_stroke || !engine) return;
+    if ((!games.action && !games.dots) || !stroke.pending || !engine) return;
     const Vec2 p = engine->screen_to_canvas(Vec2{x, y});
-    pending_stroke->game_points.insert(pending_stroke->game_points.end(), {p.x, p.y});
+    stroke.pending->game_points.insert(stroke.pending->game_points.end(), {p.x, p.y});
 }
 
 void App::finish_stroke(bool cancel) {
-    if (!pending_stroke) return;
-    const PendingStroke s = *pending_stroke;
-    pending_stroke.reset();
+    if (!stroke.pending) return;
+    const PendingStroke s = *stroke.pending;
+    stroke.pending.reset();
     if (cancel) {
         if (engine) engine->abort_stroke();
-        stroke_record.reset();
+        stroke.record.reset();
         together::end_stroke(*this);
         request_redraw();
         return;
     }
     if (engine) {
         const std::uint32_t level = std::min<std::uint32_t>(tool.predictive, 10);
-        if (s.moved && stroke_record && tool.active_tool == tools::Tool::Draw && level > 0 &&
+        if (s.moved && stroke.record && tool.active_tool == tools::Tool::Draw && level > 0 &&
             engine->smooth_stroke(level))
-            stroke_record.reset();
+            stroke.record.reset();
         // The toddler game's "Netjes" turns the stroke into the shape it resembles.
         if (games.current_game == "kinderen" && games.game_neat) engine->snap_stroke_to_shape();
         engine->end_stroke();
@@ -323,13 +323,13 @@ void App::finish_stroke(bool cancel) {
     if (tool.timelapse) shell.timelapse_deadline = now() + milliseconds(700);
     // Strokes in a game belong to the game; a stroke without a record (a clone, a snapped or
     // smoothed one) breaks any run of repetitions.
-    if (stroke_record && !games.current_game) {
-        repeat::remember_stroke(stroke_history, std::move(*stroke_record));
+    if (stroke.record && !games.current_game) {
+        repeat::remember_stroke(stroke.history, std::move(*stroke.record));
         repeat::offer_after_stroke(*this);
     } else {
-        stroke_history.clear();
+        stroke.history.clear();
     }
-    stroke_record.reset();
+    stroke.record.reset();
     request_redraw();
 }
 

@@ -45,7 +45,7 @@ std::optional<Clock::time_point> App::timelapse_step(Clock::time_point t) {
     }
     if (t < *deadline) return deadline;
     if (!open_doc()) return std::nullopt;
-    const bool busy = pending_stroke || engine->drawing.stroke || engine->drawing.edit ||
+    const bool busy = stroke.pending || engine->drawing.stroke || engine->drawing.edit ||
                       gesture.kind != GestureKind::None || input.multi;
     if (busy) {
         deadline = t + std::chrono::milliseconds(700);

@@ -6,10 +6,9 @@
 #include <utility>
 
 #include "i18n.h"
-#include "imgui_internal.h"
+#include "kit.h"
 #include "main.h"
 #include "ui.h"
-#include "ui_internal.h"
 
 namespace menu {
 

@@ -7,10 +7,10 @@
 #include "bars.h"
 #include "i18n.h"
 #include "imgui.h"
+#include "kit.h"
 #include "main.h"
 #include "menu.h"
 #include "quickmenu.h"
-#include "ui_internal.h"
 #include "uitext.h"
 
 namespace menu {

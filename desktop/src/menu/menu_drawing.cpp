@@ -5,10 +5,10 @@
 #include "canvas.h"
 #include "i18n.h"
 #include "imgui.h"
+#include "kit.h"
 #include "layers.h"
 #include "main.h"
 #include "menu.h"
-#include "ui_internal.h"
 
 namespace menu {
 

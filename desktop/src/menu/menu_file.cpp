@@ -42,7 +42,7 @@ Entries file_entries(main_::App& app) {
         separator(),
         submenu(i18n::tr("Exporteren"),
                 [&app, timelapse_window] {
-                    export_menu(app.pending_actions, app.tool.timelapse_open, timelapse_window);
+                    export_menu(app.pending_actions, app.tool.screens.timelapse_open, timelapse_window);
                 }),
         separator(),
         item(i18n::tr("Map met tekeningen tonen"), "", true, queue(Action::ShowDrawingsFolder{})),

@@ -72,7 +72,7 @@ Entries help_entries(main_::App& app) {
     return {
         item(i18n::tr("Tablet-indeling (zoals op de tablet)"), "", true,
              [&tool] { tool.classic_ui = false; }),
-        item(i18n::tr("Sneltoetsen en bediening"), "F1", true, [&tool] { tool.help_open = true; }),
+        item(i18n::tr("Sneltoetsen en bediening"), "F1", true, [&tool] { tool.screens.help_open = true; }),
         item(i18n::tr("Woordenlijst Engels (Procreate, Photoshop)"), "", true,
              [&tool] { tool.bars.word_list_open = true; }),
         separator(),

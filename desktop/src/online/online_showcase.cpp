@@ -237,7 +237,7 @@ void showcase_scene(main_::App& app, std::string_view name) {
             app.engine->display.zoom = 8.0f;
             app.engine->redraw = true;
         }
-        app.zoom_label = "🔍 Verder inzoomen";
+        app.zoom.label = "🔍 Verder inzoomen";
     } else if (name == "balken-onder") {
         tool.nav_corner = 2;
         tool.tools_corner = 3;
@@ -257,7 +257,7 @@ void showcase_scene(main_::App& app, std::string_view name) {
         if (!app.open_doc() || !app.drawing_folder()) return;
         write_timelapse_frames(app);
         if (name == "time-lapse") {
-            tool.timelapse_open = true;
+            tool.screens.timelapse_open = true;
             return;
         }
         auto frames = export_::list_timelapse_frames(*app.drawing_folder());

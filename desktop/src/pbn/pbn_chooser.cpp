@@ -7,14 +7,14 @@
 #include "i18n.h"
 #include "image.h"
 #include "io.h"
+#include "kit.h"
 #include "library.h"
 #include "logging.h"
 #include "main.h"
 #include "palettes.h"
-#include "pictures.h"
 #include "pbn.h"
+#include "pictures.h"
 #include "sys.h"
-#include "ui_internal.h"
 #include "update.h"
 
 namespace pbn {

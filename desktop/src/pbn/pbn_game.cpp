@@ -1,13 +1,11 @@
 // The play state of a plate: fills, hints, counts and the picture as coloured so far.
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "pbn.h"
+#include "textcase.h"
 
 namespace pbn {
 
@@ -228,8 +226,7 @@ std::string capitalised(std::string_view name) {
     UChar32 c = 0;
     U8_NEXT(name.data(), i, static_cast<std::int32_t>(name.size()), c);
     if (c < 0) return std::string(name);
-    std::string out;
-    icu::UnicodeString(c).toUpper(icu::Locale::getRoot()).toUTF8String(out);
+    std::string out = textcase::upper(name.substr(0, static_cast<std::size_t>(i)));
     out.append(name.substr(static_cast<std::size_t>(i)));
     return out;
 }

@@ -7,10 +7,10 @@
 
 #include "geom.h"
 #include "i18n.h"
+#include "kit.h"
 #include "logging.h"
 #include "main.h"
 #include "pbn.h"
-#include "ui_internal.h"
 
 namespace pbn {
 

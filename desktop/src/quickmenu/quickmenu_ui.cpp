@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "menu.h"
 #include "quickmenu.h"
 #include "store.h"
-#include "ui_internal.h"
+#include "ui_level.h"
 
 namespace quickmenu {
 

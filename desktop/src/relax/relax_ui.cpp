@@ -6,11 +6,11 @@
 
 #include "audio.h"
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "relax.h"
 #include "store.h"
 #include "ui.h"
-#include "ui_internal.h"
 
 namespace relax {
 

@@ -6,11 +6,11 @@
 
 #include "i18n.h"
 #include "imgui.h"
+#include "kit.h"
 #include "social.h"
 #include "social_internal.h"
 #include "teacher.h"
 #include "ui.h"
-#include "ui_internal.h"
 #include "uitext.h"
 #include "utf8.h"
 

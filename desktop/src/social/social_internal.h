@@ -1,12 +1,16 @@
 #pragma once
-// What the bodies of the social windows share: their colours, wrapped text and the card frame.
+// What the files of the social module share beside its header: the time a friends-group
+// request may take, and the bodies of the social windows' colours, wrapped text and card frame.
 #include <algorithm>
+#include <chrono>
 
 #include "imgui.h"
+#include "kit.h"
 #include "ui.h"
-#include "ui_internal.h"
 
 namespace social::detail {
+
+inline constexpr std::chrono::seconds GROUP_TIMEOUT{15};
 
 inline ui::Premul secondary() {
     return ui::is_dark() ? ui::opaque(0xB5AB9D) : ui::opaque(0x5F5953);

@@ -11,6 +11,7 @@
 #include "logger.h"
 #include "main.h"
 #include "social.h"
+#include "social_internal.h"
 #include "store.h"
 #include "update.h"
 #include "uitext.h"
@@ -22,7 +23,6 @@ namespace social {
 namespace {
 
 constexpr std::chrono::seconds SUBMIT_TIMEOUT{90};
-constexpr std::chrono::seconds GROUP_TIMEOUT{15};
 constexpr int HAND_IN_QUALITY = 82;
 
 bool ok_reply(const net::ApiReply& reply) {
@@ -129,21 +129,22 @@ net::ApiReply join_job(std::string code, std::string name) {
 
 net::ApiReply rank_job(std::string group) {
     return net::api_call("daily/rank?group=" + query_value(group) + "&install=" + query_value(update::install_id()),
-                         std::nullopt, GROUP_TIMEOUT);
+                         std::nullopt, detail::GROUP_TIMEOUT);
 }
 
 net::ApiReply gallery_job(std::string group, std::string date) {
     return net::api_call("daily/gallery?group=" + query_value(group) + "&day=" + query_value(date), std::nullopt,
-                         GROUP_TIMEOUT);
+                         detail::GROUP_TIMEOUT);
 }
 
 void leave_job(std::string code) {
-    net::api_call("group/leave", Json{{"code", code}, {"install", update::install_id()}}, GROUP_TIMEOUT);
+    net::api_call("group/leave", Json{{"code", code}, {"install", update::install_id()}},
+                  detail::GROUP_TIMEOUT);
 }
 
 void room_job(std::string code, std::string room, std::string game) {
     net::api_call("group/room", Json{{"code", code}, {"install", update::install_id()}, {"room", room}, {"game", game}},
-                  GROUP_TIMEOUT);
+                  detail::GROUP_TIMEOUT);
 }
 
 void start_gallery(main_::App& app, std::string_view group, std::string_view date) {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "social.h"
+#include "social_internal.h"
 #include "store.h"
 #include "update.h"
 
@@ -19,7 +20,6 @@ std::mutex today_lock;
 std::optional<Date> today_override;
 
 constexpr std::int64_t DONE_DAYS_KEPT = 400;
-constexpr std::chrono::seconds GROUP_TIMEOUT{15};
 
 Date local_today() {
     {
@@ -186,17 +186,17 @@ std::string query_value(std::string_view text) {
 
 net::ApiReply fetch_group_info(std::string_view code) {
     const std::string path = "group/info?code=" + query_value(code) + "&install=" + query_value(update::install_id());
-    return net::api_call(path, std::nullopt, GROUP_TIMEOUT);
+    return net::api_call(path, std::nullopt, detail::GROUP_TIMEOUT);
 }
 
 net::ApiReply join_group(std::string_view code, std::string_view name) {
     const Json body = {{"code", code}, {"name", name}, {"install", update::install_id()}};
-    return net::api_call("group/join", body, GROUP_TIMEOUT);
+    return net::api_call("group/join", body, detail::GROUP_TIMEOUT);
 }
 
 net::ApiReply resolve_group(std::string_view title, std::optional<std::string_view> code) {
     const Json body = code ? Json{{"code", *code}} : Json{{"title", title}};
-    return net::api_call("daily/group", body, GROUP_TIMEOUT);
+    return net::api_call("daily/group", body, detail::GROUP_TIMEOUT);
 }
 
 } // namespace social

@@ -7,10 +7,10 @@
 #include <unordered_map>
 
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "stickers.h"
 #include "ui.h"
-#include "ui_internal.h"
 
 namespace stickers {
 

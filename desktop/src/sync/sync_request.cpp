@@ -1,12 +1,10 @@
 // The requests of cloud sync, pairing and the relay, and the rules that read their replies.
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-
 #include <limits>
 
 #include "account.h"
 #include "net.h"
 #include "sync.h"
+#include "textcase.h"
 #include "update.h"
 #include "utf8.h"
 
@@ -171,24 +169,8 @@ std::string capitalize(std::string_view text) {
     if (text.empty()) return {};
     const utf8::Decoded first = utf8::decode(text, 0);
     if (!first.valid) return std::string(text);
-    // The full mapping (one character may become several) through ICU.
-    UChar in[2];
-    int32_t in_len = 0;
-    UBool error = false;
-    U16_APPEND(in, in_len, 2, static_cast<UChar32>(first.cp), error);
-    UChar out[8];
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = u_strToUpper(out, 8, in, in_len, "", &status);
-    std::string result;
-    if (U_FAILURE(status) || error) {
-        result.assign(text.substr(0, first.size));
-    } else {
-        for (int32_t i = 0; i < n;) {
-            UChar32 c;
-            U16_NEXT(out, i, n, c);
-            utf8::append(result, static_cast<char32_t>(c));
-        }
-    }
+    // The full mapping: one character may become several ("ß" becomes "SS").
+    std::string result = textcase::upper(text.substr(0, first.size));
     result.append(text.substr(first.size));
     return result;
 }

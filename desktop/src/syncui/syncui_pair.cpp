@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "sync.h"
 #include "syncui.h"
-#include "ui_internal.h"
 
 namespace syncui {
 

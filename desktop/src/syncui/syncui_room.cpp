@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "matching.h"
 #include "online.h"
 #include "syncui.h"
-#include "ui_internal.h"
 
 namespace syncui {
 

@@ -8,11 +8,10 @@
 #include "brushpanel.h"
 #include "demo.h"
 #include "i18n.h"
-#include "imgui_internal.h"
+#include "kit.h"
 #include "main.h"
 #include "tablet.h"
 #include "tablet_internal.h"
-#include "ui_internal.h"
 
 namespace tablet {
 
@@ -163,7 +162,7 @@ float dragged_value(float start, float dy, float track) {
 ui::Response vertical_slider(float& value, float length, std::string_view hover_text) {
     ui::Response r = ui::kit::sense("##schuif", ImVec2(COLUMN, length), true);
     const ImGuiID id = ImGui::GetItemID();
-    const ImGuiID start_key = ImHashStr("start", 0, id);
+    const ImGuiID start_key = ui::kit::sub_id(id, "start");
     ImGuiStorage* memory = ImGui::GetStateStorage();
     const ImGuiIO& io = ImGui::GetIO();
     const float track = std::max(length - 2.0f * TRACK_INSET, 0.0f);
@@ -207,7 +206,7 @@ void brush_bar_ui(main_::App& app, Tool tool, float size_limit, float slider_len
     float v = size_to_slider(size, maximum);
     const ui::Response sized = vertical_slider(v, slider_length, "Grootte · [ en ] = kleiner/groter");
     ui::demo_anchor("size", sized.rect);
-    demo::mark_size_range(app.demo_anchors, 1.0f, maximum);
+    demo::mark_size_range(app.demo.anchors, 1.0f, maximum);
     if (sized.dragged) {
         size = slider_to_size(v, maximum);
         size_changed = true;

@@ -325,10 +325,10 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
         teacher::run_panel_command(app, "kleurplaat");
         break;
     case A::Toetsen:
-        tool.help_open = true;
+        tool.screens.help_open = true;
         break;
     case A::Timelapse:
-        tool.timelapse_open = true;
+        tool.screens.timelapse_open = true;
         break;
     case A::Leven:
         app.make_layer_film();

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "store.h"
 #include "tablet.h"
 #include "toolsearch.h"
-#include "ui_internal.h"
 
 namespace tablet {
 

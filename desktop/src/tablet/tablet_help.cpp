@@ -2,10 +2,10 @@
 // line; and the content of the update notice.
 #include "build_info.h"
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "menu.h"
 #include "tablet.h"
-#include "ui_internal.h"
 
 namespace tablet {
 
@@ -48,7 +48,7 @@ void help_menu_ui(main_::App& app, float width) {
         {"Idee of wens doorgeven", "", nullptr},
         {"Brimlet op YouTube (tekenlessen)", "", nullptr},
         {"Je Brimlet-account", "", &app.tool.bars.account_window_open},
-        {"Sneltoetsen", "F1", &app.tool.help_open},
+        {"Sneltoetsen", "F1", &app.tool.screens.help_open},
         {"Woordenlijst Engels", "", &app.tool.bars.word_list_open},
     };
     for (const Entry& e : entries)

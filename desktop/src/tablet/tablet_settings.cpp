@@ -7,12 +7,12 @@
 #include <limits>
 
 #include "i18n.h"
+#include "kit.h"
 #include "logger.h"
 #include "main.h"
 #include "menu.h"
 #include "store.h"
 #include "tablet.h"
-#include "ui_internal.h"
 #include "uitext.h"
 
 namespace tablet {

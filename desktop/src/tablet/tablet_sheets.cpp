@@ -8,12 +8,12 @@
 #include "adjust.h"
 #include "canvas.h"
 #include "i18n.h"
+#include "kit.h"
 #include "layers.h"
 #include "main.h"
 #include "menu.h"
 #include "store.h"
 #include "tablet.h"
-#include "ui_internal.h"
 
 namespace tablet {
 
@@ -309,7 +309,7 @@ std::vector<SheetEntry> share_entries(const main_::App& app) {
         caption("FILMPJE"),
         // Enabled once the frame has a time-lapse window to show.
         item(
-            "Time-lapse…", "", [](main_::App& a) { a.tool.timelapse_open = true; },
+            "Time-lapse…", "", [](main_::App& a) { a.tool.screens.timelapse_open = true; },
             static_cast<bool>(app.shell.hosts[ui::Host::TimelapseDialog])),
         {SheetEntry::Kind::Space, {}, {}, true, false, {}},
         queues("Map met tekeningen tonen", "", Action::ShowDrawingsFolder{}),

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "i18n.h"
+#include "kit.h"
 #include "logger.h"
 #include "main.h"
 #include "tablet.h"
-#include "ui_internal.h"
 
 namespace tablet {
 

@@ -5,9 +5,9 @@
 
 #include "ai.h"
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "teacher.h"
-#include "ui_internal.h"
 #include "voice.h"
 
 namespace teacher {

@@ -4,8 +4,8 @@
 
 #include "ai.h"
 #include "i18n.h"
+#include "kit.h"
 #include "teacher.h"
-#include "ui_internal.h"
 
 namespace teacher {
 

@@ -7,10 +7,10 @@
 #include "together.h"
 
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "matching.h"
 #include "ui.h"
-#include "ui_internal.h"
 #include "utf8.h"
 
 namespace together {

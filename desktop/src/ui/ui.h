@@ -1,8 +1,8 @@
 #pragma once
-// The main window's user interface: the GUI context with its repaint handle, the theme and
-// the shared widgets, the toolkit adapter (panels, areas, layers), the dialog frame, the side
-// sheets, the UI settings file, the status message and recents, time texts, point lists,
-// small shared functions, the keyboard shortcuts and the frame with its hosts.
+// The main window's user interface on the widget kit (kit.h): the level chooser, the side
+// sheets, the UI settings file, the status message and recents, the language dialog, time
+// texts, point lists, small shared functions, the keyboard shortcuts, the windows the frame
+// hosts and the frame with its hosts. The gallery has a header of its own (ui_home.h).
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include "docs.h"
 #include "icons.h"
 #include "imgui.h"
+#include "kit.h"
 #include "text.h"
 #include "tools.h"
 
@@ -35,291 +36,8 @@ struct App;
 namespace bars {
 struct Trace;
 }
-namespace export_ {
-struct TimelapsePlayer;
-struct TimelapseDialogAnswers;
-} // namespace export_
 
 namespace ui {
-
-// ---- GUI context
-
-// How background work asks the window for a new frame. Copies share one state; every
-// member is safe to call from any thread.
-class Repaint {
-  public:
-    using Clock = std::chrono::steady_clock;
-    Repaint();
-    // A frame as soon as possible: wakes the event loop through the installed waker.
-    void request() const;
-    // A frame no later than `delay` from now; the frame turns it into its repaint deadline.
-    void request_after(Clock::duration delay) const;
-    // What wakes the event loop (the event-loop proxy); none before the window exists.
-    void set_waker(std::function<void()> waker) const;
-    // Takes what was asked since the last call: the earliest instant a frame is wanted.
-    std::optional<Clock::time_point> take_request(Clock::time_point now) const;
-    // How many immediate requests were made (for tests).
-    std::uint64_t requests() const;
-
-  private:
-    struct State;
-    std::shared_ptr<State> state_;
-};
-
-// The GUI toolkit's context as the program holds it; background threads get the repaint
-// handle only.
-struct FontJob;
-struct GuiContext {
-    ImGuiContext* imgui = nullptr;
-    Repaint repaint;
-    // The whole font atlas being built in the background while a first one serves.
-    std::shared_ptr<FontJob> font_job;
-    // The first atlas, built while the window opens; the first frame waits for it.
-    std::shared_ptr<FontJob> first_font_job;
-};
-
-// Makes a GUI context with the toolkit's defaults (no settings file of its own).
-GuiContext create_context();
-void destroy_context(GuiContext& context);
-
-// Makes a GUI context current for a scope; the one current before comes back after it (when
-// there was one).
-struct CurrentGui {
-    ImGuiContext* previous;
-    explicit CurrentGui(ImGuiContext* c) : previous(ImGui::GetCurrentContext()) {
-        ImGui::SetCurrentContext(c);
-    }
-    ~CurrentGui() {
-        if (previous) ImGui::SetCurrentContext(previous);
-    }
-    CurrentGui(const CurrentGui&) = delete;
-    CurrentGui& operator=(const CurrentGui&) = delete;
-};
-
-// The font families.
-enum class Family { Proportional, Monospace, Medium, Serif };
-
-// ---- Theme flag and colour roles
-
-// The process-wide dark-theme flag that every widget reads when it draws.
-bool is_dark();
-void set_dark(bool on);
-
-// A colour as the toolkit's style describes it: premultiplied 8-bit RGBA.
-struct Premul {
-    std::uint8_t r = 0, g = 0, b = 0, a = 255;
-    bool operator==(const Premul&) const = default;
-};
-// Straight RGBA from a colour given premultiplied.
-ImU32 from_premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
-ImU32 straight(Premul c);
-// An opaque #RRGGBB.
-Premul opaque(std::uint32_t rgb);
-
-// The colour roles of the current theme.
-Premul text_color();
-Premul grey_color();
-Premul hint_color();
-Premul accent_color();
-Premul on_accent_color();
-Premul background_color();
-Premul panel_color();
-Premul raised_color();
-Premul strong_hover_color();
-Premul hover_wash();
-Premul selection_wash();
-Premul dimmed_grey();
-// The background colour at alpha `a`, premultiplied.
-Premul background_alpha(std::uint8_t a);
-// The text colour as three numbers in 0..1, for drawing outside the toolkit.
-std::array<float, 3> text_rgb();
-
-// ---- Toolkit adapter: panels, areas, layers and points
-//
-// The frame is built from docked panels (classic layout), a central region and areas
-// anchored at a point. Areas lie on layers, lowest first; panels lie below all of them.
-// Sizes are the toolkit's units, which are points at the window's UI scale.
-
-enum class Layer : std::uint8_t { Panel, Middle, Foreground, Tooltip };
-enum class Side : std::uint8_t { Top, Bottom, Left, Right };
-
-struct Rect {
-    ImVec2 min{0, 0}, max{0, 0};
-    float width() const { return max.x - min.x; }
-    float height() const { return max.y - min.y; }
-    ImVec2 centre() const { return {(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f}; }
-    bool contains(ImVec2 p) const { return p.x >= min.x && p.x < max.x && p.y >= min.y && p.y < max.y; }
-    bool empty() const { return !(max.x > min.x && max.y > min.y); }
-    // Spelled out: ImVec2 has no comparison unless the toolkit's math operators came first.
-    bool operator==(const Rect& o) const {
-        return min.x == o.min.x && min.y == o.min.y && max.x == o.max.x && max.y == o.max.y;
-    }
-};
-
-// How an area's card is framed.
-struct Shadow {
-    ImVec2 offset{0, 0};
-    float blur = 0.0f;
-    std::uint8_t alpha = 0; // black at this alpha; 0 draws none
-};
-struct FrameStyle {
-    Premul fill;
-    float rounding = 0.0f;
-    float margin_side = 0.0f; // left and right alike
-    float margin_top = 0.0f, margin_bottom = 0.0f;
-    float outline = 0.0f; // width; 0 draws none
-    Premul outline_color;
-    Shadow shadow;
-};
-
-// Starts the layout of a frame: the whole window is free for panels.
-void begin_layout();
-// The screen rectangle (the whole window).
-Rect screen_rect();
-// What the panels have left so far.
-Rect free_rect();
-
-// A docked panel with the toolkit id `id`: top and bottom panels take the free width and at
-// least `size` of height (more when their content needs it); left and right panels are
-// exactly `size` wide and take the free height. Content goes between begin and end.
-void begin_panel(std::string_view id, Side side, float size);
-void end_panel();
-// The region that the panels left, without a frame of its own (the canvas shows through).
-Rect begin_central(std::string_view id);
-void end_central();
-
-// An area on a layer, fixed with its pivot (0..1 of its size) at `pos`, never movable.
-// `max_height` bounds its content; 0 leaves it free.
-struct Area {
-    std::string id;
-    Layer layer = Layer::Middle;
-    ImVec2 pos{0, 0};
-    ImVec2 pivot{0, 0};
-    bool place = true;  // false: keep the place of the last frame
-    float width = 0.0f; // content width; 0 from the content
-    float max_height = 0.0f;
-    std::optional<FrameStyle> frame; // none: no fill, no margin
-};
-void begin_area(const Area& area);
-// An area over the whole rectangle, in front of everything else.
-Area covering_area(std::string id, const Rect& r);
-// The rectangle the area took on screen.
-Rect end_area();
-// Two-part ids of the areas: ("dialoog", id) and the like.
-std::string id_pair(std::string_view a, std::string_view b);
-
-// Puts the current toolkit window (one that is no area) on a layer, and marks it as
-// covering the canvas.
-void register_window(Layer layer);
-// Puts the areas of this frame in their layers' order; the last step of a frame.
-void finish_layers();
-// Whether the pointer is over an area of the foreground layer or above (a sheet, a dialog,
-// a popup, a tooltip).
-bool pointer_over_foreground();
-// Whether this frame's input holds a press of Escape; the press stays for others to see.
-bool escape_pressed();
-// The same for Enter (either Enter key).
-bool enter_pressed();
-// The screen rectangles of everything this frame put over the canvas.
-const std::vector<Rect>& covered_areas();
-
-// ---- Demo anchors
-
-// Where widgets given a demo-anchor id register their rectangles while a demo is recorded;
-// none outside a recording.
-using AnchorSink = std::function<void(std::string_view id, Rect rect)>;
-void set_anchor_sink(AnchorSink sink);
-// Whether a demo is being recorded (an anchor sink is installed).
-bool demo_recording();
-void demo_anchor(std::string_view id, Rect rect);
-// While anchors are recorded, the item that marks this id scrolls itself into view.
-void set_scroll_target(std::optional<std::string> id);
-
-// ---- Shared widgets
-
-// What a widget reports of this frame's interaction.
-struct Response {
-    Rect rect;
-    bool hovered = false;
-    bool clicked = false;  // primary button released on it
-    bool pressed = false;  // held down on it now
-    bool dragged = false;  // held and moving
-    bool released = false; // a drag ended this frame
-};
-
-// Font descriptions of the families.
-struct FontSpec {
-    Family family = Family::Proportional;
-    float size = 14.0f;
-};
-FontSpec medium_font(float size);
-FontSpec serif_font(float size);
-ImVec2 text_size(FontSpec font, std::string_view text, float wrap = 0.0f);
-
-void heading(std::string_view text);
-void hint_text(std::string_view text);
-void section_caption(std::string_view text);
-void small_text(std::string_view text);
-// A card that cannot be chosen is drawn at 40 % and answers to nothing.
-Response choice_card(std::string_view title, std::string_view subtitle, bool selected, bool clickable = true);
-Response pill_button(std::string_view text, bool selected, bool primary, bool clickable, bool emphasised);
-Response square_button(icons::Icon icon, bool selected, bool clickable, float side,
-                       std::string_view hover_text);
-bool switch_(bool& on);
-// A turning arc of `size` points at the cursor in the accent colour, drawn for the current time.
-void spinner(float size);
-// One of the program's icons in the rectangle, tinted (straight colour).
-void paint_icon(icons::Icon icon, Rect rect, ImU32 colour);
-bool toggle_row(std::string_view title, std::string_view description, bool& on, float row_width);
-struct SliderResult {
-    bool changed = false, finished = false;
-};
-SliderResult slider(float& value, float minimum, float maximum, float width);
-void bar_label(std::string_view text, float font_size);
-bool menu_row(std::string_view text);
-void menu_entry(std::string_view text);
-
-// A tool option's value as a label text.
-struct OptionValue {
-    std::string label; // Dutch, used as it is
-    std::string unit;
-    std::uint32_t index = 0;
-    std::uint8_t kind = 0; // 0 whole number, 1 percent, 2 two decimals, 3 label only
-};
-std::string value_label(const OptionValue& option, float value);
-// The value texts of the toolkit's sliders.
-enum class ValueFormat : std::uint8_t { OneDecimal, Percent, Pixels, TwoDecimals };
-std::string format_value(ValueFormat format, double value);
-
-// The hover and disabled looks of the widgets, on premultiplied colours.
-Premul card_hover(Premul c, bool dark);
-Premul pill_hover(Premul c);
-Premul pill_disabled(Premul c);
-
-// ---- Dialog frame
-
-// The outer width of a dialog: min(screen width − 32, maximum); its content is 48 narrower.
-float dialog_width(float screen_width, float maximum);
-// The dimmed backdrop of dialog `id`; true when it was clicked this frame.
-bool dialog_backdrop(std::string_view id);
-// The dialog card, centred on the screen; the content is exactly `dialog_width − 48` wide.
-void begin_dialog(std::string_view id, float maximum_width);
-Rect end_dialog();
-// The text buttons of a dialog, right-aligned in label order; the index clicked this frame.
-// `ids` are demo anchors, parallel to `labels` (a shorter list leaves the rest without).
-std::optional<std::size_t> dialog_buttons(std::span<const std::string_view> labels,
-                                          std::span<const std::string_view> ids = {});
-
-// ---- Level chooser
-
-// What the level dialog's body reports: a card clicked, or its one button.
-struct LevelChoice {
-    std::optional<int> level;
-    std::optional<std::size_t> button; // "Later kiezen" at the first start, else "Annuleren"
-};
-// A level card's title, translated, with "  ✔" for the current level (-1: none).
-std::string level_card_title(int level, int current);
-LevelChoice level_chooser_ui(float available_width, bool first_start, int current);
 
 // ---- Side sheets of the touch layout
 
@@ -494,61 +212,6 @@ BrushSlot& slot_for(UiSettings& settings, DrawMode mode);
 // slot takes its default size and opacity, the other two keep theirs.
 void use_brush(UiSettings& settings, DrawMode mode, const BrushParams& brush);
 
-// ---- Fonts and theme
-
-// Font data under names and the families as ordered lists of those names: a glyph missing
-// in one font comes from the next.
-struct FontDefinitions {
-    std::map<std::string, std::vector<std::span<const unsigned char>>> data;
-    std::map<Family, std::vector<std::string>> families;
-};
-
-// The toolkit's own fonts as the program ships them: "Ubuntu-Light", the colour emoji
-// "twemoji" and the monospace "Hack".
-FontDefinitions default_fonts();
-// Registers one built-in font under a name; a font of the same name is replaced.
-void add_font(FontDefinitions& defs, const std::string& name, std::span<const unsigned char> bytes);
-// The program's fonts in their families.
-FontDefinitions program_fonts();
-// Installs the fonts and the style of the current theme (`is_dark`) into the context.
-void install_fonts(GuiContext& context);
-// The same for a window that should show its first frame soon: an atlas of what a first frame
-// shows (the Latin, Greek and Cyrillic letters and the common punctuation), built on a thread
-// while the window and the canvas are made, and the whole one built on a thread of its own.
-// `adopt_fonts` puts each in place, the first before any frame uses a font, and the context
-// repaints once the whole one is done.
-void install_fonts_in_background(GuiContext& context);
-// Before a frame: the first atlas (waited for) and, once built, the background atlas in place
-// of it. True when the atlas changed; the renderer then uploads it again.
-bool adopt_fonts(GuiContext& context);
-
-// The font of a family at the size nearest to `size` points among those built, and the
-// size it was built at.
-std::pair<ImFont*, float> font(Family family, float size);
-// Text at any size in a family, laid out as one item of the current window.
-void label(Family family, float size, ImU32 colour, std::string_view text);
-
-// ---- Language dialog
-
-struct LanguageDialogState {
-    bool choice_open = false;           // first start: no language chosen yet
-    std::string stored;                 // the stored "app_language" preference
-    std::string current;                // the language in force
-    std::optional<std::string> clicked; // a code, "" for automatic
-};
-
-// Whether a language's row is shown selected: the language in force while the choice is
-// open, else the stored preference.
-bool language_row_selected(const LanguageDialogState& state, std::string_view code);
-// The automatic choice's line, with "  ✔" when automatic is the stored choice.
-std::string automatic_choice_text(const LanguageDialogState& state);
-// The body of the dialog "taal": title, the four languages and the automatic choice.
-void language_dialog(LanguageDialogState& state);
-// The four language rows.
-void language_option(LanguageDialogState& state);
-// The flag of nl, de, fr or (any other code) the English one, in the rectangle.
-void paint_language_flag(ImDrawList* painter, std::string_view code, ImVec2 min, ImVec2 max);
-
 // ---- Time texts and screen size
 
 // The age of a time stamp (ms since 1970, UTC) as a short text: "zojuist", "%1$s min
@@ -653,6 +316,9 @@ std::vector<Point> canvas_points_to_screen(const ScreenMapping& m, const CanvasV
 
 // ---- Small shared functions
 
+// The search key: white space trimmed at both ends, then lower case (Unicode both).
+std::string search_key(std::string_view query);
+
 // Upper case, only A–Z without I and O, at most four.
 std::string clean_room_code(std::string_view typed);
 // Whether the file name's extension is one of `extensions` (ASCII letters in any case).
@@ -704,102 +370,6 @@ void shortcut_actions(std::vector<KeyPress>& presses, std::optional<ActiveLayer>
 // focus or a window that keeps the keys for itself is open.
 void keyboard_step(main_::App& app);
 
-// ---- Home screen and gallery
-
-// The order of the gallery's cards.
-enum class HomeSort : std::uint8_t { Edited = 0, Name = 1, Size = 2 };
-// The sort button's tooltip: "⇅ Bewerkt", "⇅ Naam", "⇅ Formaat".
-std::string_view sort_label(HomeSort sort);
-// Bewerkt → Naam → Formaat → Bewerkt.
-HomeSort next_sort(HomeSort sort);
-
-// A drawing's thumbnail as the gallery draws it.
-struct Thumbnail {
-    std::uint32_t texture = 0; // the GUI texture; 0 where no GL context was current
-    std::uint32_t width = 0, height = 0;
-};
-
-// The thumbnails of the drawings shown: each folder's "thumb.png" is decoded once on a worker
-// thread of the cache's own, so no frame waits on the disk, and uploaded by the frame that
-// finds it decoded. Empty and cheap until the first look-up.
-class ThumbnailCache {
-  public:
-    enum class State : std::uint8_t { Loading, Missing, Ready };
-    struct Lookup {
-        State state = State::Loading;
-        const Thumbnail* thumb = nullptr; // while Ready
-    };
-    ThumbnailCache();
-    ~ThumbnailCache();
-    ThumbnailCache(ThumbnailCache&&) noexcept;
-    ThumbnailCache& operator=(ThumbnailCache&&) noexcept;
-
-    // Uploads up to `most` decoded thumbnails; asks `repaint` for a frame when the worker
-    // finishes one. Once per frame, before the look-ups.
-    void poll(const Repaint& repaint, std::size_t most = 6);
-    // The folder's thumbnail; the first look-up asks the worker for it.
-    Lookup find(const std::filesystem::path& folder);
-    // Forgets every entry and releases the textures; reads under way are dropped.
-    void clear();
-    // Waits until the worker has nothing left to read (tests and benchmarks).
-    void wait_idle();
-    // How many folders were tried (each at most once while the cache lives).
-    std::size_t entries() const;
-
-  private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-};
-
-// Deletes the thumbnail textures released in the last frame; at the start of a frame.
-void release_retired_thumbnails();
-
-// The state of the open home screen ("Openen" in the classic layout).
-struct HomeState {
-    std::vector<docs::DocEntry> entries; // newest first; empty = not read yet
-    std::string query;
-    std::optional<std::filesystem::path> menu_for; // the card whose menu is open
-    ThumbnailCache thumbs;
-    bool menu_open = false; // the folder menu under "⋯"
-    HomeSort sort = HomeSort::Edited;
-};
-
-// What the home screen answers for one frame.
-struct HomeAnswers {
-    std::optional<std::filesystem::path> open;
-    std::optional<std::filesystem::path> duplicate;
-    std::optional<std::string> command;
-    bool close = false;
-};
-
-// The search key: white space trimmed at both ends, then lower case (Unicode both).
-std::string search_key(std::string_view query);
-// Copies of the entries whose lower-cased name contains the key, in their order.
-std::vector<docs::DocEntry> matching_drawings(std::span<const docs::DocEntry> entries, std::string_view key);
-// A stable sort by the gallery's order.
-void sort_drawings(std::vector<docs::DocEntry>& entries, HomeSort sort);
-// 3 below 960 points of screen width, 4 from 960, 5 from 1200.
-std::size_t gallery_columns(float screen_width);
-// The width of one card in a row of `columns` with 16 points between them.
-float gallery_card_width(float available, std::size_t columns);
-// The size and age line of a card: "✏️ " + age + "  ·  " + width + " × " + height.
-std::string card_detail(const docs::DocEntry& entry, std::uint64_t now_ms);
-// Whether two folder paths name the same folder, component by component.
-bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b);
-
-// The full-window gallery of the touch layout for one frame.
-void home_screen(Rect screen, bool drawing_open, HomeState& home, bool fullscreen,
-                 const std::optional<std::filesystem::path>& current, HomeAnswers& answers);
-
-// What the "Openen" window answers for one frame.
-struct OpenWindowAnswers {
-    std::optional<std::filesystem::path> open;
-    bool choose_folder = false, show_folder = false, together = false;
-};
-// The classic layout's "Openen" window content.
-void open_drawing_window(const std::filesystem::path& root, HomeState& home,
-                         const std::optional<std::filesystem::path>& current, OpenWindowAnswers& answers);
-
 // ---- New-drawing dialog
 
 struct SizePreset {
@@ -816,38 +386,41 @@ struct NewDrawingDialog {
     std::uint32_t width = 0, height = 0; // 0 × 0 until the host fills them
 };
 using ScreenSize = std::pair<std::uint32_t, std::uint32_t>;
-// The size a chosen preset gives: the screen's, the table's, or (own size) the one set.
-void choose_preset(NewDrawingDialog& dialog, std::size_t preset, ScreenSize screen);
-// Each side into 16 up to the largest allowed side.
-void clamp_new_size(NewDrawingDialog& dialog, std::uint32_t largest);
-// The dialog's content for one frame.
-void new_drawing_dialog(NewDrawingDialog& dialog, ScreenSize screen, std::uint32_t largest, bool& create,
-                        bool& cancel);
-
-// ---- Small windows
-
-// The help table: 32 rows of a control and what it does (Dutch).
-struct HelpRow {
-    std::string_view control, effect;
-};
-std::span<const HelpRow> help_rows();
-void help_window(const std::filesystem::path& root);
-// "✨ Scherp opschalen" answers 1, "Zo laten" 0.
-void upscale_prompt(std::optional<int>& choice);
-void error_dialog(std::string_view text, bool& ok);
-// The rows of the drawing information, labels and values in Dutch (values untranslated).
-std::vector<std::pair<std::string, std::string>>
-drawing_info_rows(const DocMeta& meta, const std::optional<std::filesystem::path>& folder);
-void drawing_info_window(const DocMeta& meta, const std::optional<std::filesystem::path>& folder);
-// The quit question after a failed save: 0 "Annuleren", 1 "Toch afsluiten".
-std::optional<std::size_t> quit_prompt(float width, std::string_view error);
-
 // ---- Screens: the open states of the windows above
 
+struct HomeState;
+// The home screen's state while it is open, held apart so that the gallery's header
+// (ui_home.h) stays out of the files that only carry the App; it behaves as an optional.
+class OpenHome {
+  public:
+    OpenHome();
+    ~OpenHome();
+    OpenHome(OpenHome&&) noexcept;
+    OpenHome& operator=(OpenHome&&) noexcept;
+    OpenHome& operator=(HomeState&& state);
+    // A fresh state in place of any open one.
+    HomeState& emplace();
+    void reset();
+    bool has_value() const { return state_ != nullptr; }
+    explicit operator bool() const { return state_ != nullptr; }
+    HomeState& operator*() { return *state_; }
+    const HomeState& operator*() const { return *state_; }
+    HomeState* operator->() { return state_.get(); }
+    const HomeState* operator->() const { return state_.get(); }
+
+  private:
+    std::unique_ptr<HomeState> state_;
+};
+
 struct Screens {
-    std::optional<HomeState> home;
+    OpenHome home;
     std::optional<NewDrawingDialog> new_drawing;
     bool info_open = false;
+    bool help_open = false;      // the shortcuts-and-controls window
+    bool timelapse_open = false; // the time-lapse window
+    bool language_dialog_open = false;
+    bool language_dialog_shown = false; // opened by itself once this run
+    bool language_choice_open = false;  // opened because no language was chosen yet
     // The level dialog's first-start prompt was shown (the dialog is the quick menu's).
     bool level_prompt_shown = false;
 };
@@ -860,10 +433,6 @@ void open_new_drawing(Screens& screens);
 // New drawing: create queues the drawing (the name trimmed, a blank one replaced by the next
 // free untitled name); cancel, the title-bar × and Escape close it.
 void new_drawing_result(main_::App& app, bool create, bool cancel, bool still_open, bool escape);
-// Home screen (touch layout).
-void home_result(main_::App& app, const HomeAnswers& answers, bool escape);
-// "Openen" window (classic layout).
-void open_window_result(main_::App& app, const OpenWindowAnswers& answers, bool still_open, bool escape);
 // Upscale question: 0 keeps the picture's size, 1 enlarges it by the offered factor.
 void upscale_result(main_::App& app, std::optional<int> choice);
 // Quit prompt: button 1 quits without saving; any other button or the backdrop drops it.
@@ -999,17 +568,13 @@ struct BarsState {
     Rect actions_button, layers_button;
 };
 
-// ---- Small toolkit helpers
+// ---- Where the canvas lies, for the widgets placed by it
 
-// The text input's resize callback for a std::string passed as its user data.
-int grow_string(ImGuiInputTextCallbackData* data);
-// Whether GUI textures can be made and drawn now: a window's GL context is current, or an
-// off-screen run has said that its own one is.
-bool gl_current();
-void set_offscreen_gl(bool on);
-// A new GUI texture with the RGBA pixels (rows top to bottom, no padding), linear filtering,
-// edges clamped; 0 for an empty picture or without a current OpenGL context (tests).
-std::uint32_t new_rgba_texture(std::uint32_t width, std::uint32_t height, const void* rgba);
+namespace kit {
+// The canvas rectangle of the last frame, or the screen's corner before there is one.
+ImVec2 canvas_corner(const main_::App& app);
+float canvas_right(const main_::App& app);
+} // namespace kit
 
 // ---- The frame
 
@@ -1063,28 +628,6 @@ FrameHosts default_hosts();
 // Fills the slots of the new-drawing window, the home screen, help, the upscale question, the
 // error dialog, the drawing's information and the quit prompt.
 void screen_hosts(FrameHosts& hosts);
-
-// ---- The time-lapse dialog and player
-
-// Fills the slots of the time-lapse player and dialog.
-void timelapse_hosts(FrameHosts& hosts);
-// The full-window view "time-lapse-speler": the frame as large as fits above the control
-// strip; a click on it plays or pauses. True when the player is to close.
-bool timelapse_screen(Rect screen, export_::TimelapsePlayer& player,
-                      std::chrono::steady_clock::time_point now);
-// The control strip: the position slider and the button row. True on "Sluiten".
-bool timelapse_player_controls(export_::TimelapsePlayer& player, float width,
-                               std::chrono::steady_clock::time_point now);
-// Play or pause, "⏮ Begin", the speed and the time label, "Sluiten" (sets `close`).
-void timelapse_player_buttons(export_::TimelapsePlayer& player, bool& close,
-                              std::chrono::steady_clock::time_point now);
-// The player's clock and frame reading for this frame: closed on an empty list, the finished
-// read taken as the new picture, the next read started.
-void timelapse_player_step(main_::App& app);
-// What the dialog's answers do, after the window: close, play, wipe, the film's save dialog
-// and thread, and the result message.
-void timelapse_dialog_result(main_::App& app, const export_::TimelapseDialogAnswers& answers, bool confirming,
-                             bool backdrop);
 
 // The panels of the classic layout.
 inline constexpr std::string_view TOP_PANEL = "bovenbalk";

@@ -6,10 +6,10 @@
 
 #include "bars.h"
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "tablet.h"
 #include "ui.h"
-#include "ui_internal.h"
 #include "uitext.h"
 
 namespace bars {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "tablet.h"
 #include "ui.h"
-#include "ui_internal.h"
 #include "uitext.h"
 
 namespace ui {

@@ -4,38 +4,14 @@
 #include <cmath>
 
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "menu.h"
 #include "ui.h"
-#include "ui_internal.h"
 
 namespace ui {
 
 namespace kit {
-
-ImU32 strong_text_colour() {
-    return straight(text_color());
-}
-
-ImU32 weak_text_colour() {
-    return straight(grey_color());
-}
-
-void strong_label(std::string_view text) {
-    const std::string shown = drawable(text);
-    ImGui::PushStyleColor(ImGuiCol_Text, strong_text_colour());
-    ImGui::TextUnformatted(shown.c_str());
-    ImGui::PopStyleColor();
-}
-
-void weak_label(std::string_view text, bool wrapped) {
-    const std::string shown = drawable(text);
-    ImGui::PushStyleColor(ImGuiCol_Text, weak_text_colour());
-    if (wrapped) ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(shown.c_str());
-    if (wrapped) ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
-}
 
 ImVec2 canvas_corner(const main_::App& app) {
     const ImVec2 m = app.shell.canvas_min;
@@ -45,27 +21,6 @@ ImVec2 canvas_corner(const main_::App& app) {
 float canvas_right(const main_::App& app) {
     const float x = app.shell.canvas_max.x;
     return std::isfinite(x) ? x : canvas_corner(app).x;
-}
-
-bool text_field(const char* id, std::string_view hint, std::string& text, float width, float height) {
-    const std::string shown = drawable(hint);
-    if (height > 0.0f) {
-        // The multi-line field of the toolkit has no hint of its own: it is drawn over the
-        // empty field.
-        const ImVec2 at = ImGui::GetCursorScreenPos();
-        const bool changed =
-            ImGui::InputTextMultiline(id, text.data(), text.capacity() + 1, ImVec2(width, height),
-                                      ImGuiInputTextFlags_CallbackResize, ui::grow_string, &text);
-        if (text.empty()) {
-            const ImVec2 pad = ImGui::GetStyle().FramePadding;
-            ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + pad.x, at.y + pad.y), weak_text_colour(),
-                                                shown.c_str());
-        }
-        return changed;
-    }
-    ImGui::SetNextItemWidth(width);
-    return ImGui::InputTextWithHint(id, shown.c_str(), text.data(), text.capacity() + 1,
-                                    ImGuiInputTextFlags_CallbackResize, ui::grow_string, &text);
 }
 
 } // namespace kit

@@ -13,9 +13,9 @@
 #include "canvas.h"
 #include "demo.h"
 #include "extras.h"
+#include "games.h"
 #include "i18n.h"
 #include "layers.h"
-#include "games.h"
 #include "lessons.h"
 #include "main.h"
 #include "quickmenu.h"
@@ -27,6 +27,9 @@
 #include "tablet.h"
 #include "together.h"
 #include "ui.h"
+#include "ui_language.h"
+#include "ui_timelapse.h"
+#include "ui_windows.h"
 #include "zoom.h"
 
 namespace ui {
@@ -104,14 +107,14 @@ void canvas_region(main_::App& app, GuiContext&) {
 
 void language_window(main_::App& app, GuiContext&) {
     auto& tool = app.tool;
-    if (!tool.language_dialog_shown && i18n::language_unchosen()) {
-        tool.language_dialog_shown = true;
-        tool.language_dialog_open = true;
-        tool.language_choice_open = true;
+    if (!tool.screens.language_dialog_shown && i18n::language_unchosen()) {
+        tool.screens.language_dialog_shown = true;
+        tool.screens.language_dialog_open = true;
+        tool.screens.language_choice_open = true;
     }
-    if (!tool.language_dialog_open) return;
+    if (!tool.screens.language_dialog_open) return;
     LanguageDialogState state;
-    state.choice_open = tool.language_choice_open;
+    state.choice_open = tool.screens.language_choice_open;
     state.stored = store::get_string("app_language");
     state.current = std::string(i18n::language());
     const ImGuiViewport* vp = ImGui::GetMainViewport();
@@ -133,14 +136,14 @@ void language_window(main_::App& app, GuiContext&) {
     ImGui::PopStyleVar();
     if (state.clicked) {
         i18n::set_language(*state.clicked);
-        tool.language_dialog_open = false;
-        tool.language_choice_open = false;
+        tool.screens.language_dialog_open = false;
+        tool.screens.language_choice_open = false;
         app.update_title();
     } else if (escape) {
         // Closed without a choice at the first start: the language in force stays chosen.
-        if (tool.language_choice_open) i18n::set_language(state.current);
-        tool.language_dialog_open = false;
-        tool.language_choice_open = false;
+        if (tool.screens.language_choice_open) i18n::set_language(state.current);
+        tool.screens.language_dialog_open = false;
+        tool.screens.language_choice_open = false;
     }
 }
 
@@ -163,9 +166,9 @@ void close_sheet_from_input(main_::App& app) {
 // as it is: tests install sinks of their own.
 void follow_anchor_slot(const main_::App& app) {
     static std::weak_ptr<demo::DemoAnchors> installed;
-    if (!app.demo_anchors || installed.lock() == app.demo_anchors) return;
-    installed = app.demo_anchors;
-    set_scroll_target(app.demo_scroll);
+    if (!app.demo.anchors || installed.lock() == app.demo.anchors) return;
+    installed = app.demo.anchors;
+    set_scroll_target(app.demo.scroll);
     set_anchor_sink([slot = installed](std::string_view id, Rect rect) {
         if (const auto registry = slot.lock()) demo::mark_anchor(registry, id, rect);
     });
@@ -203,7 +206,7 @@ FrameHosts default_hosts() {
     h[Host::UpdateNotice] = tablet::update_notice_ui;
     // A demo recording's caption and pen, last of all, over everything else.
     h[Host::DemoOverlays] = [](main_::App& app, GuiContext&) {
-        const auto& demo = app.demo_anchors;
+        const auto& demo = app.demo.anchors;
         if (!demo) return;
         if (demo->caption) demo::paint_badge(*demo->caption, Rect{app.shell.canvas_min, app.shell.canvas_max});
         if (demo->overlay) demo::paint_pen(*demo->overlay);

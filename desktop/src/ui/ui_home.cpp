@@ -3,9 +3,6 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <pthread.h>
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -18,16 +15,43 @@
 
 #include "build_info.h"
 #include "i18n.h"
+#include "kit.h"
 #include "store.h"
 #include "textcase.h"
 #include "ui.h"
-#include "ui_internal.h"
-#include "utf8.h"
+#include "ui_home.h"
 #include "uitext.h"
+#include "utf8.h"
 
 namespace ui {
 
 namespace fs = std::filesystem;
+
+// ---- The open state
+
+OpenHome::OpenHome() = default;
+OpenHome::~OpenHome() = default;
+OpenHome::OpenHome(OpenHome&&) noexcept = default;
+OpenHome& OpenHome::operator=(OpenHome&&) noexcept = default;
+
+OpenHome& OpenHome::operator=(HomeState&& state) {
+    if (state_)
+        *state_ = std::move(state);
+    else
+        state_ = std::make_unique<HomeState>(std::move(state));
+    return *this;
+}
+
+HomeState& OpenHome::emplace() {
+    // The open state goes before the fresh one is made, as an optional's would.
+    state_.reset();
+    state_ = std::make_unique<HomeState>();
+    return *state_;
+}
+
+void OpenHome::reset() {
+    state_.reset();
+}
 
 // ---- Filter and order
 
@@ -45,30 +69,6 @@ std::string_view sort_label(HomeSort sort) {
 
 HomeSort next_sort(HomeSort sort) {
     return static_cast<HomeSort>((static_cast<std::uint8_t>(sort) + 1) % 3);
-}
-
-namespace {
-
-icu::UnicodeString unicode(std::string_view s) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
-
-
-} // namespace
-
-std::string search_key(std::string_view query) {
-    icu::UnicodeString u = unicode(query);
-    int32_t first = 0, last = u.length();
-    while (first < last && u_isUWhiteSpace(u.char32At(first)))
-        first = u.moveIndex32(first, 1);
-    while (last > first) {
-        const int32_t before = u.moveIndex32(last, -1);
-        if (!u_isUWhiteSpace(u.char32At(before))) break;
-        last = before;
-    }
-    std::string out;
-    u.tempSubStringBetween(first, last).toLower(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
 }
 
 std::vector<docs::DocEntry> matching_drawings(std::span<const docs::DocEntry> entries, std::string_view key) {

@@ -4,6 +4,7 @@
 
 #include "i18n.h"
 #include "ui.h"
+#include "ui_language.h"
 
 namespace ui {
 

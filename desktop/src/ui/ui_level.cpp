@@ -3,6 +3,7 @@
 
 #include "i18n.h"
 #include "ui.h"
+#include "ui_level.h"
 
 namespace ui {
 

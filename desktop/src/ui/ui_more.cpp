@@ -4,10 +4,10 @@
 
 #include "bars.h"
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "store.h"
 #include "ui.h"
-#include "ui_internal.h"
 #include "uitext.h"
 
 namespace ui {
@@ -79,7 +79,7 @@ void more_menu_choose(main_::App& app, MoreChoice choice) {
             app.queue_action(main_::Action::Tool{ToolAction::SetTool{Tool::Transform}});
         break;
     case MoreChoice::Language:
-        app.tool.language_dialog_open = true;
+        app.tool.screens.language_dialog_open = true;
         break;
     case MoreChoice::Fullscreen:
         app.queue_action(main_::Action::SetFullScreen{!app.tool.fullscreen_chosen});

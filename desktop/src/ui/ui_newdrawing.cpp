@@ -4,8 +4,9 @@
 #include <array>
 
 #include "i18n.h"
+#include "kit.h"
 #include "ui.h"
-#include "ui_internal.h"
+#include "ui_windows.h"
 
 namespace ui {
 

@@ -1,6 +1,6 @@
 // Small pure functions that several screens and neighbouring modules share.
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <charconv>
@@ -120,6 +120,25 @@ bool together_layer_filter(std::span<const std::uint32_t> excluded, bool single_
                            std::uint32_t own_layer, std::uint32_t layer) {
     if (layer_in_list(excluded, layer)) return false;
     return !single_layer || layer == own_layer;
+}
+
+std::string search_key(std::string_view query) {
+    // The span from the first to the last character that is not white space; a byte that
+    // starts no character counts as text.
+    const char* bytes = query.data();
+    const auto n = static_cast<std::int32_t>(query.size());
+    std::int32_t i = 0, first = -1, last = 0;
+    while (i < n) {
+        const std::int32_t at = i;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, n, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) {
+            if (first < 0) first = at;
+            last = i;
+        }
+    }
+    if (first < 0) return {};
+    return textcase::lower(query.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first)));
 }
 
 } // namespace ui

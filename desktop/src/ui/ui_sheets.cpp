@@ -4,8 +4,8 @@
 
 #include "bars.h"
 #include "i18n.h"
+#include "kit.h"
 #include "ui.h"
-#include "ui_internal.h"
 
 namespace ui {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imgui_internal.h"
+#include "kit.h"
 #include "main.h"
 #include "ui.h"
 
@@ -82,38 +82,12 @@ std::vector<KeyPress>& frame_presses() {
     static int frame = -1;
     static const ImGuiContext* context = nullptr;
     const ImGuiContext* g = ImGui::GetCurrentContext();
-    if (g == context && g->FrameCount == frame) return presses;
+    if (g == context && ImGui::GetFrameCount() == frame) return presses;
     context = g;
-    frame = g->FrameCount;
+    frame = ImGui::GetFrameCount();
     presses.clear();
-    // The modifiers as each press found them. The window layer reports a modifier before
-    // the key, and under load Ctrl can go down, Z down and Ctrl up again in one frame: a
-    // modifier starts from its state before the frame's first event for it.
-    const ImGuiIO& io = ImGui::GetIO();
-    struct Mod {
-        ImGuiKey key;
-        bool down;
-        bool seen = false;
-    };
-    Mod mods[] = {{ImGuiMod_Ctrl, io.KeyCtrl}, {ImGuiMod_Shift, io.KeyShift}, {ImGuiMod_Alt, io.KeyAlt}};
-    for (const ImGuiInputEvent& e : g->InputEventsTrail)
-        for (Mod& m : mods)
-            if (e.Type == ImGuiInputEventType_Key && e.Key.Key == m.key && !m.seen) {
-                m.down = !e.Key.Down;
-                m.seen = true;
-            }
-    for (const ImGuiInputEvent& e : g->InputEventsTrail) {
-        if (e.Type != ImGuiInputEventType_Key) continue;
-        const ImGuiKey k = e.Key.Key;
-        bool is_mod = false;
-        for (Mod& m : mods)
-            if (k == m.key) {
-                m.down = e.Key.Down;
-                is_mod = true;
-            }
-        if (!is_mod && e.Key.Down && ImGui::IsKeyboardKey(k))
-            presses.push_back({k, mods[0].down, mods[1].down, mods[2].down});
-    }
+    for (const kit::KeyEvent& e : kit::frame_key_presses())
+        presses.push_back({e.key, e.ctrl, e.shift, e.alt});
     return presses;
 }
 
@@ -142,9 +116,9 @@ void shortcut_actions(std::vector<KeyPress>& presses, std::optional<ActiveLayer>
     }
 
     // B: always.
-    if (take(presses, ImGuiKey_F1, NONE)) tool.help_open = !tool.help_open;
+    if (take(presses, ImGuiKey_F1, NONE)) tool.screens.help_open = !tool.screens.help_open;
     // Escape closes the help before it does anything else.
-    if (tool.help_open && take(presses, ImGuiKey_Escape, NONE)) tool.help_open = false;
+    if (tool.screens.help_open && take(presses, ImGuiKey_Escape, NONE)) tool.screens.help_open = false;
     if (take(presses, ImGuiKey_Tab, NONE)) {
         tool.focus_mode = !tool.focus_mode;
         tool.sheet.open = NO_SHEET;
@@ -238,7 +212,7 @@ void keyboard_step(main_::App& app) {
     shortcut_actions(presses, layer, app);
     // What the table took reaches no widget in this frame.
     for (const KeyPress& p : presses)
-        if (p.consumed) ImGui::SetKeyOwner(p.key, ImGui::GetID("sneltoetsen"), ImGuiInputFlags_LockThisFrame);
+        if (p.consumed) kit::take_key(p.key, "sneltoetsen");
 }
 
 } // namespace ui

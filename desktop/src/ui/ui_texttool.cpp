@@ -4,10 +4,9 @@
 #include <cmath>
 
 #include "i18n.h"
-#include "imgui_internal.h"
+#include "kit.h"
 #include "main.h"
 #include "ui.h"
-#include "ui_internal.h"
 
 namespace ui {
 
@@ -115,7 +114,7 @@ void text_tool_window(TextToolState& s, const Rgb& drawing_colour, TextToolAnswe
         if (selectable_inline(i18n::tr_in("uitlijning", ALIGN[a]).c_str(), s.alignment == a)) s.alignment = a;
     }
     ImGui::SameLine();
-    ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+    kit::vertical_separator();
     ImGui::SameLine();
     if (s.bold) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_ButtonActive));
     const bool flip = ImGui::Button((i18n::tr("Vet") + "##vet").c_str());

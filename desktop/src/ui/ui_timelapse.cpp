@@ -7,10 +7,11 @@
 #include "export.h"
 #include "i18n.h"
 #include "image.h"
+#include "kit.h"
 #include "logger.h"
 #include "main.h"
 #include "ui.h"
-#include "ui_internal.h"
+#include "ui_timelapse.h"
 
 namespace ui {
 
@@ -52,7 +53,7 @@ bool has_private_layer(const main_::App& app) {
 }
 
 void dialog_host(main_::App& app, GuiContext& context) {
-    if (!app.tool.timelapse_open) return;
+    if (!app.tool.screens.timelapse_open) return;
     const auto folder = app.drawing_folder();
     if (!folder) return;
     export_::TimelapseDialogView view;
@@ -188,11 +189,11 @@ void timelapse_dialog_result(main_::App& app, const export_::TimelapseDialogAnsw
     if (confirming && answers.button)
         lapse.confirm_wipe = false;
     else if (answers.button || backdrop)
-        app.tool.timelapse_open = false;
+        app.tool.screens.timelapse_open = false;
     const auto folder = app.drawing_folder();
     if (!folder) return;
     if (answers.play) {
-        app.tool.timelapse_open = false;
+        app.tool.screens.timelapse_open = false;
         close_player(app);
         lapse.player = export_::start_player(export_::list_timelapse_frames(*folder), app.now());
     } else if (answers.wipe) {

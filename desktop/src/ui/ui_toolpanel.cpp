@@ -9,10 +9,10 @@
 #include "bars.h"
 #include "custombrush.h"
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "toolsearch.h"
 #include "ui.h"
-#include "ui_internal.h"
 
 namespace ui {
 

@@ -10,11 +10,13 @@
 #include "engine.h"
 #include "i18n.h"
 #include "io.h"
+#include "kit.h"
 #include "main.h"
 #include "social.h"
 #include "store.h"
 #include "ui.h"
-#include "ui_internal.h"
+#include "ui_home.h"
+#include "ui_windows.h"
 #include "uitext.h"
 #include "utf8.h"
 
@@ -263,7 +265,7 @@ void home_result(main_::App& app, const HomeAnswers& answers, bool escape) {
         } else if (c == "verkenner") {
             app.queue_action(Action::ShowDrawingsFolder{});
         } else if (c == "taal") {
-            app.tool.language_dialog_open = true;
+            app.tool.screens.language_dialog_open = true;
         } else if (c == "niveau") {
             open_level_dialog(app);
         } else if (c == "volledig") {
@@ -379,7 +381,7 @@ void home_host(main_::App& app, GuiContext& context) {
     // First start: the level is asked as soon as the language has been chosen, in the touch
     // layout whose bars show the question; a recorded demo never sees it.
     const bool language_settled =
-        (app.tool.language_dialog_shown || !i18n::language_unchosen()) && !app.tool.language_dialog_open;
+        (app.tool.screens.language_dialog_shown || !i18n::language_unchosen()) && !app.tool.screens.language_dialog_open;
     if (!app.tool.classic_ui && !demo_recording() && store::level() < 0 && !screens.level_prompt_shown &&
         language_settled) {
         open_level_dialog(app);
@@ -419,7 +421,7 @@ void home_host(main_::App& app, GuiContext& context) {
 }
 
 void help_host(main_::App& app, GuiContext&) {
-    if (!app.tool.help_open) return;
+    if (!app.tool.screens.help_open) return;
     bool open = true;
     ImGui::Begin((i18n::tr("Hulp en sneltoetsen") + "###hulp").c_str(), &open,
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
@@ -427,7 +429,7 @@ void help_host(main_::App& app, GuiContext&) {
     register_window(Layer::Middle);
     help_window(app.shell.docs_root);
     ImGui::End();
-    if (!open) app.tool.help_open = false;
+    if (!open) app.tool.screens.help_open = false;
 }
 
 void upscale_host(main_::App& app, GuiContext&) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -72,6 +73,21 @@ class PortalCache {
     std::optional<Stamp> stamp_;
     std::vector<ZoomPortal> portals_;
 };
+
+// What the App keeps of the detail drawings.
+struct DetailState {
+    // The zoom pill's text, set once the view has rested: "🔍 Verder inzoomen" or
+    // "⬆ Grote tekening"; none hides the pill.
+    std::optional<std::string> label;
+    // The big drawing's view when one of its details was entered, by drawing folder.
+    std::map<std::filesystem::path, engine::ViewTransform> remembered_views;
+    // The portal just left: the view that comes back still lies over it, and it is entered
+    // again only once the view has been away from it.
+    std::optional<std::pair<std::filesystem::path, std::int64_t>> left_portal;
+    // The portal list the still-view check looks in, read again only when its file changes.
+    PortalCache portal_cache;
+};
+
 // Replaces the drawing folder's portal list (made in the "zoom" folder, which is created); the
 // error is logged and returned as the system's text.
 std::expected<void, std::string> save_portals(const std::filesystem::path& folder,

@@ -7,11 +7,11 @@
 
 #include "i18n.h"
 #include "image.h"
+#include "kit.h"
 #include "layers.h"
 #include "logger.h"
 #include "main.h"
 #include "ui.h"
-#include "ui_internal.h"
 #include "upscale.h"
 #include "zoom.h"
 
@@ -116,12 +116,12 @@ void App::restart_still_view_wait() {
     shell.detail_check_done = false;
     layers::clear_thumbnails(tool.layer_panel);
     // Strokes and offers of one drawing mean nothing on another canvas.
-    stroke_history.clear();
-    repeat_offer.reset();
+    stroke.history.clear();
+    repeat.offer.reset();
 }
 
 void App::check_zoom_portals() {
-    zoom_label.reset();
+    zoom.label.reset();
     if (games.current_game || together.sharing || anim.active || is_game_drawing()) return;
     const auto folder = drawing_folder();
     if (!open_doc() || !folder) return;
@@ -141,27 +141,27 @@ void App::check_zoom_portals() {
     const auto visible = zoom::visible_canvas_rect(view, vw, vh, static_cast<std::int32_t>(meta.width),
                                                    static_cast<std::int32_t>(meta.height));
     if (!visible) {
-        if (detail) zoom_label = std::string(zoom::BACK_LABEL);
+        if (detail) zoom.label = std::string(zoom::BACK_LABEL);
         return;
     }
-    const auto portal = zoom::portal_at(portal_cache.get(*folder), *visible);
+    const auto portal = zoom::portal_at(zoom.portal_cache.get(*folder), *visible);
     const bool over_portal = portal && view.zoom >= 4.8f;
-    if (!over_portal || left_portal != std::pair{*folder, portal->id}) left_portal.reset();
-    if (over_portal && !left_portal) {
+    if (!over_portal || zoom.left_portal != std::pair{*folder, portal->id}) zoom.left_portal.reset();
+    if (over_portal && !zoom.left_portal) {
         enter_detail_drawing(portal, *visible);
         return;
     }
     if (view.zoom >= 6.0f)
-        zoom_label = std::string(zoom::ZOOM_IN_LABEL);
+        zoom.label = std::string(zoom::ZOOM_IN_LABEL);
     else if (detail)
-        zoom_label = std::string(zoom::BACK_LABEL);
+        zoom.label = std::string(zoom::BACK_LABEL);
 }
 
 void App::enter_detail_drawing(std::optional<zoom::ZoomPortal> given, const zoom::CanvasRect& visible) {
     const auto folder = drawing_folder();
     if (!open_doc() || !folder) return;
     Engine& e = *engine;
-    zoom_label.reset();
+    zoom.label.reset();
     apply_open_edit();
     if (!saved_before_leaving(*this)) return;
     std::vector<zoom::ZoomPortal> portals = zoom::load_portals(*folder);
@@ -188,7 +188,7 @@ void App::enter_detail_drawing(std::optional<zoom::ZoomPortal> given, const zoom
         }
     }
 
-    remembered_views[*folder] = e.view();
+    zoom.remembered_views[*folder] = e.view();
     reset_canvas_state();
     reset_tool_interaction();
     e.close_document();
@@ -213,12 +213,12 @@ void App::enter_detail_drawing(std::optional<zoom::ZoomPortal> given, const zoom
         logger::warn(zoom::TARGET, "inzoomen mislukt: " + opened.error());
         e.close_document();
         (void)e.open_document(*folder);
-        if (const auto it = remembered_views.find(*folder); it != remembered_views.end()) {
+        if (const auto it = zoom.remembered_views.find(*folder); it != zoom.remembered_views.end()) {
             e.display.zoom = it->second.zoom;
             e.display.rotation = it->second.rotation;
             e.display.pan = it->second.pan;
             e.display.mirrored = it->second.mirrored;
-            remembered_views.erase(it);
+            zoom.remembered_views.erase(it);
         }
         restart_still_view_wait();
         update_title();
@@ -241,7 +241,7 @@ void App::leave_detail_drawing() {
     const auto of = detail_of(*folder);
     if (!of) return;
     Engine& e = *engine;
-    zoom_label.reset();
+    zoom.label.reset();
     apply_open_edit();
     if (!saved_before_leaving(*this)) return;
     auto png = e.export_png_all_layers();
@@ -291,12 +291,12 @@ void App::leave_detail_drawing() {
         }
     }
 
-    if (const auto view = remembered_views.find(of->parent); view != remembered_views.end()) {
+    if (const auto view = zoom.remembered_views.find(of->parent); view != zoom.remembered_views.end()) {
         e.display.zoom = view->second.zoom;
         e.display.rotation = view->second.rotation;
         e.display.pan = view->second.pan;
         e.display.mirrored = view->second.mirrored;
-        remembered_views.erase(view);
+        zoom.remembered_views.erase(view);
     } else if (found) {
         const auto vw = static_cast<float>(e.display.viewport.width),
                    vh = static_cast<float>(e.display.viewport.height);
@@ -314,7 +314,7 @@ void App::leave_detail_drawing() {
     e.redraw = true;
     restart_still_view_wait();
     update_title();
-    left_portal = std::pair{of->parent, of->id};
+    zoom.left_portal = std::pair{of->parent, of->id};
     toast("⬆ Terug in de grote tekening");
     request_redraw();
 }
@@ -324,7 +324,7 @@ void App::leave_detail_drawing() {
 namespace zoom {
 
 void zoom_pill(main_::App& app, ui::GuiContext&) {
-    if (!app.zoom_label || app.games.current_game) return;
+    if (!app.zoom.label || app.games.current_game) return;
     const ImVec2 c_min = app.shell.canvas_min, c_max = app.shell.canvas_max;
     ui::Area area;
     area.id = "zoom-pil";
@@ -332,7 +332,7 @@ void zoom_pill(main_::App& app, ui::GuiContext&) {
     area.pos = ImVec2((c_min.x + c_max.x) * 0.5f, c_max.y - 24.0f);
     area.pivot = ImVec2(0.5f, 1.0f);
     ui::begin_area(area);
-    const std::string text = i18n::tr(*app.zoom_label);
+    const std::string text = i18n::tr(*app.zoom.label);
     const float size = 15.0f;
     const ui::FontSpec f{ui::Family::Proportional, size};
     const ImVec2 ts = ui::text_size(f, text);
@@ -352,7 +352,7 @@ void zoom_pill(main_::App& app, ui::GuiContext&) {
                                       r.rect.contains(io.MouseClickedPos[0]));
     (void)ui::end_area();
     if (!tapped) return;
-    if (*app.zoom_label == BACK_LABEL) {
+    if (*app.zoom.label == BACK_LABEL) {
         app.leave_detail_drawing();
         return;
     }

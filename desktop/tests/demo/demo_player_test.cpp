@@ -23,7 +23,7 @@ struct Player : AppFixture {
     std::optional<demo::DemoRecorder> rec;
     void SetUp() override {
         start(512);
-        app->tool.language_dialog_shown = true;
+        app->tool.screens.language_dialog_shown = true;
         app->tool.shape_assist = false;
         app->tool.repeat_offer = false;
         app->reload_brushes();

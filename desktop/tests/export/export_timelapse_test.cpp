@@ -11,6 +11,7 @@
 #include "image.h"
 #include "temp_dir.h"
 #include "tool_run.h"
+#include "ui_timelapse.h"
 
 namespace {
 
@@ -385,13 +386,13 @@ struct TimelapseDialogApp : TimelapseApp {
 };
 
 TEST_F(TimelapseDialogApp, AnswersCloseWipePlayAndExport) {
-    app->tool.timelapse_open = true;
+    app->tool.screens.timelapse_open = true;
     app->lapse.confirm_wipe = true;
     result(pressed(true, false, false), true);
     EXPECT_FALSE(app->lapse.confirm_wipe);
-    EXPECT_TRUE(app->tool.timelapse_open) << "an answer to the question only ends the question";
+    EXPECT_TRUE(app->tool.screens.timelapse_open) << "an answer to the question only ends the question";
     result({}, false, true);
-    EXPECT_FALSE(app->tool.timelapse_open) << "the backdrop closes";
+    EXPECT_FALSE(app->tool.screens.timelapse_open) << "the backdrop closes";
 
     // Wiping forgets the last frame: the same picture is stored again, as frame 0.
     app->shell.timelapse_deadline = *clock;
@@ -405,9 +406,9 @@ TEST_F(TimelapseDialogApp, AnswersCloseWipePlayAndExport) {
     EXPECT_EQ(frames(), std::vector<std::string>{"000000.jpg"});
 
     // Play opens the player over the dialog.
-    app->tool.timelapse_open = true;
+    app->tool.screens.timelapse_open = true;
     result(pressed(false, true, false));
-    EXPECT_FALSE(app->tool.timelapse_open);
+    EXPECT_FALSE(app->tool.screens.timelapse_open);
     ASSERT_TRUE(app->lapse.player);
     EXPECT_EQ(app->lapse.player->frames.size(), 1u);
     EXPECT_TRUE(app->lapse.player->playing);

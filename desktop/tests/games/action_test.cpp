@@ -295,7 +295,7 @@ TEST_F(ActionGames, ALostRunAndALongPauseBetweenFrames) {
 TEST_F(ActionGames, ALongRunEndsOnItsDialogWithoutInput) {
     play("teken_je_weg");
     // No first-start question over the game.
-    app->tool.language_dialog_shown = true;
+    app->tool.screens.language_dialog_shown = true;
     app->tool.screens.level_prompt_shown = true;
     action::level_choice(*app, 0);
     action::on_stroke_end(*app, road(*a().road_level));
@@ -506,7 +506,7 @@ TEST_F(ActionGames, AStrokeOnTheCanvasBecomesAGameLine) {
     // While the car drives the drawing is refused.
     action::drive(*app);
     app->begin_stroke(50.0f, 50.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
-    EXPECT_FALSE(app->pending_stroke);
+    EXPECT_FALSE(app->stroke.pending);
     EXPECT_EQ(games::status_line(*app, "teken_je_weg"), "🚗 Over het gat   ·   0.0 s");
 }
 

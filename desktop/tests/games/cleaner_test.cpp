@@ -157,7 +157,7 @@ TEST_F(CleanerGame, PreferencesAreClampedAndABlankTeamIsTeam) {
     }
     EXPECT_EQ(cleaner::status_text(*app), "🧽 De Glazenwasser");
     app->begin_stroke(20.0f, 20.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
-    EXPECT_FALSE(app->pending_stroke);
+    EXPECT_FALSE(app->stroke.pending);
     EXPECT_EQ(status(), "Druk eerst op Start");
     setup().names = "   ";
     cleaner::setup_answer(*app, true);
@@ -204,12 +204,12 @@ TEST_F(CleanerGame, ClicksSnapshotsAndTheRoundsEnd) {
     const Vec2 at = app->engine->canvas_to_screen(Vec2{s.cleaners[0].pos.x * app->open_doc()->meta.width,
                                                        s.cleaners[0].pos.y * app->open_doc()->meta.height});
     app->begin_stroke(at.x, at.y, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
-    EXPECT_FALSE(app->pending_stroke);
+    EXPECT_FALSE(app->stroke.pending);
     EXPECT_EQ(status(), "Weggejaagd!");
     EXPECT_EQ(s.chased, 1u);
     // Elsewhere a press draws.
     app->begin_stroke(at.x + 200.0f, at.y + 200.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
-    EXPECT_TRUE(app->pending_stroke);
+    EXPECT_TRUE(app->stroke.pending);
     app->finish_stroke(false);
     // At most 60 snapshots.
     for (int i = 0; i < 70; ++i) cleaner::snapshot(*app);

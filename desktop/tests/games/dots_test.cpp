@@ -329,7 +329,7 @@ struct DotsGameTest : AppFixture {
                     v, Vec2{a.x + (b.x - a.x) * static_cast<float>(k) / 8.0f, a.y + (b.y - a.y) * static_cast<float>(k) / 8.0f}));
         }
         app->begin_stroke(screen[0].x, screen[0].y, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
-        ASSERT_TRUE(app->pending_stroke);
+        ASSERT_TRUE(app->stroke.pending);
         for (std::size_t i = 1; i < screen.size(); ++i) app->continue_stroke(screen[i].x, screen[i].y, 1.0f, 0.0f, 0.0f);
         app->finish_stroke(false);
     }

@@ -212,10 +212,10 @@ TEST_F(Games, StartingAnotherGameStopsTheRunningOne) {
 TEST_F(Games, AnOpenStrokeEndsOnTheDrawingItWasDrawnOn) {
     start_app();
     app->begin_stroke(10.0f, 10.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
-    ASSERT_TRUE(app->pending_stroke);
+    ASSERT_TRUE(app->stroke.pending);
     app->continue_stroke(80.0f, 60.0f, 1.0f, 0.0f, 0.0f);
     games::start_game(*app, "raden");
-    EXPECT_FALSE(app->pending_stroke);
+    EXPECT_FALSE(app->stroke.pending);
     EXPECT_TRUE(app->is_game_drawing());
     // The new game drawing has nothing to undo: the stroke stayed with the drawing it began on.
     EXPECT_FALSE(app->engine->undo());

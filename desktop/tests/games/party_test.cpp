@@ -45,7 +45,7 @@ struct Party : AppFixture {
     }
     bool stroke_refused() {
         app->begin_stroke(30.0f, 30.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
-        const bool refused = !app->pending_stroke;
+        const bool refused = !app->stroke.pending;
         app->finish_stroke(false);
         return refused;
     }
@@ -268,7 +268,7 @@ TEST_F(Party, WhoDrewThisTwoPlayersTimedTurnsAndGuesses) {
     EXPECT_TRUE(in<party::phase::Drawing>());
     advance(1ms);
     party::poll(*app);
-    EXPECT_FALSE(app->pending_stroke) << "the stroke in progress ends with the turn and is captured";
+    EXPECT_FALSE(app->stroke.pending) << "the stroke in progress ends with the turn and is captured";
     ASSERT_TRUE(p().captures.contains(0));
     const party::RgbaImage& anna = p().captures[0];
     std::size_t inked = 0;

@@ -167,7 +167,7 @@ struct LessonApp : AppFixture {
             if (g.size() < 2) continue;
             const Vec2 p0 = app->engine->canvas_to_screen(g.front());
             app->begin_stroke(p0.x, p0.y, 1.0f, 0.0f, 0.0f, main_::MOUSE, false, false);
-            ASSERT_TRUE(app->pending_stroke);
+            ASSERT_TRUE(app->stroke.pending);
             for (const Vec2& p : g) {
                 const Vec2 v = app->engine->canvas_to_screen(p);
                 app->continue_stroke(v.x, v.y, 1.0f, 0.0f, 0.0f);

@@ -6,6 +6,7 @@
 
 #include "app_fixture.h"
 #include "main.h"
+#include "ui_home.h"
 
 namespace {
 

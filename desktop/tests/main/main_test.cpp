@@ -337,18 +337,18 @@ struct CanvasFixture : AppFixture {
 TEST_F(CanvasFixture, TwoFingersSoonAfterEachOtherPanInsteadOfDrawing) {
     start_canvas();
     finger(SDL_FINGERDOWN, 1, 50, 50);
-    ASSERT_TRUE(app->pending_stroke) << "the first finger starts drawing";
+    ASSERT_TRUE(app->stroke.pending) << "the first finger starts drawing";
     finger(SDL_FINGERMOTION, 1, 60, 55);
     advance(200ms);
     finger(SDL_FINGERDOWN, 2, 150, 50);
-    EXPECT_FALSE(app->pending_stroke);
+    EXPECT_FALSE(app->stroke.pending);
     EXPECT_FALSE(app->engine->drawing.stroke);
     const float zoom = app->engine->view().zoom;
     finger(SDL_FINGERMOTION, 2, 200, 50);
     EXPECT_GT(app->engine->view().zoom, zoom);
     finger(SDL_FINGERUP, 1, 50, 50);
     finger(SDL_FINGERUP, 2, 200, 50);
-    EXPECT_TRUE(app->stroke_history.empty());
+    EXPECT_TRUE(app->stroke.history.empty());
 
     // 300 ms apart the first finger keeps drawing and the second is ignored.
     app->engine->fit_view();
@@ -357,13 +357,13 @@ TEST_F(CanvasFixture, TwoFingersSoonAfterEachOtherPanInsteadOfDrawing) {
     advance(300ms);
     finger(SDL_FINGERDOWN, 4, 150, 50);
     finger(SDL_FINGERMOTION, 4, 200, 80);
-    ASSERT_TRUE(app->pending_stroke);
-    EXPECT_EQ(app->pending_stroke->owner, main_::pointer(3));
+    ASSERT_TRUE(app->stroke.pending);
+    EXPECT_EQ(app->stroke.pending->owner, main_::pointer(3));
     finger(SDL_FINGERMOTION, 3, 90, 90);
     finger(SDL_FINGERUP, 4, 200, 80);
     finger(SDL_FINGERUP, 3, 90, 90);
-    EXPECT_FALSE(app->pending_stroke);
-    EXPECT_EQ(app->stroke_history.size(), 1u);
+    EXPECT_FALSE(app->stroke.pending);
+    EXPECT_EQ(app->stroke.history.size(), 1u);
 }
 
 TEST_F(CanvasFixture, AQuickTwoFingerTapQueuesUndoAndAPalmNearThePenDoesNothing) {
@@ -381,7 +381,7 @@ TEST_F(CanvasFixture, AQuickTwoFingerTapQueuesUndoAndAPalmNearThePenDoesNothing)
     finger(SDL_FINGERDOWN, 3, 50, 50);
     EXPECT_TRUE(app->input.fingers.empty());
     EXPECT_FALSE(app->input.multi);
-    EXPECT_FALSE(app->pending_stroke);
+    EXPECT_FALSE(app->stroke.pending);
 }
 
 TEST_F(CanvasFixture, StrongSteadyingAtOneAndAHalfPixelsPerPoint) {
@@ -389,28 +389,28 @@ TEST_F(CanvasFixture, StrongSteadyingAtOneAndAHalfPixelsPerPoint) {
     app->tool.steady_hand = 2;
     app->shell.pixels_per_point = 1.5f;
     app->begin_stroke(10, 10, 1, 0, 0, main_::MOUSE, true, false);
-    ASSERT_TRUE(app->pending_stroke);
-    EXPECT_FLOAT_EQ(app->pending_stroke->steady_radius, 45.0f);
+    ASSERT_TRUE(app->stroke.pending);
+    EXPECT_FLOAT_EQ(app->stroke.pending->steady_radius, 45.0f);
     app->continue_stroke(50, 10, 1, 0, 0);
-    EXPECT_FLOAT_EQ(app->pending_stroke->steady_x, 10.0f);
+    EXPECT_FLOAT_EQ(app->stroke.pending->steady_x, 10.0f);
     app->continue_stroke(100, 10, 1, 0, 0);
-    EXPECT_FLOAT_EQ(app->pending_stroke->steady_x, 55.0f);
+    EXPECT_FLOAT_EQ(app->stroke.pending->steady_x, 55.0f);
     app->finish_stroke(false);
 }
 
 TEST_F(CanvasFixture, BrokenDeviceValuesNeverReachTheEngine) {
     start_canvas();
     app->begin_stroke(NAN, 10, 1, 0, 0, main_::MOUSE, true, false);
-    EXPECT_FALSE(app->pending_stroke);
+    EXPECT_FALSE(app->stroke.pending);
     app->begin_stroke(10, 10, NAN, INFINITY, NAN, main_::MOUSE, true, false);
-    ASSERT_TRUE(app->stroke_record);
-    EXPECT_EQ(app->stroke_record->samples[2], 0.0f);
-    EXPECT_EQ(app->stroke_record->samples[3], 0.0f);
+    ASSERT_TRUE(app->stroke.record);
+    EXPECT_EQ(app->stroke.record->samples[2], 0.0f);
+    EXPECT_EQ(app->stroke.record->samples[3], 0.0f);
     app->continue_stroke(INFINITY, 20, 1, 0, 0);
     app->continue_stroke(30, 30, 7.0f, NAN, 0);
-    ASSERT_EQ(app->stroke_record->samples.size(), 12u);
-    EXPECT_EQ(app->stroke_record->samples[8], 1.0f);
-    for (const float v : app->stroke_record->samples)
+    ASSERT_EQ(app->stroke.record->samples.size(), 12u);
+    EXPECT_EQ(app->stroke.record->samples[8], 1.0f);
+    for (const float v : app->stroke.record->samples)
         EXPECT_TRUE(std::isfinite(v));
     app->finish_stroke(false);
 }
@@ -422,13 +422,13 @@ TEST_F(CanvasFixture, TheHistoryKeepsTwelveAndAnEraserStrokeEmptiesIt) {
         app->continue_stroke(80, 20, 1, 0, 0);
         app->finish_stroke(false);
     }
-    EXPECT_EQ(app->stroke_history.size(), 12u);
+    EXPECT_EQ(app->stroke.history.size(), 12u);
     // The pen's eraser end paints with the eraser slot: no record.
     app->begin_stroke(10, 10, 1, 0, 0, main_::pointer(9), false, true);
-    ASSERT_TRUE(app->pending_stroke);
-    EXPECT_FALSE(app->stroke_record);
+    ASSERT_TRUE(app->stroke.pending);
+    EXPECT_FALSE(app->stroke.record);
     app->finish_stroke(false);
-    EXPECT_TRUE(app->stroke_history.empty());
+    EXPECT_TRUE(app->stroke.history.empty());
 
     // A cancelled stroke leaves no undo entry and no history.
     const std::size_t before = history();
@@ -436,7 +436,7 @@ TEST_F(CanvasFixture, TheHistoryKeepsTwelveAndAnEraserStrokeEmptiesIt) {
     app->continue_stroke(90, 90, 1, 0, 0);
     app->finish_stroke(true);
     EXPECT_EQ(history(), before);
-    EXPECT_TRUE(app->stroke_history.empty());
+    EXPECT_TRUE(app->stroke.history.empty());
 }
 
 // A game that refuses drawing stops strokes and tool presses alike, before anything is drawn;
@@ -445,7 +445,7 @@ TEST_F(CanvasFixture, TheGameGateStopsStrokesAndToolPresses) {
     start_canvas();
     app->games.current_game = "glazenwasser"; // set up nothing: "Druk eerst op Start"
     app->begin_stroke(10, 10, 1, 0, 0, main_::MOUSE, true, false);
-    EXPECT_FALSE(app->pending_stroke);
+    EXPECT_FALSE(app->stroke.pending);
     EXPECT_EQ(status(), "Druk eerst op Start");
     clear_status();
     const std::size_t before = history();
@@ -459,7 +459,7 @@ TEST_F(CanvasFixture, TheGameGateStopsStrokesAndToolPresses) {
     EXPECT_EQ(status(), "");
     app->games.current_game.reset();
     app->begin_stroke(10, 10, 1, 0, 0, main_::MOUSE, true, false);
-    EXPECT_TRUE(app->pending_stroke);
+    EXPECT_TRUE(app->stroke.pending);
     app->finish_stroke(true);
 }
 
@@ -486,7 +486,7 @@ TEST_F(CanvasFixture, MixingStreaksLoadTheBrushWhileTheirColourIsCurrent) {
         // The copying game lets a stroke start once its round runs.
         app->games.copy_round_deadline = app->now() + std::chrono::seconds(30);
         app->begin_stroke(10, 10, 1, 0, 0, main_::MOUSE, true, false);
-        ASSERT_TRUE(app->pending_stroke);
+        ASSERT_TRUE(app->stroke.pending);
         EXPECT_EQ(app->engine->tools.stroke_colors.has_value(), c.loaded);
         app->finish_stroke(true);
     }
@@ -500,7 +500,7 @@ TEST_F(CanvasFixture, AfterSixtyThousandSamplesTheRecordStopsGrowing) {
     app->begin_stroke(10, 10, 1, 0, 0, main_::MOUSE, true, false);
     for (int i = 0; i < 60'010; ++i)
         app->continue_stroke(10.0f + static_cast<float>(i % 200), 10.0f + static_cast<float>(i % 7), 1, 0, 0);
-    EXPECT_EQ(app->stroke_record->samples.size(), main_::STROKE_RECORD_LIMIT);
+    EXPECT_EQ(app->stroke.record->samples.size(), main_::STROKE_RECORD_LIMIT);
     app->finish_stroke(true);
 }
 
@@ -736,7 +736,7 @@ TEST_F(AppFixture, APenOrFingerPressWaitsForTheGuiAndIsDroppedWhenASheetOpens) {
         return pen ? main_::hold_pen_samples(*app, 7, {touch}) : main_::hold_pointer_event(*app, finger);
     };
     const auto lift = [&] {
-        if (app->pending_stroke) app->finish_stroke(false);
+        if (app->stroke.pending) app->finish_stroke(false);
         app->input.candidate.reset();
         gui_button(false);
         app->redraw();
@@ -747,10 +747,10 @@ TEST_F(AppFixture, APenOrFingerPressWaitsForTheGuiAndIsDroppedWhenASheetOpens) {
     for (const bool pen : {true, false}) {
         SCOPED_TRACE(pen ? "pen" : "finger");
         ASSERT_TRUE(press(pen));
-        EXPECT_FALSE(app->pending_stroke) << "painted before the GUI saw the press";
+        EXPECT_FALSE(app->stroke.pending) << "painted before the GUI saw the press";
         frames();
         EXPECT_TRUE(app->shell.flow.held_input.empty());
-        ASSERT_TRUE(app->pending_stroke);
+        ASSERT_TRUE(app->stroke.pending);
         lift();
         // A tap beside an open sheet closes it in the same frame, so only the pen shows this.
         if (!pen) continue;
@@ -759,7 +759,7 @@ TEST_F(AppFixture, APenOrFingerPressWaitsForTheGuiAndIsDroppedWhenASheetOpens) {
         app->tool.sheet.open = ui::SHEET_ACTIONS; // the frame that answers the press opens a sheet
         frames();
         EXPECT_TRUE(app->shell.flow.held_input.empty());
-        EXPECT_FALSE(app->pending_stroke) << "the press under the opening sheet painted";
+        EXPECT_FALSE(app->stroke.pending) << "the press under the opening sheet painted";
         app->tool.sheet.open = ui::NO_SHEET;
         lift();
     }

@@ -251,7 +251,7 @@ TEST_F(Menus, HelpSwitchesTheLayoutAndOpensItsWindows) {
     choose(help, "Tablet-indeling (zoals op de tablet)");
     EXPECT_FALSE(app->tool.classic_ui);
     choose(help, "Sneltoetsen en bediening");
-    EXPECT_TRUE(app->tool.help_open);
+    EXPECT_TRUE(app->tool.screens.help_open);
     choose(help, "Woordenlijst Engels (Procreate, Photoshop)");
     EXPECT_TRUE(app->tool.bars.word_list_open);
     choose(help, "Idee of wens doorgeven…");

@@ -5,10 +5,11 @@
 
 #include "app_fixture.h"
 #include "gui_test_context.h"
-#include "imgui_internal.h"
 #include "i18n.h"
+#include "imgui_internal.h"
 #include "menu.h"
 #include "toolsearch.h"
+#include "ui_home.h"
 
 namespace {
 

@@ -54,7 +54,7 @@ TEST_F(Showcase, PaintingScenesAndUnknownNames) {
     EXPECT_EQ(app->tool.tools_corner, 3u);
     online::showcase_scene(*app, "inzoomen");
     EXPECT_EQ(app->engine->display.zoom, 8.0f);
-    EXPECT_EQ(app->zoom_label, "🔍 Verder inzoomen");
+    EXPECT_EQ(app->zoom.label, "🔍 Verder inzoomen");
     online::showcase_scene(*app, "opschalen");
     ASSERT_TRUE(app->shell.upscale_offer);
     EXPECT_EQ(app->shell.upscale_offer->picture.width, 64u);
@@ -141,9 +141,9 @@ TEST_F(Showcase, TimeLapseFramesGoIntoTheOpenDrawing) {
     ASSERT_TRUE(app->lapse.player);
     EXPECT_EQ(app->lapse.player->current, 12u);
     EXPECT_FALSE(app->lapse.player->playing);
-    EXPECT_FALSE(app->tool.timelapse_open);
+    EXPECT_FALSE(app->tool.screens.timelapse_open);
     online::showcase_scene(*app, "time-lapse");
-    EXPECT_TRUE(app->tool.timelapse_open);
+    EXPECT_TRUE(app->tool.screens.timelapse_open);
 }
 
 } // namespace

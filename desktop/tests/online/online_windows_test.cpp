@@ -22,7 +22,7 @@ struct OnlineWindows : AppFixture {
         ImGui::SetCurrentContext(nullptr);
         start();
         ui::install_fonts(app->shell.gui);
-        app->tool.language_dialog_shown = true;
+        app->tool.screens.language_dialog_shown = true;
         auto made = demo::OffscreenFrames::create(*app, context(), 1000, 900, 1.0f, "online", "online-uitlezen");
         ASSERT_TRUE(made) << made.error();
         frames = std::move(*made);

@@ -5,6 +5,7 @@
 #include "app_fixture.h"
 #include "custombrush.h"
 #include "quickmenu.h"
+#include "ui_level.h"
 #include "update.h"
 
 namespace {

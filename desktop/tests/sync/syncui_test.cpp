@@ -156,7 +156,7 @@ TEST_F(SyncWindow, InfoAndWipeJobs) {
 TEST_F(SyncWindow, TheWindowInTheFrame) {
     start();
     ui::install_fonts(app->shell.gui);
-    app->tool.language_dialog_shown = true;
+    app->tool.screens.language_dialog_shown = true;
     auto frames = demo::OffscreenFrames::create(*app, context(), 900, 800, 1.0f, "sync", "sync-uitlezen");
     ASSERT_TRUE(frames) << frames.error();
     auto render = [&](const std::string& name) {

@@ -157,7 +157,7 @@ TEST_F(TransferWindows, ThePairingQrCodeDecodesToThePairingText) {
     ImGui::SetCurrentContext(nullptr);
     start();
     ui::install_fonts(app->shell.gui);
-    app->tool.language_dialog_shown = true;
+    app->tool.screens.language_dialog_shown = true;
     auto frames = demo::OffscreenFrames::create(*app, context(), 900, 800, 1.0f, "koppelen", "koppelen-uitlezen");
     ASSERT_TRUE(frames) << frames.error();
     auto job = std::make_shared<sync_::TransferState>();

@@ -195,7 +195,7 @@ TEST_F(Extras, FlagExtrasOpenTheirWindows) {
         {ExtraAction::Mengpalet, [](const main_::App& a) { return a.tool.colour_panel.mixing.open; }},
         {ExtraAction::Tekenhulp, [](const main_::App& a) { return a.tool.bars.drawing_aid_open; }},
         {ExtraAction::Woorden, [](const main_::App& a) { return a.tool.bars.word_list_open; }},
-        {ExtraAction::Toetsen, [](const main_::App& a) { return a.tool.help_open; }},
+        {ExtraAction::Toetsen, [](const main_::App& a) { return a.tool.screens.help_open; }},
         {ExtraAction::Info, [](const main_::App& a) { return a.tool.screens.info_open; }},
         {ExtraAction::Tekst, [](const main_::App& a) { return a.tool.text_tool_request; }},
         {ExtraAction::Vrij, [](const main_::App& a) { return a.tool.focus_mode; }},

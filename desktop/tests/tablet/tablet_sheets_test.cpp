@@ -195,7 +195,7 @@ TEST_F(Sheets, ShareSheetTimeLapseRowWaitsForItsWindow) {
     EXPECT_FALSE(app->tool.sheet.close_request);
     app->shell.hosts[ui::Host::TimelapseDialog] = [](main_::App&, ui::GuiContext&) {};
     tablet::run_sheet_entry(*app, *tablet::find_entry(tablet::share_entries(*app), "Time-lapse…"));
-    EXPECT_TRUE(app->tool.timelapse_open);
+    EXPECT_TRUE(app->tool.screens.timelapse_open);
     EXPECT_TRUE(app->tool.sheet.close_request);
 }
 
@@ -587,7 +587,7 @@ TEST_F(Sheets, MoreSheetTapActsOnceAndClosesTheSheet) {
         EXPECT_EQ(queued(*app), c.actions) << c.label;
         EXPECT_EQ(app->tool.sheet.open, c.open_after) << c.label;
     }
-    EXPECT_TRUE(app->tool.language_dialog_open);
+    EXPECT_TRUE(app->tool.screens.language_dialog_open);
 }
 
 // The sheet as the floating bars draw it: in its shell beside the More button, and the sheet

@@ -194,7 +194,7 @@ TEST_F(Demo, PlaysOnALockedLeraarLayerAsOneUndoStep) {
 
     // The user's own strokes wait for the teacher.
     app->begin_stroke(20.0f, 20.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
-    EXPECT_FALSE(app->pending_stroke);
+    EXPECT_FALSE(app->stroke.pending);
 
     // A frame a whole second late draws at most 0.1 s worth.
     const float speed = app->teacher.teacher_demo->speed;

@@ -449,7 +449,7 @@ TEST_F(Together, PillSitsAtTheTopOfTheCanvasAndItsPanelStopsInBothLayouts) {
     sharing();
     deliver(tile_message(0, 0, 96, 96, pattern(96, 96, 5), 1, ""), BRAM);
     ASSERT_TRUE(frames_until([&] { return layer_named("👤 Bram"); }));
-    app->tool.language_dialog_shown = true;
+    app->tool.screens.language_dialog_shown = true;
     app->shell.window->surface_width = 1400;
     app->shell.window->surface_height = 900;
     ImGuiIO& io = [&]() -> ImGuiIO& {

@@ -368,11 +368,11 @@ TEST_F(Bars, MoreMenuEntriesAndClicks) {
         app->tool.sheet.open = ui::SHEET_MORE;
         app->tool.active_tool = c.tool;
         app->tool.fullscreen_chosen = c.fullscreen;
-        app->tool.language_dialog_open = false;
+        app->tool.screens.language_dialog_open = false;
         ui::more_menu_choose(*app, c.choice);
         EXPECT_EQ(app->tool.sheet.open, c.sheet_after);
         EXPECT_EQ(queued(*app), c.actions);
-        EXPECT_EQ(app->tool.language_dialog_open, c.choice == ui::MoreChoice::Language);
+        EXPECT_EQ(app->tool.screens.language_dialog_open, c.choice == ui::MoreChoice::Language);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "app_fixture.h"
 #include "imgui_internal.h"
 #include "ui.h"
+#include "ui_language.h"
+#include "ui_windows.h"
 
 namespace {
 

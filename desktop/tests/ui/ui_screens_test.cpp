@@ -9,6 +9,8 @@
 #include "imgui_internal.h"
 #include "io.h"
 #include "ui.h"
+#include "ui_home.h"
+#include "ui_windows.h"
 
 namespace {
 
@@ -264,7 +266,7 @@ TEST_F(Results, HomeScreenAnswers) {
         {"volledig", command("volledig"), false, true,
          [&] { return queued<Action::SetFullScreen>() && !queued<Action::SetFullScreen>()->on; }},
         {"afsluiten", command("afsluiten"), false, true, [&] { return queued<Action::Quit>() != nullptr; }},
-        {"taal", command("taal"), false, true, [&] { return app->tool.language_dialog_open; }},
+        {"taal", command("taal"), false, true, [&] { return app->tool.screens.language_dialog_open; }},
         {"niveau", command("niveau"), false, true, [&] { return app->tool.menus.level_dialog; }},
         {"nieuw", command("nieuw"), false, false,
          [&] {
@@ -277,7 +279,7 @@ TEST_F(Results, HomeScreenAnswers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         app->pending_actions.clear();
-        app->tool.language_dialog_open = false;
+        app->tool.screens.language_dialog_open = false;
         screens() = {};
         ui::open_home(screens());
         ui::home_result(*app, c.answers, c.escape);
@@ -439,7 +441,7 @@ TEST_F(Frames, HomeScreenAsksForEveryThumbnailOnce) {
     for (int i = 0; i < 3; ++i)
         make_drawing(root / ("d" + std::to_string(i) + ".dabo"), "Tekening " + std::to_string(i + 5), 10 + i,
                      32, 24);
-    app->tool.language_dialog_shown = true;
+    app->tool.screens.language_dialog_shown = true;
     ui::open_home(screens());
     frame();
     ASSERT_TRUE(screens().home);
@@ -460,12 +462,12 @@ TEST_F(Frames, HomeScreenAsksForEveryThumbnailOnce) {
 
 // The first start asks at once, with the drawing open and no home screen.
 TEST_F(Frames, LevelPromptWaitsForTheLanguageAndNeverShowsInADemo) {
-    app->tool.language_dialog_shown = true;
-    app->tool.language_dialog_open = true;
+    app->tool.screens.language_dialog_shown = true;
+    app->tool.screens.language_dialog_open = true;
     frame();
     EXPECT_FALSE(app->tool.menus.level_dialog) << "the language dialog comes first";
     ui::set_anchor_sink([](std::string_view, ui::Rect) {});
-    app->tool.language_dialog_open = false;
+    app->tool.screens.language_dialog_open = false;
     frame();
     EXPECT_FALSE(app->tool.menus.level_dialog);
     ui::set_anchor_sink({});
@@ -476,7 +478,7 @@ TEST_F(Frames, LevelPromptWaitsForTheLanguageAndNeverShowsInADemo) {
 // "+ Nieuw" sits at the right end of the top bar (1400 points wide: its middle about 40
 // points from the right margin).
 TEST_F(Frames, ClickOnNewOpensTheNewDrawingDialog) {
-    app->tool.language_dialog_shown = true;
+    app->tool.screens.language_dialog_shown = true;
     ui::open_home(screens());
     frame();
     auto& io = ImGui::GetIO();

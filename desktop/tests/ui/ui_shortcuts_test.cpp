@@ -157,9 +157,9 @@ TEST_F(Shortcuts, ByTheCurrentTool) {
 
     tool.active_tool = Tool::Fill;
     // An open help window takes the first Escape.
-    tool.help_open = true;
+    tool.screens.help_open = true;
     EXPECT_EQ(run({key(ImGuiKey_Escape)}), V{});
-    EXPECT_FALSE(tool.help_open);
+    EXPECT_FALSE(tool.screens.help_open);
     EXPECT_EQ(run({key(ImGuiKey_Escape)}), V{"Tool:SetTool 0"});
     tool.active_tool = Tool::Liquify;
     EXPECT_EQ(run({key(ImGuiKey_Escape), key(ImGuiKey_Delete)}), V{"Tool:Cancel"});
@@ -178,7 +178,7 @@ TEST_F(Shortcuts, WindowStateAndBrushSizes) {
     run({key(ImGuiKey_Tab), key(ImGuiKey_F1), key(ImGuiKey_T), key(ImGuiKey_N, "c"), key(ImGuiKey_O, "c")});
     EXPECT_TRUE(tool.focus_mode);
     EXPECT_EQ(tool.sheet.open, ui::NO_SHEET);
-    EXPECT_TRUE(tool.help_open);
+    EXPECT_TRUE(tool.screens.help_open);
     EXPECT_TRUE(tool.text_tool_request);
     EXPECT_TRUE(tool.screens.new_drawing);
     EXPECT_TRUE(tool.screens.home);

@@ -11,6 +11,7 @@
 #include "i18n.h"
 #include "store.h"
 #include "temp_dir.h"
+#include "ui_language.h"
 
 namespace {
 

@@ -218,7 +218,7 @@ struct Detail : AppFixture {
     void stroke_through(Vec2 a, Vec2 b) {
         const Vec2 s = e().canvas_to_screen(a), t = e().canvas_to_screen(b);
         app->begin_stroke(s.x, s.y, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
-        ASSERT_TRUE(app->pending_stroke);
+        ASSERT_TRUE(app->stroke.pending);
         app->continue_stroke((s.x + t.x) / 2, (s.y + t.y) / 2, 1.0f, 0.0f, 0.0f);
         app->continue_stroke(t.x, t.y, 1.0f, 0.0f, 0.0f);
         app->finish_stroke(false);
@@ -296,18 +296,18 @@ TEST_F(Detail, ZoomLabelsAndTheWayBack) {
     const fs::path big = folder();
     look_at({128, 128}, 5.5f);
     app->check_zoom_portals();
-    EXPECT_FALSE(app->zoom_label) << "a top drawing at 5.5";
+    EXPECT_FALSE(app->zoom.label) << "a top drawing at 5.5";
     look_at({128, 128}, 6.0f);
     app->check_zoom_portals();
-    EXPECT_EQ(app->zoom_label, "🔍 Verder inzoomen");
+    EXPECT_EQ(app->zoom.label, "🔍 Verder inzoomen");
     const engine::ViewTransform parent_view = e().view();
     app->enter_detail_drawing(std::nullopt, visible());
     ASSERT_NE(folder(), big);
-    EXPECT_FALSE(app->zoom_label);
+    EXPECT_FALSE(app->zoom.label);
 
     look_at({128, 128}, 5.5f);
     app->check_zoom_portals();
-    EXPECT_EQ(app->zoom_label, "⬆ Grote tekening");
+    EXPECT_EQ(app->zoom.label, "⬆ Grote tekening");
     // Far out: below 0.72 × the fitting zoom (1 here) the detail is left by itself.
     look_at({128, 128}, 0.7f);
     app->check_zoom_portals();
@@ -339,7 +339,7 @@ TEST_F(Detail, WithoutARememberedViewThePortalFillsTheViewAndALostLayerIsMadeAga
 
     app->enter_detail_drawing(first, visible());
     ASSERT_EQ(folder(), zoom::detail_folder(big, 1));
-    app->remembered_views.clear(); // as after a restart
+    app->zoom.remembered_views.clear(); // as after a restart
     app->leave_detail_drawing();
     const auto again = zoom::load_portals(big)[0];
     EXPECT_NE(again.layer, first.layer);

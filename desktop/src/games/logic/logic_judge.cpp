@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "logic.h"
+#include "textcase.h"
 #include "utf8.h"
 
 namespace logic {
@@ -24,14 +22,7 @@ std::u32string code_points(std::string_view s) {
 }
 
 std::string case_mapped(std::string_view s, bool upper) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-    if (upper)
-        u.toUpper(icu::Locale::getRoot());
-    else
-        u.toLower(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
+    return upper ? textcase::upper(s) : textcase::lower(s);
 }
 
 bool is_space(char32_t c) {

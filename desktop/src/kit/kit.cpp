@@ -14,8 +14,7 @@
 #include <mutex>
 
 #include "imgui_internal.h"
-#include "ui.h"
-#include "ui_internal.h"
+#include "kit.h"
 
 namespace ui {
 

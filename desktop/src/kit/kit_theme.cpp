@@ -6,9 +6,8 @@
 #include <cstdio>
 
 #include "i18n.h"
+#include "kit.h"
 #include "textcase.h"
-#include "ui.h"
-#include "ui_internal.h"
 
 namespace ui {
 

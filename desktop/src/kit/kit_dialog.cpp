@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "i18n.h"
+#include "kit.h"
 #include "textcase.h"
-#include "ui.h"
-#include "ui_internal.h"
 
 namespace ui {
 

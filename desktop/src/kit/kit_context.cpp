@@ -1,4 +1,4 @@
-#include "ui.h"
+#include "kit.h"
 
 #include <algorithm>
 #include <atomic>

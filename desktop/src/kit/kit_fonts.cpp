@@ -17,8 +17,7 @@
 #include "fonts_embedded.h"
 #include "imgui_freetype.h"
 #include "imgui_internal.h"
-#include "ui.h"
-#include "ui_internal.h"
+#include "kit.h"
 
 namespace ui {
 
