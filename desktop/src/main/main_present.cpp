@@ -33,7 +33,7 @@ constexpr std::int64_t TRIANGLE_ITEM_AREA = 40000;
 constexpr std::int64_t JOIN_WASTE = 16 * 16;
 constexpr std::size_t MAX_RECTS = 24;
 
-struct Mix {
+struct KeyMix {
     std::uint64_t h = 0x9E3779B97F4A7C15ULL;
     void add(std::uint64_t v) {
         h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
@@ -55,21 +55,21 @@ struct Mix {
 };
 
 // The frame in the renderer's pixels: its size as the renderer computes it, its offset and scale.
-struct Frame {
+struct RendererFrame {
     std::int32_t width = 0, height = 0;
     ImVec2 off{0.0f, 0.0f}, scale{1.0f, 1.0f};
-    explicit Frame(const ImDrawData& d)
+    explicit RendererFrame(const ImDrawData& d)
         : width(static_cast<std::int32_t>(d.DisplaySize.x * d.FramebufferScale.x)),
           height(static_cast<std::int32_t>(d.DisplaySize.y * d.FramebufferScale.y)), off(d.DisplayPos),
           scale(d.FramebufferScale) {}
 };
 
-PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+PixelRect rect_intersection(const PixelRect& a, const PixelRect& b) {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
 // The scissor the GUI renderer sets for the command, rows from the top; empty when it skips it.
-PixelRect scissor_of(const ImDrawCmd& cmd, const Frame& f) {
+PixelRect scissor_of(const ImDrawCmd& cmd, const RendererFrame& f) {
     const float cx0 = (cmd.ClipRect.x - f.off.x) * f.scale.x, cy0 = (cmd.ClipRect.y - f.off.y) * f.scale.y;
     const float cx1 = (cmd.ClipRect.z - f.off.x) * f.scale.x, cy1 = (cmd.ClipRect.w - f.off.y) * f.scale.y;
     if (cx1 <= cx0 || cy1 <= cy0) return {};
@@ -78,24 +78,24 @@ PixelRect scissor_of(const ImDrawCmd& cmd, const Frame& f) {
     const auto gl_y = static_cast<std::int32_t>(static_cast<float>(f.height) - cy1);
     const auto h = static_cast<std::int32_t>(cy1 - cy0);
     const std::int32_t bottom = f.height - gl_y;
-    return intersect({x, bottom - h, x + w, bottom}, {0, 0, f.width, f.height});
+    return rect_intersection({x, bottom - h, x + w, bottom}, {0, 0, f.width, f.height});
 }
 
 // A clip rectangle for which the GUI renderer sets exactly the scissor `r`: the renderer
 // truncates, so the edges sit a quarter pixel inside.
-ImVec4 clip_for(const PixelRect& r, const Frame& f) {
+ImVec4 clip_for(const PixelRect& r, const RendererFrame& f) {
     const float x0 = static_cast<float>(r.x0) + 0.25f, x1 = static_cast<float>(r.x1) + 0.5f;
     const float y0 = static_cast<float>(r.y0) - 0.5f, y1 = static_cast<float>(r.y1) - 0.25f;
     return {f.off.x + x0 / f.scale.x, f.off.y + y0 / f.scale.y, f.off.x + x1 / f.scale.x,
             f.off.y + y1 / f.scale.y};
 }
 
-struct TriBox {
+struct TriangleBox {
     float x0, y0, x1, y1;
 };
-TriBox triangle_box(const ImDrawList& list, const ImDrawCmd& cmd, std::size_t first, const Frame& f) {
+TriangleBox triangle_box(const ImDrawList& list, const ImDrawCmd& cmd, std::size_t first, const RendererFrame& f) {
     const ImDrawIdx* idx = list.IdxBuffer.Data + first;
-    TriBox b{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    TriangleBox b{INFINITY, INFINITY, -INFINITY, -INFINITY};
     for (int k = 0; k < 3; ++k) {
         const ImVec2 p = list.VtxBuffer.Data[cmd.VtxOffset + idx[k]].pos;
         const float x = (p.x - f.off.x) * f.scale.x, y = (p.y - f.off.y) * f.scale.y;
@@ -104,7 +104,7 @@ TriBox triangle_box(const ImDrawList& list, const ImDrawCmd& cmd, std::size_t fi
     return b;
 }
 
-bool touches(const TriBox& b, const PixelRect& r) {
+bool triangle_touches(const TriangleBox& b, const PixelRect& r) {
     // A pixel is covered when its centre lies in the triangle; a pixel of margin besides.
     return b.x1 >= static_cast<float>(r.x0) - 1.0f && b.x0 <= static_cast<float>(r.x1) + 1.0f &&
            b.y1 >= static_cast<float>(r.y0) - 1.0f && b.y0 <= static_cast<float>(r.y1) + 1.0f;
@@ -117,7 +117,7 @@ std::vector<PixelRect> disjoint_rects(const std::vector<PixelRect>& rects, std::
     const std::int32_t gw = (width + TILE - 1) / TILE, gh = (height + TILE - 1) / TILE;
     std::vector<std::uint8_t> grid(static_cast<std::size_t>(gw) * gh, 0);
     for (const PixelRect& r0 : rects) {
-        const PixelRect r = intersect(r0, {0, 0, width, height});
+        const PixelRect r = rect_intersection(r0, {0, 0, width, height});
         if (r.empty()) continue;
         for (std::int32_t ty = r.y0 / TILE; ty <= (r.y1 - 1) / TILE; ++ty)
             std::fill_n(grid.begin() + static_cast<std::ptrdiff_t>(ty) * gw + r.x0 / TILE,
@@ -151,7 +151,7 @@ std::vector<PixelRect> disjoint_rects(const std::vector<PixelRect>& rects, std::
     return out;
 }
 
-PixelRect bounds(const PixelRect& a, const PixelRect& b) {
+PixelRect rect_bounds(const PixelRect& a, const PixelRect& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
@@ -164,7 +164,7 @@ std::vector<PixelRect> joined_rects(std::vector<PixelRect> rects) {
         std::int64_t best = -1;
         for (std::size_t a = 0; a < rects.size(); ++a)
             for (std::size_t b = a + 1; b < rects.size(); ++b) {
-                const std::int64_t waste = bounds(rects[a], rects[b]).area() - rects[a].area() - rects[b].area();
+                const std::int64_t waste = rect_bounds(rects[a], rects[b]).area() - rects[a].area() - rects[b].area();
                 if (best < 0 || waste < best) {
                     best = waste;
                     best_a = a;
@@ -173,14 +173,14 @@ std::vector<PixelRect> joined_rects(std::vector<PixelRect> rects) {
             }
         const std::int64_t sum = rects[best_a].area() + rects[best_b].area();
         if (best > std::max<std::int64_t>(JOIN_WASTE, sum / 8) && rects.size() <= MAX_RECTS) break;
-        PixelRect joined = bounds(rects[best_a], rects[best_b]);
+        PixelRect joined = rect_bounds(rects[best_a], rects[best_b]);
         rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(best_b));
         rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(best_a));
         for (bool grew = true; grew;) {
             grew = false;
             for (std::size_t k = 0; k < rects.size(); ++k)
-                if (!intersect(rects[k], joined).empty()) {
-                    joined = bounds(joined, rects[k]);
+                if (!rect_intersection(rects[k], joined).empty()) {
+                    joined = rect_bounds(joined, rects[k]);
                     rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(k));
                     grew = true;
                     break;
@@ -216,7 +216,7 @@ PixelRect canvas_redrawn_on_frame(const Engine& engine, float left, float top) {
 }
 
 std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) {
-    const Frame f(data);
+    const RendererFrame f(data);
     std::vector<KeptInterface::Item> items;
     // The renderer's state as the callbacks left it; it carries from one list to the next.
     std::uint64_t state = 0;
@@ -226,7 +226,7 @@ std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) {
                 if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
                     state = 0;
                 } else {
-                    Mix m{state};
+                    KeyMix m{state};
                     m.add(reinterpret_cast<std::uintptr_t>(cmd.UserCallback));
                     m.add(reinterpret_cast<std::uintptr_t>(cmd.UserCallbackData));
                     state = m.h;
@@ -256,9 +256,9 @@ std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) {
             };
             const PixelRect box{px(x0, f.off.x, f.scale.x, false), px(y0, f.off.y, f.scale.y, false),
                                 px(x1, f.off.x, f.scale.x, true), px(y1, f.off.y, f.scale.y, true)};
-            const PixelRect rect = intersect(box, s);
+            const PixelRect rect = rect_intersection(box, s);
             if (rect.empty()) continue;
-            Mix m{state};
+            KeyMix m{state};
             m.add(reinterpret_cast<std::uintptr_t>(cmd.TextureId));
             m.add((std::uint64_t(std::uint32_t(s.x0)) << 32) | std::uint32_t(s.y0));
             m.add((std::uint64_t(std::uint32_t(s.x1)) << 32) | std::uint32_t(s.y1));
@@ -267,14 +267,14 @@ std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) {
             if (rect.area() > TRIANGLE_ITEM_AREA) {
                 triangles.reserve(cmd.ElemCount / 3);
                 for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3) {
-                    Mix tm;
+                    KeyMix tm;
                     for (unsigned k = 0; k < 3; ++k) tm.bytes(&v[idx[t + k]], sizeof(ImDrawVert));
-                    const TriBox b = triangle_box(*list, cmd, cmd.IdxOffset + t, f);
+                    const TriangleBox b = triangle_box(*list, cmd, cmd.IdxOffset + t, f);
                     const PixelRect tr{static_cast<std::int32_t>(std::clamp(std::floor(b.x0) - 1.0f, -1.0e6f, 1.0e6f)),
                                        static_cast<std::int32_t>(std::clamp(std::floor(b.y0) - 1.0f, -1.0e6f, 1.0e6f)),
                                        static_cast<std::int32_t>(std::clamp(std::ceil(b.x1) + 1.0f, -1.0e6f, 1.0e6f)),
                                        static_cast<std::int32_t>(std::clamp(std::ceil(b.y1) + 1.0f, -1.0e6f, 1.0e6f))};
-                    triangles.push_back({tm.h, intersect(tr, s)});
+                    triangles.push_back({tm.h, rect_intersection(tr, s)});
                 }
             }
             m.add(cmd.ElemCount);
@@ -295,8 +295,9 @@ std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) {
 namespace {
 
 // Matches two sequences in order by key: each element of `after` is matched with the next
-// unmatched element of `before` of its key within the look-ahead. `on_match(i, j)` for the
-// pairs, `on_gap(before_from, before_to, after_list)` for what lies between two matches.
+// element of `before` of its key within the look-ahead, past the last match. Between two
+// matches (and after the last), `on_gap(from, to, news)` gets the unmatched elements of
+// `before` [from, to) and those of `after` (their indices, in order).
 template <class Seq, class Gap>
 void match_in_order(const Seq& before, const Seq& after, Gap&& on_gap) {
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> places;
@@ -359,7 +360,7 @@ std::vector<PixelRect> changed_rects(const std::vector<KeptInterface::Item>& bef
     for (const KeptInterface::Item& item : after)
         if (item.texture != font_atlas) {
             if (canvas && item.texture == canvas->texture)
-                changed.push_back(intersect(item.rect, canvas->redrawn));
+                changed.push_back(rect_intersection(item.rect, canvas->redrawn));
             else
                 changed.push_back(item.rect);
         }
@@ -401,7 +402,7 @@ void KeptInterface::release() {
 const PresentStats& KeptInterface::draw(const ImDrawData& data, std::uint32_t framebuffer, std::uint32_t width,
                                         std::uint32_t height, const ImVec4& clear,
                                         const std::optional<CanvasShown>& canvas) {
-    const Frame f(data);
+    const RendererFrame f(data);
     std::vector<Item> items = frame_items(data);
     const bool same_frame = valid_ && framebuffer == framebuffer_ && width == width_ && height == height_ &&
                             data.DisplayPos.x == display_pos_.x && data.DisplayPos.y == display_pos_.y &&
@@ -460,7 +461,7 @@ const PresentStats& KeptInterface::draw(const ImDrawData& data, std::uint32_t fr
     part.FramebufferScale = data.FramebufferScale;
     part.OwnerViewport = data.OwnerViewport;
     std::vector<std::size_t> swapped;
-    std::vector<TriBox> boxes;
+    std::vector<TriangleBox> boxes;
     std::vector<std::uint32_t> stamp, place;
     std::uint32_t generation = 0;
     for (std::size_t n = 0; n < lists; ++n) {
@@ -482,7 +483,7 @@ const PresentStats& KeptInterface::draw(const ImDrawData& data, std::uint32_t fr
             if (s.empty() || cmd.ElemCount == 0) continue;
             boxes.clear();
             for (const PixelRect& r : rects) {
-                const PixelRect in = intersect(r, s);
+                const PixelRect in = rect_intersection(r, s);
                 if (in.empty()) continue;
                 if (boxes.empty())
                     for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3)
@@ -497,7 +498,7 @@ const PresentStats& KeptInterface::draw(const ImDrawData& data, std::uint32_t fr
                 const auto first = static_cast<unsigned>(idx.Size);
                 const auto base = static_cast<unsigned>(vtx.Size);
                 for (std::size_t t = 0; t < boxes.size(); ++t) {
-                    if (!touches(boxes[t], in)) continue;
+                    if (!triangle_touches(boxes[t], in)) continue;
                     for (unsigned k = 0; k < 3; ++k) {
                         const std::uint32_t v = cmd.VtxOffset + list.IdxBuffer.Data[cmd.IdxOffset + 3 * t + k];
                         if (stamp[v] != generation) {
