@@ -247,9 +247,7 @@ std::expected<void, std::string> DemoRecorder::frame(std::span<const InputEvent>
     if (anchors) anchors->overlay = overlay;
     clear_anchors(anchors);
     const bool resized = target_->run_ui(static_cast<double>(frames) / 30.0, 1.0f / 30.0f, events);
-    Engine& engine = *app->engine;
-    const bool stroke_work = engine.drawing.stroke && !engine.drawing.stroke->pending_dabs.empty();
-    if (resized || engine.redraw || stroke_work || frames == 0) target_->render_canvas();
+    if (resized || main_::canvas_view_due(*app->engine) || frames == 0) target_->render_canvas();
     auto written = target_->read_back([this](const FramePixels& pixels) -> std::expected<void, std::string> {
         if (!encoder_ || !encoder_->input_open()) return std::unexpected("ffmpeg dicht");
         rows_.resize(pixels.height);
