@@ -1,8 +1,8 @@
 // The action games and the window cleaner: one physics step of the road and the rescue, one
-// scene step of the cleaner, and one frame of each game on a 1600 × 1000 game drawing in a
-// 1600 × 1000 frame, timed by its parts: the interface pass, the canvas view on the GPU and the
-// interface on the GPU (llvmpipe here). The goal for a whole frame is 4 ms.
+// scene step of the cleaner, and one frame of play of each game on a 1600 × 1000 game drawing
+// in a 1600 × 1000 window, on llvmpipe here. The goal for a whole frame is 4 ms.
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +14,7 @@
 #include "engine_setup.h"
 #include "games.h"
 #include "imgui.h"
+#include "imgui_impl_opengl3.h"
 #include "main.h"
 #include "ui.h"
 
@@ -69,15 +70,19 @@ void BM_CleanerSceneStep(benchmark::State& state) {
 }
 BENCHMARK(BM_CleanerSceneStep)->Unit(benchmark::kMicrosecond);
 
-// A game frame as the window makes it, in its parts: the interface pass (the game's update and
-// physics steps, its figures over the canvas, bars and dialogs, tessellated), the canvas view
-// rendered on the GPU, and the interface drawn on the GPU. Without a window the interface is
-// drawn into the off-screen frame of the demo recorder, which also reads the frame back; that
-// read-back, which a window does not do, is timed on its own and taken off.
+// A game frame as the window makes it: the interface pass (the game's update and physics
+// steps, its figures over the canvas, bars and dialogs, tessellated), the canvas view rendered
+// on the GPU when the window would render it, and the interface drawn into a stand-in window
+// of 1600 × 1000 pixels, all waited for. Argument 0 draws the whole interface every frame, as
+// the window did before it kept its picture; 1 draws it through the kept picture, as the window
+// does now.
 struct Frame {
     fs::path root;
     std::unique_ptr<main_::App> app;
     std::unique_ptr<demo::OffscreenFrames> frames;
+    gpu::TextureRecord window;
+    GLuint window_fbo = 0;
+    std::optional<main_::KeptInterface> kept;
     double time = 0.0;
 
     explicit Frame(std::string_view game) {
@@ -98,70 +103,93 @@ struct Frame {
                                                   "bank-uitlezen");
         if (!made) std::abort();
         frames = std::move(*made);
+        window = gpu::render_texture(bench_setup::context().device, "venster", 1600, 1000,
+                                     gpu::TextureFormat::Rgba8Unorm, 0);
+        glCreateFramebuffers(1, &window_fbo);
+        glNamedFramebufferTexture(window_fbo, GL_COLOR_ATTACHMENT0, window.texture.gl_name(), 0);
         games::start_game(*app, game);
         if (!app->open_doc() || app->open_doc()->meta.width != 1600) std::abort();
         // The first frames lay the window out and give the canvas view its size.
-        for (int i = 0; i < 3; ++i) step();
+        for (int i = 0; i < 3; ++i) step(true);
     }
     ~Frame() {
+        {
+            ui::CurrentGui current(app->shell.gui.imgui);
+            kept.reset();
+        }
+        if (window_fbo) glDeleteFramebuffers(1, &window_fbo);
         frames.reset();
         app.reset();
         fs::remove_all(root);
     }
-    void step() {
+    // One frame; whether it rendered the canvas view, and what the kept picture drew.
+    struct Step {
+        bool canvas = false;
+        std::int64_t pixels = 0;
+        double ui_ms = 0.0, draw_ms = 0.0; // the interface pass; the calls that draw
+    };
+    Step step(bool keep) {
         time += 1.0 / 60.0;
-        if (frames->run_ui(time, 1.0f / 60.0f, {})) frames->render_canvas();
-        (void)frames->read_back([](const demo::FramePixels&) -> std::expected<void, std::string> { return {}; });
+        const auto t0 = Clock::now();
+        const bool resized = frames->run_ui(time, 1.0f / 60.0f, {});
+        Step out;
+        out.ui_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        const auto t1 = Clock::now();
+        out.canvas = resized || main_::canvas_view_due(*app->engine);
+        if (out.canvas) frames->render_canvas();
+        const main_::WindowState& ws = *app->shell.window;
+        ui::CurrentGui current(app->shell.gui.imgui);
+        const ImVec4 background(0.08f, 0.08f, 0.09f, 1.0f);
+        if (keep) {
+            main_::CanvasShown shown{
+                reinterpret_cast<ImTextureID>(static_cast<intptr_t>(ws.canvas_view.texture.gl_name())), {}};
+            if (out.canvas)
+                shown.redrawn = main_::canvas_redrawn_on_frame(*app->engine, app->shell.canvas_origin_x,
+                                                               app->shell.canvas_origin_y);
+            if (!kept) kept.emplace();
+            out.pixels = kept->present(*ImGui::GetDrawData(), window_fbo, 1600, 1000, background, shown).pixels;
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, window_fbo);
+            glDisable(GL_SCISSOR_TEST);
+            glViewport(0, 0, 1600, 1000);
+            glClearColor(background.x, background.y, background.z, background.w);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            out.pixels = 1600 * 1000;
+        }
+        out.draw_ms = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
+        glFinish();
+        return out;
     }
-    // Frames after `update`, each timed by its parts; the canvas is rendered in every frame,
-    // although the window renders it only when the drawing or the view changed.
+    // Frames after `update`, each timed whole, with how many rendered the canvas view, the
+    // median of the pixels drawn, and the medians of the interface pass and of the drawing calls
+    // (the rest of a frame is the wait for the GPU).
     void run(benchmark::State& state, const std::function<void()>& update) {
-        std::vector<double> ui_ms, canvas_ms, gpu_ms, total_ms;
-        const auto since = [](Clock::time_point t) {
-            return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-        };
-        const auto none = [](const demo::FramePixels&) -> std::expected<void, std::string> { return {}; };
+        const bool keep = state.range(0) != 0;
+        std::vector<double> total_ms, ui_ms, draw_ms;
+        std::vector<std::int64_t> pixels;
+        int canvas_frames = 0;
         for (auto _ : state) {
-            update();
-            time += 1.0 / 60.0;
             const auto t0 = Clock::now();
-            frames->run_ui(time, 1.0f / 60.0f, {});
-            const double ui = since(t0);
-            const auto t1 = Clock::now();
-            frames->render_canvas();
-            app->engine->gpu.device.poll_wait();
-            const double canvas = since(t1);
-            const auto t2 = Clock::now();
-            (void)frames->read_back(none);
-            const double gpu = since(t2);
-            ui_ms.push_back(ui);
-            canvas_ms.push_back(canvas);
-            gpu_ms.push_back(gpu);
-            total_ms.push_back(ui + canvas + gpu);
+            update();
+            const Step s = step(keep);
+            total_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            canvas_frames += s.canvas ? 1 : 0;
+            pixels.push_back(s.pixels);
+            ui_ms.push_back(s.ui_ms);
+            draw_ms.push_back(s.draw_ms);
         }
-        // The read-back alone: a frame without interface to draw.
-        std::vector<double> readback_ms;
-        {
-            ui::CurrentGui current(app->shell.gui.imgui);
-            for (int i = 0; i < 30; ++i) {
-                ImGui::NewFrame();
-                ImGui::EndFrame();
-                const auto t = Clock::now();
-                (void)frames->read_back(none);
-                readback_ms.push_back(since(t));
-            }
-        }
-        const auto median = [](std::vector<double>& v) {
-            if (v.empty()) return 0.0;
-            std::sort(v.begin(), v.end());
-            return v[v.size() / 2];
-        };
-        const double readback = median(readback_ms);
-        state.counters["ui_pass_ms"] = median(ui_ms);
-        state.counters["canvas_ms"] = median(canvas_ms);
-        state.counters["ui_gpu_ms"] = std::max(median(gpu_ms) - readback, 0.0);
-        state.counters["readback_ms"] = readback;
-        state.counters["median_ms"] = std::max(median(total_ms) - readback, 0.0);
+        std::sort(ui_ms.begin(), ui_ms.end());
+        std::sort(draw_ms.begin(), draw_ms.end());
+        state.counters["ui_pass_ms"] = ui_ms[ui_ms.size() / 2];
+        state.counters["draw_calls_ms"] = draw_ms[draw_ms.size() / 2];
+        std::sort(total_ms.begin(), total_ms.end());
+        std::sort(pixels.begin(), pixels.end());
+        state.counters["median_ms"] = total_ms[total_ms.size() / 2];
+        state.counters["p90_ms"] = total_ms[total_ms.size() * 9 / 10];
+        state.counters["canvas_frames"] = canvas_frames;
+        state.counters["drawn_px"] = static_cast<double>(pixels[pixels.size() / 2]);
     }
 };
 
@@ -181,7 +209,7 @@ void BM_FrameRoad(benchmark::State& state) {
         }
     });
 }
-BENCHMARK(BM_FrameRoad)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_FrameRoad)->Unit(benchmark::kMillisecond)->Iterations(300)->Arg(0)->Arg(1);
 
 void BM_FrameRescue(benchmark::State& state) {
     Frame f("teken_je_redding");
@@ -196,14 +224,23 @@ void BM_FrameRescue(benchmark::State& state) {
         }
     });
 }
-BENCHMARK(BM_FrameRescue)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_FrameRescue)->Unit(benchmark::kMillisecond)->Iterations(300)->Arg(0)->Arg(1);
 
+// A figure being traced: the stroke goes round a circle on the canvas, a step each frame.
 void BM_FrameOneLine(benchmark::State& state) {
     Frame f("een_lijn");
     action::level_choice(*f.app, 0);
-    f.run(state, [] {});
+    const float cx = f.app->shell.window->canvas_view_width * 0.5f;
+    const float cy = f.app->shell.window->canvas_view_height * 0.5f;
+    float angle = 0.0f;
+    f.app->begin_stroke(cx + 250.0f, cy, 1.0f, 0.0f, 0.0f, main_::MOUSE, false, false);
+    f.run(state, [&] {
+        angle += 0.05f;
+        f.app->continue_stroke(cx + 250.0f * std::cos(angle), cy + 250.0f * std::sin(angle), 1.0f, 0.0f, 0.0f);
+    });
+    f.app->finish_stroke(true);
 }
-BENCHMARK(BM_FrameOneLine)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_FrameOneLine)->Unit(benchmark::kMillisecond)->Iterations(300)->Arg(0)->Arg(1);
 
 void BM_FrameCleaner(benchmark::State& state) {
     Frame f("glazenwasser");
@@ -212,6 +249,6 @@ void BM_FrameCleaner(benchmark::State& state) {
     f.app->games.cleaner->scene->duration = 1 << 30;
     f.run(state, [] {});
 }
-BENCHMARK(BM_FrameCleaner)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_FrameCleaner)->Unit(benchmark::kMillisecond)->Iterations(300)->Arg(0)->Arg(1);
 
 } // namespace

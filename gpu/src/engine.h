@@ -444,7 +444,8 @@ struct Viewport {
 // display record. The next frame drawn the same way redraws only the part of the view that
 // shows what changed: the composite's canvas rectangle changed since (`stale`) and the cursor
 // ring where it moved. Anything else that changes the view (the selection's texture) makes the
-// next frame whole (`valid` false).
+// next frame whole (`valid` false). `drawn` is the part of the view (pixels, row 0 at the top)
+// that the last render wrote, for a caller that keeps a picture made from the view.
 struct ShownView {
     bool valid = false;
     gpu::Texture target;
@@ -453,6 +454,7 @@ struct ShownView {
     uint32_t height = 0;
     DU record{};
     IRect stale = IRect::EMPTY;
+    IRect drawn = IRect::EMPTY;
 };
 
 } // namespace engine

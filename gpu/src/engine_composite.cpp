@@ -595,6 +595,7 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
         enc.begin_render_pass({"leeg", {{target, 0, 0, gpu::Color{0.165, 0.157, 0.149, 1.0}}}}).end();
         gpu.queue.submit(enc.finish());
         display.shown = {};
+        display.shown.drawn = IRect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
         redraw = false;
         return;
     }
@@ -640,6 +641,7 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
         pass.draw(3);
     }
     gpu.queue.submit(enc.finish());
-    shown = {true, target.texture, format, width, height, u, IRect::EMPTY};
+    const IRect whole{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    shown = {true, target.texture, format, width, height, u, IRect::EMPTY, part ? *part : whole};
     redraw = false;
 }

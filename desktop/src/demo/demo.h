@@ -22,6 +22,7 @@
 
 #include "doc.h"
 #include "gpu.h"
+#include "main_present.h"
 #include "ui.h"
 #include "video.h"
 
@@ -201,7 +202,8 @@ class OffscreenFrames {
     // Renders the canvas into the canvas view texture.
     void render_canvas();
     // Draws the latest frame's user interface into the frame texture, reads it back and hands
-    // the pixels to `use`, whose error is returned.
+    // the pixels to `use`, whose error is returned. The frame texture keeps the last frame:
+    // only what changed since is drawn again.
     std::expected<void, std::string>
     read_back(const std::function<std::expected<void, std::string>(const FramePixels&)>& use);
 
@@ -217,6 +219,9 @@ class OffscreenFrames {
     gpu::TextureRecord retired_;
     std::uint32_t framebuffer_ = 0;
     bool renderer_ = false;
+    std::optional<main_::KeptInterface> kept_;
+    // The frame's pixels whose canvas view was rendered anew since the last read-back.
+    main_::PixelRect canvas_redrawn_;
     main_::Clock::time_point start_;
     std::shared_ptr<main_::Clock::time_point> clock_;
 };

@@ -102,6 +102,7 @@ OffscreenFrames::create(main_::App& app, const gpu::GpuContext& gpu, std::uint32
 OffscreenFrames::~OffscreenFrames() {
     if (renderer_) {
         ui::CurrentGui current(app_->shell.gui.imgui);
+        kept_.reset();
         ImGui_ImplOpenGL3_Shutdown();
         ui::set_offscreen_gl(false);
     }
@@ -161,23 +162,36 @@ void OffscreenFrames::render_canvas() {
     if (!app.engine || ws.canvas_view_width == 0 || ws.canvas_view_height == 0) return;
     app.engine->render(ws.canvas_view.view, gpu::TextureFormat::Rgba8Unorm, ws.canvas_view_width,
                        ws.canvas_view_height);
+    const main_::PixelRect r =
+        main_::canvas_redrawn_on_frame(*app.engine, app.shell.canvas_origin_x, app.shell.canvas_origin_y);
+    if (canvas_redrawn_.empty())
+        canvas_redrawn_ = r;
+    else if (!r.empty())
+        canvas_redrawn_ = {std::min(canvas_redrawn_.x0, r.x0), std::min(canvas_redrawn_.y0, r.y0),
+                           std::max(canvas_redrawn_.x1, r.x1), std::max(canvas_redrawn_.y1, r.y1)};
 }
 
 std::expected<void, std::string>
 OffscreenFrames::read_back(const std::function<std::expected<void, std::string>(const FramePixels&)>& use) {
     {
-        gpu::CommandEncoder enc = gpu_.device.create_command_encoder();
-        gpu::RenderPass pass = enc.begin_render_pass({label_, {{frame_.view, 0, 0, BACKGROUND}}});
-        pass.end();
-        gpu_.queue.submit(enc.finish());
-    }
-    {
         ui::CurrentGui current(app_->shell.gui.imgui);
+        const auto& ws = *app_->shell.window;
         if (ImDrawData* data = ImGui::GetDrawData()) {
-            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-            ImGui_ImplOpenGL3_RenderDrawData(data);
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            const main_::CanvasShown shown{
+                reinterpret_cast<ImTextureID>(static_cast<intptr_t>(ws.canvas_view.texture.gl_name())),
+                canvas_redrawn_};
+            if (!kept_) kept_.emplace();
+            const ImVec4 background(static_cast<float>(BACKGROUND.r), static_cast<float>(BACKGROUND.g),
+                                    static_cast<float>(BACKGROUND.b), static_cast<float>(BACKGROUND.a));
+            kept_->draw(*data, framebuffer_, width_, height_, background, shown);
+        } else {
+            gpu::CommandEncoder enc = gpu_.device.create_command_encoder();
+            gpu::RenderPass pass = enc.begin_render_pass({label_, {{frame_.view, 0, 0, BACKGROUND}}});
+            pass.end();
+            gpu_.queue.submit(enc.finish());
+            if (kept_) kept_->forget();
         }
+        canvas_redrawn_ = {};
     }
     {
         gpu::CommandEncoder enc = gpu_.device.create_command_encoder();
@@ -247,9 +261,7 @@ std::expected<void, std::string> DemoRecorder::frame(std::span<const InputEvent>
     if (anchors) anchors->overlay = overlay;
     clear_anchors(anchors);
     const bool resized = target_->run_ui(static_cast<double>(frames) / 30.0, 1.0f / 30.0f, events);
-    Engine& engine = *app->engine;
-    const bool stroke_work = engine.drawing.stroke && !engine.drawing.stroke->pending_dabs.empty();
-    if (resized || engine.redraw || stroke_work || frames == 0) target_->render_canvas();
+    if (resized || main_::canvas_view_due(*app->engine) || frames == 0) target_->render_canvas();
     auto written = target_->read_back([this](const FramePixels& pixels) -> std::expected<void, std::string> {
         if (!encoder_ || !encoder_->input_open()) return std::unexpected("ffmpeg dicht");
         rows_.resize(pixels.height);

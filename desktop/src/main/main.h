@@ -40,6 +40,7 @@
 #include "library.h"
 #include "logic.h"
 #include "main_action.h"
+#include "main_present.h"
 #include "pbn.h"
 #include "net.h"
 #include "pen.h"
@@ -132,6 +133,9 @@ struct WindowState {
     std::uint32_t surface_width = 1; // the window's drawable size in pixels
     std::uint32_t surface_height = 1;
     bool redraw_requested = false;
+    // The window's picture, drawn again each frame only where it changed; made with the first
+    // frame drawn.
+    std::optional<KeptInterface> kept;
 };
 
 // Who drives a stroke or a gesture: the mouse (kind 0), or a touch or pen pointer (kind 1)

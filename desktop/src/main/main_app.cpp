@@ -110,6 +110,7 @@ App::~App() {
     lapse.pending.reset();
     engine.reset();
     if (shell.window) {
+        shell.window->kept.reset();
         shell.window->canvas_view = {};
         shell.window->gpu.reset();
     }
@@ -127,6 +128,8 @@ void App::set_dark_mode(bool on) {
         ImGui_ImplOpenGL3_DestroyFontsTexture();
         ImGui_ImplOpenGL3_CreateFontsTexture();
         ImGui::SetCurrentContext(previous);
+        // The new atlas may take the old one's texture name: the kept picture is drawn anew.
+        if (shell.window->kept) shell.window->kept->forget();
     }
 }
 

@@ -102,6 +102,8 @@ void App::redraw() {
     if (ui::adopt_fonts(shell.gui) && ws.gui_backends && uploaded) {
         ImGui_ImplOpenGL3_DestroyFontsTexture();
         ImGui_ImplOpenGL3_CreateFontsTexture();
+        // The new atlas may take the old one's texture name: the kept picture is drawn anew.
+        if (ws.kept) ws.kept->forget();
     }
 
     // The input the window layer gathered since the last frame.
@@ -230,20 +232,31 @@ void App::redraw() {
     }
 
     // The canvas is drawn only when something changed.
-    const bool stroke_work = engine->drawing.stroke && !engine->drawing.stroke->pending_dabs.empty();
-    if ((engine->redraw || stroke_work) && ws.canvas_view_width >= 2 && ws.canvas_view.texture.valid())
+    const bool canvas_rendered =
+        canvas_view_due(*engine) && ws.canvas_view_width >= 2 && ws.canvas_view.texture.valid();
+    if (canvas_rendered)
         engine->render(ws.canvas_view.view, gpu::TextureFormat::Rgba8Unorm, ws.canvas_view_width,
                        ws.canvas_view_height);
 
-    // The interface into the window; the default framebuffer's row 0 is the bottom, which the
-    // GUI renderer accounts for itself.
+    // The interface into the window, through the kept picture: only what changed is drawn
+    // again. The default framebuffer's row 0 is the bottom, which the GUI renderer accounts for
+    // itself.
     if (ws.window) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDisable(GL_SCISSOR_TEST);
-        glViewport(0, 0, static_cast<GLsizei>(ws.surface_width), static_cast<GLsizei>(ws.surface_height));
-        glClearColor(0.08f, 0.08f, 0.09f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        if (ws.gui_backends) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        const ImVec4 background(0.08f, 0.08f, 0.09f, 1.0f);
+        if (ws.gui_backends) {
+            CanvasShown shown{
+                reinterpret_cast<ImTextureID>(static_cast<intptr_t>(ws.canvas_view.texture.gl_name())), {}};
+            if (canvas_rendered)
+                shown.redrawn = canvas_redrawn_on_frame(*engine, shell.canvas_origin_x, shell.canvas_origin_y);
+            if (!ws.kept) ws.kept.emplace();
+            ws.kept->present(*ImGui::GetDrawData(), 0, ws.surface_width, ws.surface_height, background, shown);
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glDisable(GL_SCISSOR_TEST);
+            glViewport(0, 0, static_cast<GLsizei>(ws.surface_width), static_cast<GLsizei>(ws.surface_height));
+            glClearColor(background.x, background.y, background.z, background.w);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
         SDL_GL_SwapWindow(ws.window);
     }
     retired = {};

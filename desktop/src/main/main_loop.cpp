@@ -352,6 +352,7 @@ void run_event_loop(App& app) {
         ImGui::SetCurrentContext(previous);
         app.input.tablets.reset();
         app.engine.reset();
+        ws.kept.reset();
         ws.canvas_view = {};
         ws.gpu.reset();
         if (ws.gl_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(ws.gl_context));

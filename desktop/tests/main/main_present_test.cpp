@@ -1,0 +1,169 @@
+// The kept picture of the window: every frame drawn only where it changed equals the same frame
+// drawn whole, pixel for pixel, through the action games' frames of play (a road driven to its
+// end, the rescue's balls, a figure traced, the cleaners wiping), and most of those frames are
+// drawn in part.
+#include <gtest/gtest.h>
+#include <epoxy/gl.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "app_fixture.h"
+#include "demo.h"
+#include "imgui_impl_opengl3.h"
+
+namespace {
+
+constexpr std::uint32_t W = 1200, H = 800;
+
+// A texture with its framebuffer, read back as rows.
+struct Target {
+    gpu::TextureRecord texture;
+    GLuint fbo = 0;
+    Target() {
+        texture = gpu::render_texture(context().device, "test", W, H, gpu::TextureFormat::Rgba8Unorm, 0);
+        glCreateFramebuffers(1, &fbo);
+        glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, texture.texture.gl_name(), 0);
+    }
+    ~Target() { glDeleteFramebuffers(1, &fbo); }
+    std::vector<std::uint8_t> pixels() const {
+        std::vector<std::uint8_t> out(std::size_t{W} * H * 4);
+        glGetTextureImage(texture.texture.gl_name(), 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(out.size()),
+                          out.data());
+        return out;
+    }
+};
+
+struct KeptFrames : AppFixture {
+    std::unique_ptr<demo::OffscreenFrames> frames;
+    std::optional<Target> kept_target, whole_target;
+    std::optional<main_::KeptInterface> kept;
+    double time = 0.0;
+    int partial = 0, compared = 0;
+
+    void SetUp() override {
+        start(256);
+        app->tool.language_dialog_shown = true;
+        app->tool.screens.level_prompt_shown = true;
+        auto made = demo::OffscreenFrames::create(*app, context(), W, H, 1.0f, "test", "test-uitlezen");
+        ASSERT_TRUE(made) << made.error();
+        frames = std::move(*made);
+        kept_target.emplace();
+        whole_target.emplace();
+    }
+    void TearDown() override {
+        {
+            ui::CurrentGui current(app->shell.gui.imgui);
+            kept.reset();
+        }
+        kept_target.reset();
+        whole_target.reset();
+        frames.reset();
+    }
+
+    // One frame of the window, kept and whole; false (with a failure) when they differ.
+    bool frame() {
+        time += 1.0 / 60.0;
+        const bool resized = frames->run_ui(time, 1.0f / 60.0f, {});
+        const bool canvas = resized || main_::canvas_view_due(*app->engine);
+        if (canvas) frames->render_canvas();
+        const main_::WindowState& ws = *app->shell.window;
+        ui::CurrentGui current(app->shell.gui.imgui);
+        const ImVec4 background(0.08f, 0.08f, 0.09f, 1.0f);
+        main_::CanvasShown shown{
+            reinterpret_cast<ImTextureID>(static_cast<intptr_t>(ws.canvas_view.texture.gl_name())), {}};
+        if (canvas)
+            shown.redrawn =
+                main_::canvas_redrawn_on_frame(*app->engine, app->shell.canvas_origin_x, app->shell.canvas_origin_y);
+        if (!kept) kept.emplace();
+        const main_::PresentStats& stats =
+            kept->draw(*ImGui::GetDrawData(), kept_target->fbo, W, H, background, shown);
+        partial += stats.whole ? 0 : 1;
+        glBindFramebuffer(GL_FRAMEBUFFER, whole_target->fbo);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, W, H);
+        glClearColor(background.x, background.y, background.z, background.w);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        const std::vector<std::uint8_t> a = kept_target->pixels(), b = whole_target->pixels();
+        ++compared;
+        for (std::size_t i = 0; i < a.size(); i += 4)
+            if (std::memcmp(&a[i], &b[i], 4) != 0) {
+                const std::size_t p = i / 4;
+                ADD_FAILURE() << "frame " << compared << " differs at (" << p % W << ", " << H - 1 - p / W
+                              << " from the top)";
+                return false;
+            }
+        return true;
+    }
+    bool frames_while(int most, const std::function<bool()>& go_on, const std::function<void()>& before = {}) {
+        for (int i = 0; i < most && go_on(); ++i) {
+            if (before) before();
+            if (!frame()) return false;
+        }
+        return true;
+    }
+    action::ActionGame& a() { return *app->games.action; }
+};
+
+TEST_F(KeptFrames, ARoadDrivenToItsDialog) {
+    games::start_game(*app, "teken_je_weg");
+    ASSERT_TRUE(frames_while(3, [] { return true; }));
+    action::level_choice(*app, 1);
+    const action::RoadLevel l = action::road_levels()[1];
+    const auto [w, h] = action::canvas_size(*app);
+    std::vector<float> road;
+    for (int k = 0; k <= 60; ++k) {
+        const float f = static_cast<float>(k) / 60.0f;
+        road.insert(road.end(), {(l.start_b.x + (l.finish_a.x + 0.01f - l.start_b.x) * f) * w,
+                                 (l.start_b.y + (l.finish_a.y - l.start_b.y) * f) * h});
+    }
+    action::on_stroke_end(*app, road);
+    ASSERT_TRUE(frames_while(3, [] { return true; }));
+    action::drive(*app);
+    ASSERT_TRUE(frames_while(1200, [&] { return a().playing; }));
+    // The dialog comes in and settles.
+    ASSERT_TRUE(frames_while(10, [] { return true; }));
+    EXPECT_GT(partial, compared / 2);
+}
+
+TEST_F(KeptFrames, TheRescueBallsFall) {
+    games::start_game(*app, "teken_je_redding");
+    ASSERT_TRUE(frames_while(3, [] { return true; }));
+    action::level_choice(*app, 2);
+    const std::vector<float> roof{400, 700, 800, 650, 1200, 700};
+    action::on_stroke_end(*app, roof);
+    ASSERT_TRUE(frames_while(240, [] { return true; }));
+    EXPECT_GT(partial, compared / 2);
+}
+
+TEST_F(KeptFrames, AFigureTraced) {
+    games::start_game(*app, "een_lijn");
+    ASSERT_TRUE(frames_while(3, [] { return true; }));
+    action::level_choice(*app, 0);
+    ASSERT_TRUE(frames_while(3, [] { return true; }));
+    const float cx = static_cast<float>(app->shell.window->canvas_view_width) * 0.5f;
+    const float cy = static_cast<float>(app->shell.window->canvas_view_height) * 0.5f;
+    app->begin_stroke(cx + 200.0f, cy, 1.0f, 0.0f, 0.0f, main_::MOUSE, false, false);
+    ASSERT_TRUE(app->stroke.pending);
+    float angle = 0.0f;
+    ASSERT_TRUE(frames_while(150, [] { return true; }, [&] {
+        angle += 0.05f;
+        app->continue_stroke(cx + 200.0f * std::cos(angle), cy + 160.0f * std::sin(angle), 1.0f, 0.0f, 0.0f);
+    }));
+    app->finish_stroke(false);
+    ASSERT_TRUE(frames_while(10, [] { return true; }));
+    EXPECT_GT(partial, compared / 2);
+}
+
+TEST_F(KeptFrames, TheCleanersWipe) {
+    games::start_game(*app, "glazenwasser");
+    ASSERT_TRUE(frames_while(3, [] { return true; }));
+    std::get<cleaner::phase::Setup>(app->games.cleaner->phase).level = 3;
+    cleaner::setup_answer(*app, true);
+    ASSERT_TRUE(frames_while(240, [] { return true; }));
+    EXPECT_GT(partial, compared / 2);
+}
+
+} // namespace
