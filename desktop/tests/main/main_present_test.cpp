@@ -43,7 +43,7 @@ struct KeptFrames : AppFixture {
 
     void SetUp() override {
         start(256);
-        app->tool.language_dialog_shown = true;
+        app->tool.screens.language_dialog_shown = true;
         app->tool.screens.level_prompt_shown = true;
         auto made = demo::OffscreenFrames::create(*app, context(), W, H, 1.0f, "test", "test-uitlezen");
         ASSERT_TRUE(made) << made.error();
