@@ -1,4 +1,5 @@
 // The threads of the background jobs.
+#include <openssl/crypto.h>
 #include <pthread.h>
 
 #include <condition_variable>
@@ -37,6 +38,10 @@ void* run_body(void* raw) {
     pthread_setname_np(pthread_self(), JOB_THREAD_NAME);
     (*body)();
     body.reset();
+    // OpenSSL keeps state per thread that a thread-exit destructor would free after `ended`
+    // has let the process go on; in an ending process that meets OpenSSL's own clean-up (a
+    // double free). Freed here, before the count says the thread is done.
+    OPENSSL_thread_stop();
     ended();
     return nullptr;
 }

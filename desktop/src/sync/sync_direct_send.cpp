@@ -22,6 +22,7 @@
 #include "account.h"
 #include "docs.h"
 #include "files.h"
+#include "net.h"
 #include "sync.h"
 #include "sys.h"
 
@@ -396,14 +397,21 @@ std::expected<DirectSender, std::string> prepare_send(const std::vector<fs::path
             ::listen(listener, 16) == 0 && ::getsockname(listener, reinterpret_cast<sockaddr*>(&any), &length) == 0) {
             s.port = ntohs(any.sin_port);
             ::fcntl(listener, F_SETFL, ::fcntl(listener, F_GETFL) | O_NONBLOCK);
-            std::thread(serve_lan, listener, s.folder, s.parts, s.stop, s.done).detach();
+            net::start_thread([listener, folder = s.folder, parts = s.parts, stop = s.stop, done = s.done] {
+                serve_lan(listener, folder, parts, stop, done);
+            }, true);
         } else if (listener >= 0) {
             ::close(listener);
         }
     }
     s.status->set(s.port == 0 ? "Het gaat via de server (versleuteld)."
                               : "Klaar om te versturen. Op hetzelfde netwerk gaat het rechtstreeks.");
-    std::thread(relay_upload, question_box(s.id), s.folder, s.id, s.parts, s.stop, s.done, s.status).detach();
+    // Both threads are the process's counted jobs: one still running when the program ends is
+    // waited for before the libraries' clean-up.
+    net::start_thread([question = question_box(s.id), folder = s.folder, id = s.id, parts = s.parts, stop = s.stop,
+                       done = s.done, status = s.status] {
+        relay_upload(question, folder, id, parts, stop, done, status);
+    }, true);
     s.device = account::device_name();
     return s;
 }
