@@ -229,9 +229,10 @@ public:
         std::unique_lock guard(lock_);
         changed_.wait(guard, [&] { return ready_.contains(next_take_); });
         auto node = ready_.extract(next_take_++);
-        ready_bytes_ -= node.mapped().second;
+        FetchedPart part = std::move(node.mapped());
+        if (part.bytes) ready_bytes_ -= part.bytes->size();
         changed_.notify_all();
-        return std::move(node.mapped().first);
+        return part;
     }
     void give_back(std::string buffer) {
         // Only buffers of a usual part go round; an oversized one from a misbehaving peer goes.
@@ -272,12 +273,11 @@ private:
             }
             {
                 std::lock_guard guard(lock_);
-                const std::size_t size = part.bytes ? part.bytes->size() : 0;
-                ready_bytes_ += size;
+                if (part.bytes) ready_bytes_ += part.bytes->size();
                 // The receive ends at the first part that did not come or does not open: no
                 // later part is asked for.
                 if (!part.opened) failed_ = true;
-                ready_.emplace(n, std::pair{std::move(part), size});
+                ready_.emplace(n, std::move(part));
             }
             changed_.notify_all();
         }
@@ -290,8 +290,7 @@ private:
     std::atomic<bool> stop_{false};
     std::mutex lock_;
     std::condition_variable changed_;
-    // The parts that came, with the bytes each counts for while it waits.
-    std::map<std::uint64_t, std::pair<FetchedPart, std::size_t>> ready_;
+    std::map<std::uint64_t, FetchedPart> ready_;
     std::size_t ready_bytes_ = 0;
     std::uint64_t next_fetch_ = 1; // the next part a connection asks for
     std::uint64_t next_take_ = 1;  // the next part handed out
