@@ -17,6 +17,8 @@ const uint F_CLIP_MASK = 2048u;
 const uint F_TINT = 4096u;
 const uint F_DYE = 8192u;
 const uint F_SCOLOR = 16384u;
+// De basis is overal gelijk: hij staat in het ene texel van een 1 x 1-textuur.
+const uint F_BASE_AT_ORIGIN = 32768u;
 
 #ifdef ENTRY_vs
 vec4 full_screen_triangle(int i) {

@@ -49,7 +49,7 @@ void main() {
 layout(location = 0) out vec4 o;
 
 #ifdef PLAIN
-bool has(uint f) { return (u.flags & f & (F_BASE_IS_BG | F_HIDDEN | F_NO_LAYER)) != 0u; }
+bool has(uint f) { return (u.flags & f & (F_BASE_IS_BG | F_HIDDEN | F_NO_LAYER | F_BASE_AT_ORIGIN)) != 0u; }
 #else
 bool has(uint f) { return (u.flags & f) != 0u; }
 #endif
@@ -193,7 +193,7 @@ void main() {
     ivec2 p = ivec2(gl_FragCoord.xy);
 #ifdef STACK
     // De lagen staan in de bindingen 2 tot 8, hun dekking in opacity, color, _q0 en _q1.
-    uvec4 d = uvec4(round(texelFetch(base_t, p, 0) * 255.0));
+    uvec4 d = uvec4(round(texelFetch(base_t, has(F_BASE_AT_ORIGIN) ? ivec2(0) : p, 0) * 255.0));
     d = over_byte(d, texelFetch(layer_t, p, 0) * u.opacity);
     d = over_byte(d, texelFetch(mask_t, p, 0) * u.color.x);
 #if STACK > 2
@@ -228,7 +228,7 @@ void main() {
             base.rgb = clamp(u.bg.rgb * (1.0 - ps * (1.0 - t) * 2.0 + ps * 0.6), 0.0, 1.0);
         }
     } else {
-        base = texelFetch(base_t, p, 0);
+        base = texelFetch(base_t, has(F_BASE_AT_ORIGIN) ? ivec2(0) : p, 0);
     }
     if (has(F_HIDDEN)) {
         o = base;

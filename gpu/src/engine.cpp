@@ -209,6 +209,7 @@ CanvasDoc Engine::install_document(DocMeta meta, std::optional<std::filesystem::
         d.layers.push_back(std::move(l));
     }
     d.below = make("below", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    d.below_one = recycled_texture(*this, spare, "below one", 1, 1, TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     d.scratch_a = make("scratch_a", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     d.scratch_b = make("scratch_b", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     d.flat = make("flat", TextureFormat::Rgba8Unorm, CANVAS_USAGE);

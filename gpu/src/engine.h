@@ -464,7 +464,12 @@ struct CanvasDoc {
     DocMeta meta;
     std::optional<std::filesystem::path> folder;
     std::vector<GpuLayer> layers; // parallel to meta.layers
+    // The picture of the layers below the active one. With none drawn below it and a plain
+    // background it is one colour, held in the single texel of `below_one` instead: a full
+    // canvas of the same colour would take memory and a pass over the canvas for nothing.
     gpu::TextureRecord below;
+    gpu::TextureRecord below_one;
+    bool below_is_one = false;
     gpu::TextureRecord scratch_a;
     gpu::TextureRecord scratch_b;
     gpu::TextureRecord flat;

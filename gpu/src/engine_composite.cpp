@@ -153,7 +153,7 @@ bool detail::layer_drawn(const FrameView& fv, bool top_fixed, const std::vector<
 
 const gpu::RenderPipeline& detail::layer_pipeline(Engine& e, const LU& u) {
     if (u.blend >= BLEND_MODE_COUNT || u.paper >= PAPER_KIND_COUNT) return e.gpu.pipelines.layer;
-    const bool plain = (u.flags & ~uint32_t{F_BASE_IS_BG | F_HIDDEN | F_NO_LAYER}) == 0;
+    const bool plain = (u.flags & ~uint32_t{F_BASE_IS_BG | F_HIDDEN | F_NO_LAYER | F_BASE_AT_ORIGIN}) == 0;
     const uint32_t key = (u.blend * PAPER_KIND_COUNT + u.paper) * 2 + (plain ? 1 : 0);
     auto it = e.res.layer_variants.find(key);
     if (it == e.res.layer_variants.end()) {
@@ -344,8 +344,17 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
     std::vector<Prepared> prepared;
     for (std::size_t k = 0; k < below_group.size(); ++k)
         prepared.push_back(prepare(below_group[k], k == 0));
-    for (const PassItem& it : top_group)
+    // Nothing drawn below the active layer and no paper grain: "below" is the background's one
+    // colour. The run into `into` keeps its own pictures and is left as it is.
+    if (rebuild_below && !into)
+        d.below_is_one = below_group.size() == 1 && below_group[0].empty &&
+                         (d.meta.paper == PaperKind::Glad || !d.meta.background_visible);
+    const bool below_is_one = !into && d.below_is_one;
+    for (const PassItem& it : top_group) {
         prepared.push_back(prepare(it, false));
+        if (below_is_one && prepared.size() == below_group.size() + 1)
+            prepared.back().u.flags |= F_BASE_AT_ORIGIN;
+    }
     if (prepared.size() > res.layer_uniforms.size() / gpu::UNIFORM_OFFSET_ALIGNMENT)
         logging::panic("composite: meer passen dan uniformvakken");
     for (std::size_t k = 0; k < prepared.size(); ++k)
@@ -414,6 +423,8 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
                                                     : picture(current - 1);
             if (shader) ++current;
             const gpu::TextureView& target = picture(current - 1);
+            const std::pair<uint32_t, uint32_t> target_size =
+                &target == &out.view ? std::pair{out.width(), out.height()} : std::pair{cw, ch};
             gpu::BindGroup group;
             if (way[k] == Way::Stack) {
                 // The layers in bindings 2 on and their opacities in the record's opacity,
@@ -461,7 +472,9 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
             }
             gpu::RenderPass pass = enc.begin_render_pass({"layer", {{target, 0, 0, std::nullopt}}});
             if (whole) {
-                pass.set_scissor_rect(0, 0, cw, ch);
+                // The target's own size: "below" may be its one texel.
+                pass.set_scissor_rect(0, 0, std::min(cw, target_size.first),
+                                      std::min(ch, target_size.second));
             } else if (rect.is_empty()) {
                 pass.set_scissor_rect(0, 0, 0, 0);
             } else {
@@ -481,8 +494,9 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
         run_group(below_group.size() + top_group.size(), nullptr, true, *into, false, below_group.size());
         return;
     }
-    run_group(below_group.size(), nullptr, true, d.below, true, SIZE_MAX);
-    run_group(top_group.size(), &d.below, false, d.flat, false, SIZE_MAX);
+    const gpu::TextureRecord& below = below_is_one ? d.below_one : d.below;
+    run_group(below_group.size(), nullptr, true, below, true, SIZE_MAX);
+    run_group(top_group.size(), &below, false, d.flat, false, SIZE_MAX);
     display.shown.stale = IRect::union_(display.shown.stale, rect);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gpu_contents.h"
 #include "gpu_fixture.h"
 
 using fixture::Px;
@@ -246,6 +247,39 @@ TEST(Composite, HiddenLayerShowsTheBackgroundWithItsPaper) {
     Engine& e = fixture::open(fixture::meta(4, 4, 1));
     e.drawing.doc->meta.layers[0].visible = false;
     EXPECT_EQ(flat(e), std::vector<uint8_t>(64, 0));
+}
+
+// With nothing drawn below the active layer and no paper grain, the picture below it is the
+// background's one colour: no canvas-sized texture is taken for it. Each case has a canvas size
+// of its own, so that no texture of an earlier drawing is handed on to it.
+TEST(Composite, NothingBelowTheActiveLayerTakesNoCanvasForIt) {
+    struct Case {
+        const char* name;
+        uint32_t w;
+        PaperKind paper;
+        std::size_t layers, active;
+        bool canvas_below;
+    };
+    const Case cases[] = {
+        {"one layer, smooth paper", 37, PaperKind::Glad, 1, 0, false},
+        {"bottom layer of two active", 38, PaperKind::Glad, 2, 0, false},
+        {"paper grain", 39, PaperKind::Washi, 1, 0, true},
+        {"a layer below the active one", 41, PaperKind::Glad, 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        auto m = fixture::meta(c.w, 23, c.layers);
+        m.background_visible = true;
+        m.background = {0.2f, 0.6f, 0.4f};
+        m.paper = c.paper;
+        m.active_layer = m.layers[c.active].id;
+        Engine& e = fixture::open(m);
+        fixture::upload(e, e.drawing.doc->layers[c.active].texture.texture,
+                        std::vector<uint8_t>(c.w * 23 * 4, 128));
+        (void)flat(e);
+        bool in_use = false;
+        gpu::fill_on_first_use(e.drawing.doc->below.texture, [&](const gpu::Texture&) { in_use = true; });
+        EXPECT_EQ(in_use, c.canvas_below) << c.name;
+    }
 }
 
 TEST(Composite, MasksAndClippingToTheBase) {

@@ -56,6 +56,8 @@ struct GuiContext {
     std::shared_ptr<FontJob> font_job;
     // The first atlas, built while the window opens; the first frame waits for it.
     std::shared_ptr<FontJob> first_font_job;
+    // The whole atlas is in place and the start's scratch memory not yet given back.
+    bool start_scratch_held = false;
 };
 
 // Makes a GUI context with the toolkit's defaults (no settings file of its own).
@@ -317,6 +319,10 @@ void install_fonts_in_background(GuiContext& context);
 // Before a frame: the first atlas (waited for) and, once built, the background atlas in place
 // of it. True when the atlas changed; the renderer then uploads it again.
 bool adopt_fonts(GuiContext& context);
+// When the program first waits for input after the whole atlas is in place: what the start
+// freed (the first atlas, the unpacked fonts, the shaders' compiling, the first frames'
+// scratch) goes back to the system instead of staying in the heaps of the threads that used it.
+void settle_start(GuiContext& context);
 
 // The font of a family at the size nearest to `size` points among those built, and the
 // size it was built at.

@@ -536,10 +536,13 @@ bool adopt_fonts(GuiContext& context) {
     if (!job || !job->done.load(std::memory_order_acquire)) return changed;
     adopt_atlas(context, *job);
     context.font_job.reset();
-    // The start is over: what it freed (the first atlas, the unpacked fonts, the first frames'
-    // scratch) goes back to the system instead of staying in the heap.
-    malloc_trim(0);
+    context.start_scratch_held = true;
     return true;
+}
+
+void settle_start(GuiContext& context) {
+    if (!std::exchange(context.start_scratch_held, false)) return;
+    malloc_trim(0);
 }
 
 std::pair<ImFont*, float> font(Family family, float size) {

@@ -287,6 +287,7 @@ void App::about_to_wait(EventLoop& loop) {
         loop.wait_until = timers;
         return;
     }
+    ui::settle_start(shell.gui);
     std::optional<Clock::time_point> next = timers;
     if (shell.repaint_deadline && (!next || *shell.repaint_deadline < *next)) next = shell.repaint_deadline;
     if (!next) {
