@@ -1,4 +1,4 @@
-#include "ui.h"
+#include "kit.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "fake_system.h"
 #include "gui_test_context.h"
-#include "i18n.h"
-#include "store.h"
-#include "temp_dir.h"
-#include "ui_language.h"
 
 namespace {
 
@@ -92,25 +87,6 @@ TEST(Theme, TranslucentLinesAreGivenPremultiplied) {
     ui::set_dark(true);
     EXPECT_EQ(ui::straight(ui::hover_wash()), IM_COL32(255, 255, 255, 46));
     ui::set_dark(false);
-}
-
-TEST(LanguageDialog, SelectionFollowsTheChoiceState) {
-    FakeSystem sys;
-    i18n::reset_for_test();
-    // First start on a German system: the language in force is selected, no check mark.
-    ui::LanguageDialogState first{true, "", "de", std::nullopt};
-    EXPECT_TRUE(ui::language_row_selected(first, "de"));
-    EXPECT_FALSE(ui::language_row_selected(first, "nl"));
-    EXPECT_EQ(ui::automatic_choice_text(first), "Automatisch (taal van de computer)");
-    // Automatic stored: no row, and the check mark.
-    ui::LanguageDialogState automatic{false, "", "nl", std::nullopt};
-    for (const char* code : {"nl", "en", "de", "fr"})
-        EXPECT_FALSE(ui::language_row_selected(automatic, code));
-    EXPECT_EQ(ui::automatic_choice_text(automatic), "Automatisch (taal van de computer)  ✔");
-    // A stored choice wins over the language in force.
-    ui::LanguageDialogState stored{false, "fr", "en", std::nullopt};
-    EXPECT_TRUE(ui::language_row_selected(stored, "fr"));
-    EXPECT_FALSE(ui::language_row_selected(stored, "en"));
 }
 
 TEST(Repaint, WakesTheLoopFromAnyThreadAndKeepsTheEarliestDeadline) {
