@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -307,6 +308,9 @@ std::expected<void, std::string> write_part_file(const std::filesystem::path& fo
 // The file at `path` created or replaced with `bytes`, never through a link, readable by its
 // owner only; the system's error text when it fails.
 std::expected<void, std::string> write_new_file(const std::filesystem::path& path, std::string_view bytes);
+// The same with the bytes in several places, written one after the other.
+std::expected<void, std::string> write_new_file(const std::filesystem::path& path,
+                                                std::span<const std::string_view> bytes);
 
 // How many threads write a transfer's new files on either side: writing new files is bound
 // by getting fresh pages, and that goes faster with a few writers at once.
@@ -364,8 +368,16 @@ std::optional<std::vector<std::uint8_t>> from_base64url(std::string_view text);
 // A dotted-quad IPv4 address in one of the private ranges.
 bool private_ipv4(std::string_view text);
 
+// A received piece of the stream, shared by the reader and the writers of the files in it.
+using SharedPiece = std::shared_ptr<const std::string>;
+
+// The bytes not yet read, in the pieces they came in: a record that spans pieces is never
+// copied together. Small pieces are gathered into pieces of the reader's own, so that a peer
+// sending tiny parts costs no more than their bytes.
 struct StreamReader {
-    std::string buffer;
+    std::deque<SharedPiece> pieces;
+    std::shared_ptr<std::string> own; // the last of `pieces` while it is the reader's own
+    std::size_t skip = 0;             // bytes of the first piece already read
     bool ended = false;
 };
 struct StreamEvent {
@@ -376,17 +388,18 @@ struct StreamEvent {
 };
 // The records these bytes complete; none (and nothing consumed) when the stream breaks a rule.
 std::optional<std::vector<StreamEvent>> read_stream(StreamReader& reader, std::string_view bytes);
-// A complete record as `read_stream_with` hands it over: `name` and `data` point into the
-// reader's buffer or into the bytes and hold only during the call.
+// A complete record as `read_stream_with` hands it over: a file's bytes lie in the pieces that
+// `held` keeps, `data` in order.
 struct StreamRecord {
     StreamEvent::Kind kind = StreamEvent::Kind::End;
-    std::string id, doc_name;    // Doc
-    std::string_view name, data; // File
+    std::string id, doc_name; // Doc
+    std::string name;         // File
+    std::vector<std::string_view> data;
+    std::vector<SharedPiece> held;
 };
-// `read_stream` without copying the records out: `use` gets all records that these bytes
-// complete, once the whole piece was found sound; false when the stream breaks a rule.
-bool read_stream_with(StreamReader& reader, std::string_view bytes,
-                      const std::function<void(std::span<const StreamRecord>)>& use);
+// `read_stream` without copying the files' bytes: `use` gets all records that this piece
+// completes, once the whole piece was found sound; false when the stream breaks a rule.
+bool read_stream_with(StreamReader& reader, SharedPiece piece, const std::function<void(std::span<StreamRecord>)>& use);
 
 // ---- Direct-transfer sender (sync_direct_send.cpp)
 

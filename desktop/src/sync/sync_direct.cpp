@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -104,17 +105,31 @@ std::expected<void, std::string> write_part_file(const fs::path& folder, std::ui
 }
 
 std::expected<void, std::string> write_new_file(const fs::path& path, std::string_view bytes) {
+    return write_new_file(path, std::span<const std::string_view>(&bytes, 1));
+}
+
+std::expected<void, std::string> write_new_file(const fs::path& path, std::span<const std::string_view> bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return std::unexpected(files::system_text(errno));
+    std::vector<iovec> left;
+    for (std::string_view b : bytes)
+        if (!b.empty()) left.push_back(iovec{const_cast<char*>(b.data()), b.size()});
     int error = 0;
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    for (std::size_t first = 0; first < left.size();) {
+        const ssize_t n = ::writev(fd, left.data() + first, static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX)));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             error = n < 0 ? errno : EIO;
             break;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        for (auto done = static_cast<std::size_t>(n); done > 0;) {
+            iovec& v = left[first];
+            const std::size_t k = std::min(done, v.iov_len);
+            v.iov_base = static_cast<char*>(v.iov_base) + k;
+            v.iov_len -= k;
+            done -= k;
+            if (v.iov_len == 0) ++first;
+        }
     }
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) return std::unexpected(files::system_text(error));
@@ -303,69 +318,160 @@ std::vector<std::pair<std::string, std::string>> parse_doc_list(const Json& arra
     return out;
 }
 
-bool read_stream_with(StreamReader& reader, std::string_view bytes,
-                      const std::function<void(std::span<const StreamRecord>)>& use) {
-    // Most pieces begin with a record that an earlier piece began: only then are the bytes
-    // copied behind it. A piece that begins afresh is read where it lies.
-    const bool in_place = reader.buffer.empty() && !reader.ended;
-    if (!in_place) reader.buffer.append(bytes);
+namespace {
+
+// Pieces smaller than this are copied into a piece of the reader's own.
+constexpr std::size_t SMALL_PIECE = 64u << 10;
+
+// A place in the reader's pieces, moved forward only.
+struct StreamAt {
+    std::size_t piece = 0, offset = 0;
+};
+
+class StreamBytes {
+public:
+    explicit StreamBytes(const StreamReader& reader) : pieces_(reader.pieces) {
+        for (const SharedPiece& p : pieces_)
+            size_ += p->size();
+        size_ -= reader.skip;
+        start_.offset = reader.skip;
+        settle(start_);
+    }
+    std::size_t size() const { return size_; }
+    StreamAt start() const { return start_; }
+    // `at` moved on by `n` bytes, which are there.
+    StreamAt after(StreamAt at, std::size_t n) const {
+        at.offset += n;
+        settle(at);
+        return at;
+    }
+    char byte(StreamAt at) const { return (*pieces_[at.piece])[at.offset]; }
+    // The `n` bytes from `at` on, piece by piece.
+    template <class Use> void each(StreamAt at, std::size_t n, Use&& use) const {
+        while (n > 0) {
+            const std::string& p = *pieces_[at.piece];
+            const std::size_t k = std::min(n, p.size() - at.offset);
+            use(at.piece, std::string_view(p).substr(at.offset, k));
+            n -= k;
+            at = after(at, k);
+        }
+    }
+    std::string copy(StreamAt at, std::size_t n) const {
+        std::string out;
+        out.reserve(n);
+        each(at, n, [&](std::size_t, std::string_view bytes) { out += bytes; });
+        return out;
+    }
+
+private:
+    void settle(StreamAt& at) const {
+        while (at.piece < pieces_.size() && at.offset >= pieces_[at.piece]->size()) {
+            at.offset -= pieces_[at.piece]->size();
+            ++at.piece;
+        }
+    }
+    const std::deque<SharedPiece>& pieces_;
+    std::size_t size_ = 0;
+    StreamAt start_;
+};
+
+void add_piece(StreamReader& reader, SharedPiece piece) {
+    if (piece->empty()) return;
+    if (piece->size() >= SMALL_PIECE) {
+        reader.pieces.push_back(std::move(piece));
+        reader.own.reset();
+        return;
+    }
+    // An own piece never grows past what it reserved: the bytes that records point to stay
+    // where they are while more are appended behind them.
+    if (!reader.own || reader.own->size() + piece->size() > reader.own->capacity()) {
+        reader.own = std::make_shared<std::string>();
+        reader.own->reserve(SMALL_PIECE);
+        reader.pieces.push_back(reader.own);
+    }
+    reader.own->append(*piece);
+}
+
+} // namespace
+
+bool read_stream_with(StreamReader& reader, SharedPiece piece,
+                      const std::function<void(std::span<StreamRecord>)>& use) {
     if (reader.ended) return true;
-    const std::string_view buf = in_place ? bytes : std::string_view(reader.buffer);
+    add_piece(reader, std::move(piece));
+    const StreamBytes bytes(reader);
     std::vector<StreamRecord> records;
     std::size_t at = 0;
+    StreamAt here = bytes.start();
     bool ended = false;
-    auto broken = [&] {
-        if (in_place) reader.buffer.assign(bytes);
-        return false;
-    };
-    while (at < buf.size()) {
-        const char type = buf[at];
+    while (at < bytes.size()) {
+        const char type = bytes.byte(here);
         if (type == 'E') {
             ended = true;
             records.push_back(StreamRecord{});
             ++at;
             break;
         }
-        if (type != 'D' && type != 'F') return broken();
-        if (buf.size() - at < 3) break;
-        const std::size_t length = get_u(buf, at + 1, 2);
-        if (buf.size() - at < 3 + length) break;
-        const std::string_view payload = buf.substr(at + 3, length);
-        if (!utf8::is_valid(payload)) return broken();
+        if (type != 'D' && type != 'F') return false;
+        if (bytes.size() - at < 3) break;
+        const std::string length_bytes = bytes.copy(bytes.after(here, 1), 2);
+        const std::size_t length = get_u(length_bytes, 0, 2);
+        if (bytes.size() - at < 3 + length) break;
+        std::string payload = bytes.copy(bytes.after(here, 3), length);
+        if (!utf8::is_valid(payload)) return false;
         if (type == 'D') {
             const Json j = Json::parse(payload, nullptr, false);
-            if (!j.is_object()) return broken();
+            if (!j.is_object()) return false;
             const Json* id = member(j, "id");
-            if (!id || !id->is_string() || !valid_doc_id(id->get<std::string>())) return broken();
-            records.push_back(StreamRecord{StreamEvent::Kind::Doc, id->get<std::string>(), string_member(j, "name"), {}, {}});
+            if (!id || !id->is_string() || !valid_doc_id(id->get<std::string>())) return false;
+            records.push_back(StreamRecord{StreamEvent::Kind::Doc, id->get<std::string>(), string_member(j, "name"), {}, {}, {}});
             at += 3 + length;
+            here = bytes.after(here, 3 + length);
             continue;
         }
         const std::size_t head = 3 + length;
-        if (buf.size() - at < head + 4) break;
-        const std::uint64_t size = get_u(buf, at + head, 4);
-        if (size > MAX_FILE_BYTES || !valid_file_name(payload)) return broken();
-        if (buf.size() - at - head - 4 < size) break;
-        records.push_back(StreamRecord{StreamEvent::Kind::File, {}, {}, payload, buf.substr(at + head + 4, size)});
+        if (bytes.size() - at < head + 4) break;
+        const std::uint64_t size = get_u(bytes.copy(bytes.after(here, head), 4), 0, 4);
+        if (size > MAX_FILE_BYTES || !valid_file_name(payload)) return false;
+        if (bytes.size() - at - head - 4 < size) break;
+        StreamRecord file{StreamEvent::Kind::File, {}, {}, std::move(payload), {}, {}};
+        bytes.each(bytes.after(here, head + 4), size, [&](std::size_t index, std::string_view data) {
+            file.data.push_back(data);
+            file.held.push_back(reader.pieces[index]);
+        });
+        records.push_back(std::move(file));
         at += head + 4 + size;
+        here = bytes.after(here, head + 4 + size);
     }
     use(records);
-    if (in_place)
-        reader.buffer.assign(bytes.substr(at));
-    else
-        reader.buffer.erase(0, at);
+    if (ended) {
+        reader.pieces.clear();
+        reader.own.reset();
+        reader.skip = 0;
+    } else {
+        // `here` is where reading goes on: the pieces before it are read whole.
+        reader.pieces.erase(reader.pieces.begin(), reader.pieces.begin() + static_cast<std::ptrdiff_t>(here.piece));
+        reader.skip = here.offset;
+        if (reader.pieces.empty()) {
+            reader.own.reset();
+            reader.skip = 0;
+        }
+    }
     reader.ended = ended;
     return true;
 }
 
 std::optional<std::vector<StreamEvent>> read_stream(StreamReader& reader, std::string_view bytes) {
     std::vector<StreamEvent> events;
-    const bool sound = read_stream_with(reader, bytes, [&](std::span<const StreamRecord> records) {
+    const bool sound = read_stream_with(reader, std::make_shared<const std::string>(bytes), [&](std::span<StreamRecord> records) {
         for (const StreamRecord& r : records) {
-            if (r.kind == StreamEvent::Kind::File)
-                events.push_back(StreamEvent{r.kind, std::string(r.name), std::string(r.data)});
-            else
+            if (r.kind == StreamEvent::Kind::File) {
+                std::string data;
+                for (std::string_view d : r.data)
+                    data += d;
+                events.push_back(StreamEvent{r.kind, r.name, std::move(data)});
+            } else {
                 events.push_back(StreamEvent{r.kind, r.id, r.doc_name});
+            }
         }
     });
     if (!sound) return std::nullopt;

@@ -90,7 +90,7 @@ std::optional<std::uint64_t> non_negative(const Json& object, const char* name) 
 }
 
 // Writes a received file inside the staged drawing; never through a link.
-std::expected<void, std::string> write_received(const fs::path& path, std::string_view data) {
+std::expected<void, std::string> write_received(const fs::path& path, std::span<const std::string_view> data) {
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
     return write_new_file(path, data);
@@ -99,9 +99,8 @@ std::expected<void, std::string> write_received(const fs::path& path, std::strin
 // The received files written on a few threads: new file pages are what a transfer costs most
 // on the receiving side, and several writers get them faster than one. The files of one
 // drawing go to one thread, in stream order, so they meet each other as they would when
-// written one after the other; drawings are written side by side. Each file's bytes are copied
-// into a buffer of the pool, so the part they came in is free at once; a bounded number of
-// bytes waits.
+// written one after the other; drawings are written side by side. A file is written from the
+// parts it came in, which wait for it; the parts waiting files hold are bounded in bytes.
 class StagedWriter {
 public:
     StagedWriter() {
@@ -123,19 +122,17 @@ public:
     }
     // The number the next file gets: a drawing's files are those numbered below it.
     std::uint64_t sequence() const { return sequence_; }
-    void write(std::uint64_t drawing, fs::path path, std::string_view data) {
+    void write(std::uint64_t drawing, fs::path path, StreamRecord&& file) {
+        // A part counts whole for every file that holds it: a small file keeps its part as
+        // long as a large one.
+        std::size_t held = 0;
+        for (const SharedPiece& p : file.held)
+            held += p->capacity();
         std::unique_lock guard(lock_);
-        changed_.wait(guard, [&] { return waiting_bytes_ == 0 || waiting_bytes_ + data.size() <= LIMIT_BYTES; });
-        std::string buffer;
-        if (!spare_.empty()) {
-            buffer = std::move(spare_.back());
-            spare_.pop_back();
-        }
-        waiting_bytes_ += data.size();
-        guard.unlock();
-        buffer.assign(data);
-        guard.lock();
-        queues_[drawing % queues_.size()].push_back(Job{sequence_++, std::move(path), std::move(buffer)});
+        changed_.wait(guard, [&] { return waiting_bytes_ == 0 || waiting_bytes_ + held <= LIMIT_BYTES; });
+        waiting_bytes_ += held;
+        queues_[drawing % queues_.size()].push_back(
+            Job{sequence_++, std::move(path), std::move(file.data), std::move(file.held), held});
         changed_.notify_all();
     }
     // Waits for the files numbered below `end` (with none: all): the error of the first of
@@ -157,11 +154,13 @@ public:
     }
 
 private:
-    static constexpr std::size_t LIMIT_BYTES = 16u << 20;
+    static constexpr std::size_t LIMIT_BYTES = 32u << 20;
     struct Job {
         std::uint64_t sequence;
         fs::path path;
-        std::string data;
+        std::vector<std::string_view> data;
+        std::vector<SharedPiece> held;
+        std::size_t held_bytes;
     };
 
     void run(std::size_t index) {
@@ -174,12 +173,12 @@ private:
             queue.pop_front();
             guard.unlock();
             auto result = write_received(job.path, job.data);
+            job.held.clear(); // the parts go back before the next file is asked for
             guard.lock();
-            waiting_bytes_ -= job.data.size();
+            waiting_bytes_ -= job.held_bytes;
             if (!result) failed_.emplace(job.sequence, std::move(result.error()));
             finished_.insert(job.sequence);
             while (finished_.erase(written_)) ++written_;
-            if (job.data.capacity() <= 2 * PIECE_BYTES) spare_.push_back(std::move(job.data));
             changed_.notify_all();
         }
     }
@@ -187,7 +186,6 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<std::deque<Job>> queues_;
-    std::vector<std::string> spare_;
     std::map<std::uint64_t, std::string> failed_;
     std::set<std::uint64_t> finished_; // written, beyond the unbroken run below `written_`
     std::uint64_t written_ = 0;        // every file numbered below it is written
@@ -195,6 +193,30 @@ private:
     std::uint64_t sequence_ = 0;
     bool closing_ = false;
     std::vector<std::thread> threads_;
+};
+
+// The buffers parts are fetched into go round: a part's buffer comes back here once the reader
+// and the writers of the files in it let it go, which may be after the fetcher ended.
+struct PartBuffers {
+    std::mutex lock;
+    std::vector<std::string> spare;
+    std::string take() {
+        std::lock_guard guard(lock);
+        if (spare.empty()) {
+            std::string fresh;
+            fresh.reserve(PIECE_BYTES + TAG_BYTES);
+            return fresh;
+        }
+        std::string b = std::move(spare.back());
+        spare.pop_back();
+        return b;
+    }
+    void give_back(std::string buffer) {
+        // Only buffers of a usual part go round; an oversized one from a misbehaving peer goes.
+        if (buffer.capacity() > 2 * PIECE_BYTES) return;
+        std::lock_guard guard(lock);
+        spare.push_back(std::move(buffer));
+    }
 };
 
 // A part from the local server: none when it did not come, else its bytes, opened when
@@ -234,11 +256,12 @@ public:
         changed_.notify_all();
         return part;
     }
-    void give_back(std::string buffer) {
-        // Only buffers of a usual part go round; an oversized one from a misbehaving peer goes.
-        if (buffer.capacity() > 2 * PIECE_BYTES) return;
-        std::lock_guard guard(lock_);
-        spare_.push_back(std::move(buffer));
+    // The part's bytes to read, their buffer back in the round once nothing holds them.
+    SharedPiece hold(std::string bytes) const {
+        return SharedPiece(new std::string(std::move(bytes)), [buffers = buffers_](const std::string* b) {
+            buffers->give_back(std::move(*const_cast<std::string*>(b)));
+            delete b;
+        });
     }
 
 private:
@@ -259,11 +282,8 @@ private:
                 });
                 if (stop_.load() || failed_ || next_fetch_ >= parts_) return;
                 n = next_fetch_++;
-                if (!spare_.empty()) {
-                    buffer = std::move(spare_.back());
-                    spare_.pop_back();
-                }
             }
+            buffer = buffers_->take();
             const bool got = http_get_into(curl.handle, base_ + "/p/" + std::to_string(n), std::chrono::seconds(60),
                                            buffer, &stop_);
             FetchedPart part;
@@ -295,7 +315,7 @@ private:
     std::uint64_t next_fetch_ = 1; // the next part a connection asks for
     std::uint64_t next_take_ = 1;  // the next part handed out
     bool failed_ = false;
-    std::vector<std::string> spare_;
+    std::shared_ptr<PartBuffers> buffers_ = std::make_shared<PartBuffers>();
     std::vector<std::thread> threads_;
 };
 
@@ -426,8 +446,9 @@ receive_drawings_in(const fs::path& root, const ReceiveProbe& probe, const Trans
         std::optional<std::string>& sealed = part.bytes;
         if (!fetcher) part.opened = open_part_in_place(offer.k, offer.b, n, *sealed);
         if (!part.opened) return end_with("Een stuk kwam niet goed aan.");
-        const bool sound = read_stream_with(reader, *sealed, [&](std::span<const StreamRecord> records) {
-            for (const StreamRecord& r : records) {
+        SharedPiece piece = fetcher ? fetcher->hold(std::move(*sealed)) : std::make_shared<const std::string>(std::move(*sealed));
+        const bool sound = read_stream_with(reader, std::move(piece), [&](std::span<StreamRecord> records) {
+            for (StreamRecord& r : records) {
                 switch (r.kind) {
                 case StreamEvent::Kind::Doc: {
                     place();
@@ -442,7 +463,7 @@ receive_drawings_in(const fs::path& root, const ReceiveProbe& probe, const Trans
                     break;
                 }
                 case StreamEvent::Kind::File:
-                    if (current) writer.write(drawings, current->staged / fs::path(r.name), r.data);
+                    if (current) writer.write(drawings, current->staged / fs::path(r.name), std::move(r));
                     break;
                 case StreamEvent::Kind::End:
                     place();
@@ -451,7 +472,6 @@ receive_drawings_in(const fs::path& root, const ReceiveProbe& probe, const Trans
             }
         });
         if (!sound) return end_with("Onbekende inhoud.");
-        if (fetcher) fetcher->give_back(std::move(*sealed));
         if (writer.any_failed()) return end_with({});
         if (auto error = settle(false)) return std::unexpected(std::move(*error));
         status("Ontvangen… " + std::to_string(n * 100 / (parts - 1)) + "%");

@@ -378,6 +378,53 @@ TEST(DirectReader, RecordsSplitAnywhereComeOutWhole) {
     }
 }
 
+// The receiver writes a file from the pieces it came in while the reader goes on: the bytes a
+// record points to must stay put however the pieces come, tiny ones gathered or large ones kept.
+TEST(DirectReader, FilesKeepTheirBytesWhileLaterPiecesArrive) {
+    std::string big(200000, '\0'), middle(70000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 131 + i / 251);
+    for (std::size_t i = 0; i < middle.size(); ++i)
+        middle[i] = static_cast<char>(i * 17 + 3);
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"layers/1.png", big}, {"a", "xy"}, {"b", ""}, {"c", middle}, {"d", "z"}};
+    std::string stream = sync_::doc_record("kat.dabo", "Kat");
+    for (const auto& [name, data] : files)
+        stream += sync_::file_record(name, data);
+    stream += "E";
+    // Piece sizes, taken in turn: tiny pieces are gathered, large ones are read where they lie.
+    const std::vector<std::vector<std::size_t>> patterns = {
+        {1}, {3, 65535}, {65536}, {70001, 5}, {1u << 20}, {9, 100000, 1, 64 << 10}};
+    for (const auto& sizes : patterns) {
+        sync_::StreamReader reader;
+        std::vector<sync_::StreamRecord> kept;
+        std::size_t docs = 0, ends = 0;
+        for (std::size_t at = 0, turn = 0; at < stream.size(); ++turn) {
+            const std::size_t n = std::min(sizes[turn % sizes.size()], stream.size() - at);
+            auto piece = std::make_shared<const std::string>(stream.substr(at, n));
+            at += n;
+            ASSERT_TRUE(sync_::read_stream_with(reader, std::move(piece), [&](std::span<sync_::StreamRecord> records) {
+                for (sync_::StreamRecord& r : records) {
+                    docs += r.kind == sync_::StreamEvent::Kind::Doc;
+                    ends += r.kind == sync_::StreamEvent::Kind::End;
+                    if (r.kind == sync_::StreamEvent::Kind::File) kept.push_back(std::move(r));
+                }
+            }));
+        }
+        EXPECT_EQ(docs, 1u);
+        EXPECT_EQ(ends, 1u);
+        EXPECT_TRUE(reader.ended);
+        ASSERT_EQ(kept.size(), files.size()) << sizes[0];
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            std::string data;
+            for (std::string_view d : kept[i].data)
+                data += d;
+            EXPECT_EQ(kept[i].name, files[i].first);
+            EXPECT_TRUE(data == files[i].second) << files[i].first << " in pieces of " << sizes[0];
+        }
+    }
+}
+
 TEST(DirectReader, RefusesWhatWouldLeaveTheDrawing) {
     auto header_of_size = [](std::uint32_t size) {
         std::string r = sync_::file_record("big.bin", "");
