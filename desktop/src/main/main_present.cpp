@@ -12,6 +12,7 @@
 
 #include "engine.h"
 #include "imgui_impl_opengl3.h"
+#include "kit.h"
 
 namespace main_ {
 
@@ -260,6 +261,10 @@ std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) {
             if (rect.empty()) continue;
             KeyMix m{state};
             m.add(reinterpret_cast<std::uintptr_t>(cmd.TextureId));
+            // A fixed picture made anew under the name of a deleted one differs by its count.
+            const std::uint64_t made = ui::fixed_texture_count(
+                static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(cmd.TextureId)));
+            m.add(made);
             m.add((std::uint64_t(std::uint32_t(s.x0)) << 32) | std::uint32_t(s.y0));
             m.add((std::uint64_t(std::uint32_t(s.x1)) << 32) | std::uint32_t(s.y1));
             const std::uint64_t slot = m.h;
@@ -286,7 +291,7 @@ std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) {
                     w = (w << 16) | static_cast<std::uint16_t>(idx[k] - lo);
                 m.add(w);
             }
-            items.push_back({m.h, rect, cmd.TextureId, slot, std::move(triangles)});
+            items.push_back({m.h, rect, cmd.TextureId, made != 0, slot, std::move(triangles)});
         }
     }
     return items;
@@ -356,14 +361,13 @@ std::vector<PixelRect> changed_rects(const std::vector<KeptInterface::Item>& bef
         for (; k < to; ++k) changed.push_back(before[k].rect);
     });
     // What a texture shows may change under the same commands: the canvas view where the
-    // engine rendered it, any other picture but the font atlas always.
-    for (const KeptInterface::Item& item : after)
-        if (item.texture != font_atlas) {
-            if (canvas && item.texture == canvas->texture)
-                changed.push_back(rect_intersection(item.rect, canvas->redrawn));
-            else
-                changed.push_back(item.rect);
-        }
+    // engine rendered it, any other picture but the font atlas and the fixed ones always.
+    for (const KeptInterface::Item& item : after) {
+        if (canvas && item.texture == canvas->texture)
+            changed.push_back(rect_intersection(item.rect, canvas->redrawn));
+        else if (item.texture != font_atlas && !item.fixed)
+            changed.push_back(item.rect);
+    }
     std::erase_if(changed, [](const PixelRect& r) { return r.empty(); });
     return joined_rects(disjoint_rects(changed, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)));
 }
