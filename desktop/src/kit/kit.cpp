@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "imgui_internal.h"
 #include "kit.h"
@@ -336,6 +337,36 @@ namespace {
 bool offscreen_gl = false;
 }
 
+namespace {
+
+// The fixed textures alive, by name, with their counts; GL's own thread only.
+struct FixedTextures {
+    std::unordered_map<std::uint32_t, std::uint64_t> made;
+    std::uint64_t count = 0;
+};
+FixedTextures& fixed_textures() {
+    static FixedTextures f;
+    return f;
+}
+
+} // namespace
+
+void fixed_texture_made(std::uint32_t name) {
+    FixedTextures& f = fixed_textures();
+    f.made[name] = ++f.count;
+}
+
+void fixed_texture_deleted(std::uint32_t name) {
+    fixed_textures().made.erase(name);
+}
+
+std::uint64_t fixed_texture_count(std::uint32_t name) {
+    const auto& made = fixed_textures().made;
+    if (made.empty()) return 0;
+    const auto it = made.find(name);
+    return it == made.end() ? 0 : it->second;
+}
+
 bool gl_current() {
     return offscreen_gl || SDL_GL_GetCurrentContext() != nullptr;
 }
@@ -439,6 +470,8 @@ class GuiPainter final : public icons::Painter {
                             GL_RGBA, GL_UNSIGNED_BYTE, b.rgba.data());
         glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        // Icon textures live for the whole run and are never written again.
+        fixed_texture_made(name);
         return name;
     }
     void draw(icons::TextureId texture, icons::Rect r, icons::Colour colour) override {

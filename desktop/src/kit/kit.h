@@ -341,6 +341,15 @@ void set_offscreen_gl(bool on);
 // A new GUI texture with the RGBA pixels (rows top to bottom, no padding), linear filtering,
 // edges clamped; 0 for an empty picture or without a current OpenGL context (tests).
 std::uint32_t new_rgba_texture(std::uint32_t width, std::uint32_t height, const void* rgba);
+// Textures that keep the pixels they were made with until they are deleted (the icons, the
+// games' cards): the window's kept picture draws any other texture again every frame, as it
+// may have changed under the same draw commands, and these only when their commands change.
+// The owner names one when it has made it and when it deletes it, as GL gives a deleted
+// texture's name to the next one made. The count tells two textures of one name apart: a
+// number that no texture made before had, and 0 for a texture not named fixed.
+void fixed_texture_made(std::uint32_t name);
+void fixed_texture_deleted(std::uint32_t name);
+std::uint64_t fixed_texture_count(std::uint32_t name);
 
 // ---- Below the widgets: sensing, text preparation and the toolkit's inner state
 

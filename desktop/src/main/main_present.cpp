@@ -12,6 +12,7 @@
 
 #include "engine.h"
 #include "imgui_impl_opengl3.h"
+#include "kit.h"
 
 namespace main_ {
 
@@ -32,6 +33,8 @@ constexpr std::int64_t TRIANGLE_ITEM_AREA = 40000;
 // until there are at most this many.
 constexpr std::int64_t JOIN_WASTE = 16 * 16;
 constexpr std::size_t MAX_RECTS = 24;
+// Beyond this many disjoint rectangles a frame is drawn in their bounds.
+constexpr std::size_t MOST_RECTS = 128;
 
 struct KeyMix {
     std::uint64_t h = 0x9E3779B97F4A7C15ULL;
@@ -157,38 +160,62 @@ PixelRect rect_bounds(const PixelRect& a, const PixelRect& b) {
 
 // Fewer, larger rectangles: every rectangle clipped costs the renderer a pass over the commands
 // that reach it, so two that lie close are joined into their bounds while that adds little
-// area, and rectangles that then overlap are joined as well, so that they stay disjoint.
+// area, and rectangles that then overlap are joined as well, so that they stay disjoint. What
+// each pair would add is kept between the joins. Past MOST_RECTS rectangles the changes are
+// drawn in their bounds: joining that many costs more than it saves.
 std::vector<PixelRect> joined_rects(std::vector<PixelRect> rects) {
-    while (rects.size() > 1) {
+    const std::size_t n = rects.size();
+    if (n < 2) return rects;
+    if (n > MOST_RECTS) {
+        PixelRect all = rects[0];
+        for (const PixelRect& r : rects) all = rect_bounds(all, r);
+        return {all};
+    }
+    std::vector<char> alive(n, 1);
+    std::size_t count = n;
+    // What joining a and b adds, at [min(a, b) * n + max(a, b)].
+    std::vector<std::int64_t> waste(n * n, 0);
+    const auto set_waste = [&](std::size_t a, std::size_t b) {
+        waste[std::min(a, b) * n + std::max(a, b)] =
+            rect_bounds(rects[a], rects[b]).area() - rects[a].area() - rects[b].area();
+    };
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = a + 1; b < n; ++b) set_waste(a, b);
+    while (count > 1) {
         std::size_t best_a = 0, best_b = 0;
         std::int64_t best = -1;
-        for (std::size_t a = 0; a < rects.size(); ++a)
-            for (std::size_t b = a + 1; b < rects.size(); ++b) {
-                const std::int64_t waste = rect_bounds(rects[a], rects[b]).area() - rects[a].area() - rects[b].area();
-                if (best < 0 || waste < best) {
-                    best = waste;
+        for (std::size_t a = 0; a < n; ++a) {
+            if (!alive[a]) continue;
+            for (std::size_t b = a + 1; b < n; ++b)
+                if (alive[b] && (best < 0 || waste[a * n + b] < best)) {
+                    best = waste[a * n + b];
                     best_a = a;
                     best_b = b;
                 }
-            }
+        }
         const std::int64_t sum = rects[best_a].area() + rects[best_b].area();
-        if (best > std::max<std::int64_t>(JOIN_WASTE, sum / 8) && rects.size() <= MAX_RECTS) break;
+        if (best > std::max<std::int64_t>(JOIN_WASTE, sum / 8) && count <= MAX_RECTS) break;
         PixelRect joined = rect_bounds(rects[best_a], rects[best_b]);
-        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(best_b));
-        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(best_a));
+        alive[best_b] = 0;
+        --count;
         for (bool grew = true; grew;) {
             grew = false;
-            for (std::size_t k = 0; k < rects.size(); ++k)
-                if (!rect_intersection(rects[k], joined).empty()) {
+            for (std::size_t k = 0; k < n; ++k)
+                if (alive[k] && k != best_a && !rect_intersection(rects[k], joined).empty()) {
                     joined = rect_bounds(joined, rects[k]);
-                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(k));
+                    alive[k] = 0;
+                    --count;
                     grew = true;
-                    break;
                 }
         }
-        rects.push_back(joined);
+        rects[best_a] = joined;
+        for (std::size_t k = 0; k < n; ++k)
+            if (alive[k] && k != best_a) set_waste(best_a, k);
     }
-    return rects;
+    std::vector<PixelRect> out;
+    for (std::size_t k = 0; k < n; ++k)
+        if (alive[k]) out.push_back(rects[k]);
+    return out;
 }
 
 void bind_and_clear_whole(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height,
@@ -260,6 +287,10 @@ std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) {
             if (rect.empty()) continue;
             KeyMix m{state};
             m.add(reinterpret_cast<std::uintptr_t>(cmd.TextureId));
+            // A fixed picture made anew under the name of a deleted one differs by its count.
+            const std::uint64_t made = ui::fixed_texture_count(
+                static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(cmd.TextureId)));
+            m.add(made);
             m.add((std::uint64_t(std::uint32_t(s.x0)) << 32) | std::uint32_t(s.y0));
             m.add((std::uint64_t(std::uint32_t(s.x1)) << 32) | std::uint32_t(s.y1));
             const std::uint64_t slot = m.h;
@@ -286,7 +317,7 @@ std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) {
                     w = (w << 16) | static_cast<std::uint16_t>(idx[k] - lo);
                 m.add(w);
             }
-            items.push_back({m.h, rect, cmd.TextureId, slot, std::move(triangles)});
+            items.push_back({m.h, rect, cmd.TextureId, made != 0, slot, std::move(triangles)});
         }
     }
     return items;
@@ -294,18 +325,25 @@ std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) {
 
 namespace {
 
-// Matches two sequences in order by key: each element of `after` is matched with the next
-// element of `before` of its key within the look-ahead, past the last match. Between two
-// matches (and after the last), `on_gap(from, to, news)` gets the unmatched elements of
-// `before` [from, to) and those of `after` (their indices, in order).
+// Matches two sequences in order by key: their common start and end pair off as they are
+// (most of two frames' commands, and of a large command's triangles, do), and in between each
+// element of `after` is matched with the next element of `before` of its key within the
+// look-ahead, past the last match. Between two matches (and after the last), `on_gap(from,
+// to, news)` gets the unmatched elements of `before` [from, to) and those of `after` (their
+// indices, in order).
 template <class Seq, class Gap>
 void match_in_order(const Seq& before, const Seq& after, Gap&& on_gap) {
+    const std::size_t common = std::min(before.size(), after.size());
+    std::size_t head = 0, tail = 0;
+    while (head < common && before[head].key == after[head].key) ++head;
+    while (tail < common - head && before[before.size() - 1 - tail].key == after[after.size() - 1 - tail].key) ++tail;
+    const std::size_t before_end = before.size() - tail, after_end = after.size() - tail;
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> places;
-    for (std::size_t i = 0; i < before.size(); ++i) places[before[i].key].push_back(i);
+    for (std::size_t i = head; i < before_end; ++i) places[before[i].key].push_back(i);
     std::unordered_map<std::uint64_t, std::size_t> cursor;
     std::vector<std::size_t> news;
-    std::size_t i = 0;
-    for (std::size_t j = 0; j < after.size(); ++j) {
+    std::size_t i = head;
+    for (std::size_t j = head; j < after_end; ++j) {
         std::optional<std::size_t> match;
         if (const auto it = places.find(after[j].key); it != places.end()) {
             std::size_t& c = cursor[after[j].key];
@@ -320,7 +358,7 @@ void match_in_order(const Seq& before, const Seq& after, Gap&& on_gap) {
         news.clear();
         i = *match + 1;
     }
-    on_gap(i, before.size(), news);
+    on_gap(i, before_end, news);
 }
 
 } // namespace
@@ -356,14 +394,13 @@ std::vector<PixelRect> changed_rects(const std::vector<KeptInterface::Item>& bef
         for (; k < to; ++k) changed.push_back(before[k].rect);
     });
     // What a texture shows may change under the same commands: the canvas view where the
-    // engine rendered it, any other picture but the font atlas always.
-    for (const KeptInterface::Item& item : after)
-        if (item.texture != font_atlas) {
-            if (canvas && item.texture == canvas->texture)
-                changed.push_back(rect_intersection(item.rect, canvas->redrawn));
-            else
-                changed.push_back(item.rect);
-        }
+    // engine rendered it, any other picture but the font atlas and the fixed ones always.
+    for (const KeptInterface::Item& item : after) {
+        if (canvas && item.texture == canvas->texture)
+            changed.push_back(rect_intersection(item.rect, canvas->redrawn));
+        else if (item.texture != font_atlas && !item.fixed)
+            changed.push_back(item.rect);
+    }
     std::erase_if(changed, [](const PixelRect& r) { return r.empty(); });
     return joined_rects(disjoint_rects(changed, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)));
 }

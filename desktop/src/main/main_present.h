@@ -78,6 +78,7 @@ class KeptInterface {
         std::uint64_t key = 0;
         PixelRect rect;
         ImTextureID texture = nullptr;
+        bool fixed = false; // its texture keeps its pixels (ui::fixed_texture_made)
         // The renderer's state, texture and scissor: a changed command is compared with the
         // last frame's command of the same slot triangle by triangle, when it covers much.
         std::uint64_t slot = 0;

@@ -1,7 +1,8 @@
 // The kept picture of the window: every frame drawn only where it changed equals the same frame
 // drawn whole, pixel for pixel, through the action games' frames of play (a road driven to its
 // end, the rescue's balls, a figure traced, the cleaners wiping), and most of those frames are
-// drawn in part.
+// drawn in part. A picture that keeps its pixels is not drawn again until its commands change,
+// nor taken for another made later under its name.
 #include <gtest/gtest.h>
 #include <epoxy/gl.h>
 
@@ -11,6 +12,7 @@
 #include "app_fixture.h"
 #include "demo.h"
 #include "imgui_impl_opengl3.h"
+#include "kit.h"
 
 namespace {
 
@@ -164,6 +166,51 @@ TEST_F(KeptFrames, TheCleanersWipe) {
     cleaner::setup_answer(*app, true);
     ASSERT_TRUE(frames_while(240, [] { return true; }));
     EXPECT_GT(partial, compared / 2);
+}
+
+// One frame of 100 × 100 pixels: a square of the texture over (10, 10) – (50, 50).
+struct SquareFrame {
+    ImDrawList list{nullptr};
+    ImDrawData data;
+    explicit SquareFrame(std::uint32_t texture) {
+        const ImVec2 corners[4] = {{10, 10}, {50, 10}, {50, 50}, {10, 50}};
+        for (const ImVec2& p : corners) list.VtxBuffer.push_back({p, {0, 0}, IM_COL32_WHITE});
+        for (const ImDrawIdx i : {0, 1, 2, 0, 2, 3}) list.IdxBuffer.push_back(i);
+        ImDrawCmd cmd;
+        cmd.ClipRect = {0, 0, 100, 100};
+        cmd.TextureId = reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture));
+        cmd.ElemCount = 6;
+        list.CmdBuffer.push_back(cmd);
+        data.Valid = true;
+        data.DisplaySize = {100, 100};
+        data.FramebufferScale = {1, 1};
+        data.CmdLists.push_back(&list);
+        data.CmdListsCount = 1;
+    }
+    std::vector<main_::KeptInterface::Item> items() const { return main_::frame_items(data); }
+};
+
+TEST(KeptTextures, AFixedPictureIsDrawnAgainOnlyWhenItIsMadeAgain) {
+    constexpr std::uint32_t NAME = 4711;
+    const SquareFrame frame(NAME);
+    const auto changed = [](const auto& before, const auto& after) {
+        return !main_::changed_rects(before, after, nullptr, std::nullopt, 100, 100).empty();
+    };
+    // Any texture may have changed under the same commands.
+    const auto plain = frame.items();
+    EXPECT_TRUE(changed(plain, frame.items()));
+    ui::fixed_texture_made(NAME);
+    const auto fixed = frame.items();
+    EXPECT_TRUE(changed(plain, fixed));
+    EXPECT_FALSE(changed(fixed, frame.items()));
+    // Deleted, and another made under its name: fixed or not, it is drawn again.
+    ui::fixed_texture_deleted(NAME);
+    EXPECT_TRUE(changed(fixed, frame.items()));
+    ui::fixed_texture_made(NAME);
+    const auto again = frame.items();
+    EXPECT_TRUE(changed(fixed, again));
+    EXPECT_FALSE(changed(again, frame.items()));
+    ui::fixed_texture_deleted(NAME);
 }
 
 } // namespace

@@ -256,6 +256,7 @@ CardTexture& CardTexture::operator=(CardTexture&& o) noexcept {
 
 CardTexture::~CardTexture() {
     if (name_ == 0) return;
+    ui::fixed_texture_deleted(name_);
     if (ui::gl_current()) {
         const GLuint n = name_;
         glDeleteTextures(1, &n);
@@ -271,7 +272,10 @@ CardTexture texture_on_white(const RgbaImage& image) {
         for (int c = 0; c < 3; ++c) rgba[i + c] = static_cast<std::uint8_t>(std::min(255u, image.pixels[i + c] + (255u - a)));
         rgba[i + 3] = 255;
     }
-    return CardTexture(ui::new_rgba_texture(image.width, image.height, rgba.data()), image.width, image.height);
+    CardTexture card(ui::new_rgba_texture(image.width, image.height, rgba.data()), image.width, image.height);
+    // A card keeps its pixels until it is deleted.
+    if (card.name() != 0) ui::fixed_texture_made(card.name());
+    return card;
 }
 
 std::string seconds_label(std::uint32_t seconds) {
