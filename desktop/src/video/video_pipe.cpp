@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <fstream>
 #include <thread>
 
 #include "files.h"
@@ -20,6 +21,11 @@ std::expected<std::unique_ptr<PipeEncoder>, std::string>
 PipeEncoder::start(const std::string& program, const std::vector<std::string>& args) {
     int in[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return std::unexpected(files::system_text(errno));
+    // A raw frame is megabytes: through the default 64 KiB every frame would pass in over a
+    // hundred turns between writer and reader. The largest pipe any user may have takes it in
+    // a few; without it the pipe keeps its size.
+    int most = 0;
+    if (std::ifstream("/proc/sys/fs/pipe-max-size") >> most; most > 0) ::fcntl(in[1], F_SETPIPE_SZ, most);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
