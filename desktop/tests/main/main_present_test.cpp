@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -42,6 +43,7 @@ struct KeptFrames : AppFixture {
     std::optional<main_::KeptInterface> kept;
     double time = 0.0;
     int partial = 0, compared = 0;
+    std::int64_t drawn = 0; // pixels the kept picture drew in the last frame
 
     void SetUp() override {
         start(256);
@@ -81,6 +83,7 @@ struct KeptFrames : AppFixture {
         const main_::PresentStats& stats =
             kept->draw(*ImGui::GetDrawData(), kept_target->fbo, W, H, background, shown);
         partial += stats.whole ? 0 : 1;
+        drawn = stats.pixels;
         glBindFramebuffer(GL_FRAMEBUFFER, whole_target->fbo);
         glDisable(GL_SCISSOR_TEST);
         glViewport(0, 0, W, H);
@@ -108,6 +111,19 @@ struct KeptFrames : AppFixture {
     }
     action::ActionGame& a() { return *app->games.action; }
 };
+
+// The bars' icons are pictures that never change once uploaded: a screen at rest draws nothing
+// again, icons and all.
+TEST_F(KeptFrames, AScreenAtRestDrawsNothing) {
+    ASSERT_TRUE(frames_while(30, [] { return true; }));
+    {
+        ui::CurrentGui current(app->shell.gui.imgui);
+        const std::vector<main_::KeptInterface::Item> items = main_::frame_items(*ImGui::GetDrawData());
+        ASSERT_TRUE(std::ranges::any_of(items, [](const main_::KeptInterface::Item& i) { return i.fixed; }));
+    }
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(drawn, 0);
+}
 
 TEST_F(KeptFrames, ARoadDrivenToItsDialog) {
     games::start_game(*app, "teken_je_weg");
