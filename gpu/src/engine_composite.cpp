@@ -423,8 +423,6 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
                                                     : picture(current - 1);
             if (shader) ++current;
             const gpu::TextureView& target = picture(current - 1);
-            const std::pair<uint32_t, uint32_t> target_size =
-                &target == &out.view ? std::pair{out.width(), out.height()} : std::pair{cw, ch};
             gpu::BindGroup group;
             if (way[k] == Way::Stack) {
                 // The layers in bindings 2 on and their opacities in the record's opacity,
@@ -472,9 +470,9 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
             }
             gpu::RenderPass pass = enc.begin_render_pass({"layer", {{target, 0, 0, std::nullopt}}});
             if (whole) {
-                // The target's own size: "below" may be its one texel.
-                pass.set_scissor_rect(0, 0, std::min(cw, target_size.first),
-                                      std::min(ch, target_size.second));
+                // Within the group's output, which for "below" may be its one texel: a group
+                // drawn into it is that one pass, and every other picture has the canvas's size.
+                pass.set_scissor_rect(0, 0, std::min(cw, out.width()), std::min(ch, out.height()));
             } else if (rect.is_empty()) {
                 pass.set_scissor_rect(0, 0, 0, 0);
             } else {
