@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -33,7 +34,9 @@ void capture(logging::Level level, std::string_view target, std::string_view mes
 struct Room : ::testing::Test {
     FakeSystem system;
     const service::Info& info = service::test_service();
-    std::atomic<int> wakes{0};
+    // Shared with the connection threads, which outlive a dropped client: each thread holds its
+    // wake until its very end, so the fixture can wait for every thread before it goes away.
+    std::shared_ptr<std::atomic<int>> wakes = std::make_shared<std::atomic<int>>(0);
 
     Room() {
         system.set("DABO_LANG", "nl");
@@ -44,13 +47,20 @@ struct Room : ::testing::Test {
         warnings.clear();
     }
     ~Room() override {
+        // The clients are gone, so every thread has its close marker; one still tearing down its
+        // TLS connection must not reach a freed fixture or the process's exit.
+        const std::weak_ptr<std::atomic<int>> left = wakes;
+        wakes.reset();
+        for (const auto end = Clock::now() + 15s; !left.expired() && Clock::now() < end;)
+            std::this_thread::sleep_for(5ms);
+        EXPECT_TRUE(left.expired()) << "a connection thread is still running";
         logging::set_sink({});
         collab::set_test_route(std::nullopt);
         i18n::reset_for_test();
     }
 
     collab::RoomClient open(std::string name, std::optional<std::string> code = std::nullopt) {
-        return collab::connect(name, std::move(code), [this] { ++wakes; });
+        return collab::connect(name, std::move(code), [count = wakes] { ++*count; });
     }
 
     // Polls until an event satisfies `want`; the events before it are kept in `seen`.
@@ -131,7 +141,7 @@ TEST_F(Room, TwoPlayersMeetTalkAndLeave) {
     EXPECT_EQ(a.name, a_name);
     ASSERT_FALSE(a.room.empty());
     EXPECT_TRUE(a.is_host());
-    EXPECT_GT(wakes.load(), 0);
+    EXPECT_GT(wakes->load(), 0);
     auto b = in_room(b_name, a.room);
     EXPECT_EQ(b.room, a.room);
     ASSERT_EQ(b.players.size(), 2u);
