@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -198,14 +199,48 @@ struct Picture {
     }
 };
 
+// The whole screen as the X server holds it, also written to `png` for people to look at. Read
+// straight from the server: the checks poll it every 200 ms, and a screenshot program and a
+// PNG round trip per poll cost more than the program under test.
 std::optional<Picture> screenshot(const fs::path& png, const std::vector<std::string>& env) {
-    if (run({"import", "-window", "root", png.string()}, env) != 0) return std::nullopt;
-    std::ifstream in(png, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    auto decoded =
-        io::decode_png_rgba(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    if (!decoded) return std::nullopt;
-    return Picture{std::move(*decoded)};
+    std::string name;
+    for (const std::string& kv : env)
+        if (kv.starts_with("DISPLAY=")) name = kv.substr(8);
+    Display* d = XOpenDisplay(name.c_str());
+    if (!d) return std::nullopt;
+    const Window root = DefaultRootWindow(d);
+    XWindowAttributes attrs;
+    XImage* shot = XGetWindowAttributes(d, root, &attrs)
+                       ? XGetImage(d, root, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap)
+                       : nullptr;
+    std::optional<Picture> pic;
+    if (shot && shot->bits_per_pixel == 32) {
+        RgbaImage image;
+        image.width = static_cast<std::uint32_t>(shot->width);
+        image.height = static_cast<std::uint32_t>(shot->height);
+        image.pixels.resize(std::size_t{image.width} * image.height * 4);
+        const auto channel = [](unsigned long v, unsigned long mask) {
+            return static_cast<std::uint8_t>((v & mask) >> std::countr_zero(mask));
+        };
+        std::uint8_t* out = image.pixels.data();
+        for (int y = 0; y < shot->height; ++y)
+            for (int x = 0; x < shot->width; ++x, out += 4) {
+                const unsigned long v = shot->f.get_pixel(shot, x, y);
+                out[0] = channel(v, shot->red_mask);
+                out[1] = channel(v, shot->green_mask);
+                out[2] = channel(v, shot->blue_mask);
+                out[3] = 255;
+            }
+        pic = Picture{std::move(image)};
+    }
+    if (shot) shot->f.destroy_image(shot);
+    XCloseDisplay(d);
+    if (!pic) return std::nullopt;
+    const auto encoded = io::encode_png(pic->image.width, pic->image.height, pic->image.pixels, false);
+    if (!encoded) return std::nullopt;
+    std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(encoded->data()),
+                                                static_cast<std::streamsize>(encoded->size()));
+    return pic;
 }
 
 class XServer {
