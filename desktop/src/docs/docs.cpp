@@ -57,14 +57,10 @@ std::optional<fs::path> xdg_user_dir(std::string_view key_word, const std::optio
     return found;
 }
 
-namespace {
-
 bool is_dir(const fs::path& p) {
     std::error_code ec;
     return fs::is_directory(p, ec);
 }
-
-} // namespace
 
 fs::path docs_root() {
     const auto home = sys::home();

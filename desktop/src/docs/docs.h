@@ -37,6 +37,9 @@ struct DocEntry {
 std::optional<std::filesystem::path> xdg_user_dir(std::string_view key,
                                                   const std::optional<std::string>& home);
 
+// Whether the path is a folder; false when it cannot be read.
+bool is_dir(const std::filesystem::path& p);
+
 // The user's Documents folder (XDG user directories, else ~/Documenten or ~/Documents, else
 // the current folder) joined with "Dabo", created when missing. Always a path.
 std::filesystem::path docs_root();

@@ -32,11 +32,6 @@ ScopedFileDialog::Answer& in_window_dialog() {
     return dialog;
 }
 
-bool is_dir(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_directory(p, ec);
-}
-
 // A known folder of the user: the XDG entry, else the usual name in the home folder.
 std::optional<fs::path> known_folder(std::string_view key, const char* fallback) {
     const auto home = sys::home();

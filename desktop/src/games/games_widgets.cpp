@@ -3,9 +3,9 @@
 // a click is written into the owner's slot and acted on after the window is drawn.
 #include <algorithm>
 
+#include "games.h"
 #include "i18n.h"
 #include "kit.h"
-#include "main.h"
 #include "uitext.h"
 
 namespace games {

@@ -45,7 +45,7 @@ std::string_view explanation(LayerStyleKind kind) {
     }
 }
 
-void weak_label(std::string_view text) {
+void dim_body_text(std::string_view text) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + BODY_WIDTH);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
@@ -85,8 +85,8 @@ void style_dialog_body(LayerStyleKind& kind, std::uint64_t& size, bool& apply, b
     ImGui::BeginGroup();
     style_kind_choice(kind);
     style_size_choice(size);
-    weak_label(explanation(kind));
-    weak_label(i18n::tr_static(
+    dim_body_text(explanation(kind));
+    dim_body_text(i18n::tr_static(
         "De stijl komt op een eigen laag onder deze laag, zodat je hem nog kunt aanpassen of weggummen."));
     ImGui::Dummy(ImVec2(BODY_WIDTH, 6.0f));
     style_dialog_buttons(apply, cancel);

@@ -1,0 +1,56 @@
+#pragma once
+// The precompiled header of the desktop library and of the programs built on it: the standard
+// headers and every module header that the App record takes in, but not main.h itself. A change
+// to the App then recompiles only the sources that include main.h, not every source.
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "account.h"
+#include "anim.h"
+#include "bars.h"
+#include "brushpanel.h"
+#include "canvas.h"
+#include "collab.h"
+#include "colorpanel.h"
+#include "demo_state.h"
+#include "docs.h"
+#include "engine.h"
+#include "export.h"
+#include "extras.h"
+#include "games.h"
+#include "gpu.h"
+#include "lessons.h"
+#include "library.h"
+#include "logic.h"
+#include "main_action.h"
+#include "main_present.h"
+#include "pbn.h"
+#include "net.h"
+#include "pen.h"
+#include "quickmenu.h"
+#include "reference.h"
+#include "relax.h"
+#include "repeat.h"
+#include "syncui.h"
+#include "teacher.h"
+#include "social.h"
+#include "tablet_state.h"
+#include "together.h"
+#include "ui.h"
+#include "update.h"
+#include "zoom.h"
