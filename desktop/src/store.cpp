@@ -26,6 +26,7 @@ struct Cache {
     std::mutex lock;
     std::optional<Json> object; // empty until loaded
     fs::path folder;
+    bool in_memory = false; // no file behind the values
 };
 
 Cache& cache() {
@@ -100,6 +101,7 @@ void set(std::string_view key, Json value) {
     std::lock_guard guard(c.lock);
     Json& object = loaded(c);
     object[std::string(key)] = std::move(value);
+    if (c.in_memory) return;
     const std::string text = object.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (auto written = files::replace(c.folder / FILE_NAME, text); !written) {
         logger::warn(TARGET, "voorkeuren bewaren mislukt: " + files::system_text(written.error().error));
@@ -140,10 +142,18 @@ int level_or_default() {
     return n >= 4 ? 0 : n;
 }
 
+void keep_in_memory(Json start) {
+    Cache& c = cache();
+    std::lock_guard guard(c.lock);
+    c.object = start.is_object() ? std::move(start) : Json::object();
+    c.in_memory = true;
+}
+
 void reset_for_test() {
     Cache& c = cache();
     std::lock_guard guard(c.lock);
     c.object.reset();
+    c.in_memory = false;
 }
 
 } // namespace store

@@ -1,6 +1,7 @@
 #pragma once
 // The preferences: named JSON values in "dabo-voorkeuren.json" in the data folder, read once
-// and rewritten whole on every change. Process-wide and safe to use from any thread.
+// and rewritten whole on every change (unless kept in memory only). Process-wide and safe to
+// use from any thread.
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -35,6 +36,11 @@ std::string_view level_name();
 // The level for uses that know only the four teaching levels: none chosen gives 2, "Spelen"
 // (4) gives 0.
 int level_or_default();
+
+// From now on this process keeps its preferences in memory only, starting from `start` (an
+// object): the file is neither read nor written again, so a run of its own, such as a demo
+// recording, neither sees nor changes what the user stored.
+void keep_in_memory(Json start);
 
 // Forgets the loaded preferences so that the next call reads the file again (tests only).
 void reset_for_test();

@@ -85,6 +85,26 @@ TEST_F(Store, DamagedFileIsReadAsEmptyAndKeptAside) {
     }
 }
 
+// Preferences kept in memory start from what they are given, never from the file, and
+// leave the file as it was; a damaged file is not even moved aside.
+TEST_F(Store, KeptInMemoryNeitherReadsNorWritesTheFile) {
+    for (const std::string content : {R"({"niveau":1,"extra_tab":"spelen"})", "geen json"}) {
+        start_with(content);
+        store::keep_in_memory({{"app_language", "fr"}});
+        EXPECT_EQ(store::get_string("app_language"), "fr") << content;
+        EXPECT_EQ(store::level(), -1) << content;
+        EXPECT_TRUE(store::get("extra_tab").is_null()) << content;
+        store::set("extra_tab", "leren");
+        EXPECT_EQ(store::get_string("extra_tab"), "leren") << content;
+        EXPECT_EQ(read_file(file), content);
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"dabo-voorkeuren.json"}) << content;
+    }
+    store::keep_in_memory(store::Json::array({1}));
+    EXPECT_TRUE(store::get("app_language").is_null()) << "anything but an object starts empty";
+    store::set("niveau", 2);
+    EXPECT_EQ(store::level(), 2);
+}
+
 TEST_F(Store, FailedWriteKeepsTheValueAndTheOldFile) {
     start_with(R"({"niveau":1})");
     {

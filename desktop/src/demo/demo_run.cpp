@@ -11,6 +11,7 @@
 #include "lesson.h"
 #include "lessons.h"
 #include "main.h"
+#include "store.h"
 
 namespace demo {
 
@@ -106,6 +107,14 @@ std::expected<void, std::string> run(DemoArgs args) {
     float scale = args.scale;
     if (!(scale > 0.0f) || !std::isfinite(scale)) scale = static_cast<float>(args.height) / 720.0f;
     if (!(scale > 0.0f)) scale = 1.0f;
+
+    // The recording runs on preferences of its own, as on a new computer: what the user or an
+    // earlier recording stored (the extras used, the tab last open, a consent that adds a card)
+    // would move the widgets the pen travels to, and so the frames. Only the chosen language
+    // carries over. Nothing the run stores reaches the file.
+    store::Json own = store::Json::object();
+    if (store::Json language = store::get("app_language"); language.is_string()) own["app_language"] = std::move(language);
+    store::keep_in_memory(std::move(own));
 
     std::expected<void, std::string> result;
     {

@@ -248,4 +248,36 @@ TEST_F(DemoRuns, ALessonDemoOpensTheLessonAndStepsThroughIt) {
     EXPECT_EQ(timeline(tl, "[a['name'] for a in t['actions'] if a['what'] == 'klaar'][:2]"), "['stap 1', 'stap 2']");
 }
 
+// What earlier runs left in the preferences (the extras used, the tab last open, the AI consent
+// that adds a card) moves no widget the pen goes to, and a recording leaves them as they were:
+// the same lesson gives the same frames and timeline as on a new computer.
+TEST_F(DemoRuns, ALessonDemoDoesNotDependOnThePreferences) {
+    struct Recording {
+        std::string summary, timeline, frames;
+    };
+    const auto record = [](const fs::path& data, const std::string& name) {
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        const fs::path video = file(name + ".mp4"), tl = file(name + "-tijd.json");
+        const ToolRun r = run_tool(PROGRAM, {"--demo-lesson", "0", "--record", video.string(), "--size", "640x360",
+                                             "--timeline", tl.string(), "--pace", "0.2"});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const ToolRun frames = run_tool("/usr/bin/ffmpeg", {"-v", "error", "-i", video.string(), "-f", "framemd5", "-"});
+        return Recording{r.out, read_file(tl), frames.out};
+    };
+    const std::string data = ::getenv("XDG_DATA_HOME");
+    const fs::path fresh = folder / "data-nieuw", used = folder / "data-gebruikt";
+    const fs::path prefs = used / "Dabo" / "dabo-voorkeuren.json";
+    const std::string stored = R"({"ai_toestemming":true,"extra_tab":"spelen","extra_use_les":4,"extra_use_tips":2})";
+    fs::create_directories(prefs.parent_path());
+    write_file(prefs, stored);
+    const Recording first = record(fresh, "les-nieuw"), second = record(used, "les-gebruikt");
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    EXPECT_EQ(second.summary, first.summary);
+    EXPECT_EQ(second.timeline, first.timeline);
+    EXPECT_GT(first.frames.size(), 1000u);
+    EXPECT_TRUE(second.frames == first.frames) << "the decoded frames";
+    EXPECT_EQ(read_file(prefs), stored);
+    EXPECT_FALSE(fs::exists(fresh / "Dabo" / "dabo-voorkeuren.json")) << "nothing stored for a later run";
+}
+
 } // namespace
