@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
+#include <limits>
 #include <utility>
 
 #include "engine.h"
@@ -93,9 +93,7 @@ ImVec4 clip_for(const PixelRect& r, const RendererFrame& f) {
             f.off.y + y1 / f.scale.y};
 }
 
-struct TriangleBox {
-    float x0, y0, x1, y1;
-};
+using TriangleBox = KeptInterface::TriangleBox;
 TriangleBox triangle_box(const ImDrawList& list, const ImDrawCmd& cmd, std::size_t first, const RendererFrame& f) {
     const ImDrawIdx* idx = list.IdxBuffer.Data + first;
     TriangleBox b{INFINITY, INFINITY, -INFINITY, -INFINITY};
@@ -242,7 +240,11 @@ PixelRect canvas_redrawn_on_frame(const Engine& engine, float left, float top) {
     return {l + r.x0 - 1, t + r.y0 - 1, l + r.x1 + 1, t + r.y1 + 1};
 }
 
-std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) {
+namespace {
+
+// The frame's items; with `reach`, also where each command that draws (callbacks left out)
+// can put pixels, in drawing order, empty for one that puts none.
+std::vector<KeptInterface::Item> collect_items(const ImDrawData& data, std::vector<PixelRect>* reach) {
     const RendererFrame f(data);
     std::vector<KeptInterface::Item> items;
     // The renderer's state as the callbacks left it; it carries from one list to the next.
@@ -261,6 +263,7 @@ std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) {
                 continue;
             }
             const PixelRect s = scissor_of(cmd, f);
+            if (reach) reach->emplace_back();
             if (s.empty() || cmd.ElemCount == 0) continue;
             const ImDrawIdx* idx = list->IdxBuffer.Data + cmd.IdxOffset;
             ImDrawIdx lo = idx[0], hi = idx[0];
@@ -285,6 +288,7 @@ std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) {
                                 px(x1, f.off.x, f.scale.x, true), px(y1, f.off.y, f.scale.y, true)};
             const PixelRect rect = rect_intersection(box, s);
             if (rect.empty()) continue;
+            if (reach) reach->back() = rect;
             KeyMix m{state};
             m.add(reinterpret_cast<std::uintptr_t>(cmd.TextureId));
             // A fixed picture made anew under the name of a deleted one differs by its count.
@@ -323,6 +327,10 @@ std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) {
     return items;
 }
 
+} // namespace
+
+std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) { return collect_items(data, nullptr); }
+
 namespace {
 
 // Matches two sequences in order by key: their common start and end pair off as they are
@@ -338,17 +346,25 @@ void match_in_order(const Seq& before, const Seq& after, Gap&& on_gap) {
     while (head < common && before[head].key == after[head].key) ++head;
     while (tail < common - head && before[before.size() - 1 - tail].key == after[after.size() - 1 - tail].key) ++tail;
     const std::size_t before_end = before.size() - tail, after_end = after.size() - tail;
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> places;
-    for (std::size_t i = head; i < before_end; ++i) places[before[i].key].push_back(i);
-    std::unordered_map<std::uint64_t, std::size_t> cursor;
+    // The places of each key in `before`, sorted by key and then place, with a cursor per key
+    // (kept at the first entry of its run) that only moves forward: no node per key to make.
+    std::vector<std::pair<std::uint64_t, std::size_t>> places;
+    places.reserve(before_end - head);
+    for (std::size_t i = head; i < before_end; ++i) places.emplace_back(before[i].key, i);
+    std::sort(places.begin(), places.end());
+    std::vector<std::size_t> cursor(places.size());
+    for (std::size_t r = 0; r < places.size(); ++r) cursor[r] = r;
     std::vector<std::size_t> news;
     std::size_t i = head;
     for (std::size_t j = head; j < after_end; ++j) {
         std::optional<std::size_t> match;
-        if (const auto it = places.find(after[j].key); it != places.end()) {
-            std::size_t& c = cursor[after[j].key];
-            while (c < it->second.size() && it->second[c] < i) ++c;
-            if (c < it->second.size() && it->second[c] - i <= LOOK_AHEAD) match = it->second[c++];
+        const std::uint64_t key = after[j].key;
+        const auto run = std::lower_bound(places.begin(), places.end(), std::make_pair(key, std::size_t{0}));
+        if (run != places.end() && run->first == key) {
+            std::size_t& c = cursor[static_cast<std::size_t>(run - places.begin())];
+            while (c < places.size() && places[c].first == key && places[c].second < i) ++c;
+            if (c < places.size() && places[c].first == key && places[c].second - i <= LOOK_AHEAD)
+                match = places[c++].second;
         }
         if (!match) {
             news.push_back(j);
@@ -440,7 +456,8 @@ const PresentStats& KeptInterface::draw(const ImDrawData& data, std::uint32_t fr
                                         std::uint32_t height, const ImVec4& clear,
                                         const std::optional<CanvasShown>& canvas) {
     const RendererFrame f(data);
-    std::vector<Item> items = frame_items(data);
+    std::vector<PixelRect> reach;
+    std::vector<Item> items = collect_items(data, &reach);
     const bool same_frame = valid_ && framebuffer == framebuffer_ && width == width_ && height == height_ &&
                             data.DisplayPos.x == display_pos_.x && data.DisplayPos.y == display_pos_.y &&
                             data.FramebufferScale.x == scale_.x && data.FramebufferScale.y == scale_.y &&
@@ -484,95 +501,109 @@ const PresentStats& KeptInterface::draw(const ImDrawData& data, std::uint32_t fr
     }
     glDisable(GL_SCISSOR_TEST);
 
-    // Every list again with only the commands, clipped to each rectangle they reach, and only
-    // the triangles that reach it. The rectangles are disjoint, so each pixel is drawn by the
-    // same commands in the same order as in the whole frame.
-    const std::size_t lists = static_cast<std::size_t>(data.CmdLists.Size);
-    if (cmds_.size() < lists) cmds_.resize(lists);
-    if (idx_.size() < lists) idx_.resize(lists);
-    if (vtx_.size() < lists) vtx_.resize(lists);
+    // The rectangles one after another, each with the frame's commands that reach it, clipped
+    // to it, with only the triangles that reach it, and the callbacks in their places. The
+    // rectangles are disjoint, so each pixel is drawn by the same commands in the same order
+    // as in the whole frame. Consecutive commands of one texture and one clip in a rectangle
+    // are one draw, and all of it is one list: the renderer's cost is per draw and per list.
+    bool calls = false;
+    std::size_t most_vertices = 0;
+    for (const ImDrawList* list : data.CmdLists) {
+        most_vertices = std::max(most_vertices, static_cast<std::size_t>(list->VtxBuffer.Size));
+        for (const ImDrawCmd& cmd : list->CmdBuffer) calls = calls || cmd.UserCallback != nullptr;
+    }
+    if (stamp_.size() < most_vertices) {
+        stamp_.assign(most_vertices, 0);
+        place_.resize(most_vertices);
+        generation_ = 0;
+    }
+    cmds_.resize(0);
+    idx_.resize(0);
+    vtx_.resize(0);
+    // The triangles' boxes of each command, made when a rectangle first needs them.
+    box_first_.assign(reach.size(), NO_BOXES);
+    boxes_.clear();
+    for (std::size_t ri = 0; ri < rects.size(); ++ri) {
+        const PixelRect& r = rects[ri];
+        if (ri > 0 && calls) {
+            ImDrawCmd reset;
+            reset.UserCallback = ImDrawCallback_ResetRenderState;
+            cmds_.push_back(reset);
+        }
+        // The draw that the next command may join, and its clip.
+        int open = -1;
+        PixelRect open_clip;
+        std::size_t g = 0;
+        for (const ImDrawList* list : data.CmdLists) {
+            for (const ImDrawCmd& cmd : list->CmdBuffer) {
+                if (cmd.UserCallback) {
+                    cmds_.push_back(cmd);
+                    open = -1;
+                    continue;
+                }
+                const std::size_t c = g++;
+                if (rect_intersection(reach[c], r).empty()) continue;
+                const PixelRect in = rect_intersection(r, scissor_of(cmd, f));
+                if (box_first_[c] == NO_BOXES) {
+                    box_first_[c] = boxes_.size();
+                    for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3)
+                        boxes_.push_back(triangle_box(*list, cmd, cmd.IdxOffset + t, f));
+                }
+                const std::size_t triangles = cmd.ElemCount / 3;
+                const bool join = open >= 0 && cmds_[open].TextureId == cmd.TextureId && open_clip == in &&
+                                  static_cast<std::size_t>(vtx_.Size) - cmds_[open].VtxOffset + 3 * triangles <=
+                                      std::numeric_limits<ImDrawIdx>::max();
+                const auto first = static_cast<unsigned>(idx_.Size);
+                const auto base = join ? cmds_[open].VtxOffset : static_cast<unsigned>(vtx_.Size);
+                // Only the vertices the chosen triangles use, so that the renderer shades no others.
+                ++generation_;
+                for (std::size_t t = 0; t < triangles; ++t) {
+                    if (!triangle_touches(boxes_[box_first_[c] + t], in)) continue;
+                    for (unsigned k = 0; k < 3; ++k) {
+                        const std::uint32_t v = cmd.VtxOffset + list->IdxBuffer.Data[cmd.IdxOffset + 3 * t + k];
+                        if (stamp_[v] != generation_) {
+                            stamp_[v] = generation_;
+                            place_[v] = static_cast<std::uint32_t>(vtx_.Size) - base;
+                            vtx_.push_back(list->VtxBuffer.Data[v]);
+                        }
+                        idx_.push_back(static_cast<ImDrawIdx>(place_[v]));
+                    }
+                }
+                const auto added = static_cast<unsigned>(idx_.Size) - first;
+                if (added == 0) continue;
+                if (join) {
+                    cmds_[open].ElemCount += added;
+                    continue;
+                }
+                ImDrawCmd d = cmd;
+                d.ClipRect = clip_for(in, f);
+                d.VtxOffset = base;
+                d.IdxOffset = first;
+                d.ElemCount = added;
+                cmds_.push_back(d);
+                open = cmds_.Size - 1;
+                open_clip = in;
+            }
+        }
+    }
+    ImDrawList list(nullptr);
+    list.CmdBuffer.swap(cmds_);
+    list.IdxBuffer.swap(idx_);
+    list.VtxBuffer.swap(vtx_);
     ImDrawData part;
     part.Valid = true;
     part.DisplayPos = data.DisplayPos;
     part.DisplaySize = data.DisplaySize;
     part.FramebufferScale = data.FramebufferScale;
     part.OwnerViewport = data.OwnerViewport;
-    std::vector<std::size_t> swapped;
-    std::vector<TriangleBox> boxes;
-    std::vector<std::uint32_t> stamp, place;
-    std::uint32_t generation = 0;
-    for (std::size_t n = 0; n < lists; ++n) {
-        ImDrawList& list = *data.CmdLists[static_cast<int>(n)];
-        ImVector<ImDrawCmd>& cmds = cmds_[n];
-        ImVector<ImDrawIdx>& idx = idx_[n];
-        ImVector<ImDrawVert>& vtx = vtx_[n];
-        cmds.resize(0);
-        idx.resize(0);
-        vtx.resize(0);
-        bool draws = false, calls = false;
-        for (const ImDrawCmd& cmd : list.CmdBuffer) {
-            if (cmd.UserCallback) {
-                cmds.push_back(cmd);
-                calls = true;
-                continue;
-            }
-            const PixelRect s = scissor_of(cmd, f);
-            if (s.empty() || cmd.ElemCount == 0) continue;
-            boxes.clear();
-            for (const PixelRect& r : rects) {
-                const PixelRect in = rect_intersection(r, s);
-                if (in.empty()) continue;
-                if (boxes.empty())
-                    for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3)
-                        boxes.push_back(triangle_box(list, cmd, cmd.IdxOffset + t, f));
-                // Only the vertices the chosen triangles use, so that the renderer shades no
-                // others.
-                if (stamp.size() < static_cast<std::size_t>(list.VtxBuffer.Size)) {
-                    stamp.resize(static_cast<std::size_t>(list.VtxBuffer.Size), 0);
-                    place.resize(static_cast<std::size_t>(list.VtxBuffer.Size), 0);
-                }
-                ++generation;
-                const auto first = static_cast<unsigned>(idx.Size);
-                const auto base = static_cast<unsigned>(vtx.Size);
-                for (std::size_t t = 0; t < boxes.size(); ++t) {
-                    if (!triangle_touches(boxes[t], in)) continue;
-                    for (unsigned k = 0; k < 3; ++k) {
-                        const std::uint32_t v = cmd.VtxOffset + list.IdxBuffer.Data[cmd.IdxOffset + 3 * t + k];
-                        if (stamp[v] != generation) {
-                            stamp[v] = generation;
-                            place[v] = static_cast<std::uint32_t>(vtx.Size) - base;
-                            vtx.push_back(list.VtxBuffer.Data[v]);
-                        }
-                        idx.push_back(static_cast<ImDrawIdx>(place[v]));
-                    }
-                }
-                if (static_cast<unsigned>(idx.Size) == first) continue;
-                ImDrawCmd c = cmd;
-                c.ClipRect = clip_for(in, f);
-                c.VtxOffset = base;
-                c.IdxOffset = first;
-                c.ElemCount = static_cast<unsigned>(idx.Size) - first;
-                cmds.push_back(c);
-                draws = true;
-            }
-        }
-        if (!draws && !calls) continue;
-        list.CmdBuffer.swap(cmds);
-        list.IdxBuffer.swap(idx);
-        list.VtxBuffer.swap(vtx);
-        swapped.push_back(n);
-        part.CmdLists.push_back(&list);
-        part.TotalVtxCount += list.VtxBuffer.Size;
-        part.TotalIdxCount += list.IdxBuffer.Size;
-    }
-    part.CmdListsCount = part.CmdLists.Size;
-    if (!part.CmdLists.empty()) ImGui_ImplOpenGL3_RenderDrawData(&part);
-    for (const std::size_t n : swapped) {
-        ImDrawList& list = *data.CmdLists[static_cast<int>(n)];
-        list.CmdBuffer.swap(cmds_[n]);
-        list.IdxBuffer.swap(idx_[n]);
-        list.VtxBuffer.swap(vtx_[n]);
-    }
+    part.CmdLists.push_back(&list);
+    part.CmdListsCount = 1;
+    part.TotalVtxCount = list.VtxBuffer.Size;
+    part.TotalIdxCount = list.IdxBuffer.Size;
+    if (!list.IdxBuffer.empty()) ImGui_ImplOpenGL3_RenderDrawData(&part);
+    list.CmdBuffer.swap(cmds_);
+    list.IdxBuffer.swap(idx_);
+    list.VtxBuffer.swap(vtx_);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return stats_;
 }
