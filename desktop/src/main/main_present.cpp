@@ -339,6 +339,13 @@ namespace {
 // look-ahead, past the last match. Between two matches (and after the last), `on_gap(from,
 // to, news)` gets the unmatched elements of `before` [from, to) and those of `after` (their
 // indices, in order).
+// A key's cursor into its chain of places, for the matching below.
+constexpr std::size_t MATCH_FREE = SIZE_MAX, MATCH_PASSED = SIZE_MAX - 1;
+struct MatchSlot {
+    std::uint64_t key = 0;
+    std::size_t cursor = MATCH_FREE; // MATCH_FREE: the slot is free
+};
+
 template <class Seq, class Gap>
 void match_in_order(const Seq& before, const Seq& after, Gap&& on_gap) {
     const std::size_t common = std::min(before.size(), after.size());
@@ -346,25 +353,38 @@ void match_in_order(const Seq& before, const Seq& after, Gap&& on_gap) {
     while (head < common && before[head].key == after[head].key) ++head;
     while (tail < common - head && before[before.size() - 1 - tail].key == after[after.size() - 1 - tail].key) ++tail;
     const std::size_t before_end = before.size() - tail, after_end = after.size() - tail;
-    // The places of each key in `before`, sorted by key and then place, with a cursor per key
-    // (kept at the first entry of its run) that only moves forward: no node per key to make.
-    std::vector<std::pair<std::uint64_t, std::size_t>> places;
-    places.reserve(before_end - head);
-    for (std::size_t i = head; i < before_end; ++i) places.emplace_back(before[i].key, i);
-    std::sort(places.begin(), places.end());
-    std::vector<std::size_t> cursor(places.size());
-    for (std::size_t r = 0; r < places.size(); ++r) cursor[r] = r;
+    // The places of each key in `before` as a chain in order, and a table (open addressing) of
+    // each key's cursor into its chain, which only moves forward: no node per key to make.
+    const std::size_t count = before_end - head;
+    std::size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    std::vector<MatchSlot> table(size);
+    std::vector<std::size_t> next(count);
+    const auto slot_of = [&](std::uint64_t key) {
+        std::size_t h = static_cast<std::size_t>((key ^ (key >> 29)) * 0xBF58476D1CE4E5B9ULL) & (size - 1);
+        while (table[h].cursor != MATCH_FREE && table[h].key != key) h = (h + 1) & (size - 1);
+        return h;
+    };
+    for (std::size_t i = before_end; i-- > head;) {
+        MatchSlot& s = table[slot_of(before[i].key)];
+        next[i - head] = s.cursor;
+        s.key = before[i].key;
+        s.cursor = i;
+    }
     std::vector<std::size_t> news;
     std::size_t i = head;
     for (std::size_t j = head; j < after_end; ++j) {
         std::optional<std::size_t> match;
-        const std::uint64_t key = after[j].key;
-        const auto run = std::lower_bound(places.begin(), places.end(), std::make_pair(key, std::size_t{0}));
-        if (run != places.end() && run->first == key) {
-            std::size_t& c = cursor[static_cast<std::size_t>(run - places.begin())];
-            while (c < places.size() && places[c].first == key && places[c].second < i) ++c;
-            if (c < places.size() && places[c].first == key && places[c].second - i <= LOOK_AHEAD)
-                match = places[c++].second;
+        MatchSlot& s = table[slot_of(after[j].key)];
+        if (s.cursor != MATCH_FREE && s.cursor != MATCH_PASSED) {
+            std::size_t c = s.cursor;
+            while (c != MATCH_FREE && c < i) c = next[c - head];
+            // A key whose places are all passed keeps its slot, with no place left.
+            if (c != MATCH_FREE && c - i <= LOOK_AHEAD) {
+                match = c;
+                c = next[c - head];
+            }
+            s.cursor = c == MATCH_FREE ? MATCH_PASSED : c;
         }
         if (!match) {
             news.push_back(j);
