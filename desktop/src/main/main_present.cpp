@@ -526,12 +526,9 @@ const PresentStats& KeptInterface::draw(const ImDrawData& data, std::uint32_t fr
     // rectangles are disjoint, so each pixel is drawn by the same commands in the same order
     // as in the whole frame. Consecutive commands of one texture and one clip in a rectangle
     // are one draw, and all of it is one list: the renderer's cost is per draw and per list.
-    bool calls = false;
     std::size_t most_vertices = 0;
-    for (const ImDrawList* list : data.CmdLists) {
+    for (const ImDrawList* list : data.CmdLists)
         most_vertices = std::max(most_vertices, static_cast<std::size_t>(list->VtxBuffer.Size));
-        for (const ImDrawCmd& cmd : list->CmdBuffer) calls = calls || cmd.UserCallback != nullptr;
-    }
     if (stamp_.size() < most_vertices) {
         stamp_.assign(most_vertices, 0);
         place_.resize(most_vertices);
@@ -543,21 +540,38 @@ const PresentStats& KeptInterface::draw(const ImDrawData& data, std::uint32_t fr
     // The triangles' boxes of each command, made when a rectangle first needs them.
     box_first_.assign(reach.size(), NO_BOXES);
     boxes_.clear();
-    for (std::size_t ri = 0; ri < rects.size(); ++ri) {
-        const PixelRect& r = rects[ri];
-        if (ri > 0 && calls) {
+    // Whether the renderer's state is its own, as it sets it up at the start and on a reset.
+    // Callbacks set state that a reset sets back: those followed by a reset with nothing
+    // drawn in between are left out, with the reset.
+    bool own_state = true;
+    for (const PixelRect& r : rects) {
+        if (!own_state) {
             ImDrawCmd reset;
             reset.UserCallback = ImDrawCallback_ResetRenderState;
             cmds_.push_back(reset);
+            own_state = true;
         }
+        // Where the state was last the renderer's own, and whether anything was drawn since.
+        int own_at = cmds_.Size;
+        bool drawn = false;
         // The draw that the next command may join, and its clip.
         int open = -1;
         PixelRect open_clip;
         std::size_t g = 0;
         for (const ImDrawList* list : data.CmdLists) {
             for (const ImDrawCmd& cmd : list->CmdBuffer) {
+                if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
+                    if (drawn) cmds_.push_back(cmd);
+                    else cmds_.resize(own_at);
+                    own_state = true;
+                    own_at = cmds_.Size;
+                    drawn = false;
+                    open = -1;
+                    continue;
+                }
                 if (cmd.UserCallback) {
                     cmds_.push_back(cmd);
+                    own_state = false;
                     open = -1;
                     continue;
                 }
@@ -591,6 +605,7 @@ const PresentStats& KeptInterface::draw(const ImDrawData& data, std::uint32_t fr
                 }
                 const auto added = static_cast<unsigned>(idx_.Size) - first;
                 if (added == 0) continue;
+                drawn = true;
                 if (join) {
                     cmds_[open].ElemCount += added;
                     continue;

@@ -231,7 +231,8 @@ TEST(KeptTextures, AFixedPictureIsDrawnAgainOnlyWhenItIsMadeAgain) {
 
 // Draws of one texture and one clip in a changed rectangle become one, and every rectangle is
 // drawn after the others: a hand-made frame whose commands share a texture but not their clips,
-// change the blending without resetting it, and span two lists, drawn kept after a frame in
+// change the blending for one rectangle's square and without resetting it at the end, and span
+// two lists, drawn kept after a frame in
 // which two of its squares moved far apart, equals the same frame drawn whole.
 void additive_blend(const ImDrawList*, const ImDrawCmd*) { glBlendFunc(GL_ONE, GL_ONE); }
 
@@ -280,6 +281,10 @@ struct HandFrame {
         h.square(a, 0, 120, 1200, 140, IM_COL32(40, 40, 200, 120), all);
         ImDrawList& b = h.list();
         h.square(b, 0, 90, 1200, 170, IM_COL32(90, 90, 20, 100), all);
+        // Blending changed and reset around a square in only one of the rectangles.
+        h.call(b, additive_blend);
+        h.square(b, x, 95, x + 30, 165, IM_COL32(50, 50, 50, 50), all);
+        h.call(b, ImDrawCallback_ResetRenderState);
         h.call(b, additive_blend);
         // Left in force at the end of the frame: the next rectangle starts from the renderer's own
         // state, as the whole frame does.
