@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
+#include <limits>
 #include <utility>
 
 #include "engine.h"
@@ -93,9 +93,7 @@ ImVec4 clip_for(const PixelRect& r, const RendererFrame& f) {
             f.off.y + y1 / f.scale.y};
 }
 
-struct TriangleBox {
-    float x0, y0, x1, y1;
-};
+using TriangleBox = KeptInterface::TriangleBox;
 TriangleBox triangle_box(const ImDrawList& list, const ImDrawCmd& cmd, std::size_t first, const RendererFrame& f) {
     const ImDrawIdx* idx = list.IdxBuffer.Data + first;
     TriangleBox b{INFINITY, INFINITY, -INFINITY, -INFINITY};
@@ -242,7 +240,11 @@ PixelRect canvas_redrawn_on_frame(const Engine& engine, float left, float top) {
     return {l + r.x0 - 1, t + r.y0 - 1, l + r.x1 + 1, t + r.y1 + 1};
 }
 
-std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) {
+namespace {
+
+// The frame's items; with `reach`, also where each command that draws (callbacks left out)
+// can put pixels, in drawing order, empty for one that puts none.
+std::vector<KeptInterface::Item> collect_items(const ImDrawData& data, std::vector<PixelRect>* reach) {
     const RendererFrame f(data);
     std::vector<KeptInterface::Item> items;
     // The renderer's state as the callbacks left it; it carries from one list to the next.
@@ -261,6 +263,7 @@ std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) {
                 continue;
             }
             const PixelRect s = scissor_of(cmd, f);
+            if (reach) reach->emplace_back();
             if (s.empty() || cmd.ElemCount == 0) continue;
             const ImDrawIdx* idx = list->IdxBuffer.Data + cmd.IdxOffset;
             ImDrawIdx lo = idx[0], hi = idx[0];
@@ -285,6 +288,7 @@ std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) {
                                 px(x1, f.off.x, f.scale.x, true), px(y1, f.off.y, f.scale.y, true)};
             const PixelRect rect = rect_intersection(box, s);
             if (rect.empty()) continue;
+            if (reach) reach->back() = rect;
             KeyMix m{state};
             m.add(reinterpret_cast<std::uintptr_t>(cmd.TextureId));
             // A fixed picture made anew under the name of a deleted one differs by its count.
@@ -323,6 +327,10 @@ std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) {
     return items;
 }
 
+} // namespace
+
+std::vector<KeptInterface::Item> frame_items(const ImDrawData& data) { return collect_items(data, nullptr); }
+
 namespace {
 
 // Matches two sequences in order by key: their common start and end pair off as they are
@@ -331,6 +339,13 @@ namespace {
 // look-ahead, past the last match. Between two matches (and after the last), `on_gap(from,
 // to, news)` gets the unmatched elements of `before` [from, to) and those of `after` (their
 // indices, in order).
+// A key's cursor into its chain of places, for the matching below.
+constexpr std::size_t MATCH_FREE = SIZE_MAX, MATCH_PASSED = SIZE_MAX - 1;
+struct MatchSlot {
+    std::uint64_t key = 0;
+    std::size_t cursor = MATCH_FREE; // MATCH_FREE: the slot is free
+};
+
 template <class Seq, class Gap>
 void match_in_order(const Seq& before, const Seq& after, Gap&& on_gap) {
     const std::size_t common = std::min(before.size(), after.size());
@@ -338,17 +353,38 @@ void match_in_order(const Seq& before, const Seq& after, Gap&& on_gap) {
     while (head < common && before[head].key == after[head].key) ++head;
     while (tail < common - head && before[before.size() - 1 - tail].key == after[after.size() - 1 - tail].key) ++tail;
     const std::size_t before_end = before.size() - tail, after_end = after.size() - tail;
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> places;
-    for (std::size_t i = head; i < before_end; ++i) places[before[i].key].push_back(i);
-    std::unordered_map<std::uint64_t, std::size_t> cursor;
+    // The places of each key in `before` as a chain in order, and a table (open addressing) of
+    // each key's cursor into its chain, which only moves forward: no node per key to make.
+    const std::size_t count = before_end - head;
+    std::size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    std::vector<MatchSlot> table(size);
+    std::vector<std::size_t> next(count);
+    const auto slot_of = [&](std::uint64_t key) {
+        std::size_t h = static_cast<std::size_t>((key ^ (key >> 29)) * 0xBF58476D1CE4E5B9ULL) & (size - 1);
+        while (table[h].cursor != MATCH_FREE && table[h].key != key) h = (h + 1) & (size - 1);
+        return h;
+    };
+    for (std::size_t i = before_end; i-- > head;) {
+        MatchSlot& s = table[slot_of(before[i].key)];
+        next[i - head] = s.cursor;
+        s.key = before[i].key;
+        s.cursor = i;
+    }
     std::vector<std::size_t> news;
     std::size_t i = head;
     for (std::size_t j = head; j < after_end; ++j) {
         std::optional<std::size_t> match;
-        if (const auto it = places.find(after[j].key); it != places.end()) {
-            std::size_t& c = cursor[after[j].key];
-            while (c < it->second.size() && it->second[c] < i) ++c;
-            if (c < it->second.size() && it->second[c] - i <= LOOK_AHEAD) match = it->second[c++];
+        MatchSlot& s = table[slot_of(after[j].key)];
+        if (s.cursor != MATCH_FREE && s.cursor != MATCH_PASSED) {
+            std::size_t c = s.cursor;
+            while (c != MATCH_FREE && c < i) c = next[c - head];
+            // A key whose places are all passed keeps its slot, with no place left.
+            if (c != MATCH_FREE && c - i <= LOOK_AHEAD) {
+                match = c;
+                c = next[c - head];
+            }
+            s.cursor = c == MATCH_FREE ? MATCH_PASSED : c;
         }
         if (!match) {
             news.push_back(j);
@@ -440,7 +476,8 @@ const PresentStats& KeptInterface::draw(const ImDrawData& data, std::uint32_t fr
                                         std::uint32_t height, const ImVec4& clear,
                                         const std::optional<CanvasShown>& canvas) {
     const RendererFrame f(data);
-    std::vector<Item> items = frame_items(data);
+    std::vector<PixelRect> reach;
+    std::vector<Item> items = collect_items(data, &reach);
     const bool same_frame = valid_ && framebuffer == framebuffer_ && width == width_ && height == height_ &&
                             data.DisplayPos.x == display_pos_.x && data.DisplayPos.y == display_pos_.y &&
                             data.FramebufferScale.x == scale_.x && data.FramebufferScale.y == scale_.y &&
@@ -484,95 +521,124 @@ const PresentStats& KeptInterface::draw(const ImDrawData& data, std::uint32_t fr
     }
     glDisable(GL_SCISSOR_TEST);
 
-    // Every list again with only the commands, clipped to each rectangle they reach, and only
-    // the triangles that reach it. The rectangles are disjoint, so each pixel is drawn by the
-    // same commands in the same order as in the whole frame.
-    const std::size_t lists = static_cast<std::size_t>(data.CmdLists.Size);
-    if (cmds_.size() < lists) cmds_.resize(lists);
-    if (idx_.size() < lists) idx_.resize(lists);
-    if (vtx_.size() < lists) vtx_.resize(lists);
+    // The rectangles one after another, each with the frame's commands that reach it, clipped
+    // to it, with only the triangles that reach it, and the callbacks in their places. The
+    // rectangles are disjoint, so each pixel is drawn by the same commands in the same order
+    // as in the whole frame. Consecutive commands of one texture and one clip in a rectangle
+    // are one draw, and all of it is one list: the renderer's cost is per draw and per list.
+    std::size_t most_vertices = 0;
+    for (const ImDrawList* list : data.CmdLists)
+        most_vertices = std::max(most_vertices, static_cast<std::size_t>(list->VtxBuffer.Size));
+    if (stamp_.size() < most_vertices) {
+        stamp_.assign(most_vertices, 0);
+        place_.resize(most_vertices);
+        generation_ = 0;
+    }
+    cmds_.resize(0);
+    idx_.resize(0);
+    vtx_.resize(0);
+    // The triangles' boxes of each command, made when a rectangle first needs them.
+    box_first_.assign(reach.size(), NO_BOXES);
+    boxes_.clear();
+    // Whether the renderer's state is its own, as it sets it up at the start and on a reset.
+    // Callbacks set state that a reset sets back: those followed by a reset with nothing
+    // drawn in between are left out, with the reset.
+    bool own_state = true;
+    for (const PixelRect& r : rects) {
+        if (!own_state) {
+            ImDrawCmd reset;
+            reset.UserCallback = ImDrawCallback_ResetRenderState;
+            cmds_.push_back(reset);
+            own_state = true;
+        }
+        // Where the state was last the renderer's own, and whether anything was drawn since.
+        int own_at = cmds_.Size;
+        bool drawn = false;
+        // The draw that the next command may join, and its clip.
+        int open = -1;
+        PixelRect open_clip;
+        std::size_t g = 0;
+        for (const ImDrawList* list : data.CmdLists) {
+            for (const ImDrawCmd& cmd : list->CmdBuffer) {
+                if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
+                    if (drawn) cmds_.push_back(cmd);
+                    else cmds_.resize(own_at);
+                    own_state = true;
+                    own_at = cmds_.Size;
+                    drawn = false;
+                    open = -1;
+                    continue;
+                }
+                if (cmd.UserCallback) {
+                    cmds_.push_back(cmd);
+                    own_state = false;
+                    open = -1;
+                    continue;
+                }
+                const std::size_t c = g++;
+                if (rect_intersection(reach[c], r).empty()) continue;
+                const PixelRect in = rect_intersection(r, scissor_of(cmd, f));
+                if (box_first_[c] == NO_BOXES) {
+                    box_first_[c] = boxes_.size();
+                    for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3)
+                        boxes_.push_back(triangle_box(*list, cmd, cmd.IdxOffset + t, f));
+                }
+                const std::size_t triangles = cmd.ElemCount / 3;
+                const bool join = open >= 0 && cmds_[open].TextureId == cmd.TextureId && open_clip == in &&
+                                  static_cast<std::size_t>(vtx_.Size) - cmds_[open].VtxOffset + 3 * triangles <=
+                                      std::numeric_limits<ImDrawIdx>::max();
+                const auto first = static_cast<unsigned>(idx_.Size);
+                const auto base = join ? cmds_[open].VtxOffset : static_cast<unsigned>(vtx_.Size);
+                // Only the vertices the chosen triangles use, so that the renderer shades no others.
+                ++generation_;
+                for (std::size_t t = 0; t < triangles; ++t) {
+                    if (!triangle_touches(boxes_[box_first_[c] + t], in)) continue;
+                    for (unsigned k = 0; k < 3; ++k) {
+                        const std::uint32_t v = cmd.VtxOffset + list->IdxBuffer.Data[cmd.IdxOffset + 3 * t + k];
+                        if (stamp_[v] != generation_) {
+                            stamp_[v] = generation_;
+                            place_[v] = static_cast<std::uint32_t>(vtx_.Size) - base;
+                            vtx_.push_back(list->VtxBuffer.Data[v]);
+                        }
+                        idx_.push_back(static_cast<ImDrawIdx>(place_[v]));
+                    }
+                }
+                const auto added = static_cast<unsigned>(idx_.Size) - first;
+                if (added == 0) continue;
+                drawn = true;
+                if (join) {
+                    cmds_[open].ElemCount += added;
+                    continue;
+                }
+                ImDrawCmd d = cmd;
+                d.ClipRect = clip_for(in, f);
+                d.VtxOffset = base;
+                d.IdxOffset = first;
+                d.ElemCount = added;
+                cmds_.push_back(d);
+                open = cmds_.Size - 1;
+                open_clip = in;
+            }
+        }
+    }
+    ImDrawList list(nullptr);
+    list.CmdBuffer.swap(cmds_);
+    list.IdxBuffer.swap(idx_);
+    list.VtxBuffer.swap(vtx_);
     ImDrawData part;
     part.Valid = true;
     part.DisplayPos = data.DisplayPos;
     part.DisplaySize = data.DisplaySize;
     part.FramebufferScale = data.FramebufferScale;
     part.OwnerViewport = data.OwnerViewport;
-    std::vector<std::size_t> swapped;
-    std::vector<TriangleBox> boxes;
-    std::vector<std::uint32_t> stamp, place;
-    std::uint32_t generation = 0;
-    for (std::size_t n = 0; n < lists; ++n) {
-        ImDrawList& list = *data.CmdLists[static_cast<int>(n)];
-        ImVector<ImDrawCmd>& cmds = cmds_[n];
-        ImVector<ImDrawIdx>& idx = idx_[n];
-        ImVector<ImDrawVert>& vtx = vtx_[n];
-        cmds.resize(0);
-        idx.resize(0);
-        vtx.resize(0);
-        bool draws = false, calls = false;
-        for (const ImDrawCmd& cmd : list.CmdBuffer) {
-            if (cmd.UserCallback) {
-                cmds.push_back(cmd);
-                calls = true;
-                continue;
-            }
-            const PixelRect s = scissor_of(cmd, f);
-            if (s.empty() || cmd.ElemCount == 0) continue;
-            boxes.clear();
-            for (const PixelRect& r : rects) {
-                const PixelRect in = rect_intersection(r, s);
-                if (in.empty()) continue;
-                if (boxes.empty())
-                    for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3)
-                        boxes.push_back(triangle_box(list, cmd, cmd.IdxOffset + t, f));
-                // Only the vertices the chosen triangles use, so that the renderer shades no
-                // others.
-                if (stamp.size() < static_cast<std::size_t>(list.VtxBuffer.Size)) {
-                    stamp.resize(static_cast<std::size_t>(list.VtxBuffer.Size), 0);
-                    place.resize(static_cast<std::size_t>(list.VtxBuffer.Size), 0);
-                }
-                ++generation;
-                const auto first = static_cast<unsigned>(idx.Size);
-                const auto base = static_cast<unsigned>(vtx.Size);
-                for (std::size_t t = 0; t < boxes.size(); ++t) {
-                    if (!triangle_touches(boxes[t], in)) continue;
-                    for (unsigned k = 0; k < 3; ++k) {
-                        const std::uint32_t v = cmd.VtxOffset + list.IdxBuffer.Data[cmd.IdxOffset + 3 * t + k];
-                        if (stamp[v] != generation) {
-                            stamp[v] = generation;
-                            place[v] = static_cast<std::uint32_t>(vtx.Size) - base;
-                            vtx.push_back(list.VtxBuffer.Data[v]);
-                        }
-                        idx.push_back(static_cast<ImDrawIdx>(place[v]));
-                    }
-                }
-                if (static_cast<unsigned>(idx.Size) == first) continue;
-                ImDrawCmd c = cmd;
-                c.ClipRect = clip_for(in, f);
-                c.VtxOffset = base;
-                c.IdxOffset = first;
-                c.ElemCount = static_cast<unsigned>(idx.Size) - first;
-                cmds.push_back(c);
-                draws = true;
-            }
-        }
-        if (!draws && !calls) continue;
-        list.CmdBuffer.swap(cmds);
-        list.IdxBuffer.swap(idx);
-        list.VtxBuffer.swap(vtx);
-        swapped.push_back(n);
-        part.CmdLists.push_back(&list);
-        part.TotalVtxCount += list.VtxBuffer.Size;
-        part.TotalIdxCount += list.IdxBuffer.Size;
-    }
-    part.CmdListsCount = part.CmdLists.Size;
-    if (!part.CmdLists.empty()) ImGui_ImplOpenGL3_RenderDrawData(&part);
-    for (const std::size_t n : swapped) {
-        ImDrawList& list = *data.CmdLists[static_cast<int>(n)];
-        list.CmdBuffer.swap(cmds_[n]);
-        list.IdxBuffer.swap(idx_[n]);
-        list.VtxBuffer.swap(vtx_[n]);
-    }
+    part.CmdLists.push_back(&list);
+    part.CmdListsCount = 1;
+    part.TotalVtxCount = list.VtxBuffer.Size;
+    part.TotalIdxCount = list.IdxBuffer.Size;
+    if (!list.IdxBuffer.empty()) ImGui_ImplOpenGL3_RenderDrawData(&part);
+    list.CmdBuffer.swap(cmds_);
+    list.IdxBuffer.swap(idx_);
+    list.VtxBuffer.swap(vtx_);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return stats_;
 }

@@ -85,6 +85,11 @@ class KeptInterface {
         std::vector<Triangle> triangles;
     };
 
+    // A triangle's bounds in the renderer's pixels.
+    struct TriangleBox {
+        float x0, y0, x1, y1;
+    };
+
   private:
     void release();
     std::vector<Item> items_;
@@ -94,10 +99,16 @@ class KeptInterface {
     PresentStats stats_;
     // The own picture of `present`.
     std::uint32_t texture_ = 0, fbo_ = 0, own_width_ = 0, own_height_ = 0;
-    // The filtered command, index and vertex buffers of the partial draw, kept for their memory.
-    std::vector<ImVector<ImDrawCmd>> cmds_;
-    std::vector<ImVector<ImDrawIdx>> idx_;
-    std::vector<ImVector<ImDrawVert>> vtx_;
+    // The command, index and vertex buffers of the partial draw, the triangles' boxes, and
+    // which vertices a draw took already, kept for their memory.
+    static constexpr std::size_t NO_BOXES = SIZE_MAX;
+    ImVector<ImDrawCmd> cmds_;
+    ImVector<ImDrawIdx> idx_;
+    ImVector<ImDrawVert> vtx_;
+    std::vector<std::size_t> box_first_;
+    std::vector<TriangleBox> boxes_;
+    std::vector<std::uint32_t> stamp_, place_;
+    std::uint32_t generation_ = 0;
 };
 
 // The items of a frame's draw data in drawing order (commands that draw nothing left out), and

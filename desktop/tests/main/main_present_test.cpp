@@ -229,4 +229,104 @@ TEST(KeptTextures, AFixedPictureIsDrawnAgainOnlyWhenItIsMadeAgain) {
     ui::fixed_texture_deleted(NAME);
 }
 
+// Draws of one texture and one clip in a changed rectangle become one, and every rectangle is
+// drawn after the others: a hand-made frame whose commands share a texture but not their clips,
+// change the blending for one rectangle's square and without resetting it at the end, and span
+// two lists, drawn kept after a frame in
+// which two of its squares moved far apart, equals the same frame drawn whole.
+void additive_blend(const ImDrawList*, const ImDrawCmd*) { glBlendFunc(GL_ONE, GL_ONE); }
+
+struct HandFrame {
+    std::vector<std::unique_ptr<ImDrawList>> lists;
+    ImDrawData data;
+    ImTextureID texture;
+    explicit HandFrame(GLuint white) : texture(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(white))) {
+        data.Valid = true;
+        data.DisplaySize = {static_cast<float>(W), static_cast<float>(H)};
+        data.FramebufferScale = {1, 1};
+    }
+    ImDrawList& list() {
+        lists.push_back(std::make_unique<ImDrawList>(nullptr));
+        data.CmdLists.push_back(lists.back().get());
+        data.CmdListsCount = data.CmdLists.Size;
+        return *lists.back();
+    }
+    // A square of colour `c` over [x0, x1) × [y0, y1), clipped to `clip`.
+    void square(ImDrawList& l, float x0, float y0, float x1, float y1, ImU32 c, ImVec4 clip) {
+        const auto base = static_cast<ImDrawIdx>(l.VtxBuffer.Size);
+        for (const ImVec2& p : {ImVec2(x0, y0), ImVec2(x1, y0), ImVec2(x1, y1), ImVec2(x0, y1)})
+            l.VtxBuffer.push_back({p, {0, 0}, c});
+        ImDrawCmd cmd;
+        cmd.ClipRect = clip;
+        cmd.TextureId = texture;
+        cmd.IdxOffset = static_cast<unsigned>(l.IdxBuffer.Size);
+        cmd.ElemCount = 6;
+        for (const int i : {0, 1, 2, 0, 2, 3}) l.IdxBuffer.push_back(static_cast<ImDrawIdx>(base + i));
+        l.CmdBuffer.push_back(cmd);
+    }
+    void call(ImDrawList& l, ImDrawCallback f) {
+        ImDrawCmd cmd;
+        cmd.UserCallback = f;
+        l.CmdBuffer.push_back(cmd);
+    }
+    // The frame with the moving squares at `x` and `x + 500`.
+    static void make(HandFrame& h, float x) {
+        const ImVec4 all(0, 0, static_cast<float>(W), static_cast<float>(H));
+        ImDrawList& a = h.list();
+        h.square(a, 0, 0, 1200, 800, IM_COL32(30, 60, 90, 255), all);
+        for (const float at : {x, x + 500.0f}) h.square(a, at, 100, at + 60, 160, IM_COL32(200, 40, 40, 160), all);
+        // A wide band under a clip narrower than the squares' rectangles: joined with them under
+        // their clip it would spill.
+        h.square(a, 0, 110, 1200, 150, IM_COL32(40, 200, 40, 120), ImVec4(0, 0, 1200, 130));
+        h.square(a, 0, 120, 1200, 140, IM_COL32(40, 40, 200, 120), all);
+        ImDrawList& b = h.list();
+        h.square(b, 0, 90, 1200, 170, IM_COL32(90, 90, 20, 100), all);
+        // Blending changed and reset around a square in only one of the rectangles.
+        h.call(b, additive_blend);
+        h.square(b, x, 95, x + 30, 165, IM_COL32(50, 50, 50, 50), all);
+        h.call(b, ImDrawCallback_ResetRenderState);
+        h.call(b, additive_blend);
+        // Left in force at the end of the frame: the next rectangle starts from the renderer's own
+        // state, as the whole frame does.
+        h.square(b, 0, 125, 1200, 135, IM_COL32(60, 0, 60, 60), all);
+    }
+};
+
+TEST_F(KeptFrames, JoinedDrawsKeepEachCommandsClipAndState) {
+    // One frame of the window readies the renderer.
+    ASSERT_TRUE(frame());
+    GLuint white = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &white);
+    glTextureStorage2D(white, 1, GL_RGBA8, 1, 1);
+    const std::uint8_t px[4] = {255, 255, 255, 255};
+    glTextureSubImage2D(white, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    // Its pixels stay, so only the squares that moved are drawn again.
+    ui::fixed_texture_made(white);
+    {
+        ui::CurrentGui current(app->shell.gui.imgui);
+        const ImVec4 background(0.08f, 0.08f, 0.09f, 1.0f);
+        kept.emplace();
+        HandFrame first(white), second(white);
+        HandFrame::make(first, 100.0f);
+        HandFrame::make(second, 140.0f);
+        kept->draw(first.data, kept_target->fbo, W, H, background, std::nullopt);
+        const main_::PresentStats& stats = kept->draw(second.data, kept_target->fbo, W, H, background, std::nullopt);
+        EXPECT_FALSE(stats.whole);
+        EXPECT_GE(stats.redrawn.size(), 2u);
+        glBindFramebuffer(GL_FRAMEBUFFER, whole_target->fbo);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, W, H);
+        glClearColor(background.x, background.y, background.z, background.w);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(&second.data);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    ui::fixed_texture_deleted(white);
+    glDeleteTextures(1, &white);
+    const std::vector<std::uint8_t> a = kept_target->pixels(), b = whole_target->pixels();
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < a.size(); i += 4) differing += std::memcmp(&a[i], &b[i], 4) != 0 ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
+}
+
 } // namespace
