@@ -1782,7 +1782,7 @@ void copy_round_to_score_screen(bool master) {
     // Where the set-up's "Start", the hand-over's "Start!", the example card and the bar's
     // "Klaar!" lie in the classic layout.
     constexpr int COPY_START_X = 878, COPY_START_Y = 753, COPY_TURN_X = 840, COPY_TURN_Y = 502;
-    constexpr int COPY_CARD_X0 = 850, COPY_CARD_Y0 = 150, COPY_CARD_X1 = 1060, COPY_CARD_Y1 = 290;
+    constexpr int COPY_CARD_X0 = 860, COPY_CARD_Y0 = 60, COPY_CARD_X1 = 1066, COPY_CARD_Y1 = 275;
     constexpr int COPY_DONE_X = 284, COPY_DONE_Y = 838;
     TempDir dir;
     Started app(dir, R"({"classic_ui":true})");
@@ -1807,9 +1807,14 @@ void copy_round_to_score_screen(bool master) {
     ASSERT_TRUE(step("here at this computer", 638, 415, true, (prefix + "start.png").c_str()));
     ASSERT_TRUE(step("start", COPY_START_X, COPY_START_Y, true, (prefix + "klaar.png").c_str()));
     ASSERT_TRUE(step("start the turn", COPY_TURN_X, COPY_TURN_Y, false, nullptr));
-    // The example card at the top right of the canvas: the picture's coloured areas and lines.
-    const auto coloured = [](Pixel c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60; };
-    ASSERT_TRUE(app.settles([&] { return app.count(COPY_CARD_X0, COPY_CARD_Y0, COPY_CARD_X1, COPY_CARD_Y1, coloured) > 500; }, 40s));
+    // The example card at the top right of the canvas: the picture's coloured areas and its dark
+    // lines, over the whole card, as the picture is chosen at random and some keep their colour
+    // in one part (the mushroom's cap is its only strong colour).
+    const auto drawn = [](Pixel c) {
+        return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60 || std::max({c.r, c.g, c.b}) < 90;
+    };
+    ASSERT_TRUE(app.settles([&] { return app.count(COPY_CARD_X0, COPY_CARD_Y0, COPY_CARD_X1, COPY_CARD_Y1, drawn) > 1000; }, 40s))
+        << "no example card";
     EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 420), std::to_string(app.wy + 400)}));
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
