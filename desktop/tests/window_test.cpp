@@ -2075,12 +2075,16 @@ TEST(Window, TeacherDemonstrationPaintsItsLeraarLayer) {
     TempDir dir;
     Started app(dir, R"({"teacher_tempo":2,"teacher_voice":"uit"})");
     ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
-    const auto shows = [&](const char* what, int x, int y, const std::function<bool()>& holds, const char* shot) {
+    // A control is tapped again when nothing showed; `once` is for a tap that may have been taken
+    // although its result is slow to show (a second tap on the canvas would paint on the user's
+    // layer once the teacher has had his).
+    const auto shows = [&](const char* what, int x, int y, const std::function<bool()>& holds, const char* shot,
+                           bool once = false) {
         SCOPED_TRACE(what);
         bool shown = false;
-        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        for (int attempt = 0; attempt < (once ? 1 : 3) && !shown; ++attempt) {
             EXPECT_TRUE(app.tap(x, y));
-            shown = app.settles(holds, 8s);
+            shown = app.settles(holds, once ? 40s : 8s);
         }
         if (shot) app.keep(shot);
         return shown;
@@ -2097,7 +2101,7 @@ TEST(Window, TeacherDemonstrationPaintsItsLeraarLayer) {
     const auto ink = [](Pixel c) { return c.r + c.g + c.b < 3 * 140; };
     const Region drawn[] = {{"hatching", 600, 330, 800, 570, ink, 2500},
                             {"bubble", 540, 700, 900, 880, [](Pixel c) { return near(c, 0xEAE7E0, 6); }, 20000}};
-    ASSERT_TRUE(shows("the canvas", 700, 450, [&] { return all_hold(app, drawn); }, "leraar-voorbeeld.png"))
+    ASSERT_TRUE(shows("the canvas", 700, 450, [&] { return all_hold(app, drawn); }, "leraar-voorbeeld.png", true))
         << counted(app, drawn);
 
     ask_to_close(app.display, *app.window);
