@@ -59,7 +59,17 @@ struct Pairing : ::testing::Test {
         syncui::set_poll_interval_for_test(std::chrono::milliseconds(100));
         use(a);
     }
+    // The giving jobs poll the service on threads of their own; they are ended before the
+    // fixture takes the environment, the settings and the folders away from under them.
+    std::vector<std::pair<std::thread, syncui::Shared>> givers;
     ~Pairing() override {
+        for (auto& [thread, state] : givers) {
+            {
+                std::lock_guard guard(state->lock);
+                state->finished = true;
+            }
+            thread.join();
+        }
         syncui::set_poll_interval_for_test(std::chrono::milliseconds(2000));
         sync_::forget_loaded_state();
         store::reset_for_test();
@@ -84,7 +94,7 @@ struct Pairing : ::testing::Test {
     // goes along, is ready).
     syncui::Shared give(std::optional<fs::path> folder) {
         auto state = std::make_shared<sync_::TransferState>();
-        std::thread(syncui::pairing_job, folder, state).detach();
+        givers.emplace_back(std::thread(syncui::pairing_job, folder, state), state);
         EXPECT_TRUE(wait_for([&] { return !state->view().code.empty() || state->view().finished; }));
         if (folder) {
             EXPECT_TRUE(wait_for([&] { return state->view().text == "✓ De tekening staat klaar."; }, 600))
