@@ -307,7 +307,7 @@ std::expected<void, std::string> run(const ShotArgs& args) {
         // A showcase picture never asks the first start's language question.
         app.tool.screens.language_dialog_shown = true;
         ui::set_dark(args.dark);
-        ui::install_fonts(app.shell.gui);
+        ui::apply_style(app.shell.gui);
         app.demo.anchors = std::make_shared<demo::DemoAnchors>();
         app.demo.scroll = args.scroll;
         app.save_settings(*work);

@@ -132,7 +132,7 @@ std::expected<void, std::string> run(DemoArgs args) {
         // A recording never asks the first start's language question.
         tool.screens.language_dialog_shown = true;
         ui::set_dark(args.dark);
-        ui::install_fonts(app.shell.gui);
+        ui::apply_style(app.shell.gui);
         app.demo.anchors = std::make_shared<DemoAnchors>();
 
         // The work folder goes once the App, which may still write into it, is gone.

@@ -310,6 +310,9 @@ void add_font(FontDefinitions& defs, const std::string& name, std::span<const un
 FontDefinitions program_fonts();
 // Installs the fonts and the style of the current theme (`is_dark`) into the context.
 void install_fonts(GuiContext& context);
+// Only the style of the current theme: the atlas does not depend on the theme, and building it
+// again costs about half a second.
+void apply_style(GuiContext& context);
 // The same for a window that should show its first frame soon: an atlas of what a first frame
 // shows (the Latin, Greek and Cyrillic letters and the common punctuation), built on a thread
 // while the window and the canvas are made, and the whole one built on a thread of its own.

@@ -466,6 +466,13 @@ struct FontJob {
     }
 };
 
+void apply_style(GuiContext& context) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(context.imgui);
+    ImGui::GetStyle() = style_for(is_dark());
+    if (previous) ImGui::SetCurrentContext(previous);
+}
+
 void install_fonts(GuiContext& context) {
     // A background atlas still on its way would replace this one.
     context.font_job.reset();
@@ -474,17 +481,14 @@ void install_fonts(GuiContext& context) {
     ImGui::SetCurrentContext(context.imgui);
     ImGuiIO& io = ImGui::GetIO();
     io.FontDefault = build_atlas(io.Fonts, GLYPH_RANGES, false);
-    ImGui::GetStyle() = style_for(is_dark());
     if (previous) ImGui::SetCurrentContext(previous);
+    apply_style(context);
 }
 
 void install_fonts_in_background(GuiContext& context) {
     context.font_job.reset();
     context.first_font_job.reset();
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    ImGui::SetCurrentContext(context.imgui);
-    ImGui::GetStyle() = style_for(is_dark());
-    if (previous) ImGui::SetCurrentContext(previous);
+    apply_style(context);
 
     // Two atlases of their own, each built on a thread: nothing of the toolkit's context is
     // touched until they are adopted between frames.

@@ -8,7 +8,6 @@
 #include "docs.h"
 #include "ai.h"
 #include "i18n.h"
-#include "imgui_impl_opengl3.h"
 #include "io.h"
 #include "logger.h"
 #include "main.h"
@@ -120,17 +119,9 @@ App::~App() {
 void App::set_dark_mode(bool on) {
     tool.dark_ui = on;
     ui::set_dark(on);
-    ui::install_fonts(shell.gui);
-    if (shell.window && shell.window->gui_backends) {
-        // The atlas was built anew; the renderer uploads it again and keeps its shaders.
-        ImGuiContext* previous = ImGui::GetCurrentContext();
-        ImGui::SetCurrentContext(shell.gui.imgui);
-        ImGui_ImplOpenGL3_DestroyFontsTexture();
-        ImGui_ImplOpenGL3_CreateFontsTexture();
-        ImGui::SetCurrentContext(previous);
-        // The new atlas may take the old one's texture name: the kept picture is drawn anew.
-        if (shell.window->kept) shell.window->kept->forget();
-    }
+    ui::apply_style(shell.gui);
+    // Every colour changes: the kept picture is drawn anew.
+    if (shell.window && shell.window->kept) shell.window->kept->forget();
 }
 
 std::expected<void, std::string> App::save_document() {
