@@ -20,10 +20,12 @@ namespace bench_games {
 inline std::vector<float> long_road(float w, float h) {
     const action::RoadLevel l = action::road_levels()[1];
     std::vector<float> pts;
-    const float x0 = l.start_b.x * w, y0 = l.start_b.y * h, x1 = (l.finish_a.x + 0.01f) * w, y1 = l.finish_a.y * h;
+    const float x0 = l.start_b.x * w, y0 = l.start_b.y * h, x1 = (l.finish_a.x + 0.01f) * w,
+                y1 = l.finish_a.y * h;
     for (int k = 0; k <= 300; ++k) {
         const float f = static_cast<float>(k) / 300.0f;
-        pts.insert(pts.end(), {x0 + (x1 - x0) * f, y0 + (y1 - y0) * f + 3.0f * std::sin(static_cast<float>(k))});
+        pts.insert(pts.end(),
+                   {x0 + (x1 - x0) * f, y0 + (y1 - y0) * f + 3.0f * std::sin(static_cast<float>(k))});
     }
     return pts;
 }
@@ -72,7 +74,8 @@ inline Play rescue() {
 inline Play one_line() {
     auto angle = std::make_shared<float>(0.0f);
     const auto centre = [](main_::App& app) {
-        return std::pair{app.shell.window->canvas_view_width * 0.5f, app.shell.window->canvas_view_height * 0.5f};
+        return std::pair{app.shell.window->canvas_view_width * 0.5f,
+                         app.shell.window->canvas_view_height * 0.5f};
     };
     return {"een_lijn",
             [centre](main_::App& app) {
@@ -83,7 +86,8 @@ inline Play one_line() {
             [centre, angle](main_::App& app) {
                 const auto [cx, cy] = centre(app);
                 *angle += 0.05f;
-                app.continue_stroke(cx + 250.0f * std::cos(*angle), cy + 250.0f * std::sin(*angle), 1.0f, 0.0f, 0.0f);
+                app.continue_stroke(cx + 250.0f * std::cos(*angle), cy + 250.0f * std::sin(*angle), 1.0f,
+                                    0.0f, 0.0f);
             },
             [](main_::App& app) { app.finish_stroke(true); }};
 }

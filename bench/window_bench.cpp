@@ -42,7 +42,8 @@ struct WindowFrame {
     main_::EventLoop loop;
     // The games' clock goes on by one frame of a 60 Hz screen per frame, as in play on a screen
     // that shows every frame: each frame has the game's changes of a frame.
-    std::shared_ptr<main_::Clock::time_point> clock = std::make_shared<main_::Clock::time_point>(Clock::now());
+    std::shared_ptr<main_::Clock::time_point> clock =
+        std::make_shared<main_::Clock::time_point>(Clock::now());
 
     WindowFrame() {
         root = fs::temp_directory_path() / ("brimlet_bench_window_" + std::to_string(getpid()));
@@ -57,7 +58,8 @@ struct WindowFrame {
         if (!app->shell.window || !app->shell.window->window) return;
         SDL_SetWindowSize(app->shell.window->window, 1600, 1000);
         // The window takes its size, and the first frames lay it out.
-        for (int i = 0; i < 10; ++i) frame();
+        for (int i = 0; i < 10; ++i)
+            frame();
     }
     ~WindowFrame() {
         app->close_window();
@@ -67,7 +69,8 @@ struct WindowFrame {
     bool start(const bench_games::Play& game) {
         if (!app->shell.window || !app->shell.window->window) return false;
         games::start_game(*app, game.game);
-        for (int i = 0; i < 3; ++i) frame();
+        for (int i = 0; i < 3; ++i)
+            frame();
         game.setup(*app);
         const main_::WindowState& ws = *app->shell.window;
         return ws.surface_width == 1600 && ws.surface_height == 1000 && app->open_doc() &&
@@ -76,7 +79,8 @@ struct WindowFrame {
     void frame() {
         *clock += std::chrono::microseconds(16667);
         SDL_Event e;
-        while (SDL_PollEvent(&e)) app->window_event(loop, e);
+        while (SDL_PollEvent(&e))
+            app->window_event(loop, e);
         app->redraw();
         glFinish();
     }
@@ -97,13 +101,16 @@ void play(benchmark::State& state, const bench_games::Play& game) {
     ws.presents_rects = state.range(0) != 0 && chosen;
     state.counters["presents_rects"] = ws.presents_rects ? 1 : 0;
     std::vector<double> total_ms;
-    std::vector<std::int64_t> pixels;
+    std::vector<std::int64_t> pixels, copies;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         game.frame(*f.app);
         f.frame();
         total_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         pixels.push_back(ws.kept ? ws.kept->stats().pixels : 0);
+        copies.push_back(
+            ws.kept ? static_cast<std::int64_t>(main_::window_copy_rects(ws.kept->stats().redrawn).size())
+                    : 0);
     }
     ws.presents_rects = chosen;
     game.end(*f.app);
@@ -112,12 +119,22 @@ void play(benchmark::State& state, const bench_games::Play& game) {
     state.counters["p90_ms"] = total_ms[total_ms.size() * 9 / 10];
     std::sort(pixels.begin(), pixels.end());
     state.counters["drawn_px"] = static_cast<double>(pixels[pixels.size() / 2]);
+    std::sort(copies.begin(), copies.end());
+    state.counters["copies"] = static_cast<double>(copies[copies.size() / 2]);
 }
 
-void BM_WindowRoad(benchmark::State& state) { play(state, bench_games::road()); }
-void BM_WindowRescue(benchmark::State& state) { play(state, bench_games::rescue()); }
-void BM_WindowOneLine(benchmark::State& state) { play(state, bench_games::one_line()); }
-void BM_WindowCleaner(benchmark::State& state) { play(state, bench_games::cleaner()); }
+void BM_WindowRoad(benchmark::State& state) {
+    play(state, bench_games::road());
+}
+void BM_WindowRescue(benchmark::State& state) {
+    play(state, bench_games::rescue());
+}
+void BM_WindowOneLine(benchmark::State& state) {
+    play(state, bench_games::one_line());
+}
+void BM_WindowCleaner(benchmark::State& state) {
+    play(state, bench_games::cleaner());
+}
 BENCHMARK(BM_WindowRoad)->Unit(benchmark::kMillisecond)->Iterations(300)->Arg(0)->Arg(1);
 BENCHMARK(BM_WindowRescue)->Unit(benchmark::kMillisecond)->Iterations(300)->Arg(0)->Arg(1);
 BENCHMARK(BM_WindowOneLine)->Unit(benchmark::kMillisecond)->Iterations(300)->Arg(0)->Arg(1);

@@ -756,6 +756,27 @@ TEST(Window, AnUncoveredWindowShowsItsPictureAgain) {
         << differing(*before, *app.pic) << " pixels differ from the picture before";
 }
 
+// A window made smaller and then larger than it started shows its picture over all of it at
+// each size: nothing at its edges is left unpainted (the X server's black).
+TEST(Window, AResizedWindowIsPaintedWhole) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    ASSERT_TRUE(start_on_paper(app)) << "no paper";
+    // The larger size still fits the screen beside the window's place.
+    for (const auto& [w, h] : {std::pair{1000, 640}, std::pair{1480, 930}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        XResizeWindow(app.display, *app.window, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XSync(app.display, False);
+        const auto black = [](Pixel c) { return c.r == 0 && c.g == 0 && c.b == 0; };
+        const auto edges = [&] { return app.count(0, h - 4, w, h, black) + app.count(w - 4, 0, w, h, black); };
+        EXPECT_TRUE(app.settles([&] { return edges() == 0; })) << edges() << " black pixels at the edges";
+        if (wait_for(app.program, 100ms)) {
+            app.program = -1;
+            FAIL() << "the program ended";
+        }
+    }
+}
+
 // The touch layout, the default, shows its three bars: the navigation bar at the top left, the
 // tool bar at the top right and the side bar at the left edge, each over the dark backdrop
 // beside the paper.

@@ -12,6 +12,16 @@
 
 namespace main_ {
 
+namespace {
+
+bool window_copy_failed = false;
+int note_window_copy_error(Display*, XErrorEvent*) {
+    window_copy_failed = true;
+    return 0;
+}
+
+} // namespace
+
 bool window_presents_rects(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -27,7 +37,8 @@ bool window_presents_rects(SDL_Window* window) {
         return false;
     // A GPU's swap flips buffers in step with the screen; giving that up would tear.
     unsigned accelerated = 1;
-    return glXQueryCurrentRendererIntegerMESA(GLX_RENDERER_ACCELERATED_MESA, &accelerated) && accelerated == 0;
+    return glXQueryCurrentRendererIntegerMESA(GLX_RENDERER_ACCELERATED_MESA, &accelerated) &&
+           accelerated == 0;
 }
 
 bool present_window_rects(const std::vector<PixelRect>& rects, std::uint32_t width, std::uint32_t height) {
@@ -35,18 +46,25 @@ bool present_window_rects(const std::vector<PixelRect>& rects, std::uint32_t wid
     const GLXDrawable drawable = glXGetCurrentDrawable();
     if (!d || !drawable) return false;
     if (rects.empty()) return true;
-    // The back buffer takes the window's size as the X server had it when the frame began to
-    // draw, which during a resize may not be the size the frame was drawn at; a rectangle
-    // beyond the back buffer is an X error that ends the program.
+    // The back buffer has the window's size as the X server had it at the first drawing after
+    // the last swap. A window of another size now than the frame was drawn at is being
+    // resized, and a rectangle beyond the back buffer would be an X error that ends the program.
     Window root;
     int x, y;
     unsigned w = 0, h = 0, border, depth;
     if (!XGetGeometry(d, drawable, &root, &x, &y, &w, &h, &border, &depth) || w != width || h != height)
         return false;
+    // Should the window still have been resized between the frame's drawing and the question,
+    // the X error is noted instead of ending the program; the geometry's reply has delivered
+    // the errors of all earlier requests to the handler they were meant for.
+    window_copy_failed = false;
+    const XErrorHandler previous = XSetErrorHandler(note_window_copy_error);
     // GLX counts rows from the bottom.
     for (const PixelRect& r : rects)
         glXCopySubBufferMESA(d, drawable, r.x0, static_cast<int>(height) - r.y1, r.x1 - r.x0, r.y1 - r.y0);
-    return true;
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return !window_copy_failed;
 }
 
 } // namespace main_
