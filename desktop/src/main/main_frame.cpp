@@ -258,7 +258,8 @@ void App::redraw() {
                                                   static_cast<std::int32_t>(ws.surface_height)}}
                         : window_copy_rects(drawn.redrawn);
                 // The back buffer takes the window's new size only after a swap: the first
-                // frame at a size is swapped, and the next one drawn whole into the new buffer.
+                // frame at a size is swapped, and the next one, which follows at once, is
+                // drawn whole into the new buffer.
                 const bool sized = ws.swapped_width == ws.surface_width && ws.swapped_height == ws.surface_height;
                 if (sized && present_window_rects(copied, ws.surface_width, ws.surface_height)) {
                     ws.present_whole = false;
@@ -268,6 +269,7 @@ void App::redraw() {
                     ws.present_whole = true;
                     ws.swapped_width = sized ? 0 : ws.surface_width;
                     ws.swapped_height = sized ? 0 : ws.surface_height;
+                    request_redraw();
                 }
             } else {
                 ws.kept->present(*ImGui::GetDrawData(), 0, ws.surface_width, ws.surface_height, background,
