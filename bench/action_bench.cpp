@@ -10,6 +10,7 @@
 #include <limits>
 #include <unistd.h>
 
+#include "action_games.h"
 #include "demo.h"
 #include "engine_setup.h"
 #include "games.h"
@@ -23,20 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// A road of many short segments from the start ledge to the goal ledge of "Heuvel op".
-std::vector<float> long_road(float w, float h) {
-    const action::RoadLevel l = action::road_levels()[1];
-    std::vector<float> pts;
-    const float x0 = l.start_b.x * w, y0 = l.start_b.y * h, x1 = (l.finish_a.x + 0.01f) * w, y1 = l.finish_a.y * h;
-    for (int k = 0; k <= 300; ++k) {
-        const float f = static_cast<float>(k) / 300.0f;
-        pts.insert(pts.end(), {x0 + (x1 - x0) * f, y0 + (y1 - y0) * f + 3.0f * std::sin(static_cast<float>(k))});
-    }
-    return pts;
-}
-
 void BM_RoadStep(benchmark::State& state) {
-    const std::vector<std::vector<float>> lines{long_road(1600, 1000)};
+    const std::vector<std::vector<float>> lines{bench_games::long_road(1600, 1000)};
     action::RoadWorld w = action::build_road_world(action::road_levels()[1], lines, 1600, 1000);
     const action::RoadWorld start = w;
     for (auto _ : state) {
@@ -48,9 +37,8 @@ void BM_RoadStep(benchmark::State& state) {
 BENCHMARK(BM_RoadStep)->Unit(benchmark::kMicrosecond);
 
 void BM_RescueStep(benchmark::State& state) {
-    const std::vector<float> roof{400, 700, 800, 650, 1200, 700};
     const action::RescueWorld start =
-        *action::build_rescue_world(action::rescue_levels()[0], roof, 1600, 1000);
+        *action::build_rescue_world(action::rescue_levels()[0], bench_games::rescue_roof(), 1600, 1000);
     action::RescueWorld w = start;
     // Every ball in flight.
     while (w.balls.size() < 9) action::rescue_step(w);
@@ -74,8 +62,11 @@ BENCHMARK(BM_CleanerSceneStep)->Unit(benchmark::kMicrosecond);
 // steps, its figures over the canvas, bars and dialogs, tessellated), the canvas view rendered
 // on the GPU when the window would render it, and the interface drawn into a stand-in window
 // of 1600 × 1000 pixels, all waited for. Argument 0 draws the whole interface every frame, as
-// the window did before it kept its picture; 1 draws it through the kept picture, as the window
-// does now.
+// the window did before it kept its picture; 1 draws it through a kept picture of its own,
+// copied whole into the window, as a window whose swap flips buffers does; 2 keeps the picture
+// in the window itself, as the window of a software rasterizer on X11 does. What reaches the
+// screen after that (the swap, or the copy of the rectangles drawn) needs a real window: the
+// window benchmark measures it.
 struct Frame {
     fs::path root;
     std::unique_ptr<main_::App> app;
@@ -110,7 +101,7 @@ struct Frame {
         games::start_game(*app, game);
         if (!app->open_doc() || app->open_doc()->meta.width != 1600) std::abort();
         // The first frames lay the window out and give the canvas view its size.
-        for (int i = 0; i < 3; ++i) step(true);
+        for (int i = 0; i < 3; ++i) step(1);
     }
     ~Frame() {
         {
@@ -128,7 +119,7 @@ struct Frame {
         std::int64_t pixels = 0;
         double ui_ms = 0.0, draw_ms = 0.0; // the interface pass; the calls that draw
     };
-    Step step(bool keep) {
+    Step step(int keep) {
         time += 1.0 / 60.0;
         const auto t0 = Clock::now();
         const bool resized = frames->run_ui(time, 1.0f / 60.0f, {});
@@ -140,14 +131,16 @@ struct Frame {
         const main_::WindowState& ws = *app->shell.window;
         ui::CurrentGui current(app->shell.gui.imgui);
         const ImVec4 background(0.08f, 0.08f, 0.09f, 1.0f);
-        if (keep) {
+        if (keep != 0) {
             main_::CanvasShown shown{
                 reinterpret_cast<ImTextureID>(static_cast<intptr_t>(ws.canvas_view.texture.gl_name())), {}};
             if (out.canvas)
                 shown.redrawn = main_::canvas_redrawn_on_frame(*app->engine, app->shell.canvas_origin_x,
                                                                app->shell.canvas_origin_y);
             if (!kept) kept.emplace();
-            out.pixels = kept->present(*ImGui::GetDrawData(), window_fbo, 1600, 1000, background, shown).pixels;
+            out.pixels = keep == 1
+                             ? kept->present(*ImGui::GetDrawData(), window_fbo, 1600, 1000, background, shown).pixels
+                             : kept->draw(*ImGui::GetDrawData(), window_fbo, 1600, 1000, background, shown).pixels;
         } else {
             glBindFramebuffer(GL_FRAMEBUFFER, window_fbo);
             glDisable(GL_SCISSOR_TEST);
@@ -166,7 +159,7 @@ struct Frame {
     // median of the pixels drawn, and the medians of the interface pass and of the drawing calls
     // (the rest of a frame is the wait for the GPU).
     void run(benchmark::State& state, const std::function<void()>& update) {
-        const bool keep = state.range(0) != 0;
+        const int keep = static_cast<int>(state.range(0));
         std::vector<double> total_ms, ui_ms, draw_ms;
         std::vector<std::int64_t> pixels;
         int canvas_frames = 0;
@@ -193,62 +186,20 @@ struct Frame {
     }
 };
 
-// The frame's interface pass runs the game's own update: the benchmarks only restart a run
-// that ended, as "Nog een keer" does.
-void BM_FrameRoad(benchmark::State& state) {
-    Frame f("teken_je_weg");
-    action::level_choice(*f.app, 1);
-    const std::vector<float> road = long_road(1600, 1000);
-    action::on_stroke_end(*f.app, road);
-    f.run(state, [&] {
-        action::ActionGame& a = *f.app->games.action;
-        if (!a.playing) {
-            if (a.dialog.kind == action::DialogKind::End) action::end_answer(*f.app, "nog");
-            a.road_world.reset();
-            action::drive(*f.app);
-        }
-    });
+void play(benchmark::State& state, const bench_games::Play& game) {
+    Frame f(game.game);
+    game.setup(*f.app);
+    f.run(state, [&] { game.frame(*f.app); });
+    game.end(*f.app);
 }
-BENCHMARK(BM_FrameRoad)->Unit(benchmark::kMillisecond)->Iterations(300)->Arg(0)->Arg(1);
 
-void BM_FrameRescue(benchmark::State& state) {
-    Frame f("teken_je_redding");
-    action::level_choice(*f.app, 2);
-    const std::vector<float> roof{400, 700, 800, 650, 1200, 700};
-    f.run(state, [&] {
-        action::ActionGame& a = *f.app->games.action;
-        if (!a.rescue_world || (!a.playing && !a.countdown_start)) {
-            action::start_rescue(*f.app, 2);
-            action::on_stroke_end(*f.app, roof);
-            a.countdown_start = f.app->now() - std::chrono::seconds(1);
-        }
-    });
-}
-BENCHMARK(BM_FrameRescue)->Unit(benchmark::kMillisecond)->Iterations(300)->Arg(0)->Arg(1);
-
-// A figure being traced: the stroke goes round a circle on the canvas, a step each frame.
-void BM_FrameOneLine(benchmark::State& state) {
-    Frame f("een_lijn");
-    action::level_choice(*f.app, 0);
-    const float cx = f.app->shell.window->canvas_view_width * 0.5f;
-    const float cy = f.app->shell.window->canvas_view_height * 0.5f;
-    float angle = 0.0f;
-    f.app->begin_stroke(cx + 250.0f, cy, 1.0f, 0.0f, 0.0f, main_::MOUSE, false, false);
-    f.run(state, [&] {
-        angle += 0.05f;
-        f.app->continue_stroke(cx + 250.0f * std::cos(angle), cy + 250.0f * std::sin(angle), 1.0f, 0.0f, 0.0f);
-    });
-    f.app->finish_stroke(true);
-}
-BENCHMARK(BM_FrameOneLine)->Unit(benchmark::kMillisecond)->Iterations(300)->Arg(0)->Arg(1);
-
-void BM_FrameCleaner(benchmark::State& state) {
-    Frame f("glazenwasser");
-    std::get<cleaner::phase::Setup>(f.app->games.cleaner->phase).level = 3;
-    cleaner::setup_answer(*f.app, true);
-    f.app->games.cleaner->scene->duration = 1 << 30;
-    f.run(state, [] {});
-}
-BENCHMARK(BM_FrameCleaner)->Unit(benchmark::kMillisecond)->Iterations(300)->Arg(0)->Arg(1);
+void BM_FrameRoad(benchmark::State& state) { play(state, bench_games::road()); }
+void BM_FrameRescue(benchmark::State& state) { play(state, bench_games::rescue()); }
+void BM_FrameOneLine(benchmark::State& state) { play(state, bench_games::one_line()); }
+void BM_FrameCleaner(benchmark::State& state) { play(state, bench_games::cleaner()); }
+BENCHMARK(BM_FrameRoad)->Unit(benchmark::kMillisecond)->Iterations(300)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_FrameRescue)->Unit(benchmark::kMillisecond)->Iterations(300)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_FrameOneLine)->Unit(benchmark::kMillisecond)->Iterations(300)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_FrameCleaner)->Unit(benchmark::kMillisecond)->Iterations(300)->Arg(0)->Arg(1)->Arg(2);
 
 } // namespace

@@ -714,6 +714,69 @@ TEST(Window, FrameRegionsOfBothLayouts) {
     }
 }
 
+// The X server keeps no pixels of a covered window: once uncovered, the window shows its
+// picture again, although nothing in it changed.
+TEST(Window, AnUncoveredWindowShowsItsPictureAgain) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    ASSERT_TRUE(start_on_paper(app)) << "no paper";
+    // The pointer outside the window, where neither the cover nor its going changes its outline.
+    ASSERT_TRUE(app.xdotool({"mousemove", "2", "2"}));
+    const int x0 = 300, y0 = 200, x1 = 900, y1 = 600;
+    const auto differing = [&](const Picture& a, const Picture& b) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const Pixel p = a.at(app.wx + x, app.wy + y), q = b.at(app.wx + x, app.wy + y);
+                n += p.r != q.r || p.g != q.g || p.b != q.b ? 1 : 0;
+            }
+        return n;
+    };
+    // The picture once it holds still.
+    std::optional<Picture> before;
+    ASSERT_TRUE(app.settles([&] {
+        const bool still = before && differing(*before, *app.pic) == 0;
+        before = app.pic;
+        return still;
+    }));
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    attrs.background_pixel = 0xFF00FF;
+    const Window cover = XCreateWindow(app.display, DefaultRootWindow(app.display), app.wx + x0, app.wy + y0,
+                                       x1 - x0, y1 - y0, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &attrs);
+    XMapRaised(app.display, cover);
+    XSync(app.display, False);
+    const auto magenta = [](Pixel c) { return c.r == 255 && c.g == 0 && c.b == 255; };
+    ASSERT_TRUE(app.settles([&] { return app.count(x0, y0, x1, y1, magenta) == (x1 - x0) * (y1 - y0); }))
+        << "the cover is not shown";
+    XDestroyWindow(app.display, cover);
+    XSync(app.display, False);
+    EXPECT_TRUE(app.settles([&] { return differing(*before, *app.pic) == 0; }))
+        << differing(*before, *app.pic) << " pixels differ from the picture before";
+}
+
+// A window made smaller and then larger than it started shows its picture over all of it at
+// each size: nothing at its edges is left unpainted (the X server's black).
+TEST(Window, AResizedWindowIsPaintedWhole) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    ASSERT_TRUE(start_on_paper(app)) << "no paper";
+    // The larger size still fits the screen beside the window's place.
+    for (const auto& [w, h] : {std::pair{1000, 640}, std::pair{1480, 930}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        XResizeWindow(app.display, *app.window, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XSync(app.display, False);
+        const auto black = [](Pixel c) { return c.r == 0 && c.g == 0 && c.b == 0; };
+        const auto edges = [&] { return app.count(0, h - 4, w, h, black) + app.count(w - 4, 0, w, h, black); };
+        EXPECT_TRUE(app.settles([&] { return edges() == 0; })) << edges() << " black pixels at the edges";
+        if (wait_for(app.program, 100ms)) {
+            app.program = -1;
+            FAIL() << "the program ended";
+        }
+    }
+}
+
 // The touch layout, the default, shows its three bars: the navigation bar at the top left, the
 // tool bar at the top right and the side bar at the left edge, each over the dark backdrop
 // beside the paper.

@@ -136,7 +136,25 @@ struct WindowState {
     // The window's picture, drawn again each frame only where it changed; made with the first
     // frame drawn.
     std::optional<KeptInterface> kept;
+    // The kept picture is the window's back buffer, and a frame copies only what it drew again
+    // into the window (window_presents_rects); otherwise it is a picture of its own, copied
+    // whole into the back buffer, which is swapped.
+    bool presents_rects = false;
+    // The window lost pixels (uncovered): the next frame copies all of the back buffer.
+    bool present_whole = true;
+    // The size of the last frame that was swapped (zero: none, or one whose window had another
+    // size by then).
+    std::uint32_t swapped_width = 0, swapped_height = 0;
 };
+
+// Whether the window's frames can reach it by rectangles: its GL context (current) is on X11
+// through GLX with a software rasterizer, whose swap copies the whole back buffer and keeps it,
+// and GLX copies a rectangle of it into the window.
+bool window_presents_rects(SDL_Window* window);
+// Copies the rectangles (rows from the top) of the current back buffer, drawn at width ×
+// height pixels, into the window; false, copying nothing, when the window has another size
+// now (it is being resized).
+bool present_window_rects(const std::vector<PixelRect>& rects, std::uint32_t width, std::uint32_t height);
 
 // Who drives a stroke or a gesture: the mouse (kind 0), or a touch or pen pointer (kind 1)
 // with its id.
@@ -692,6 +710,8 @@ struct App {
     void resumed(EventLoop& loop);
     void about_to_wait(EventLoop& loop);
     void exiting();
+    // Closes the window that `resumed` opened, with its GL context and what lives in it.
+    void close_window();
     void wake_up();
     void window_event(EventLoop& loop, const SDL_Event& event);
     void redraw();

@@ -58,6 +58,8 @@ std::optional<std::filesystem::path> modal_file_dialog(App& app, const docs::Fil
     }
     ui::destroy_context(gui);
     ImGui::SetCurrentContext(previous);
+    // The dialog's frames went through the back buffer, which held the window's kept picture.
+    if (ws.kept) ws.kept->forget();
     app.request_redraw();
     return answer ? *answer : std::nullopt;
 }

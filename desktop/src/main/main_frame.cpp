@@ -239,8 +239,8 @@ void App::redraw() {
                        ws.canvas_view_height);
 
     // The interface into the window, through the kept picture: only what changed is drawn
-    // again. The default framebuffer's row 0 is the bottom, which the GUI renderer accounts for
-    // itself.
+    // again, and where the window allows, only that is copied onto the screen. The default
+    // framebuffer's row 0 is the bottom, which the GUI renderer accounts for itself.
     if (ws.window) {
         const ImVec4 background(0.08f, 0.08f, 0.09f, 1.0f);
         if (ws.gui_backends) {
@@ -249,15 +249,41 @@ void App::redraw() {
             if (canvas_rendered)
                 shown.redrawn = canvas_redrawn_on_frame(*engine, shell.canvas_origin_x, shell.canvas_origin_y);
             if (!ws.kept) ws.kept.emplace();
-            ws.kept->present(*ImGui::GetDrawData(), 0, ws.surface_width, ws.surface_height, background, shown);
+            if (ws.presents_rects) {
+                const PresentStats& drawn =
+                    ws.kept->draw(*ImGui::GetDrawData(), 0, ws.surface_width, ws.surface_height, background, shown);
+                const std::vector<PixelRect> copied =
+                    drawn.whole || ws.present_whole
+                        ? std::vector<PixelRect>{{0, 0, static_cast<std::int32_t>(ws.surface_width),
+                                                  static_cast<std::int32_t>(ws.surface_height)}}
+                        : window_copy_rects(drawn.redrawn);
+                // The back buffer takes the window's new size only after a swap: the first
+                // frame at a size is swapped, and the next one, which follows at once, is
+                // drawn whole into the new buffer.
+                const bool sized = ws.swapped_width == ws.surface_width && ws.swapped_height == ws.surface_height;
+                if (sized && present_window_rects(copied, ws.surface_width, ws.surface_height)) {
+                    ws.present_whole = false;
+                } else {
+                    SDL_GL_SwapWindow(ws.window);
+                    ws.kept->forget();
+                    ws.present_whole = true;
+                    ws.swapped_width = sized ? 0 : ws.surface_width;
+                    ws.swapped_height = sized ? 0 : ws.surface_height;
+                    request_redraw();
+                }
+            } else {
+                ws.kept->present(*ImGui::GetDrawData(), 0, ws.surface_width, ws.surface_height, background,
+                                 shown);
+                SDL_GL_SwapWindow(ws.window);
+            }
         } else {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             glDisable(GL_SCISSOR_TEST);
             glViewport(0, 0, static_cast<GLsizei>(ws.surface_width), static_cast<GLsizei>(ws.surface_height));
             glClearColor(background.x, background.y, background.z, background.w);
             glClear(GL_COLOR_BUFFER_BIT);
+            SDL_GL_SwapWindow(ws.window);
         }
-        SDL_GL_SwapWindow(ws.window);
     }
     retired = {};
 

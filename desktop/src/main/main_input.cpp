@@ -376,6 +376,10 @@ void App::window_event(EventLoop& loop, const SDL_Event& event) {
                 ws.surface_height = static_cast<std::uint32_t>(std::max(dh, 1));
             }
             break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // What the X server lost of the window is still in the back buffer.
+            ws.present_whole = true;
+            break;
         default:
             break;
         }

@@ -191,9 +191,11 @@ void App::resumed(EventLoop& loop) {
     ws.gl_context = gl;
     ws.surface_width = static_cast<std::uint32_t>(std::max(dw, 1));
     ws.surface_height = static_cast<std::uint32_t>(std::max(dh, 1));
+    ws.presents_rects = window_presents_rects(window);
     const std::string format(gpu::format_name(gpu::TextureFormat::Rgba8Unorm));
-    logger::info(TARGET, "scherm: " + format + " (weergave " + format + ") Fifo " +
-                             std::to_string(ws.surface_width) + "x" + std::to_string(ws.surface_height));
+    logger::info(TARGET, "scherm: " + format + " (weergave " + format + ") " +
+                             (ws.presents_rects ? "rechthoeken " : "Fifo ") + std::to_string(ws.surface_width) +
+                             "x" + std::to_string(ws.surface_height));
 
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(shell.gui.imgui);
@@ -341,25 +343,28 @@ void run_event_loop(App& app) {
         app.about_to_wait(loop);
     }
     app.exiting();
-    if (app.shell.window) {
-        WindowState& ws = *app.shell.window;
-        ImGuiContext* previous = ImGui::GetCurrentContext();
-        ImGui::SetCurrentContext(app.shell.gui.imgui);
-        if (ws.gui_backends) {
-            ImGui_ImplOpenGL3_Shutdown();
-            ImGui_ImplSDL2_Shutdown();
-            ws.gui_backends = false;
-        }
-        ImGui::SetCurrentContext(previous);
-        app.input.tablets.reset();
-        app.engine.reset();
-        ws.kept.reset();
-        ws.canvas_view = {};
-        ws.gpu.reset();
-        if (ws.gl_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(ws.gl_context));
-        if (ws.window) SDL_DestroyWindow(ws.window);
-        app.shell.window.reset();
+    app.close_window();
+}
+
+void App::close_window() {
+    if (!shell.window) return;
+    WindowState& ws = *shell.window;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(shell.gui.imgui);
+    if (ws.gui_backends) {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ws.gui_backends = false;
     }
+    ImGui::SetCurrentContext(previous);
+    input.tablets.reset();
+    engine.reset();
+    ws.kept.reset();
+    ws.canvas_view = {};
+    ws.gpu.reset();
+    if (ws.gl_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(ws.gl_context));
+    if (ws.window) SDL_DestroyWindow(ws.window);
+    shell.window.reset();
 }
 
 } // namespace main_

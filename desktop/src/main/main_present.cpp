@@ -441,6 +441,29 @@ std::vector<PixelRect> changed_rects(const std::vector<KeptInterface::Item>& bef
     return joined_rects(disjoint_rects(changed, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)));
 }
 
+std::vector<PixelRect> window_copy_rects(std::vector<PixelRect> rects) {
+    // Each copy is a round trip to the X server, which costs about as much as copying this
+    // many pixels more.
+    constexpr std::int64_t COPY_PIXELS = 32 * 1024;
+    while (rects.size() > 1) {
+        std::size_t best_a = 0, best_b = 1;
+        std::int64_t best = std::numeric_limits<std::int64_t>::max();
+        for (std::size_t a = 0; a < rects.size(); ++a)
+            for (std::size_t b = a + 1; b < rects.size(); ++b)
+                if (const std::int64_t added = rect_bounds(rects[a], rects[b]).area() - rects[a].area() -
+                                               rects[b].area();
+                    added < best) {
+                    best = added;
+                    best_a = a;
+                    best_b = b;
+                }
+        if (best >= COPY_PIXELS) break;
+        rects[best_a] = rect_bounds(rects[best_a], rects[best_b]);
+        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(best_b));
+    }
+    return rects;
+}
+
 KeptInterface::~KeptInterface() {
     release();
 }

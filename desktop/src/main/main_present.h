@@ -111,6 +111,10 @@ class KeptInterface {
     std::uint32_t generation_ = 0;
 };
 
+// The rectangles to copy from the back buffer into the window for the rectangles drawn again:
+// two are copied as one where their bounds add fewer pixels than one more copy costs.
+std::vector<PixelRect> window_copy_rects(std::vector<PixelRect> rects);
+
 // The items of a frame's draw data in drawing order (commands that draw nothing left out), and
 // the disjoint rectangles in which two frames' items differ, for the tests.
 std::vector<KeptInterface::Item> frame_items(const ImDrawData& data);

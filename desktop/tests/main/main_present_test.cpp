@@ -330,3 +330,35 @@ TEST_F(KeptFrames, JoinedDrawsKeepEachCommandsClipAndState) {
 }
 
 } // namespace
+
+namespace {
+
+// The rectangles copied into the window cover every rectangle drawn again; two close ones are
+// copied as one, two far apart stay two.
+TEST(WindowCopies, NearRectanglesAreCopiedAsOne) {
+    using R = main_::PixelRect;
+    const struct {
+        const char* what;
+        std::vector<R> drawn, copied;
+    } cases[] = {
+        {"none", {}, {}},
+        {"one", {{10, 10, 50, 40}}, {{10, 10, 50, 40}}},
+        {"side by side", {{0, 0, 16, 16}, {24, 0, 40, 16}}, {{0, 0, 40, 16}}},
+        {"opposite corners", {{0, 0, 16, 16}, {1584, 984, 1600, 1000}}, {{0, 0, 16, 16}, {1584, 984, 1600, 1000}}},
+        {"a timer far from a moving car",
+         {{100, 500, 140, 540}, {140, 500, 180, 560}, {1500, 10, 1580, 40}},
+         {{100, 500, 180, 560}, {1500, 10, 1580, 40}}},
+        {"a long row of small ones", {{0, 0, 8, 8}, {100, 0, 108, 8}, {200, 0, 208, 8}}, {{0, 0, 208, 8}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<R> copied = main_::window_copy_rects(c.drawn);
+        EXPECT_EQ(copied, c.copied);
+        for (const R& r : c.drawn)
+            EXPECT_TRUE(std::ranges::any_of(copied, [&](const R& o) {
+                return o.x0 <= r.x0 && o.y0 <= r.y0 && o.x1 >= r.x1 && o.y1 >= r.y1;
+            }));
+    }
+}
+
+} // namespace
