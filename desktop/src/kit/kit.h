@@ -322,10 +322,16 @@ void install_fonts_in_background(GuiContext& context);
 // Before a frame: the first atlas (waited for) and, once built, the background atlas in place
 // of it. True when the atlas changed; the renderer then uploads it again.
 bool adopt_fonts(GuiContext& context);
-// When the program first waits for input after the whole atlas is in place: what the start
+// Once the whole atlas is in place and no frame has been drawn for START_QUIET: what the start
 // freed (the first atlas, the unpacked fonts, the shaders' compiling, the first frames'
 // scratch) goes back to the system instead of staying in the heaps of the threads that used it.
-void settle_start(GuiContext& context);
+// The frames right after the start still have the driver compile shaders and write them to its
+// cache on a thread of its own, so the moment is one without frames, not the first wait. While
+// that moment is still to come: when to look again.
+constexpr std::chrono::milliseconds START_QUIET{500};
+std::optional<std::chrono::steady_clock::time_point> settle_start(GuiContext& context,
+                                                                  std::chrono::steady_clock::time_point now,
+                                                                  std::chrono::steady_clock::time_point last_frame);
 
 // The font of a family at the size nearest to `size` points among those built, and the
 // size it was built at.

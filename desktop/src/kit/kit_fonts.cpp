@@ -544,9 +544,14 @@ bool adopt_fonts(GuiContext& context) {
     return true;
 }
 
-void settle_start(GuiContext& context) {
-    if (!std::exchange(context.start_scratch_held, false)) return;
+std::optional<std::chrono::steady_clock::time_point> settle_start(GuiContext& context,
+                                                                  std::chrono::steady_clock::time_point now,
+                                                                  std::chrono::steady_clock::time_point last_frame) {
+    if (!context.start_scratch_held) return std::nullopt;
+    if (now - last_frame < START_QUIET) return last_frame + START_QUIET;
+    context.start_scratch_held = false;
     malloc_trim(0);
+    return std::nullopt;
 }
 
 std::pair<ImFont*, float> font(Family family, float size) {

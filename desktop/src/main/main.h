@@ -578,6 +578,8 @@ struct ShellState {
     std::filesystem::path docs_root;
     Clock::time_point autosave_stamp;
     std::optional<Clock::time_point> repaint_deadline;
+    // When the last frame went into the window.
+    Clock::time_point last_frame_at;
     std::function<void()> loop_proxy; // wakes the event loop; set by `main`
     std::string gpu_description;
     std::optional<std::string> startup_error;

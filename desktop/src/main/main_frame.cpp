@@ -284,6 +284,7 @@ void App::redraw() {
             glClear(GL_COLOR_BUFFER_BIT);
             SDL_GL_SwapWindow(ws.window);
         }
+        shell.last_frame_at = now();
     }
     retired = {};
 

@@ -289,7 +289,7 @@ void App::about_to_wait(EventLoop& loop) {
         loop.wait_until = timers;
         return;
     }
-    ui::settle_start(shell.gui);
+    if (const auto quiet = ui::settle_start(shell.gui, t, shell.last_frame_at)) consider(*quiet);
     std::optional<Clock::time_point> next = timers;
     if (shell.repaint_deadline && (!next || *shell.repaint_deadline < *next)) next = shell.repaint_deadline;
     if (!next) {
