@@ -108,6 +108,17 @@ std::expected<void, std::string> write_new_file(const fs::path& path, std::strin
     return write_new_file(path, std::span<const std::string_view>(&bytes, 1));
 }
 
+namespace {
+
+// Files go to the page cache 64 KiB a call. One large write makes the kernel take large
+// page-cache folios, and on virtual machines whose host takes freed memory back those are
+// mostly memory the host must hand out again page by page: filling them ran at a fifth of
+// the speed of small ones on this project's machines, and the files' pages are most of what a
+// transfer costs.
+constexpr std::size_t WRITE_BYTES = 64u << 10;
+
+} // namespace
+
 std::expected<void, std::string> write_new_file(const fs::path& path, std::span<const std::string_view> bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return std::unexpected(files::system_text(errno));
@@ -116,7 +127,15 @@ std::expected<void, std::string> write_new_file(const fs::path& path, std::span<
         if (!b.empty()) left.push_back(iovec{const_cast<char*>(b.data()), b.size()});
     int error = 0;
     for (std::size_t first = 0; first < left.size();) {
-        const ssize_t n = ::writev(fd, left.data() + first, static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX)));
+        std::size_t end = first, total = 0;
+        while (end < left.size() && end - first < IOV_MAX && total < WRITE_BYTES)
+            total += left[end++].iov_len;
+        // The last slice of this call is cut short for the call only.
+        iovec& last = left[end - 1];
+        const std::size_t over = total > WRITE_BYTES ? total - WRITE_BYTES : 0;
+        last.iov_len -= over;
+        const ssize_t n = ::writev(fd, left.data() + first, static_cast<int>(end - first));
+        last.iov_len += over;
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             error = n < 0 ? errno : EIO;

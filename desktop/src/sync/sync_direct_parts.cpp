@@ -35,7 +35,9 @@ struct PartWriter::Shared {
     std::optional<std::string> ad;
     fs::path folder;
     std::mutex lock;
-    std::condition_variable changed;
+    // Sealers wait for pieces, the walker for room: each is woken only for what it waits for.
+    std::condition_variable work;
+    std::condition_variable room;
     std::deque<std::pair<std::uint64_t, Piece>> queue;
     std::size_t busy = 0; // pieces taken by a sealer and not yet written
     std::vector<std::unique_ptr<unsigned char[]>> spare;
@@ -46,7 +48,7 @@ struct PartWriter::Shared {
     void seal_loop() {
         std::unique_lock guard(lock);
         while (true) {
-            changed.wait(guard, [&] { return closing || !queue.empty(); });
+            work.wait(guard, [&] { return closing || !queue.empty(); });
             if (queue.empty()) return;
             auto [number, piece] = std::move(queue.front());
             queue.pop_front();
@@ -64,7 +66,7 @@ struct PartWriter::Shared {
             --busy;
             if (error) failed.emplace(number, std::move(*error));
             spare.push_back(std::move(piece.bytes));
-            changed.notify_all();
+            room.notify_one();
         }
     }
 };
@@ -83,7 +85,7 @@ PartWriter::~PartWriter() {
         std::lock_guard guard(shared_->lock);
         shared_->closing = true;
     }
-    shared_->changed.notify_all();
+    shared_->work.notify_all();
     for (std::thread& t : shared_->sealers)
         if (t.joinable()) t.join();
 }
@@ -92,7 +94,7 @@ PartWriter::Piece PartWriter::fresh_piece() {
     std::unique_lock guard(shared_->lock);
     // Few pieces wait for a sealer: the reader does not run far ahead of the writers.
     const std::size_t limit = 2 * shared_->sealers.size();
-    shared_->changed.wait(guard, [&] { return shared_->queue.size() + shared_->busy < limit; });
+    shared_->room.wait(guard, [&] { return shared_->queue.size() + shared_->busy < limit; });
     Piece p;
     if (!shared_->spare.empty()) {
         p.bytes = std::move(shared_->spare.back());
@@ -110,7 +112,8 @@ void PartWriter::ship(std::size_t count) {
             shared_->queue.emplace_back(next_++, std::move(open_[i]));
     }
     open_.erase(open_.begin(), open_.begin() + static_cast<std::ptrdiff_t>(count));
-    shared_->changed.notify_all();
+    for (std::size_t i = 0; i < count; ++i)
+        shared_->work.notify_one();
 }
 
 void PartWriter::ship_full() {
@@ -201,7 +204,7 @@ std::expected<std::uint64_t, std::string> PartWriter::finish() {
     ship(open_.size());
     {
         std::unique_lock guard(shared_->lock);
-        shared_->changed.wait(guard, [&] { return shared_->queue.empty() && shared_->busy == 0; });
+        shared_->room.wait(guard, [&] { return shared_->queue.empty() && shared_->busy == 0; });
     }
     if (auto error = failure()) return std::unexpected(std::move(*error));
     return next_;

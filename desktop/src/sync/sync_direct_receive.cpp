@@ -103,10 +103,8 @@ std::expected<void, std::string> write_received(const fs::path& path, std::span<
 // parts it came in, which wait for it; the parts waiting files hold are bounded in bytes.
 class StagedWriter {
 public:
-    StagedWriter() {
-        const std::size_t count = transfer_writers();
-        queues_.resize(count);
-        for (std::size_t i = 0; i < count; ++i)
+    StagedWriter() : queues_(transfer_writers()), work_(queues_.size()) {
+        for (std::size_t i = 0; i < queues_.size(); ++i)
             threads_.emplace_back([this, i] { run(i); });
     }
     StagedWriter(const StagedWriter&) = delete;
@@ -116,7 +114,8 @@ public:
             std::lock_guard guard(lock_);
             closing_ = true;
         }
-        changed_.notify_all();
+        for (std::condition_variable& w : work_)
+            w.notify_all();
         for (std::thread& t : threads_)
             t.join();
     }
@@ -131,9 +130,10 @@ public:
         std::unique_lock guard(lock_);
         changed_.wait(guard, [&] { return waiting_bytes_ == 0 || waiting_bytes_ + held <= LIMIT_BYTES; });
         waiting_bytes_ += held;
-        queues_[drawing % queues_.size()].push_back(
-            Job{sequence_++, std::move(path), std::move(file.data), std::move(file.held), held});
-        changed_.notify_all();
+        const std::size_t to = drawing % queues_.size();
+        queues_[to].push_back(Job{sequence_++, std::move(path), std::move(file.data), std::move(file.held), held});
+        guard.unlock();
+        work_[to].notify_one();
     }
     // Waits for the files numbered below `end` (with none: all): the error of the first of
     // them that failed.
@@ -167,7 +167,7 @@ private:
         std::deque<Job>& queue = queues_[index];
         std::unique_lock guard(lock_);
         while (true) {
-            changed_.wait(guard, [&] { return closing_ || !queue.empty(); });
+            work_[index].wait(guard, [&] { return closing_ || !queue.empty(); });
             if (queue.empty()) return;
             Job job = std::move(queue.front());
             queue.pop_front();
@@ -184,8 +184,9 @@ private:
     }
 
     std::mutex lock_;
-    std::condition_variable changed_;
+    std::condition_variable changed_; // room for a file, or files written: the reader waits
     std::vector<std::deque<Job>> queues_;
+    std::vector<std::condition_variable> work_; // one for each writer's queue
     std::map<std::uint64_t, std::string> failed_;
     std::set<std::uint64_t> finished_; // written, beyond the unbroken run below `written_`
     std::uint64_t written_ = 0;        // every file numbered below it is written
@@ -241,7 +242,7 @@ public:
     LanFetcher& operator=(const LanFetcher&) = delete;
     ~LanFetcher() {
         stop_.store(true);
-        changed_.notify_all();
+        room_.notify_all();
         for (std::thread& t : threads_)
             t.join();
         OPENSSL_cleanse(key_.data(), key_.size());
@@ -249,11 +250,12 @@ public:
     // Part n, the one after the part taken before.
     FetchedPart take() {
         std::unique_lock guard(lock_);
-        changed_.wait(guard, [&] { return ready_.contains(next_take_); });
+        arrived_.wait(guard, [&] { return ready_.contains(next_take_); });
         auto node = ready_.extract(next_take_++);
         FetchedPart part = std::move(node.mapped());
         if (part.bytes) ready_bytes_ -= part.bytes->size();
-        changed_.notify_all();
+        guard.unlock();
+        room_.notify_all();
         return part;
     }
     // The part's bytes to read, their buffer back in the round once nothing holds them.
@@ -276,7 +278,7 @@ private:
             std::string buffer;
             {
                 std::unique_lock guard(lock_);
-                changed_.wait(guard, [&] {
+                room_.wait(guard, [&] {
                     return stop_.load() || failed_ || next_fetch_ >= parts_ ||
                            (next_fetch_ < next_take_ + AHEAD && ready_bytes_ < AHEAD_BYTES);
                 });
@@ -291,15 +293,17 @@ private:
                 part.opened = open_part_in_place(key_, id_, n, buffer);
                 part.bytes = std::move(buffer);
             }
+            const bool failed = !part.opened;
             {
                 std::lock_guard guard(lock_);
                 if (part.bytes) ready_bytes_ += part.bytes->size();
                 // The receive ends at the first part that did not come or does not open: no
                 // later part is asked for.
-                if (!part.opened) failed_ = true;
+                if (failed) failed_ = true;
                 ready_.emplace(n, std::move(part));
             }
-            changed_.notify_all();
+            arrived_.notify_one();
+            if (failed) room_.notify_all();
         }
     }
 
@@ -309,7 +313,8 @@ private:
     std::string id_;
     std::atomic<bool> stop_{false};
     std::mutex lock_;
-    std::condition_variable changed_;
+    std::condition_variable arrived_; // the reader waits for its part
+    std::condition_variable room_;    // the connections wait for room ahead
     std::map<std::uint64_t, FetchedPart> ready_;
     std::size_t ready_bytes_ = 0;
     std::uint64_t next_fetch_ = 1; // the next part a connection asks for

@@ -425,6 +425,30 @@ TEST(DirectReader, FilesKeepTheirBytesWhileLaterPiecesArrive) {
     }
 }
 
+// A file is written in several calls whatever its slices: one slice spanning many calls, slices
+// cut at a call's end, more slices than one call takes, empty ones; an older, longer file goes.
+TEST(DirectFiles, AreWrittenWholeFromAnySlices) {
+    TempDir dir;
+    std::string bytes((1u << 20) + 16 + 70000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / 509);
+    const std::vector<std::vector<std::size_t>> patterns = {
+        {}, {(1u << 20) + 16}, {65535, 3, 70000}, {0, 65536, 0, 1}, std::vector<std::size_t>(3000, 1), {1, 131072, 2}};
+    for (const auto& sizes : patterns) {
+        const fs::path path = dir.path / "f";
+        write_file(path, bytes + bytes); // longer than any written below
+        std::vector<std::string_view> slices;
+        std::size_t at = 0;
+        for (std::size_t n : sizes) {
+            slices.push_back(std::string_view(bytes).substr(at, n));
+            at += n;
+        }
+        ASSERT_TRUE(sync_::write_new_file(path, slices)) << sizes.size();
+        EXPECT_TRUE(read_file(path) == bytes.substr(0, at)) << sizes.size() << " slices, " << at << " bytes";
+        fs::remove(path);
+    }
+}
+
 TEST(DirectReader, RefusesWhatWouldLeaveTheDrawing) {
     auto header_of_size = [](std::uint32_t size) {
         std::string r = sync_::file_record("big.bin", "");
