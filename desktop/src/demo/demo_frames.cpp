@@ -9,6 +9,7 @@
 #include "files.h"
 #include "imgui_impl_opengl3.h"
 #include "kit.h"
+#include "lessons.h"
 #include "logging.h"
 #include "main.h"
 #include "tablet.h"
@@ -260,6 +261,9 @@ std::expected<void, std::string> DemoRecorder::frame(std::span<const InputEvent>
     overlay.pen_pressed = pen_down;
     if (anchors) anchors->overlay = overlay;
     clear_anchors(anchors);
+    // A running lesson's step panel offers the lesson's film once the list of films is in from
+    // its fetch: the frame waits for the list, so that when it comes changes no picture.
+    if (app->lesson_state.lesson) lessons::await_lesson_videos();
     const bool resized = target_->run_ui(static_cast<double>(frames) / 30.0, 1.0f / 30.0f, events);
     if (resized || main_::canvas_view_due(*app->engine) || frames == 0) target_->render_canvas();
     auto written = target_->read_back([this](const FramePixels& pixels) -> std::expected<void, std::string> {

@@ -6,6 +6,7 @@
 // Everything here runs on the UI thread, apart from the one fetch of the lesson-video list,
 // which hands its result over through a lock-protected slot.
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -216,6 +217,7 @@ std::optional<nlohmann::json> fetch_video_document();
 struct VideoSlot {
     std::mutex lock;
     std::optional<std::vector<std::string>> list;
+    std::condition_variable arrived;
 };
 // The slot; the first call starts the one fetch of the run on a thread of its own.
 std::shared_ptr<VideoSlot> lesson_video_slot();
@@ -226,6 +228,9 @@ void set_video_fetcher(VideoFetcher fetcher);
 void fetch_lesson_videos(const std::shared_ptr<VideoSlot>& slot, const VideoFetcher& fetch);
 // The entry of lesson i, once the list has arrived.
 std::optional<std::string> video_entry(std::uint64_t index);
+// Starts the fetch unless it began and waits until its list is in the slot; the fetch's own
+// time limit bounds the wait.
+void await_lesson_videos();
 // Forgets the slot so that the next access fetches again (tests only).
 void reset_videos_for_test();
 

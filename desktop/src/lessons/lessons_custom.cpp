@@ -132,8 +132,11 @@ Videos& videos() {
 
 void fetch_lesson_videos(const std::shared_ptr<VideoSlot>& slot, const VideoFetcher& fetch) {
     std::vector<std::string> list = read_video_list(fetch ? fetch() : std::nullopt);
-    std::lock_guard guard(slot->lock);
-    slot->list = std::move(list);
+    {
+        std::lock_guard guard(slot->lock);
+        slot->list = std::move(list);
+    }
+    slot->arrived.notify_all();
 }
 
 std::string video_document_url() {
@@ -174,6 +177,12 @@ std::optional<std::string> video_entry(std::uint64_t index) {
     std::lock_guard guard(slot->lock);
     if (!slot->list || index >= slot->list->size()) return std::nullopt;
     return (*slot->list)[index];
+}
+
+void await_lesson_videos() {
+    const std::shared_ptr<VideoSlot> slot = lesson_video_slot();
+    std::unique_lock guard(slot->lock);
+    slot->arrived.wait(guard, [&] { return slot->list.has_value(); });
 }
 
 void reset_videos_for_test() {

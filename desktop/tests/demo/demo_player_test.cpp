@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 
 #include "app_fixture.h"
 #include "demo.h"
+#include "lessons.h"
 #include "logging.h"
 
 namespace {
@@ -209,6 +211,44 @@ TEST_F(Player, APhaseWithATargetEndsAtItsTarget) {
     EXPECT_TRUE(std::ranges::any_of(actions, [](const std::string& a) { return a.starts_with("versneld "); }))
         << testing::PrintToString(actions);
     EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
+}
+
+// What the last frame drew: the vertices of all its draw lists.
+std::string drawn(main_::App& app) {
+    ui::CurrentGui current(app.shell.gui.imgui);
+    std::string bytes;
+    if (const ImDrawData* data = ImGui::GetDrawData())
+        for (const ImDrawList* list : data->CmdLists)
+            bytes.append(reinterpret_cast<const char*>(list->VtxBuffer.Data),
+                         static_cast<std::size_t>(list->VtxBuffer.size_in_bytes()));
+    return bytes;
+}
+
+// The list of lesson films comes from a fetch on a thread of its own, and the step panel offers
+// the lesson's film once it is in. A frame waits for it: the panel's frames while the list is
+// still on its way are the frames after it came.
+TEST_F(Player, ALessonFilmListThatComesLateChangesNoFrame) {
+    using namespace std::chrono_literals;
+    constexpr auto LATE = 1500ms;
+    lessons::reset_videos_for_test();
+    lessons::set_video_fetcher([LATE]() -> std::optional<nlohmann::json> {
+        std::this_thread::sleep_for(LATE);
+        return nlohmann::json{{"nl", {"dQw4w9WgXcQ"}}};
+    });
+    auto lesson = lessons::translated_lesson(0);
+    ASSERT_TRUE(lesson);
+    app->start_lesson(std::move(*lesson));
+    app->lesson_state.lesson_begin_open = false;
+    // The panel's window takes its size in its first frames.
+    ASSERT_TRUE(rec->hold(3.0 / 30.0));
+    const std::string early = drawn(*app);
+    std::this_thread::sleep_for(LATE + 100ms);
+    ASSERT_TRUE(rec->hold(3.0 / 30.0));
+    const std::string later = drawn(*app);
+    lessons::set_video_fetcher({});
+    lessons::reset_videos_for_test();
+    EXPECT_FALSE(early.empty());
+    EXPECT_TRUE(early == later) << "the step panel's frame";
 }
 
 } // namespace
