@@ -17,6 +17,7 @@
 #include "i18n.h"
 #include "lessons.h"
 #include "logger.h"
+#include "main_gl_preload.h"
 #include "net.h"
 #include "shot.h"
 #include "sys.h"
@@ -140,6 +141,7 @@ int main(const std::vector<std::string>& args) {
         std::fputs(err.c_str(), stderr);
         return *code;
     }
+    std::thread gl_driver = load_gl_driver_in_background();
     const std::filesystem::path root = docs::docs_root();
     logger::init(root);
     connect_web_fetchers();
@@ -151,6 +153,7 @@ int main(const std::vector<std::string>& args) {
     // Closing the window is a quit request of its own that may be refused (a failed save).
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (gl_driver.joinable()) gl_driver.join();
         const std::string error = SDL_GetError();
         logger::error(TARGET, "geen venstersysteem: " + error);
         error_box(i18n::trf("Brimlet kon geen venster openen: %1$s", error));
@@ -171,6 +174,7 @@ int main(const std::vector<std::string>& args) {
         if (auto self = std::filesystem::read_symlink("/proc/self/exe", ec); !ec) app.shell.own_path = self;
         app.shell.updates_enabled = true;
         app.shell.apply_update = update::apply_update;
+        if (gl_driver.joinable()) gl_driver.join();
         run_event_loop(app);
         failed = app.shell.startup_error.has_value();
     }
