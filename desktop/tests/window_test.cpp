@@ -3,6 +3,7 @@
 // takes a mouse stroke, and closing it saves the drawing; the home screen shows the drawings
 // of the folder and makes a new one.
 #include <gtest/gtest.h>
+#include <link.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <span>
 #include <thread>
 
@@ -22,12 +24,14 @@
 #include "service/service_fixture.h"
 #include "lesson/lesson.h"
 #include "io.h"
+#include "main_gl_preload.h"
 #include "temp_dir.h"
 #include "tool_run.h"
 
 // Last: Xlib's macros would otherwise reach into the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <epoxy/glx.h>
 
 extern char** environ;
 
@@ -282,6 +286,42 @@ class XServer {
     pid_t pid_ = -1;
     std::string display_;
 };
+
+std::set<std::string> loaded_objects() {
+    std::set<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            if (info->dlpi_name && *info->dlpi_name) static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    return names;
+}
+
+// The driver that the start loads early is still loaded when the window's own connection asks
+// for it: closing the early connection would otherwise unload it, and the window would load it
+// all over again.
+TEST(Window, TheDriverLoadedEarlyIsThereForTheWindowsConnection) {
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    const std::set<std::string> at_start = loaded_objects();
+    std::jthread loader = main_::load_gl_driver_in_background();
+    ASSERT_TRUE(loader.joinable());
+    loader.join();
+    const std::set<std::string> loaded = loaded_objects();
+    EXPECT_GT(loaded.size(), at_start.size());
+
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    int count = 0;
+    GLXFBConfig* configs = glXGetFBConfigs(d, DefaultScreen(d), &count);
+    EXPECT_GT(count, 0);
+    if (configs) XFree(configs);
+    EXPECT_EQ(loaded_objects(), loaded);
+    XCloseDisplay(d);
+}
 
 TEST(Window, StartsDrawsSavesAndQuits) {
     TempDir dir;

@@ -141,7 +141,7 @@ int main(const std::vector<std::string>& args) {
         std::fputs(err.c_str(), stderr);
         return *code;
     }
-    std::thread gl_driver = load_gl_driver_in_background();
+    std::jthread gl_driver = load_gl_driver_in_background();
     const std::filesystem::path root = docs::docs_root();
     logger::init(root);
     connect_web_fetchers();
@@ -153,7 +153,6 @@ int main(const std::vector<std::string>& args) {
     // Closing the window is a quit request of its own that may be refused (a failed save).
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        if (gl_driver.joinable()) gl_driver.join();
         const std::string error = SDL_GetError();
         logger::error(TARGET, "geen venstersysteem: " + error);
         error_box(i18n::trf("Brimlet kon geen venster openen: %1$s", error));

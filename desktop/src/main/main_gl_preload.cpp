@@ -32,14 +32,14 @@ std::set<std::string> loaded_objects() {
 
 } // namespace
 
-std::thread load_gl_driver_in_background() {
+std::jthread load_gl_driver_in_background() {
     // Only where the window will be made through GLX.
     if (const char* video = std::getenv("SDL_VIDEODRIVER"); video && *video && std::strncmp(video, "x11", 3) != 0)
         return {};
     if (const char* display = std::getenv("DISPLAY"); !display || !*display) return {};
     // Two threads use Xlib from here on, each with a connection of its own.
     if (!XInitThreads()) return {};
-    return std::thread([] {
+    return std::jthread([] {
         Display* d = XOpenDisplay(nullptr);
         if (!d) return;
         const std::set<std::string> before = loaded_objects();

@@ -5,8 +5,8 @@
 namespace main_ {
 
 // Starts loading the GL driver, so that the window's creation finds it loaded; to be joined
-// before the window is made. No thread where the window will not use GLX (no X display,
-// another video driver asked for).
-std::thread load_gl_driver_in_background();
+// before the window is made (the thread joins itself when it goes). No thread where the
+// window will not use GLX (no X display, another video driver asked for).
+std::jthread load_gl_driver_in_background();
 
 } // namespace main_
