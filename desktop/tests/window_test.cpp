@@ -2,6 +2,7 @@
 // opens at its size with the drawing's title, shows the canvas and the language dialog,
 // takes a mouse stroke, and closing it saves the drawing; the home screen shows the drawings
 // of the folder and makes a new one.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <link.h>
 #include <signal.h>
@@ -31,7 +32,6 @@
 // Last: Xlib's macros would otherwise reach into the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <epoxy/glx.h>
 
 extern char** environ;
 
@@ -310,13 +310,17 @@ TEST(Window, TheDriverLoadedEarlyIsThereForTheWindowsConnection) {
     std::jthread loader = main_::load_gl_driver_in_background();
     ASSERT_TRUE(loader.joinable());
     loader.join();
+    // The window's question, as SDL asks it (the GLX headers' names would clash with this file's).
+    using FbConfigs = void* (*)(Display*, int, int*);
+    const auto fb_configs = reinterpret_cast<FbConfigs>(dlsym(dlopen("libGL.so.1", RTLD_LAZY), "glXGetFBConfigs"));
+    ASSERT_NE(fb_configs, nullptr);
     const std::set<std::string> loaded = loaded_objects();
     EXPECT_GT(loaded.size(), at_start.size());
 
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
     int count = 0;
-    GLXFBConfig* configs = glXGetFBConfigs(d, DefaultScreen(d), &count);
+    void* configs = fb_configs(d, DefaultScreen(d), &count);
     EXPECT_GT(count, 0);
     if (configs) XFree(configs);
     EXPECT_EQ(loaded_objects(), loaded);
