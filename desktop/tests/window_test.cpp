@@ -2,7 +2,9 @@
 // opens at its size with the drawing's title, shows the canvas and the language dialog,
 // takes a mouse stroke, and closing it saves the drawing; the home screen shows the drawings
 // of the folder and makes a new one.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <span>
 #include <thread>
 
@@ -22,6 +25,7 @@
 #include "service/service_fixture.h"
 #include "lesson/lesson.h"
 #include "io.h"
+#include "main_gl_preload.h"
 #include "temp_dir.h"
 #include "tool_run.h"
 
@@ -282,6 +286,46 @@ class XServer {
     pid_t pid_ = -1;
     std::string display_;
 };
+
+std::set<std::string> loaded_objects() {
+    std::set<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            if (info->dlpi_name && *info->dlpi_name) static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    return names;
+}
+
+// The driver that the start loads early is still loaded when the window's own connection asks
+// for it: closing the early connection would otherwise unload it, and the window would load it
+// all over again.
+TEST(Window, TheDriverLoadedEarlyIsThereForTheWindowsConnection) {
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    const std::set<std::string> at_start = loaded_objects();
+    std::jthread loader = main_::load_gl_driver_in_background();
+    ASSERT_TRUE(loader.joinable());
+    loader.join();
+    // The window's question, as SDL asks it (the GLX headers' names would clash with this file's).
+    using FbConfigs = void* (*)(Display*, int, int*);
+    const auto fb_configs = reinterpret_cast<FbConfigs>(dlsym(dlopen("libGL.so.1", RTLD_LAZY), "glXGetFBConfigs"));
+    ASSERT_NE(fb_configs, nullptr);
+    const std::set<std::string> loaded = loaded_objects();
+    EXPECT_GT(loaded.size(), at_start.size());
+
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    int count = 0;
+    void* configs = fb_configs(d, DefaultScreen(d), &count);
+    EXPECT_GT(count, 0);
+    if (configs) XFree(configs);
+    EXPECT_EQ(loaded_objects(), loaded);
+    XCloseDisplay(d);
+}
 
 TEST(Window, StartsDrawsSavesAndQuits) {
     TempDir dir;

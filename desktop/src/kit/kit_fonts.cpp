@@ -4,6 +4,8 @@
 #include FT_TRUETYPE_TABLES_H
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -455,6 +457,9 @@ ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
 
 } // namespace
 
+// How far the whole atlas's builder stands back for the threads of the start.
+constexpr int BACKGROUND_NICENESS = 10;
+
 struct FontJob {
     std::thread thread;
     std::atomic<bool> done{false};
@@ -497,6 +502,9 @@ void install_fonts_in_background(GuiContext& context) {
         job->atlas = IM_NEW(ImFontAtlas)();
         job->thread = std::thread([j = job.get(), ranges, first, repaint] {
             pthread_setname_np(pthread_self(), "lettertypen");
+            // The first frame needs only the first atlas: on a busy machine the whole one
+            // yields the processor to the start (a thread's own niceness, on Linux).
+            if (!first) (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), BACKGROUND_NICENESS);
             j->body = build_atlas(j->atlas, ranges, first);
             // The builder's scratch memory went to this thread's own heap, which would keep it.
             if (!first) malloc_trim(0);

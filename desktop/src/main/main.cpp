@@ -17,6 +17,7 @@
 #include "i18n.h"
 #include "lessons.h"
 #include "logger.h"
+#include "main_gl_preload.h"
 #include "net.h"
 #include "shot.h"
 #include "sys.h"
@@ -140,6 +141,7 @@ int main(const std::vector<std::string>& args) {
         std::fputs(err.c_str(), stderr);
         return *code;
     }
+    std::jthread gl_driver = load_gl_driver_in_background();
     const std::filesystem::path root = docs::docs_root();
     logger::init(root);
     connect_web_fetchers();
@@ -171,6 +173,7 @@ int main(const std::vector<std::string>& args) {
         if (auto self = std::filesystem::read_symlink("/proc/self/exe", ec); !ec) app.shell.own_path = self;
         app.shell.updates_enabled = true;
         app.shell.apply_update = update::apply_update;
+        if (gl_driver.joinable()) gl_driver.join();
         run_event_loop(app);
         failed = app.shell.startup_error.has_value();
     }
