@@ -4,7 +4,6 @@
 // of the folder and makes a new one.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -287,17 +286,6 @@ class XServer {
     std::string display_;
 };
 
-std::set<std::string> loaded_objects() {
-    std::set<std::string> names;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* out) {
-            if (info->dlpi_name && *info->dlpi_name) static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
-            return 0;
-        },
-        &names);
-    return names;
-}
-
 // The driver that the start loads early is still loaded when the window's own connection asks
 // for it: closing the early connection would otherwise unload it, and the window would load it
 // all over again.
@@ -306,7 +294,7 @@ TEST(Window, TheDriverLoadedEarlyIsThereForTheWindowsConnection) {
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     setenv("DISPLAY", x.display().c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");
-    const std::set<std::string> at_start = loaded_objects();
+    const std::set<std::string> at_start = main_::loaded_objects();
     std::jthread loader = main_::load_gl_driver_in_background();
     ASSERT_TRUE(loader.joinable());
     loader.join();
@@ -314,7 +302,7 @@ TEST(Window, TheDriverLoadedEarlyIsThereForTheWindowsConnection) {
     using FbConfigs = void* (*)(Display*, int, int*);
     const auto fb_configs = reinterpret_cast<FbConfigs>(dlsym(dlopen("libGL.so.1", RTLD_LAZY), "glXGetFBConfigs"));
     ASSERT_NE(fb_configs, nullptr);
-    const std::set<std::string> loaded = loaded_objects();
+    const std::set<std::string> loaded = main_::loaded_objects();
     EXPECT_GT(loaded.size(), at_start.size());
 
     Display* d = XOpenDisplay(nullptr);
@@ -323,7 +311,7 @@ TEST(Window, TheDriverLoadedEarlyIsThereForTheWindowsConnection) {
     void* configs = fb_configs(d, DefaultScreen(d), &count);
     EXPECT_GT(count, 0);
     if (configs) XFree(configs);
-    EXPECT_EQ(loaded_objects(), loaded);
+    EXPECT_EQ(main_::loaded_objects(), loaded);
     XCloseDisplay(d);
 }
 

@@ -17,8 +17,6 @@
 
 namespace main_ {
 
-namespace {
-
 std::set<std::string> loaded_objects() {
     std::set<std::string> names;
     dl_iterate_phdr(
@@ -29,8 +27,6 @@ std::set<std::string> loaded_objects() {
         &names);
     return names;
 }
-
-} // namespace
 
 std::jthread load_gl_driver_in_background() {
     // Only where the window will be made through GLX.

@@ -1,5 +1,7 @@
 #pragma once
 // The GL driver loaded early, on a thread of its own, beside the rest of the start.
+#include <set>
+#include <string>
 #include <thread>
 
 namespace main_ {
@@ -8,5 +10,8 @@ namespace main_ {
 // before the window is made (the thread joins itself when it goes). No thread where the
 // window will not use GLX (no X display, another video driver asked for).
 std::jthread load_gl_driver_in_background();
+
+// The paths of the shared objects loaded in this process now.
+std::set<std::string> loaded_objects();
 
 } // namespace main_
