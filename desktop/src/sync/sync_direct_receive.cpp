@@ -206,6 +206,7 @@ struct PartBuffers {
         if (spare.empty()) {
             std::string fresh;
             fresh.reserve(PIECE_BYTES + TAG_BYTES);
+            take_pages(fresh.data(), fresh.capacity());
             return fresh;
         }
         std::string b = std::move(spare.back());
