@@ -215,11 +215,6 @@ void App::resumed(EventLoop& loop) {
         return;
     }
     if (shell.loop_proxy) shell.gui.repaint.set_waker(shell.loop_proxy);
-    // The update check starts with the first window of the windowed program.
-    if (shell.updates_enabled && !shell.update_slot) {
-        shell.update_slot = std::make_shared<update::UpdateState>();
-        update::start_check_thread(shell.update_slot, shell.gui.repaint);
-    }
     logger::info(TARGET, "versie " + std::string(build_info::VERSION_NAME) + " (code " +
                              std::to_string(build_info::VERSION_CODE) + "), gebouwd " +
                              std::to_string(static_cast<std::uint64_t>(BRIMLET_BUILD_MS)) + " ms");
@@ -233,6 +228,14 @@ void App::about_to_wait(EventLoop& loop) {
     }
     if (!shell.window) return;
     const auto t = now();
+
+    // The update check starts once the first window shows its first frame: its first request
+    // loads the web libraries, and while a library loads on another thread the first frame's
+    // own look-ups of GL functions wait for it.
+    if (shell.updates_enabled && !shell.update_slot && shell.last_frame_at != Clock::time_point{}) {
+        shell.update_slot = std::make_shared<update::UpdateState>();
+        update::start_check_thread(shell.update_slot, shell.gui.repaint);
+    }
 
     // Autosave, never in the middle of a stroke or an edit.
     const bool busy = stroke.pending || (engine && (engine->drawing.stroke || engine->drawing.edit));

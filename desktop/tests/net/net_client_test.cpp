@@ -5,6 +5,7 @@
 
 #include "fake_system.h"
 #include "i18n.h"
+#include "main_gl_preload.h"
 #include "net.h"
 #include "service/service_fixture.h"
 #include "store.h"
@@ -75,6 +76,20 @@ TEST_F(Client, SendsTheHeadersAndBodyOfTheApi) {
     ASSERT_TRUE(multi.json);
     EXPECT_EQ((*multi.json)["headers"]["content-type"], "multipart/form-data; boundary=xyz");
     EXPECT_FALSE((*multi.json)["headers"].contains("accept"));
+}
+
+// libcurl and the libraries it brings are not part of the start: the first request loads them.
+// (In a process of its own, as CTest runs every test.)
+TEST_F(Client, LibcurlComesWithTheFirstRequest) {
+    const auto curl_loaded = [] {
+        for (const std::string& name : main_::loaded_objects())
+            if (name.find("libcurl") != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_FALSE(curl_loaded());
+    const net::ApiReply get = net::request_json(PRODUCTION + "test/echo?" + q(), std::nullopt, 10s);
+    EXPECT_EQ(get.status, 200);
+    EXPECT_TRUE(curl_loaded());
 }
 
 TEST_F(Client, RefusesUrlsOffTheTrustedHostsWithoutSending) {
