@@ -4,6 +4,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -527,6 +528,19 @@ void install_fonts_in_background(GuiContext& context) {
 
 namespace {
 
+// The fonts built into the program are read when an atlas is built and when the text tool
+// first takes one, not between: once the atlas is in place, their pages need not stay in the
+// process's memory. They are the program file's, so a later read has the system bring them
+// back.
+void let_go_of_font_pages() {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    for (const auto& f : embedded::font_files()) {
+        const uintptr_t begin = (reinterpret_cast<uintptr_t>(f.begin) + page - 1) / page * page;
+        const uintptr_t end = reinterpret_cast<uintptr_t>(f.end) / page * page;
+        if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    }
+}
+
 // Puts a finished job's atlas in the context's place; the old atlas goes.
 void adopt_atlas(GuiContext& context, FontJob& job) {
     if (job.thread.joinable())
@@ -570,6 +584,7 @@ std::optional<std::chrono::steady_clock::time_point> settle_start(GuiContext& co
     if (now - last_frame < START_QUIET) return last_frame + START_QUIET;
     context.start_scratch_held = false;
     malloc_trim(0);
+    let_go_of_font_pages();
     return std::nullopt;
 }
 
