@@ -4,6 +4,7 @@
 // tiles handled, so MB/s compare with the read-back and copy yardsticks of gpu_bench.
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,8 +36,8 @@ size_t tile_count(const Engine& e) {
 }
 
 // A saved drawing whose every layer is painted over the whole canvas.
-void full_drawing(Engine& e) {
-    bench_setup::painted_drawing(e, SIDE, LAYERS, bench_folder());
+void full_drawing(Engine& e, const std::filesystem::path& folder = bench_folder()) {
+    bench_setup::painted_drawing(e, SIDE, LAYERS, folder);
     const IRect all{0, 0, SIDE, SIDE};
     for (size_t i = 0; i < LAYERS; ++i)
         e.mark_tiles_dirty(i, all);
@@ -107,12 +108,20 @@ void BM_AutosaveAfterOneStroke(benchmark::State& state) {
 }
 BENCHMARK(BM_AutosaveAfterOneStroke)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Where the full save and its yardstick write: new folders, whose files are all removed only
+// at the end. Files removed just before would slow the writes that follow on some file
+// systems (ext4 without a journal does not reuse the numbers of files removed in the last
+// minute, and looks past each of them under the folder's lock), and so time the removal.
+std::filesystem::path full_save_root() {
+    return bench_folder().parent_path() / "vol";
+}
+
 // The yardstick of the full save: the same tiles of the same pictures written by libpng on one
 // thread at the save's settings (fastest level, the Sub filter), each into a file of its own,
 // without syncing any. Seconds for all layers; the pictures are made outside the timing.
 double yardstick_seconds() {
     static const double seconds = [] {
-        const std::filesystem::path dir = bench_folder().parent_path() / "yardstick";
+        const std::filesystem::path dir = full_save_root() / "yardstick";
         double total = 0;
         for (size_t i = 0; i < LAYERS; ++i) {
             const std::vector<uint8_t> px = bench_setup::painting(SIDE, static_cast<uint32_t>(i));
@@ -141,30 +150,46 @@ double yardstick_seconds() {
                 }
             total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
-        std::filesystem::remove_all(dir);
         return total;
     }();
     return seconds;
 }
 
-// Every tile of every layer. "vs_yardstick" is how many times faster than the yardstick above.
+// The processor time of all the process's threads so far, in seconds.
+double process_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
+// Every tile of every layer. "vs_yardstick" is how many times faster than the yardstick above;
+// "cores_busy" the processor time of all threads over the time on the clock (what the save
+// could use of the machine, with whatever else runs on it), "cpu_vs_yardstick" that processor
+// time over the yardstick's (the work the save does beyond the yardstick's).
 void BM_FullSave(benchmark::State& state) {
     Engine& e = bench_setup::engine();
     const double yardstick = yardstick_seconds();
     size_t tiles = 0;
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
+    int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        full_drawing(e);
-        std::filesystem::remove_all(bench_folder());
+        full_drawing(e, full_save_root() / std::to_string(run++) / "tekening.dabo");
         state.ResumeTiming();
+        const double cpu_start = process_cpu_seconds();
         const auto start = std::chrono::steady_clock::now();
         if (!e.save()) std::abort();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += process_cpu_seconds() - cpu_start;
         tiles += tile_count(e);
     }
+    const double n = static_cast<double>(state.iterations());
     state.counters["tiles/s"] = benchmark::Counter(static_cast<double>(tiles), benchmark::Counter::kIsRate);
-    state.counters["vs_yardstick"] = yardstick * static_cast<double>(state.iterations()) / seconds;
+    state.counters["vs_yardstick"] = yardstick * n / seconds;
+    state.counters["cores_busy"] = cpu / seconds;
+    state.counters["cpu_vs_yardstick"] = cpu / (yardstick * n);
+    std::filesystem::remove_all(full_save_root());
     state.counters["threads"] = e.workers->size();
     state.SetBytesProcessed(static_cast<int64_t>(tiles) * 256 * 256 * 4);
 }

@@ -315,7 +315,7 @@ void install_fonts(GuiContext& context);
 void apply_style(GuiContext& context);
 // The same for a window that should show its first frame soon: an atlas of what a first frame
 // shows (the Latin, Greek and Cyrillic letters and the common punctuation), built on a thread
-// while the window and the canvas are made, and the whole one built on a thread of its own.
+// while the window and the canvas are made, and the whole one built after it on that thread.
 // `adopt_fonts` puts each in place, the first before any frame uses a font, and the context
 // repaints once the whole one is done.
 void install_fonts_in_background(GuiContext& context);
@@ -324,7 +324,8 @@ void install_fonts_in_background(GuiContext& context);
 bool adopt_fonts(GuiContext& context);
 // Once the whole atlas is in place and no frame has been drawn for START_QUIET: what the start
 // freed (the first atlas, the unpacked fonts, the shaders' compiling, the first frames'
-// scratch) goes back to the system instead of staying in the heaps of the threads that used it.
+// scratch) goes back to the system instead of staying in the heaps of the threads that used it,
+// and the built-in fonts' pages of the program file are let go until they are read again.
 // The frames right after the start still have the driver compile shaders and write them to its
 // cache on a thread of its own, so the moment is one without frames, not the first wait. While
 // that moment is still to come: when to look again.

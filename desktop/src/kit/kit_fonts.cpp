@@ -4,6 +4,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -460,6 +461,8 @@ ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
 // How far the whole atlas's builder stands back for the threads of the start.
 constexpr int BACKGROUND_NICENESS = 10;
 
+// An atlas on its way. The whole atlas's job owns the builder thread; the first atlas's job is
+// built on that same thread before it and only says when it is done.
 struct FontJob {
     std::thread thread;
     std::atomic<bool> done{false};
@@ -495,33 +498,55 @@ void install_fonts_in_background(GuiContext& context) {
     context.first_font_job.reset();
     apply_style(context);
 
-    // Two atlases of their own, each built on a thread: nothing of the toolkit's context is
-    // touched until they are adopted between frames.
-    auto start = [](const ImWchar* ranges, bool first, Repaint repaint) {
-        auto job = std::make_shared<FontJob>();
-        job->atlas = IM_NEW(ImFontAtlas)();
-        job->thread = std::thread([j = job.get(), ranges, first, repaint] {
-            pthread_setname_np(pthread_self(), "lettertypen");
-            // The first frame needs only the first atlas: on a busy machine the whole one
-            // yields the processor to the start (a thread's own niceness, on Linux).
-            if (!first) (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), BACKGROUND_NICENESS);
-            j->body = build_atlas(j->atlas, ranges, first);
-            // The builder's scratch memory went to this thread's own heap, which would keep it.
-            if (!first) malloc_trim(0);
-            j->done.store(true, std::memory_order_release);
-            if (!first) repaint.request();
-        });
-        return job;
-    };
-    context.first_font_job = start(FIRST_RANGES, true, context.repaint);
-    context.font_job = start(GLYPH_RANGES, false, context.repaint);
+    // Two atlases of their own, built one after the other on one thread: nothing of the
+    // toolkit's context is touched until they are adopted between frames. One thread, so one
+    // heap of its own: the first atlas's scratch is reused by the whole one, and what the
+    // whole one leaves is given back; a heap of a thread of its own for the first one kept
+    // its freed top, which nothing returns to the system.
+    auto first = std::make_shared<FontJob>();
+    first->atlas = IM_NEW(ImFontAtlas)();
+    auto whole = std::make_shared<FontJob>();
+    whole->atlas = IM_NEW(ImFontAtlas)();
+    whole->thread = std::thread([first, w = whole.get(), repaint = context.repaint]() mutable {
+        pthread_setname_np(pthread_self(), "lettertypen");
+        first->body = build_atlas(first->atlas, FIRST_RANGES, true);
+        first->done.store(true, std::memory_order_release);
+        first->done.notify_all();
+        first.reset();
+        // The first frame needs only the first atlas: on a busy machine the whole one yields
+        // the processor to the start (a thread's own niceness, on Linux).
+        (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), BACKGROUND_NICENESS);
+        w->body = build_atlas(w->atlas, GLYPH_RANGES, false);
+        // The builder's scratch memory went to this thread's own heap, which would keep it.
+        malloc_trim(0);
+        w->done.store(true, std::memory_order_release);
+        repaint.request();
+    });
+    context.first_font_job = std::move(first);
+    context.font_job = std::move(whole);
 }
 
 namespace {
 
+// The fonts built into the program are read when an atlas is built and when the text tool
+// first takes one, not between: once the atlas is in place, their pages need not stay in the
+// process's memory. They are the program file's, so a later read has the system bring them
+// back.
+void let_go_of_font_pages() {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    for (const auto& f : embedded::font_files()) {
+        const uintptr_t begin = (reinterpret_cast<uintptr_t>(f.begin) + page - 1) / page * page;
+        const uintptr_t end = reinterpret_cast<uintptr_t>(f.end) / page * page;
+        if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    }
+}
+
 // Puts a finished job's atlas in the context's place; the old atlas goes.
 void adopt_atlas(GuiContext& context, FontJob& job) {
-    job.thread.join();
+    if (job.thread.joinable())
+        job.thread.join();
+    else
+        job.done.wait(false, std::memory_order_acquire);
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(context.imgui);
     ImGuiIO& io = ImGui::GetIO();
@@ -559,6 +584,7 @@ std::optional<std::chrono::steady_clock::time_point> settle_start(GuiContext& co
     if (now - last_frame < START_QUIET) return last_frame + START_QUIET;
     context.start_scratch_held = false;
     malloc_trim(0);
+    let_go_of_font_pages();
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,41 @@ TEST(FontsInBackground, TheWholeAtlasReplacesTheFirstOne) {
     ui::install_fonts(ctx);
     EXPECT_FALSE(ui::adopt_fonts(ctx));
     EXPECT_EQ(glyphs(ImGui::GetIO().Fonts), expected);
+    ui::destroy_context(ctx);
+    ImGui::SetCurrentContext(outer);
+}
+
+// The start settles once the whole atlas is in place and no frame came for a while: what it
+// gives back (the heaps' free memory, the built-in fonts' pages) is read again as it was, so
+// an atlas built after it is the same to the texel.
+TEST(FontsInBackground, AnAtlasBuiltAfterTheStartSettledIsTheSame) {
+    const auto texels = [] {
+        unsigned char* px = nullptr;
+        int w = 0, h = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+        return std::vector<unsigned char>(px, px + std::size_t(w) * std::size_t(h) * 4);
+    };
+    GuiTestScope before;
+    const auto expected = texels();
+
+    ImGuiContext* outer = ImGui::GetCurrentContext();
+    ui::GuiContext ctx = ui::create_context();
+    ImGui::SetCurrentContext(ctx.imgui);
+    const auto t = std::chrono::steady_clock::now();
+    EXPECT_EQ(ui::settle_start(ctx, t, t - ui::START_QUIET), std::nullopt) << "nothing to give back yet";
+    ui::install_fonts_in_background(ctx);
+    const auto until = t + std::chrono::seconds(60);
+    while (!ctx.start_scratch_held && std::chrono::steady_clock::now() < until) {
+        ui::adopt_fonts(ctx);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(ctx.start_scratch_held) << "the whole atlas came";
+    EXPECT_EQ(ui::settle_start(ctx, t, t), t + ui::START_QUIET) << "not right after a frame";
+    EXPECT_EQ(ui::settle_start(ctx, t + ui::START_QUIET, t), std::nullopt);
+    EXPECT_FALSE(ctx.start_scratch_held);
+
+    ui::install_fonts(ctx);
+    EXPECT_TRUE(texels() == expected) << "the atlas built after the settling differs";
     ui::destroy_context(ctx);
     ImGui::SetCurrentContext(outer);
 }
