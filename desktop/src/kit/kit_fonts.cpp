@@ -562,7 +562,7 @@ void adopt_atlas(GuiContext& context, FontJob& job) {
 bool adopt_fonts(GuiContext& context) {
     bool changed = false;
     if (FontJob* first = context.first_font_job.get()) {
-        // The whole atlas may be done first; then the first one is not needed at all.
+        // The whole atlas may be done too by now; then the first one is not needed at all.
         if (!(context.font_job && context.font_job->done.load(std::memory_order_acquire))) {
             adopt_atlas(context, *first);
             changed = true;
