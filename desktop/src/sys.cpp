@@ -1,16 +1,21 @@
 #include "sys.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -29,7 +34,73 @@ std::shared_ptr<const Overrides> current() {
     return g_overrides;
 }
 
+constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+// What the start may take from the heap without growing it again, and its biggest block.
+constexpr std::size_t START_HEAP = std::size_t{64} << 20;
+constexpr std::size_t START_BLOCK_LIMIT = std::size_t{32} << 20;
+// glibc's sliding limits end at about these after a start of its own (its biggest block
+// given back is the 12 MiB font atlas); the top pad is its documented default.
+constexpr std::size_t SETTLED_BLOCK_LIMIT = std::size_t{16} << 20;
+constexpr std::size_t SETTLED_TRIM = std::size_t{32} << 20;
+constexpr std::size_t SETTLED_TOP_PAD = std::size_t{128} << 10;
+
+// The heap's region on huge pages; empty when none.
+std::uintptr_t g_start_heap_begin = 0;
+std::uintptr_t g_start_heap_end = 0;
+
+// Huge pages are given on request only ("madvise"), the one mode where asking changes anything.
+bool huge_pages_on_request() {
+    std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(in, modes);
+    return modes.find("[madvise]") != std::string::npos;
+}
+
+void settle_allocator() {
+    mallopt(M_TOP_PAD, static_cast<int>(SETTLED_TOP_PAD));
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(SETTLED_BLOCK_LIMIT));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(SETTLED_TRIM));
+}
+
 } // namespace
+
+void begin_start_heap() {
+    if (g_start_heap_end != 0 || !huge_pages_on_request()) return;
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(START_BLOCK_LIMIT));
+    mallopt(M_TOP_PAD, static_cast<int>(START_HEAP));
+    // A block just past the heap's free top grows the heap now, by the pad; the free top is then
+    // what the start's blocks come from. A heap that could not grow in place is left as it is.
+    const auto brk_before = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    const std::size_t top = mallinfo2().keepcost;
+    if (top < START_HEAP && top + 4096 < START_BLOCK_LIMIT) {
+        // Through a volatile pointer: a block freed unused may otherwise be left out entirely.
+        void* volatile block = std::malloc(top + 4096);
+        std::free(block);
+    }
+    const auto brk_after = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    const std::uintptr_t top_begin = std::max(brk_after - mallinfo2().keepcost, brk_before - top);
+    const std::uintptr_t begin = (top_begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t end = brk_after & ~(HUGE_PAGE - 1);
+    if (brk_before == static_cast<std::uintptr_t>(-1) || brk_after <= brk_before || end <= begin ||
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE) != 0) {
+        settle_allocator();
+        return;
+    }
+    g_start_heap_begin = begin;
+    g_start_heap_end = end;
+}
+
+void end_start_heap() {
+    if (g_start_heap_end == 0) return;
+    settle_allocator();
+    // In this mode a region not asked for has no huge pages; the background collapsing of the
+    // region's sparse pages into huge ones would only grow the process. Of the region, only
+    // what the heap still holds.
+    const std::uintptr_t end = std::min(g_start_heap_end, reinterpret_cast<std::uintptr_t>(sbrk(0)));
+    if (end > g_start_heap_begin)
+        madvise(reinterpret_cast<void*>(g_start_heap_begin), end - g_start_heap_begin, MADV_NOHUGEPAGE);
+    g_start_heap_begin = g_start_heap_end = 0;
+}
 
 std::optional<std::string> env(std::string_view name) {
     if (auto o = current(); o && o->env) return o->env(name);

@@ -1,6 +1,7 @@
 #pragma once
-// The few things the shell asks of the running system: environment variables and the wall
-// clock. Tests replace them through `Overrides` so that folders, language and times are fixed.
+// The few things the shell asks of the running system: environment variables, the wall clock,
+// program starts and how the start uses memory. Tests replace all but the memory through
+// `Overrides` so that folders, language and times are fixed.
 #include <chrono>
 #include <expected>
 #include <functional>
@@ -25,6 +26,17 @@ std::optional<std::string> home();
 // Starts a program found on PATH with its arguments, without a shell, and returns at once; a
 // small thread collects the child when it ends. The error is the system's text.
 std::expected<void, std::string> start_program(const std::string& program, const std::vector<std::string>& args);
+
+// From the window's start until it has settled, the main thread's heap is one large region on
+// huge pages, and blocks up to tens of MiB come from it: the start fills tens of MiB of fresh
+// memory (the heap, the font atlas, the GL driver's first textures), and on a machine whose
+// huge pages are given on request each 4 KiB page of it is a fault of its own. Does nothing
+// where the system gives huge pages to every process or to none.
+void begin_start_heap();
+// Puts the heap back as the allocator keeps it after a start of its own: each block of 16 MiB
+// or more a mapping of its own, the heap's free top given back past 32 MiB, no more new huge
+// pages for it. Nothing when the start heap was not begun.
+void end_start_heap();
 
 struct Overrides {
     // When set, answers every environment lookup in place of the process environment.

@@ -21,6 +21,7 @@
 #include "imgui_freetype.h"
 #include "imgui_internal.h"
 #include "kit.h"
+#include "sys.h"
 
 namespace ui {
 
@@ -583,6 +584,7 @@ std::optional<std::chrono::steady_clock::time_point> settle_start(GuiContext& co
     if (!context.start_scratch_held) return std::nullopt;
     if (now - last_frame < START_QUIET) return last_frame + START_QUIET;
     context.start_scratch_held = false;
+    sys::end_start_heap();
     malloc_trim(0);
     let_go_of_font_pages();
     return std::nullopt;

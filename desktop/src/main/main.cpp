@@ -141,6 +141,7 @@ int main(const std::vector<std::string>& args) {
         std::fputs(err.c_str(), stderr);
         return *code;
     }
+    sys::begin_start_heap();
     std::jthread gl_driver = load_gl_driver_in_background();
     const std::filesystem::path root = docs::docs_root();
     logger::init(root);
