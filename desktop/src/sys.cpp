@@ -35,13 +35,15 @@ std::shared_ptr<const Overrides> current() {
 }
 
 constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
-// What the start may take from the heap without growing it again, and its biggest block.
+// What the start may take from the heap without growing it again.
 constexpr std::size_t START_HEAP = std::size_t{64} << 20;
-constexpr std::size_t START_BLOCK_LIMIT = std::size_t{32} << 20;
-// glibc's sliding limits end at about these after a start of its own (its biggest block
-// given back is the 12 MiB font atlas); the top pad is its documented default.
-constexpr std::size_t SETTLED_BLOCK_LIMIT = std::size_t{16} << 20;
-constexpr std::size_t SETTLED_TRIM = std::size_t{32} << 20;
+// Setting any of the allocator's limits stops glibc from sliding them after the blocks the
+// program gives back, so they are put where its sliding takes them at most, from the start on:
+// blocks under 32 MiB come from the heap (a big drawing's mask that comes and goes with each
+// edit is not mapped and faulted in anew each time), a free top past 64 MiB is given back.
+// Once the start has settled the top pad is glibc's documented default again.
+constexpr std::size_t BLOCK_LIMIT = std::size_t{32} << 20;
+constexpr std::size_t TRIM = std::size_t{64} << 20;
 constexpr std::size_t SETTLED_TOP_PAD = std::size_t{128} << 10;
 
 // The heap's region on huge pages; empty when none.
@@ -58,21 +60,20 @@ bool huge_pages_on_request() {
 
 void settle_allocator() {
     mallopt(M_TOP_PAD, static_cast<int>(SETTLED_TOP_PAD));
-    mallopt(M_MMAP_THRESHOLD, static_cast<int>(SETTLED_BLOCK_LIMIT));
-    mallopt(M_TRIM_THRESHOLD, static_cast<int>(SETTLED_TRIM));
 }
 
 } // namespace
 
 void begin_start_heap() {
     if (g_start_heap_end != 0 || !huge_pages_on_request()) return;
-    mallopt(M_MMAP_THRESHOLD, static_cast<int>(START_BLOCK_LIMIT));
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(BLOCK_LIMIT));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(TRIM));
     mallopt(M_TOP_PAD, static_cast<int>(START_HEAP));
     // A block just past the heap's free top grows the heap now, by the pad; the free top is then
     // what the start's blocks come from. A heap that could not grow in place is left as it is.
     const auto brk_before = reinterpret_cast<std::uintptr_t>(sbrk(0));
     const std::size_t top = mallinfo2().keepcost;
-    if (top < START_HEAP && top + 4096 < START_BLOCK_LIMIT) {
+    if (top < START_HEAP && top + 4096 < BLOCK_LIMIT) {
         // Through a volatile pointer: a block freed unused may otherwise be left out entirely.
         void* volatile block = std::malloc(top + 4096);
         std::free(block);

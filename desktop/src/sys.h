@@ -28,14 +28,14 @@ std::optional<std::string> home();
 std::expected<void, std::string> start_program(const std::string& program, const std::vector<std::string>& args);
 
 // From the window's start until it has settled, the main thread's heap is one large region on
-// huge pages, and blocks up to tens of MiB come from it: the start fills tens of MiB of fresh
-// memory (the heap, the font atlas, the GL driver's first textures), and on a machine whose
-// huge pages are given on request each 4 KiB page of it is a fault of its own. Does nothing
-// where the system gives huge pages to every process or to none.
+// huge pages: the start fills tens of MiB of fresh memory (the heap, the font atlas, the GL
+// driver's first textures), and on a machine whose huge pages are given on request each 4 KiB
+// page of it is a fault of its own. Blocks under 32 MiB come from the heap from then on, as
+// glibc's sliding limits would have them at most. Does nothing where the system gives huge
+// pages to every process or to none.
 void begin_start_heap();
-// Puts the heap back as the allocator keeps it after a start of its own: each block of 16 MiB
-// or more a mapping of its own, the heap's free top given back past 32 MiB, no more new huge
-// pages for it. Nothing when the start heap was not begun.
+// The heap grows by little at a time again and asks for no more huge pages. Nothing when the
+// start heap was not begun.
 void end_start_heap();
 
 struct Overrides {

@@ -13,7 +13,6 @@
 namespace {
 
 struct Mapping {
-    std::uintptr_t begin = 0, end = 0;
     std::size_t huge_kib = 0;
     std::string flags;
 };
@@ -28,7 +27,7 @@ Mapping mapping_of(const void* address) {
         std::uintptr_t b = 0, e = 0;
         if (std::sscanf(line.c_str(), "%lx-%lx ", &b, &e) == 2) { // a mapping's first line
             if (found) break;
-            current = Mapping{b, e, 0, {}};
+            current = Mapping{};
             found = a >= b && a < e;
         } else if (found && line.starts_with("AnonHugePages:")) {
             current.huge_kib = std::strtoul(line.c_str() + 14, nullptr, 10);
@@ -49,8 +48,7 @@ bool huge_pages_on_request() {
 } // namespace
 
 // During the start a block of several MiB comes from the heap, on huge pages; once the start
-// has ended the heap asks for no more of them, and a block of tens of MiB gets a mapping of its
-// own again, so that giving it back returns its memory.
+// has ended the heap asks for no more of them.
 TEST(StartHeap, HugePagesUntilTheStartEnds) {
     if (!huge_pages_on_request()) GTEST_SKIP() << "this system gives huge pages to every process or to none";
     sys::end_start_heap(); // nothing begun: nothing to end
@@ -71,12 +69,5 @@ TEST(StartHeap, HugePagesUntilTheStartEnds) {
     EXPECT_EQ(after.flags.find(" hg "), std::string::npos) << after.flags;
     std::free(block);
 
-    const std::size_t big = std::size_t{20} << 20;
-    char* own = static_cast<char*>(std::malloc(big));
-    ASSERT_NE(own, nullptr);
-    const Mapping mapped = mapping_of(own);
-    EXPECT_GE(mapped.begin, brk) << "a block of 20 MiB is a mapping of its own";
-    EXPECT_LE(mapped.end - mapped.begin, big + (std::size_t{1} << 20));
-    std::free(own);
     sys::end_start_heap(); // ended once
 }
