@@ -46,7 +46,7 @@ constexpr std::size_t BLOCK_LIMIT = std::size_t{32} << 20;
 constexpr std::size_t TRIM = std::size_t{64} << 20;
 constexpr std::size_t SETTLED_TOP_PAD = std::size_t{128} << 10;
 
-// The heap's region on huge pages; empty when none.
+// The range whose whole huge pages were asked for; empty when none.
 std::uintptr_t g_start_heap_begin = 0;
 std::uintptr_t g_start_heap_end = 0;
 
@@ -80,15 +80,13 @@ void begin_start_heap() {
     }
     const auto brk_after = reinterpret_cast<std::uintptr_t>(sbrk(0));
     const std::uintptr_t top_begin = std::max(brk_after - mallinfo2().keepcost, brk_before - top);
-    const std::uintptr_t begin = (top_begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const std::uintptr_t end = brk_after & ~(HUGE_PAGE - 1);
-    if (brk_before == static_cast<std::uintptr_t>(-1) || brk_after <= brk_before || end <= begin ||
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE) != 0) {
+    if (brk_before == static_cast<std::uintptr_t>(-1) || brk_after <= brk_before ||
+        !advise_whole_pages(reinterpret_cast<void*>(top_begin), brk_after - top_begin, MADV_HUGEPAGE, HUGE_PAGE)) {
         settle_allocator();
         return;
     }
-    g_start_heap_begin = begin;
-    g_start_heap_end = end;
+    g_start_heap_begin = top_begin;
+    g_start_heap_end = brk_after;
 }
 
 void end_start_heap() {
@@ -99,8 +97,17 @@ void end_start_heap() {
     // what the heap still holds.
     const std::uintptr_t end = std::min(g_start_heap_end, reinterpret_cast<std::uintptr_t>(sbrk(0)));
     if (end > g_start_heap_begin)
-        madvise(reinterpret_cast<void*>(g_start_heap_begin), end - g_start_heap_begin, MADV_NOHUGEPAGE);
+        advise_whole_pages(reinterpret_cast<void*>(g_start_heap_begin), end - g_start_heap_begin, MADV_NOHUGEPAGE,
+                           HUGE_PAGE);
     g_start_heap_begin = g_start_heap_end = 0;
+}
+
+bool advise_whole_pages(const void* at, std::size_t length, int advice, std::size_t page) {
+    if (page == 0) page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(at);
+    const std::uintptr_t from = (begin + page - 1) / page * page;
+    const std::uintptr_t to = (begin + length) / page * page;
+    return to > from && ::madvise(reinterpret_cast<void*>(from), to - from, advice) == 0;
 }
 
 std::optional<std::string> env(std::string_view name) {

@@ -3,6 +3,7 @@
 // program starts and how the start uses memory. Tests replace all but the memory through
 // `Overrides` so that folders, language and times are fixed.
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -26,6 +27,11 @@ std::optional<std::string> home();
 // Starts a program found on PATH with its arguments, without a shell, and returns at once; a
 // small thread collects the child when it ends. The error is the system's text.
 std::expected<void, std::string> start_program(const std::string& program, const std::vector<std::string>& args);
+
+// Gives the kernel `advice` (an madvise one) for the whole pages of `page` bytes (the system's
+// page when 0) that lie within the `length` bytes at `at`. Only a hint: false when none lies
+// within or the kernel refused it, and nothing else changes then.
+bool advise_whole_pages(const void* at, std::size_t length, int advice, std::size_t page = 0);
 
 // From the window's start until it has settled, the main thread's heap is one large region on
 // huge pages: the start fills tens of MiB of fresh memory (the heap, the font atlas, the GL

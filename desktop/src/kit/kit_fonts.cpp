@@ -534,12 +534,8 @@ namespace {
 // process's memory. They are the program file's, so a later read has the system bring them
 // back.
 void let_go_of_font_pages() {
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    for (const auto& f : embedded::font_files()) {
-        const uintptr_t begin = (reinterpret_cast<uintptr_t>(f.begin) + page - 1) / page * page;
-        const uintptr_t end = reinterpret_cast<uintptr_t>(f.end) / page * page;
-        if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-    }
+    for (const auto& f : embedded::font_files())
+        sys::advise_whole_pages(f.begin, static_cast<std::size_t>(f.end - f.begin), MADV_DONTNEED);
 }
 
 // Puts a finished job's atlas in the context's place; the old atlas goes.

@@ -315,9 +315,6 @@ std::expected<void, std::string> write_new_file(const std::filesystem::path& pat
 // How many threads write a transfer's new files on either side: writing new files is bound
 // by getting fresh pages, and that goes faster with a few writers at once.
 std::size_t transfer_writers();
-// Takes the pages of a new buffer that is about to be filled in one call instead of one fault a
-// page: on a virtual machine every fault is a costly exit. Only a hint; without it nothing changes.
-void take_pages(void* at, std::size_t length);
 
 // The sender's stream as it is made (sync_direct_parts.cpp): records go into 1 MiB pieces,
 // files are read straight into them, and every full piece is sealed where it lies and written

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "sync.h"
+#include "sys.h"
 
 namespace sync_ {
 
@@ -29,16 +30,6 @@ constexpr std::size_t PIECE_CAPACITY = PIECE_BYTES + TAG_BYTES;
 std::size_t transfer_writers() {
     const unsigned cores = std::thread::hardware_concurrency();
     return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
-}
-
-void take_pages(void* at, std::size_t length) {
-    // Only whole pages within the buffer; a system without MADV_POPULATE_WRITE refuses the
-    // call and the pages come one fault at a time as before.
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(at);
-    const std::uintptr_t from = (begin + page - 1) & ~(page - 1);
-    const std::uintptr_t to = (begin + length) & ~(page - 1);
-    if (to > from) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
 struct PartWriter::Shared {
@@ -112,7 +103,9 @@ PartWriter::Piece PartWriter::fresh_piece() {
         shared_->spare.pop_back();
     } else {
         p.bytes = std::make_unique_for_overwrite<unsigned char[]>(PIECE_CAPACITY);
-        take_pages(p.bytes.get(), PIECE_CAPACITY);
+        // All its pages in one call instead of one fault a page: on a virtual machine every
+        // fault is a costly exit. A system without MADV_POPULATE_WRITE faults them as before.
+        sys::advise_whole_pages(p.bytes.get(), PIECE_CAPACITY, MADV_POPULATE_WRITE);
     }
     return p;
 }

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <openssl/crypto.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "files.h"
 #include "net.h"
 #include "sync.h"
+#include "sys.h"
 
 namespace sync_ {
 
@@ -206,7 +208,8 @@ struct PartBuffers {
         if (spare.empty()) {
             std::string fresh;
             fresh.reserve(PIECE_BYTES + TAG_BYTES);
-            take_pages(fresh.data(), fresh.capacity());
+            // Its pages in one call, as the sender's new pieces take theirs.
+            sys::advise_whole_pages(fresh.data(), fresh.capacity(), MADV_POPULATE_WRITE);
             return fresh;
         }
         std::string b = std::move(spare.back());
