@@ -179,10 +179,10 @@ void text_tool_host(main_::App& app, GuiContext& context) {
     TextToolState& state = *tool.bars.text_tool;
     const ImVec2 corner = kit::canvas_corner(app);
     ImGui::SetNextWindowPos(ImVec2(corner.x + 16.0f, corner.y + 16.0f), ImGuiCond_FirstUseEver);
-    const char* title = state.mode == 1 ? "Tekst bewerken###tekst" : "Tekst###tekst";
+    const std::string title = i18n::tr(state.mode == 1 ? "Tekst bewerken" : "Tekst") + "###tekst";
     bool open = true;
     TextToolAnswers answers;
-    if (ImGui::Begin(title, &open, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings))
+    if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings))
         text_tool_window(state, tool.colour, answers);
     // A window shows from its second frame on, once its size is known.
     if (ImGui::IsWindowAppearing()) context.repaint.request();
