@@ -141,6 +141,9 @@ TEST_F(Room, TwoPlayersMeetTalkAndLeave) {
     EXPECT_EQ(a.name, a_name);
     ASSERT_FALSE(a.room.empty());
     EXPECT_TRUE(a.is_host());
+    // The wake follows the event it announces, which may be taken before the wake is counted.
+    for (const auto end = Clock::now() + 2s; wakes->load() == 0 && Clock::now() < end;)
+        std::this_thread::sleep_for(1ms);
     EXPECT_GT(wakes->load(), 0);
     auto b = in_room(b_name, a.room);
     EXPECT_EQ(b.room, a.room);
