@@ -153,16 +153,18 @@ int main(const std::vector<std::string>& args) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Closing the window is a quit request of its own that may be refused (a failed save).
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        const std::string error = SDL_GetError();
-        logger::error(TARGET, "geen venstersysteem: " + error);
-        error_box(i18n::trf("Brimlet kon geen venster openen: %1$s", error));
-        return 1;
-    }
-    const Uint32 wake_event = SDL_RegisterEvents(1);
     bool failed = false;
     {
+        // The program's state before the window system: making it starts the fonts, which the
+        // first frame waits for.
         App app(root, true);
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            const std::string error = SDL_GetError();
+            logger::error(TARGET, "geen venstersysteem: " + error);
+            error_box(i18n::trf("Brimlet kon geen venster openen: %1$s", error));
+            return 1;
+        }
+        const Uint32 wake_event = SDL_RegisterEvents(1);
         if (wake_event != static_cast<Uint32>(-1)) {
             app.shell.loop_proxy = [wake_event] {
                 SDL_Event e{};
