@@ -242,16 +242,7 @@ std::string arg_text(float v) {
 
 Detection detect_system_language() {
     Detection d;
-    if (auto list = sys::env("LANGUAGE")) {
-        std::string_view rest = *list;
-        while (!rest.empty()) {
-            const auto colon = rest.find(':');
-            const std::string_view item = rest.substr(0, colon);
-            if (!item.empty()) d.preferred.emplace_back(item);
-            if (colon == std::string_view::npos) break;
-            rest.remove_prefix(colon + 1);
-        }
-    }
+    d.preferred = sys::env_list("LANGUAGE");
     for (std::string_view name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         if (auto value = sys::env(name); value && !value->empty()) {
             d.locale = *value;

@@ -117,6 +117,17 @@ std::optional<std::string> env(std::string_view name) {
     return std::string(value);
 }
 
+std::vector<std::string> env_list(std::string_view name) {
+    std::vector<std::string> entries;
+    const std::string list = env(name).value_or("");
+    for (std::string_view rest = list; !rest.empty();) {
+        const std::size_t colon = std::min(rest.find(':'), rest.size());
+        if (colon > 0) entries.emplace_back(rest.substr(0, colon));
+        rest.remove_prefix(std::min(colon + 1, rest.size()));
+    }
+    return entries;
+}
+
 std::optional<std::string> env_absolute_path(std::string_view name) {
     auto value = env(name);
     if (!value || value->empty() || value->front() != '/') return std::nullopt;

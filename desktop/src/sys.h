@@ -17,6 +17,9 @@ using Clock = std::chrono::system_clock;
 
 // The value of an environment variable, or nothing when it is not set.
 std::optional<std::string> env(std::string_view name);
+// The entries of a colon-separated list in the environment (PATH and the like), empty ones
+// left out; none when it is not set.
+std::vector<std::string> env_list(std::string_view name);
 // An environment variable that names a folder: only a non-empty absolute path counts, as
 // the XDG rules ask; anything else is as good as unset.
 std::optional<std::string> env_absolute_path(std::string_view name);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -70,4 +72,21 @@ TEST(StartHeap, HugePagesUntilTheStartEnds) {
     std::free(block);
 
     sys::end_start_heap(); // ended once
+}
+
+// Colon-separated lists in the environment, as PATH and LANGUAGE are written.
+TEST(EnvList, EntriesInOrderWithoutEmptyOnes) {
+    const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+        {"", {}},
+        {"/usr/bin", {"/usr/bin"}},
+        {"nl:en_GB:de", {"nl", "en_GB", "de"}},
+        {":/a::/b:", {"/a", "/b"}},
+        {":::", {}},
+    };
+    for (const auto& [value, entries] : cases) {
+        setenv("BRIMLET_TEST_LIST", value, 1);
+        EXPECT_EQ(sys::env_list("BRIMLET_TEST_LIST"), entries) << '"' << value << '"';
+    }
+    unsetenv("BRIMLET_TEST_LIST");
+    EXPECT_TRUE(sys::env_list("BRIMLET_TEST_LIST").empty());
 }

@@ -42,19 +42,11 @@ std::optional<fs::path> known_folder(std::string_view key, const char* fallback)
 
 // The program of that name on the search path (as the environment gives it), or none.
 std::optional<fs::path> find_program(std::string_view name) {
-    const auto path = sys::env("PATH");
-    if (!path) return std::nullopt;
-    std::string_view rest = *path;
-    while (true) {
-        const auto colon = rest.find(':');
-        const std::string_view dir = rest.substr(0, colon);
-        if (!dir.empty()) {
-            const fs::path candidate = fs::path(dir) / name;
-            if (::access(candidate.c_str(), X_OK) == 0 && !is_dir(candidate)) return candidate;
-        }
-        if (colon == std::string_view::npos) return std::nullopt;
-        rest.remove_prefix(colon + 1);
+    for (const std::string& dir : sys::env_list("PATH")) {
+        const fs::path candidate = fs::path(dir) / name;
+        if (::access(candidate.c_str(), X_OK) == 0 && !is_dir(candidate)) return candidate;
     }
+    return std::nullopt;
 }
 
 // A shell-style pattern for GTK's case-sensitive filters that matches the extension in any

@@ -13,8 +13,9 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "sys.h"
 
 // Last: the X11 headers' macros would otherwise reach into the headers above.
 #include <X11/Xlib.h>
@@ -51,21 +52,14 @@ std::optional<std::string> software_driver(Display* d) {
     int opcode = 0, event = 0, error = 0;
     for (const char* extension : {"DRI3", "DRI2", "NV-GLX"})
         if (XQueryExtension(d, extension, &opcode, &event, &error)) return std::nullopt;
-    // The GLX library loaded as the GL dispatcher ends up holding it; its "dri" folder is
-    // where it looks when no folder is named, in a "tls" folder there first.
-    std::vector<std::string> folders;
-    if (const char* path = std::getenv("LIBGL_DRIVERS_PATH"); path && *path) {
-        for (std::string_view rest = path; !rest.empty();) {
-            const std::size_t colon = std::min(rest.find(':'), rest.size());
-            if (colon > 0) folders.emplace_back(rest.substr(0, colon));
-            rest.remove_prefix(std::min(colon + 1, rest.size()));
-        }
-    } else {
-        void* glx = dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_GLOBAL);
-        char origin[PATH_MAX] = {};
-        if (!glx || dlinfo(glx, RTLD_DI_ORIGIN, origin) != 0) return std::nullopt;
-        folders.push_back(std::string(origin) + "/dri");
-    }
+    // The GLX library loaded as the GL dispatcher ends up holding it, whichever folder the
+    // driver comes from; its "dri" folder is where it looks when no folder is named, in a "tls"
+    // folder there first.
+    void* glx = dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_GLOBAL);
+    char origin[PATH_MAX] = {};
+    if (!glx || dlinfo(glx, RTLD_DI_ORIGIN, origin) != 0) return std::nullopt;
+    std::vector<std::string> folders = sys::env_list("LIBGL_DRIVERS_PATH");
+    if (folders.empty()) folders.push_back(std::string(origin) + "/dri");
     for (const std::string& folder : folders)
         for (const char* under : {"/tls", ""})
             if (const std::string file = folder + under + "/swrast_dri.so"; access(file.c_str(), R_OK) == 0)

@@ -146,13 +146,8 @@ std::optional<fs::path> find_ffmpeg() {
         return self.parent_path() / "ffmpeg";
     // Only absolute folders: an empty or relative entry would run whatever lies in the
     // current folder.
-    const std::string path = sys::env("PATH").value_or("");
-    for (std::size_t start = 0; start <= path.size();) {
-        const std::size_t end = std::min(path.find(':', start), path.size());
-        const fs::path dir = path.substr(start, end - start);
+    for (const fs::path dir : sys::env_list("PATH"))
         if (dir.is_absolute() && is_executable_file(dir / "ffmpeg")) return dir / "ffmpeg";
-        start = end + 1;
-    }
     return std::nullopt;
 }
 
