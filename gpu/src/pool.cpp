@@ -1,6 +1,7 @@
 #include "pool.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,8 +9,17 @@
 
 namespace pool {
 
+unsigned cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    // More processors than the set can name, or no answer: all of them.
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 unsigned Pool::default_size() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return std::clamp(cores(), 1u, 8u);
 }
 
 Pool::Pool(unsigned threads) : size_(std::max(threads, 1u)) {}

@@ -21,9 +21,13 @@ namespace pool {
 
 class Group;
 
+// The processor threads this process may run on: fewer than the machine has when it was
+// started on some of them (taskset, a container's CPU set). At least 1.
+unsigned cores();
+
 class Pool {
   public:
-    // The processor's threads, at least 1 and at most 8.
+    // The usable processor threads, at least 1 and at most 8.
     static unsigned default_size();
 
     explicit Pool(unsigned threads = default_size());

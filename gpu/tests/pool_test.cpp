@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -107,3 +108,23 @@ TEST(Pool, DestructionRunsEveryQueuedTask) {
 }
 
 } // namespace
+
+// A process started on some of the processors (taskset, a container's CPU set) sizes its
+// threads to those, not to the whole machine.
+TEST(Pool, CoresAreThoseTheProcessMayRunOn) {
+    cpu_set_t before;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &before))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned narrowed = pool::cores();
+    const unsigned size = pool::Pool::default_size();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(narrowed, 1u);
+    EXPECT_EQ(size, 1u);
+    EXPECT_EQ(pool::cores(), static_cast<unsigned>(CPU_COUNT(&before)));
+}

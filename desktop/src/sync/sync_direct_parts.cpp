@@ -14,6 +14,7 @@
 #include <map>
 #include <thread>
 
+#include "pool.h"
 #include "sync.h"
 #include "sys.h"
 
@@ -28,8 +29,9 @@ constexpr std::size_t PIECE_CAPACITY = PIECE_BYTES + TAG_BYTES;
 } // namespace
 
 std::size_t transfer_writers() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
+    // At least two: with one, the reader and the writer wait for each other in turn and a
+    // small machine's second core is idle part of the time.
+    return std::clamp<std::size_t>(pool::cores(), 2, 4);
 }
 
 struct PartWriter::Shared {
