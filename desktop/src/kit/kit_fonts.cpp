@@ -4,6 +4,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include <malloc.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -457,10 +458,21 @@ ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
     return body;
 }
 
-} // namespace
-
-// How far the whole atlas's builder stands back for the threads of the start.
+// Where the system has no idle class for a thread: how far the whole atlas's builder stands
+// back for the threads of the start.
 constexpr int BACKGROUND_NICENESS = 10;
+
+// The whole atlas is built only on processor time nothing else wants. A nice thread still
+// keeps a core to itself while it is the only one queued there, so on two cores the driver's
+// drawing threads of the first frames shared the other one; a thread of the idle class gives
+// way to any of them at once.
+void stand_back_for_the_start() {
+    const sched_param none{};
+    if (sched_setscheduler(0, SCHED_IDLE, &none) != 0)
+        (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), BACKGROUND_NICENESS);
+}
+
+} // namespace
 
 // An atlas on its way. The whole atlas's job owns the builder thread; the first atlas's job is
 // built on that same thread before it and only says when it is done.
@@ -514,9 +526,8 @@ void install_fonts_in_background(GuiContext& context) {
         first->done.store(true, std::memory_order_release);
         first->done.notify_all();
         first.reset();
-        // The first frame needs only the first atlas: on a busy machine the whole one yields
-        // the processor to the start (a thread's own niceness, on Linux).
-        (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), BACKGROUND_NICENESS);
+        // The first frame needs only the first atlas.
+        stand_back_for_the_start();
         w->body = build_atlas(w->atlas, GLYPH_RANGES, false);
         // The builder's scratch memory went to this thread's own heap, which would keep it.
         malloc_trim(0);
