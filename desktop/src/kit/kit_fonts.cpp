@@ -4,7 +4,6 @@
 #include FT_TRUETYPE_TABLES_H
 #include <malloc.h>
 #include <pthread.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,10 +11,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "fonts_embedded.h"
@@ -458,19 +460,11 @@ ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
     return body;
 }
 
-// Where the system has no idle class for a thread: how far the whole atlas's builder stands
-// back for the threads of the start.
+// How far the whole atlas's builder stands back for the threads of the start.
 constexpr int BACKGROUND_NICENESS = 10;
 
-// The whole atlas is built only on processor time nothing else wants. A nice thread still
-// keeps a core to itself while it is the only one queued there, so on two cores the driver's
-// drawing threads of the first frames shared the other one; a thread of the idle class gives
-// way to any of them at once.
-void stand_back_for_the_start() {
-    const sched_param none{};
-    if (sched_setscheduler(0, SCHED_IDLE, &none) != 0)
-        (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), BACKGROUND_NICENESS);
-}
+// How long the whole atlas waits for the first frame to be shown, at most.
+constexpr auto FIRST_FRAME_WAIT = std::chrono::seconds(1);
 
 } // namespace
 
@@ -481,7 +475,25 @@ struct FontJob {
     std::atomic<bool> done{false};
     ImFontAtlas* atlas = nullptr;
     ImFont* body = nullptr;
+    // The whole atlas starts once the first frame is shown: a nice thread still keeps a core
+    // to itself while it is the only one queued there, and on two cores the driver's drawing
+    // threads of the first frame then shared the other one.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    void let_go() {
+        {
+            std::lock_guard guard(gate);
+            open = true;
+        }
+        opened.notify_all();
+    }
+    void wait_for_first_frame() {
+        std::unique_lock guard(gate);
+        opened.wait_for(guard, FIRST_FRAME_WAIT, [&] { return open; });
+    }
     ~FontJob() {
+        let_go();
         if (thread.joinable()) thread.join();
         if (atlas) IM_DELETE(atlas);
     }
@@ -526,8 +538,10 @@ void install_fonts_in_background(GuiContext& context) {
         first->done.store(true, std::memory_order_release);
         first->done.notify_all();
         first.reset();
-        // The first frame needs only the first atlas.
-        stand_back_for_the_start();
+        // The first frame needs only the first atlas: on a busy machine the whole one yields
+        // the processor to the start (a thread's own niceness, on Linux).
+        (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), BACKGROUND_NICENESS);
+        w->wait_for_first_frame();
         w->body = build_atlas(w->atlas, GLYPH_RANGES, false);
         // The builder's scratch memory went to this thread's own heap, which would keep it.
         malloc_trim(0);
@@ -576,6 +590,9 @@ bool adopt_fonts(GuiContext& context) {
             changed = true;
         }
         context.first_font_job.reset();
+    } else if (context.font_job) {
+        // A frame after the first: that one is shown.
+        context.font_job->let_go();
     }
     FontJob* job = context.font_job.get();
     if (!job || !job->done.load(std::memory_order_acquire)) return changed;

@@ -120,6 +120,25 @@ TEST(FontsInBackground, TheWholeAtlasReplacesTheFirstOne) {
     ImGui::SetCurrentContext(outer);
 }
 
+// The whole atlas waits for the first frame to be shown, but a window whose first frame stays
+// its last for a while still gets it: the background asks for the frame that adopts it.
+TEST(FontsInBackground, TheWholeAtlasComesWithoutASecondFrame) {
+    ImGuiContext* outer = ImGui::GetCurrentContext();
+    ui::GuiContext ctx = ui::create_context();
+    ImGui::SetCurrentContext(ctx.imgui);
+    ui::install_fonts_in_background(ctx);
+    ASSERT_TRUE(ui::adopt_fonts(ctx)) << "the first frame's atlas";
+    const std::uint64_t asked = ctx.repaint.requests();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ctx.repaint.requests() == asked && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(ctx.repaint.requests(), asked) << "no frame was asked for";
+    EXPECT_TRUE(ui::adopt_fonts(ctx)) << "the whole atlas is there for it";
+    EXPECT_NE(ImGui::GetIO().FontDefault->FindGlyphNoFallback(0x1F600), nullptr);
+    ui::destroy_context(ctx);
+    ImGui::SetCurrentContext(outer);
+}
+
 // The start settles once the whole atlas is in place and no frame came for a while: what it
 // gives back (the heaps' free memory, the built-in fonts' pages) is read again as it was, so
 // an atlas built after it is the same to the texel.
