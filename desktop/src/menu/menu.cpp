@@ -162,6 +162,15 @@ Entry item(std::string label, std::string shortcut, bool enabled, std::function<
     return Entry{Entry::Kind::Item, std::move(label), std::move(shortcut), enabled, std::move(choose), {}};
 }
 
+Entry hinted(Entry e, std::string hint) {
+    e.hint = std::move(hint);
+    return e;
+}
+
+Entry waiting(std::string label, std::string hint) {
+    return hinted(item(std::move(label), "", false, {}), std::move(hint));
+}
+
 Entry separator() {
     return Entry{Entry::Kind::Separator, {}, {}, false, {}, {}};
 }

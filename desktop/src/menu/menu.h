@@ -61,6 +61,10 @@ struct Entry {
 using Entries = std::vector<Entry>;
 
 Entry item(std::string label, std::string shortcut, bool enabled, std::function<void()> choose);
+// The entry with a hint shown while the pointer rests on it.
+Entry hinted(Entry e, std::string hint);
+// A disabled entry whose game, window or teacher operation is not there yet, with a hint.
+Entry waiting(std::string label, std::string hint = {});
 Entry separator();
 Entry caption(std::string label);
 Entry submenu(std::string label, std::function<void()> body);

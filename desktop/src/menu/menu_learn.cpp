@@ -9,19 +9,6 @@
 
 namespace menu {
 
-namespace {
-
-Entry hinted(Entry e, std::string hint) {
-    e.hint = std::move(hint);
-    return e;
-}
-
-// An entry whose window or teacher operation is not there yet.
-Entry waiting(std::string label, std::string hint = {}) {
-    return hinted(item(std::move(label), "", false, {}), std::move(hint));
-}
-
-} // namespace
 
 std::string layer_question(const main_::App& app) {
     return teacher::layers_question(app);

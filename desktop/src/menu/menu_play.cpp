@@ -11,19 +11,6 @@
 
 namespace menu {
 
-namespace {
-
-Entry hinted(Entry e, std::string_view hint) {
-    e.hint = std::string(hint);
-    return e;
-}
-
-// An entry whose game or window is not there yet.
-Entry waiting(std::string label, std::string_view hint = {}) {
-    return hinted(item(std::move(label), "", false, {}), hint);
-}
-
-} // namespace
 
 std::span<const GameRow> games_catalogue() {
     return games::GAME_INFO;
