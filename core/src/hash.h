@@ -3,9 +3,24 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace hash {
+
+// Bytes as lower-case hexadecimal digits, two a byte (digests, ids).
+inline std::string to_hex(std::span<const uint8_t> bytes) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string out(bytes.size() * 2, '0');
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        out[2 * i] = DIGITS[bytes[i] >> 4];
+        out[2 * i + 1] = DIGITS[bytes[i] & 15];
+    }
+    return out;
+}
+inline std::string to_hex(std::string_view bytes) {
+    return to_hex(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
 
 inline constexpr uint64_t FNV64_OFFSET = 0xcbf29ce484222325ull;
 inline constexpr uint64_t FNV64_PRIME = 0x100000001b3ull;

@@ -22,6 +22,7 @@
 #include "account.h"
 #include "docs.h"
 #include "files.h"
+#include "hash.h"
 #include "net.h"
 #include "sync.h"
 #include "sys.h"
@@ -39,16 +40,6 @@ std::mutex& lan_lock() {
 std::optional<std::optional<std::string>>& lan_override() {
     static std::optional<std::optional<std::string>> value;
     return value;
-}
-
-std::string hex_of(std::span<const std::uint8_t> bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    return out;
 }
 
 // The whole file, refusing links; none when it cannot be read or is over `limit` bytes.
@@ -341,7 +332,7 @@ std::expected<DirectSender, std::string> prepare_send(const std::vector<fs::path
     if (RAND_bytes(s.key.data(), static_cast<int>(s.key.size())) != 1 ||
         RAND_bytes(id_bytes.data(), static_cast<int>(id_bytes.size())) != 1)
         return std::unexpected(std::string("Geen toeval beschikbaar."));
-    s.id = hex_of(id_bytes);
+    s.id = hash::to_hex(id_bytes);
     auto folder = private_temp_folder("Brimlet-direct-", s.id);
     if (!folder) return std::unexpected(folder.error());
     s.folder = *folder;

@@ -11,6 +11,7 @@
 #include <limits>
 #include <sstream>
 
+#include "hash.h"
 #include "net.h"
 #include "sync.h"
 #include "update.h"
@@ -165,13 +166,7 @@ std::optional<std::string> file_sha256(const fs::path& path) {
     EVP_MD_CTX_free(ctx);
     ::close(fd);
     if (!good) return std::nullopt;
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out(64, '0');
-    for (unsigned int i = 0; i < 32; ++i) {
-        out[2 * i] = hex[digest[i] >> 4];
-        out[2 * i + 1] = hex[digest[i] & 15];
-    }
-    return out;
+    return hash::to_hex(std::span<const std::uint8_t>(digest, 32));
 }
 
 void list_files(const fs::path& folder, const fs::path& root, std::vector<std::pair<std::string, fs::path>>& out) {

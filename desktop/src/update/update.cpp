@@ -16,6 +16,7 @@
 
 #include "build_info.h"
 #include "files.h"
+#include "hash.h"
 #include "sys.h"
 
 namespace update {
@@ -137,14 +138,7 @@ std::string sha256_hex(std::string_view bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(size * 2);
-    for (unsigned int i = 0; i < size; ++i) {
-        out += HEX[digest[i] >> 4];
-        out += HEX[digest[i] & 15];
-    }
-    return out;
+    return hash::to_hex(std::span<const std::uint8_t>(digest, size));
 }
 
 std::optional<std::string_view> trusted_host(std::string_view url) {
@@ -196,13 +190,7 @@ std::optional<std::string> sha256_file(const std::filesystem::path& path) {
 }
 
 std::string hex_digits(const unsigned char* bytes, std::size_t size) {
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < size; ++i) {
-        out += HEX[bytes[i] >> 4];
-        out += HEX[bytes[i] & 15];
-    }
-    return out;
+    return hash::to_hex(std::span<const std::uint8_t>(bytes, size));
 }
 
 } // namespace update
