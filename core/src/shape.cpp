@@ -11,26 +11,8 @@ namespace {
 constexpr float PI = 3.1415927f;
 constexpr float TWO_PI = 6.2831855f;
 
-Vec2 sub(Vec2 a, Vec2 b) {
-    return {a.x - b.x, a.y - b.y};
-}
-Vec2 add(Vec2 a, Vec2 b) {
-    return {a.x + b.x, a.y + b.y};
-}
-Vec2 mul(Vec2 a, float s) {
-    return {a.x * s, a.y * s};
-}
-float dot(Vec2 a, Vec2 b) {
-    return a.x * b.x + a.y * b.y;
-}
-float cross(Vec2 a, Vec2 b) {
-    return a.x * b.y - a.y * b.x;
-}
-float length(Vec2 a) {
-    return std::sqrt(a.x * a.x + a.y * a.y);
-}
 float dist(Vec2 a, Vec2 b) {
-    return length(sub(a, b));
+    return length(a - b);
 }
 
 float path_length(std::span<const Vec2> pts) {
@@ -63,11 +45,11 @@ std::optional<Circle> circle_through(Vec2 p1, Vec2 p2, Vec2 p3) {
 }
 
 float distance_to_segment(Vec2 p, Vec2 a, Vec2 b) {
-    const Vec2 ab = sub(b, a);
+    const Vec2 ab = b - a;
     const float len2 = dot(ab, ab);
     if (len2 < 1e-6f) return dist(p, a);
-    const float t = std::clamp(dot(sub(p, a), ab) / len2, 0.0f, 1.0f);
-    return dist(p, add(a, mul(ab, t)));
+    const float t = std::clamp(dot(p - a, ab) / len2, 0.0f, 1.0f);
+    return dist(p, a + (ab * t));
 }
 
 // Edges of a polygon as corner index pairs: closed polygons return to their first corner.
@@ -83,10 +65,10 @@ std::vector<std::pair<std::size_t, std::size_t>> polygon_edges(std::size_t k, bo
 void append_segment(std::vector<Vec2>& out, Vec2 a, Vec2 b, float s, bool with_end) {
     const float len = dist(a, b);
     const uint32_t n = std::isfinite(len) ? std::max(whole(std::ceil(len / s)), 1u) : 1u;
-    const Vec2 ab = sub(b, a);
+    const Vec2 ab = b - a;
     for (uint32_t i = 0; i < n; ++i)
-        out.push_back(add(a, mul(ab, static_cast<float>(i) / static_cast<float>(n))));
-    if (with_end) out.push_back(add(a, mul(ab, 1.0f)));
+        out.push_back(a + (ab * (static_cast<float>(i) / static_cast<float>(n))));
+    if (with_end) out.push_back(a + (ab * 1.0f));
 }
 
 FittedShape fit_closed(std::span<const Vec2> points, float p, float size) {
@@ -100,7 +82,7 @@ FittedShape fit_closed(std::span<const Vec2> points, float p, float size) {
     const float n = static_cast<float>(points.size());
     Vec2 sum{};
     for (Vec2 q : points)
-        sum = add(sum, q);
+        sum = sum + q;
     const Vec2 c{sum.x / n, sum.y / n};
     float sxx = 0.0f, syy = 0.0f, sxy = 0.0f;
     for (Vec2 q : points) {
@@ -142,14 +124,14 @@ FittedShape fit_closed(std::span<const Vec2> points, float p, float size) {
 
 FittedShape fit_open(std::span<const Vec2> points, float p, float size, float total, float chord) {
     const Vec2 first = points.front(), last = points.back();
-    const Vec2 dir = sub(last, first);
+    const Vec2 dir = last - first;
 
     // Ends that meet give no direction: every point would lie on "the line", so measure
     // how far the stroke strays from its start instead.
     float dev = 0.0f;
     const float denom = std::max(chord, 0.001f);
     for (Vec2 q : points) {
-        const float d = chord < 0.001f ? dist(q, first) : std::fabs(cross(sub(q, first), dir)) / denom;
+        const float d = chord < 0.001f ? dist(q, first) : std::fabs(cross(q - first, dir)) / denom;
         dev = std::max(dev, d);
     }
     if (dev <= std::max(0.06f * chord * p, 3.0f)) return FittedShape::line(first, last);
@@ -294,12 +276,12 @@ std::vector<Vec2> simplify(std::span<const Vec2> points, float epsilon) {
         todo.pop_back();
         if (hi - lo < 2) continue;
         const Vec2 a = points[lo], b = points[hi];
-        const Vec2 ab = sub(b, a);
+        const Vec2 ab = b - a;
         const float len = length(ab);
         float best = -1.0f;
         std::size_t split = lo + 1;
         for (std::size_t i = lo + 1; i < hi; ++i) {
-            const Vec2 ap = sub(points[i], a);
+            const Vec2 ap = points[i] - a;
             const float d = len < 0.001f ? length(ap) : std::fabs(cross(ap, ab)) / len;
             if (d > best) {
                 best = d;
@@ -359,8 +341,8 @@ FittedShape fit_polygon(std::span<const Vec2> points, std::span<const Vec2> corn
             }
         }
         if (at == points.size()) return {};
-        const Vec2 back = sub(point_along(points, at, -1, arm), corner);
-        const Vec2 fwd = sub(point_along(points, at, +1, arm), corner);
+        const Vec2 back = point_along(points, at, -1, arm) - corner;
+        const Vec2 fwd = point_along(points, at, +1, arm) - corner;
         const float lb = length(back), lf = length(fwd);
         if (lb < 1.0f || lf < 1.0f) {
             // The corner sits at an end of the drawn path: only a closed outline turns there.
@@ -408,7 +390,7 @@ std::vector<Vec2> smooth_polyline(std::span<const Vec2> points, float spacing, u
             if (!(next > pos)) break; // a segment too long for float steps
             pos = next;
             since = 0.0f;
-            samples.push_back(add(a, mul(sub(b, a), pos / seg)));
+            samples.push_back(a + ((b - a) * (pos / seg)));
         }
         since += seg - pos;
     }
@@ -422,7 +404,7 @@ std::vector<Vec2> smooth_polyline(std::span<const Vec2> points, float spacing, u
         const std::size_t h = std::min({j, std::size_t{window}, m - 1 - j});
         Vec2 sum{};
         for (std::size_t i = j - h; i <= j + h; ++i)
-            sum = add(sum, samples[i]);
+            sum = sum + samples[i];
         const float cnt = static_cast<float>(2 * h + 1);
         out.push_back({sum.x / cnt, sum.y / cnt});
     }

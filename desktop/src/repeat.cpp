@@ -22,12 +22,6 @@ constexpr std::size_t STRIDE = 6;
 constexpr std::size_t CHUNK_SAMPLES = 64;
 constexpr auto OFFER_LIFE = std::chrono::seconds(7);
 
-float length(Vec2 v) {
-    return std::sqrt(v.x * v.x + v.y * v.y);
-}
-Vec2 minus(Vec2 a, Vec2 b) {
-    return {a.x - b.x, a.y - b.y};
-}
 
 Vec2 first_point(const RecordedStroke& s) {
     if (s.samples.size() < 2) return {};
@@ -49,7 +43,7 @@ float diagonal(const RecordedStroke& s) {
     Box b;
     b.add(s);
     if (b.empty()) return 0.0f;
-    return length(minus(b.max, b.min));
+    return length(b.max - b.min);
 }
 
 // Brush, colour, size and opacity: the parts of a stroke that must match between repetitions.
@@ -80,7 +74,7 @@ std::array<Vec2, 16> resample_16(std::span<const float> samples) {
     }
     std::vector<float> cum(n, 0.0f);
     for (std::size_t j = 1; j < n; ++j)
-        cum[j] = cum[j - 1] + length(minus(at(j), at(j - 1)));
+        cum[j] = cum[j - 1] + length(at(j) - at(j - 1));
     const float total = cum[n - 1];
     std::size_t j = 1;
     for (std::size_t i = 0; i < 16; ++i) {
@@ -104,7 +98,7 @@ bool same_shape(const RecordedStroke& a, const RecordedStroke& b) {
     const auto pa = resample_16(a.samples), pb = resample_16(b.samples);
     float sum = 0.0f;
     for (std::size_t i = 0; i < 16; ++i)
-        sum += length(minus(minus(pa[i], pa[0]), minus(pb[i], pb[0])));
+        sum += length((pa[i] - pa[0]) - (pb[i] - pb[0]));
     return std::max(0.16f * e, 4.0f) >= sum / 16.0f;
 }
 
@@ -118,7 +112,7 @@ std::optional<RepeatPattern> detect_repetition(std::span<const RecordedStroke> h
             const RecordedStroke& earlier = history[len - 3 * a + i];
             const RecordedStroke& later = history[len - 2 * a + i];
             if (!same_shape(earlier, later)) ok = false;
-            shifts.push_back(minus(first_point(later), first_point(earlier)));
+            shifts.push_back(first_point(later) - first_point(earlier));
         }
         if (!ok) continue;
         Vec2 step;
@@ -131,7 +125,7 @@ std::optional<RepeatPattern> detect_repetition(std::span<const RecordedStroke> h
         const float moved = length(step);
         if (moved < std::max(0.25f * extent, 3.0f)) continue;
         const float tolerance = std::max(0.18f * moved, 6.0f);
-        if (std::ranges::any_of(shifts, [&](Vec2 s) { return length(minus(s, step)) > tolerance; })) continue;
+        if (std::ranges::any_of(shifts, [&](Vec2 s) { return length(s - step) > tolerance; })) continue;
         RepeatPattern p;
         p.group.assign(history.begin() + static_cast<std::ptrdiff_t>(len - a), history.end());
         p.step = step;
@@ -143,7 +137,7 @@ std::optional<RepeatPattern> detect_repetition(std::span<const RecordedStroke> h
 bool same_step(const std::optional<RepeatPattern>& last, const RepeatPattern& next) {
     if (!last) return false;
     if (last->group.size() != next.group.size() || last->group.empty()) return false;
-    if (!(length(minus(last->step, next.step)) < std::max(0.18f * length(next.step), 6.0f))) return false;
+    if (!(length(last->step - next.step) < std::max(0.18f * length(next.step), 6.0f))) return false;
     return same_brush(last->group.front(), next.group.front());
 }
 

@@ -32,29 +32,9 @@ Vec2 apply(const Mat2& p, Vec2 v) {
     return {p[0] * v.x + p[1] * v.y, p[2] * v.x + p[3] * v.y};
 }
 
-Vec2 add(Vec2 a, Vec2 b) {
-    return {a.x + b.x, a.y + b.y};
-}
-
-Vec2 sub(Vec2 a, Vec2 b) {
-    return {a.x - b.x, a.y - b.y};
-}
-
-Vec2 times(Vec2 a, float k) {
-    return {a.x * k, a.y * k};
-}
-
-float cross(Vec2 a, Vec2 b) {
-    return a.x * b.y - a.y * b.x;
-}
-
-float length(Vec2 a) {
-    return std::hypot(a.x, a.y);
-}
-
 // Mode 0: where a source point of the box is shown.
 Vec2 place(const TransformEdit& t, Vec2 p) {
-    return add(add(apply(t.m, sub(p, t.centre)), t.centre), t.t);
+    return (apply(t.m, p - t.centre) + t.centre) + t.t;
 }
 
 // The corners as they are shown now (without a mesh), in canvas pixels.
@@ -167,10 +147,10 @@ void Engine::transform_flip_rotate(FlipRotate change) {
         const auto about_mean = [&](std::span<Vec2> pts) {
             Vec2 q{};
             for (Vec2 p : pts)
-                q = add(q, p);
-            q = times(q, 1.0f / static_cast<float>(pts.size()));
+                q = q + p;
+            q = q * (1.0f / static_cast<float>(pts.size()));
             for (Vec2& p : pts)
-                p = add(apply(F, sub(p, q)), q);
+                p = apply(F, p - q) + q;
         };
         if (t.mesh) {
             about_mean(t.mesh->mesh.points);
@@ -209,7 +189,7 @@ void Engine::transform_drag_handle(uint32_t handle, float x, float y, bool free)
     const Vec2 q = screen_to_canvas(Vec2{x, y});
     if (free) {
         P[i] = q;
-        const std::array<Vec2, 4> e{sub(P[1], P[0]), sub(P[2], P[1]), sub(P[3], P[2]), sub(P[0], P[3])};
+        const std::array<Vec2, 4> e{P[1] - P[0], P[2] - P[1], P[3] - P[2], P[0] - P[3]};
         bool pos = true, neg = true;
         for (int k = 0; k < 4; ++k) {
             const float z = cross(e[k], e[(k + 1) % 4]);
@@ -222,17 +202,17 @@ void Engine::transform_drag_handle(uint32_t handle, float x, float y, bool free)
             drawing.edit->transform()->mode = TransformMode::Corners;
         }
     } else {
-        const Vec2 v = times(add(P[0], P[2]), 0.5f);
-        const float dq = length(sub(q, v)), dc = length(sub(P[i], v));
+        const Vec2 v = (P[0] + P[2]) * 0.5f;
+        const float dq = length(q - v), dc = length(P[i] - v);
         if (dq > 1.0f && dc > 1.0f) {
             const float k = dq / dc;
             if (drawing.edit->transform()->mode == TransformMode::Corners) {
                 for (Vec2& p : t.corners)
-                    p = add(times(sub(p, v), k), v);
+                    p = ((p - v) * k) + v;
             } else {
                 t.m = scaled(t.m, k);
                 t.raw_m = scaled(t.raw_m, k);
-                t.t = t.raw_t = sub(add(times(sub(add(t.t, t.centre), v), k), v), t.centre);
+                t.t = t.raw_t = ((((t.t + t.centre) - v) * k) + v) - t.centre;
             }
         }
     }
@@ -245,14 +225,14 @@ void Engine::transform_drag_corner(uint32_t handle, float x, float y) {
     TransformEdit& t = *drawing.edit->transform();
     const uint32_t i = std::min(handle, 3u);
     const std::array<Vec2, 4> P = current_corners(*drawing.edit);
-    const Vec2 u = sub(P[1], P[0]), w = sub(P[3], P[0]);
+    const Vec2 u = P[1] - P[0], w = P[3] - P[0];
     const float D = cross(u, w);
     if (std::fabs(D) < 0.001f) return;
     const Vec2 anchor = P[i ^ 2u];
-    const Vec2 A = sub(P[i], anchor);
+    const Vec2 A = P[i] - anchor;
     const float alpha = cross(A, w) / D, beta = cross(u, A) / D;
     if (std::fabs(alpha) < 0.0001f || std::fabs(beta) < 0.0001f) return;
-    const Vec2 Q = sub(screen_to_canvas(Vec2{x, y}), anchor);
+    const Vec2 Q = screen_to_canvas(Vec2{x, y}) - anchor;
     const float alpha2 = cross(Q, w) / D, beta2 = cross(u, Q) / D;
     const float sx = std::clamp(alpha2 / alpha, -50.0f, 50.0f), sy = std::clamp(beta2 / beta, -50.0f, 50.0f);
     if (!(std::fabs(sx) >= 0.01f) || !(std::fabs(sy) >= 0.01f)) return;
@@ -262,10 +242,10 @@ void Engine::transform_drag_corner(uint32_t handle, float x, float y) {
     const Mat2 L = mul(mul(basis, Mat2{sx, 0.0f, 0.0f, sy}), inverse);
     if (drawing.edit->transform()->mode == TransformMode::Corners) {
         for (Vec2& p : t.corners)
-            p = add(apply(L, sub(p, anchor)), anchor);
+            p = apply(L, p - anchor) + anchor;
     } else {
         t.m = t.raw_m = mul(L, t.m);
-        t.t = t.raw_t = sub(add(apply(L, sub(add(t.t, t.centre), anchor)), anchor), t.centre);
+        t.t = t.raw_t = (apply(L, (t.t + t.centre) - anchor) + anchor) - t.centre;
     }
     drawing.edit->needs_render = true;
     redraw = true;
@@ -277,9 +257,9 @@ void Engine::transform_move(float x, float y, float dx, float dy, float scale, f
     TransformEdit& t = *drawing.edit->transform();
     if (display.mirrored) angle = -angle;
     const Vec2 A = screen_to_canvas(Vec2{x, y});
-    const Vec2 delta = sub(screen_to_canvas(Vec2{x + dx, y + dy}), A);
+    const Vec2 delta = screen_to_canvas(Vec2{x + dx, y + dy}) - A;
     const Mat2 S = scaled(Mat2{std::cos(angle), -std::sin(angle), std::sin(angle), std::cos(angle)}, scale);
-    const auto moved = [&](Vec2 p) { return add(add(apply(S, sub(p, A)), A), delta); };
+    const auto moved = [&](Vec2 p) { return (apply(S, p - A) + A) + delta; };
     if (t.mesh) {
         for (Vec2& p : t.mesh->mesh.points)
             p = moved(p);
@@ -289,7 +269,7 @@ void Engine::transform_move(float x, float y, float dx, float dy, float scale, f
             p = moved(p);
     } else {
         t.raw_m = mul(S, t.raw_m);
-        t.raw_t = sub(moved(add(t.raw_t, t.centre)), t.centre);
+        t.raw_t = moved(t.raw_t + t.centre) - t.centre;
         t.m = t.raw_m;
         t.t = t.raw_t;
         if (t.snap) {
@@ -305,7 +285,7 @@ void Engine::transform_move(float x, float y, float dx, float dy, float scale, f
                 if (std::fabs(sigma - 1.0f) < 0.03f) sigma = 1.0f;
                 t.m = scaled(Mat2{std::cos(phi), -std::sin(phi), std::sin(phi), std::cos(phi)}, sigma);
             }
-            Vec2 P = add(t.centre, t.raw_t);
+            Vec2 P = t.centre + t.raw_t;
             const auto snap_axis = [&](float& v, float side) {
                 for (float f : {0.5f, 0.25f, 0.75f})
                     if (std::fabs(v - f * side) < T) {
@@ -316,7 +296,7 @@ void Engine::transform_move(float x, float y, float dx, float dy, float scale, f
             snap_axis(P.x, static_cast<float>(drawing.doc ? drawing.doc->meta.width : 0));
             snap_axis(P.y, static_cast<float>(drawing.doc ? drawing.doc->meta.height : 0));
             if (length(t.raw_t) < T) P = t.centre;
-            t.t = sub(P, t.centre);
+            t.t = P - t.centre;
         }
     }
     drawing.edit->needs_render = true;
@@ -332,9 +312,9 @@ bool Engine::transform_to_perspective() {
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 4; ++k) {
             const float fk = static_cast<float>(k) / 3.0f, fr = static_cast<float>(r) / 3.0f;
-            const Vec2 top = add(C[0], times(sub(C[1], C[0]), fk));
-            const Vec2 bottom = add(C[3], times(sub(C[2], C[3]), fk));
-            mesh.mesh.points[static_cast<std::size_t>(r * 4 + k)] = add(top, times(sub(bottom, top), fr));
+            const Vec2 top = C[0] + ((C[1] - C[0]) * fk);
+            const Vec2 bottom = C[3] + ((C[2] - C[3]) * fk);
+            mesh.mesh.points[static_cast<std::size_t>(r * 4 + k)] = top + ((bottom - top) * fr);
         }
     mesh.mesh.box = {static_cast<float>(t.box.x0), static_cast<float>(t.box.y0), static_cast<float>(t.box.x1),
                      static_cast<float>(t.box.y1)};
@@ -423,7 +403,7 @@ void Engine::warp_dab(float x, float y, float pressure, float dt, bool start) {
     }
     pressure = std::clamp(pressure, 0.05f, 1.0f);
     wp.last_point = p;
-    if (length(sub(p, q)) > 0.01f) wp.direction = sub(p, q);
+    if (length(p - q) > 0.01f) wp.direction = p - q;
     warp_segment(wp.field, wp.mode, q, p, wp.size * 0.5f, wp.strength, pressure, dt,
                  LiquifyStrokeState{wp.direction, 0.0f, wp.seed});
     drawing.edit->needs_render = true;

@@ -22,10 +22,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-float length(Vec2 v) {
-    return std::hypot(v.x, v.y);
-}
-
 bool draws_with_colour_pick(tools::Tool t) {
     return t == tools::Tool::Draw || t == tools::Tool::Fill || t == tools::Tool::Gradient ||
            t == tools::Tool::Shape;

@@ -11,16 +11,6 @@ namespace {
 
 constexpr uint32_t SPAN_SAMPLES = 10;
 
-Vec2 add(Vec2 a, Vec2 b) {
-    return {a.x + b.x, a.y + b.y};
-}
-Vec2 sub(Vec2 a, Vec2 b) {
-    return {a.x - b.x, a.y - b.y};
-}
-Vec2 mul(Vec2 a, float s) {
-    return {a.x * s, a.y * s};
-}
-
 Vec2 unit(Vec2 d) {
     const float len = std::sqrt(d.x * d.x + d.y * d.y);
     return {d.x / len, d.y / len};
@@ -202,7 +192,7 @@ std::vector<Stroke> hair_lock(float x, float swing, float half_width) {
         for (uint32_t i = 0; i <= 30; ++i) {
             const float t = static_cast<float>(i) / 30.0f * len;
             const float t2 = std::min(t + 0.01f, 1.0f);
-            const Vec2 b = centre(t), d = sub(centre(t2), b);
+            const Vec2 b = centre(t), d = centre(t2) - b;
             const float len_d = std::max(std::sqrt(d.x * d.x + d.y * d.y), 0.001f);
             const float w = std::pow(1.0f - t, 0.8f);
             s.push_back({b.x + -d.y / len_d * w * half_width * k, b.y + d.x / len_d * w * half_width * k});
@@ -292,11 +282,11 @@ std::vector<Stroke> rays(std::span<const Vec2> points, float skip_x, float cx, f
     std::vector<Stroke> out;
     for (const Vec2& p : points) {
         if (p.y >= 520.0f && std::fabs(p.x - skip_x) <= 10.0f) continue;
-        const Vec2 dir = unit(sub(p, {cx, 470.0f}));
+        const Vec2 dir = unit(p - Vec2{cx, 470.0f});
         Vec2 last = p;
         if (inside(p))
             for (int32_t k = 2; k <= 398; k += 2) {
-                const Vec2 q = add(p, mul(dir, static_cast<float>(k)));
+                const Vec2 q = p + (dir * static_cast<float>(k));
                 if (!inside(q)) break;
                 last = q;
             }
@@ -309,10 +299,10 @@ std::vector<Stroke> lashes_a(std::span<const Vec2> lid, int32_t first, int32_t s
     std::vector<Stroke> out;
     for (int32_t j = 0; j < count; ++j) {
         const int32_t n = first + j * step;
-        const Vec2 e = lid[n], f = unit(sub(lid[n + 1], lid[n])), v{f.y, -f.x};
+        const Vec2 e = lid[n], f = unit(lid[n + 1] - lid[n]), v{f.y, -f.x};
         const float g = 0.6f + 0.4f * static_cast<float>(n - 12) / 12.0f;
-        out.push_back(bezier(e, add(e, mul(v, 15.0f * g)), add(e, mul(add(mul(v, 30), mul(f, 12)), g)),
-                             add(e, mul(add(mul(v, 42), mul(f, 28)), g))));
+        out.push_back(bezier(e, e + (v * (15.0f * g)), e + (((v * 30) + (f * 12)) * g),
+                             e + (((v * 42) + (f * 28)) * g)));
     }
     return out;
 }
@@ -320,10 +310,10 @@ std::vector<Stroke> lashes_a(std::span<const Vec2> lid, int32_t first, int32_t s
 std::vector<Stroke> lashes_b(std::span<const Vec2> lid, int32_t first, int32_t last) {
     std::vector<Stroke> out;
     for (int32_t i = first; i <= last; ++i) {
-        const Vec2 e = lid[i], f = unit(sub(lid[i + 1], lid[i])), v{f.y, -f.x};
+        const Vec2 e = lid[i], f = unit(lid[i + 1] - lid[i]), v{f.y, -f.x};
         const float g = 0.7f + 0.0375f * static_cast<float>(i - 8);
-        out.push_back(bezier(e, add(e, mul(v, 20.0f * g)), add(e, mul(add(mul(v, 40), mul(f, 15)), g)),
-                             add(e, mul(add(mul(v, 52), mul(f, 38)), g))));
+        out.push_back(bezier(e, e + (v * (20.0f * g)), e + (((v * 40) + (f * 15)) * g),
+                             e + (((v * 52) + (f * 38)) * g)));
     }
     return out;
 }
