@@ -41,14 +41,6 @@ std::string bounded(std::string text, std::size_t limit) {
     return text;
 }
 
-// The first `n` characters of a text.
-std::string first_characters(std::string_view text, std::size_t n) {
-    std::size_t i = 0;
-    for (std::size_t count = 0; i < text.size() && count < n; ++count)
-        i += utf8::decode(text, i).size;
-    return std::string(text.substr(0, i));
-}
-
 } // namespace
 
 std::vector<std::vector<Vec2>> guide_polylines(const nlohmann::json& paths) {
@@ -111,7 +103,7 @@ std::vector<std::string> read_video_list(const std::optional<nlohmann::json>& do
     if (it == document->end() || !it->is_array()) return out;
     out.reserve(it->size());
     for (const nlohmann::json& e : *it)
-        out.push_back(e.is_string() ? first_characters(e.get_ref<const std::string&>(), 60) : std::string());
+        out.push_back(e.is_string() ? utf8::first_chars(e.get_ref<const std::string&>(), 60) : std::string());
     return out;
 }
 

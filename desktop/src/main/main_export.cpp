@@ -30,14 +30,6 @@ std::vector<std::pair<std::uint32_t, std::string>> export_layers(const Engine& e
     return out;
 }
 
-// The first `count` characters of a text.
-std::string first_characters(std::string_view text, std::size_t count) {
-    std::size_t end = 0;
-    for (std::size_t n = 0; n < count && end < text.size(); ++n)
-        end += utf8::decode(text, end).size;
-    return std::string(text.substr(0, end));
-}
-
 std::string drawing_name(const Engine& e) {
     return e.drawing.doc ? e.drawing.doc->meta.name : std::string();
 }
@@ -147,7 +139,7 @@ std::expected<void, std::string> App::run_export(const Action& action) {
             auto png = e.layer_png(id);
             if (!png) return std::unexpected(png.error());
             const fs::path file = *chosen / (stem + "-" + std::to_string(n) + "-" +
-                                             export_::sanitize_stem(first_characters(name, 30)) + ".png");
+                                             export_::sanitize_stem(utf8::first_chars(name, 30)) + ".png");
             if (auto written = export_::save_export(file, *png); !written)
                 return std::unexpected(written.error());
         }

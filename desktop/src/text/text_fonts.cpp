@@ -126,13 +126,6 @@ std::string valid_or_replaced(const std::string& s) {
     return out;
 }
 
-std::string first_characters(const std::string& s, std::size_t n) {
-    std::size_t end = 0;
-    for (std::size_t k = 0; k < n && end < s.size(); ++k)
-        end += utf8::decode(s, end).size;
-    return s.substr(0, end);
-}
-
 // The built-in fonts as the GUI names them, and which of the embedded files they are.
 std::string_view embedded_name(std::string_view name) {
     if (name == "Ubuntu-Light" || name == "Hack") return name;
@@ -479,7 +472,7 @@ std::vector<FontEntry> available_fonts(const fs::path& drawings_folder) {
         SharedFont f = load_font_file(path);
         if (!f) continue;
         FontEntry e;
-        e.name = first_characters(valid_or_replaced(path.stem().string()), 24);
+        e.name = utf8::first_chars(valid_or_replaced(path.stem().string()), 24);
         e.path = path;
         e.font = std::move(f);
         out.push_back(std::move(e));

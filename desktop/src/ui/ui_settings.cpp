@@ -73,13 +73,6 @@ void read_brush_keys(const Json& j, const char* key, std::size_t limit, std::vec
     }
 }
 
-std::string first_characters(std::string_view s, std::size_t count) {
-    std::size_t i = 0;
-    for (std::size_t n = 0; i < s.size() && n < count; ++n)
-        i += utf8::decode(s, i).size;
-    return std::string(s.substr(0, i));
-}
-
 // The quick menu's slots: distinct texts, at most six, filled up from the default list.
 std::vector<std::string> quick_slots_from(const Json& array) {
     std::vector<std::string> out;
@@ -205,7 +198,7 @@ UiSettings UiSettings::from_json(const Json& j) {
     read_uint(j, "nav_corner", 3, s.nav_corner);
     read_shift(j, "nav_shift", s.nav_shift);
     if (const Json* v = field(j, "online_name"); v && v->is_string())
-        s.online_name = first_characters(v->get_ref<const std::string&>(), 24);
+        s.online_name = utf8::first_chars(v->get_ref<const std::string&>(), 24);
     read_bool(j, "outline", s.outline);
     read_choice(j, "pen_button", {"erase", "pick", "menu", "none"}, s.pen_button);
     read_brush_keys(j, "pinned_brushes", PINNED_BRUSHES, s.pinned_brushes);
