@@ -21,7 +21,7 @@ std::uint32_t channel(std::uint32_t c, int shift) {
     return (c >> shift) & 255u;
 }
 
-float distance(ImVec2 a, ImVec2 b) {
+float distance(Vec2 a, Vec2 b) {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
@@ -124,7 +124,7 @@ std::pair<bool, std::uint32_t> pick(MixingPalette& p, float x, float y) {
     const std::uint32_t c = palette_color_at(p, x, y);
     if (c == PAPER) return {false, c};
     p.marker_shown = true;
-    p.marker = ImVec2(x, y);
+    p.marker = Vec2{x, y};
     p.picked = true;
     p.changed = true;
     std::array<std::uint32_t, 6> samples{};
@@ -155,7 +155,7 @@ std::pair<bool, std::uint32_t> mixing_palette_ui(MixingPalette& p, const ui::Rep
     ImGui::InvisibleButton("##mengpalet", size);
     const ImGuiIO& io = ImGui::GetIO();
     const bool held = ImGui::IsItemActive() && ImGui::IsMouseDown(ImGuiMouseButton_Left);
-    const ImVec2 pointer(io.MousePos.x - origin.x, io.MousePos.y - origin.y);
+    const Vec2 pointer{io.MousePos.x - origin.x, io.MousePos.y - origin.y};
     const bool pointer_known = ImGui::IsMousePosValid() && (held || ImGui::IsItemHovered() || p.pressed);
     std::pair<bool, std::uint32_t> result{false, 0};
     if (pointer_known && held && !p.pressed) {

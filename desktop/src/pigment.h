@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "imgui.h"
-#include "ui.h"
+#include "doc.h"
+#include "repaint.h"
 
 namespace pigment {
 
@@ -20,10 +20,10 @@ struct MixingPalette {
     std::vector<std::uint32_t> cells;         // row after row from the top
     std::optional<unsigned> texture;          // "mengpalet", made by the widget
     std::vector<std::uint32_t> loaded_colors; // the last pick: one colour or six streaks
-    ImVec2 last_point{0, 0}, press_point{0, 0}, pointer{0, 0};
+    Vec2 last_point{0, 0}, press_point{0, 0}, pointer{0, 0};
     double press_time = 0.0;
     bool marker_shown = false;
-    ImVec2 marker{0, 0};
+    Vec2 marker{0, 0};
     std::uint32_t brush_color = 0xFFE02B20;
     std::uint32_t finger_color = 0;
     float load = 0.0f;

@@ -20,7 +20,7 @@
 #include "engine.h"
 #include "io.h"
 #include "net.h"
-#include "ui.h"
+#include "repaint.h"
 #include "video.h"
 
 namespace export_ {

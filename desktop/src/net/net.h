@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "io.h"
-#include "ui.h"
+#include "repaint.h"
 
 namespace net {
 

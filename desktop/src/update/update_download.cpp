@@ -15,7 +15,7 @@
 #include "files.h"
 #include "i18n.h"
 #include "net.h"
-#include "ui.h"
+#include "repaint.h"
 #include "update.h"
 #include "uitext.h"
 #include "utf8.h"

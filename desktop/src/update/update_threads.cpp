@@ -9,7 +9,7 @@
 
 #include "logger.h"
 #include "panic.h"
-#include "ui.h"
+#include "repaint.h"
 #include "update.h"
 
 namespace update {
