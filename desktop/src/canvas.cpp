@@ -8,7 +8,7 @@
 #include "docs.h"
 #include "i18n.h"
 #include "main.h"
-#include "ui.h"
+#include "kit.h"
 #include "uitext.h"
 
 namespace canvas {

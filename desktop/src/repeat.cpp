@@ -9,7 +9,7 @@
 #include "custombrush.h"
 #include "i18n.h"
 #include "main.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace repeat {
 

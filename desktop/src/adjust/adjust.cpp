@@ -10,7 +10,7 @@
 #include "engine.h"
 #include "i18n.h"
 #include "layers.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace adjust {
 

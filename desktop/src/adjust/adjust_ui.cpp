@@ -5,7 +5,7 @@
 #include "i18n.h"
 #include "kit.h"
 #include "main_action.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace adjust {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui.h"
+#include "kit.h"
 
 namespace main_ {
 struct App;

@@ -17,7 +17,7 @@
 
 #include "adjust.h"
 #include "tools.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace tools {
 enum class Tool : std::uint8_t;

@@ -10,7 +10,7 @@
 #include "i18n.h"
 #include "kit.h"
 #include "main.h"
-#include "ui.h"
+#include "sheets.h"
 
 namespace bars {
 

@@ -9,7 +9,7 @@
 
 #include "bars.h"
 #include "tools.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace bars::detail {
 

@@ -12,7 +12,7 @@
 #include "i18n.h"
 #include "kit.h"
 #include "main.h"
-#include "ui.h"
+#include "settings.h"
 #include "uitext.h"
 
 namespace bars {

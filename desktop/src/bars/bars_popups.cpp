@@ -11,7 +11,7 @@
 #include "i18n.h"
 #include "kit.h"
 #include "main.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace bars {
 

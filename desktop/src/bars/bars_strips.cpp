@@ -10,7 +10,7 @@
 #include "games.h"
 #include "i18n.h"
 #include "main.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace bars {
 

@@ -14,7 +14,7 @@
 #include "i18n.h"
 #include "main.h"
 #include "palettes.h"
-#include "ui.h"
+#include "settings.h"
 #include "uitext.h"
 #include "utf8.h"
 

@@ -12,7 +12,7 @@
 #include "engine.h" // the working colour `Rgb`: three floats 0..1, always opaque
 #include "palettes.h"
 #include "pigment.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace main_ {
 struct App;

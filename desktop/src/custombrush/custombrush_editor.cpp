@@ -11,7 +11,7 @@
 #include "i18n.h"
 #include "store.h"
 #include "textcase.h"
-#include "ui.h"
+#include "kit.h"
 #include "uitext.h"
 #include "utf8.h"
 

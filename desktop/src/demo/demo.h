@@ -23,7 +23,7 @@
 #include "doc.h"
 #include "gpu.h"
 #include "main_present.h"
-#include "ui.h"
+#include "kit.h"
 #include "video.h"
 
 namespace main_ {

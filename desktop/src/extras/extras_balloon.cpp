@@ -10,7 +10,7 @@
 #include "i18n.h"
 #include "kit.h"
 #include "textcase.h"
-#include "ui.h"
+#include "kit.h"
 #include "utf8.h"
 
 namespace extras {

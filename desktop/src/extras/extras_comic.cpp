@@ -8,7 +8,7 @@
 
 #include "extras.h"
 #include "i18n.h"
-#include "ui.h"
+#include "kit.h"
 #include "uitext.h"
 
 namespace extras {

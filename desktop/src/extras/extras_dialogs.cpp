@@ -4,7 +4,7 @@
 
 #include "extras.h"
 #include "main.h"
-#include "ui.h"
+#include "kit.h"
 #include "utf8.h"
 
 namespace extras {

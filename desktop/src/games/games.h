@@ -29,7 +29,7 @@
 #include "pictures.h"
 #include "party.h"
 #include "pigment.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace main_ {
 struct App;

@@ -6,7 +6,7 @@
 #include "i18n.h"
 #include "layers.h"
 #include "main.h"
-#include "ui.h"
+#include "kit.h"
 #include "uitext.h"
 
 namespace layers {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "layers.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace layers::detail {
 

@@ -10,7 +10,7 @@
 #include "kit.h"
 #include "lessons.h"
 #include "main.h"
-#include "ui.h"
+#include "settings.h"
 #include "utf8.h"
 
 namespace lessons {

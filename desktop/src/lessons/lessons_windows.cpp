@@ -7,7 +7,7 @@
 #include "lessons.h"
 #include "main.h"
 #include "net.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace lessons {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "net.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace main_ {
 struct App;

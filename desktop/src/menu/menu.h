@@ -16,7 +16,7 @@
 #include "doc.h"
 #include "games.h"
 #include "icons.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace main_ {
 struct App;

@@ -4,7 +4,7 @@
 
 #include "i18n.h"
 #include "social.h"
-#include "ui.h"
+#include "values.h"
 #include "logic.h"
 #include "matching.h"
 #include "together.h"

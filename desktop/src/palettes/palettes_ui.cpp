@@ -6,7 +6,7 @@
 
 #include "i18n.h"
 #include "palettes.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace palettes {
 

@@ -19,7 +19,7 @@
 #include "coloring.h"
 #include "net.h"
 #include "pbnplate.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace main_ {
 struct App;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "imgui.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace main_ {
 struct App;

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui.h"
+#include "kit.h"
 
 namespace main_ {
 struct App;

@@ -10,7 +10,7 @@
 #include "main.h"
 #include "relax.h"
 #include "store.h"
-#include "ui.h"
+#include "sheets.h"
 
 namespace relax {
 

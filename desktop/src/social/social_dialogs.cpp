@@ -10,7 +10,7 @@
 #include "social.h"
 #include "social_internal.h"
 #include "teacher.h"
-#include "ui.h"
+#include "kit.h"
 #include "uitext.h"
 #include "utf8.h"
 

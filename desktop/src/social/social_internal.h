@@ -6,7 +6,7 @@
 
 #include "imgui.h"
 #include "kit.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace social::detail {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sync.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace main_ {
 struct App;

@@ -17,7 +17,7 @@
 #include "library.h"
 #include "tablet_state.h"
 #include "tools.h"
-#include "ui.h"
+#include "settings.h"
 #include "update.h"
 
 namespace main_ {

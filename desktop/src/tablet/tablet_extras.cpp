@@ -12,7 +12,8 @@
 #include "store.h"
 #include "teacher.h"
 #include "tablet_extras_internal.h"
-#include "ui.h"
+#include "sheets.h"
+#include "values.h"
 #include "uitext.h"
 
 namespace tablet {

@@ -1,7 +1,7 @@
 #pragma once
 // What the files of the `tablet` module share beside its header.
 #include "bars.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace main_ {
 struct App;

@@ -1,8 +1,8 @@
 #pragma once
-// The main window's user interface on the widget kit (kit.h): the level chooser, the side
-// sheets, the UI settings file, the status message and recents, the language dialog, time
-// texts, point lists, small shared functions, the keyboard shortcuts, the windows the frame
-// hosts and the frame with its hosts. The gallery has a header of its own (ui_home.h).
+// The main window's user interface on the widget kit (kit.h): the side sheets' frame, the
+// canvas overlays and pointer, the keyboard shortcuts, the windows the frame hosts and the
+// frame with its hosts. The vocabulary every feature shares is the kit's (sheets.h,
+// settings.h, values.h); the gallery has a header of its own (ui_home.h).
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -25,8 +25,11 @@
 #include "icons.h"
 #include "imgui.h"
 #include "kit.h"
+#include "settings.h"
+#include "sheets.h"
 #include "text.h"
 #include "tools.h"
+#include "values.h"
 
 struct SDL_Window;
 
@@ -39,215 +42,15 @@ struct Trace;
 
 namespace ui {
 
-// ---- Side sheets of the touch layout
-
-inline constexpr std::uint8_t NO_SHEET = 255;
-enum Sheet : std::uint8_t {
-    SHEET_ACTIONS = 0,
-    SHEET_ADJUST = 1,
-    SHEET_EXTRAS = 2,
-    SHEET_SHARE = 3,
-    SHEET_SETTINGS = 4,
-    SHEET_COLOUR = 5,
-    SHEET_BRUSHES = 6,
-    SHEET_LAYERS = 7,
-    SHEET_TEACHER = 8,
-    SHEET_STICKERS = 9,
-    SHEET_MORE = 10,
-};
-inline constexpr std::uint8_t SHEET_COUNT = 11;
-std::string_view sheet_id(std::uint8_t sheet);
-
-// The open sheet and what its shell keeps between frames.
-struct SheetState {
-    std::uint8_t open = NO_SHEET;
-    Rect anchor;
-    Rect last; // the sheet's rectangle in the last frame
-    bool close_request = false;
-    std::map<std::string, bool> large;
-};
-// What a sheet button does: opens the sheet at the anchor, or closes it when it is open.
-void toggle_sheet(SheetState& state, std::uint8_t sheet, Rect anchor);
-
-// Where a sheet goes and how tall it may be.
-struct SheetPlacement {
-    float width = 0.0f;
-    ImVec2 pos{0, 0};          // the corner given by the pivot
-    ImVec2 pivot{0, 0};        // 0 or 1 on each axis
-    float height = 0.0f;       // the height limit H
-    float inner_height = 0.0f; // brushes only: the height its tab lays out in
-};
-SheetPlacement place_sheet(std::uint8_t sheet, Rect anchor, Rect screen);
-// Whether a sheet of this size counts as large on the screen.
-bool sheet_is_large(float shown_height, float width, Rect screen);
+// ---- The side sheets' frame
 
 // Draws the open sheet with `content` in its scrolling body; closes it afterwards when the
 // close request was set. `keep_place`: the sheet stays where it was this frame.
 void sheet_shell(SheetState& state, const std::function<void(const SheetPlacement&)>& content,
                  bool keep_place = false);
 
-// ---- UI settings file
+// ---- Canvas overlays and the pointer
 
-inline constexpr std::string_view SETTINGS_FILE = "desktop-instellingen.json";
-// Where a settings file that is not JSON is kept instead of being overwritten.
-inline constexpr std::string_view DAMAGED_SETTINGS_FILE = "desktop-instellingen-beschadigd.json";
-
-using Rgb = std::array<float, 3>;
-
-// The brush of one drawing mode.
-struct BrushSlot {
-    std::string key;
-    float size = 1.0f;    // pixels, 1..2000
-    float opacity = 1.0f; // 0.01..1
-    bool operator==(const BrushSlot&) const = default;
-
-    // Applies the fields of an object one by one; anything else leaves the slot as it is.
-    static void from_json(const nlohmann::json& value, BrushSlot& slot);
-    nlohmann::json to_json() const;
-};
-
-// Whether a brush key names a brush (a custom brush, else a built-in preset).
-bool brush_exists(std::string_view key);
-// The quick menu's slots as stored when the file has none.
-std::vector<std::string> default_quick_slots();
-
-// The stored part of the App's tool state: "desktop-instellingen.json" in the drawings
-// folder, read once when the App is built and written whole.
-struct UiSettings {
-    bool ai_voice = false;
-    BrushSlot brush;
-    bool classic_ui = false;
-    Rgb colour{0.118f, 0.110f, 0.102f};
-    bool dark_ui = false;
-    BrushSlot eraser;
-    bool fill_all_layers = true;
-    std::uint32_t fill_gap = 0;
-    float fill_tolerance = 0.12f;
-    bool finger_draw = true;
-    bool finger_draw_set = false;
-    bool finger_speed = false;
-    bool fullscreen_chosen = false;
-    bool inside_lines = false;
-    std::uint32_t nav_corner = 0;
-    std::array<float, 2> nav_shift{0.0f, 0.0f};
-    std::string online_name;
-    bool outline = true;
-    std::string pen_button = "erase";
-    std::vector<std::string> pinned_brushes;
-    std::uint32_t predictive = 0;
-    std::uint32_t predictive_last = 4;
-    float pressure_gamma = 1.0f;
-    bool quick_button = false;
-    std::vector<std::string> quick_slots = default_quick_slots();
-    std::vector<Rgb> recent;
-    std::vector<std::string> recent_brushes;
-    bool repeat_offer = true;
-    std::uint32_t select_shape = 0;
-    bool shape_assist = true;
-    std::uint32_t shape_hold = 1;
-    bool sidebar_right = false;
-    std::optional<float> sidebar_y;
-    BrushSlot smudge;
-    std::uint32_t steady_hand = 0;
-    std::map<std::string, float> streamline;
-    std::uint32_t teacher_tempo = 0;
-    std::string teacher_voice = "man";
-    bool timelapse = true;
-    std::uint32_t tools_corner = 1;
-    std::array<float, 2> tools_shift{0.0f, 0.0f};
-    std::uint32_t transform_interp = 0;
-    bool transform_magnet = false;
-    // The palette keys as they were read, written back unchanged.
-    nlohmann::json palette_keys = nlohmann::json::object();
-
-    // Not stored: the brush list's category, taken from the brush mode's slot on load.
-    std::string brush_category;
-
-    // The defaults of every field, brush slots from the built-in presets.
-    static UiSettings defaults();
-    // "desktop-instellingen.json" of the folder, key by key; whatever is missing or not
-    // accepted keeps its default. A file that is not JSON is moved aside.
-    static UiSettings load(const std::filesystem::path& folder);
-    // The fields from a parsed file (a top level that is no object counts as empty).
-    static UiSettings from_json(const nlohmann::json& file);
-    nlohmann::json to_json() const;
-    // One compact line of JSON with the keys of every object in byte order.
-    std::string to_bytes() const;
-    // Replaces the file in the folder; the error is the system's text.
-    std::expected<void, std::string> save(const std::filesystem::path& folder) const;
-};
-
-// The colour arrays of the file: each element that is an array whose first three elements
-// are numbers, at most `limit`.
-std::vector<Rgb> read_color_list(const nlohmann::json& array, std::size_t limit);
-// Colours in the form the file stores them: an array of [r, g, b] arrays.
-nlohmann::json color_list_json(std::span<const Rgb> colours);
-
-// ---- Status message, recent colours and brushes
-
-// The status message that any part of the program can show for a few seconds.
-struct StatusMessage {
-    std::string text;
-    std::chrono::steady_clock::time_point at;
-};
-inline constexpr std::chrono::seconds STATUS_SHOWN_FOR{5};
-// The message in the current language (a text without a translation stays as it is).
-StatusMessage status_message(std::string_view text, std::chrono::steady_clock::time_point now);
-// The text while the message is younger than five seconds.
-std::optional<std::string> active_status(const std::optional<StatusMessage>& message,
-                                         std::chrono::steady_clock::time_point now);
-
-inline constexpr std::size_t RECENT_COLOURS = 10;
-inline constexpr std::size_t RECENT_BRUSHES = 12;
-inline constexpr std::size_t PINNED_BRUSHES = 8;
-// Puts the colour first; entries within 0.004 on every channel go, at most ten stay.
-void push_recent_color(std::vector<Rgb>& recent, const Rgb& colour);
-// The first recent colour that differs from `colour` by more than 0.004 in some channel.
-std::optional<Rgb> previous_colour(const std::vector<Rgb>& recent, const Rgb& colour);
-
-// Which slot the Draw tool paints with.
-enum class DrawMode : std::uint8_t { Brush = 0, Smudge = 1, Eraser = 2 };
-BrushSlot& slot_for(UiSettings& settings, DrawMode mode);
-// Makes a brush the current one of the mode: first in the recent brushes; the brush mode's
-// slot takes its default size and opacity, the other two keep theirs.
-void use_brush(UiSettings& settings, DrawMode mode, const BrushParams& brush);
-
-// ---- Time texts and screen size
-
-// The age of a time stamp (ms since 1970, UTC) as a short text: "zojuist", "%1$s min
-// geleden" … "gisteren", "%1$s dagen geleden".
-std::string time_ago(std::uint64_t stamp_ms);
-// The same against a given now (ms since 1970).
-std::string time_ago(std::uint64_t stamp_ms, std::uint64_t now_ms);
-// "7-3-2025 (age)": the UTC calendar date and the age.
-std::string date_label(std::uint64_t stamp_ms);
-struct CivilDate {
-    std::int64_t year = 1970;
-    unsigned month = 1, day = 1;
-    bool operator==(const CivilDate&) const = default;
-};
-CivilDate civil_date(std::int64_t days_since_1970);
-
-// The size of the window's monitor (2560 × 1600 when it reports less than 800 × 600), each
-// side capped at `limit`.
-std::pair<std::uint32_t, std::uint32_t> screen_size_capped(SDL_Window* window, std::uint32_t limit);
-std::pair<std::uint32_t, std::uint32_t> screen_size_capped(std::uint32_t monitor_width,
-                                                           std::uint32_t monitor_height, std::uint32_t limit);
-
-// ---- Point list conversions
-
-// View pixels to GUI points: origin + p / scale.
-struct ScreenMapping {
-    float origin_x = 0.0f, origin_y = 0.0f;
-    float scale = 1.0f;
-};
-struct CanvasView {
-    float zoom = 1.0f;
-    float rotation = 0.0f;
-    float pan_x = 0.0f, pan_y = 0.0f;
-    bool mirrored = false;
-};
-using Point = std::array<float, 2>;
 // The canvas view's own transform from canvas pixels to GUI points, the one every overlay on the
 // canvas uses: mirror, rotate, zoom and pan in physical pixels, then from the canvas area's
 // top-left corner in points.
@@ -299,50 +102,6 @@ Pointer canvas_pointer(const main_::App& app, ImVec2 at);
 Pointer pointer_of(ImGuiMouseCursor cursor);
 // Shows the pointer shape in the window (the toolkit's backend leaves the cursor alone).
 void show_pointer(Pointer pointer);
-// Row `row` of the 4 × 4 grid (32 numbers, row by row), columns a..b.
-std::vector<Point> map_points_to_rect(const ScreenMapping& m, std::span<const float, 32> grid,
-                                      std::size_t row, std::size_t a, std::size_t b);
-// Column `column` of the grid, rows a..b.
-std::vector<Point> map_points_to_rect2(const ScreenMapping& m, std::span<const float, 32> grid,
-                                       std::size_t column, std::size_t a, std::size_t b);
-// Points a..b of four.
-std::vector<Point> map_quad_to_rect(const ScreenMapping& m, std::span<const float, 8> quad, std::size_t a,
-                                    std::size_t b);
-// The first two numbers of every complete chunk of n (n ≥ 2).
-std::vector<Point> map_chunks_to_rect(const ScreenMapping& m, std::span<const float> list, std::size_t n);
-// Canvas coordinates through the canvas view, then mapped.
-std::vector<Point> canvas_points_to_screen(const ScreenMapping& m, const CanvasView& view,
-                                           std::span<const float> list, std::size_t n);
-
-// ---- Small shared functions
-
-// The search key: white space trimmed at both ends, then lower case (Unicode both).
-std::string search_key(std::string_view query);
-
-// Upper case, only A–Z without I and O, at most four.
-std::string clean_room_code(std::string_view typed);
-// Whether the file name's extension is one of `extensions` (ASCII letters in any case).
-bool has_extension(const std::filesystem::path& path, std::span<const std::string_view> extensions);
-// A JSON text "#RRGGBB" (any number of leading "#") as 0xRRGGBB.
-std::optional<std::uint32_t> parse_hex_color(const nlohmann::json& value);
-float luma(const std::array<float, 3>& rgb);
-// Sorts colours by luma, keeping the order of equals.
-void sort_by_luma(std::vector<std::array<float, 3>>& colours);
-// The brush search: with an empty search (after trimming) the preset's category must be the
-// selected one; else the lower-cased search must be in its name, its category or its key.
-bool brush_search_match(std::string_view search, std::string_view category, const BrushParams& preset);
-// A jury result: (number from the key, score, text).
-struct JuryEntry {
-    std::int64_t number = 0;
-    std::int64_t score = 0;
-    std::string text;
-    bool operator==(const JuryEntry&) const = default;
-};
-std::optional<JuryEntry> jury_entry(std::string_view key, const nlohmann::json& value);
-bool layer_in_list(std::span<const std::uint32_t> ids, std::uint32_t layer);
-bool together_layer_filter(std::span<const std::uint32_t> excluded, bool single_layer,
-                           std::uint32_t own_layer, std::uint32_t layer);
-
 // ---- Keyboard shortcuts
 
 // One key press of this frame with the modifiers held at that moment.

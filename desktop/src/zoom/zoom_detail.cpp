@@ -11,7 +11,7 @@
 #include "layers.h"
 #include "logger.h"
 #include "main.h"
-#include "ui.h"
+#include "kit.h"
 #include "upscale.h"
 #include "zoom.h"
 

@@ -8,7 +8,7 @@
 
 #include "files.h"
 #include "logger.h"
-#include "ui.h"
+#include "settings.h"
 #include "utf8.h"
 
 namespace ui {

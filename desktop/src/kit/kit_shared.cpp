@@ -6,7 +6,7 @@
 #include <charconv>
 #include <limits>
 
-#include "ui.h"
+#include "values.h"
 #include "textcase.h"
 #include "utf8.h"
 

@@ -6,7 +6,7 @@
 
 #include "i18n.h"
 #include "sys.h"
-#include "ui.h"
+#include "values.h"
 
 namespace ui {
 

@@ -2,7 +2,7 @@
 // points.
 #include <cmath>
 
-#include "ui.h"
+#include "values.h"
 
 namespace ui {
 

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "i18n.h"
-#include "ui.h"
+#include "settings.h"
+#include "values.h"
 
 namespace ui {
 
