@@ -433,7 +433,6 @@ void floating_bars_ui(main_::App& app, ui::GuiContext& context) {
     teacher::demo_frame(app);
     relax::frame_step(app, ImVec2(s.min.x + 14.0f, s.min.y + (app.relax.zen ? 14.0f : 84.0f)));
     pbn::screen_frame(app);
-    app.poll_film_job();
     extras::creative_dialogs(app);
     library::library_frame(app);
     // The quick menu with its slot chooser, the edit menu and the level dialog.

@@ -186,6 +186,8 @@ void App::poll_jobs() {
         tool.screens.home->entries.clear();
         tool.screens.home->thumbs.clear();
     }
+    // 23. The layer film being made.
+    poll_film_job();
 }
 
 } // namespace main_

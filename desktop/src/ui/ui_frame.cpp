@@ -289,10 +289,9 @@ void draw_frame(main_::App& app, GuiContext& context) {
         call(app, context, Host::FloatingBars);
     } else {
         // What the touch layout's floating layer hosts and the classic layout shows as well: relax
-        // mode at the canvas's corner, the layer film's result and the creative extras' dialogs.
+        // mode at the canvas's corner and the creative extras' dialogs.
         relax::frame_step(app, ImVec2((std::isfinite(app.shell.canvas_min.x) ? app.shell.canvas_min.x : 0.0f) + 14.0f,
                                       (std::isfinite(app.shell.canvas_min.y) ? app.shell.canvas_min.y : 0.0f) + 14.0f));
-        app.poll_film_job();
         extras::creative_dialogs(app);
     }
     for (std::size_t i = static_cast<std::size_t>(Host::ShapeOffer); i < HOST_COUNT; ++i)
