@@ -43,62 +43,67 @@ std::expected<RgbaImage, std::string> App::flatten_for_export() {
     return io::decode_png_rgba(*png);
 }
 
-std::expected<void, std::string> App::run_export(const Action& action) {
-    if (!engine) return std::unexpected("geen tekening");
-    Engine& e = *engine;
-    // Asks where, then writes; a cancelled dialog ends the export without a word.
-    auto place =
-        [&](std::string_view name, std::string_view extension,
-            std::span<const std::uint8_t> bytes) -> std::expected<std::optional<fs::path>, std::string> {
-        const auto path = export_::pick_save_path(shell.docs_root, name, extension);
-        if (!path) return std::optional<fs::path>();
-        if (auto written = export_::save_export(*path, bytes); !written)
-            return std::unexpected(written.error());
-        return path;
-    };
+namespace {
 
-    if (std::holds_alternative<Action::ExportPng>(action.kind)) {
+// Asks where, then writes; none when the user cancelled the dialog.
+std::expected<std::optional<fs::path>, std::string> place(const App& app, std::string_view name,
+                                                          std::string_view extension,
+                                                          std::span<const std::uint8_t> bytes) {
+    const auto path = export_::pick_save_path(app.shell.docs_root, name, extension);
+    if (!path) return std::optional<fs::path>();
+    if (auto written = export_::save_export(*path, bytes); !written) return std::unexpected(written.error());
+    return path;
+}
+
+// One export a kind of action; a cancelled dialog ends it without a word.
+struct Exporter {
+    App& app;
+    Engine& e;
+
+    Result operator()(const Action::ExportPng&) const {
         auto png = e.export_png_all_layers();
         if (!png) return std::unexpected(i18n::trf("Exporteren mislukt: %1$s", png.error()));
-        auto path = place(drawing_name(e), "png", *png);
+        auto path = place(app, drawing_name(e), "png", *png);
         if (!path) return std::unexpected(path.error());
         if (!*path) return {};
         logger::info(TARGET, "geëxporteerd: " + (*path)->string());
-        toast(i18n::trf("Geëxporteerd: %1$s", (*path)->string()));
+        app.toast(i18n::trf("Geëxporteerd: %1$s", (*path)->string()));
         return {};
     }
-    apply_open_edit();
-    if (std::holds_alternative<Action::ExportPsd>(action.kind)) {
+
+    Result operator()(const Action::ExportPsd&) const {
         auto psd = e.export_psd_all_layers();
         if (!psd) return std::unexpected(i18n::trf("PSD-export mislukt: %1$s", psd.error()));
-        auto path = place(drawing_name(e), "psd", *psd);
+        auto path = place(app, drawing_name(e), "psd", *psd);
         if (!path) return std::unexpected(path.error());
         if (!*path) return {};
         logger::info(TARGET, "PSD geëxporteerd: " + (*path)->string());
-        toast(i18n::trf("PSD (met lagen) geëxporteerd: %1$s", (*path)->string()));
+        app.toast(i18n::trf("PSD (met lagen) geëxporteerd: %1$s", (*path)->string()));
         return {};
     }
-    if (std::holds_alternative<Action::ExportJpg>(action.kind)) {
-        auto flat = flatten_for_export();
+
+    Result operator()(const Action::ExportJpg&) const {
+        auto flat = app.flatten_for_export();
         if (!flat) return std::unexpected(i18n::trf("Exporteren mislukt: %1$s", flat.error()));
         auto jpeg = image::encode_jpeg(flat->width, flat->height, flat->pixels, JPEG_QUALITY);
         if (!jpeg) return std::unexpected(jpeg.error());
-        auto path = place(drawing_name(e), "jpg", *jpeg);
+        auto path = place(app, drawing_name(e), "jpg", *jpeg);
         if (!path) return std::unexpected(path.error());
         if (!*path) return {};
         logger::info("Dabo::export", "JPG geëxporteerd: " + (*path)->string());
         // Assembled as it is: the format's name and a path need no translation.
-        toast("JPG bewaard: " + (*path)->string());
+        app.toast("JPG bewaard: " + (*path)->string());
         return {};
     }
-    if (const auto* pdf = std::get_if<Action::ExportPdf>(&action.kind)) {
-        auto flat = flatten_for_export();
+
+    Result operator()(const Action::ExportPdf& pdf) const {
+        auto flat = app.flatten_for_export();
         if (!flat) return std::unexpected(i18n::trf("Exporteren mislukt: %1$s", flat.error()));
         std::vector<export_::PdfPage> pages;
         auto jpeg = image::encode_jpeg(flat->width, flat->height, flat->pixels, JPEG_QUALITY);
         if (!jpeg) return std::unexpected(jpeg.error());
         pages.push_back({std::move(*jpeg), std::nullopt, flat->width, flat->height});
-        if (pdf->page_per_layer) {
+        if (pdf.page_per_layer) {
             std::size_t n = 0;
             for (const auto& [id, name] : export_layers(e)) {
                 ++n;
@@ -114,15 +119,16 @@ std::expected<void, std::string> App::run_export(const Action& action) {
             }
         }
         const std::vector<std::uint8_t> bytes = export_::write_pdf(pages);
-        const std::string name = drawing_name(e) + (pdf->page_per_layer ? "-lagen" : "");
-        auto path = place(name, "pdf", bytes);
+        const std::string name = drawing_name(e) + (pdf.page_per_layer ? "-lagen" : "");
+        auto path = place(app, name, "pdf", bytes);
         if (!path) return std::unexpected(path.error());
         if (!*path) return {};
-        toast(i18n::trf("PDF bewaard (%1$s pagina's): %2$s", pages.size(), (*path)->string()));
+        app.toast(i18n::trf("PDF bewaard (%1$s pagina's): %2$s", pages.size(), (*path)->string()));
         return {};
     }
-    if (std::holds_alternative<Action::ExportLayerPngs>(action.kind)) {
-        const fs::path start = shell.docs_root / "Export";
+
+    Result operator()(const Action::ExportLayerPngs&) const {
+        const fs::path start = app.shell.docs_root / "Export";
         std::error_code ignored;
         fs::create_directories(start, ignored);
         const auto chosen = docs::pick_folder("Map voor de lagen kiezen", start);
@@ -140,27 +146,40 @@ std::expected<void, std::string> App::run_export(const Action& action) {
             if (!png) return std::unexpected(png.error());
             const fs::path file = *chosen / (stem + "-" + std::to_string(n) + "-" +
                                              export_::sanitize_stem(utf8::first_chars(name, 30)) + ".png");
-            if (auto written = export_::save_export(file, *png); !written)
-                return std::unexpected(written.error());
+            if (auto written = export_::save_export(file, *png); !written) return std::unexpected(written.error());
         }
-        toast(i18n::trf("%1$s lagen bewaard in %2$s", n, chosen->string()));
+        app.toast(i18n::trf("%1$s lagen bewaard in %2$s", n, chosen->string()));
         show_in_explorer(*chosen);
         return {};
     }
+
     // The cutter's outline of the active layer.
-    if (!e.drawing.doc) return std::unexpected("geen tekening");
-    const auto pixels = e.read_layer_rgba(e.drawing.doc->meta.active_layer);
-    if (!pixels) return std::unexpected("Even wachten tot je klaar bent met tekenen");
-    const auto svg = export_::write_cutter_svg(*pixels, e.drawing.doc->meta.width, e.drawing.doc->meta.height,
-                                               CUTTER_CELLS, CUTTER_ALPHA);
-    if (!svg) return std::unexpected("Er staat niets op deze laag");
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(svg->data()),
-                                              svg->size());
-    auto path = place(drawing_name(e) + "-snijden", "svg", bytes);
-    if (!path) return std::unexpected(path.error());
-    if (!*path) return {};
-    toast(i18n::trf("SVG voor de snijplotter bewaard: %1$s", (*path)->string()));
-    return {};
+    Result operator()(const Action::ExportCutterSvg&) const {
+        if (!e.drawing.doc) return std::unexpected("geen tekening");
+        const auto pixels = e.read_layer_rgba(e.drawing.doc->meta.active_layer);
+        if (!pixels) return std::unexpected("Even wachten tot je klaar bent met tekenen");
+        const auto svg = export_::write_cutter_svg(*pixels, e.drawing.doc->meta.width, e.drawing.doc->meta.height,
+                                                   CUTTER_CELLS, CUTTER_ALPHA);
+        if (!svg) return std::unexpected("Er staat niets op deze laag");
+        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(svg->data()), svg->size());
+        auto path = place(app, drawing_name(e) + "-snijden", "svg", bytes);
+        if (!path) return std::unexpected(path.error());
+        if (!*path) return {};
+        app.toast(i18n::trf("SVG voor de snijplotter bewaard: %1$s", (*path)->string()));
+        return {};
+    }
+
+    // Every other action is no export.
+    template <class Other> Result operator()(const Other&) const { return {}; }
+};
+
+} // namespace
+
+std::expected<void, std::string> App::run_export(const Action& action) {
+    if (!engine) return std::unexpected("geen tekening");
+    // Every export but the plain PNG takes in an edit that is still open.
+    if (!std::holds_alternative<Action::ExportPng>(action.kind)) apply_open_edit();
+    return std::visit(Exporter{*this, *engine}, action.kind);
 }
 
 } // namespace main_
