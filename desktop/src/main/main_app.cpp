@@ -12,6 +12,7 @@
 #include "logger.h"
 #include "main.h"
 #include "online.h"
+#include "social.h"
 #include "store.h"
 #include "teacher.h"
 #include "sys.h"
@@ -87,6 +88,9 @@ App::App(fs::path docs_root, bool fonts_in_background) {
     };
     // The friends group's play and room cards open the online games and drawing together.
     online::install_room_hooks(*this);
+    // The frame asks for the group's information after a join and re-joins a group that lost
+    // this device.
+    social::install_group_hooks(*this);
     // The account window's "Op al je toestellen" opens the sync window.
     account.open_sync = [](App& app) { syncui::refresh_sync_info(app); };
     account.start_pairing = [](App& app) { syncui::start_pairing(app); };
