@@ -157,7 +157,8 @@ void start_gallery(main_::App& app, std::string_view group, std::string_view dat
 void apply_hand_in(main_::App& app, HandInResult result) {
     DailyState& d = app.account.daily;
     if (!result.reply) {
-        app.tool.notice = i18n::trf("%1$s: %2$s", i18n::tr("Inleveren"), i18n::tr(result.reply.error()));
+        // The teacher's own error window, as for every other answer the teacher could not give.
+        ai::dialogs(app).ai_message = {"Inleveren", std::move(result.reply.error())};
         return;
     }
     const Json& r = *result.reply;
