@@ -218,7 +218,12 @@ void handle_event(main_::App& app, const Json& event) {
         }
     } else if (type == "error") {
         const std::string code = text("code");
-        if (code == "net")
+        // A connection that broke after the room was joined is the room's failure, not the
+        // user's internet.
+        const bool was_in_room = t.client && !t.client->players.empty();
+        if (code == "net" && was_in_room)
+            t.error_text = "De verbinding met de kamer is weg. Je tekening blijft bewaard.";
+        else if (code == "net")
             t.error_text = "Geen verbinding met de kamer. Staat internet aan?";
         else if (code == "full")
             t.error_text = "Die kamer is vol (8 spelers).";

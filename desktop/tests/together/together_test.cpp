@@ -469,6 +469,19 @@ TEST_F(Together, RoomErrorsAndALostConnection) {
     EXPECT_EQ(status(), "Samen werken: verbinding weg. Je tekening blijft bewaard.");
     ASSERT_EQ(app->open_doc()->meta.layers.size(), 2u);
     EXPECT_FALSE(layer_named("👤 Bram")->locked);
+
+    // A room that was reached and then lost is no question of the user's internet; a room never
+    // reached may be.
+    sharing();
+    app->together.client->inbox.push_back(Json{{"t", "error"}, {"code", "net"}});
+    together::on_frame(*app);
+    EXPECT_FALSE(app->together.client);
+    EXPECT_TRUE(app->together.lobby_open);
+    EXPECT_EQ(app->together.error_text, "De verbinding met de kamer is weg. Je tekening blijft bewaard.");
+    offline_room({}, 0);
+    app->together.client->inbox.push_back(Json{{"t", "error"}, {"code", "net"}});
+    together::on_frame(*app);
+    EXPECT_EQ(app->together.error_text, "Geen verbinding met de kamer. Staat internet aan?");
 }
 
 TEST_F(Together, FinishMergesLocallyOrKeepsTheLayers) {
