@@ -69,6 +69,8 @@ std::expected<void, std::string> save_token(const std::optional<std::string>& to
 // The stored token when it passes `valid_token`; read afresh at every call.
 std::optional<std::string> load_token();
 
+// Forgets the stored token when it is still `token`: the service said it no longer knows it.
+void forget_token(std::string_view token);
 // Whether the token may go to the Secret Service (the default); tests use the file alone.
 void use_secret_service(bool on);
 

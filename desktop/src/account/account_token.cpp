@@ -143,4 +143,12 @@ std::optional<std::string> load_token() {
     return valid_token(*content);
 }
 
+void forget_token(std::string_view token) {
+    // A login made since the request went out is not the one the service forgot.
+    const std::optional<std::string> stored = load_token();
+    if (!stored || *stored != token) return;
+    (void)save_token(std::nullopt);
+    logger::info(TARGET, "licentie: de server kent deze login niet meer; uitgelogd");
+}
+
 } // namespace account

@@ -101,7 +101,8 @@ struct ColourState {
     std::optional<ImVec2> floating_color_pos;
     std::optional<Rgb> dragged_palette_color;
     MixingState mixing;
-    // How "palet-internet" fetches a picture; none until the program has a web layer.
+    // How "palet-internet" fetches a picture (the App gives the web client's); none: the pill is
+    // disabled.
     palettes::FetchImage fetch_image;
 };
 

@@ -11,7 +11,9 @@
 #include "io.h"
 #include "logger.h"
 #include "main.h"
+#include "net.h"
 #include "online.h"
+#include "social.h"
 #include "store.h"
 #include "teacher.h"
 #include "sys.h"
@@ -87,6 +89,11 @@ App::App(fs::path docs_root, bool fonts_in_background) {
     };
     // The friends group's play and room cards open the online games and drawing together.
     online::install_room_hooks(*this);
+    // The frame asks for the group's information after a join and re-joins a group that lost
+    // this device.
+    social::install_group_hooks(*this);
+    // "🌐 Internetfoto" fetches the picture behind the typed link through the web client.
+    tool.colour_panel.fetch_image = [](const std::string& link) { return net::fetch_image(link); };
     // The account window's "Op al je toestellen" opens the sync window.
     account.open_sync = [](App& app) { syncui::refresh_sync_info(app); };
     account.start_pairing = [](App& app) { syncui::start_pairing(app); };

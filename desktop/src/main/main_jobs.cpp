@@ -69,6 +69,8 @@ void apply_account(App& app, AccountResult result) {
         a.code_sent_to.reset();
         a.login_step = account::LoginStep::None;
         if (const auto email = store::get("licentie_email"); email.is_string()) a.email = email.get<std::string>();
+        // The sync's "logged out" belonged to the login that went; this one has not failed.
+        if (store::get_string("sync_status") == sync_::TEXT_TOKEN) store::set("sync_status", "");
         app.toast("Ingelogd.");
     } else if (result.kind == "logout") {
         app.toast("Uitgelogd");

@@ -193,9 +193,15 @@ void player_event(main_::App& app, const Json& event) {
 
 void error_event(main_::App& app, const Json& event) {
     main_::OnlineGame& o = app.online;
-    const std::string text = room_error_text(event.contains("code") && event["code"].is_string()
-                                                 ? std::optional<std::string>(event["code"].get<std::string>())
-                                                 : std::nullopt);
+    const std::optional<std::string> code = event.contains("code") && event["code"].is_string()
+                                                ? std::optional<std::string>(event["code"].get<std::string>())
+                                                : std::nullopt;
+    // A connection that broke after the room was joined is the room's failure, not the user's
+    // internet.
+    const bool was_in_room = o.room && !o.room->players.empty();
+    const std::string text = code == "net" && was_in_room
+                                 ? i18n::tr("De verbinding met de kamer is weg. Je tekening blijft bewaard.")
+                                 : room_error_text(code);
     if (o.room && o.room->you != 0) {
         o.lobby_notice = text;
         return;

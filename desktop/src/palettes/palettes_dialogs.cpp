@@ -1,10 +1,8 @@
 // What the palette dialogs do with an answer, and the job behind "palet-internet".
-#include <pthread.h>
-
 #include <mutex>
-#include <thread>
 
 #include "i18n.h"
+#include "net.h"
 #include "palettes.h"
 #include "palettes_internal.h"
 
@@ -17,9 +15,9 @@ struct PictureJob::Slot {
 
 PictureJob::PictureJob(std::string link, FetchImage fetch, std::function<void()> repaint)
     : slot_(std::make_shared<Slot>()) {
-    std::thread([slot = slot_, link = std::move(link), fetch = std::move(fetch),
-                 repaint = std::move(repaint)] {
-        pthread_setname_np(pthread_self(), "dabo-net");
+    // A job thread like every other request's, so that the end of the program waits for it.
+    net::start_thread([slot = slot_, link = std::move(link), fetch = std::move(fetch),
+                       repaint = std::move(repaint)] {
         Result result = std::unexpected(std::string());
         if (auto image = fetch(link)) {
             result = picture_colors(image->width, image->height, image->pixels);
@@ -31,7 +29,7 @@ PictureJob::PictureJob(std::string link, FetchImage fetch, std::function<void()>
             slot->result = std::move(result);
         }
         if (repaint) repaint();
-    }).detach();
+    }, true);
 }
 
 std::optional<PictureJob::Result> PictureJob::poll() {

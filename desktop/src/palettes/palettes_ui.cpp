@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <array>
+#include <string>
 
 #include "i18n.h"
 #include "palettes.h"
@@ -144,6 +145,7 @@ std::optional<NewPalette> palette_heading_and_choices(bool dark, bool internet) 
         ImGui::BeginDisabled(!enabled);
         if (ImGui::Button(pills[i].first.c_str())) chosen = pills[i].second;
         ImGui::EndDisabled();
+        ui::demo_anchor("palet-nieuw:" + std::to_string(i), ui::Rect{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
     }
     ImGui::PopStyleVar(2);
     return chosen;

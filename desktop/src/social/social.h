@@ -195,6 +195,8 @@ std::uint32_t hand_in_side(bool in_group);
 void submit_daily(main_::App& app, const DailyHandIn& hand_in);
 // Starts creating (create) or joining a group by code with the typed name.
 void create_or_join_group(main_::App& app, bool create, std::string_view name, std::string_view code);
+// The friends-group requests the frame starts itself: the group's information and the re-join.
+void install_group_hooks(main_::App& app);
 // Announces a game room to the friends group (detached; nothing without a group).
 void request_group_room(std::string_view room_code, std::string_view game_id);
 

@@ -76,9 +76,9 @@ void open_friends_group(main_::App& app) {
     const std::string nick = store::get_string("daily_name");
     w.group_name = nick.empty() ? app.tool.player_name : nick;
     const std::string code = group_code();
-    if (!code.empty() && !a.group_info_job) {
+    if (!code.empty() && !a.group_info_job && a.start_group_info) {
         a.group_info.reset();
-        a.group_info_job = net::spawn_job([code] { return group_info_job(code); }, app.shell.gui.repaint);
+        a.group_info_job = a.start_group_info(code);
     }
 }
 

@@ -98,19 +98,20 @@ void create_or_join_group(main_::App& app, bool create, std::string_view name, s
         i += d.size;
     }
     a.group_error.reset();
-    // The frame starts the information of the joined group and the re-join itself.
-    const ui::Repaint repaint = app.shell.gui.repaint;
-    if (!a.start_group_info)
-        a.start_group_info = [repaint](const std::string& c) {
-            return net::spawn_job([c] { return group_info_job(c); }, repaint);
-        };
-    if (!a.start_rejoin)
-        a.start_rejoin = [repaint](const std::string& c, const std::string& n) {
-            return net::spawn_job([c, n] { return join_job(c, n); }, repaint);
-        };
     a.group_join_job = net::spawn_job(
         [kept = std::move(kept), code = std::string(code), create] { return create_or_join_job(kept, code, create); },
-        repaint);
+        app.shell.gui.repaint);
+}
+
+void install_group_hooks(main_::App& app) {
+    main_::AccountState& a = app.account;
+    const ui::Repaint repaint = app.shell.gui.repaint;
+    a.start_group_info = [repaint](const std::string& c) {
+        return net::spawn_job([c] { return group_info_job(c); }, repaint);
+    };
+    a.start_rejoin = [repaint](const std::string& c, const std::string& n) {
+        return net::spawn_job([c, n] { return join_job(c, n); }, repaint);
+    };
 }
 
 void request_group_room(std::string_view room_code, std::string_view game_id) {
@@ -156,7 +157,8 @@ void start_gallery(main_::App& app, std::string_view group, std::string_view dat
 void apply_hand_in(main_::App& app, HandInResult result) {
     DailyState& d = app.account.daily;
     if (!result.reply) {
-        app.tool.notice = i18n::trf("%1$s: %2$s", i18n::tr("Inleveren"), i18n::tr(result.reply.error()));
+        // The teacher's own error window, as for every other answer the teacher could not give.
+        ai::dialogs(app).ai_message = {"Inleveren", std::move(result.reply.error())};
         return;
     }
     const Json& r = *result.reply;

@@ -49,8 +49,10 @@ const Json* reply_member(const SyncReply& reply, std::string_view name) {
     return it == reply.json->end() ? nullptr : &*it;
 }
 
-SyncReply send(std::string_view url, const std::optional<Body>& body, const std::optional<std::string>& token,
-               std::chrono::seconds timeout, bool want_bytes) {
+namespace {
+
+SyncReply exchange(std::string_view url, const std::optional<Body>& body, const std::optional<std::string>& token,
+                   std::chrono::seconds timeout, bool want_bytes) {
     SyncReply reply;
     if (!update::trusted_host(url)) return reply;
     net::Agent agent(timeout, REPLY_LIMIT);
@@ -79,6 +81,17 @@ SyncReply send(std::string_view url, const std::optional<Body>& body, const std:
         return reply;
     }
     reply.json = net::parse_json(content);
+    return reply;
+}
+
+} // namespace
+
+SyncReply send(std::string_view url, const std::optional<Body>& body, const std::optional<std::string>& token,
+               std::chrono::seconds timeout, bool want_bytes) {
+    SyncReply reply = exchange(url, body, token, timeout, want_bytes);
+    // The service no longer knows the login: it goes here too, so that every window shows the
+    // computer logged out and a new login starts afresh.
+    if (token && error_code(reply) == "token") account::forget_token(*token);
     return reply;
 }
 

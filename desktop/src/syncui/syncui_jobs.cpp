@@ -91,6 +91,10 @@ void apply_action(main_::App& app, std::string_view action) {
             app.toast("Er is geen tekening open.");
             return;
         }
+        if (app.is_game_drawing()) {
+            app.toast("Spel-tekeningen blijven op deze computer.");
+            return;
+        }
         app.queue_action(main_::Action::Save{});
         start_send(app, std::vector<std::filesystem::path>{*folder});
     }

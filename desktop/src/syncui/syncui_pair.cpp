@@ -52,6 +52,8 @@ void set_poll_interval_for_test(std::chrono::milliseconds interval) {
 
 void start_pairing(main_::App& app) {
     std::optional<fs::path> folder = app.drawing_folder();
+    // A game drawing never leaves this computer: the other device logs in without it.
+    if (app.is_game_drawing()) folder.reset();
     if (folder) app.queue_action(main_::Action::Save{});
     SyncState& s = app.sync_state;
     // The old pairing is told to stop: its job ends after its next poll.
@@ -220,7 +222,7 @@ std::optional<std::size_t> pair_take_window(float width, bool has_job, std::stri
                                             const std::string& status, bool finished) {
     ui::heading("Verder van ander toestel");
     if (!has_job) {
-        ui::hint_text("Op je andere toestel: in de tekening Acties › Verder op ander toestel (of 👤 Account › Ander "
+        ui::hint_text("Op je andere toestel: 👤 Account › Ander toestel koppelen (of ☁ Op al je toestellen › 📲 Ander "
                       "toestel koppelen). Typ hier de code van 8 tekens. Deze computer wordt dan ingelogd op dat account.");
         ImGui::Dummy(ImVec2(0.0f, 8.0f));
         ImGui::PushFont(ui::font(ui::Family::Proportional, 24.0f).first);

@@ -38,13 +38,17 @@ using collab::PlayerId;
 
 inline constexpr std::string_view TARGET = "Dabo::together";
 
-// What an encoder hands back: the one player to send to (none: all) and the tile messages in
-// batch order.
-using EncodedResult = std::pair<std::optional<PlayerId>, std::vector<Json>>;
+// What an encoder hands back: its place in the order the encoders were started, the one player
+// to send to (none: all) and the tile messages in batch order (none: nothing changed).
+struct EncodedResult {
+    std::uint64_t order = 0;
+    std::optional<PlayerId> target;
+    std::vector<Json> messages;
+};
 // What a decoder hands back: who sent the tiles and the tiles in message order.
 using DecodedResult = std::pair<PlayerId, std::vector<collab::DecodedTile>>;
 
-void encode_thread(std::optional<PlayerId> target, collab::Sender<EncodedResult> results,
+void encode_thread(std::uint64_t order, std::optional<PlayerId> target, collab::Sender<EncodedResult> results,
                    std::vector<collab::LayerUpload> uploads, std::uint32_t width, std::uint32_t height,
                    collab::Wake repaint);
 
@@ -83,6 +87,12 @@ struct TogetherSession {
     std::optional<std::string> error_text;
     collab::Sender<EncodedResult> encoded_out;
     collab::Receiver<EncodedResult> encoded_results;
+    // Encoders run side by side and finish in any order, but their tiles go out in the order
+    // the layers were read: a full copy read before a stroke, sent after the stroke's changes,
+    // would wipe the stroke at the others for good. The next order to start and to send, and
+    // the results that came before their turn.
+    std::uint64_t next_encode = 0, next_send = 0;
+    std::map<std::uint64_t, EncodedResult> early_results;
     collab::Sender<DecodedResult> decoded_out;
     collab::Receiver<DecodedResult> decoded_results;
     std::vector<PendingPush> pending_pushes;

@@ -74,6 +74,9 @@ void reset(main_::App& app) {
     t.remote_strokes.clear();
     t.live_points.clear();
     t.waiting_tiles.clear();
+    // Encoders still running belong to this session: their results are dropped on arrival.
+    t.early_results.clear();
+    t.next_send = t.next_encode;
 }
 
 void lost_connection(main_::App& app, bool open_lobby) {
@@ -215,7 +218,12 @@ void handle_event(main_::App& app, const Json& event) {
         }
     } else if (type == "error") {
         const std::string code = text("code");
-        if (code == "net")
+        // A connection that broke after the room was joined is the room's failure, not the
+        // user's internet.
+        const bool was_in_room = t.client && !t.client->players.empty();
+        if (code == "net" && was_in_room)
+            t.error_text = "De verbinding met de kamer is weg. Je tekening blijft bewaard.";
+        else if (code == "net")
             t.error_text = "Geen verbinding met de kamer. Staat internet aan?";
         else if (code == "full")
             t.error_text = "Die kamer is vol (8 spelers).";
@@ -267,10 +275,15 @@ void apply_tiles(main_::App& app, PlayerId sender, std::vector<collab::DecodedTi
         t.remote_strokes.erase(it);
 }
 
-// Sends every message of an encoder's result (dropped without a client).
-void send_encoded(TogetherSession& t, EncodedResult& result) {
-    if (!t.client) return;
-    for (const Json& message : result.second) t.client->send(message, result.first);
+// Takes an encoder's result and sends every result whose turn has come, in the order the
+// encoders were started (dropped without a client).
+void take_encoded(TogetherSession& t, EncodedResult result) {
+    if (result.order < t.next_send) return; // from before the session was reset
+    t.early_results.emplace(result.order, std::move(result));
+    for (auto it = t.early_results.begin(); it != t.early_results.end() && it->first == t.next_send;
+         it = t.early_results.erase(it), ++t.next_send)
+        if (t.client)
+            for (const Json& message : it->second.messages) t.client->send(message, it->second.target);
 }
 
 } // namespace
@@ -430,7 +443,8 @@ bool sync_layers(main_::App& app, std::optional<PlayerId> target) {
         uploads.push_back(std::move(upload));
     }
     if (!uploads.empty())
-        std::thread(encode_thread, target, t.encoded_out, std::move(uploads), width, height, repaint_of(app))
+        std::thread(encode_thread, t.next_encode++, target, t.encoded_out, std::move(uploads), width, height,
+                    repaint_of(app))
             .detach();
     return true;
 }
@@ -445,7 +459,7 @@ void on_frame(main_::App& app) {
         handle_event(app, *event);
         if (!t.client) return;
     }
-    while (auto result = t.encoded_results.try_recv()) send_encoded(t, *result);
+    while (auto result = t.encoded_results.try_recv()) take_encoded(t, std::move(*result));
     // A peer's tiles wait in their channel while the user draws: making a copy layer ends the
     // engine's open stroke, and the rest of the user's line would be lost.
     const bool drawing = app.engine && app.engine->drawing.stroke;
@@ -482,7 +496,11 @@ void finish(main_::App& app, bool merge) {
     TogetherSession& t = app.together;
     if (t.sharing) {
         (void)sync_layers(app, std::nullopt);
-        while (auto result = t.encoded_results.recv_for(milliseconds(300))) send_encoded(t, *result);
+        while (t.next_send < t.next_encode) {
+            auto result = t.encoded_results.recv_for(milliseconds(300));
+            if (!result) break;
+            take_encoded(t, std::move(*result));
+        }
     }
     if (app.engine) {
         for (const auto& [key, local] : t.remote_layers) app.engine->set_layer_locked(local, false);

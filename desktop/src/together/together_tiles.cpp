@@ -3,7 +3,7 @@
 
 namespace together {
 
-void encode_thread(std::optional<collab::PlayerId> target, collab::Sender<EncodedResult> results,
+void encode_thread(std::uint64_t order, std::optional<collab::PlayerId> target, collab::Sender<EncodedResult> results,
                    std::vector<collab::LayerUpload> uploads, std::uint32_t width, std::uint32_t height,
                    collab::Wake repaint) {
     std::vector<collab::EncodedTile> tiles;
@@ -12,9 +12,8 @@ void encode_thread(std::optional<collab::PlayerId> target, collab::Sender<Encode
                                          upload.position);
         std::move(layer.begin(), layer.end(), std::back_inserter(tiles));
     }
-    auto messages = collab::batch_tiles(tiles);
-    if (messages.empty()) return;
-    results.send({target, std::move(messages)});
+    // Also without tiles: the results after this one wait for its turn.
+    results.send({order, target, collab::batch_tiles(tiles)});
     if (repaint) repaint();
 }
 

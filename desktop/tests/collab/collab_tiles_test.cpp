@@ -207,24 +207,26 @@ TEST(CollabTiles, WorkersHandBackOneResultAndAskForAFrame) {
     dot.pixels[3] = 255;
     dot.layer_id = 2;
     dot.position = 1;
-    together::encode_thread(std::nullopt, enc_tx, {empty}, 100, 100, repaint);
-    EXPECT_FALSE(enc_rx.try_recv()); // no tiles: nothing at all
-    EXPECT_EQ(repaints, 0);
-    together::encode_thread(9, enc_tx, {empty, dot}, 100, 100, repaint);
+    together::encode_thread(0, std::nullopt, enc_tx, {empty}, 100, 100, repaint);
+    auto nothing = enc_rx.try_recv(); // no tiles: an empty result, so that the next one's turn comes
+    ASSERT_TRUE(nothing);
+    EXPECT_TRUE(nothing->messages.empty());
+    together::encode_thread(1, 9, enc_tx, {empty, dot}, 100, 100, repaint);
     auto encoded = enc_rx.try_recv();
     ASSERT_TRUE(encoded);
-    EXPECT_EQ(encoded->first, 9);
-    ASSERT_EQ(encoded->second.size(), 1u);
-    EXPECT_EQ(encoded->second[0]["t"][0][5], 2);
+    EXPECT_EQ(encoded->order, 1u);
+    EXPECT_EQ(encoded->target, 9);
+    ASSERT_EQ(encoded->messages.size(), 1u);
+    EXPECT_EQ(encoded->messages[0]["t"][0][5], 2);
 
-    together::decode_thread(dec_tx, encoded->second[0], 4, repaint);
+    together::decode_thread(dec_tx, encoded->messages[0], 4, repaint);
     together::decode_thread(dec_tx, Json::object(), 4, repaint);
     auto decoded = dec_rx.try_recv();
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->first, 4);
     EXPECT_EQ(decoded->second.size(), 1u);
     EXPECT_TRUE(dec_rx.try_recv()->second.empty()); // an empty result is still handed back
-    EXPECT_EQ(repaints, 3);
+    EXPECT_EQ(repaints, 4);
 
     // With the event loop gone, results are dropped without a fault.
     { auto gone = std::move(dec_rx); }

@@ -6,6 +6,8 @@
 
 #include "app_fixture.h"
 #include "main.h"
+#include "store.h"
+#include "sync.h"
 #include "ui_home.h"
 
 namespace {
@@ -53,8 +55,11 @@ TEST_F(JobsTest, AccountResultsGoToTheLoginFormAndTheStatus) {
     EXPECT_EQ(status(), "");
 
     store::set("licentie_email", "juf@school.nl");
+    // The sync's message about the login the service forgot goes with a new login.
+    store::set("sync_status", std::string(sync_::TEXT_TOKEN));
     a.job = done(AccountResult{"login", {}});
     app->poll_jobs();
+    EXPECT_EQ(store::get_string("sync_status"), "");
     EXPECT_EQ(a.login_error, "");
     EXPECT_FALSE(a.code_sent_to);
     EXPECT_EQ(a.email, "juf@school.nl");

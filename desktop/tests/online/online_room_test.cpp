@@ -198,9 +198,11 @@ TEST_F(OnlineOffline, RoomErrorsAndTheLostConnection) {
         EXPECT_EQ(app->online.lobby_notice, c.text);
     }
     // "net" clears the own id in the room client, so it always ends the room.
+    // The lobby then says the room's connection broke: no question of the user's internet.
     room({{3, "Anna"}}, 3);
     event(Json{{"t", "error"}, {"code", "net"}});
     EXPECT_FALSE(app->online.room);
+    EXPECT_EQ(app->online.lobby_notice, "De verbinding met de kamer is weg. Je tekening blijft bewaard.");
     // A lost connection during a game: the drawing stays.
     room({{3, "Anna"}}, 3);
     app->online.lobby_secs = 90;

@@ -168,12 +168,16 @@ TEST_F(DailyJobs, RefusalsAndBadRepliesBecomeClearTexts) {
     EXPECT_EQ((*ok)["_day"], "2026-10-24");
     EXPECT_EQ((*ok)["_task"], "Teken een kat!");
 
-    // A refusal reaches the user as a notice; nothing is stored, the drawing stays as it is.
+    // A refusal reaches the user in the teacher's error window titled "Inleveren"; nothing is
+    // stored, the drawing stays as it is.
     store::set("ai_toestemming", true);
     assignment(300, 300, "op-voor-vandaag");
     hand_in();
     app->poll_jobs();
-    EXPECT_EQ(app->tool.notice, "Inleveren: Voor vandaag is het even op. Morgen weer!");
+    EXPECT_EQ(ai::dialogs(*app).ai_message,
+              std::make_optional(std::make_pair(std::string("Inleveren"),
+                                                std::string("Voor vandaag is het even op. Morgen weer!"))));
+    EXPECT_FALSE(app->tool.notice);
     EXPECT_TRUE(store::get("daily_stars_2026-10-24").is_null());
     EXPECT_FALSE(app->account.daily.result);
 

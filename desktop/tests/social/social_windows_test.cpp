@@ -126,6 +126,32 @@ TEST_F(SocialWindows, FriendsGroupCreateJoinAndLeave) {
     EXPECT_FALSE(a().group_join_job);
 }
 
+TEST_F(SocialWindows, AGroupThatLostThisDeviceIsJoinedAgainWhenItOpens) {
+    // As after a restart: the group and the name are stored, the service counts only others.
+    store::set("daily_group", "KLAS7");
+    store::set("daily_name", "Pim");
+    social::open_friends_group(*app);
+    ASSERT_TRUE(a().group_info_job);
+    wait_done(a().group_info_job);
+    app->poll_jobs();
+    ASSERT_TRUE(a().group_info);
+    ASSERT_TRUE(a().group_info_job); // the re-join, in the same slot
+    wait_done(a().group_info_job);
+    app->poll_jobs();
+    EXPECT_FALSE(a().group_info_job); // the service counts this device again
+    const auto all = service::logged_requests();
+    int joins = 0;
+    for (std::size_t i = log_start; i < all.size(); ++i)
+        if (all[i].value("path", "") == "/wp-json/dabo/v1/group/join" &&
+            all[i]["body"].value("install", "") == update::install_id()) {
+            ++joins;
+            // The log keeps codes only as their hash (of "KLAS7").
+            EXPECT_EQ(all[i]["body"]["code"], "sha256:5fedcbe905ed300ecded91dcdba3b276828b1b163a5781a77f7801981e9f0dce");
+            EXPECT_EQ(all[i]["body"]["name"], "Pim");
+        }
+    EXPECT_EQ(joins, 1);
+}
+
 TEST_F(SocialWindows, PlayingWithTheGroupGoesThroughTheRoomHooks) {
     std::vector<std::string> calls;
     social::RoomHooks& h = w().rooms;

@@ -194,6 +194,24 @@ TEST_F(SyncService, WithoutALoginNothingIsSent) {
     EXPECT_EQ(sync_paths(before), std::vector<std::string>{});
 }
 
+TEST_F(SyncService, ALoginTheServiceForgotIsForgottenHereToo) {
+    login(email());
+    const std::optional<std::string> token = account::load_token();
+    ASSERT_TRUE(token);
+    // The service ends the session on its side (as after a logout on the web).
+    ASSERT_EQ(net::api_call("account/logout", Json{{"token", *token}}, std::chrono::seconds(10)).status, 200);
+    EXPECT_EQ(run(a), "Je bent uitgelogd. Log opnieuw in.");
+    EXPECT_FALSE(account::load_token()) << "the dead token stays stored: the account window shows logged in";
+
+    // A login made while the refused request was under way stays.
+    login(email());
+    const std::optional<std::string> fresh = account::load_token();
+    ASSERT_TRUE(fresh);
+    account::forget_token(*token);
+    EXPECT_EQ(account::load_token(), fresh);
+    EXPECT_EQ(run(a), "Alles is bijgewerkt.");
+}
+
 TEST_F(SyncService, TheTokenTravelsInBodyAndHeaderButNeverInTheLog) {
     login(email());
     const std::size_t before = log_size();

@@ -205,3 +205,41 @@ TEST_F(SyncWindow, TheWindowInTheFrame) {
 }
 
 } // namespace
+
+namespace {
+
+// A game drawing never leaves the computer: neither with the other device's login nor sent
+// straight across.
+TEST_F(SyncWindow, AGameDrawingStaysOnThisComputer) {
+    start();
+    login(email());
+    ASSERT_TRUE(app->engine->new_document("spel", 64, 64, main_::App::games_dir(root) / "a.dabo"));
+    ASSERT_TRUE(app->save_document());
+    ASSERT_TRUE(app->is_game_drawing());
+
+    syncui::apply_action(*app, "send_one");
+    EXPECT_EQ(app->active_toast(), "Spel-tekeningen blijven op deze computer.");
+    EXPECT_FALSE(app->sync_state.send_job);
+
+    syncui::set_poll_interval_for_test(std::chrono::milliseconds(20));
+    syncui::start_pairing(*app);
+    const syncui::Shared job = app->sync_state.pair_job;
+    ASSERT_TRUE(job);
+    wait_for([&] { return !job->view().code.empty() || job->view().finished; });
+    EXPECT_FALSE(job->view().code.empty()) << job->view().text;
+    EXPECT_EQ(job->view().text, "Er gaat geen tekening mee.");
+    {
+        std::lock_guard guard(job->lock);
+        job->finished = true;
+    }
+    // The job ends after its next poll of the service.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    syncui::set_poll_interval_for_test(std::chrono::milliseconds(2000));
+    bool doc_sent = false;
+    for (const Json& r : service::logged_requests())
+        if (r.value("path", "") == "/wp-json/dabo/v1/pair/create" && r["body"].value("install", "") == update::install_id())
+            doc_sent = doc_sent || !r["body"]["doc"].is_null();
+    EXPECT_FALSE(doc_sent);
+}
+
+} // namespace

@@ -313,6 +313,53 @@ TEST_F(Together, PeerTilesArrivingMidStrokeWaitUntilTheStrokeEnds) {
     EXPECT_GT(painted, 20u);
 }
 
+// The copy for a new player is read before a stroke and takes long to encode; the stroke's few
+// changed tiles are ready first. Sent in that order, the old copy lands last and wipes the
+// stroke at that player for good, as later changes leave its tiles out.
+TEST_F(Together, TilesGoOutInTheOrderTheLayersWereRead) {
+    constexpr std::uint32_t SIDE = 1024;
+    app->engine->set_viewport(SIDE, SIDE);
+    offline_room({{ANNA, "Anna"}, {BRAM, "Bram"}});
+    deliver(Json{{"k", "cstart"}, {"w", SIDE}, {"h", SIDE}}, ANNA);
+    together::on_frame(*app);
+    ASSERT_TRUE(app->together.sharing);
+    (void)sent_frames();
+    const std::uint32_t own = app->together.own_layer;
+    // Opaque noise: every tile is there and slow to compress.
+    std::vector<std::uint8_t> noise(std::size_t{SIDE} * SIDE * 4);
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < noise.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        noise[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>(seed >> 24);
+    }
+    ASSERT_TRUE(app->engine->set_layer_rgba(own, noise));
+    std::vector<Json> frames;
+    const auto collect = [&](std::size_t pushes, std::size_t broadcasts) {
+        return frames_until([&] {
+            for (Json& f : sent_frames()) frames.push_back(std::move(f));
+            std::size_t p = 0, b = 0;
+            for (const Json& f : frames) (f.contains("to") ? p : b) += f["data"].value("k", "") == "tiles" ? 1 : 0;
+            return p >= pushes && b >= broadcasts;
+        });
+    };
+    ASSERT_TRUE(together::sync_layers(*app, std::nullopt));
+    ASSERT_TRUE(collect(0, 1));
+    frames.clear();
+
+    ASSERT_TRUE(together::sync_layers(*app, BRAM)); // the whole layer for Bram
+    const std::vector<std::uint8_t> stroke(8 * 8 * 4, 255);
+    ASSERT_TRUE(app->engine->put_layer_pixels(own, 40, 40, 8, 8, stroke));
+    ASSERT_TRUE(together::sync_layers(*app, std::nullopt)); // the one changed tile for all
+    ASSERT_TRUE(collect(1, 1));
+    std::size_t last_push = 0, first_change = frames.size();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i]["data"].value("k", "") != "tiles") continue;
+        if (frames[i].contains("to")) last_push = i;
+        else first_change = std::min(first_change, i);
+    }
+    EXPECT_LT(last_push, first_change) << "the copy read first went out last";
+}
+
 TEST_F(Together, APeerChangesOnlyItsOwnLayerAndNothingOutsideTheDrawingFolder) {
     sharing();
     draw_stroke();
@@ -422,6 +469,19 @@ TEST_F(Together, RoomErrorsAndALostConnection) {
     EXPECT_EQ(status(), "Samen werken: verbinding weg. Je tekening blijft bewaard.");
     ASSERT_EQ(app->open_doc()->meta.layers.size(), 2u);
     EXPECT_FALSE(layer_named("👤 Bram")->locked);
+
+    // A room that was reached and then lost is no question of the user's internet; a room never
+    // reached may be.
+    sharing();
+    app->together.client->inbox.push_back(Json{{"t", "error"}, {"code", "net"}});
+    together::on_frame(*app);
+    EXPECT_FALSE(app->together.client);
+    EXPECT_TRUE(app->together.lobby_open);
+    EXPECT_EQ(app->together.error_text, "De verbinding met de kamer is weg. Je tekening blijft bewaard.");
+    offline_room({}, 0);
+    app->together.client->inbox.push_back(Json{{"t", "error"}, {"code", "net"}});
+    together::on_frame(*app);
+    EXPECT_EQ(app->together.error_text, "Geen verbinding met de kamer. Staat internet aan?");
 }
 
 TEST_F(Together, FinishMergesLocallyOrKeepsTheLayers) {
