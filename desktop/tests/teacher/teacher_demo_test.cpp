@@ -9,6 +9,8 @@
 
 #include "app_fixture.h"
 #include "gui_test_context.h"
+#include "social.h"
+#include "store.h"
 #include "tablet.h"
 #include "teacher.h"
 #include "voice.h"
@@ -342,15 +344,51 @@ TEST_F(Demo, TheDailyLessonTakesItsDemonstrationBack) {
     app->tool.teacher_voice = "uit";
     auto& daily = app->account.daily;
     ASSERT_TRUE(daily.demonstrate);
-    EXPECT_FALSE(daily.demonstrate(*app, "Geen", 10.0f, 10.0f));
+    EXPECT_FALSE(daily.demonstrate(*app, teacher::Mix, 10.0f, 10.0f)) << "mixing is explained, not drawn";
     daily.demo_step = 2;
-    ASSERT_TRUE(daily.demonstrate(*app, "Fur", 100.0f, 100.0f));
+    ASSERT_TRUE(daily.demonstrate(*app, teacher::Fur, 100.0f, 100.0f));
     EXPECT_EQ(app->teacher.teacher_demo->technique, teacher::Fur);
     play();
     EXPECT_TRUE(daily.lesson_open);
     EXPECT_EQ(daily.lesson_step, 2u);
     EXPECT_FALSE(daily.demo_step);
     EXPECT_EQ(app->teacher.demo_bubble, 254) << "no bubble over the lesson panel";
+}
+
+// The service's reply read by the one feedback reader, walked through the daily lesson's steps
+// and started by the teacher: an upper-case "demo" and a tip that only names its technique
+// in words both play.
+TEST_F(Demo, TheDailyLessonsTipsDemonstrateWhatTheReplyNames) {
+    start();
+    app->tool.teacher_voice = "uit";
+    store::set("ai_toestemming", true);
+    const nlohmann::json reply = nlohmann::json::parse(R"({
+        "_day": "2026-10-24", "max": 5, "stars": 3,
+        "learn": [{"tip": "Arceer de schaduw", "demo": "HATCH", "x": 0.25, "y": 0.75},
+                  {"tip": "Zet een klein glimlicht op de appel"},
+                  {"tip": "Kijk nog eens goed"}]})");
+    social::apply_hand_in(*app, social::HandInResult{reply, std::nullopt});
+    auto& daily = app->account.daily;
+    ASSERT_EQ(daily.lesson_steps.size(), 3u);
+
+    social::show_lesson_step(*app, 0);
+    ASSERT_TRUE(app->teacher.teacher_demo) << "the upper-case demo name starts its demonstration";
+    EXPECT_EQ(app->teacher.teacher_demo->technique, teacher::Hatch);
+    EXPECT_FLOAT_EQ(app->teacher.teacher_demo->origin_x, 64.0f);
+    EXPECT_FLOAT_EQ(app->teacher.teacher_demo->origin_y, 192.0f);
+    play();
+    EXPECT_TRUE(daily.lesson_open);
+
+    social::show_lesson_step(*app, 1);
+    ASSERT_TRUE(app->teacher.teacher_demo) << "the tip's wording names the technique";
+    EXPECT_EQ(app->teacher.teacher_demo->technique, teacher::Shine);
+    play();
+
+    // A tip that names no technique opens the panel at its step and plays nothing.
+    social::show_lesson_step(*app, 2);
+    EXPECT_FALSE(app->teacher.teacher_demo);
+    EXPECT_TRUE(daily.lesson_open);
+    EXPECT_EQ(daily.lesson_step, 2u);
 }
 
 TEST_F(Demo, ExtrasShortcutsQueueTheirToolActions) {
