@@ -25,6 +25,7 @@
 #include "lesson/lesson.h"
 #include "io.h"
 #include "main_gl_preload.h"
+#include "pbnplate.h"
 #include "temp_dir.h"
 #include "tool_run.h"
 
@@ -1307,6 +1308,52 @@ TEST(Window, PaintByNumbersKeepsItsRegionsOverARestart) {
     again.keep("pbn-na-herstart.png");
     EXPECT_TRUE(same) << "coloured pixels before " << before << ", after " << again.count(0, 64, 1400, 804, coloured);
 }
+// A plate made from a photo has no line pixels of its own: its regions touch. Stored as the
+// game left off, "Verder kleuren" shows it, and the screen outlines its regions in the plate's
+// line colour.
+TEST(Window, APhotoPlateShowsTheOutlinesOfItsRegions) {
+    TempDir dir;
+    // A photo of a red ball in front of a blue sky over green grass.
+    constexpr std::uint32_t W = 400, H = 300;
+    std::vector<std::uint8_t> photo(std::size_t{W} * H * 4, 255);
+    for (std::uint32_t y = 0; y < H; ++y)
+        for (std::uint32_t x = 0; x < W; ++x) {
+            std::uint8_t* p = photo.data() + (std::size_t{y} * W + x) * 4;
+            const float dx = static_cast<float>(x) - 200.0f, dy = static_cast<float>(y) - 140.0f;
+            const std::array<std::uint8_t, 3> c = dx * dx + dy * dy < 70.0f * 70.0f ? std::array<std::uint8_t, 3>{210, 40, 40}
+                                                  : y > 220                         ? std::array<std::uint8_t, 3>{60, 160, 60}
+                                                                                    : std::array<std::uint8_t, 3>{110, 170, 235};
+            std::copy(c.begin(), c.end(), p);
+        }
+    const auto plate = pbnplate::plate_from_image(photo, W, H, 6, 0.5f, 1100);
+    ASSERT_TRUE(plate);
+    ASSERT_GE(plate->regions.size(), 3u);
+    ASSERT_EQ(std::ranges::count(plate->pixels, -1), 0) << "a photo plate has no line pixels of its own";
+    Started app(dir, std::nullopt);
+    const fs::path folder = app.home / ".local" / "share" / "Dabo" / "pbn";
+    fs::create_directories(folder);
+    const auto bytes = plate->to_bytes();
+    std::ofstream(folder / "plaat.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(folder / "stand.json") << R"({"hints":0,"order":[],"title":"Mijn foto"})";
+    ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
+
+    // The extras, their "Ontspannen" tab, the paint-by-numbers card, "Verder kleuren".
+    for (const auto& [x, y] : {std::pair{290, 39}, {335, 144}, {340, 270}}) {
+        EXPECT_TRUE(app.tap(x, y));
+        std::this_thread::sleep_for(800ms);
+    }
+    app.settles([] { return true; }, 1s);
+    app.keep("pbn-foto-kiezer.png");
+    EXPECT_TRUE(app.tap(700, 323));
+    const auto line = [](Pixel c) { return near(c, 0x2B2622, 2); };
+    const auto paper = [](Pixel c) { return c.r == 255 && c.g == 255 && c.b == 255; };
+    const bool outlined = app.settles(
+        [&] { return app.count(0, 64, 1400, 804, paper) > 100000 && app.count(0, 64, 1400, 804, line) > 2000; }, 30s);
+    app.keep("pbn-foto-plaat.png");
+    EXPECT_TRUE(outlined) << "line pixels on the plate: " << app.count(0, 64, 1400, 804, line);
+}
+
 namespace {
 
 bool white_pixel(Pixel c) {
