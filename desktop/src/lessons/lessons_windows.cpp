@@ -75,7 +75,9 @@ void lesson_panel(main_::App& app) {
         if (backdrop && result == 0) result = 1;
         apply_finish_result(app, result);
     } else if (!s.lesson_hint) {
-        if (lesson.steps.empty()) return;
+        // The teacher's bubble after a demonstration stands where the panel stands; its "Terug
+        // naar de les" brings the panel back.
+        if (lesson.steps.empty() || app.teacher.demo_bubble != 254) return;
         const float width = std::min(screen.width() - 24.0f, 360.0f);
         ui::Area area;
         area.id = "lespaneel";
