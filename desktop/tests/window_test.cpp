@@ -1308,6 +1308,7 @@ TEST(Window, PaintByNumbersKeepsItsRegionsOverARestart) {
     again.keep("pbn-na-herstart.png");
     EXPECT_TRUE(same) << "coloured pixels before " << before << ", after " << again.count(0, 64, 1400, 804, coloured);
 }
+
 // A plate made from a photo has no line pixels of its own: its regions touch. Stored as the
 // game left off, "Verder kleuren" shows it, and the screen outlines its regions in the plate's
 // line colour.

@@ -172,6 +172,10 @@ void choose_teacher_demo(main_::App& app, TeacherTechnique technique);
 // Sets up a demonstration at a canvas point on the locked example layer "Leraar"; false when
 // none started.
 bool teacher_demonstrate(main_::App& app, TeacherTechnique technique, float x, float y);
+// Draws lines given in canvas pixels (a lesson step's own lines) on the example layer "Leraar"
+// as a demonstration is drawn, stroke by stroke in the user's brush and colour; after it no
+// bubble asks anything. False when none started (no drawing, no lines, or one still playing).
+bool teacher_trace(main_::App& app, std::span<const std::vector<Vec2>> lines);
 // One playback step; a no-op without a demonstration.
 void advance_demo(main_::App& app);
 // The bubble after a demonstration, and the choose-again bubble.

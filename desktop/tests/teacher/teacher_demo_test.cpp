@@ -9,6 +9,7 @@
 
 #include "app_fixture.h"
 #include "gui_test_context.h"
+#include "lessons.h"
 #include "social.h"
 #include "store.h"
 #include "tablet.h"
@@ -389,6 +390,38 @@ TEST_F(Demo, TheDailyLessonsTipsDemonstrateWhatTheReplyNames) {
     EXPECT_FALSE(app->teacher.teacher_demo);
     EXPECT_TRUE(daily.lesson_open);
     EXPECT_EQ(daily.lesson_step, 2u);
+}
+
+// "Laat zien" in a lesson: the teacher draws the step's own lines on his layer "Leraar", where
+// the ghost lines show them; the lesson's layer, which the step is judged on, stays empty, and
+// afterwards the step panel comes back without a bubble in its place.
+TEST_F(Demo, ShowMeInALessonDrawsTheStepsLines) {
+    start_view();
+    app->tool.teacher_voice = "uit";
+    lessons::ActiveLesson lesson;
+    lesson.title = "Streep";
+    // One line across the middle of the lesson's design box.
+    lesson.steps.push_back({"De streep", "Een rechte streep", {{{200, 500}, {800, 500}}}, false});
+    app->start_lesson(lesson);
+    auto& s = app->lesson_state;
+    s.lesson_begin_open = false;
+    ASSERT_TRUE(s.lesson_layer);
+    lessons::StepPanelResult show;
+    show.command = "laatzien";
+    lessons::apply_step_result(*app, show);
+    ASSERT_TRUE(app->teacher.teacher_demo) << "only a message";
+    play();
+    ASSERT_TRUE(app->teacher.example_layer);
+    EXPECT_EQ(layer(*app->teacher.example_layer)->name, "Leraar");
+    const Paint drawn = paint(*app->teacher.example_layer);
+    const lesson::Placement place = lesson::guide_transform(256, 256);
+    const Vec2 a = place.apply({200, 500}), b = place.apply({800, 500});
+    EXPECT_GT(drawn.count, 50u);
+    EXPECT_NEAR(drawn.left, a.x, 6.0f);
+    EXPECT_NEAR(drawn.right, b.x, 6.0f);
+    EXPECT_EQ(paint(*s.lesson_layer).count, 0u) << "the teacher's lines are not the user's";
+    EXPECT_EQ(app->teacher.demo_bubble, 254);
+    EXPECT_TRUE(s.lesson_ghost_lines);
 }
 
 TEST_F(Demo, ExtrasShortcutsQueueTheirToolActions) {
