@@ -25,6 +25,7 @@
 #include "lesson/lesson.h"
 #include "io.h"
 #include "main_gl_preload.h"
+#include "pbnplate.h"
 #include "temp_dir.h"
 #include "tool_run.h"
 
@@ -1307,6 +1308,53 @@ TEST(Window, PaintByNumbersKeepsItsRegionsOverARestart) {
     again.keep("pbn-na-herstart.png");
     EXPECT_TRUE(same) << "coloured pixels before " << before << ", after " << again.count(0, 64, 1400, 804, coloured);
 }
+
+// A plate made from a photo has no line pixels of its own: its regions touch. Stored as the
+// game left off, "Verder kleuren" shows it, and the screen outlines its regions in the plate's
+// line colour.
+TEST(Window, APhotoPlateShowsTheOutlinesOfItsRegions) {
+    TempDir dir;
+    // A photo of a red ball in front of a blue sky over green grass.
+    constexpr std::uint32_t W = 400, H = 300;
+    std::vector<std::uint8_t> photo(std::size_t{W} * H * 4, 255);
+    for (std::uint32_t y = 0; y < H; ++y)
+        for (std::uint32_t x = 0; x < W; ++x) {
+            std::uint8_t* p = photo.data() + (std::size_t{y} * W + x) * 4;
+            const float dx = static_cast<float>(x) - 200.0f, dy = static_cast<float>(y) - 140.0f;
+            const std::array<std::uint8_t, 3> c = dx * dx + dy * dy < 70.0f * 70.0f ? std::array<std::uint8_t, 3>{210, 40, 40}
+                                                  : y > 220                         ? std::array<std::uint8_t, 3>{60, 160, 60}
+                                                                                    : std::array<std::uint8_t, 3>{110, 170, 235};
+            std::copy(c.begin(), c.end(), p);
+        }
+    const auto plate = pbnplate::plate_from_image(photo, W, H, 6, 0.5f, 1100);
+    ASSERT_TRUE(plate);
+    ASSERT_GE(plate->regions.size(), 3u);
+    ASSERT_EQ(std::ranges::count(plate->pixels, -1), 0) << "a photo plate has no line pixels of its own";
+    Started app(dir, std::nullopt);
+    const fs::path folder = app.home / ".local" / "share" / "Dabo" / "pbn";
+    fs::create_directories(folder);
+    const auto bytes = plate->to_bytes();
+    std::ofstream(folder / "plaat.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(folder / "stand.json") << R"({"hints":0,"order":[],"title":"Mijn foto"})";
+    ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
+
+    // The extras, their "Ontspannen" tab, the paint-by-numbers card, "Verder kleuren".
+    for (const auto& [x, y] : {std::pair{290, 39}, {335, 144}, {340, 270}}) {
+        EXPECT_TRUE(app.tap(x, y));
+        std::this_thread::sleep_for(800ms);
+    }
+    app.settles([] { return true; }, 1s);
+    app.keep("pbn-foto-kiezer.png");
+    EXPECT_TRUE(app.tap(700, 323));
+    const auto line = [](Pixel c) { return near(c, 0x2B2622, 2); };
+    const auto paper = [](Pixel c) { return c.r == 255 && c.g == 255 && c.b == 255; };
+    const bool outlined = app.settles(
+        [&] { return app.count(0, 64, 1400, 804, paper) > 100000 && app.count(0, 64, 1400, 804, line) > 2000; }, 30s);
+    app.keep("pbn-foto-plaat.png");
+    EXPECT_TRUE(outlined) << "line pixels on the plate: " << app.count(0, 64, 1400, 804, line);
+}
+
 namespace {
 
 bool white_pixel(Pixel c) {
@@ -2233,6 +2281,78 @@ TEST(Window, TeacherDemonstrationPaintsItsLeraarLayer) {
         if (l.id != leraar->id) {
             EXPECT_TRUE(l.tiles.empty()) << l.name;
         }
+}
+
+// The classic layout takes the tap that places a demonstration too: a technique button of the
+// lesson's step panel ("◐ Licht naar donker" on step 3 of "Bol met licht en schaduw"), Escape
+// cancels it and drawing goes on; chosen again, the tap on the canvas plays it on the layer
+// "Leraar", the teacher's bubble takes the panel's place and drawing goes on after it.
+TEST(Window, ClassicLessonTechniqueTapPlacesTheDemonstration) {
+    TempDir dir;
+    Started app(dir, R"({"classic_ui":true,"teacher_tempo":2,"teacher_voice":"uit"})");
+    level_chosen_before(app);
+    ASSERT_TRUE(app.start()) << "no window";
+    const auto paper = [](Pixel c) { return c.r > 235 && c.g > 230 && c.b > 220; };
+    ASSERT_TRUE(app.settles([&] { return app.count(640, 440, 660, 460, paper) == 400; }, 60s)) << "no paper";
+    const auto dimmed = [&] { return app.count(315, 230, 335, 250, [](Pixel c) { return c.r < 200; }) > 300; };
+    const auto ink = [](Pixel c) { return c.r + c.g + c.b < 3 * 140; };
+    // The Learn menu's lesson chooser, its card "Bol met licht en schaduw", Enter to begin.
+    bool chooser = false;
+    for (int attempt = 0; attempt < 6 && !chooser; ++attempt) {
+        EXPECT_TRUE(app.tap(403, 28));
+        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(app.tap(440, 57));
+        chooser = app.settles(dimmed, 4s);
+    }
+    ASSERT_TRUE(chooser) << "the Learn menu did not open the lesson chooser";
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(app.tap(700, 621));
+    ASSERT_TRUE(app.settles(dimmed, 5s));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(app.xdotool({"key", "Return"}));
+    ASSERT_TRUE(app.settles([&] { return !dimmed(); }, 10s)) << "the begin window stayed";
+    // The step chip "Schaduwgrens", whose words name the technique.
+    EXPECT_TRUE(app.tap(755, 724));
+    std::this_thread::sleep_for(1s);
+    const auto drag = [&](int x0, int y0, int x1, int y1) {
+        std::vector<std::string> args{"mousemove", std::to_string(app.wx + x0), std::to_string(app.wy + y0),
+                                      "sleep", "0.3", "mousedown", "1"};
+        for (int i = 1; i <= 10; ++i)
+            args.insert(args.end(), {"mousemove", std::to_string(app.wx + x0 + (x1 - x0) * i / 10),
+                                     std::to_string(app.wy + y0 + (y1 - y0) * i / 10), "sleep", "0.02"});
+        args.insert(args.end(), {"mouseup", "1"});
+        EXPECT_TRUE(app.xdotool(args));
+    };
+    // Chosen and cancelled with Escape: a stroke is drawn, nothing is demonstrated.
+    EXPECT_TRUE(app.tap(677, 850));
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(app.xdotool({"key", "Escape"}));
+    std::this_thread::sleep_for(800ms);
+    drag(330, 500, 420, 560);
+    EXPECT_TRUE(app.settles([&] { return app.count(320, 490, 430, 570, ink) > 60; }, 10s))
+        << "no stroke after Escape";
+    app.keep("les-techniek-escape.png");
+    EXPECT_EQ(app.count(560, 225, 840, 370, ink), 0);
+
+    // Chosen again: the tap above the ball places the demonstration there.
+    EXPECT_TRUE(app.tap(677, 850));
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(app.tap(700, 300));
+    const bool shown = app.settles([&] { return app.count(560, 225, 840, 370, ink) > 1500; }, 30s);
+    app.keep("les-techniek-voorbeeld.png");
+    ASSERT_TRUE(shown) << "no demonstration: " << app.count(560, 225, 840, 370, ink) << " ink pixels";
+    // The bubble (#EAE7E0) below the canvas, then a stroke of the user's own beside the example.
+    EXPECT_TRUE(app.settles([&] { return app.count(520, 680, 860, 840, [](Pixel c) { return near(c, 0xEAE7E0, 6); }) > 20000; }, 30s))
+        << "no bubble after the demonstration";
+    // The first press after the bubble came may still go to the frame that showed it: once more then.
+    bool drawn = false;
+    for (int attempt = 0; attempt < 3 && !drawn; ++attempt) {
+        std::this_thread::sleep_for(1s);
+        drag(330, 300 + 20 * attempt, 440, 380 + 20 * attempt);
+        drawn = app.settles([&] { return app.count(320, 290, 450, 450, ink) > 60; }, 5s);
+    }
+    EXPECT_TRUE(drawn) << "no stroke after the demonstration";
+    app.keep("les-techniek-daarna.png");
 }
 
 namespace {

@@ -74,6 +74,8 @@ struct TeacherLinks {
         report;
     // App::choose_teacher_demo with a technique.
     std::function<void(main_::App&, std::uint8_t)> demonstrate;
+    // teacher::teacher_trace: the teacher draws lines given in canvas pixels; false when not.
+    std::function<bool(main_::App&, std::span<const std::vector<Vec2>>)> trace;
     // App::request_custom_lesson with a topic.
     std::function<void(main_::App&, const std::string&)> custom_lesson;
     // teacher::technique_keywords: the techniques a lower-case text mentions, at most `limit`.

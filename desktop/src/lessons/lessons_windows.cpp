@@ -75,7 +75,9 @@ void lesson_panel(main_::App& app) {
         if (backdrop && result == 0) result = 1;
         apply_finish_result(app, result);
     } else if (!s.lesson_hint) {
-        if (lesson.steps.empty()) return;
+        // The teacher's bubble after a demonstration stands where the panel stands; its "Terug
+        // naar de les" brings the panel back.
+        if (lesson.steps.empty() || app.teacher.demo_bubble != 254) return;
         const float width = std::min(screen.width() - 24.0f, 360.0f);
         ui::Area area;
         area.id = "lespaneel";
@@ -154,8 +156,19 @@ void apply_step_result(main_::App& app, const StepPanelResult& result) {
     } else if (c == "lijnen") {
         s.lesson_ghost_lines = !s.lesson_ghost_lines;
     } else if (c == "laatzien") {
+        // The teacher draws the step's lines on his own layer; the step is judged on the lesson's
+        // layer only, so what he draws does not count for it.
         s.lesson_ghost_lines = true;
-        app.toast("Kijk: zo lopen de lijnen van deze stap");
+        std::vector<std::vector<Vec2>> lines;
+        if (const CanvasDoc* doc = app.open_doc(); doc && shown < s.lesson->steps.size()) {
+            const lesson::Placement place = lesson::guide_transform(doc->meta.width, doc->meta.height);
+            for (const std::vector<Vec2>& guide : s.lesson->steps[shown].guides) {
+                std::vector<Vec2>& line = lines.emplace_back();
+                for (const Vec2& p : guide)
+                    line.push_back(place.apply(p));
+            }
+        }
+        if (!s.teacher.trace || !s.teacher.trace(app, lines)) app.toast("Kijk: zo lopen de lijnen van deze stap");
     } else if (c == "vraag") {
         if (s.teacher.ask)
             s.teacher.ask(app, i18n::trf("Les \"%1$s\", stap %2$s: %3$s", s.lesson->title, shown + 1, step_title));

@@ -83,9 +83,11 @@ App::App(fs::path docs_root, bool fonts_in_background) {
     lesson_state.teacher.demonstrate = [](App& app, std::uint8_t technique) {
         teacher::choose_teacher_demo(app, static_cast<teacher::TeacherTechnique>(technique));
     };
-    account.daily.demonstrate = [](App& app, std::string_view name, float x, float y) {
-        const auto technique = teacher::technique_by_name(name);
-        return technique && teacher::teacher_demonstrate(app, *technique, x, y);
+    lesson_state.teacher.trace = [](App& app, std::span<const std::vector<Vec2>> lines) {
+        return teacher::teacher_trace(app, lines);
+    };
+    account.daily.demonstrate = [](App& app, teacher::TeacherTechnique technique, float x, float y) {
+        return teacher::teacher_demonstrate(app, technique, x, y);
     };
     // The friends group's play and room cards open the online games and drawing together.
     online::install_room_hooks(*this);

@@ -125,7 +125,7 @@ bool social_scene(main_::App& app, std::string_view name) {
         games::start_daily_challenge(app, "2026-10-24");
     } else if (name == "dag-uitslag" || name == "dag-uitslag-laag") {
         social::DailyState& d = a.daily;
-        d.result = social::judgement_from_json(social::sample_feedback(
+        d.result = teacher::DrawingFeedback::from_json(social::sample_feedback(
             name == "dag-uitslag" ? social::FeedbackSample::Normal : social::FeedbackSample::Low));
         d.lesson_steps = d.result->learn;
         d.lesson_step = 0;
@@ -133,7 +133,7 @@ bool social_scene(main_::App& app, std::string_view name) {
         // The lesson walk of a result with one tip that was not demonstrated yet.
         social::DailyState& d = a.daily;
         d.result.reset();
-        d.lesson_steps = {social::LearnTip{"Arceer de schaduwkant van de appel", "HATCH", 0.6, 0.6}};
+        d.lesson_steps = {teacher::FeedbackTip{"Arceer de schaduwkant van de appel", 0.6f, 0.6f, teacher::Hatch}};
         d.lesson_step = 0;
         d.lesson_open = true;
     } else {

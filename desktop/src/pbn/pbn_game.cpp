@@ -15,6 +15,18 @@ constexpr cielab::Rgb8 LINE = {43, 38, 34};
 constexpr cielab::Rgb8 OPEN_OF_COLOUR = {228, 224, 218};
 constexpr cielab::Rgb8 WHITE = {255, 255, 255};
 
+// A pixel on the border of its region against another region: drawn as a line. A plate made
+// from a photo has no line pixels of its own, its regions touch; without these borders its
+// unpainted regions would be one white sheet with numbers on it. Plates from line art are cut
+// by their lines, so there no two regions touch and nothing changes.
+bool on_border(const PbnPlate& p, std::uint32_t x, std::uint32_t y) {
+    const std::size_t i = std::size_t{y} * p.width + x;
+    const std::int32_t v = p.pixels[i];
+    const auto other = [&](std::size_t j) { return p.pixels[j] >= 0 && p.pixels[j] != v; };
+    return (x > 0 && other(i - 1)) || (x + 1 < p.width && other(i + 1)) || (y > 0 && other(i - p.width)) ||
+           (y + 1 < p.height && other(i + p.width));
+}
+
 } // namespace
 
 void PbnGame::set_plate(PbnPlate p, std::string t) {
@@ -119,10 +131,12 @@ std::optional<std::vector<std::uint8_t>> PbnGame::render_image(std::optional<std
     }
     const std::size_t n = std::size_t{p.width} * p.height;
     std::vector<std::uint8_t> out(n * 4, 255);
-    for (std::size_t i = 0; i < n && i < p.pixels.size(); ++i) {
+    if (p.pixels.size() < n) return out;
+    for (std::size_t i = 0; i < n; ++i) {
         const std::int32_t v = p.pixels[i];
         cielab::Rgb8 c = LINE;
-        if (v >= 0 && static_cast<std::size_t>(v) < count) {
+        if (v >= 0 && static_cast<std::size_t>(v) < count &&
+            !on_border(p, static_cast<std::uint32_t>(i % p.width), static_cast<std::uint32_t>(i / p.width))) {
             const PbnRegion& r = p.regions[static_cast<std::size_t>(v)];
             if (shown[static_cast<std::size_t>(v)] && r.colour < p.palette.size())
                 c = p.palette[r.colour];
@@ -189,7 +203,7 @@ std::optional<PbnGame::Box> PbnGame::update_picture() {
             const std::int32_t* row = p.pixels.data() + std::size_t{y} * p.width;
             std::uint8_t* out = picture.data() + std::size_t{y} * p.width * 4;
             for (std::uint32_t x = b.x0; x < b.x1; ++x)
-                if (row[x] == target) std::memcpy(out + std::size_t{x} * 4, &packed, 4);
+                if (row[x] == target && !on_border(p, x, y)) std::memcpy(out + std::size_t{x} * 4, &packed, 4);
         }
         changed = {std::min(changed.x0, b.x0), std::min(changed.y0, b.y0), std::max(changed.x1, b.x1),
                    std::max(changed.y1, b.y1)};

@@ -23,6 +23,7 @@
 
 #include "logic.h"
 #include "net.h"
+#include "teacher.h"
 
 namespace main_ {
 struct App;
@@ -88,26 +89,9 @@ net::ApiReply resolve_group(std::string_view title, std::optional<std::string_vi
 bool text_field(std::string& text, std::string_view hint, std::size_t max_chars, bool large);
 
 // ---- The teacher's judgement of a hand-in
+// The reply is read by `teacher::DrawingFeedback::from_json`; these are its texts as the daily
+// windows show them.
 
-struct LearnTip {
-    std::string tip;
-    std::optional<std::string> demo; // the demonstration technique
-    std::optional<double> x, y;      // fractions of the canvas size
-};
-struct Judgement {
-    std::uint8_t scale = 3; // 3 or 5
-    double stars = 1.0, best = 1.0;
-    std::vector<std::string> tips;
-    std::string comment, better, badge;
-    std::vector<LearnTip> learn;
-    // The stars stored for that day before this judgement came.
-    double previous = 0.0;
-};
-// The most tips and learn tips read from a reply, and the longest text kept of each.
-inline constexpr std::size_t MAX_TIPS = 3;
-inline constexpr std::size_t MAX_LEARN_TIPS = 8;
-inline constexpr std::size_t MAX_TEXT_BYTES = 2000;
-Judgement judgement_from_json(const Json& reply);
 // The string under `key` of a JSON object; empty when it is missing or not a string.
 std::string text_of(const Json& j, std::string_view key);
 // A fixed example of the teacher's judgement in the reply's form (for the screenshot maker's
@@ -125,7 +109,7 @@ std::string_view result_heading(double stars, std::uint8_t scale);
 // The heading over the tips of a result.
 std::string_view tips_heading(double stars, std::uint8_t scale, bool low);
 // The text block of a result body, translated; `streak` is the current streak.
-std::string result_text(const Judgement& j, bool low, std::uint32_t streak);
+std::string result_text(const teacher::DrawingFeedback& j, bool low, std::uint32_t streak);
 // The text block of the tips window, translated.
 std::string tips_text(std::string_view comment, std::span<const std::string> tips);
 // The line under today's challenge, translated.
@@ -162,17 +146,17 @@ struct DailyState {
     std::uint32_t strokes_since = 0;
     bool today_open = false;
     std::optional<std::string> tips_date;
-    std::optional<Judgement> result;
+    std::optional<teacher::DrawingFeedback> result;
     bool lesson_open = false;
     std::size_t lesson_step = 0;
-    std::vector<LearnTip> lesson_steps;
+    std::vector<teacher::FeedbackTip> lesson_steps;
     std::string assignment_date, assignment_task;
     // The teacher's demonstration that is playing belongs to this lesson step; its playback
     // clears it and opens the lesson panel at the step when it ends.
     std::optional<std::size_t> demo_step;
     // Starts the teacher's demonstration of a technique at a canvas point; false when none
     // started. Filled in by the teacher's demonstrations; empty starts none.
-    std::function<bool(main_::App&, std::string_view technique, float x, float y)> demonstrate;
+    std::function<bool(main_::App&, teacher::TeacherTechnique technique, float x, float y)> demonstrate;
     // The hand-in and gallery jobs; the gallery (none while it loads).
     std::optional<net::NetJob<HandInResult>> submit_job;
     std::optional<net::NetJob<net::ApiReply>> gallery_job;
@@ -233,8 +217,8 @@ std::optional<std::size_t> today_dialog(const TodayInputs& in);
 
 struct ResultInputs {
     float width = 0;
-    const Judgement* judgement = nullptr;
-    std::span<const LearnTip> cards;
+    const teacher::DrawingFeedback* judgement = nullptr;
+    std::span<const teacher::FeedbackTip> cards;
     bool better = false, low = false;
     std::uint32_t streak = 0;
     std::optional<std::size_t>* card = nullptr;

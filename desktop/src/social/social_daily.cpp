@@ -63,12 +63,12 @@ void show_lesson_step(main_::App& app, std::size_t i) {
     DailyState& d = app.account.daily;
     if (i >= d.lesson_steps.size()) return;
     if (app.engine && app.engine->drawing.edit) app.queue_action(main_::Action::Tool{tools::ToolAction::Apply{}});
-    const LearnTip step = d.lesson_steps[i];
+    const teacher::FeedbackTip step = d.lesson_steps[i];
     const auto open_panel = [&] {
         d.lesson_open = true;
         d.lesson_step = i;
     };
-    if (!step.demo) {
+    if (!step.technique) {
         open_panel();
         return;
     }
@@ -76,12 +76,12 @@ void show_lesson_step(main_::App& app, std::size_t i) {
     if (!doc) return;
     if (app.tool.teacher_voice != "uit") {
         voice::set_voice(app.tool.teacher_voice);
-        voice::say(step.tip, static_cast<std::uint8_t>(app.tool.teacher_tempo), false);
+        voice::say(step.text, static_cast<std::uint8_t>(app.tool.teacher_tempo), false);
     }
     d.demo_step = i;
     const float x = static_cast<float>(doc->meta.width) * static_cast<float>(step.x.value_or(0.5));
     const float y = static_cast<float>(doc->meta.height) * static_cast<float>(step.y.value_or(0.5));
-    const bool started = d.demonstrate && d.demonstrate(app, *step.demo, x, y);
+    const bool started = d.demonstrate && d.demonstrate(app, *step.technique, x, y);
     if (!started) {
         d.demo_step.reset();
         open_panel();
@@ -205,12 +205,12 @@ void daily_dialogs(main_::App& app) {
     }
 
     if (d.result) {
-        const Judgement j = *d.result;
+        const teacher::DrawingFeedback j = *d.result;
         const bool low = is_low(j.stars, j.scale);
         const bool better = j.previous > 0 && j.previous < j.stars;
-        const std::span<const LearnTip> cards =
-            low ? std::span<const LearnTip>(j.learn).first(std::min<std::size_t>(1, j.learn.size()))
-                : std::span<const LearnTip>(j.learn);
+        const std::span<const teacher::FeedbackTip> cards =
+            low ? std::span<const teacher::FeedbackTip>(j.learn).first(std::min<std::size_t>(1, j.learn.size()))
+                : std::span<const teacher::FeedbackTip>(j.learn);
         std::optional<std::size_t> card;
         ResultInputs in{ui::dialog_width(screen.width(), 440.0f), &j, cards, better, low, streak(), &card};
         ui::dialog_backdrop("dag-uitslag");
@@ -224,10 +224,10 @@ void daily_dialogs(main_::App& app) {
         if (d.lesson_step >= d.lesson_steps.size()) {
             d.lesson_open = false;
         } else {
-            const LearnTip& step = d.lesson_steps[d.lesson_step];
+            const teacher::FeedbackTip& step = d.lesson_steps[d.lesson_step];
             const float width = std::min(screen.width() - 24.0f, 380.0f);
             std::optional<std::string> action;
-            LessonInputs in{width - 28.0f, d.lesson_step, d.lesson_steps.size(), step.tip, step.demo.has_value(),
+            LessonInputs in{width - 28.0f, d.lesson_step, d.lesson_steps.size(), step.text, step.technique.has_value(),
                             has_example_layer(app), &action};
             ui::Area area;
             area.id = "dagles-paneel";

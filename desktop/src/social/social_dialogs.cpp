@@ -41,11 +41,11 @@ std::optional<std::size_t> colour_dots(std::span<const std::uint32_t> colours, f
 }
 
 // One tip card: its number and text and one pill button; a press writes its index.
-void tip_card(std::size_t index, const LearnTip& tip, std::optional<std::size_t>* slot) {
+void tip_card(std::size_t index, const teacher::FeedbackTip& tip, std::optional<std::size_t>* slot) {
     ImGui::PushID(static_cast<int>(index));
     card(12.0f, ImVec2(10.0f, 8.0f), [&](float) {
-        text(plain(14.0f), main_text(), std::to_string(index + 1) + ". " + tip.tip);
-        if (ui::pill_button(tip.demo ? "👀 Laat zien" : "✏️ Probeer het", false, false, true, false).clicked && slot)
+        text(plain(14.0f), main_text(), std::to_string(index + 1) + ". " + tip.text);
+        if (ui::pill_button(tip.technique ? "👀 Laat zien" : "✏️ Probeer het", false, false, true, false).clicked && slot)
             *slot = index;
     });
     ImGui::PopID();
@@ -53,7 +53,7 @@ void tip_card(std::size_t index, const LearnTip& tip, std::optional<std::size_t>
 }
 
 void result_body(const ResultInputs& in) {
-    const Judgement& j = *in.judgement;
+    const teacher::DrawingFeedback& j = *in.judgement;
     if (in.better) text(ui::medium_font(20.0f), ui::opaque(BETTER_GREEN), i18n::tr("📈 Beter geworden!"));
     if (!in.low) {
         teacher::paint_stars(j.stars, j.scale, 34.0f);
@@ -132,7 +132,7 @@ std::optional<std::size_t> today_dialog(const TodayInputs& in) {
 
 std::optional<std::size_t> result_dialog(const ResultInputs& in) {
     if (!in.judgement) return std::nullopt;
-    const Judgement& j = *in.judgement;
+    const teacher::DrawingFeedback& j = *in.judgement;
     ui::heading(result_heading(j.stars, j.scale));
     const float most = std::max(60.0f, ui::screen_rect().height() - 220.0f);
     ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, most));

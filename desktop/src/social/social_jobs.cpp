@@ -164,7 +164,7 @@ void apply_hand_in(main_::App& app, HandInResult result) {
     const Json& r = *result.reply;
     const auto day_it = r.find("_day");
     const std::string day = day_it != r.end() && day_it->is_string() ? day_it->get<std::string>() : "";
-    Judgement f = judgement_from_json(r);
+    teacher::DrawingFeedback f = teacher::DrawingFeedback::from_json(r);
     const double previous = stars_on(day);
     store::set("daily_stars_" + day, std::isfinite(f.best) ? Json(f.best) : Json());
     store::set("daily_max_" + day, f.scale);

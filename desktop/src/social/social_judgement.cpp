@@ -1,6 +1,5 @@
-// The teacher's judgement of a hand-in as the daily windows show it: read from the reply with
-// every missing or mistyped value falling back, the stars in halves, the headings and the text
-// blocks of the result and tips windows.
+// The teacher's judgement of a hand-in as the daily windows show it: the stars in halves, the
+// headings and the text blocks of the result and tips windows.
 #include <algorithm>
 #include <cmath>
 
@@ -11,82 +10,6 @@
 
 namespace social {
 
-namespace {
-
-// The text cut to at most MAX_TEXT_BYTES on a character boundary: a reply's texts are bounded
-// before any window lays them out.
-std::string cut(const std::string& text) {
-    std::size_t n = MAX_TEXT_BYTES;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    return text.substr(0, n);
-}
-
-std::string trimmed_text(const Json& reply, std::string_view key) {
-    const auto it = reply.find(key);
-    if (it == reply.end() || !it->is_string()) return {};
-    std::string text(utf8::trim_blanks(it->get_ref<const std::string&>()));
-    if (text.size() > MAX_TEXT_BYTES) text = cut(text);
-    return text;
-}
-
-double finite_number(const Json& reply, std::string_view key) {
-    const auto it = reply.find(key);
-    if (it == reply.end() || !it->is_number()) return 0.0;
-    const double v = it->get<double>();
-    return std::isfinite(v) ? v : 0.0;
-}
-
-std::optional<double> fraction(const Json& tip, std::string_view key) {
-    const auto it = tip.find(key);
-    if (it == tip.end() || !it->is_number()) return std::nullopt;
-    const double v = it->get<double>();
-    if (!std::isfinite(v)) return std::nullopt;
-    return std::clamp(v, 0.0, 1.0);
-}
-
-std::vector<std::string> plain_tips(const Json& reply, std::size_t most) {
-    std::vector<std::string> tips;
-    const auto it = reply.find("tips");
-    if (it == reply.end() || !it->is_array()) return tips;
-    for (const Json& e : *it) {
-        if (tips.size() >= most) break;
-        if (!e.is_string()) continue;
-        std::string t(utf8::trim_blanks(e.get_ref<const std::string&>()));
-        if (t.empty()) continue;
-        if (t.size() > MAX_TEXT_BYTES) t = cut(t);
-        tips.push_back(std::move(t));
-    }
-    return tips;
-}
-
-std::vector<LearnTip> learn_tips(const Json& reply) {
-    std::vector<LearnTip> learn;
-    const auto it = reply.find("learn");
-    if (it != reply.end() && it->is_array()) {
-        for (const Json& e : *it) {
-            if (learn.size() >= MAX_TIPS) break;
-            if (!e.is_object()) continue;
-            LearnTip tip;
-            tip.tip = trimmed_text(e, "tip");
-            if (tip.tip.empty()) continue;
-            std::string demo = trimmed_text(e, "demo");
-            std::transform(demo.begin(), demo.end(), demo.begin(),
-                           [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-            if (!demo.empty()) tip.demo = std::move(demo);
-            tip.x = fraction(e, "x");
-            tip.y = fraction(e, "y");
-            learn.push_back(std::move(tip));
-        }
-    }
-    if (learn.empty())
-        for (std::string& t : plain_tips(reply, MAX_TIPS))
-            learn.push_back(LearnTip{std::move(t), std::nullopt, std::nullopt, std::nullopt});
-    return learn;
-}
-
-} // namespace
-
 double halves(double stars) {
     if (!std::isfinite(stars)) return 0.0;
     return std::round(2.0 * stars) / 2.0;
@@ -94,28 +17,6 @@ double halves(double stars) {
 
 std::uint8_t scale_of(double value) {
     return value >= 5.0 ? 5 : 3;
-}
-
-Judgement judgement_from_json(const Json& reply) {
-    Judgement j;
-    if (!reply.is_object()) return j;
-    const auto max = reply.find("max");
-    j.scale = (max != reply.end() && max->is_number_integer() && max->get<std::int64_t>() >= 5) ||
-                      (max != reply.end() && max->is_number_unsigned() && max->get<std::uint64_t>() >= 5)
-                  ? 5
-                  : 3;
-    const double scale = j.scale;
-    j.stars = std::min(scale, std::max(1.0, halves(finite_number(reply, "stars"))));
-    if (reply.contains("best"))
-        j.best = std::max(std::min(scale, std::max(1.0, halves(finite_number(reply, "best")))), j.stars);
-    else
-        j.best = j.stars;
-    j.learn = learn_tips(reply);
-    j.tips = plain_tips(reply, MAX_TIPS);
-    j.comment = trimmed_text(reply, "comment");
-    j.better = trimmed_text(reply, "better");
-    j.badge = trimmed_text(reply, "badge");
-    return j;
 }
 
 bool is_low(double stars, std::uint8_t scale) {
@@ -140,7 +41,7 @@ std::string_view tips_heading(double stars, std::uint8_t scale, bool low) {
     return "💡 Wil je nog meer leren?";
 }
 
-std::string result_text(const Judgement& j, bool low, std::uint32_t streak) {
+std::string result_text(const teacher::DrawingFeedback& j, bool low, std::uint32_t streak) {
     std::string text;
     if (!j.better.empty()) text += "📈 " + j.better + "\n\n";
     text += j.comment;

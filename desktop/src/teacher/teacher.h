@@ -54,6 +54,8 @@ struct DrawingFeedback {
     static DrawingFeedback from_json(const nlohmann::json& reply);
 };
 
+// The longest text kept of each of a reply's texts, in bytes.
+inline constexpr std::size_t FEEDBACK_TEXT_BYTES = 2000;
 // Rounded to halves, halfway away from zero: 2.25 → 2.5.
 double halves(double x);
 std::vector<FeedbackTip> parse_tips(const nlohmann::json& reply, std::size_t n);
@@ -125,8 +127,6 @@ struct TechniqueInfo {
     std::string_view title, symbol, intro, follow_up;
 };
 TechniqueInfo technique_info(TeacherTechnique technique);
-// The technique a tip names ("Hatch" … "Inside"), none for any other text.
-std::optional<TeacherTechnique> technique_by_name(std::string_view name);
 
 struct DemoPoint {
     float x = 0.0f, y = 0.0f, pressure = 0.0f;
@@ -172,6 +172,10 @@ void choose_teacher_demo(main_::App& app, TeacherTechnique technique);
 // Sets up a demonstration at a canvas point on the locked example layer "Leraar"; false when
 // none started.
 bool teacher_demonstrate(main_::App& app, TeacherTechnique technique, float x, float y);
+// Draws lines given in canvas pixels (a lesson step's own lines) on the example layer "Leraar"
+// as a demonstration is drawn, stroke by stroke in the user's brush and colour; after it no
+// bubble asks anything. False when none started (no drawing, no lines, or one still playing).
+bool teacher_trace(main_::App& app, std::span<const std::vector<Vec2>> lines);
 // One playback step; a no-op without a demonstration.
 void advance_demo(main_::App& app);
 // The bubble after a demonstration, and the choose-again bubble.

@@ -106,7 +106,7 @@ void finish(main_::App& app) {
         daily.lesson_open = true;
         daily.lesson_step = *daily.demo_step;
         daily.demo_step.reset();
-    } else {
+    } else if (technique < TECHNIQUE_COUNT) {
         t.demo_bubble = technique;
     }
     t.teacher_demo.reset();
@@ -130,21 +130,24 @@ void choose_teacher_demo(main_::App& app, TeacherTechnique technique) {
     app.toast(i18n::trf("Tik op de plek waar ik %1$s mag laten zien", textcase::lower(info.title)));
 }
 
-bool teacher_demonstrate(main_::App& app, TeacherTechnique technique, float x, float y) {
+namespace {
+
+// The brush the teacher draws with: the user's, or the pencil where the user's slot erases or
+// smears.
+std::string teacher_brush(main_::App& app) {
+    const ui::BrushSlot& slot = ui::slot_for(app.tool, app.tool.draw_mode);
+    const bool paints = app.tool.draw_mode == ui::DrawMode::Brush && painting_key(slot.key);
+    return paints ? slot.key : std::string(FALLBACK_BRUSH);
+}
+
+// Sets up the playback of strokes (demonstration units, `scale` canvas pixels each, around the
+// canvas point x, y) on the example layer "Leraar", made when it is not there.
+bool start_playback(main_::App& app, std::vector<TeacherStroke> strokes, float x, float y, float scale,
+                    TeacherTechnique technique, std::string_view intro) {
     main_::TeacherState& t = app.teacher;
     CanvasDoc* doc = app.open_doc();
-    if (!doc || technique >= TECHNIQUE_COUNT || !std::isfinite(x) || !std::isfinite(y)) return false;
-    const ui::BrushSlot& slot = ui::slot_for(app.tool, app.tool.draw_mode);
-    // The eraser and smudge slots hold ordinary brushes used to erase or smear: the teacher
-    // paints with the pencil then.
-    const bool paints = app.tool.draw_mode == ui::DrawMode::Brush && painting_key(slot.key);
-    const std::string brush = paints ? slot.key : std::string(FALLBACK_BRUSH);
-    const std::uint32_t colour = packed_colour(app.tool.colour);
+    if (!doc || strokes.empty()) return false;
     const float zoom = std::max(app.engine->display.zoom, 0.0001f);
-    const float scale = app.shell.pixels_per_point * 130.0f / 100.0f / zoom;
-    auto strokes = demo_drawing(technique, colour, brush, slot.size / scale, 7);
-    if (strokes.empty()) return false;
-
     Engine& engine = *app.engine;
     const std::uint32_t active = doc->meta.active_layer;
     if (t.example_layer && doc->meta.layer_index(*t.example_layer)) {
@@ -166,12 +169,7 @@ bool teacher_demonstrate(main_::App& app, TeacherTechnique technique, float x, f
         t.example_pending = false;
     }
 
-    const TechniqueInfo info = technique_info(technique);
-    speak(app, technique == Inside ? std::string(info.intro) +
-                                         " Tip: zet bij Instellingen 'Binnen de lijnen blijven' aan, dan helpt "
-                                         "Brimlet je."
-                                   : std::string(info.intro),
-          false);
+    speak(app, intro, false);
 
     // The group opens before the layer is unlocked, so that one undo takes the whole drawing
     // back and leaves the layer locked as it was.
@@ -206,6 +204,41 @@ bool teacher_demonstrate(main_::App& app, TeacherTechnique technique, float x, f
     t.teacher_demo = std::move(d);
     app.request_redraw();
     return true;
+}
+
+} // namespace
+
+bool teacher_demonstrate(main_::App& app, TeacherTechnique technique, float x, float y) {
+    if (!app.open_doc() || technique >= TECHNIQUE_COUNT || !std::isfinite(x) || !std::isfinite(y)) return false;
+    const ui::BrushSlot& slot = ui::slot_for(app.tool, app.tool.draw_mode);
+    const float zoom = std::max(app.engine->display.zoom, 0.0001f);
+    const float scale = app.shell.pixels_per_point * 130.0f / 100.0f / zoom;
+    auto strokes = demo_drawing(technique, packed_colour(app.tool.colour), teacher_brush(app), slot.size / scale, 7);
+    const TechniqueInfo info = technique_info(technique);
+    const std::string intro =
+        technique == Inside
+            ? std::string(info.intro) + " Tip: zet bij Instellingen 'Binnen de lijnen blijven' aan, dan helpt Brimlet je."
+            : std::string(info.intro);
+    return start_playback(app, std::move(strokes), x, y, scale, technique, intro);
+}
+
+bool teacher_trace(main_::App& app, std::span<const std::vector<Vec2>> lines) {
+    if (!app.open_doc() || app.teacher.teacher_demo) return false;
+    const ui::BrushSlot& slot = ui::slot_for(app.tool, app.tool.draw_mode);
+    std::vector<TeacherStroke> strokes;
+    for (const std::vector<Vec2>& line : lines) {
+        if (line.size() < 2) continue;
+        TeacherStroke s;
+        s.brush = teacher_brush(app);
+        s.size = std::clamp(slot.size, 1.5f, 14.0f);
+        s.colour = packed_colour(app.tool.colour);
+        for (const Vec2& p : line)
+            if (std::isfinite(p.x) && std::isfinite(p.y)) s.points.push_back({p.x, p.y, 0.7f});
+        if (s.points.size() >= 2) strokes.push_back(std::move(s));
+    }
+    app.teacher.pending_technique = NoTechnique;
+    app.teacher.demo_bubble = 254;
+    return start_playback(app, std::move(strokes), 0.0f, 0.0f, 1.0f, NoTechnique, "Kijk, zo teken ik deze stap.");
 }
 
 void advance_demo(main_::App& app) {

@@ -182,12 +182,6 @@ TechniqueInfo technique_info(TeacherTechnique technique) {
     return {label.title, label.symbol, LINES[technique].intro, LINES[technique].follow_up};
 }
 
-std::optional<TeacherTechnique> technique_by_name(std::string_view name) {
-    for (std::size_t t = 0; t < TECHNIQUE_COUNT; ++t)
-        if (technique_name(static_cast<TeacherTechnique>(t)) == name) return static_cast<TeacherTechnique>(t);
-    return std::nullopt;
-}
-
 void points_from_flat(std::span<const float> flat, std::size_t chunk, std::vector<DemoPoint>& out) {
     if (chunk < 3) {
         logger::error("teacher", "PANIEK: punten in stukken van minder dan 3");

@@ -45,10 +45,21 @@ double held(double stars, std::uint8_t scale) {
     return std::min<double>(scale, std::max(1.0, h));
 }
 
+// The text trimmed and cut to at most FEEDBACK_TEXT_BYTES on a character boundary: a reply's
+// texts are bounded before any window lays them out.
+std::string bounded(std::string_view text) {
+    text = utf8::trim_blanks(text);
+    if (text.size() <= FEEDBACK_TEXT_BYTES) return std::string(text);
+    std::size_t n = FEEDBACK_TEXT_BYTES;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return std::string(text.substr(0, n));
+}
+
 std::string trimmed_string(const Json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return "";
-    return std::string(utf8::trim_blanks(it->get_ref<const std::string&>()));
+    return bounded(it->get_ref<const std::string&>());
 }
 
 std::optional<float> fraction(const Json& object, const char* key) {
@@ -127,7 +138,7 @@ std::vector<FeedbackTip> parse_tips(const Json& reply, std::size_t n) {
         if (auto plain = reply.find("tips"); plain != reply.end() && plain->is_array())
             for (const Json& element : *plain) {
                 if (!element.is_string()) continue;
-                std::string text(utf8::trim_blanks(element.get_ref<const std::string&>()));
+                std::string text = bounded(element.get_ref<const std::string&>());
                 if (text.empty()) continue;
                 FeedbackTip tip;
                 tip.technique = first_keyword(text);
@@ -149,7 +160,7 @@ DrawingFeedback DrawingFeedback::from_json(const Json& reply) {
         for (const Json& element : *plain) {
             if (f.tips.size() == 3) break;
             if (!element.is_string()) continue;
-            std::string text(utf8::trim_blanks(element.get_ref<const std::string&>()));
+            std::string text = bounded(element.get_ref<const std::string&>());
             if (!text.empty()) f.tips.push_back(std::move(text));
         }
     f.comment = trimmed_string(reply, "comment");

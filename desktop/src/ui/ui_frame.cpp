@@ -25,6 +25,7 @@
 #include "store.h"
 #include "syncui.h"
 #include "tablet.h"
+#include "teacher.h"
 #include "together.h"
 #include "ui.h"
 #include "ui_language.h"
@@ -288,8 +289,10 @@ void draw_frame(main_::App& app, GuiContext& context) {
     if (!app.tool.classic_ui) {
         call(app, context, Host::FloatingBars);
     } else {
-        // What the touch layout's floating layer hosts and the classic layout shows as well: relax
-        // mode at the canvas's corner and the creative extras' dialogs.
+        // What the touch layout's floating layer hosts and the classic layout shows as well: the
+        // teacher's tap target, demonstration playback and bubble, relax mode at the canvas's
+        // corner and the creative extras' dialogs.
+        teacher::demo_frame(app);
         relax::frame_step(app, ImVec2((std::isfinite(app.shell.canvas_min.x) ? app.shell.canvas_min.x : 0.0f) + 14.0f,
                                       (std::isfinite(app.shell.canvas_min.y) ? app.shell.canvas_min.y : 0.0f) + 14.0f));
         extras::creative_dialogs(app);

@@ -47,6 +47,9 @@ TEST_F(LessonPanelsApp, StepResultsDoWhatTheTableSays) {
     AppFixture& f = *this;
     f.start(256);
     main_::App& app = *f.app;
+    // "Laat zien" has the teacher draw and speak; his speech would still be on its way to the
+    // service when the test program ends.
+    app.tool.teacher_voice = "uit";
     app.start_lesson(lesson_of(3));
     auto& s = app.lesson_state;
     s.lesson_begin_open = false;

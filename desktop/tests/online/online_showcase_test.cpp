@@ -104,9 +104,9 @@ TEST_F(Showcase, DailyAssignmentScenes) {
     EXPECT_FALSE(social::is_low(d.result->stars, d.result->scale));
     EXPECT_EQ(social::result_heading(d.result->stars, d.result->scale), "Bijna perfect! ✨");
     ASSERT_EQ(d.result->learn.size(), 2u);
-    EXPECT_EQ(d.result->learn[0].demo, "SHINE");
-    EXPECT_EQ(d.result->learn[1].demo, "HATCH");
-    EXPECT_EQ(d.result->learn[1].x, 0.6);
+    EXPECT_EQ(d.result->learn[0].technique, teacher::Shine);
+    EXPECT_EQ(d.result->learn[1].technique, teacher::Hatch);
+    EXPECT_EQ(d.result->learn[1].x, 0.6f);
     EXPECT_FALSE(d.result->comment.empty());
     EXPECT_FALSE(d.result->better.empty());
     EXPECT_EQ(d.lesson_steps.size(), 2u) << "the result's learn button walks its tips";
@@ -120,9 +120,9 @@ TEST_F(Showcase, DailyAssignmentScenes) {
     EXPECT_TRUE(d.lesson_open);
     EXPECT_EQ(d.lesson_step, 0u);
     ASSERT_EQ(d.lesson_steps.size(), 1u);
-    EXPECT_EQ(d.lesson_steps[0].tip, "Arceer de schaduwkant van de appel");
-    EXPECT_EQ(d.lesson_steps[0].x, 0.6);
-    EXPECT_EQ(d.lesson_steps[0].y, 0.6);
+    EXPECT_EQ(d.lesson_steps[0].text, "Arceer de schaduwkant van de appel");
+    EXPECT_EQ(d.lesson_steps[0].x, 0.6f);
+    EXPECT_EQ(d.lesson_steps[0].y, 0.6f);
     EXPECT_FALSE(d.demo_step) << "not demonstrated yet";
 }
 

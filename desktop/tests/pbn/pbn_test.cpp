@@ -88,6 +88,39 @@ TEST(PbnGame, RenderShowsFillsHighlightAndReplay) {
     EXPECT_EQ(PbnGame{}.render_image(std::nullopt), std::nullopt);
 }
 
+// A photo plate has no line pixels: its regions touch, and where they do the picture draws the
+// line colour on both sides, painted or not; inside a region nothing changes.
+TEST(PbnGame, RegionsThatTouchAreOutlined) {
+    PbnPlate p = striped_plate({0, 1});
+    p.width = 6;
+    p.height = 3;
+    p.pixels = {0, 0, 0, 1, 1, 1, //
+                0, 0, 0, 1, 1, 1, //
+                0, 0, 0, 0, 0, 0};
+    PbnGame g;
+    g.set_plate(p, "");
+    g.colour = 1;
+    const auto rgb = [](const std::vector<std::uint8_t>& im, std::size_t i) {
+        return std::array<int, 3>{im[i * 4], im[i * 4 + 1], im[i * 4 + 2]};
+    };
+    const std::array<int, 3> line{43, 38, 34}, white{255, 255, 255}, open{228, 224, 218};
+    const auto check = [&](const std::vector<std::uint8_t>& im, std::array<int, 3> inside0,
+                           std::array<int, 3> inside1) {
+        const std::array<int, 3> want[] = {inside0, inside0, line,  line,  inside1, inside1, //
+                                           inside0, inside0, line,  line,  line,    line,    //
+                                           inside0, inside0, inside0, line, line,   line};
+        for (std::size_t i = 0; i < 18; ++i) EXPECT_EQ(rgb(im, i), want[i]) << "pixel " << i;
+    };
+    check(*g.render_image(std::nullopt), white, open);
+    g.update_picture();
+    g.colour = 0;
+    ASSERT_EQ(g.fill_region(0), FillOutcome::Filled);
+    g.update_picture();
+    const auto& c0 = g.plate->palette[0];
+    check(*g.render_image(std::nullopt), {c0[0], c0[1], c0[2]}, white);
+    EXPECT_EQ(g.picture, *g.render_image(std::nullopt)) << "the painted picture keeps the outlines";
+}
+
 TEST(PbnGame, PictureUpdatesOnlyTheFilledRegionsBox) {
     PbnGame g;
     g.set_plate(striped_plate({0, 1, 0, 1}), "");

@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using social::Json;
-using social::LearnTip;
+using teacher::FeedbackTip;
 
 struct DailyState : AppFixture {
     std::map<std::string, ui::Rect> anchors;
@@ -252,21 +252,22 @@ TEST_F(DailyState, TheTaskPillHandsInTheAssignmentDrawing) {
 }
 
 TEST_F(DailyState, ResultAnswersLeadIntoTheLessonWalk) {
-    std::vector<std::tuple<std::string, float, float>> shown;
-    d().demonstrate = [&](main_::App&, std::string_view technique, float x, float y) {
-        shown.emplace_back(std::string(technique), x, y);
-        return technique != "NIETS";
+    std::vector<std::tuple<teacher::TeacherTechnique, float, float>> shown;
+    d().demonstrate = [&](main_::App&, teacher::TeacherTechnique technique, float x, float y) {
+        shown.emplace_back(technique, x, y);
+        return technique != teacher::Mix;
     };
     ASSERT_TRUE(app->execute(main_::Action{main_::Action::NewDrawing{"Dagopdracht 2026-10-24", 400, 200}}));
-    d().lesson_steps = {LearnTip{"Kijk goed", std::nullopt, std::nullopt, std::nullopt},
-                        LearnTip{"Glans", "SHINE", std::nullopt, 0.25}, LearnTip{"Niets", "NIETS", 0.1, 0.1}};
-    d().result = social::Judgement{};
+    d().lesson_steps = {FeedbackTip{"Kijk goed", std::nullopt, std::nullopt, std::nullopt},
+                        FeedbackTip{"Glans", std::nullopt, 0.25f, teacher::Shine},
+                        FeedbackTip{"Meng", 0.1f, 0.1f, teacher::Mix}};
+    d().result = teacher::DrawingFeedback{};
     social::result_answer(*app, std::nullopt, 1);
     EXPECT_FALSE(d().result);
     EXPECT_TRUE(d().handed_in);
     // A step with a demonstration plays it at its point (a missing x counts as half).
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], std::make_tuple(std::string("SHINE"), 200.0f, 50.0f));
+    EXPECT_EQ(shown[0], std::make_tuple(teacher::Shine, 200.0f, 50.0f));
     EXPECT_FALSE(d().lesson_open);
     EXPECT_EQ(d().demo_step, 1u);
 
@@ -280,7 +281,7 @@ TEST_F(DailyState, ResultAnswersLeadIntoTheLessonWalk) {
     EXPECT_FALSE(d().lesson_open);
     EXPECT_EQ(shown.size(), 2u);
 
-    d().result = social::Judgement{};
+    d().result = teacher::DrawingFeedback{};
     social::result_answer(*app, 1, std::nullopt);
     EXPECT_TRUE(d().lesson_open);
     EXPECT_EQ(d().lesson_step, 0u);
@@ -290,7 +291,7 @@ TEST_F(DailyState, ResultAnswersLeadIntoTheLessonWalk) {
 
     // Without learn steps the second button asks for an improved drawing.
     d().lesson_steps.clear();
-    d().result = social::Judgement{};
+    d().result = teacher::DrawingFeedback{};
     social::result_answer(*app, 1, std::nullopt);
     EXPECT_FALSE(d().lesson_open);
     EXPECT_EQ(status(), "Pas je tekening aan en lever hem opnieuw in (📮)");
@@ -301,7 +302,7 @@ TEST_F(DailyState, HandingInAgainFromThePanelTakesTheTeachersLayersAway) {
     start_today();
     add_teacher_layer("Leraar: glans");
     const std::size_t with_example = app->open_doc()->meta.layers.size();
-    d().lesson_steps = {LearnTip{"Kijk goed", std::nullopt, std::nullopt, std::nullopt}};
+    d().lesson_steps = {FeedbackTip{"Kijk goed", std::nullopt, std::nullopt, std::nullopt}};
     d().assignment_date = "2026-10-24";
     d().assignment_task = "Teken een kat!";
     d().handed_in = true;
@@ -335,7 +336,7 @@ TEST_F(DailyState, TheWindowsAnswerThroughTheirButtons) {
         std::this_thread::sleep_for(2ms);
 
     // The result: a tip card starts the lesson at that tip.
-    social::Judgement j = social::judgement_from_json(Json::parse(
+    teacher::DrawingFeedback j = teacher::DrawingFeedback::from_json(Json::parse(
         R"({"max":5,"stars":4.25,"learn":[{"tip":"Een"},{"tip":"Twee"}],"comment":"Knap"})"));
     d().lesson_steps = j.learn;
     d().result = j;

@@ -146,7 +146,7 @@ TEST_F(DailyJobs, TheJudgementBelongsToTheDrawingThatWasHandedIn) {
     EXPECT_EQ(d.assignment_date, "2026-10-24");
     EXPECT_EQ(d.assignment_task, "Teken een kat!");
     ASSERT_EQ(d.lesson_steps.size(), 2u);
-    EXPECT_EQ(d.lesson_steps[0].demo, "SHINE");
+    EXPECT_EQ(d.lesson_steps[0].technique, teacher::Shine);
     EXPECT_FALSE(d.lesson_steps[0].y);
 }
 

@@ -117,13 +117,13 @@ TEST_F(StoreTest, QueryValuesKeepOnlySafeCharacters) {
 }
 
 TEST_F(StoreTest, JudgementFromARepliesFallsBackField) {
-    const social::Judgement empty = social::judgement_from_json(Json::array());
+    const teacher::DrawingFeedback empty = teacher::DrawingFeedback::from_json(Json::array());
     EXPECT_EQ(empty.scale, 3);
     EXPECT_EQ(empty.stars, 1.0);
     EXPECT_EQ(empty.best, 1.0);
     EXPECT_TRUE(empty.tips.empty() && empty.learn.empty() && empty.comment.empty());
 
-    const social::Judgement j = social::judgement_from_json(Json::parse(R"({
+    const teacher::DrawingFeedback j = teacher::DrawingFeedback::from_json(Json::parse(R"({
         "max": 5, "stars": 4.3, "best": 2, "comment": "  Mooi  ", "badge": 3,
         "tips": [" a ", "", 4, "b", "c", "d"],
         "learn": [{"tip": " Glans ", "demo": " shine ", "x": 1.5, "y": "0.2"}, {"tip": "  "}, 5, {"demo": "HATCH"}]
@@ -135,20 +135,24 @@ TEST_F(StoreTest, JudgementFromARepliesFallsBackField) {
     EXPECT_EQ(j.badge, "");
     EXPECT_EQ(j.tips, (std::vector<std::string>{"a", "b", "c"}));
     ASSERT_EQ(j.learn.size(), 1u);
-    EXPECT_EQ(j.learn[0].tip, "Glans");
-    EXPECT_EQ(j.learn[0].demo, "SHINE");
-    EXPECT_EQ(j.learn[0].x, 1.0);
+    EXPECT_EQ(j.learn[0].text, "Glans");
+    EXPECT_EQ(j.learn[0].technique, teacher::Shine);
+    EXPECT_EQ(j.learn[0].x, 1.0f);
     EXPECT_FALSE(j.learn[0].y);
 
-    // Without learn tips the plain tips become learn tips without a demonstration.
-    const auto plain = social::judgement_from_json(Json{{"stars", "veel"}, {"tips", {"x"}}});
+    // Without learn tips the plain tips become learn tips; their wording names the technique.
+    const auto plain = teacher::DrawingFeedback::from_json(Json{{"stars", "veel"}, {"tips", {"x", "Arceer de schaduw"}}});
     EXPECT_EQ(plain.stars, 1.0);
-    ASSERT_EQ(plain.learn.size(), 1u);
-    EXPECT_FALSE(plain.learn[0].demo);
+    ASSERT_EQ(plain.learn.size(), 2u);
+    EXPECT_FALSE(plain.learn[0].technique);
+    EXPECT_EQ(plain.learn[1].technique, teacher::Hatch);
 
     // Texts of any length are cut before a window lays them out.
-    const auto long_text = social::judgement_from_json(Json{{"comment", std::string(100000, 'a')}});
-    EXPECT_EQ(long_text.comment.size(), social::MAX_TEXT_BYTES);
+    const auto long_text = teacher::DrawingFeedback::from_json(
+        Json{{"comment", std::string(100000, 'a')}, {"learn", {{{"tip", "é" + std::string(100000, 'b')}}}}});
+    EXPECT_EQ(long_text.comment.size(), teacher::FEEDBACK_TEXT_BYTES);
+    ASSERT_EQ(long_text.learn.size(), 1u);
+    EXPECT_EQ(long_text.learn[0].text.size(), teacher::FEEDBACK_TEXT_BYTES);
 }
 
 TEST_F(StoreTest, HeadingsLabelsAndLowResults) {
@@ -183,7 +187,7 @@ TEST_F(StoreTest, HeadingsLabelsAndLowResults) {
 }
 
 TEST_F(StoreTest, ResultAndTipsTextBlocks) {
-    social::Judgement j;
+    teacher::DrawingFeedback j;
     j.scale = 5;
     j.stars = 3;
     j.best = 4;
@@ -199,7 +203,7 @@ TEST_F(StoreTest, ResultAndTipsTextBlocks) {
     j.better.clear();
     j.badge = "  ";
     EXPECT_EQ(social::result_text(j, true, 0), "Mooi.\n\n💡 Probeer eens:\n• een\n\n🔥 Reeks: 0 dagen");
-    j.learn = {social::LearnTip{"kijk", std::nullopt, std::nullopt, std::nullopt}};
+    j.learn = {teacher::FeedbackTip{"kijk", std::nullopt, std::nullopt, std::nullopt}};
     EXPECT_EQ(social::result_text(j, true, 0), "Mooi.\n\n🔥 Reeks: 0 dagen");
 
     const std::vector<std::string> tips = {"Schaduw", "Licht"};

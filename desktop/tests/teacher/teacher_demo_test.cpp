@@ -9,6 +9,9 @@
 
 #include "app_fixture.h"
 #include "gui_test_context.h"
+#include "lessons.h"
+#include "social.h"
+#include "store.h"
 #include "tablet.h"
 #include "teacher.h"
 #include "voice.h"
@@ -342,15 +345,83 @@ TEST_F(Demo, TheDailyLessonTakesItsDemonstrationBack) {
     app->tool.teacher_voice = "uit";
     auto& daily = app->account.daily;
     ASSERT_TRUE(daily.demonstrate);
-    EXPECT_FALSE(daily.demonstrate(*app, "Geen", 10.0f, 10.0f));
+    EXPECT_FALSE(daily.demonstrate(*app, teacher::Mix, 10.0f, 10.0f)) << "mixing is explained, not drawn";
     daily.demo_step = 2;
-    ASSERT_TRUE(daily.demonstrate(*app, "Fur", 100.0f, 100.0f));
+    ASSERT_TRUE(daily.demonstrate(*app, teacher::Fur, 100.0f, 100.0f));
     EXPECT_EQ(app->teacher.teacher_demo->technique, teacher::Fur);
     play();
     EXPECT_TRUE(daily.lesson_open);
     EXPECT_EQ(daily.lesson_step, 2u);
     EXPECT_FALSE(daily.demo_step);
     EXPECT_EQ(app->teacher.demo_bubble, 254) << "no bubble over the lesson panel";
+}
+
+// The service's reply read by the one feedback reader, walked through the daily lesson's steps
+// and started by the teacher: an upper-case "demo" and a tip that only names its technique
+// in words both play.
+TEST_F(Demo, TheDailyLessonsTipsDemonstrateWhatTheReplyNames) {
+    start();
+    app->tool.teacher_voice = "uit";
+    store::set("ai_toestemming", true);
+    const nlohmann::json reply = nlohmann::json::parse(R"({
+        "_day": "2026-10-24", "max": 5, "stars": 3,
+        "learn": [{"tip": "Arceer de schaduw", "demo": "HATCH", "x": 0.25, "y": 0.75},
+                  {"tip": "Zet een klein glimlicht op de appel"},
+                  {"tip": "Kijk nog eens goed"}]})");
+    social::apply_hand_in(*app, social::HandInResult{reply, std::nullopt});
+    auto& daily = app->account.daily;
+    ASSERT_EQ(daily.lesson_steps.size(), 3u);
+
+    social::show_lesson_step(*app, 0);
+    ASSERT_TRUE(app->teacher.teacher_demo) << "the upper-case demo name starts its demonstration";
+    EXPECT_EQ(app->teacher.teacher_demo->technique, teacher::Hatch);
+    EXPECT_FLOAT_EQ(app->teacher.teacher_demo->origin_x, 64.0f);
+    EXPECT_FLOAT_EQ(app->teacher.teacher_demo->origin_y, 192.0f);
+    play();
+    EXPECT_TRUE(daily.lesson_open);
+
+    social::show_lesson_step(*app, 1);
+    ASSERT_TRUE(app->teacher.teacher_demo) << "the tip's wording names the technique";
+    EXPECT_EQ(app->teacher.teacher_demo->technique, teacher::Shine);
+    play();
+
+    // A tip that names no technique opens the panel at its step and plays nothing.
+    social::show_lesson_step(*app, 2);
+    EXPECT_FALSE(app->teacher.teacher_demo);
+    EXPECT_TRUE(daily.lesson_open);
+    EXPECT_EQ(daily.lesson_step, 2u);
+}
+
+// "Laat zien" in a lesson: the teacher draws the step's own lines on his layer "Leraar", where
+// the ghost lines show them; the lesson's layer, which the step is judged on, stays empty, and
+// afterwards the step panel comes back without a bubble in its place.
+TEST_F(Demo, ShowMeInALessonDrawsTheStepsLines) {
+    start_view();
+    app->tool.teacher_voice = "uit";
+    lessons::ActiveLesson lesson;
+    lesson.title = "Streep";
+    // One line across the middle of the lesson's design box.
+    lesson.steps.push_back({"De streep", "Een rechte streep", {{{200, 500}, {800, 500}}}, false});
+    app->start_lesson(lesson);
+    auto& s = app->lesson_state;
+    s.lesson_begin_open = false;
+    ASSERT_TRUE(s.lesson_layer);
+    lessons::StepPanelResult show;
+    show.command = "laatzien";
+    lessons::apply_step_result(*app, show);
+    ASSERT_TRUE(app->teacher.teacher_demo) << "only a message";
+    play();
+    ASSERT_TRUE(app->teacher.example_layer);
+    EXPECT_EQ(layer(*app->teacher.example_layer)->name, "Leraar");
+    const Paint drawn = paint(*app->teacher.example_layer);
+    const lesson::Placement place = lesson::guide_transform(256, 256);
+    const Vec2 a = place.apply({200, 500}), b = place.apply({800, 500});
+    EXPECT_GT(drawn.count, 50u);
+    EXPECT_NEAR(drawn.left, a.x, 6.0f);
+    EXPECT_NEAR(drawn.right, b.x, 6.0f);
+    EXPECT_EQ(paint(*s.lesson_layer).count, 0u) << "the teacher's lines are not the user's";
+    EXPECT_EQ(app->teacher.demo_bubble, 254);
+    EXPECT_TRUE(s.lesson_ghost_lines);
 }
 
 TEST_F(Demo, ExtrasShortcutsQueueTheirToolActions) {
