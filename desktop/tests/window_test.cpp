@@ -561,8 +561,18 @@ struct Started {
         if (program > 0) {
             if (window) ask_to_close(display, *window);
             if (!wait_for(program, 60s)) kill(program, SIGKILL);
+            // The driver's complaints are the program's faults, whatever the test looked at.
+            for (const std::string& line : gl_errors()) ADD_FAILURE() << line;
         }
         if (display) XCloseDisplay(display);
+    }
+    // The log lines of the errors the GL driver reported.
+    std::vector<std::string> gl_errors() const {
+        std::ifstream in(home / "Documents" / "Dabo" / "dabo-log.txt");
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);)
+            if (line.find("gpu-fout") != std::string::npos) out.push_back(line);
+        return out;
     }
     std::optional<Picture> pic; // the last screenshot
 
