@@ -365,6 +365,7 @@ std::uint64_t fixed_texture_count(std::uint32_t name);
 // commands (a game ended by a click in the window that shows its pictures), and those are drawn
 // only after the interface's actions ran: the texture is deleted when the next frame starts,
 // by `delete_retired_textures`, which each frame loop calls before it builds its interface.
+// Any thread may retire a texture; every GUI texture of the program goes this way.
 void retire_texture(std::uint32_t name);
 void delete_retired_textures();
 
