@@ -26,10 +26,7 @@ float distance(Vec2 a, Vec2 b) {
 }
 
 void release_texture(std::optional<unsigned>& texture) {
-    if (texture && *texture != 0) {
-        const GLuint name = *texture;
-        glDeleteTextures(1, &name);
-    }
+    if (texture) ui::retire_texture(*texture);
     texture.reset();
 }
 

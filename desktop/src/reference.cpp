@@ -1,7 +1,5 @@
 #include "reference.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -30,8 +28,7 @@ bool have_gl(const main_::App& app) {
 
 void free_texture(ReferenceImage& ref) {
     if (!ref.texture) return;
-    const GLuint name = *ref.texture;
-    glDeleteTextures(1, &name);
+    ui::retire_texture(*ref.texture);
     ref.texture.reset();
 }
 

@@ -562,8 +562,18 @@ struct Started {
         if (program > 0) {
             if (window) ask_to_close(display, *window);
             if (!wait_for(program, 60s)) kill(program, SIGKILL);
+            // The driver's complaints are the program's faults, whatever the test looked at.
+            for (const std::string& line : gl_errors()) ADD_FAILURE() << line;
         }
         if (display) XCloseDisplay(display);
+    }
+    // The log lines of the errors the GL driver reported.
+    std::vector<std::string> gl_errors() const {
+        std::ifstream in(home / "Documents" / "Dabo" / "dabo-log.txt");
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);)
+            if (line.find("gpu-fout") != std::string::npos) out.push_back(line);
+        return out;
     }
     std::optional<Picture> pic; // the last screenshot
 
@@ -1984,6 +1994,47 @@ void copy_round_to_score_screen(bool master) {
 } // namespace
 
 TEST(Window, CopyThePictureToTheScoreScreen) { copy_round_to_score_screen(false); }
+
+// The copy game in the touch layout, ended by the floating bar's "Ander spel" while its example
+// card shows: the chooser comes back, and the driver reports nothing (the destructor reads the
+// log) although the frame of the click still drew the card.
+TEST(Window, ACopyGameEndedWhileItsCardShows) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    const fs::path data = app.home / ".local" / "share" / "Dabo";
+    fs::create_directories(data);
+    std::ofstream(data / "dabo-voorkeuren.json") << R"({"niveau":2,"copy_rounds":1,"ai_toestemming":true})";
+    ASSERT_TRUE(app.start()) << "no window";
+    ASSERT_TRUE(app.settles([&] { return app.count(700, 440, 710, 460, [](Pixel c) { return c.r > 240; }) == 200; }, 60s))
+        << "no paper";
+    const auto chooser_shown = [&] { return app.count(444, 100, 460, 800, white_pixel) > 8000; };
+    const auto dialog = [&] { return app.count(480, 330, 920, 580, white_pixel) > 15000; };
+    // The home screen from the tool bar's first button, then its "Spelen".
+    bool chooser = false;
+    for (int attempt = 0; attempt < 4 && !chooser; ++attempt) {
+        EXPECT_TRUE(app.tap(60, 38));
+        std::this_thread::sleep_for(1200ms);
+        EXPECT_TRUE(app.tap(1134, 40));
+        chooser = app.settles(chooser_shown, 6s);
+    }
+    ASSERT_TRUE(chooser) << "no chooser";
+    EXPECT_TRUE(app.tap(545, 240)); // "Natekenen"
+    ASSERT_TRUE(app.settles(dialog, 10s));
+    EXPECT_TRUE(app.tap(638, 416)); // "Hier, samen op deze computer"
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_TRUE(app.tap(878, 754)); // "Start"
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_TRUE(app.tap(846, 509)); // "Start!"
+    const auto drawn = [](Pixel c) {
+        return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60 || std::max({c.r, c.g, c.b}) < 90;
+    };
+    ASSERT_TRUE(app.settles([&] { return !dialog() && app.count(1130, 60, 1360, 270, drawn) > 1000; }, 20s))
+        << "no example card";
+    app.keep("natekenen-aanraak-kaart.png");
+    EXPECT_TRUE(app.tap(461, 36)); // "Ander spel"
+    EXPECT_TRUE(app.settles(chooser_shown, 10s)) << "the chooser did not come back";
+    app.keep("natekenen-aanraak-ander-spel.png");
+}
 
 TEST(Window, TheMasterTestToTheScoreScreen) { copy_round_to_score_screen(true); }
 

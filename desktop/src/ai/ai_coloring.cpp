@@ -1,6 +1,5 @@
 // The AI colouring-page dialog's workings: the new dialog, the preview key and renders, the AI
 // request and its reply, the print-size render for "Gebruiken" and the recorded actions.
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,10 +21,7 @@ constexpr std::string_view NO_GOOD_DRAWING =
     uitext::nl("Er kwam geen goede tekening uit. Probeer het nog eens of beschrijf het anders.");
 
 void free_preview(AiColoringDialog& d) {
-    if (d.preview_texture && *d.preview_texture != 0) {
-        const GLuint name = *d.preview_texture;
-        glDeleteTextures(1, &name);
-    }
+    if (d.preview_texture) ui::retire_texture(*d.preview_texture);
     d.preview_texture.reset();
 }
 

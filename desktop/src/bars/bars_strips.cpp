@@ -190,7 +190,7 @@ void game_panels_ui(main_::App& app) {
     const std::string status = games::status_line(app, *app.games.current_game);
     if (!status.empty()) {
         ImGui::PushFont(ui::font(ui::Family::Proportional, 15.0f).first);
-        ImGui::TextWrapped("%s", i18n::tr(status).c_str());
+        ImGui::TextWrapped("%s", ui::kit::drawable(i18n::tr(status)).c_str());
         if (app.games.current_game == "raden" && ImGui::IsItemClicked()) app.games.guess.word_shown = !app.games.guess.word_shown;
         ImGui::PopFont();
     }

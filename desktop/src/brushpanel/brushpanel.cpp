@@ -1,8 +1,6 @@
 // The brush chooser's lists, pins, previews and the repair after deleting an own brush.
 #include "brushpanel.h"
 
-#include <epoxy/gl.h>
-
 #include <SDL.h>
 
 #include <algorithm>
@@ -31,9 +29,7 @@ const BrushParams* find(std::span<const BrushParams> brushes, std::string_view k
 } // namespace
 
 void free_texture(std::uint32_t name) {
-    if (name == 0 || !ui::gl_current()) return;
-    const GLuint n = name;
-    glDeleteTextures(1, &n);
+    ui::retire_texture(name);
 }
 
 namespace {

@@ -130,6 +130,7 @@ bool OffscreenFrames::run_ui(double time, float delta, std::span<const InputEven
     add_events(io, events);
 
     ImGui_ImplOpenGL3_NewFrame();
+    ui::delete_retired_textures();
     ImGui::NewFrame();
     ui::draw_frame(app, app.shell.gui);
     ImGui::Render();

@@ -416,6 +416,8 @@ struct ChooserOutcome {
 };
 // The content of "spelen"; true when "Terug" was pressed.
 bool chooser_window(main_::App& app, ChooserOutcome& outcome);
+// The chooser's scrolling list: the surprise card, the featured cards and the groups.
+void chooser_list(main_::App& app, ChooserOutcome& outcome);
 // The content of "spel-waar"; true on "Terug", the chosen id in `chosen`.
 bool where_window(const GameCard& card, std::optional<std::string_view>& chosen);
 // One chooser card; writes the outcome when pressed (nothing for an id without a card).

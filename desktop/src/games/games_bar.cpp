@@ -38,9 +38,16 @@ std::uint32_t channel_byte(float v) {
     return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
+// The row goes on under itself where the rest of a line is too short for the next item: a
+// narrow bar cuts none of its controls off.
+void fit(float width) {
+    if (ImGui::GetContentRegionAvail().x < width) ImGui::NewLine();
+}
+
 bool button(std::string_view label, bool selected = false) {
     // The toolkit's fonts have no variation selectors: the emoji are drawn without them.
     const std::string text = ui::kit::drawable(i18n::tr(label));
+    fit(ImGui::CalcTextSize(text.c_str()).x + ImGui::GetStyle().FramePadding.x * 2.0f);
     if (selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_ButtonActive));
     const bool clicked = ImGui::Button(text.c_str());
     if (selected) ImGui::PopStyleColor();
@@ -67,6 +74,7 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
     // 1. Colour swatches.
     if (id == "vingerverf") {
         for (const Pot& pot : POTS) {
+            fit(40.0f);
             if (colour_swatch(pot.colour, 40.0f, game_selected(g, pot.colour))) slots.colour = pot.colour;
             if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(pot.name).c_str());
             ImGui::SameLine();
@@ -75,6 +83,7 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
             ImGui::Dummy(ImVec2(8, 1));
             ImGui::SameLine();
             for (std::uint32_t c : g.mixed_colours) {
+                fit(34.0f);
                 if (colour_swatch(c, 34.0f, game_selected(g, c))) slots.colour = c;
                 ImGui::SameLine();
             }
@@ -85,6 +94,7 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
             0xFF000000u + channel_byte(d[0]) * 65536u + channel_byte(d[1]) * 256u + channel_byte(d[2]);
         if (g.challenge_colours)
             for (std::uint32_t c : *g.challenge_colours) {
+                fit(40.0f);
                 if (colour_swatch(c, 40.0f, c == drawing)) slots.colour = c;
                 ImGui::SameLine();
             }
@@ -94,6 +104,7 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
                                                        : std::vector<std::uint32_t>(GAME_COLOURS.begin(),
                                                                                     GAME_COLOURS.end());
         for (std::uint32_t c : colours) {
+            fit(40.0f);
             if (colour_swatch(c, 40.0f, game_selected(g, c))) slots.colour = c;
             ImGui::SameLine();
         }
@@ -132,8 +143,7 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
             }
             const std::string level =
                 i18n::tr(i18n::trf("Woorden: %1$s", i18n::tr(word_level_name(g.guess.level))));
-            if (ImGui::Button(ui::kit::drawable(level).c_str())) slots.command = "moeilijk";
-            ImGui::SameLine();
+            if (button(level)) slots.command = "moeilijk";
         }
     } else if (id == "uitdaging") {
         if (button(uitext::nl("Nieuwe challenge"))) slots.command = "challenge";

@@ -40,10 +40,7 @@ void game_card(std::string_view id, ChooserOutcome& outcome) {
         outcome.start = card.id;
 }
 
-bool chooser_window(main_::App& app, ChooserOutcome& outcome) {
-    ui::heading(uitext::nl("Spelen"));
-    const float max_h = std::max(ui::screen_rect().height() - 200.0f, 240.0f);
-    ImGui::BeginChild("spelen-lijst", ImVec2(0, max_h));
+void chooser_list(main_::App& app, ChooserOutcome& outcome) {
     const ui::Response surprise = ui::choice_card(uitext::nl("🎲  Verrassing!"), uitext::nl("Brimlet kiest een spel voor je"), false);
     if (pressed(surprise)) {
         std::vector<std::string_view> ids;
@@ -58,6 +55,13 @@ bool chooser_window(main_::App& app, ChooserOutcome& outcome) {
         if (!group.caption.empty()) ui::section_caption(group.caption);
         for (std::string_view id : group.ids) game_card(id, outcome);
     }
+}
+
+bool chooser_window(main_::App& app, ChooserOutcome& outcome) {
+    ui::heading(uitext::nl("Spelen"));
+    const float max_h = std::max(ui::screen_rect().height() - 200.0f, 240.0f);
+    ImGui::BeginChild("spelen-lijst", ImVec2(0, max_h));
+    chooser_list(app, outcome);
     ImGui::EndChild();
     const std::array<std::string_view, 1> labels{uitext::nl("Terug")};
     const std::array<std::string_view, 1> anchors{"spelen:terug"};

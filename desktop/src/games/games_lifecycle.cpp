@@ -141,7 +141,12 @@ void stop_game(main_::App& app) {
     if (!g.current_game) return;
     // The drawer who stops during its turn ends the turn for everyone.
     if (*g.current_game == "raden" && online_turn_running(app)) online::end_turn(app);
-    // An online copy game ends on this device; the room stays.
+    // The online turn's word and its clocks go with it, or its status line and timer would
+    // stay over the next game; an online copy game ends on this device; the room stays.
+    app.online.word.reset();
+    app.online.turn_deadline.reset();
+    app.online.end_at.reset();
+    app.online.clear_at.reset();
     app.online.copy_round_open = false;
     app.online.submit_deadline.reset();
     app.online.blind = app.online.mirrored = false;
@@ -222,6 +227,7 @@ void skip_player_setup(main_::App& app) {
         q.turn_deadline = app.now() + std::chrono::seconds(60);
     }
     app.games.challenge_chooser_open = false;
+    app.games.copy.setup.reset();
 }
 
 } // namespace games

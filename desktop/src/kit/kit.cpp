@@ -344,6 +344,16 @@ struct FixedTextures {
     std::unordered_map<std::uint32_t, std::uint64_t> made;
     std::uint64_t count = 0;
 };
+
+// The textures retired in the frame being built; any thread may retire one.
+struct Retired {
+    std::mutex lock;
+    std::vector<std::uint32_t> names;
+};
+Retired& retired() {
+    static Retired r;
+    return r;
+}
 FixedTextures& fixed_textures() {
     static FixedTextures f;
     return f;
@@ -358,6 +368,24 @@ void fixed_texture_made(std::uint32_t name) {
 
 void fixed_texture_deleted(std::uint32_t name) {
     fixed_textures().made.erase(name);
+}
+
+void retire_texture(std::uint32_t name) {
+    if (name == 0) return;
+    std::lock_guard guard(retired().lock);
+    retired().names.push_back(name);
+}
+
+void delete_retired_textures() {
+    std::vector<std::uint32_t> names;
+    {
+        std::lock_guard guard(retired().lock);
+        names.swap(retired().names);
+    }
+    if (names.empty()) return;
+    for (const std::uint32_t name : names) fixed_textures().made.erase(name);
+    // Without a context the names died with it.
+    if (gl_current()) glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
 }
 
 std::uint64_t fixed_texture_count(std::uint32_t name) {

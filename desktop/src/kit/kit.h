@@ -334,12 +334,19 @@ std::uint32_t new_rgba_texture(std::uint32_t width, std::uint32_t height, const 
 // Textures that keep the pixels they were made with until they are deleted (the icons, the
 // games' cards): the window's kept picture draws any other texture again every frame, as it
 // may have changed under the same draw commands, and these only when their commands change.
-// The owner names one when it has made it and when it deletes it, as GL gives a deleted
-// texture's name to the next one made. The count tells two textures of one name apart: a
-// number that no texture made before had, and 0 for a texture not named fixed.
+// The owner names one when it has made it; retiring it (below) ends that, as GL gives a
+// deleted texture's name to the next one made. The count tells two textures of one name apart:
+// a number that no texture made before had, and 0 for a texture not named fixed.
 void fixed_texture_made(std::uint32_t name);
 void fixed_texture_deleted(std::uint32_t name);
 std::uint64_t fixed_texture_count(std::uint32_t name);
+// A GUI texture its owner no longer needs. The frame being built may still name it in its draw
+// commands (a game ended by a click in the window that shows its pictures), and those are drawn
+// only after the interface's actions ran: the texture is deleted when the next frame starts,
+// by `delete_retired_textures`, which each frame loop calls before it builds its interface.
+// Any thread may retire a texture; every GUI texture of the program goes this way.
+void retire_texture(std::uint32_t name);
+void delete_retired_textures();
 
 // ---- Below the widgets: sensing, text preparation and the toolkit's inner state
 

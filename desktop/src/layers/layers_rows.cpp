@@ -142,8 +142,8 @@ void unpremultiply(std::vector<std::uint8_t>& px) {
 
 void upload(Thumbnail& t, std::uint32_t id, const DownscaledImage& image) {
     if (t.texture && (t.width != image.width || t.height != image.height)) {
-        const GLuint name = t.texture;
-        glDeleteTextures(1, &name);
+        // The frame being built may still show it.
+        ui::retire_texture(t.texture);
         t.texture = 0;
     }
     if (!t.texture) {
@@ -171,11 +171,8 @@ void upload(Thumbnail& t, std::uint32_t id, const DownscaledImage& image) {
 } // namespace
 
 void clear_thumbnails(PanelState& panel) {
-    for (auto& [id, t] : panel.layer_thumbnails)
-        if (t.texture) {
-            const GLuint name = t.texture;
-            glDeleteTextures(1, &name);
-        }
+    // A drawing opened by a control of this frame: its rows still show the old thumbnails.
+    for (auto& [id, t] : panel.layer_thumbnails) ui::retire_texture(t.texture);
     panel.layer_thumbnails.clear();
 }
 

@@ -1,6 +1,5 @@
 // The plates of the library: seeds, the plates of a theme, the plate of the day, titles, keys,
 // drawing a plate, and the two render threads with the texture cache.
-#include <epoxy/gl.h>
 #include <pthread.h>
 #include <unicode/unistr.h>
 
@@ -202,10 +201,7 @@ void receive_rendered_plates(LibraryState& state) {
         const std::uint32_t texture = ui::new_rgba_texture(r->width, r->height, r->pixels.data());
         auto [it, inserted] = state.textures.try_emplace(r->key, texture);
         if (!inserted) {
-            if (it->second != 0) {
-                const GLuint name = it->second;
-                glDeleteTextures(1, &name);
-            }
+            ui::retire_texture(it->second);
             it->second = texture;
         }
     }

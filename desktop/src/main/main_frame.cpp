@@ -156,6 +156,8 @@ void App::redraw() {
     // A theme switch asked for in the last frame rebuilds the fonts, which no GUI pass may do.
     tablet::apply_theme_request(*this);
 
+    // The frame before has been drawn: what it was the last to show goes.
+    ui::delete_retired_textures();
     // The whole user interface; widgets only queue actions.
     ImGui::NewFrame();
     shell.canvas_pointer.reset();

@@ -63,10 +63,8 @@ bool inside(ui::Rect r, ImVec2 p) {
 }
 
 void free_texture(PbnGame& game) {
-    if (game.texture && *game.texture != 0) {
-        const GLuint name = *game.texture;
-        glDeleteTextures(1, &name);
-    }
+    // The frame being built may still show it.
+    if (game.texture) ui::retire_texture(*game.texture);
     game.texture.reset();
 }
 

@@ -2,7 +2,6 @@
 // daily windows, the group's gallery of today, the weekly ranking and the wish dialog, passes
 // each what it shows and carries out what its body reports; and the entry points that open
 // them from the menus, the extras and the home screen.
-#include <epoxy/gl.h>
 
 #include "account.h"
 #include "ai.h"
@@ -199,10 +198,7 @@ void start_outbox_flush(main_::App& app) {
 }
 
 void release_gallery_textures(SocialWindows& w) {
-    std::vector<GLuint> names;
-    for (const std::uint32_t t : w.gallery_textures)
-        if (t != 0) names.push_back(t);
-    if (!names.empty() && ui::gl_current()) glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
+    for (const std::uint32_t t : w.gallery_textures) ui::retire_texture(t);
     w.gallery_textures.clear();
     w.gallery_uploaded = false;
 }

@@ -183,10 +183,7 @@ std::optional<QrPicture> make_qr_picture(std::string_view text, std::uint32_t sc
 }
 
 void free_qr_picture(std::optional<QrPicture>& picture) {
-    if (picture && picture->texture != 0 && ui::gl_current()) {
-        const GLuint name = picture->texture;
-        glDeleteTextures(1, &name);
-    }
+    if (picture) ui::retire_texture(picture->texture);
     picture.reset();
 }
 

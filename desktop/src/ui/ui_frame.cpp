@@ -16,7 +16,6 @@
 #include "games.h"
 #include "i18n.h"
 #include "layers.h"
-#include "lessons.h"
 #include "main.h"
 #include "quickmenu.h"
 #include "reference.h"
@@ -93,8 +92,6 @@ void canvas_region(main_::App& app, GuiContext&) {
             reinterpret_cast<ImTextureID>(static_cast<intptr_t>(shell.window->canvas_view.texture.gl_name()));
         ImGui::Image(id, size);
         dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
-        lessons::paint_ghost_lines(app, dl, Vec2{shell.canvas_origin_x, shell.canvas_origin_y},
-                                   shell.pixels_per_point);
     } else {
         ImGui::Dummy(ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
     }

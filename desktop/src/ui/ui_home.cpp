@@ -1,7 +1,6 @@
 // The gallery of drawings: the touch layout's full-window home screen and the classic
 // layout's "Openen" window, their filter, order and grid, and the thumbnails they show.
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -127,15 +126,9 @@ bool same_folder(const fs::path& a, const fs::path& b) {
 
 namespace {
 
-// Textures let go of in a frame may still be named by that frame's draw lists: they are
-// deleted at the next frame's start.
-std::mutex g_retired_lock;
-std::vector<std::uint32_t> g_retired;
-
+// A thumbnail let go of in a frame may still be named by that frame's draw lists.
 void release(std::uint32_t texture) {
-    if (texture == 0) return;
-    std::lock_guard guard(g_retired_lock);
-    g_retired.push_back(texture);
+    retire_texture(texture);
 }
 
 } // namespace
@@ -260,17 +253,6 @@ void ThumbnailCache::wait_idle() {
 
 std::size_t ThumbnailCache::entries() const {
     return impl_ ? impl_->decided.size() + impl_->asked.size() : 0;
-}
-
-void release_retired_thumbnails() {
-    std::vector<std::uint32_t> names;
-    {
-        std::lock_guard guard(g_retired_lock);
-        names.swap(g_retired);
-    }
-    if (names.empty() || !ui::gl_current()) return;
-    std::vector<GLuint> gl(names.begin(), names.end());
-    glDeleteTextures(static_cast<GLsizei>(gl.size()), gl.data());
 }
 
 // ---- Drawing helpers

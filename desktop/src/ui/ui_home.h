@@ -67,9 +67,6 @@ class ThumbnailCache {
     std::unique_ptr<Impl> impl_;
 };
 
-// Deletes the thumbnail textures released in the last frame; at the start of a frame.
-void release_retired_thumbnails();
-
 // The state of the open home screen ("Openen" in the classic layout).
 struct HomeState {
     std::vector<docs::DocEntry> entries; // newest first; empty = not read yet

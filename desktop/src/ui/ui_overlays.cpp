@@ -7,6 +7,7 @@
 
 #include "games.h"
 #include "i18n.h"
+#include "lessons.h"
 #include "main.h"
 #include "together.h"
 #include "ui.h"
@@ -44,6 +45,9 @@ void paint_canvas_overlays(const main_::App& app, ImDrawList* dl) {
     const ImVec2 a = app.shell.canvas_min, b = app.shell.canvas_max;
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
     paint_tool_previews(app, dl);
+    // The lesson's guides over the previews, so a gesture does not hide the line to follow.
+    lessons::paint_ghost_lines(app, dl, Vec2{app.shell.canvas_origin_x, app.shell.canvas_origin_y},
+                               app.shell.pixels_per_point);
     // The games' figures, before the blind cover.
     const CanvasToScreen t = canvas_to_screen(app);
     dots::paint(app, dl, t);

@@ -1,6 +1,5 @@
 // The main window's time-lapse screens: the full-window player with its control strip, and
 // the dialog with what its answers do.
-#include <epoxy/gl.h>
 
 #include <algorithm>
 
@@ -25,10 +24,7 @@ constexpr float MAX_DIALOG_WIDTH = 400.0f;
 
 void free_texture(export_::TimelapsePlayer& p) {
     // Without a GL context (tests) the name is 0 and nothing was made.
-    if (p.texture && *p.texture != 0) {
-        const GLuint name = *p.texture;
-        glDeleteTextures(1, &name);
-    }
+    if (p.texture) retire_texture(*p.texture);
     p.texture.reset();
 }
 

@@ -376,7 +376,6 @@ void new_drawing_host(main_::App& app, GuiContext&) {
 }
 
 void home_host(main_::App& app, GuiContext& context) {
-    release_retired_thumbnails();
     auto& screens = app.tool.screens;
     // First start: the level is asked as soon as the language has been chosen, in the touch
     // layout whose bars show the question; a recorded demo never sees it.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app_fixture.h"
+#include "bars.h"
 #include "games.h"
 #include "gui_test_context.h"
 #include "imgui_internal.h"
@@ -372,6 +373,35 @@ TEST_F(Games, ScreenshotSetupSkipsThePlayerWindow) {
     EXPECT_FALSE(guess().player_text);
     EXPECT_EQ(guess().word, "kat");
     EXPECT_EQ(games::secs_left(guess().turn_deadline, app->now()), 60u);
+    // The copy game's set-up window closes too.
+    games::start_game(*app, "natekenen");
+    ASSERT_TRUE(app->games.copy.setup);
+    games::skip_player_setup(*app);
+    EXPECT_FALSE(app->games.copy.setup);
+}
+
+// The touch layout's floating game bar with all tools on ("✏️ Simpel") and the guessing game's
+// standings button: its row goes on under itself, so every control lies inside the panel.
+TEST_F(Games, TheFloatingGameBarKeepsEveryControlInsideItsPanel) {
+    start_app();
+    start_raden_with("Anna, Bram");
+    app->games.full_tools = true;
+    ASSERT_TRUE(guess().scoreboard);
+    for (const float width : {1600.0f, 420.0f}) {
+        SCOPED_TRACE(width);
+        use_app_gui(ImVec2(width, 800));
+        for (int i = 0; i < 3; ++i) {
+            ImGui::NewFrame();
+            ui::begin_layout();
+            bars::game_panels_ui(*app);
+            ui::finish_layers();
+            ImGui::Render();
+        }
+        ImGuiWindow* bar = ImGui::FindWindowByName("spelbalk-zwevend");
+        ASSERT_TRUE(bar);
+        EXPECT_LE(bar->DC.CursorMaxPos.x, bar->WorkRect.Max.x + 0.5f)
+            << "a control runs " << bar->DC.CursorMaxPos.x - bar->WorkRect.Max.x << " points off the panel";
+    }
 }
 
 // The frame's poll runs the game clocks and then asks for the next frame within 250 ms while
@@ -422,6 +452,16 @@ TEST_F(Games, AnOnlineTurnShowsItselfInTheBarAndKeepsTheLocalClockOut) {
     EXPECT_EQ(status(), "");
     app->online.turn_ended = true;
     EXPECT_EQ(line().substr(0, line().find("   ")), "Klik hier voor je woord");
+    // Stopping the game takes the turn's word and its clocks along: the next game's bar and
+    // timer are its own.
+    app->online.end_at = app->now() + 5s;
+    games::stop_game(*app);
+    EXPECT_FALSE(app->online.word);
+    EXPECT_FALSE(app->online.turn_deadline);
+    EXPECT_FALSE(app->online.end_at);
+    games::start_game(*app, "raden");
+    games::guess_play_loose(*app);
+    EXPECT_EQ(line().find("appel"), std::string::npos) << line();
 }
 
 // "spel-waar" offers both ways: "Terug" returns to the chooser, the online card opens the

@@ -7,6 +7,7 @@
 #include "app_fixture.h"
 #include "gui_test_context.h"
 #include "games.h"
+#include "menu.h"
 
 namespace {
 
@@ -75,6 +76,15 @@ struct Party : AppFixture {
         ASSERT_EQ(hand().player, voter);
         party::hand_over_pressed(*app);
         party::vote_answer(*app, chosen);
+    }
+
+    // The covered pixels of the drawing's active layer.
+    std::size_t inked_pixels() {
+        const auto rgba = app->engine->read_layer_rgba(app->open_doc()->meta.active_layer);
+        std::size_t n = 0;
+        if (rgba)
+            for (std::size_t i = 3; i < rgba->size(); i += 4) n += (*rgba)[i] > 0;
+        return n;
     }
 
     // One frame of the games window as the frame draws it; the anchors of its buttons.
@@ -275,6 +285,9 @@ TEST_F(Party, WhoDrewThisTwoPlayersTimedTurnsAndGuesses) {
     for (std::size_t i = 3; i < anna.pixels.size(); i += 4) inked += anna.pixels[i] > 0;
     EXPECT_GT(inked, 50u);
     EXPECT_EQ(hand().name, "Bram");
+    // Bram's hand-over does not show Anna's drawing behind it, nor can he undo back to it.
+    EXPECT_EQ(inked_pixels(), 0u) << "the previous drawing shows behind the hand-over";
+    EXPECT_FALSE(menu::can_undo(*app));
     party::hand_over_pressed(*app);
     stroke();
     games::run_bar_command(*app, "partyklaar");

@@ -229,6 +229,33 @@ TEST(Likeness, AnExactTraceScoresTenAtAnySizeOrPlace) {
     }
 }
 
+// Every picture of the catalogue, traced by a steady hand (each line a little off, as a hand
+// that follows the card), scores well, and better than any other picture traced instead.
+TEST(Likeness, EveryPictureTracedByHandScoresWellAndAnotherPictureLess) {
+    constexpr std::uint32_t W = 1600, H = 1000;
+    const auto by_hand = [](Picture p, int seed) {
+        for (std::size_t i = 0; i < p.lines.size(); ++i) {
+            const float dx = static_cast<float>((static_cast<int>(i) * 7 + seed) % 5 - 2) * 6.0f;
+            const float dy = static_cast<float>((static_cast<int>(i) * 3 + seed) % 5 - 2) * 6.0f;
+            for (Point& q : p.lines[i]) q.x += dx, q.y += dy;
+        }
+        return p;
+    };
+    std::string scores;
+    for (const Picture& p : pictures::all()) {
+        const auto alpha = trace(by_hand(p, 1), W, H, 700, 500, 150, 8);
+        const std::int32_t own = logic::likeness_score(p.lines, alpha, W, H, 160);
+        EXPECT_GE(own, 7) << p.t;
+        // Traced the next picture of the list instead.
+        const Picture& other = pictures::all()[(&p - pictures::all().data() + 1) % pictures::all().size()];
+        const auto wrong = trace(by_hand(other, 2), W, H, 700, 500, 150, 8);
+        const std::int32_t unlike = logic::likeness_score(p.lines, wrong, W, H, 160);
+        EXPECT_LT(unlike, own) << p.t << " against " << other.t;
+        scores += p.t + " " + std::to_string(own) + "/" + std::to_string(unlike) + "  ";
+    }
+    RecordProperty("scores", scores);
+}
+
 TEST(Likeness, EmptyFaintAndUnlikeDrawingsScoreLow) {
     const Picture sun = *pictures::find("blije zon");
     constexpr std::uint32_t W = 400, H = 300;

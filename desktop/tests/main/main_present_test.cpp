@@ -12,6 +12,8 @@
 
 #include "app_fixture.h"
 #include "demo.h"
+#include "dice.h"
+#include "games.h"
 #include "imgui_impl_opengl3.h"
 #include "kit.h"
 
@@ -69,6 +71,10 @@ struct KeptFrames : AppFixture {
     bool frame() {
         time += 1.0 / 60.0;
         const bool resized = frames->run_ui(time, 1.0f / 60.0f, {});
+        return draw(resized);
+    }
+    // The frame built last, kept and whole.
+    bool draw(bool resized = false) {
         const bool canvas = resized || main_::canvas_view_due(*app->engine);
         if (canvas) frames->render_canvas();
         const main_::WindowState& ws = *app->shell.window;
@@ -182,6 +188,53 @@ TEST_F(KeptFrames, TheCleanersWipe) {
     cleaner::setup_answer(*app, true);
     ASSERT_TRUE(frames_while(240, [] { return true; }));
     EXPECT_GT(partial, compared / 2);
+}
+
+// A game ended by a control of the frame that shows its pictures (a click in its dialog, the
+// menu): the frame is drawn after that, still naming the pictures' textures, and they are
+// still there when it is; the next frame has let them go.
+TEST_F(KeptFrames, AGameEndedWhileItsPicturesShowDrawsItsLastFrameWhole) {
+    std::vector<std::string> errors;
+    context().device.set_uncaptured_error_handler([&](const gpu::Error& e) { errors.push_back(e.message); });
+    const auto shown = [&](std::uint32_t name) {
+        ui::CurrentGui current(app->shell.gui.imgui);
+        const auto items = main_::frame_items(*ImGui::GetDrawData());
+        return name != 0 && std::ranges::any_of(items, [&](const main_::KeptInterface::Item& i) {
+                   return reinterpret_cast<std::uintptr_t>(i.texture) == name;
+               });
+    };
+    const auto ends = [&](const char* what, std::uint32_t name) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(shown(name)) << "the picture is not in the frame";
+        games::stop_game(*app);
+        EXPECT_TRUE(glIsTexture(name)) << "deleted before the frame that shows it was drawn";
+        ASSERT_TRUE(draw());
+        ASSERT_TRUE(frame());
+        EXPECT_FALSE(glIsTexture(name)) << "kept after its last frame";
+    };
+    {
+        // The copy game's example card beside the drawing.
+        games::start_game(*app, "natekenen");
+        app->games.copy.setup.reset();
+        games::begin_copy_game(*app, {"Anna"}, 60, 1);
+        games::copy_turn_start(*app);
+        ASSERT_TRUE(frames_while(3, [] { return true; }));
+        ends("copy", app->games.copy.example_texture.name());
+    }
+    {
+        // Dice a face: the gallery of the finished faces.
+        games::start_game(*app, "dobbel");
+        dice::DiceGame& d = *app->games.dice;
+        d.players = {{"Anna", {1, 2, 3, 4, 5, 6}}};
+        d.votes = {0};
+        d.faces[0] = party::RgbaImage{8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 200)};
+        d.screen = dice::screen::Gallery{};
+        ASSERT_TRUE(frames_while(3, [] { return true; }));
+        ASSERT_FALSE(d.face_textures.empty());
+        ends("dice", d.face_textures.begin()->second.name());
+    }
+    context().device.set_uncaptured_error_handler(gpu::on_device_error);
+    for (const std::string& e : errors) ADD_FAILURE() << e;
 }
 
 // One frame of 100 × 100 pixels: a square of the texture over (10, 10) – (50, 50).

@@ -8,6 +8,7 @@
 
 #include "app_fixture.h"
 #include "games.h"
+#include "lessons.h"
 #include "shapes.h"
 #include "tools.h"
 #include "ui.h"
@@ -228,6 +229,40 @@ TEST_F(ToolOverlays, PreviewsFollowTheGestureOnTheCanvas) {
     EXPECT_NEAR(box->min.x, 120.0f, 3.0f);
     EXPECT_NEAR(box->max.y, 100.0f, 3.0f);
     app->gesture_end(true);
+}
+
+// The lesson's guide over a tool's preview: a selection drag across the current step's line
+// paints its outline first and the guide after it.
+TEST_F(ToolOverlays, TheLessonsGuidesLieOverTheToolPreviews) {
+    use_app_gui(ImVec2(800, 600));
+    app->shell.canvas_min = ImVec2(100, 50);
+    app->shell.canvas_max = ImVec2(700, 550);
+    lessons::ActiveLesson lesson;
+    lesson.steps.push_back({"Lijn", "", {{{100, 500}, {900, 500}}}, false});
+    app->lesson_state.lesson = std::move(lesson);
+    app->lesson_state.lesson_step = 0;
+    app->lesson_state.lesson_ghost_lines = true;
+    app->tool.active_tool = tools::Tool::Select;
+    app->tool.select_shape = 0;
+    ASSERT_TRUE(app->tool_press(20, 30, main_::MOUSE, 1.0f));
+    app->gesture_move(220, 230, 1.0f);
+    ImGui::NewFrame();
+    ImGui::Begin("leeg", nullptr, ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoDecoration);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    ui::paint_canvas_overlays(*app, dl);
+    // The first vertex of each colour in the list's order.
+    const auto first = [&](ImU32 colour) {
+        for (int i = 0; i < dl->VtxBuffer.Size; ++i)
+            if (dl->VtxBuffer[i].col == colour) return i;
+        return -1;
+    };
+    const int outline = first(IM_COL32(255, 255, 255, 255)), guide = first(IM_COL32(210, 68, 43, 153));
+    ImGui::End();
+    ImGui::Render();
+    app->gesture_end(true);
+    ASSERT_GE(outline, 0) << "no selection outline";
+    ASSERT_GE(guide, 0) << "no guide";
+    EXPECT_GT(guide, outline);
 }
 
 } // namespace

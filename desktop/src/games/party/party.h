@@ -34,7 +34,8 @@ struct RgbaImage {
     std::vector<std::uint8_t> pixels;
 };
 
-// A GUI texture owned by a game block: released with it.
+// A GUI texture owned by a game block: released with it, once the frame that may still show
+// it has been drawn.
 class CardTexture {
 public:
     CardTexture() = default;

@@ -243,6 +243,8 @@ void finish_drawing(main_::App& app) {
         next_chain_step(app);
     } else if (p->game == "wie_tekende") {
         if (picture) p->captures[p->drawer] = std::move(*picture);
+        // The next drawer must not see this drawing behind the hand-over, nor undo back to it.
+        clear_canvas(app, false);
         p->prompt = i18n::tr("🔍 Wie tekende dit?");
         next_whodrew_drawer(app, p->drawer + 1);
     }

@@ -1,8 +1,7 @@
 // The dialogs of the party games: one per phase, drawn each frame by the games window. Each
 // body only reports what was pressed; the answer is applied after the dialog is drawn.
-#include <epoxy/gl.h>
-
 #include <algorithm>
+#include <utility>
 
 #include "i18n.h"
 #include "main.h"
@@ -255,13 +254,8 @@ CardTexture& CardTexture::operator=(CardTexture&& o) noexcept {
 }
 
 CardTexture::~CardTexture() {
-    if (name_ == 0) return;
-    ui::fixed_texture_deleted(name_);
-    if (ui::gl_current()) {
-        const GLuint n = name_;
-        glDeleteTextures(1, &n);
-    }
-    name_ = 0;
+    // The frame being built may still show it.
+    ui::retire_texture(std::exchange(name_, 0));
 }
 
 CardTexture texture_on_white(const RgbaImage& image) {
