@@ -79,6 +79,17 @@ std::optional<int> wait_for(pid_t pid, Clock::duration limit) {
     return std::nullopt;
 }
 
+// The lines of a program's log that tell of a fault no window shows: a GL error (the GPU
+// layer's "gpu-fout") or a panic.
+std::string log_faults(const fs::path& log) {
+    std::ifstream in(log);
+    std::string faults;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("gpu-fout: ") != std::string::npos || line.find("PANIEK") != std::string::npos)
+            faults += line + "\n";
+    return faults;
+}
+
 int run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     const pid_t pid = spawn(argv, env);
     if (pid < 0) return -1;
@@ -520,6 +531,7 @@ TEST(Window, StartsDrawsSavesAndQuits) {
     const std::string log((std::istreambuf_iterator<char>(log_in)), {});
     EXPECT_NE(log.find("Brimlet desktop 0.1.0 gestart (linux x86_64)"), std::string::npos) << log;
     EXPECT_NE(log.find("Brimlet afgesloten"), std::string::npos) << log;
+    EXPECT_EQ(log_faults(root / "dabo-log.txt"), "") << "in the program's log";
     EXPECT_TRUE(std::any_of(meta->layers.begin(), meta->layers.end(),
                             [](const LayerMeta& l) { return l.name == "plaatje"; }))
         << "no image layer from the dropped picture\n"
@@ -563,7 +575,12 @@ struct Started {
             if (!wait_for(program, 60s)) kill(program, SIGKILL);
         }
         if (display) XCloseDisplay(display);
+        // Read once the program has ended, so that its last frames are in.
+        if (spawned) {
+            EXPECT_EQ(log_faults(home / "Documents" / "Dabo" / "dabo-log.txt"), "") << "in the program's log";
+        }
     }
+    bool spawned = false;
     std::optional<Picture> pic; // the last screenshot
 
     // Takes screenshots until `holds` is true of one or the limit has passed; under load a
@@ -609,6 +626,7 @@ struct Started {
     bool start() {
         if (x.display().empty() || !(display = XOpenDisplay(x.display().c_str()))) return false;
         program = spawn({program_path}, env);
+        spawned = program > 0;
         for (const auto until = Clock::now() + 90s; program > 0 && Clock::now() < until;) {
             if ((window = find_window(display)) && window_name(display, *window) != "Brimlet") break;
             window.reset();
