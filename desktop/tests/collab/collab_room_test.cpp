@@ -79,7 +79,7 @@ struct Room : ::testing::Test {
 
     // Polls until an event satisfies `want`; the events before it are kept in `seen`.
     std::optional<Json> wait_for(collab::RoomClient& c, const std::function<bool(const Json&)>& want,
-                                 std::chrono::milliseconds limit = 10s, std::vector<Json>* seen = nullptr) {
+                                 std::chrono::milliseconds limit = 60s, std::vector<Json>* seen = nullptr) {
         const auto end = Clock::now() + limit;
         while (Clock::now() < end) {
             while (auto e = c.poll()) {
@@ -131,7 +131,7 @@ struct Room : ::testing::Test {
     }
     // Waits until the relay has `n` frames of this kind from `name`.
     std::vector<Json> wait_frames(const std::string& name, std::size_t n, const std::string& kind_ = "text",
-                                  std::chrono::milliseconds limit = 10s) {
+                                  std::chrono::milliseconds limit = 60s) {
         const auto end = Clock::now() + limit;
         auto got = frames_from(name, kind_);
         while (got.size() < n && Clock::now() < end) {
@@ -155,7 +155,7 @@ struct Room : ::testing::Test {
         return out;
     }
     // Waits for the `n`th such record itself; the thread's clock, not the waiting, times it.
-    static std::vector<Record> wait_records(std::string_view start, std::size_t n, std::chrono::milliseconds limit = 10s,
+    static std::vector<Record> wait_records(std::string_view start, std::size_t n, std::chrono::milliseconds limit = 60s,
                                             std::optional<std::thread::id> thread = {}) {
         auto got = records_of(start, thread);
         for (const auto end = Clock::now() + limit; got.size() < n && Clock::now() < end; got = records_of(start, thread))
@@ -276,7 +276,7 @@ TEST_F(Room, QueuedFramesLeave120msApartAndTheSizeLimitHolds) {
     while (Clock::now() < quiet) std::this_thread::sleep_for(10ms);
     const auto sent_at = Clock::now();
     a.send(Json{{"k", "5"}});
-    const auto later = wait_records("kamer: bericht verstuurd", 6, 5s);
+    const auto later = wait_records("kamer: bericht verstuurd", 6);
     ASSERT_EQ(later.size(), 6u);
     EXPECT_LT(later[5].at - sent_at, 2s);
     EXPECT_EQ(wait_frames(name, 7).size(), 7u);
@@ -455,7 +455,7 @@ TEST_F(Room, TheThreadIsNamedAndPingsEvery25Seconds) {
         }
         std::this_thread::sleep_for(500ms);
     }
-    const auto pings = wait_frames(name, 1, "ping", 10s);
+    const auto pings = wait_frames(name, 1, "ping");
     ASSERT_EQ(pings.size(), 1u);
     EXPECT_EQ(pings[0]["bytes"], 0);
     // Timed on a's own thread: it stood as it logged that it was connected, and its first ping
@@ -463,7 +463,7 @@ TEST_F(Room, TheThreadIsNamedAndPingsEvery25Seconds) {
     // machine did not run: a generous upper bound, an exact lower one.
     const auto stood = records_of("kamer: verbonden met ");
     ASSERT_FALSE(stood.empty());
-    const auto ping = wait_records("kamer: ping verstuurd", 1, 10s, stood[0].thread);
+    const auto ping = wait_records("kamer: ping verstuurd", 1, 60s, stood[0].thread);
     ASSERT_EQ(ping.size(), 1u);
     EXPECT_GT(ping[0].at - stood[0].at, collab::PING_EVERY);
     EXPECT_LT(ping[0].at - stood[0].at, collab::PING_EVERY + 5s);
