@@ -271,18 +271,45 @@ class XServer {
             display_ = ":" + number;
             return;
         }
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        pid_ = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-                     environment({}));
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
+        // Other X servers of the machine start and end at the same time: one that took the
+        // number this one reported, or made it give up, is met by starting again, and the
+        // display counts once a connection to it stands.
+        for (int attempt = 0; attempt < 5 && display_.empty(); ++attempt) {
+            int fds[2];
+            if (pipe(fds) != 0) return;
+            const std::string fd = std::to_string(fds[1]);
+            pid_ = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+                         environment({}));
+            close(fds[1]);
+            std::string number;
+            char c;
+            while (read(fds[0], &c, 1) == 1 && c != '\n')
+                number += c;
+            close(fds[0]);
+            if (!number.empty() && answers(":" + number)) {
+                display_ = ":" + number;
+            } else if (pid_ > 0) {
+                kill(pid_, SIGTERM);
+                wait_for(pid_, 10s);
+                pid_ = -1;
+            }
+        }
+    }
+    // Whether a connection to the display stands within a while, and its server still runs.
+    bool answers(const std::string& display) {
+        for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
+            if (Display* d = XOpenDisplay(display.c_str())) {
+                XCloseDisplay(d);
+                return true;
+            }
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
     }
     ~XServer() {
         if (pid_ > 0) {
@@ -627,7 +654,8 @@ struct Started {
         if (x.display().empty() || !(display = XOpenDisplay(x.display().c_str()))) return false;
         program = spawn({program_path}, env);
         spawned = program > 0;
-        for (const auto until = Clock::now() + 90s; program > 0 && Clock::now() < until;) {
+        // A start on a loaded two-core machine, beside two other programs, can take this long.
+        for (const auto until = Clock::now() + 180s; program > 0 && Clock::now() < until;) {
             if ((window = find_window(display)) && window_name(display, *window) != "Brimlet") break;
             window.reset();
             if (wait_for(program, 200ms)) return false;
