@@ -274,7 +274,8 @@ class XServer {
         // Other X servers of the machine start and end at the same time: one that took the
         // number this one reported, or made it give up, is met by starting again, and the
         // display counts once a connection to it stands.
-        for (int attempt = 0; attempt < 5 && display_.empty(); ++attempt) {
+        for (int attempt = 0; attempt < 10 && display_.empty(); ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(attempt * 300ms);
             int fds[2];
             if (pipe(fds) != 0) return;
             const std::string fd = std::to_string(fds[1]);
@@ -296,12 +297,11 @@ class XServer {
         }
     }
     // Whether a connection to the display stands within a while, and its server still runs.
+    // The connection stays open: the server would reset when its last client leaves, and a
+    // program starting during that reset finds no display.
     bool answers(const std::string& display) {
         for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
-            if (Display* d = XOpenDisplay(display.c_str())) {
-                XCloseDisplay(d);
-                return true;
-            }
+            if ((probe_ = XOpenDisplay(display.c_str()))) return true;
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
@@ -312,6 +312,7 @@ class XServer {
         return false;
     }
     ~XServer() {
+        if (probe_) XCloseDisplay(probe_);
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             wait_for(pid_, 10s);
@@ -322,6 +323,7 @@ class XServer {
   private:
     pid_t pid_ = -1;
     std::string display_;
+    Display* probe_ = nullptr;
 };
 
 // The driver that the start loads early is still loaded when the window's own connection asks
