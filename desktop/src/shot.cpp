@@ -14,6 +14,7 @@
 #include "io.h"
 #include "main.h"
 #include "online.h"
+#include "store.h"
 #include "sys.h"
 #include "tablet.h"
 #include "ui_home.h"
@@ -53,7 +54,7 @@ std::expected<fs::path, std::string> make_work_folder() {
     std::error_code ec;
     fs::path tmp = fs::temp_directory_path(ec);
     if (ec) tmp = "/tmp";
-    std::string name = (tmp / "brimlet-shot-XXXXXX").string();
+    std::string name = (tmp / ("dabo-shot-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (!::mkdtemp(name.data())) return std::unexpected(files::system_text(errno));
     return fs::path(name);
 }
@@ -284,6 +285,10 @@ std::expected<void, std::string> run(const ShotArgs& args) {
         return std::unexpected("onbekend scherm: " + *args.dialog);
     if (args.card && !card_side_panel(*args.card) && *args.card != "zwevende-kleur")
         return std::unexpected("onbekende kaart: " + *args.card);
+
+    // The scenes store example values (a friends group, a level, the bars' corners); they live
+    // only as long as this run, and the user's own stay as they were.
+    store::keep_stored_in_memory();
 
     auto work = make_work_folder();
     if (!work) return std::unexpected(work.error());

@@ -47,11 +47,11 @@ void keep_damaged(const fs::path& folder) {
     }
 }
 
-Json& loaded(Cache& c) {
-    if (c.object) return *c.object;
-    c.folder = update::app_data_dir();
+// The object the file holds; none when there is no file or it is no preferences object, and
+// then `damaged` tells whether a file was there that could not be used.
+std::optional<Json> read_stored(const fs::path& folder, bool& damaged) {
     bool unreadable = false;
-    const auto text = files::read_existing(c.folder / FILE_NAME, unreadable);
+    const auto text = files::read_existing(folder / FILE_NAME, unreadable);
     if (text) {
         // Nothing stored here nests anywhere near this deep, and writing the file back recurses
         // once per level: a deeper file is damaged, its deep parts are not even kept in memory.
@@ -63,13 +63,19 @@ Json& loaded(Cache& c) {
             return !too_deep;
         };
         Json parsed = Json::parse(*text, limit_depth, /*allow_exceptions=*/false);
-        if (parsed.is_object() && !too_deep) {
-            c.object = std::move(parsed);
-            return *c.object;
-        }
+        if (parsed.is_object() && !too_deep) return parsed;
     }
-    if (text || unreadable) keep_damaged(c.folder);
-    c.object = Json::object();
+    damaged = text || unreadable;
+    return std::nullopt;
+}
+
+Json& loaded(Cache& c) {
+    if (c.object) return *c.object;
+    c.folder = update::app_data_dir();
+    bool damaged = false;
+    auto stored = read_stored(c.folder, damaged);
+    if (damaged) keep_damaged(c.folder);
+    c.object = stored ? std::move(*stored) : Json::object();
     return *c.object;
 }
 
@@ -146,6 +152,18 @@ void keep_in_memory(Json start) {
     Cache& c = cache();
     std::lock_guard guard(c.lock);
     c.object = start.is_object() ? std::move(start) : Json::object();
+    c.in_memory = true;
+}
+
+void keep_stored_in_memory() {
+    Cache& c = cache();
+    std::lock_guard guard(c.lock);
+    if (!c.object) {
+        c.folder = update::app_data_dir();
+        bool damaged = false;
+        auto stored = read_stored(c.folder, damaged);
+        c.object = stored ? std::move(*stored) : Json::object();
+    }
     c.in_memory = true;
 }
 

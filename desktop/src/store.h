@@ -41,6 +41,9 @@ int level_or_default();
 // object): the file is neither read nor written again, so a run of its own, such as a demo
 // recording, neither sees nor changes what the user stored.
 void keep_in_memory(Json start);
+// The same, starting from what the file holds now: a run of its own sees the user's values and
+// changes none of them. A damaged file counts as empty and stays where it is.
+void keep_stored_in_memory();
 
 // Forgets the loaded preferences so that the next call reads the file again (tests only).
 void reset_for_test();

@@ -80,6 +80,17 @@ std::optional<int> wait_for(pid_t pid, Clock::duration limit) {
     return std::nullopt;
 }
 
+// The lines of a program's log that tell of a fault no window shows: a GL error (the GPU
+// layer's "gpu-fout") or a panic.
+std::string log_faults(const fs::path& log) {
+    std::ifstream in(log);
+    std::string faults;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("gpu-fout: ") != std::string::npos || line.find("PANIEK") != std::string::npos)
+            faults += line + "\n";
+    return faults;
+}
+
 int run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     const pid_t pid = spawn(argv, env);
     if (pid < 0) return -1;
@@ -261,20 +272,48 @@ class XServer {
             display_ = ":" + number;
             return;
         }
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        pid_ = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-                     environment({}));
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
+        // Other X servers of the machine start and end at the same time: one that took the
+        // number this one reported, or made it give up, is met by starting again, and the
+        // display counts once a connection to it stands.
+        for (int attempt = 0; attempt < 10 && display_.empty(); ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(attempt * 300ms);
+            int fds[2];
+            if (pipe(fds) != 0) return;
+            const std::string fd = std::to_string(fds[1]);
+            pid_ = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+                         environment({}));
+            close(fds[1]);
+            std::string number;
+            char c;
+            while (read(fds[0], &c, 1) == 1 && c != '\n')
+                number += c;
+            close(fds[0]);
+            if (!number.empty() && answers(":" + number)) {
+                display_ = ":" + number;
+            } else if (pid_ > 0) {
+                kill(pid_, SIGTERM);
+                wait_for(pid_, 10s);
+                pid_ = -1;
+            }
+        }
+    }
+    // Whether a connection to the display stands within a while, and its server still runs.
+    // The connection stays open: the server would reset when its last client leaves, and a
+    // program starting during that reset finds no display.
+    bool answers(const std::string& display) {
+        for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
+            if ((probe_ = XOpenDisplay(display.c_str()))) return true;
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
     }
     ~XServer() {
+        if (probe_) XCloseDisplay(probe_);
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             wait_for(pid_, 10s);
@@ -285,6 +324,7 @@ class XServer {
   private:
     pid_t pid_ = -1;
     std::string display_;
+    Display* probe_ = nullptr;
 };
 
 // The driver that the start loads early is still loaded when the window's own connection asks
@@ -521,6 +561,7 @@ TEST(Window, StartsDrawsSavesAndQuits) {
     const std::string log((std::istreambuf_iterator<char>(log_in)), {});
     EXPECT_NE(log.find("Brimlet desktop 0.1.0 gestart (linux x86_64)"), std::string::npos) << log;
     EXPECT_NE(log.find("Brimlet afgesloten"), std::string::npos) << log;
+    EXPECT_EQ(log_faults(root / "dabo-log.txt"), "") << "in the program's log";
     EXPECT_TRUE(std::any_of(meta->layers.begin(), meta->layers.end(),
                             [](const LayerMeta& l) { return l.name == "plaatje"; }))
         << "no image layer from the dropped picture\n"
@@ -562,19 +603,14 @@ struct Started {
         if (program > 0) {
             if (window) ask_to_close(display, *window);
             if (!wait_for(program, 60s)) kill(program, SIGKILL);
-            // The driver's complaints are the program's faults, whatever the test looked at.
-            for (const std::string& line : gl_errors()) ADD_FAILURE() << line;
         }
         if (display) XCloseDisplay(display);
+        // Read once the program has ended, so that its last frames are in.
+        if (spawned) {
+            EXPECT_EQ(log_faults(home / "Documents" / "Dabo" / "dabo-log.txt"), "") << "in the program's log";
+        }
     }
-    // The log lines of the errors the GL driver reported.
-    std::vector<std::string> gl_errors() const {
-        std::ifstream in(home / "Documents" / "Dabo" / "dabo-log.txt");
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);)
-            if (line.find("gpu-fout") != std::string::npos) out.push_back(line);
-        return out;
-    }
+    bool spawned = false;
     std::optional<Picture> pic; // the last screenshot
 
     // Takes screenshots until `holds` is true of one or the limit has passed; under load a
@@ -620,7 +656,9 @@ struct Started {
     bool start() {
         if (x.display().empty() || !(display = XOpenDisplay(x.display().c_str()))) return false;
         program = spawn({program_path}, env);
-        for (const auto until = Clock::now() + 90s; program > 0 && Clock::now() < until;) {
+        spawned = program > 0;
+        // A start on a loaded two-core machine, beside two other programs, can take this long.
+        for (const auto until = Clock::now() + 180s; program > 0 && Clock::now() < until;) {
             if ((window = find_window(display)) && window_name(display, *window) != "Brimlet") break;
             window.reset();
             if (wait_for(program, 200ms)) return false;

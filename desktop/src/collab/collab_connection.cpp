@@ -104,11 +104,14 @@ class Connection {
             if (!writing_ && !pending_.empty() && now - last_send_ >= SEND_GAP) {
                 std::string frame = std::move(pending_.front());
                 pending_.pop_front();
-                last_send_ = now;
                 if (fits(frame)) write(std::move(frame));
+                // The next turn counts from after this frame's record, so any two records of
+                // sent frames lie at least one gap apart on this thread's own clock.
+                last_send_ = Clock::now();
             }
             if (!writing_ && now - last_ping_ > PING_EVERY) {
-                last_ping_ = now;
+                logger::trace(TARGET, "kamer: ping verstuurd");
+                last_ping_ = Clock::now();
                 writing_ = true;
                 ws_.async_ping({}, [this](beast::error_code ec) {
                     writing_ = false;
@@ -128,6 +131,7 @@ class Connection {
     }
 
     void write(std::string frame) {
+        logger::trace(TARGET, "kamer: bericht verstuurd (" + std::to_string(frame.size()) + " tekens)");
         writing_ = true;
         outgoing_ = std::move(frame);
         ws_.text(true);
@@ -178,6 +182,7 @@ class Connection {
 
     // Every frame still waiting goes out at once, then the close; failures change nothing.
     std::optional<std::string> close() {
+        logger::trace(TARGET, "kamer: sluiten");
         closing_ = true;
         const auto deadline = Clock::now() + CLOSE_WAIT;
         auto settle = [&] {

@@ -30,7 +30,7 @@ std::expected<fs::path, std::string> make_work_folder() {
     std::error_code ec;
     fs::path tmp = fs::temp_directory_path(ec);
     if (ec) tmp = "/tmp";
-    std::string name = (tmp / ("brimlet-demo-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+    std::string name = (tmp / ("dabo-demo-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (!::mkdtemp(name.data())) return std::unexpected(files::system_text(errno));
     return fs::path(name);
 }
@@ -112,6 +112,7 @@ std::expected<void, std::string> run(DemoArgs args) {
     // earlier recording stored (the extras used, the tab last open, a consent that adds a card)
     // would move the widgets the pen travels to, and so the frames. Only the chosen language
     // carries over. Nothing the run stores reaches the file.
+    store::keep_stored_in_memory();
     store::Json own = store::Json::object();
     if (store::Json language = store::get("app_language"); language.is_string()) own["app_language"] = std::move(language);
     store::keep_in_memory(std::move(own));

@@ -71,7 +71,7 @@ int setup_window(CopySetup& s) {
         chips<std::uint32_t>(ROUNDS, s.rounds, count_label);
         ImGui::Dummy(ImVec2(1, 8));
         static constexpr std::string_view LABELS[] = {uitext::nl("Later"), uitext::nl("🌍 Online"), uitext::nl("Start")};
-        static constexpr std::string_view IDS[] = {"natekenen-later", "natekenen-online", "natekenen-start"};
+        static constexpr std::string_view IDS[] = {"natekenen-later", "natekenen-online", "natekenen:start"};
         if (const auto i = ui::dialog_buttons(LABELS, IDS)) answer = *i == 0 ? 3 : *i == 1 ? 2 : 1;
     });
     return answer;

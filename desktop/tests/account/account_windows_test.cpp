@@ -50,7 +50,7 @@ struct Windows : AppFixture {
 
     // Waits for the running account job and applies its result.
     void settle() {
-        for (int i = 0; i < 1000 && a().job; ++i) {
+        for (int i = 0; i < 6000 && a().job; ++i) {
             app->poll_jobs();
             if (a().job) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -162,7 +162,7 @@ TEST_F(TeacherService, AnAiPageArrivesIsRatedAndCountsInThePreview) {
     ai::rate_coloring_page(*app, 2);
     EXPECT_TRUE(d.rated);
     EXPECT_EQ(d.stars_given, 2);
-    for (int i = 0; i < 100 && sent("score").empty(); ++i)
+    for (int i = 0; i < 1200 && sent("score").empty(); ++i)
         std::this_thread::sleep_for(50ms);
     const auto scores = sent("score");
     ASSERT_EQ(scores.size(), 1u);

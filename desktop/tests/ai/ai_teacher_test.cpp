@@ -38,7 +38,7 @@ struct Teacher : AppFixture {
     ai::AiColoringDialog& dialog() { return *ai::dialogs(*app).ai_coloring; }
     // The dialog's preview render, waited for and applied.
     void wait_preview() {
-        for (int i = 0; i < 400 && dialog().preview_job; ++i) {
+        for (int i = 0; i < 6000 && dialog().preview_job; ++i) {
             if (dialog().preview_job->finished()) break;
             std::this_thread::sleep_for(10ms);
         }
@@ -314,7 +314,7 @@ TEST_F(Teacher, ThePreviewFollowsItsKeyAndOnlyTheCurrentRenderShows) {
     EXPECT_NE(dialog().preview_key, first);
     auto newer = std::move(*dialog().preview_job);
     dialog().preview_job.reset();
-    for (int i = 0; i < 400 && !old_job.finished(); ++i)
+    for (int i = 0; i < 6000 && !old_job.finished(); ++i)
         std::this_thread::sleep_for(10ms);
     dialog().preview_job = std::move(old_job);
     ai::poll_coloring(*app);

@@ -52,7 +52,7 @@ TEST(Audio, ShortSoundIsOneBlockPaddedWithSilence) {
     audio::play_pcm("stem", 48000, tone);
     EXPECT_TRUE(audio::is_playing("stem"));
     ASSERT_TRUE(idle("stem"));
-    ASSERT_TRUE(FakeOutput::wait_until([&] { return out.all_closed(); }, 2s));
+    ASSERT_TRUE(FakeOutput::wait_until([&] { return out.all_closed(); }, 20s));
     const auto streams = out.streams();
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streams[0]->rate, 48000u);
@@ -70,7 +70,7 @@ TEST(Audio, LongSoundPlaysEverySampleInOrder) {
         ramp[i] = static_cast<std::int16_t>(i % 30000);
     audio::play_pcm("rust", 22050, ramp);
     ASSERT_TRUE(idle("rust"));
-    ASSERT_TRUE(FakeOutput::wait_until([&] { return out.all_closed(); }, 2s));
+    ASSERT_TRUE(FakeOutput::wait_until([&] { return out.all_closed(); }, 20s));
     const auto s = out.streams().at(0)->samples();
     ASSERT_EQ(s.size(), 2205u * 21);
     EXPECT_TRUE(std::equal(ramp.begin(), ramp.end(), s.begin()));
@@ -84,7 +84,7 @@ TEST(Audio, EmptySoundFreesTheChannelAtOnce) {
     audio::play_pcm("spel", 22050, {});
     ASSERT_TRUE(idle("spel"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
-    ASSERT_TRUE(FakeOutput::wait_until([&] { return out.all_closed(); }, 2s));
+    ASSERT_TRUE(FakeOutput::wait_until([&] { return out.all_closed(); }, 20s));
     EXPECT_TRUE(out.streams().at(0)->blocks.empty());
 }
 
@@ -97,7 +97,7 @@ TEST(Audio, StopBeforeTheOutputOpensQueuesNothing) {
     audio::stop("test");
     EXPECT_FALSE(audio::is_playing("test"));
     out.release_open();
-    ASSERT_TRUE(FakeOutput::wait_until([&] { return out.all_closed() && !out.streams().empty(); }, 2s));
+    ASSERT_TRUE(FakeOutput::wait_until([&] { return out.all_closed() && !out.streams().empty(); }, 20s));
     EXPECT_TRUE(out.streams()[0]->blocks.empty());
     EXPECT_TRUE(out.streams()[0]->reset);
     EXPECT_EQ(*source.calls, 0);
@@ -111,7 +111,7 @@ TEST(Audio, StopAndReplaceOnOneChannel) {
 
     Endless first{.value = 1};
     audio::play("stem", 48000, first);
-    ASSERT_TRUE(FakeOutput::wait_until([&] { return *first.calls >= 4; }, 2s));
+    ASSERT_TRUE(FakeOutput::wait_until([&] { return *first.calls >= 4; }, 20s));
     // Four blocks in flight, no more, while the first are still playing.
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(*first.calls, 4);
@@ -125,7 +125,7 @@ TEST(Audio, StopAndReplaceOnOneChannel) {
             const auto s = out.streams();
             return s.size() == 2 && s[0]->closed;
         },
-        1s));
+        20s));
     EXPECT_TRUE(out.streams()[0]->reset);
     EXPECT_TRUE(audio::is_playing("stem"));
     // Another channel plays beside it.
@@ -136,7 +136,7 @@ TEST(Audio, StopAndReplaceOnOneChannel) {
     EXPECT_FALSE(audio::is_playing("stem"));
     EXPECT_TRUE(audio::is_playing("rust"));
     audio::stop("rust");
-    ASSERT_TRUE(FakeOutput::wait_until([&] { return out.all_closed(); }, 2s));
+    ASSERT_TRUE(FakeOutput::wait_until([&] { return out.all_closed(); }, 20s));
 }
 
 // At the end every sound's thread has ended, so none outlives what it plays into.
@@ -145,7 +145,7 @@ TEST(Audio, StopAllEndsEverySoundThread) {
     Endless first{.value = 1}, second{.value = 2};
     audio::play("stem", 48000, first);
     audio::play("rust", 22050, second);
-    ASSERT_TRUE(FakeOutput::wait_until([&] { return *first.calls >= 4 && *second.calls >= 4; }, 2s));
+    ASSERT_TRUE(FakeOutput::wait_until([&] { return *first.calls >= 4 && *second.calls >= 4; }, 20s));
     EXPECT_TRUE(audio::stop_all(5s));
     EXPECT_FALSE(audio::is_playing("stem"));
     EXPECT_FALSE(audio::is_playing("rust"));

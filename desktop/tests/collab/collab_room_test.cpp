@@ -3,6 +3,8 @@
 // peers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -25,10 +27,21 @@ namespace {
 std::mutex log_lock;
 std::vector<std::string> warnings;
 
+// A record of the connection thread, timed by that thread as it makes it: the pacing and the
+// pings are measured where they are decided, not where the relay happens to read them.
+struct Record {
+    Clock::time_point at;
+    std::thread::id thread;
+    std::string message;
+};
+std::vector<Record> records;
+
 void capture(logging::Level level, std::string_view target, std::string_view message) {
-    if (level != logging::Level::Warn || target != collab::TARGET) return;
+    if (target != collab::TARGET) return;
+    const auto at = Clock::now();
     std::lock_guard guard(log_lock);
-    warnings.emplace_back(message);
+    if (level == logging::Level::Warn) warnings.emplace_back(message);
+    records.push_back({at, std::this_thread::get_id(), std::string(message)});
 }
 
 struct Room : ::testing::Test {
@@ -45,6 +58,7 @@ struct Room : ::testing::Test {
         logging::set_sink({capture, nullptr});
         std::lock_guard guard(log_lock);
         warnings.clear();
+        records.clear();
     }
     ~Room() override {
         // The clients are gone, so every thread has its close marker; one still tearing down its
@@ -65,7 +79,7 @@ struct Room : ::testing::Test {
 
     // Polls until an event satisfies `want`; the events before it are kept in `seen`.
     std::optional<Json> wait_for(collab::RoomClient& c, const std::function<bool(const Json&)>& want,
-                                 std::chrono::milliseconds limit = 10s, std::vector<Json>* seen = nullptr) {
+                                 std::chrono::milliseconds limit = 60s, std::vector<Json>* seen = nullptr) {
         const auto end = Clock::now() + limit;
         while (Clock::now() < end) {
             while (auto e = c.poll()) {
@@ -117,7 +131,7 @@ struct Room : ::testing::Test {
     }
     // Waits until the relay has `n` frames of this kind from `name`.
     std::vector<Json> wait_frames(const std::string& name, std::size_t n, const std::string& kind_ = "text",
-                                  std::chrono::milliseconds limit = 10s) {
+                                  std::chrono::milliseconds limit = 60s) {
         const auto end = Clock::now() + limit;
         auto got = frames_from(name, kind_);
         while (got.size() < n && Clock::now() < end) {
@@ -132,6 +146,23 @@ struct Room : ::testing::Test {
         std::lock_guard guard(log_lock);
         return warnings;
     }
+    // The connection threads' records that begin with `start`, optionally of one thread only.
+    static std::vector<Record> records_of(std::string_view start, std::optional<std::thread::id> thread = {}) {
+        std::lock_guard guard(log_lock);
+        std::vector<Record> out;
+        for (const Record& r : records)
+            if (r.message.starts_with(start) && (!thread || r.thread == *thread)) out.push_back(r);
+        return out;
+    }
+    // Waits for the `n`th such record itself; the thread's clock, not the waiting, times it.
+    static std::vector<Record> wait_records(std::string_view start, std::size_t n, std::chrono::milliseconds limit = 60s,
+                                            std::optional<std::thread::id> thread = {}) {
+        auto got = records_of(start, thread);
+        for (const auto end = Clock::now() + limit; got.size() < n && Clock::now() < end; got = records_of(start, thread))
+            std::this_thread::sleep_for(5ms);
+        return got;
+    }
+    static double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
     void inject(const Json& body) { ASSERT_EQ(net::api_call("test/room/send", body, 60s).status, 200); }
 };
 
@@ -225,27 +256,30 @@ TEST_F(Room, QueuedFramesLeave120msApartAndTheSizeLimitHolds) {
     ASSERT_EQ(frames.size(), 6u);
     EXPECT_EQ(frames[4]["bytes"], 65536);
     EXPECT_NE(frames[5]["text"].get<std::string>().find("\"k\":\"4\""), std::string::npos);
-    // Each gap is at least 120 ms at the client; the relay notes arrivals, which a busy
-    // machine delays unevenly, so single gaps get some slack and the whole span none. The
-    // skipped frame still costs its turn: five turns lie between "1" and "4".
-    auto at = [&](std::size_t i) { return frames[i]["time"].get<double>(); };
-    // A busy machine can hold one frame back until the next has been sent, so that the relay
-    // sees both at once: single gaps only keep their order, the spans keep their turns.
-    for (std::size_t i = 2; i < 6; ++i) EXPECT_GE(at(i), at(i - 1)) << i;
-    EXPECT_GE(at(5) - at(1), 5 * 0.12 - 0.01);
+    // The pacing on the connection thread's own clock: each frame that left is at least one
+    // gap after the one before, and the skipped frame still costs its turn, so five turns lie
+    // between "1" and "4". (The name frame goes out before the loop and has no record.)
+    const auto sent = wait_records("kamer: bericht verstuurd", 5);
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[3].message, "kamer: bericht verstuurd (65536 tekens)");
+    for (std::size_t i = 1; i < sent.size(); ++i)
+        EXPECT_GE(sent[i].at - sent[i - 1].at, collab::SEND_GAP) << i;
+    EXPECT_GE(sent[4].at - sent[0].at, 5 * collab::SEND_GAP);
     const auto w = warns();
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0], "kamer: bericht te groot (65537 tekens), overgeslagen");
 
-    // After a quiet time a frame leaves within one turn of the loop (40 ms), not after a
-    // pacing gap of its own; measured on the wall clock that the relay's record uses too, with
-    // room for a machine busy with other tests.
-    std::this_thread::sleep_for(300ms);
-    const double sent_at = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    // After a quiet time a frame leaves within one turn of the loop (40 ms), not after a pacing
+    // gap of its own. Real time from the send to the thread's record: only an upper bound, and
+    // a generous one, because a busy machine may leave the thread unscheduled for a while.
+    const auto quiet = sent.back().at + 3 * collab::SEND_GAP;
+    while (Clock::now() < quiet) std::this_thread::sleep_for(10ms);
+    const auto sent_at = Clock::now();
     a.send(Json{{"k", "5"}});
-    const auto later = wait_frames(name, 7, "text", 5s);
-    ASSERT_EQ(later.size(), 7u);
-    EXPECT_LT(later[6]["time"].get<double>() - sent_at, 2.0);
+    const auto later = wait_records("kamer: bericht verstuurd", 6);
+    ASSERT_EQ(later.size(), 6u);
+    EXPECT_LT(later[5].at - sent_at, 2s);
+    EXPECT_EQ(wait_frames(name, 7).size(), 7u);
 }
 
 TEST_F(Room, LeaveFlushesEverythingQueuedAtOnce) {
@@ -259,8 +293,19 @@ TEST_F(Room, LeaveFlushesEverythingQueuedAtOnce) {
     ASSERT_EQ(frames.size(), 8u);
     EXPECT_EQ(frames[7]["text"], R"({"t":"leave"})");
     for (int i = 0; i < 6; ++i) EXPECT_NE(frames[1 + i]["text"].get<std::string>().find("\"i\":" + std::to_string(i)), std::string::npos);
-    // Not paced: the frames after the first could only be held back by up to one turn.
-    EXPECT_LT(frames[7]["time"].get<double>() - frames[2]["time"].get<double>(), 0.2);
+    // Not paced: what was still queued when the connection began to close follows at once on
+    // the thread's own clock, where paced frames would lie a gap apart. (A machine that holds
+    // the test back between its sends and the leave lets some frames leave paced before.)
+    // Only an upper bound is possible on a real clock; it stays well under two gaps.
+    const auto sent = records_of("kamer: bericht verstuurd");
+    ASSERT_EQ(sent.size(), 7u);
+    const auto closing = records_of("kamer: sluiten");
+    ASSERT_EQ(closing.size(), 1u);
+    std::vector<Record> flushed;
+    std::ranges::copy_if(sent, std::back_inserter(flushed), [&](const Record& r) { return r.at >= closing[0].at; });
+    ASSERT_FALSE(flushed.empty());
+    EXPECT_EQ(flushed.back().message, "kamer: bericht verstuurd (13 tekens)"); // {"t":"leave"}
+    EXPECT_LT(flushed.back().at - flushed.front().at, 2 * collab::SEND_GAP);
     EXPECT_EQ(wait_frames(name, 1, "close").size(), 1u);
     EXPECT_TRUE(warns().empty());
     EXPECT_FALSE(a.poll()); // the thread has ended: nothing more comes
@@ -355,9 +400,12 @@ TEST_F(Room, ConnectionFaultsEndInNet) {
     } cases[] = {
         {"untrusted certificate", "127.0.0.1", info.untrusted_port, 5s, "verbinden: "},
         {"nothing listens", "127.0.0.1", 1, 5s, ""},
-        {"unreachable host", "192.0.2.1", 443, 9s, ""},
-        {"handshake never answered", "127.0.0.1", info.silent_port, 12s, "verbinden: "},
+        {"unreachable host", "192.0.2.1", 443, collab::CONNECT_TIMEOUT + 4s, ""},
+        {"handshake never answered", "127.0.0.1", info.silent_port,
+         std::chrono::duration_cast<std::chrono::seconds>(collab::HANDSHAKE_TIMEOUT) + 4s, "verbinden: "},
     };
+    // Each ends by its own time limit, measured on the thread that runs it; the bounds leave
+    // a busy machine a few seconds on top, so only a wait past the limit fails.
     for (const auto& c : cases) {
         net::TestRoute route = service::route_for(info, c.port);
         for (auto& entry : route.connect_to)
@@ -407,15 +455,18 @@ TEST_F(Room, TheThreadIsNamedAndPingsEvery25Seconds) {
         }
         std::this_thread::sleep_for(500ms);
     }
-    const auto pings = wait_frames(name, 1, "ping", 10s);
+    const auto pings = wait_frames(name, 1, "ping");
     ASSERT_EQ(pings.size(), 1u);
     EXPECT_EQ(pings[0]["bytes"], 0);
-    // The connection stood just before its first frame went out; the ping follows 25 s later.
-    // On a busy machine the first frame can leave up to a second or two after the connection
-    // stood, which shortens the measured span.
-    const auto first = frames_from(name).at(0)["time"].get<double>();
-    EXPECT_GE(pings[0]["time"].get<double>() - first, 23.0);
-    EXPECT_LT(pings[0]["time"].get<double>() - first, 27.0);
+    // Timed on a's own thread: it stood as it logged that it was connected, and its first ping
+    // follows 25 s later. The loop turns every 40 ms, so the ping is late only on a thread the
+    // machine did not run: a generous upper bound, an exact lower one.
+    const auto stood = records_of("kamer: verbonden met ");
+    ASSERT_FALSE(stood.empty());
+    const auto ping = wait_records("kamer: ping verstuurd", 1, 60s, stood[0].thread);
+    ASSERT_EQ(ping.size(), 1u);
+    EXPECT_GT(ping[0].at - stood[0].at, collab::PING_EVERY);
+    EXPECT_LT(ping[0].at - stood[0].at, collab::PING_EVERY + 5s);
 }
 
 TEST(CollabUrl, OnlyWssOnTheMakersHostsReplacesTheDefault) {

@@ -242,7 +242,13 @@ TEST_F(Player, ALessonFilmListThatComesLateChangesNoFrame) {
     // The panel's window takes its size in its first frames.
     ASSERT_TRUE(rec->hold(3.0 / 30.0));
     const std::string early = drawn(*app);
-    std::this_thread::sleep_for(LATE + 100ms);
+    // The list is in the slot now (the frame waited for it); this waits for that event, not
+    // for the fetch's time, so a busy machine cannot take the later frames before it.
+    {
+        const auto slot = lessons::lesson_video_slot();
+        std::unique_lock lock(slot->lock);
+        ASSERT_TRUE(slot->arrived.wait_for(lock, 60s, [&] { return slot->list.has_value(); }));
+    }
     ASSERT_TRUE(rec->hold(3.0 / 30.0));
     const std::string later = drawn(*app);
     lessons::set_video_fetcher({});

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "app_fixture.h"
@@ -13,6 +15,28 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// Waits until every child of this process has ended (a zombie until it is waited for): the
+// event itself, not a time that a busy machine may overrun before the child has run at all.
+bool children_ended() {
+    for (const auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
+        bool ended = true;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream children(task.path() / "children");
+            for (pid_t pid; children >> pid;) {
+                std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+                std::string line;
+                std::getline(stat, line);
+                const auto name_end = line.rfind(')');
+                if (name_end == std::string::npos || name_end + 2 >= line.size() || line[name_end + 2] != 'Z')
+                    ended = false;
+            }
+        }
+        if (ended) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
 
 TEST(DemoFrames, RowBytesAndCanvasArea) {
     const std::pair<std::uint32_t, std::uint32_t> rows[] = {
@@ -84,7 +108,7 @@ TEST(DemoEncoder, MissingProgramAndAnEncoderThatLeft) {
 
     auto gone = video::PipeEncoder::start("false", {});
     ASSERT_TRUE(gone);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(children_ended());
     const std::vector<std::uint8_t> bytes(20'000, 7);
     EXPECT_EQ((*gone)->write(bytes), EPIPE);
     EXPECT_EQ((*gone)->finish(), 1);
@@ -142,7 +166,7 @@ TEST_F(Recording, EncoderErrorsEndTheRun) {
 
     auto rec = demo::DemoRecorder::start(*app, context(), 100, 50, 1.0f, video, work, "false");
     ASSERT_TRUE(rec);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(children_ended());
     const auto step = rec->frame({});
     ASSERT_FALSE(step);
     EXPECT_EQ(step.error(), "ffmpeg: Broken pipe");

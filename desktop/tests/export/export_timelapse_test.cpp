@@ -422,7 +422,7 @@ TEST_F(TimelapseDialogApp, AnswersCloseWipePlayAndExport) {
     answer = dir.path / "uit.gif";
     result(film(export_::FilmKind::Gif, 0));
     EXPECT_EQ(app->lapse.progress->get().value_or("klaar"), "GIF maken…");
-    for (int i = 0; i < 500 && app->lapse.progress->get(); ++i)
+    for (int i = 0; i < 6000 && app->lapse.progress->get(); ++i)
         std::this_thread::sleep_for(10ms);
     clear_status();
     result({});

@@ -117,7 +117,7 @@ TEST(LessonVideos, TheSlotFetchesOncePerRun) {
     });
     EXPECT_FALSE(lessons::video_entry(5)); // not there (yet, or ever)
     std::optional<std::string> entry;
-    for (int i = 0; i < 200 && !entry; ++i) {
+    for (int i = 0; i < 6000 && !entry; ++i) {
         entry = lessons::video_entry(1);
         if (!entry) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

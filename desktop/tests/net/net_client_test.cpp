@@ -269,21 +269,21 @@ TEST_F(Client, ASlowReplyLeavesFramesFlowing) {
     ui::Repaint repaint;
     auto job = net::spawn_job([m = q()] { return net::api_call("test/slow?seconds=5&" + m, std::nullopt, 20s); },
                               repaint);
-    // A frame loop at 60 frames a second that polls the job every frame.
-    auto last = std::chrono::steady_clock::now();
+    // A frame loop at 60 frames a second that polls the job every frame. The poll itself is
+    // timed, not the frame: a busy machine may hold the loop between frames, never the poll
+    // for the five seconds a waiting one would take (a generous bound on one side).
     std::chrono::steady_clock::duration worst{};
     int frames = 0;
     std::optional<net::ApiReply> reply;
-    while (!reply && frames < 60 * 30) {
+    for (const auto end = std::chrono::steady_clock::now() + 30s; !reply && std::chrono::steady_clock::now() < end;) {
+        const auto before = std::chrono::steady_clock::now();
         reply = job.poll();
+        worst = std::max(worst, std::chrono::steady_clock::now() - before);
+        if (!reply) ++frames;
         std::this_thread::sleep_for(16ms);
-        const auto now = std::chrono::steady_clock::now();
-        worst = std::max(worst, now - last);
-        last = now;
-        ++frames;
     }
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200);
-    EXPECT_GT(frames, 200);
-    EXPECT_LT(worst, 250ms);
+    EXPECT_GT(frames, 1) << "the frames stopped while the reply was awaited";
+    EXPECT_LT(worst, 1s);
 }

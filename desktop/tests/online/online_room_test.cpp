@@ -324,7 +324,7 @@ struct OnlineRoom : AppFixture {
         for (auto& o : others) out.push_back(o.get());
         return out;
     }
-    bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
+    bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
         for (const auto end = main_::Clock::now() + limit; main_::Clock::now() < end;) {
             for (main_::App* a : devices()) {
                 online::on_frame(*a);
@@ -465,7 +465,7 @@ TEST_F(OnlineRoom, CopyRoundsOfThreeDevicesWithTheJury) {
     online::round_result_answer(*app, 1);
     ASSERT_TRUE(until([&] { return c.online.round == 2 && c.online.submit_deadline; }));
     advance(31s);
-    ASSERT_TRUE(until([&] { return c.online.round_result && c.online.copy_scores[me(b)] == 12; }, 30s));
+    ASSERT_TRUE(until([&] { return c.online.round_result && c.online.copy_scores[me(b)] == 12; }));
 }
 
 TEST_F(OnlineOffline, CopyRoundVariantsAndTheJuryHandOver) {

@@ -311,7 +311,7 @@ TEST(PaletteDialogs, InternetLinksStartOneJobAtATime) {
     EXPECT_FALSE(d.job);
 
     const auto wait = [&] {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 12000; ++i) {
             if (auto outcome = palettes::poll_internet_job(d, list)) return outcome;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

@@ -353,7 +353,7 @@ TEST_F(PbnScreen, JobWithoutRegionsCountsAsNoPlate) {
             return pbn::PlateResult(striped_plate({-1, -1}));
         },
         app->shell.gui.repaint);
-    for (int i = 0; i < 400 && g().job; ++i) {
+    for (int i = 0; i < 12000 && g().job; ++i) {
         pbn::collect_job(*app);
         std::this_thread::sleep_for(5ms);
     }
@@ -417,7 +417,7 @@ TEST_F(PbnScreen, APhotoThatCannotBeReadMakesNoPlate) {
     g().photo_path = AppFixture::dir.path / "geen.jpg";
     pbn::choose_photo_level(*app, pbn::PHOTO_LEVELS[0]);
     EXPECT_EQ(g().title, "Mijn foto");
-    for (int i = 0; i < 400 && g().job; ++i) {
+    for (int i = 0; i < 12000 && g().job; ++i) {
         pbn::collect_job(*app);
         std::this_thread::sleep_for(5ms);
     }

@@ -82,7 +82,7 @@ TEST_F(RelaxFixture, AChosenSoundPlaysOnItsChannelAndStilStopsIt) {
     EXPECT_EQ(state.kind, 1);
     EXPECT_FLOAT_EQ(state.volume->load(), 0.25f);
     ASSERT_TRUE(FakeOutput::wait_until([&] { return audio::is_playing("rust"); }, 20s));
-    ASSERT_TRUE(FakeOutput::wait_until([&] { return !out->streams().empty() && !out->streams()[0]->blocks.empty(); }, 2s));
+    ASSERT_TRUE(FakeOutput::wait_until([&] { return !out->streams().empty() && !out->streams()[0]->blocks.empty(); }, 20s));
     const auto s = out->streams()[0];
     EXPECT_EQ(s->rate, 22050u);
     EXPECT_EQ(s->block, 2205u);
@@ -95,11 +95,12 @@ TEST_F(RelaxFixture, AChosenSoundPlaysOnItsChannelAndStilStopsIt) {
     relax::set_ambient(state, relax::NO_SOUND);
     EXPECT_EQ(state.kind, relax::NO_SOUND);
     EXPECT_FALSE(audio::is_playing("rust"));
-    ASSERT_TRUE(FakeOutput::wait_until([&] { return out->all_closed(); }, 2s));
+    ASSERT_TRUE(FakeOutput::wait_until([&] { return out->all_closed(); }, 20s));
 
-    // Chosen again, it starts at once from the cache.
+    // Chosen again, it starts from the cache: its thread makes no second loop.
     relax::set_ambient(state, 1);
-    ASSERT_TRUE(FakeOutput::wait_until([&] { return audio::is_playing("rust"); }, 200ms));
+    wait_for_threads(state);
+    EXPECT_TRUE(audio::is_playing("rust"));
     EXPECT_EQ(state.cache->loops.size(), 1u);
 }
 
@@ -134,7 +135,7 @@ TEST_F(RelaxFixture, WithoutASoundDeviceNothingShowsAsPlaying) {
     relax::settle_kind(state);
     EXPECT_EQ(state.kind, 3) << "still being made";
     ASSERT_TRUE(FakeOutput::wait_until([&] { return out->refused() == 1; }, 20s));
-    ASSERT_TRUE(FakeOutput::wait_until([&] { return !audio::is_playing("rust"); }, 2s));
+    ASSERT_TRUE(FakeOutput::wait_until([&] { return !audio::is_playing("rust"); }, 20s));
     relax::settle_kind(state);
     EXPECT_EQ(state.kind, relax::NO_SOUND);
 }

@@ -368,7 +368,11 @@ def ai_watch(req):
     return ai_reply(req, req.json.get("context", ""), lambda: ok(text="  Mooi kleurgebruik!  "))
 
 
-AI_JURY = {"lock": threading.Condition(), "running": {}, "most": {}}
+AI_JURY = {"lock": threading.Condition(), "running": {}, "most": {}, "last": {}}
+# How long a judgement waits after the last one of its task arrived before it gives up on a
+# batch of four: the client starts a batch's requests together, so only a machine too busy to
+# run it for this long spreads them further.
+AI_JURY_QUIET = 5.0
 
 
 def ai_judge(req):
@@ -383,10 +387,16 @@ def ai_judge(req):
     with AI_JURY["lock"]:
         AI_JURY["running"][task] = AI_JURY["running"].get(task, 0) + 1
         AI_JURY["most"][task] = max(AI_JURY["most"].get(task, 0), AI_JURY["running"][task])
+        AI_JURY["last"][task] = time.monotonic()
         AI_JURY["lock"].notify_all()
-        # Holds a judgement until four of its task run at once (or 2 s went by), so that on a
-        # busy machine a batch still overlaps and the count tells the batch's size.
-        AI_JURY["lock"].wait_for(lambda: AI_JURY["running"][task] >= 4, timeout=2.0)
+        # Holds a judgement until four of its task run at once, or until no other one of its
+        # task came for a while, so that on a busy machine a batch still overlaps and the count
+        # tells the batch's size.
+        while AI_JURY["running"][task] < 4:
+            left = AI_JURY["last"][task] + AI_JURY_QUIET - time.monotonic()
+            if left <= 0:
+                break
+            AI_JURY["lock"].wait(timeout=left)
     time.sleep(0.1)
     with AI_JURY["lock"]:
         most = AI_JURY["most"][task]

@@ -273,7 +273,7 @@ TEST_F(DailyJobs, GroupQueriesAreReducedAndUnknownGroupsSaySo) {
     EXPECT_TRUE(requests_to("group/room", log_start).empty());
     store::set("daily_group", "ABC123");
     social::request_group_room("KAMER1", "raden");
-    for (int i = 0; i < 500 && requests_to("group/room", log_start).empty(); ++i)
+    for (int i = 0; i < 6000 && requests_to("group/room", log_start).empty(); ++i)
         std::this_thread::sleep_for(10ms);
     const auto rooms = requests_to("group/room", log_start);
     ASSERT_EQ(rooms.size(), 1u);

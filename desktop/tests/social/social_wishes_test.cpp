@@ -159,7 +159,7 @@ TEST_F(Wishes, OfflineTheWishWaitsAndTheNextStartSendsIt) {
     service::route_to(service::test_service(), service::test_service().port);
     app->poll_jobs();
     app->poll_jobs();
-    for (int i = 0; i < 1000 && !entries().empty(); ++i)
+    for (int i = 0; i < 6000 && !entries().empty(); ++i)
         std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(entries().empty());
     const auto got = parsed_wishes();

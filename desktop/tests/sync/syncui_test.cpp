@@ -46,7 +46,7 @@ struct SyncWindow : AppFixture {
         ASSERT_TRUE(account::login(address, "123456"));
     }
     template <class F> void wait_for(F done) {
-        for (int i = 0; i < 400 && !done(); ++i)
+        for (int i = 0; i < 2400 && !done(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
 };

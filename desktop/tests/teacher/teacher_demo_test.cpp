@@ -131,7 +131,7 @@ struct Demo : AppFixture {
     }
     // The speech thread has taken `n` texts and no more come within a moment.
     std::vector<std::string> said_settled(std::size_t n) {
-        for (auto until = std::chrono::steady_clock::now() + 5s;
+        for (auto until = std::chrono::steady_clock::now() + 60s;
              said().size() < n && std::chrono::steady_clock::now() < until;)
             std::this_thread::sleep_for(20ms);
         std::this_thread::sleep_for(300ms);

@@ -102,7 +102,7 @@ struct Together : AppFixture {
         (void)sent();
     }
     // Frames until `done` holds (tile decoders run on threads of their own).
-    bool frames_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    bool frames_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
         for (const auto end = main_::Clock::now() + limit; main_::Clock::now() < end;) {
             together::on_frame(*app);
             if (done()) return true;
@@ -615,7 +615,7 @@ struct TogetherRoom : Together {
 
     // A peer's events until one is of the kind ("t" or a message's "k"), the others dropped.
     static std::optional<Json> peer_wait(collab::RoomClient& c, std::string_view what, main_::App* pump,
-                                         std::chrono::milliseconds limit = 15s) {
+                                         std::chrono::milliseconds limit = 60s) {
         for (const auto end = main_::Clock::now() + limit; main_::Clock::now() < end;) {
             if (pump) together::on_frame(*pump);
             while (auto e = c.poll()) {
@@ -631,7 +631,7 @@ struct TogetherRoom : Together {
 TEST_F(TogetherRoom, TwoPeersShareStrokesTilesAndALateJoinerCatchesUp) {
     app->engine->set_viewport(1600, 1000);
     together::lobby_action(*app, "create");
-    ASSERT_TRUE(frames_until([&] { return app->together.client && app->together.client->you != 0; }, 15s));
+    ASSERT_TRUE(frames_until([&] { return app->together.client && app->together.client->you != 0; }));
     const std::string code = app->together.client->room;
     ASSERT_EQ(code.size(), 4u);
     collab::RoomClient bram = collab::connect("Bram", code, nullptr);

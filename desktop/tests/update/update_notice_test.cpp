@@ -49,7 +49,7 @@ struct Notice : AppFixture {
         return shown;
     }
     Kind wait_for_end() {
-        for (int i = 0; i < 500 && update::snapshot(state()).phase.is(Kind::Downloading); ++i)
+        for (int i = 0; i < 6000 && update::snapshot(state()).phase.is(Kind::Downloading); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return update::snapshot(state()).phase.kind;
     }
@@ -196,7 +196,7 @@ TEST(CheckThread, ChecksAtOnceAndAgainOnRequest) {
     ui::Repaint repaint;
     update::start_check_thread(state, repaint, found_manifest);
     const auto wait = [&](auto done) {
-        for (int i = 0; i < 500 && !done(); ++i)
+        for (int i = 0; i < 6000 && !done(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return done();
     };

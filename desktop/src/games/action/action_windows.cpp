@@ -39,7 +39,8 @@ std::optional<bool> road_code_window(std::string& code) {
         ImGui::GetWindowDrawList()->AddText(ImVec2(r.x + 6, r.y + 4), IM_COL32(140, 140, 140, 255), "W-48213-12.4");
     }
     static constexpr std::string_view BUTTONS[] = {uitext::nl("Terug"), uitext::nl("Spelen")};
-    if (const auto b = ui::dialog_buttons(BUTTONS)) return *b == 1;
+    static constexpr std::string_view IDS[] = {"", "code:spelen"};
+    if (const auto b = ui::dialog_buttons(BUTTONS, IDS)) return *b == 1;
     return std::nullopt;
 }
 
