@@ -2,62 +2,24 @@
 // that do not quite close.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <vector>
 
 #include "fill.h"
+#include "line_drawing.h"
+#include "run_tool.h"
 
 namespace {
 
 constexpr uint32_t SIDE = 4096;
 
-struct Drawing {
-    std::vector<uint8_t> px = std::vector<uint8_t>(std::size_t{SIDE} * SIDE * 4, 255);
-
-    void dot(int cx, int cy, int r) {
-        for (int y = cy - r; y <= cy + r; ++y)
-            for (int x = cx - r; x <= cx + r; ++x) {
-                if (x < 0 || y < 0 || x >= int(SIDE) || y >= int(SIDE)) continue;
-                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > r * r) continue;
-                uint8_t* p = px.data() + (std::size_t(y) * SIDE + std::size_t(x)) * 4;
-                p[0] = p[1] = p[2] = 20;
-            }
-    }
-    void line(float x0, float y0, float x1, float y1, int r) {
-        const float len = std::hypot(x1 - x0, y1 - y0);
-        const int steps = std::max(1, int(len));
-        for (int i = 0; i <= steps; ++i) {
-            const float t = float(i) / float(steps);
-            dot(int(x0 + (x1 - x0) * t), int(y0 + (y1 - y0) * t), r);
-        }
-    }
-    // An ellipse outline with an opening of `open` radians at angle 0.
-    void ellipse(float cx, float cy, float rx, float ry, float open, int r) {
-        const int n = int((rx + ry) * 2);
-        for (int i = 0; i < n; ++i) {
-            const float a = open + (6.2831853f - open) * float(i) / float(n);
-            dot(int(cx + std::cos(a) * rx), int(cy + std::sin(a) * ry), r);
-        }
-    }
-};
-
-const Drawing& line_drawing() {
-    static const Drawing d = [] {
-        Drawing d;
-        d.ellipse(2048, 2048, 1700, 1500, 0.004f, 3); // the big outline, a 6-pixel opening
-        d.ellipse(1500, 1500, 300, 250, 0.0f, 2);     // eyes
-        d.ellipse(2600, 1500, 300, 250, 0.0f, 2);
-        d.line(1400, 2700, 2700, 2750, 3); // mouth
-        d.line(2048, 1700, 1900, 2300, 2); // nose
-        d.line(1900, 2300, 2150, 2290, 2);
-        for (int i = 0; i < 24; ++i) { // hair strokes that cross the outline
-            const float a = -2.6f + 0.09f * float(i);
-            d.line(2048 + std::cos(a) * 1600, 2048 + std::sin(a) * 1400, 2048 + std::cos(a) * 2100,
-                   2048 + std::sin(a) * 1900, 2);
-        }
-        return d;
-    }();
+const bench_lines::Drawing& line_drawing() {
+    static const bench_lines::Drawing d = bench_lines::face(SIDE);
     return d;
 }
 
@@ -75,7 +37,7 @@ void BM_PlainFillBlankPage(benchmark::State& state) {
 BENCHMARK(BM_PlainFillBlankPage)->Unit(benchmark::kMillisecond);
 
 void BM_WandFillLineDrawing(benchmark::State& state) {
-    const Drawing& d = line_drawing();
+    const bench_lines::Drawing& d = line_drawing();
     for (auto _ : state)
         benchmark::DoNotOptimize(fill::flood_fill(d.px, SIDE, SIDE, 3000, 2200, 0.1f, 1));
     report(state);
@@ -83,7 +45,7 @@ void BM_WandFillLineDrawing(benchmark::State& state) {
 BENCHMARK(BM_WandFillLineDrawing)->Unit(benchmark::kMillisecond);
 
 void BM_GapFillLineDrawing(benchmark::State& state) {
-    const Drawing& d = line_drawing();
+    const bench_lines::Drawing& d = line_drawing();
     const auto gap = static_cast<uint32_t>(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(fill::flood_fill_gaps(d.px, SIDE, SIDE, 3000, 2200, 0.25f, 2, gap));
@@ -93,7 +55,7 @@ BENCHMARK(BM_GapFillLineDrawing)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)
 
 // The common case: a small closed shape (an eye) on the large page.
 void BM_GapFillSmallArea(benchmark::State& state) {
-    const Drawing& d = line_drawing();
+    const bench_lines::Drawing& d = line_drawing();
     for (auto _ : state)
         benchmark::DoNotOptimize(fill::flood_fill_gaps(d.px, SIDE, SIDE, 1500, 1500, 0.25f, 2, 8));
     report(state);
@@ -101,7 +63,7 @@ void BM_GapFillSmallArea(benchmark::State& state) {
 BENCHMARK(BM_GapFillSmallArea)->Unit(benchmark::kMillisecond);
 
 void BM_DistanceField(benchmark::State& state) {
-    const Drawing& d = line_drawing();
+    const bench_lines::Drawing& d = line_drawing();
     std::vector<uint8_t> walls(std::size_t{SIDE} * SIDE);
     for (std::size_t i = 0; i < walls.size(); ++i)
         walls[i] = d.px[i * 4] != 255;
@@ -110,5 +72,85 @@ void BM_DistanceField(benchmark::State& state) {
     report(state);
 }
 BENCHMARK(BM_DistanceField)->Unit(benchmark::kMillisecond);
+
+// The fill as the tool asks for it (tolerance 0.12, grow 2) on the line drawing at each size,
+// beside ImageMagick filling the same picture from the same seed: the cost should grow with the
+// pixels.
+const bench_lines::Drawing& line_drawing_of(uint32_t side) {
+    static std::map<uint32_t, bench_lines::Drawing> made;
+    auto it = made.find(side);
+    if (it == made.end()) it = made.emplace(side, bench_lines::face(side)).first;
+    return it->second;
+}
+
+constexpr float TOOL_TOLERANCE = 0.12f;
+constexpr uint32_t TOOL_GROW = 2;
+
+void BM_FloodFillSeries(benchmark::State& state) {
+    const auto side = static_cast<uint32_t>(state.range(0));
+    const bench_lines::Drawing& d = line_drawing_of(side);
+    const auto [x, y] = bench_lines::cheek(side);
+    std::size_t filled = 0;
+    for (auto _ : state) {
+        auto f = fill::flood_fill(d.px, side, side, x, y, TOOL_TOLERANCE, TOOL_GROW);
+        filled = f ? static_cast<std::size_t>(f->bounds.width()) : 0;
+        benchmark::DoNotOptimize(f);
+    }
+    if (filled == 0) state.SkipWithError("nothing filled");
+    state.counters["Mpixel/s"] = benchmark::Counter(double(side) * side * double(state.iterations()) / 1e6,
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FloodFillSeries)->RangeMultiplier(2)->Range(1024, 8192)->Unit(benchmark::kMillisecond);
+
+// The same with the mask kept from one fill to the next, as the fill tool keeps it.
+void BM_FloodFillSeriesKeptMask(benchmark::State& state) {
+    const auto side = static_cast<uint32_t>(state.range(0));
+    const bench_lines::Drawing& d = line_drawing_of(side);
+    const auto [x, y] = bench_lines::cheek(side);
+    FillMask kept;
+    for (auto _ : state) {
+        if (!fill::flood_fill_into(kept, d.px, side, side, x, y, TOOL_TOLERANCE, TOOL_GROW)) {
+            state.SkipWithError("nothing filled");
+            break;
+        }
+        benchmark::DoNotOptimize(kept.mask.data());
+    }
+    state.counters["Mpixel/s"] = benchmark::Counter(double(side) * side * double(state.iterations()) / 1e6,
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FloodFillSeriesKeptMask)->RangeMultiplier(2)->Range(1024, 8192)->Unit(benchmark::kMillisecond);
+
+std::filesystem::path raw_picture(uint32_t side) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("brimlet_fill_bench_" + std::to_string(getpid()) + "_" + std::to_string(side) + ".rgba");
+    if (!std::filesystem::exists(path)) {
+        const auto& px = line_drawing_of(side).px;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(px.data()),
+                                                    static_cast<std::streamsize>(px.size()));
+    }
+    return path;
+}
+
+void imagemagick(benchmark::State& state, bool fill) {
+    const auto side = static_cast<uint32_t>(state.range(0));
+    const auto in = raw_picture(side);
+    const auto out = in.string() + ".out";
+    const auto [x, y] = bench_lines::cheek(side);
+    const auto args = bench_lines::imagemagick_fill(in.string(), out, side, x, y, TOOL_TOLERANCE, fill);
+    for (auto _ : state)
+        if (!bench_tool::run(args)) {
+            state.SkipWithError("convert failed");
+            break;
+        }
+    std::filesystem::remove(out);
+    std::filesystem::remove(in);
+}
+
+void BM_ImageMagickFloodfill(benchmark::State& state) { imagemagick(state, true); }
+BENCHMARK(BM_ImageMagickFloodfill)->RangeMultiplier(2)->Range(1024, 8192)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Only reading and writing the raw picture: the part of ImageMagick's time that is not the fill.
+void BM_ImageMagickReadWrite(benchmark::State& state) { imagemagick(state, false); }
+BENCHMARK(BM_ImageMagickReadWrite)->RangeMultiplier(2)->Range(1024, 8192)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

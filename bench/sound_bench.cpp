@@ -1,9 +1,6 @@
 // Sound: synthesising the seven relax loops; decoding a 30-second spoken reply (Ogg Opus) beside
 // opusdec on the same file; the tempo change of that reply; one block of the relax generator.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,31 +9,14 @@
 #include <iterator>
 
 #include "relax.h"
+#include "run_tool.h"
 #include "voice.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-bool run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (spawned != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using bench_tool::run;
 
 // 30 s of a voice-like sound (a gliding tone with its overtones and a little noise), made by sox
 // and encoded by opusenc as the service's replies are.

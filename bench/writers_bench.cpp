@@ -2,9 +2,6 @@
 // the same run: a PDF page and an animated PNG of a 4096 x 4096 drawing (ImageMagick and
 // ffmpeg), and a film of 300 frames at 1920 x 1080 (ffmpeg reading PNG files).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
@@ -18,9 +15,8 @@
 #include "anim.h"
 #include "export.h"
 #include "io.h"
+#include "run_tool.h"
 #include "video.h"
-
-extern char** environ;
 
 namespace {
 
@@ -39,26 +35,7 @@ const fs::path& work_dir() {
     return dir;
 }
 
-// Runs a tool without a shell, its output discarded; false when it fails.
-bool run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int r = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (r != 0) return false;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using bench_tool::run;
 
 void save(const fs::path& p, std::span<const uint8_t> bytes) {
     std::ofstream(p, std::ios::binary)

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace fill {
 
@@ -29,6 +34,13 @@ class Matcher {
             lo_[c] = static_cast<uint8_t>(lo);
             span_[c] = static_cast<uint8_t>(hi - lo);
         }
+#if defined(__SSE2__)
+        uint32_t lo_word, span_word;
+        std::memcpy(&lo_word, lo_.data(), 4);
+        std::memcpy(&span_word, span_.data(), 4);
+        lo4_ = _mm_set1_epi32(static_cast<int>(lo_word));
+        span4_ = _mm_set1_epi32(static_cast<int>(span_word));
+#endif
     }
 
     bool operator()(std::size_t i) const {
@@ -45,11 +57,78 @@ class Matcher {
                static_cast<uint8_t>(p[3] - lo_[3]) <= span_[3];
     }
 
+    // Row scans over the pixels of one row (`row` is its first pixel's index), eight pixels a
+    // step: the first pixel at or after x before `limit` that matches (`want` true) or does not.
+    uint32_t find(std::size_t row, uint32_t x, uint32_t limit, bool want) const {
+        const uint8_t* p = px_ + row * 4;
+        for (; x + 8 <= limit; x += 8) {
+            const uint32_t hits = matches8(p + std::size_t{x} * 4) ^ (want ? 0u : 0xFFu);
+            if (hits) return x + static_cast<uint32_t>(std::countr_zero(hits));
+        }
+        for (; x < limit; ++x)
+            if ((*this)(row + x) == want) return x;
+        return limit;
+    }
+    // The first pixel of the run of matching pixels that ends just before x.
+    uint32_t run_begin(std::size_t row, uint32_t x) const {
+        const uint8_t* p = px_ + row * 4;
+        for (; x >= 8; x -= 8) {
+            const uint32_t misses = matches8(p + std::size_t{x - 8} * 4) ^ 0xFFu;
+            if (misses) return x - 8 + static_cast<uint32_t>(std::bit_width(misses));
+        }
+        while (x > 0 && (*this)(row + x - 1))
+            --x;
+        return x;
+    }
+
   private:
+    // Bit i set: pixel i of the eight from p on matches. The same test as above on sixteen bytes
+    // at once: lo is subtracted with wrap-around, what lies past the span stays non-zero.
+    uint32_t matches8(const uint8_t* p) const {
+#if defined(__SSE2__)
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i ma = _mm_cmpeq_epi32(_mm_subs_epu8(_mm_sub_epi8(a, lo4_), span4_), zero);
+        const __m128i mb = _mm_cmpeq_epi32(_mm_subs_epu8(_mm_sub_epi8(b, lo4_), span4_), zero);
+        return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(ma))) |
+               static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(mb))) << 4;
+#else
+        uint32_t bits = 0;
+        for (uint32_t i = 0; i < 8; ++i) {
+            const uint8_t* q = p + i * 4;
+            bool in = true;
+            for (int c = 0; c < 4; ++c)
+                in = in && static_cast<uint8_t>(q[c] - lo_[c]) <= span_[c];
+            bits |= uint32_t{in} << i;
+        }
+        return bits;
+#endif
+    }
+
     const uint8_t* px_;
     uint32_t seed_word_ = 0;
     bool exact_ = false;
     std::array<uint8_t, 4> lo_{}, span_{};
+#if defined(__SSE2__)
+    __m128i lo4_, span4_;
+#endif
+};
+
+// Row scans for any per-pixel test, one pixel at a time.
+template <typename Ok> struct ScalarScan {
+    Ok ok;
+    uint32_t find(std::size_t row, uint32_t x, uint32_t limit, bool want) const {
+        while (x < limit && ok(row + x) != want)
+            ++x;
+        return x;
+    }
+    uint32_t run_begin(std::size_t row, uint32_t x) const {
+        while (x > 0 && ok(row + x - 1))
+            --x;
+        return x;
+    }
+    bool operator()(std::size_t i) const { return ok(i); }
 };
 
 // Tracks the bounds of a set of pixels.
@@ -69,86 +148,114 @@ struct Bounds {
     }
 };
 
-// Scanline fill of the 4-connected pixels for which ok(index) holds, from the seed, into mask.
-template <typename Ok>
-Bounds scan_fill(uint8_t* mask, uint32_t w, uint32_t h, uint32_t sx, uint32_t sy, Ok ok) {
+// Scanline fill of the 4-connected pixels that the scan's test accepts, from the seed, into
+// mask (all zero before). Every run filled is a whole run of accepted pixels, so a run met again
+// from a neighbouring row is known filled by any one of its pixels, and extending a run needs
+// only the test.
+template <typename Scan>
+Bounds scan_fill(uint8_t* mask, uint32_t w, uint32_t h, uint32_t sx, uint32_t sy, const Scan& scan) {
     struct Pos {
         uint32_t x, y;
     };
+    Bounds b;
+    if (!scan(std::size_t{sy} * w + sx)) return b;
     std::vector<Pos> stack;
     stack.push_back({sx, sy});
-    Bounds b;
     while (!stack.empty()) {
         const Pos p = stack.back();
         stack.pop_back();
         const std::size_t row = std::size_t{p.y} * w;
-        if (mask[row + p.x] == FILLED || !ok(row + p.x)) continue;
-        uint32_t l = p.x, r = p.x;
-        while (l > 0 && mask[row + l - 1] != FILLED && ok(row + l - 1))
-            --l;
-        while (r + 1 < w && mask[row + r + 1] != FILLED && ok(row + r + 1))
-            ++r;
-        std::memset(mask + row + l, FILLED, std::size_t{r} - l + 1);
-        b.add(l, int64_t{r} + 1, p.y);
+        if (mask[row + p.x] == FILLED) continue;
+        const uint32_t l = scan.run_begin(row, p.x);
+        const uint32_t r = scan.find(row, p.x + 1, w, false); // one past the run
+        std::memset(mask + row + l, FILLED, std::size_t{r} - l);
+        b.add(l, r, p.y);
         for (int dy = -1; dy <= 1; dy += 2) {
             if ((dy < 0 && p.y == 0) || (dy > 0 && p.y + 1 >= h)) continue;
             const uint32_t ny = p.y + dy;
             const std::size_t nrow = std::size_t{ny} * w;
-            bool in_run = false;
-            for (uint32_t x = l; x <= r; ++x) {
-                const std::size_t i = nrow + x;
-                if (mask[i] != FILLED && ok(i)) {
-                    if (!in_run) stack.push_back({x, ny});
-                    in_run = true;
-                } else {
-                    in_run = false;
-                }
+            for (uint32_t x = l; x < r;) {
+                x = scan.find(nrow, x, r, true);
+                if (x >= r) break;
+                if (mask[nrow + x] != FILLED) stack.push_back({x, ny});
+                x = scan.find(nrow, x + 1, r, false);
             }
         }
     }
     return b;
 }
 
-// Square dilation by g, separable: runs of a row widen into a band buffer, then a sliding
-// window over the band's rows sets each column.
+// Square dilation by g, separable. Each row's runs widen by g; then every row becomes the union
+// of the widened rows within g of it. For a small g that union is read straight from the rows
+// (the rows above, already overwritten, from copies of what they held); for a large one a
+// sliding count over a band of the widened rows sets each column.
 void grow_square(std::vector<uint8_t>& mask, uint32_t w, uint32_t h, Bounds& b, uint32_t g) {
     const int64_t cx0 = std::max<int64_t>(0, b.x0 - g), cx1 = std::min<int64_t>(w, b.x1 + g);
     const int64_t ry0 = std::max<int64_t>(0, b.y0 - g), ry1 = std::min<int64_t>(h, b.y1 + g);
     const std::size_t cw = static_cast<std::size_t>(cx1 - cx0);
-    const std::size_t band_rows = static_cast<std::size_t>(b.y1 - b.y0);
-    std::vector<uint8_t> band(band_rows * cw, 0);
-    for (int64_t y = b.y0; y < b.y1; ++y) {
-        const uint8_t* src = mask.data() + static_cast<std::size_t>(y) * w;
-        uint8_t* dst = band.data() + static_cast<std::size_t>(y - b.y0) * cw;
-        for (int64_t x = b.x0; x < b.x1;) {
+    const auto row_of = [&](int64_t y) { return mask.data() + static_cast<std::size_t>(y) * w + cx0; };
+    // The runs of src (a row's columns cx0 … cx1, filled only within the bounds) widened into dst.
+    const auto widen = [&](const uint8_t* src, uint8_t* dst, uint8_t on) {
+        for (int64_t x = b.x0 - cx0, end = b.x1 - cx0; x < end;) {
             if (src[x] != FILLED) {
                 ++x;
                 continue;
             }
             int64_t e = x;
-            while (e < b.x1 && src[e] == FILLED)
+            while (e < end && src[e] == FILLED)
                 ++e;
-            const int64_t a = std::max(cx0, x - g), z = std::min(cx1, e + g);
-            std::memset(dst + (a - cx0), 1, static_cast<std::size_t>(z - a));
+            const int64_t a = std::max<int64_t>(0, x - g), z = std::min<int64_t>(static_cast<int64_t>(cw), e + g);
+            std::memset(dst + a, on, static_cast<std::size_t>(z - a));
             x = e;
         }
-    }
-    std::vector<uint32_t> count(cw, 0);
-    auto add_row = [&](int64_t y, int sign) {
-        const uint8_t* r = band.data() + static_cast<std::size_t>(y - b.y0) * cw;
-        for (std::size_t x = 0; x < cw; ++x)
-            count[x] += static_cast<uint32_t>(sign * r[x]);
     };
-    int64_t lo = b.y0, hi = b.y0; // band rows [lo, hi) are in the window
-    for (int64_t y = ry0; y < ry1; ++y) {
-        const int64_t want_hi = std::min(b.y1, y + g + 1), want_lo = std::max(b.y0, y - g);
-        while (hi < want_hi)
-            add_row(hi++, 1);
-        while (lo < want_lo)
-            add_row(lo++, -1);
-        uint8_t* dst = mask.data() + static_cast<std::size_t>(y) * w + cx0;
-        for (std::size_t x = 0; x < cw; ++x)
-            dst[x] = count[x] ? FILLED : 0;
+    constexpr uint32_t SMALL = 8;
+    if (g <= SMALL) {
+        std::vector<uint8_t> copy(cw);
+        for (int64_t y = b.y0; y < b.y1; ++y) {
+            uint8_t* r = row_of(y);
+            std::memcpy(copy.data(), r, cw);
+            widen(copy.data(), r, FILLED);
+        }
+        // ring[y % g]: row y as widened, before the union overwrote it.
+        std::vector<uint8_t> ring(std::size_t{g} * cw);
+        for (int64_t y = ry0; y < ry1; ++y) {
+            uint8_t* out = row_of(y);
+            std::memcpy(copy.data(), out, cw);
+            for (int64_t v = std::max(ry0, y - g); v < y; ++v) {
+                const uint8_t* above = ring.data() + static_cast<std::size_t>(v % g) * cw;
+                for (std::size_t x = 0; x < cw; ++x)
+                    out[x] |= above[x];
+            }
+            for (int64_t v = y + 1; v < std::min(ry1, y + g + 1); ++v) {
+                const uint8_t* below = row_of(v);
+                for (std::size_t x = 0; x < cw; ++x)
+                    out[x] |= below[x];
+            }
+            std::memcpy(ring.data() + static_cast<std::size_t>(y % g) * cw, copy.data(), cw);
+        }
+    } else {
+        const std::size_t band_rows = static_cast<std::size_t>(b.y1 - b.y0);
+        std::vector<uint8_t> band(band_rows * cw, 0);
+        for (int64_t y = b.y0; y < b.y1; ++y)
+            widen(row_of(y), band.data() + static_cast<std::size_t>(y - b.y0) * cw, 1);
+        std::vector<uint32_t> count(cw, 0);
+        auto add_row = [&](int64_t y, int sign) {
+            const uint8_t* r = band.data() + static_cast<std::size_t>(y - b.y0) * cw;
+            for (std::size_t x = 0; x < cw; ++x)
+                count[x] += static_cast<uint32_t>(sign * r[x]);
+        };
+        int64_t lo = b.y0, hi = b.y0; // band rows [lo, hi) are in the window
+        for (int64_t y = ry0; y < ry1; ++y) {
+            const int64_t want_hi = std::min(b.y1, y + g + 1), want_lo = std::max(b.y0, y - g);
+            while (hi < want_hi)
+                add_row(hi++, 1);
+            while (lo < want_lo)
+                add_row(lo++, -1);
+            uint8_t* dst = row_of(y);
+            for (std::size_t x = 0; x < cw; ++x)
+                dst[x] = count[x] ? FILLED : 0;
+        }
     }
     b.x0 = cx0, b.x1 = cx1, b.y0 = ry0, b.y1 = ry1;
 }
@@ -177,15 +284,40 @@ void dilate_square(std::vector<uint8_t>& mask, uint32_t width, uint32_t height, 
     grow_square(mask, width, height, b, g);
 }
 
-std::optional<FillMask> flood_fill(std::span<const uint8_t> image, uint32_t width, uint32_t height,
-                                   uint32_t seed_x, uint32_t seed_y, float tolerance, uint32_t grow) {
-    if (!valid_args(image, width, height, seed_x, seed_y)) return std::nullopt;
+namespace {
+
+// An all-zero mask of n bytes in `out`: memory of the right size is cleared only where the last
+// fill left filled bytes.
+void reset_mask(FillMask& out, uint32_t width, std::size_t n) {
+    if (out.mask.size() != n || out.width != width) {
+        out.mask.assign(n, 0);
+        out.width = width;
+    } else if (!out.bounds.is_empty()) {
+        const IRect b = out.bounds;
+        for (int64_t y = b.y0; y < b.y1; ++y)
+            std::memset(out.mask.data() + static_cast<std::size_t>(y) * width + static_cast<std::size_t>(b.x0), 0,
+                        static_cast<std::size_t>(b.x1 - b.x0));
+    }
+    out.bounds = IRect::EMPTY;
+}
+
+} // namespace
+
+bool flood_fill_into(FillMask& out, std::span<const uint8_t> image, uint32_t width, uint32_t height,
+                     uint32_t seed_x, uint32_t seed_y, float tolerance, uint32_t grow) {
+    if (!valid_args(image, width, height, seed_x, seed_y)) return false;
     const Matcher match(image.data(), std::size_t{seed_y} * width + seed_x, tolerance);
-    FillMask out;
-    out.mask.assign(std::size_t{width} * height, 0);
+    reset_mask(out, width, std::size_t{width} * height);
     Bounds b = scan_fill(out.mask.data(), width, height, seed_x, seed_y, match);
     if (grow > 0) grow_square(out.mask, width, height, b, grow);
     out.bounds = b.rect();
+    return true;
+}
+
+std::optional<FillMask> flood_fill(std::span<const uint8_t> image, uint32_t width, uint32_t height,
+                                   uint32_t seed_x, uint32_t seed_y, float tolerance, uint32_t grow) {
+    FillMask out;
+    if (!flood_fill_into(out, image, width, height, seed_x, seed_y, tolerance, grow)) return std::nullopt;
     return out;
 }
 
@@ -271,8 +403,16 @@ std::vector<float> distance_field(std::span<const uint8_t> mask, uint32_t width,
 std::optional<FillMask> flood_fill_gaps(std::span<const uint8_t> image, uint32_t width, uint32_t height,
                                         uint32_t seed_x, uint32_t seed_y, float tolerance, uint32_t grow,
                                         uint32_t gap) {
-    if (gap == 0) return flood_fill(image, width, height, seed_x, seed_y, tolerance, grow);
-    if (!valid_args(image, width, height, seed_x, seed_y)) return std::nullopt;
+    FillMask out;
+    if (!flood_fill_gaps_into(out, image, width, height, seed_x, seed_y, tolerance, grow, gap))
+        return std::nullopt;
+    return out;
+}
+
+bool flood_fill_gaps_into(FillMask& out, std::span<const uint8_t> image, uint32_t width, uint32_t height,
+                          uint32_t seed_x, uint32_t seed_y, float tolerance, uint32_t grow, uint32_t gap) {
+    if (gap == 0) return flood_fill_into(out, image, width, height, seed_x, seed_y, tolerance, grow);
+    if (!valid_args(image, width, height, seed_x, seed_y)) return false;
     const std::size_t w = width, n = w * height;
     const std::size_t seed = std::size_t{seed_y} * w + seed_x;
     const Matcher match(image.data(), seed, tolerance);
@@ -316,14 +456,14 @@ std::optional<FillMask> flood_fill_gaps(std::span<const uint8_t> image, uint32_t
             if (y + 1 < height) visit(it.i + w);
         }
         // Too narrow everywhere near the seed for the gap rule: fill it plainly.
-        if (!found) return flood_fill(image, width, height, seed_x, seed_y, tolerance, grow);
+        if (!found) return flood_fill_into(out, image, width, height, seed_x, seed_y, tolerance, grow);
     }
 
-    FillMask out;
-    out.mask.assign(n, 0);
+    reset_mask(out, width, n);
     uint8_t* mask = out.mask.data();
-    Bounds b = scan_fill(mask, width, height, static_cast<uint32_t>(start % w),
-                         static_cast<uint32_t>(start / w), [&](std::size_t i) { return dist[i] > t; });
+    const auto clear = [&](std::size_t i) { return dist[i] > t; };
+    Bounds b = scan_fill(mask, width, height, static_cast<uint32_t>(start % w), static_cast<uint32_t>(start / w),
+                         ScalarScan<decltype(clear)>{clear});
 
     // Grow back towards the lines through matching pixels, 8-connected, at most ceil(t) + 1
     // steps. Core pixels whose eight neighbours are all core cannot add anything, so the first
@@ -393,7 +533,7 @@ std::optional<FillMask> flood_fill_gaps(std::span<const uint8_t> image, uint32_t
         b.x1 = std::min<int64_t>(width, b.x1 + grow), b.y1 = std::min<int64_t>(height, b.y1 + grow);
     }
     out.bounds = b.rect();
-    return out;
+    return true;
 }
 
 } // namespace fill

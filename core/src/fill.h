@@ -9,10 +9,12 @@
 
 #include "geom.h"
 
-// A whole-image mask (255 filled, 0 not) and the smallest rectangle holding its filled pixels.
+// A whole-image mask (255 filled, 0 not) and a rectangle holding its filled pixels (the
+// smallest one, or a little more after a grow): every byte outside it is 0.
 struct FillMask {
     std::vector<uint8_t> mask;
     IRect bounds = IRect::EMPTY;
+    uint32_t width = 0; // of the image, whose rows the mask's rows are
 };
 
 namespace fill {
@@ -22,12 +24,20 @@ namespace fill {
 // off the image or the image is shorter than width × height × 4 bytes.
 std::optional<FillMask> flood_fill(std::span<const uint8_t> image, uint32_t width, uint32_t height,
                                    uint32_t seed_x, uint32_t seed_y, float tolerance, uint32_t grow);
+// The same into `out`, whose memory is kept: a mask of this width and height as a fill left it
+// is cleared only within its bounds, so a tap that fills little costs little on a large image. False (and
+// `out` left as it was) where flood_fill gives nothing.
+bool flood_fill_into(FillMask& out, std::span<const uint8_t> image, uint32_t width, uint32_t height,
+                     uint32_t seed_x, uint32_t seed_y, float tolerance, uint32_t grow);
 
 // Like flood_fill, but the fill does not pass openings in the lines (the non-matching pixels)
 // narrower than `gap`; `grow` then dilates by a disc. With gap 0 it is flood_fill.
 std::optional<FillMask> flood_fill_gaps(std::span<const uint8_t> image, uint32_t width, uint32_t height,
                                         uint32_t seed_x, uint32_t seed_y, float tolerance, uint32_t grow,
                                         uint32_t gap);
+// The same into `out`, as flood_fill_into.
+bool flood_fill_gaps_into(FillMask& out, std::span<const uint8_t> image, uint32_t width, uint32_t height,
+                          uint32_t seed_x, uint32_t seed_y, float tolerance, uint32_t grow, uint32_t gap);
 
 // The two chamfer passes (steps 1 and 1.4142), forward from the top-left and back from the
 // bottom-right, lowering every value of the width × height image in place to a neighbour's value

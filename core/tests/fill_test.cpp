@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -148,6 +149,81 @@ TEST(FloodFill, SpiralNeedsSpansInBothDirections) {
     ASSERT_TRUE(f);
     EXPECT_EQ(f->bounds, (IRect{0, 0, 10, 10}));
     EXPECT_EQ(mismatches(*f, 10, 10, [&](uint32_t x, uint32_t y) { return rows[y][x] == '.'; }), "");
+}
+
+// The fill by its definition: the 4-connected pixels whose every channel lies within the
+// tolerance's steps of the seed's, one pixel at a time, then a square of `grow` around each.
+std::vector<uint8_t> fill_by_definition(const Image& img, uint32_t sx, uint32_t sy, int steps, uint32_t grow) {
+    const uint32_t w = img.w, h = img.h;
+    const auto near = [&](uint32_t i) {
+        for (int c = 0; c < 4; ++c)
+            if (std::abs(int(img.px[i * 4 + c]) - int(img.px[(sy * w + sx) * 4 + c])) > steps) return false;
+        return true;
+    };
+    std::vector<uint8_t> in(w * h, 0);
+    std::vector<uint32_t> todo{sy * w + sx};
+    in[sy * w + sx] = 255;
+    while (!todo.empty()) {
+        const uint32_t i = todo.back();
+        todo.pop_back();
+        const uint32_t x = i % w, y = i / w;
+        for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+            const int64_t nx = int64_t{x} + dx, ny = int64_t{y} + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+            const auto j = static_cast<uint32_t>(ny * w + nx);
+            if (!in[j] && near(j)) in[j] = 255, todo.push_back(j);
+        }
+    }
+    fill::dilate_square(in, w, h, grow);
+    return in;
+}
+
+TEST(FloodFill, MatchesTheDefinitionOnRandomPictures) {
+    // Blobs of a few colours with noise in them, at widths that are and are not whole steps of
+    // the row scans; a second fill into the same mask must not see the first.
+    std::mt19937 rng(11);
+    FillMask reused;
+    for (const uint32_t w : {1u, 7u, 8u, 9u, 31u, 64u, 67u}) {
+        for (int round = 0; round < 6; ++round) {
+            const uint32_t h = 1 + rng() % 40;
+            Image img(w, h);
+            const std::array<uint8_t, 4> colours[] = {{255, 255, 255, 255}, {250, 252, 255, 255}, {20, 20, 20, 255},
+                                                      {200, 40, 40, 128}};
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < w; ++x) {
+                    const uint32_t band = ((x / 3 + y / 2 + rng() % 3) / 4) % 4;
+                    img.set(x, y, colours[rng() % 5 == 0 ? rng() % 4 : band]);
+                }
+            const uint32_t sx = rng() % w, sy = rng() % h, grow = rng() % 4;
+            const float tolerance = std::array{0.0f, 0.02f, 0.12f, 0.5f}[rng() % 4];
+            const int steps = static_cast<int>(std::round(tolerance * 255.0f));
+            const auto want = fill_by_definition(img, sx, sy, steps, grow);
+            const auto got = fill::flood_fill(img.px, w, h, sx, sy, tolerance, grow);
+            ASSERT_TRUE(got);
+            EXPECT_EQ(got->mask, want) << w << "x" << h << " seed " << sx << "," << sy << " grow " << grow;
+            EXPECT_EQ(got->bounds, fill::flood_fill(img.px, w, h, sx, sy, tolerance, grow)->bounds);
+            // Into a mask of another size the first time, of this size later.
+            ASSERT_TRUE(fill::flood_fill_into(reused, img.px, w, h, sx, sy, tolerance, grow));
+            EXPECT_EQ(reused.mask, want);
+            EXPECT_EQ(reused.bounds, got->bounds);
+            const uint32_t sx2 = rng() % w, sy2 = rng() % h;
+            ASSERT_TRUE(fill::flood_fill_gaps_into(reused, img.px, w, h, sx2, sy2, tolerance, grow, 0));
+            EXPECT_EQ(reused.mask, fill_by_definition(img, sx2, sy2, steps, grow));
+        }
+    }
+    // The same bytes as a picture of another width (a turned canvas): the last fill's bounds
+    // say nothing about where its bytes lie now.
+    Image tall(4, 4);
+    tall.black(0, 0);
+    tall.black(1, 0);
+    FillMask turned;
+    ASSERT_TRUE(fill::flood_fill_into(turned, tall.px, 4, 4, 2, 1, 0.0f, 0));
+    Image wide(8, 2);
+    for (uint32_t x = 0; x < 8; ++x)
+        wide.black(x, 0);
+    wide.black(0, 1);
+    ASSERT_TRUE(fill::flood_fill_into(turned, wide.px, 8, 2, 1, 1, 0.0f, 0));
+    EXPECT_EQ(turned.mask, fill_by_definition(wide, 1, 1, 0, 0));
 }
 
 TEST(FloodFill, BadArgumentsGiveNothing) {

@@ -373,7 +373,7 @@ std::optional<PendingThumbnail> Engine::start_downscale(const gpu::TextureView& 
 
 void Engine::run_filter(gpu::CommandEncoder& enc, const gpu::RenderPipeline& pipeline, uint32_t slot,
                         const FU& record, const gpu::TextureView& a, const gpu::TextureView& b,
-                        const gpu::TextureView& target) const {
+                        const gpu::TextureView& target, std::optional<IRect> only) const {
     if (slot >= 8) logging::panic("run_filter: vak buiten filter_u");
     const uint64_t offset = uint64_t{slot} * gpu::UNIFORM_OFFSET_ALIGNMENT;
     gpu.queue.write_buffer(res.filter_uniforms, offset,
@@ -387,7 +387,14 @@ void Engine::run_filter(gpu::CommandEncoder& enc, const gpu::RenderPipeline& pip
                                       {2, b},
                                       {3, sel},
                                       {4, gpu.pipelines.linear}});
-    gpu::RenderPass pass = enc.begin_render_pass({"filter", {{target, 0, 0, gpu::Color{}}}});
+    gpu::RenderPass pass = enc.begin_render_pass(
+        {"filter", {{target, 0, 0, only ? std::nullopt : std::optional<gpu::Color>(gpu::Color{})}}});
+    if (only) {
+        const IRect r = only->is_empty() ? IRect{0, 0, 0, 0} : *only;
+        pass.set_scissor_rect(static_cast<uint32_t>(std::max(r.x0, 0)), static_cast<uint32_t>(std::max(r.y0, 0)),
+                              static_cast<uint32_t>(std::max<int64_t>(r.width(), 0)),
+                              static_cast<uint32_t>(std::max<int64_t>(r.height(), 0)));
+    }
     pass.set_pipeline(pipeline);
     pass.set_bind_group(0, group);
     pass.draw(3);

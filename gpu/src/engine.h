@@ -483,6 +483,13 @@ struct CanvasDoc {
     std::map<uint32_t, std::set<std::pair<uint32_t, uint32_t>>> unloaded_tiles;
     gpu::TextureRecord selection;
     std::optional<std::vector<uint8_t>> selection_bytes;
+    // The fill's mask (255 filled, 0 not) and the rectangle outside which it is all 0, in memory
+    // and on the GPU, kept from one fill to the next: made at the first fill, each later one
+    // clears and uploads only what it covers.
+    std::vector<uint8_t> fill_mask;
+    IRect fill_mask_bounds = IRect::EMPTY;
+    uint32_t fill_mask_width = 0;
+    std::optional<gpu::TextureRecord> fill_mask_texture;
     IRect dirty = IRect::EMPTY;
     IRect selection_bounds = IRect::EMPTY;
     uint64_t saved_selection_hash = 0;
@@ -684,10 +691,11 @@ struct Engine {
 
     // Records one filter pass: the record goes to slot n (0..7) of "filter_u" now, the pass
     // (target cleared, 3 vertices, no blending) runs when the encoder is submitted, so the
-    // passes of one encoder need different slots.
+    // passes of one encoder need different slots. With `only`, the pass draws that rectangle
+    // of the target and leaves the rest as it was, uncleared.
     void run_filter(gpu::CommandEncoder& enc, const gpu::RenderPipeline& pipeline, uint32_t slot,
                     const FU& record, const gpu::TextureView& a, const gpu::TextureView& b,
-                    const gpu::TextureView& target) const;
+                    const gpu::TextureView& target, std::optional<IRect> only = std::nullopt) const;
 
     // Clears the whole texture to transparent black with an empty pass, submitted at once.
     void clear_texture(const gpu::TextureRecord& texture) const;
@@ -780,6 +788,9 @@ struct Engine {
 
     // Composites the whole stack now (for read-backs); nothing without a drawing.
     void ensure_composite();
+    // Brings the composite up to date as the next frame would: the whole stack when a change
+    // needs it, otherwise only what changed since the last composite; nothing without a drawing.
+    void update_composite();
 
     // None: the layer is not shown in this frame.
     static std::optional<engine::OnionFactor> frame_view_factor(const engine::FrameView& fv, bool top_fixed,

@@ -524,6 +524,22 @@ void Engine::ensure_composite() {
     drawing.doc->dirty = IRect::EMPTY;
 }
 
+void Engine::update_composite() {
+    if (!drawing.doc) return;
+    CanvasDoc& d = *drawing.doc;
+    if (d.recomposite || (drawing.edit && drawing.edit->needs_render)) {
+        ensure_composite();
+        return;
+    }
+    const IRect r = IRect::intersect(
+        d.dirty, {0, 0, static_cast<int32_t>(d.meta.width), static_cast<int32_t>(d.meta.height)});
+    if (r.is_empty()) return;
+    gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+    composite(enc, false, r);
+    gpu.queue.submit(enc.finish());
+    d.dirty = IRect::EMPTY;
+}
+
 DU Engine::display_record() const {
     DU u{};
     const float z = display.zoom, r = display.rotation, m = display.mirrored ? -1.0f : 1.0f;

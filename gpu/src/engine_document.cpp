@@ -382,18 +382,7 @@ std::optional<DownscaledImage> Engine::thumbnail(uint32_t n) {
 std::optional<PendingThumbnail> Engine::start_thumbnail(uint32_t n) {
     return with_private_hidden(*this, [&]() -> std::optional<PendingThumbnail> {
         if (!drawing.doc) return std::nullopt;
-        // The frame keeps the composite current; it is rebuilt here only when it is not, or
-        // when an open edit changed since the last frame. What changed since the last frame
-        // is brought up to date as the next frame would, not by a pass over the whole stack.
-        CanvasDoc& d = *drawing.doc;
-        if (d.recomposite || (drawing.edit && drawing.edit->needs_render)) {
-            ensure_composite();
-        } else if (const IRect r = IRect::intersect(d.dirty, canvas_rect(d)); !r.is_empty()) {
-            gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-            composite(enc, false, r);
-            gpu.queue.submit(enc.finish());
-            d.dirty = IRect::EMPTY;
-        }
+        update_composite();
         return start_downscale(drawing.doc->flat.view, drawing.doc->meta.width, drawing.doc->meta.height, n);
     });
 }

@@ -7,12 +7,28 @@
 
 #include "engine_internal.h"
 #include "fill.h"
+#include "io_internal.h"
 #include "logging.h"
 
 using namespace engine;
 using namespace engine::detail;
 
 namespace {
+
+// Lends the drawing's kept fill mask to a fill and takes it back on every way out.
+struct KeptFillMask {
+    CanvasDoc& doc;
+    FillMask fill;
+    explicit KeptFillMask(CanvasDoc& d)
+        : doc(d), fill{std::move(d.fill_mask), d.fill_mask_bounds, d.fill_mask_width} {}
+    ~KeptFillMask() {
+        doc.fill_mask = std::move(fill.mask);
+        doc.fill_mask_bounds = fill.bounds;
+        doc.fill_mask_width = fill.width;
+    }
+    KeptFillMask(const KeptFillMask&) = delete;
+    KeptFillMask& operator=(const KeptFillMask&) = delete;
+};
 
 int32_t side_of(uint32_t v) {
     return static_cast<int32_t>(std::min<uint32_t>(v, INT32_MAX));
@@ -281,7 +297,7 @@ bool Engine::wand_select(float x, float y, float tolerance, bool sample_all, Sel
         const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
         const gpu::Texture* src = nullptr;
         if (sample_all) {
-            ensure_composite();
+            update_composite();
             src = &drawing.doc->flat.texture;
         } else {
             src = &drawing.doc
@@ -415,14 +431,19 @@ void detail::pixel_rect_edit(Engine& e, std::size_t li, IRect r, std::string_vie
     GpuLayer& layer = e.drawing.doc->layers[li];
     gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
     gpu::TextureRecord before = e.snapshot_region(enc, layer.texture.texture, r);
+    // Only the rectangle goes back into the layer, so only it is drawn.
     e.run_filter(enc, e.gpu.pipelines.filter(entry), 0, record, layer.texture.view, b,
-                 e.drawing.doc->scratch_a.view);
+                 e.drawing.doc->scratch_a.view, r);
     engine::copy_texture_rect(enc, e.drawing.doc->scratch_a.texture, layer.texture.texture, r);
     gpu::TextureRecord after = e.snapshot_region(enc, layer.texture.texture, r);
     e.gpu.queue.submit(enc.finish());
     e.mark_tiles_dirty(li, r);
     e.drawing.doc->meta.layers[li].rev += 1;
-    e.drawing.doc->recomposite = true;
+    // The partial composite redraws the active layer and those above it.
+    if (li == e.drawing.doc->meta.layer_index(e.drawing.doc->meta.active_layer).value_or(0))
+        e.drawing.doc->dirty = IRect::union_(e.drawing.doc->dirty, r);
+    else
+        e.drawing.doc->recomposite = true;
     e.push_undo(pixel_entry(e.drawing.doc->meta.layers[li].id, r, std::move(before), std::move(after)));
 }
 
@@ -435,37 +456,56 @@ bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float toleranc
     if (!drawing.doc || drawing.doc->meta.layers.empty()) return false;
     const auto px = screen_to_pixel(x, y);
     if (!px) return false;
-    if (sample_all) ensure_composite();
-    const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
-    const size_t active = drawing.doc->meta.layer_index(drawing.doc->meta.active_layer).value_or(0);
-    const auto& layers = drawing.doc->meta.layers;
+    if (sample_all) update_composite();
+    CanvasDoc& doc = *drawing.doc;
+    const uint32_t w = doc.meta.width, h = doc.meta.height;
+    const size_t active = doc.meta.layer_index(doc.meta.active_layer).value_or(0);
+    const auto& layers = doc.meta.layers;
     const auto ref =
         std::ranges::find_if(layers, [](const LayerMeta& l) { return l.reference && l.visible; });
-    const gpu::Texture* src = &drawing.doc->layers[active].texture.texture;
-    if (ref != layers.end() && ref->id != drawing.doc->meta.active_layer)
-        src = &drawing.doc->layers[static_cast<size_t>(ref - layers.begin())].texture.texture;
+    const gpu::Texture* src = &doc.layers[active].texture.texture;
+    if (ref != layers.end() && ref->id != doc.meta.active_layer)
+        src = &doc.layers[static_cast<size_t>(ref - layers.begin())].texture.texture;
     else if (sample_all)
-        src = &drawing.doc->flat.texture;
-    const auto pixels = io::read_back(gpu, *src, {0, 0, side_of(w), side_of(h)});
-    if (!pixels) return false;
-    auto fill = fill::flood_fill_gaps(*pixels, w, h, px->first, px->second, tolerance, grow, tools.gap_size);
-    if (!fill) return false;
-    const bool sel = drawing.doc->selection_bytes.has_value();
-    const IRect r = sel ? IRect::intersect(fill->bounds, drawing.doc->selection_bounds) : fill->bounds;
+        src = &doc.flat.texture;
+    // The fill reads the copied pixels where they lie when their rows follow each other without
+    // padding; a whole-canvas copy in fresh memory costs as much as the fill itself.
+    KeptFillMask kept(doc);
+    FillMask& fill = kept.fill;
+    const auto fill_from = [&](std::span<const uint8_t> pixels) {
+        return fill::flood_fill_gaps_into(fill, pixels, w, h, px->first, px->second, tolerance, grow,
+                                          tools.gap_size);
+    };
+    const IRect canvas{0, 0, side_of(w), side_of(h)};
+    if (std::size_t{w} * 4 % gpu::COPY_BYTES_PER_ROW_ALIGNMENT == 0) {
+        const auto mapped = io::detail::read_back_mapped(gpu, *src, canvas);
+        if (!mapped || !fill_from({mapped->data(), mapped->row * mapped->rows})) return false;
+    } else {
+        const auto pixels = io::read_back(gpu, *src, canvas);
+        if (!pixels || !fill_from(*pixels)) return false;
+    }
+    const bool sel = doc.selection_bytes.has_value();
+    const IRect r = sel ? IRect::intersect(fill.bounds, doc.selection_bounds) : fill.bounds;
     if (r.is_empty()) return false;
-    gpu::TextureDescriptor d;
-    d.label = "fill_mask";
-    d.width = std::max<uint32_t>(w, 1);
-    d.height = std::max<uint32_t>(h, 1);
-    d.format = gpu::TextureFormat::R8Unorm;
-    d.usage = gpu::TextureUsage::COPY_DST | gpu::TextureUsage::TEXTURE_BINDING |
-              gpu::TextureUsage::RENDER_ATTACHMENT;
-    const gpu::TextureRecord mask = gpu::make_texture(gpu.device, d);
-    gpu.queue.write_texture({mask.texture, 0, {0, 0, 0}}, fill->mask, {0, w, h}, {w, h, 1});
+    if (!doc.fill_mask_texture) {
+        gpu::TextureDescriptor d;
+        d.label = "fill_mask";
+        d.width = std::max<uint32_t>(w, 1);
+        d.height = std::max<uint32_t>(h, 1);
+        d.format = gpu::TextureFormat::R8Unorm;
+        d.usage = gpu::TextureUsage::COPY_DST | gpu::TextureUsage::TEXTURE_BINDING |
+                  gpu::TextureUsage::RENDER_ATTACHMENT;
+        doc.fill_mask_texture = gpu::make_texture(gpu.device, d);
+    }
+    // Only the rectangle is drawn, so only it is uploaded; the texels around it are stale.
+    const auto x0 = static_cast<uint32_t>(r.x0), y0 = static_cast<uint32_t>(r.y0);
+    gpu.queue.write_texture({doc.fill_mask_texture->texture, 0, {x0, y0, 0}}, fill.mask,
+                            {std::size_t{y0} * w + x0, w, static_cast<uint32_t>(r.height())},
+                            {static_cast<uint32_t>(r.width()), static_cast<uint32_t>(r.height()), 1});
     const uint32_t flags = (sel ? 1u : 0u) | (layers[active].alpha_lock ? 4u : 0u);
     pixel_rect_edit(*this, active, r, "fs_fill",
                     identity_fu(w, h, flags, {colour[0], colour[1], colour[2], clamp_unit(opacity)}),
-                    mask.view);
+                    doc.fill_mask_texture->view);
     return true;
 }
 

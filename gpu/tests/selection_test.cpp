@@ -444,6 +444,41 @@ TEST(Fills, BucketReadsTheReferenceLayerAndClosesGaps) {
     EXPECT_EQ(pixel(px, 32, 26, 26)[3], 0); // the fill stopped at the gap
 }
 
+TEST(Fills, AllLayersFillLeavesTheCompositeAsAWholeOneWouldBe) {
+    // Rows that the read-back packs (64 pixels) and rows it pads (70).
+    for (const uint32_t w : {64u, 70u}) {
+        Engine& e = selection_engine(w, 40, 3);
+        const auto wi = static_cast<int32_t>(w);
+        fill_rect(e, 0, {0, 0, wi, 40}, {250, 250, 250, 255}); // the paper
+        fill_rect(e, 2, {10, 5, 12, 35}, {0, 0, 0, 255});     // a line on the top layer
+        fill_rect(e, 2, {40, 0, 46, 40}, {0, 0, 0, 255});     // and a wide one across the page
+        e.set_active_layer(e.drawing.doc->meta.layers[1].id);
+        ASSERT_TRUE(e.fill_at(3, 20, {1, 0, 0}, 1, 0.12f, 2, true));
+        // The second fill reads the composite with the first in it; another colour over the same
+        // area, and one beside it.
+        ASSERT_TRUE(e.fill_at(3, 20, {0, 0, 1}, 0.5f, 0.12f, 2, true));
+        ASSERT_TRUE(e.fill_at(50, 20, {0, 1, 0}, 1, 0.12f, 2, true));
+        const auto px = layer_rgba(e, 1);
+        expect_near(pixel(px, w, 3, 20), {128, 0, 127, 255}, "filled twice");
+        expect_near(pixel(px, w, 11, 20), {128, 0, 127, 255}, "the short line, grown over from both sides");
+        expect_near(pixel(px, w, 41, 20), {128, 0, 127, 255}, "grown under the wide line");
+        expect_near(pixel(px, w, 42, 20), {0, 0, 0, 0}, "the wide line, out of reach of both grows");
+        expect_near(pixel(px, w, 44, 20), {0, 255, 0, 255}, "grown under it from the other side");
+        expect_near(pixel(px, w, 50, 20), {0, 255, 0, 255}, "the second area");
+        EXPECT_EQ(entries(e), 3u);
+
+        e.update_composite();
+        const auto flat = io::read_back(e.gpu, e.drawing.doc->flat.texture, canvas_rect(e)).value();
+        e.drawing.doc->recomposite = true;
+        e.ensure_composite();
+        EXPECT_EQ(io::read_back(e.gpu, e.drawing.doc->flat.texture, canvas_rect(e)).value(), flat) << w;
+
+        // Undone, the layer is as it was.
+        ASSERT_TRUE(e.undo() && e.undo() && e.undo());
+        EXPECT_TRUE(std::ranges::all_of(layer_rgba(e, 1), [](uint8_t v) { return v == 0; }));
+    }
+}
+
 TEST(Fills, FillSelectionAndClear) {
     Engine& e = selection_engine(16, 8, 2);
     EXPECT_FALSE(e.fill_selection({1, 0, 0}, 1));
