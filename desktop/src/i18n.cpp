@@ -13,6 +13,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 
 #include "hash.h"
 #include "logger.h"
@@ -137,6 +138,27 @@ std::pair<std::string_view, std::string_view> split_locale(std::string_view name
     return {name.substr(0, cut), rest.substr(0, rest.find_first_of("-_.@"))};
 }
 
+// A text with letters that has no entry reaches the screen in Dutch: it is logged once per
+// language and text, so that a run over the screens lists every gap.
+void report_missing(int language, std::string_view text) {
+    bool letter = false;
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length && !letter;) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        letter = c >= 0 && u_hasBinaryProperty(c, UCHAR_ALPHABETIC);
+    }
+    if (!letter) return;
+    static std::mutex lock;
+    static std::set<std::pair<int, std::string>, std::less<>> reported;
+    {
+        std::lock_guard guard(lock);
+        if (!reported.emplace(language, std::string(text)).second) return;
+    }
+    logger::warn(TARGET, std::string(MISSING_PREFIX) + std::string(CODES[language]) + ": " + std::string(text));
+}
+
 } // namespace
 
 std::uint64_t key(std::string_view text) {
@@ -187,6 +209,7 @@ std::string_view lookup(std::string_view code, std::string_view text) {
     const Map& map = tables()[index - 1];
     if (auto it = map.find(key(text)); it != map.end()) return it->second;
     if (auto upper = capitals_fallback(map, text)) return keep(index, text, std::move(*upper));
+    report_missing(index, text);
     return text;
 }
 

@@ -23,6 +23,10 @@ namespace i18n {
 std::uint64_t key(std::string_view text);
 std::string key_name(std::string_view text);
 
+// The start of the log line (target "Dabo::i18n", a warning) that names a text with letters
+// that had no entry: "geen vertaling <code>: <text>", once per language and text.
+inline constexpr std::string_view MISSING_PREFIX = "geen vertaling ";
+
 // The translation of `text` in language `code` ("en", "de", "fr"); for "nl", any other code
 // or a text without an entry, `text` itself. The result lives as long as `text` does, or for
 // the whole run when it is a translation.

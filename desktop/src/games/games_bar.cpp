@@ -38,9 +38,10 @@ std::uint32_t channel_byte(float v) {
     return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
-bool button(std::string_view label, bool selected = false) {
+// `context` tells apart a word with two meanings ("Opnieuw": start the round over, not redo).
+bool button(std::string_view label, bool selected = false, std::string_view context = {}) {
     // The toolkit's fonts have no variation selectors: the emoji are drawn without them.
-    const std::string text = ui::kit::drawable(i18n::tr(label));
+    const std::string text = ui::kit::drawable(context.empty() ? i18n::tr(label) : i18n::tr_in(context, label));
     if (selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_ButtonActive));
     const bool clicked = ImGui::Button(text.c_str());
     if (selected) ImGui::PopStyleColor();
@@ -166,7 +167,7 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
         if (button(uitext::nl("Wissen"))) slots.command = "wissen";
         if (button(uitext::nl("Klaar!"))) slots.command = "klaar";
     } else {
-        if (button(uitext::nl("Opnieuw"))) slots.command = "opnieuw";
+        if (button(uitext::nl_in("spel", "Opnieuw"), false, "spel")) slots.command = "opnieuw";
     }
     ImGui::NewLine();
     ImGui::PopFont();
