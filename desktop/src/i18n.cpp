@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
 #include "hash.h"
 #include "logger.h"
@@ -138,6 +139,38 @@ std::pair<std::string_view, std::string_view> split_locale(std::string_view name
     return {name.substr(0, cut), rest.substr(0, rest.find_first_of("-_.@"))};
 }
 
+// The keys of every translation of a language: a text that is one of them is shown in that
+// language already (a translated text handed to a helper that translates once more).
+const std::unordered_set<std::uint64_t>& translated_keys(int language) {
+    static const std::array<std::unordered_set<std::uint64_t>, 3> sets = [] {
+        std::array<std::unordered_set<std::uint64_t>, 3> s;
+        for (int i = 0; i < 3; ++i)
+            for (const auto& [k, text] : tables()[i])
+                s[i].insert(key(text));
+        return s;
+    }();
+    return sets[static_cast<std::size_t>(language - 1)];
+}
+
+// The keys of the templates filled most recently: the same kind of already translated text.
+struct Filled {
+    static constexpr std::size_t LIMIT = 4096;
+    std::mutex lock;
+    std::unordered_set<std::uint64_t> keys;
+};
+Filled& filled() {
+    static Filled f;
+    return f;
+}
+
+bool already_translated(int language, std::string_view text) {
+    const std::uint64_t k = key(text);
+    if (translated_keys(language).contains(k)) return true;
+    Filled& f = filled();
+    std::lock_guard guard(f.lock);
+    return f.keys.contains(k);
+}
+
 // A text with letters that has no entry reaches the screen in Dutch: it is logged once per
 // language and text, so that a run over the screens lists every gap.
 void report_missing(int language, std::string_view text) {
@@ -149,7 +182,7 @@ void report_missing(int language, std::string_view text) {
         U8_NEXT(s, i, length, c);
         letter = c >= 0 && u_hasBinaryProperty(c, UCHAR_ALPHABETIC);
     }
-    if (!letter) return;
+    if (!letter || already_translated(language, text)) return;
     static std::mutex lock;
     static std::set<std::pair<int, std::string>, std::less<>> reported;
     {
@@ -237,6 +270,14 @@ std::string_view tr_in_static(std::string_view context, std::string_view text) {
 
 std::string tr_in(std::string_view context, std::string_view text) {
     return std::string(tr_in_static(context, text));
+}
+
+std::string filled_template(std::string text) {
+    Filled& f = filled();
+    std::lock_guard guard(f.lock);
+    if (f.keys.size() >= Filled::LIMIT) f.keys.clear();
+    f.keys.insert(key(text));
+    return text;
 }
 
 std::string fill(std::string text, const std::vector<std::string>& args) {

@@ -91,10 +91,14 @@ requires(!std::same_as<T, bool> && !std::same_as<T, char>) std::string arg_text(
 std::string arg_text(double v);
 std::string arg_text(float v);
 
+// A filled template in a language other than Dutch, remembered for a while as shown in that
+// language already: translated once more, it is no missing text.
+std::string filled_template(std::string text);
+
 // The template `tmpl` in the current language with its placeholders filled.
 template <class... Args> std::string trf(std::string_view tmpl, const Args&... args) {
-    const std::string_view translated = language() == "nl" ? tmpl : lookup(language(), tmpl);
-    return fill(std::string(translated), std::vector<std::string>{arg_text(args)...});
+    if (language() == "nl") return fill(std::string(tmpl), std::vector<std::string>{arg_text(args)...});
+    return filled_template(fill(std::string(lookup(language(), tmpl)), std::vector<std::string>{arg_text(args)...}));
 }
 
 // Makes the next `language` resolve anew without storing anything (tests only).

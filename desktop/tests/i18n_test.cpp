@@ -59,7 +59,8 @@ TEST(Lookup, TablesAndTheirFallbacks) {
     EXPECT_EQ(i18n::lookup("de", "SLUITEN").data(), i18n::lookup("de", "SLUITEN").data());
 }
 
-// A text without an entry is logged once, as a warning that names the language.
+// A text without an entry is logged once, as a warning that names the language; a text shown
+// in its language already is not.
 TEST(Lookup, MissingTextLoggedOnce) {
     static std::vector<std::string> lines;
     lines.clear();
@@ -73,6 +74,9 @@ TEST(Lookup, MissingTextLoggedOnce) {
     (void)i18n::lookup("en", "12:30 → 3");
     (void)i18n::lookup("en", "Penseel");
     (void)i18n::lookup("nl", "Nergens vertaald 94");
+    // A translation handed on to be translated once more is shown in its language already.
+    (void)i18n::lookup("en", "Saving failed: %1$s");
+    (void)i18n::lookup("en", i18n::filled_template("Saving failed: disk full"));
     logging::set_sink({});
     EXPECT_EQ(lines, (std::vector<std::string>{std::string(i18n::MISSING_PREFIX) + "en: Nergens vertaald 93",
                                                std::string(i18n::MISSING_PREFIX) + "de: Nergens vertaald 93"}));

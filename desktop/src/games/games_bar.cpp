@@ -287,7 +287,7 @@ void game_bar(main_::App& app, bool with_header) {
             ImGui::SameLine();
             ImGui::TextUnformatted("·");
             ImGui::SameLine();
-            ImGui::TextUnformatted(ui::kit::drawable(i18n::tr(status)).c_str());
+            ImGui::TextUnformatted(ui::kit::drawable(status).c_str());
             if (id == "raden" && !online_turn_running(app)) {
                 if (ImGui::IsItemHovered()) {
                     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -312,8 +312,9 @@ void game_bar(main_::App& app, bool with_header) {
     }
     game_bar_row(app, slots);
     if (id == "vingerverf") {
-        ImGui::TextWrapped("%s", "Mengpalet: 1. kies een pot en schilder op het palet  2. smeer met ✋  3. klik op je "
-                                 "gemengde kleur (of houd vast): daarmee schilder je verder. Rechtsboven zie je je kleur.");
+        ImGui::TextWrapped("%s", i18n::tr("Mengpalet: 1. kies een pot en schilder op het palet  2. smeer met ✋  3. klik op je "
+                                          "gemengde kleur (of houd vast): daarmee schilder je verder. Rechtsboven zie je je kleur.")
+                                     .c_str());
         if (ImGui::Button(i18n::tr("Palet schoonmaken").c_str()) && g.mixing_palette) {
             g.mixing_palette->clear();
             g.mixing_palette->marker_shown = false;

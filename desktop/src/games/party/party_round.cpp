@@ -75,7 +75,7 @@ void start_party(main_::App& app, std::string_view id) {
 
 std::vector<std::string> filter_player_names(std::vector<std::string> names, std::string_view typed) {
     if (!utf8::trim_blanks(logic::plain_spaces(typed)).empty()) return names;
-    std::erase(names, std::string("Jij"));
+    std::erase(names, i18n::tr("Jij"));
     return names;
 }
 
@@ -303,7 +303,7 @@ std::string status_text(const main_::App& app) {
     if (!app.games.party) return {};
     const PartyGame& p = *app.games.party;
     if (p.prompt.empty()) return {};
-    std::string line = p.prompt;
+    std::string line = i18n::tr(p.prompt);
     if (const std::uint32_t secs = games::secs_left(p.drawing_deadline, app.now()); secs > 0)
         line += "   ·   " + games::format_mm_ss(secs);
     return line;
