@@ -11,6 +11,7 @@
 #include "demo.h"
 #include "docs.h"
 #include "files.h"
+#include "i18n.h"
 #include "io.h"
 #include "main.h"
 #include "online.h"
@@ -279,11 +280,11 @@ std::expected<void, std::string> run(const ShotArgs& args) {
         return std::find(names.begin(), names.end(), name) != names.end();
     };
     if (args.game && !listed(online::showcase_game_ids(), *args.game))
-        return std::unexpected("onbekend spel: " + *args.game);
+        return std::unexpected(i18n::trf("onbekend spel: %1$s", *args.game));
     if (args.dialog && !stage_known(*args.dialog) && !listed(online::showcase_scene_names(), *args.dialog))
-        return std::unexpected("onbekend scherm: " + *args.dialog);
+        return std::unexpected(i18n::trf("onbekend scherm: %1$s", *args.dialog));
     if (args.card && !card_side_panel(*args.card) && *args.card != "zwevende-kleur")
-        return std::unexpected("onbekende kaart: " + *args.card);
+        return std::unexpected(i18n::trf("onbekende kaart: %1$s", *args.card));
 
     auto work = make_work_folder();
     if (!work) return std::unexpected(work.error());
