@@ -19,6 +19,8 @@
 #include <sstream>
 #include <thread>
 
+#include "i18n.h"
+#include "uitext.h"
 #include "account.h"
 #include "docs.h"
 #include "files.h"
@@ -404,8 +406,8 @@ std::expected<DirectSender, std::string> prepare_send(const std::vector<fs::path
             ::close(listener);
         }
     }
-    s.status->set(s.port == 0 ? "Het gaat via de server (versleuteld)."
-                              : "Klaar om te versturen. Op hetzelfde netwerk gaat het rechtstreeks.");
+    s.status->set(s.port == 0 ? uitext::nl("Het gaat via de server (versleuteld).")
+                              : uitext::nl("Klaar om te versturen. Op hetzelfde netwerk gaat het rechtstreeks."));
     // Both threads are the process's counted jobs: one still running when the program ends is
     // waited for before the libraries' clean-up.
     net::start_thread([question = question_box(s.id), folder = s.folder, id = s.id, parts = s.parts, stop = s.stop,
