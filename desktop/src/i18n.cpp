@@ -166,6 +166,15 @@ Filled& filled() {
 bool already_translated(int language, std::string_view text) {
     const std::uint64_t k = key(text);
     if (translated_keys(language).contains(k)) return true;
+    // A translation with a capital at the start, as a title ("Happy sun" of "happy sun").
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    int32_t first_end = 0;
+    UChar32 c;
+    U8_NEXT(s, first_end, static_cast<int32_t>(text.size()), c);
+    if (c >= 0 && translated_keys(language).contains(key(
+                      textcase::lower(text.substr(0, static_cast<size_t>(first_end))) +
+                      std::string(text.substr(static_cast<size_t>(first_end))))))
+        return true;
     Filled& f = filled();
     std::lock_guard guard(f.lock);
     return f.keys.contains(k);

@@ -6,9 +6,14 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "app_fixture.h"
+#include "i18n.h"
+#include "logging.h"
+#include "store.h"
 #include "io.h"
 #include "online.h"
 #include "tool_run.h"
@@ -462,6 +467,62 @@ TEST_F(ShotRuns, EveryShowcaseSceneRendersToo) {
         EXPECT_GT(changed(load(path("--dialog-leeg")), load(path(std::string("--dialog") + scene)), {0, 0, 240, 150}),
                   0.05)
             << scene;
+}
+
+// Every card, mode, dialog, showcase scene and game in English, all in this one process: the
+// program logs each text it was asked to show that has no English entry, and none may be left.
+TEST(ShotEnglish, EveryStageShowsOnlyTranslatedTexts) {
+    TempDir dir;
+    FakeSystem system;
+    system.set("HOME", (dir.path / "home").string());
+    system.set("XDG_DATA_HOME", (dir.path / "data").string());
+    system.set("DABO_LANG", "en");
+    store::reset_for_test();
+    i18n::reset_for_test();
+    static std::mutex lock;
+    static std::set<std::string> missing;
+    logging::set_sink({[](logging::Level, std::string_view target, std::string_view message) {
+                           if (target == "Dabo::i18n" && message.starts_with(i18n::MISSING_PREFIX)) {
+                               std::lock_guard guard(lock);
+                               missing.emplace(message);
+                           }
+                       },
+                       nullptr});
+    std::vector<std::pair<std::string, std::string>> stages = {{"", ""}, {"--classic", ""}};
+    for (const char* card : {"acties", "aanpassen", "extras", "delen", "instellingen", "kleur", "penselen", "lagen",
+                             "leraar", "stickers", "meer", "lagen-opties", "zwevende-kleur", "penseel-editor",
+                             "paletten"})
+        stages.emplace_back("--card", card);
+    for (const char* mode : {"vullen", "selecteren", "transformeren", "verloop", "vervormen", "klonen", "vormen", "warp",
+                             "hoek-slepen", "tekenhulp"})
+        stages.emplace_back("--mode", mode);
+    for (std::size_t n = 0; n < ADJUST_KIND_COUNT; ++n)
+        stages.emplace_back("--mode", "aanpassen:" + std::to_string(n));
+    for (const char* dialog : {"galerij", "tekenleraar", "les-begin", "les-bijna", "les-klaar", "les-paneel"})
+        stages.emplace_back("--dialog", dialog);
+    for (std::string_view scene : online::showcase_scene_names())
+        stages.emplace_back("--dialog", std::string(scene));
+    for (std::string_view game : online::showcase_game_ids())
+        stages.emplace_back("--game", std::string(game));
+    const fs::path picture = dir.path / "shot.png";
+    std::vector<std::string> failed;
+    for (const auto& [option, value] : stages) {
+        std::vector<std::string> args = {"brimlet", "--screenshot", picture.string(), "--size", "1024x640"};
+        if (option == "--classic") args.push_back(option);
+        else if (!option.empty()) args.insert(args.end(), {option, value});
+        const std::size_t before = missing.size();
+        const auto made = shot::run(*shot::parse_args(args));
+        if (!made) failed.push_back(option + " " + value + ": " + made.error());
+        if (missing.size() > before) failed.push_back("after " + option + " " + value);
+    }
+    logging::set_sink({});
+    store::reset_for_test();
+    i18n::reset_for_test();
+    std::string report;
+    for (const std::string& line : missing)
+        report += "\n  " + line;
+    EXPECT_TRUE(missing.empty()) << missing.size() << " texts without English:" << report;
+    EXPECT_TRUE(failed.empty()) << testing::PrintToString(failed);
 }
 
 } // namespace
