@@ -573,10 +573,26 @@ IMGUI_SHOWN = re.compile(
     STRING_LIST + r')\s*[,)]')
 
 
+# The same widgets with a format: a literal (or the literal sides of a choice) for its "%s".
+IMGUI_FORMATTED = re.compile(
+    r'ImGui::(?:Text|TextUnformatted|TextWrapped|TextDisabled|SetTooltip|LabelText)\s*\(\s*"%s"\s*,')
+
+
 def untranslated(root):
     """("file:line", text) of each Dutch text handed to an ImGui widget as it is."""
     out = []
     for path, source, masked in read_sources(root):
+        for m in IMGUI_FORMATTED.finditer(source):
+            if masked[m.start():m.start() + 7] != "ImGui::":
+                continue
+            paren = source.index("(", m.start())
+            close = closing(masked, paren)
+            pieces = split_arguments(masked, paren + 1, close)
+            if len(pieces) < 2:
+                continue
+            for text in literal_texts(source[pieces[1][0]:pieces[1][1]]):
+                if LETTER.search(PLACEHOLDER.sub("", text)):
+                    out.append(("%s:%d" % (path, source.count("\n", 0, m.start()) + 1), text))
         for m in IMGUI_SHOWN.finditer(source):
             if masked[m.start():m.start() + 7] != "ImGui::":
                 continue

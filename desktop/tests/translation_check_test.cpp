@@ -169,6 +169,7 @@ TEST(TranslationCheck, DutchHandedToAWidgetAsItIsAndALostTableAreProblems) {
     fs::create_directories(dir.path / "desktop" / "src" / "layers");
     write_file(dir.path / "desktop" / "src" / "a.cpp", R"cpp(
     void f() { ImGui::SliderFloat("Dekking", &v, 0, 1); ImGui::Text("%s", shown); ImGui::Button("×"); }
+    void g() { ImGui::SetTooltip("%s", on ? "Aan" : "1:1"); ImGui::TextWrapped("%s", i18n::tr("Uit").c_str()); }
   )cpp");
     // The table was renamed: its texts would no longer be checked.
     write_file(dir.path / "desktop" / "src" / "layers" / "layers_blend.cpp", R"cpp(
@@ -179,6 +180,10 @@ TEST(TranslationCheck, DutchHandedToAWidgetAsItIsAndALostTableAreProblems) {
     EXPECT_NE(run.status, 0);
     EXPECT_THAT(run.output, HasSubstr("desktop/src/a.cpp:2: shown untranslated: \"Dekking\""));
     EXPECT_THAT(run.output, Not(HasSubstr("untranslated: \"×\"")));
+    // A literal for a "%s" reaches the screen as it is too; a translated one does not.
+    EXPECT_THAT(run.output, HasSubstr("desktop/src/a.cpp:3: shown untranslated: \"Aan\""));
+    EXPECT_THAT(run.output, Not(HasSubstr("untranslated: \"1:1\"")));
+    EXPECT_THAT(run.output, Not(HasSubstr("untranslated: \"Uit\"")));
     EXPECT_THAT(run.output, HasSubstr("layers_blend.cpp: table BLENDS not found"));
     // In the whole program (the translation module is there) a missing file is one too.
     write_file(dir.path / "desktop" / "src" / "i18n.cpp", "");

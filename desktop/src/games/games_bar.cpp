@@ -106,8 +106,9 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
     if (!simple_game && !g.limited_colours) {
         if (button(g.full_tools ? uitext::nl("✏️ Simpel") : uitext::nl("🖌 Alles"))) slots.command = "alles";
         if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s", g.full_tools ? "Eenvoudige spelknoppen: dikke pen, vaste kleuren"
-                                                 : "Alle gewone gereedschappen: penselen, lagen, vegen, kleuren");
+            ImGui::SetTooltip("%s", i18n::tr(g.full_tools ? "Eenvoudige spelknoppen: dikke pen, vaste kleuren"
+                                                           : "Alle gewone gereedschappen: penselen, lagen, vegen, kleuren")
+                                        .c_str());
     }
     // 4. The game tools.
     if (!g.limited_colours && (!g.full_tools || simple_game)) {
