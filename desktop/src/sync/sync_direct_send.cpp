@@ -313,7 +313,7 @@ void relay_upload(std::string question, fs::path folder, std::string id, std::ui
         if (reply_ok(info) && info.json && exists && exists->is_boolean() && exists->get<bool>()) break;
         sleep_unless_stopped(std::chrono::milliseconds(3000));
     }
-    status->set("Ander netwerk: via de server versturen…");
+    status->set(uitext::nl("Ander netwerk: via de server versturen…"));
     const std::string failed = "Versturen via de server lukte niet. Probeer het op hetzelfde netwerk.";
     for (std::uint64_t i = 0; i < parts; ++i) {
         if (stop->load()) return;
@@ -333,7 +333,7 @@ void relay_upload(std::string question, fs::path folder, std::string id, std::ui
     }
     (void)post_octets("relay/done?" + query_string({{"box", id}, {"parts", std::to_string(parts)}}), {}, false);
     done->store(true);
-    status->set("✓ Verstuurd via de server.");
+    status->set(uitext::nl("✓ Verstuurd via de server."));
 }
 
 std::expected<DirectSender, std::string> prepare_send(const std::vector<fs::path>& folders,

@@ -32,7 +32,7 @@ ImU32 secondary() {
     return rgb(ui::is_dark() ? 0xB5AB9D : 0x5F5953);
 }
 
-// Wrapped text at a size and colour, as the status lines show it (not translated).
+// Wrapped text at a size and colour, as the status lines show it (translated by the caller).
 void wrapped(float size, ImU32 colour, std::string_view text, float width) {
     ImGui::PushFont(ui::font(ui::Family::Proportional, size).first);
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
