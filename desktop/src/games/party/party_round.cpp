@@ -201,7 +201,8 @@ void hand_over_pressed(main_::App& app) {
     case HandOverKind::WriteChain: {
         if (!p->chain) return;
         std::string text;
-        if (p->chain->step == 0) text = std::string(logic::silly_prompts()[p->rng.below(16)]);
+        // The idea is offered in the language shown: the player may change it before it goes on.
+        if (p->chain->step == 0) text = i18n::tr(logic::silly_prompts()[p->rng.below(16)]);
         p->phase = phase::ChainWrite{std::move(text)};
         break;
     }
@@ -303,7 +304,7 @@ std::string status_text(const main_::App& app) {
     if (!app.games.party) return {};
     const PartyGame& p = *app.games.party;
     if (p.prompt.empty()) return {};
-    std::string line = i18n::tr(p.prompt);
+    std::string line = p.prompt;
     if (const std::uint32_t secs = games::secs_left(p.drawing_deadline, app.now()); secs > 0)
         line += "   ·   " + games::format_mm_ss(secs);
     return line;
