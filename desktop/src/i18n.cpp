@@ -163,7 +163,52 @@ Filled& filled() {
     return f;
 }
 
+bool translated_piece(int language, std::string_view text);
+
+// A text made of pieces shown in the language already: each piece between " · " separators,
+// without the symbols, numbers and blanks around it ("1. Little house", "☆ Star ▾",
+// "Click here for your word   ·   ⏱ 60s"), is a translation or a number with a unit.
+bool translated_pieces(int language, std::string_view text) {
+    constexpr std::string_view SEPARATOR = "·";
+    bool any = false;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find(SEPARATOR, at), text.size());
+        std::string_view piece = text.substr(at, end - at);
+        const auto* s = reinterpret_cast<const uint8_t*>(piece.data());
+        const int32_t length = static_cast<int32_t>(piece.size());
+        int32_t first = -1, last = 0, letters = 0, digits = 0;
+        for (int32_t i = 0; i < length;) {
+            const int32_t start = i;
+            UChar32 c;
+            U8_NEXT(s, i, length, c);
+            if (c >= 0 && u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) {
+                if (first < 0) first = start;
+                last = i;
+                ++letters;
+            } else if (c >= '0' && c <= '9') {
+                ++digits;
+            }
+        }
+        // A number with a unit ("60s", "4 px") reads the same in every language.
+        if (letters == 0 || (letters <= 2 && digits > 0)) {
+            any = true;
+        } else {
+            const std::string_view core = piece.substr(static_cast<size_t>(first), static_cast<size_t>(last - first));
+            if (!translated_piece(language, core)) return false;
+            any = true;
+        }
+        if (end >= text.size()) break;
+        at = end + SEPARATOR.size();
+    }
+    return any;
+}
+
 bool already_translated(int language, std::string_view text) {
+    if (translated_pieces(language, text)) return true;
+    return translated_piece(language, text);
+}
+
+bool translated_piece(int language, std::string_view text) {
     const std::uint64_t k = key(text);
     if (translated_keys(language).contains(k)) return true;
     // A translation with a capital at the start, as a title ("Happy sun" of "happy sun").

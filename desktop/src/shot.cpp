@@ -293,7 +293,7 @@ std::expected<void, std::string> run(const ShotArgs& args) {
     if (!gpu) return std::unexpected(gpu.error());
     Engine engine = Engine::new_(*gpu);
     if (auto made =
-            engine.new_document("Bloem in de wei", CANVAS_WIDTH, CANVAS_HEIGHT, docs::new_doc_dir(*work));
+            engine.new_document(i18n::tr("Bloem in de wei"), CANVAS_WIDTH, CANVAS_HEIGHT, docs::new_doc_dir(*work));
         !made)
         return std::unexpected(made.error());
 

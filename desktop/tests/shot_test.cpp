@@ -482,10 +482,15 @@ TEST(ShotEnglish, EveryStageShowsOnlyTranslatedTexts) {
     static std::mutex lock;
     static std::set<std::string> missing;
     logging::set_sink({[](logging::Level, std::string_view target, std::string_view message) {
-                           if (target == "Dabo::i18n" && message.starts_with(i18n::MISSING_PREFIX)) {
-                               std::lock_guard guard(lock);
-                               missing.emplace(message);
-                           }
+                           if (target != "Dabo::i18n" || !message.starts_with(i18n::MISSING_PREFIX)) return;
+                           // The example people and group of the showcase scenes are names, which
+                           // widgets that translate every label look up too.
+                           std::string_view text = message.substr(message.find(": ") + 2);
+                           if (text.starts_with("⭐ ")) text.remove_prefix(std::string_view("⭐ ").size());
+                           for (std::string_view name : {"Sanne", "Daan", "Lotte", "Mees", "De tekenclub"})
+                               if (text == name) return;
+                           std::lock_guard guard(lock);
+                           missing.emplace(message);
                        },
                        nullptr});
     std::vector<std::pair<std::string, std::string>> stages = {{"", ""}, {"--classic", ""}};
@@ -496,7 +501,7 @@ TEST(ShotEnglish, EveryStageShowsOnlyTranslatedTexts) {
     for (const char* mode : {"vullen", "selecteren", "transformeren", "verloop", "vervormen", "klonen", "vormen", "warp",
                              "hoek-slepen", "tekenhulp"})
         stages.emplace_back("--mode", mode);
-    for (std::size_t n = 0; n < ADJUST_KIND_COUNT; ++n)
+    for (std::size_t n = 0; n < engine::ADJUST_KIND_COUNT; ++n)
         stages.emplace_back("--mode", "aanpassen:" + std::to_string(n));
     for (const char* dialog : {"galerij", "tekenleraar", "les-begin", "les-bijna", "les-klaar", "les-paneel"})
         stages.emplace_back("--dialog", dialog);
@@ -507,7 +512,7 @@ TEST(ShotEnglish, EveryStageShowsOnlyTranslatedTexts) {
     const fs::path picture = dir.path / "shot.png";
     std::vector<std::string> failed;
     for (const auto& [option, value] : stages) {
-        std::vector<std::string> args = {"brimlet", "--screenshot", picture.string(), "--size", "1024x640"};
+        std::vector<std::string> args = {"brimlet", "--screenshot", picture.string(), "--size", "800x500"};
         if (option == "--classic") args.push_back(option);
         else if (!option.empty()) args.insert(args.end(), {option, value});
         const std::size_t before = missing.size();
