@@ -193,8 +193,13 @@ bool translated_pieces(int language, std::string_view text) {
         if (letters == 0 || (letters <= 2 && digits > 0)) {
             any = true;
         } else {
-            const std::string_view core = piece.substr(static_cast<size_t>(first), static_cast<size_t>(last - first));
-            if (!translated_piece(language, core)) return false;
+            // From the first letter or the first mark ("⤡ Uniform ▾") to the last letter or mark.
+            const std::size_t lead = piece.find_first_not_of(' '), trail = piece.find_last_not_of(' ') + 1;
+            const auto part = [&](std::size_t from, std::size_t to) {
+                return translated_piece(language, piece.substr(from, to - from));
+            };
+            const auto f = static_cast<std::size_t>(first), l = static_cast<std::size_t>(last);
+            if (!part(f, l) && !part(lead, l) && !part(f, trail) && !part(lead, trail)) return false;
             any = true;
         }
         if (end >= text.size()) break;
@@ -232,6 +237,16 @@ void report_missing(int language, std::string_view text) {
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
     const int32_t length = static_cast<int32_t>(text.size());
     for (int32_t i = 0; i < length && !letter;) {
+        // A placeholder ("%1$s") is no letter.
+        if (s[i] == '%') {
+            int32_t j = i + 1;
+            while (j < length && s[j] >= '0' && s[j] <= '9')
+                ++j;
+            if (j > i + 1 && j + 1 < length && s[j] == '$' && (s[j + 1] == 's' || s[j + 1] == 'd')) {
+                i = j + 2;
+                continue;
+            }
+        }
         UChar32 c;
         U8_NEXT(s, i, length, c);
         letter = c >= 0 && u_hasBinaryProperty(c, UCHAR_ALPHABETIC);

@@ -77,9 +77,15 @@ TEST(Lookup, MissingTextLoggedOnce) {
     // A translation handed on to be translated once more is shown in its language already.
     (void)i18n::lookup("en", "Saving failed: %1$s");
     (void)i18n::lookup("en", i18n::filled_template("Saving failed: disk full"));
+    // Pieces shown in the language already, and a template without words.
+    (void)i18n::lookup("en", "1. Back   ·   ⏱ 60s");
+    (void)i18n::lookup("en", i18n::lookup("en", "⤡ Gelijkmatig").data() + std::string(" ▾"));
+    (void)i18n::lookup("en", "%1$s: %2$s%3$s");
+    (void)i18n::lookup("en", "Sterkte: 15%");
     logging::set_sink({});
     EXPECT_EQ(lines, (std::vector<std::string>{std::string(i18n::MISSING_PREFIX) + "en: Nergens vertaald 93",
-                                               std::string(i18n::MISSING_PREFIX) + "de: Nergens vertaald 93"}));
+                                               std::string(i18n::MISSING_PREFIX) + "de: Nergens vertaald 93",
+                                               std::string(i18n::MISSING_PREFIX) + "en: Sterkte: 15%"}));
 }
 
 TEST(MergeTable, KeysAndDamage) {
