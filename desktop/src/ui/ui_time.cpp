@@ -20,6 +20,7 @@ std::string time_ago(std::uint64_t stamp_ms, std::uint64_t now_ms) {
     const std::uint64_t elapsed = now_ms > stamp_ms ? now_ms - stamp_ms : 0;
     if (elapsed < MINUTE_MS) return i18n::tr("zojuist");
     if (elapsed < HOUR_MS) return i18n::trf("%1$s min geleden", std::to_string(elapsed / MINUTE_MS));
+    if (elapsed < 2 * HOUR_MS) return i18n::tr("1 uur geleden");
     if (elapsed < DAY_MS) return i18n::trf("%1$s uur geleden", std::to_string(elapsed / HOUR_MS));
     if (elapsed < 2 * DAY_MS) return i18n::tr("gisteren");
     return i18n::trf("%1$s dagen geleden", std::to_string(elapsed / DAY_MS));
