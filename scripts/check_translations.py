@@ -11,7 +11,9 @@ reaches a translation:
 - passed to a function that keeps it for a translated display (KEEPERS: menu entries);
 - marked at its definition with uitext::nl("...") or uitext::nl_in("context", "...");
 - a text field of a table the screens translate (TABLES), or any literal of a file of texts
-  (TEXT_FILES: the lessons).
+  (TEXT_FILES: the lessons);
+- a text of a JSON catalogue the games show (JSON_CATALOGUES: the pictures, scenes, dice and
+  techniques).
 A text with a context (tr_in, uitext::nl_in, a table with a context) is keyed by context +
 U+0004 + text, so that one Dutch word can have two translations ("Delen": divide or share).
 Every UI text must have an entry in the main or the supplement table of English, German and
@@ -397,6 +399,19 @@ TABLES = [
     ("desktop/src/colorpanel/colorpanel_mixing.cpp", "HOVER", None, None),
     ("desktop/src/custombrush/custombrush_params.cpp", "BUILTIN_CHOICES", (1,), None),
     ("desktop/src/text/text_fonts.cpp", "CATEGORIES", (0,), None),
+    # The games' subjects and prompts: shown translated, kept in Dutch as the game's state.
+    ("desktop/src/games/logic/logic_words.cpp", "EASY", None, None),
+    ("desktop/src/games/logic/logic_words.cpp", "HARD", None, None),
+    ("desktop/src/games/logic/logic_words.cpp", "SUBJECTS", None, None),
+    ("desktop/src/games/logic/logic_words.cpp", "SILLY", None, None),
+]
+# JSON catalogues whose texts are shown translated: (file, paths). A path names the members
+# from the top down; an array on the way stands for each of its elements. A catalogue that is
+# not found, or a path that finds no text, is a problem.
+JSON_CATALOGUES = [
+    ("desktop/src/games/pictures/pictures.json",
+     (("pictures", "t"), ("scenes", "t"), ("dice", "name"), ("dice", "parts", "n"), ("techs", "name"),
+      ("techs", "tip"))),
 ]
 # Files made of texts only, apart from their code: every literal in them is shown translated.
 TEXT_FILES = [
@@ -511,7 +526,42 @@ def extract(root, missing_tables):
                 continue  # an #include
             found.append((join_literals(source[m.start():m.end()]),
                           "%s:%d" % (path, source.count("\n", 0, m.start()) + 1)))
+    for path, members in JSON_CATALOGUES:
+        texts = catalogue_texts(root, path, members, missing_tables)
+        found += [(text, path) for text in texts]
     return found
+
+
+def catalogue_texts(root, path, members, problems):
+    """The texts at `members` of the JSON catalogue `path`."""
+    full = os.path.join(root, path)
+    if not os.path.exists(full):
+        if os.path.exists(os.path.join(root, "desktop", "src", "i18n.cpp")):
+            problems.append("%s: catalogue not found" % path)
+        return []
+    try:
+        with open(full, encoding="utf-8") as f:
+            doc = json.load(f)
+    except ValueError as e:
+        problems.append("%s: catalogue is not JSON: %s" % (path, e))
+        return []
+    out = []
+    for member in members:
+        values = [doc]
+        for name in member:
+            step = []
+            for v in values:
+                while isinstance(v, list) and v and all(isinstance(x, list) for x in v):
+                    v = [x for inner in v for x in inner]
+                for x in (v if isinstance(v, list) else [v]):
+                    if isinstance(x, dict) and name in x:
+                        step.append(x[name])
+            values = step
+        texts = [v for v in values if isinstance(v, str)]
+        if not texts:
+            problems.append("%s: no texts at %s" % (path, ".".join(member)))
+        out += texts
+    return out
 
 
 # ImGui widgets that show their first argument as it is: a text with letters there (before a
@@ -523,10 +573,26 @@ IMGUI_SHOWN = re.compile(
     STRING_LIST + r')\s*[,)]')
 
 
+# The same widgets with a format: a literal (or the literal sides of a choice) for its "%s".
+IMGUI_FORMATTED = re.compile(
+    r'ImGui::(?:Text|TextUnformatted|TextWrapped|TextDisabled|SetTooltip|LabelText)\s*\(\s*"%s"\s*,')
+
+
 def untranslated(root):
     """("file:line", text) of each Dutch text handed to an ImGui widget as it is."""
     out = []
     for path, source, masked in read_sources(root):
+        for m in IMGUI_FORMATTED.finditer(source):
+            if masked[m.start():m.start() + 7] != "ImGui::":
+                continue
+            paren = source.index("(", m.start())
+            close = closing(masked, paren)
+            pieces = split_arguments(masked, paren + 1, close)
+            if len(pieces) < 2:
+                continue
+            for text in literal_texts(source[pieces[1][0]:pieces[1][1]]):
+                if LETTER.search(PLACEHOLDER.sub("", text)):
+                    out.append(("%s:%d" % (path, source.count("\n", 0, m.start()) + 1), text))
         for m in IMGUI_SHOWN.finditer(source):
             if masked[m.start():m.start() + 7] != "ImGui::":
                 continue

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
+#include <unordered_set>
 
 #include "hash.h"
 #include "logger.h"
@@ -137,6 +139,128 @@ std::pair<std::string_view, std::string_view> split_locale(std::string_view name
     return {name.substr(0, cut), rest.substr(0, rest.find_first_of("-_.@"))};
 }
 
+// The keys of every translation of a language: a text that is one of them is shown in that
+// language already (a translated text handed to a helper that translates once more).
+const std::unordered_set<std::uint64_t>& translated_keys(int language) {
+    static const std::array<std::unordered_set<std::uint64_t>, 3> sets = [] {
+        std::array<std::unordered_set<std::uint64_t>, 3> s;
+        for (int i = 0; i < 3; ++i)
+            for (const auto& [k, text] : tables()[i])
+                s[i].insert(key(text));
+        return s;
+    }();
+    return sets[static_cast<std::size_t>(language - 1)];
+}
+
+// The keys of the templates filled most recently: the same kind of already translated text.
+struct Filled {
+    static constexpr std::size_t LIMIT = 4096;
+    std::mutex lock;
+    std::unordered_set<std::uint64_t> keys;
+};
+Filled& filled() {
+    static Filled f;
+    return f;
+}
+
+bool translated_piece(int language, std::string_view text);
+
+// A text made of pieces shown in the language already: each piece between " · " separators,
+// without the symbols, numbers and blanks around it ("1. Little house", "☆ Star ▾",
+// "Click here for your word   ·   ⏱ 60s"), is a translation or a number with a unit.
+bool translated_pieces(int language, std::string_view text) {
+    constexpr std::string_view SEPARATOR = "·";
+    bool any = false;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find(SEPARATOR, at), text.size());
+        std::string_view piece = text.substr(at, end - at);
+        const auto* s = reinterpret_cast<const uint8_t*>(piece.data());
+        const int32_t length = static_cast<int32_t>(piece.size());
+        int32_t first = -1, last = 0, letters = 0, digits = 0;
+        for (int32_t i = 0; i < length;) {
+            const int32_t start = i;
+            UChar32 c;
+            U8_NEXT(s, i, length, c);
+            if (c >= 0 && u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) {
+                if (first < 0) first = start;
+                last = i;
+                ++letters;
+            } else if (c >= '0' && c <= '9') {
+                ++digits;
+            }
+        }
+        // A number with a unit ("60s", "4 px") reads the same in every language.
+        if (letters == 0 || (letters <= 2 && digits > 0)) {
+            any = true;
+        } else {
+            // From the first letter or the first mark ("⤡ Uniform ▾") to the last letter or mark.
+            const std::size_t lead = piece.find_first_not_of(' '), trail = piece.find_last_not_of(' ') + 1;
+            const auto part = [&](std::size_t from, std::size_t to) {
+                return translated_piece(language, piece.substr(from, to - from));
+            };
+            const auto f = static_cast<std::size_t>(first), l = static_cast<std::size_t>(last);
+            if (!part(f, l) && !part(lead, l) && !part(f, trail) && !part(lead, trail)) return false;
+            any = true;
+        }
+        if (end >= text.size()) break;
+        at = end + SEPARATOR.size();
+    }
+    return any;
+}
+
+bool already_translated(int language, std::string_view text) {
+    if (translated_pieces(language, text)) return true;
+    return translated_piece(language, text);
+}
+
+bool translated_piece(int language, std::string_view text) {
+    const std::uint64_t k = key(text);
+    if (translated_keys(language).contains(k)) return true;
+    // A translation with a capital at the start, as a title ("Happy sun" of "happy sun").
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    int32_t first_end = 0;
+    UChar32 c;
+    U8_NEXT(s, first_end, static_cast<int32_t>(text.size()), c);
+    if (c >= 0 && translated_keys(language).contains(key(
+                      textcase::lower(text.substr(0, static_cast<size_t>(first_end))) +
+                      std::string(text.substr(static_cast<size_t>(first_end))))))
+        return true;
+    Filled& f = filled();
+    std::lock_guard guard(f.lock);
+    return f.keys.contains(k);
+}
+
+// A text with letters that has no entry reaches the screen in Dutch: it is logged once per
+// language and text, so that a run over the screens lists every gap.
+void report_missing(int language, std::string_view text) {
+    bool letter = false;
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length && !letter;) {
+        // A placeholder ("%1$s") is no letter.
+        if (s[i] == '%') {
+            int32_t j = i + 1;
+            while (j < length && s[j] >= '0' && s[j] <= '9')
+                ++j;
+            if (j > i + 1 && j + 1 < length && s[j] == '$' && (s[j + 1] == 's' || s[j + 1] == 'd')) {
+                i = j + 2;
+                continue;
+            }
+        }
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        letter = c >= 0 && u_hasBinaryProperty(c, UCHAR_ALPHABETIC);
+    }
+    if (!letter || already_translated(language, text)) return;
+    static std::mutex lock;
+    static std::set<std::pair<int, std::string>, std::less<>> reported;
+    {
+        std::lock_guard guard(lock);
+        if (!reported.emplace(language, std::string(text)).second) return;
+    }
+    logger::warn(TARGET, std::string(MISSING_PREFIX) + std::string(CODES[language]) + ": " + std::string(text));
+}
+
 } // namespace
 
 std::uint64_t key(std::string_view text) {
@@ -187,6 +311,7 @@ std::string_view lookup(std::string_view code, std::string_view text) {
     const Map& map = tables()[index - 1];
     if (auto it = map.find(key(text)); it != map.end()) return it->second;
     if (auto upper = capitals_fallback(map, text)) return keep(index, text, std::move(*upper));
+    report_missing(index, text);
     return text;
 }
 
@@ -214,6 +339,14 @@ std::string_view tr_in_static(std::string_view context, std::string_view text) {
 
 std::string tr_in(std::string_view context, std::string_view text) {
     return std::string(tr_in_static(context, text));
+}
+
+std::string filled_template(std::string text) {
+    Filled& f = filled();
+    std::lock_guard guard(f.lock);
+    if (f.keys.size() >= Filled::LIMIT) f.keys.clear();
+    f.keys.insert(key(text));
+    return text;
 }
 
 std::string fill(std::string text, const std::vector<std::string>& args) {

@@ -23,6 +23,10 @@ namespace i18n {
 std::uint64_t key(std::string_view text);
 std::string key_name(std::string_view text);
 
+// The start of the log line (target "Dabo::i18n", a warning) that names a text with letters
+// that had no entry: "geen vertaling <code>: <text>", once per language and text.
+inline constexpr std::string_view MISSING_PREFIX = "geen vertaling ";
+
 // The translation of `text` in language `code` ("en", "de", "fr"); for "nl", any other code
 // or a text without an entry, `text` itself. The result lives as long as `text` does, or for
 // the whole run when it is a translation.
@@ -87,10 +91,14 @@ requires(!std::same_as<T, bool> && !std::same_as<T, char>) std::string arg_text(
 std::string arg_text(double v);
 std::string arg_text(float v);
 
+// A filled template in a language other than Dutch, remembered for a while as shown in that
+// language already: translated once more, it is no missing text.
+std::string filled_template(std::string text);
+
 // The template `tmpl` in the current language with its placeholders filled.
 template <class... Args> std::string trf(std::string_view tmpl, const Args&... args) {
-    const std::string_view translated = language() == "nl" ? tmpl : lookup(language(), tmpl);
-    return fill(std::string(translated), std::vector<std::string>{arg_text(args)...});
+    if (language() == "nl") return fill(std::string(tmpl), std::vector<std::string>{arg_text(args)...});
+    return filled_template(fill(std::string(lookup(language(), tmpl)), std::vector<std::string>{arg_text(args)...}));
 }
 
 // Makes the next `language` resolve anew without storing anything (tests only).

@@ -11,6 +11,7 @@
 #include "demo.h"
 #include "docs.h"
 #include "files.h"
+#include "i18n.h"
 #include "io.h"
 #include "main.h"
 #include "online.h"
@@ -280,11 +281,11 @@ std::expected<void, std::string> run(const ShotArgs& args) {
         return std::find(names.begin(), names.end(), name) != names.end();
     };
     if (args.game && !listed(online::showcase_game_ids(), *args.game))
-        return std::unexpected("onbekend spel: " + *args.game);
+        return std::unexpected(i18n::trf("onbekend spel: %1$s", *args.game));
     if (args.dialog && !stage_known(*args.dialog) && !listed(online::showcase_scene_names(), *args.dialog))
-        return std::unexpected("onbekend scherm: " + *args.dialog);
+        return std::unexpected(i18n::trf("onbekend scherm: %1$s", *args.dialog));
     if (args.card && !card_side_panel(*args.card) && *args.card != "zwevende-kleur")
-        return std::unexpected("onbekende kaart: " + *args.card);
+        return std::unexpected(i18n::trf("onbekende kaart: %1$s", *args.card));
 
     // The scenes store example values (a friends group, a level, the bars' corners); they live
     // only as long as this run, and the user's own stay as they were.
@@ -297,7 +298,7 @@ std::expected<void, std::string> run(const ShotArgs& args) {
     if (!gpu) return std::unexpected(gpu.error());
     Engine engine = Engine::new_(*gpu);
     if (auto made =
-            engine.new_document("Bloem in de wei", CANVAS_WIDTH, CANVAS_HEIGHT, docs::new_doc_dir(*work));
+            engine.new_document(i18n::tr("Bloem in de wei"), CANVAS_WIDTH, CANVAS_HEIGHT, docs::new_doc_dir(*work));
         !made)
         return std::unexpected(made.error());
 

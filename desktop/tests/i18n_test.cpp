@@ -59,6 +59,35 @@ TEST(Lookup, TablesAndTheirFallbacks) {
     EXPECT_EQ(i18n::lookup("de", "SLUITEN").data(), i18n::lookup("de", "SLUITEN").data());
 }
 
+// A text without an entry is logged once, as a warning that names the language; a text shown
+// in its language already is not.
+TEST(Lookup, MissingTextLoggedOnce) {
+    static std::vector<std::string> lines;
+    lines.clear();
+    logging::set_sink({[](logging::Level level, std::string_view target, std::string_view message) {
+                           if (level == logging::Level::Warn && target == "Dabo::i18n") lines.emplace_back(message);
+                       },
+                       nullptr});
+    (void)i18n::lookup("en", "Nergens vertaald 93");
+    (void)i18n::lookup("en", "Nergens vertaald 93");
+    (void)i18n::lookup("de", "Nergens vertaald 93");
+    (void)i18n::lookup("en", "12:30 → 3");
+    (void)i18n::lookup("en", "Penseel");
+    (void)i18n::lookup("nl", "Nergens vertaald 94");
+    // A translation handed on to be translated once more is shown in its language already.
+    (void)i18n::lookup("en", "Saving failed: %1$s");
+    (void)i18n::lookup("en", i18n::filled_template("Saving failed: disk full"));
+    // Pieces shown in the language already, and a template without words.
+    (void)i18n::lookup("en", "1. Back   ·   ⏱ 60s");
+    (void)i18n::lookup("en", i18n::lookup("en", "⤡ Gelijkmatig").data() + std::string(" ▾"));
+    (void)i18n::lookup("en", "%1$s: %2$s%3$s");
+    (void)i18n::lookup("en", "Sterkte: 15%");
+    logging::set_sink({});
+    EXPECT_EQ(lines, (std::vector<std::string>{std::string(i18n::MISSING_PREFIX) + "en: Nergens vertaald 93",
+                                               std::string(i18n::MISSING_PREFIX) + "de: Nergens vertaald 93",
+                                               std::string(i18n::MISSING_PREFIX) + "en: Sterkte: 15%"}));
+}
+
 TEST(MergeTable, KeysAndDamage) {
     std::unordered_map<std::uint64_t, std::string> map;
     i18n::merge_table(R"({"t_1a":"main","t_+2B":"plus","t_":"leeg","x_3":"x","t_3g":"bad",)"
@@ -243,4 +272,29 @@ TEST_F(Language, EveryResolutionLogsTheDetection) {
     const size_t second = log.find(line, first + 1);
     ASSERT_NE(second, std::string::npos) << log;
     EXPECT_EQ(log.find(line, second + 1), std::string::npos) << log;
+}
+
+// Short words with two meanings: "Terug" closes a dialog, "↩ Terug" in a game's bar and the
+// quick menu's "Ongedaan maken" undo a stroke, a game's "Opnieuw" starts the round over.
+TEST_F(Language, WordsWithTwoMeaningsInContext) {
+    struct Case {
+        const char* code;
+        const char* context;
+        const char* text;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"en", "", "Terug", "Back"},          {"de", "", "Terug", "Zurück"},
+        {"fr", "", "Terug", "Retour"},        {"en", "", "↩ Terug", "↩ Undo"},
+        {"de", "", "↩ Terug", "↩ Rückgängig"}, {"de", "", "Ongedaan maken", "Rückgängig"},
+        {"en", "", "Opnieuw", "Redo"},        {"en", "spel", "Opnieuw", "Start over"},
+        {"fr", "spel", "Opnieuw", "Recommencer"}, {"en", "mengmodus", "Delen", "Divide"},
+        {"en", "", "Delen", "Share"},
+    };
+    for (const Case& c : cases) {
+        fresh_run();
+        system.set("DABO_LANG", c.code);
+        const std::string shown = *c.context ? i18n::tr_in(c.context, c.text) : i18n::tr(c.text);
+        EXPECT_EQ(shown, c.want) << c.code << " " << c.context << " " << c.text;
+    }
 }

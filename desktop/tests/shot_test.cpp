@@ -6,9 +6,14 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "app_fixture.h"
+#include "i18n.h"
+#include "logging.h"
+#include "store.h"
 #include "io.h"
 #include "online.h"
 #include "tool_run.h"
@@ -464,4 +469,94 @@ TEST_F(ShotRuns, EveryShowcaseSceneRendersToo) {
             << scene;
 }
 
+// Every card, mode, dialog, showcase scene and game in English, one group a process: the
+// program logs each text it was asked to show that has no English entry, and none may be left.
+using Stages = std::vector<std::pair<std::string, std::string>>;
+
+void expect_translated_in_english(const Stages& stages) {
+    TempDir dir;
+    FakeSystem system;
+    system.set("HOME", (dir.path / "home").string());
+    system.set("XDG_DATA_HOME", (dir.path / "data").string());
+    system.set("DABO_LANG", "en");
+    store::reset_for_test();
+    i18n::reset_for_test();
+    static std::mutex lock;
+    static std::map<std::string, std::string> missing; // text → the stage that showed it first
+    static std::string stage;
+    missing.clear();
+    logging::set_sink({[](logging::Level, std::string_view target, std::string_view message) {
+                           if (target != "Dabo::i18n" || !message.starts_with(i18n::MISSING_PREFIX)) return;
+                           // The example people and group of the showcase scenes are names, which
+                           // widgets that translate every label look up too.
+                           std::string_view text = message.substr(message.find(": ") + 2);
+                           if (text.starts_with("⭐ ")) text.remove_prefix(std::string_view("⭐ ").size());
+                           for (std::string_view name : {"Sanne", "Daan", "Lotte", "Mees", "De tekenclub"})
+                               if (text == name) return;
+                           std::lock_guard guard(lock);
+                           missing.try_emplace(std::string(message), stage);
+                       },
+                       nullptr});
+    const fs::path picture = dir.path / "shot.png";
+    std::vector<std::string> failed;
+    for (const auto& [option, value] : stages) {
+        stage = option + " " + value;
+        std::vector<std::string> args = {"brimlet", "--screenshot", picture.string(), "--size", "800x500"};
+        if (option == "--classic") args.push_back(option);
+        else if (!option.empty()) args.insert(args.end(), {option, value});
+        if (const auto made = shot::run(*shot::parse_args(args)); !made) failed.push_back(stage + ": " + made.error());
+    }
+    logging::set_sink({});
+    store::reset_for_test();
+    i18n::reset_for_test();
+    std::string report;
+    for (const auto& [line, where] : missing)
+        report += "\n  " + line + "   (" + where + ")";
+    EXPECT_TRUE(missing.empty()) << missing.size() << " texts without English:" << report;
+    EXPECT_TRUE(failed.empty()) << testing::PrintToString(failed);
+}
+
+// In five groups of about twenty stages, so that each stays well within a test's time on a busy
+// machine.
+TEST(ShotEnglish, EveryCardShowsOnlyTranslatedTexts) {
+    Stages stages = {{"", ""}, {"--classic", ""}};
+    for (const char* card : {"acties", "aanpassen", "extras", "delen", "instellingen", "kleur", "penselen", "lagen",
+                             "leraar", "stickers", "meer", "lagen-opties", "zwevende-kleur", "penseel-editor",
+                             "paletten"})
+        stages.emplace_back("--card", card);
+    expect_translated_in_english(stages);
+}
+
+TEST(ShotEnglish, EveryModeShowsOnlyTranslatedTexts) {
+    Stages stages;
+    for (const char* mode : {"vullen", "selecteren", "transformeren", "verloop", "vervormen", "klonen", "vormen", "warp",
+                             "hoek-slepen", "tekenhulp"})
+        stages.emplace_back("--mode", mode);
+    for (std::size_t n = 0; n < engine::ADJUST_KIND_COUNT; ++n)
+        stages.emplace_back("--mode", "aanpassen:" + std::to_string(n));
+    expect_translated_in_english(stages);
+}
+
+TEST(ShotEnglish, EveryDialogShowsOnlyTranslatedTexts) {
+    Stages stages;
+    for (const char* dialog : {"galerij", "tekenleraar", "les-begin", "les-bijna", "les-klaar", "les-paneel"})
+        stages.emplace_back("--dialog", dialog);
+    for (std::string_view scene : online::showcase_scene_names().first(15))
+        stages.emplace_back("--dialog", std::string(scene));
+    expect_translated_in_english(stages);
+}
+
+TEST(ShotEnglish, EveryOtherSceneShowsOnlyTranslatedTexts) {
+    Stages stages;
+    for (std::string_view scene : online::showcase_scene_names().subspan(15))
+        stages.emplace_back("--dialog", std::string(scene));
+    expect_translated_in_english(stages);
+}
+
+TEST(ShotEnglish, EveryGameShowsOnlyTranslatedTexts) {
+    Stages stages;
+    for (std::string_view game : online::showcase_game_ids())
+        stages.emplace_back("--game", std::string(game));
+    expect_translated_in_english(stages);
+}
 } // namespace

@@ -169,6 +169,7 @@ TEST(TranslationCheck, DutchHandedToAWidgetAsItIsAndALostTableAreProblems) {
     fs::create_directories(dir.path / "desktop" / "src" / "layers");
     write_file(dir.path / "desktop" / "src" / "a.cpp", R"cpp(
     void f() { ImGui::SliderFloat("Dekking", &v, 0, 1); ImGui::Text("%s", shown); ImGui::Button("×"); }
+    void g() { ImGui::SetTooltip("%s", on ? "Aan" : "1:1"); ImGui::TextWrapped("%s", i18n::tr("Uit").c_str()); }
   )cpp");
     // The table was renamed: its texts would no longer be checked.
     write_file(dir.path / "desktop" / "src" / "layers" / "layers_blend.cpp", R"cpp(
@@ -179,8 +180,48 @@ TEST(TranslationCheck, DutchHandedToAWidgetAsItIsAndALostTableAreProblems) {
     EXPECT_NE(run.status, 0);
     EXPECT_THAT(run.output, HasSubstr("desktop/src/a.cpp:2: shown untranslated: \"Dekking\""));
     EXPECT_THAT(run.output, Not(HasSubstr("untranslated: \"×\"")));
+    // A literal for a "%s" reaches the screen as it is too; a translated one does not.
+    EXPECT_THAT(run.output, HasSubstr("desktop/src/a.cpp:3: shown untranslated: \"Aan\""));
+    EXPECT_THAT(run.output, Not(HasSubstr("untranslated: \"1:1\"")));
+    EXPECT_THAT(run.output, Not(HasSubstr("untranslated: \"Uit\"")));
     EXPECT_THAT(run.output, HasSubstr("layers_blend.cpp: table BLENDS not found"));
     // In the whole program (the translation module is there) a missing file is one too.
     write_file(dir.path / "desktop" / "src" / "i18n.cpp", "");
     EXPECT_THAT(run_check(dir.path).output, HasSubstr("core/src/brush_presets.cpp: file of table PRESETS not found"));
+}
+
+TEST(TranslationCheck, ReadsTheJsonCataloguesTheGamesShow) {
+    TempDir dir;
+    const fs::path folder = dir.path / "desktop" / "src" / "games" / "pictures";
+    fs::create_directories(folder);
+    // Titles, option names (in an array of arrays) and technique tips; numbers and ids are not texts.
+    write_file(folder / "pictures.json", R"json({
+        "pictures": [{"t": "appel", "lv": 0}, {"t": "blije zon", "lv": 1}],
+        "scenes": [{"t": "nachthemel"}],
+        "dice": [{"id": "gezicht", "name": "🙂 Gezicht", "parts": [[{"n": "rond"}], [{"n": "ovaal"}]]}],
+        "techs": [{"id": "lagen", "name": "Lagen", "tip": "Lagen › ＋ voor een nieuwe laag"}]
+    })json");
+    const std::vector<std::pair<std::string, std::string>> wanted = {
+        {"appel", "apple"},   {"blije zon", "happy sun"}, {"nachthemel", "night sky"},
+        {"🙂 Gezicht", "🙂 Face"}, {"rond", "round"},      {"ovaal", "oval"},
+        {"Lagen", "Layers"},  {"Lagen › ＋ voor een nieuwe laag", "Layers › ＋ for a new layer"}};
+    std::string all;
+    for (const auto& [dutch, english] : wanted)
+        all += (all.empty() ? "" : ",") + entry(dutch, english);
+    write_tables(dir.path, all, all);
+    CheckRun ok = run_check(dir.path);
+    EXPECT_EQ(ok.status, 0) << ok.output;
+    EXPECT_THAT(ok.output, HasSubstr(std::to_string(wanted.size()) + " texts checked, 0 problems"));
+
+    std::string without;
+    for (const auto& [dutch, english] : wanted)
+        if (dutch != "ovaal") without += (without.empty() ? "" : ",") + entry(dutch, english);
+    write_tables(dir.path, all, without);
+    CheckRun missing = run_check(dir.path);
+    EXPECT_NE(missing.status, 0);
+    EXPECT_THAT(missing.output, HasSubstr("pictures.json: de lacks " + i18n::key_name("ovaal")));
+
+    // A catalogue whose shape changed would hide its texts.
+    write_file(folder / "pictures.json", R"json({"pictures": [{"title": "appel"}]})json");
+    EXPECT_THAT(run_check(dir.path).output, HasSubstr("pictures.json: no texts at pictures.t"));
 }

@@ -535,7 +535,8 @@ TEST(Window, StartsDrawsSavesAndQuits) {
     const std::string json((std::istreambuf_iterator<char>(in)), {});
     const auto meta = doc::read_document_json(json);
     ASSERT_TRUE(meta) << meta.error();
-    EXPECT_EQ(meta->name, "Tekening 1");
+    // Made before English was chosen, named in it once it was.
+    EXPECT_EQ(meta->name, "Drawing 1");
     std::vector<std::string> pngs;
     for (const auto& e : fs::recursive_directory_iterator(drawings[0]))
         if (e.path().extension() == ".png") pngs.push_back(e.path().string());

@@ -7,6 +7,7 @@
 #include "ai.h"
 #include "ai_internal.h"
 #include "i18n.h"
+#include "uitext.h"
 #include "main.h"
 #include "store.h"
 #include "utf8.h"
@@ -18,10 +19,11 @@ namespace {
 using detail::button;
 using detail::centre_next_window;
 using detail::DIALOG_FLAGS;
+using detail::window_name;
 using detail::wrapped;
 
-constexpr const char* MAIN_TITLE = "Kleurplaat maken";
-constexpr const char* COLORING_ASK_TITLE = "Kleurplaat van elk onderwerp";
+constexpr const char* MAIN_TITLE = uitext::nl("Kleurplaat maken");
+constexpr const char* COLORING_ASK_TITLE = uitext::nl("Kleurplaat van elk onderwerp");
 constexpr std::string_view THEMES[] = {uitext::nl("Mandala"), uitext::nl("Bloemen"), uitext::nl("Patroon"),
                                        uitext::nl("Vormen")};
 constexpr ImU32 STAR_RED = IM_COL32(0xD2, 0x44, 0x2B, 255);
@@ -156,7 +158,7 @@ bool main_window(main_::App& app, std::string_view& action) {
     AiColoringDialog& d = *dialogs(app).ai_coloring;
     bool open = true;
     centre_next_window();
-    if (ImGui::Begin(MAIN_TITLE, &open, DIALOG_FLAGS)) {
+    if (ImGui::Begin(window_name(MAIN_TITLE).c_str(), &open, DIALOG_FLAGS)) {
         ui::register_window(ui::Layer::Foreground);
         ImGui::Dummy(ImVec2(560.0f, 0.0f));
         const bool busy = d.request_job.has_value();
@@ -219,7 +221,7 @@ void ask_window(main_::App& app) {
     enum class Answer { None, Make, Cancel } answer = Answer::None;
     centre_next_window();
     ImGui::SetNextWindowFocus();
-    if (ImGui::Begin(COLORING_ASK_TITLE, nullptr, DIALOG_FLAGS)) {
+    if (ImGui::Begin(window_name(COLORING_ASK_TITLE).c_str(), nullptr, DIALOG_FLAGS)) {
         ui::register_window(ui::Layer::Foreground);
         ImGui::Dummy(ImVec2(460.0f, 0.0f));
         wrapped("Kies een stijl en typ wat je wilt inkleuren (of een heel verhaaltje). Daar komt een kleurplaat met "

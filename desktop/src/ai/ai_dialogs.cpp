@@ -3,6 +3,7 @@
 #include "ai.h"
 #include "build_info.h"
 #include "i18n.h"
+#include "uitext.h"
 #include "main.h"
 #include "ai_internal.h"
 
@@ -36,11 +37,12 @@ namespace {
 using detail::button;
 using detail::centre_next_window;
 using detail::DIALOG_FLAGS;
+using detail::window_name;
 using detail::wrapped;
 
 // The window titles stay Dutch in every language.
-constexpr const char* CONSENT_TITLE = "AI gebruiken?";
-constexpr const char* REPORT_TITLE = "⚑ Melden";
+constexpr const char* CONSENT_TITLE = uitext::nl("AI gebruiken?");
+constexpr const char* REPORT_TITLE = uitext::nl("⚑ Melden");
 
 // The maker's privacy statement: the web site's root with the privacy query.
 std::string privacy_url() { return "https://" + std::string(build_info::SHORT_HOST) + "/?privacy=1"; }
@@ -48,7 +50,7 @@ std::string privacy_url() { return "https://" + std::string(build_info::SHORT_HO
 void consent_dialog(main_::App& app) {
     centre_next_window();
     enum class Answer { None, Yes, No, Privacy } answer = Answer::None;
-    if (ImGui::Begin(CONSENT_TITLE, nullptr, DIALOG_FLAGS)) {
+    if (ImGui::Begin(window_name(CONSENT_TITLE).c_str(), nullptr, DIALOG_FLAGS)) {
         ui::register_window(ui::Layer::Foreground);
         ImGui::Dummy(ImVec2(420.0f, 0.0f));
         wrapped("De slimme functies van de leraar gebruiken AI. Die tekent nooit voor je, en je tekeningen worden "
@@ -80,7 +82,7 @@ void draw_report_form(main_::App& app) {
     AiReport& report = *report_form(app);
     centre_next_window();
     enum class Answer { None, Send, Cancel } answer = Answer::None;
-    if (ImGui::Begin(REPORT_TITLE, nullptr, DIALOG_FLAGS)) {
+    if (ImGui::Begin(window_name(REPORT_TITLE).c_str(), nullptr, DIALOG_FLAGS)) {
         ui::register_window(ui::Layer::Foreground);
         ImGui::Dummy(ImVec2(380.0f, 0.0f));
         ImGui::TextUnformatted(i18n::tr("Waarom meld je dit?").c_str());

@@ -1,7 +1,9 @@
 #pragma once
 // What the files of the `ai` module's windows share: the dialog frame and its buttons.
+#include <string>
 #include <string_view>
 
+#include "i18n.h"
 #include "kit.h"
 
 namespace ai::detail {
@@ -17,5 +19,9 @@ void centre_next_window();
 bool button(std::string_view dutch, bool bold);
 // A translated label wrapped at `width`.
 void wrapped(std::string_view dutch, float width);
+// A window's name: its Dutch title shown translated, with the Dutch title as its id.
+inline std::string window_name(const char* dutch) {
+    return i18n::tr(dutch) + "###" + dutch;
+}
 
 } // namespace ai::detail

@@ -6,6 +6,7 @@
 #include "ai.h"
 #include "custombrush.h"
 #include "i18n.h"
+#include "uitext.h"
 #include "lessons.h"
 #include "main.h"
 #include "store.h"
@@ -59,7 +60,7 @@ constexpr std::string_view TOOL_NAMES[] = {"Draw",     "Fill",    "Select", "Tra
 void apply_answer(main_::App& app, AiResult reply) {
     TeacherDialogs& t = dialogs(app);
     if (!reply) {
-        t.ai_message = {"Lukt even niet", reply.error()};
+        t.ai_message = {uitext::nl("Lukt even niet"), reply.error()};
         return;
     }
     const std::string text = reply_text(reply);

@@ -4,6 +4,7 @@
 #include "ai.h"
 #include "ai_internal.h"
 #include "i18n.h"
+#include "uitext.h"
 #include "main.h"
 #include "teacher.h"
 
@@ -14,17 +15,18 @@ namespace {
 using detail::button;
 using detail::centre_next_window;
 using detail::DIALOG_FLAGS;
+using detail::window_name;
 using detail::wrapped;
 
 // The window titles stay Dutch in every language.
-constexpr const char* TEACHER_ASK_TITLE = "✨ Vraag de leraar";
-constexpr const char* ANSWER_TITLE = "✨ De leraar zegt";
+constexpr const char* TEACHER_ASK_TITLE = uitext::nl("✨ Vraag de leraar");
+constexpr const char* ANSWER_TITLE = uitext::nl("✨ De leraar zegt");
 
 void ask_dialog(main_::App& app) {
     AskState& ask = *dialogs(app).teacher_ask;
     centre_next_window();
     enum class Answer { None, Send, Cancel } answer = Answer::None;
-    if (ImGui::Begin(TEACHER_ASK_TITLE, nullptr, DIALOG_FLAGS)) {
+    if (ImGui::Begin(window_name(TEACHER_ASK_TITLE).c_str(), nullptr, DIALOG_FLAGS)) {
         ui::register_window(ui::Layer::Foreground);
         ImGui::Dummy(ImVec2(420.0f, 0.0f));
         wrapped("De leraar kijkt naar je hele tekening.", 420.0f);
@@ -69,7 +71,7 @@ void answer_dialog(main_::App& app) {
     const TeacherAnswer& shown = *dialogs(app).teacher_answer;
     centre_next_window();
     enum class Answer { None, Thanks, Again, Report } answer = Answer::None;
-    if (ImGui::Begin(ANSWER_TITLE, nullptr, DIALOG_FLAGS)) {
+    if (ImGui::Begin(window_name(ANSWER_TITLE).c_str(), nullptr, DIALOG_FLAGS)) {
         ui::register_window(ui::Layer::Foreground);
         ImGui::Dummy(ImVec2(440.0f, 0.0f));
         // A reply the tables do not hold comes back as it is.
@@ -106,8 +108,8 @@ void message_dialog(main_::App& app) {
     const auto& [title, text] = *dialogs(app).ai_message;
     centre_next_window();
     bool ok = false;
-    // The title is the window's name, shown as written; the id keeps one window for all.
-    const std::string name = title + "###ai-bericht";
+    // The title is the window's name, shown translated; the id keeps one window for all.
+    const std::string name = i18n::tr(title) + "###ai-bericht";
     if (ImGui::Begin(name.c_str(), nullptr, DIALOG_FLAGS)) {
         ui::register_window(ui::Layer::Foreground);
         ImGui::Dummy(ImVec2(360.0f, 0.0f));

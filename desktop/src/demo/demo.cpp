@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "geom.h"
+#include "i18n.h"
 #include "logging.h"
 
 namespace demo {
@@ -94,7 +95,7 @@ std::string timeline_text(const nlohmann::json& actions, std::uint64_t frames, c
 std::string summary_line(std::uint64_t frames) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(frames) / 30.0);
-    return std::to_string(frames) + " beeldjes (" + seconds + " s)";
+    return i18n::trf("%1$s beeldjes (%2$s s)", frames, std::string(seconds));
 }
 
 } // namespace demo

@@ -139,7 +139,7 @@ int task_card(const logic::Challenge& task) {
     };
     const ImU32 grey = IM_COL32(0x64, 0x64, 0x64, 255);
     line(i18n::tr("Jouw opdracht"), ui::Family::Medium, 15.0f, grey);
-    line(i18n::trf("Teken %1$s!", task.subject), ui::Family::Medium, 22.0f, IM_COL32(0x1E, 0x1C, 0x1A, 255));
+    line(i18n::trf("Teken %1$s!", i18n::tr(task.subject)), ui::Family::Medium, 22.0f, IM_COL32(0x1E, 0x1C, 0x1A, 255));
     line(i18n::tr("Met deze kleuren (in je palet):"), ui::Family::Proportional, 15.0f, grey);
     ImGui::SetCursorPosX(x);
     task_card_swatches(task.colours);
@@ -297,7 +297,7 @@ void ball_machine_answer(main_::App& app, int answer) {
     g.ball_machine.reset();
     if (!task) return;
     const std::string text = i18n::trf("Teken %1$s!", task->subject);
-    const std::string name = i18n::trf("Opdracht: %1$s", task->subject);
+    const std::string name = i18n::trf("Opdracht: %1$s", i18n::tr(task->subject));
     // An ordinary drawing of the user's own: a game drawing would go with the next drawing opened.
     if (!open_game_canvas(app, name, false)) return;
     if (!task->colours.empty()) {

@@ -44,9 +44,10 @@ void fit(float width) {
     if (ImGui::GetContentRegionAvail().x < width) ImGui::NewLine();
 }
 
-bool button(std::string_view label, bool selected = false) {
+// `context` tells apart a word with two meanings ("Opnieuw": start the round over, not redo).
+bool button(std::string_view label, bool selected = false, std::string_view context = {}) {
     // The toolkit's fonts have no variation selectors: the emoji are drawn without them.
-    const std::string text = ui::kit::drawable(i18n::tr(label));
+    const std::string text = ui::kit::drawable(context.empty() ? i18n::tr(label) : i18n::tr_in(context, label));
     fit(ImGui::CalcTextSize(text.c_str()).x + ImGui::GetStyle().FramePadding.x * 2.0f);
     if (selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_ButtonActive));
     const bool clicked = ImGui::Button(text.c_str());
@@ -116,8 +117,9 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
     if (!simple_game && !g.limited_colours) {
         if (button(g.full_tools ? uitext::nl("✏️ Simpel") : uitext::nl("🖌 Alles"))) slots.command = "alles";
         if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s", g.full_tools ? "Eenvoudige spelknoppen: dikke pen, vaste kleuren"
-                                                 : "Alle gewone gereedschappen: penselen, lagen, vegen, kleuren");
+            ImGui::SetTooltip("%s", i18n::tr(g.full_tools ? "Eenvoudige spelknoppen: dikke pen, vaste kleuren"
+                                                           : "Alle gewone gereedschappen: penselen, lagen, vegen, kleuren")
+                                        .c_str());
     }
     // 4. The game tools.
     if (!g.limited_colours && (!g.full_tools || simple_game)) {
@@ -176,7 +178,7 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
         if (button(uitext::nl("Wissen"))) slots.command = "wissen";
         if (button(uitext::nl("Klaar!"))) slots.command = "klaar";
     } else {
-        if (button(uitext::nl("Opnieuw"))) slots.command = "opnieuw";
+        if (button(uitext::nl_in("spel", "Opnieuw"), false, "spel")) slots.command = "opnieuw";
     }
     ImGui::NewLine();
     ImGui::PopFont();
@@ -296,7 +298,7 @@ void game_bar(main_::App& app, bool with_header) {
             ImGui::SameLine();
             ImGui::TextUnformatted("·");
             ImGui::SameLine();
-            ImGui::TextUnformatted(ui::kit::drawable(i18n::tr(status)).c_str());
+            ImGui::TextUnformatted(ui::kit::drawable(status).c_str());
             if (id == "raden" && !online_turn_running(app)) {
                 if (ImGui::IsItemHovered()) {
                     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -321,8 +323,9 @@ void game_bar(main_::App& app, bool with_header) {
     }
     game_bar_row(app, slots);
     if (id == "vingerverf") {
-        ImGui::TextWrapped("%s", "Mengpalet: 1. kies een pot en schilder op het palet  2. smeer met ✋  3. klik op je "
-                                 "gemengde kleur (of houd vast): daarmee schilder je verder. Rechtsboven zie je je kleur.");
+        ImGui::TextWrapped("%s", i18n::tr("Mengpalet: 1. kies een pot en schilder op het palet  2. smeer met ✋  3. klik op je "
+                                          "gemengde kleur (of houd vast): daarmee schilder je verder. Rechtsboven zie je je kleur.")
+                                     .c_str());
         if (ImGui::Button(i18n::tr("Palet schoonmaken").c_str()) && g.mixing_palette) {
             g.mixing_palette->clear();
             g.mixing_palette->marker_shown = false;

@@ -126,8 +126,8 @@ void choose_challenge(main_::App& app, std::size_t index) {
     }
     const ChallengeInfo& k = info(kind);
     const std::string title = i > 0 ? std::string(k.name) : std::string(uitext::nl("Het rad zegt…"));
-    const std::string rule = i > 0 ? std::string() : "Regel: " + std::string(k.name) + ". ";
-    c.window = std::pair{title, i18n::trf("Teken: %1$s\n\n%2$s%3$s", c.subject, rule, k.description)};
+    const std::string rule = i > 0 ? std::string() : i18n::trf("Regel: %1$s. ", i18n::tr(k.name));
+    c.window = std::pair{title, i18n::trf("Teken: %1$s\n\n%2$s%3$s", i18n::tr(c.subject), rule, i18n::tr(k.description))};
 }
 
 void challenge_later(main_::App& app) {
@@ -160,7 +160,7 @@ void start_limited_colours(main_::App& app, std::uint32_t count, bool from_wheel
     const std::string title = from_wheel ? i18n::trf("Het rad zegt: %1$s", label) : label;
     c.window = std::pair{title, i18n::trf("Teken: %1$s\n\nJe hebt 2 minuten. Gebruik alle penselen, vegen, gum en "
                                           "lagen, maar alleen deze kleuren (klik onderin op een kleur).",
-                                          c.subject)};
+                                          i18n::tr(c.subject))};
     g.challenge_colours = std::move(colours);
 }
 
@@ -176,7 +176,7 @@ void challenge_clock(main_::App& app) {
     c.deadline.reset();
     if (c.kind == ChallengeKind::Blind) {
         c.blind = false;
-        app.toast(i18n::trf("Tadaa! Zo ziet je blinde %1$s eruit 😊", c.subject));
+        app.toast(i18n::trf("Tadaa! Zo ziet je blinde %1$s eruit 😊", i18n::tr(c.subject)));
     } else if (c.kind == ChallengeKind::SixtyThirtyTen) {
         ++c.box_index;
         if (c.box_index < 3) {
@@ -203,14 +203,14 @@ void game_stroke_ended(main_::App& app) {
 
 std::string challenge_status_line(const main_::App& app) {
     const ChallengeState& c = app.games.challenge;
-    if (!c.kind) return std::string(uitext::nl("Challenges"));
-    std::string line = c.subject + "   ·   " + std::string(info(*c.kind).name);
+    if (!c.kind) return i18n::tr("Challenges");
+    std::string line = i18n::tr(c.subject) + "   ·   " + i18n::tr(info(*c.kind).name);
     if (const std::uint32_t secs = secs_left(c.deadline, app.now()); secs > 0)
         line += "   ·   ⏱ " + std::to_string(secs) + "s";
     if (c.kind == ChallengeKind::SixtyThirtyTen && c.box_index < 3)
         line += i18n::trf("   ·   vak %1$s", c.box_index + 1);
     else if (c.kind == ChallengeKind::OneLine && c.line_done)
-        line += "   ·   lijn klaar!";
+        line += "   ·   " + i18n::tr("lijn klaar!");
     return line;
 }
 
@@ -275,7 +275,8 @@ void challenge_windows(main_::App& app) {
         begin_game_dialog("challenge", 380.0f + 48.0f);
         ui::heading(title);
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 380.0f);
-        ImGui::TextWrapped("%s", ui::kit::drawable(i18n::tr(body)).c_str());
+        // The body is made in the language shown.
+        ImGui::TextWrapped("%s", ui::kit::drawable(body).c_str());
         ImGui::PopTextWrapPos();
         if (g.challenge_colours) challenge_colour_dots(*g.challenge_colours);
         ImGui::Dummy(ImVec2(1.0f, 6.0f));

@@ -310,7 +310,7 @@ std::string copy_status_line(const main_::App& app) {
     const CopyGame& c = app.games.copy;
     if (!c.board) return {};
     const logic::CopyScoreboard& b = *c.board;
-    if (b.rounds_done >= b.total_rounds) return std::string(uitext::nl("Klaar!"));
+    if (b.rounds_done >= b.total_rounds) return i18n::tr("Klaar!");
     const std::uint32_t secs = secs_left(app.games.copy_round_deadline, app.now());
     const std::string time = secs > 0 ? std::string(SEP) + format_mm_ss(secs) : std::string();
     return i18n::trf("✏ %1$s tekent%2$s   ·   ronde %3$s van %4$s", b.current_name(), time, b.rounds_done + 1,
@@ -334,7 +334,7 @@ void start_daily_challenge(main_::App& app, std::string_view date) {
     const auto d = social::parse_date(date);
     if (!d) return;
     const logic::Challenge c = logic::day_challenge(d->year, d->month, static_cast<std::int32_t>(d->day));
-    app.games.task_pill = TaskPill{i18n::trf("Teken %1$s!", c.subject), c.colours, std::string(date)};
+    app.games.task_pill = TaskPill{i18n::trf("Teken %1$s!", i18n::tr(c.subject)), c.colours, std::string(date)};
     // The assignment runs for the drawing that is open, which counts as handed in until it is
     // changed; the tips of its day show again.
     social::DailyState& daily = app.account.daily;

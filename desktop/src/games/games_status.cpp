@@ -22,7 +22,7 @@ std::string guess_line(const main_::App& app) {
     }
     const GuessGame& q = app.games.guess;
     const std::uint32_t secs = secs_left(q.turn_deadline, app.now());
-    const std::string word = q.word_shown ? q.word : std::string(uitext::nl("Klik hier voor je woord"));
+    const std::string word = q.word_shown ? q.word : i18n::tr("Klik hier voor je woord");
     if (q.scoreboard && !q.scoreboard->names.empty() && q.scoreboard->turn < q.scoreboard->total_turns()) {
         const logic::Scoreboard& b = *q.scoreboard;
         std::string leader;

@@ -388,7 +388,7 @@ std::string fixed(double v, int decimals) {
 } // namespace
 
 std::string value_label(const OptionValue& option, float value) {
-    if (option.kind == 3) return option.label;
+    if (option.kind == 3) return i18n::tr(option.label);
     std::string v;
     switch (option.kind) {
     case 0:
@@ -401,7 +401,8 @@ std::string value_label(const OptionValue& option, float value) {
         v = fixed(value, 2);
         break;
     }
-    return option.label + ": " + v + option.unit;
+    // Made in the language shown; a label widget that translates it again leaves it as it is.
+    return i18n::trf("%1$s: %2$s%3$s", i18n::tr(option.label), v, option.unit);
 }
 
 std::string format_value(ValueFormat format, double value) {

@@ -18,18 +18,18 @@ constexpr std::uint64_t MINUTE_MS = 60'000, HOUR_MS = 3'600'000, DAY_MS = 86'400
 
 std::string time_ago(std::uint64_t stamp_ms, std::uint64_t now_ms) {
     const std::uint64_t elapsed = now_ms > stamp_ms ? now_ms - stamp_ms : 0;
-    // "zojuist" and "gisteren" stay Dutch in every language.
-    if (elapsed < MINUTE_MS) return "zojuist";
+    if (elapsed < MINUTE_MS) return i18n::tr("zojuist");
     if (elapsed < HOUR_MS) return i18n::trf("%1$s min geleden", std::to_string(elapsed / MINUTE_MS));
+    if (elapsed < 2 * HOUR_MS) return i18n::tr("1 uur geleden");
     if (elapsed < DAY_MS) return i18n::trf("%1$s uur geleden", std::to_string(elapsed / HOUR_MS));
-    if (elapsed < 2 * DAY_MS) return "gisteren";
+    if (elapsed < 2 * DAY_MS) return i18n::tr("gisteren");
     return i18n::trf("%1$s dagen geleden", std::to_string(elapsed / DAY_MS));
 }
 
 std::string time_ago(std::uint64_t stamp_ms) {
     const auto since =
         std::chrono::duration_cast<std::chrono::milliseconds>(sys::now().time_since_epoch()).count();
-    if (since < 0) return "zojuist";
+    if (since < 0) return i18n::tr("zojuist");
     return time_ago(stamp_ms, static_cast<std::uint64_t>(since));
 }
 

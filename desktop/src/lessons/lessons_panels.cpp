@@ -117,9 +117,10 @@ bool is_youtube_link(std::string_view t) {
 bool begin_panel(const ActiveLesson& lesson, float width) {
     ImGui::PushItemWidth(width - 48.0f);
     ui::heading(lesson.title);
-    ui::hint_text(i18n::trf("%1$s\n\nTeken de rode spooklijnen na op de laag \"Les\". Tik op Klaar als een "
+    // The lesson's layer by the name it has in the layer list.
+    ui::hint_text(i18n::trf("%1$s\n\nTeken de rode spooklijnen na op de laag \"%2$s\". Tik op Klaar als een "
                             "stap af is; Brimlet kijkt mee.",
-                            lesson.intro));
+                            lesson.intro, i18n::trf("Les: %1$s", lesson.title)));
     const std::string_view labels[] = {"Beginnen"};
     const std::string_view ids[] = {"les:begin"};
     const bool begun = ui::dialog_buttons(labels, ids).has_value();

@@ -8,15 +8,17 @@
 #include <charconv>
 
 #include "coloring.h"
+#include "i18n.h"
 #include "library.h"
 #include "logging.h"
 #include "pbn.h"
 #include "pictures.h"
 
 std::string LibraryPlate::title() const {
-    if (picture) return pbn::capitalised(*picture);
+    // In the language shown: the title names the plate on the screen and in the plate's game.
+    if (picture) return pbn::capitalised(i18n::tr(*picture));
     const LibraryTheme& t = library::themes()[std::min<std::size_t>(theme, library::THEME_COUNT - 1)];
-    return std::string(t.title) + " " + std::to_string(number + 1);
+    return i18n::trf("%1$s %2$s", i18n::tr(t.title), number + 1);
 }
 
 namespace library {

@@ -49,18 +49,18 @@ std::optional<int> run_unattended(const std::vector<std::string>& args, const Un
     // The demo is asked first, so a command line with both kinds of option runs the demo.
     if (auto demo = modes.demo(args)) {
         if (!*demo) {
-            err += "video-studio mislukt: " + demo->error() + "\n";
+            err += i18n::trf("video-studio mislukt: %1$s", i18n::tr(demo->error())) + "\n";
             return 1;
         }
         if (auto ran = (**demo)(); !ran) {
-            err += "video-studio mislukt: " + ran.error() + "\n";
+            err += i18n::trf("video-studio mislukt: %1$s", i18n::tr(ran.error())) + "\n";
             return 1;
         }
         return 0;
     }
     if (auto shot = modes.shot(args)) {
         if (auto ran = (*shot)(); !ran) {
-            err += "schermafdruk mislukt: " + ran.error() + "\n";
+            err += i18n::trf("schermafdruk mislukt: %1$s", i18n::tr(ran.error())) + "\n";
             return 1;
         }
         return 0;
@@ -76,8 +76,9 @@ std::optional<int> answer_help(const std::vector<std::string>& args, std::string
             return 0;
         }
         if (args[i] == "--help" || args[i] == "-h") {
-            out += "Gebruik: brimlet [--help | --version]\n"
-                   "       brimlet --screenshot uit.png [--card …] [--mode …] [--dialog …] [--size BxH]\n"
+            // In the language the window would have: the same choice, made without a window.
+            out += i18n::tr("Gebruik: brimlet [--help | --version]\n"
+                   "       brimlet --screenshot uit.png [--card …] [--mode …] [--dialog …] [--game …] [--size BxH]\n"
                    "               [--scale s] [--classic] [--dark] [--scroll …] [--zoek …]\n"
                    "       brimlet --demo plan.json | --demo-lesson n --record uit.mp4 [--size BxH] [--scale s]\n"
                    "               [--durs tijden.json] [--timeline tijdlijn.json] [--pace p] [--realtime-strokes n] [--dark]\n"
@@ -86,7 +87,7 @@ std::optional<int> answer_help(const std::vector<std::string>& args, std::string
                    "  --help, -h   deze uitleg\n"
                    "  --version    de versie\n"
                    "  --screenshot maakt een schermafdruk van de echte interface, zonder venster\n"
-                   "  --demo       neemt een tekening of les op als video, zonder venster\n";
+                   "  --demo       neemt een tekening of les op als video, zonder venster\n");
             return 0;
         }
     }
@@ -95,7 +96,7 @@ std::optional<int> answer_help(const std::vector<std::string>& args, std::string
 
 std::optional<int> refuse_unknown_options(const std::vector<std::string>& args, std::string& err) {
     if (args.size() < 2) return std::nullopt;
-    err += "Brimlet: onbekende optie: " + args[1] + " (zie --help)\n";
+    err += i18n::trf("Brimlet: onbekende optie: %1$s (zie --help)", args[1]) + "\n";
     return 1;
 }
 

@@ -590,6 +590,8 @@ struct ShellState {
     float canvas_origin_x = 0.0f, canvas_origin_y = 0.0f;
     float pixels_per_point = 1.0f;
     bool fit_on_first_view = false;
+    // The name the program gave the drawing it made at the start.
+    std::optional<std::string> untitled_name;
     std::optional<engine::ViewTransform> view_snapshot;
     std::optional<Clock::time_point> view_changed_at;
     bool detail_check_done = false;
@@ -722,6 +724,9 @@ struct App {
     // ---- Saving, title, quitting
     std::expected<void, std::string> save_document();
     void update_title();
+    // The drawing the program made at the start, still under the name it gave it, is named
+    // anew in the language now in force (chosen after the drawing was made).
+    void name_untitled_drawing();
     void reset_canvas_state();
     // Pushes the animation state into the engine's frame view while animation mode is on;
     // while stopped the current frame's layer becomes the active layer.

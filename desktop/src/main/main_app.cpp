@@ -155,6 +155,21 @@ void App::update_title() {
     shell.window_title = title;
 }
 
+void App::name_untitled_drawing() {
+    if (!shell.untitled_name || !engine || !engine->drawing.doc) return;
+    CanvasDoc& doc = *engine->drawing.doc;
+    if (doc.meta.name != *shell.untitled_name) {
+        shell.untitled_name.reset();
+        return;
+    }
+    const std::string name = docs::next_untitled_name(shell.docs_root);
+    if (name == doc.meta.name) return;
+    doc.meta.name = name;
+    doc.modified = true;
+    shell.untitled_name = name;
+    update_title();
+}
+
 void App::reset_canvas_state() {
     // A frame on its way was taken before the drawing changed: it belongs to the old folder.
     collect_timelapse_frame(true);

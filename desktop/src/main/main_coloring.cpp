@@ -3,6 +3,7 @@
 #include "docs.h"
 #include "i18n.h"
 #include "main.h"
+#include "uitext.h"
 
 namespace main_ {
 
@@ -17,7 +18,7 @@ std::expected<void, std::string> App::open_coloring_page(std::uint32_t width, st
     const std::uint32_t colour_layer = e.drawing.doc->meta.active_layer;
     e.set_layer_props(colour_layer, std::string("Inkleuren"), std::nullopt, std::nullopt, std::nullopt,
                       std::nullopt, true);
-    auto lines = e.add_image_layer(pixels, "Lijnen");
+    auto lines = e.add_image_layer(pixels, uitext::nl("Lijnen"));
     pixels = {};
     if (!lines) {
         // No half-set-up page stays behind: the drawing that was open comes back and the new

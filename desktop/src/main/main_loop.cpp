@@ -109,6 +109,7 @@ std::expected<void, std::string> App::start_engine(gpu::GpuContext gpu, std::uin
         const std::string name = docs::next_untitled_name(shell.docs_root);
         if (auto r = e.new_document(name, width, height, docs::new_doc_dir(shell.docs_root)); !r)
             return std::unexpected(r.error());
+        shell.untitled_name = name;
     }
     engine = std::move(e);
     reload_brushes();

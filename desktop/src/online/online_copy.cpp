@@ -102,7 +102,7 @@ void start_round(main_::App& app, const Json& d) {
     if (app.open_doc()) games::refresh_layers(app);
     o.submit_deadline = app.now() + std::chrono::seconds(o.secs);
     app.toast(o.rule == "natekenen" ? i18n::trf("Ronde %1$s: teken het plaatje rechtsboven na!", o.round)
-                                    : i18n::trf("Ronde %1$s: teken %2$s!", o.round, o.subject));
+                                    : i18n::trf("Ronde %1$s: teken %2$s!", o.round, i18n::tr(o.subject)));
 }
 
 void store_drawing(main_::App& app, PlayerId from, const Json& d) {
@@ -328,7 +328,7 @@ std::string round_banner(const main_::App& app) {
             time = std::string(SEPARATOR) + std::to_string(left / 60) + ":" + (secs.size() < 2 ? "0" : "") + secs;
         }
     }
-    const std::string subject = o.rule != "natekenen" ? std::string(SEPARATOR) + o.subject : std::string();
+    const std::string subject = o.rule != "natekenen" ? std::string(SEPARATOR) + i18n::tr(o.subject) : std::string();
     return i18n::trf("🌍 Ronde %1$s van %2$s%3$s%4$s", o.round, o.rounds, time, subject);
 }
 

@@ -156,7 +156,7 @@ std::optional<std::string> task_pill_text(const main_::App& app) {
     if (o.rule == "blind") rule = i18n::tr("\n🙈 blind: je ziet niets!");
     else if (o.rule == "kleuren") rule = i18n::tr("\n🎨 met deze 3 kleuren");
     else if (o.rule == "omkeer") rule = i18n::tr("\n🔄 met de omkeerbril");
-    return i18n::trf("✏ Teken %1$s%2$s", o.subject, rule);
+    return i18n::trf("✏ Teken %1$s%2$s", i18n::tr(o.subject), rule);
 }
 
 bool lobby_shown(const main_::App& app) {

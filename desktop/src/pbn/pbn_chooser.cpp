@@ -144,7 +144,7 @@ void start_picture_plate(main_::App& app, std::string_view name) {
     if (!picture_known(name)) return;
     app.pbn_game.open = true;
     start_job(
-        app, [n = std::string(name)] { return picture_plate_job(n); }, capitalised(name));
+        app, [n = std::string(name)] { return picture_plate_job(n); }, capitalised(i18n::tr(name)));
 }
 
 // ---- Chooser
@@ -163,7 +163,7 @@ void choose_photo_level(main_::App& app, const DetailLevel& level) {
     request.detail = level.detail;
     if (game.photo_path) {
         request.path = *game.photo_path;
-        start_image_plate(app, std::move(request), "Mijn foto");
+        start_image_plate(app, std::move(request), i18n::tr("Mijn foto"));
         return;
     }
     if (app.open_doc()) {

@@ -318,7 +318,7 @@ ScreenOutput pbn_screen(ui::Rect s, PbnGame& game, Clock::time_point now, const 
     out.back = back.clicked;
     text_at(
         dl, ui::Family::Serif, 20.0f, ImVec2(s.min.x + 56.0f, s.min.y + 32.0f), ImVec2(0.0f, 0.5f), c.text,
-        i18n::tr(game.title.empty() ? std::string_view("Kleuren op nummer") : std::string_view(game.title)));
+        game.title.empty() ? i18n::tr("Kleuren op nummer") : game.title);
     if (game.plate)
         text_at(dl, ui::Family::Medium, 14.0f, ImVec2(s.max.x - 16.0f, s.min.y + 32.0f), ImVec2(1.0f, 0.5f),
                 c.grey, progress_text(game));

@@ -16,7 +16,7 @@ using tools::Tool;
 using tools::ToolAction;
 
 const std::array<QuickAction, 25> CATALOGUE{{
-    {"undo", "↶", "Terug"},
+    {"undo", "↶", "Ongedaan maken"},
     {"redo", "↷", "Opnieuw"},
     {"newLayer", "＋", "Nieuwe laag"},
     {"dupLayer", "⧉", "Laag kopiëren"},

@@ -124,7 +124,7 @@ std::optional<std::size_t> today_dialog(const TodayInputs& in) {
         teacher::paint_stars(in.stars, in.scale, 18.0f);
     }
     text(plain(12.0f), secondary(), i18n::tr("Klaar? Klik bovenaan op 📮 Inleveren: de leraar geeft sterren."));
-    const std::string_view draw = in.done_today ? "Nog eens" : "Tekenen";
+    const std::string_view draw = in.done_today ? uitext::nl("Nog eens") : uitext::nl("Tekenen");
     const std::string_view labels[] = {"Sluiten", "🏆 Ranglijst", draw};
     const std::string_view ids[] = {"dag:sluiten", "dag:rang", "dag:tekenen"};
     return ui::dialog_buttons(labels, ids);
@@ -138,7 +138,7 @@ std::optional<std::size_t> result_dialog(const ResultInputs& in) {
     ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, most));
     if (ImGui::BeginChild("uitslag", ImVec2(0.0f, 0.0f), ImGuiChildFlags_AutoResizeY)) result_body(in);
     ImGui::EndChild();
-    const std::string_view labels[] = {"Klaar", j.learn.empty() ? "✏️ Nog mooier maken" : "🧑‍🏫 Leer van de leraar"};
+    const std::string_view labels[] = {"Klaar", j.learn.empty() ? uitext::nl("✏️ Nog mooier maken") : uitext::nl("🧑‍🏫 Leer van de leraar")};
     const std::string_view ids[] = {"dag:klaar", "dag:leren"};
     return ui::dialog_buttons(labels, ids);
 }
@@ -157,11 +157,11 @@ bool tips_dialog(const TipsInputs& in) {
 
 std::vector<std::tuple<std::string_view, std::string_view, bool>> lesson_buttons(const LessonInputs& in) {
     std::vector<std::tuple<std::string_view, std::string_view, bool>> b;
-    b.emplace_back("✏️ Nu jij", "zelf", true);
-    if (in.example_layer) b.emplace_back("🙈 Voorbeeld weg", "weg", false);
-    if (in.has_demo) b.emplace_back("👀 Nog eens", "nog", false);
-    if (in.index + 1 < in.count) b.emplace_back("Volgende tip", "volgende", false);
-    b.emplace_back("📮 Opnieuw inleveren", "inleveren", false);
+    b.emplace_back(uitext::nl("✏️ Nu jij"), "zelf", true);
+    if (in.example_layer) b.emplace_back(uitext::nl("🙈 Voorbeeld weg"), "weg", false);
+    if (in.has_demo) b.emplace_back(uitext::nl("👀 Nog eens"), "nog", false);
+    if (in.index + 1 < in.count) b.emplace_back(uitext::nl("Volgende tip"), "volgende", false);
+    b.emplace_back(uitext::nl("📮 Opnieuw inleveren"), "inleveren", false);
     b.emplace_back("Sluiten", "sluiten", false);
     return b;
 }

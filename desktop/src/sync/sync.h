@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include "uitext.h"
+
 namespace sync_ {
 
 using Json = nlohmann::json;
@@ -86,14 +88,14 @@ std::expected<void, SyncFailure> send_pack(std::string_view handoff, std::vector
 // and "_" is dropped.
 std::string query_string(const std::vector<std::pair<std::string, std::string>>& pairs);
 
-// The texts of the requests.
-inline constexpr std::string_view TEXT_NET = "Geen verbinding met de Brimlet-server. Staat internet aan?";
-inline constexpr std::string_view TEXT_FULL = "Je cloudopslag is vol.";
-inline constexpr std::string_view TEXT_TOKEN = "Je bent uitgelogd. Log opnieuw in.";
-inline constexpr std::string_view TEXT_NO_ROUTE = "Synchroniseren werkt nog niet op de server.";
+// The texts of the requests, in Dutch; shown translated.
+inline constexpr std::string_view TEXT_NET = uitext::nl("Geen verbinding met de Brimlet-server. Staat internet aan?");
+inline constexpr std::string_view TEXT_FULL = uitext::nl("Je cloudopslag is vol.");
+inline constexpr std::string_view TEXT_TOKEN = uitext::nl("Je bent uitgelogd. Log opnieuw in.");
+inline constexpr std::string_view TEXT_NO_ROUTE = uitext::nl("Synchroniseren werkt nog niet op de server.");
 inline constexpr std::string_view TEXT_NOT_CONFIGURED =
-    "De cloudopslag staat nog niet aan op de server. Probeer het later nog eens.";
-inline constexpr std::string_view TEXT_GENERAL = "Dat lukte niet. Probeer het straks nog eens.";
+    uitext::nl("De cloudopslag staat nog niet aan op de server. Probeer het later nog eens.");
+inline constexpr std::string_view TEXT_GENERAL = uitext::nl("Dat lukte niet. Probeer het straks nog eens.");
 
 // ---- Drawing manifests and content hashes
 

@@ -19,6 +19,8 @@
 #include <sstream>
 #include <thread>
 
+#include "i18n.h"
+#include "uitext.h"
 #include "account.h"
 #include "docs.h"
 #include "files.h"
@@ -302,7 +304,7 @@ void relay_upload(std::string question, fs::path folder, std::string id, std::ui
         if (reply_ok(info) && info.json && exists && exists->is_boolean() && exists->get<bool>()) break;
         sleep_unless_stopped(std::chrono::milliseconds(3000));
     }
-    status->set("Ander netwerk: via de server versturen…");
+    status->set(uitext::nl("Ander netwerk: via de server versturen…"));
     const std::string failed = "Versturen via de server lukte niet. Probeer het op hetzelfde netwerk.";
     for (std::uint64_t i = 0; i < parts; ++i) {
         if (stop->load()) return;
@@ -322,7 +324,7 @@ void relay_upload(std::string question, fs::path folder, std::string id, std::ui
     }
     (void)post_octets("relay/done?" + query_string({{"box", id}, {"parts", std::to_string(parts)}}), {}, false);
     done->store(true);
-    status->set("✓ Verstuurd via de server.");
+    status->set(uitext::nl("✓ Verstuurd via de server."));
 }
 
 std::expected<DirectSender, std::string> prepare_send(const std::vector<fs::path>& folders,
@@ -395,8 +397,8 @@ std::expected<DirectSender, std::string> prepare_send(const std::vector<fs::path
             ::close(listener);
         }
     }
-    s.status->set(s.port == 0 ? "Het gaat via de server (versleuteld)."
-                              : "Klaar om te versturen. Op hetzelfde netwerk gaat het rechtstreeks.");
+    s.status->set(s.port == 0 ? uitext::nl("Het gaat via de server (versleuteld).")
+                              : uitext::nl("Klaar om te versturen. Op hetzelfde netwerk gaat het rechtstreeks."));
     // Both threads are the process's counted jobs: one still running when the program ends is
     // waited for before the libraries' clean-up.
     net::start_thread([question = question_box(s.id), folder = s.folder, id = s.id, parts = s.parts, stop = s.stop,

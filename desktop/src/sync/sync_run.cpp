@@ -4,6 +4,7 @@
 #include <set>
 #include <thread>
 
+#include "i18n.h"
 #include "account.h"
 #include "docs.h"
 #include "store.h"
@@ -34,7 +35,7 @@ void carry_out(const SyncAction& action, const fs::path& root, const std::option
     switch (action.kind) {
     case SyncAction::Kind::Upload: {
         if (counts.full) return;
-        set_progress("Uploaden…");
+        set_progress(i18n::tr("Uploaden…"));
         const auto [outcome, rev] = upload_doc(folder, action.base, false, [](std::string t) { set_progress(std::move(t)); });
         (void)rev;
         if (outcome == UploadOutcome::Committed) {
@@ -50,7 +51,7 @@ void carry_out(const SyncAction& action, const fs::path& root, const std::option
     case SyncAction::Kind::Update:
     case SyncAction::Kind::Fetch: {
         const SyncPending& change = *action.change;
-        set_progress("Downloaden: " + (change.manifest ? change.manifest->name : std::string()));
+        set_progress(i18n::trf("Downloaden: %1$s", change.manifest ? change.manifest->name : std::string()));
         if (download_doc(root, change, open_id, true, {})) {
             ++counts.downloaded;
             clear_pending(action.id, change.rev);
@@ -160,12 +161,13 @@ std::vector<SyncAction> plan_actions(const std::map<std::string, std::string>& l
 
 std::string summary_text(int uploaded, int downloaded, int removed, int copies, bool full) {
     std::vector<std::string> parts;
-    if (uploaded > 0) parts.push_back(std::to_string(uploaded) + " geüpload");
-    if (downloaded > 0) parts.push_back(std::to_string(downloaded) + " gedownload");
-    if (removed > 0) parts.push_back(std::to_string(removed) + " gewist");
-    if (copies > 0) parts.push_back(std::to_string(copies) + " als kopie bewaard (op twee toestellen veranderd)");
-    if (full) parts.push_back("cloud vol: niet alles kon mee");
-    if (parts.empty()) return "Alles is bijgewerkt.";
+    // Made in the language shown (the run's thread reads the same choice).
+    if (uploaded > 0) parts.push_back(i18n::trf("%1$s geüpload", uploaded));
+    if (downloaded > 0) parts.push_back(i18n::trf("%1$s gedownload", downloaded));
+    if (removed > 0) parts.push_back(i18n::trf("%1$s gewist", removed));
+    if (copies > 0) parts.push_back(i18n::trf("%1$s als kopie bewaard (op twee toestellen veranderd)", copies));
+    if (full) parts.push_back(i18n::tr("cloud vol: niet alles kon mee"));
+    if (parts.empty()) return i18n::tr("Alles is bijgewerkt.");
     std::string text;
     for (const std::string& part : parts)
         text += (text.empty() ? "" : ", ") + part;
@@ -199,7 +201,7 @@ std::string run_sync(const std::optional<std::string>& open_id) {
 }
 
 std::string run_sync_in(const fs::path& root, const std::optional<std::string>& open_id) {
-    set_progress("Bij de server kijken…");
+    set_progress(i18n::tr("Bij de server kijken…"));
     const SyncReply info = post_json("sync/info", Json::object());
     if (!reply_ok(info)) return error_text(info);
     store::set("sync_used", member_or(info, "used", 0));
@@ -238,7 +240,7 @@ std::string run_sync_in(const fs::path& root, const std::optional<std::string>& 
             if (member_or(page, "more", Json()) != Json(true)) break;
         }
 
-        set_progress("Tekeningen vergelijken…");
+        set_progress(i18n::tr("Tekeningen vergelijken…"));
         std::vector<std::string> skip;
         if (open_id) skip.push_back(*open_id);
         std::map<std::string, std::string> local;

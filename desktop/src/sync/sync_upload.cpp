@@ -4,6 +4,7 @@
 #include <fstream>
 #include <set>
 
+#include "i18n.h"
 #include "sync.h"
 #include "update.h"
 
@@ -138,7 +139,7 @@ std::pair<UploadOutcome, std::int64_t> upload_doc(const fs::path& folder, std::i
         }
         done += size;
         if (total > PROGRESS_FROM && progress)
-            progress("Uploaden: " + shown_name + " " + std::to_string(done * 100 / divisor) + "%");
+            progress(i18n::trf("Uploaden: %1$s %2$s%%", shown_name, done * 100 / divisor));
     }
     if (auto sent = send_pack(flag, pack, pack_bytes); !sent) return {outcome_of(sent.error()), 0};
 

@@ -73,17 +73,18 @@ void import_job(sync_::TransferManifest manifest, std::shared_ptr<ProbeSlot> slo
 }
 
 std::string offer_summary(const sync_::TransferManifest& m) {
-    const std::string from = m.from.empty() ? "ander toestel" : m.from;
+    const std::string from = m.from.empty() ? i18n::tr("ander toestel") : m.from;
     const std::size_t count = m.docs.size();
-    const std::string count_text = count == 1 ? "1 tekening" : std::to_string(count) + " tekeningen";
+    const std::string count_text = count == 1 ? i18n::tr("1 tekening") : i18n::trf("%1$s tekeningen", count);
     std::string names;
     for (std::size_t i = 0; i < count && i < 5; ++i) {
         if (i > 0) names += ", ";
         names += m.docs[i].second;
     }
-    const std::string more = count >= 6 ? " en nog " + std::to_string(count - 5) : std::string();
-    return "Van " + from + ": " + count_text + " (" + sync_::size_text(m.size) + "): " + names + more +
-           ".\n\nTekeningen die hier al staan worden niet overschreven; een andere versie komt erbij als kopie.";
+    const std::string more = count >= 6 ? i18n::trf(" en nog %1$s", count - 5) : std::string();
+    return i18n::trf("Van %1$s: %2$s (%3$s): %4$s%5$s.\n\nTekeningen die hier al staan worden niet overschreven; een "
+                     "andere versie komt erbij als kopie.",
+                     from, count_text, sync_::size_text(m.size), names, more);
 }
 
 void send_body(const std::optional<QrPicture>& picture, const std::optional<std::string>& summary,

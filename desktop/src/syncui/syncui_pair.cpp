@@ -65,7 +65,7 @@ void start_pairing(main_::App& app) {
 }
 
 void pairing_job(std::optional<fs::path> folder, Shared state) {
-    state->set_text("Code maken…");
+    state->set_text(uitext::nl("Code maken…"));
     const Json doc = folder ? Json(sync_::doc_id_of(*folder)) : Json();
     const sync_::SyncReply reply = sync_::post_json("pair/create", Json{{"doc", doc}});
     if (!sync_::reply_ok(reply)) {
@@ -119,7 +119,7 @@ void handoff_upload_job(fs::path folder, std::string pair, Shared state) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const Json body{{"pair", pair}, {"doc", sync_::doc_id_of(folder)}, {"rev", result.rev}};
         if (sync_::reply_ok(sync_::post_json("pair/doc", body))) {
-            state->set_text("✓ De tekening staat klaar.");
+            state->set_text(uitext::nl("✓ De tekening staat klaar."));
             return;
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -129,7 +129,7 @@ void handoff_upload_job(fs::path folder, std::string pair, Shared state) {
 }
 
 void claim_job(std::string code, Shared state) {
-    state->set_text("Koppelen…");
+    state->set_text(uitext::nl("Koppelen…"));
     const auto claimed = sync_::claim_pairing(code);
     if (!claimed) {
         state->fail(claimed.error());
@@ -140,7 +140,7 @@ void claim_job(std::string code, Shared state) {
         state->fail("✓ Gekoppeld met " + name + ". Er ging geen tekening mee.");
         return;
     }
-    state->set_text("✓ Gekoppeld met " + name + ". De tekening wordt klaargezet…");
+    state->set_text(i18n::trf("✓ Gekoppeld met %1$s. De tekening wordt klaargezet…", name));
     await_handoff(claimed->pair, claimed->doc, state);
 }
 
@@ -156,9 +156,9 @@ void await_handoff(std::string pair, std::string doc, Shared state) {
         }
         pause_between_polls();
     }
-    state->set_text("Tekening ophalen…");
+    state->set_text(uitext::nl("Tekening ophalen…"));
     const auto folder = sync_::fetch_handoff(doc, [&](int percent) {
-        state->set_text("Tekening ophalen… " + std::to_string(percent) + "%");
+        state->set_text(i18n::trf("Tekening ophalen… %1$s%%", percent));
     }, sync_::open_drawing());
     if (folder) {
         set_fields(*state, [&](sync_::TransferState& t) {

@@ -32,7 +32,7 @@ ImU32 secondary() {
     return rgb(ui::is_dark() ? 0xB5AB9D : 0x5F5953);
 }
 
-// Wrapped text at a size and colour, as the status lines show it (not translated).
+// Wrapped text at a size and colour, as the status lines show it (translated by the caller).
 void wrapped(float size, ImU32 colour, std::string_view text, float width) {
     ImGui::PushFont(ui::font(ui::Family::Proportional, size).first);
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
@@ -46,8 +46,10 @@ void wrapped(float size, ImU32 colour, std::string_view text, float width) {
 } // namespace
 
 std::string usage_line(std::uint64_t used, std::uint64_t quota, std::int64_t drawings) {
-    return sync_::size_text(used) + " van " + sync_::size_text(quota) + " gebruikt · " + std::to_string(drawings) +
-           " " + (drawings == 1 ? "tekening" : "tekeningen") + " in de cloud";
+    return drawings == 1 ? i18n::trf("%1$s van %2$s gebruikt · 1 tekening in de cloud", sync_::size_text(used),
+                                     sync_::size_text(quota))
+                         : i18n::trf("%1$s van %2$s gebruikt · %3$s tekeningen in de cloud", sync_::size_text(used),
+                                     sync_::size_text(quota), drawings);
 }
 
 bool action_available(std::string_view action) {
@@ -67,14 +69,15 @@ void sync_status_lines(const PanelInputs& in) {
     const float width = ImGui::GetContentRegionAvail().x;
     ImGui::PushFont(ui::font(ui::Family::Medium, 20.0f).first);
     ImGui::PushStyleColor(ImGuiCol_Text, in.sync_on ? title_on() : title_off());
-    ImGui::TextUnformatted(in.sync_on ? "☁ Synchroniseren staat aan" : "☁ Synchroniseren staat uit");
+    // Shown in the interface's language, as every other line.
+    ImGui::TextUnformatted(i18n::tr(in.sync_on ? "☁ Synchroniseren staat aan" : "☁ Synchroniseren staat uit").c_str());
     ImGui::PopStyleColor();
     ImGui::PopFont();
     std::string second;
     if (!in.logged_in)
-        second = "Log in om je tekeningen op al je toestellen te hebben. Direct overzetten kan ook zonder account.";
+        second = i18n::tr("Log in om je tekeningen op al je toestellen te hebben. Direct overzetten kan ook zonder account.");
     else if (!in.configured)
-        second = sync_::user_text("niet_ingesteld", "");
+        second = i18n::tr(sync_::user_text("niet_ingesteld", ""));
     else
         second = usage_line(in.used, in.quota, in.drawings);
     wrapped(14.0f, secondary(), second, width);
@@ -83,7 +86,7 @@ void sync_status_lines(const PanelInputs& in) {
             std::min(1.0f, static_cast<float>(static_cast<double>(in.used) / static_cast<double>(in.quota)));
         ImGui::ProgressBar(fraction, ImVec2(width, 8.0f), "");
     }
-    if (!in.status.empty()) wrapped(13.0f, secondary(), in.status, width);
+    if (!in.status.empty()) wrapped(13.0f, secondary(), i18n::tr(in.status), width);
 }
 
 void card_row(float width, const Card& first, const std::optional<Card>& second, std::optional<std::string>& out) {

@@ -155,10 +155,26 @@ std::vector<const ExtraEntry*> extras_in_group(const ExtrasCatalogue& catalogue,
     return out;
 }
 
+namespace {
+
+// English writes some words two ways ("colouring", "coloring"): the search takes them as one.
+std::string one_spelling(std::string key) {
+    static constexpr std::pair<std::string_view, std::string_view> BRITISH[] = {
+        {"colour", "color"}, {"centre", "center"}, {"grey", "gray"}, {"favourite", "favorite"}};
+    for (const auto& [british, american] : BRITISH)
+        for (std::size_t at = key.find(british); at != std::string::npos; at = key.find(british, at))
+            key.replace(at, british.size(), american);
+    return key;
+}
+
+} // namespace
+
 bool extra_matches(const ExtraEntry& entry, std::string_view query) {
-    return ui::search_key(entry.title).find(query) != std::string::npos ||
-           ui::search_key(entry.description).find(query) != std::string::npos ||
-           entry.words.find(query) != std::string::npos;
+    // The titles as shown (in the interface's language) and the Dutch ones, and the English words.
+    const std::string wanted = one_spelling(std::string(query));
+    const auto has = [&](std::string_view text) { return one_spelling(ui::search_key(text)).find(wanted) != std::string::npos; };
+    return has(entry.title) || has(entry.description) || has(i18n::tr(entry.title)) ||
+           has(i18n::tr(entry.description)) || one_spelling(std::string(entry.words)).find(wanted) != std::string::npos;
 }
 
 bool extra_available(ExtraAction action, std::uint64_t argument) {

@@ -216,11 +216,12 @@ void teacher_panel(main_::App& app, float width) {
     const Row rows[] = {
         {"Volg de leraar", "Zeg wat je wilt tekenen: stappenplan met spooklijnen", "les"},
         {watching ? uitext::nl("Meekijken uitzetten") : uitext::nl("Laat de leraar meekijken"),
-         "Af en toe een korte tip terwijl je tekent", "meekijken"},
-        {"Waar teken ik het best op?", "De leraar kijkt naar je lagen en zegt waar iets het handigst kan", "lagen"},
-        {"Idee nodig?", "Een leuk idee om je tekening af te maken", "idee"},
-        {"Kleurplaat van elk onderwerp", "Beschrijf iets en je krijgt er een kleurplaat van (gemaakt met AI)",
-         "kleurplaat"},
+         uitext::nl("Af en toe een korte tip terwijl je tekent"), "meekijken"},
+        {uitext::nl("Waar teken ik het best op?"),
+         uitext::nl("De leraar kijkt naar je lagen en zegt waar iets het handigst kan"), "lagen"},
+        {uitext::nl("Idee nodig?"), uitext::nl("Een leuk idee om je tekening af te maken"), "idee"},
+        {uitext::nl("Kleurplaat van elk onderwerp"),
+         uitext::nl("Beschrijf iets en je krijgt er een kleurplaat van (gemaakt met AI)"), "kleurplaat"},
         {reading ? uitext::nl("🔇 Stil (niet voorlezen)") : uitext::nl("🔊 Voorlezen"),
          reading ? uitext::nl("De leraar praat nu; tik om alleen te laten lezen")
                  : uitext::nl("De leraar leest zijn berichten voor"),

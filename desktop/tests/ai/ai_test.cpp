@@ -90,8 +90,8 @@ TEST_F(ConsentGate, TheDialogsDrawInAFrameAndStayUntilAnswered) {
         ui::finish_layers();
         ImGui::Render();
     }
-    EXPECT_NE(ImGui::FindWindowByName("AI gebruiken?"), nullptr);
-    EXPECT_NE(ImGui::FindWindowByName("⚑ Melden"), nullptr);
+    EXPECT_NE(ImGui::FindWindowByName("###AI gebruiken?"), nullptr);
+    EXPECT_NE(ImGui::FindWindowByName("###⚑ Melden"), nullptr);
     EXPECT_TRUE(app->teacher.ai_consent_pending);
     EXPECT_TRUE(ai::report_form(*app));
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 
 #include "app_fixture.h"
 #include "doc.h"
@@ -32,6 +33,27 @@ TEST_F(AppFixture, FirstStartMakesANewDrawingNamedAfterTheFreeNumber) {
     EXPECT_EQ(folder().extension(), ".dabo");
     EXPECT_EQ(app->shell.window_title, "Brimlet – Tekening 1");
     EXPECT_TRUE(app->shell.window_ready);
+}
+
+// The drawing of the first start is made before the user picks a language: it is named again in
+// the chosen one, unless it was renamed meanwhile.
+TEST_F(AppFixture, TheFirstDrawingTakesTheNameOfTheChosenLanguage) {
+    sys.unset("DABO_LANG");
+    i18n::reset_for_test();
+    start();
+    ASSERT_EQ(app->engine->drawing.doc->meta.name, "Tekening 1");
+    i18n::set_language("en");
+    app->name_untitled_drawing();
+    EXPECT_EQ(app->engine->drawing.doc->meta.name, "Drawing 1");
+    EXPECT_EQ(app->shell.window_title, "Brimlet – Drawing 1");
+    EXPECT_TRUE(app->engine->drawing.doc->modified);
+    i18n::set_language("de");
+    app->name_untitled_drawing();
+    EXPECT_EQ(app->engine->drawing.doc->meta.name, "Zeichnung 1");
+    app->engine->drawing.doc->meta.name = "Mijn kat";
+    i18n::set_language("fr");
+    app->name_untitled_drawing();
+    EXPECT_EQ(app->engine->drawing.doc->meta.name, "Mijn kat");
 }
 
 TEST_F(AppFixture, NewestDrawingIsOpenedAndADamagedOneGivesANewDrawing) {
@@ -766,3 +788,38 @@ TEST_F(AppFixture, APenOrFingerPressWaitsForTheGuiAndIsDroppedWhenASheetOpens) {
 }
 
 } // namespace
+
+// "--help" and a bad option answer in the language the window would have (the same choice,
+// without a window), with the same exit codes; Dutch stays Dutch.
+TEST(CommandLine, HelpAndABadOptionSpeakTheWindowsLanguage) {
+    TempDir dir;
+    FakeSystem system;
+    struct Case {
+        std::map<std::string, std::string> env;
+        const char* usage;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {{{"DABO_LANG", "en"}}, "Usage: brimlet", "Brimlet: unknown option: --kleur (see --help)\n"},
+        {{{"DABO_LANG", "de"}}, "Aufruf: brimlet", "Brimlet: unbekannte Option: --kleur (siehe --help)\n"},
+        {{{"DABO_LANG", "fr"}}, "Utilisation : brimlet", "Brimlet : option inconnue : --kleur (voir --help)\n"},
+        {{{"LC_MESSAGES", "de_AT.UTF-8"}}, "Aufruf: brimlet", "Brimlet: unbekannte Option: --kleur (siehe --help)\n"},
+        {{{"LANG", "nl_NL.UTF-8"}}, "Gebruik: brimlet", "Brimlet: onbekende optie: --kleur (zie --help)\n"},
+    };
+    for (const Case& c : cases) {
+        system.clear();
+        system.set("XDG_DATA_HOME", dir.path.string());
+        for (const auto& [k, v] : c.env)
+            system.set(k, v);
+        store::reset_for_test();
+        i18n::reset_for_test();
+        std::string out, err;
+        EXPECT_EQ(main_::answer_help({"brimlet", "--help"}, out), 0);
+        EXPECT_TRUE(out.starts_with(c.usage)) << out;
+        EXPECT_NE(out.find("--screenshot"), std::string::npos);
+        EXPECT_EQ(main_::refuse_unknown_options({"brimlet", "--kleur"}, err), 1);
+        EXPECT_EQ(err, c.refusal);
+    }
+    store::reset_for_test();
+    i18n::reset_for_test();
+}

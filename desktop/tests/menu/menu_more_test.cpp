@@ -173,7 +173,7 @@ TEST_F(Menus, EnglishLabelsAndTheLevelLine) {
     app = std::make_unique<main_::App>(root);
     EXPECT_EQ(menu::level_label(), "My level: Pro");
     EXPECT_EQ(i18n::tr("Canvas spiegelen links ↔ rechts"), "Flip canvas left ↔ right");
-    EXPECT_EQ(i18n::tr("Kindertekenen"), "Kids drawing");
+    EXPECT_EQ(i18n::tr("Kindertekenen"), "Kids' drawing");
 }
 
 TEST_F(Menus, PlayListsEighteenGamesAndStopWhileOneRuns) {

@@ -1,6 +1,7 @@
 // The extras of the touch layout at state level: the catalogue for the App's state, the use
 // counters and the often-used order, what each kind of extra does when run, and the browser
 // sheet's tabs, search and taps.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "app_fixture.h"
 #include "gui_test_context.h"
+#include "i18n.h"
 #include "service/service_fixture.h"
 #include "tablet.h"
 
@@ -166,6 +168,22 @@ TEST_F(Extras, SearchFindsTitleDescriptionAndEnglishWords) {
     EXPECT_EQ(ids(tablet::extras_shown(c, "", "zoek")).size(), 8u); // only by search, but the group exists
     EXPECT_TRUE(tablet::extras_shown(c, "xyzzy", "leren").empty());
     EXPECT_EQ(ids(tablet::extras_shown(c, "", "leren")).front(), "les");
+}
+
+// The titles are searched as shown: in English by the English titles, in both spellings.
+TEST_F(Extras, SearchFindsTheShownTitlesInBothSpellings) {
+    sys.set("DABO_LANG", "en");
+    i18n::reset_for_test();
+    const auto c = catalogue();
+    const auto found = [&](std::string_view query) { return ids(tablet::extras_shown(c, query, "leren")); };
+    EXPECT_THAT(found("numbers"), testing::Contains("opnummer"));
+    EXPECT_THAT(found("colouring"), testing::Contains("kleurplaat"));
+    EXPECT_EQ(found("colouring"), found("coloring"));
+    EXPECT_THAT(found("kleurplaat"), testing::Contains("kleurplaat")) << "the Dutch titles still count";
+    sys.set("DABO_LANG", "de");
+    i18n::reset_for_test();
+    EXPECT_THAT(ids(tablet::extras_shown(c, "malen nach zahlen", "leren")), testing::Contains("opnummer"));
+    i18n::reset_for_test();
 }
 
 TEST_F(Extras, ChoosingCountsAndTheCountOutlivesTheRun) {

@@ -39,23 +39,23 @@ TEST_F(English, TimeAgoSteps) {
         std::uint64_t age;
         const char* want;
     };
-    for (const Case& c : std::vector<Case>{{0, "zojuist"},
-                                           {59'999, "zojuist"},
+    for (const Case& c : std::vector<Case>{{0, "just now"},
+                                           {59'999, "just now"},
                                            {60 * S, "1 min ago"},
                                            {3'599'999, "59 min ago"},
-                                           {H, "1 hours ago"},
+                                           {H, "1 hour ago"},
                                            {23 * H + 59 * MIN, "23 hours ago"},
-                                           {24 * H, "gisteren"},
-                                           {47 * H + 59 * MIN, "gisteren"},
+                                           {24 * H, "yesterday"},
+                                           {47 * H + 59 * MIN, "yesterday"},
                                            {48 * H, "2 days ago"},
                                            {400 * 24 * H, "400 days ago"}})
         EXPECT_EQ(ui::time_ago(now - c.age, now), c.want) << c.age;
-    EXPECT_EQ(ui::time_ago(now + 5 * MIN, now), "zojuist"); // in the future
+    EXPECT_EQ(ui::time_ago(now + 5 * MIN, now), "just now"); // in the future
     // The wall clock of the system.
     system.set_clock(sys::Clock::time_point(std::chrono::milliseconds(now)));
     EXPECT_EQ(ui::time_ago(now - 3 * H), "3 hours ago");
     system.set_clock(sys::Clock::time_point(-std::chrono::seconds(5)));
-    EXPECT_EQ(ui::time_ago(0), "zojuist");
+    EXPECT_EQ(ui::time_ago(0), "just now");
 }
 
 TEST_F(English, DateLabels) {

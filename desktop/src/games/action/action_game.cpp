@@ -437,20 +437,21 @@ std::string status_text(const main_::App& app) {
     const ActionGame& a = *app.games.action;
     const std::string& game = game_id(app);
     if (game == "teken_je_weg") {
-        std::string line = "🚗 " + (a.road_level ? a.road_level->name : std::string(uitext::nl("Teken je weg")));
+        std::string line = "🚗 " + i18n::tr(a.road_level ? a.road_level->name : std::string(uitext::nl("Teken je weg")));
         if (a.road_world) line += "   ·   " + one_decimal(a.road_world->elapsed) + " s";
         return line;
     }
     if (game == "teken_je_redding") {
         const auto levels = rescue_levels();
-        std::string line = "🛡 " + (a.rescue_started && a.rescue_level < levels.size() ? levels[a.rescue_level].name
-                                                                                       : std::string(uitext::nl("Teken je redding")));
-        if (!a.rescue_world) line += "   ·   teken één lijn";
+        std::string line = "🛡 " + i18n::tr(a.rescue_started && a.rescue_level < levels.size()
+                                                ? levels[a.rescue_level].name
+                                                : std::string(uitext::nl("Teken je redding")));
+        if (!a.rescue_world) line += "   ·   " + i18n::tr("teken één lijn");
         return line;
     }
     const auto shapes = one_line_shapes();
     const std::string name = a.shape_index < shapes.size() ? shapes[a.shape_index].name : std::string(uitext::nl("Eén lijn"));
-    return i18n::trf("✍️ %1$s   ·   één streek", name);
+    return i18n::trf("✍️ %1$s   ·   één streek", i18n::tr(name));
 }
 
 } // namespace action

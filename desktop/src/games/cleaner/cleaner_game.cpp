@@ -279,7 +279,7 @@ void result_answer(main_::App& app, bool again) {
 
 std::string status_text(const main_::App& app) {
     const auto& c = app.games.cleaner;
-    if (!c || !c->scene || std::holds_alternative<phase::Setup>(c->phase)) return std::string(uitext::nl("🧽 De Glazenwasser"));
+    if (!c || !c->scene || std::holds_alternative<phase::Setup>(c->phase)) return i18n::tr("🧽 De Glazenwasser");
     const std::int64_t left = std::max<std::int64_t>(c->scene->duration - c->scene->elapsed, 0);
     const std::int64_t secs = (left / 1000) % 60;
     const std::string ss = (secs < 10 ? "0" : "") + std::to_string(secs);

@@ -126,7 +126,7 @@ void setup_answer(main_::App& app, int choice) {
     store::set("dice_theme", store::Json(std::string(current_theme(*g).id)));
     std::vector<std::string> names;
     if (utf8::trim_blanks(logic::plain_spaces(setup.text)).empty())
-        names.push_back("Jij");
+        names.push_back(i18n::tr("Jij"));
     else
         names = logic::parse_player_names(setup.text);
     begin_faces(app, *g, std::move(names));

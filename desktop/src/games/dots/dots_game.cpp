@@ -294,7 +294,7 @@ void finish_answer(main_::App& app, int button) {
         games::add_picture_layer(app, picture, g.scale, g.offset_x, g.offset_y, 1.0f, false, COLOUR_LAYER);
     if (added) (void)app.engine->move_layer(layer, 0);
     g.dots.clear();
-    app.toast(i18n::trf("Tadaa! Een %1$s 🌈", picture.t));
+    app.toast(i18n::trf("Tadaa! Een %1$s 🌈", i18n::tr(picture.t)));
 }
 
 bool waits_for_shape(const main_::App& app) {
@@ -302,13 +302,13 @@ bool waits_for_shape(const main_::App& app) {
 }
 
 std::string status_text(const main_::App& app) {
-    if (!app.games.dots) return std::string(uitext::nl("🔢 Verbind de stippen"));
+    if (!app.games.dots) return i18n::tr("🔢 Verbind de stippen");
     const DotsGame& g = *app.games.dots;
-    if (g.own_shape) return std::string(uitext::nl("✏️ Teken een vorm (een dier, een huis…), klik dan op Maak stippen"));
+    if (g.own_shape) return i18n::tr("✏️ Teken een vorm (een dier, een huis…), klik dan op Maak stippen");
     const std::size_t n = g.dots.size(), k = g.reached;
-    if (n == 0) return std::string(uitext::nl("🔢 Verbind de stippen"));
+    if (n == 0) return i18n::tr("🔢 Verbind de stippen");
     if (k < n) return i18n::trf("🔢 Nu naar %1$s   ·   %2$s van %3$s", k + 1, k, n);
-    return std::string(uitext::nl("🔢 Klaar! 🎉"));
+    return i18n::tr("🔢 Klaar! 🎉");
 }
 
 } // namespace dots

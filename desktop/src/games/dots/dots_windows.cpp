@@ -67,7 +67,7 @@ std::optional<int> finish_window(const DotsGame& g) {
     const bool picture = g.plate && g.plate->picture;
     games::modal_dialog("stippen-klaar", 420.0f, [&] {
         ui::heading(uitext::nl("Klaar! 🎉"));
-        ui::hint_text(picture ? i18n::trf("Het is een %1$s! Hoe wil je hem inkleuren?", g.plate->name)
+        ui::hint_text(picture ? i18n::trf("Het is een %1$s! Hoe wil je hem inkleuren?", i18n::tr(g.plate->name))
                               : i18n::tr("Je eigen stippenplaat is af!"));
         const std::string_view labels[3] = {uitext::nl("Nog een keer"), uitext::nl("Zelf inkleuren"),
                                             uitext::nl("Kleur erin")};

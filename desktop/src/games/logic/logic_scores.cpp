@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "logging.h"
+#include "i18n.h"
 #include "logic.h"
 #include "utf8.h"
 
@@ -67,7 +68,7 @@ std::vector<std::string> parse_player_names(std::string_view text) {
                 if (std::find(names.begin(), names.end(), name) != names.end()) continue;
                 names.push_back(name);
             }
-    if (names.empty()) names.push_back("Jij");
+    if (names.empty()) names.push_back(i18n::tr("Jij"));
     return names;
 }
 

@@ -268,7 +268,7 @@ void chain_other_idea(main_::App& app) {
     if (!p || !p->chain || p->chain->step != 0) return;
     auto* w = std::get_if<phase::ChainWrite>(&p->phase);
     if (!w) return;
-    w->text = logic::silly_prompt(p->rng);
+    w->text = i18n::tr(logic::silly_prompt(p->rng));
 }
 
 void chain_text_done(main_::App& app) {

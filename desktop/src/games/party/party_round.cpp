@@ -75,7 +75,7 @@ void start_party(main_::App& app, std::string_view id) {
 
 std::vector<std::string> filter_player_names(std::vector<std::string> names, std::string_view typed) {
     if (!utf8::trim_blanks(logic::plain_spaces(typed)).empty()) return names;
-    std::erase(names, std::string("Jij"));
+    std::erase(names, i18n::tr("Jij"));
     return names;
 }
 
@@ -201,7 +201,8 @@ void hand_over_pressed(main_::App& app) {
     case HandOverKind::WriteChain: {
         if (!p->chain) return;
         std::string text;
-        if (p->chain->step == 0) text = std::string(logic::silly_prompts()[p->rng.below(16)]);
+        // The idea is offered in the language shown: the player may change it before it goes on.
+        if (p->chain->step == 0) text = i18n::tr(logic::silly_prompts()[p->rng.below(16)]);
         p->phase = phase::ChainWrite{std::move(text)};
         break;
     }
