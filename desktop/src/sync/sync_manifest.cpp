@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <limits>
 #include <sstream>
 
+#include "io.h"
 #include "net.h"
 #include "sync.h"
 #include "update.h"
@@ -70,6 +72,11 @@ void write_cache(const fs::path& path, const std::string& text) {
 
 } // namespace
 
+bool sha256_text(std::string_view text) {
+    return text.size() == 64 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 std::string detail::compact(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -127,7 +134,8 @@ bool valid_file_name(std::string_view name) {
         const std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos
                                                                                       : end - start);
         if (++parts > 3) return false;
-        if (part.empty() || part == "..") return false;
+        // "a/./b" names the same file as "a/b": one file under two names in a manifest.
+        if (part.empty() || part == "." || part == "..") return false;
         for (char c : part)
             if (!name_char(c)) return false;
         if (end == std::string_view::npos) break;
@@ -290,7 +298,7 @@ std::optional<DocManifest> DocManifest::from_json(const Json& value) {
     for (auto it = f->begin(); it != f->end(); ++it) {
         if (!valid_file_name(it.key())) return std::nullopt;
         const Json& v = it.value();
-        if (!v.is_array() || v.empty() || !v[0].is_string() || v[0].get_ref<const std::string&>().size() != 64)
+        if (!v.is_array() || v.empty() || !v[0].is_string() || !sha256_text(v[0].get_ref<const std::string&>()))
             return std::nullopt;
         std::uint64_t size = 0;
         if (v.size() >= 2 && v[1].is_number_integer() && (v[1].is_number_unsigned() || v[1].get<std::int64_t>() >= 0))
@@ -303,6 +311,19 @@ std::optional<DocManifest> DocManifest::from_json(const Json& value) {
         if (auto v = json_i64(*t)) m.modified = *v;
     if (auto p = value.find("private"); p != value.end() && p->is_boolean()) m.private_ = p->get<bool>();
     return m;
+}
+
+bool layer_file(std::string_view name) {
+    return name.starts_with("layers/") && name.ends_with(".png");
+}
+
+std::optional<std::string> damaged_layer(const fs::path& folder, const DocManifest& manifest) {
+    for (const auto& [name, entry] : manifest.files) {
+        if (!layer_file(name)) continue;
+        const auto bytes = io::read_file(folder / fs::path(name), MAX_FILE_BYTES);
+        if (!bytes || !io::decode_png_rgba(*bytes)) return name;
+    }
+    return std::nullopt;
 }
 
 std::string doc_hash(const DocManifest& manifest) {
