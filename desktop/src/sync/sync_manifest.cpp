@@ -314,7 +314,18 @@ std::optional<DocManifest> DocManifest::from_json(const Json& value) {
 }
 
 bool layer_file(std::string_view name) {
-    return name.starts_with("layers/") && name.ends_with(".png");
+    // "layers/<id>/<tx>_<ty>.png", the names the save gives tiles; other files are not tiles.
+    auto number = [](std::string_view& rest, char end) {
+        std::size_t n = rest.starts_with('-') ? 1 : 0;
+        const std::size_t first = n;
+        while (n < rest.size() && rest[n] >= '0' && rest[n] <= '9') ++n;
+        if (n == first || n >= rest.size() || rest[n] != end) return false;
+        rest.remove_prefix(n + 1);
+        return true;
+    };
+    if (!name.starts_with("layers/")) return false;
+    std::string_view rest = name.substr(7);
+    return number(rest, '/') && number(rest, '_') && number(rest, '.') && rest == "png";
 }
 
 std::optional<std::string> damaged_layer(const fs::path& folder, const DocManifest& manifest) {

@@ -181,6 +181,12 @@ TEST_F(SyncLocal, NameRules) {
                              "a b", "/abs", "tiles/.hidden", "./document.json", "a/./b.png"})
         EXPECT_FALSE(sync_::valid_file_name(name)) << name;
     EXPECT_TRUE(sync_::valid_file_name(".part") == false);
+    // Only the save's tile files count as layers that must decode.
+    for (const char* name : {"layers/3/0_1.png", "layers/12/10_-1.png"})
+        EXPECT_TRUE(sync_::layer_file(name)) << name;
+    for (const char* name : {"layers/1.png", "layers/3/a_1.png", "layers/3/0_1.png.beschadigd", "thumb.png",
+                             "layers/3/0_1_2.png", "layers//0_1.png"})
+        EXPECT_FALSE(sync_::layer_file(name)) << name;
 }
 
 TEST_F(SyncLocal, ManifestsCarryOnlyTheFilesSyncMay) {
