@@ -1,7 +1,10 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,7 +12,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <vector>
 #include <system_error>
 
 namespace files {
@@ -20,30 +25,71 @@ std::unexpected<Failure> failed(Failure::Step step, int error) {
     return std::unexpected(Failure{step, error});
 }
 
-// Writes and flushes all bytes into a file created here and now: O_EXCL refuses a name that
-// exists, a link included, so nothing outside is ever written through.
-std::expected<void, Failure> write_new(const std::filesystem::path& temp, std::span<const uint8_t> bytes,
-                                       mode_t mode) {
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) return failed(Failure::Step::Write, errno);
-    int err = 0;
-    for (std::size_t done = 0; done < bytes.size() && err == 0;) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+std::mutex trace_lock;
+std::function<void(Flushed, const std::filesystem::path&)> flush_trace;
+
+void traced(Flushed what, const std::filesystem::path& path) {
+    std::lock_guard guard(trace_lock);
+    if (flush_trace) flush_trace(what, path);
+}
+
+// Bytes go to the page cache 64 KiB a call. One large write makes the kernel take large
+// page-cache folios, and on virtual machines whose host takes freed memory back those are
+// mostly memory the host must hand out again page by page: filling them ran at a fifth of the
+// speed of small ones.
+constexpr std::size_t WRITE_BYTES = 64u << 10;
+
+// Writes every piece to `fd`; the error number of the first failure, else 0.
+int write_all(int fd, std::span<const std::span<const uint8_t>> pieces) {
+    std::vector<iovec> left;
+    for (std::span<const uint8_t> b : pieces)
+        if (!b.empty()) left.push_back(iovec{const_cast<uint8_t*>(b.data()), b.size()});
+    for (std::size_t first = 0; first < left.size();) {
+        std::size_t end = first, total = 0;
+        while (end < left.size() && end - first < IOV_MAX && total < WRITE_BYTES)
+            total += left[end++].iov_len;
+        // The last slice of this call is cut short for the call only.
+        iovec& last = left[end - 1];
+        const std::size_t over = total > WRITE_BYTES ? total - WRITE_BYTES : 0;
+        last.iov_len -= over;
+        const ssize_t n = ::writev(fd, left.data() + first, static_cast<int>(end - first));
+        last.iov_len += over;
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            err = n < 0 ? errno : EIO;
-            break;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        for (auto done = static_cast<std::size_t>(n); done > 0;) {
+            iovec& v = left[first];
+            const std::size_t k = std::min(done, v.iov_len);
+            v.iov_base = static_cast<char*>(v.iov_base) + k;
+            v.iov_len -= k;
+            done -= k;
+            if (v.iov_len == 0) ++first;
         }
-        done += static_cast<std::size_t>(n);
     }
-    // The rename must never publish a file whose bytes are not yet on the disk.
-    if (err == 0 && ::fdatasync(fd) != 0) err = errno;
+    return 0;
+}
+
+// Creates the file (O_EXCL refuses a name that exists, a link included, so nothing outside is
+// ever written through), lets `fill` write it and flushes it; removed again on failure.
+template <class Fill>
+std::expected<void, Failure> create_flushed(const std::filesystem::path& path, mode_t mode, Flush flush, Fill&& fill) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return failed(Failure::Step::Write, errno);
+    int err = fill(fd);
+    // A rename or the state that records the file must never publish bytes not yet on the disk.
+    if (err == 0 && flush == Flush::Disk && ::fdatasync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {
-        ::unlink(temp.c_str());
+        ::unlink(path.c_str());
         return failed(Failure::Step::Write, err);
     }
+    if (flush == Flush::Disk) traced(Flushed::File, path);
     return {};
+}
+
+std::expected<void, Failure> write_bytes_new(const std::filesystem::path& temp, std::span<const uint8_t> bytes,
+                                             mode_t mode) {
+    const std::span<const uint8_t> one[] = {bytes};
+    return write_new(temp, one, mode);
 }
 
 // "<target name>.<random>.tmp". The random part comes from the system; should that fail, the
@@ -64,11 +110,46 @@ std::filesystem::path unique_temp(const std::filesystem::path& target) {
 
 } // namespace
 
+std::expected<void, Failure> write_new(const std::filesystem::path& path,
+                                       std::span<const std::span<const uint8_t>> pieces, mode_t mode, Flush flush) {
+    return create_flushed(path, mode, flush, [&](int fd) { return write_all(fd, pieces); });
+}
+
+std::expected<void, Failure> copy_new(const std::filesystem::path& source, const std::filesystem::path& target,
+                                      mode_t mode) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) return failed(Failure::Step::Write, errno);
+    struct stat st {};
+    const int stat_error = ::fstat(in, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+    if (stat_error != 0) {
+        ::close(in);
+        return failed(Failure::Step::Write, stat_error);
+    }
+    auto result = create_flushed(target, mode, Flush::Disk, [&](int out) {
+        std::vector<uint8_t> buffer(WRITE_BYTES);
+        while (true) {
+            const ssize_t n = ::read(in, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            if (n == 0) return 0;
+            const std::span<const uint8_t> piece[] = {{buffer.data(), static_cast<std::size_t>(n)}};
+            if (const int err = write_all(out, piece); err != 0) return err;
+        }
+    });
+    ::close(in);
+    return result;
+}
+
+void set_flush_trace(std::function<void(Flushed, const std::filesystem::path&)> trace) {
+    std::lock_guard guard(trace_lock);
+    flush_trace = std::move(trace);
+}
+
 std::expected<void, Failure> replace_through(const std::filesystem::path& temp,
                                              const std::filesystem::path& target,
                                              std::span<const uint8_t> bytes, mode_t mode) {
     ::unlink(temp.c_str());
-    if (auto w = write_new(temp, bytes, mode); !w) return w;
+    if (auto w = write_bytes_new(temp, bytes, mode); !w) return w;
     if (::rename(temp.c_str(), target.c_str()) != 0) return failed(Failure::Step::Rename, errno);
     return {};
 }
@@ -78,7 +159,7 @@ std::expected<void, Failure> replace(const std::filesystem::path& target, std::s
     // A name that is taken, by another writer or anything else, is left alone and another tried.
     for (int attempt = 0;; ++attempt) {
         const std::filesystem::path temp = unique_temp(target);
-        auto w = write_new(temp, bytes, mode);
+        auto w = write_bytes_new(temp, bytes, mode);
         if (!w) {
             if (w.error().error == EEXIST && attempt < 16) continue;
             return w;
@@ -99,6 +180,7 @@ std::expected<void, int> sync_folder(const std::filesystem::path& folder) {
     ::close(fd);
     if (err == EINVAL || err == ENOTSUP || err == EROFS) err = 0;
     if (err != 0) return std::unexpected(err);
+    traced(Flushed::Folder, folder);
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,21 @@ std::expected<void, Failure> replace_through(const std::filesystem::path& temp,
                                              const std::filesystem::path& target,
                                              std::span<const uint8_t> bytes, mode_t mode = 0666);
 
+// How a new file's bytes are left: on the disk when it returns, or in the page cache only, for
+// files that do not outlive the process that wrote them (a transfer's sealed parts).
+enum class Flush { Disk, Cache };
+
+// Creates `path` as a new file, writes `pieces` one after the other and flushes them to the
+// disk. A name that exists, a link included, is refused (EEXIST), never written through; a
+// failed write removes the file again. The caller makes its folder's entry lasting.
+std::expected<void, Failure> write_new(const std::filesystem::path& path,
+                                       std::span<const std::span<const uint8_t>> pieces, mode_t mode = 0666,
+                                       Flush flush = Flush::Disk);
+// A copy of the regular file `source` as the new file `target`, flushed as `write_new`
+// leaves it. A link at `source` is refused (ELOOP).
+std::expected<void, Failure> copy_new(const std::filesystem::path& source, const std::filesystem::path& target,
+                                      mode_t mode = 0666);
+
 // The same through a temporary file of its own, "<target name>.<random>.tmp", so that two
 // writers of one target never share a temporary file; nothing of it stays after a failure.
 std::expected<void, Failure> replace(const std::filesystem::path& target, std::span<const uint8_t> bytes,
@@ -41,6 +57,11 @@ inline std::expected<void, Failure> replace(const std::filesystem::path& target,
 // Makes the names created, renamed or removed in the folder last through a power loss. A file
 // system that cannot sync folders counts as done; the error number otherwise.
 std::expected<void, int> sync_folder(const std::filesystem::path& folder);
+
+// Tests only: told of every file flushed to the disk by this module and every folder synced,
+// in the order they happen; none stops it.
+enum class Flushed { File, Folder };
+void set_flush_trace(std::function<void(Flushed, const std::filesystem::path&)> trace);
 
 // The whole file: nothing when there is no file (a dangling link counts as one), and then
 // `unreadable` is false; nothing with `unreadable` set for a file that is there but cannot be

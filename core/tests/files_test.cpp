@@ -111,3 +111,33 @@ TEST_F(Files, ReplaceThroughUsesTheGivenTemporaryNameAndNeverFollowsALink) {
     EXPECT_EQ(r.error().step, files::Failure::Step::Rename);
     EXPECT_EQ(read(dir / "vast.tmp"), "\x07");
 }
+
+// New files and copies: whole, flushed before they return (the trace says so, in order), and
+// never written through a name that is taken, a link included; a link is never copied from.
+TEST_F(Files, NewFilesAndCopiesAreFlushedAndNeverGoThroughALink) {
+    std::vector<std::pair<files::Flushed, fs::path>> trace;
+    files::set_flush_trace([&](files::Flushed what, const fs::path& p) { trace.emplace_back(what, p); });
+    const std::string big(200000, 'g');
+    const std::vector<uint8_t> head{'a', 'b'};
+    const std::span<const uint8_t> pieces[] = {head, {reinterpret_cast<const uint8_t*>(big.data()), big.size()}};
+    ASSERT_TRUE(files::write_new(dir / "nieuw", pieces, 0600));
+    EXPECT_EQ(read(dir / "nieuw"), "ab" + big);
+    ASSERT_TRUE(files::copy_new(dir / "nieuw", dir / "kopie"));
+    EXPECT_EQ(read(dir / "kopie"), "ab" + big);
+    ASSERT_TRUE(files::sync_folder(dir));
+    files::set_flush_trace({});
+    EXPECT_EQ(trace, (std::vector<std::pair<files::Flushed, fs::path>>{
+                         {files::Flushed::File, dir / "nieuw"}, {files::Flushed::File, dir / "kopie"},
+                         {files::Flushed::Folder, dir}}));
+
+    write(dir / "elders", "blijft");
+    fs::create_symlink(dir / "elders", dir / "link");
+    EXPECT_EQ(files::write_new(dir / "link", pieces).error().error, EEXIST);
+    EXPECT_EQ(files::write_new(dir / "nieuw", pieces).error().error, EEXIST);
+    EXPECT_EQ(files::copy_new(dir / "nieuw", dir / "link").error().error, EEXIST);
+    EXPECT_EQ(files::copy_new(dir / "link", dir / "via-link").error().error, ELOOP);
+    EXPECT_EQ(files::copy_new(dir, dir / "map").error().error, EINVAL);
+    EXPECT_EQ(read(dir / "elders"), "blijft");
+    EXPECT_FALSE(fs::exists(dir / "via-link"));
+    EXPECT_FALSE(fs::exists(dir / "map"));
+}

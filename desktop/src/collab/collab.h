@@ -202,6 +202,8 @@ inline constexpr std::chrono::milliseconds READ_WAIT{40};
 inline constexpr std::chrono::milliseconds SEND_GAP{120};
 inline constexpr std::size_t MAX_SEND_BYTES = 65536;
 inline constexpr std::chrono::seconds PING_EVERY{25};
+// How long the ping may go unanswered (with no frame either) before the relay counts as gone.
+inline constexpr std::chrono::seconds PONG_WAIT{10};
 // Frames from the service longer than this are read past and dropped: every frame a player
 // can send is far smaller, and a larger one is never held whole.
 inline constexpr std::size_t MAX_RECEIVE_BYTES = 256u << 10;

@@ -85,6 +85,11 @@ class Connection {
     std::optional<std::string> run() {
         last_send_ = Clock::now() - SEND_GAP;
         last_ping_ = Clock::now();
+        last_heard_ = last_ping_;
+        // A pong, like any frame, says the service is still there.
+        ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
+            if (kind == websocket::frame_type::pong) last_heard_ = Clock::now();
+        });
         start_read();
         io_.restart();
         for (;;) {
@@ -101,6 +106,12 @@ class Connection {
             if (closed_by_service_) return std::nullopt;
 
             const auto now = Clock::now();
+            // A relay that stopped answering (no frame, no pong to the last ping) would leave
+            // the room "connected" for ever while the frames pile up: it counts as gone.
+            if (now - last_heard_ > PING_EVERY + PONG_WAIT) {
+                ws_.control_callback();
+                return "geen antwoord van de kamerserver";
+            }
             if (!writing_ && !pending_.empty() && now - last_send_ >= SEND_GAP) {
                 std::string frame = std::move(pending_.front());
                 pending_.pop_front();
@@ -154,6 +165,7 @@ class Connection {
             if (ec != asio::error::operation_aborted && !failure_ && !closing_) failure_ = ec.message();
             return;
         }
+        last_heard_ = Clock::now();
         const auto data = chunk_.data();
         // A message is kept only while it stays within the limit; past it, the rest is read
         // and thrown away, so one oversized frame neither fills the memory nor ends the room.
@@ -184,6 +196,7 @@ class Connection {
     std::optional<std::string> close() {
         logger::trace(TARGET, "kamer: sluiten");
         closing_ = true;
+        ws_.control_callback();
         const auto deadline = Clock::now() + CLOSE_WAIT;
         auto settle = [&] {
             while (writing_ && Clock::now() < deadline) {
@@ -222,7 +235,7 @@ class Connection {
     bool closing_ = false;
     bool closed_by_service_ = false;
     std::optional<std::string> failure_;
-    Clock::time_point last_send_, last_ping_;
+    Clock::time_point last_send_, last_ping_, last_heard_;
 };
 
 } // namespace

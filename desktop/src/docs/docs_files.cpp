@@ -91,12 +91,14 @@ std::expected<void, std::string> copy_dir_all(const fs::path& source, const fs::
         if (status.type() == fs::file_type::directory) {
             if (auto r = copy_dir_all(it->path(), to); !r) return r;
         } else if (status.type() == fs::file_type::regular) {
-            fs::copy_file(it->path(), to, fs::copy_options::none, ec);
-            if (ec) return std::unexpected(ec.message());
+            if (auto copied = files::copy_new(it->path(), to); !copied)
+                return std::unexpected(files::system_text(copied.error().error));
         }
         // Links, pipes and devices stay behind.
     }
     if (ec) return std::unexpected(ec.message());
+    // A copy that stands in for the original (a conflict copy) must be whole after a power loss.
+    if (auto synced = files::sync_folder(target); !synced) return std::unexpected(files::system_text(synced.error()));
     return {};
 }
 

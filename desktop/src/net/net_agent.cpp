@@ -194,8 +194,11 @@ Exchange Agent::send(Request request) {
         if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) out.content_type = type;
         out.body_complete = rc == CURLE_OK && !sink.over;
         out.stopped = sink.stopped;
-        if (request.on_body && rc != CURLE_OK && !sink.over && !sink.stopped) {
+        if (rc != CURLE_OK && !sink.over && !sink.stopped &&
+            (request.on_body || rc == CURLE_OPERATION_TIMEDOUT)) {
             // A download that began but did not end well (cut off, stalled): its transport error.
+            // A reply of any kind that stalls after its headers is a time-out, not its status:
+            // the status of a body that never came says nothing about it.
             out.error = rc == CURLE_OPERATION_TIMEDOUT ? Exchange::Error::Timeout : Exchange::Error::Transport;
             out.error_text = error_buffer[0] ? error_buffer : curl_easy_strerror(rc);
         }

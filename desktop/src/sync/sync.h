@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "files.h"
 #include "uitext.h"
 
 namespace sync_ {
@@ -124,7 +125,15 @@ std::optional<DocManifest> build_manifest(const std::filesystem::path& folder);
 void list_files(const std::filesystem::path& folder, const std::filesystem::path& root,
                 std::vector<std::pair<std::string, std::filesystem::path>>& out);
 std::string doc_hash(const DocManifest& manifest);
+// A layer's tile file ("layers/<id>/<tx>_<ty>.png").
+bool layer_file(std::string_view name);
+// The first layer file of the manifest in the folder that cannot be read or does not decode
+// as a PNG (cut short by a crash, empty after a power loss): such a drawing is neither sent
+// nor put in place of a sound one.
+std::optional<std::string> damaged_layer(const std::filesystem::path& folder, const DocManifest& manifest);
 bool valid_doc_id(std::string_view id);
+// 64 lower-case hex digits, the form every content hash takes.
+bool sha256_text(std::string_view text);
 bool valid_file_name(std::string_view name);
 // Last-write time in Unix ms; 0 when unreadable or before 1970. Links are not followed.
 std::int64_t modified_ms(const std::filesystem::path& path);
@@ -221,8 +230,20 @@ std::string run_sync_in(const std::filesystem::path& root, const std::optional<s
 // The plan for one pass: the decision table over the local map, `known` and `pending`.
 std::vector<SyncAction> plan_actions(const std::map<std::string, std::string>& local,
                                      const std::vector<std::string>& skip, const LocalSyncState& state);
+// What a run left undone: drawings whose upload or download did not go through by the end of
+// the run, and of the uploads those refused for a layer that does not decode.
+struct RunFailures {
+    int not_uploaded = 0;
+    int not_downloaded = 0;
+    int damaged = 0;
+};
+// What downloads stopped hard left in the sync folder's "in" and "old": staging folders go, a
+// drawing set aside for a swap goes back to its empty place or goes. A run does it once per
+// process, at its start.
+void settle_leftovers(const std::filesystem::path& root);
 // The run's result text from its counters.
-std::string summary_text(int uploaded, int downloaded, int removed, int copies, bool full);
+std::string summary_text(int uploaded, int downloaded, int removed, int copies, bool full,
+                         const RunFailures& failed = {});
 
 // The drawing open in the editor, as the event loop last reported it: downloads never
 // replace it, even when it was opened after the run started.
@@ -231,7 +252,8 @@ std::optional<std::string> open_drawing();
 
 // ---- Upload
 
-enum class UploadOutcome { Committed, Conflict, Full, Failed };
+// Damaged: a layer file does not decode; nothing was sent.
+enum class UploadOutcome { Committed, Conflict, Full, Failed, Damaged };
 
 inline constexpr std::size_t HAVE_BATCH = 2000;
 inline constexpr std::uint64_t PACK_WHOLE_LIMIT = 1u << 20;
@@ -255,7 +277,12 @@ std::optional<std::filesystem::path> download_doc(const std::filesystem::path& r
                                                   const std::function<void(int)>& progress);
 std::expected<void, std::string> copy_dir(const std::filesystem::path& source,
                                           const std::filesystem::path& destination);
+// Renames, or copies and removes where a rename cannot; either way the new name is synced to
+// the disk before it returns true.
 bool move_dir(const std::filesystem::path& source, const std::filesystem::path& target);
+// The folder and every folder below it synced, the deepest first (links are not followed):
+// the names in them last through a power loss.
+bool sync_tree(const std::filesystem::path& folder);
 SyncReply relay_info(std::string_view box_id);
 // Tests only: asked just before the staging folder is moved into place; true makes that move
 // fail as a failing rename would.
@@ -308,11 +335,12 @@ bool gcm(bool seal, const TransferKey& key, std::string_view ad, std::uint64_t p
 std::expected<void, std::string> write_part_file(const std::filesystem::path& folder, std::uint64_t part,
                                                  std::string_view sealed);
 // The file at `path` created or replaced with `bytes`, never through a link, readable by its
-// owner only; the system's error text when it fails.
+// owner only, and flushed to the disk; the system's error text when it fails.
 std::expected<void, std::string> write_new_file(const std::filesystem::path& path, std::string_view bytes);
 // The same with the bytes in several places, written one after the other.
 std::expected<void, std::string> write_new_file(const std::filesystem::path& path,
-                                                std::span<const std::string_view> bytes);
+                                                std::span<const std::string_view> bytes,
+                                                files::Flush flush = files::Flush::Disk);
 
 // How many threads write a transfer's new files on either side: writing new files is bound
 // by getting fresh pages, and that goes faster with a few writers at once.
@@ -493,8 +521,13 @@ receive_drawings_in(const std::filesystem::path& root, const ReceiveProbe& probe
 // "✓ 1 tekening staat nu in je galerij." or "✓ <n> tekeningen staan nu in je galerij.".
 std::string received_text(std::size_t count);
 
-// A private folder of ours in the temporary folder: "<prefix><first 16 of id>-XXXXXX", 0700.
-std::expected<std::filesystem::path, std::string> private_temp_folder(std::string_view prefix, std::string_view id);
+// A private folder of ours in `base` (by default the temporary folder):
+// "<prefix><first 16 of id>-XXXXXX", 0700.
+std::expected<std::filesystem::path, std::string> private_temp_folder(std::string_view prefix, std::string_view id,
+                                                                      std::optional<std::filesystem::path> base = {});
+// Where a receive stages its drawings, unencrypted: a folder of the data folder that only the
+// user can enter, on the drawings' disk as a rule, so that placing them is a rename.
+std::filesystem::path receive_staging_dir();
 
 // ---- Pairing and continuing on another device (sync_pair.cpp)
 

@@ -65,6 +65,9 @@ std::optional<fs::path> keep_conflict_copy(const fs::path& root, const std::stri
     if (utf8::trim_blanks(device).empty()) device = "dit toestel";
     (*document)["name"] = suffixed_name(name, " (kopie van " + device + ")");
     if (!write_document(*copy, *document)) return std::nullopt;
+    // The copy holds the only version of this device's changes once the download replaces the
+    // drawing: it lasts first.
+    if (!files::sync_folder(*copy) || !files::sync_folder(root)) return std::nullopt;
     return *copy;
 }
 
@@ -72,6 +75,11 @@ void place_received_doc(const fs::path& root, const fs::path& staged, const std:
                         const std::string& device, std::vector<fs::path>& placed) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(staged / "document.json", ec))) {
+        fs::remove_all(staged, ec);
+        return;
+    }
+    // The received files are on the disk; their names must be too before they are placed.
+    if (!sync_tree(staged)) {
         fs::remove_all(staged, ec);
         return;
     }

@@ -101,57 +101,24 @@ bool gcm(bool seal, const TransferKey& key, std::string_view ad, std::uint64_t p
 
 std::expected<void, std::string> write_part_file(const fs::path& folder, std::uint64_t part,
                                                  std::string_view sealed) {
-    return write_new_file(folder / std::to_string(part), sealed);
+    // A part lives only as long as its sender: the page cache is enough.
+    return write_new_file(folder / std::to_string(part), std::span<const std::string_view>(&sealed, 1),
+                          files::Flush::Cache);
 }
 
 std::expected<void, std::string> write_new_file(const fs::path& path, std::string_view bytes) {
     return write_new_file(path, std::span<const std::string_view>(&bytes, 1));
 }
 
-namespace {
-
-// Files go to the page cache 64 KiB a call. One large write makes the kernel take large
-// page-cache folios, and on virtual machines whose host takes freed memory back those are
-// mostly memory the host must hand out again page by page: filling them ran at a fifth of
-// the speed of small ones on this project's machines, and the files' pages are most of what a
-// transfer costs.
-constexpr std::size_t WRITE_BYTES = 64u << 10;
-
-} // namespace
-
-std::expected<void, std::string> write_new_file(const fs::path& path, std::span<const std::string_view> bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return std::unexpected(files::system_text(errno));
-    std::vector<iovec> left;
+std::expected<void, std::string> write_new_file(const fs::path& path, std::span<const std::string_view> bytes,
+                                                files::Flush flush) {
+    std::vector<std::span<const std::uint8_t>> pieces;
+    pieces.reserve(bytes.size());
     for (std::string_view b : bytes)
-        if (!b.empty()) left.push_back(iovec{const_cast<char*>(b.data()), b.size()});
-    int error = 0;
-    for (std::size_t first = 0; first < left.size();) {
-        std::size_t end = first, total = 0;
-        while (end < left.size() && end - first < IOV_MAX && total < WRITE_BYTES)
-            total += left[end++].iov_len;
-        // The last slice of this call is cut short for the call only.
-        iovec& last = left[end - 1];
-        const std::size_t over = total > WRITE_BYTES ? total - WRITE_BYTES : 0;
-        last.iov_len -= over;
-        const ssize_t n = ::writev(fd, left.data() + first, static_cast<int>(end - first));
-        last.iov_len += over;
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        for (auto done = static_cast<std::size_t>(n); done > 0;) {
-            iovec& v = left[first];
-            const std::size_t k = std::min(done, v.iov_len);
-            v.iov_base = static_cast<char*>(v.iov_base) + k;
-            v.iov_len -= k;
-            done -= k;
-            if (v.iov_len == 0) ++first;
-        }
-    }
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) return std::unexpected(files::system_text(error));
+        pieces.emplace_back(reinterpret_cast<const std::uint8_t*>(b.data()), b.size());
+    // What stands at the name goes first: a link there is replaced, never written through.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(files::system_text(errno));
+    if (auto w = files::write_new(path, pieces, 0600, flush); !w) return std::unexpected(files::system_text(w.error().error));
     return {};
 }
 

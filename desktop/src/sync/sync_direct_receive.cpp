@@ -328,7 +328,38 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// What an offer may hold: a peer that names more drawings, more parts or a larger manifest is
+// refused before anything is fetched, so that it cannot make the receiver work or fill the
+// gallery without end.
+constexpr std::size_t MAX_OFFER_DOCS = 20000;
+constexpr std::size_t MAX_MANIFEST_BYTES = 16u << 20;
+constexpr std::uint64_t MAX_PARTS = 1u << 16; // 64 GiB of drawings
+// The stream's bytes beside the files' own: every drawing's records with their names.
+constexpr std::uint64_t RECORD_BYTES_PER_DOC = 1u << 20;
+
+constexpr std::string_view TEXT_OFFER_TOO_BIG = "Dit aanbod is te groot of klopt niet.";
+constexpr std::string_view TEXT_MORE_THAN_OFFERED = "Er kwam meer dan aangeboden was. Ontvangen is gestopt.";
+
+// The stream bytes the offer allows: its drawings' files and their records.
+std::uint64_t stream_bound(const TransferManifest& m) {
+    return m.size + (m.docs.size() + 1) * RECORD_BYTES_PER_DOC;
+}
+
+bool offer_fits(const TransferManifest& m) {
+    if (m.docs.size() > MAX_OFFER_DOCS || m.size > MAX_PARTS * PIECE_BYTES || m.parts > MAX_PARTS) return false;
+    // Every part but the manifest is a whole piece of the stream, the last one short.
+    return m.parts <= stream_bound(m) / PIECE_BYTES + 2;
+}
+
 } // namespace
+
+fs::path receive_staging_dir() {
+    const fs::path dir = sync_dir() / "ontvangst";
+    std::error_code ignored;
+    fs::create_directories(dir, ignored);
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ignored);
+    return dir;
+}
 
 std::optional<std::string> http_get(std::string_view url, std::chrono::seconds timeout) {
     Curl curl;
@@ -369,6 +400,7 @@ probe_offer(const DirectOffer& offer, const std::function<void(std::string)>& st
     if (!sealed) return std::unexpected(std::string("Het andere toestel reageert niet. Laat het scherm daar open staan."));
     const std::optional<std::string> plain = open_part(offer.k, offer.b, 0, *sealed);
     if (!plain) return std::unexpected(std::string("Deze code past niet (meer). Maak op het andere toestel een nieuwe."));
+    if (plain->size() > MAX_MANIFEST_BYTES) return std::unexpected(std::string(TEXT_OFFER_TOO_BIG));
     const Json j = Json::parse(*plain, nullptr, false);
     if (j.is_discarded()) return std::unexpected(std::string("Onbekend antwoord."));
     TransferManifest manifest;
@@ -378,6 +410,7 @@ probe_offer(const DirectOffer& offer, const std::function<void(std::string)>& st
         manifest.parts = non_negative(j, "parts").value_or(0);
         manifest.size = non_negative(j, "size").value_or(0);
     }
+    if (!offer_fits(manifest)) return std::unexpected(std::string(TEXT_OFFER_TOO_BIG));
     return std::pair{std::move(probe), std::move(manifest)};
 }
 
@@ -391,9 +424,25 @@ std::expected<std::vector<fs::path>, std::string>
 receive_drawings_in(const fs::path& root, const ReceiveProbe& probe, const TransferManifest& manifest,
                     const std::function<void(std::string)>& status, const std::atomic<bool>* stop) {
     const DirectOffer& offer = probe.offer;
+    if (!offer_fits(manifest)) return std::unexpected(std::string(TEXT_OFFER_TOO_BIG));
+    // Only the drawings the user was shown and said yes to, each once, and no more bytes of
+    // files than the offer named.
+    std::set<std::string> offered;
+    for (const auto& [id, name] : manifest.docs)
+        offered.insert(id);
+    const std::uint64_t allowed_stream = stream_bound(manifest);
+    std::uint64_t stream_bytes = 0, file_bytes = 0;
+    bool beyond = false;
     // The drawings wait unencrypted in a folder that only this user can enter, and that is
-    // removed whatever the outcome.
-    auto work = private_temp_folder("Brimlet-in-", offer.b);
+    // removed whatever the outcome; what a receive stopped hard (the program killed, the power
+    // gone) left there goes when the next one begins.
+    const fs::path staging = receive_staging_dir();
+    std::error_code ec;
+    for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        fs::remove_all(it->path(), ignored);
+    }
+    auto work = private_temp_folder("Brimlet-in-", offer.b, staging);
     if (!work) return std::unexpected(work.error());
     struct Cleanup {
         fs::path folder;
@@ -455,12 +504,19 @@ receive_drawings_in(const fs::path& root, const ReceiveProbe& probe, const Trans
         std::optional<std::string>& sealed = part.bytes;
         if (!fetcher) part.opened = open_part_in_place(offer.k, offer.b, n, *sealed);
         if (!part.opened) return end_with("Een stuk kwam niet goed aan.");
+        stream_bytes += sealed->size();
+        if (stream_bytes > allowed_stream) return end_with(std::string(TEXT_MORE_THAN_OFFERED));
         SharedPiece piece = fetcher ? fetcher->hold(std::move(*sealed)) : std::make_shared<const std::string>(std::move(*sealed));
         const bool sound = read_stream_with(reader, std::move(piece), [&](std::span<StreamRecord> records) {
             for (StreamRecord& r : records) {
                 switch (r.kind) {
                 case StreamEvent::Kind::Doc: {
+                    if (beyond) break;
                     place();
+                    if (offered.erase(r.id) == 0) {
+                        beyond = true;
+                        break;
+                    }
                     // The same drawing twice: the first goes into the gallery before the
                     // second is staged where it was.
                     if (std::any_of(complete.begin(), complete.end(), [&](const Complete& c) { return c.doc.id == r.id; }))
@@ -472,15 +528,24 @@ receive_drawings_in(const fs::path& root, const ReceiveProbe& probe, const Trans
                     break;
                 }
                 case StreamEvent::Kind::File:
+                    if (beyond) break;
+                    for (std::string_view d : r.data)
+                        file_bytes += d.size();
+                    if (file_bytes > manifest.size) {
+                        beyond = true;
+                        current.reset(); // the drawing it belongs to stays out of the gallery
+                        break;
+                    }
                     if (current) writer.write(drawings, current->staged / fs::path(r.name), std::move(r));
                     break;
                 case StreamEvent::Kind::End:
-                    place();
+                    if (!beyond) place();
                     break;
                 }
             }
         });
         if (!sound) return end_with("Onbekende inhoud.");
+        if (beyond) return end_with(std::string(TEXT_MORE_THAN_OFFERED));
         if (writer.any_failed()) return end_with({});
         if (auto error = settle(false)) return std::unexpected(std::move(*error));
         status("Ontvangen… " + std::to_string(n * 100 / (parts - 1)) + "%");

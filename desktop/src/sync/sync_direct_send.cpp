@@ -204,9 +204,11 @@ std::string offer_text(const DirectSender& sender) {
     return std::string(OFFER_PREFIX) + offer.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::expected<fs::path, std::string> private_temp_folder(std::string_view prefix, std::string_view id) {
+std::expected<fs::path, std::string> private_temp_folder(std::string_view prefix, std::string_view id,
+                                                         std::optional<fs::path> in) {
     fs::path base = "/tmp";
-    if (auto t = sys::env_absolute_path("TMPDIR")) base = *t;
+    if (in) base = *in;
+    else if (auto t = sys::env_absolute_path("TMPDIR")) base = *t;
     // A fresh name of ours, never one somebody else may have placed there first.
     std::string pattern = (base / (std::string(prefix) + std::string(id.substr(0, 16)) + "-XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) return std::unexpected(files::system_text(errno));

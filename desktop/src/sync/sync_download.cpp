@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "account.h"
+#include "files.h"
+#include "logging.h"
 #include "net.h"
 #include "sync.h"
 #include "update.h"
@@ -37,11 +39,6 @@ std::string hex_of(std::string_view raw) {
     return out;
 }
 
-bool write_bytes(const fs::path& path, std::string_view data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out.flush());
-}
 
 bool is_open(const std::string& id, const std::optional<std::string>& open_id) {
     if (open_id && *open_id == id) return true;
@@ -50,6 +47,14 @@ bool is_open(const std::string& id, const std::optional<std::string>& open_id) {
 }
 
 } // namespace
+
+bool sync_tree(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_directory(ec) && !it->is_symlink(ec) && !sync_tree(it->path())) return false;
+    if (ec) return false;
+    return files::sync_folder(folder).has_value();
+}
 
 void set_swap_fault(std::function<bool()> fault) {
     std::lock_guard guard(fault_lock);
@@ -78,20 +83,26 @@ std::expected<void, std::string> copy_dir(const fs::path& source, const fs::path
         if (it->is_directory(ec)) {
             if (auto sub = copy_dir(it->path(), target); !sub) return sub;
         } else {
-            fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
-            if (ec) return std::unexpected(ec.message());
+            fs::remove(target, ec);
+            if (auto copied = files::copy_new(it->path(), target); !copied)
+                return std::unexpected(files::system_text(copied.error().error));
         }
     }
+    // The copy is whole on the disk before anything relies on it.
+    if (auto synced = files::sync_folder(destination); !synced) return std::unexpected(files::system_text(synced.error()));
     return {};
 }
 
 bool move_dir(const fs::path& source, const fs::path& target) {
     std::error_code ec;
     fs::rename(source, target, ec);
-    if (!ec) return true;
-    if (!copy_dir(source, target)) return false;
-    fs::remove_all(source, ec);
-    return true;
+    if (ec) {
+        if (!copy_dir(source, target)) return false;
+        fs::remove_all(source, ec);
+    }
+    // The new name lasts before whatever records it; the old one's removal may be undone.
+    (void)files::sync_folder(source.parent_path());
+    return files::sync_folder(target.parent_path()).has_value();
 }
 
 SyncReply relay_info(std::string_view box_id) {
@@ -107,7 +118,7 @@ std::optional<fs::path> download_doc(const fs::path& root, const SyncPending& ch
     // nothing lands outside the drawing's folder.
     if (!valid_doc_id(change.doc)) return std::nullopt;
     for (const auto& [name, entry] : change.manifest->files)
-        if (!valid_file_name(name) || entry.hash.size() != 64) return std::nullopt;
+        if (!valid_file_name(name) || !sha256_text(entry.hash)) return std::nullopt;
     if (is_open(change.doc, open_id)) return std::nullopt;
 
     const fs::path dir = sync_dir();
@@ -128,9 +139,8 @@ std::optional<fs::path> download_doc(const fs::path& root, const SyncPending& ch
         const fs::path path = staging / fs::path(name);
         fs::create_directories(path.parent_path(), ec);
         if (auto have = local.find(entry.hash); have != local.end()) {
-            std::error_code copy_ec;
-            fs::copy_file(have->second, path, fs::copy_options::overwrite_existing, copy_ec);
-            if (!copy_ec && file_sha256(path) == entry.hash) continue;
+            if (files::copy_new(have->second, path) && file_sha256(path) == entry.hash) continue;
+            fs::remove(path, ec);
         }
         wanted[entry.hash].push_back(name);
     }
@@ -171,7 +181,7 @@ std::optional<fs::path> download_doc(const fs::path& root, const SyncPending& ch
             auto it = wanted.find(hash);
             if (it == wanted.end()) continue;
             for (const std::string& name : it->second)
-                if (!write_bytes(staging / fs::path(name), content)) return std::nullopt;
+                if (!write_new_file(staging / fs::path(name), content)) return std::nullopt;
             wanted.erase(it);
             ++written;
         }
@@ -182,6 +192,13 @@ std::optional<fs::path> download_doc(const fs::path& root, const SyncPending& ch
 
     for (const auto& [name, entry] : change.manifest->files)
         if (!fs::is_regular_file(fs::symlink_status(staging / fs::path(name), ec))) return std::nullopt;
+    // A layer that does not decode never replaces the drawing here, whoever sent it.
+    if (const auto bad = damaged_layer(staging, *change.manifest)) {
+        logging::warn(TARGET, "niet gedownload: " + change.doc + "/" + *bad + " is geen leesbare PNG");
+        return std::nullopt;
+    }
+    // Every file and name of the new folder is on the disk before the swap publishes it.
+    if (!sync_tree(staging)) return std::nullopt;
 
     // The editor may have opened the drawing while it was being assembled.
     if (is_open(change.doc, open_id)) return std::nullopt;
@@ -199,6 +216,11 @@ std::optional<fs::path> download_doc(const fs::path& root, const SyncPending& ch
         if (had_target) fs::rename(old, target, ec);
         return std::nullopt;
     }
+    // The swap lasts before the old folder goes and before the state records the revision:
+    // after a power loss the drawing is the old one or the new one, never an empty one.
+    if (!files::sync_folder(root)) return std::nullopt;
+    (void)files::sync_folder(staging.parent_path());
+    (void)files::sync_folder(old.parent_path());
     fs::remove_all(old, ec);
     fs::remove(hash_dir() / (change.doc + ".json"), ec);
     (void)build_manifest(target);

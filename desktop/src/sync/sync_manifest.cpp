@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <sstream>
 
 #include "hash.h"
+#include "io.h"
 #include "net.h"
 #include "sync.h"
 #include "update.h"
@@ -71,6 +73,11 @@ void write_cache(const fs::path& path, const std::string& text) {
 
 } // namespace
 
+bool sha256_text(std::string_view text) {
+    return text.size() == 64 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 std::string detail::compact(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -128,7 +135,8 @@ bool valid_file_name(std::string_view name) {
         const std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos
                                                                                       : end - start);
         if (++parts > 3) return false;
-        if (part.empty() || part == "..") return false;
+        // "a/./b" names the same file as "a/b": one file under two names in a manifest.
+        if (part.empty() || part == "." || part == "..") return false;
         for (char c : part)
             if (!name_char(c)) return false;
         if (end == std::string_view::npos) break;
@@ -285,7 +293,7 @@ std::optional<DocManifest> DocManifest::from_json(const Json& value) {
     for (auto it = f->begin(); it != f->end(); ++it) {
         if (!valid_file_name(it.key())) return std::nullopt;
         const Json& v = it.value();
-        if (!v.is_array() || v.empty() || !v[0].is_string() || v[0].get_ref<const std::string&>().size() != 64)
+        if (!v.is_array() || v.empty() || !v[0].is_string() || !sha256_text(v[0].get_ref<const std::string&>()))
             return std::nullopt;
         std::uint64_t size = 0;
         if (v.size() >= 2 && v[1].is_number_integer() && (v[1].is_number_unsigned() || v[1].get<std::int64_t>() >= 0))
@@ -298,6 +306,30 @@ std::optional<DocManifest> DocManifest::from_json(const Json& value) {
         if (auto v = json_i64(*t)) m.modified = *v;
     if (auto p = value.find("private"); p != value.end() && p->is_boolean()) m.private_ = p->get<bool>();
     return m;
+}
+
+bool layer_file(std::string_view name) {
+    // "layers/<id>/<tx>_<ty>.png", the names the save gives tiles; other files are not tiles.
+    auto number = [](std::string_view& rest, char end) {
+        std::size_t n = rest.starts_with('-') ? 1 : 0;
+        const std::size_t first = n;
+        while (n < rest.size() && rest[n] >= '0' && rest[n] <= '9') ++n;
+        if (n == first || n >= rest.size() || rest[n] != end) return false;
+        rest.remove_prefix(n + 1);
+        return true;
+    };
+    if (!name.starts_with("layers/")) return false;
+    std::string_view rest = name.substr(7);
+    return number(rest, '/') && number(rest, '_') && number(rest, '.') && rest == "png";
+}
+
+std::optional<std::string> damaged_layer(const fs::path& folder, const DocManifest& manifest) {
+    for (const auto& [name, entry] : manifest.files) {
+        if (!layer_file(name)) continue;
+        const auto bytes = io::read_file(folder / fs::path(name), MAX_FILE_BYTES);
+        if (!bytes || !io::decode_png_rgba(*bytes)) return name;
+    }
+    return std::nullopt;
 }
 
 std::string doc_hash(const DocManifest& manifest) {

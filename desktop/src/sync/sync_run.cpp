@@ -23,9 +23,30 @@ Json member_or(const SyncReply& reply, std::string_view name, Json fallback) {
     return it == reply.json->end() ? fallback : *it;
 }
 
+// Pages of the change feed one run reads at most (100 changes each): a run that stops there
+// goes on from the stored cursor the next time.
+constexpr int MAX_FEED_PAGES = 200;
+constexpr std::string_view TEXT_FEED_STUCK =
+    "De server gaf een lijst met wijzigingen die niet opschiet. Probeer het straks nog eens.";
+
 struct Counters {
     int uploaded = 0, downloaded = 0, removed = 0, copies = 0;
     bool full = false;
+    // Drawings whose last try in this run failed; a later pass that succeeds takes them out.
+    std::set<std::string> not_uploaded, not_downloaded, damaged;
+    void up(const std::string& id, bool done, bool bad_layer = false) {
+        if (done) {
+            not_uploaded.erase(id);
+            damaged.erase(id);
+        } else {
+            not_uploaded.insert(id);
+            if (bad_layer) damaged.insert(id);
+        }
+    }
+    void down(const std::string& id, bool done) {
+        if (done) not_downloaded.erase(id);
+        else not_downloaded.insert(id);
+    }
 };
 
 void carry_out(const SyncAction& action, const fs::path& root, const std::optional<std::string>& open_id,
@@ -46,24 +67,31 @@ void carry_out(const SyncAction& action, const fs::path& root, const std::option
         } else if (outcome == UploadOutcome::Full) {
             counts.full = true;
         }
+        // A full cloud has a text of its own.
+        if (outcome != UploadOutcome::Full)
+            counts.up(action.id, outcome == UploadOutcome::Committed, outcome == UploadOutcome::Damaged);
         return;
     }
     case SyncAction::Kind::Update:
     case SyncAction::Kind::Fetch: {
         const SyncPending& change = *action.change;
         set_progress(i18n::trf("Downloaden: %1$s", change.manifest ? change.manifest->name : std::string()));
-        if (download_doc(root, change, open_id, true, {})) {
+        const bool done = download_doc(root, change, open_id, true, {}).has_value();
+        if (done) {
             ++counts.downloaded;
             clear_pending(action.id, change.rev);
             DOCS_CHANGED.store(true);
         }
+        counts.down(action.id, done);
         return;
     }
     case SyncAction::Kind::Conflict: {
         const SyncPending& change = *action.change;
         const auto copy = keep_conflict_copy(root, action.id);
+        const bool done = copy && download_doc(root, change, open_id, true, {});
+        counts.down(action.id, done);
         if (!copy) return;
-        if (download_doc(root, change, open_id, true, {})) {
+        if (done) {
             ++counts.copies;
             ++counts.downloaded;
             clear_pending(action.id, change.rev);
@@ -108,7 +136,28 @@ void carry_out(const SyncAction& action, const fs::path& root, const std::option
     }
 }
 
+// Once a process, at its first run, before any other download (a hand-over) can have begun.
+std::atomic<bool> leftovers_settled{false};
+
 } // namespace
+
+void settle_leftovers(const fs::path& root) {
+    std::error_code ec;
+    const fs::path dir = sync_dir();
+    for (fs::directory_iterator it(dir / "in", ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e;
+        fs::remove_all(it->path(), e);
+    }
+    for (fs::directory_iterator it(dir / "old", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string id = doc_id_of(it->path());
+        std::error_code e;
+        if (valid_doc_id(id) && !fs::exists(fs::symlink_status(root / id, e)) && move_dir(it->path(), root / id)) {
+            DOCS_CHANGED.store(true);
+            continue;
+        }
+        fs::remove_all(it->path(), e);
+    }
+}
 
 std::vector<SyncAction> plan_actions(const std::map<std::string, std::string>& local,
                                      const std::vector<std::string>& skip, const LocalSyncState& state) {
@@ -159,7 +208,8 @@ std::vector<SyncAction> plan_actions(const std::map<std::string, std::string>& l
     return plan;
 }
 
-std::string summary_text(int uploaded, int downloaded, int removed, int copies, bool full) {
+std::string summary_text(int uploaded, int downloaded, int removed, int copies, bool full,
+                         const RunFailures& failed) {
     std::vector<std::string> parts;
     // Made in the language shown (the run's thread reads the same choice).
     if (uploaded > 0) parts.push_back(i18n::trf("%1$s geüpload", uploaded));
@@ -167,6 +217,10 @@ std::string summary_text(int uploaded, int downloaded, int removed, int copies, 
     if (removed > 0) parts.push_back(i18n::trf("%1$s gewist", removed));
     if (copies > 0) parts.push_back(i18n::trf("%1$s als kopie bewaard (op twee toestellen veranderd)", copies));
     if (full) parts.push_back(i18n::tr("cloud vol: niet alles kon mee"));
+    if (const int plain = failed.not_uploaded - failed.damaged; plain > 0)
+        parts.push_back(i18n::trf("%1$s niet geüpload", plain));
+    if (failed.damaged > 0) parts.push_back(i18n::trf("%1$s niet geüpload (een laag is beschadigd)", failed.damaged));
+    if (failed.not_downloaded > 0) parts.push_back(i18n::trf("%1$s niet gedownload", failed.not_downloaded));
     if (parts.empty()) return i18n::tr("Alles is bijgewerkt.");
     std::string text;
     for (const std::string& part : parts)
@@ -225,9 +279,15 @@ std::string run_sync_in(const fs::path& root, const std::optional<std::string>& 
         if (ec) return std::string(TEXT_GENERAL);
     }
 
+    if (!leftovers_settled.exchange(true)) settle_leftovers(root);
     Counters counts;
+    int pages = 0;
     for (int pass = 1; pass <= 3; ++pass) {
         while (true) {
+            // A feed that says "more" for ever would keep the run, and the state file's writes,
+            // going without end: each page must move the cursor on, and a run reads a bounded
+            // number of them.
+            if (++pages > MAX_FEED_PAGES) return std::string(TEXT_FEED_STUCK);
             const std::int64_t cursor = with_state([](LocalSyncState& s) { return s.cursor; });
             const SyncReply page = post_json("sync/changes", Json{{"since", cursor}, {"limit", 100}});
             if (!reply_ok(page)) return error_text(page);
@@ -236,8 +296,11 @@ std::string run_sync_in(const fs::path& root, const std::optional<std::string>& 
             if (list.is_array())
                 for (const Json& c : list)
                     changes.push_back(c);
-            store_changes(changes, member_or(page, "cursor", Json()));
+            const Json next = member_or(page, "cursor", Json());
+            store_changes(changes, next);
             if (member_or(page, "more", Json()) != Json(true)) break;
+            const auto moved = json_i64(next);
+            if (!moved || *moved <= cursor) return std::string(TEXT_FEED_STUCK);
         }
 
         set_progress(i18n::tr("Tekeningen vergelijken…"));
@@ -276,7 +339,10 @@ std::string run_sync_in(const fs::path& root, const std::optional<std::string>& 
         if (after.json->contains("used")) store::set("sync_used", (*after.json)["used"]);
         if (after.json->contains("drawings")) store::set("sync_drawings", (*after.json)["drawings"]);
     }
-    return summary_text(counts.uploaded, counts.downloaded, counts.removed, counts.copies, counts.full);
+    return summary_text(counts.uploaded, counts.downloaded, counts.removed, counts.copies, counts.full,
+                        RunFailures{static_cast<int>(counts.not_uploaded.size()),
+                                    static_cast<int>(counts.not_downloaded.size()),
+                                    static_cast<int>(counts.damaged.size())});
 }
 
 } // namespace sync_

@@ -67,8 +67,9 @@ void write_state(const LocalSyncState& s) {
     const Json j{{"cursor", s.cursor}, {"known", std::move(known)}, {"pending", std::move(pending)}};
     const std::string text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
     const fs::path dir = sync_dir();
-    (void)files::replace_through(dir / "state.json.tmp", dir / "state.json",
-                                 {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0600);
+    if (files::replace_through(dir / "state.json.tmp", dir / "state.json",
+                               {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0600))
+        (void)files::sync_folder(dir);
 }
 
 } // namespace detail

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "i18n.h"
+#include "logging.h"
 #include "sync.h"
 #include "update.h"
 
@@ -86,6 +87,12 @@ std::pair<UploadOutcome, std::int64_t> upload_doc(const fs::path& folder, std::i
     if (id.empty()) return {UploadOutcome::Failed, 0};
     const std::optional<DocManifest> manifest = build_manifest(folder);
     if (!manifest) return {UploadOutcome::Failed, 0};
+    // A layer cut short or emptied by a crash or power loss would replace the sound one on
+    // every other device: it is never sent.
+    if (const auto bad = damaged_layer(folder, *manifest)) {
+        logging::warn(TARGET, "niet geüpload: " + id + "/" + *bad + " is geen leesbare PNG");
+        return {UploadOutcome::Damaged, 0};
+    }
     const std::string flag = handoff ? "1" : "0";
 
     const std::map<std::string, fs::path> paths = blob_paths(folder, *manifest);

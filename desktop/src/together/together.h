@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "collab.h"
+#include "doc.h"
 
 struct ImDrawList;
 
@@ -37,6 +39,10 @@ using collab::Json;
 using collab::PlayerId;
 
 inline constexpr std::string_view TARGET = "Dabo::together";
+// A room holds this many players; each may fill its share of the drawing's layer limit with
+// copies of its layers, so that one cannot leave no room for the others.
+inline constexpr std::size_t ROOM_PLAYERS = 8;
+inline constexpr std::size_t LAYER_SHARE = doc::MAX_LAYERS / ROOM_PLAYERS;
 
 // What an encoder hands back: its place in the order the encoders were started, the one player
 // to send to (none: all) and the tile messages in batch order (none: nothing changed).
@@ -104,6 +110,8 @@ struct TogetherSession {
     std::map<std::uint32_t, std::vector<std::uint8_t>> sent_images;
     std::map<std::uint32_t, std::uint64_t> sent_revs;
     std::map<std::pair<PlayerId, std::int64_t>, std::uint32_t> remote_layers;
+    // Players told that a layer of theirs did not come over: once each.
+    std::set<PlayerId> layers_refused;
     std::map<PlayerId, RemoteStroke> remote_strokes;
     std::uint32_t room_width = 1600, room_height = 1000;
     std::uint32_t own_layer = 0;

@@ -68,6 +68,7 @@ void reset(main_::App& app) {
     t.client.reset();
     t.sharing = t.panel_open = t.started = false;
     t.remote_layers.clear();
+    t.layers_refused.clear();
     t.pending_pushes.clear();
     t.sent_images.clear();
     t.sent_revs.clear();
@@ -249,11 +250,28 @@ void apply_tiles(main_::App& app, PlayerId sender, std::vector<collab::DecodedTi
             local = it->second;
         if (!local && app.engine && doc) {
             std::vector<std::uint32_t> mirrors;
-            for (const auto& [key, id] : t.remote_layers) mirrors.push_back(id);
+            std::size_t theirs = 0;
+            for (const auto& [key, id] : t.remote_layers) {
+                mirrors.push_back(id);
+                theirs += key.first == sender ? 1 : 0;
+            }
             std::uint32_t keep = doc->meta.active_layer;
             Engine& e = *app.engine;
-            const auto made = e.add_layer();
-            if (!made) continue;
+            const bool over_share = theirs >= LAYER_SHARE;
+            const auto made = over_share ? std::nullopt : e.add_layer();
+            if (!made) {
+                // Said once a player and logged; the tiles of that layer are dropped.
+                if (t.layers_refused.insert(sender).second) {
+                    logger::warn(TARGET, "samen werken: laag van speler " + std::to_string(sender) + " niet overgenomen (" +
+                                             (over_share ? "aandeel vol" : "geen plek in de tekening") + ")");
+                    app.toast(over_share
+                                  ? i18n::trf("Een laag van %1$s komt er niet bij: elke speler heeft plek voor %2$s lagen.",
+                                              player, LAYER_SHARE)
+                                  : i18n::trf("Een laag van %1$s komt er niet bij: de tekening heeft geen plek meer.",
+                                              player));
+                }
+                continue;
+            }
             e.set_layer_props(*made, player_layer_name(tile.name, player), std::nullopt, std::nullopt, std::nullopt,
                               std::nullopt, false);
             e.set_layer_locked(*made, true);
@@ -328,6 +346,7 @@ void start_canvas(main_::App& app) {
     if (const auto li = app.open_doc()->meta.layer_index(t.own_layer))
         t.sent_revs[t.own_layer] = app.open_doc()->meta.layers[*li].rev;
     t.remote_layers.clear();
+    t.layers_refused.clear();
     t.remote_strokes.clear();
     t.sharing = true;
     t.lobby_open = false;

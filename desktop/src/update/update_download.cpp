@@ -206,6 +206,17 @@ std::expected<UpdatePhase, std::string> download_update(const UpdateManifest& ma
     fs::create_directories(work, ec);
     if (ec) return std::unexpected(i18n::trf("map %1$s: %2$s", work.string(), ec.message()));
     const fs::path package = work / ("Dabo-" + std::to_string(manifest.version_code) + ".zip");
+    // A package that is refused (too large, cut off, the wrong fingerprint, a bad archive) goes
+    // at once: it is never installed, and up to 200 MiB of it would stay in the data folder.
+    struct Leftover {
+        fs::path work;
+        bool keep = false;
+        ~Leftover() {
+            if (keep) return;
+            std::error_code ignored;
+            fs::remove_all(work, ignored);
+        }
+    } leftover{work};
 
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> sha(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr);
@@ -285,6 +296,7 @@ std::expected<UpdatePhase, std::string> download_update(const UpdateManifest& ma
         return std::unexpected(i18n::trf("vingerafdruk van %1$s klopt niet (verwacht %2$s, kreeg %3$s); niet geïnstalleerd",
                                          build_info::PROGRAM_FILE, manifest.exe_sha256, *program_sha));
     }
+    leftover.keep = true;
     return UpdatePhase::ready(unpacked, *program_sha);
 }
 

@@ -469,6 +469,25 @@ TEST_F(Room, TheThreadIsNamedAndPingsEvery25Seconds) {
     EXPECT_LT(ping[0].at - stood[0].at, collab::PING_EVERY + 5s);
 }
 
+// A relay that goes mute (reads nothing, answers no ping) ends the connection as "net" once the
+// ping has gone unanswered for its bound, with a warning; the frames queued meanwhile go nowhere.
+TEST_F(Room, AMuteRelayEndsTheConnectionAsNet) {
+    auto a = in_room(unique("Stom"));
+    ASSERT_EQ(net::api_call("test/room/mute", Json{{"room", a.room}, {"id", a.you}}, 10s).status, 200);
+    const auto muted = Clock::now();
+    std::optional<Json> e;
+    while (!e && Clock::now() - muted < collab::PING_EVERY + collab::PONG_WAIT + 20s) {
+        a.send(Json{{"k", "druk"}});
+        e = wait_for(a, type("error"), 100ms);
+    }
+    ASSERT_TRUE(e) << "still connected";
+    EXPECT_EQ((*e)["code"], "net");
+    EXPECT_GE(Clock::now() - muted, collab::PONG_WAIT) << "not before the ping had its time";
+    const auto w = warns();
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0], "kamer: geen antwoord van de kamerserver");
+}
+
 TEST(CollabUrl, OnlyWssOnTheMakersHostsReplacesTheDefault) {
     FakeSystem system;
     EXPECT_EQ(collab::room_url(), "wss://api.brimlet.example/kamer");

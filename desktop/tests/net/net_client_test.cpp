@@ -163,6 +163,15 @@ TEST_F(Client, BadBodiesKeepTheirStatusWithoutJson) {
     EXPECT_FALSE(net::error_text(typed, "De leraar"));
 }
 
+// A reply that stalls after its headers is a time-out, for the caller's texts ("no connection",
+// "took too long"), never its status with an empty body ("wrong code").
+TEST_F(Client, AReplyThatStallsAfterItsHeadersIsATimeOut) {
+    const net::ApiReply stalled = net::request_json(PRODUCTION + "test/stalled?seconds=30&" + q(), std::nullopt, 2s);
+    EXPECT_EQ(stalled.status, 1);
+    EXPECT_FALSE(stalled.json);
+    EXPECT_EQ(net::error_text(stalled, "De leraar").error(), "De leraar deed er te lang over. Probeer het nog eens.");
+}
+
 TEST_F(Client, SilentAndUntrustedServersEndCleanly) {
     service::route_to(info, info.silent_port);
     const auto start = std::chrono::steady_clock::now();

@@ -81,7 +81,7 @@ def scrub(value):
 
 class Reply:
     def __init__(self, status=200, body=None, content_type="application/json; charset=UTF-8",
-                 raw=None, headers=None, delay=0.0, truncate=False, silent=False):
+                 raw=None, headers=None, delay=0.0, truncate=False, silent=False, stall=0.0):
         self.status = status
         self.body = body
         self.content_type = content_type
@@ -90,6 +90,7 @@ class Reply:
         self.delay = delay
         self.truncate = truncate
         self.silent = silent
+        self.stall = stall
 
 
 def ok(**members):
@@ -208,6 +209,11 @@ def test_slow(req):
 
 def test_truncated(req):
     return Reply(200, raw=b'{"ok":true,"text":"' + b"a" * 1000 + b'"}', truncate=True)
+
+
+def test_stalled(req):
+    """Headers promising 1000 bytes, a few of them, and then nothing until the client gives up."""
+    return Reply(200, raw=b'{"ok":', stall=float(q(req, "seconds", "30")))
 
 
 def test_redirect(req):
@@ -427,7 +433,9 @@ def ai_report(req):
 # feed numbered from 1. File contents are kept by their SHA-256, for all accounts together, so
 # whatever one device uploaded another can fetch. Accounts whose address starts with
 # "nietingesteld" have no cloud storage set up; those starting with "vol" have a full cloud;
-# those starting with "kapot" get fetch replies whose contents do not match their hashes.
+# those starting with "kapot" get fetch replies whose contents do not match their hashes;
+# those starting with "steeds" get a change feed that always says "more" without moving its
+# cursor, those starting with "altijd" one that moves it by one each time.
 
 SYNC_QUOTA = 1 << 30
 
@@ -504,6 +512,12 @@ def sync_changes(req):
     if account is None:
         return sync_denied()
     since = req.json.get("since", 0)
+    if email.startswith("steeds"):
+        # Hostile: always more, the cursor never moves.
+        return ok(changes=[], cursor=0, more=True)
+    if email.startswith("altijd"):
+        # Hostile: always more, the cursor one further each time.
+        return ok(changes=[], cursor=int(since) + 1, more=True)
     limit = max(1, min(int(req.json.get("limit", 100)), 1000))
     with STATE.lock:
         newer = [(seq, c) for seq, c in account.changes if seq > since]
@@ -986,6 +1000,7 @@ ROUTES = {
     ("GET", "test/deep"): test_deep,
     ("GET", "test/slow"): test_slow,
     ("GET", "test/truncated"): test_truncated,
+    ("GET", "test/stalled"): test_stalled,
     ("GET", "test/redirect"): test_redirect,
     ("POST", "test/redirect"): test_redirect,
     ("GET", "test/echo"): test_echo,
@@ -1345,6 +1360,14 @@ class RoomRelay:
             await ws.close()
         return True
 
+    async def mute(self, req):
+        """Hostile: the relay stops reading one player's connection (no frames, no pongs)."""
+        ws = self.find(req.get("room"), req.get("id"))
+        if ws is None:
+            return False
+        ws.transport.pause_reading()
+        return True
+
     def call(self, coroutine):
         return asyncio.run_coroutine_threadsafe(coroutine, self.loop).result(timeout=120)
 
@@ -1400,9 +1423,16 @@ def room_kick(req):
     return ok(kicked=RELAY.call(RELAY.kick(req.json)))
 
 
+def room_mute(req):
+    if websockets is None:
+        return refused(503)
+    return ok(muted=RELAY.call(RELAY.mute(req.json)))
+
+
 ROUTES.update({
     ("POST", "test/room/send"): room_send,
     ("POST", "test/room/kick"): room_kick,
+    ("POST", "test/room/mute"): room_mute,
 })
 
 
@@ -1480,11 +1510,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Type", reply.content_type)
         for k, v in reply.headers.items():
             self.send_header(k, v)
-        self.send_header("Content-Length", str(len(data) + (100 if reply.truncate else 0)))
+        if reply.stall:
+            self.send_header("Content-Length", "1000")
+        else:
+            self.send_header("Content-Length", str(len(data) + (100 if reply.truncate else 0)))
         if reply.truncate:
             self.send_header("Connection", "close")
         self.end_headers()
         self.wfile.write(data)
+        if reply.stall:
+            self.wfile.flush()
+            time.sleep(reply.stall)
+            self.close_connection = True
         if reply.truncate:
             self.wfile.flush()
             self.close_connection = True

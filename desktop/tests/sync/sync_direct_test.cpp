@@ -77,12 +77,16 @@ struct HandSender {
     std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
     std::thread server;
 
-    HandSender(const fs::path& where, std::string stream, const Json& docs) : folder(where) {
+    // `changed`: members of the manifest that differ from what the stream needs.
+    HandSender(const fs::path& where, std::string stream, const Json& docs, const Json& changed = Json::object())
+        : folder(where) {
         fs::create_directories(folder);
+        const std::size_t size = stream.size(); // at least the files' bytes
         std::uint64_t next = 1;
         EXPECT_TRUE(sync_::write_parts(key, id, folder, stream, next, true));
         parts = next;
-        const Json manifest{{"docs", docs}, {"from", "Tablet"}, {"parts", parts}, {"size", 0}, {"v", 1}};
+        Json manifest{{"docs", docs}, {"from", "Tablet"}, {"parts", parts}, {"size", size}, {"v", 1}};
+        manifest.update(changed);
         write_file(folder / "0", *sync_::seal_part(key, id, 0, manifest.dump()));
     }
     void serve() {
@@ -554,6 +558,96 @@ TEST_F(Direct, BrokenOrHostileStreamsAreRefusedAndLeaveNothing) {
         EXPECT_EQ(listing(outside), std::vector<std::string>{});
         EXPECT_EQ(listing(tmp), std::vector<std::string>{}) << "the work folder goes also after a failure";
     }
+}
+
+// A peer cannot make the receiver work or fill the gallery without end: an offer of more parts
+// than its size needs, or of too many drawings, is refused before anything is fetched, and a
+// stream that goes past what was offered (drawings not on the list, more bytes of files) ends
+// with the drawings offered before it placed and nothing of the rest.
+TEST_F(Direct, AStreamBeyondItsOfferEnds) {
+    const std::string too_big = "Dit aanbod is te groot of klopt niet.";
+    const std::string beyond = "Er kwam meer dan aangeboden was. Ontvangen is gestopt.";
+    const std::string kat = sync_::doc_record("kat.dabo", "Kat") + sync_::file_record("document.json", R"({"name":"Kat"})");
+    std::string more = kat;
+    for (int i = 0; i < 20; ++i)
+        more += sync_::doc_record("extra" + std::to_string(i) + ".dabo", "Extra") +
+                sync_::file_record("document.json", R"({"name":"Extra"})");
+    Json many = Json::array();
+    for (int i = 0; i < 20001; ++i)
+        many.push_back(Json{{"id", std::to_string(i) + ".dabo"}, {"name", "T"}});
+    const Json one = Json::parse(R"([{"id":"kat.dabo","name":"Kat"}])");
+    struct Case {
+        const char* what;
+        std::string stream;
+        Json docs, changed;
+        std::string expected;
+        std::vector<std::string> gallery;
+    };
+    const std::vector<std::string> just_kat{"kat.dabo", "kat.dabo/document.json"};
+    const Case cases[] = {
+        {"parts 2^63", kat + "E", one, Json{{"parts", std::uint64_t{1} << 63}}, too_big, {}},
+        {"more parts than the size needs", kat + "E", one, Json{{"parts", 40}}, too_big, {}},
+        {"a size of its own beyond any gallery", kat + "E", one, Json{{"size", std::uint64_t{1} << 62}}, too_big, {}},
+        {"too many drawings", kat + "E", many, Json::object(), too_big, {}},
+        {"drawings not offered", more + "E", one, Json::object(), beyond, just_kat},
+        {"a drawing twice", kat + kat + "E", one, Json::object(), beyond, just_kat},
+        {"more file bytes than offered",
+         sync_::doc_record("kat.dabo", "Kat") + sync_::file_record("document.json", std::string(5000, ' ')) + "E", one,
+         Json{{"size", 100}}, beyond, {}},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root);
+        fs::create_directories(root);
+        HandSender sender(dir.path / ("delen" + std::to_string(round++)), c.stream, c.docs, c.changed);
+        sender.serve();
+        const auto result = receive(sender.offer());
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), c.expected);
+        EXPECT_EQ(listing(root), c.gallery);
+        EXPECT_EQ(listing(tmp), std::vector<std::string>{});
+    }
+}
+
+// Every file a receive places, and every folder it changes, is on the disk before the drawing
+// counts as received.
+TEST_F(Direct, AReceivedDrawingIsOnTheDiskBeforeItCounts) {
+    HandSender sender(dir.path / "delen",
+                      sync_::doc_record("kat.dabo", "Kat") + sync_::file_record("document.json", R"({"name":"Kat"})") +
+                          sync_::file_record("layers/1/0_0.png", "tegel") + "E",
+                      Json::parse(R"([{"id":"kat.dabo","name":"Kat"}])"));
+    sender.serve();
+    // A receive killed half-way left its drawings in the clear: they go when the next begins.
+    const fs::path staging = sync_::receive_staging_dir();
+    EXPECT_EQ(fs::status(staging).permissions() & fs::perms::all, fs::perms::owner_all);
+    fs::create_directories(staging / "Brimlet-in-oud-abcdef" / "kat.dabo");
+    write_file(staging / "Brimlet-in-oud-abcdef" / "kat.dabo" / "document.json", "{}");
+    std::mutex lock;
+    std::vector<std::pair<files::Flushed, fs::path>> trace;
+    files::set_flush_trace([&](files::Flushed what, const fs::path& path) {
+        std::lock_guard guard(lock);
+        trace.emplace_back(what, path);
+    });
+    const auto result = receive(sender.offer());
+    files::set_flush_trace({});
+    ASSERT_TRUE(result) << result.error();
+    auto flushed = [&](files::Flushed what, const std::string& tail) {
+        return std::any_of(trace.begin(), trace.end(), [&](const auto& t) {
+            return t.first == what && t.second.generic_string().ends_with(tail);
+        });
+    };
+    EXPECT_TRUE(fs::is_empty(staging));
+    for (const auto& [what, path] : trace)
+        if (what == files::Flushed::File) {
+            EXPECT_TRUE(path.string().starts_with(staging.string() + "/")) << path << ": staged in the data folder";
+        }
+    EXPECT_TRUE(flushed(files::Flushed::File, "kat.dabo/document.json"));
+    EXPECT_TRUE(flushed(files::Flushed::File, "kat.dabo/layers/1/0_0.png"));
+    EXPECT_TRUE(flushed(files::Flushed::Folder, "kat.dabo/layers/1"));
+    EXPECT_TRUE(flushed(files::Flushed::Folder, "kat.dabo"));
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), std::pair(files::Flushed::Folder, root)) << "the gallery's new name last";
 }
 
 // A file that cannot be written ends the receive with the system's text, as soon as it is

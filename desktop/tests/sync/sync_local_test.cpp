@@ -150,6 +150,25 @@ TEST_F(SyncLocal, AFailedWriteLeavesTheStateInMemory) {
     EXPECT_EQ(sync_::with_state([](sync_::LocalSyncState& s) { return s.known.size(); }), 2u);
 }
 
+// A download stopped hard leaves its staging folder and maybe the drawing set aside for its swap:
+// the staging folder goes, a set-aside drawing goes back when its place is empty and goes when
+// the new one stands there.
+TEST_F(SyncLocal, LeftoversOfAStoppedDownloadAreSettled) {
+    const fs::path sync = update::app_data_dir() / "sync";
+    fs::create_directories(sync / "in" / "vis.dabo");
+    write_file(sync / "in" / "vis.dabo" / "document.json", "{}");
+    drawing("kat.dabo", "Kat nieuw");
+    fs::create_directories(sync / "old" / "kat.dabo");
+    write_file(sync / "old" / "kat.dabo" / "document.json", R"({"name":"Kat oud"})");
+    fs::create_directories(sync / "old" / "hond.dabo");
+    write_file(sync / "old" / "hond.dabo" / "document.json", R"({"name":"Hond"})");
+    sync_::settle_leftovers(root);
+    EXPECT_TRUE(fs::is_empty(sync / "in"));
+    EXPECT_TRUE(fs::is_empty(sync / "old"));
+    EXPECT_EQ(Json::parse(read_file(root / "kat.dabo" / "document.json"))["name"], "Kat nieuw");
+    EXPECT_EQ(read_file(root / "hond.dabo" / "document.json"), R"({"name":"Hond"})") << "back in its place";
+}
+
 TEST_F(SyncLocal, NameRules) {
     for (const char* id : {"1a2b3c4d-0e0f.dabo", "a", "A_b-c.d"})
         EXPECT_TRUE(sync_::valid_doc_id(id)) << id;
@@ -159,9 +178,15 @@ TEST_F(SyncLocal, NameRules) {
     for (const char* name : {"document.json", "thumb.png", "tiles/0/1.bin", "a/b/c", "x.par"})
         EXPECT_TRUE(sync_::valid_file_name(name)) << name;
     for (const char* name : {".spel", "_x", "a.tmp", "a.new", "a.part", "../x", "a/../b", "a/b/c/d", "a//b",
-                             "a b", "/abs", "tiles/.hidden"})
+                             "a b", "/abs", "tiles/.hidden", "./document.json", "a/./b.png"})
         EXPECT_FALSE(sync_::valid_file_name(name)) << name;
     EXPECT_TRUE(sync_::valid_file_name(".part") == false);
+    // Only the save's tile files count as layers that must decode.
+    for (const char* name : {"layers/3/0_1.png", "layers/12/10_-1.png"})
+        EXPECT_TRUE(sync_::layer_file(name)) << name;
+    for (const char* name : {"layers/1.png", "layers/3/a_1.png", "layers/3/0_1.png.beschadigd", "thumb.png",
+                             "layers/3/0_1_2.png", "layers//0_1.png"})
+        EXPECT_FALSE(sync_::layer_file(name)) << name;
 }
 
 TEST_F(SyncLocal, ManifestsCarryOnlyTheFilesSyncMay) {
@@ -257,7 +282,11 @@ TEST_F(SyncLocal, ManifestJsonReadsAllOrNothing) {
     for (const auto& [name, value] : std::vector<std::pair<std::string, Json>>{
              {".verborgen", Json::array({hash64('a')})},
              {"../uit", Json::array({hash64('a')})},
-             {"kort", Json::array({std::string(63, 'a')})}}) {
+             {"kort", Json::array({std::string(63, 'a')})},
+             {"hoofdletters", Json::array({std::string(64, 'A')})},
+             {"geenhex", Json::array({std::string(64, 'g')})},
+             {"./document.json", Json::array({hash64('c')})},
+             {"a/./b.png", Json::array({hash64('c')})}}) {
         Json bad = good;
         bad["files"][name] = value;
         EXPECT_FALSE(sync_::DocManifest::from_json(bad)) << name;

@@ -8,6 +8,8 @@
 
 #include "account.h"
 #include "fake_system.h"
+#include "files.h"
+#include "io.h"
 #include "service/service_fixture.h"
 #include "store.h"
 #include "sync.h"
@@ -427,6 +429,98 @@ TEST_F(SyncService, TwoFoldersConvergeAndAConflictKeepsBothVersions) {
     EXPECT_EQ(store::get("sync_account"), Json(email()));
 }
 
+std::string layer_png() {
+    const std::vector<std::uint8_t> rgba(64 * 64 * 4, 200);
+    const auto png = io::encode_png(64, 64, rgba, false);
+    return {png->begin(), png->end()};
+}
+
+// A layer left empty or cut short (a crash while it was written, a power loss after a download
+// whose files had not reached the disk) is newer than the cloud's: it is neither uploaded from
+// the device that has it nor put over the sound layer of another device, whoever sent it.
+TEST_F(SyncService, ADamagedLayerIsNeitherUploadedNorSpread) {
+    const std::string good = layer_png();
+    const std::string tile = "layers/1/0_0.png";
+    const std::string account = local;
+    for (const std::string& damage : {std::string(), good.substr(0, good.size() / 2)}) {
+        SCOPED_TRACE(damage.size());
+        local = account + "l" + std::to_string(damage.size()); // an account of its own each time
+        login_both();
+        const std::string id = "laag.dabo";
+        drawing(a, id, "Laag", {{tile, good}});
+        EXPECT_EQ(run(a), "1 geüpload.");
+        EXPECT_EQ(run(b), "1 gedownload.");
+
+        write_file(b.root() / id / tile, damage);
+        std::size_t before = log_size();
+        EXPECT_EQ(run(b), "1 niet geüpload (een laag is beschadigd).");
+        for (const std::string& path : sync_paths(before)) {
+            EXPECT_NE(path, "sync/commit");
+            EXPECT_NE(path, "sync/pack");
+        }
+        EXPECT_EQ(run(a), "Alles is bijgewerkt.");
+        EXPECT_EQ(read_file(a.root() / id / tile), good);
+
+        // A client that sends it all the same: the other device keeps its sound layer.
+        use(b);
+        const auto manifest = sync_::build_manifest(b.root() / id);
+        ASSERT_TRUE(manifest);
+        std::vector<sync_::PackItem> items{{manifest->files.at(tile).hash, damage}};
+        std::uint64_t pending = damage.size() + 36;
+        ASSERT_TRUE(sync_::send_pack("0", items, pending));
+        const auto base = sync_::with_state([&](sync_::LocalSyncState& s) { return s.known.at(id).rev; });
+        ASSERT_TRUE(sync_::reply_ok(sync_::post_json(
+            "sync/commit", Json{{"doc", id}, {"base", base}, {"manifest", manifest->to_json()}, {"handoff", false}})));
+        EXPECT_EQ(run(a), "1 niet gedownload.");
+        EXPECT_EQ(read_file(a.root() / id / tile), good);
+        fs::remove_all(a.root() / id);
+        fs::remove_all(b.root() / id);
+    }
+}
+
+// After a power loss the drawing is the old one or the new one: every file the download placed
+// and every folder it changed reach the disk before the state records the revision.
+TEST_F(SyncService, ADownloadIsOnTheDiskBeforeTheStateRecordsIt) {
+    login_both();
+    const fs::path folder = drawing(a, "kat.dabo", "Kat", {{"layers/1/0_0.png", layer_png()}, {"thumb.png", "plaatje"}});
+    ASSERT_EQ(sync_::upload_doc(folder, 0, false, {}).first, sync_::UploadOutcome::Committed);
+    sync_::SyncPending change;
+    change.doc = "kat.dabo";
+    change.rev = 1;
+    change.manifest = *sync_::build_manifest(folder);
+
+    use(b);
+    drawing(b, "kat.dabo", "Oud", {{"thumb.png", "plaatje"}}); // one file is copied, not fetched
+    sync_::set_known("kat.dabo", std::pair{std::int64_t{0}, std::string("oud")});
+    std::mutex lock;
+    std::vector<std::pair<files::Flushed, fs::path>> trace;
+    files::set_flush_trace([&](files::Flushed what, const fs::path& path) {
+        std::lock_guard guard(lock);
+        trace.emplace_back(what, path);
+    });
+    const auto placed = sync_::download_doc(b.root(), change, std::nullopt, true, {});
+    files::set_flush_trace({});
+    ASSERT_TRUE(placed);
+    const fs::path sync = b.data() / "Dabo" / "sync";
+    const fs::path staging = sync / "in" / "kat.dabo";
+    auto at = [&](files::Flushed what, const fs::path& path) {
+        for (std::size_t i = 0; i < trace.size(); ++i)
+            if (trace[i].first == what && trace[i].second == path) return i;
+        ADD_FAILURE() << "never flushed: " << path;
+        return trace.size();
+    };
+    const std::size_t state = at(files::Flushed::File, sync / "state.json.tmp");
+    const std::size_t state_folder = at(files::Flushed::Folder, sync);
+    EXPECT_LT(state, state_folder);
+    for (const auto& [name, entry] : change.manifest->files)
+        EXPECT_LT(at(files::Flushed::File, staging / name), state) << name;
+    for (const fs::path& f : {staging / "layers" / "1", staging / "layers", staging, b.root()})
+        EXPECT_LT(at(files::Flushed::Folder, f), state) << f;
+    EXPECT_LT(at(files::Flushed::Folder, staging), at(files::Flushed::Folder, b.root()))
+        << "the new folder is whole before its name is published";
+    EXPECT_EQ(read_file(b.root() / "kat.dabo" / "thumb.png"), "plaatje");
+}
+
 TEST_F(SyncService, ADrawingWithoutManifestIsNotDeletedInTheCloud) {
     login_both();
     drawing(a, "kat.dabo", "Kat");
@@ -456,6 +550,39 @@ TEST_F(SyncService, AnotherAccountStartsFromTheBeginning) {
     EXPECT_EQ(run(a), "De cloudopslag staat nog niet aan op de server. Probeer het later nog eens.");
     use(a);
     EXPECT_EQ(store::get("sync_configured"), Json(false));
+}
+
+// A change feed that always says "more" ends the run with a text of its own, whether its cursor
+// stands still or creeps on; the run's flag is released.
+TEST_F(SyncService, AChangeFeedThatNeverEndsEndsTheRun) {
+    const std::string stuck = "De server gaf een lijst met wijzigingen die niet opschiet. Probeer het straks nog eens.";
+    struct Case {
+        std::string account;
+        std::size_t pages;
+    };
+    for (const Case& c : {Case{"steeds", 1}, Case{"altijd", 200}}) {
+        SCOPED_TRACE(c.account);
+        login(c.account + email());
+        const std::size_t before = log_size();
+        EXPECT_EQ(run(a), stuck);
+        const auto paths = sync_paths(before);
+        EXPECT_EQ(std::count(paths.begin(), paths.end(), "sync/changes"), static_cast<long>(c.pages));
+    }
+    // The same through the run's thread.
+    login("steeds" + email());
+    ASSERT_TRUE(sync_::start_sync(std::nullopt, true));
+    for (int i = 0; i < 1200 && sync_::SYNC_RUNNING.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(sync_::SYNC_RUNNING.load());
+    EXPECT_EQ(store::get("sync_status"), Json(stuck));
+}
+
+// A reply that stalls after its headers reads as no connection, not as a refusal.
+TEST_F(SyncService, AStalledReplyIsNoConnection) {
+    const auto reply = sync_::send("https://api.brimlet.example/wp-json/dabo/v1/test/stalled?seconds=30", std::nullopt,
+                                   std::nullopt, std::chrono::seconds(2), false);
+    EXPECT_EQ(reply.status, 1);
+    EXPECT_EQ(sync_::error_text(reply), "Geen verbinding met de Brimlet-server. Staat internet aan?");
 }
 
 TEST_F(SyncService, StartingARunFromTheFrame) {

@@ -628,6 +628,43 @@ struct TogetherRoom : Together {
     }
 };
 
+// One peer cannot take every layer slot of the drawing: past its share its new layers are left
+// out with a message (once) and a warning, and another player's layer still comes over.
+TEST_F(TogetherRoom, EachPlayerGetsAFairShareOfTheLayers) {
+    app->engine->set_viewport(320, 256);
+    together::lobby_action(*app, "create");
+    ASSERT_TRUE(frames_until([&] { return app->together.client && app->together.client->you != 0; }, 60s));
+    const std::string code = app->together.client->room;
+    collab::RoomClient bram = collab::connect("Bram", code, nullptr);
+    ASSERT_TRUE(peer_wait(bram, "joined", app.get(), 60s));
+    collab::RoomClient cas = collab::connect("Cas", code, nullptr);
+    ASSERT_TRUE(peer_wait(cas, "joined", app.get(), 60s));
+    ASSERT_TRUE(frames_until([&] { return app->together.client->players.size() == 3; }, 60s));
+    together::lobby_action(*app, "start");
+    ASSERT_TRUE(frames_until([&] { return app->together.sharing; }, 60s));
+    ASSERT_TRUE(peer_wait(bram, "cstart", app.get(), 60s));
+
+    const auto picture = pattern(96, 96, 3);
+    const std::size_t hostile = together::LAYER_SHARE + 6;
+    for (std::size_t i = 0; i < hostile; ++i)
+        bram.send(tile_message(0, 0, 96, 96, picture, static_cast<std::int64_t>(100 + i), "Veel"));
+    auto of = [&](const std::string& who) {
+        std::size_t n = 0;
+        for (const LayerMeta& l : app->open_doc()->meta.layers) n += l.name.starts_with("👤 " + who) ? 1 : 0;
+        return n;
+    };
+    // The refusal shows once the last layers have come in and been dropped.
+    ASSERT_TRUE(frames_until([&] { return app->active_toast() && app->active_toast()->find("komt er niet bij") != std::string::npos; }, 60s));
+    EXPECT_EQ(*app->active_toast(), "Een laag van Bram komt er niet bij: elke speler heeft plek voor 8 lagen.");
+    EXPECT_EQ(of("Bram"), together::LAYER_SHARE);
+    cas.send(tile_message(96, 0, 96, 96, picture, 1, "Eigen"));
+    ASSERT_TRUE(frames_until([&] { return of("Cas") == 1; }, 60s)) << "another player's layer still comes over";
+    EXPECT_EQ(of("Bram"), together::LAYER_SHARE);
+    bram.leave();
+    cas.leave();
+    together::stop(*app);
+}
+
 TEST_F(TogetherRoom, TwoPeersShareStrokesTilesAndALateJoinerCatchesUp) {
     app->engine->set_viewport(1600, 1000);
     together::lobby_action(*app, "create");

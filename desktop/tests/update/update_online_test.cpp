@@ -258,6 +258,7 @@ TEST_F(Online, BadPackagesFailWithAClearTextAndInstallNothing) {
         ASSERT_FALSE(failed) << c.query;
         EXPECT_TRUE(failed.error().starts_with(c.text_start)) << c.query << ": " << failed.error();
         EXPECT_FALSE(fs::exists(work / "nieuw" / "Dabo")) << c.query;
+        EXPECT_FALSE(fs::exists(work)) << c.query << ": nothing of a refused package stays";
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << c.query;
     }
     // A package from anywhere else is not even asked for.
@@ -274,6 +275,7 @@ TEST_F(Online, AStalledDownloadEndsByTheStallLimit) {
     auto failed = download("kind=big&pkg=%26stall%3D1", {std::chrono::seconds(8), std::chrono::seconds(2)});
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().starts_with("download: ")) << failed.error();
+    EXPECT_FALSE(fs::exists(work)) << "the part that came goes";
     // Before the service, silent for 20 s, would end it itself.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(19));
 }
