@@ -6,6 +6,7 @@
 
 #include "account.h"
 #include "files.h"
+#include "hash.h"
 #include "logging.h"
 #include "net.h"
 #include "sync.h"
@@ -27,18 +28,6 @@ bool swap_fails() {
 
 std::mutex open_lock;
 std::optional<std::string> open_id_now;
-
-std::string hex_of(std::string_view raw) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(raw.size() * 2);
-    for (unsigned char c : raw) {
-        out.push_back(hex[c >> 4]);
-        out.push_back(hex[c & 15]);
-    }
-    return out;
-}
-
 
 bool is_open(const std::string& id, const std::optional<std::string>& open_id) {
     if (open_id && *open_id == id) return true;
@@ -165,7 +154,7 @@ std::optional<fs::path> download_doc(const fs::path& root, const SyncPending& ch
         std::vector<std::pair<std::string, std::string_view>> records;
         for (std::size_t at = 0; at < data.size();) {
             if (data.size() - at < 36) return std::nullopt;
-            const std::string hash = hex_of(std::string_view(data).substr(at, 32));
+            const std::string hash = hash::to_hex(std::string_view(data).substr(at, 32));
             const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at + 32);
             const std::size_t length = (std::size_t(p[0]) << 24) | (std::size_t(p[1]) << 16) |
                                        (std::size_t(p[2]) << 8) | std::size_t(p[3]);
