@@ -1192,6 +1192,45 @@ TEST(Window, AClickAfterAJumpHitsTheControlUnderThePointer) {
     EXPECT_FALSE(meta->layers[0].visible) << "the layer was not hidden";
 }
 
+// The pixels of a box of the window that differ between two screenshots.
+int changed_pixels(const Started& app, const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const Pixel p = a.at(app.wx + x, app.wy + y), q = b.at(app.wx + x, app.wy + y);
+            n += p.r != q.r || p.g != q.g || p.b != q.b ? 1 : 0;
+        }
+    return n;
+}
+
+// A plain move of the pointer, no button held, reaches the interface by itself: over the tool
+// bar's eraser button the button shows its hover wash and its tooltip, and when the pointer
+// moves on to the canvas both go again, each without any other input.
+TEST(Window, APlainMoveShowsHoverAndTooltipUntilThePointerLeaves) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
+    const auto move = [&](int x, int y) {
+        return app.xdotool({"mousemove", std::to_string(app.wx + x), std::to_string(app.wy + y)});
+    };
+    EXPECT_TRUE(move(600, 600));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(app.settles([] { return true; }));
+    const Picture before = *app.pic;
+    // The eraser button, and the left part of its tooltip below it over the paper.
+    const auto button = [&] { return changed_pixels(app, before, *app.pic, 1256, 21, 1292, 57); };
+    const auto tip = [&] { return app.count(1140, 66, 1270, 82, dark); };
+    ASSERT_EQ(tip(), 0);
+    EXPECT_TRUE(move(1274, 39));
+    const bool shown = app.settles([&] { return button() > 200 && tip() > 30; }, 10s);
+    app.keep("zweven-gum.png");
+    EXPECT_TRUE(shown) << "hover: " << button() << " pixels of the button changed, tooltip " << tip();
+    EXPECT_TRUE(move(600, 600));
+    const bool gone = app.settles([&] { return button() == 0 && tip() == 0; }, 10s);
+    app.keep("zweven-weg.png");
+    EXPECT_TRUE(gone) << "after leaving: " << button() << " pixels of the button changed, tooltip " << tip();
+}
+
 // A click on a menu that is opening, right after the click that opens it, goes to the menu
 // and paints nothing: in the classic layout "Laag" opens its drop-down over the paper and a
 // click follows at once where "Inhoud selecteren" appears. The saved drawing has no paint.
