@@ -1231,6 +1231,29 @@ TEST(Window, APlainMoveShowsHoverAndTooltipUntilThePointerLeaves) {
     EXPECT_TRUE(gone) << "after leaving: " << button() << " pixels of the button changed, tooltip " << tip();
 }
 
+// One click, right after the pointer jumped there (as a pen or a finger comes down), selects a
+// brush in the brushes sheet: the row does not wait for a frame in which it was hovered first.
+TEST(Window, OneClickSelectsABrushInTheSheet) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
+    const auto click_at = [&](int x, int y) {
+        return app.xdotool({"mousemove", std::to_string(app.wx + x), std::to_string(app.wy + y), "click", "1"});
+    };
+    // The selected row's wash, in the margin left of each row's preview stroke.
+    const auto chosen = [](Pixel c) { return near(c, 0xF1D9CF, 4); };
+    const auto hb = [&] { return app.count(910, 160, 922, 230, chosen); };
+    const auto b6 = [&] { return app.count(910, 345, 922, 415, chosen); };
+    EXPECT_TRUE(click_at(1187, 39)); // the brush button: the brushes sheet opens on "HB pencil"
+    const bool open = app.settles([&] { return hb() > 600; }, 10s);
+    app.keep("penselen-open.png");
+    ASSERT_TRUE(open) << "no brushes sheet with HB chosen: " << hb();
+    EXPECT_TRUE(click_at(1040, 382)); // "6B pencil"
+    const bool chosen_6b = app.settles([&] { return b6() > 600 && hb() < 100; }, 10s);
+    app.keep("penselen-6b.png");
+    EXPECT_TRUE(chosen_6b) << "6B " << b6() << ", HB " << hb();
+}
+
 // A click on a menu that is opening, right after the click that opens it, goes to the menu
 // and paints nothing: in the classic layout "Laag" opens its drop-down over the paper and a
 // click follows at once where "Inhoud selecteren" appears. The saved drawing has no paint.
