@@ -1369,6 +1369,72 @@ TEST(Window, PaintByNumbersKeepsItsRegionsOverARestart) {
     again.keep("pbn-na-herstart.png");
     EXPECT_TRUE(same) << "coloured pixels before " << before << ", after " << again.count(0, 64, 1400, 804, coloured);
 }
+// Paint by numbers with a mouse: a tap (the pointer jumps to the number, is pressed, moves a
+// few pixels and is let go) on the number a hint centred fills its region and leaves the plate
+// where it was: only the region changes.
+TEST(Window, PaintByNumbersATapFillsAndDoesNotPan) {
+    TempDir dir;
+    const fs::path stand = dir.path / "home" / ".local" / "share" / "Dabo" / "pbn" / "stand.json";
+    Started app(dir, std::nullopt);
+    ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
+    for (const auto& [x, y] : {std::pair{290, 39}, {335, 144}, {470, 270}}) {
+        EXPECT_TRUE(app.tap(x, y));
+        std::this_thread::sleep_for(800ms);
+    }
+    ASSERT_TRUE(app.settles([&] { return app.count(20, 110, 1380, 300, pill) > 100000; }, 10s)) << "no library";
+    EXPECT_TRUE(app.tap(312, 197)); // "🔢 Op nummer" of the plate of the day
+    ASSERT_TRUE(app.settles(
+        [&] { return app.count(600, 300, 800, 600, [](Pixel c) { return c.r > 200 && c.g > 200; }) > 20000; }, 60s))
+        << "no plate";
+    EXPECT_TRUE(app.tap(1314, 852)); // "💡 Hint": its region's number in the middle of the window
+    std::this_thread::sleep_for(2s);  // the hint's ring fades
+    ASSERT_TRUE(app.settles([] { return true; }));
+    const Picture before = *app.pic;
+    app.keep("pbn-voor-tik.png");
+    // A hand's tap: the pointer jumps there, and moves a little while pressed, less than a drag.
+    EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 700), std::to_string(app.wy + 450), "mousedown",
+                             "1", "sleep", "0.2", "mousemove", std::to_string(app.wx + 703),
+                             std::to_string(app.wy + 452), "sleep", "0.2", "mouseup", "1"}));
+    const bool stored = app.settles(
+        [&] {
+            std::ifstream in(stand);
+            const std::string s((std::istreambuf_iterator<char>(in)), {});
+            return s.find("\"order\":[") != std::string::npos && s.find("\"order\":[]") == std::string::npos;
+        },
+        10s);
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(app.settles([] { return true; }));
+    app.keep("pbn-tik.png");
+    ASSERT_TRUE(stored) << "the tap filled no region";
+    // What changed on the plate took the region's new colour, which now lies under the click:
+    // a plate that moved would change lines, paper and the screen around it as well.
+    const Pixel fill = app.pic->at(app.wx + 700, app.wy + 450);
+    int changed = 0, filled = 0;
+    for (int y = 64; y < 804; ++y)
+        for (int x = 0; x < 1400; ++x) {
+            const Pixel p = before.at(app.wx + x, app.wy + y), q = app.pic->at(app.wx + x, app.wy + y);
+            if (p.r == q.r && p.g == q.g && p.b == q.b) continue;
+            ++changed;
+            filled += std::abs(q.r - fill.r) + std::abs(q.g - fill.g) + std::abs(q.b - fill.b) <= 30 ? 1 : 0;
+        }
+    EXPECT_GT(changed, 1000) << "the region did not change";
+    EXPECT_GT(filled, changed * 9 / 10) << "the plate moved: of " << changed << " changed pixels " << filled
+                                        << " took the region's colour";
+    // A drag past the threshold pans: the plate follows the pointer.
+    const Picture tapped = *app.pic;
+    std::vector<std::string> drag = {"mousemove", std::to_string(app.wx + 400), std::to_string(app.wy + 300),
+                                     "mousedown", "1"};
+    for (int k = 1; k <= 10; ++k)
+        for (const std::string& a : {std::string("sleep"), std::string("0.03"), std::string("mousemove"),
+                                     std::to_string(app.wx + 400 + 12 * k), std::to_string(app.wy + 300 + 6 * k)})
+            drag.push_back(a);
+    drag.insert(drag.end(), {"sleep", "0.2", "mouseup", "1"});
+    EXPECT_TRUE(app.xdotool(drag));
+    const bool panned = app.settles([&] { return changed_pixels(app, tapped, *app.pic, 0, 64, 1400, 804) > 20000; }, 10s);
+    app.keep("pbn-geschoven.png");
+    EXPECT_TRUE(panned) << "a drag did not move the plate";
+}
+
 namespace {
 
 bool white_pixel(Pixel c) {
