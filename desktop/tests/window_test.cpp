@@ -2453,4 +2453,9 @@ TEST(Window, DrawYourRoadToTheResultDialog) {
     const bool shown = app.settles([&] { return dialog() && app.count(480, 250, 920, 650, star) > 200; }, 40s);
     app.keep("weg-uitslag.png");
     EXPECT_TRUE(shown) << "no result dialog with stars without further input";
+    // Escape closes the result, which frees the game bar behind it.
+    EXPECT_TRUE(app.xdotool({"key", "Escape"}));
+    const bool closed = app.settles([&] { return !dialog(); }, 10s);
+    app.keep("weg-escape.png");
+    EXPECT_TRUE(closed) << "Escape did not close the result";
 }

@@ -288,6 +288,34 @@ bool pointer_over_foreground() {
     return it != last.end() && (it->second == Layer::Foreground || it->second == Layer::Tooltip);
 }
 
+bool keys_taken_by_window() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.IO.WantCaptureKeyboard || g.IO.WantTextInput) return true;
+    // Asked before this frame's windows are built: what the last frame showed. A dialog card
+    // (the top layer) keeps the keys while it is shown, whether one of its fields has the
+    // focus or not.
+    const auto& last = layout().last_frame;
+    for (const auto& [id, layer] : last)
+        if (layer == Layer::Tooltip)
+            if (const ImGuiWindow* w = ImGui::FindWindowByID(id); w && (w->Active || w->WasActive)) return true;
+    const ImGuiWindow* w = g.NavWindow;
+    if (!w) return false;
+    if (w->RootWindow) w = w->RootWindow;
+    if (!w->Active && !w->WasActive) return false;
+    if (w->Flags & ImGuiWindowFlags_Popup) return true;
+    const auto it = last.find(w->ID);
+    return it != last.end() && it->second == Layer::Middle;
+}
+
+void keep_keyboard_focus_here() {
+    // The request lands in the next frame: one made while a press is down or let go would land
+    // on the button that took the press before it counts as a click.
+    if (ImGui::IsAnyItemActive() || ImGui::IsMouseDown(ImGuiMouseButton_Left) ||
+        ImGui::IsMouseReleased(ImGuiMouseButton_Left))
+        return;
+    ImGui::SetKeyboardFocusHere();
+}
+
 bool escape_pressed() {
     for (const ImGuiInputEvent& e : ImGui::GetCurrentContext()->InputEventsTrail)
         if (e.Type == ImGuiInputEventType_Key && e.Key.Key == ImGuiKey_Escape && e.Key.Down) return true;
