@@ -1254,6 +1254,35 @@ TEST(Window, OneClickSelectsABrushInTheSheet) {
     EXPECT_TRUE(chosen_6b) << "6B " << b6() << ", HB " << hb();
 }
 
+// The side bar's size slider follows a drag: the knob moves up with the pointer and stays
+// there when it is let go.
+TEST(Window, TheSizeSliderFollowsADrag) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
+    EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 600), std::to_string(app.wy + 600)}));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(app.settles([] { return true; }));
+    const Picture before = *app.pic;
+    // The knob of the size slider, dragged 60 points up.
+    std::vector<std::string> drag = {"mousemove", std::to_string(app.wx + 38), std::to_string(app.wy + 371),
+                                     "sleep", "0.3", "mousedown", "1"};
+    for (int k = 1; k <= 6; ++k)
+        for (const std::string& a : {std::string("sleep"), std::string("0.05"), std::string("mousemove"),
+                                     std::to_string(app.wx + 38), std::to_string(app.wy + 371 - 10 * k)})
+            drag.push_back(a);
+    drag.insert(drag.end(), {"sleep", "0.3", "mouseup", "1", "sleep", "0.2", "mousemove",
+                             std::to_string(app.wx + 600), std::to_string(app.wy + 600)});
+    EXPECT_TRUE(app.xdotool(drag));
+    // Where the knob was, and the part of the track above it that it went to.
+    const auto left = [&] { return changed_pixels(app, before, *app.pic, 22, 362, 54, 380); };
+    const auto reached = [&] { return changed_pixels(app, before, *app.pic, 22, 302, 54, 320); };
+    const bool moved = app.settles([&] { return left() > 150 && reached() > 150; }, 10s);
+    app.keep("grootte-gesleept.png");
+    EXPECT_TRUE(moved) << "the knob did not follow: " << left() << " pixels changed where it was, " << reached()
+                       << " where it went";
+}
+
 // A click on a menu that is opening, right after the click that opens it, goes to the menu
 // and paints nothing: in the classic layout "Laag" opens its drop-down over the paper and a
 // click follows at once where "Inhoud selecteren" appears. The saved drawing has no paint.

@@ -431,6 +431,26 @@ std::uint32_t new_rgba_texture(std::uint32_t width, std::uint32_t height, const 
 
 namespace kit {
 
+namespace {
+
+// A press in the frame in which a control first shows (it appeared, or moved there: its id
+// follows its place) was made at what lay there before: the control does not take it, and the
+// release that follows clicks nothing. A control that a change of the layout brings under the
+// pointer (a host that changed, a row that appeared) thus never takes a press meant for another.
+void refuse_press_of_new_item() {
+    const ImGuiID id = ImGui::GetItemID();
+    if (id == 0) return;
+    ImGuiStorage* memory = ImGui::GetStateStorage();
+    const ImGuiID seen_key = sub_id(id, "gezien"), first_key = sub_id(id, "verschenen");
+    const int now = ImGui::GetFrameCount();
+    const int seen = memory->GetInt(seen_key, -2);
+    if (seen != now - 1 && seen != now) memory->SetInt(first_key, now);
+    memory->SetInt(seen_key, now);
+    if (ImGui::IsItemActivated() && memory->GetInt(first_key, now) == now) ImGui::ClearActiveID();
+}
+
+} // namespace
+
 Response sense(const char* id, ImVec2 size, bool clickable) {
     Response r;
     size.x = std::max(size.x, 1.0f);
@@ -440,6 +460,7 @@ Response sense(const char* id, ImVec2 size, bool clickable) {
     ImGui::PushID(static_cast<int>(local.x * 7919.0f + local.y * 104729.0f));
     if (clickable) {
         r.clicked = ImGui::InvisibleButton(id, size);
+        refuse_press_of_new_item();
         r.pressed = ImGui::IsItemActive();
         const ImVec2 d = ImGui::GetIO().MouseDelta;
         r.dragged = r.pressed && (d.x != 0.0f || d.y != 0.0f);
