@@ -294,17 +294,10 @@ bool keys_taken_by_window() {
     // Asked before this frame's windows are built: what the last frame showed. A dialog card
     // (the top layer) keeps the keys while it is shown, whether one of its fields has the
     // focus or not.
-    const auto& last = layout().last_frame;
-    for (const auto& [id, layer] : last)
+    for (const auto& [id, layer] : layout().last_frame)
         if (layer == Layer::Tooltip)
             if (const ImGuiWindow* w = ImGui::FindWindowByID(id); w && (w->Active || w->WasActive)) return true;
-    const ImGuiWindow* w = g.NavWindow;
-    if (!w) return false;
-    if (w->RootWindow) w = w->RootWindow;
-    if (!w->Active && !w->WasActive) return false;
-    if (w->Flags & ImGuiWindowFlags_Popup) return true;
-    const auto it = last.find(w->ID);
-    return it != last.end() && it->second == Layer::Middle;
+    return false;
 }
 
 void keep_keyboard_focus_here() {

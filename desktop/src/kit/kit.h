@@ -199,9 +199,8 @@ void finish_layers();
 // a popup, a tooltip).
 bool pointer_over_foreground();
 // Whether the keys belong to the interface rather than to the canvas behind it: a control holds
-// the keyboard, a modal popup or a dialog card is open (whether one of its fields has the focus
-// or not), or the window that has the focus is a popup or a window over the canvas (the middle
-// layer). A click on the canvas, outside every window, gives the keys back.
+// the keyboard, a modal popup is open, or a dialog card is shown (whether one of its fields has
+// the focus or not).
 bool keys_taken_by_window();
 // Gives the next item the keyboard focus, unless another control holds the mouse or the keyboard
 // now: a text field that keeps the focus every frame would otherwise take the press of a
