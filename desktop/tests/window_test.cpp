@@ -1242,6 +1242,97 @@ TEST(Window, AClickAfterAJumpHitsTheControlUnderThePointer) {
     EXPECT_FALSE(meta->layers[0].visible) << "the layer was not hidden";
 }
 
+// The pixels of a box of the window that differ between two screenshots.
+int changed_pixels(const Started& app, const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const Pixel p = a.at(app.wx + x, app.wy + y), q = b.at(app.wx + x, app.wy + y);
+            n += p.r != q.r || p.g != q.g || p.b != q.b ? 1 : 0;
+        }
+    return n;
+}
+
+// A plain move of the pointer, no button held, reaches the interface by itself: over the tool
+// bar's eraser button the button shows its hover wash and its tooltip, and when the pointer
+// moves on to the canvas both go again, each without any other input.
+TEST(Window, APlainMoveShowsHoverAndTooltipUntilThePointerLeaves) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
+    const auto move = [&](int x, int y) {
+        return app.xdotool({"mousemove", std::to_string(app.wx + x), std::to_string(app.wy + y)});
+    };
+    EXPECT_TRUE(move(600, 600));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(app.settles([] { return true; }));
+    const Picture before = *app.pic;
+    // The eraser button, and the left part of its tooltip below it over the paper.
+    const auto button = [&] { return changed_pixels(app, before, *app.pic, 1256, 21, 1292, 57); };
+    const auto tip = [&] { return app.count(1140, 66, 1270, 82, dark); };
+    ASSERT_EQ(tip(), 0);
+    EXPECT_TRUE(move(1274, 39));
+    const bool shown = app.settles([&] { return button() > 200 && tip() > 30; }, 10s);
+    app.keep("zweven-gum.png");
+    EXPECT_TRUE(shown) << "hover: " << button() << " pixels of the button changed, tooltip " << tip();
+    EXPECT_TRUE(move(600, 600));
+    const bool gone = app.settles([&] { return button() == 0 && tip() == 0; }, 10s);
+    app.keep("zweven-weg.png");
+    EXPECT_TRUE(gone) << "after leaving: " << button() << " pixels of the button changed, tooltip " << tip();
+}
+
+// One click, right after the pointer jumped there (as a pen or a finger comes down), selects a
+// brush in the brushes sheet: the row does not wait for a frame in which it was hovered first.
+TEST(Window, OneClickSelectsABrushInTheSheet) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
+    const auto click_at = [&](int x, int y) {
+        return app.xdotool({"mousemove", std::to_string(app.wx + x), std::to_string(app.wy + y), "click", "1"});
+    };
+    // The selected row's wash, in the margin left of each row's preview stroke.
+    const auto chosen = [](Pixel c) { return near(c, 0xF1D9CF, 4); };
+    const auto hb = [&] { return app.count(910, 160, 922, 230, chosen); };
+    const auto b6 = [&] { return app.count(910, 345, 922, 415, chosen); };
+    EXPECT_TRUE(click_at(1187, 39)); // the brush button: the brushes sheet opens on "HB pencil"
+    const bool open = app.settles([&] { return hb() > 600; }, 10s);
+    app.keep("penselen-open.png");
+    ASSERT_TRUE(open) << "no brushes sheet with HB chosen: " << hb();
+    EXPECT_TRUE(click_at(1040, 382)); // "6B pencil"
+    const bool chosen_6b = app.settles([&] { return b6() > 600 && hb() < 100; }, 10s);
+    app.keep("penselen-6b.png");
+    EXPECT_TRUE(chosen_6b) << "6B " << b6() << ", HB " << hb();
+}
+
+// The side bar's size slider follows a drag: the knob moves up with the pointer and stays
+// there when it is let go.
+TEST(Window, TheSizeSliderFollowsADrag) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
+    EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 600), std::to_string(app.wy + 600)}));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(app.settles([] { return true; }));
+    const Picture before = *app.pic;
+    // The knob of the size slider, dragged 60 points up.
+    std::vector<std::string> drag = {"mousemove", std::to_string(app.wx + 38), std::to_string(app.wy + 371),
+                                     "sleep", "0.3", "mousedown", "1"};
+    for (int k = 1; k <= 6; ++k)
+        for (const std::string& a : {std::string("sleep"), std::string("0.05"), std::string("mousemove"),
+                                     std::to_string(app.wx + 38), std::to_string(app.wy + 371 - 10 * k)})
+            drag.push_back(a);
+    drag.insert(drag.end(), {"sleep", "0.3", "mouseup", "1", "sleep", "0.2", "mousemove",
+                             std::to_string(app.wx + 600), std::to_string(app.wy + 600)});
+    EXPECT_TRUE(app.xdotool(drag));
+    // Where the knob was, and the part of the track above it that it went to.
+    const auto left = [&] { return changed_pixels(app, before, *app.pic, 22, 362, 54, 380); };
+    const auto reached = [&] { return changed_pixels(app, before, *app.pic, 22, 302, 54, 320); };
+    const bool moved = app.settles([&] { return left() > 150 && reached() > 150; }, 10s);
+    app.keep("grootte-gesleept.png");
+    EXPECT_TRUE(moved) << "the knob did not follow: " << left() << " pixels changed where it was, " << reached()
+                       << " where it went";
+}
+
 // A click on a menu that is opening, right after the click that opens it, goes to the menu
 // and paints nothing: in the classic layout "Laag" opens its drop-down over the paper and a
 // click follows at once where "Inhoud selecteren" appears. The saved drawing has no paint.
@@ -1402,6 +1493,72 @@ TEST(Window, APhotoPlateShowsTheOutlinesOfItsRegions) {
         [&] { return app.count(0, 64, 1400, 804, paper) > 100000 && app.count(0, 64, 1400, 804, line) > 2000; }, 30s);
     app.keep("pbn-foto-plaat.png");
     EXPECT_TRUE(outlined) << "line pixels on the plate: " << app.count(0, 64, 1400, 804, line);
+}
+
+// Paint by numbers with a mouse: a tap (the pointer jumps to the number, is pressed, moves a
+// few pixels and is let go) on the number a hint centred fills its region and leaves the plate
+// where it was: only the region changes.
+TEST(Window, PaintByNumbersATapFillsAndDoesNotPan) {
+    TempDir dir;
+    const fs::path stand = dir.path / "home" / ".local" / "share" / "Dabo" / "pbn" / "stand.json";
+    Started app(dir, std::nullopt);
+    ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
+    for (const auto& [x, y] : {std::pair{290, 39}, {335, 144}, {470, 270}}) {
+        EXPECT_TRUE(app.tap(x, y));
+        std::this_thread::sleep_for(800ms);
+    }
+    ASSERT_TRUE(app.settles([&] { return app.count(20, 110, 1380, 300, pill) > 100000; }, 10s)) << "no library";
+    EXPECT_TRUE(app.tap(312, 197)); // "🔢 Op nummer" of the plate of the day
+    ASSERT_TRUE(app.settles(
+        [&] { return app.count(600, 300, 800, 600, [](Pixel c) { return c.r > 200 && c.g > 200; }) > 20000; }, 60s))
+        << "no plate";
+    EXPECT_TRUE(app.tap(1314, 852)); // "💡 Hint": its region's number in the middle of the window
+    std::this_thread::sleep_for(2s);  // the hint's ring fades
+    ASSERT_TRUE(app.settles([] { return true; }));
+    const Picture before = *app.pic;
+    app.keep("pbn-voor-tik.png");
+    // A hand's tap: the pointer jumps there, and moves a little while pressed, less than a drag.
+    EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 700), std::to_string(app.wy + 450), "mousedown",
+                             "1", "sleep", "0.2", "mousemove", std::to_string(app.wx + 703),
+                             std::to_string(app.wy + 452), "sleep", "0.2", "mouseup", "1"}));
+    const bool stored = app.settles(
+        [&] {
+            std::ifstream in(stand);
+            const std::string s((std::istreambuf_iterator<char>(in)), {});
+            return s.find("\"order\":[") != std::string::npos && s.find("\"order\":[]") == std::string::npos;
+        },
+        10s);
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(app.settles([] { return true; }));
+    app.keep("pbn-tik.png");
+    ASSERT_TRUE(stored) << "the tap filled no region";
+    // What changed on the plate took the region's new colour, which now lies under the click:
+    // a plate that moved would change lines, paper and the screen around it as well.
+    const Pixel fill = app.pic->at(app.wx + 700, app.wy + 450);
+    int changed = 0, filled = 0;
+    for (int y = 64; y < 804; ++y)
+        for (int x = 0; x < 1400; ++x) {
+            const Pixel p = before.at(app.wx + x, app.wy + y), q = app.pic->at(app.wx + x, app.wy + y);
+            if (p.r == q.r && p.g == q.g && p.b == q.b) continue;
+            ++changed;
+            filled += std::abs(q.r - fill.r) + std::abs(q.g - fill.g) + std::abs(q.b - fill.b) <= 30 ? 1 : 0;
+        }
+    EXPECT_GT(changed, 1000) << "the region did not change";
+    EXPECT_GT(filled, changed * 9 / 10) << "the plate moved: of " << changed << " changed pixels " << filled
+                                        << " took the region's colour";
+    // A drag past the threshold pans: the plate follows the pointer.
+    const Picture tapped = *app.pic;
+    std::vector<std::string> drag = {"mousemove", std::to_string(app.wx + 400), std::to_string(app.wy + 300),
+                                     "mousedown", "1"};
+    for (int k = 1; k <= 10; ++k)
+        for (const std::string& a : {std::string("sleep"), std::string("0.03"), std::string("mousemove"),
+                                     std::to_string(app.wx + 400 + 12 * k), std::to_string(app.wy + 300 + 6 * k)})
+            drag.push_back(a);
+    drag.insert(drag.end(), {"sleep", "0.2", "mouseup", "1"});
+    EXPECT_TRUE(app.xdotool(drag));
+    const bool panned = app.settles([&] { return changed_pixels(app, tapped, *app.pic, 0, 64, 1400, 804) > 20000; }, 10s);
+    app.keep("pbn-geschoven.png");
+    EXPECT_TRUE(panned) << "a drag did not move the plate";
 }
 
 namespace {
@@ -2535,4 +2692,9 @@ TEST(Window, DrawYourRoadToTheResultDialog) {
     const bool shown = app.settles([&] { return dialog() && app.count(480, 250, 920, 650, star) > 200; }, 40s);
     app.keep("weg-uitslag.png");
     EXPECT_TRUE(shown) << "no result dialog with stars without further input";
+    // Escape closes the result, which frees the game bar behind it.
+    EXPECT_TRUE(app.xdotool({"key", "Escape"}));
+    const bool closed = app.settles([&] { return !dialog(); }, 10s);
+    app.keep("weg-escape.png");
+    EXPECT_TRUE(closed) << "Escape did not close the result";
 }

@@ -241,7 +241,7 @@ void ask_window(main_::App& app) {
         }
         ImGui::Dummy(ImVec2(0.0f, 6.0f));
         ImGui::SetNextItemWidth(440.0f);
-        ImGui::SetKeyboardFocusHere();
+        ui::keep_keyboard_focus_here();
         const std::string hint = i18n::tr("Bijvoorbeeld: een draak op een fiets");
         if (ui::kit::text_field("##wens", d.wish, hint.c_str())) d.wish = utf8::first_chars(d.wish, 400);
         const bool entered = ui::enter_pressed() && (ImGui::IsItemActive() || ImGui::IsItemDeactivated());

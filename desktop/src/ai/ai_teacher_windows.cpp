@@ -31,7 +31,7 @@ void ask_dialog(main_::App& app) {
         ImGui::Dummy(ImVec2(420.0f, 0.0f));
         wrapped("De leraar kijkt naar je hele tekening.", 420.0f);
         ImGui::SetNextItemWidth(400.0f);
-        ImGui::SetKeyboardFocusHere();
+        ui::keep_keyboard_focus_here();
         const std::string hint = i18n::tr("Vraag (mag leeg), bijv. hoe maak ik schaduw?");
         ui::kit::text_field("##vraag", ask.question, hint.c_str());
         if (ui::enter_pressed() && (ImGui::IsItemActive() || ImGui::IsItemDeactivated())) answer = Answer::Send;

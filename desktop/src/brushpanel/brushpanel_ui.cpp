@@ -89,7 +89,10 @@ void brush_list(float width, float height, std::string_view category, std::strin
         ensure_preview(panel.previews, b, render);
         const ImVec2 p = ImGui::GetCursorScreenPos();
         const ImVec2 q(p.x + W, p.y + 30.0f + h);
-        // The pin first, so that a press on it does not reach the row.
+        // The pin first, so that a press on it does not reach the row: the row, laid over it,
+        // is not hovered while the pin is. It takes no overlap of its own, which would make it
+        // take a press only after a frame in which it was hovered already, and a pen or a finger
+        // that comes down on it would need two taps.
         const ImVec2 pin_c(q.x - 20.0f, p.y + 15.0f);
         ImGui::SetCursorScreenPos(ImVec2(pin_c.x - 16.0f, pin_c.y - 13.0f));
         const bool pin_clicked = ImGui::InvisibleButton("penseel-pin", ImVec2(32.0f, 26.0f));
@@ -99,7 +102,6 @@ void brush_list(float width, float height, std::string_view category, std::strin
             ImGui::SetTooltip(
                 "%s", i18n::tr(pinned ? "Losmaken uit de zijbalk" : "Vastzetten in de zijbalk").c_str());
         ImGui::SetCursorScreenPos(p);
-        ImGui::SetNextItemAllowOverlap();
         const bool clicked =
             ImGui::InvisibleButton("##penseel", ImVec2(W, 30.0f + h),
                                    ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);

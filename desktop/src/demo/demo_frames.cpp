@@ -248,6 +248,9 @@ DemoRecorder::start(main_::App& app, const gpu::GpuContext& gpu, std::uint32_t w
 DemoRecorder::~DemoRecorder() = default;
 
 std::expected<void, std::string> DemoRecorder::frame(std::span<const InputEvent> events) {
+    // A move among the events moves the pen.
+    for (const InputEvent& e : events)
+        if (const auto* m = std::get_if<PointerMoved>(&e)) pen = ImVec2(m->x, m->y);
     // The ring shows for 13.5 frames after a tap.
     DemoOverlay overlay;
     if (tap_marker) {
@@ -265,7 +268,12 @@ std::expected<void, std::string> DemoRecorder::frame(std::span<const InputEvent>
     // A running lesson's step panel offers the lesson's film once the list of films is in from
     // its fetch: the frame waits for the list, so that when it comes changes no picture.
     if (app->lesson_state.lesson) lessons::await_lesson_videos();
-    const bool resized = target_->run_ui(static_cast<double>(frames) / 30.0, 1.0f / 30.0f, events);
+    // The interface's pointer is where the pen is, as in the window, whatever moved the pen (a
+    // stroke, a travel between strokes, a move among the events): it comes last, after a press
+    // or release at its place.
+    std::vector<InputEvent> input(events.begin(), events.end());
+    input.push_back(PointerMoved{pen.x, pen.y});
+    const bool resized = target_->run_ui(static_cast<double>(frames) / 30.0, 1.0f / 30.0f, input);
     if (resized || main_::canvas_view_due(*app->engine) || frames == 0) target_->render_canvas();
     auto written = target_->read_back([this](const FramePixels& pixels) -> std::expected<void, std::string> {
         if (!encoder_ || !encoder_->input_open()) return std::unexpected("ffmpeg dicht");

@@ -288,6 +288,27 @@ bool pointer_over_foreground() {
     return it != last.end() && (it->second == Layer::Foreground || it->second == Layer::Tooltip);
 }
 
+bool keys_taken_by_window() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.IO.WantCaptureKeyboard || g.IO.WantTextInput) return true;
+    // Asked before this frame's windows are built: what the last frame showed. A dialog card
+    // (the top layer) keeps the keys while it is shown, whether one of its fields has the
+    // focus or not.
+    for (const auto& [id, layer] : layout().last_frame)
+        if (layer == Layer::Tooltip)
+            if (const ImGuiWindow* w = ImGui::FindWindowByID(id); w && (w->Active || w->WasActive)) return true;
+    return false;
+}
+
+void keep_keyboard_focus_here() {
+    // The request lands in the next frame: one made while a press is down or let go would land
+    // on the button that took the press before it counts as a click.
+    if (ImGui::IsAnyItemActive() || ImGui::IsMouseDown(ImGuiMouseButton_Left) ||
+        ImGui::IsMouseReleased(ImGuiMouseButton_Left))
+        return;
+    ImGui::SetKeyboardFocusHere();
+}
+
 bool escape_pressed() {
     for (const ImGuiInputEvent& e : ImGui::GetCurrentContext()->InputEventsTrail)
         if (e.Type == ImGuiInputEventType_Key && e.Key.Key == ImGuiKey_Escape && e.Key.Down) return true;
@@ -431,6 +452,26 @@ std::uint32_t new_rgba_texture(std::uint32_t width, std::uint32_t height, const 
 
 namespace kit {
 
+namespace {
+
+// A press in the frame in which a control first shows (it appeared, or moved there: its id
+// follows its place) was made at what lay there before: the control does not take it, and the
+// release that follows clicks nothing. A control that a change of the layout brings under the
+// pointer (a host that changed, a row that appeared) thus never takes a press meant for another.
+void refuse_press_of_new_item() {
+    const ImGuiID id = ImGui::GetItemID();
+    if (id == 0) return;
+    ImGuiStorage* memory = ImGui::GetStateStorage();
+    const ImGuiID seen_key = sub_id(id, "gezien"), first_key = sub_id(id, "verschenen");
+    const int now = ImGui::GetFrameCount();
+    const int seen = memory->GetInt(seen_key, -2);
+    if (seen != now - 1 && seen != now) memory->SetInt(first_key, now);
+    memory->SetInt(seen_key, now);
+    if (ImGui::IsItemActivated() && memory->GetInt(first_key, now) == now) ImGui::ClearActiveID();
+}
+
+} // namespace
+
 Response sense(const char* id, ImVec2 size, bool clickable) {
     Response r;
     size.x = std::max(size.x, 1.0f);
@@ -440,6 +481,7 @@ Response sense(const char* id, ImVec2 size, bool clickable) {
     ImGui::PushID(static_cast<int>(local.x * 7919.0f + local.y * 104729.0f));
     if (clickable) {
         r.clicked = ImGui::InvisibleButton(id, size);
+        refuse_press_of_new_item();
         r.pressed = ImGui::IsItemActive();
         const ImVec2 d = ImGui::GetIO().MouseDelta;
         r.dragged = r.pressed && (d.x != 0.0f || d.y != 0.0f);

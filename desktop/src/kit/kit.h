@@ -177,6 +177,14 @@ void finish_layers();
 // Whether the pointer is over an area of the foreground layer or above (a sheet, a dialog,
 // a popup, a tooltip).
 bool pointer_over_foreground();
+// Whether the keys belong to the interface rather than to the canvas behind it: a control holds
+// the keyboard, a modal popup is open, or a dialog card is shown (whether one of its fields has
+// the focus or not).
+bool keys_taken_by_window();
+// Gives the next item the keyboard focus, unless another control holds the mouse or the keyboard
+// now: a text field that keeps the focus every frame would otherwise take the press of a
+// button beside it away from the button before it is let go.
+void keep_keyboard_focus_here();
 // Whether this frame's input holds a press of Escape; the press stays for others to see.
 bool escape_pressed();
 // The same for Enter (either Enter key).

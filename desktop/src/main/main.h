@@ -155,6 +155,10 @@ bool window_presents_rects(SDL_Window* window);
 // height pixels, into the window; false, copying nothing, when the window has another size
 // now (it is being resized).
 bool present_window_rects(const std::vector<PixelRect>& rects, std::uint32_t width, std::uint32_t height);
+// Where the pointer is now, in the window's points, as the window system knows it this moment:
+// it does not always send a motion when the pointer jumps (a warp, a pen coming into range).
+// None outside the window.
+std::optional<ImVec2> pointer_in_window(SDL_Window* window);
 
 // Who drives a stroke or a gesture: the mouse (kind 0), or a touch or pen pointer (kind 1)
 // with its id.

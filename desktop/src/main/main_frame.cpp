@@ -54,19 +54,6 @@ std::uint64_t draw_signature(const ImDrawData* data) {
     return h;
 }
 
-// Where the pointer is now, in the window's points: the window system does not always send
-// a motion when the pointer jumps (a warp, a pen coming into range), and the GUI would hover
-// and highlight what lay under the old place. None outside the window.
-std::optional<ImVec2> pointer_in_window(SDL_Window* window) {
-    int gx = 0, gy = 0, wx = 0, wy = 0, w = 0, h = 0;
-    SDL_GetGlobalMouseState(&gx, &gy);
-    SDL_GetWindowPosition(window, &wx, &wy);
-    SDL_GetWindowSize(window, &w, &h);
-    const int x = gx - wx, y = gy - wy;
-    if (x < 0 || y < 0 || x >= w || y >= h) return std::nullopt;
-    return ImVec2(static_cast<float>(x), static_cast<float>(y));
-}
-
 } // namespace
 
 std::uint64_t overlay_signature(const App& app) {
@@ -114,13 +101,15 @@ void App::redraw() {
         // comes with pixels of its own.
         if (io.Fonts->TexID && (io.Fonts->TexPixelsRGBA32 || io.Fonts->TexPixelsAlpha8)) io.Fonts->ClearTexData();
         ImGui_ImplSDL2_NewFrame();
-        // Only when nothing waits in the toolkit's queue: a press there keeps the place it
-        // was made at.
-        if (ws.window && !ui::kit::input_waiting(*ImGui::GetCurrentContext()))
-            if (const auto at = pointer_in_window(ws.window);
-                at && (at->x != io.MousePos.x || at->y != io.MousePos.y)) {
+        // The pointer's place now comes last in the toolkit's queue: a press waiting there keeps
+        // the place it was made at, which comes before it, and the backend's own guess from the
+        // window layer's global pointer state, which it adds while no button is held, may be
+        // stale.
+        if (ws.window)
+            if (const auto at = pointer_in_window(ws.window)) {
+                if (at->x != io.MousePos.x || at->y != io.MousePos.y)
+                    shell.settle_frames = std::max(shell.settle_frames, SETTLE_FRAMES);
                 io.AddMousePosEvent(at->x, at->y);
-                shell.settle_frames = std::max(shell.settle_frames, SETTLE_FRAMES);
             }
     } else {
         io.DisplaySize = ImVec2(static_cast<float>(ws.surface_width), static_cast<float>(ws.surface_height));

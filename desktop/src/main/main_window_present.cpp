@@ -1,8 +1,8 @@
-// The window's frame onto the screen by rectangles. With a software GL rasterizer on X11 the
-// swap is no flip: it copies the whole back buffer into the window, and the back buffer keeps
-// its pixels. The kept picture then lives in the back buffer itself, and only the rectangles
-// drawn again are copied into the window: no copy of a picture of its own, no upload of the
-// whole window.
+// The window's frame onto the screen by rectangles, and where the pointer is, from the X server
+// itself. With a software GL rasterizer on X11 the swap is no flip: it copies the whole back
+// buffer into the window, and the back buffer keeps its pixels. The kept picture then lives in
+// the back buffer itself, and only the rectangles drawn again are copied into the window: no
+// copy of a picture of its own, no upload of the whole window.
 #include "main.h"
 
 // Last: the X11 headers' macros would otherwise reach into the headers above.
@@ -65,6 +65,33 @@ bool present_window_rects(const std::vector<PixelRect>& rects, std::uint32_t wid
     XSync(d, False);
     XSetErrorHandler(previous);
     return !window_copy_failed;
+}
+
+std::optional<ImVec2> pointer_in_window(SDL_Window* window) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    int x = 0, y = 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        // SDL's global pointer state is a cache that only its XInput2 raw events renew: pointers
+        // moved by other means (a test's XTEST device, some drivers and remote desktops) leave it
+        // where it was, and it would pull the interface back there every frame.
+        Window root, child;
+        int root_x, root_y;
+        unsigned mask;
+        if (!XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &root_x, &root_y, &x, &y,
+                           &mask))
+            return std::nullopt;
+    } else {
+        int gx = 0, gy = 0, wx = 0, wy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        SDL_GetWindowPosition(window, &wx, &wy);
+        x = gx - wx;
+        y = gy - wy;
+    }
+    if (x < 0 || y < 0 || x >= w || y >= h) return std::nullopt;
+    return ImVec2(static_cast<float>(x), static_cast<float>(y));
 }
 
 } // namespace main_

@@ -293,11 +293,17 @@ ScreenOutput pbn_screen(ui::Rect s, PbnGame& game, Clock::time_point now, const 
     dl->PopClipRect();
     (void)replaying;
 
-    // Dragging pans; the wheel (or a pinch) zooms about the pointer.
-    if (plate_input.pressed && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f)) {
-        const ImVec2 d = ImGui::GetIO().MouseDelta;
-        game.pan[0] += d.x;
-        game.pan[1] += d.y;
+    // Dragging pans, once the pointer has travelled past the drag threshold from where it was
+    // pressed: below it the press is a tap, and the pointer's jump to the press (a pen, a finger,
+    // a click after a move) moves nothing. From then on the plate follows the pointer: the
+    // drag's start moves along with each frame's step.
+    if (plate_input.pressed) {
+        const ImVec2 d = ImGui::GetMouseDragDelta(ImGuiMouseButton_Left);
+        if (d.x != 0.0f || d.y != 0.0f) {
+            game.pan[0] += d.x;
+            game.pan[1] += d.y;
+            ImGui::ResetMouseDragDelta(ImGuiMouseButton_Left);
+        }
     }
     if (game.plate)
         zoom_about(game, area, ImGui::GetIO().MousePos, ImGui::GetIO().MouseWheel * 50.0f, pinch_factor());

@@ -14,7 +14,7 @@ void custom_lesson_form(std::string& topic, int& result) {
     ui::hint_text("Wat wil je leren tekenen? De leraar maakt er een stappenplan met spooklijnen van.");
     ImGui::Dummy(ImVec2(0.0f, 10.0f));
     const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
-    ImGui::SetKeyboardFocusHere();
+    ui::keep_keyboard_focus_here();
     ImGui::PushFont(ui::font(ui::Family::Proportional, 16.0f).first);
     const std::string hint = i18n::tr("Bijv. een paard, een draak, mijn kat");
     ui::kit::text_field("##onderwerp", hint, topic, width);

@@ -202,7 +202,7 @@ void keyboard_step(main_::App& app) {
     if (g.quit) queue(app, Action::Quit{});
     if (g.fullscreen) queue(app, Action::SetFullScreen{!app.tool.fullscreen_chosen});
     const auto& tool = app.tool;
-    if (ImGui::GetIO().WantTextInput || tool.screens.new_drawing || tool.screens.home || tool.notice) return;
+    if (keys_taken_by_window() || tool.screens.new_drawing || tool.screens.home || tool.notice) return;
     std::optional<ActiveLayer> layer;
     if (app.open_doc()) {
         const auto& meta = app.open_doc()->meta;

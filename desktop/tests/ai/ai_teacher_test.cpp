@@ -10,6 +10,7 @@
 #include "app_fixture.h"
 #include "docs.h"
 #include "gui_test_context.h"
+#include "imgui_internal.h"
 #include "tablet.h"
 #include "teacher.h"
 
@@ -173,6 +174,27 @@ TEST_F(Teacher, TheLessonCardTakesTwoCharactersAndEscapeOrTheBackdropClosesIt) {
     click_at(ImVec2(5, 5), [this] { frame(); });
     EXPECT_FALSE(ai::dialogs(*app).custom_lesson_topic);
     EXPECT_FALSE(ai::dialogs(*app).custom_lesson_job);
+}
+
+// The card's field keeps the keyboard focus, yet its buttons take a click of the mouse: the
+// right one makes the lesson, which closes the card.
+TEST_F(Teacher, TheLessonCardsButtonsTakeAClick) {
+    start_bare();
+    store::set("ai_toestemming", true);
+    use_app_gui(ImVec2(1024, 768));
+    ai::dialogs(*app).custom_lesson_topic = "een draak";
+    for (int i = 0; i < 3; ++i)
+        frame();
+    const ImGuiWindow* card = ImGui::FindWindowByName("dialoog/les-op-maat");
+    ASSERT_TRUE(card);
+    // "Maak de les" ends at the card's right edge, in the last 40 points of its content.
+    const ImVec2 make(card->InnerRect.Max.x - card->WindowPadding.x - 12.0f,
+                      card->InnerRect.Max.y - card->WindowPadding.y - 20.0f);
+    click_at(make, [this] { frame(); });
+    EXPECT_FALSE(ai::dialogs(*app).custom_lesson_topic)
+        << "the card is still open; clicked at " << make.x << "," << make.y << " of " << card->Pos.x << ","
+        << card->Pos.y << " " << card->Size.x << "x" << card->Size.y;
+    EXPECT_TRUE(ai::dialogs(*app).custom_lesson_job) << "no lesson asked for";
 }
 
 // ---- The teacher panel

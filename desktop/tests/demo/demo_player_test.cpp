@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app_fixture.h"
+#include "imgui_internal.h"
 #include "demo.h"
 #include "lessons.h"
 #include "logging.h"
@@ -100,6 +101,26 @@ TEST_F(Player, ATapMovesHoversPressesReleasesAndWaits) {
     ASSERT_TRUE(rec->hold(0.25));
     EXPECT_FALSE(rec->anchors->overlay->ring);
     EXPECT_TRUE(warnings.empty());
+}
+
+// Whether the last frame showed a tooltip.
+bool tooltip_shown(ImGuiContext* context) {
+    for (const ImGuiWindow* w : context->Windows)
+        if (w->Active && (w->Flags & ImGuiWindowFlags_Tooltip)) return true;
+    return false;
+}
+
+// The interface's pointer follows the pen wherever it goes, as the window's follows the mouse:
+// the tooltip of the button the pen tapped goes once the pen has moved away without a press (a
+// stroke or a travel between strokes moves it so).
+TEST_F(Player, ATooltipGoesWhenThePenLeavesItsControl) {
+    std::expected<bool, std::string> tapped = rec->tap("layers");
+    ASSERT_TRUE(tapped && *tapped);
+    ASSERT_TRUE(rec->hold(0.1));
+    ASSERT_TRUE(tooltip_shown(app->shell.gui.imgui)) << "no tooltip over the layers button";
+    rec->pen = ImVec2(420.0f, 380.0f);
+    ASSERT_TRUE(rec->hold(0.1));
+    EXPECT_FALSE(tooltip_shown(app->shell.gui.imgui)) << "the tooltip stayed after the pen left";
 }
 
 TEST_F(Player, BrushSizeAndLayersThroughTheWidgets) {

@@ -66,6 +66,36 @@ TEST_F(GuiFixture, EmojiAndSymbolsRenderFromTheFallbackFonts) {
     EXPECT_EQ(ImGui::GetIO().FontDefault, ui::font(ui::Family::Proportional, 14.0f).first);
 }
 
+// A press taken in the frame in which a control first shows lands on nothing: the layout changed
+// under the pointer (a host that changed brings another button to the place pressed), and the
+// release clicks nothing. A click on a control that was there before its press counts.
+TEST_F(GuiFixture, AControlThatAppearsUnderThePointerTakesNoPressMadeBeforeIt) {
+    bool other = false, clicked_first = false, clicked_other = false;
+    const auto frame = [&] {
+        panel_frame("proef", [&] {
+            ImGui::SetCursorPos(ImVec2(20, 20));
+            if (!other)
+                clicked_first |= ui::kit::sense("##eerste", ImVec2(100, 40), true).clicked;
+            else
+                clicked_other |= ui::kit::sense("##andere", ImVec2(100, 40), true).clicked;
+        });
+    };
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddMousePosEvent(60, 40);
+    frame();
+    frame();
+    io.AddMouseButtonEvent(0, true);
+    other = true;
+    frame();
+    io.AddMouseButtonEvent(0, false);
+    frame();
+    frame();
+    EXPECT_FALSE(clicked_first);
+    EXPECT_FALSE(clicked_other) << "the control that appeared took the press made before it";
+    click_at(ImVec2(60, 40), frame);
+    EXPECT_TRUE(clicked_other);
+}
+
 TEST_F(GuiFixture, SwitchingTheDarkFlagSwapsThePalette) {
     ui::set_dark(false);
     ui::install_fonts(ctx);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
+#include "kit.h"
 #include "ui.h"
 
 namespace {
@@ -286,6 +287,57 @@ TEST_F(Shortcuts, GlobalKeysComeFirstAndTheRestWaitsForWindowsAndTextFields) {
     frame([&] { ui::keyboard_step(*app); });
     ASSERT_EQ(app->pending_actions.size(), 1u);
     EXPECT_EQ(describe(app->pending_actions[0]), "Redo");
+}
+
+} // namespace
+
+namespace {
+
+// Letters typed while a dialog card is shown are the dialog's, whether its text field has the
+// focus or not: no tool changes, no text tool, no mirror view. Once it is gone they are
+// shortcuts again.
+TEST_F(Shortcuts, ADialogKeepsItsKeysWithOrWithoutItsFieldFocused) {
+    use_app_gui(ImVec2(800, 600));
+    ImGuiIO& io = ImGui::GetIO();
+    std::string text;
+    bool dialog = true, focus = true;
+    const auto frame = [&] {
+        ImGui::NewFrame();
+        ui::begin_layout();
+        ui::keyboard_step(*app);
+        if (dialog) {
+            ui::begin_dialog("proef", 400.0f);
+            if (std::exchange(focus, false)) ImGui::SetKeyboardFocusHere();
+            ui::kit::text_field("##woord", text);
+            (void)ui::end_dialog();
+        }
+        ui::finish_layers();
+        ImGui::Render();
+    };
+    const auto type = [&](ImGuiKey k) {
+        io.AddKeyEvent(k, true);
+        frame();
+        io.AddKeyEvent(k, false);
+        frame();
+    };
+    app->tool.draw_mode = ui::DrawMode::Brush;
+    frame();
+    frame();
+    type(ImGuiKey_Escape); // the field lets go of the keyboard, if it had it; the card stays
+    frame();
+    ASSERT_FALSE(io.WantTextInput);
+    app->pending_actions.clear();
+    for (ImGuiKey k : {ImGuiKey_E, ImGuiKey_T, ImGuiKey_F, ImGuiKey_U, ImGuiKey_G})
+        type(k);
+    EXPECT_TRUE(app->pending_actions.empty()) << describe(app->pending_actions.front());
+    EXPECT_FALSE(app->tool.text_tool_request);
+    EXPECT_EQ(app->tool.draw_mode, ui::DrawMode::Brush);
+
+    dialog = false;
+    frame();
+    frame();
+    type(ImGuiKey_E);
+    EXPECT_EQ(app->tool.draw_mode, ui::DrawMode::Eraser) << "a shortcut once the card is gone";
 }
 
 } // namespace
