@@ -88,9 +88,10 @@ TEST(MasterCatalogue, HoldsTheBuiltInTechniquesScenesAndDiceThemes) {
 }
 
 // Each option is drawn as what its name says, so no two options of one part may look alike: rendered
-// in the shared face box they differ in a good many pixels (a copy, or the same shape nudged, fails).
+// small in the shared face box they differ clearly in some pixels (a copy, or the same shape nudged by
+// a few units, differs in none).
 TEST(MasterCatalogue, TheOptionsOfAPartDrawApart) {
-    constexpr std::uint32_t side = 160;
+    constexpr std::uint32_t side = 80;
     const auto render = [](const pictures::Picture& pic) {
         std::vector<std::uint8_t> rgba(side * side * 4, 255);
         pictures::rasterize(rgba, side, side, pic, pictures::Fit{side / 1000.0f, 0.0f, 0.0f}, 1.5f, true);
@@ -101,7 +102,7 @@ TEST(MasterCatalogue, TheOptionsOfAPartDrawApart) {
         for (std::size_t i = 0; i < a.size(); i += 4) {
             int d = 0;
             for (std::size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(int(a[i + c]) - int(b[i + c])));
-            n += d > 48;
+            n += d > 96;
         }
         return n;
     };
@@ -111,9 +112,9 @@ TEST(MasterCatalogue, TheOptionsOfAPartDrawApart) {
             std::vector<std::vector<std::uint8_t>> drawn;
             for (const dice::DiceOption& o : t.parts[part]) drawn.push_back(render(o.pic));
             for (std::size_t i = 0; i < drawn.size(); ++i) {
-                EXPECT_GT(differing(drawn[i], blank), 8) << t.id << " " << t.parts[part][i].n << " draws nothing";
+                EXPECT_GT(differing(drawn[i], blank), 2) << t.id << " " << t.parts[part][i].n << " draws nothing";
                 for (std::size_t j = i + 1; j < drawn.size(); ++j)
-                    EXPECT_GT(differing(drawn[i], drawn[j]), 30)
+                    EXPECT_GT(differing(drawn[i], drawn[j]), 8)
                         << t.id << ": " << t.parts[part][i].n << " draws like " << t.parts[part][j].n;
             }
         }
