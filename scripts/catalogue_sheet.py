@@ -8,7 +8,8 @@
     scripts/catalogue_sheet.py pictures /tmp/pics.png  the 41 pictures, with their fill counts
 
 The sheet is drawn by ImageMagick's `convert` from one drawing script (MVG); fills and lines are painted in
-the catalogue's order (a fill after the lines before its "a", under the later ones).
+the catalogue's order (a fill after the lines before its "a", under the later ones), fills with the
+non-zero rule as the program paints them.
 """
 import json
 import os
@@ -74,7 +75,8 @@ class Sheet:
                 lines_to(min(f["a"], len(pic["lines"])))
                 p = pairs(f["p"])
                 if len(p) >= 3:
-                    self.ops.append("stroke none fill %s polygon %s" % (colour(f["c"]), " ".join(pt(x, y) for x, y in p)))
+                    self.ops.append("stroke none fill %s fill-rule nonzero polygon %s"
+                                    % (colour(f["c"]), " ".join(pt(x, y) for x, y in p)))
             lines_to(len(pic["lines"]))
         text = label.replace("\\", "\\\\").replace("'", "\\'")
         self.ops.append("stroke none fill #333333 font '%s' font-size 12 text %d,%d '%s'" % (FONT, ox + 4, oy + TILE + 13, text))
