@@ -423,7 +423,7 @@ def monster_noses():
         # A little trunk hanging down and curling up at its end.
         centre = [(485, 505), (485, 560), (487, 605)] + arc(525, 612, 38, 38, 170, 20, 9)[1:]
         p.shape(tube(centre, 62, 30), 0xFF9A78D0)
-        p.area(ell(561, 596, 7, 9, 13), DARK)
+        p.area(ell(558, 622, 7, 9, 13), DARK)
 
     def knol(p):
         p.shape(wobble(500, 610, 60, 55, 0.12, 4, 41, 0.6), 0xFF8FBF4A)
@@ -438,7 +438,8 @@ def monster_noses():
         left = [(465 + 60 * t - 25 * math.sin(math.pi * t), 665 - 150 * t) for t in steps]
         right = [(535 - 10 * t - 10 * math.sin(math.pi * t), 665 - 150 * t) for t in steps[:-1]]
         p.shape(closed(left + right[::-1]), 0xFFF3E2B8)
-        p.stroke([(472, 630), (530, 630)]).stroke([(482, 595), (524, 595)])
+        for i in (2, 4):  # rings across the horn, from edge to edge
+            p.stroke([left[i], ((left[i][0] + right[i][0]) / 2, left[i][1] + 6), right[i]])
 
     def geen_neus(p):
         p.stroke([(465, 605), (535, 605)])
