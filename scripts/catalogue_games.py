@@ -1,10 +1,12 @@
 """The game catalogue's other sections: the painting techniques and technique scenes of the copy
-game's master variant, and the dice themes with a small line picture for every option.
+game's master variant, and the dice themes (their option pictures are drawn in catalogue_dice.py).
 
 Imported by make_pictures.py, which writes the one catalogue document. Coordinates lie in the
 shared 1000 x 1000 box; colours are 0xAARRGGBB written as signed 32-bit numbers.
 """
 import math
+
+import catalogue_dice
 
 
 def argb(v):
@@ -261,61 +263,9 @@ DICE = [
         ["vachtplukje", "strikje", "vlekken", "strepen", "kroontje", "veertjes"]]),
 ]
 
-# Where each part sits in the face box: x0, x1, y0, y1.
-PART_BOXES = [(200, 800, 200, 840), (330, 670, 400, 530), (430, 570, 500, 680), (380, 620, 600, 760),
-              (90, 910, 330, 600), (300, 700, 90, 440)]
-SIDE_BOX_WIDE = (35, 965, 300, 620)  # the monster's wings reach the box's sides
-
-COLOURS = [0xFFFFD9B8, 0xFF9BE37A, 0xFFC9A27E, 0xFFFF9EC4, 0xFF8FD6FF, 0xFFFFE066]
-
-
-def option_picture(theme, part, k, name):
-    """A small line picture for one option: a few closed shapes varied by the option's number,
-    laid into its part's place in the face box."""
-    lines, fills = [], []
-    box = SIDE_BOX_WIDE if (theme == 1 and part == 4 and k == 0) else PART_BOXES[part]
-    x0, x1, y0, y1 = box
-    colour = argb(COLOURS[(part + k + theme) % len(COLOURS)])
-
-    def shape(pts, fill=True):
-        if fill:
-            fills.append({"p": flat(pts), "c": colour, "a": len(lines)})
-        lines.append(flat(pts))
-
-    sides = [60, 40, 4, 3, 6, 5][k]
-    if part == 0:
-        # The face: one big outline, its corner count and squash by option.
-        squash = [1.0, 0.8, 1.0, 0.9, 0.95, 0.85][k]
-        pts = ellipse_pts(0, 0, 1, squash, sides + 1, turn=45 if sides == 4 else 0)
-        shape(fit_box(pts, x0, x1, y0, y1))
-    elif part == 4:
-        # Two side parts, mirrored: ears, wings, antennae, fins.
-        w = (x1 - x0) * 0.16
-        left = fit_box(ellipse_pts(0, 0, 1, 1 + 0.3 * k, sides + 1), x0, x0 + w, y0, y1)
-        shape(left)
-        shape([(x0 + x1 - x, y) for x, y in left])
-    elif part == 1:
-        # Two eyes (three or four for some monsters) with pupils.
-        count = 3 if (theme == 1 and k == 1) else 4 if (theme == 1 and k == 5) else 1 if (theme == 1 and k == 0) else 2
-        span = (x1 - x0) / count
-        for i in range(count):
-            cx, cy = x0 + span * (i + 0.5), (y0 + y1) / 2
-            r = min(span * 0.35, (y1 - y0) * 0.45)
-            shape(ellipse_pts(cx, cy, r, r * [1.0, 0.5, 1.0, 0.6, 0.9, 1.2][k] if k != 5 else r, 31))
-            fills.append({"p": flat(ellipse_pts(cx, cy, r * 0.35, r * 0.35, 17)), "c": argb(0xFF2B2622),
-                          "a": len(lines)})
-    else:
-        # Nose, mouth or top: one shape of the option's kind, with a line across it.
-        pts = ellipse_pts(0, 0, 1, [1.0, 0.6, 0.8, 0.5, 0.7, 0.9][k], sides + 1)
-        pts = fit_box(pts, x0, x1, y0, y1)
-        shape(pts)
-        lines.append(flat([(x0 + (x1 - x0) * 0.25, (y0 + y1) / 2), (x0 + (x1 - x0) * 0.75, (y0 + y1) / 2)]))
-    return {"t": name, "lv": 0, "lines": lines, "fills": fills}
-
-
 def dice_themes():
     return [{"id": tid, "name": name,
-             "parts": [[{"n": n, "pic": option_picture(ti, pi, k, n)} for k, n in enumerate(part)]
+             "parts": [[{"n": n, "pic": catalogue_dice.option_picture(ti, pi, k, n)} for k, n in enumerate(part)]
                        for pi, part in enumerate(parts)]}
             for ti, (tid, name, parts) in enumerate(DICE)]
 
@@ -342,7 +292,4 @@ def check(scene_list, themes):
     assert len(themes) == 3
     for th in themes:
         assert len(th["parts"]) == 6 and all(len(p) == 6 for p in th["parts"])
-        for part in th["parts"]:
-            for o in part:
-                for pts in o["pic"]["lines"]:
-                    assert all(0 <= v <= 1000 for v in pts), o["n"]
+    catalogue_dice.check(themes)

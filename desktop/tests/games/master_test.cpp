@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "games.h"
 #include "logic.h"
 #include "master.h"
+#include "pictures.h"
 
 namespace {
 
@@ -83,6 +85,40 @@ TEST(MasterCatalogue, HoldsTheBuiltInTechniquesScenesAndDiceThemes) {
     EXPECT_EQ(dice::option_name(themes[0], 1, 2), "sterretjes");
     EXPECT_EQ(dice::option_name(themes[1], 4, 0), "vleugeltjes");
     EXPECT_EQ(dice::option_name(themes[0], 6, 0), "") << "no such part";
+}
+
+// Each option is drawn as what its name says, so no two options of one part may look alike: rendered
+// small in the shared face box they differ clearly in some pixels (a copy, or the same shape nudged by
+// a few units, differs in none).
+TEST(MasterCatalogue, TheOptionsOfAPartDrawApart) {
+    constexpr std::uint32_t side = 80;
+    const auto render = [](const pictures::Picture& pic) {
+        std::vector<std::uint8_t> rgba(side * side * 4, 255);
+        pictures::rasterize(rgba, side, side, pic, pictures::Fit{side / 1000.0f, 0.0f, 0.0f}, 1.5f, true);
+        return rgba;
+    };
+    const auto differing = [](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+        int n = 0;
+        for (std::size_t i = 0; i < a.size(); i += 4) {
+            int d = 0;
+            for (std::size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(int(a[i + c]) - int(b[i + c])));
+            n += d > 96;
+        }
+        return n;
+    };
+    const std::vector<std::uint8_t> blank(side * side * 4, 255);
+    for (const dice::DiceTheme& t : dice::themes()) {
+        for (std::size_t part = 0; part < t.parts.size(); ++part) {
+            std::vector<std::vector<std::uint8_t>> drawn;
+            for (const dice::DiceOption& o : t.parts[part]) drawn.push_back(render(o.pic));
+            for (std::size_t i = 0; i < drawn.size(); ++i) {
+                EXPECT_GT(differing(drawn[i], blank), 2) << t.id << " " << t.parts[part][i].n << " draws nothing";
+                for (std::size_t j = i + 1; j < drawn.size(); ++j)
+                    EXPECT_GT(differing(drawn[i], drawn[j]), 8)
+                        << t.id << ": " << t.parts[part][i].n << " draws like " << t.parts[part][j].n;
+            }
+        }
+    }
 }
 
 TEST(MasterCatalogue, ReadsLeniently) {

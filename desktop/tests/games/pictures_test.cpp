@@ -55,12 +55,16 @@ TEST(Pictures, TheCatalogueHoldsItsPicturesByLevel) {
     ASSERT_EQ(all.size(), 41u);
     std::size_t levels[3] = {};
     std::set<std::string> titles;
+    std::size_t fills = 0;
     for (const Picture& p : all) {
         ASSERT_LE(p.lv, 2) << p.t;
         ++levels[p.lv];
         titles.insert(p.t);
         EXPECT_GE(p.lines.size(), 4u) << p.t;
+        EXPECT_LE(p.lines.size(), 32u) << p.t;
         EXPECT_GE(p.fills.size(), 2u) << p.t;
+        EXPECT_LE(p.fills.size(), 21u) << p.t;
+        fills += p.fills.size();
         std::uint64_t last = 0;
         for (const auto& f : p.fills) {
             EXPECT_GE(f.a, last) << p.t;
@@ -70,6 +74,7 @@ TEST(Pictures, TheCatalogueHoldsItsPicturesByLevel) {
         }
     }
     EXPECT_EQ(titles.size(), 41u);
+    EXPECT_EQ(fills, 377u) << "every coloured area of the pictures";
     EXPECT_EQ(levels[0], 14u);
     EXPECT_EQ(levels[1], 14u);
     EXPECT_EQ(levels[2], 13u);
