@@ -212,6 +212,9 @@ namespace ai {
 // teacher part without changing a caller. UI thread only.
 TeacherDialogs& dialogs(main_::App& app);
 const TeacherDialogs& dialogs(const main_::App& app);
+// The teacher's message dialog ("Lukt even niet" and the like). The status message of the work
+// it ends ("✨ De leraar kijkt…") goes as it opens: the dialog is its answer.
+void show_message(main_::App& app, std::string title, std::string text);
 // A finished stroke: the watching teacher counts it and waits for a pause after it.
 void stroke_finished(main_::App& app);
 

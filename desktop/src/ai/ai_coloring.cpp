@@ -52,14 +52,14 @@ void apply_preview(AiColoringDialog& d, svg::ColoringPreviewResult result) {
 void apply_request(main_::App& app, AiResult reply) {
     AiColoringDialog& d = *dialogs(app).ai_coloring;
     if (!reply) {
-        dialogs(app).ai_message = {uitext::nl("Lukt even niet"), reply.error()};
+        show_message(app, std::string(uitext::nl("Lukt even niet")), reply.error());
         return;
     }
     std::optional<svg::SvgDoc> page;
     if (const auto svg = reply->find("svg"); svg != reply->end() && svg->is_string())
         page = svg::parse_svg(svg->get<std::string>());
     if (!page || page->shapes.empty()) {
-        dialogs(app).ai_message = {uitext::nl("Lukt even niet"), std::string(NO_GOOD_DRAWING)};
+        show_message(app, std::string(uitext::nl("Lukt even niet")), std::string(NO_GOOD_DRAWING));
         return;
     }
     d.ai_drawing = std::make_shared<const svg::SvgDoc>(std::move(*page));

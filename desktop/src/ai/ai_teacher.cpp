@@ -60,7 +60,7 @@ constexpr std::string_view TOOL_NAMES[] = {"Draw",     "Fill",    "Select", "Tra
 void apply_answer(main_::App& app, AiResult reply) {
     TeacherDialogs& t = dialogs(app);
     if (!reply) {
-        t.ai_message = {uitext::nl("Lukt even niet"), reply.error()};
+        show_message(app, std::string(uitext::nl("Lukt even niet")), reply.error());
         return;
     }
     const std::string text = reply_text(reply);
@@ -71,7 +71,7 @@ void apply_answer(main_::App& app, AiResult reply) {
 
 void apply_lesson(main_::App& app, AiResult reply) {
     if (!reply) {
-        dialogs(app).ai_message = {"Volg de leraar", reply.error()};
+        show_message(app, "Volg de leraar", reply.error());
         return;
     }
     auto lesson = lessons::parse_custom_lesson(*reply);
@@ -147,6 +147,11 @@ TeacherDialogs& dialogs(main_::App&) {
 
 const TeacherDialogs& dialogs(const main_::App& app) { return dialogs(const_cast<main_::App&>(app)); }
 
+void show_message(main_::App& app, std::string title, std::string text) {
+    app.tool.status.reset();
+    dialogs(app).ai_message = {std::move(title), std::move(text)};
+}
+
 void stroke_finished(main_::App& app) {
     TeacherDialogs& t = dialogs(app);
     ++t.watch_strokes;
@@ -197,7 +202,7 @@ void start_question(main_::App& app, AskState ask) {
     ask.question = trimmed(ask.question);
     auto jpeg = drawing_jpeg(app, QUESTION_SIDE, QUESTION_QUALITY);
     if (!jpeg) {
-        dialogs(app).ai_message = {"Lukt even niet", uitext::nl("De tekening kon niet worden gelezen.")};
+        show_message(app, "Lukt even niet", std::string(uitext::nl("De tekening kon niet worden gelezen.")));
         return;
     }
     const std::int64_t level = store::level_or_default();

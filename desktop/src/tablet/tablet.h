@@ -342,6 +342,19 @@ std::string extras_current_tab(bool any_used);
 // The cards the browser shows for the query (trimmed and lower-cased; empty: the tab's).
 std::vector<const ExtraEntry*> extras_shown(const ExtrasCatalogue& catalogue, std::string_view query,
                                             std::string_view tab);
+// A card's text broken at its spaces into at most `max_lines` lines `wrap` points wide; a cut
+// last line ends in "…". A word wider than a line shrinks the whole text (down to `min_size`)
+// rather than being broken.
+struct CardText {
+    std::string text; // the lines, joined by "\n"
+    ui::FontSpec font;
+    ImVec2 size{0, 0};
+};
+CardText card_text(ui::FontSpec spec, const std::string& text, float wrap, int max_lines,
+                   float min_size = 0.0f);
+// The width a card's texts are broken at, and the title of an extra's card as it is drawn.
+float extra_card_wrap(float card_width);
+CardText extra_card_title(const ExtraEntry& entry, float card_width);
 // The body of the "Extra's" sheet for one frame, 4 points narrower than the sheet offers.
 void extras_browser(main_::App& app, float offered_width);
 // The "Extra's" sheet in the side-sheet shell while it is the open sheet.

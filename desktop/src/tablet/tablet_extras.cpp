@@ -234,6 +234,9 @@ bool extra_available(ExtraAction action, std::uint64_t argument) {
     case A::AiKleurplaat:
     case A::Samen:
         return true;
+    case A::YouTube:
+        // Waits for the address of the video channel's page, which is not known yet.
+        return false;
     default:
         // The web services, the lessons and the teacher, the rooms and the comics
         // bring their own windows; until they do, their extras cannot run.

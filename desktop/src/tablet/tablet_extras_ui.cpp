@@ -1,6 +1,7 @@
 // The extras browser, the body of the "Extra's" sheet: a search field, the group tabs and a
 // grid of cards, three to a row; a tap on a card runs its extra.
 #include <algorithm>
+#include <cmath>
 
 #include "i18n.h"
 #include "kit.h"
@@ -20,52 +21,24 @@ bool is_tab(std::string_view id) {
     return std::ranges::any_of(EXTRAS_GROUPS, [id](const ExtrasGroup& g) { return g.id == id; });
 }
 
-// A text broken into lines at `wrap` points, at most `max_lines` of them; a cut last line ends
-// in "…".
-struct TextBlock {
-    std::string text;
-    ImVec2 size{0, 0};
-};
-TextBlock layout_text(ui::FontSpec spec, const std::string& text, float wrap, int max_lines) {
-    const std::string shown = ui::kit::drawable(text);
-    ImFont* f = ui::font(spec.family, spec.size).first;
-    const float scale = spec.size / f->FontSize;
-    std::string out;
-    const char* p = shown.c_str();
-    const char* end = p + shown.size();
-    int lines = 0;
-    while (p < end && lines < max_lines) {
-        const char* brk = f->CalcWordWrapPositionA(scale, p, end, wrap);
-        if (brk == p) brk = p + 1; // a single glyph wider than the wrap
-        std::string line(p, brk);
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        p = brk;
-        while (p < end && (*p == ' ' || *p == '\n'))
-            ++p;
-        ++lines;
-        if (lines == max_lines && p < end) {
-            while (!line.empty() && ui::text_size(spec, line + "…").x > wrap) {
-                line.pop_back();
-                while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
-                    line.pop_back();
-            }
-            line += "…";
-        }
-        if (!out.empty()) out += '\n';
-        out += line;
+float widest_word(ui::FontSpec spec, std::string_view text) {
+    float widest = 0.0f;
+    for (std::size_t p = 0; p < text.size();) {
+        const std::size_t q = std::min(text.find_first_of(" \n", p), text.size());
+        if (q > p) widest = std::max(widest, ui::text_size(spec, text.substr(p, q - p)).x);
+        p = q + 1;
     }
-    return {out, out.empty() ? ImVec2(0, 0) : ui::text_size(spec, out)};
+    return widest;
 }
 
 struct CardLayout {
-    TextBlock icon, title, description;
+    CardText icon, title, description;
 };
 CardLayout extra_card_layout(const ExtraEntry& e, float card_width) {
-    const float wrap = card_width - 20.0f;
-    return {layout_text({ui::Family::Proportional, 22.0f}, i18n::tr(e.icon), 1.0e6f, 1),
-            layout_text(ui::medium_font(14.0f), i18n::tr(e.title), wrap, 2),
-            layout_text({ui::Family::Proportional, 11.0f}, i18n::tr(e.description), wrap, 3)};
+    const float wrap = extra_card_wrap(card_width);
+    return {card_text({ui::Family::Proportional, 22.0f}, i18n::tr(e.icon), 1.0e6f, 1),
+            card_text(ui::medium_font(14.0f), i18n::tr(e.title), wrap, 2, 10.0f),
+            card_text({ui::Family::Proportional, 11.0f}, i18n::tr(e.description), wrap, 3, 9.0f)};
 }
 
 void draw_text(ImDrawList* dl, ui::FontSpec spec, ImVec2 at, ui::Premul colour, const std::string& text) {
@@ -88,10 +61,9 @@ bool extra_card(const ExtraEntry& e, const CardLayout& l, float width, float hei
     const ui::Premul text = enabled ? ui::text_color() : ui::grey_color();
     const ImVec2 o = r.rect.min;
     const float icon_h = std::max(l.icon.size.y, 26.0f);
-    draw_text(dl, {ui::Family::Proportional, 22.0f}, ImVec2(o.x + CARD_INSET, o.y + 8.0f), text, l.icon.text);
-    draw_text(dl, ui::medium_font(14.0f), ImVec2(o.x + CARD_INSET, o.y + 8.0f + icon_h), text, l.title.text);
-    draw_text(dl, {ui::Family::Proportional, 11.0f},
-              ImVec2(o.x + CARD_INSET, o.y + 8.0f + icon_h + l.title.size.y + 2.0f),
+    draw_text(dl, l.icon.font, ImVec2(o.x + CARD_INSET, o.y + 8.0f), text, l.icon.text);
+    draw_text(dl, l.title.font, ImVec2(o.x + CARD_INSET, o.y + 8.0f + icon_h), text, l.title.text);
+    draw_text(dl, l.description.font, ImVec2(o.x + CARD_INSET, o.y + 8.0f + icon_h + l.title.size.y + 2.0f),
               enabled ? ui::grey_color() : ui::hint_color(), l.description.text);
     ui::demo_anchor("extra:" + e.title, r.rect);
     return r.clicked;
@@ -151,6 +123,54 @@ void glossary_rows(const std::vector<const toolsearch::ToolTerm*>& terms, float 
 }
 
 } // namespace
+
+float extra_card_wrap(float card_width) {
+    return card_width - 2.0f * CARD_INSET;
+}
+
+CardText card_text(ui::FontSpec spec, const std::string& text, float wrap, int max_lines, float min_size) {
+    const std::string shown = ui::kit::drawable(text);
+    // Shrunk in half points until the widest word fits: a word broken in two reads as two words.
+    const float widest = widest_word(spec, shown);
+    if (widest > wrap && min_size < spec.size) {
+        float size = std::max(min_size, std::floor(spec.size * wrap / widest * 2.0f) / 2.0f);
+        while (size > min_size && widest_word({spec.family, size}, shown) > wrap)
+            size = std::max(min_size, size - 0.5f);
+        spec.size = size;
+    }
+    ImFont* f = ui::font(spec.family, spec.size).first;
+    const float scale = spec.size / f->FontSize;
+    std::string out;
+    const char* p = shown.c_str();
+    const char* end = p + shown.size();
+    int lines = 0;
+    while (p < end && lines < max_lines) {
+        const char* brk = f->CalcWordWrapPositionA(scale, p, end, wrap);
+        if (brk == p) brk = p + 1; // a single glyph wider than the wrap
+        std::string line(p, brk);
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        p = brk;
+        while (p < end && (*p == ' ' || *p == '\n'))
+            ++p;
+        ++lines;
+        if (lines == max_lines && p < end) {
+            while (!line.empty() && ui::text_size(spec, line + "…").x > wrap) {
+                line.pop_back();
+                while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
+                    line.pop_back();
+            }
+            line += "…";
+        }
+        if (!out.empty()) out += '\n';
+        out += line;
+    }
+    return {out, spec, out.empty() ? ImVec2(0, 0) : ui::text_size(spec, out)};
+}
+
+CardText extra_card_title(const ExtraEntry& entry, float card_width) {
+    return extra_card_layout(entry, card_width).title;
+}
 
 std::string& extras_search() {
     static std::string text;

@@ -1,10 +1,13 @@
 // The "Brimlet" page of the "Acties" sheet: help entries, the update state and the version
 // line; and the content of the update notice.
+#include <functional>
+
 #include "build_info.h"
 #include "i18n.h"
 #include "kit.h"
 #include "main.h"
 #include "menu.h"
+#include "social.h"
 #include "tablet.h"
 
 namespace tablet {
@@ -41,19 +44,19 @@ std::string version_line(std::string_view gpu_description) {
 void help_menu_ui(main_::App& app, float width) {
     struct Entry {
         std::string_view label, shortcut;
-        bool* flag; // none: the subsystem that answers it is not there yet
+        std::function<void()> run; // none: the row waits for what it would open
     };
-    // The wish dialog and the video channel come with the web services.
+    // The video channel row waits for the channel's address, as the extras card does.
     const Entry entries[] = {
-        {"Idee of wens doorgeven", "", nullptr},
+        {"Idee of wens doorgeven", "", [&app] { social::open_wish_dialog(app); }},
         {"Brimlet op YouTube (tekenlessen)", "", nullptr},
-        {"Je Brimlet-account", "", &app.tool.bars.account_window_open},
-        {"Sneltoetsen", "F1", &app.tool.screens.help_open},
-        {"Woordenlijst Engels", "", &app.tool.bars.word_list_open},
+        {"Je Brimlet-account", "", [&app] { app.tool.bars.account_window_open = true; }},
+        {"Sneltoetsen", "F1", [&app] { app.tool.screens.help_open = true; }},
+        {"Woordenlijst Engels", "", [&app] { app.tool.bars.word_list_open = true; }},
     };
     for (const Entry& e : entries)
-        if (menu::sheet_row(e.label, e.shortcut, e.flag != nullptr)) {
-            *e.flag = true;
+        if (menu::sheet_row(e.label, e.shortcut, e.run != nullptr)) {
+            e.run();
             app.tool.sheet.close_request = true;
         }
     menu::sheet_heading("NIEUWE VERSIE");

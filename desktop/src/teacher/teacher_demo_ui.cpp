@@ -165,7 +165,7 @@ void teacher_demo_bubble(main_::App& app) {
     if (t.demo_bubble < TECHNIQUE_COUNT) {
         const TechniqueInfo info = technique_info(static_cast<TeacherTechnique>(t.demo_bubble));
         // The technique's title stays Dutch here.
-        line(ui::serif_font(18.0f), "🧑🏫 " + std::string(info.title), ui::text_color(), inner);
+        line(ui::serif_font(18.0f), "🧑‍🏫 " + std::string(info.title), ui::text_color(), inner);
         line({ui::Family::Proportional, 13.0f},
              i18n::tr("Probeer het nu zelf, naast mijn voorbeeld. Mijn laag \"Leraar\" staat vast, dus je tekent er "
                       "niet per ongeluk op."),
@@ -178,7 +178,8 @@ void teacher_demo_bubble(main_::App& app) {
                                        : Choice{"nog", uitext::nl("Nog iets voordoen"), false}};
         choice_row(choices, key);
     } else {
-        line(ui::serif_font(18.0f), i18n::tr("🧑🏫 De leraar staat achter je"), ui::text_color(), inner);
+        line(ui::serif_font(18.0f), i18n::tr("🧑‍🏫 De leraar staat achter je"), ui::text_color(),
+             inner);
         line({ui::Family::Proportional, 13.0f},
              i18n::tr("Vraag iets, of laat iets voordoen: tik op een techniek en dan op de plek waar ik het mag laten "
                       "zien."),

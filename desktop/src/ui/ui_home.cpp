@@ -148,6 +148,7 @@ struct ThumbnailCache::Impl {
     std::thread worker;
     std::map<fs::path, std::optional<Thumbnail>> decided;
     std::set<fs::path> asked;
+    std::map<fs::path, std::uint64_t> live; // folders showing the open drawing itself
 
     static void work(std::shared_ptr<Shared> s) {
         pthread_setname_np(pthread_self(), "dabo-miniatuur");
@@ -208,6 +209,7 @@ void ThumbnailCache::poll(const Repaint& repaint, std::size_t most) {
     }
     for (auto& [folder, image] : ready) {
         impl_->asked.erase(folder);
+        if (impl_->live.contains(folder)) continue; // the file is older than the drawing
         std::optional<Thumbnail> thumb;
         if (image)
             thumb = Thumbnail{new_rgba_texture(image->width, image->height, image->pixels.data()),
@@ -231,6 +233,21 @@ ThumbnailCache::Lookup ThumbnailCache::find(const fs::path& folder) {
     return {};
 }
 
+void ThumbnailCache::put_live(const fs::path& folder, std::uint32_t width, std::uint32_t height,
+                              std::span<const std::uint8_t> pixels, std::uint64_t stamp) {
+    if (!impl_) impl_ = std::make_unique<Impl>();
+    if (const auto it = impl_->decided.find(folder); it != impl_->decided.end() && it->second)
+        release(it->second->texture);
+    impl_->decided[folder] = Thumbnail{new_rgba_texture(width, height, pixels.data()), width, height};
+    impl_->live[folder] = stamp;
+}
+
+std::optional<std::uint64_t> ThumbnailCache::live_stamp(const fs::path& folder) const {
+    if (!impl_) return std::nullopt;
+    const auto it = impl_->live.find(folder);
+    return it == impl_->live.end() ? std::nullopt : std::optional(it->second);
+}
+
 void ThumbnailCache::clear() {
     if (!impl_) return;
     {
@@ -243,6 +260,7 @@ void ThumbnailCache::clear() {
         if (thumb) release(thumb->texture);
     impl_->decided.clear();
     impl_->asked.clear();
+    impl_->live.clear();
 }
 
 void ThumbnailCache::wait_idle() {
@@ -252,7 +270,11 @@ void ThumbnailCache::wait_idle() {
 }
 
 std::size_t ThumbnailCache::entries() const {
-    return impl_ ? impl_->decided.size() + impl_->asked.size() : 0;
+    if (!impl_) return 0;
+    // A live thumbnail's folder may still be on its way from the worker as well.
+    return impl_->decided.size() +
+           static_cast<std::size_t>(std::ranges::count_if(
+               impl_->asked, [&](const fs::path& f) { return !impl_->decided.contains(f); }));
 }
 
 // ---- Drawing helpers

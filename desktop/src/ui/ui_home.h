@@ -55,6 +55,12 @@ class ThumbnailCache {
     void poll(const Repaint& repaint, std::size_t most = 6);
     // The folder's thumbnail; the first look-up asks the worker for it.
     Lookup find(const std::filesystem::path& folder);
+    // The open drawing's own thumbnail (straight RGBA) in place of its folder's "thumb.png",
+    // which is as old as the last save; `stamp` names the state of the drawing it shows.
+    void put_live(const std::filesystem::path& folder, std::uint32_t width, std::uint32_t height,
+                  std::span<const std::uint8_t> pixels, std::uint64_t stamp);
+    // The stamp of the folder's live thumbnail, none while it shows its "thumb.png".
+    std::optional<std::uint64_t> live_stamp(const std::filesystem::path& folder) const;
     // Forgets every entry and releases the textures; reads under way are dropped.
     void clear();
     // Waits until the worker has nothing left to read (tests and benchmarks).

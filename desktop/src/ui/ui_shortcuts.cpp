@@ -119,6 +119,10 @@ void shortcut_actions(std::vector<KeyPress>& presses, std::optional<ActiveLayer>
     if (take(presses, ImGuiKey_F1, NONE)) tool.screens.help_open = !tool.screens.help_open;
     // Escape closes the help before it does anything else.
     if (tool.screens.help_open && take(presses, ImGuiKey_Escape, NONE)) tool.screens.help_open = false;
+    // Then an open sheet of the touch layout: the Escape that closes it leaves the tool as it is
+    // (the fill tool kept with "Doorgaan met vullen" stays after the colour sheet).
+    if (!tool.classic_ui && tool.sheet.open != NO_SHEET && take(presses, ImGuiKey_Escape, NONE))
+        tool.sheet.open = NO_SHEET;
     if (take(presses, ImGuiKey_Tab, NONE)) {
         tool.focus_mode = !tool.focus_mode;
         tool.sheet.open = NO_SHEET;

@@ -3,6 +3,7 @@
 // their small contents, and what the frame does with their answers.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -375,6 +376,57 @@ void new_drawing_host(main_::App& app, GuiContext&) {
     new_drawing_result(app, create, cancel, open, escape_pressed());
 }
 
+namespace {
+
+// As large as the "thumb.png" a save writes.
+constexpr std::uint32_t DRAWING_THUMB_SIDE = 512;
+
+// What the open drawing's thumbnail depends on: its size, paper and layers as they are now.
+std::uint64_t drawing_stamp(const DocMeta& meta) {
+    std::uint64_t h = 0xCBF29CE484222325u;
+    const auto mix = [&h](std::uint64_t v) {
+        for (int i = 0; i < 8; ++i, v >>= 8) {
+            h ^= v & 0xFF;
+            h *= 0x100000001B3u;
+        }
+    };
+    const auto bits = [](float f) { return static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(f)); };
+    mix(meta.width);
+    mix(meta.height);
+    for (float c : meta.background)
+        mix(bits(c));
+    mix(meta.background_visible);
+    mix(static_cast<std::uint64_t>(meta.paper));
+    for (const LayerMeta& l : meta.layers) {
+        mix(l.id);
+        mix(l.rev);
+        mix(bits(l.opacity));
+        mix(static_cast<std::uint64_t>(l.blend));
+        mix(std::uint64_t{l.visible} | std::uint64_t{l.clip} << 1 | std::uint64_t{l.mask} << 2 |
+            std::uint64_t{l.alpha_lock} << 3);
+    }
+    return h;
+}
+
+// The open drawing's card shows the drawing as it is, not its "thumb.png" of the last save:
+// an undone stroke has gone from it and an erase shows.
+void follow_open_drawing(main_::App& app, HomeState& home, const std::optional<fs::path>& current) {
+    if (!current || !app.open_doc() || app.engine->drawing.stroke || app.stroke.pending) return;
+    // Under the path its card looks it up by; a drawing never saved has no card.
+    const auto card = std::ranges::find_if(
+        home.entries, [&](const docs::DocEntry& e) { return same_folder(e.path, *current); });
+    if (card == home.entries.end()) return;
+    const std::uint64_t stamp = drawing_stamp(app.engine->drawing.doc->meta);
+    if (home.thumbs.live_stamp(card->path) == stamp) return;
+    auto image = app.engine->thumbnail_all_frames(DRAWING_THUMB_SIDE);
+    if (!image || image->width == 0 || image->height == 0) return;
+    // The GUI blends straight colours.
+    io::unpremultiply_rgba(image->pixels);
+    home.thumbs.put_live(card->path, image->width, image->height, image->pixels, stamp);
+}
+
+} // namespace
+
 void home_host(main_::App& app, GuiContext& context) {
     auto& screens = app.tool.screens;
     // First start: the level is asked as soon as the language has been chosen, in the touch
@@ -391,6 +443,7 @@ void home_host(main_::App& app, GuiContext& context) {
     const std::optional<fs::path> current = open_drawing_folder(app);
     if (home.entries.empty()) home.entries = docs::list_docs(app.shell.docs_root);
     home.thumbs.poll(context.repaint);
+    follow_open_drawing(app, home, current);
     const Rect s = screen_rect();
     const bool escape = escape_pressed();
 

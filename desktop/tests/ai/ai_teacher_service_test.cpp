@@ -90,10 +90,13 @@ TEST_F(TeacherService, AQuestionGoesWithItsPictureAndComesBackAsTheAnswer) {
     EXPECT_EQ(bodies[0]["level"], store::level_or_default());
     EXPECT_FALSE(bodies[0]["image"].get<std::string>().empty());
 
-    // A failed question shows its error under "Lukt even niet".
+    // A failed question shows its error under "Lukt even niet", and the waiting message goes as
+    // the dialog opens.
     ai::start_question(*app, ai::AskState{"", "fout"});
+    EXPECT_EQ(status(), "✨ De leraar kijkt…");
     poll_until([&] { return ai::dialogs(*app).ai_message.has_value(); });
     EXPECT_EQ(ai::dialogs(*app).ai_message->first, "Lukt even niet");
+    EXPECT_EQ(status(), "");
 }
 
 TEST_F(TeacherService, ALessonOnRequestStartsTheLesson) {

@@ -8,6 +8,7 @@
 
 #include "app_fixture.h"
 #include "bars.h"
+#include "gui_test_context.h"
 #include "imgui_internal.h"
 #include "tablet.h"
 #include "ui.h"
@@ -504,6 +505,53 @@ TEST_F(Floating, TheColourSheetHidesWhileAPaletteColourIsDragged) {
         area.id = "tb-melding";
         EXPECT_EQ(bars::themed_frame(area, [] { return 7; }), 7);
     });
+}
+
+// The fill bar that a fill by a dragged colour brings: "Doorgaan met vullen" makes the fill tool
+// the tool, and it stays for the taps that follow, the bar with it, until the bar's "✕".
+struct FillBar : AppFixture {
+    void SetUp() override {
+        start();
+        app->engine->set_viewport(256, 256);
+        app->engine->fit_view();
+        use_app_gui(ImVec2(1000, 700));
+        app->shell.canvas_min = ImVec2(300, 300);
+        app->shell.canvas_max = ImVec2(556, 556);
+    }
+    void frame() {
+        ImGui::NewFrame();
+        ui::begin_layout();
+        bars::option_strips_ui(*app);
+        ui::finish_layers();
+        ImGui::Render();
+        app->run_actions();
+    }
+    // The bar's first pill, the one that names the fill tool.
+    ImVec2 first_pill() const {
+        const ImGuiWindow* w = ImGui::FindWindowByName("tb-vulbalk");
+        EXPECT_NE(w, nullptr);
+        return w ? ImVec2(w->DC.CursorStartPos.x + 30.0f, w->DC.CursorStartPos.y + 22.0f) : ImVec2(-1, -1);
+    }
+};
+
+TEST_F(FillBar, KeepFillingKeepsTheFillTool) {
+    draw_stroke();
+    app->fill_at_screen_point(500.0f, 500.0f, true);
+    ASSERT_TRUE(app->tool.fill_done);
+    frame();
+    frame();
+    click_at(first_pill(), [this] { frame(); });
+    frame();
+    EXPECT_EQ(app->tool.active_tool, Tool::Fill);
+    // Taps fill; the tool stays long after the bar of a dragged colour would have gone.
+    for (int i = 0; i < 3; ++i) {
+        advance(std::chrono::seconds(4));
+        EXPECT_TRUE(app->tool_press(200.0f, 200.0f, main_::MOUSE, 1.0f));
+        app->gesture_end(false);
+        frame();
+        EXPECT_EQ(app->tool.active_tool, Tool::Fill) << i;
+        EXPECT_NE(ImGui::FindWindowByName("tb-vulbalk"), nullptr);
+    }
 }
 
 } // namespace

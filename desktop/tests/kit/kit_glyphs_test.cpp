@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -56,30 +57,58 @@ std::string listing(const Missing& missing) {
 
 struct Glyphs : GuiTestContext {};
 
-TEST_F(Glyphs, EveryTextOfTheInterfaceHasItsCharacters) {
+// Every text of the interface with the file it stands in: the translation tables whole, and of
+// the sources only what stands between quotes (comments may use any character).
+void for_each_interface_text(const std::function<void(const fs::path&, std::string_view)>& visit) {
     const fs::path desktop = fs::path(BRIMLET_TEST_DATA).parent_path().parent_path();
+    for (const auto& entry : fs::directory_iterator(desktop / "i18n"))
+        if (entry.path().extension() == ".json") visit(entry.path(), read_file(entry.path()));
+    for (const auto& entry : fs::recursive_directory_iterator(desktop / "src")) {
+        const auto ext = entry.path().extension();
+        if (ext != ".cpp" && ext != ".h") continue;
+        const std::string source = read_file(entry.path());
+        std::istringstream lines(source);
+        for (std::string line; std::getline(lines, line);) {
+            const auto comment = line.find("//");
+            std::string_view code(line.data(), comment == std::string::npos ? line.size() : comment);
+            const auto open = code.find('"'), close = code.rfind('"');
+            if (open != std::string_view::npos && close > open)
+                visit(entry.path(), code.substr(open, close - open));
+        }
+    }
+}
+
+TEST_F(Glyphs, EveryTextOfTheInterfaceHasItsCharacters) {
     for (ui::Family family : {ui::Family::Proportional, ui::Family::Medium}) {
         ImFont* font = ui::font(family, 14.0f).first;
         Missing missing;
-        for (const auto& entry : fs::directory_iterator(desktop / "i18n"))
-            if (entry.path().extension() == ".json")
-                collect(entry.path(), read_file(entry.path()), font, missing);
-        for (const auto& entry : fs::recursive_directory_iterator(desktop / "src")) {
-            const auto ext = entry.path().extension();
-            if (ext != ".cpp" && ext != ".h") continue;
-            // Only what stands between quotes: comments may use any character.
-            const std::string source = read_file(entry.path());
-            std::istringstream lines(source);
-            for (std::string line; std::getline(lines, line);) {
-                const auto comment = line.find("//");
-                std::string_view code(line.data(), comment == std::string::npos ? line.size() : comment);
-                const auto open = code.find('"'), close = code.rfind('"');
-                if (open != std::string_view::npos && close > open)
-                    collect(entry.path(), code.substr(open, close - open), font, missing);
-            }
-        }
+        for_each_interface_text(
+            [&](const fs::path& file, std::string_view text) { collect(file, text, font, missing); });
         EXPECT_TRUE(missing.empty()) << listing(missing);
     }
+}
+
+// A person and an object make one emoji (the teacher, the artist) only with a zero-width joiner
+// between them; without it they draw as two pictures side by side.
+TEST(EmojiSequences, APersonAndTheirObjectAreJoined) {
+    const char32_t persons[] = {0x1F9D1, 0x1F468, 0x1F469};
+    const char32_t objects[] = {0x1F3EB, 0x1F3A8, 0x1F393, 0x1F373, 0x1F4BB, 0x1F52C, 0x1F680, 0x1F692,
+                                0x1F3A4, 0x1F527, 0x1F33E, 0x1F4BC, 0x1F3ED, 0x2695,  0x2696,  0x2708};
+    std::string unjoined;
+    for_each_interface_text([&](const fs::path& file, std::string_view text) {
+        char32_t before = 0;
+        for (std::size_t i = 0; i < text.size();) {
+            const utf8::Decoded d = utf8::decode(text, i);
+            i += d.size;
+            if (!d.valid) continue;
+            if (d.cp == 0xFE0F || (d.cp >= 0x1F3FB && d.cp <= 0x1F3FF)) continue; // variation, skin tone
+            if (std::ranges::find(persons, before) != std::end(persons) &&
+                std::ranges::find(objects, d.cp) != std::end(objects))
+                unjoined += file.filename().string() + " at byte " + std::to_string(i) + " of a text\n";
+            before = d.cp;
+        }
+    });
+    EXPECT_TRUE(unjoined.empty()) << unjoined;
 }
 
 // The first atlas of a window that starts quickly has the letters; the whole one, once the

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <map>
@@ -382,6 +383,42 @@ TEST_F(Extras, BrowserShowsTabsAndTapsRunTheExtra) {
     EXPECT_TRUE(tablet::extras_search().empty());
     sheet_frame();
     EXPECT_TRUE(anchors.contains("extra:Mengpalet"));
+}
+
+// A card's title is broken only at its spaces: a word too long for the card ("Kleurplaten-
+// bibliotheek", "Malvorlagenbibliothek") makes the title smaller, in every language.
+TEST_F(Extras, CardTitlesBreakBetweenWordsAndShrinkAWordTooLong) {
+    open_sheet();
+    ASSERT_TRUE(anchors.contains("extra:Tekenleraar"));
+    const float card_w = anchors["extra:Tekenleraar"].width();
+    const float wrap = tablet::extra_card_wrap(card_w);
+    for (std::string_view lang : {"nl", "en", "de", "fr"}) {
+        i18n::set_language(lang);
+        for (const tablet::ExtraEntry& e : catalogue()) {
+            const tablet::CardText t = tablet::extra_card_title(e, card_w);
+            std::string joined = t.text;
+            std::ranges::replace(joined, '\n', ' ');
+            const std::string whole = ui::kit::drawable(i18n::tr(e.title));
+            if (joined.ends_with("…")) {
+                joined.resize(joined.size() - std::string_view("…").size());
+                // Cut only after a whole word.
+                EXPECT_TRUE(whole.starts_with(joined) && whole[joined.size()] == ' ')
+                    << lang << ": " << t.text;
+            } else {
+                EXPECT_EQ(joined, whole) << lang;
+            }
+            EXPECT_LE(t.size.x, wrap + 0.5f) << lang << ": " << t.text;
+            EXPECT_GE(t.font.size, 10.0f) << lang << ": " << t.text;
+        }
+    }
+    i18n::set_language("nl");
+    const tablet::ExtrasCatalogue all = catalogue();
+    const tablet::ExtraEntry* library = find(all, "bibliotheek");
+    ASSERT_NE(library, nullptr);
+    const tablet::CardText t = tablet::extra_card_title(*library, card_w);
+    EXPECT_EQ(t.text, "Kleurplatenbibliotheek");
+    EXPECT_LT(t.font.size, 14.0f);
+    EXPECT_EQ(tablet::extra_card_title(*find(all, "les"), card_w).font.size, 14.0f);
 }
 
 } // namespace

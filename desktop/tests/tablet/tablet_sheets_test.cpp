@@ -419,6 +419,36 @@ TEST_F(Sheets, PressureTestDrawsWithTheMouseAndClears) {
     EXPECT_TRUE(tablet::sheets_state(*app).pressure_samples.empty());
 }
 
+// The help page's rows: a tap opens what the row names and closes the sheet; the video
+// channel's row waits for the channel's address and takes no tap.
+TEST_F(Sheets, HelpPageRowsOpenTheirWindows) {
+    const auto body = [this](bars::Trace*) { tablet::help_menu_ui(*app, 330.0f); };
+    // The rows stand 40 points high from the window's padding down, one item spacing apart.
+    const auto row = [](int i) {
+        const ImGuiStyle& style = ImGui::GetStyle();
+        return ImVec2(180.0f,
+                      style.WindowPadding.y + 20.0f + static_cast<float>(i) * (40.0f + style.ItemSpacing.y));
+    };
+    struct Case {
+        int row;
+        std::function<bool()> opened;
+    } cases[] = {
+        {0, [this] { return app->account.windows.wish_open; }},
+        {1, [] { return false; }},
+        {2, [this] { return app->tool.bars.account_window_open; }},
+        {3, [this] { return app->tool.screens.help_open; }},
+        {4, [this] { return app->tool.bars.word_list_open; }},
+    };
+    for (const Case& c : cases) {
+        app->tool.sheet.close_request = false;
+        frame(body);
+        click(row(c.row), body);
+        EXPECT_EQ(app->tool.sheet.close_request, c.row != 1) << c.row;
+        if (c.row != 1) EXPECT_TRUE(c.opened()) << c.row;
+    }
+    EXPECT_FALSE(tablet::extra_available(tablet::ExtraAction::YouTube));
+}
+
 TEST_F(Sheets, UpdateStateLine) {
     using Phase = update::UpdatePhase;
     auto with = [](std::uint32_t code, Phase phase) {

@@ -1,6 +1,9 @@
 // The home screen's filter, order and grid, its thumbnails, the new-drawing dialog's presets
 // and limits, the drawing's information, and what the hosts do with every window's answers.
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <thread>
 
@@ -458,6 +461,54 @@ TEST_F(Frames, HomeScreenAsksForEveryThumbnailOnce) {
     app->tool.menus.level_dialog = false;
     frame();
     EXPECT_FALSE(app->tool.menus.level_dialog);
+}
+
+// The open drawing's card shows the drawing as it is, not its "thumb.png" of the last save: an
+// undone stroke has gone from it, and a change while the gallery is open shows at once.
+TEST_F(Frames, TheOpenDrawingsCardFollowsTheUnsavedDrawing) {
+    // The engine's context takes the thumbnails' textures, which the test reads back.
+    ui::set_offscreen_gl(true);
+    struct Off {
+        ~Off() { ui::set_offscreen_gl(false); }
+    } off;
+    app->tool.screens.language_dialog_shown = true;
+    app->engine->set_viewport(256, 256);
+    app->engine->fit_view();
+    draw_stroke();
+    ASSERT_EQ(app->engine->drawing.doc->meta.layers.back().rev, 1u);
+    app->engine->drawing.doc->modified = true;
+    ASSERT_TRUE(app->execute(main_::Action{main_::Action::Save{}}));
+    ASSERT_TRUE(fs::exists(folder() / "thumb.png"));
+    ASSERT_TRUE(app->execute(main_::Action{main_::Action::Undo{}}));
+
+    ui::open_home(screens());
+    frame();
+    ui::HomeState& home = *screens().home;
+    const auto card = std::ranges::find_if(
+        home.entries, [&](const docs::DocEntry& e) { return ui::same_folder(e.path, folder()); });
+    ASSERT_NE(card, home.entries.end());
+    // Blank: every pixel the same (the paper, or nothing).
+    const auto blank = [&] {
+        const ui::ThumbnailCache::Lookup look = home.thumbs.find(card->path);
+        EXPECT_EQ(look.state, ui::ThumbnailCache::State::Ready);
+        if (look.state != ui::ThumbnailCache::State::Ready || !look.thumb->texture)
+            return std::optional<bool>();
+        std::vector<std::uint8_t> px(std::size_t{look.thumb->width} * look.thumb->height * 4);
+        glGetTextureImage(look.thumb->texture, 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(px.size()),
+                          px.data());
+        for (std::size_t i = 4; i < px.size(); ++i)
+            if (px[i] != px[i % 4]) return std::optional(false);
+        return std::optional(true);
+    };
+    EXPECT_EQ(blank(), true) << "the undone stroke shows";
+    // The file, read by the worker meanwhile, does not take its place.
+    home.thumbs.wait_idle();
+    frame();
+    EXPECT_EQ(blank(), true) << "the saved file took the drawing's place";
+
+    ASSERT_TRUE(app->execute(main_::Action{main_::Action::Redo{}}));
+    frame();
+    EXPECT_EQ(blank(), false) << "the redone stroke is missing";
 }
 
 // The first start asks at once, with the drawing open and no home screen.

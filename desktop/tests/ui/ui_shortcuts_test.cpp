@@ -161,6 +161,10 @@ TEST_F(Shortcuts, ByTheCurrentTool) {
     tool.screens.help_open = true;
     EXPECT_EQ(run({key(ImGuiKey_Escape)}), V{});
     EXPECT_FALSE(tool.screens.help_open);
+    // So does an open sheet of the touch layout: the fill tool stays.
+    tool.sheet.open = ui::SHEET_COLOUR;
+    EXPECT_EQ(run({key(ImGuiKey_Escape)}), V{});
+    EXPECT_EQ(tool.sheet.open, ui::NO_SHEET);
     EXPECT_EQ(run({key(ImGuiKey_Escape)}), V{"Tool:SetTool 0"});
     tool.active_tool = Tool::Liquify;
     EXPECT_EQ(run({key(ImGuiKey_Escape), key(ImGuiKey_Delete)}), V{"Tool:Cancel"});
