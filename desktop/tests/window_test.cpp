@@ -2236,15 +2236,17 @@ TEST(Window, TheMasterTestToTheScoreScreen) { copy_round_to_score_screen(true); 
 
 namespace {
 
-// The code of the room that the relay made for a player, from its log of frames.
-std::optional<std::string> room_made_for(const fs::path& log, const std::string& name) {
+// The code of the room that the relay made for a player (or, with "joined", let the player into),
+// from its log of frames.
+std::optional<std::string> room_made_for(const fs::path& log, const std::string& name,
+                                         std::string_view kind = "created") {
     std::ifstream in(log);
     std::optional<std::string> code;
     for (std::string line; std::getline(in, line);) {
         const nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
         if (!entry.is_object() || entry.value("dir", "") != "out" || !entry.contains("text")) continue;
         const nlohmann::json frame = nlohmann::json::parse(entry["text"].get<std::string>(), nullptr, false);
-        if (!frame.is_object() || frame.value("t", "") != "created" || !frame.contains("players")) continue;
+        if (!frame.is_object() || frame.value("t", "") != kind || !frame.contains("players")) continue;
         for (const auto& p : frame["players"])
             if (p.value("name", "") == name) code = frame.value("room", "");
     }
@@ -2303,7 +2305,7 @@ TEST(Window, DrawingTogetherWithThreeProgramsGivesEqualLayers) {
     // The green pill at the top of the canvas tells that a program shares the drawing.
     const auto sharing = [](Started& app) {
         return app.settles([&] { return app.count(665, 65, 715, 88, [](Pixel c) { return near(c, 0x2E7D32, 12); }) > 200; },
-                           20s);
+                           60s);
     };
     const auto lobby = [](Started& app) {
         EXPECT_TRUE(app.tap(TOGETHER_X, TOGETHER_Y));
@@ -2337,7 +2339,13 @@ TEST(Window, DrawingTogetherWithThreeProgramsGivesEqualLayers) {
     }
     ASSERT_TRUE(code && code->size() == 4) << "no room for Anna";
     join(bram, *code);
-    std::this_thread::sleep_for(2s);
+    // Anna starts only once the relay let Bram in: on a busy machine his join can take a while.
+    std::optional<std::string> joined;
+    for (const auto until = Clock::now() + 60s; !joined && Clock::now() < until;) {
+        std::this_thread::sleep_for(200ms);
+        joined = room_made_for(info.room_log, "Bram", "joined");
+    }
+    ASSERT_EQ(joined, code) << "Bram is not in Anna's room";
     ASSERT_TRUE(anna.settles([] { return true; }));
     anna.keep("samen-kamer.png");
     EXPECT_TRUE(anna.tap(START_X, START_Y));

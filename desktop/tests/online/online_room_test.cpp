@@ -463,7 +463,13 @@ TEST_F(OnlineRoom, CopyRoundsOfThreeDevicesWithTheJury) {
 
     // Round 2 from the results window: the totals grow.
     online::round_result_answer(*app, 1);
-    ASSERT_TRUE(until([&] { return c.online.round == 2 && c.online.submit_deadline; }));
+    // Every device has the round's deadline before the clock moves past it: one that starts the
+    // round after the jump would hand in only after a jump that never comes.
+    ASSERT_TRUE(until([&] {
+        for (main_::App* a : devices())
+            if (a->online.round != 2 || !a->online.submit_deadline) return false;
+        return true;
+    }));
     advance(31s);
     ASSERT_TRUE(until([&] { return c.online.round_result && c.online.copy_scores[me(b)] == 12; }));
 }
