@@ -79,11 +79,12 @@ TEST(Audio, LongSoundPlaysEverySampleInOrder) {
 }
 
 TEST(Audio, EmptySoundFreesTheChannelAtOnce) {
-    FakeOutput out;
-    const auto start = std::chrono::steady_clock::now();
+    // An output so slow that one block, even of silence, would keep the channel for 100 s:
+    // freed within the limit means freed without waiting for anything to play.
+    FakeOutput out(0.001);
     audio::play_pcm("spel", 22050, {});
-    ASSERT_TRUE(idle("spel"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    // A real clock for the wait only, one generous limit: a busy machine may start the thread late.
+    ASSERT_TRUE(FakeOutput::wait_until([&] { return !audio::is_playing("spel"); }, 20s));
     ASSERT_TRUE(FakeOutput::wait_until([&] { return out.all_closed(); }, 20s));
     EXPECT_TRUE(out.streams().at(0)->blocks.empty());
 }

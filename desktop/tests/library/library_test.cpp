@@ -109,22 +109,29 @@ TEST(Library, ThumbnailsAreRequestedOnceAndDrawnByTwoThreads) {
     EXPECT_FALSE(library::plate_texture(state, repaint, plate, 200));
     EXPECT_FALSE(library::plate_texture(state, repaint, plate, 220));
     EXPECT_EQ(state.pending.size(), 2u);
-    // The threads name themselves as they start; either may start (or end) first.
-    std::ptrdiff_t most_0 = 0, most_1 = 0;
-    for (int i = 0; i < 400 && (most_0 == 0 || most_1 == 0); ++i) {
-        const auto names = thread_names();
-        most_0 = std::max(most_0, std::ranges::count(names, "kleurplaten-0"));
-        most_1 = std::max(most_1, std::ranges::count(names, "kleurplaten-1"));
-        if (most_0 == 0 || most_1 == 0) std::this_thread::sleep_for(2ms);
-    }
-    EXPECT_EQ(most_0, 1);
-    EXPECT_EQ(most_1, 1);
     library::wait_for_renders(state, 60s);
     EXPECT_EQ(state.textures.size(), 2u);
     EXPECT_GE(repaint.requests(), 2u);
     // Cached: no third request.
     EXPECT_TRUE(library::plate_texture(state, repaint, plate, 200));
     EXPECT_EQ(state.pending.size(), 2u);
+    // The threads name themselves as they start, in either order, and stay for as long as the
+    // state does (those of an earlier state end soon after it): so wait until the names show
+    // just these two. A real clock for that wait only, one generous limit: a busy machine may
+    // start a thread late.
+    std::vector<std::string> names;
+    const auto just_two = [&] {
+        names = thread_names();
+        return std::ranges::count(names, "kleurplaten-0") == 1 && std::ranges::count(names, "kleurplaten-1") == 1 &&
+               std::ranges::count_if(names, [](const std::string& n) { return n.starts_with("kleurplaten-"); }) == 2;
+    };
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    while (!just_two() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(std::ranges::count(names, "kleurplaten-0"), 1);
+    EXPECT_EQ(std::ranges::count(names, "kleurplaten-1"), 1);
+    EXPECT_EQ(std::ranges::count_if(names, [](const std::string& n) { return n.starts_with("kleurplaten-"); }), 2)
+        << "two threads, started by the first request only";
 }
 
 struct LibraryApp : AppFixture {};

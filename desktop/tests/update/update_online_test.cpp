@@ -2,9 +2,9 @@
 // download with its progress and fingerprint, and the unpacking of good and hostile packages.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cctype>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -283,28 +283,31 @@ TEST_F(Online, AStalledDownloadEndsByTheStallLimit) {
 TEST_F(Online, ProgressIsPublishedWhileTheBytesArrive) {
     const auto m = manifest("kind=big&pkg=%26slow%3D1");
     ASSERT_TRUE(m);
-    std::atomic<bool> done{false};
+    // Each publication asks for a frame right after it: the phase is read there, as the window
+    // reads it. The service sends its pieces 60 ms apart, so the download outlasts the
+    // publishing interval by its own clock, however busy this machine is.
+    std::mutex seen_lock;
     std::vector<UpdatePhase> seen;
-    std::thread watcher([&] {
-        while (!done) {
-            seen.push_back(update::snapshot(state).phase);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+    repaint.set_waker([&] {
+        const UpdatePhase p = update::snapshot(state).phase;
+        std::lock_guard guard(seen_lock);
+        seen.push_back(p);
     });
     auto ready = update::download_update(*m, work, state, repaint);
-    done = true;
-    watcher.join();
+    repaint.set_waker({});
     ASSERT_TRUE(ready) << ready.error();
     std::uint64_t most = 0;
+    std::lock_guard guard(seen_lock);
+    ASSERT_FALSE(seen.empty());
     for (const UpdatePhase& p : seen) {
-        if (!p.is(UpdatePhase::Kind::Downloading)) continue;
+        ASSERT_TRUE(p.is(UpdatePhase::Kind::Downloading));
         EXPECT_EQ(p.total, m->size);
         EXPECT_LE(p.done, p.total);
         most = std::max(most, p.done);
     }
     EXPECT_GT(most, 0u);
     EXPECT_LT(most, m->size);
-    EXPECT_GT(repaint.requests(), 0u);
+    EXPECT_EQ(repaint.requests(), seen.size());
 }
 
 TEST_F(Online, WithoutALengthTheTotalIsTheManifestsSize) {

@@ -37,11 +37,9 @@ TEST(VoiceService, ATextIsSpokenFromTheServicesRecording) {
         return streams;
     };
     ASSERT_TRUE(FakeOutput::wait_until([&] { return !played().empty(); }, 20s));
-    // Until the channel has been quiet for a while: the whole recording has been queued.
-    for (int quiet = 0; quiet < 5;) {
-        std::this_thread::sleep_for(40ms);
-        quiet = audio::is_playing(voice::CHANNEL) ? 0 : quiet + 1;
-    }
+    // Its stream closes once the whole recording has been queued and played (the limit only
+    // bounds a hang).
+    ASSERT_TRUE(FakeOutput::wait_until([&] { return played()[0]->closed; }, 20s));
     // The service's one second of tone, its edges trimmed.
     EXPECT_NEAR(played()[0]->samples().size(), 48000.0, 4800.0);
     EXPECT_TRUE(std::filesystem::exists(voice::speech_cache_dir() / voice::cache_file_name("vrouw", text)));
