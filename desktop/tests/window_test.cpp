@@ -1062,7 +1062,9 @@ TEST(Window, HomeScreenShowsTheDrawingsAndMakesANewOne) {
         run({"xdotool", "mousemove", std::to_string(app.wx + 700), std::to_string(app.wy + 450)}, app.env),
         0);
     EXPECT_EQ(run({"xdotool", "key", "ctrl+o"}, app.env), 0);
-    EXPECT_TRUE(settles([&] { return green_cards() == 3; })) << "not three thumbnails on the home screen";
+    // The open drawing's card is drawn from the drawing itself (blank paper here), the other two
+    // from their green "thumb.png".
+    EXPECT_TRUE(settles([&] { return green_cards() == 2; })) << "not the two stored thumbnails on the home screen";
     fs::copy_file(shot, fs::path(BRIMLET_SHOT_DIR) / "venster-galerij.png",
                   fs::copy_options::overwrite_existing);
 
