@@ -20,6 +20,17 @@ constexpr std::uint32_t A4_LONG_SIDE = 3508;
 constexpr std::uint32_t PREVIEW_SHORT = 636, PREVIEW_LONG = 900;
 constexpr std::string_view NO_GOOD_DRAWING =
     uitext::nl("Er kwam geen goede tekening uit. Probeer het nog eens of beschrijf het anders.");
+constexpr std::string_view TOO_MUCH_WORK =
+    uitext::nl("Deze kleurplaat is te zwaar om te tekenen. Probeer het nog eens of beschrijf het anders.");
+
+// The page can be drawn at the print size the dialog would render, upright and lying.
+bool within_render_bounds(const main_::App& app, const svg::SvgDoc& page) {
+    for (const bool landscape : {false, true}) {
+        const auto [w, h] = page_size(page_long_side(app), landscape);
+        if (!svg::renders_within_bounds(page, w, h)) return false;
+    }
+    return true;
+}
 
 void free_preview(AiColoringDialog& d) {
     if (d.preview_texture) ui::retire_texture(*d.preview_texture);
@@ -40,7 +51,9 @@ svg::ColoringPreviewJob preview_request(const AiColoringDialog& d, std::uint64_t
 }
 
 void apply_preview(AiColoringDialog& d, svg::ColoringPreviewResult result) {
-    auto current = svg::current_preview(std::move(result), d.preview_key);
+    // Held against the settings as they are now: a render whose settings changed while it ran
+    // is dropped, and the next one renders the current ones.
+    auto current = svg::current_preview(std::move(result), preview_key(d));
     if (!current || current->pixels.empty()) return;
     free_preview(d);
     // Without a GL context (tests, a window not yet there) the preview counts as shown.
@@ -60,6 +73,11 @@ void apply_request(main_::App& app, AiResult reply) {
         page = svg::parse_svg(svg->get<std::string>());
     if (!page || page->shapes.empty()) {
         show_message(app, std::string(uitext::nl("Lukt even niet")), std::string(NO_GOOD_DRAWING));
+        return;
+    }
+    if (!within_render_bounds(app, *page)) {
+        logger::warn("Dabo::ai", "kleurplaat geweigerd: te veel tekenwerk");
+        dialogs(app).ai_message = {uitext::nl("Lukt even niet"), std::string(TOO_MUCH_WORK)};
         return;
     }
     d.ai_drawing = std::make_shared<const svg::SvgDoc>(std::move(*page));
@@ -217,9 +235,13 @@ void poll_coloring(main_::App& app) {
         }
     }
     if (!d) return;
+    // One preview render at a time: settings that change while it runs wait for it, its result
+    // is dropped by its key, and only the settings current then are rendered next.
+    if (d->preview_job) return;
     const std::uint64_t key = preview_key(*d);
-    if (key != d->preview_key || (!d->preview_texture && !d->preview_job)) {
+    if (key != d->preview_key || (!d->preview_texture && !d->preview_started)) {
         d->preview_key = key;
+        d->preview_started = true;
         d->preview_job = net::spawn_job([job = preview_request(*d, key)]() mutable { return job.run(); },
                                         app.shell.gui.repaint);
     }

@@ -43,7 +43,9 @@ struct AiColoringDialog {
     // The preview's GUI texture ("kleurplaat-voorbeeld"; 0 without a GL context) and its size.
     std::optional<std::uint32_t> preview_texture;
     std::uint32_t preview_width = 0, preview_height = 0;
+    // The running preview render, at most one; `preview_started` once any has been started.
     std::optional<net::NetJob<svg::ColoringPreviewResult>> preview_job;
+    bool preview_started = false;
     // The AI request; its start instant drives the progress card.
     std::optional<net::NetJob<std::expected<nlohmann::json, std::string>>> request_job;
     std::optional<net::NetJob<svg::ColoringRenderResult>> page_job;

@@ -88,6 +88,21 @@ void fill_polygon(std::vector<float>& coverage, std::uint32_t width, std::uint32
 // max(min(width, height) / 900, 1.5) pixels wide. Empty when width or height is 0.
 std::vector<std::uint8_t> render_line_art(const SvgDoc& doc, std::uint32_t width, std::uint32_t height);
 
+// ---- what a render may cost
+
+// The pixels and crossings a render of the document at this size visits, estimated from its
+// shapes the way the rasteriser walks them: each stroke segment its widened box within the
+// image, each fill the columns of its rows and four crossings per edge and pixel row.
+double render_cost(const SvgDoc& doc, std::uint32_t width, std::uint32_t height);
+
+// About two seconds of rendering on an ordinary machine (some 4 ns per unit): many times what
+// a real colouring page costs at A4, while a page past it would run for minutes.
+inline constexpr double RENDER_COST_LIMIT = 6e8;
+
+// The document may be rendered at this size: no line is wider than its whole view box and
+// the estimated cost stays within the limit.
+bool renders_within_bounds(const SvgDoc& doc, std::uint32_t width, std::uint32_t height);
+
 // ---- colouring-page render jobs
 
 // The procedural colouring page drawn when no AI page is at hand: kind, seed, detail, width
@@ -112,7 +127,8 @@ struct ColoringRenderJob {
     std::uint32_t kind = 0; // the procedural theme, passed through
     float detail = 0;       // 0 to 1, passed through
 
-    // The job body. Gives up its share of the document before it returns.
+    // The job body. Gives up its share of the document before it returns. A document past
+    // the render bounds gives no pixels.
     ColoringRenderResult run(ProceduralPage procedural = generated_page);
 };
 

@@ -127,7 +127,9 @@ struct Edge {
 std::vector<std::uint8_t> page_pixels(const SvgDoc* doc, ProceduralPage procedural, std::uint32_t kind,
                                       std::uint64_t seed, float detail, std::uint32_t width,
                                       std::uint32_t height) {
-    if (doc) return render_line_art(*doc, width, height);
+    // A page past the bounds is refused before any of its work is done.
+    if (doc) return renders_within_bounds(*doc, width, height) ? render_line_art(*doc, width, height)
+                                                               : std::vector<std::uint8_t>{};
     if (procedural) return procedural(kind, seed, detail, width, height);
     return std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0);
 }
@@ -225,29 +227,111 @@ void fill_polygon(std::vector<float>& coverage, std::uint32_t width, std::uint32
     }
 }
 
-std::vector<std::uint8_t> render_line_art(const SvgDoc& doc, std::uint32_t width, std::uint32_t height) {
-    if (width == 0 || height == 0) return {};
-    const std::size_t area = std::size_t{width} * height;
-    std::vector<float> cov(area, 0.0f);
-    const float fw = static_cast<float>(width), fh = static_cast<float>(height);
-    const ViewBox& vb = doc.view_box;
-    const float s = std::min(fw * 0.94f / vb.width, fh * 0.94f / vb.height);
-    const float ox = (fw - vb.width * s) / 2 - vb.x * s;
-    const float oy = (fh - vb.height * s) / 2 - vb.y * s;
-    const float min_width = std::max(std::min(fw, fh) / 900.0f, 1.5f);
+namespace {
 
-    std::vector<float> mapped;
-    for (const SvgShape& shape : doc.shapes) {
+// How a document is placed into an image: its view box fitted into 94 % and centred, and the
+// thinnest line drawn.
+struct PageFit {
+    float s, ox, oy, min_width;
+
+    PageFit(const ViewBox& vb, std::uint32_t width, std::uint32_t height) {
+        const float fw = static_cast<float>(width), fh = static_cast<float>(height);
+        s = std::min(fw * 0.94f / vb.width, fh * 0.94f / vb.height);
+        ox = (fw - vb.width * s) / 2 - vb.x * s;
+        oy = (fh - vb.height * s) / 2 - vb.y * s;
+        min_width = std::max(std::min(fw, fh) / 900.0f, 1.5f);
+    }
+    void map(const SvgShape& shape, std::vector<float>& mapped) const {
         mapped.resize(shape.points.size() & ~std::size_t{1});
         for (std::size_t i = 0; i < mapped.size(); i += 2) {
             mapped[i] = shape.points[i] * s + ox;
             mapped[i + 1] = shape.points[i + 1] * s + oy;
         }
+    }
+    float line_width(const SvgShape& shape) const {
+        const float w = shape.stroke_width * s;
+        return w > min_width ? w : min_width;
+    }
+};
+
+// The number of whole pixels from lo to hi (widened by `pad`) that lie within 0..size.
+double clipped_span(float lo, float hi, float pad, std::uint32_t size) {
+    const double a = std::max(0.0, std::floor(static_cast<double>(lo) - pad));
+    const double b = std::min(static_cast<double>(size), std::ceil(static_cast<double>(hi) + pad) + 1.0);
+    return b > a ? b - a : 0.0;
+}
+
+double stroke_cost(const std::vector<float>& p, bool closed, float line_width, std::uint32_t width,
+                   std::uint32_t height) {
+    const std::size_t n = p.size() / 2;
+    std::size_t segments = n >= 2 ? n - 1 : 0;
+    if (closed && n >= 3) segments = n;
+    const float pad = (line_width / 2 > 0.5f ? line_width / 2 : 0.5f) + 1.0f;
+    double cost = 0;
+    for (std::size_t i = 0; i < segments; ++i) {
+        const std::size_t j = (i + 1) % n;
+        const double cols = clipped_span(std::min(p[2 * i], p[2 * j]), std::max(p[2 * i], p[2 * j]), pad, width);
+        const double rows =
+            clipped_span(std::min(p[2 * i + 1], p[2 * j + 1]), std::max(p[2 * i + 1], p[2 * j + 1]), pad, height);
+        // A segment that touches nothing still costs its look.
+        cost += 1.0 + cols * rows;
+    }
+    return cost;
+}
+
+double fill_cost(const std::vector<float>& p, std::uint32_t width, std::uint32_t height) {
+    const std::size_t n = p.size() / 2;
+    if (n < 3) return 0;
+    float left = std::numeric_limits<float>::infinity(), right = -left, top = left, bottom = -left;
+    double crossings = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = (i + 1) % n;
+        left = std::min(left, p[2 * i]);
+        right = std::max(right, p[2 * i]);
+        top = std::min(top, p[2 * i + 1]);
+        bottom = std::max(bottom, p[2 * i + 1]);
+        // Four sample lines per row it spans, each a crossing to compute and sort.
+        crossings += 1.0 + 4.0 * clipped_span(std::min(p[2 * i + 1], p[2 * j + 1]),
+                                              std::max(p[2 * i + 1], p[2 * j + 1]), 0.0f, height);
+    }
+    if (!(left <= right) || !(top <= bottom)) return crossings;
+    return crossings + clipped_span(top, bottom, 0.0f, height) * clipped_span(left, right, 0.0f, width);
+}
+
+} // namespace
+
+double render_cost(const SvgDoc& doc, std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0) return 0;
+    const PageFit fit(doc.view_box, width, height);
+    std::vector<float> mapped;
+    double cost = static_cast<double>(width) * height;
+    for (const SvgShape& shape : doc.shapes) {
+        fit.map(shape, mapped);
+        if (shape.fill) cost += fill_cost(mapped, width, height);
+        if (shape.stroke) cost += stroke_cost(mapped, shape.closed, fit.line_width(shape), width, height);
+    }
+    return cost;
+}
+
+bool renders_within_bounds(const SvgDoc& doc, std::uint32_t width, std::uint32_t height) {
+    const ViewBox& vb = doc.view_box;
+    const float page = std::max(vb.width, vb.height);
+    for (const SvgShape& shape : doc.shapes)
+        if (shape.stroke && !(shape.stroke_width <= page)) return false;
+    return render_cost(doc, width, height) <= RENDER_COST_LIMIT;
+}
+
+std::vector<std::uint8_t> render_line_art(const SvgDoc& doc, std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0) return {};
+    const std::size_t area = std::size_t{width} * height;
+    std::vector<float> cov(area, 0.0f);
+    const PageFit fit(doc.view_box, width, height);
+
+    std::vector<float> mapped;
+    for (const SvgShape& shape : doc.shapes) {
+        fit.map(shape, mapped);
         if (shape.fill) fill_polygon(cov, width, height, mapped);
-        if (shape.stroke) {
-            const float w = shape.stroke_width * s;
-            stroke_polyline(cov, width, height, mapped, shape.closed, w > min_width ? w : min_width);
-        }
+        if (shape.stroke) stroke_polyline(cov, width, height, mapped, shape.closed, fit.line_width(shape));
     }
 
     std::vector<std::uint8_t> pixels(area * 4, 0);

@@ -3,6 +3,7 @@
 // colouring-page dialog with the page it opens as a drawing.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <set>
 #include <thread>
 
@@ -417,4 +418,93 @@ TEST_F(Teacher, AFailedPageLeavesNoHalfSetUpDrawing) {
     EXPECT_TRUE(r.error().starts_with("Kleurplaat plaatsen mislukt (")) << r.error();
     EXPECT_EQ(app->drawing_folder(), previous);
     EXPECT_EQ(docs::list_docs(root).size(), before);
+}
+
+namespace {
+
+// An AI reply holding this SVG, as the request job hands it over.
+std::optional<net::NetJob<ai::AiResult>> reply_with(main_::App& app, std::string svg) {
+    ai::Json reply{{"svg", std::move(svg)}, {"id", "kp-9"}};
+    return net::spawn_job([reply]() { return ai::AiResult(reply); }, app.shell.gui.repaint);
+}
+
+std::string stroked_circles(int count, int stroke_width) {
+    std::string body;
+    for (int i = 0; i < count; ++i)
+        body += "<circle cx=\"" + std::to_string(100 + (i * 37) % 800) + "\" cy=\"" +
+                std::to_string(100 + (i * 53) % 800) + "\" r=\"60\" fill=\"none\" stroke=\"black\" stroke-width=\"" +
+                std::to_string(stroke_width) + "\"/>";
+    return "<svg viewBox=\"0 0 1000 1000\">" + body + "</svg>";
+}
+
+} // namespace
+
+TEST_F(Teacher, APageTooHeavyToDrawIsRefusedWithItsTextAndAnOrdinaryOneRenders) {
+    start_bare();
+    ai::open_ai_coloring(*app);
+    ai::poll_coloring(*app);
+    wait_preview();
+    ASSERT_TRUE(dialog().preview_texture);
+    for (const int width : {400, 4000}) {
+        dialog().request_job = reply_with(*app, stroked_circles(100, width));
+        for (int i = 0; i < 6000 && dialog().request_job; ++i) {
+            std::this_thread::sleep_for(1ms);
+            ai::poll_coloring(*app);
+        }
+        ASSERT_TRUE(ai::dialogs(*app).ai_message) << width;
+        EXPECT_EQ(ai::dialogs(*app).ai_message->second,
+                  "Deze kleurplaat is te zwaar om te tekenen. Probeer het nog eens of beschrijf het anders.");
+        EXPECT_FALSE(dialog().ai_drawing) << "nothing of it is kept or rendered";
+        EXPECT_EQ(dialog().ai_generation, 0u);
+        EXPECT_FALSE(dialog().preview_job);
+        ai::dialogs(*app).ai_message.reset();
+    }
+    dialog().request_job = reply_with(*app, stroked_circles(100, 4));
+    for (int i = 0; i < 6000 && !dialog().ai_drawing; ++i) {
+        std::this_thread::sleep_for(1ms);
+        ai::poll_coloring(*app);
+    }
+    ASSERT_TRUE(dialog().ai_drawing);
+    EXPECT_FALSE(ai::dialogs(*app).ai_message);
+    ASSERT_TRUE(dialog().preview_job);
+    EXPECT_EQ(dialog().preview_key, ai::preview_key(dialog()));
+    wait_preview();
+    EXPECT_TRUE(dialog().preview_texture);
+}
+
+TEST_F(Teacher, ASliderMoveWhileAPreviewRendersStartsNoSecondRender) {
+    start_bare();
+    ai::open_ai_coloring(*app);
+    // A render that runs until the test lets it finish, for the key the dialog has now.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const std::uint64_t first = ai::preview_key(dialog());
+    dialog().preview_key = first;
+    dialog().preview_started = true;
+    dialog().preview_job = net::spawn_job(
+        [released, first]() {
+            released.wait();
+            return svg::ColoringPreviewResult{first, 636, 900, std::vector<std::uint8_t>(636u * 900 * 4, 255)};
+        },
+        app->shell.gui.repaint);
+    const auto started = dialog().preview_job->started();
+    for (const std::uint32_t detail : {40u, 45u, 50u}) {
+        dialog().detail = detail;
+        ai::poll_coloring(*app);
+        ASSERT_TRUE(dialog().preview_job);
+        EXPECT_EQ(dialog().preview_job->started(), started) << "still the one render";
+        EXPECT_EQ(dialog().preview_key, first);
+    }
+    release.set_value();
+    for (int i = 0; i < 6000 && !dialog().preview_job->finished(); ++i)
+        std::this_thread::sleep_for(1ms);
+    ai::poll_coloring(*app);
+    // The old key's pixels are dropped and only the last settings are rendered next.
+    EXPECT_FALSE(dialog().preview_texture);
+    ASSERT_TRUE(dialog().preview_job);
+    EXPECT_EQ(dialog().preview_key, ai::preview_key(dialog()));
+    EXPECT_NE(dialog().preview_key, first);
+    wait_preview();
+    EXPECT_TRUE(dialog().preview_texture);
+    EXPECT_FALSE(dialog().preview_job) << "the key did not change: no new render";
 }

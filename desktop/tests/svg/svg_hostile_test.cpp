@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -248,4 +249,71 @@ TEST(HostileSvg, MutatedIconsStayWellFormed) {
         }
     }
     EXPECT_GT(documents_read, 1000u); // the mutations leave many documents readable
+}
+
+namespace {
+
+// `count` circles in a 1000 × 1000 view box, each stroked with this width.
+std::string circles(int count, int stroke_width) {
+    std::string body;
+    for (int i = 0; i < count; ++i)
+        body += "<circle cx=\"" + std::to_string(100 + (i * 37) % 800) + "\" cy=\"" +
+                std::to_string(100 + (i * 53) % 800) + "\" r=\"60\" fill=\"none\" stroke=\"black\" stroke-width=\"" +
+                std::to_string(stroke_width) + "\"/>";
+    return "<svg viewBox=\"0 0 1000 1000\">" + body + "</svg>";
+}
+
+} // namespace
+
+TEST(HostileSvg, PagesThatWouldRenderForMinutesAreRefusedBeforeAnyWork) {
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case heavy[] = {
+        {"100 circles, lines 400 wide", circles(100, 400)},
+        {"100 circles, lines far wider than the page", circles(100, 4000)},
+        {"1000 circles, lines far wider than the page", circles(1000, 4000)},
+        {"1000 circles, lines a page wide", circles(1000, 900)},
+        {"twenty thousand full-page fills", in_svg(repeated("<rect width=\"100\" height=\"100\"/>", 20'000))},
+    };
+    for (const Case& c : heavy) {
+        const auto d = svg::parse_svg(c.text);
+        ASSERT_TRUE(d.has_value()) << c.what;
+        // At the A4 page the dialog renders: refused, and the job gives up at once instead of
+        // rendering for minutes.
+        EXPECT_FALSE(svg::renders_within_bounds(*d, 2480, 3508)) << c.what;
+        svg::ColoringRenderJob job{std::make_shared<const svg::SvgDoc>(*d), 1, 2480, 3508, 0, 0.5f};
+        EXPECT_TRUE(job.run().pixels.empty()) << c.what;
+    }
+    const auto many = svg::parse_svg(circles(1000, 900));
+    ASSERT_TRUE(many.has_value());
+    EXPECT_GT(svg::render_cost(*many, 636, 900), svg::RENDER_COST_LIMIT);
+    svg::ColoringPreviewJob preview{std::make_shared<const svg::SvgDoc>(*many), 1, 636, 900, 0, 0.5f, 7};
+    EXPECT_TRUE(preview.run().pixels.empty());
+    // A line wider than the whole view box is no line art, however few there are.
+    const auto wide = svg::parse_svg(circles(1, 1001));
+    ASSERT_TRUE(wide.has_value());
+    EXPECT_FALSE(svg::renders_within_bounds(*wide, 636, 900));
+}
+
+TEST(HostileSvg, AnOrdinaryPageStaysWithinTheBoundsAndRenders) {
+    // A busy but real page: a few hundred outlined shapes, dark fills and fine detail.
+    std::string body = "<rect x=\"20\" y=\"20\" width=\"960\" height=\"960\" fill=\"none\" stroke=\"black\" "
+                       "stroke-width=\"6\"/>";
+    for (int i = 0; i < 300; ++i) {
+        const std::string x = std::to_string(40 + (i * 37) % 900), y = std::to_string(40 + (i * 53) % 900);
+        body += "<circle cx=\"" + x + "\" cy=\"" + y + "\" r=\"" + std::to_string(10 + i % 50) +
+                "\" fill=\"white\" stroke=\"black\" stroke-width=\"3\"/>";
+        body += "<path d=\"M" + x + " " + y + " c 20 -30 40 30 60 0 s 40 30 60 0\" fill=\"none\" stroke=\"black\"/>";
+        if (i % 10 == 0) body += "<polygon points=\"" + x + "," + y + " 500,500 300,900\"/>";
+    }
+    const auto d = svg::parse_svg("<svg viewBox=\"0 0 1000 1000\">" + body + "</svg>");
+    ASSERT_TRUE(d.has_value());
+    for (const auto& [w, h] : {std::pair{636u, 900u}, std::pair{2480u, 3508u}, std::pair{3508u, 2480u}})
+        EXPECT_TRUE(svg::renders_within_bounds(*d, w, h)) << w << " cost " << svg::render_cost(*d, w, h);
+    svg::ColoringPreviewJob preview{std::make_shared<const svg::SvgDoc>(*d), 1, 636, 900, 0, 0.5f, 7};
+    const auto px = preview.run().pixels;
+    ASSERT_EQ(px.size(), 636u * 900 * 4);
+    EXPECT_TRUE(std::any_of(px.begin(), px.end(), [](std::uint8_t v) { return v != 0; }));
 }
