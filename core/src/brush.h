@@ -267,6 +267,16 @@ struct Stroker {
     float direction = 0.0f;
     float path_length = 0.0f;
 
+    // The share `1 - exp(-dt / tau)` that a smoothed value moves towards its target in a time
+    // step, kept for the last step and time constant: a pen reports at a steady pace, so the
+    // exponential is worked out again only when the step or the constant changes.
+    struct Decay {
+        float dt = -1.0f; // no step yet: every real step is at least 1
+        float tau = 0.0f;
+        float share = 0.0f;
+        float at(float step, float time_constant);
+    };
+
     explicit Stroker(StrokeSettings s);
     Stroker(const Stroker& o);
     Stroker& operator=(const Stroker& o);
@@ -293,6 +303,11 @@ struct Stroker {
 
   private:
     void release(const Dab& d);
+
+    Decay speed_decay, pressure_decay, move_decay, sample_decay;
+    // The streamline's time constant, kept for the streamline it was worked out from.
+    float streamline_for = 0.0f;
+    float streamline_tau = 0.0f;
 };
 
 // One symmetry image of a point.

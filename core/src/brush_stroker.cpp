@@ -150,7 +150,9 @@ Stroker::Stroker(const Stroker& o)
       dab_counter(o.dab_counter),
       second_tip(o.second_tip ? std::make_unique<Stroker>(*o.second_tip) : nullptr),
       has_last_dab(o.has_last_dab), last_dab_pos(o.last_dab_pos), spacing_carry(o.spacing_carry),
-      sim_pressure(o.sim_pressure), speed(o.speed), direction(o.direction), path_length(o.path_length) {}
+      sim_pressure(o.sim_pressure), speed(o.speed), direction(o.direction), path_length(o.path_length),
+      speed_decay(o.speed_decay), pressure_decay(o.pressure_decay), move_decay(o.move_decay),
+      sample_decay(o.sample_decay), streamline_for(o.streamline_for), streamline_tau(o.streamline_tau) {}
 
 Stroker& Stroker::operator=(const Stroker& o) {
     if (this != &o) *this = Stroker(o);
@@ -164,6 +166,15 @@ std::vector<Dab> Stroker::take_dabs() {
 void Stroker::take_dabs(std::vector<Dab>& out) {
     out.clear();
     out.swap(dabs);
+}
+
+float Stroker::Decay::at(float step, float time_constant) {
+    if (step != dt || time_constant != tau) {
+        dt = step;
+        tau = time_constant;
+        share = 1.0f - std::exp(-step / time_constant);
+    }
+    return share;
 }
 
 float Stroker::draw(uint32_t key) const {
@@ -182,7 +193,7 @@ void Stroker::add_point(const StrokePoint& p) {
         dt = static_cast<float>(gap >= 1.0 ? gap : 1.0);
         const float dx = p.x - last_input.x, dy = p.y - last_input.y;
         v = std::max(st.speed_scale, 0.01f) * std::sqrt(dx * dx + dy * dy) / dt;
-        speed = speed + (v - speed) * (1.0f - std::exp(-dt / 40.0f));
+        speed = speed + (v - speed) * speed_decay.at(dt, 40.0f);
     }
 
     float pressure;
@@ -190,7 +201,7 @@ void Stroker::add_point(const StrokePoint& p) {
         if (has_input) {
             const float target =
                 clampf(1.0f / (v * clampf(st.speed_sensitivity, 0.1f, 6.0f) + 1.0f), 0.06f, 1.0f);
-            sim_pressure = sim_pressure + (target - sim_pressure) * (1.0f - std::exp(-dt / 35.0f));
+            sim_pressure = sim_pressure + (target - sim_pressure) * pressure_decay.at(dt, 35.0f);
         }
         pressure = sim_pressure;
     } else if (st.no_pressure) {
@@ -205,15 +216,20 @@ void Stroker::add_point(const StrokePoint& p) {
 
     const StrokeSample sample{p.x, p.y, pressure, p.tilt, p.azimuth};
     if (has_smoothed) {
-        // Most strokes have no streamline at all; powf(0, 1.3) is 0.
+        // The streamline is a setting, so its power is taken once a stroke; powf(0, 1.3) is 0,
+        // which the kept values start from.
         const float sl = clampf(st.streamline, 0.0f, 1.0f);
-        const float r = sl > 0.0f ? std::pow(sl, 1.3f) * 70.0f : 0.0f;
+        if (sl != streamline_for) {
+            streamline_for = sl;
+            streamline_tau = std::pow(sl, 1.3f) * 70.0f;
+        }
+        const float r = streamline_tau;
         StrokeSample next = sample;
         if (r >= 0.5f) {
             const double gap = std::clamp(p.time - smoothed_time, 0.0, 100.0);
             const float dt2 = static_cast<float>(gap >= 1.0 ? gap : 1.0);
-            const float a = 1.0f - std::exp(-dt2 / r);
-            const float b = 1.0f - std::exp(-dt2 / (0.35f * r + 2.0f));
+            const float a = move_decay.at(dt2, r);
+            const float b = sample_decay.at(dt2, 0.35f * r + 2.0f);
             next.x = smoothed.x + (sample.x - smoothed.x) * a;
             next.y = smoothed.y + (sample.y - smoothed.y) * a;
             next.pressure = smoothed.pressure + (sample.pressure - smoothed.pressure) * b;
@@ -446,6 +462,12 @@ std::vector<Dab> Stroker::preview_end(std::span<const StrokePoint> extra) const 
     c.speed = speed;
     c.direction = direction;
     c.path_length = path_length;
+    c.speed_decay = speed_decay;
+    c.pressure_decay = pressure_decay;
+    c.move_decay = move_decay;
+    c.sample_decay = sample_decay;
+    c.streamline_for = streamline_for;
+    c.streamline_tau = streamline_tau;
     for (const StrokePoint& p : extra)
         c.add_point(p);
     c.finish();

@@ -1455,3 +1455,39 @@ TEST(Stroker, PresetDabsKeepTheirBytes) {
     EXPECT_GT(total, 10000u);
     EXPECT_EQ(h, 0x864edf0c5a692171u) << std::hex << h;
 }
+
+// The same with the smoothing and the speed-made pressure on, so that every decay of the
+// stroker is taken, at a steady 1,000 Hz pen and at an uneven one (repeated, short, long and
+// over-long gaps): the decays kept between points give what working them out anew gave.
+TEST(Stroker, PresetDabsKeepTheirBytesAtAnyPace) {
+    static constexpr std::array<double, 9> UNEVEN{1.0, 1.0, 0.0, 0.4, 4.0, 4.0, 16.7, 1.0, 250.0};
+    uint64_t h = hash::FNV64_OFFSET;
+    std::size_t total = 0;
+    const auto add = [&](const std::vector<Dab>& dabs) {
+        total += dabs.size();
+        h = hash::fnv1a64({reinterpret_cast<const uint8_t*>(dabs.data()), dabs.size() * sizeof(Dab)}, h);
+    };
+    for (const bool uneven : {false, true}) {
+        for (const BrushParams& b : brush::builtin_presets()) {
+            StrokeSettings st = settings_for(b, b.default_size, 11);
+            st.streamline = 0.45f;
+            st.no_pressure = st.pressure_from_speed = true;
+            st.color = {0.8f, 0.2f, 0.1f};
+            st.secondary_color = {0.1f, 0.3f, 0.9f};
+            Stroker s(st);
+            double time = 0.0;
+            for (std::size_t i = 0; i < 90; ++i) {
+                const float t = static_cast<float>(i);
+                s.add_point({20.0f + 3.0f * t, 300.0f + 50.0f * std::sin(t * 0.07f), time, 1.0f,
+                             0.3f + 0.3f * std::cos(t * 0.05f), t * 0.02f});
+                time += uneven ? UNEVEN[i % UNEVEN.size()] : 1.0;
+                if (i % 4 == 0) add(s.take_dabs());
+            }
+            s.finish();
+            add(s.take_dabs());
+            if (s.second_tip) add(s.second_tip->take_dabs());
+        }
+    }
+    EXPECT_GT(total, 5000u);
+    EXPECT_EQ(h, 0xce1657de61fd7fe0u) << std::hex << h;
+}
