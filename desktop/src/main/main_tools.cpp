@@ -47,6 +47,8 @@ float wrap_angle(float delta) {
 
 bool App::tool_press(float x, float y, PointerId owner, float pressure) {
     if (!canvas_free()) return true;
+    // A press on a window cleaner or his power-ups is the game's, whatever tool would take it.
+    if (cleaner::click_hook(*this, x, y)) return true;
     // A Draw press becomes a stroke, which asks the gate itself; a selection draws nothing.
     if (tool.active_tool != tools::Tool::Draw && tool.active_tool != tools::Tool::Select && drawing_refused())
         return true;

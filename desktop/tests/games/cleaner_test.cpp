@@ -1,8 +1,13 @@
 // The window cleaner: the scene's step and click rules on fixed seeds, and the game at state
 // level on a real game drawing with the test's clock: set-up preferences, the tick's catch-up
 // bound, wipes that erase the drawing through the canvas view, snapshots, and the round's end.
+#include <SDL.h>
+
+#include <cmath>
+
 #include "app_fixture.h"
 #include "games.h"
+#include "ui.h"
 
 namespace {
 
@@ -230,6 +235,95 @@ TEST_F(CleanerGame, ClicksSnapshotsAndTheRoundsEnd) {
     EXPECT_EQ(g().scene->chased, 0u);
     cleaner::result_answer(*app, false);
     EXPECT_FALSE(app->games.cleaner);
+}
+
+// A press on the painted figure, away from its anchor (the wiper's tip, past the scene's reach),
+// is the game's through the real input paths, whatever the tool, in a canvas area at the
+// window's corner and in one beside a tool bar: the drawing's tiles stay as they were.
+TEST_F(CleanerGame, APressOnTheFigureNeverReachesTheCanvas) {
+    play();
+    cleaner::setup_answer(*app, true);
+    cleaner::CleanerScene& s = *g().scene;
+    const std::uint32_t W = app->open_doc()->meta.width, H = app->open_doc()->meta.height;
+    app->shell.mouse_inside = true;
+    app->shell.window->surface_width = 352;
+    app->shell.window->surface_height = 256;
+    // The drawing across the 256-point canvas area, as a game canvas is opened.
+    app->engine->display.zoom = 256.0f / static_cast<float>(std::max(W, H));
+    app->engine->display.pan = Vec2{0.0f, 0.0f};
+    struct Case {
+        const char* what;
+        float left; // the canvas area's left edge in the window
+        tools::Tool tool;
+        bool finger;
+        std::uint8_t state;
+        bool chases;
+    };
+    const Case cases[] = {
+        {"mouse, pen", 0.0f, tools::Tool::Draw, false, cleaner::WALKING, true},
+        {"mouse, fill", 0.0f, tools::Tool::Fill, false, cleaner::WALKING, true},
+        {"mouse, shape beside a bar", 96.0f, tools::Tool::Shape, false, cleaner::WALKING, true},
+        {"finger beside a bar", 96.0f, tools::Tool::Draw, true, cleaner::WALKING, true},
+        {"mouse, while he wipes", 0.0f, tools::Tool::Draw, false, cleaner::WIPING, true},
+        {"finger, running off", 96.0f, tools::Tool::Fill, true, cleaner::CHASED, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app->shell.canvas_min = ImVec2(c.left, 0.0f);
+        app->shell.canvas_max = ImVec2(c.left + 256.0f, 256.0f);
+        app->shell.canvas_origin_x = c.left;
+        app->tool.active_tool = c.tool;
+        cleaner::Cleaner& k = s.cleaners[0];
+        k = cleaner::Cleaner{};
+        k.pos = k.target = {0.5f, 0.5f};
+        k.timer = 100000;
+        k.state = c.state;
+        k.state_timer = 5000;
+        if (c.state == cleaner::WIPING) {
+            k.wipe_y = 0.3f;
+            k.wipe_width = 0.14f;
+            k.progress = 0.5f; // the figure has moved a quarter of the width along
+        }
+        const cleaner::Vec at = cleaner::figure_anchor(k);
+        const ImVec2 a = ui::canvas_to_screen(*app).point(at.x * W, at.y * H);
+        const float u = cleaner::figure_unit(256.0f, 256.0f);
+        const ImVec2 tip(a.x + 1.3f * u, a.y - 0.75f * u);
+        ASSERT_TRUE(cleaner::on_figure(a.x, a.y, u, tip.x, tip.y));
+        const Vec2 on_canvas = app->engine->screen_to_canvas(Vec2{tip.x - c.left, tip.y});
+        const float dx = on_canvas.x / static_cast<float>(W) - at.x, dy = on_canvas.y / static_cast<float>(H) - at.y;
+        ASSERT_GT(dx * dx + dy * dy, 0.08f * 0.08f) << "the press lies past the anchor's reach";
+        const auto before = app->engine->read_layer_rgba(app->open_doc()->meta.active_layer);
+        const std::uint32_t chased = s.chased;
+        auto press = [&](Uint32 type) {
+            SDL_Event e{};
+            e.type = type;
+            if (c.finger) {
+                e.tfinger.fingerId = 7;
+                e.tfinger.x = tip.x / 352.0f;
+                e.tfinger.y = tip.y / 256.0f;
+                app->finger_event(e);
+            } else {
+                e.button.button = SDL_BUTTON_LEFT;
+                e.button.x = static_cast<int>(std::lround(tip.x));
+                e.button.y = static_cast<int>(std::lround(tip.y));
+                app->mouse_event(e);
+            }
+        };
+        press(c.finger ? SDL_FINGERDOWN : SDL_MOUSEBUTTONDOWN);
+        EXPECT_FALSE(app->stroke.pending);
+        EXPECT_EQ(app->gesture.kind, main_::GestureKind::None);
+        press(c.finger ? SDL_FINGERUP : SDL_MOUSEBUTTONUP);
+        EXPECT_EQ(s.chased, chased + (c.chases ? 1u : 0u));
+        EXPECT_EQ(k.state, c.chases ? cleaner::CHASED : c.state);
+        EXPECT_EQ(app->engine->read_layer_rgba(app->open_doc()->meta.active_layer), before);
+        EXPECT_TRUE(app->engine->drawing.doc->undo.history.empty());
+        advance(1s); // a mouse press right after a touch is the touch's own
+    }
+    // Beside the figure the press still draws.
+    app->tool.active_tool = tools::Tool::Draw;
+    app->begin_stroke(10.0f, 240.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
+    EXPECT_TRUE(app->stroke.pending);
+    app->finish_stroke(false);
 }
 
 TEST_F(CleanerGame, ARoundCopiesTheCopyGamesExampleAndIsScoredByLikeness) {

@@ -80,16 +80,25 @@ struct CleanerScene {
 };
 
 struct CleanerClick {
-    enum Kind : std::uint8_t { Nothing, Chased, PowerUp } kind = Nothing;
+    // OnFigure: the press hit a cleaner who is already running off; it does nothing but is
+    // still the figure's, not the drawing's.
+    enum Kind : std::uint8_t { Nothing, Chased, PowerUp, OnFigure } kind = Nothing;
     std::size_t cleaner = 0;
     std::string item;
 };
 
 CleanerScene new_scene(const CleanerLevel& level, std::uint64_t seed, std::int64_t duration_ms);
 std::vector<SceneEvent> step_scene(CleanerScene& scene, std::int64_t dt_ms);
-// A click in scene units: the first cleaner within reach is chased, else the first item within
-// reach is taken, else nothing.
-CleanerClick handle_click(CleanerScene& scene, float x, float y);
+// Where a cleaner's figure stands in scene units: at the wiper's point while he wipes (he moves
+// along with the wipe), else at his position.
+Vec figure_anchor(const Cleaner& cleaner);
+// Whether a press lies on the figure of a cleaner as it is painted; the scene alone knows only
+// the reach around the figure's anchor.
+using FigureHit = std::function<bool(const Cleaner&)>;
+// A click in scene units: the first cleaner not yet chased within reach of his figure's anchor
+// (or on his figure) is chased, else the first item within reach is taken, else a press on a
+// chased cleaner's figure is his, else nothing.
+CleanerClick handle_click(CleanerScene& scene, float x, float y, const FigureHit& on_figure_hit = {});
 // The snapshot of the film to show `ms` after the round began; none without snapshots.
 std::optional<std::size_t> film_index(std::int64_t ms, std::size_t snapshots);
 // The team's bonus: chases and power-ups, at most 5.
@@ -151,8 +160,8 @@ void snapshot(main_::App& app);
 void finish_round(main_::App& app);
 // Once a frame: the tick while playing, the jury answer while judging.
 void tick(main_::App& app);
-// The shell's stroke start offers a press (canvas-view pixels) here first; true when the press
-// hit a cleaner or an item, so no stroke starts.
+// Every press on the canvas (canvas-view pixels) is offered here before a tool or a stroke
+// takes it; true when it hit a cleaner's figure or an item, so nothing is drawn.
 bool click_hook(main_::App& app, float x, float y);
 // The windows: set-up and result.
 void windows(main_::App& app);
@@ -160,6 +169,11 @@ void result_answer(main_::App& app, bool again);
 // The drawing gate: a round is playing.
 bool round_running(const main_::App& app);
 std::string status_text(const main_::App& app);
+// The size unit of the figures in points for a canvas area of that size.
+float figure_unit(float area_width, float area_height);
+// Whether the point `p` lies on a figure painted at `anchor` with unit `u` (points): its
+// bucket, head, cap and wiper.
+bool on_figure(float anchor_x, float anchor_y, float u, float px, float py);
 // The figures over the canvas (step 6 of the canvas painter).
 void paint(const main_::App& app, ImDrawList* dl, const ui::CanvasToScreen& t);
 

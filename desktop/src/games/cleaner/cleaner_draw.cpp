@@ -46,15 +46,15 @@ void figure(const main_::App& app, ImDrawList* dl, const ui::CanvasToScreen& t, 
     const auto [W, H] = action::canvas_size(app);
     const ImU32 dark = rgb(0x2B2622);
     const float line = 0.07f * u;
-    ImVec2 A = t.point(k.pos.x * W, k.pos.y * H);
+    const Vec at = figure_anchor(k);
+    const ImVec2 A = t.point(at.x * W, at.y * H);
     if (k.state == WIPING) {
-        const float x0 = k.pos.x, x1 = x0 + static_cast<float>(k.direction) * 0.5f * k.progress;
+        const float x0 = k.pos.x, x1 = at.x;
         const float top = k.wipe_y - k.wipe_width / 2.0f, bottom = k.wipe_y + k.wipe_width / 2.0f;
         // The wiped stretch as a quad through the view (it may be rotated).
         dl->AddQuadFilled(t.point(std::min(x0, x1) * W, top * H), t.point(std::max(x0, x1) * W, top * H),
                           t.point(std::max(x0, x1) * W, bottom * H), t.point(std::min(x0, x1) * W, bottom * H),
                           ui::from_premultiplied(0x14, 0x27, 0x33, 0x33));
-        A = t.point(x1 * W, k.wipe_y * H);
         const float band = t.length(k.wipe_width * H);
         static constexpr float RADII[6] = {0.06f, 0.11f, 0.16f, 0.06f, 0.11f, 0.16f};
         for (int j = 0; j < 6; ++j) {
@@ -111,11 +111,20 @@ void figure(const main_::App& app, ImDrawList* dl, const ui::CanvasToScreen& t, 
 
 } // namespace
 
+float figure_unit(float area_width, float area_height) { return 0.075f * std::min(area_width, area_height); }
+
+bool on_figure(float anchor_x, float anchor_y, float u, float px, float py) {
+    // The box from the bucket's left edge to the wiper's tip and from the wiper's top to the
+    // bucket's bottom, with room for the bob of a walking figure.
+    const float dx = (px - anchor_x) / u, dy = (py - anchor_y) / u;
+    return u > 0.0f && dx >= -1.35f && dx <= 1.55f && dy >= -0.95f && dy <= 1.05f;
+}
+
 void paint(const main_::App& app, ImDrawList* dl, const ui::CanvasToScreen& t) {
     const auto& c = app.games.cleaner;
     if (!c || !c->scene || !std::holds_alternative<phase::Playing>(c->phase) || !app.open_doc()) return;
     const ImVec2 a = app.shell.canvas_min, b = app.shell.canvas_max;
-    const float u = 0.075f * std::min(b.x - a.x, b.y - a.y);
+    const float u = figure_unit(b.x - a.x, b.y - a.y);
     if (!(u > 0.0f)) return;
     const float T = static_cast<float>(std::fmod(ImGui::GetTime() * 1000.0, 1.0e6));
     const auto [W, H] = action::canvas_size(app);

@@ -11,6 +11,7 @@
 #include "main.h"
 #include "sound.h"
 #include "store.h"
+#include "ui.h"
 #include "uitext.h"
 
 namespace cleaner {
@@ -254,10 +255,21 @@ bool click_hook(main_::App& app, float x, float y) {
     if (!c || !c->scene || !std::holds_alternative<phase::Playing>(c->phase) || !app.open_doc()) return false;
     const Vec2 p = app.engine->screen_to_canvas(Vec2{x, y});
     const auto [w, h] = canvas_size(app);
-    const CleanerClick click = handle_click(*c->scene, p.x / w, p.y / h);
+    // The figures are painted in points over the canvas area; the press is in its pixels.
+    const ui::CanvasToScreen t = ui::canvas_to_screen(app);
+    const float press_x = x / t.pixels_per_point + t.origin_x, press_y = y / t.pixels_per_point + t.origin_y;
+    const float u = figure_unit(app.shell.canvas_max.x - app.shell.canvas_min.x,
+                                app.shell.canvas_max.y - app.shell.canvas_min.y);
+    const CleanerClick click = handle_click(*c->scene, p.x / w, p.y / h, [&](const Cleaner& k) {
+        const Vec at = figure_anchor(k);
+        const ImVec2 a = t.point(at.x * w, at.y * h);
+        return on_figure(a.x, a.y, u, press_x, press_y);
+    });
     switch (click.kind) {
     case CleanerClick::Nothing:
         return false;
+    case CleanerClick::OnFigure:
+        return true;
     case CleanerClick::Chased:
         app.toast(uitext::nl("Weggejaagd!"));
         sound::play(sound::GameSound::SwishUp);

@@ -127,11 +127,19 @@ std::vector<SceneEvent> step_scene(CleanerScene& s, std::int64_t dt) {
     return events;
 }
 
-CleanerClick handle_click(CleanerScene& s, float x, float y) {
+Vec figure_anchor(const Cleaner& c) {
+    if (c.state != WIPING) return c.pos;
+    return {c.pos.x + static_cast<float>(c.direction) * 0.5f * c.progress, c.wipe_y};
+}
+
+CleanerClick handle_click(CleanerScene& s, float x, float y, const FigureHit& on_figure_hit) {
     CleanerClick out;
+    auto hit = [&](const Cleaner& c) {
+        return c.state != GONE && (dist_sq(figure_anchor(c), x, y) <= REACH_SQ || (on_figure_hit && on_figure_hit(c)));
+    };
     for (std::size_t i = 0; i < s.cleaners.size(); ++i) {
         Cleaner& c = s.cleaners[i];
-        if (c.state == CHASED || c.state == GONE || dist_sq(c.pos, x, y) > REACH_SQ) continue;
+        if (c.state == CHASED || !hit(c)) continue;
         c.state = CHASED;
         c.state_timer = 6000;
         c.target = {c.pos.x < 0.5f ? 0.02f : 0.98f, c.pos.y};
@@ -155,6 +163,12 @@ CleanerClick handle_click(CleanerScene& s, float x, float y) {
                 c.state = GONE;
             }
         }
+        return out;
+    }
+    for (std::size_t i = 0; i < s.cleaners.size(); ++i) {
+        if (!hit(s.cleaners[i])) continue;
+        out.kind = CleanerClick::OnFigure;
+        out.cleaner = i;
         return out;
     }
     return out;
