@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test run bench clean
+.PHONY: deps configure build test run bench clean fuzz
 
 deps:
 	@scripts/install-deps
@@ -29,4 +29,11 @@ bench: deps
 	cmake --build $(BUILD)-bench -j $(JOBS) --target run_benchmarks
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-bench $(FUZZ_BUILD)
+
+# Fuzz programs for the readers of outside input (clang with libFuzzer; not part of `make test`).
+FUZZ_BUILD ?= build-fuzz
+FUZZ_CXX ?= clang++-19
+fuzz:
+	cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)

@@ -41,7 +41,7 @@ struct Json {
     std::vector<Json> items;         // Array
     std::vector<JsonMember> members; // Object
 
-    static Json null() { return {}; }
+    static Json null();
     static Json from_bool(bool b);
     static Json from_uint(uint64_t u);
     static Json from_float(double d);
@@ -59,6 +59,10 @@ struct JsonMember {
     Json value;
     bool operator==(const JsonMember&) const = default;
 };
+
+// Defined here rather than in the class: there it would need the member list's destructor
+// while `JsonMember` is still incomplete, which clang refuses.
+inline Json Json::null() { return {}; }
 
 // Strict JSON text (RFC 8259, UTF-8) to a value; the error names what was wrong and where.
 std::expected<Json, std::string> parse_json(std::string_view text);

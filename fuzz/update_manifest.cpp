@@ -1,0 +1,34 @@
+// The update manifest from the update server: what the reader accepts names a package on a
+// trusted host over HTTPS, with hashes of 64 lower-case hex digits and a version code from 1.
+#include <cstdio>
+#include <cstdlib>
+
+#include "update.h"
+
+namespace {
+
+void fail(const char* what) {
+    std::fprintf(stderr, "broken promise: %s\n", what);
+    std::abort();
+}
+
+bool lower_hex64(const std::string& s) {
+    if (s.size() != 64) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
+    const std::string_view body(reinterpret_cast<const char*>(data), size);
+    const auto m = update::parse_manifest(body, "https://api.brimlet.example/update/linux.json");
+    if (!m) return 0;
+    if (!lower_hex64(m->sha256)) fail("package hash");
+    if (!m->exe_sha256.empty() && !lower_hex64(m->exe_sha256)) fail("program hash");
+    if (m->version_code < 1) fail("version code");
+    if (!update::trusted_host(m->url)) fail("package not on a trusted host");
+    if (!m->url.starts_with("https://")) fail("package not over https");
+    return 0;
+}
