@@ -39,6 +39,8 @@ class FakeOutput {
         state_->device = device;
         audio::set_opener([s = state_](std::uint32_t rate, std::size_t block, std::string& error)
                               -> std::unique_ptr<audio::Stream> {
+            // Taken under the lock: two sounds open at once, and the list may grow under the other.
+            std::shared_ptr<FakeStreamLog> log;
             {
                 std::unique_lock lock(s->lock);
                 s->opening_cv.wait(lock, [&] { return !s->hold_open; });
@@ -47,12 +49,13 @@ class FakeOutput {
                     ++s->refused;
                     return nullptr;
                 }
-                s->streams.push_back(std::make_shared<FakeStreamLog>());
-                s->streams.back()->rate = rate;
-                s->streams.back()->block = block;
+                log = std::make_shared<FakeStreamLog>();
+                log->rate = rate;
+                log->block = block;
+                s->streams.push_back(log);
             }
             s->changed.notify_all();
-            return std::make_unique<Stream>(s, s->streams.back());
+            return std::make_unique<Stream>(s, std::move(log));
         });
     }
     ~FakeOutput() {
