@@ -39,6 +39,15 @@ struct Teacher : AppFixture {
     }
     ai::AiColoringDialog& dialog() { return *ai::dialogs(*app).ai_coloring; }
     // The dialog's preview render, waited for and applied.
+    // Polls the dialog until `done` holds, with one generous limit: the jobs run on threads of
+    // their own, which a busy machine starts late.
+    template <class F> void poll_until(F done) {
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             !done() && std::chrono::steady_clock::now() < end;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ai::poll_coloring(*app);
+        }
+    }
     void wait_preview() {
         for (int i = 0; i < 6000 && dialog().preview_job; ++i) {
             if (dialog().preview_job->finished()) break;
@@ -447,10 +456,7 @@ TEST_F(Teacher, APageTooHeavyToDrawIsRefusedWithItsTextAndAnOrdinaryOneRenders) 
     ASSERT_TRUE(dialog().preview_texture);
     for (const int width : {400, 4000}) {
         dialog().request_job = reply_with(*app, stroked_circles(100, width));
-        for (int i = 0; i < 6000 && dialog().request_job; ++i) {
-            std::this_thread::sleep_for(1ms);
-            ai::poll_coloring(*app);
-        }
+        poll_until([&] { return !dialog().request_job; });
         ASSERT_TRUE(ai::dialogs(*app).ai_message) << width;
         EXPECT_EQ(ai::dialogs(*app).ai_message->second,
                   "Deze kleurplaat is te zwaar om te tekenen. Probeer het nog eens of beschrijf het anders.");
@@ -460,10 +466,7 @@ TEST_F(Teacher, APageTooHeavyToDrawIsRefusedWithItsTextAndAnOrdinaryOneRenders) 
         ai::dialogs(*app).ai_message.reset();
     }
     dialog().request_job = reply_with(*app, stroked_circles(100, 4));
-    for (int i = 0; i < 6000 && !dialog().ai_drawing; ++i) {
-        std::this_thread::sleep_for(1ms);
-        ai::poll_coloring(*app);
-    }
+    poll_until([&] { return bool(dialog().ai_drawing); });
     ASSERT_TRUE(dialog().ai_drawing);
     EXPECT_FALSE(ai::dialogs(*app).ai_message);
     ASSERT_TRUE(dialog().preview_job);
@@ -496,7 +499,8 @@ TEST_F(Teacher, ASliderMoveWhileAPreviewRendersStartsNoSecondRender) {
         EXPECT_EQ(dialog().preview_key, first);
     }
     release.set_value();
-    for (int i = 0; i < 6000 && !dialog().preview_job->finished(); ++i)
+    for (const auto end = std::chrono::steady_clock::now() + 60s;
+         !dialog().preview_job->finished() && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(1ms);
     ai::poll_coloring(*app);
     // The old key's pixels are dropped and only the last settings are rendered next.
