@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "engine_setup.h"
+#include "layers.h"
 #include "main.h"
 #include "store.h"
 
@@ -86,6 +87,92 @@ void BM_Frame4096x10Layers(benchmark::State& state) {
     frame_cycle(state, 4096, true);
 }
 BENCHMARK(BM_Frame4096x10Layers)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// From a change of a layer as the layer panel makes it (the eye's queued action, the opacity
+// slider's and the blend menu's property change) to the first frame that shows it, on a 4096 x
+// 10 drawing, and on to the frame that shows it at full resolution. The yardstick, in the same
+// run and round robin with it, is the same change with the whole canvas composited at once
+// before that first frame. The layer changed is the third of ten, under the active one.
+enum class LayerChange { Eye, Opacity, Blend };
+
+void layer_change_first_frame(benchmark::State& state, LayerChange kind) {
+    const fs::path root = fresh_root("layer_change");
+    auto app = make_app(root, 4096);
+    paint_layers(*app, 4096);
+    Engine& e = *app->engine;
+    const std::uint64_t interim_from = e.display.interim_from_pixels;
+    const auto settle = [&] {
+        for (int i = 0; i < 400 && (e.redraw || e.drawing.doc->interim); ++i)
+            app->redraw();
+        e.gpu.device.poll_wait();
+    };
+    app->redraw();
+    settle();
+    const std::uint32_t id = e.drawing.doc->meta.layers[2].id;
+    bool flip = false;
+    const auto change = [&] {
+        flip = !flip;
+        switch (kind) {
+        case LayerChange::Eye:
+            app->queue_action(main_::Action::Layer{layers::LayerOp::SetVisible{id, !flip}});
+            break;
+        case LayerChange::Opacity:
+            e.set_layer_props(id, std::nullopt, std::nullopt, flip ? 0.35f : 1.0f, std::nullopt, std::nullopt, false);
+            break;
+        case LayerChange::Blend:
+            e.set_layer_props(id, std::nullopt, std::nullopt, std::nullopt,
+                              flip ? BlendMode::Multiply : BlendMode::Normal, std::nullopt, true);
+            break;
+        }
+    };
+    // The time to the first frame that shows the change, and to the one that shows it in full.
+    bool interim_shown = true;
+    const auto measure = [&](std::vector<double>& first, std::vector<double>* full) {
+        const auto t0 = Clock::now();
+        change();
+        app->redraw();
+        e.gpu.device.poll_wait();
+        first.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (full && !e.drawing.doc->interim) interim_shown = false;
+        settle();
+        if (full) full->push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    };
+    std::vector<double> first, full, whole;
+    // The shaders and the interim picture's texture are made before timing.
+    std::vector<double> warm;
+    measure(warm, nullptr);
+    measure(warm, nullptr);
+    for (auto _ : state) {
+        e.display.interim_from_pixels = interim_from;
+        measure(first, &full);
+        e.display.interim_from_pixels = UINT64_MAX;
+        measure(whole, nullptr);
+    }
+    e.display.interim_from_pixels = interim_from;
+    // A first frame that composited the whole canvas would be the yardstick timed twice.
+    if (!interim_shown) state.SkipWithError("de eerste beeldjes tonen geen tussenbeeld");
+    const auto pct = [](std::vector<double>& v, std::size_t p) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[std::min(v.size() - 1, v.size() * p / 100)];
+    };
+    state.counters["p50_ms"] = pct(first, 50);
+    state.counters["p99_ms"] = pct(first, 99);
+    state.counters["full_p50_ms"] = pct(full, 50);
+    state.counters["whole_p50_ms"] = pct(whole, 50);
+    state.counters["whole_p99_ms"] = pct(whole, 99);
+    state.counters["x_whole"] = pct(whole, 50) / std::max(pct(first, 50), 1e-9);
+    app.reset();
+    fs::remove_all(root);
+}
+
+void BM_LayerChangeFirstFrame4096x10(benchmark::State& state) {
+    layer_change_first_frame(state, static_cast<LayerChange>(state.range(0)));
+}
+BENCHMARK(BM_LayerChangeFirstFrame4096x10)
+    ->ArgName("eye_opacity_blend")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 // A frame during a stroke: a few new samples, then the frame. The first frame of a first start
 // opens the language dialog, which would keep the stroke from starting: it is answered first.

@@ -1244,6 +1244,91 @@ TEST(Window, AClickAfterAJumpHitsTheControlUnderThePointer) {
     EXPECT_FALSE(meta->layers[0].visible) << "the layer was not hidden";
 }
 
+// A layer's eye on a big drawing: a 4096 x 4096 drawing of ten layers opens, a click on the top
+// layer's eye in the layers sheet hides its red square, and the first screenshot in which the
+// middle of the canvas changed shows the blue square under it there whole, not a part of it.
+TEST(Window, ALayersEyeOnABigDrawingShowsInTheFirstFrameAfterIt) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    constexpr std::uint32_t SIDE = 4096, TILE = 256, RED = 0xD02020, BLUE = 0x2040D0;
+    DocMeta meta;
+    meta.name = "Groot";
+    meta.width = meta.height = SIDE;
+    meta.created_ms = meta.modified_ms = 1'700'000'000'000ULL;
+    const fs::path folder = app.home / "Documents" / "Dabo" / "groot.dabo";
+    const auto solid = [](std::uint32_t hex) {
+        std::vector<std::uint8_t> px(std::size_t{TILE} * TILE * 4, 255);
+        for (std::size_t k = 0; k < px.size(); k += 4)
+            px[k] = (hex >> 16) & 255, px[k + 1] = (hex >> 8) & 255, px[k + 2] = hex & 255;
+        return io::encode_png(TILE, TILE, px, false).value();
+    };
+    // Every layer paints a square of 4 x 4 tiles: the top two the same one in the middle, red
+    // over blue, the others squares of grey along the top.
+    for (std::uint32_t i = 0; i < 10; ++i) {
+        LayerMeta layer;
+        layer.id = i + 1;
+        layer.name = "Laag " + std::to_string(i + 1);
+        layer.rev = 1;
+        const std::uint32_t colour = i == 9 ? RED : i == 8 ? BLUE : 0x101010 * (i + 4);
+        const std::uint32_t tx0 = i >= 8 ? 6 : 2 * i, ty0 = i >= 8 ? 6 : 0;
+        const auto png = solid(colour);
+        for (std::uint32_t ty = ty0; ty < ty0 + 4; ++ty)
+            for (std::uint32_t tx = tx0; tx < tx0 + 4 && tx < SIDE / TILE; ++tx) {
+                layer.tiles.push_back({tx, ty, 1});
+                const fs::path tile = io::tile_path(folder, layer.id, tx, ty);
+                fs::create_directories(tile.parent_path());
+                std::ofstream(tile, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+            }
+        meta.layers.push_back(std::move(layer));
+    }
+    meta.active_layer = 10;
+    meta.next_layer_id = 11;
+    std::ofstream(folder / "document.json", std::ios::binary) << doc::write_document_json(meta);
+    level_chosen_before(app);
+    ASSERT_TRUE(app.start()) << "no window";
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(app.display, *app.window, &attrs));
+    // The middle of the canvas, well inside the squares of the two top layers.
+    const int cx = attrs.width / 2, cy = attrs.height / 2;
+    const auto box = [&](std::uint32_t hex) {
+        return app.count(cx - 40, cy - 40, cx + 40, cy + 40, [hex](Pixel c) { return near(c, hex, 12); });
+    };
+    ASSERT_TRUE(app.settles([&] { return box(RED) == 80 * 80; }, 120s)) << "no red square in the middle";
+    const auto jump = [&](int x, int y) {
+        EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + x), std::to_string(app.wy + y)}));
+        std::this_thread::sleep_for(1s);
+    };
+    const Region sheet[] = {{"layers sheet", 990, 120, 1320, 290, sheet_fill, 20000},
+                            {"eye of Laag 10", 1285, 152, 1315, 178, dark, 20}};
+    jump(1318, 39);
+    EXPECT_TRUE(app.xdotool({"click", "1"}));
+    ASSERT_TRUE(app.settles([&] { return all_hold(app, sheet); }, 30s)) << counted(app, sheet);
+    ASSERT_EQ(box(RED), 80 * 80) << "the sheet covers the middle of the canvas";
+    jump(1299, 165);
+    EXPECT_TRUE(app.xdotool({"click", "1"}));
+    int red = 0, blue = 0;
+    const bool changed = app.settles(
+        [&] {
+            red = box(RED), blue = box(BLUE);
+            return red < 80 * 80;
+        },
+        60s);
+    app.keep("groot-oog.png");
+    ASSERT_TRUE(changed) << "the middle stayed red";
+    EXPECT_EQ(blue, 80 * 80) << "red " << red << " in the first picture that changed";
+    // The full-resolution frames that follow show the same.
+    std::this_thread::sleep_for(3s);
+    app.settles([] { return true; });
+    EXPECT_EQ(box(BLUE), 80 * 80);
+
+    fs::path saved;
+    const auto after = close_and_read(app, saved);
+    ASSERT_TRUE(after) << "the program did not end or its drawing is unreadable";
+    ASSERT_EQ(after->layers.size(), 10u);
+    EXPECT_FALSE(after->layers[9].visible) << "the top layer was not hidden";
+}
+
 // The pixels of a box of the window that differ between two screenshots.
 int changed_pixels(const Started& app, const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
     int n = 0;

@@ -14,6 +14,7 @@ layout(std140, binding = 0) uniform DU {
     vec4 g2;
     vec4 g3;
     vec4 clone;
+    vec4 source;
 } u;
 layout(binding = 1) uniform sampler2D flat_t;
 layout(binding = 3) uniform sampler2D sel_t;
@@ -168,16 +169,20 @@ void main() {
     vec3 col;
     if (inside) {
         vec4 f;
+        // Het gebonden beeld beslaat de canvasrechthoek source: het hele canvas, of na een
+        // wijziging van de lagen eerst alleen wat het venster toont, op zijn eigen resolutie.
         if (ZOOM_TIER == 2) {
             // Ingezoomd: echte pixels als harde vierkantjes.
-            f = texelFetch(flat_t, clamp(ivec2(floor(c)), ivec2(0), ivec2(u.canvas) - 1), 0);
+            f = texelFetch(flat_t, clamp(ivec2(floor(c - u.source.xy)), ivec2(0), ivec2(u.source.zw) - 1), 0);
         } else if (ZOOM_TIER == 1) {
-            f = texture(flat_t, c / u.canvas);
+            f = texture(flat_t, (c - u.source.xy) / u.source.zw);
         } else {
             // Uitgezoomd: vier monsters tegen kartelranden.
             float q = 0.25 / u.scale;
-            f = 0.25 * (texture(flat_t, (c + vec2(-q, -q)) / u.canvas) + texture(flat_t, (c + vec2(q, -q)) / u.canvas) +
-                        texture(flat_t, (c + vec2(-q, q)) / u.canvas) + texture(flat_t, (c + vec2(q, q)) / u.canvas));
+            f = 0.25 * (texture(flat_t, (c + vec2(-q, -q) - u.source.xy) / u.source.zw) +
+                        texture(flat_t, (c + vec2(q, -q) - u.source.xy) / u.source.zw) +
+                        texture(flat_t, (c + vec2(-q, q) - u.source.xy) / u.source.zw) +
+                        texture(flat_t, (c + vec2(q, q) - u.source.xy) / u.source.zw));
         }
         if (HAS_CHECKER) {
             float g = (int(floor(p.x / 12.0) + floor(p.y / 12.0)) & 1) == 0 ? 0.95 : 0.86;

@@ -12,6 +12,7 @@ layout(std140, binding = 0) uniform LU {
     float _q0;
     float _q1;
     float _q2;
+    ivec4 view;
 } u;
 layout(binding = 1) uniform sampler2D base_t;
 layout(binding = 2) uniform sampler2D layer_t;
@@ -190,10 +191,14 @@ uvec4 over_byte(uvec4 d, vec4 s) {
 #endif
 
 void main() {
-    ivec2 p = ivec2(gl_FragCoord.xy);
+    // Het beeld tot nu toe staat waar deze pas schrijft (q); de lagen worden gelezen op het
+    // canvaspixel dat bij q hoort (p), dat voor het canvas zelf q is en voor een verkleind beeld
+    // van een stuk canvas q * stap + hoek.
+    ivec2 q = ivec2(gl_FragCoord.xy);
+    ivec2 p = q * max(u.view.z, 1) + u.view.xy;
 #ifdef STACK
     // De lagen staan in de bindingen 2 tot 8, hun dekking in opacity, color, _q0 en _q1.
-    uvec4 d = uvec4(round(texelFetch(base_t, has(F_BASE_AT_ORIGIN) ? ivec2(0) : p, 0) * 255.0));
+    uvec4 d = uvec4(round(texelFetch(base_t, has(F_BASE_AT_ORIGIN) ? ivec2(0) : q, 0) * 255.0));
     d = over_byte(d, texelFetch(layer_t, p, 0) * u.opacity);
     d = over_byte(d, texelFetch(mask_t, p, 0) * u.color.x);
 #if STACK > 2
@@ -223,12 +228,12 @@ void main() {
     if (has(F_BASE_IS_BG)) {
         base = u.bg;
         if (PAPER > 0u && u.bg.a > 0.0) {
-            float t = paper_tex(gl_FragCoord.xy, PAPER);
+            float t = paper_tex(vec2(p) + (gl_FragCoord.xy - vec2(q)), PAPER);
             float ps = u.paper_strength;
             base.rgb = clamp(u.bg.rgb * (1.0 - ps * (1.0 - t) * 2.0 + ps * 0.6), 0.0, 1.0);
         }
     } else {
-        base = texelFetch(base_t, has(F_BASE_AT_ORIGIN) ? ivec2(0) : p, 0);
+        base = texelFetch(base_t, has(F_BASE_AT_ORIGIN) ? ivec2(0) : q, 0);
     }
     if (has(F_HIDDEN)) {
         o = base;

@@ -140,7 +140,7 @@ Engine Engine::new_(gpu::GpuContext ctx) {
     e.res.dab_uniforms_pred = uniform_buffer(dev, "dab_u_pred", 80);
     e.res.commit_uniforms = uniform_buffer(dev, "commit_u", 32);
     e.res.filter_uniforms = uniform_buffer(dev, "filter_u", 2048);
-    e.res.display_uniforms = uniform_buffer(dev, "display_u", 160);
+    e.res.display_uniforms = uniform_buffer(dev, "display_u", sizeof(DU));
     e.res.blit_uniforms = uniform_buffer(dev, "blit_u", 16);
     e.res.dab_buffer =
         dev.create_buffer({"dabs", 262144, gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});

@@ -507,6 +507,17 @@ struct CanvasDoc {
         uint64_t inputs = 0;
     };
     std::optional<AllFrames> all_frames;
+    // The part of the canvas the view shows, composited at about the view's resolution
+    // (`picture`'s texel q is canvas texel region.x0,y0 + step * q), shown while "flat" is
+    // composited again one band of rows per frame: rows 0 to `done` are up to date. Only while
+    // `interim` is set; the picture's texture is kept for the next change.
+    struct Interim {
+        IRect region = IRect::EMPTY;
+        uint32_t step = 1;
+        int32_t done = 0;
+    };
+    std::optional<Interim> interim;
+    gpu::TextureRecord interim_picture;
 };
 
 // Width, height and premultiplied RGBA pixels, rows top to bottom.
@@ -610,6 +621,10 @@ struct DisplayState {
     engine::FrameView frame_view;
     bool top_layer_fixed = false;
     engine::ShownView shown;
+    // From this many canvas pixels on, a change that needs the whole stack composited again
+    // shows first in a picture of what the view shows at the view's own resolution (when that
+    // is at most a quarter of the canvas), and "flat" follows a band of rows a frame.
+    uint64_t interim_from_pixels = uint64_t{1} << 22;
 };
 
 // The painter's settings that outlive a drawing: stroke colours and seeds, pressure, the
@@ -786,7 +801,8 @@ struct Engine {
     // Records the compositing passes into enc; the caller submits. Requires an open drawing.
     void composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect);
 
-    // Composites the whole stack now (for read-backs); nothing without a drawing.
+    // Composites the whole stack now (for read-backs), also the rows of "flat" that a change
+    // shown in the interim picture has not reached yet; nothing without a drawing.
     void ensure_composite();
     // Brings the composite up to date as the next frame would: the whole stack when a change
     // needs it, otherwise only what changed since the last composite; nothing without a drawing.

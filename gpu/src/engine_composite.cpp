@@ -218,9 +218,11 @@ namespace {
 
 // The passes of `Engine::composite` for the frame view `fv`. With `into` the whole stack goes
 // there in one run within `rect`, and "below" and "flat" are left as they are: the layer of the
-// stroke still starts a picture of its own, so the result is the one the two groups give.
+// stroke still starts a picture of its own, so the result is the one the two groups give. With
+// `view` as well, `into` is the interim picture of that part of the canvas, made by the same
+// passes reading the layers at its texels' canvas points.
 void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, bool rebuild_below, IRect rect,
-                     const gpu::TextureRecord* into) {
+                     const gpu::TextureRecord* into, const CanvasDoc::Interim* view = nullptr) {
     auto& drawing = e.drawing;
     auto& display = e.display;
     auto& res = e.res;
@@ -355,6 +357,10 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
         if (below_is_one && prepared.size() == below_group.size() + 1)
             prepared.back().u.flags |= F_BASE_AT_ORIGIN;
     }
+    if (view)
+        for (Prepared& p : prepared)
+            p.u.view = {view->region.x0 + static_cast<int32_t>(view->step / 2),
+                        view->region.y0 + static_cast<int32_t>(view->step / 2), static_cast<int32_t>(view->step), 0};
     if (prepared.size() > res.layer_uniforms.size() / gpu::UNIFORM_OFFSET_ALIGNMENT)
         logging::panic("composite: meer passen dan uniformvakken");
     for (std::size_t k = 0; k < prepared.size(); ++k)
@@ -492,10 +498,102 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
         run_group(below_group.size() + top_group.size(), nullptr, true, *into, false, below_group.size());
         return;
     }
+    // "below" is built within the rectangle too, so that it can be built a band at a time; its
+    // one texel is built whole.
     const gpu::TextureRecord& below = below_is_one ? d.below_one : d.below;
-    run_group(below_group.size(), nullptr, true, below, true, SIZE_MAX);
+    run_group(below_group.size(), nullptr, true, below, below_is_one, SIZE_MAX);
     run_group(top_group.size(), &below, false, d.flat, false, SIZE_MAX);
     display.shown.stale = IRect::union_(display.shown.stale, rect);
+}
+
+// The size of the interim picture: one texel for each canvas texel in `step` each way that it
+// reads, the middle one of its block of step x step, all of them within the region.
+std::pair<uint32_t, uint32_t> interim_size(const CanvasDoc::Interim& iv) {
+    const auto count = [&](int64_t extent) {
+        const int64_t s = iv.step;
+        return static_cast<uint32_t>(std::max<int64_t>(1, (extent - s / 2 - 1) / s + 1));
+    };
+    if (iv.region.is_empty()) return {1, 1};
+    return {count(iv.region.width()), count(iv.region.height())};
+}
+
+// The interim picture the view needs now: the canvas the view shows with a margin, one texel
+// for `step` canvas texels each way, the step the whole number that puts the nearest to one
+// texel on a view pixel. None when the canvas is too small for it to pay, or the picture would
+// be more than a quarter of the canvas.
+std::optional<CanvasDoc::Interim> interim_for_view(const Engine& e) {
+    const CanvasDoc& d = *e.drawing.doc;
+    const uint64_t canvas_pixels = uint64_t{d.meta.width} * d.meta.height;
+    const float z = e.display.zoom;
+    if (canvas_pixels < e.display.interim_from_pixels || !(z > 0.0f) || !std::isfinite(z)) return std::nullopt;
+    CanvasDoc::Interim iv;
+    iv.step = static_cast<uint32_t>(std::clamp(std::lround(1.0 / static_cast<double>(z)), 1L, 64L));
+    const float vw = static_cast<float>(e.display.viewport.width),
+                vh = static_cast<float>(e.display.viewport.height);
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const Vec2 corner : {Vec2{0.0f, 0.0f}, Vec2{vw, 0.0f}, Vec2{0.0f, vh}, Vec2{vw, vh}}) {
+        const Vec2 c = e.screen_to_canvas(corner);
+        x0 = std::min<double>(x0, c.x), y0 = std::min<double>(y0, c.y);
+        x1 = std::max<double>(x1, c.x), y1 = std::max<double>(y1, c.y);
+    }
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return std::nullopt;
+    // Two texels of margin for the view's filtering, and a start on the step's grid, so that a
+    // view moved a little reads the same canvas texels.
+    const double s = iv.step, m = 2.0 * s + 2.0;
+    const auto lo = [&](double v, uint32_t side) {
+        return static_cast<int32_t>(std::clamp(std::floor((v - m) / s) * s, 0.0, static_cast<double>(side)));
+    };
+    const auto hi = [&](double v, uint32_t side) {
+        return static_cast<int32_t>(std::clamp(std::ceil(v + m), 0.0, static_cast<double>(side)));
+    };
+    iv.region = {lo(x0, d.meta.width), lo(y0, d.meta.height), hi(x1, d.meta.width), hi(y1, d.meta.height)};
+    // A view that shows none of the canvas reads nothing.
+    if (iv.region.is_empty()) iv.region = IRect{0, 0, 0, 0};
+    const auto [pw, ph] = interim_size(iv);
+    if (uint64_t{pw} * ph * 4 > canvas_pixels) return std::nullopt;
+    return iv;
+}
+
+// The interim picture for `iv` drawn by the passes of the composite; the view shows it whole.
+void compose_interim(Engine& e, gpu::CommandEncoder& enc, const CanvasDoc::Interim& iv) {
+    CanvasDoc& d = *e.drawing.doc;
+    const auto [pw, ph] = interim_size(iv);
+    if (!d.interim_picture.texture.valid() || d.interim_picture.width() != pw || d.interim_picture.height() != ph)
+        d.interim_picture = canvas_texture(e.gpu.device, "interim", pw, ph, gpu::TextureFormat::Rgba8Unorm,
+                                           CANVAS_USAGE);
+    composite_stack(e, enc, e.display.frame_view, true,
+                    {0, 0, static_cast<int32_t>(pw), static_cast<int32_t>(ph)}, &d.interim_picture, &iv);
+    d.interim = iv;
+    e.display.shown.valid = false;
+}
+
+// The rows of "flat" from `done` on composited again (`rows` of them at most), below what the
+// view shows; the interim picture goes once they reach the bottom.
+void compose_rows(Engine& e, gpu::CommandEncoder& enc, int64_t rows) {
+    CanvasDoc& d = *e.drawing.doc;
+    CanvasDoc::Interim& iv = *d.interim;
+    const int32_t h = static_cast<int32_t>(d.meta.height);
+    const IRect band{0, iv.done, static_cast<int32_t>(d.meta.width),
+                     static_cast<int32_t>(std::min<int64_t>(h, iv.done + rows))};
+    const IRect stale = e.display.shown.stale;
+    e.composite(enc, true, band);
+    e.display.shown.stale = stale;
+    iv.done = band.y1;
+    if (iv.done >= h) d.interim.reset();
+}
+
+// How many rows a frame composites while the view shows the interim picture: about as many
+// pixels as the picture has, so that such a frame costs about what the first one did, and
+// not so few that the passes' own cost would count.
+int64_t band_rows(const CanvasDoc& d) {
+    const auto [pw, ph] = interim_size(*d.interim);
+    const uint64_t pixels = std::max<uint64_t>(uint64_t{pw} * ph, uint64_t{1} << 16);
+    return std::max<int64_t>(16, static_cast<int64_t>(pixels / std::max<uint32_t>(d.meta.width, 1)));
+}
+
+bool covers(const IRect& outer, const IRect& inner) {
+    return inner.is_empty() ||
+           (inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1);
 }
 
 } // namespace
@@ -522,12 +620,15 @@ void Engine::ensure_composite() {
     gpu.queue.submit(enc.finish());
     drawing.doc->recomposite = false;
     drawing.doc->dirty = IRect::EMPTY;
+    // The view, which showed the interim picture, shows "flat" again.
+    if (drawing.doc->interim) redraw = true;
+    drawing.doc->interim.reset();
 }
 
 void Engine::update_composite() {
     if (!drawing.doc) return;
     CanvasDoc& d = *drawing.doc;
-    if (d.recomposite || (drawing.edit && drawing.edit->needs_render)) {
+    if (d.recomposite || d.interim || (drawing.edit && drawing.edit->needs_render)) {
         ensure_composite();
         return;
     }
@@ -552,6 +653,13 @@ DU Engine::display_record() const {
     if (!drawing.doc) return u;
     const CanvasDoc& d = *drawing.doc;
     u.canvas = {static_cast<float>(d.meta.width), static_cast<float>(d.meta.height)};
+    u.source = {0.0f, 0.0f, u.canvas[0], u.canvas[1]};
+    if (d.interim) {
+        const auto [pw, ph] = interim_size(*d.interim);
+        const float s = static_cast<float>(d.interim->step);
+        u.source = {static_cast<float>(d.interim->region.x0), static_cast<float>(d.interim->region.y0),
+                    s * static_cast<float>(pw), s * static_cast<float>(ph)};
+    }
     if (!d.meta.background_visible) u.flags |= 1;
     if (d.selection_bytes && !drawing.held_selection.open && !drawing.selection_before_transform)
         u.flags |= 2;
@@ -631,11 +739,36 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
     if (drawing.edit && drawing.edit->needs_render) render_edit(enc);
     CanvasDoc& d = *drawing.doc;
     const IRect canvas{0, 0, static_cast<int32_t>(d.meta.width), static_cast<int32_t>(d.meta.height)};
+    const IRect r = IRect::intersect(d.dirty, canvas);
     if (d.recomposite) {
-        composite(enc, true, canvas);
-    } else {
-        const IRect r = IRect::intersect(d.dirty, canvas);
-        if (!r.is_empty()) composite(enc, false, r);
+        // What the view shows first, at its own resolution; "flat" follows in the next frames.
+        if (const auto iv = interim_for_view(*this)) {
+            compose_interim(*this, enc, *iv);
+        } else {
+            composite(enc, true, canvas);
+            d.interim.reset();
+        }
+    } else if (d.interim) {
+        // Painting, an edit or a view the picture cannot show needs "flat" whole first.
+        const auto want = interim_for_view(*this);
+        if (!r.is_empty() || !want) {
+            compose_rows(*this, enc, canvas.height());
+            // The passes take their records from the uniform slots when the encoder runs, and a
+            // second composite writes the same slots.
+            if (!r.is_empty()) {
+                gpu.queue.submit(enc.finish());
+                enc = gpu.device.create_command_encoder();
+                composite(enc, false, r);
+            }
+        } else if (want->step != d.interim->step || !covers(d.interim->region, want->region)) {
+            const int32_t done = d.interim->done;
+            compose_interim(*this, enc, *want);
+            d.interim->done = done;
+        } else {
+            compose_rows(*this, enc, band_rows(d));
+        }
+    } else if (!r.is_empty()) {
+        composite(enc, false, r);
     }
     d.recomposite = false;
     d.dirty = IRect::EMPTY;
@@ -653,7 +786,7 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
         const gpu::BindGroup group =
             gpu.device.create_bind_group("display", gpu.pipelines.display_layout,
                                          {{0, gpu::BufferBinding{res.display_uniforms, 0, sizeof u}},
-                                          {1, d.flat.view},
+                                          {1, d.interim ? d.interim_picture.view : d.flat.view},
                                           {2, gpu.pipelines.linear},
                                           {3, d.selection_bytes ? d.selection.view : res.dummy_sel.view}});
         // The rest of the view already shows what it would draw: every pixel of it depends only
@@ -671,5 +804,6 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
     gpu.queue.submit(enc.finish());
     const IRect whole{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
     shown = {true, target.texture, format, width, height, u, IRect::EMPTY, part ? *part : whole};
-    redraw = false;
+    // The next frame composites the next band of "flat".
+    redraw = d.interim.has_value();
 }

@@ -253,9 +253,11 @@ std::optional<Rgb> Engine::pick_color(float sx, float sy) {
     if (!drawing.doc) return std::nullopt;
     // While a stroke is open the composite as it is serves: the pick may miss that stroke.
     // An open edit changed since the last frame is shown as it is now.
-    if ((drawing.doc->recomposite || !drawing.doc->dirty.is_empty() ||
-         (drawing.edit && drawing.edit->needs_render)) &&
-        !drawing.stroke)
+    // While "flat" follows the interim picture a band at a time, it is finished first.
+    if (drawing.doc->interim ||
+        ((drawing.doc->recomposite || !drawing.doc->dirty.is_empty() ||
+          (drawing.edit && drawing.edit->needs_render)) &&
+         !drawing.stroke))
         ensure_composite();
     const Vec2 p = screen_to_canvas(Vec2{sx, sy});
     if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < static_cast<float>(drawing.doc->meta.width) &&

@@ -687,13 +687,16 @@ struct SU {
 };
 static_assert(sizeof(SU) == 192);
 
+// `view` maps the target's texel q to the canvas texel q * max(step, 1) + (x, y) that the layers
+// are read at, as (x, y, step, 0); all zero for the canvas itself.
 struct LU {
     Vec4f bg, color;
     float opacity;
     uint32_t blend, flags, paper;
     float paper_strength, _q0, _q1, _q2;
+    std::array<int32_t, 4> view;
 };
-static_assert(sizeof(LU) == 64);
+static_assert(sizeof(LU) == 80);
 
 struct CU {
     Vec4f color;
@@ -707,8 +710,10 @@ struct DU {
     float scale;
     uint32_t flags;
     Vec4f hover, workspace, g0, g1, g2, g3, clone;
+    // The canvas rectangle the bound picture covers, as (x, y, width, height).
+    Vec4f source;
 };
-static_assert(sizeof(DU) == 160);
+static_assert(sizeof(DU) == 176);
 
 struct BU {
     Vec2f src, dst;

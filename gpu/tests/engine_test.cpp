@@ -94,7 +94,7 @@ TEST(EngineNew, RecordStartsAsDescribed) {
     const std::pair<const gpu::Buffer*, uint64_t> buffers[] = {
         {&e.res.layer_uniforms, 34816}, {&e.res.dab_uniforms, 192},   {&e.res.dab_uniforms_second, 80},
         {&e.res.dab_uniforms_pred, 80}, {&e.res.commit_uniforms, 32}, {&e.res.filter_uniforms, 2048},
-        {&e.res.display_uniforms, 160}, {&e.res.blit_uniforms, 16},   {&e.res.dab_buffer, 262144}};
+        {&e.res.display_uniforms, sizeof(DU)}, {&e.res.blit_uniforms, 16}, {&e.res.dab_buffer, 262144}};
     for (const auto& [b, size] : buffers)
         EXPECT_EQ(b->size(), size) << b->desc().label;
     EXPECT_EQ(e.res.dab_buffer.usage(), gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST);

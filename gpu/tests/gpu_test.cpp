@@ -864,6 +864,7 @@ TEST(UniformRecords, ShaderBlocksMatchTheEngineRecords) {
     add(m, "_q0", offsetof(LU, _q0), K::F);
     add(m, "_q1", offsetof(LU, _q1), K::F);
     add(m, "_q2", offsetof(LU, _q2), K::F);
+    add(m, "view", offsetof(LU, view), K::I, 4);
     expect_layout("layer", own, "o", m, sizeof(LU));
 
     m.clear();
@@ -885,6 +886,7 @@ TEST(UniformRecords, ShaderBlocksMatchTheEngineRecords) {
     add(m, "g2", offsetof(DU, g2), K::F, 4);
     add(m, "g3", offsetof(DU, g3), K::F, 4);
     add(m, "clone", offsetof(DU, clone), K::F, 4);
+    add(m, "source", offsetof(DU, source), K::F, 4);
     expect_layout("display", own, "o", m, sizeof(DU));
 
     m.clear();
