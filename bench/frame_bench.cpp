@@ -157,9 +157,11 @@ void layer_change_first_frame(benchmark::State& state, LayerChange kind) {
     };
     state.counters["p50_ms"] = pct(first, 50);
     state.counters["p99_ms"] = pct(first, 99);
+    state.counters["min_ms"] = pct(first, 0);
     state.counters["full_p50_ms"] = pct(full, 50);
     state.counters["whole_p50_ms"] = pct(whole, 50);
     state.counters["whole_p99_ms"] = pct(whole, 99);
+    state.counters["whole_min_ms"] = pct(whole, 0);
     state.counters["x_whole"] = pct(whole, 50) / std::max(pct(first, 50), 1e-9);
     app.reset();
     fs::remove_all(root);

@@ -527,7 +527,7 @@ std::optional<CanvasDoc::Interim> interim_for_view(const Engine& e) {
     const float z = e.display.zoom;
     if (canvas_pixels < e.display.interim_from_pixels || !(z > 0.0f) || !std::isfinite(z)) return std::nullopt;
     CanvasDoc::Interim iv;
-    iv.step = static_cast<uint32_t>(std::clamp(std::lround(1.0 / static_cast<double>(z)), 1L, 64L));
+    iv.step = static_cast<uint32_t>(std::lround(std::clamp(1.0 / static_cast<double>(z), 1.0, 64.0)));
     const float vw = static_cast<float>(e.display.viewport.width),
                 vh = static_cast<float>(e.display.viewport.height);
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
