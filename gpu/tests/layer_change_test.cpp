@@ -130,16 +130,23 @@ TEST(LayerChange, FirstFrameShowsTheChangeAndFlatCatchesUpExactly) {
             ASSERT_TRUE(e.drawing.doc->interim) << what;
             EXPECT_EQ(e.drawing.doc->interim->done, 0) << what;
             if (c.shows) EXPECT_GT(differing_pixels(first, before, 4), 200u) << what;
-            if (zoom_in_meanwhile) e.view_pinch(80.0f, 60.0f, 0.0f, 0.0f, 2.5f, 0.0f);
+            // Zoomed in, the next frame makes the picture of the part now shown.
+            auto shown = first;
+            if (zoom_in_meanwhile) {
+                e.view_pinch(80.0f, 60.0f, 0.0f, 0.0f, 2.5f, 0.0f);
+                shown = frame(e, view);
+                ASSERT_TRUE(e.drawing.doc->interim) << what;
+                EXPECT_EQ(e.drawing.doc->interim->step, 1u) << what;
+            }
             const int frames = settle(e, view);
             EXPECT_GE(frames, 2) << what;
             EXPECT_LE(frames, static_cast<int>(H / 16) + 2) << what;
             const auto last = frame(e, view);
             const auto banded = fixture::read(e, e.drawing.doc->flat.texture);
             EXPECT_EQ(differing_pixels(banded, whole_composite(e), 0), 0u) << what;
-            // What the first frame showed is the finished view but for the detail a view pixel
-            // holds: the edges of the blocks and the paper's grain.
-            if (!zoom_in_meanwhile) EXPECT_LT(differing_pixels(first, last, 24), 160u * 120u / 10) << what;
+            // What the interim picture showed is the finished view but for the detail a view
+            // pixel holds: the edges of the blocks and the paper's grain.
+            EXPECT_LT(differing_pixels(shown, last, 24), 160u * 120u / 10) << what;
         }
     EXPECT_EQ(fixture::engine().gpu.device.error_count(), 0u);
 }
