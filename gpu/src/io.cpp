@@ -19,6 +19,7 @@
 #include "files.h"
 #include "io_internal.h"
 #include "logging.h"
+#include "png_codec.h"
 #include "pool.h"
 #include "utf8.h"
 #include "uitext.h"
@@ -278,6 +279,25 @@ struct DirectTarget {
 bool decode_into(std::span<const uint8_t> bytes, PngError& err, std::vector<uint8_t>& raw,
                  std::vector<png_bytep>& rows, uint32_t& w, uint32_t& h, int& colour, std::size_t& rowbytes,
                  const DirectTarget* direct = nullptr, bool* direct_done = nullptr) {
+    // The drawing's own tiles and most pictures are 8-bit RGBA: decoded whole by libdeflate,
+    // which is several times quicker than libpng's streaming inflate. Anything it does not
+    // take is read by libpng below, which also names what is wrong with a damaged file.
+    if (const png_codec::Size s = png_codec::rgba8_size(bytes);
+        s.width != 0 && uint64_t{s.width} * 4 * s.height <= DECODE_LIMIT) {
+        const std::size_t row = std::size_t{s.width} * 4;
+        bool done = false;
+        if (direct && s.width == direct->width && s.height == direct->height) {
+            done = png_codec::decode_rgba8(bytes, s.width, s.height, direct->first, direct->stride);
+            if (done) *direct_done = true;
+        } else {
+            raw.resize(row * s.height);
+            done = png_codec::decode_rgba8(bytes, s.width, s.height, raw.data(), row);
+        }
+        if (done) {
+            w = s.width, h = s.height, colour = PNG_COLOR_TYPE_RGB_ALPHA, rowbytes = row;
+            return true;
+        }
+    }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, on_png_error, on_png_warning);
     if (!png) {
         err.message = uitext::nl("PNG-decoder kon niet starten");
@@ -342,6 +362,16 @@ bool detail::encode_into(uint32_t w, uint32_t h, int colour, const uint8_t* px, 
 bool detail::encode_rows(uint32_t w, uint32_t h, int colour,
                          const std::function<const uint8_t*(uint32_t)>& row, int level, PngError& err,
                          std::vector<uint8_t>& out) {
+    // The fast levels are the save's: libdeflate deflates a tile whole in a fraction of zlib's
+    // time. The better levels keep libpng's filter choice, which makes smaller exports.
+    if (level <= 1) {
+        const int channels = colour == PNG_COLOR_TYPE_GRAY         ? 1
+                             : colour == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                             : colour == PNG_COLOR_TYPE_RGB        ? 3
+                             : colour == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                                                                   : 0;
+        if (channels != 0 && png_codec::encode(w, h, channels, row, level, out)) return true;
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &err, on_png_error, on_png_warning);
     if (!png) {
         err.message = uitext::nl("PNG-encoder kon niet starten");
