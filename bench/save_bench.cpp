@@ -195,20 +195,81 @@ void BM_FullSave(benchmark::State& state) {
 }
 BENCHMARK(BM_FullSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// The yardstick of opening: every tile file of the folder read and decoded by libpng into
+// 8-bit RGBA on one thread, as a plain program would load them. Seconds for all of them.
+double libpng_open_seconds(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> tiles;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(folder / "layers"))
+        if (f.path().extension() == ".png") tiles.push_back(f.path());
+    std::vector<uint8_t> bytes, px;
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& t : tiles) {
+        FILE* f = std::fopen(t.c_str(), "rb");
+        if (!f) std::abort();
+        bytes.resize(static_cast<size_t>(std::filesystem::file_size(t)));
+        if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+        std::fclose(f);
+        png_image img{};
+        img.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) std::abort();
+        img.format = PNG_FORMAT_RGBA;
+        px.resize(PNG_IMAGE_SIZE(img));
+        if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) std::abort();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The resident memory of the process, in bytes.
+double resident_bytes() {
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f || std::fscanf(f, "%ld %ld", &pages, &resident) != 2) std::abort();
+    std::fclose(f);
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// Opening a saved drawing of side² x layers, as the open dialog does, against libpng reading
+// the same tiles on one thread ("vs_libpng"); "rss_vs_raw" is the process's resident memory
+// with the drawing open over the drawing's raw layer bytes (whatever else the process holds
+// counts against it, as it does for the user).
 void BM_Open(benchmark::State& state) {
+    const auto side = static_cast<uint32_t>(state.range(0));
+    const auto layers = static_cast<size_t>(state.range(1));
     Engine& e = bench_setup::engine();
-    full_drawing(e);
+    const std::filesystem::path folder = bench_folder().parent_path() / ("open" + std::to_string(side)) / "o.dabo";
+    bench_setup::painted_drawing(e, side, layers, folder);
+    for (size_t i = 0; i < layers; ++i)
+        e.mark_tiles_dirty(i, IRect{0, 0, static_cast<int32_t>(side), static_cast<int32_t>(side)});
     if (!e.save()) std::abort();
+    const double yardstick = libpng_open_seconds(folder);
     size_t tiles = 0;
+    double seconds = 0;
     for (auto _ : state) {
-        if (!e.open_document(bench_folder())) std::abort();
+        e.drawing = {};
+        const auto start = std::chrono::steady_clock::now();
+        if (!e.open_document(folder)) std::abort();
         e.gpu.device.poll_wait();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         tiles += tile_count(e);
     }
+    const double n = static_cast<double>(state.iterations());
+    const double raw = static_cast<double>(side) * side * 4 * static_cast<double>(layers);
     state.counters["tiles/s"] = benchmark::Counter(static_cast<double>(tiles), benchmark::Counter::kIsRate);
+    state.counters["vs_libpng"] = yardstick * n / seconds;
+    state.counters["rss_vs_raw"] = resident_bytes() / raw;
+    state.counters["threads"] = e.workers->size();
     state.SetBytesProcessed(static_cast<int64_t>(tiles) * 256 * 256 * 4);
-    std::filesystem::remove_all(bench_folder().parent_path());
+    e.drawing = {};
+    std::filesystem::remove_all(folder.parent_path());
 }
-BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Open)
+    ->ArgNames({"side", "layers"})
+    ->Args({1024, 10})
+    ->Args({2048, 10})
+    ->Args({4096, 10})
+    ->Args({8192, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "engine_internal.h"
 #include "hash.h"
+#include "io_internal.h"
 #include "psd.h"
 
 using namespace engine;
@@ -406,8 +407,6 @@ std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
     const DocMeta& m = drawing.doc->meta;
     const std::vector<LayerMeta>& layers = m.layers;
     const std::size_t n = std::min(layers.size(), drawing.doc->layers.size());
-    auto flat = read_straight(*this, drawing.doc->flat.texture);
-    if (!flat) return std::unexpected(flat.error());
 
     // Which layers go into the file; a clipped layer goes with its base.
     std::vector<bool> written(n, false);
@@ -422,15 +421,30 @@ std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
     std::vector<bool> baked(n, false);
     for (std::size_t i = 1; i < n; ++i)
         baked[i] = layers[i].mask && layers[i].visible && !layers[i - 1].mask && written[i - 1];
-    std::vector<std::vector<uint8_t>> pixels(n);
-    for (std::size_t j = 0; j < n; ++j) {
-        if (!written[j] && !baked[j]) continue;
-        auto px = read_straight(*this, drawing.doc->layers[j].texture.texture);
+    // The flattened picture, then every layer the file needs. The GPU copies the next one
+    // while the workers un-premultiply the one before it.
+    std::vector<const gpu::Texture*> sources{&drawing.doc->flat.texture};
+    std::vector<std::size_t> source_of(n, 0);
+    for (std::size_t j = 0; j < n; ++j)
+        if (written[j] || baked[j]) {
+            source_of[j] = sources.size();
+            sources.push_back(&drawing.doc->layers[j].texture.texture);
+        }
+    std::vector<io::detail::StraightPixels> read(sources.size());
+    auto pending = io::start_read_back(gpu, *sources[0], whole(*drawing.doc));
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+        if (!pending) return std::unexpected(pending.error());
+        std::expected<io::PendingRead, std::string> next = std::unexpected(std::string());
+        if (k + 1 < sources.size()) next = io::start_read_back(gpu, *sources[k + 1], whole(*drawing.doc));
+        auto px = io::detail::finish_read_back_straight(*pending, *workers);
         if (!px) return std::unexpected(px.error());
-        pixels[j] = std::move(*px);
+        read[k] = std::move(*px);
+        pending = std::move(next);
     }
+    const std::span<const uint8_t> flat = read[0].span();
+    const auto pixels = [&](std::size_t j) { return read[source_of[j]].span(); };
     for (std::size_t i = 1; i < n; ++i)
-        if (baked[i]) psd::apply_mask_layer(pixels[i - 1], pixels[i]);
+        if (baked[i]) psd::apply_mask_layer(pixels(i - 1), pixels(i));
 
     std::vector<uint8_t> background;
     std::vector<PsdLayer> list;
@@ -445,9 +459,9 @@ std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
     }
     for (std::size_t j = 0; j < n; ++j)
         if (written[j])
-            list.push_back(PsdLayer{layers[j].name, pixels[j], layers[j].opacity, layers[j].blend,
+            list.push_back(PsdLayer{layers[j].name, pixels(j), layers[j].opacity, layers[j].blend,
                                     layers[j].visible, layers[j].clip});
-    return psd::write_psd(m.width, m.height, list, *flat,
+    return psd::write_psd(m.width, m.height, list, flat,
                           [&](std::size_t count, const std::function<void(std::size_t)>& body) {
                               workers->parallel_for(0, count, body);
                           });

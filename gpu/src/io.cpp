@@ -19,6 +19,7 @@
 #include "files.h"
 #include "io_internal.h"
 #include "logging.h"
+#include "png_codec.h"
 #include "pool.h"
 #include "utf8.h"
 #include "uitext.h"
@@ -26,6 +27,9 @@
 namespace io {
 
 namespace {
+
+// (c x 255 + a / 2) / a, at most 255, at [a][c]; 0 for a = 0.
+const std::array<uint8_t, 256 * 256>& unpremultiplied();
 
 // A rectangle copied into a read-back buffer: `rows` rows of `row` bytes, `stride` bytes apart.
 struct Staged {
@@ -97,6 +101,35 @@ std::expected<std::vector<uint8_t>, std::string> finish_read_back(const PendingR
         for (std::size_t y = 0; y < s->rows; ++y)
             out.insert(out.end(), p + y * s->stride, p + y * s->stride + s->row);
     }
+    return out;
+}
+
+std::expected<detail::StraightPixels, std::string> detail::finish_read_back_straight(const PendingRead& read,
+                                                                                     pool::Pool& workers) {
+    detail::StraightPixels out;
+    if (read.rows == 0 || read.row == 0) return out;
+    auto s = take(read);
+    if (!s) return std::unexpected(s.error());
+    out.size = s->row * s->rows;
+    out.bytes = std::make_unique_for_overwrite<uint8_t[]>(out.size);
+    advise_huge_pages(out.bytes.get(), out.size);
+    const std::array<uint8_t, 256 * 256>& table = unpremultiplied();
+    // Bands of rows of about a megabyte each, so that every worker gets several.
+    const std::size_t band = std::max<std::size_t>(1, (std::size_t{1} << 20) / s->row);
+    workers.parallel_for(0, (s->rows + band - 1) / band, [&](std::size_t k) {
+        for (std::size_t y = k * band; y < std::min(s->rows, (k + 1) * band); ++y) {
+            const uint8_t* from = s->bytes.data() + y * s->stride;
+            uint8_t* to = out.bytes.get() + y * s->row;
+            for (std::size_t i = 0; i + 3 < s->row; i += 4) {
+                const uint32_t a = from[i + 3];
+                const uint8_t* scale = table.data() + a * 256;
+                to[i] = a == 255 ? from[i] : scale[from[i]];
+                to[i + 1] = a == 255 ? from[i + 1] : scale[from[i + 1]];
+                to[i + 2] = a == 255 ? from[i + 2] : scale[from[i + 2]];
+                to[i + 3] = static_cast<uint8_t>(a);
+            }
+        }
+    });
     return out;
 }
 
@@ -278,6 +311,25 @@ struct DirectTarget {
 bool decode_into(std::span<const uint8_t> bytes, PngError& err, std::vector<uint8_t>& raw,
                  std::vector<png_bytep>& rows, uint32_t& w, uint32_t& h, int& colour, std::size_t& rowbytes,
                  const DirectTarget* direct = nullptr, bool* direct_done = nullptr) {
+    // The drawing's own tiles and most pictures are 8-bit RGBA: decoded whole by libdeflate,
+    // which is several times quicker than libpng's streaming inflate. Anything it does not
+    // take is read by libpng below, which also names what is wrong with a damaged file.
+    if (const png_codec::Size s = png_codec::rgba8_size(bytes);
+        s.width != 0 && uint64_t{s.width} * 4 * s.height <= DECODE_LIMIT) {
+        const std::size_t row = std::size_t{s.width} * 4;
+        bool done = false;
+        if (direct && s.width == direct->width && s.height == direct->height) {
+            done = png_codec::decode_rgba8(bytes, s.width, s.height, direct->first, direct->stride);
+            if (done) *direct_done = true;
+        } else {
+            raw.resize(row * s.height);
+            done = png_codec::decode_rgba8(bytes, s.width, s.height, raw.data(), row);
+        }
+        if (done) {
+            w = s.width, h = s.height, colour = PNG_COLOR_TYPE_RGB_ALPHA, rowbytes = row;
+            return true;
+        }
+    }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, on_png_error, on_png_warning);
     if (!png) {
         err.message = uitext::nl("PNG-decoder kon niet starten");
@@ -342,6 +394,16 @@ bool detail::encode_into(uint32_t w, uint32_t h, int colour, const uint8_t* px, 
 bool detail::encode_rows(uint32_t w, uint32_t h, int colour,
                          const std::function<const uint8_t*(uint32_t)>& row, int level, PngError& err,
                          std::vector<uint8_t>& out) {
+    // The fast levels are the save's: libdeflate deflates a tile whole in a fraction of zlib's
+    // time. The better levels keep libpng's filter choice, which makes smaller exports.
+    if (level <= 1) {
+        const int channels = colour == PNG_COLOR_TYPE_GRAY         ? 1
+                             : colour == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                             : colour == PNG_COLOR_TYPE_RGB        ? 3
+                             : colour == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                                                                   : 0;
+        if (channels != 0 && png_codec::encode(w, h, channels, row, level, out)) return true;
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &err, on_png_error, on_png_warning);
     if (!png) {
         err.message = uitext::nl("PNG-encoder kon niet starten");

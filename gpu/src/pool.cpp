@@ -19,7 +19,7 @@ unsigned cores() {
 }
 
 unsigned Pool::default_size() {
-    return std::clamp(cores(), 1u, 8u);
+    return cores();
 }
 
 Pool::Pool(unsigned threads) : size_(std::max(threads, 1u)) {}

@@ -27,7 +27,7 @@ unsigned cores();
 
 class Pool {
   public:
-    // The usable processor threads, at least 1 and at most 8.
+    // One thread for each processor the process may use, at least 1.
     static unsigned default_size();
 
     explicit Pool(unsigned threads = default_size());
