@@ -16,12 +16,12 @@
 
 namespace main_ {
 struct App;
-struct OnlineGame;
 }
 
 namespace online {
 
 using Clock = std::chrono::steady_clock;
+struct OnlineGame;
 
 // A member of a room message: the integer (unsigned ones too) or the fallback, the string or the
 // fallback.
@@ -95,14 +95,14 @@ PlayerId jury_id(const main_::App& app);
 // A room message to all (delivered back to this device too) or to one player; false without a room.
 bool send_data(main_::App& app, const nlohmann::json& data, std::optional<PlayerId> to = std::nullopt);
 // The guessing game's points as an object keyed by the decimal ids.
-nlohmann::json scores_json(const main_::OnlineGame& o);
+nlohmann::json scores_json(const OnlineGame& o);
 // A key read as a player id: decimal with an optional sign, within 64 bits.
 std::optional<PlayerId> player_key(std::string_view key);
 // The valid entries of a score object replace the stored points of their players.
 void read_scores(const nlohmann::json& object, std::map<PlayerId, std::int32_t>& scores);
 // Standard Base64 with all white space removed first; none when it does not decode.
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text);
-void push_feed_line(main_::OnlineGame& o, std::string text, bool highlight);
+void push_feed_line(OnlineGame& o, std::string text, bool highlight);
 // The lobby's text of a room error code.
 std::string room_error_text(const std::optional<std::string>& code);
 // The points of a right guess with the turn's deadline and the number of earlier right guessers.
