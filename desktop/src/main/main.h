@@ -446,6 +446,9 @@ struct FrameFlow {
     std::optional<bool> shown_layout;
 };
 
+// The window table: every window of both layouts in the frame's order (main_hosts.cpp).
+ui::FrameHosts frame_hosts();
+
 struct ShellState {
     std::optional<WindowState> window;
     ui::GuiContext gui;
@@ -495,7 +498,7 @@ struct ShellState {
     std::optional<ui::Pointer> canvas_pointer;
     std::string window_title;
     // What the frame calls, step by step.
-    ui::FrameHosts hosts = ui::default_hosts();
+    ui::FrameHosts hosts = frame_hosts();
     // Installs an unpacked update over the program (update folder, own path).
     std::function<std::expected<void, std::string>(const std::filesystem::path&,
                                                    const std::filesystem::path&)>

@@ -22,6 +22,7 @@
 #include "brush.h"
 #include "doc.h"
 #include "docs.h"
+#include "hosts.h"
 #include "icons.h"
 #include "imgui.h"
 #include "kit.h"
@@ -325,6 +326,9 @@ struct BarsState {
     // Where the touch side bar's actions button and the tool bar's layers button stood in
     // this frame (panels and sheets open beside them).
     Rect actions_button, layers_button;
+    // The bottoms of the navigation bar and the tool bar in this frame while they sit at a top
+    // corner; the status box goes below them.
+    std::optional<float> nav_bottom, tools_bottom;
 };
 
 // ---- Where the canvas lies, for the widgets placed by it
@@ -337,56 +341,13 @@ float canvas_right(const main_::App& app);
 
 // ---- The frame
 
-// The steps of the frame that other modules fill, in the order the frame calls them.
-enum class Host : std::uint8_t {
-    TopBar,
-    UpdateNotice,
-    StatusBar,
-    GameBar,
-    ToolPanel,
-    ColourLayerPanel,
-    CanvasRegion,
-    FloatingBars,
-    ShapeOffer,
-    RepeatOffer,
-    NewDrawing,
-    HomeScreen,
-    Help,
-    UpscalePrompt,
-    ErrorDialog,
-    DrawingAid,
-    TextTool,
-    LayerStyle,
-    Paper,
-    DrawingInfo,
-    Glossary,
-    TimelapsePlayer,
-    TimelapseDialog,
-    Reference,
-    Animation,
-    TogetherWindow,
-    TogetherPill,
-    ZoomPill,
-    SyncDialogs,
-    LanguageDialog,
-    QuitPrompt,
-    DemoOverlays,
-};
-inline constexpr std::size_t HOST_COUNT = static_cast<std::size_t>(Host::DemoOverlays) + 1;
-std::string_view host_name(Host host);
+// The frame's own steps: the canvas region (its rectangle for the shell and the canvas view in
+// it) and the language dialog of the first start.
+void canvas_region(main_::App& app, GuiContext& context);
+void language_window(main_::App& app, GuiContext& context);
 
-// One step's content; an empty slot is a host that is not built yet and shows nothing.
-using HostFn = std::function<void(main_::App&, GuiContext&)>;
-struct FrameHosts {
-    std::array<HostFn, HOST_COUNT> slots;
-    HostFn& operator[](Host h) { return slots[static_cast<std::size_t>(h)]; }
-    const HostFn& operator[](Host h) const { return slots[static_cast<std::size_t>(h)]; }
-};
-// The hosts built so far.
-FrameHosts default_hosts();
-// Fills the slots of the new-drawing window, the home screen, help, the upscale question, the
-// error dialog, the drawing's information and the quit prompt.
-void screen_hosts(FrameHosts& hosts);
+// Draws the rows of the App's layer over the canvas that show in `layout`, in their order.
+void draw_layer(main_::App& app, GuiContext& context, Layouts layout);
 
 // The panels of the classic layout.
 inline constexpr std::string_view TOP_PANEL = "bovenbalk";
