@@ -8,12 +8,12 @@
 
 #include "bars.h"
 #include "engine.h"
+#include "hosts.h"
 #include "i18n.h"
 #include "kit.h"
 #include "layers.h"
 #include "main.h"
 #include "store.h"
-#include "ui.h"
 #include "tablet.h"
 
 namespace bars {

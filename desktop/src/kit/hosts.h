@@ -80,4 +80,8 @@ struct FrameHosts {
     const HostFn& operator[](Host h) const { return slots[static_cast<std::size_t>(h)]; }
 };
 
+// Whether the classic layout shows its two side panels (a game can hide them); the touch
+// layout shows its bars then. Defined with the frame.
+bool side_panels_shown(const main_::App& app);
+
 } // namespace ui

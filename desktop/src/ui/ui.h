@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "brush.h"
+#include "canvas_view.h"
 #include "doc.h"
 #include "docs.h"
 #include "hosts.h"
@@ -43,42 +44,13 @@ struct Trace;
 
 namespace ui {
 
-// ---- The side sheets' frame
-
-// Draws the open sheet with `content` in its scrolling body; closes it afterwards when the
-// close request was set. `keep_place`: the sheet stays where it was this frame.
-void sheet_shell(SheetState& state, const std::function<void(const SheetPlacement&)>& content,
-                 bool keep_place = false);
-
 // ---- Canvas overlays and the pointer
 
-// The canvas view's own transform from canvas pixels to GUI points, the one every overlay on the
-// canvas uses: mirror, rotate, zoom and pan in physical pixels, then from the canvas area's
-// top-left corner in points.
-struct CanvasToScreen {
-    float zoom = 1.0f;
-    float rotation = 0.0f;
-    float pan_x = 0.0f, pan_y = 0.0f;
-    bool mirrored = false;
-    float origin_x = 0.0f, origin_y = 0.0f; // the canvas area's top-left corner, points
-    float pixels_per_point = 1.0f;
-    ImVec2 point(float x, float y) const;
-    // A length in canvas pixels as points on the screen.
-    float length(float canvas_pixels) const;
-};
-// The transform of the open drawing's view in the canvas area of this frame (the identity view
-// without an engine).
-CanvasToScreen canvas_to_screen(const main_::App& app);
 // The overlays over the canvas image, in their fixed order (the blind cover last but one).
 void paint_canvas_overlays(const main_::App& app, ImDrawList* dl);
 // The previews of the gesture or tool in progress (selection, gradient, shape, the last
 // shape's handles, the transform box and its perspective grid), first of the overlays.
 void paint_tool_previews(const main_::App& app, ImDrawList* dl);
-// A polyline in dashes of `dash` points with gaps of `gap`, the pattern running on over the
-// corners.
-void dashed_polyline(ImDrawList* dl, std::span<const ImVec2> points, ImU32 colour, float width, float dash,
-                     float gap);
-
 // The pointer shape over the canvas. The toolkit's own cursors lack some of these, so the
 // window shows them itself (`show_pointer`).
 enum class Pointer : std::uint8_t {
@@ -361,8 +333,6 @@ inline constexpr float COLOUR_PANEL_WIDTH = 300.0f;
 
 // The game bar's panel: only in the classic layout while a game runs.
 void game_bar_panel(main_::App& app, GuiContext& context);
-// Whether the classic layout shows its two side panels.
-bool side_panels_shown(const main_::App& app);
 
 // Builds the whole window for one frame inside the GUI pass.
 void draw_frame(main_::App& app, GuiContext& context);
