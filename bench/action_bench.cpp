@@ -16,8 +16,8 @@
 #include "games.h"
 #include "imgui.h"
 #include "imgui_impl_opengl3.h"
+#include "kit.h"
 #include "main.h"
-#include "ui.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "colorpanel.h"
-#include "ui.h"
+#include "kit.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui.h"
+#include "kit.h"
 
 // Last: Xlib's macros would otherwise reach into the headers above.
 #include <X11/Xlib.h>

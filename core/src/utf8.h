@@ -33,4 +33,7 @@ std::string_view trim_blanks(std::string_view s);
 // The first `count` characters (code points) of the text, whole.
 std::string first_chars(std::string_view text, std::size_t count);
 
+// Whether the character has Unicode's White_Space property.
+bool is_white_space(char32_t c);
+
 } // namespace utf8

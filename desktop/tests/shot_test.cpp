@@ -15,7 +15,6 @@
 #include "logging.h"
 #include "store.h"
 #include "io.h"
-#include "online.h"
 #include "tool_run.h"
 
 namespace {
@@ -445,12 +444,12 @@ void render_each(const std::string& option, std::span<const std::string_view> na
 }
 
 TEST_F(ShotRuns, EveryShowcaseGameRenders) {
-    render_each("--game", online::showcase_game_ids(), run_all, path, load, *folder);
+    render_each("--game", shot::showcase_game_ids(), run_all, path, load, *folder);
     EXPECT_GT(changed(load(path("--gamekinderen")), load(path("--gameomkeerbril")), {0, 0, 240, 150}), 0.01);
 }
 
 TEST_F(ShotRuns, EveryShowcaseSceneRenders) {
-    const auto scenes = online::showcase_scene_names();
+    const auto scenes = shot::showcase_scene_names();
     render_each("--dialog", scenes.first(18), run_all, path, load, *folder);
     // Scenes that open what they name, against one that changes nothing yet.
     const Picture plain = load(path("--dialogwens"));
@@ -459,7 +458,7 @@ TEST_F(ShotRuns, EveryShowcaseSceneRenders) {
 }
 
 TEST_F(ShotRuns, EveryShowcaseSceneRendersToo) {
-    const auto scenes = online::showcase_scene_names();
+    const auto scenes = shot::showcase_scene_names();
     render_each("--dialog", scenes.subspan(18), run_all, path, load, *folder);
     const ToolRun plain = run_tool(PROGRAM, {"--screenshot", path("--dialog-leeg").string(), "--size", "240x150"});
     ASSERT_EQ(plain.exit_code, 0) << plain.err;
@@ -541,21 +540,21 @@ TEST(ShotEnglish, EveryDialogShowsOnlyTranslatedTexts) {
     Stages stages;
     for (const char* dialog : {"galerij", "tekenleraar", "les-begin", "les-bijna", "les-klaar", "les-paneel"})
         stages.emplace_back("--dialog", dialog);
-    for (std::string_view scene : online::showcase_scene_names().first(15))
+    for (std::string_view scene : shot::showcase_scene_names().first(15))
         stages.emplace_back("--dialog", std::string(scene));
     expect_translated_in_english(stages);
 }
 
 TEST(ShotEnglish, EveryOtherSceneShowsOnlyTranslatedTexts) {
     Stages stages;
-    for (std::string_view scene : online::showcase_scene_names().subspan(15))
+    for (std::string_view scene : shot::showcase_scene_names().subspan(15))
         stages.emplace_back("--dialog", std::string(scene));
     expect_translated_in_english(stages);
 }
 
 TEST(ShotEnglish, EveryGameShowsOnlyTranslatedTexts) {
     Stages stages;
-    for (std::string_view game : online::showcase_game_ids())
+    for (std::string_view game : shot::showcase_game_ids())
         stages.emplace_back("--game", std::string(game));
     expect_translated_in_english(stages);
 }

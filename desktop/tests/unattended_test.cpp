@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "build_info.h"
-#include "online.h"
+#include "shot.h"
 #include "temp_dir.h"
 #include "tool_run.h"
 
@@ -134,15 +134,15 @@ class UnattendedHome : public ::testing::Test {
 };
 
 TEST_F(UnattendedHome, EveryGameLeavesTheHomeAsItWas) {
-    run_each(shots("--game", online::showcase_game_ids()));
+    run_each(shots("--game", shot::showcase_game_ids()));
 }
 
 TEST_F(UnattendedHome, EveryScreenLeavesTheHomeAsItWas) {
-    run_each(shots("--dialog", online::showcase_scene_names().first(18)));
+    run_each(shots("--dialog", shot::showcase_scene_names().first(18)));
 }
 
 TEST_F(UnattendedHome, EveryOtherScreenLeavesTheHomeAsItWas) {
-    auto runs = shots("--dialog", online::showcase_scene_names().subspan(18));
+    auto runs = shots("--dialog", shot::showcase_scene_names().subspan(18));
     for (const char* stage : {"galerij", "tekenleraar", "les-begin", "les-bijna", "les-klaar", "les-paneel"})
         runs.push_back(shot(std::string("stage-") + stage, {"--dialog", stage}));
     run_each(runs);

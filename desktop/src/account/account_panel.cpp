@@ -81,7 +81,7 @@ float tile_width(float width) {
 }
 
 bool logged_in(main_::App& app) {
-    main_::AccountState& a = app.account;
+    AccountState& a = app.account;
     const auto now = app.now();
     if (!a.token_stored || now - a.token_read_at >= TOKEN_LOOK_INTERVAL) {
         a.token_stored = load_token().has_value();
@@ -187,7 +187,7 @@ std::optional<std::string> account_panel(main_::App& app, float width, bool logg
 }
 
 void apply_panel_action(main_::App& app, std::string_view action) {
-    main_::AccountState& a = app.account;
+    AccountState& a = app.account;
     if (action == "close") {
         app.tool.bars.account_window_open = false;
     } else if (action == "login") {

@@ -24,7 +24,7 @@ int only_digits(ImGuiInputTextCallbackData* data) {
     return (data->EventChar >= '0' && data->EventChar <= '9') ? 0 : 1;
 }
 
-void error_line_and_spinner(const main_::AccountState& a, bool busy) {
+void error_line_and_spinner(const AccountState& a, bool busy) {
     if (!a.login_error.empty()) {
         ImGui::PushFont(ui::font(ui::Family::Proportional, 14.0f).first);
         ImGui::PushStyleColor(ImGuiCol_Text, ui::straight(red()));
@@ -35,7 +35,7 @@ void error_line_and_spinner(const main_::AccountState& a, bool busy) {
     if (busy) ui::spinner(20.0f);
 }
 
-LoginReport email_dialog(main_::AccountState& a, bool busy, float width) {
+LoginReport email_dialog(AccountState& a, bool busy, float width) {
     LoginReport report;
     report.backdrop = ui::dialog_backdrop("inloggen");
     ui::begin_dialog("inloggen", LOGIN_WIDTH);
@@ -56,7 +56,7 @@ LoginReport email_dialog(main_::AccountState& a, bool busy, float width) {
     return report;
 }
 
-LoginReport code_dialog(main_::AccountState& a, bool busy, float width) {
+LoginReport code_dialog(AccountState& a, bool busy, float width) {
     LoginReport report;
     report.backdrop = ui::dialog_backdrop("inloggen-code");
     ui::begin_dialog("inloggen-code", LOGIN_WIDTH);
@@ -93,7 +93,7 @@ std::string digits_only(std::string_view text) {
 }
 
 void apply_login_report(main_::App& app, LoginStep shown, const LoginReport& report) {
-    main_::AccountState& a = app.account;
+    AccountState& a = app.account;
     const bool busy = a.job.has_value();
     const auto clear_error = [&a] {
         a.login_error.clear();
@@ -140,7 +140,7 @@ void apply_login_report(main_::App& app, LoginStep shown, const LoginReport& rep
 }
 
 void apply_confirm_answer(main_::App& app, std::optional<std::size_t> button, bool backdrop) {
-    main_::AccountState& a = app.account;
+    AccountState& a = app.account;
     if (button == 1u && !a.job) app.start_account_job("delete", [] { return delete_account(); });
     if (button || backdrop) a.confirm_delete = false;
 }
@@ -151,7 +151,7 @@ void apply_error_answer(main_::App& app, std::optional<std::size_t> button, bool
 
 void account_windows(main_::App& app, ui::GuiContext&) {
     if (!app.tool.bars.account_window_open) return;
-    main_::AccountState& a = app.account;
+    AccountState& a = app.account;
     const bool busy = a.job.has_value();
     const bool signed_in = logged_in(app);
     const ui::Rect screen = ui::screen_rect();

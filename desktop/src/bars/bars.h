@@ -309,8 +309,11 @@ std::string size_bubble_text(tools::Tool active, const BubbleValues& values, flo
 
 // ---- The floating layer of the touch layout
 
-// Everything that floats over the canvas in the touch layout, once a frame.
+// The touch layout's bars, once a frame, first of the layer over the canvas: the three floating
+// bars (or focus mode's button), the option strips and the game panels.
 void floating_bars_ui(main_::App& app, ui::GuiContext& context);
+// The status box of the layer, placed below the bars that `floating_bars_ui` drew this frame.
+void status_box_host(main_::App& app, ui::GuiContext& context);
 
 // ---- touch option bar
 // The touch layout's option bar at the bottom of the canvas, its popups, the fill bar, the

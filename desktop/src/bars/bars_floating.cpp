@@ -7,23 +7,14 @@
 #include <limits>
 
 #include "bars.h"
-#include "brushpanel.h"
-#include "colorpanel.h"
 #include "engine.h"
-#include "extras.h"
+#include "hosts.h"
 #include "i18n.h"
 #include "kit.h"
 #include "layers.h"
-#include "library.h"
 #include "main.h"
-#include "pbn.h"
-#include "quickmenu.h"
-#include "relax.h"
-#include "stickers.h"
 #include "store.h"
 #include "tablet.h"
-#include "teacher.h"
-#include "ui.h"
 
 namespace bars {
 
@@ -407,7 +398,7 @@ std::string size_bubble_text(Tool active, const BubbleValues& v, float top, bool
 
 // ---- The layer
 
-void floating_bars_ui(main_::App& app, ui::GuiContext& context) {
+void floating_bars_ui(main_::App& app, ui::GuiContext&) {
     const ui::Rect s = ui::screen_rect();
     const Tool tool = app.tool.active_tool;
     BarsShown shown;
@@ -424,29 +415,15 @@ void floating_bars_ui(main_::App& app, ui::GuiContext& context) {
     } else if (ui::side_panels_shown(app)) {
         shown = draw_bars(app, s, tool);
     }
+    app.tool.bars.nav_bottom = shown.nav_bottom;
+    app.tool.bars.tools_bottom = shown.tools_bottom;
     option_strips_ui(app);
     game_panels_ui(app);
-    // The mixing palette, the floating colour picker, the palette dialogs and the colour sheet.
-    colorpanel::touch_colour_windows(app, context);
     if (app.tool.active_tool != Tool::Select) app.tool.menus.lasso_fill = false;
-    // The teacher's tap target, demonstration playback and bubble.
-    teacher::demo_frame(app);
-    relax::frame_step(app, ImVec2(s.min.x + 14.0f, s.min.y + (app.relax.zen ? 14.0f : 84.0f)));
-    pbn::screen_frame(app);
-    extras::creative_dialogs(app);
-    library::library_frame(app);
-    // The quick menu with its slot chooser, the edit menu and the level dialog.
-    quickmenu::menus_ui(app);
-    brushpanel::brush_menu_ui(app);
-    // The quick blend of a layer and the layers sheet.
-    layers::touch_layer_windows(app, context);
-    status_box_ui(app, shown.nav_bottom, shown.tools_bottom);
-    // The side sheet: whichever one is open draws its body in the sheet shell.
-    brushpanel::brush_sheet(app);
-    tablet::sheets_ui(app, context);
-    tablet::extras_sheet(app);
-    teacher::teacher_sheet(app);
-    stickers::sticker_windows(app);
+}
+
+void status_box_host(main_::App& app, ui::GuiContext&) {
+    status_box_ui(app, app.tool.bars.nav_bottom, app.tool.bars.tools_bottom);
 }
 
 } // namespace bars

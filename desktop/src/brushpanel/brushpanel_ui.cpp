@@ -9,8 +9,8 @@
 #include "i18n.h"
 #include "kit.h"
 #include "main.h"
+#include "sheets.h"
 #include "store.h"
-#include "ui.h"
 #include "utf8.h"
 
 namespace brushpanel {

@@ -6,7 +6,6 @@
 
 #include "collab.h"
 #include "i18n.h"
-#include "text.h"
 #include "utf8.h"
 
 namespace collab {
@@ -66,8 +65,8 @@ std::string clean_name(std::string_view name) {
         i += d.size;
     }
     std::size_t begin = 0, end = chars.size();
-    while (begin < end && text::is_white_space(chars[begin])) ++begin;
-    while (end > begin && text::is_white_space(chars[end - 1])) --end;
+    while (begin < end && utf8::is_white_space(chars[begin])) ++begin;
+    while (end > begin && utf8::is_white_space(chars[end - 1])) --end;
     end = std::min(end, begin + NAME_CHARS);
     std::string out;
     for (std::size_t i = begin; i < end; ++i) utf8::append(out, chars[i]);

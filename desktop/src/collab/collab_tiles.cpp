@@ -7,7 +7,6 @@
 
 #include "base64.h"
 #include "io.h"
-#include "text.h"
 #include "utf8.h"
 
 namespace collab {
@@ -33,7 +32,7 @@ std::string without_white_space(std::string_view s) {
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         const auto d = utf8::decode(s, i);
-        if (!(d.valid && text::is_white_space(d.cp))) out.append(s.substr(i, d.size));
+        if (!(d.valid && utf8::is_white_space(d.cp))) out.append(s.substr(i, d.size));
         i += d.size;
     }
     return out;

@@ -216,7 +216,7 @@ std::string challenge_status_line(const main_::App& app) {
 
 bool blind_cover_due(const main_::App& app) {
     // An online copy round with the blind rule covers the canvas while the round runs.
-    const main_::OnlineGame& o = app.online;
+    const online::OnlineGame& o = app.online;
     if (o.copy_round_open && o.submit_deadline && o.blind) return true;
     return app.games.current_game == "uitdaging" && app.games.challenge.blind;
 }

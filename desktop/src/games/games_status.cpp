@@ -14,7 +14,7 @@ constexpr std::string_view SEP = "   ·   ";
 
 std::string guess_line(const main_::App& app) {
     if (online_turn_running(app)) {
-        const main_::OnlineGame& o = app.online;
+        const online::OnlineGame& o = app.online;
         const std::size_t players = online::player_ids(app).size();
         return i18n::trf("Teken: %1$s   ·   ⏱ %2$ss   ·   geraden %3$s/%4$s", *o.word,
                          secs_left(o.turn_deadline, app.now()), o.right_guessers.size(),

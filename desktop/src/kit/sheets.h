@@ -53,4 +53,10 @@ SheetPlacement place_sheet(std::uint8_t sheet, Rect anchor, Rect screen);
 // Whether a sheet of this size counts as large on the screen.
 bool sheet_is_large(float shown_height, float width, Rect screen);
 
+// Draws the open sheet with `content` in its scrolling body; closes it afterwards when the
+// close request was set. `keep_place`: the sheet stays where it was this frame. The frame
+// draws it (ui_sheets.cpp) in the bars' frame style.
+void sheet_shell(SheetState& state, const std::function<void(const SheetPlacement&)>& content,
+                 bool keep_place = false);
+
 } // namespace ui

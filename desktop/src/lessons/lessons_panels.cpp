@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas_view.h"
 #include "i18n.h"
 #include "imgui.h"
 #include "kit.h"
 #include "lessons.h"
 #include "main.h"
-#include "ui.h"
 #include "utf8.h"
 
 namespace lessons {

@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "account.h"
+#include "account_state.h"
 #include "anim.h"
 #include "bars.h"
 #include "brushpanel.h"
@@ -41,15 +41,17 @@
 #include "logic.h"
 #include "main_action.h"
 #include "main_present.h"
+#include "matching_state.h"
 #include "pbn.h"
 #include "net.h"
+#include "online_state.h"
 #include "pen.h"
 #include "quickmenu.h"
 #include "reference.h"
 #include "relax.h"
 #include "repeat.h"
 #include "syncui.h"
-#include "teacher.h"
+#include "teacher_state.h"
 #include "social.h"
 #include "tablet_state.h"
 #include "together.h"
@@ -413,145 +415,13 @@ struct ToolState : ui::UiSettings {
 };
 
 using GamesState = games::GamesState;
-
-// A line of the online guessing game's feed; right guesses and near misses are highlighted.
-struct FeedLine {
-    std::string text;
-    bool highlight = false;
-};
-// A room message held back until its due time; to all players when `to` is absent.
-struct DelayedMessage {
-    Clock::time_point due;
-    nlohmann::json data;
-    std::optional<collab::PlayerId> to;
-};
-// A drawing handed to the jury: the JPEG (empty when it did not decode) and the sender's own
-// likeness score 0..10.
-struct CopySubmission {
-    std::vector<std::uint8_t> jpeg;
-    std::int32_t local = 0;
-};
-
-// The online guessing and copying game, one room of the room service. The room's events are
-// carried out by `online::on_frame`; the windows read this state and hand their buttons back.
-struct OnlineGame {
-    // The copy round runs on this device (`copy_running`) and its hand-in time.
-    bool copy_round_open = false;
-    std::optional<Clock::time_point> submit_deadline;
-
-    std::optional<collab::RoomClient> room;
-    bool lobby_open = false;
-    int lobby_mode = 0; // 0 guessing online, 1 copy rounds online
-    bool guess_running = false, guess_over = false;
-    std::optional<std::string> lobby_notice; // the last room error, shown in the lobby
-    std::string typed_guess, code_input;
-    collab::PlayerId drawer = 0, shown_drawer = 0;
-    std::optional<std::string> word; // the online guessing turn's word; absent: no turn
-    bool turn_ended = false;
-    std::uint32_t level = 4;
-    std::int32_t turn = 0, total = 0;
-    std::map<collab::PlayerId, std::int32_t> guess_scores, copy_scores;
-    std::vector<std::string> used_words;
-    std::vector<collab::PlayerId> right_guessers;
-    std::string hint_line;
-    std::vector<FeedLine> feed; // newest first, at most 6
-    // The drawer's latest snapshot as a guesser sees it ("raden-online"); the texture is made
-    // from it by the lobby when it draws.
-    std::optional<RgbaImage> picture;
-    std::uint64_t picture_serial = 0, picture_made = 0;
-    party::CardTexture picture_texture;
-    bool guessed = false;
-    bool changed = false; // the drawing changed since the last snapshot: each stroke and "wissen" set it
-    std::uint8_t hint_stage = 0;
-    std::optional<Clock::time_point> guess_deadline, turn_deadline, end_at, clear_at, snapshot_tick, last_snapshot;
-    std::vector<DelayedMessage> delayed;
-
-    std::int32_t round = 0, rounds = 3;
-    std::uint32_t secs = 60;
-    // The lobby's choices for the next copy game; 0 seconds until the lobby first opens.
-    std::uint32_t lobby_secs = 0, lobby_rounds = 3;
-    std::string lobby_copy_mode = "natekenen";
-    std::string subject, rule, picture_title;
-    std::uint64_t seed = 0;
-    collab::PlayerId jury = 0;
-    std::vector<collab::PlayerId> participants;
-    std::optional<Clock::time_point> jury_wait, jury_watch;
-    bool blind = false, mirrored = false;
-    std::optional<nlohmann::json> own_submission;
-    std::map<collab::PlayerId, CopySubmission> submissions;
-    std::int32_t judged_round = 0;
-    std::optional<games::JuryJob> jury_job;
-    bool jury_silent = false;
-    std::optional<nlohmann::json> round_result;
-};
-
-// The result of an account call: its kind ("code", "login", "logout", "delete") and its
-// outcome, nothing or the Dutch error text.
-struct AccountResult {
-    std::string kind;
-    std::expected<void, std::string> outcome;
-};
-
-// A joined friends group: its code and the name the user goes by in it.
+// The parts of the App that the online games, the account, matching and the teacher define.
+using OnlineGame = online::OnlineGame;
+using AccountResult = account::AccountResult;
+using AccountState = account::AccountState;
 using GroupJoined = social::GroupJoined;
-
-// The ranking of the daily assignment: its rows, or the Dutch error text.
-using RankingState = std::variant<nlohmann::json, std::string>;
-
-struct AccountState {
-    // The stored account address ("licentie_email"), read at start.
-    std::string email;
-    // The login form: the typed address (it starts as the stored one) and code, the address
-    // the code went to (the form then asks for the code), its error text and marker.
-    std::string typed_email;
-    std::string typed_code;
-    std::optional<std::string> code_sent_to;
-    std::string login_error;
-    bool login_error_marker = false;
-    // The account panel's general error text (the error window shows while it is there).
-    std::string panel_error;
-    std::optional<net::NetJob<AccountResult>> job;
-    // The open login dialog (the code step's address is `code_sent_to`) and the deletion
-    // question.
-    account::LoginStep login_step = account::LoginStep::None;
-    bool confirm_delete = false;
-    // Whether a token is stored, as last read, and when; none: read at the next look.
-    std::optional<bool> token_stored;
-    Clock::time_point token_read_at;
-    // The sync windows the account window leads to, filled in by the cloud sync; without
-    // them their tiles show, disabled.
-    std::function<void(App&)> open_sync, start_pairing, open_take_window;
-
-    // The friends group: its information (a JSON object), its error text and its jobs.
-    std::optional<nlohmann::json> group_info;
-    std::optional<std::string> group_error;
-    std::optional<net::NetJob<net::ApiReply>> group_info_job;
-    std::optional<net::NetJob<std::expected<GroupJoined, std::string>>> group_join_job;
-    // The friends-group requests the frame starts itself (information after a join, the re-join
-    // of a device the group lost), filled in by the friends group; empty ones start nothing.
-    std::function<net::NetJob<net::ApiReply>(const std::string& code)> start_group_info;
-    std::function<net::NetJob<net::ApiReply>(const std::string& code, const std::string& name)> start_rejoin;
-
-    std::optional<RankingState> ranking;
-    std::optional<net::NetJob<net::ApiReply>> ranking_job;
-    // The wish being sent: 0 sent, 1 no connection (kept for later), anything else failed.
-    std::optional<net::NetJob<int>> wish_job;
-    // The daily assignment: hand-in, judgement, daily lesson and their windows.
-    social::DailyState daily;
-    // The friends-group, ranking, gallery and wish windows.
-    social::SocialWindows windows;
-};
-
-struct SessionTracker {
-    // The game kind of the current or last match with strangers: 0 "raden", 1 "tegelijk",
-    // 2 "samen"; 255 none yet.
-    std::uint8_t game_kind = 255;
-    std::optional<net::NetJob<net::ApiReply>> find_job;
-    std::string own_token;
-    std::optional<std::string> find_error;
-    std::map<collab::PlayerId, std::string> tokens;
-    bool active = false, searching = false, report_open = false, open_sent = false;
-};
+using SessionTracker = matching::SessionTracker;
+using TeacherState = teacher::TeacherState;
 
 // What the window's frames keep from one to the next about input that waits for the GUI: a
 // mouse press is held until the GUI has seen it, and frames go on while the GUI settles.
@@ -575,6 +445,9 @@ struct FrameFlow {
     // The layout of the last frame (classic or not).
     std::optional<bool> shown_layout;
 };
+
+// The window table: every window of both layouts in the frame's order (main_hosts.cpp).
+ui::FrameHosts frame_hosts();
 
 struct ShellState {
     std::optional<WindowState> window;
@@ -625,7 +498,7 @@ struct ShellState {
     std::optional<ui::Pointer> canvas_pointer;
     std::string window_title;
     // What the frame calls, step by step.
-    ui::FrameHosts hosts = ui::default_hosts();
+    ui::FrameHosts hosts = frame_hosts();
     // Installs an unpacked update over the program (update folder, own path).
     std::function<std::expected<void, std::string>(const std::filesystem::path&,
                                                    const std::filesystem::path&)>
@@ -637,24 +510,6 @@ struct ShellState {
     bool gui_input = false;
     int settle_frames = 0;
     FrameFlow flow;
-};
-
-// The teacher's part of the App.
-struct TeacherState {
-    // The consent dialog is showing; the one action that waits for the consent.
-    bool ai_consent_pending = false;
-    std::function<void(App&)> ai_parked_action;
-
-    // The demonstrations: the technique waiting for its tap (255 none); the bubble (254 none,
-    // 255 choose again, else the technique just shown; "back to the lesson" is the lesson
-    // state's `back_to_lesson`); the layer "Leraar" of the open
-    // drawing and the layer active before; an example not yet kept or removed; the
-    // demonstration playing.
-    std::uint8_t pending_technique = teacher::NoTechnique;
-    std::uint8_t demo_bubble = 254;
-    std::optional<std::uint32_t> example_layer, previous_active_layer;
-    bool example_pending = false;
-    std::optional<teacher::TeacherDemo> teacher_demo;
 };
 
 struct App {

@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "account.h"
+#include "account_state.h"
 #include "anim.h"
 #include "bars.h"
 #include "brushpanel.h"
@@ -39,15 +39,17 @@
 #include "logic.h"
 #include "main_action.h"
 #include "main_present.h"
+#include "matching_state.h"
 #include "pbn.h"
 #include "net.h"
+#include "online_state.h"
 #include "pen.h"
 #include "quickmenu.h"
 #include "reference.h"
 #include "relax.h"
 #include "repeat.h"
 #include "syncui.h"
-#include "teacher.h"
+#include "teacher_state.h"
 #include "social.h"
 #include "tablet_state.h"
 #include "together.h"

@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::chrono::seconds CALL_TIMEOUT{15};
 
-main_::SessionTracker& tracker(main_::App& app) { return app.session; }
+SessionTracker& tracker(main_::App& app) { return app.session; }
 
 // The room connection of the match's kind, when it exists.
 const collab::RoomClient* match_room(const main_::App& app) {
@@ -53,7 +53,7 @@ net::ApiReply call(std::string_view action, Json body) {
 bool active(const main_::App& app) { return app.session.active; }
 
 void find_room(main_::App& app, std::uint8_t kind) {
-    main_::SessionTracker& s = tracker(app);
+    SessionTracker& s = tracker(app);
     if (s.searching) return;
     // A new find during a match: the old room is no longer offered to strangers.
     if (s.active) close_open_room(app);
@@ -66,7 +66,7 @@ void find_room(main_::App& app, std::uint8_t kind) {
 }
 
 void poll(main_::App& app) {
-    main_::SessionTracker& s = tracker(app);
+    SessionTracker& s = tracker(app);
     if (!s.find_job) return;
     auto reply = s.find_job->poll();
     if (!reply) return;
@@ -74,7 +74,7 @@ void poll(main_::App& app) {
 }
 
 void apply_find_reply(main_::App& app, const net::ApiReply& reply) {
-    main_::SessionTracker& s = tracker(app);
+    SessionTracker& s = tracker(app);
     s.find_job.reset();
     s.searching = false;
     if (s.game_kind == NO_MATCH) return;
@@ -114,7 +114,7 @@ void apply_find_reply(main_::App& app, const net::ApiReply& reply) {
 }
 
 void close_open_room(main_::App& app) {
-    const main_::SessionTracker& s = tracker(app);
+    const SessionTracker& s = tracker(app);
     if (!s.active) return;
     const collab::RoomClient* room = match_room(app);
     send_detached("close", Json{{"install", update::install_id()}, {"room", room ? room->room : std::string()}});
@@ -122,14 +122,14 @@ void close_open_room(main_::App& app) {
 
 void end_match(main_::App& app) {
     close_open_room(app);
-    main_::SessionTracker& s = tracker(app);
+    SessionTracker& s = tracker(app);
     s.active = false;
     s.tokens.clear();
     s.report_open = false;
 }
 
 void leave_match(main_::App& app) {
-    main_::SessionTracker& s = tracker(app);
+    SessionTracker& s = tracker(app);
     if (s.active) end_match(app);
     s.report_open = false;
     if (s.game_kind == 2) {
@@ -144,7 +144,7 @@ void leave_match(main_::App& app) {
 }
 
 void report_player(main_::App& app, std::int64_t player) {
-    main_::SessionTracker& s = tracker(app);
+    SessionTracker& s = tracker(app);
     bool sent = false;
     if (const auto t = s.tokens.find(player); t != s.tokens.end()) {
         send_detached("report", Json{{"install", update::install_id()}, {"token", t->second}, {"why", "gedrag"}});

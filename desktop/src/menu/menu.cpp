@@ -1,4 +1,5 @@
 // The row widgets, the entry lists and the classic layout's menu bar.
+#include "hosts.h"
 #include "menu.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include "i18n.h"
 #include "kit.h"
 #include "main.h"
-#include "ui.h"
 
 namespace menu {
 

@@ -1,8 +1,6 @@
 #pragma once
-// The online features' showcase for the screenshot maker: a game opened by its catalogue id,
-// and named scenes that fill the App with fixed example data and open the panel or dialog
-// that shows it. Nothing is sent and no job starts: the example data stand where the web
-// service's replies would stand.
+// The online games in rooms: the guessing and copying games' state and messages, the room's
+// events and the host's logic, the copy rounds with their jury, and their windows.
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -16,28 +14,17 @@
 
 namespace main_ {
 struct App;
-struct OnlineGame;
 }
 
 namespace online {
 
 using Clock = std::chrono::steady_clock;
+struct OnlineGame;
 
 // A member of a room message: the integer (unsigned ones too) or the fallback, the string or the
 // fallback.
 std::int64_t int_member(const nlohmann::json& o, std::string_view key, std::int64_t fallback = 0);
 std::string text_member(const nlohmann::json& o, std::string_view key, std::string fallback = {});
-
-// The game ids "--game" takes: the catalogue's nineteen and "online-tekenaar".
-std::span<const std::string_view> showcase_game_ids();
-// The scene names "--dialog" takes when the screenshot maker's own stages do not know them.
-std::span<const std::string_view> showcase_scene_names();
-
-// Starts the game as the chooser would and skips its player set-up; "online-tekenaar" shows
-// the drawer's side of an online guessing turn. Any other id changes nothing.
-void showcase_game(main_::App& app, std::string_view id);
-// Fills in the scene's example data and opens what shows it; any other name changes nothing.
-void showcase_scene(main_::App& app, std::string_view name);
 
 // ---- The online games' side of the games window (online_game.cpp, online_windows.cpp)
 
@@ -95,14 +82,14 @@ PlayerId jury_id(const main_::App& app);
 // A room message to all (delivered back to this device too) or to one player; false without a room.
 bool send_data(main_::App& app, const nlohmann::json& data, std::optional<PlayerId> to = std::nullopt);
 // The guessing game's points as an object keyed by the decimal ids.
-nlohmann::json scores_json(const main_::OnlineGame& o);
+nlohmann::json scores_json(const OnlineGame& o);
 // A key read as a player id: decimal with an optional sign, within 64 bits.
 std::optional<PlayerId> player_key(std::string_view key);
 // The valid entries of a score object replace the stored points of their players.
 void read_scores(const nlohmann::json& object, std::map<PlayerId, std::int32_t>& scores);
 // Standard Base64 with all white space removed first; none when it does not decode.
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text);
-void push_feed_line(main_::OnlineGame& o, std::string text, bool highlight);
+void push_feed_line(OnlineGame& o, std::string text, bool highlight);
 // The lobby's text of a room error code.
 std::string room_error_text(const std::optional<std::string>& code);
 // The points of a right guess with the turn's deadline and the number of earlier right guessers.

@@ -45,7 +45,7 @@ void drop_example(main_::App& app) {
 
 // Starting a round on this device.
 void start_round(main_::App& app, const Json& d) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     games::GamesState& g = app.games;
     o.jury = d.contains("jury") && d["jury"].is_number_integer() ? collab::read_id(d, "jury") : host_id(app);
     o.round = static_cast<std::int32_t>(int_member(d, "round"));
@@ -106,9 +106,9 @@ void start_round(main_::App& app, const Json& d) {
 }
 
 void store_drawing(main_::App& app, PlayerId from, const Json& d) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     if (!is_jury(app) || int_member(d, "round") != o.round) return;
-    main_::CopySubmission s;
+    CopySubmission s;
     s.jpeg = decode_base64(text_member(d, "jpg")).value_or(std::vector<std::uint8_t>{});
     s.local = static_cast<std::int32_t>(std::clamp<std::int64_t>(int_member(d, "local"), 0, 10));
     o.submissions[from] = std::move(s);
@@ -116,7 +116,7 @@ void store_drawing(main_::App& app, PlayerId from, const Json& d) {
 }
 
 void apply_score(main_::App& app, const Json& d, PlayerId from) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     if (from != jury_id(app)) return;
     if (const auto tot = d.find("tot"); tot != d.end() && tot->is_object()) {
         std::map<PlayerId, std::int32_t> totals;
@@ -138,7 +138,7 @@ void apply_score(main_::App& app, const Json& d, PlayerId from) {
 
 // The judge job's answer becomes the round's scores for everyone.
 void take_verdict(main_::App& app) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     if (!o.jury_job) return;
     auto verdict = o.jury_job->poll();
     if (!verdict) return;
@@ -234,7 +234,7 @@ void copy_message(main_::App& app, const std::string& k, const Json& d, PlayerId
 }
 
 void copy_player_left(main_::App& app, PlayerId id) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     if (id != o.jury) return;
     o.jury = host_id(app);
     if (!o.own_submission) return;
@@ -243,7 +243,7 @@ void copy_player_left(main_::App& app, PlayerId id) {
         return;
     }
     // This device is the jury now: its own drawing joins the others, and the wait starts.
-    main_::CopySubmission own;
+    CopySubmission own;
     own.jpeg = decode_base64(o.own_submission->value("jpg", "")).value_or(std::vector<std::uint8_t>{});
     own.local = static_cast<std::int32_t>(std::clamp<std::int64_t>(int_member(*o.own_submission, "local"), 0, 10));
     o.submissions[o.jury] = std::move(own);
@@ -253,7 +253,7 @@ void copy_player_left(main_::App& app, PlayerId id) {
 }
 
 void submit_drawing(main_::App& app) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     // A drawing is handed in once a round, while its time runs.
     if (!o.submit_deadline) return;
     o.submit_deadline.reset();
@@ -261,7 +261,7 @@ void submit_drawing(main_::App& app) {
     const std::vector<std::uint8_t> jpeg = hand_in_jpeg(app);
     const std::int32_t local = app.games.copy.example ? games::score_copy_likeness(app) : 5;
     if (is_jury(app)) {
-        o.submissions[own_id(app)] = main_::CopySubmission{jpeg, local};
+        o.submissions[own_id(app)] = CopySubmission{jpeg, local};
         o.jury_wait = app.now() + JURY_WAIT;
         app.toast(uitext::nl("Jij bent de jury: wachten op de tekeningen…"));
         check_all_handed_in(app);
@@ -276,7 +276,7 @@ void submit_drawing(main_::App& app) {
 }
 
 void check_all_handed_in(main_::App& app) {
-    const main_::OnlineGame& o = app.online;
+    const OnlineGame& o = app.online;
     if (!o.room) return;
     for (const PlayerId id : o.participants)
         if (in_room(app, id) && !o.submissions.contains(id)) return;
@@ -284,7 +284,7 @@ void check_all_handed_in(main_::App& app) {
 }
 
 void start_jury_review(main_::App& app) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     if (o.jury_job || !is_jury(app) || o.submissions.empty() || o.judged_round == o.round) return;
     o.judged_round = o.round;
     o.jury_wait.reset();
@@ -303,7 +303,7 @@ void start_jury_review(main_::App& app) {
 }
 
 void copy_tick(main_::App& app) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     take_verdict(app);
     const Clock::time_point now = app.now();
     if (o.copy_round_open && o.submit_deadline && now >= *o.submit_deadline) submit_drawing(app);
@@ -318,7 +318,7 @@ void copy_tick(main_::App& app) {
 }
 
 std::string round_banner(const main_::App& app) {
-    const main_::OnlineGame& o = app.online;
+    const OnlineGame& o = app.online;
     constexpr std::string_view SEPARATOR = "   ·   ";
     std::string time;
     if (o.submit_deadline && *o.submit_deadline > app.now()) {

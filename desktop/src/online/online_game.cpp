@@ -17,7 +17,7 @@ namespace online {
 
 namespace {
 
-main_::OnlineGame& game(main_::App& app) { return app.online; }
+OnlineGame& game(main_::App& app) { return app.online; }
 
 constexpr CopyModeInfo COPY_MODES[] = {
     {"natekenen", "🖼 Natekenen", uitext::nl("Iedereen tekent hetzelfde plaatje na. De jury kijkt hoe goed het lijkt.")},
@@ -67,7 +67,7 @@ std::vector<PlayerId> player_ids(const main_::App& app) {
 }
 
 void start_copy_round(main_::App& app, std::int32_t n) {
-    main_::OnlineGame& o = game(app);
+    OnlineGame& o = game(app);
     const std::vector<pictures::Picture> list = logic::copy_pictures();
     logic::Xorwow g = logic::Xorwow::from_time();
     const std::string previous[] = {o.picture_title};
@@ -83,10 +83,10 @@ void start_copy_round(main_::App& app, std::int32_t n) {
 }
 
 void leave_room(main_::App& app) {
-    main_::OnlineGame& o = game(app);
+    OnlineGame& o = game(app);
     if (matching::active(app) && app.session.game_kind <= 1) matching::end_match(app);
     if (o.room) o.room->leave();
-    main_::OnlineGame fresh;
+    OnlineGame fresh;
     fresh.level = 0;
     fresh.lobby_mode = o.lobby_mode;
     fresh.lobby_secs = o.lobby_secs;
@@ -107,7 +107,7 @@ void leave_room(main_::App& app) {
 }
 
 void open_lobby(main_::App& app, int mode) {
-    main_::OnlineGame& o = game(app);
+    OnlineGame& o = game(app);
     if (o.room && o.lobby_mode != mode) leave_room(app);
     o.lobby_mode = mode;
     o.lobby_open = true;
@@ -142,14 +142,14 @@ std::vector<std::pair<PlayerId, std::int32_t>> round_scores(const main_::App& ap
 }
 
 std::string round_result_title(const main_::App& app) {
-    const main_::OnlineGame& o = app.online;
+    const OnlineGame& o = app.online;
     if (o.round < o.rounds) return i18n::trf("Ronde %1$s", o.round);
     const auto scores = round_scores(app);
     return i18n::trf("🏆 %1$s wint!", scores.empty() ? std::string() : player_name(app, scores.front().first));
 }
 
 std::optional<std::string> task_pill_text(const main_::App& app) {
-    const main_::OnlineGame& o = app.online;
+    const OnlineGame& o = app.online;
     if (!o.copy_round_open || app.games.current_game != "natekenen" || o.rule == "natekenen" || o.subject.empty())
         return std::nullopt;
     std::string rule;
@@ -160,7 +160,7 @@ std::optional<std::string> task_pill_text(const main_::App& app) {
 }
 
 bool lobby_shown(const main_::App& app) {
-    const main_::OnlineGame& o = app.online;
+    const OnlineGame& o = app.online;
     if (!o.lobby_open) return false;
     if (o.word && !o.turn_ended) return false; // an online guessing turn runs
     if (o.copy_round_open && app.games.current_game == "natekenen") return false;
@@ -171,7 +171,7 @@ bool lobby_shown(const main_::App& app) {
 }
 
 void lobby_action(main_::App& app, std::string_view action) {
-    main_::OnlineGame& o = game(app);
+    OnlineGame& o = game(app);
     if (action == "create" || action == "join") {
         const std::string name(utf8::trim_blanks(app.tool.player_name));
         if (name.empty()) {
@@ -226,13 +226,13 @@ void lobby_action(main_::App& app, std::string_view action) {
 }
 
 void lobby_closed(main_::App& app) {
-    main_::OnlineGame& o = game(app);
+    OnlineGame& o = game(app);
     o.lobby_open = false;
     if (!o.room || o.room->you == 0 || (!o.guess_running && o.round < 1)) leave_room(app);
 }
 
 void round_result_answer(main_::App& app, int answer) {
-    main_::OnlineGame& o = game(app);
+    OnlineGame& o = game(app);
     if (answer == 1) {
         o.round_result.reset();
         start_copy_round(app, o.round >= o.rounds ? 1 : o.round + 1);
@@ -246,7 +246,7 @@ void round_result_answer(main_::App& app, int answer) {
 }
 
 void jury_silent_answer(main_::App& app, int answer) {
-    main_::OnlineGame& o = game(app);
+    OnlineGame& o = game(app);
     if (answer != 1 && answer != 2) return;
     o.jury_silent = false;
     if (answer == 1) start_copy_round(app, o.round < o.rounds ? o.round + 1 : 1);
@@ -261,7 +261,7 @@ void install_room_hooks(main_::App& app) {
     hooks.open_lobby = [](main_::App& a, int mode) { open_lobby(a, mode); };
     hooks.connect_game = [](main_::App& a, const std::string& name, const std::string& code) {
         together::stop(a);
-        main_::OnlineGame& o = a.online;
+        OnlineGame& o = a.online;
         o.lobby_notice.reset();
         if (o.room) o.room->leave();
         o.room = collab::connect(name, code, [repaint = a.shell.gui.repaint] { repaint.request(); });

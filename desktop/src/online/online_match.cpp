@@ -40,7 +40,7 @@ void send_own_token(main_::App& app, std::uint8_t kind) {
 }
 
 void track_room_event(main_::App& app, const Json& event, std::uint8_t kind) {
-    main_::SessionTracker& s = app.session;
+    matching::SessionTracker& s = app.session;
     if (!s.active || s.game_kind != kind) return;
     if (!event.is_object() || !event.contains("t") || !event["t"].is_string()) return;
     const std::string t = event["t"].get<std::string>();

@@ -78,7 +78,7 @@ namespace {
 
 // The drawer takes its turn on its own "turn".
 void take_turn(main_::App& app) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     logic::Xorwow g = logic::Xorwow::from_time();
     const std::uint32_t rising = o.turn < 2 ? 0u : static_cast<std::uint32_t>(o.turn - 1);
     const std::string word = logic::pick_word(o.level, rising, o.used_words, g);
@@ -118,7 +118,7 @@ void send_snapshot(main_::App& app) {
 }
 
 void drawer_tick(main_::App& app) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     const Clock::time_point now = app.now();
     if (o.word && !o.turn_ended && (!o.clear_at || now < *o.clear_at)) {
         if (o.end_at && now >= *o.end_at) {
@@ -155,20 +155,20 @@ void drawer_tick(main_::App& app) {
 }
 
 void send_due_messages(main_::App& app) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     const Clock::time_point now = app.now();
-    std::vector<main_::DelayedMessage> due;
-    std::erase_if(o.delayed, [&](main_::DelayedMessage& m) {
+    std::vector<DelayedMessage> due;
+    std::erase_if(o.delayed, [&](DelayedMessage& m) {
         if (m.due > now) return false;
         due.push_back(std::move(m));
         return true;
     });
-    for (const main_::DelayedMessage& m : due)
+    for (const DelayedMessage& m : due)
         if (o.room && o.room->you != 0) send_data(app, m.data, m.to);
 }
 
 void player_event(main_::App& app, const Json& event) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     const PlayerId id = collab::read_id(event, "id");
     const std::string name = text_member(event, "name");
     const bool join = text_member(event, "event") == "join";
@@ -192,7 +192,7 @@ void player_event(main_::App& app, const Json& event) {
 }
 
 void error_event(main_::App& app, const Json& event) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     const std::optional<std::string> code = event.contains("code") && event["code"].is_string()
                                                 ? std::optional<std::string>(event["code"].get<std::string>())
                                                 : std::nullopt;
@@ -215,7 +215,7 @@ void error_event(main_::App& app, const Json& event) {
 
 // The guessing game's messages on this device.
 void guess_message(main_::App& app, const std::string& k, const Json& d, PlayerId from) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     const PlayerId me = own_id(app);
     const Clock::time_point now = app.now();
     if (k == "say") {
@@ -277,7 +277,7 @@ void guess_message(main_::App& app, const std::string& k, const Json& d, PlayerI
 }
 
 void message_event(main_::App& app, const Json& event) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     const auto data = event.find("data");
     if (data == event.end() || !data->is_object()) return;
     const auto k_it = data->find("k");
@@ -335,7 +335,7 @@ PlayerId host_id(const main_::App& app) {
 }
 
 PlayerId jury_id(const main_::App& app) {
-    const main_::OnlineGame& o = app.online;
+    const OnlineGame& o = app.online;
     if (o.jury != 0 && o.room && std::ranges::find(o.room->players, o.jury, &std::pair<PlayerId, std::string>::first) !=
                                      o.room->players.end())
         return o.jury;
@@ -348,7 +348,7 @@ bool send_data(main_::App& app, const Json& data, std::optional<PlayerId> to) {
     return true;
 }
 
-Json scores_json(const main_::OnlineGame& o) {
+Json scores_json(const OnlineGame& o) {
     Json out = Json::object();
     for (const auto& [id, points] : o.guess_scores) out[std::to_string(id)] = points;
     return out;
@@ -394,8 +394,8 @@ std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
     return base64::decode(compact);
 }
 
-void push_feed_line(main_::OnlineGame& o, std::string text, bool highlight) {
-    o.feed.insert(o.feed.begin(), main_::FeedLine{std::move(text), highlight});
+void push_feed_line(OnlineGame& o, std::string text, bool highlight) {
+    o.feed.insert(o.feed.begin(), FeedLine{std::move(text), highlight});
 }
 
 std::string room_error_text(const std::optional<std::string>& code) {
@@ -412,7 +412,7 @@ std::int32_t right_guess_points(std::optional<Clock::time_point> deadline, Clock
 }
 
 void judge_guess(main_::App& app, PlayerId guesser, std::string_view text) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     if (!o.word) return;
     const std::string guess = utf8::first_chars(text, 40);
     if (std::ranges::find(o.right_guessers, guesser) != o.right_guessers.end()) return;
@@ -435,7 +435,7 @@ void judge_guess(main_::App& app, PlayerId guesser, std::string_view text) {
 }
 
 void end_turn(main_::App& app) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     if (!o.word || o.turn_ended) return;
     o.turn_ended = true;
     o.turn_deadline.reset();
@@ -445,7 +445,7 @@ void end_turn(main_::App& app) {
     if (ids.size() <= 1 || o.turn >= o.total) {
         send_data(app, Json{{"k", "over"}, {"scores", scores_json(o)}});
     } else {
-        o.delayed.push_back(main_::DelayedMessage{
+        o.delayed.push_back(DelayedMessage{
             app.now() + NEXT_TURN, turn_message(logic::next_after(ids, own_id(app)), o.turn + 1, o.total, o.level),
             std::nullopt});
     }
@@ -456,7 +456,7 @@ void end_turn(main_::App& app) {
 }
 
 void handle_room(main_::App& app, Json event) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     track_room_event(app, event, static_cast<std::uint8_t>(o.lobby_mode));
     if (!event.is_object() || !event.contains("t") || !event["t"].is_string()) return;
     const std::string t = event["t"].get<std::string>();
@@ -476,7 +476,7 @@ void handle_room(main_::App& app, Json event) {
 }
 
 void on_frame(main_::App& app) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     if (!o.room) return;
     send_due_messages(app);
     while (o.room) {
@@ -490,7 +490,7 @@ void on_frame(main_::App& app) {
 }
 
 bool timers_pending(const main_::App& app) {
-    const main_::OnlineGame& o = app.online;
+    const OnlineGame& o = app.online;
     return o.guess_deadline || o.turn_deadline || o.end_at || o.clear_at || o.submit_deadline || o.jury_wait ||
            o.jury_watch || !o.delayed.empty();
 }

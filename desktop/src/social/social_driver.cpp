@@ -67,7 +67,7 @@ std::string player_name(const main_::App& app) {
 }
 
 void open_friends_group(main_::App& app) {
-    main_::AccountState& a = app.account;
+    account::AccountState& a = app.account;
     SocialWindows& w = a.windows;
     w.group_open = true;
     a.group_error.reset();
@@ -82,7 +82,7 @@ void open_friends_group(main_::App& app) {
 }
 
 void open_leaderboard(main_::App& app, bool everyone) {
-    main_::AccountState& a = app.account;
+    account::AccountState& a = app.account;
     SocialWindows& w = a.windows;
     w.ranking_open = true;
     w.ranking_everyone = everyone;
@@ -114,7 +114,7 @@ void join_game_room(main_::App& app, int mode, const std::string& code) {
 }
 
 void group_action(main_::App& app, const GroupAction& action) {
-    main_::AccountState& a = app.account;
+    account::AccountState& a = app.account;
     SocialWindows& w = a.windows;
     const std::string& word = action.word;
     if (word == "new" || word == "join") {
@@ -204,7 +204,7 @@ void release_gallery_textures(SocialWindows& w) {
 }
 
 void show_dialogs(main_::App& app) {
-    main_::AccountState& a = app.account;
+    account::AccountState& a = app.account;
     SocialWindows& w = a.windows;
     const ui::Rect screen = ui::screen_rect();
 

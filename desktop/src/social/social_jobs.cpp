@@ -83,7 +83,7 @@ std::expected<GroupJoined, std::string> create_or_join_job(std::string name, std
 }
 
 void create_or_join_group(main_::App& app, bool create, std::string_view name, std::string_view code) {
-    main_::AccountState& a = app.account;
+    account::AccountState& a = app.account;
     const std::string_view trimmed = utf8::trim_blanks(name);
     if (trimmed.empty()) {
         a.group_error = uitext::nl("Vul je naam in.");
@@ -104,7 +104,7 @@ void create_or_join_group(main_::App& app, bool create, std::string_view name, s
 }
 
 void install_group_hooks(main_::App& app) {
-    main_::AccountState& a = app.account;
+    account::AccountState& a = app.account;
     const ui::Repaint repaint = app.shell.gui.repaint;
     a.start_group_info = [repaint](const std::string& c) {
         return net::spawn_job([c] { return group_info_job(c); }, repaint);

@@ -9,8 +9,8 @@
 #include "i18n.h"
 #include "kit.h"
 #include "main.h"
+#include "sheets.h"
 #include "stickers.h"
-#include "ui.h"
 
 namespace stickers {
 

@@ -92,7 +92,7 @@ void apply_report_choice(main_::App& app, const std::vector<ReportPlayer>& playe
 }
 
 void room_windows(main_::App& app) {
-    main_::SessionTracker& s = app.session;
+    matching::SessionTracker& s = app.session;
     if (s.find_error) {
         bool ok = false;
         if (begin_centred(i18n::tr("Willekeurig meedoen") + "###willekeurig")) ok = random_join_body(*s.find_error);

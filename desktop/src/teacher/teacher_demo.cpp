@@ -84,7 +84,7 @@ bool open_stroke(Engine& engine, TeacherDemo& d) {
 // The end of a demonstration, or of its drawing: the strokes become one undo step, the example
 // layer is locked again inside that step, and the layer active before is active again.
 void close_on_layer(main_::App& app) {
-    main_::TeacherState& t = app.teacher;
+    TeacherState& t = app.teacher;
     if (!app.engine || !app.open_doc()) return;
     Engine& engine = *app.engine;
     engine.end_stroke();
@@ -96,7 +96,7 @@ void close_on_layer(main_::App& app) {
 }
 
 void finish(main_::App& app) {
-    main_::TeacherState& t = app.teacher;
+    TeacherState& t = app.teacher;
     const TeacherTechnique technique = t.teacher_demo->technique;
     close_on_layer(app);
     t.example_pending = true;
@@ -115,7 +115,7 @@ void finish(main_::App& app) {
 } // namespace
 
 void choose_teacher_demo(main_::App& app, TeacherTechnique technique) {
-    main_::TeacherState& t = app.teacher;
+    TeacherState& t = app.teacher;
     if (t.teacher_demo || technique >= TECHNIQUE_COUNT) return;
     if (app.tool.active_tool != tools::Tool::Draw) app.queue_set_tool(tools::Tool::Draw);
     const TechniqueInfo info = technique_info(technique);
@@ -144,7 +144,7 @@ std::string teacher_brush(main_::App& app) {
 // canvas point x, y) on the example layer "Leraar", made when it is not there.
 bool start_playback(main_::App& app, std::vector<TeacherStroke> strokes, float x, float y, float scale,
                     TeacherTechnique technique, std::string_view intro) {
-    main_::TeacherState& t = app.teacher;
+    TeacherState& t = app.teacher;
     CanvasDoc* doc = app.open_doc();
     if (!doc || strokes.empty()) return false;
     const float zoom = std::max(app.engine->display.zoom, 0.0001f);
@@ -242,7 +242,7 @@ bool teacher_trace(main_::App& app, std::span<const std::vector<Vec2>> lines) {
 }
 
 void advance_demo(main_::App& app) {
-    main_::TeacherState& t = app.teacher;
+    TeacherState& t = app.teacher;
     if (!t.teacher_demo) return;
     TeacherDemo& d = *t.teacher_demo;
     const auto now = app.now();
@@ -314,7 +314,7 @@ void advance_demo(main_::App& app) {
 }
 
 void forget_drawing(main_::App& app) {
-    main_::TeacherState& t = app.teacher;
+    TeacherState& t = app.teacher;
     if (t.teacher_demo) {
         close_on_layer(app);
         t.teacher_demo.reset();

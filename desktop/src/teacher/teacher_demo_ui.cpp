@@ -48,7 +48,7 @@ struct Flow {
 
 // While a technique waits: a transparent catcher over the whole screen with a crosshair.
 void tap_catcher(main_::App& app) {
-    main_::TeacherState& t = app.teacher;
+    TeacherState& t = app.teacher;
     const ui::Rect s = ui::screen_rect();
     ui::begin_area(ui::covering_area("leraar-tik", s));
     ImGui::SetCursorScreenPos(s.min);
@@ -107,7 +107,7 @@ void bubble_technique_pills(std::uint8_t& chosen) {
 }
 
 void run_bubble_choice(main_::App& app, std::string_view key) {
-    main_::TeacherState& t = app.teacher;
+    TeacherState& t = app.teacher;
     if (key == "zelf" || key == "les" || key == "sluiten") {
         t.demo_bubble = 254;
     } else if (key == "nog") {
@@ -135,7 +135,7 @@ void run_bubble_choice(main_::App& app, std::string_view key) {
 }
 
 void teacher_demo_bubble(main_::App& app) {
-    main_::TeacherState& t = app.teacher;
+    TeacherState& t = app.teacher;
     if (t.demo_bubble == 254) return;
     const bool dark = ui::is_dark();
     const ui::Rect free = ui::free_rect();
@@ -213,7 +213,7 @@ void teacher_demo_bubble(main_::App& app) {
 }
 
 void demo_frame(main_::App& app) {
-    main_::TeacherState& t = app.teacher;
+    TeacherState& t = app.teacher;
     if (t.pending_technique != NoTechnique) tap_catcher(app);
     if (t.teacher_demo) {
         app.request_redraw();

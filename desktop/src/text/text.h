@@ -207,8 +207,6 @@ GlyphChoice glyph_for_char(const TextFontSet& set, char32_t c);
 std::vector<std::string> wrap_lines(const TextFontSet& set, std::string_view text, float line_width);
 // The mask byte of a pixel's coverage: 0.5 + 255 x min(|c|, 1), truncated.
 std::uint8_t glyph_coverage_to_mask(float coverage);
-// Unicode White_Space.
-bool is_white_space(char32_t c);
 
 // ---- The text tool's actions on the App
 

@@ -189,7 +189,7 @@ std::vector<Placed> lay_out(const TextFontSet& set, std::u32string_view line, fl
             const float scale = scale_of(*font, set.size);
             const std::u32string_view run = line.substr(i, j - i);
             for (const ShapedGlyph& g : font->shape(run)) {
-                const bool blank = g.cluster < run.size() && is_white_space(run[g.cluster]);
+                const bool blank = g.cluster < run.size() && utf8::is_white_space(run[g.cluster]);
                 out.push_back({font, g.glyph, pen + g.x_offset * scale, g.y_offset * scale, blank});
                 pen += g.advance * scale;
             }
@@ -284,16 +284,10 @@ constexpr float LARGEST_SIZE = 100000.0f;
 
 } // namespace
 
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
 GlyphChoice glyph_for_char(const TextFontSet& set, char32_t c) {
     if (!set.primary) return {};
     if (const std::uint32_t g = set.primary->glyph(c); g != 0) return {set.primary.get(), g};
-    if (!is_white_space(c))
+    if (!utf8::is_white_space(c))
         for (const SharedFont& f : set.fallbacks)
             if (f)
                 if (const std::uint32_t g = f->glyph(c); g != 0) return {f.get(), g};

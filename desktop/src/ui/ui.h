@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "brush.h"
+#include "canvas_view.h"
 #include "doc.h"
 #include "docs.h"
+#include "hosts.h"
 #include "icons.h"
 #include "imgui.h"
 #include "kit.h"
@@ -42,42 +44,13 @@ struct Trace;
 
 namespace ui {
 
-// ---- The side sheets' frame
-
-// Draws the open sheet with `content` in its scrolling body; closes it afterwards when the
-// close request was set. `keep_place`: the sheet stays where it was this frame.
-void sheet_shell(SheetState& state, const std::function<void(const SheetPlacement&)>& content,
-                 bool keep_place = false);
-
 // ---- Canvas overlays and the pointer
 
-// The canvas view's own transform from canvas pixels to GUI points, the one every overlay on the
-// canvas uses: mirror, rotate, zoom and pan in physical pixels, then from the canvas area's
-// top-left corner in points.
-struct CanvasToScreen {
-    float zoom = 1.0f;
-    float rotation = 0.0f;
-    float pan_x = 0.0f, pan_y = 0.0f;
-    bool mirrored = false;
-    float origin_x = 0.0f, origin_y = 0.0f; // the canvas area's top-left corner, points
-    float pixels_per_point = 1.0f;
-    ImVec2 point(float x, float y) const;
-    // A length in canvas pixels as points on the screen.
-    float length(float canvas_pixels) const;
-};
-// The transform of the open drawing's view in the canvas area of this frame (the identity view
-// without an engine).
-CanvasToScreen canvas_to_screen(const main_::App& app);
 // The overlays over the canvas image, in their fixed order (the blind cover last but one).
 void paint_canvas_overlays(const main_::App& app, ImDrawList* dl);
 // The previews of the gesture or tool in progress (selection, gradient, shape, the last
 // shape's handles, the transform box and its perspective grid), first of the overlays.
 void paint_tool_previews(const main_::App& app, ImDrawList* dl);
-// A polyline in dashes of `dash` points with gaps of `gap`, the pattern running on over the
-// corners.
-void dashed_polyline(ImDrawList* dl, std::span<const ImVec2> points, ImU32 colour, float width, float dash,
-                     float gap);
-
 // The pointer shape over the canvas. The toolkit's own cursors lack some of these, so the
 // window shows them itself (`show_pointer`).
 enum class Pointer : std::uint8_t {
@@ -325,6 +298,9 @@ struct BarsState {
     // Where the touch side bar's actions button and the tool bar's layers button stood in
     // this frame (panels and sheets open beside them).
     Rect actions_button, layers_button;
+    // The bottoms of the navigation bar and the tool bar in this frame while they sit at a top
+    // corner; the status box goes below them.
+    std::optional<float> nav_bottom, tools_bottom;
 };
 
 // ---- Where the canvas lies, for the widgets placed by it
@@ -337,56 +313,13 @@ float canvas_right(const main_::App& app);
 
 // ---- The frame
 
-// The steps of the frame that other modules fill, in the order the frame calls them.
-enum class Host : std::uint8_t {
-    TopBar,
-    UpdateNotice,
-    StatusBar,
-    GameBar,
-    ToolPanel,
-    ColourLayerPanel,
-    CanvasRegion,
-    FloatingBars,
-    ShapeOffer,
-    RepeatOffer,
-    NewDrawing,
-    HomeScreen,
-    Help,
-    UpscalePrompt,
-    ErrorDialog,
-    DrawingAid,
-    TextTool,
-    LayerStyle,
-    Paper,
-    DrawingInfo,
-    Glossary,
-    TimelapsePlayer,
-    TimelapseDialog,
-    Reference,
-    Animation,
-    TogetherWindow,
-    TogetherPill,
-    ZoomPill,
-    SyncDialogs,
-    LanguageDialog,
-    QuitPrompt,
-    DemoOverlays,
-};
-inline constexpr std::size_t HOST_COUNT = static_cast<std::size_t>(Host::DemoOverlays) + 1;
-std::string_view host_name(Host host);
+// The frame's own steps: the canvas region (its rectangle for the shell and the canvas view in
+// it) and the language dialog of the first start.
+void canvas_region(main_::App& app, GuiContext& context);
+void language_window(main_::App& app, GuiContext& context);
 
-// One step's content; an empty slot is a host that is not built yet and shows nothing.
-using HostFn = std::function<void(main_::App&, GuiContext&)>;
-struct FrameHosts {
-    std::array<HostFn, HOST_COUNT> slots;
-    HostFn& operator[](Host h) { return slots[static_cast<std::size_t>(h)]; }
-    const HostFn& operator[](Host h) const { return slots[static_cast<std::size_t>(h)]; }
-};
-// The hosts built so far.
-FrameHosts default_hosts();
-// Fills the slots of the new-drawing window, the home screen, help, the upscale question, the
-// error dialog, the drawing's information and the quit prompt.
-void screen_hosts(FrameHosts& hosts);
+// Draws the rows of the App's layer over the canvas that show in `layout`, in their order.
+void draw_layer(main_::App& app, GuiContext& context, Layouts layout);
 
 // The panels of the classic layout.
 inline constexpr std::string_view TOP_PANEL = "bovenbalk";
@@ -400,8 +333,6 @@ inline constexpr float COLOUR_PANEL_WIDTH = 300.0f;
 
 // The game bar's panel: only in the classic layout while a game runs.
 void game_bar_panel(main_::App& app, GuiContext& context);
-// Whether the classic layout shows its two side panels.
-bool side_panels_shown(const main_::App& app);
 
 // Builds the whole window for one frame inside the GUI pass.
 void draw_frame(main_::App& app, GuiContext& context);

@@ -5,69 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "account.h"
-#include "ai.h"
-#include "anim.h"
-#include "bars.h"
-#include "brushpanel.h"
-#include "canvas.h"
 #include "demo.h"
-#include "extras.h"
-#include "games.h"
 #include "i18n.h"
-#include "layers.h"
 #include "main.h"
-#include "quickmenu.h"
-#include "reference.h"
-#include "relax.h"
-#include "repeat.h"
 #include "store.h"
-#include "syncui.h"
-#include "tablet.h"
-#include "teacher.h"
-#include "together.h"
 #include "ui.h"
 #include "ui_language.h"
-#include "ui_timelapse.h"
-#include "ui_windows.h"
-#include "zoom.h"
 
 namespace ui {
 
 namespace {
-
-constexpr std::string_view HOST_NAMES[HOST_COUNT] = {"top_bar",
-                                                     "update_notice",
-                                                     "status_bar",
-                                                     "game_bar",
-                                                     "tool_panel",
-                                                     "colour_layer",
-                                                     "canvas_region",
-                                                     "floating_bars",
-                                                     "shape_offer",
-                                                     "repeat_offer",
-                                                     "new_drawing",
-                                                     "home_screen",
-                                                     "help",
-                                                     "upscale_prompt",
-                                                     "error_dialog",
-                                                     "drawing_aid",
-                                                     "text_tool",
-                                                     "layer_style",
-                                                     "paper",
-                                                     "drawing_info",
-                                                     "glossary",
-                                                     "timelapse_player",
-                                                     "timelapse_dialog",
-                                                     "reference",
-                                                     "animation",
-                                                     "together_window",
-                                                     "together_pill",
-                                                     "zoom_pill",
-                                                     "sync_dialogs",
-                                                     "language_dialog",
-                                                     "quit_prompt",
-                                                     "demo_overlays"};
 
 void call(main_::App& app, GuiContext& context, Host host) {
     if (const HostFn& fn = app.shell.hosts[host]) fn(app, context);
@@ -78,7 +25,8 @@ void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-// The canvas region: its rectangle for the shell, and the canvas view in it.
+} // namespace
+
 void canvas_region(main_::App& app, GuiContext&) {
     const ImVec2 min = ImGui::GetCursorScreenPos();
     const ImVec2 size = ImGui::GetContentRegionAvail();
@@ -146,6 +94,8 @@ void language_window(main_::App& app, GuiContext&) {
     }
 }
 
+namespace {
+
 // The touch layout's open sheet closes on Escape (unless someone types) and on a press
 // outside it that did not land on a sheet, dialog, popup or tooltip.
 void close_sheet_from_input(main_::App& app) {
@@ -175,44 +125,9 @@ void follow_anchor_slot(const main_::App& app) {
 
 } // namespace
 
-std::string_view host_name(Host host) {
-    return HOST_NAMES[static_cast<std::size_t>(host)];
-}
-
-FrameHosts default_hosts() {
-    FrameHosts h;
-    h[Host::TopBar] = top_bar;
-    h[Host::StatusBar] = status_bar;
-    h[Host::ToolPanel] = tool_panel;
-    h[Host::ColourLayerPanel] = layers::side_panel;
-    h[Host::CanvasRegion] = canvas_region;
-    h[Host::FloatingBars] = bars::floating_bars_ui;
-    h[Host::ShapeOffer] = bars::edit_shape_offer;
-    h[Host::RepeatOffer] = repeat::offer_ui;
-    h[Host::DrawingAid] = drawing_aid_host;
-    h[Host::TextTool] = text_tool_host;
-    h[Host::Glossary] = glossary_host;
-    h[Host::Paper] = canvas::paper_window;
-    h[Host::LanguageDialog] = language_window;
-    h[Host::LayerStyle] = layers::style_dialog_host;
-    h[Host::Reference] = reference::show_window;
-    h[Host::Animation] = anim::animation_host;
-    h[Host::ZoomPill] = zoom::zoom_pill;
-    h[Host::TogetherWindow] = together::lobby_host;
-    h[Host::TogetherPill] = together::pill_host;
-    h[Host::GameBar] = [](main_::App& app, GuiContext&) { games::game_bar(app, true); };
-    h[Host::SyncDialogs] = syncui::show_dialogs;
-    h[Host::UpdateNotice] = tablet::update_notice_ui;
-    // A demo recording's caption and pen, last of all, over everything else.
-    h[Host::DemoOverlays] = [](main_::App& app, GuiContext&) {
-        const auto& demo = app.demo.anchors;
-        if (!demo) return;
-        if (demo->caption) demo::paint_badge(*demo->caption, Rect{app.shell.canvas_min, app.shell.canvas_max});
-        if (demo->overlay) demo::paint_pen(*demo->overlay);
-    };
-    screen_hosts(h);
-    timelapse_hosts(h);
-    return h;
+void draw_layer(main_::App& app, GuiContext& context, Layouts layout) {
+    for (const LayerRow& row : app.shell.hosts.layer)
+        if (shows_in(row.layouts, layout) && row.fn) row.fn(app, context);
 }
 
 bool side_panels_shown(const main_::App& app) {
@@ -284,17 +199,10 @@ void draw_frame(main_::App& app, GuiContext& context) {
     call(app, context, Host::CanvasRegion);
     end_central();
 
-    if (!app.tool.classic_ui) {
+    if (!app.tool.classic_ui)
         call(app, context, Host::FloatingBars);
-    } else {
-        // What the touch layout's floating layer hosts and the classic layout shows as well: the
-        // teacher's tap target, demonstration playback and bubble, relax mode at the canvas's
-        // corner and the creative extras' dialogs.
-        teacher::demo_frame(app);
-        relax::frame_step(app, ImVec2((std::isfinite(app.shell.canvas_min.x) ? app.shell.canvas_min.x : 0.0f) + 14.0f,
-                                      (std::isfinite(app.shell.canvas_min.y) ? app.shell.canvas_min.y : 0.0f) + 14.0f));
-        extras::creative_dialogs(app);
-    }
+    else
+        draw_layer(app, context, Layouts::Classic);
     for (std::size_t i = static_cast<std::size_t>(Host::ShapeOffer); i < HOST_COUNT; ++i)
         call(app, context, static_cast<Host>(i));
 

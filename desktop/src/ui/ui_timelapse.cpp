@@ -33,7 +33,9 @@ void close_player(main_::App& app) {
     app.lapse.player.reset();
 }
 
-void player_host(main_::App& app, GuiContext&) {
+} // namespace
+
+void timelapse_player_host(main_::App& app, GuiContext&) {
     timelapse_player_step(app);
     if (!app.lapse.player) return;
     const Rect s = screen_rect();
@@ -43,12 +45,16 @@ void player_host(main_::App& app, GuiContext&) {
     if (close || escape_pressed()) close_player(app);
 }
 
+namespace {
+
 bool has_private_layer(const main_::App& app) {
     const auto& layers = app.open_doc()->meta.layers;
     return std::ranges::any_of(layers, [](const LayerMeta& l) { return l.private_; });
 }
 
-void dialog_host(main_::App& app, GuiContext& context) {
+} // namespace
+
+void timelapse_dialog_host(main_::App& app, GuiContext& context) {
     if (!app.tool.screens.timelapse_open) return;
     const auto folder = app.drawing_folder();
     if (!folder) return;
@@ -66,6 +72,8 @@ void dialog_host(main_::App& app, GuiContext& context) {
     if (view.progress) context.repaint.request_after(std::chrono::milliseconds(200));
     timelapse_dialog_result(app, answers, view.confirming, backdrop);
 }
+
+namespace {
 
 // Starts the film's thread; the progress text shows until the thread takes it away.
 void start_film(main_::App& app, const fs::path& folder, const fs::path& destination,
@@ -86,11 +94,6 @@ void start_film(main_::App& app, const fs::path& folder, const fs::path& destina
 }
 
 } // namespace
-
-void timelapse_hosts(FrameHosts& hosts) {
-    hosts[Host::TimelapsePlayer] = player_host;
-    hosts[Host::TimelapseDialog] = dialog_host;
-}
 
 void timelapse_player_step(main_::App& app) {
     auto& slot = app.lapse.player;

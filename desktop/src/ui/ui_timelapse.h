@@ -15,8 +15,9 @@ struct TimelapseDialogAnswers;
 
 namespace ui {
 
-// Fills the slots of the time-lapse player and dialog.
-void timelapse_hosts(FrameHosts& hosts);
+// The frame's hosts of the full-window player and of the dialog "Time-lapse".
+void timelapse_player_host(main_::App& app, GuiContext& context);
+void timelapse_dialog_host(main_::App& app, GuiContext& context);
 // The full-window view "time-lapse-speler": the frame as large as fits above the control
 // strip; a click on it plays or pauses. True when the player is to close.
 bool timelapse_screen(Rect screen, export_::TimelapsePlayer& player,

@@ -357,6 +357,8 @@ std::optional<fs::path> open_drawing_folder(const main_::App& app) {
     return app.drawing_folder();
 }
 
+} // namespace
+
 void new_drawing_host(main_::App& app, GuiContext&) {
     auto& slot = app.tool.screens.new_drawing;
     if (!slot) return;
@@ -530,18 +532,6 @@ void quit_host(main_::App& app, GuiContext&) {
     const auto button = quit_prompt(dialog_width(screen_rect().width(), 440.0f), *app.shell.quit_error);
     end_dialog();
     quit_result(app, button, backdrop);
-}
-
-} // namespace
-
-void screen_hosts(FrameHosts& hosts) {
-    hosts[Host::NewDrawing] = new_drawing_host;
-    hosts[Host::HomeScreen] = home_host;
-    hosts[Host::Help] = help_host;
-    hosts[Host::UpscalePrompt] = upscale_host;
-    hosts[Host::ErrorDialog] = error_host;
-    hosts[Host::DrawingInfo] = info_host;
-    hosts[Host::QuitPrompt] = quit_host;
 }
 
 } // namespace ui

@@ -42,4 +42,14 @@ void drawing_info_window(const DocMeta& meta, const std::optional<std::filesyste
 // The quit question after a failed save: 0 "Annuleren", 1 "Toch afsluiten".
 std::optional<std::size_t> quit_prompt(float width, std::string_view error);
 
+// ---- The frame's hosts of these windows and of the home screen
+
+void new_drawing_host(main_::App& app, GuiContext& context);
+void home_host(main_::App& app, GuiContext& context);
+void help_host(main_::App& app, GuiContext& context);
+void upscale_host(main_::App& app, GuiContext& context);
+void error_host(main_::App& app, GuiContext& context);
+void info_host(main_::App& app, GuiContext& context);
+void quit_host(main_::App& app, GuiContext& context);
+
 } // namespace ui

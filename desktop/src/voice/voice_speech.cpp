@@ -15,7 +15,6 @@
 #include "ai.h"
 #include "audio.h"
 #include "logging.h"
-#include "text.h"
 #include "update.h"
 #include "utf8.h"
 #include "voice.h"
@@ -91,7 +90,7 @@ Fetcher& fetcher_slot() {
 bool blank(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const utf8::Decoded d = utf8::decode(text, i);
-        if (!d.valid || !text::is_white_space(d.cp)) return false;
+        if (!d.valid || !utf8::is_white_space(d.cp)) return false;
         i += d.size;
     }
     return true;

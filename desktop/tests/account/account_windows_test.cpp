@@ -2,7 +2,7 @@
 // service: the tiles, the steps of the login with their texts and states, logging out and
 // deleting, and one frame of the real windows.
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
+#include "probe.h"
 
 #include <thread>
 
@@ -228,10 +228,10 @@ TEST_F(Windows, TheWindowsDrawAndTheBackdropClosesOnlyTheFrontDialog) {
         ImGui::Render();
     };
     frame();
-    EXPECT_NE(ImGui::FindWindowByName(ui::id_pair("dialoog", "licentie").c_str()), nullptr);
+    EXPECT_TRUE(ui::probe::find_window(ui::id_pair("dialoog", "licentie").c_str()));
     account::apply_panel_action(*app, "login");
     frame();
-    ASSERT_NE(ImGui::FindWindowByName(ui::id_pair("dialoog", "inloggen").c_str()), nullptr);
+    ASSERT_TRUE(ui::probe::find_window(ui::id_pair("dialoog", "inloggen").c_str()));
     click_at(ImVec2(5, 5), frame); // the backdrop, far from both windows
     EXPECT_EQ(a().login_step, LoginStep::None);
     EXPECT_TRUE(app->tool.bars.account_window_open);

@@ -11,7 +11,7 @@
 #include "app_fixture.h"
 #include "docs.h"
 #include "gui_test_context.h"
-#include "imgui_internal.h"
+#include "probe.h"
 #include "tablet.h"
 #include "teacher.h"
 
@@ -195,15 +195,15 @@ TEST_F(Teacher, TheLessonCardsButtonsTakeAClick) {
     ai::dialogs(*app).custom_lesson_topic = "een draak";
     for (int i = 0; i < 3; ++i)
         frame();
-    const ImGuiWindow* card = ImGui::FindWindowByName("dialoog/les-op-maat");
+    const auto card = ui::probe::find_window("dialoog/les-op-maat");
     ASSERT_TRUE(card);
     // "Maak de les" ends at the card's right edge, in the last 40 points of its content.
-    const ImVec2 make(card->InnerRect.Max.x - card->WindowPadding.x - 12.0f,
-                      card->InnerRect.Max.y - card->WindowPadding.y - 20.0f);
+    const ImVec2 make(card->inner.max.x - card->padding.x - 12.0f,
+                      card->inner.max.y - card->padding.y - 20.0f);
     click_at(make, [this] { frame(); });
     EXPECT_FALSE(ai::dialogs(*app).custom_lesson_topic)
-        << "the card is still open; clicked at " << make.x << "," << make.y << " of " << card->Pos.x << ","
-        << card->Pos.y << " " << card->Size.x << "x" << card->Size.y;
+        << "the card is still open; clicked at " << make.x << "," << make.y << " of " << card->pos.x << ","
+        << card->pos.y << " " << card->size.x << "x" << card->size.y;
     EXPECT_TRUE(ai::dialogs(*app).custom_lesson_job) << "no lesson asked for";
 }
 

@@ -10,7 +10,7 @@
 #include "app_fixture.h"
 #include "image.h"
 #include "io.h"
-#include "imgui_internal.h"
+#include "probe.h"
 #include "teacher.h"
 
 using ai::Json;
@@ -90,8 +90,8 @@ TEST_F(ConsentGate, TheDialogsDrawInAFrameAndStayUntilAnswered) {
         ui::finish_layers();
         ImGui::Render();
     }
-    EXPECT_NE(ImGui::FindWindowByName("###AI gebruiken?"), nullptr);
-    EXPECT_NE(ImGui::FindWindowByName("###⚑ Melden"), nullptr);
+    EXPECT_TRUE(ui::probe::find_window("###AI gebruiken?"));
+    EXPECT_TRUE(ui::probe::find_window("###⚑ Melden"));
     EXPECT_TRUE(app->teacher.ai_consent_pending);
     EXPECT_TRUE(ai::report_form(*app));
 }

@@ -9,7 +9,7 @@
 #include "app_fixture.h"
 #include "bars.h"
 #include "gui_test_context.h"
-#include "imgui_internal.h"
+#include "probe.h"
 #include "tablet.h"
 #include "ui.h"
 
@@ -395,18 +395,18 @@ TEST_F(Floating, BarsSitInTheirCornersAndRememberTheirRectangles) {
     app->tool.sheet.open = ui::SHEET_COLOUR;
     frame([&] { bars::floating_bars_ui(*app, app->shell.gui); });
     frame([&] { bars::floating_bars_ui(*app, app->shell.gui); });
-    ImGuiWindow* focus = ImGui::FindWindowByName("an-focus");
-    ASSERT_NE(focus, nullptr);
-    EXPECT_TRUE(focus->Active || focus->WasActive);
-    EXPECT_FLOAT_EQ(focus->Pos.x + focus->Size.x, 988.0f);
-    EXPECT_FLOAT_EQ(focus->Pos.y, 12.0f);
-    ImGuiWindow* nav_window = ImGui::FindWindowByName("an-nav");
-    ASSERT_NE(nav_window, nullptr);
-    EXPECT_FALSE(nav_window->Active);
+    const auto focus = ui::probe::find_window("an-focus");
+    ASSERT_TRUE(focus);
+    EXPECT_TRUE(focus->active || focus->was_active);
+    EXPECT_FLOAT_EQ(focus->pos.x + focus->size.x, 988.0f);
+    EXPECT_FLOAT_EQ(focus->pos.y, 12.0f);
+    const auto nav_window = ui::probe::find_window("an-nav");
+    ASSERT_TRUE(nav_window);
+    EXPECT_FALSE(nav_window->active);
 
     // A click on the eye brings the buttons back and closes the sheet.
     ImGuiIO& io = ImGui::GetIO();
-    const ImVec2 eye(focus->Pos.x + focus->Size.x * 0.5f, focus->Pos.y + focus->Size.y * 0.5f);
+    const ImVec2 eye(focus->pos.x + focus->size.x * 0.5f, focus->pos.y + focus->size.y * 0.5f);
     io.AddMousePosEvent(eye.x, eye.y);
     frame([&] { bars::floating_bars_ui(*app, app->shell.gui); });
     io.AddMouseButtonEvent(0, true);
@@ -528,9 +528,9 @@ struct FillBar : AppFixture {
     }
     // The bar's first pill, the one that names the fill tool.
     ImVec2 first_pill() const {
-        const ImGuiWindow* w = ImGui::FindWindowByName("tb-vulbalk");
-        EXPECT_NE(w, nullptr);
-        return w ? ImVec2(w->DC.CursorStartPos.x + 30.0f, w->DC.CursorStartPos.y + 22.0f) : ImVec2(-1, -1);
+        const auto w = ui::probe::find_window("tb-vulbalk");
+        EXPECT_TRUE(w);
+        return w ? ImVec2(w->cursor_start.x + 30.0f, w->cursor_start.y + 22.0f) : ImVec2(-1, -1);
     }
 };
 
@@ -550,7 +550,7 @@ TEST_F(FillBar, KeepFillingKeepsTheFillTool) {
         app->gesture_end(false);
         frame();
         EXPECT_EQ(app->tool.active_tool, Tool::Fill) << i;
-        EXPECT_NE(ImGui::FindWindowByName("tb-vulbalk"), nullptr);
+        EXPECT_TRUE(ui::probe::find_window("tb-vulbalk"));
     }
 }
 

@@ -10,7 +10,7 @@
 #include "app_fixture.h"
 #include "colorpanel.h"
 #include "gui_test_context.h"
-#include "imgui_internal.h"
+#include "probe.h"
 #include "io.h"
 
 namespace {
@@ -162,8 +162,7 @@ TEST_F(PanelTest, HexFieldTakesThreeDigitsAndIgnoresBadText) {
     body = [&] { colorpanel::color_tab(*app); };
     frame();
     const auto type_and_leave = [&](const char* text) {
-        ImGuiWindow* w = ImGui::FindWindowByName("paneel");
-        ImGui::ActivateItemByID(w->GetID("##hex"));
+        ui::probe::activate_item("paneel", "##hex");
         frame();
         frame();
         type_over(text, [&] { frame(); });

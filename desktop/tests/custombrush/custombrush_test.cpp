@@ -18,7 +18,7 @@
 #include "gpu.h"
 #include "hash.h"
 #include "image.h"
-#include "imgui_internal.h"
+#include "probe.h"
 #include "store.h"
 #include "temp_dir.h"
 #include "tips.h"
@@ -1000,7 +1000,7 @@ std::optional<ImVec2> EditorFrame::find(const std::function<void()>& body, const
             wanted = ImGui::GetID(id);
             body();
         });
-        if (ImGui::GetCurrentContext()->HoveredId == wanted) return ImVec2{x, y};
+        if (ui::probe::hovered_id() == wanted) return ImVec2{x, y};
     }
     return std::nullopt;
 }
@@ -1009,7 +1009,7 @@ std::optional<ImVec2> EditorFrame::lowest_item(custombrush::BrushEditor& editor,
     for (float y = 4000.0f; y > 0.0f; y -= 3.0f) {
         ImGui::GetIO().AddMousePosEvent(x, y);
         frame([&] { custombrush::brush_editor_ui(editor, {}); });
-        if (ImGui::GetCurrentContext()->HoveredId != 0) return ImVec2{x, y};
+        if (ui::probe::hovered_id() != 0) return ImVec2{x, y};
     }
     return std::nullopt;
 }

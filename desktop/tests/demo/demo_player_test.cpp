@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app_fixture.h"
-#include "imgui_internal.h"
+#include "probe.h"
 #include "demo.h"
 #include "lessons.h"
 #include "logging.h"
@@ -105,8 +105,8 @@ TEST_F(Player, ATapMovesHoversPressesReleasesAndWaits) {
 
 // Whether the last frame showed a tooltip.
 bool tooltip_shown(ImGuiContext* context) {
-    for (const ImGuiWindow* w : context->Windows)
-        if (w->Active && (w->Flags & ImGuiWindowFlags_Tooltip)) return true;
+    for (const ui::probe::Window& w : ui::probe::windows(context))
+        if (w.active && (w.flags & ImGuiWindowFlags_Tooltip)) return true;
     return false;
 }
 

@@ -2,7 +2,7 @@
 // layers, timers and the rules that act on strokes; the colours of the limited-colours
 // challenge; and the task pill's answers.
 #include "app_fixture.h"
-#include "imgui_internal.h"
+#include "probe.h"
 #include "docs.h"
 #include "games.h"
 #include <set>
@@ -320,8 +320,8 @@ TEST_F(Challenges, WindowsDrawInFrames) {
         ImGui::Render();
     };
     auto shown = [](const char* name) {
-        ImGuiWindow* w = ImGui::FindWindowByName(name);
-        return w && w->Active;
+        const auto w = ui::probe::find_window(name);
+        return w && w->active;
     };
     frame(); // the chooser
     games::choose_challenge(*app, 1);

@@ -10,7 +10,7 @@
 #include "bars.h"
 #include "games.h"
 #include "gui_test_context.h"
-#include "imgui_internal.h"
+#include "probe.h"
 
 namespace {
 
@@ -397,10 +397,10 @@ TEST_F(Games, TheFloatingGameBarKeepsEveryControlInsideItsPanel) {
             ui::finish_layers();
             ImGui::Render();
         }
-        ImGuiWindow* bar = ImGui::FindWindowByName("spelbalk-zwevend");
+        const auto bar = ui::probe::find_window("spelbalk-zwevend");
         ASSERT_TRUE(bar);
-        EXPECT_LE(bar->DC.CursorMaxPos.x, bar->WorkRect.Max.x + 0.5f)
-            << "a control runs " << bar->DC.CursorMaxPos.x - bar->WorkRect.Max.x << " points off the panel";
+        EXPECT_LE(bar->cursor_max.x, bar->work.max.x + 0.5f)
+            << "a control runs " << bar->cursor_max.x - bar->work.max.x << " points off the panel";
     }
 }
 
@@ -481,9 +481,9 @@ TEST_F(Games, WhereToPlayOpensTheOnlineLobby) {
         app->games.where_card = card;
         frame();
         frame();
-        ImGuiWindow* w = ImGui::FindWindowByName(ui::id_pair("spel", "spel-waar").c_str());
-        ASSERT_NE(w, nullptr);
-        const ImVec2 top = w->Pos, size = w->Size;
+        const auto w = ui::probe::find_window(ui::id_pair("spel", "spel-waar").c_str());
+        ASSERT_TRUE(w);
+        const ImVec2 top = w->pos, size = w->size;
         // From the bottom up near the right edge: the "Terug" button first, then the online card.
         bool back = false;
         for (float y = top.y + size.y - 4.0f; y > top.y && !app->online.lobby_open; y -= 6.0f) {

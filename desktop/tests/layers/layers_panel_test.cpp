@@ -1,7 +1,7 @@
 // The layer lists: what their cards and rows say, what taps, drags and Ctrl-clicks on them
 // queue, the multi-selection's commands on a real drawing, and the thumbnail cache.
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
+#include "probe.h"
 
 #include <cmath>
 #include <functional>
@@ -478,12 +478,12 @@ TEST_F(Panel, TheLayersSheetShowsThePanelAndTheLetterOpensTheQuickBlendPopup) {
     ASSERT_TRUE(anchors.contains("laag:klaar"));
     // A blend mode is applied and the popup stays for the opacity slider: the rows of modes lie
     // above "Klaar", the first pill of each at the popup's left.
-    const ImGuiWindow* popup = ImGui::FindWindowByName("dialoog/snel-mengen");
-    ASSERT_NE(popup, nullptr);
+    const auto popup = ui::probe::find_window("dialoog/snel-mengen");
+    ASSERT_TRUE(popup);
     const auto blend = [&] { return app->engine->drawing.doc->meta.layers.at(1).blend; };
-    for (float y = anchors.at("laag:klaar").min.y - 10.0f; y > popup->Pos.y + 60.0f && blend() == BlendMode::Normal;
+    for (float y = anchors.at("laag:klaar").min.y - 10.0f; y > popup->pos.y + 60.0f && blend() == BlendMode::Normal;
          y -= 8.0f)
-        click(ImVec2(popup->Pos.x + 40.0f, y), windows);
+        click(ImVec2(popup->pos.x + 40.0f, y), windows);
     EXPECT_NE(blend(), BlendMode::Normal);
     EXPECT_TRUE(panel.quick_blend_open) << "a chosen mode closed the popup";
     click(anchors.at("laag:klaar").centre(), windows);

@@ -6,7 +6,7 @@
 #include "app_fixture.h"
 #include "gui_test_context.h"
 #include "i18n.h"
-#include "imgui_internal.h"
+#include "probe.h"
 #include "menu.h"
 #include "toolsearch.h"
 #include "ui_home.h"
@@ -522,40 +522,39 @@ struct MenuFrames : AppFixture {
 TEST_F(MenuFrames, AClickOnTheTitleOpensTheDropDownAndAnEntryQueuesItsAction) {
     for (int i = 0; i < 3; ++i)
         frame();
-    const auto find = [](auto pred) -> ImGuiWindow* {
-        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+    using ui::probe::Window;
+    const auto find = [](auto pred) -> std::optional<Window> {
+        for (const Window& w : ui::probe::windows())
             if (pred(w)) return w;
-        return nullptr;
+        return std::nullopt;
     };
-    ImGuiWindow* bar = find([](ImGuiWindow* w) {
-        return std::string_view(w->Name).ends_with("menubalk") ||
-               std::string_view(w->Name).find("/menubalk_") != std::string_view::npos;
+    const auto bar = find([](const Window& w) {
+        return w.name.ends_with("menubalk") || w.name.find("/menubalk_") != std::string::npos;
     });
-    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar);
     const auto open_drop = [&] {
-        return find([](ImGuiWindow* w) { return (w->Flags & ImGuiWindowFlags_Popup) && w->Active; });
+        return find([](const Window& w) { return (w.flags & ImGuiWindowFlags_Popup) && w.active; });
     };
-    EXPECT_EQ(open_drop(), nullptr) << "no body runs while its menu is closed";
-    const ImRect r = bar->MenuBarRect();
-    click(ImVec2(r.Min.x + 20.0f, r.GetCenter().y)); // "Bestand"
-    ImGuiWindow* drop = open_drop();
-    ASSERT_NE(drop, nullptr) << "no drop-down";
-    EXPECT_GE(drop->Pos.y, r.Max.y - 1.0f) << "the drop-down opens below the title";
+    EXPECT_FALSE(open_drop()) << "no body runs while its menu is closed";
+    const ui::Rect r = bar->menu_bar;
+    click(ImVec2(r.min.x + 20.0f, r.centre().y)); // "Bestand"
+    const auto drop = open_drop();
+    ASSERT_TRUE(drop) << "no drop-down";
+    EXPECT_GE(drop->pos.y, r.max.y - 1.0f) << "the drop-down opens below the title";
     EXPECT_TRUE(app->pending_actions.empty());
 
     // The third entry, "Opslaan".
     const ImGuiStyle& style = ImGui::GetStyle();
     const float line = ImGui::GetFontSize() + style.ItemSpacing.y;
-    click(ImVec2(drop->Pos.x + 30.0f, drop->Pos.y + style.WindowPadding.y + 2.5f * line));
+    click(ImVec2(drop->pos.x + 30.0f, drop->pos.y + style.WindowPadding.y + 2.5f * line));
     ASSERT_EQ(app->pending_actions.size(), 1u);
     EXPECT_EQ(describe(app->pending_actions[0]), "Save");
-    EXPECT_EQ(open_drop(), nullptr) << "a chosen entry closes the drop-down";
+    EXPECT_FALSE(open_drop()) << "a chosen entry closes the drop-down";
 
     app->tool.classic_ui = false;
     frame();
     frame();
-    EXPECT_EQ(find([](ImGuiWindow* w) { return std::string_view(w->Name) == "bovenbalk" && w->Active; }),
-              nullptr);
+    EXPECT_FALSE(find([](const Window& w) { return w.name == "bovenbalk" && w.active; }));
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "ai.h"
 #include "app_fixture.h"
 #include "gui_test_context.h"
-#include "imgui_internal.h"
+#include "probe.h"
 #include "service/service_fixture.h"
 #include "social.h"
 #include "update.h"
@@ -222,8 +222,8 @@ TEST_F(DailyState, TheTaskPillHandsInTheAssignmentDrawing) {
             ui::finish_layers();
             ImGui::Render();
         }
-        const ImGuiWindow* w = ImGui::FindWindowByName("opdracht-pil");
-        return w && w->Active;
+        const auto w = ui::probe::find_window("opdracht-pil");
+        return w && w->active;
     };
     EXPECT_TRUE(pill_shown());
     ASSERT_TRUE(app->execute(main_::Action{main_::Action::NewDrawing{"Los", 300, 300}}));

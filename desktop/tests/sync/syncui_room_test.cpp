@@ -4,7 +4,7 @@
 #include "syncui.h"
 
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
+#include "probe.h"
 
 
 #include "app_fixture.h"
@@ -134,26 +134,26 @@ TEST_F(RoomWindows, TheNoticeWindowIsCentredAndOkClosesIt) {
     use_app_gui(ImVec2(1000, 700));
     ui::install_fonts(app->shell.gui);
     app->session.find_error = "Geen kamer gevonden. Probeer het zo nog eens.";
-    ImRect rect;
+    ui::Rect rect;
     auto frame = [&] {
         ImGui::NewFrame();
         syncui::room_windows(*app);
-        if (ImGuiWindow* w = ImGui::FindWindowByName("###willekeurig"); w && w->Active) rect = w->Rect();
+        if (const auto w = ui::probe::find_window("###willekeurig"); w && w->active) rect = w->rect();
         ImGui::Render();
     };
     for (int i = 0; i < 3; ++i) frame();
-    ASSERT_GT(rect.GetWidth(), syncui::RANDOM_JOIN_WIDTH);
-    EXPECT_NEAR(rect.GetCenter().x, 500.0f, 1.0f);
-    EXPECT_NEAR(rect.GetCenter().y, 350.0f, 1.0f);
+    ASSERT_GT(rect.width(), syncui::RANDOM_JOIN_WIDTH);
+    EXPECT_NEAR(rect.centre().x, 500.0f, 1.0f);
+    EXPECT_NEAR(rect.centre().y, 350.0f, 1.0f);
     // "OK" spans the column at the window's foot.
-    click_at(ImVec2(rect.GetCenter().x, rect.Max.y - ImGui::GetStyle().WindowPadding.y - 6.0f), frame);
+    click_at(ImVec2(rect.centre().x, rect.max.y - ImGui::GetStyle().WindowPadding.y - 6.0f), frame);
     EXPECT_FALSE(app->session.find_error);
 
     // The report window shows while its flag is set; alone in the room it says so.
     app->session.report_open = true;
     app->session.game_kind = 0;
     frame();
-    EXPECT_NE(ImGui::FindWindowByName("###melden"), nullptr);
+    EXPECT_TRUE(ui::probe::find_window("###melden"));
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 
 #include "app_fixture.h"
 #include "collab.h"
-#include "imgui_internal.h"
+#include "probe.h"
 #include "base64.h"
 #include "io.h"
 #include "service/service_fixture.h"
@@ -522,14 +522,14 @@ TEST_F(Together, PillSitsAtTheTopOfTheCanvasAndItsPanelStopsInBothLayouts) {
         app->together.panel_open = false;
         app->redraw();
         app->redraw();
-        ImGuiWindow* pill = ImGui::FindWindowByName("samen-pil");
-        ASSERT_TRUE(pill && pill->Active);
+        const auto pill = ui::probe::find_window("samen-pil");
+        ASSERT_TRUE(pill && pill->active);
         const ImVec2 c_min = app->shell.canvas_min, c_max = app->shell.canvas_max;
-        EXPECT_NEAR(pill->Pos.x + pill->Size.x * 0.5f, (c_min.x + c_max.x) * 0.5f, 1.0f);
-        EXPECT_NEAR(pill->Pos.y, c_min.y + 10.0f, 1.0f);
-        EXPECT_GE(pill->Size.x, 64.0f);
+        EXPECT_NEAR(pill->pos.x + pill->size.x * 0.5f, (c_min.x + c_max.x) * 0.5f, 1.0f);
+        EXPECT_NEAR(pill->pos.y, c_min.y + 10.0f, 1.0f);
+        EXPECT_GE(pill->size.x, 64.0f);
         // A click on the pill opens the panel 44 points below it.
-        const ImVec2 at(pill->Pos.x + pill->Size.x * 0.5f, pill->Pos.y + pill->Size.y * 0.5f);
+        const ImVec2 at(pill->pos.x + pill->size.x * 0.5f, pill->pos.y + pill->size.y * 0.5f);
         io.AddMousePosEvent(at.x, at.y);
         app->redraw();
         io.AddMouseButtonEvent(0, true);
@@ -538,17 +538,17 @@ TEST_F(Together, PillSitsAtTheTopOfTheCanvasAndItsPanelStopsInBothLayouts) {
         app->redraw();
         app->redraw();
         ASSERT_TRUE(app->together.panel_open);
-        ImGuiWindow* panel = ImGui::FindWindowByName("###samen-paneel");
-        ASSERT_TRUE(panel && panel->Active);
-        EXPECT_NEAR(panel->Pos.y, c_min.y + 54.0f, 1.0f);
+        const auto panel = ui::probe::find_window("###samen-paneel");
+        ASSERT_TRUE(panel && panel->active);
+        EXPECT_NEAR(panel->pos.y, c_min.y + 54.0f, 1.0f);
         io.AddMousePosEvent(5.0f, 450.0f);
         app->redraw();
     }
     // "Stoppen en samenvoegen" ends it with one layer; the pill goes.
     together::finish(*app, true);
     app->redraw();
-    ImGuiWindow* pill = ImGui::FindWindowByName("samen-pil");
-    EXPECT_TRUE(!pill || !pill->Active);
+    const auto pill = ui::probe::find_window("samen-pil");
+    EXPECT_TRUE(!pill || !pill->active);
     EXPECT_EQ(app->open_doc()->meta.layers.size(), 1u);
 }
 

@@ -7,7 +7,7 @@
 
 #include "app_fixture.h"
 #include "custombrush.h"
-#include "imgui_internal.h"
+#include "probe.h"
 #include "toolsearch.h"
 #include "ui.h"
 
@@ -132,8 +132,8 @@ TEST_F(Bars, ClassicFrameWithoutADrawingShowsItsBarsAndQueuesNothing) {
     app->tool.bars.drawing_aid_open = true; // needs the engine: not shown
     for (int i = 0; i < 3; ++i)
         frame();
-    EXPECT_NE(ImGui::FindWindowByName("###woordenlijst"), nullptr);
-    EXPECT_EQ(ImGui::FindWindowByName("###tekenhulp"), nullptr);
+    EXPECT_TRUE(ui::probe::find_window("###woordenlijst"));
+    EXPECT_FALSE(ui::probe::find_window("###tekenhulp"));
     EXPECT_TRUE(app->pending_actions.empty());
     // A text request without a drawing opens nothing.
     app->tool.text_tool_request = true;

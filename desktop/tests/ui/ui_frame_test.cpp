@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "app_fixture.h"
-#include "imgui_internal.h"
+#include "probe.h"
 #include "ui.h"
 #include "ui_language.h"
 #include "ui_windows.h"
@@ -37,9 +37,9 @@ struct Frame : AppFixture {
         ImGui::Render();
     }
     static ui::Rect window(const char* name) {
-        ImGuiWindow* w = ImGui::FindWindowByName(name);
+        const auto w = ui::probe::find_window(name);
         if (!w) return {};
-        return {w->Pos, ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y)};
+        return {w->pos, ImVec2(w->pos.x + w->size.x, w->pos.y + w->size.y)};
     }
 };
 
@@ -223,9 +223,9 @@ TEST_F(Frame, DialogButtonsReadInOrderAndTheBackdropDismisses) {
     EXPECT_NEAR(card.centre().y, 350.0f, 0.5f);
     ui::set_anchor_sink({});
     EXPECT_EQ(anchors.size(), 2u); // one anchor per frame, for the only button with an id
-    ImGuiWindow* w = ImGui::FindWindowByName(ui::id_pair("dialoog", "proef").c_str());
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->ContentSize.x, 320.0f); // 368 − 48
+    const auto w = ui::probe::find_window(ui::id_pair("dialoog", "proef").c_str());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->content_size.x, 320.0f); // 368 − 48
 
     // A press on the card between its buttons does not reach the backdrop.
     const auto click = [&](ImVec2 at) {

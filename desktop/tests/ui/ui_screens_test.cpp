@@ -9,7 +9,7 @@
 
 #include "app_fixture.h"
 #include "docs.h"
-#include "imgui_internal.h"
+#include "probe.h"
 #include "io.h"
 #include "ui.h"
 #include "ui_home.h"

@@ -2,7 +2,7 @@
 // when the card shows, what its buttons do, the restart queued once and "Later" installing at
 // exit; and the check thread's cycle.
 #include <gtest/gtest.h>
-#include <imgui_internal.h>
+#include "probe.h"
 
 #include <atomic>
 #include <thread>
@@ -42,8 +42,8 @@ struct Notice : AppFixture {
         ImGui::NewFrame();
         ui::begin_layout();
         tablet::update_notice_ui(*app, app->shell.gui);
-        ImGuiWindow* card = ImGui::FindWindowByName("tb-bijwerken");
-        const bool shown = card && card->Active;
+        const auto card = ui::probe::find_window("tb-bijwerken");
+        const bool shown = card && card->active;
         ui::finish_layers();
         ImGui::Render();
         return shown;
@@ -117,9 +117,9 @@ TEST_F(Notice, TheCardShowsByPhaseRestartRequestAndDismissal) {
         app->shell.update_restart_requested = true;
         EXPECT_TRUE(frame());
         EXPECT_TRUE(frame()); // placed by its size, known from the first frame on
-        ImGuiWindow* card = ImGui::FindWindowByName("tb-bijwerken");
-        ASSERT_NE(card, nullptr);
-        const float right = card->Pos.x + card->Size.x;
+        const auto card = ui::probe::find_window("tb-bijwerken");
+        ASSERT_TRUE(card);
+        const float right = card->pos.x + card->size.x;
         EXPECT_NEAR(right, classic ? 1280.0f - 12.0f : 1280.0f - 96.0f, 1.0f);
     }
 }

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "action.h"
+#include "canvas_view.h"
 #include "main.h"
-#include "ui.h"
 
 namespace action {
 

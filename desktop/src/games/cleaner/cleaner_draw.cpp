@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas_view.h"
 #include "cleaner.h"
 #include "i18n.h"
 #include "main.h"
-#include "ui.h"
 #include "uitext.h"
 
 namespace cleaner {

@@ -6,12 +6,12 @@
 
 #include "base64.h"
 #include "brush.h"
+#include "canvas_view.h"
 #include "games.h"
 #include "i18n.h"
 #include "main.h"
 #include "sound.h"
 #include "store.h"
-#include "ui.h"
 #include "uitext.h"
 
 namespace cleaner {

@@ -10,10 +10,11 @@
 #include "image.h"
 #include "main.h"
 #include "online.h"
+#include "shot.h"
 #include "social.h"
 #include "store.h"
 
-namespace online {
+namespace shot {
 
 namespace {
 
@@ -279,4 +280,4 @@ void showcase_scene(main_::App& app, std::string_view name) {
     }
 }
 
-} // namespace online
+} // namespace shot

@@ -1,6 +1,6 @@
 // The showcase scenes at state level: what each writes into the App, the time-lapse frames it
 // leaves in the open drawing, and names it does not know.
-#include "online.h"
+#include "shot.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,12 @@ struct Showcase : AppFixture {
 };
 
 TEST_F(Showcase, GuessingGameScenes) {
-    online::showcase_scene(*app, "raden-namen");
+    shot::showcase_scene(*app, "raden-namen");
     EXPECT_EQ(app->games.current_game, "raden");
     EXPECT_EQ(app->games.guess.player_text, "Sanne\nDaan\nLotte");
 
     for (const char* scene : {"wie", "raden-tekent", "ranglijst"}) {
-        online::showcase_scene(*app, scene);
+        shot::showcase_scene(*app, scene);
         const auto& q = app->games.guess;
         EXPECT_FALSE(q.player_text) << scene;
         ASSERT_TRUE(q.scoreboard) << scene;
@@ -31,63 +31,63 @@ TEST_F(Showcase, GuessingGameScenes) {
         EXPECT_EQ(q.word, "vlinder");
     }
     EXPECT_EQ(app->games.guess.standings, true);
-    online::showcase_scene(*app, "wie");
+    shot::showcase_scene(*app, "wie");
     EXPECT_EQ(app->games.guess.who_guessed, 42u);
 
-    online::showcase_scene(*app, "spelen");
+    shot::showcase_scene(*app, "spelen");
     EXPECT_TRUE(app->games.chooser_open);
-    online::showcase_scene(*app, "spelen-online");
+    shot::showcase_scene(*app, "spelen-online");
     EXPECT_EQ(app->games.where_card, games::card_index(games::chooser_groups().front().ids.front()));
 
-    online::showcase_game(*app, "omkeerbril");
+    shot::showcase_game(*app, "omkeerbril");
     EXPECT_EQ(app->games.current_game, "omkeerbril");
     EXPECT_EQ(app->games.mirror_drawing, 1);
-    online::showcase_game(*app, "online-tekenaar");
+    shot::showcase_game(*app, "online-tekenaar");
     EXPECT_EQ(app->games.current_game, "raden");
     EXPECT_EQ(app->open_doc()->meta.name, "Online: hart");
     EXPECT_EQ(app->games.mirror_drawing, 0);
 }
 
 TEST_F(Showcase, PaintingScenesAndUnknownNames) {
-    online::showcase_scene(*app, "balken-onder");
+    shot::showcase_scene(*app, "balken-onder");
     EXPECT_EQ(app->tool.nav_corner, 2u);
     EXPECT_EQ(app->tool.tools_corner, 3u);
-    online::showcase_scene(*app, "inzoomen");
+    shot::showcase_scene(*app, "inzoomen");
     EXPECT_EQ(app->engine->display.zoom, 8.0f);
     EXPECT_EQ(app->zoom.label, "🔍 Verder inzoomen");
-    online::showcase_scene(*app, "opschalen");
+    shot::showcase_scene(*app, "opschalen");
     ASSERT_TRUE(app->shell.upscale_offer);
     EXPECT_EQ(app->shell.upscale_offer->picture.width, 64u);
     EXPECT_EQ(app->shell.upscale_offer->picture.height, 48u);
     EXPECT_EQ(app->shell.upscale_offer->factor, 8.0f);
-    online::showcase_scene(*app, "ballon");
+    shot::showcase_scene(*app, "ballon");
     ASSERT_TRUE(app->tool.balloon_dialog);
     EXPECT_EQ(app->tool.balloon_dialog->text, "Wat een mooie dag!");
-    online::showcase_scene(*app, "palet-internet");
+    shot::showcase_scene(*app, "palet-internet");
     EXPECT_EQ(app->tool.colour_panel.dialogs.internet, "");
-    online::showcase_scene(*app, "mengpalet");
+    shot::showcase_scene(*app, "mengpalet");
     EXPECT_EQ(app->tool.brush.key, "oil");
     EXPECT_TRUE(app->tool.colour_panel.mixing.open);
-    online::showcase_scene(*app, "snel-mengen");
+    shot::showcase_scene(*app, "snel-mengen");
     EXPECT_TRUE(app->tool.layer_panel.quick_blend_open);
     EXPECT_EQ(app->tool.layer_panel.quick_blend_layer, app->open_doc()->meta.active_layer);
 
     // Names no table lists, and scenes of features still to come, change nothing.
     const std::string before = app->tool.to_bytes();
     for (const char* scene : {"bestaat-niet", "groep-maken", "vriendengroep", "melden"})
-        online::showcase_scene(*app, scene);
-    online::showcase_game(*app, "verstoppertje");
+        shot::showcase_scene(*app, scene);
+    shot::showcase_game(*app, "verstoppertje");
     EXPECT_EQ(app->tool.to_bytes(), before);
     EXPECT_EQ(app->games.current_game, std::nullopt);
 }
 
 TEST_F(Showcase, DailyAssignmentScenes) {
     const social::DailyState& d = app->account.daily;
-    online::showcase_scene(*app, "dagopdracht");
+    shot::showcase_scene(*app, "dagopdracht");
     EXPECT_TRUE(d.today_open);
 
     // An earlier day's judgement with that day's task on the pill and its tips window open.
-    online::showcase_scene(*app, "dagtips");
+    shot::showcase_scene(*app, "dagtips");
     EXPECT_EQ(store::get("daily_tips_2026-10-24"),
               nlohmann::json::array({"Meer schaduw onder de boom", "Een achtergrond met lucht"}));
     EXPECT_EQ(store::get_string("daily_comment_2026-10-24"), "Mooie kleuren en een duidelijke vorm!");
@@ -97,7 +97,7 @@ TEST_F(Showcase, DailyAssignmentScenes) {
     EXPECT_EQ(app->games.task_pill->text, "Teken een vulkaan!");
     EXPECT_EQ(app->games.task_pill->daily, "2026-10-24");
 
-    online::showcase_scene(*app, "dag-uitslag");
+    shot::showcase_scene(*app, "dag-uitslag");
     ASSERT_TRUE(d.result);
     EXPECT_EQ(d.result->scale, 5);
     EXPECT_EQ(d.result->stars, 4.5);
@@ -111,11 +111,11 @@ TEST_F(Showcase, DailyAssignmentScenes) {
     EXPECT_FALSE(d.result->better.empty());
     EXPECT_EQ(d.lesson_steps.size(), 2u) << "the result's learn button walks its tips";
 
-    online::showcase_scene(*app, "dag-uitslag-laag");
+    shot::showcase_scene(*app, "dag-uitslag-laag");
     ASSERT_TRUE(d.result);
     EXPECT_TRUE(social::is_low(d.result->stars, d.result->scale));
 
-    online::showcase_scene(*app, "dag-leren");
+    shot::showcase_scene(*app, "dag-leren");
     EXPECT_FALSE(d.result);
     EXPECT_TRUE(d.lesson_open);
     EXPECT_EQ(d.lesson_step, 0u);
@@ -131,7 +131,7 @@ TEST_F(Showcase, TimeLapseFramesGoIntoTheOpenDrawing) {
     const fs::path frames = folder() / "timelapse";
     fs::create_directories(frames);
     write_file(frames / "000045.jpg", "ouder");
-    online::showcase_scene(*app, "time-lapse-speler");
+    shot::showcase_scene(*app, "time-lapse-speler");
     const auto listed = export_::list_timelapse_frames(folder());
     ASSERT_EQ(listed.size(), 41u) << "frames 0 to 39, the older frame 45 stays";
     EXPECT_EQ(listed.front().filename(), "000000.jpg");
@@ -142,7 +142,7 @@ TEST_F(Showcase, TimeLapseFramesGoIntoTheOpenDrawing) {
     EXPECT_EQ(app->lapse.player->current, 12u);
     EXPECT_FALSE(app->lapse.player->playing);
     EXPECT_FALSE(app->tool.screens.timelapse_open);
-    online::showcase_scene(*app, "time-lapse");
+    shot::showcase_scene(*app, "time-lapse");
     EXPECT_TRUE(app->tool.screens.timelapse_open);
 }
 

@@ -14,7 +14,6 @@
 #include "i18n.h"
 #include "io.h"
 #include "main.h"
-#include "online.h"
 #include "store.h"
 #include "sys.h"
 #include "tablet.h"
@@ -280,9 +279,9 @@ std::expected<void, std::string> run(const ShotArgs& args) {
     const auto listed = [](std::span<const std::string_view> names, std::string_view name) {
         return std::find(names.begin(), names.end(), name) != names.end();
     };
-    if (args.game && !listed(online::showcase_game_ids(), *args.game))
+    if (args.game && !listed(shot::showcase_game_ids(), *args.game))
         return std::unexpected(i18n::trf("onbekend spel: %1$s", *args.game));
-    if (args.dialog && !stage_known(*args.dialog) && !listed(online::showcase_scene_names(), *args.dialog))
+    if (args.dialog && !stage_known(*args.dialog) && !listed(shot::showcase_scene_names(), *args.dialog))
         return std::unexpected(i18n::trf("onbekend scherm: %1$s", *args.dialog));
     if (args.card && !card_side_panel(*args.card) && *args.card != "zwevende-kleur")
         return std::unexpected(i18n::trf("onbekende kaart: %1$s", *args.card));
@@ -323,8 +322,8 @@ std::expected<void, std::string> run(const ShotArgs& args) {
         if (!frames) return std::unexpected(frames.error());
         app.update_title();
         for (int i = 0; i < FRAMES; ++i) {
-            if (i == 1 && args.game) online::showcase_game(app, *args.game);
-            if (i == 1 && args.dialog && !app.shot_stage(*args.dialog)) online::showcase_scene(app, *args.dialog);
+            if (i == 1 && args.game) shot::showcase_game(app, *args.game);
+            if (i == 1 && args.dialog && !app.shot_stage(*args.dialog)) shot::showcase_scene(app, *args.dialog);
             if (i == 2) stage_frame_two(app, args);
             const bool resized = (*frames)->run_ui(i * 0.1, 0.1f, {});
             if (resized && i == 0) draw_showcase(app);
