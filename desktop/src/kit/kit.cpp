@@ -452,25 +452,32 @@ std::uint32_t new_rgba_texture(std::uint32_t width, std::uint32_t height, const 
 
 namespace kit {
 
-namespace {
-
 // A press in the frame in which a control first shows (it appeared, or moved there: its id
 // follows its place) was made at what lay there before: the control does not take it, and the
 // release that follows clicks nothing. A control that a change of the layout brings under the
 // pointer (a host that changed, a row that appeared) thus never takes a press meant for another.
-void refuse_press_of_new_item() {
+void refuse_press_of_new_item(bool moved_counts) {
     const ImGuiID id = ImGui::GetItemID();
     if (id == 0) return;
     ImGuiStorage* memory = ImGui::GetStateStorage();
     const ImGuiID seen_key = sub_id(id, "gezien"), first_key = sub_id(id, "verschenen");
     const int now = ImGui::GetFrameCount();
     const int seen = memory->GetInt(seen_key, -2);
-    if (seen != now - 1 && seen != now) memory->SetInt(first_key, now);
+    // An item whose id does not follow its place (a toolkit button named by its label) counts as
+    // new where it moved to.
+    bool moved = false;
+    if (moved_counts) {
+        const ImVec2 at = ImGui::GetItemRectMin();
+        const ImGuiID x_key = sub_id(id, "x"), y_key = sub_id(id, "y");
+        moved = std::fabs(memory->GetFloat(x_key, at.x) - at.x) > 0.5f ||
+                std::fabs(memory->GetFloat(y_key, at.y) - at.y) > 0.5f;
+        memory->SetFloat(x_key, at.x);
+        memory->SetFloat(y_key, at.y);
+    }
+    if ((seen != now - 1 && seen != now) || moved) memory->SetInt(first_key, now);
     memory->SetInt(seen_key, now);
     if (ImGui::IsItemActivated() && memory->GetInt(first_key, now) == now) ImGui::ClearActiveID();
 }
-
-} // namespace
 
 Response sense(const char* id, ImVec2 size, bool clickable) {
     Response r;
@@ -481,7 +488,7 @@ Response sense(const char* id, ImVec2 size, bool clickable) {
     ImGui::PushID(static_cast<int>(local.x * 7919.0f + local.y * 104729.0f));
     if (clickable) {
         r.clicked = ImGui::InvisibleButton(id, size);
-        refuse_press_of_new_item();
+        refuse_press_of_new_item(false);
         r.pressed = ImGui::IsItemActive();
         const ImVec2 d = ImGui::GetIO().MouseDelta;
         r.dragged = r.pressed && (d.x != 0.0f || d.y != 0.0f);

@@ -362,6 +362,11 @@ namespace kit {
 
 // A widget's rectangle of `size` at the cursor, with click sensing when `clickable`.
 Response sense(const char* id, ImVec2 size, bool clickable);
+// Called right after a clickable item: in the frame in which the item first shows it takes no
+// press, so a press made at what lay there before clicks nothing. `sense` does it for its own
+// items, whose ids follow their place; for an item named by its label (a plain toolkit button)
+// `moved_counts` makes a move to another place count as showing anew.
+void refuse_press_of_new_item(bool moved_counts);
 // How long a press must be held to count as a long press.
 inline constexpr float LONG_PRESS_SECONDS = 0.5f;
 // A press held on the last item for LONG_PRESS_SECONDS without moving, once per press.
