@@ -38,6 +38,8 @@ struct LayoutState {
     std::vector<int> area_styles;
     std::vector<std::pair<ImGuiID, Layer>> this_frame;
     std::map<ImGuiID, Layer> last_frame;
+    // The windows that drew a text field, this frame and the last.
+    std::vector<ImGuiID> text_windows, last_text_windows;
     std::vector<Rect> covered;
     std::map<std::string, float> bar_heights; // what the content of a top or bottom panel needed
     std::map<std::string, Rect> area_rects;   // where each area was in its last frame
@@ -69,6 +71,7 @@ void begin_layout() {
     l.panels.clear();
     l.covered.clear();
     l.this_frame.clear();
+    l.text_windows.clear();
 }
 
 Rect screen_rect() {
@@ -275,6 +278,11 @@ void finish_layers() {
     l.last_frame.clear();
     for (const auto& [id, on] : l.this_frame)
         l.last_frame[id] = on;
+    l.last_text_windows = l.text_windows;
+}
+
+void kit::note_text_field() {
+    if (const ImGuiWindow* w = ImGui::GetCurrentWindow()) layout().text_windows.push_back(w->RootWindow->ID);
 }
 
 bool pointer_over_foreground() {
@@ -297,6 +305,17 @@ bool keys_taken_by_window() {
     for (const auto& [id, layer] : layout().last_frame)
         if (layer == Layer::Tooltip)
             if (const ImGuiWindow* w = ImGui::FindWindowByID(id); w && (w->Active || w->WasActive)) return true;
+    // A window over the canvas that takes text keeps its keys while it has the focus, though
+    // none of its fields has it (a button of it was clicked); the side panels with a search
+    // field do not, so a click on a tool bar leaves the shortcuts to the canvas.
+    if (const ImGuiWindow* focused = g.NavWindow; focused && focused->RootWindow) {
+        const ImGuiID root = focused->RootWindow->ID;
+        const auto& l = layout();
+        const auto it = l.last_frame.find(root);
+        if (it != l.last_frame.end() && (it->second == Layer::Middle || it->second == Layer::Foreground) &&
+            std::ranges::find(l.last_text_windows, root) != l.last_text_windows.end())
+            return true;
+    }
     return false;
 }
 
@@ -517,6 +536,7 @@ bool long_press_on_item() {
 }
 
 bool text_field(const char* id, std::string& text, const char* hint, ImGuiInputTextFlags flags) {
+    note_text_field();
     return ImGui::InputTextWithHint(id, hint, text.data(), text.capacity() + 1,
                                     flags | ImGuiInputTextFlags_CallbackResize, grow_string, &text);
 }
