@@ -2268,8 +2268,9 @@ std::vector<int> bar_buttons(const Started& app, int y) {
 
 // Every family of games, started from the Play menu of the classic layout and played up to a
 // view of its own (the example card of the dice and the window cleaner, the finger-paint
-// palette, a dots plate, a one-line figure, a party game's drawing turn), then ended by "Ander
-// spel" in the game bar: the chooser comes back, and the driver reports nothing, game by game.
+// palette, a dots plate, a one-line figure, a rescue level, the drawing turn of two party
+// games), then ended by "Ander spel" in the game bar: the chooser comes back, and the driver
+// reports nothing, game by game.
 TEST(Window, EveryGameFamilyEndsWithoutADriverError) {
     TempDir dir;
     Started app(dir, R"({"classic_ui":true})");
