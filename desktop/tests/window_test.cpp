@@ -2323,6 +2323,103 @@ TEST(Window, TheMasterTestToTheScoreScreen) { copy_round_to_score_screen(true); 
 
 namespace {
 
+// The light theme's game bar and its buttons.
+bool game_bar_fill(Pixel c) {
+    return near(c, 0xF7F3EC, 2);
+}
+bool game_button_fill(Pixel c) {
+    return near(c, 0xE9E3D8, 3);
+}
+
+// The centres of the buttons in one row of the game bar, left to right: each a stretch off the
+// bar's fill that holds the button fill (the status text before them holds none).
+std::vector<int> bar_buttons(const Started& app, int y) {
+    std::vector<int> centres;
+    int start = -1, filled = 0;
+    for (int x = 0; x <= 900; ++x) {
+        const bool off_bar = x < 900 && !game_bar_fill(app.pic->at(app.wx + x, app.wy + y));
+        if (off_bar) {
+            if (start < 0) start = x, filled = 0;
+            filled += game_button_fill(app.pic->at(app.wx + x, app.wy + y)) ? 1 : 0;
+        } else if (start >= 0) {
+            if (filled >= 10) centres.push_back((start + x) / 2);
+            start = -1;
+        }
+    }
+    return centres;
+}
+
+} // namespace
+
+// Every family of games, started from the Play menu of the classic layout and played up to a
+// view of its own (the example card of the dice and the window cleaner, the finger-paint
+// palette, a dots plate, a one-line figure, a rescue level, the drawing turn of two party
+// games), then ended by "Ander spel" in the game bar: the chooser comes back, and the driver
+// reports nothing, game by game.
+TEST(Window, EveryGameFamilyEndsWithoutADriverError) {
+    TempDir dir;
+    Started app(dir, R"({"classic_ui":true})");
+    level_chosen_before(app);
+    ASSERT_TRUE(app.start()) << "no window";
+    const fs::path log = app.home / "Documents" / "Dabo" / "dabo-log.txt";
+    const auto dialog = [&] { return app.count(480, 330, 920, 580, white_pixel) > 15000; };
+    const auto chooser_shown = [&] { return app.count(444, 100, 460, 800, white_pixel) > 8000; };
+    const auto menu_open = [&] { return app.count(490, 120, 640, 400, white_pixel) > 20000; };
+    ASSERT_TRUE(app.settles([&] { return !dialog(); }, 30s)) << "covered before any click";
+    // A step: a tap at a point of the window, or text typed over the focused field's text.
+    struct Step {
+        int x, y;
+        const char* text = nullptr;
+    };
+    struct Game {
+        const char* id;
+        int menu_y;              // its entry in the Play menu
+        std::vector<Step> steps; // from its start to a view of its own
+        int bar_y;               // the game bar's first row: the title, the status, the buttons
+    };
+    const Game games[] = {
+        {"vingerverf", 421, {}, 615},
+        {"glazenwasser", 301, {{883, 639}}, 797},
+        {"dobbel", 381, {{560, 439}, {0, 0, "Anna, Bram"}, {878, 579}, {849, 495}, {852, 545}}, 797},
+        {"stippen", 281, {{695, 453}}, 797},
+        {"een_lijn", 361, {{700, 358}}, 797},
+        {"teken_je_redding", 341, {{700, 396}}, 797},
+        {"wie_tekende", 261, {{560, 394}, {0, 0, "Anna, Bram"}, {878, 624}, {850, 519}}, 797},
+        {"doorteken", 241, {{560, 439}, {0, 0, "Anna, Bram"}, {878, 579}, {849, 495}, {878, 499}, {849, 511}}, 797},
+    };
+    for (const Game& game : games) {
+        SCOPED_TRACE(game.id);
+        bool menu = false;
+        for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
+            EXPECT_TRUE(app.tap(519, 28));
+            menu = app.settles(menu_open, 4s);
+        }
+        ASSERT_TRUE(menu) << "no Play menu";
+        EXPECT_TRUE(app.tap(543, game.menu_y));
+        std::this_thread::sleep_for(1500ms);
+        for (const Step& step : game.steps) {
+            // Over what the field holds: the party games share their names.
+            if (step.text)
+                EXPECT_TRUE(app.xdotool({"key", "ctrl+a"}) && app.xdotool({"type", "--delay", "80", step.text}));
+            else
+                EXPECT_TRUE(app.tap(step.x, step.y));
+            std::this_thread::sleep_for(1500ms);
+        }
+        // The dice roll for 1.9 s before the part shows.
+        std::vector<int> buttons;
+        const bool bar = app.settles([&] { return !dialog() && (buttons = bar_buttons(app, game.bar_y)).size() >= 2; }, 20s);
+        app.keep((std::string("einde-") + game.id + ".png").c_str());
+        ASSERT_TRUE(bar) << "no game bar with its buttons";
+        EXPECT_TRUE(app.tap(buttons[1], game.bar_y)); // "Ander spel"
+        ASSERT_TRUE(app.settles(chooser_shown, 10s)) << "the chooser did not come back";
+        EXPECT_TRUE(app.tap(908, 837)); // "Terug"
+        ASSERT_TRUE(app.settles([&] { return !chooser_shown(); }, 10s));
+        EXPECT_EQ(log_faults(log), "") << "in the program's log after the game ended";
+    }
+}
+
+namespace {
+
 // The code of the room that the relay made for a player (or, with "joined", let the player into),
 // from its log of frames.
 std::optional<std::string> room_made_for(const fs::path& log, const std::string& name,

@@ -144,12 +144,12 @@ void end_game_dialog() {
 
 bool strong_button(std::string_view label, bool strong, ImVec2 size) {
     const std::string text = ui::kit::drawable(i18n::tr(label));
-    if (!strong) return ImGui::Button(text.c_str(), size);
-    const auto [font, built] = ui::font(ui::Family::Medium, ImGui::GetFontSize());
-    (void)built;
-    ImGui::PushFont(font);
+    if (strong) ImGui::PushFont(ui::font(ui::Family::Medium, ImGui::GetFontSize()).first);
     const bool clicked = ImGui::Button(text.c_str(), size);
-    ImGui::PopFont();
+    // A button that a new host or a closed window brings under the pointer takes no press made
+    // at what lay there before.
+    ui::kit::refuse_press_of_new_item(true);
+    if (strong) ImGui::PopFont();
     return clicked;
 }
 

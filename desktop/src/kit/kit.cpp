@@ -38,6 +38,8 @@ struct LayoutState {
     std::vector<int> area_styles;
     std::vector<std::pair<ImGuiID, Layer>> this_frame;
     std::map<ImGuiID, Layer> last_frame;
+    // The windows that drew a text field, this frame and the last.
+    std::vector<ImGuiID> text_windows, last_text_windows;
     std::vector<Rect> covered;
     std::map<std::string, float> bar_heights; // what the content of a top or bottom panel needed
     std::map<std::string, Rect> area_rects;   // where each area was in its last frame
@@ -69,6 +71,7 @@ void begin_layout() {
     l.panels.clear();
     l.covered.clear();
     l.this_frame.clear();
+    l.text_windows.clear();
 }
 
 Rect screen_rect() {
@@ -275,6 +278,11 @@ void finish_layers() {
     l.last_frame.clear();
     for (const auto& [id, on] : l.this_frame)
         l.last_frame[id] = on;
+    l.last_text_windows = l.text_windows;
+}
+
+void kit::note_text_field() {
+    if (const ImGuiWindow* w = ImGui::GetCurrentWindow()) layout().text_windows.push_back(w->RootWindow->ID);
 }
 
 bool pointer_over_foreground() {
@@ -297,6 +305,17 @@ bool keys_taken_by_window() {
     for (const auto& [id, layer] : layout().last_frame)
         if (layer == Layer::Tooltip)
             if (const ImGuiWindow* w = ImGui::FindWindowByID(id); w && (w->Active || w->WasActive)) return true;
+    // A window over the canvas that takes text keeps its keys while it has the focus, though
+    // none of its fields has it (a button of it was clicked); the side panels with a search
+    // field do not, so a click on a tool bar leaves the shortcuts to the canvas.
+    if (const ImGuiWindow* focused = g.NavWindow; focused && focused->RootWindow) {
+        const ImGuiID root = focused->RootWindow->ID;
+        const auto& l = layout();
+        const auto it = l.last_frame.find(root);
+        if (it != l.last_frame.end() && (it->second == Layer::Middle || it->second == Layer::Foreground) &&
+            std::ranges::find(l.last_text_windows, root) != l.last_text_windows.end())
+            return true;
+    }
     return false;
 }
 
@@ -452,25 +471,32 @@ std::uint32_t new_rgba_texture(std::uint32_t width, std::uint32_t height, const 
 
 namespace kit {
 
-namespace {
-
 // A press in the frame in which a control first shows (it appeared, or moved there: its id
 // follows its place) was made at what lay there before: the control does not take it, and the
 // release that follows clicks nothing. A control that a change of the layout brings under the
 // pointer (a host that changed, a row that appeared) thus never takes a press meant for another.
-void refuse_press_of_new_item() {
+void refuse_press_of_new_item(bool moved_counts) {
     const ImGuiID id = ImGui::GetItemID();
     if (id == 0) return;
     ImGuiStorage* memory = ImGui::GetStateStorage();
     const ImGuiID seen_key = sub_id(id, "gezien"), first_key = sub_id(id, "verschenen");
     const int now = ImGui::GetFrameCount();
     const int seen = memory->GetInt(seen_key, -2);
-    if (seen != now - 1 && seen != now) memory->SetInt(first_key, now);
+    // An item whose id does not follow its place (a toolkit button named by its label) counts as
+    // new where it moved to.
+    bool moved = false;
+    if (moved_counts) {
+        const ImVec2 at = ImGui::GetItemRectMin();
+        const ImGuiID x_key = sub_id(id, "x"), y_key = sub_id(id, "y");
+        moved = std::fabs(memory->GetFloat(x_key, at.x) - at.x) > 0.5f ||
+                std::fabs(memory->GetFloat(y_key, at.y) - at.y) > 0.5f;
+        memory->SetFloat(x_key, at.x);
+        memory->SetFloat(y_key, at.y);
+    }
+    if ((seen != now - 1 && seen != now) || moved) memory->SetInt(first_key, now);
     memory->SetInt(seen_key, now);
     if (ImGui::IsItemActivated() && memory->GetInt(first_key, now) == now) ImGui::ClearActiveID();
 }
-
-} // namespace
 
 Response sense(const char* id, ImVec2 size, bool clickable) {
     Response r;
@@ -481,7 +507,7 @@ Response sense(const char* id, ImVec2 size, bool clickable) {
     ImGui::PushID(static_cast<int>(local.x * 7919.0f + local.y * 104729.0f));
     if (clickable) {
         r.clicked = ImGui::InvisibleButton(id, size);
-        refuse_press_of_new_item();
+        refuse_press_of_new_item(false);
         r.pressed = ImGui::IsItemActive();
         const ImVec2 d = ImGui::GetIO().MouseDelta;
         r.dragged = r.pressed && (d.x != 0.0f || d.y != 0.0f);
@@ -510,6 +536,7 @@ bool long_press_on_item() {
 }
 
 bool text_field(const char* id, std::string& text, const char* hint, ImGuiInputTextFlags flags) {
+    note_text_field();
     return ImGui::InputTextWithHint(id, hint, text.data(), text.capacity() + 1,
                                     flags | ImGuiInputTextFlags_CallbackResize, grow_string, &text);
 }

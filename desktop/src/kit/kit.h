@@ -178,8 +178,8 @@ void finish_layers();
 // a popup, a tooltip).
 bool pointer_over_foreground();
 // Whether the keys belong to the interface rather than to the canvas behind it: a control holds
-// the keyboard, a modal popup is open, or a dialog card is shown (whether one of its fields has
-// the focus or not).
+// the keyboard, a modal popup is open, a dialog card is shown (whether one of its fields has
+// the focus or not), or a window over the canvas that takes text has the focus.
 bool keys_taken_by_window();
 // Gives the next item the keyboard focus, unless another control holds the mouse or the keyboard
 // now: a text field that keeps the focus every frame would otherwise take the press of a
@@ -362,6 +362,14 @@ namespace kit {
 
 // A widget's rectangle of `size` at the cursor, with click sensing when `clickable`.
 Response sense(const char* id, ImVec2 size, bool clickable);
+// Called right after a clickable item: in the frame in which the item first shows it takes no
+// press, so a press made at what lay there before clicks nothing. `sense` does it for its own
+// items, whose ids follow their place; for an item named by its label (a plain toolkit button)
+// `moved_counts` makes a move to another place count as showing anew.
+void refuse_press_of_new_item(bool moved_counts);
+// Marks the current window as one that takes text: while it has the focus its keys are its own
+// (`keys_taken_by_window`). The kit's text fields do it; a plain toolkit field calls it itself.
+void note_text_field();
 // How long a press must be held to count as a long press.
 inline constexpr float LONG_PRESS_SECONDS = 0.5f;
 // A press held on the last item for LONG_PRESS_SECONDS without moving, once per press.

@@ -28,6 +28,7 @@ void weak_label(std::string_view text, bool wrapped) {
 }
 
 bool text_field(const char* id, std::string_view hint, std::string& text, float width, float height) {
+    note_text_field();
     const std::string shown = drawable(hint);
     if (height > 0.0f) {
         // The multi-line field of the toolkit has no hint of its own: it is drawn over the

@@ -118,6 +118,7 @@ std::optional<std::string_view> lobby_content(main_::App& app) {
         ImGui::TextUnformatted(i18n::tr("Je naam").c_str());
         ImGui::SameLine();
         ImGui::SetNextItemWidth(240.0f);
+        ui::kit::note_text_field();
         ImGui::InputText("##naam", app.tool.player_name.data(), app.tool.player_name.capacity() + 1,
                          ImGuiInputTextFlags_CallbackResize, ui::grow_string, &app.tool.player_name);
         ImGui::Dummy(ImVec2(1, 4));
@@ -136,6 +137,7 @@ std::optional<std::string_view> lobby_content(main_::App& app) {
         ImGui::TextUnformatted(i18n::tr("of doe mee met een code:").c_str());
         ImGui::SameLine();
         ImGui::SetNextItemWidth(90.0f);
+        ui::kit::note_text_field();
         const bool entered = ImGui::InputText("##code", o.code_input.data(), o.code_input.capacity() + 1,
                                               ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_EnterReturnsTrue,
                                               ui::grow_string, &o.code_input);
@@ -271,6 +273,7 @@ void guesser_view(main_::App& app, std::optional<std::string_view>& action) {
     picture_area(app);
     ImGui::BeginDisabled(o.guessed);
     ImGui::SetNextItemWidth(330.0f);
+    ui::kit::note_text_field();
     const bool entered = ImGui::InputTextWithHint("##raad", i18n::tr("Wat is het?").c_str(), o.typed_guess.data(),
                                                   o.typed_guess.capacity() + 1,
                                                   ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_EnterReturnsTrue,

@@ -69,6 +69,10 @@ struct PbnGame {
     float pan[2] = {0.0f, 0.0f};
     std::uint32_t hints = 0;
     float zoom = 0.0f;
+    // The distance of the two fingers of a running pinch at the last frame, in points.
+    std::optional<float> pinch_distance;
+    // A pinch ran during the plate's press: its release is no tap.
+    bool pinched = false;
     bool open = false;
     bool needs_render = false;
     bool fit_pending = false;
@@ -197,6 +201,14 @@ std::optional<std::uint32_t> region_at(const PbnGame& game, ImVec2 tap);
 // The zoom a frame's wheel and pinch ask for about `p`; the view stays unchanged when the
 // amount is too small or p is outside the plate area.
 void zoom_about(PbnGame& game, ui::Rect area, ImVec2 p, float wheel, float pinch_factor);
+// One frame of a two-finger pinch: the fingers' centre and how far they spread since the last
+// frame (1 at the pinch's first frame). None while fewer than two fingers touch; the game keeps
+// the fingers' last distance in between.
+struct PinchStep {
+    ImVec2 centre;
+    float factor = 1.0f;
+};
+std::optional<PinchStep> pinch_step(PbnGame& game, std::optional<std::pair<ImVec2, ImVec2>> fingers);
 // The chip layout of the bottom bar.
 struct ChipLayout {
     std::uint32_t columns = 1, rows = 1;

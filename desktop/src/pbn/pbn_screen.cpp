@@ -1,5 +1,6 @@
 // The paint-by-numbers screen: top bar, the plate with its numbers, the colour chips and the
 // buttons, and the per-frame step that turns what the user did into fills.
+#include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -47,10 +48,20 @@ float text_width(ui::Family family, float size, std::string_view text) {
         .x;
 }
 
-// The zoom of a pinch on the screen. Two-finger gestures reach only the canvas so far: the
-// touch input does not hand them to full-window screens, so a pinch here is always 1.
-float pinch_factor() {
-    return 1.0f;
+// The first two fingers on a touch screen, in points of the window; none while fewer touch.
+// The screen reads the fingers itself: the window's input hands touches to the canvas, and
+// the toolkit sees only the first finger, as a mouse.
+std::optional<std::pair<ImVec2, ImVec2>> touching_fingers() {
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    for (int d = 0, devices = SDL_GetNumTouchDevices(); d < devices; ++d) {
+        const SDL_TouchID device = SDL_GetTouchDevice(d);
+        if (SDL_GetNumTouchFingers(device) < 2) continue;
+        const SDL_Finger* a = SDL_GetTouchFinger(device, 0);
+        const SDL_Finger* b = SDL_GetTouchFinger(device, 1);
+        if (!a || !b) continue;
+        return std::pair{ImVec2(a->x * size.x, a->y * size.y), ImVec2(b->x * size.x, b->y * size.y)};
+    }
+    return std::nullopt;
 }
 
 ui::Rect plate_area(ui::Rect s) {
@@ -220,6 +231,20 @@ void zoom_about(PbnGame& game, ui::Rect area, ImVec2 p, float wheel, float pinch
     game.zoom = z;
 }
 
+std::optional<PinchStep> pinch_step(PbnGame& game, std::optional<std::pair<ImVec2, ImVec2>> fingers) {
+    if (!fingers) {
+        game.pinch_distance.reset();
+        return std::nullopt;
+    }
+    const auto [a, b] = *fingers;
+    const float d = std::hypot(b.x - a.x, b.y - a.y);
+    PinchStep step{ImVec2((a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f), 1.0f};
+    // Fingers that touch at one point give no measure until they part.
+    if (game.pinch_distance && *game.pinch_distance > 1.0f && std::isfinite(d)) step.factor = d / *game.pinch_distance;
+    game.pinch_distance = d;
+    return step;
+}
+
 ImVec2 ChipLayout::centre(ui::Rect s, std::uint32_t i) const {
     const std::uint32_t column = i % columns, row = i / columns;
     return {s.min.x + 16.0f + 26.0f + 52.0f * static_cast<float>(column),
@@ -293,23 +318,32 @@ ScreenOutput pbn_screen(ui::Rect s, PbnGame& game, Clock::time_point now, const 
     dl->PopClipRect();
     (void)replaying;
 
+    // Two fingers zoom about their centre; the wheel about the pointer.
+    const std::optional<PinchStep> pinch = pinch_step(game, touching_fingers());
+    if (pinch) game.pinched = true;
     // Dragging pans, once the pointer has travelled past the drag threshold from where it was
     // pressed: below it the press is a tap, and the pointer's jump to the press (a pen, a finger,
     // a click after a move) moves nothing. From then on the plate follows the pointer: the
     // drag's start moves along with each frame's step.
+    // The toolkit's pointer is a pinch's first finger: it does not pan while two zoom, and the
+    // finger that stays after the pinch pans on from where it is.
     if (plate_input.pressed) {
         const ImVec2 d = ImGui::GetMouseDragDelta(ImGuiMouseButton_Left);
         if (d.x != 0.0f || d.y != 0.0f) {
-            game.pan[0] += d.x;
-            game.pan[1] += d.y;
+            if (!pinch) {
+                game.pan[0] += d.x;
+                game.pan[1] += d.y;
+            }
             ImGui::ResetMouseDragDelta(ImGuiMouseButton_Left);
         }
     }
     if (game.plate)
-        zoom_about(game, area, ImGui::GetIO().MousePos, ImGui::GetIO().MouseWheel * 50.0f, pinch_factor());
-    // A press that did not travel is a tap.
+        zoom_about(game, area, pinch ? pinch->centre : ImGui::GetIO().MousePos, ImGui::GetIO().MouseWheel * 50.0f,
+                   pinch ? pinch->factor : 1.0f);
+    // A press that did not travel is a tap; the lift after a pinch is none.
     const ImGuiIO& io = ImGui::GetIO();
-    if (plate_input.clicked &&
+    const bool was_pinched = std::exchange(game.pinched, game.pinched && (plate_input.pressed || pinch));
+    if (plate_input.clicked && !was_pinched &&
         io.MouseDragMaxDistanceSqr[0] < io.MouseDragThreshold * io.MouseDragThreshold) {
         const ImVec2 p = ImGui::GetIO().MousePos;
         if (inside(area, p)) out.tap = p;
@@ -432,7 +466,15 @@ void apply_button(main_::App& app, std::string_view button, ui::Rect screen) {
 
 void screen_frame(main_::App& app) {
     PbnGame& game = app.pbn_game;
-    if (!game.open) return;
+    if (!game.open) {
+        // The closed screen draws the plate no more; it is uploaded anew when it opens again.
+        if (game.texture) {
+            free_texture(game);
+            game.picture_colour.reset();
+            game.needs_render = true;
+        }
+        return;
+    }
     collect_job(app);
     if (game.store)
         if (auto error = game.store->take_error()) app.toast(*error);

@@ -119,6 +119,7 @@ std::string lobby_content(main_::App& app) {
     ImGui::SameLine();
     t.code_input = ui::clean_room_code(t.code_input);
     ImGui::SetNextItemWidth(90.0f);
+    ui::kit::note_text_field();
     const bool entered = ImGui::InputText("##samen-code", t.code_input.data(), t.code_input.capacity() + 1,
                                           ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_EnterReturnsTrue,
                                           ui::grow_string, &t.code_input);

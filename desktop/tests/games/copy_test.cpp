@@ -309,3 +309,46 @@ TEST_F(Copy, TheMasterLikenessReadsAllVisibleLayers) {
     c().example = logic::scene_to_picture(*c().scene);
     EXPECT_EQ(games::score_copy_likeness(*app), 10);
 }
+
+// A picture traced closely through the real stroke path, one stroke per line with the ordinary
+// tools and with the simple game pen, large and small on the game's canvas, scores high
+// whatever its shape: a wide car of boxes and wheels as well as a tall balloon.
+TEST_F(Copy, ACloseTraceThroughTheStrokesScoresHigh) {
+    begin("Anna", 1, 1);
+    struct Case {
+        bool full_tools;
+        float size; // of the picture, as a share of the canvas's shorter side
+    };
+    for (const Case& way : {Case{true, 0.8f}, Case{false, 0.8f}, Case{true, 0.3f}, Case{false, 0.3f}})
+        for (const char* title : {"ballon", "autootje", "treintje"}) {
+            SCOPED_TRACE(std::string(title) + (way.full_tools ? " ordinary tools " : " game pen ") + std::to_string(way.size));
+            const auto picture = pictures::find(title);
+            ASSERT_TRUE(picture);
+            app->games.full_tools = way.full_tools;
+            games::show_copy_example(*app, *picture);
+            c().handover_open = true;
+            games::copy_turn_start(*app);
+            const std::uint32_t w = app->open_doc()->meta.width, h = app->open_doc()->meta.height;
+            const pictures::Fit fit = pictures::bounds(*picture, static_cast<float>(std::min(w, h)), way.size);
+            const engine::ViewTransform v = app->engine->view();
+            const auto on_screen = [&](float x, float y) {
+                return Engine::canvas_to_screen(v, Vec2{x * fit.scale + fit.dx, y * fit.scale + fit.dy});
+            };
+            for (const auto& line : picture->lines) {
+                std::vector<Vec2> screen;
+                for (std::size_t i = 0; i + 1 < line.size(); ++i)
+                    for (int k = 0; k < 6; ++k) {
+                        const float t = static_cast<float>(k) / 6.0f;
+                        screen.push_back(on_screen(line[i].x + (line[i + 1].x - line[i].x) * t,
+                                                   line[i].y + (line[i + 1].y - line[i].y) * t));
+                    }
+                screen.push_back(on_screen(line.back().x, line.back().y));
+                app->begin_stroke(screen[0].x, screen[0].y, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
+                ASSERT_TRUE(app->stroke.pending);
+                for (std::size_t i = 1; i < screen.size(); ++i)
+                    app->continue_stroke(screen[i].x, screen[i].y, 1.0f, 0.0f, 0.0f);
+                app->finish_stroke(false);
+            }
+            EXPECT_GE(games::score_copy_likeness(*app), 9);
+        }
+}

@@ -555,4 +555,49 @@ TEST(GamesWidgets, ButtonRowsAnswerLeftToRight) {
     }
 }
 
+// A game button that a change of the layout brings under the pointer in the frame of a press
+// (the online host changed and the buttons swapped places, or a button appeared there) takes
+// no press made at what lay there before; a press on a button that stood there counts.
+TEST(GamesWidgets, AButtonBroughtUnderThePointerTakesNoEarlierPress) {
+    const GuiTestScope gui;
+    struct Case {
+        const char* what;
+        std::vector<const char*> before, after; // the buttons from the top, before and from the press
+        bool clicks;
+    };
+    const Case cases[] = {
+        {"the buttons swap places", {"Start", "Stoppen"}, {"Stoppen", "Start"}, false},
+        {"a button appears", {}, {"Start"}, false},
+        {"the button stood there", {"Start", "Stoppen"}, {"Start", "Stoppen"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<const char*>* shown = &c.before;
+        std::string clicked;
+        const auto frame = [&] {
+            panel_frame(c.what, [&] {
+                for (std::size_t i = 0; i < shown->size(); ++i) {
+                    ImGui::SetCursorPos(ImVec2(20, 20 + 50 * static_cast<float>(i)));
+                    if (games::strong_button((*shown)[i], i == 0, ImVec2(120, 40))) clicked = (*shown)[i];
+                }
+            });
+        };
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddMousePosEvent(60, 40);
+        frame();
+        frame();
+        io.AddMouseButtonEvent(0, true);
+        shown = &c.after;
+        frame();
+        io.AddMouseButtonEvent(0, false);
+        frame();
+        frame();
+        EXPECT_EQ(clicked, c.clicks ? c.after.front() : "");
+        // The next click on the same place counts.
+        clicked.clear();
+        click_at(ImVec2(60, 40), frame);
+        EXPECT_EQ(clicked, c.after.front());
+    }
+}
+
 } // namespace

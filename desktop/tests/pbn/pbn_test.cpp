@@ -1,5 +1,6 @@
 // Paint by numbers: the game's rules, its storage (with hostile files), the screen's taps and
 // buttons, the chooser and the finish, and a plate job from start to installed plate.
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -382,6 +383,35 @@ TEST_F(PbnScreen, ViewFitsZoomsAndCountsProgress) {
     EXPECT_FLOAT_EQ(chips.pitch, 8.0f);
 }
 
+// Two fingers that spread zoom in about their centre, which stays over the same plate point;
+// fingers that close zoom out; a lifted finger ends the pinch, and the next starts afresh.
+TEST_F(PbnScreen, TwoFingersZoomAboutTheirCentre) {
+    const ui::Rect area{ImVec2(0, 64), ImVec2(800, 504)};
+    const auto fingers = [](float spread) {
+        return std::pair{ImVec2(400 - spread / 2, 300), ImVec2(400 + spread / 2, 300)};
+    };
+    const auto pinch = [&](float spread) {
+        const auto step = pbn::pinch_step(g(), fingers(spread));
+        if (step) pbn::zoom_about(g(), area, step->centre, 0.0f, step->factor);
+        return step;
+    };
+    const auto under_centre = [&] { return (400.0f - g().pan[0]) / g().zoom; };
+    const float before = under_centre();
+    ASSERT_TRUE(pinch(100));
+    EXPECT_FLOAT_EQ(g().zoom, 10.0f) << "the first frame only measures";
+    pinch(150);
+    EXPECT_GT(g().zoom, 10.0f);
+    EXPECT_NEAR(under_centre(), before, 1e-3f);
+    EXPECT_FLOAT_EQ(pbn::pinch_step(g(), fingers(150))->factor, 1.0f) << "fingers that stay zoom nothing";
+    const float spread_zoom = g().zoom;
+    pinch(90);
+    EXPECT_LT(g().zoom, spread_zoom);
+    EXPECT_FALSE(pbn::pinch_step(g(), std::nullopt));
+    const float lifted = g().zoom;
+    pinch(300);
+    EXPECT_FLOAT_EQ(g().zoom, lifted) << "a new pinch measures from its own start";
+}
+
 TEST_F(PbnScreen, FinishButtonsEndTheGame) {
     EXPECT_EQ(pbn::hint_phrase(0), "zonder hints");
     EXPECT_EQ(pbn::hint_phrase(3), "3 hints");
@@ -521,6 +551,46 @@ TEST_F(PbnDrawn, AClickOnThePlateIsATapAndChipsChooseTheColour) {
     click_at(chips.centre(ui::Rect{ImVec2(0, 0), ImVec2(800, 600)}, 2), [&] { frame(); });
     EXPECT_EQ(game.colour, 2u);
     EXPECT_FALSE(out.tap);
+}
+
+// The plate's texture lives while the screen shows it: closing the screen hands it to the kit,
+// which deletes it after the frame, and the screen opened again makes a new one.
+struct PbnTexture : AppFixture {
+    void SetUp() override {
+        start();
+        use_app_gui(ImVec2(800, 600));
+        ui::set_offscreen_gl(true);
+    }
+    void TearDown() override { ui::set_offscreen_gl(false); }
+    void frame() {
+        ui::delete_retired_textures();
+        ImGui::NewFrame();
+        ui::begin_layout();
+        pbn::screen_frame(*app);
+        ui::finish_layers();
+        ImGui::Render();
+    }
+};
+
+TEST_F(PbnTexture, ClosingTheScreenFreesThePlatesTexture) {
+    PbnGame& g = app->pbn_game;
+    g.set_plate(striped_plate({1, 2, 1}), "Proef");
+    g.open = true;
+    frame();
+    ASSERT_TRUE(g.texture);
+    const std::uint32_t name = *g.texture;
+    EXPECT_TRUE(glIsTexture(name));
+    g.open = false;
+    frame();
+    EXPECT_FALSE(g.texture);
+    frame();
+    EXPECT_FALSE(glIsTexture(name)) << "the closed screen's texture was kept";
+    g.open = true;
+    frame();
+    ASSERT_TRUE(g.texture);
+    std::vector<std::uint8_t> px(std::size_t{g.plate->width} * g.plate->height * 4);
+    glGetTextureImage(*g.texture, 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(px.size()), px.data());
+    EXPECT_EQ(px, *g.render_image(std::nullopt)) << "the new texture shows the plate";
 }
 
 } // namespace

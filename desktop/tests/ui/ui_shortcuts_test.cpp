@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
+#include "gui_test_context.h"
 #include "kit.h"
 #include "ui.h"
 
@@ -342,6 +343,60 @@ TEST_F(Shortcuts, ADialogKeepsItsKeysWithOrWithoutItsFieldFocused) {
     frame();
     type(ImGuiKey_E);
     EXPECT_EQ(app->tool.draw_mode, ui::DrawMode::Eraser) << "a shortcut once the card is gone";
+}
+
+// A window over the canvas that takes text keeps the letters typed while it has the focus,
+// though its field has none (a button of it was clicked last): no tool changes. A side panel
+// with a search field, or a window over the canvas without one, leaves them to the canvas.
+TEST_F(Shortcuts, AWindowThatTakesTextKeepsItsKeysWhileItHasTheFocus) {
+    use_app_gui(ImVec2(800, 600));
+    ImGuiIO& io = ImGui::GetIO();
+    struct Case {
+        const char* what;
+        ui::Layer layer;
+        bool field;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"a window over the canvas with a field", ui::Layer::Foreground, true, true},
+        {"a middle window with a field", ui::Layer::Middle, true, true},
+        {"a side panel with a search field", ui::Layer::Panel, true, false},
+        {"a window over the canvas without a field", ui::Layer::Foreground, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text;
+        const auto frame = [&] {
+            ImGui::NewFrame();
+            ui::begin_layout();
+            ui::keyboard_step(*app);
+            ImGui::SetNextWindowPos(ImVec2(100, 100));
+            ImGui::SetNextWindowSize(ImVec2(300, 200));
+            ImGui::Begin(c.what, nullptr, ImGuiWindowFlags_NoSavedSettings);
+            ui::register_window(c.layer);
+            ImGui::SetCursorPos(ImVec2(20, 40));
+            (void)ImGui::Button("Klaar", ImVec2(100, 30));
+            if (c.field) ui::kit::text_field("##woord", text);
+            ImGui::End();
+            ui::finish_layers();
+            ImGui::Render();
+        };
+        const auto type = [&](ImGuiKey k) {
+            io.AddKeyEvent(k, true);
+            frame();
+            io.AddKeyEvent(k, false);
+            frame();
+        };
+        frame();
+        click_at(ImVec2(150, 155), frame);
+        frame();
+        ASSERT_FALSE(io.WantTextInput);
+        app->tool.draw_mode = ui::DrawMode::Brush;
+        app->pending_actions.clear();
+        type(ImGuiKey_E);
+        EXPECT_EQ(app->tool.draw_mode == ui::DrawMode::Brush, c.keeps);
+        EXPECT_TRUE(text.empty());
+    }
 }
 
 } // namespace
