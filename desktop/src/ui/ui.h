@@ -68,6 +68,9 @@ struct CanvasToScreen {
 // The transform of the open drawing's view in the canvas area of this frame (the identity view
 // without an engine).
 CanvasToScreen canvas_to_screen(const main_::App& app);
+// The part of the canvas that no bar or game panel covers (the canvas while none was laid
+// out); empty before the first frame.
+Rect free_canvas_rect(const main_::App& app);
 // The overlays over the canvas image, in their fixed order (the blind cover last but one).
 void paint_canvas_overlays(const main_::App& app, ImDrawList* dl);
 // The previews of the gesture or tool in progress (selection, gradient, shape, the last
