@@ -446,13 +446,15 @@ ui::Response menu_button(int icon, std::optional<std::string_view> label, bool s
 ImU32 strong_text_colour();
 void text_in(ui::Family family, float size, ImU32 colour, std::string_view text);
 // A modal dialog of the party games over a backdrop, its body drawn under the dialog's id.
-template <class F> void modal_dialog(std::string_view id, float width, F&& body) {
-    ui::dialog_backdrop(id);
+// True when the dimmed backdrop around the card was tapped.
+template <class F> bool modal_dialog(std::string_view id, float width, F&& body) {
+    const bool backdrop = ui::dialog_backdrop(id);
     ui::begin_dialog(id, width);
     ImGui::PushID(std::string(id).c_str());
     body();
     ImGui::PopID();
     (void)ui::end_dialog();
+    return backdrop;
 }
 void begin_game_dialog(std::string_view id, float maximum);
 void end_game_dialog();
