@@ -2230,9 +2230,10 @@ TEST(Window, ACopyGameEndedWhileItsCardShows) {
     // pill, at the right of the free canvas.
     const auto card = [](Pixel c) { return near(c, 0xEAE7E0, 6); };
     ASSERT_TRUE(app.settles([&] {
-        return !dialog() && app.count(1170, 180, 1390, 420, drawn) > 1000 && app.count(1170, 180, 1390, 420, card) > 1500;
+        return !dialog() && app.count(1090, 180, 1300, 400, drawn) > 1000 && app.count(1090, 180, 1300, 400, card) > 1500;
     }, 20s)) << "no example card";
-    EXPECT_LT(app.count(1170, 0, 1390, 110, card), 100) << "the card reaches under the tool bar";
+    // Between the layer pill and the free canvas nothing of the card shows.
+    EXPECT_LT(app.count(1090, 100, 1390, 175, card), 100) << "the card reaches up to the tool bar";
     app.keep("natekenen-aanraak-kaart.png");
     EXPECT_TRUE(app.tap(186, 101)); // "Ander spel", in the stop panel under the navigation bar
     EXPECT_TRUE(app.settles(chooser_shown, 10s)) << "the chooser did not come back";
