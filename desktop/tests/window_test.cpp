@@ -2311,10 +2311,16 @@ TEST(Window, ACopyGameEndedWhileItsCardShows) {
     const auto drawn = [](Pixel c) {
         return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60 || std::max({c.r, c.g, c.b}) < 90;
     };
-    ASSERT_TRUE(app.settles([&] { return !dialog() && app.count(1130, 60, 1360, 270, drawn) > 1000; }, 20s))
-        << "no example card";
+    // The card, its #EAE7E0 frame round the picture, stands below the tool bar and its layer
+    // pill, at the right of the free canvas.
+    const auto card = [](Pixel c) { return near(c, 0xEAE7E0, 6); };
+    ASSERT_TRUE(app.settles([&] {
+        return !dialog() && app.count(1090, 180, 1300, 400, drawn) > 1000 && app.count(1090, 180, 1300, 400, card) > 1500;
+    }, 20s)) << "no example card";
+    // Between the layer pill and the free canvas nothing of the card shows.
+    EXPECT_LT(app.count(1090, 100, 1390, 175, card), 100) << "the card reaches up to the tool bar";
     app.keep("natekenen-aanraak-kaart.png");
-    EXPECT_TRUE(app.tap(461, 36)); // "Ander spel"
+    EXPECT_TRUE(app.tap(186, 101)); // "Ander spel", in the stop panel under the navigation bar
     EXPECT_TRUE(app.settles(chooser_shown, 10s)) << "the chooser did not come back";
     app.keep("natekenen-aanraak-ander-spel.png");
 }

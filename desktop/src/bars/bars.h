@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -367,18 +368,42 @@ void edit_shape_offer(main_::App& app, ui::GuiContext& context);
 // What the touch layout shows around the canvas besides its three bars; the floating bars call
 // these after their own bars, in this order.
 
-// The fill strip, the option bar and its popup.
-void option_strips_ui(main_::App& app);
-// While a game runs: the stop panel and the floating game bar.
-void game_panels_ui(main_::App& app);
+// The fill strip, the option bar and its popup; the strip or bar shown joins `covers`.
+void option_strips_ui(main_::App& app, std::vector<ui::Rect>& covers);
+// While a game runs: the stop panel at the top left and the floating game bar at the bottom,
+// each kept clear of `covers` (what the bars and strips took this frame), which they join.
+// Returns the stop panel's rectangle.
+std::optional<ui::Rect> game_panels_ui(main_::App& app, std::vector<ui::Rect>& covers);
+
+// ---- Where the game panels go and what they leave of the canvas
+
+// The part of `canvas` that none of `covers` overlaps: each cover in turn is cut away on the
+// side that leaves the rectangle in which a picture of the canvas's shape shows largest (the
+// larger one when two are alike).
+ui::Rect free_rect(ui::Rect canvas, std::span<const ui::Rect> covers);
+// `wanted` moved down, past every cover it would overlap, with `gap` between them.
+ui::Rect below_covers(ui::Rect wanted, std::span<const ui::Rect> covers, float gap);
+// The first place for `wanted` that lies on the screen: moved down past the covers from its own
+// left edge, else from the right edge of one of the covers (nearest first); moved down from its
+// own left edge when none fits.
+ui::Rect clear_place(ui::Rect wanted, std::span<const ui::Rect> covers, ui::Rect screen, float gap);
+// The floating game bar with its frame: `height` high, its bottom 14 above the screen's bottom,
+// centred, its content clamp(screen width - 40, 300, 820) wide and `frame` more with the frame.
+// A cover in its band narrows the room it is centred in, from the cover's side of the screen;
+// when that room would leave less than 300 for the content, the bar goes up above the cover.
+ui::Rect game_bar_rect(ui::Rect screen, float height, float frame, std::span<const ui::Rect> covers);
+
 // Where the status box goes and the box itself. The bottoms are those of the navigation bar
-// and the tool bar while they sit at a top corner.
+// and the tool bar while they sit at a top corner; `panel` is the game's stop panel, which a
+// box of `box_width` passes below when they would meet.
 struct StatusPlace {
     ImVec2 pos, pivot;
 };
 StatusPlace status_box_place(const main_::App& app, std::optional<float> nav_bottom,
-                             std::optional<float> tools_bottom);
-void status_box_ui(main_::App& app, std::optional<float> nav_bottom, std::optional<float> tools_bottom);
+                             std::optional<float> tools_bottom, std::optional<ui::Rect> panel = std::nullopt,
+                             float box_width = 0.0f);
+void status_box_ui(main_::App& app, std::optional<float> nav_bottom, std::optional<float> tools_bottom,
+                   std::optional<ui::Rect> panel = std::nullopt);
 
 // The fill strip's clock: true while it shows; starts the timer at the first frame that sees
 // the fill and clears the fill 6 seconds after it unless the fill tool is active.

@@ -165,13 +165,14 @@ bool layer_pill_label(const std::string& text, bool highlight) {
 
 struct BarsShown {
     std::optional<float> nav_bottom, tools_bottom; // of a bar at a top corner
+    std::vector<ui::Rect> covers;                  // every bar and pill drawn
 };
 
-void layer_pill(main_::App& app, ui::Rect tools_rect) {
-    if (!app.open_doc()) return;
+std::optional<ui::Rect> layer_pill(main_::App& app, ui::Rect tools_rect) {
+    if (!app.open_doc()) return std::nullopt;
     const DocMeta& meta = app.open_doc()->meta;
     const auto index = meta.layer_index(meta.active_layer);
-    if (!index) return;
+    if (!index) return std::nullopt;
     const LayerMeta& layer = meta.layers[*index];
     const std::string text =
         layer_pill_text(*index + 1, meta.layers.size(), layers::shown_layer_name(layer.name), layer.locked,
@@ -188,6 +189,7 @@ void layer_pill(main_::App& app, ui::Rect tools_rect) {
         area, [&] { return layer_pill_label(text, layer.locked || !layer.visible); }, shown_into(rect));
     if (ui::demo_recording()) ui::demo_anchor(area.id, rect);
     if (tapped) ui::toggle_sheet(app.tool.sheet, ui::SHEET_LAYERS, rect);
+    return rect;
 }
 
 void size_bubble(main_::App& app, Tool tool, ui::Rect side_rect, float top, bool second) {
@@ -225,7 +227,7 @@ void size_bubble(main_::App& app, Tool tool, ui::Rect side_rect, float top, bool
                 ui::straight(ui::text_color()), text.c_str(), text.c_str() + text.size());
 }
 
-void side_bar(main_::App& app, ui::Rect s, Tool tool) {
+ui::Rect side_bar(main_::App& app, ui::Rect s, Tool tool) {
     auto& t = app.tool;
     const std::optional<ui::Rect> last = remembered_rect("an-zijbalk-rect");
     const SideBarPlace place =
@@ -258,6 +260,7 @@ void side_bar(main_::App& app, ui::Rect s, Tool tool) {
         }
     }
     if (size_dragged || second_dragged) size_bubble(app, tool, rect, top, second_dragged);
+    return rect;
 }
 
 BarsShown draw_bars(main_::App& app, ui::Rect s, Tool tool) {
@@ -295,8 +298,9 @@ BarsShown draw_bars(main_::App& app, ui::Rect s, Tool tool) {
                                [&](ui::Response& grip) { tool_bar_host(app, tool, t.draw_mode, grip); });
     if (!is_bottom(t.nav_corner)) result.nav_bottom = nav.max.y;
     if (!is_bottom(t.tools_corner)) result.tools_bottom = tools.max.y;
-    layer_pill(app, tools);
-    if (side_bar_tool(tool)) side_bar(app, s, tool);
+    result.covers = {nav, tools};
+    if (const auto pill = layer_pill(app, tools)) result.covers.push_back(*pill);
+    if (side_bar_tool(tool)) result.covers.push_back(side_bar(app, s, tool));
     return result;
 }
 
@@ -417,13 +421,13 @@ void floating_bars_ui(main_::App& app, ui::GuiContext&) {
     }
     app.tool.bars.nav_bottom = shown.nav_bottom;
     app.tool.bars.tools_bottom = shown.tools_bottom;
-    option_strips_ui(app);
-    game_panels_ui(app);
+    option_strips_ui(app, shown.covers);
+    app.tool.bars.game_panel = game_panels_ui(app, shown.covers);
     if (app.tool.active_tool != Tool::Select) app.tool.menus.lasso_fill = false;
 }
 
 void status_box_host(main_::App& app, ui::GuiContext&) {
-    status_box_ui(app, app.tool.bars.nav_bottom, app.tool.bars.tools_bottom);
+    status_box_ui(app, app.tool.bars.nav_bottom, app.tool.bars.tools_bottom, app.tool.bars.game_panel);
 }
 
 } // namespace bars

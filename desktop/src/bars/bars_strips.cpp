@@ -89,7 +89,7 @@ std::optional<std::uint8_t> checked_popup(main_::ToolState& tool) {
     return kind;
 }
 
-void option_strips_ui(main_::App& app) {
+void option_strips_ui(main_::App& app, std::vector<ui::Rect>& covers) {
     main_::ToolState& tool = app.tool;
     const auto now = app.now();
     const ui::Rect s = ui::screen_rect(), c = canvas_rect(app);
@@ -105,7 +105,7 @@ void option_strips_ui(main_::App& app) {
         ui::begin_area(area);
         bool close = false;
         fill_bar_row(back_to_brush, app, now, close);
-        (void)ui::end_area();
+        covers.push_back(ui::end_area());
         if (close) {
             tool.fill_done = false;
             tool.options.fill_seen.reset();
@@ -135,6 +135,7 @@ void option_strips_ui(main_::App& app) {
     ui::begin_area(bar);
     tool_bar_contents(app, width);
     const ui::Rect bar_rect = ui::end_area();
+    covers.push_back(bar_rect);
     const std::optional<std::uint8_t> kind = checked_popup(tool);
     if (!kind) return;
     ui::Area pop;
@@ -169,66 +170,211 @@ std::string bare_status_line(std::string_view line) {
     return std::string(line);
 }
 
-void game_panels_ui(main_::App& app) {
-    if (!app.games.current_game) return;
-    const ui::Rect s = ui::screen_rect();
-    const ui::Rect c = canvas_rect(app);
-    const float width = std::clamp(s.width() - 40.0f, 300.0f, 820.0f);
-    ui::Area area;
-    area.id = "spelbalk-zwevend";
-    area.pos = ImVec2(s.centre().x, c.min.y + 8.0f);
-    area.pivot = ImVec2(0.5f, 0.0f);
-    area.width = width;
-    ui::FrameStyle frame;
-    frame.fill = ui::raised_color();
-    frame.rounding = 14.0f;
-    frame.margin_side = 10.0f;
-    frame.margin_top = frame.margin_bottom = 6.0f;
-    area.frame = frame;
-    ui::begin_area(area);
-    const int choice = games::game_pill(app, width < 520.0f);
+namespace {
+
+constexpr float PANEL_GAP = 8.0f;
+// Room for the three buttons of the row with their labels.
+constexpr float STOP_PANEL_WIDTH = 340.0f;
+constexpr float GAME_BAR_MARGIN = 14.0f;
+
+bool overlap(const ui::Rect& a, const ui::Rect& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+// How large a picture of the canvas's shape shows in `r`, then how much room `r` has.
+std::pair<float, float> room_for(const ui::Rect& r, const ui::Rect& canvas) {
+    if (r.empty() || canvas.empty()) return {0.0f, 0.0f};
+    return {std::min(r.width() / canvas.width(), r.height() / canvas.height()), r.width() * r.height()};
+}
+
+// A panel's size as the last frame drew it, or a first guess.
+ImVec2 last_size(std::string_view id, ImVec2 guess) {
+    const std::optional<ui::Rect> r = remembered_rect(id);
+    return r ? ImVec2(r->width(), r->height()) : guess;
+}
+
+void store_free_rect(main_::App& app, ui::Rect free) {
+    auto& shell = app.shell;
+    const ui::Rect before{shell.free_min, shell.free_max};
+    shell.free_min = free.min;
+    shell.free_max = free.max;
+    // Whatever a game placed in the old rectangle moves in the next frame.
+    if (!(before == free)) shell.gui.repaint.request();
+}
+
+// The title and buttons of the running game and its status line; a choice of the row.
+int stop_panel_content(main_::App& app, bool narrow) {
+    const int choice = games::game_pill(app, narrow);
     const std::string status = games::status_line(app, *app.games.current_game);
-    if (!status.empty()) {
-        ImGui::PushFont(ui::font(ui::Family::Proportional, 15.0f).first);
-        ImGui::TextWrapped("%s", ui::kit::drawable(i18n::tr(status)).c_str());
-        if (app.games.current_game == "raden" && ImGui::IsItemClicked()) app.games.guess.word_shown = !app.games.guess.word_shown;
-        ImGui::PopFont();
+    if (status.empty()) return choice;
+    ImGui::PushFont(ui::font(ui::Family::Proportional, 15.0f).first);
+    ImGui::TextWrapped("%s", ui::kit::drawable(i18n::tr(status)).c_str());
+    const bool toggle_word = app.games.current_game == "raden" && ImGui::IsItemClicked();
+    ImGui::PopFont();
+    return toggle_word ? 4 : choice;
+}
+
+} // namespace
+
+ui::Rect free_rect(ui::Rect canvas, std::span<const ui::Rect> covers) {
+    ui::Rect free = canvas;
+    for (const ui::Rect& c : covers) {
+        if (c.empty() || !overlap(free, c)) continue;
+        ui::Rect below = free, above = free, right = free, left = free;
+        below.min.y = c.max.y;
+        above.max.y = c.min.y;
+        right.min.x = c.max.x;
+        left.max.x = c.min.x;
+        // The drawing is fitted into what is left, so the cut that lets it show largest wins.
+        free = below;
+        for (const ui::Rect& r : {above, right, left})
+            if (room_for(r, canvas) > room_for(free, canvas)) free = r;
+        if (free.empty()) return {free.min, free.min};
     }
-    games::game_bar(app, false);
-    (void)ui::end_area();
+    return free;
+}
+
+ui::Rect below_covers(ui::Rect wanted, std::span<const ui::Rect> covers, float gap) {
+    // Each move can bring the panel onto another cover, so the covers are tried again until
+    // none is met; every move goes down, and a cover is passed at most once.
+    for (std::size_t round = 0; round <= covers.size(); ++round) {
+        bool moved = false;
+        for (const ui::Rect& c : covers) {
+            if (c.empty() || !overlap(wanted, c)) continue;
+            const float dy = c.max.y + gap - wanted.min.y;
+            wanted.min.y += dy;
+            wanted.max.y += dy;
+            moved = true;
+        }
+        if (!moved) break;
+    }
+    return wanted;
+}
+
+ui::Rect clear_place(ui::Rect wanted, std::span<const ui::Rect> covers, ui::Rect screen, float gap) {
+    std::vector<float> lefts{wanted.min.x};
+    for (const ui::Rect& c : covers)
+        if (!c.empty() && c.max.x + gap > wanted.min.x) lefts.push_back(c.max.x + gap);
+    std::ranges::sort(lefts);
+    for (const float x : lefts) {
+        ui::Rect at = wanted;
+        at.min.x = x;
+        at.max.x = x + wanted.width();
+        at = below_covers(at, covers, gap);
+        if (at.max.x <= screen.max.x && at.max.y <= screen.max.y) return at;
+    }
+    return below_covers(wanted, covers, gap);
+}
+
+ui::Rect game_bar_rect(ui::Rect s, float height, float frame, std::span<const ui::Rect> covers) {
+    const float full = std::clamp(s.width() - 40.0f, 300.0f, 820.0f) + frame;
+    float bottom = s.max.y - GAME_BAR_MARGIN;
+    float left = s.min.x, right = s.max.x;
+    const auto placed = [&] {
+        const float width = std::min(full, std::max(right - left, 0.0f));
+        const float x = (left + right) * 0.5f;
+        return ui::Rect{ImVec2(x - width * 0.5f, bottom - height), ImVec2(x + width * 0.5f, bottom)};
+    };
+    ui::Rect r = placed();
+    for (std::size_t round = 0; round <= covers.size(); ++round) {
+        bool moved = false;
+        for (const ui::Rect& c : covers) {
+            if (c.empty() || !overlap(r, c)) continue;
+            const bool on_left = c.centre().x < s.centre().x;
+            // A narrowed bar keeps a gap to the cover and to the screen's edge alike.
+            const float l = on_left ? std::max(left, c.max.x + PANEL_GAP) : std::max(left, s.min.x + PANEL_GAP);
+            const float rr = on_left ? std::min(right, s.max.x - PANEL_GAP) : std::min(right, c.min.x - PANEL_GAP);
+            if (rr - l >= 300.0f + frame) {
+                left = l;
+                right = rr;
+            } else {
+                bottom = c.min.y - PANEL_GAP;
+            }
+            r = placed();
+            moved = true;
+        }
+        if (!moved) break;
+    }
+    return r;
+}
+
+std::optional<ui::Rect> game_panels_ui(main_::App& app, std::vector<ui::Rect>& covers) {
+    const ui::Rect s = ui::screen_rect();
+    const ui::Rect canvas = canvas_rect(app);
+    if (!app.games.current_game) {
+        store_free_rect(app, free_rect(canvas, covers));
+        return std::nullopt;
+    }
+    const float stop_width = std::max(std::min(s.width() - 40.0f, STOP_PANEL_WIDTH), 120.0f);
+    const ImVec2 stop_size = last_size("spel-stoppen-rect", ImVec2(stop_width + 12.0f, 110.0f));
+    const ui::Rect stop_wanted{ImVec2(s.min.x + 10.0f, s.min.y + 10.0f),
+                               ImVec2(s.min.x + 10.0f + stop_size.x, s.min.y + 10.0f + stop_size.y)};
+    ui::Area stop;
+    stop.id = "spel-stoppen";
+    stop.pos = clear_place(stop_wanted, covers, s, PANEL_GAP).min;
+    stop.width = stop_width;
+    ui::Rect stop_rect;
+    const int choice = themed_frame(
+        stop, [&] { return stop_panel_content(app, s.width() < 620.0f); }, FrameArgs{.shown = &stop_rect});
+    remember_rect("spel-stoppen-rect", stop_rect);
+    covers.push_back(stop_rect);
     games::apply_menu_choice(app, choice);
+    if (app.games.current_game) {
+        const float height = last_size("spelbalk-zwevend-rect", ImVec2(0.0f, 64.0f)).y;
+        const FrameStyle style = frame_style(FrameKind::FloatingGameBar);
+        const float frame = static_cast<float>(style.inner_margin[0] + style.inner_margin[1]);
+        const ui::Rect place = game_bar_rect(s, height, frame, covers);
+        ui::Area bar;
+        bar.id = "spelbalk-zwevend";
+        bar.pos = ImVec2(place.centre().x, place.max.y);
+        bar.pivot = ImVec2(0.5f, 1.0f);
+        bar.width = std::max(place.width() - frame, 1.0f);
+        ui::Rect bar_rect;
+        themed_frame(bar, [&] { games::game_bar(app, false); }, FrameArgs{.shown = &bar_rect});
+        remember_rect("spelbalk-zwevend-rect", bar_rect);
+        covers.push_back(bar_rect);
+    }
+    store_free_rect(app, free_rect(canvas, covers));
+    games::keep_view_in_free_canvas(app);
+    return stop_rect;
 }
 
 StatusPlace status_box_place(const main_::App& app, std::optional<float> nav_bottom,
-                             std::optional<float> tools_bottom) {
+                             std::optional<float> tools_bottom, std::optional<ui::Rect> panel, float box_width) {
     const ui::Rect s = ui::screen_rect(), c = canvas_rect(app);
     if (app.tool.screens.home) return {ImVec2(s.centre().x, s.max.y - 24.0f), ImVec2(0.5f, 1.0f)};
     float y = c.min.y + 20.0f;
     if (nav_bottom) y = std::max(y, *nav_bottom + 10.0f);
     // Room for the layer pill under the tool bar.
     if (tools_bottom) y = std::max(y, *tools_bottom + 36.0f);
-    return {ImVec2(c.centre().x, y), ImVec2(0.5f, 0.0f)};
+    const float x = c.centre().x;
+    // A message never hides the game's own buttons.
+    if (panel && !panel->empty() && panel->min.x < x + box_width * 0.5f && x - box_width * 0.5f < panel->max.x)
+        y = std::max(y, panel->max.y + 10.0f);
+    return {ImVec2(x, y), ImVec2(0.5f, 0.0f)};
 }
 
-void status_box_ui(main_::App& app, std::optional<float> nav_bottom, std::optional<float> tools_bottom) {
+void status_box_ui(main_::App& app, std::optional<float> nav_bottom, std::optional<float> tools_bottom,
+                   std::optional<ui::Rect> panel) {
     const std::optional<std::string> text = app.active_toast();
     if (!text) return;
     app.shell.gui.repaint.request_after(500ms);
-    const StatusPlace place = status_box_place(app, nav_bottom, tools_bottom);
-    ui::Area area;
-    area.id = "tb-melding";
-    area.layer = ui::Layer::Foreground;
-    area.pos = place.pos;
-    area.pivot = place.pivot;
+    const ui::FontSpec f = ui::medium_font(14.0f);
+    const ImVec2 size = ui::text_size(f, *text, 560.0f);
     ui::FrameStyle frame;
     frame.fill = {0x1A * 224 / 255, 0x19 * 224 / 255, 0x17 * 224 / 255, 224};
     frame.rounding = 16.0f;
     frame.margin_side = 16.0f;
     frame.margin_top = frame.margin_bottom = 8.0f;
+    const StatusPlace place =
+        status_box_place(app, nav_bottom, tools_bottom, panel, size.x + 2.0f * frame.margin_side);
+    ui::Area area;
+    area.id = "tb-melding";
+    area.layer = ui::Layer::Foreground;
+    area.pos = place.pos;
+    area.pivot = place.pivot;
     area.frame = frame;
     ui::begin_area(area);
-    const ui::FontSpec f = ui::medium_font(14.0f);
-    const ImVec2 size = ui::text_size(f, *text, 560.0f);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::Dummy(size);
     const auto [font, built] = ui::font(f.family, f.size);

@@ -227,6 +227,13 @@ inline constexpr std::uint32_t EXAMPLE_SIDE = 640;
 inline constexpr std::uint32_t INK = 0xFF1E1C1A;
 inline constexpr std::uint32_t FINGER_RED = 0xFFE02B20;
 
+// A view of the canvas as the games fitted it (see `keep_view_in_free_canvas`).
+struct FittedView {
+    float zoom = 1.0f, rotation = 0.0f, pan_x = 0.0f, pan_y = 0.0f;
+    bool mirrored = false;
+    bool operator==(const FittedView&) const = default;
+};
+
 struct GamesState {
     logic::Xorwow rng;
     std::optional<std::string> current_game;
@@ -260,6 +267,9 @@ struct GamesState {
     std::optional<cleaner::CleanerGame> cleaner;
     // Connect the dots ("stippen").
     std::optional<dots::DotsGame> dots;
+    // The view last fitted into the free canvas while this game runs; none until the game's
+    // first frame.
+    std::optional<FittedView> fitted_view;
 
     ChallengeState challenge;
     // The layers games added to their drawing, removed with the next challenge.
@@ -376,6 +386,14 @@ void apply_picked_colour(main_::App& app, std::uint32_t colour);
 // Whether strokes of the running game use the ordinary tools.
 bool ordinary_tool_mode(const GamesState& games);
 void game_bar(main_::App& app, bool with_header);
+// While a game runs, its drawing stays in the part of the canvas that the bars and the game's
+// panels leave free: the view is fitted there whenever the drawing would reach under them, as
+// long as the player has not zoomed, turned or moved it since the game began or since the last
+// fit.
+void keep_view_in_free_canvas(main_::App& app);
+// The zoom and pan (viewport pixels) that show a width × height drawing whole and centred in
+// `room`; a mirrored view keeps its pan at the drawing's right edge.
+FittedView view_into(float width, float height, ui::Rect room, bool mirrored);
 bool colour_swatch(std::uint32_t colour, float size, bool selected);
 // The in-game buttons of the touch layout and the title pill; the chosen entry (1..4) or 0.
 int game_menu(main_::App& app, bool compact);
@@ -428,13 +446,15 @@ ui::Response menu_button(int icon, std::optional<std::string_view> label, bool s
 ImU32 strong_text_colour();
 void text_in(ui::Family family, float size, ImU32 colour, std::string_view text);
 // A modal dialog of the party games over a backdrop, its body drawn under the dialog's id.
-template <class F> void modal_dialog(std::string_view id, float width, F&& body) {
-    ui::dialog_backdrop(id);
+// True when the dimmed backdrop around the card was tapped.
+template <class F> bool modal_dialog(std::string_view id, float width, F&& body) {
+    const bool backdrop = ui::dialog_backdrop(id);
     ui::begin_dialog(id, width);
     ImGui::PushID(std::string(id).c_str());
     body();
     ImGui::PopID();
     (void)ui::end_dialog();
+    return backdrop;
 }
 void begin_game_dialog(std::string_view id, float maximum);
 void end_game_dialog();

@@ -323,6 +323,16 @@ void game_bar(main_::App& app, bool with_header) {
     }
     game_bar_row(app, slots);
     if (id == "vingerverf") {
+        // The help and its button beside the palette where the bar is wide enough, so the bar
+        // takes less of the drawing.
+        const float palette_width = g.mixing_palette ? static_cast<float>(g.mixing_palette->width) : 0.0f;
+        const float spacing = ImGui::GetStyle().ItemSpacing.x;
+        const float beside = ImGui::GetContentRegionAvail().x - palette_width - spacing;
+        const bool side_by_side = g.mixing_palette && beside >= 240.0f;
+        if (side_by_side) {
+            ImGui::BeginGroup();
+            ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + beside);
+        }
         ImGui::TextWrapped("%s", i18n::tr("Mengpalet: 1. kies een pot en schilder op het palet  2. smeer met ✋  3. klik op je "
                                           "gemengde kleur (of houd vast): daarmee schilder je verder. Rechtsboven zie je je kleur.")
                                      .c_str());
@@ -330,6 +340,11 @@ void game_bar(main_::App& app, bool with_header) {
             g.mixing_palette->clear();
             g.mixing_palette->marker_shown = false;
             g.mixing_palette->changed = true;
+        }
+        if (side_by_side) {
+            ImGui::PopTextWrapPos();
+            ImGui::EndGroup();
+            ImGui::SameLine(0.0f, spacing);
         }
         if (g.mixing_palette) {
             pigment::MixingPalette& p = *g.mixing_palette;

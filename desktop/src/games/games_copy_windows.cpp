@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas_view.h"
 #include "games.h"
 #include "i18n.h"
 #include "main.h"
@@ -160,7 +161,7 @@ int final_window(const logic::CopyScoreboard& b) {
     return answer;
 }
 
-// The example at the top right of the canvas; a click makes it larger or smaller.
+// The example at the top right of the free canvas; a click makes it larger or smaller.
 void example_card(main_::App& app) {
     CopyGame& c = app.games.copy;
     if (c.example_pixels.empty()) return;
@@ -168,7 +169,9 @@ void example_card(main_::App& app) {
         c.example_texture = party::texture_on_white(party::RgbaImage{EXAMPLE_SIDE, EXAMPLE_SIDE, c.example_pixels});
         if (c.example_texture.name() == 0) return;
     }
-    const ImVec2 a = app.shell.canvas_min, b = app.shell.canvas_max;
+    // In the part of the canvas that the bars and the game's own panels leave free.
+    const ui::Rect view = ui::free_canvas_rect(app);
+    const ImVec2 a = view.min, b = view.max;
     if (!std::isfinite(a.x) || !std::isfinite(b.x) || b.x <= a.x || b.y <= a.y) return;
     const float side = std::max(std::min(b.x - a.x, b.y - a.y) * (c.card_large ? 0.55f : 0.3f), 140.0f);
     ui::Area area;

@@ -100,6 +100,7 @@ void start_game(main_::App& app, std::string_view id) {
     g.current_game = std::string(id);
     g.game_eraser = g.game_smear = g.game_neat = false;
     g.mirror_drawing = id == "omkeerbril" ? 1 : 0;
+    g.fitted_view.reset();
     g.game_pen_colour = id == "vingerverf" ? FINGER_RED : INK;
     if (id == "vingerverf") {
         g.mixing_palette = std::make_unique<pigment::MixingPalette>(420, 110);

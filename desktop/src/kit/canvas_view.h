@@ -4,6 +4,7 @@
 #include <span>
 
 #include "imgui.h"
+#include "kit.h"
 
 namespace main_ {
 struct App;
@@ -28,6 +29,9 @@ struct CanvasToScreen {
 // The transform of the open drawing's view in the canvas area of this frame (the identity view
 // without an engine).
 CanvasToScreen canvas_to_screen(const main_::App& app);
+// The part of the canvas that no bar or game panel covers (the canvas while none was laid
+// out); empty before the first frame.
+Rect free_canvas_rect(const main_::App& app);
 // A polyline in dashes of `dash` points with gaps of `gap`, the pattern running on over the
 // corners.
 void dashed_polyline(ImDrawList* dl, std::span<const ImVec2> points, ImU32 colour, float width, float dash,

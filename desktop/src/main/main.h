@@ -464,6 +464,10 @@ struct ShellState {
     bool window_ready = false;
     ImVec2 canvas_min{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
     ImVec2 canvas_max{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    // What the floating bars and game panels leave of the canvas, as the last frame laid them
+    // out (the whole canvas in the classic layout): a game places its own content inside it.
+    ImVec2 free_min{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
+    ImVec2 free_max{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
     float canvas_origin_x = 0.0f, canvas_origin_y = 0.0f;
     float pixels_per_point = 1.0f;
     bool fit_on_first_view = false;

@@ -301,6 +301,8 @@ struct BarsState {
     // The bottoms of the navigation bar and the tool bar in this frame while they sit at a top
     // corner; the status box goes below them.
     std::optional<float> nav_bottom, tools_bottom;
+    // The game's stop panel in this frame, which the status box passes below.
+    std::optional<Rect> game_panel;
 };
 
 // ---- Where the canvas lies, for the widgets placed by it

@@ -33,6 +33,11 @@ void canvas_region(main_::App& app, GuiContext&) {
     auto& shell = app.shell;
     shell.canvas_min = min;
     shell.canvas_max = ImVec2(min.x + size.x, min.y + size.y);
+    // The classic layout keeps its panels beside the canvas, so nothing floats over it.
+    if (app.tool.classic_ui) {
+        shell.free_min = shell.canvas_min;
+        shell.free_max = shell.canvas_max;
+    }
     if (shell.window && shell.window->canvas_view.texture.valid() && size.x > 0 && size.y > 0) {
         ImDrawList* dl = ImGui::GetWindowDrawList();
         dl->AddCallback(premultiplied_blend, nullptr);

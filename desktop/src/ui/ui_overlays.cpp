@@ -41,6 +41,14 @@ CanvasToScreen canvas_to_screen(const main_::App& app) {
     return t;
 }
 
+Rect free_canvas_rect(const main_::App& app) {
+    const auto& shell = app.shell;
+    const Rect free{shell.free_min, shell.free_max};
+    const bool laid_out = std::isfinite(free.min.x) && std::isfinite(free.min.y) && std::isfinite(free.max.x) &&
+                          std::isfinite(free.max.y) && !free.empty();
+    return laid_out ? free : Rect{shell.canvas_min, shell.canvas_max};
+}
+
 void paint_canvas_overlays(const main_::App& app, ImDrawList* dl) {
     const ImVec2 a = app.shell.canvas_min, b = app.shell.canvas_max;
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;

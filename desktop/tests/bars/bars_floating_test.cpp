@@ -1,5 +1,6 @@
 // The touch layout's floating layer: where the bars go, what a drop stores, the texts of the
-// layer pill and the size bubble, the frame styles and the layer's temporary memory.
+// layer pill and the size bubble, the frame styles, the layer's temporary memory, and where the
+// game panels go and what they leave of the canvas.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -299,6 +300,77 @@ TEST(FloatingBars, FrameStylesFollowTheTheme) {
     EXPECT_EQ(bars::frame_closure("an-navx"), nullptr);
 }
 
+bool overlap(const ui::Rect& a, const ui::Rect& b) {
+    return !a.empty() && !b.empty() && a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+ui::Rect box(float x0, float y0, float x1, float y1) {
+    return {{x0, y0}, {x1, y1}};
+}
+
+TEST(FloatingBars, TheFreeRectangleLeavesOutEveryCover) {
+    struct Case {
+        const char* what;
+        std::vector<ui::Rect> covers;
+        ui::Rect free;
+    };
+    const Case cases[] = {
+        {"nothing floats", {}, SCREEN},
+        {"a cover off the canvas and an empty one", {box(1000, 0, 1100, 50), box(50, 50, 50, 90)}, SCREEN},
+        {"two bars at the top and the layer pill",
+         {box(12, 12, 492, 64), box(598, 12, 988, 64), box(800, 68, 988, 96)},
+         box(0, 96, 1000, 700)},
+        {"a bar at the top, the side bar at the left, the game bar at the bottom",
+         {box(12, 12, 492, 64), box(12, 150, 90, 550), box(90, 610, 910, 686)},
+         box(90, 64, 1000, 610)},
+        {"a tall side bar at the right", {box(910, 12, 988, 688)}, box(0, 0, 910, 700)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ui::Rect f = bars::free_rect(SCREEN, c.covers);
+        EXPECT_EQ(f, c.free);
+        for (const ui::Rect& cover : c.covers) EXPECT_FALSE(overlap(f, cover));
+    }
+    // Covers that take everything leave an empty rectangle, never a turned one.
+    const std::vector<ui::Rect> all{box(-10, -10, 1010, 710)};
+    EXPECT_TRUE(bars::free_rect(SCREEN, all).empty());
+}
+
+TEST(FloatingBars, GamePanelsMoveOffTheBars) {
+    // The stop panel goes below what covers its corner, also when one cover leads to the next.
+    const ui::Rect wanted = box(10, 10, 400, 110);
+    EXPECT_EQ(bars::below_covers(wanted, {}, 8), wanted);
+    const std::vector<ui::Rect> nav_and_pill{box(12, 12, 492, 64), box(12, 68, 200, 96)};
+    EXPECT_EQ(bars::below_covers(wanted, nav_and_pill, 8), box(10, 104, 400, 204));
+    EXPECT_EQ(bars::clear_place(wanted, nav_and_pill, SCREEN, 8), box(10, 104, 400, 204));
+    // A side bar under the top bar: no room below both, so the panel goes beside the side bar.
+    const std::vector<ui::Rect> nav_and_side{box(12, 12, 492, 64), box(12, 100, 90, 660)};
+    EXPECT_EQ(bars::clear_place(wanted, nav_and_side, SCREEN, 8), box(98, 72, 488, 172));
+
+    struct Case {
+        const char* what;
+        ui::Rect screen;
+        std::vector<ui::Rect> covers;
+        ui::Rect bar;
+    };
+    const Case cases[] = {
+        {"a wide window", box(0, 0, 1600, 1000), {}, box(376, 926, 1224, 986)},
+        {"a narrow window", box(0, 0, 320, 600), {}, box(0, 526, 320, 586)},
+        {"the side bar reaches the bar's band", box(0, 0, 800, 600), {box(12, 100, 90, 560)},
+         box(98, 526, 792, 586)},
+        {"a bar at the bottom right", box(0, 0, 1600, 1000), {box(1198, 936, 1588, 988)},
+         box(175, 926, 1023, 986)},
+        {"no room beside the cover: above it", box(0, 0, 500, 600), {box(12, 540, 492, 588)},
+         box(6, 472, 494, 532)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ui::Rect r = bars::game_bar_rect(c.screen, 60, 28, c.covers);
+        EXPECT_EQ(r, c.bar);
+        for (const ui::Rect& cover : c.covers) EXPECT_FALSE(overlap(r, cover));
+    }
+}
+
 // The floating layer in a GUI context without a window.
 struct Floating : AppFixture {
     Floating() {
@@ -417,6 +489,46 @@ TEST_F(Floating, BarsSitInTheirCornersAndRememberTheirRectangles) {
     EXPECT_EQ(app->tool.sheet.open, ui::NO_SHEET);
 }
 
+TEST_F(Floating, GamePanelsAMessageAndTheFreeCanvasKeepClearOfTheBars) {
+    const auto shown = [](const char* name) -> std::optional<ui::Rect> {
+        ImGuiWindow* w = ImGui::FindWindowByName(name);
+        if (!w || !w->Active) return std::nullopt;
+        return ui::Rect{w->Pos, ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y)};
+    };
+    struct Case {
+        ImVec2 display;
+        bool all_tools;
+    };
+    const Case cases[] = {{{1600, 1000}, false}, {{1600, 1000}, true}, {{700, 500}, false}, {{700, 500}, true}};
+    app->games.current_game = "raden";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.display.x << " x " << c.display.y << (c.all_tools ? ", all tools" : ""));
+        ImGui::GetIO().DisplaySize = c.display;
+        app->shell.canvas_min = ImVec2(0, 0);
+        app->shell.canvas_max = c.display;
+        app->games.full_tools = c.all_tools;
+        app->toast("Goed zo! Het woord was: een heel lang woord dat de melding breed maakt");
+        for (int i = 0; i < 4; ++i)
+            frame([&] { bars::floating_bars_ui(*app, app->shell.gui); });
+        std::vector<std::pair<const char*, ui::Rect>> panels;
+        for (const char* name : {"spel-stoppen", "spelbalk-zwevend", "tb-melding", "an-nav", "an-tools", "an-zijbalk"})
+            if (const auto r = shown(name)) panels.emplace_back(name, *r);
+        ASSERT_TRUE(shown("spel-stoppen") && shown("spelbalk-zwevend") && shown("tb-melding"));
+        EXPECT_EQ(shown("an-nav").has_value(), c.all_tools);
+        const ui::Rect free = ui::free_canvas_rect(*app);
+        EXPECT_GT(free.width(), c.display.x * 0.5f);
+        EXPECT_GT(free.height(), c.display.y * 0.4f);
+        for (std::size_t i = 0; i < panels.size(); ++i) {
+            const auto& [name, r] = panels[i];
+            EXPECT_TRUE(r.min.x >= 0 && r.min.y >= 0 && r.max.x <= c.display.x && r.max.y <= c.display.y) << name;
+            // The message floats over the drawing; everything else keeps out of the free canvas.
+            if (std::string_view(name) != "tb-melding") EXPECT_FALSE(overlap(free, r)) << name;
+            for (std::size_t j = i + 1; j < panels.size(); ++j)
+                EXPECT_FALSE(overlap(r, panels[j].second)) << name << " and " << panels[j].first;
+        }
+    }
+}
+
 TEST_F(Floating, GripAndSurfaces) {
     ui::Response horizontal, vertical;
     std::optional<ImVec2> tap;
@@ -521,7 +633,8 @@ struct FillBar : AppFixture {
     void frame() {
         ImGui::NewFrame();
         ui::begin_layout();
-        bars::option_strips_ui(*app);
+        std::vector<ui::Rect> covers;
+        bars::option_strips_ui(*app, covers);
         ui::finish_layers();
         ImGui::Render();
         app->run_actions();

@@ -2,10 +2,12 @@
 // the one-stroke check, and the three games played at state level on a real game drawing with
 // the test's clock.
 #include <cmath>
+#include <tuple>
 
 #include "app_fixture.h"
 #include "games.h"
 #include "imgui.h"
+#include "kit.h"
 
 namespace {
 
@@ -508,6 +510,36 @@ TEST_F(ActionGames, AStrokeOnTheCanvasBecomesAGameLine) {
     app->begin_stroke(50.0f, 50.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
     EXPECT_FALSE(app->stroke.pending);
     EXPECT_EQ(games::status_line(*app, "teken_je_weg"), "🚗 Over het gat   ·   0.0 s");
+}
+
+// A result window keeps the game behind it only while it shows: a tap on the dimmed backdrop
+// beside its card closes it as Escape does, and the round stays as it was.
+TEST_F(ActionGames, ATapBesideTheResultWindowClosesIt) {
+    play("teken_je_redding");
+    action::level_choice(*app, 0);
+    a().dialog.kind = DialogKind::End;
+    a().dialog.result.title = "Gered!";
+    use_app_gui(ImVec2(1000, 700));
+    ImGuiIO& io = ImGui::GetIO();
+    const auto frame = [&] {
+        ImGui::NewFrame();
+        ui::begin_layout();
+        action::dialogs(*app);
+        ui::finish_layers();
+        ImGui::Render();
+    };
+    // A tap on the card itself leaves it open.
+    for (const auto& [x, y, open] : {std::tuple{500.0f, 350.0f, true}, std::tuple{30.0f, 650.0f, false}}) {
+        SCOPED_TRACE(x);
+        io.AddMousePosEvent(x, y);
+        frame();
+        io.AddMouseButtonEvent(0, true);
+        frame();
+        io.AddMouseButtonEvent(0, false);
+        frame();
+        frame();
+        EXPECT_EQ(a().dialog.kind == DialogKind::End, open);
+    }
 }
 
 } // namespace

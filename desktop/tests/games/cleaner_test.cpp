@@ -130,6 +130,24 @@ TEST(CleanerScene, FilmIndexAndCap) {
     EXPECT_NEAR(cap[8].second, 100.0f - 3.4f - 4.4f, 1e-4f);
 }
 
+TEST(CleanerScene, SpeechBubblesStayInTheFreeCanvas) {
+    const ui::Rect room{{100, 80}, {900, 600}};
+    const ImVec2 half(60, 15);
+    struct Case {
+        ImVec2 wanted, centre;
+    };
+    // Inside it stays; at an edge it moves in just far enough; a room too small centres it.
+    const Case cases[] = {{{500, 300}, {500, 300}}, {{880, 300}, {840, 300}}, {{90, 60}, {160, 95}},
+                          {{500, 620}, {500, 585}}};
+    for (const Case& c : cases) {
+        const ImVec2 at = cleaner::bubble_centre(c.wanted, half, room);
+        EXPECT_FLOAT_EQ(at.x, c.centre.x);
+        EXPECT_FLOAT_EQ(at.y, c.centre.y);
+    }
+    const ImVec2 narrow = cleaner::bubble_centre({130, 300}, half, ui::Rect{{100, 80}, {200, 600}});
+    EXPECT_FLOAT_EQ(narrow.x, 150.0f);
+}
+
 struct CleanerGame : AppFixture {
     void play() {
         start();

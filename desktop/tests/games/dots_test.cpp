@@ -268,7 +268,7 @@ TEST(DotsRules, CountsRadiusPlacementAndTheConnectingRule) {
     // The placement fits 80 % of the width or 72 % of the height, centred.
     const std::vector<Vec2> wide{{100, 400}, {900, 600}}, tall{{400, 0}, {600, 1000}};
     for (const auto* d : {&wide, &tall}) {
-        const dots::Placement p = dots::fit_box(2000, 1000, nullptr, *d);
+        const dots::Placement p = dots::fit_box({0, 0, 2000, 1000}, nullptr, *d);
         const float x0 = (*d)[0].x * p.scale + p.offset_x, x1 = (*d)[1].x * p.scale + p.offset_x;
         const float y0 = (*d)[0].y * p.scale + p.offset_y, y1 = (*d)[1].y * p.scale + p.offset_y;
         EXPECT_LE(x1 - x0, 1600.0f + 0.01f);
@@ -276,6 +276,38 @@ TEST(DotsRules, CountsRadiusPlacementAndTheConnectingRule) {
         EXPECT_TRUE(std::abs(x1 - x0 - 1600.0f) < 0.01f || std::abs(y1 - y0 - 720.0f) < 0.01f);
         EXPECT_NEAR(x0 + x1, 2000.0f, 0.01f);
         EXPECT_NEAR(y0 + y1, 1000.0f, 0.01f);
+    }
+    // In the part of the drawing that the panels leave in view, the plate stays inside that part.
+    {
+        const dots::ViewBox part{300, 150, 1200, 600};
+        const dots::Placement p = dots::fit_box(part, nullptr, wide);
+        for (const Vec2& v : wide) {
+            EXPECT_GE(v.x * p.scale + p.offset_x, part.x);
+            EXPECT_LE(v.x * p.scale + p.offset_x, part.x + part.width);
+            EXPECT_GE(v.y * p.scale + p.offset_y, part.y);
+            EXPECT_LE(v.y * p.scale + p.offset_y, part.y + part.height);
+        }
+        EXPECT_NEAR(wide[0].x * p.scale + p.offset_x + wide[1].x * p.scale + p.offset_x, 2 * 300 + 1200, 0.01f);
+    }
+    // What of a 2000 × 1000 drawing shows in the free part of the screen, through a view at half
+    // size shifted by (100, 50): clipped to the drawing, and the whole drawing when none shows.
+    {
+        const auto view = [](ImVec2 p) { return Vec2{(p.x - 100.0f) * 2.0f, (p.y - 50.0f) * 2.0f}; };
+        struct Case {
+            ui::Rect free;
+            float x, y, w, h;
+        };
+        const Case cases[] = {{{{150, 100}, {900, 500}}, 100, 100, 1500, 800},
+                              {{{0, 0}, {2000, 2000}}, 0, 0, 2000, 1000},
+                              {{{1200, 700}, {1300, 800}}, 0, 0, 2000, 1000},
+                              {{{500, 300}, {500, 300}}, 0, 0, 2000, 1000}};
+        for (const Case& c : cases) {
+            const dots::ViewBox b = dots::visible_box(2000, 1000, c.free, view);
+            EXPECT_FLOAT_EQ(b.x, c.x);
+            EXPECT_FLOAT_EQ(b.y, c.y);
+            EXPECT_FLOAT_EQ(b.width, c.w);
+            EXPECT_FLOAT_EQ(b.height, c.h);
+        }
     }
     // Dots 1, 2 and 3 in a row, 200 pixels apart; r = 28.
     const std::vector<Vec2> d{{100, 100}, {300, 100}, {500, 100}, {700, 100}};

@@ -11,6 +11,7 @@
 #include "games.h"
 #include "gui_test_context.h"
 #include "probe.h"
+#include "ui.h"
 
 namespace {
 
@@ -393,14 +394,18 @@ TEST_F(Games, TheFloatingGameBarKeepsEveryControlInsideItsPanel) {
         for (int i = 0; i < 3; ++i) {
             ImGui::NewFrame();
             ui::begin_layout();
-            bars::game_panels_ui(*app);
+            std::vector<ui::Rect> covers;
+            bars::game_panels_ui(*app, covers);
             ui::finish_layers();
             ImGui::Render();
         }
-        const auto bar = ui::probe::find_window("spelbalk-zwevend");
-        ASSERT_TRUE(bar);
-        EXPECT_LE(bar->cursor_max.x, bar->work.max.x + 0.5f)
-            << "a control runs " << bar->cursor_max.x - bar->work.max.x << " points off the panel";
+        // The game bar and the stop panel with the title and the stop buttons.
+        for (const char* name : {"spelbalk-zwevend", "spel-stoppen"}) {
+            const auto bar = ui::probe::find_window(name);
+            ASSERT_TRUE(bar) << name;
+            EXPECT_LE(bar->cursor_max.x, bar->work.max.x + 0.5f)
+                << name << ": a control runs " << bar->cursor_max.x - bar->work.max.x << " points off the panel";
+        }
     }
 }
 
@@ -597,6 +602,70 @@ TEST(GamesWidgets, AButtonBroughtUnderThePointerTakesNoEarlierPress) {
         clicked.clear();
         click_at(ImVec2(60, 40), frame);
         EXPECT_EQ(clicked, c.after.front());
+    }
+}
+
+// The zoom and pan that show a drawing whole and centred in a room of the view.
+TEST(GameView, ADrawingFitsCentredIntoTheRoom) {
+    struct Case {
+        float w, h;
+        ui::Rect room;
+        bool mirrored;
+        games::FittedView view;
+    };
+    const Case cases[] = {
+        {1000, 500, {{100, 50}, {900, 650}}, false, {0.8f, 0, 100, 150, false}},
+        {1000, 500, {{100, 50}, {900, 650}}, true, {0.8f, 0, 900, 150, true}},
+        {500, 1000, {{0, 0}, {1400, 700}}, false, {0.7f, 0, 525, 0, false}},
+    };
+    for (const Case& c : cases) {
+        const games::FittedView v = games::view_into(c.w, c.h, c.room, c.mirrored);
+        EXPECT_FLOAT_EQ(v.zoom, c.view.zoom);
+        EXPECT_FLOAT_EQ(v.pan_x, c.view.pan_x);
+        EXPECT_FLOAT_EQ(v.pan_y, c.view.pan_y);
+        EXPECT_EQ(v.mirrored, c.mirrored);
+    }
+}
+
+// In the touch layout a game's drawing shows whole where the bars and the game's panels leave
+// the canvas free, in a large and in a small window; a view the player zoomed stays theirs.
+TEST_F(Games, AGameDrawingShowsWholeInTheFreeCanvas) {
+    start_app();
+    for (const ImVec2 size : {ImVec2(1400, 900), ImVec2(760, 520)}) {
+        SCOPED_TRACE(size.x);
+        use_app_gui(size);
+        app->shell.canvas_min = ImVec2(0, 0);
+        app->shell.canvas_max = size;
+        app->engine->set_viewport(static_cast<std::uint32_t>(size.x), static_cast<std::uint32_t>(size.y));
+        games::start_game(*app, "stippen");
+        ASSERT_TRUE(app->open_doc());
+        const auto frames = [&] {
+            for (int i = 0; i < 4; ++i) {
+                ImGui::NewFrame();
+                ui::begin_layout();
+                bars::floating_bars_ui(*app, app->shell.gui);
+                ui::finish_layers();
+                ImGui::Render();
+            }
+        };
+        frames();
+        const ui::Rect free = ui::free_canvas_rect(*app);
+        EXPECT_GT(free.min.y, 0.0f) << "the bars and the stop panel at the top";
+        EXPECT_LT(free.max.y, size.y) << "the game bar at the bottom";
+        const auto& meta = app->open_doc()->meta;
+        const float W = static_cast<float>(meta.width), H = static_cast<float>(meta.height);
+        for (const Vec2 corner : {Vec2{0, 0}, Vec2{W, 0}, Vec2{W, H}, Vec2{0, H}}) {
+            const Vec2 p = app->engine->canvas_to_screen(corner);
+            EXPECT_GE(p.x, free.min.x - 1.0f);
+            EXPECT_LE(p.x, free.max.x + 1.0f);
+            EXPECT_GE(p.y, free.min.y - 1.0f);
+            EXPECT_LE(p.y, free.max.y + 1.0f);
+        }
+        app->engine->view_pinch(size.x / 2, size.y / 2, 0, 0, 2.0f, 0);
+        const float zoomed = app->engine->view().zoom;
+        frames();
+        EXPECT_FLOAT_EQ(app->engine->view().zoom, zoomed);
+        games::end_game(*app, false);
     }
 }
 

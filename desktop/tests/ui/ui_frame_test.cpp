@@ -109,14 +109,28 @@ TEST_F(Frame, ClassicPanelsTakeTheirSidesAndLeaveTheCanvasTheRest) {
     // The canvas takes no input under the panels.
     EXPECT_FALSE(app->canvas_hit(100.0f, 400.0f));
     EXPECT_FALSE(app->canvas_hit(1300.0f, 400.0f));
+    // Nothing floats over it, so a game has all of it, also with its game bar.
+    EXPECT_EQ(ui::free_canvas_rect(*app), (ui::Rect{app->shell.canvas_min, app->shell.canvas_max}));
+    app->games.current_game = "stippen";
+    frame();
+    frame();
+    EXPECT_EQ(ui::free_canvas_rect(*app), (ui::Rect{app->shell.canvas_min, app->shell.canvas_max}));
+    app->games.current_game.reset();
 
-    // The touch layout gives the canvas the whole window.
+    // The touch layout gives the canvas the whole window; the bars at the top corners and the
+    // side bar take their part of it.
     app->tool.classic_ui = false;
+    frame();
     frame();
     EXPECT_EQ(app->shell.canvas_min.x, 0.0f);
     EXPECT_EQ(app->shell.canvas_min.y, 0.0f);
     EXPECT_EQ(app->shell.canvas_max.x, 1400.0f);
     EXPECT_EQ(app->shell.canvas_max.y, 900.0f);
+    const ui::Rect free = ui::free_canvas_rect(*app);
+    EXPECT_GE(free.min.y, window("an-nav").max.y);
+    EXPECT_GE(free.min.x, window("an-zijbalk").max.x);
+    EXPECT_EQ(free.max.x, 1400.0f);
+    EXPECT_EQ(free.max.y, 900.0f);
 }
 
 TEST_F(Frame, ToolsWithoutTheirEditFallBackToDraw) {

@@ -128,10 +128,11 @@ void dialogs(main_::App& app) {
     }
     case DialogKind::End: {
         std::optional<std::string> pressed;
-        games::modal_dialog("actie-eind", 420.0f, [&] { pressed = star_result_window(a.dialog.result); });
-        // Escape closes the result without choosing: the finished round stays on the canvas and
-        // the game bar behind it can be reached again.
-        if (!pressed && ui::escape_pressed()) pressed = std::string();
+        const bool outside =
+            games::modal_dialog("actie-eind", 420.0f, [&] { pressed = star_result_window(a.dialog.result); });
+        // Escape or a tap beside the card closes the result without choosing: the finished round
+        // stays on the canvas and the game bar behind it can be reached again.
+        if (!pressed && (outside || ui::escape_pressed())) pressed = std::string();
         if (pressed) end_answer(app, *pressed);
         return;
     }

@@ -19,6 +19,7 @@
 
 #include "ai.h"
 #include "logic.h"
+#include "kit.h"
 #include "party.h"
 
 struct ImDrawList;
@@ -174,6 +175,9 @@ float figure_unit(float area_width, float area_height);
 // Whether the point `p` lies on a figure painted at `anchor` with unit `u` (points): its
 // bucket, head, cap and wiper.
 bool on_figure(float anchor_x, float anchor_y, float u, float px, float py);
+// Where a speech bubble of these half sides goes that wants to stand at `wanted`: moved the
+// least that keeps it inside `room` (centred there when the room is too small).
+ImVec2 bubble_centre(ImVec2 wanted, ImVec2 half, ui::Rect room);
 // The figures over the canvas (step 6 of the canvas painter).
 void paint(const main_::App& app, ImDrawList* dl, const ui::CanvasToScreen& t);
 

@@ -102,14 +102,23 @@ void figure(const main_::App& app, ImDrawList* dl, const ui::CanvasToScreen& t, 
     const float size = 0.42f * u;
     ImFont* font = ui::font(ui::Family::Proportional, std::max(size, 6.0f)).first;
     const ImVec2 ts = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.c_str());
-    const ImVec2 centre(Hd.x, A.y - 1.25f * u);
     const ImVec2 half(ts.x / 2.0f + 0.2f * u, ts.y / 2.0f + 0.1f * u);
+    // A figure at the edge still says its whole line: the bubble stays in the free canvas.
+    const ImVec2 centre = bubble_centre(ImVec2(Hd.x, A.y - 1.25f * u), half, ui::free_canvas_rect(app));
     dl->AddRectFilled(ImVec2(centre.x - half.x, centre.y - half.y), ImVec2(centre.x + half.x, centre.y + half.y),
                       ui::from_premultiplied(0xEE, 0xEE, 0xEE, 0xEE), 0.2f * u);
     dl->AddText(font, size, ImVec2(centre.x - ts.x / 2.0f, centre.y - ts.y / 2.0f), dark, text.c_str());
 }
 
 } // namespace
+
+ImVec2 bubble_centre(ImVec2 wanted, ImVec2 half, ui::Rect room) {
+    const auto keep = [](float v, float h, float lo, float hi) {
+        return hi - lo < 2.0f * h ? (lo + hi) * 0.5f : std::clamp(v, lo + h, hi - h);
+    };
+    if (room.empty()) return wanted;
+    return {keep(wanted.x, half.x, room.min.x, room.max.x), keep(wanted.y, half.y, room.min.y, room.max.y)};
+}
 
 float figure_unit(float area_width, float area_height) { return 0.075f * std::min(area_width, area_height); }
 

@@ -9,6 +9,7 @@
 // numbered from the top. Plates of built-in pictures are cached for the whole run.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "doc.h"
 #include "imgui.h"
+#include "kit.h"
 #include "pictures.h"
 
 namespace main_ {
@@ -110,10 +112,18 @@ void make_plate(main_::App& app);
 void make_plate_from_drawing(main_::App& app);
 // Unlocks and deletes the game's layers.
 void clear_dot_layers(main_::App& app);
-// Fits the dots (and the picture) centred into 80 % of the canvas width and 72 % of its height.
+// A rectangle of the drawing, in its pixels.
+struct ViewBox {
+    float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
+};
+// Fits the dots (and the picture) centred into 80 % of the width and 72 % of the height of the
+// part of the drawing that the bars and the game's panels leave in view (`visible_box`).
 Placement fit_transform(const main_::App& app, const pictures::Picture* picture, std::span<const Vec2> dots);
-// The same for a canvas of w × h pixels.
-Placement fit_box(std::uint32_t w, std::uint32_t h, const pictures::Picture* picture, std::span<const Vec2> dots);
+// The same for the box.
+Placement fit_box(ViewBox box, const pictures::Picture* picture, std::span<const Vec2> dots);
+// The part of a w × h drawing that shows in `free` (screen points) through the view, as a box;
+// the whole drawing when nothing of it shows there.
+ViewBox visible_box(std::uint32_t w, std::uint32_t h, ui::Rect free, const std::function<Vec2(ImVec2)>& to_canvas);
 
 // The hit radius in canvas pixels: 22 screen points, 2.8 % of the smaller side or 18 pixels.
 float hit_radius(std::uint32_t width, std::uint32_t height, float zoom, float pixels_per_point);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas_view.h"
 #include "dots.h"
 #include "games.h"
 #include "i18n.h"
@@ -86,7 +87,7 @@ void start(main_::App& app) {
     app.games.dots = std::move(g);
 }
 
-Placement fit_box(std::uint32_t w, std::uint32_t h, const pictures::Picture* picture, std::span<const Vec2> dots) {
+Placement fit_box(ViewBox box, const pictures::Picture* picture, std::span<const Vec2> dots) {
     float min_x = 0.0f, min_y = 0.0f, max_x = 0.0f, max_y = 0.0f;
     bool any = false;
     auto add = [&](float x, float y) {
@@ -108,21 +109,50 @@ Placement fit_box(std::uint32_t w, std::uint32_t h, const pictures::Picture* pic
         for (const auto& fill : picture->fills)
             for (const pictures::Point& p : fill.p) add(p.x, p.y);
     }
-    const float W = static_cast<float>(w), H = static_cast<float>(h);
+    const float W = box.width, H = box.height;
     const float bw = max_x - min_x, bh = max_y - min_y;
     const float sw = 0.8f * W / std::max(bw, 1.0f), sh = 0.72f * H / std::max(bh, 1.0f);
     float s = std::min(sw, sh);
     if (std::isnan(s)) s = sw;
     Placement p;
     p.scale = s;
-    p.offset_x = (W - bw * s) / 2.0f - min_x * s;
-    p.offset_y = (H - bh * s) / 2.0f - min_y * s;
+    p.offset_x = box.x + (W - bw * s) / 2.0f - min_x * s;
+    p.offset_y = box.y + (H - bh * s) / 2.0f - min_y * s;
     return p;
+}
+
+ViewBox visible_box(std::uint32_t w, std::uint32_t h, ui::Rect free, const std::function<Vec2(ImVec2)>& to_canvas) {
+    const float W = static_cast<float>(w), H = static_cast<float>(h);
+    const ViewBox whole{0.0f, 0.0f, W, H};
+    if (free.empty() || !std::isfinite(free.min.x) || !std::isfinite(free.min.y) || !std::isfinite(free.max.x) ||
+        !std::isfinite(free.max.y))
+        return whole;
+    // The view may be turned: the box holds all four corners.
+    float x0 = W, y0 = H, x1 = 0.0f, y1 = 0.0f;
+    for (const ImVec2 corner : {free.min, ImVec2(free.max.x, free.min.y), free.max, ImVec2(free.min.x, free.max.y)}) {
+        const Vec2 c = to_canvas(corner);
+        x0 = std::min(x0, c.x);
+        y0 = std::min(y0, c.y);
+        x1 = std::max(x1, c.x);
+        y1 = std::max(y1, c.y);
+    }
+    x0 = std::max(x0, 0.0f);
+    y0 = std::max(y0, 0.0f);
+    x1 = std::min(x1, W);
+    y1 = std::min(y1, H);
+    if (!(x1 > x0 && y1 > y0)) return whole;
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 Placement fit_transform(const main_::App& app, const pictures::Picture* picture, std::span<const Vec2> dots) {
     if (!app.open_doc()) return Placement{};
-    return fit_box(app.open_doc()->meta.width, app.open_doc()->meta.height, picture, dots);
+    const DocMeta& meta = app.open_doc()->meta;
+    const auto& shell = app.shell;
+    const float ppp = shell.pixels_per_point > 0.0f ? shell.pixels_per_point : 1.0f;
+    const ViewBox box = visible_box(meta.width, meta.height, ui::free_canvas_rect(app), [&](ImVec2 p) {
+        return app.engine->screen_to_canvas(Vec2{p.x * ppp - shell.canvas_origin_x, p.y * ppp - shell.canvas_origin_y});
+    });
+    return fit_box(box, picture, dots);
 }
 
 void clear_dot_layers(main_::App& app) {
