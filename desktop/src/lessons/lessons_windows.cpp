@@ -78,17 +78,23 @@ void lesson_panel(main_::App& app) {
         // The teacher's bubble after a demonstration stands where the panel stands; its "Terug
         // naar de les" brings the panel back.
         if (lesson.steps.empty() || app.teacher.demo_bubble != 254) return;
-        const float width = std::min(screen.width() - 24.0f, 360.0f);
+        // Over the canvas: in the classic layout its panels and bars stay free.
+        const ui::Rect region = ui::free_rect();
+        const float width = std::min(region.width() - 24.0f, 360.0f);
+        const std::vector<std::vector<Vec2>> lines = ghost_lines_on_screen(app);
+        const Vec2 anchor = step_panel_anchor({region.min.x, region.min.y, region.max.x, region.max.y},
+                                              s.step_panel_size, lines);
         ui::Area area;
         area.id = "lespaneel";
         area.layer = ui::Layer::Foreground;
-        area.pos = ImVec2(screen.centre().x, screen.max.y - 16.0f);
+        area.pos = ImVec2(anchor.x, anchor.y);
         area.pivot = ImVec2(0.5f, 1.0f);
         area.width = std::max(1.0f, width - 28.0f);
         area.frame = step_frame();
         ui::begin_area(area);
         const StepPanelResult result = step_panel(s, width);
-        ui::end_area();
+        const ui::Rect taken = ui::end_area();
+        s.step_panel_size = {taken.width(), taken.height()};
         apply_step_result(app, result);
     } else {
         const std::string hint = *s.lesson_hint;
