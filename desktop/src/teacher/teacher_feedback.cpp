@@ -23,7 +23,8 @@ constexpr std::array<std::string_view, TECHNIQUE_COUNT> NAMES = {"Hatch", "Cross
 // The keywords of each technique, in table order, all lower case.
 const std::array<std::vector<std::string_view>, TECHNIQUE_COUNT>& keywords() {
     static const std::array<std::vector<std::string_view>, TECHNIQUE_COUNT> table = {{
-        {"arceer", "arcering", "lijntjes naast"},
+        // "arceren" too: the technique's own name, the title of lesson steps that practise it.
+        {"arceer", "arcering", "arceren", "lijntjes naast"},
         {"kruisarce", "kruislings"},
         {"licht naar donker", "donkerder", "verloop", "schaduw"},
         {"bol", "rond en", "volume", "schaduwkant"},
