@@ -78,11 +78,12 @@ void lesson_panel(main_::App& app) {
         // The teacher's bubble after a demonstration stands where the panel stands; its "Terug
         // naar de les" brings the panel back.
         if (lesson.steps.empty() || app.teacher.demo_bubble != 254) return;
-        // Over the canvas: in the classic layout its panels and bars stay free.
+        // At the screen's bottom, and aside only within the canvas's width: the classic
+        // layout's side panels stay free.
         const ui::Rect region = ui::free_rect();
         const float width = std::min(region.width() - 24.0f, 360.0f);
         const std::vector<std::vector<Vec2>> lines = ghost_lines_on_screen(app);
-        const Vec2 anchor = step_panel_anchor({region.min.x, region.min.y, region.max.x, region.max.y},
+        const Vec2 anchor = step_panel_anchor({region.min.x, screen.min.y, region.max.x, screen.max.y},
                                               s.step_panel_size, lines);
         ui::Area area;
         area.id = "lespaneel";
