@@ -4,6 +4,7 @@
 
 #include "i18n.h"
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "lessons.h"
 #include "main.h"
 #include "net.h"
@@ -94,8 +95,11 @@ void lesson_panel(main_::App& app) {
         area.frame = step_frame();
         ui::begin_area(area);
         const StepPanelResult result = step_panel(s, width);
+        // The height the window takes in the next frame, from what it holds now: a panel that
+        // grows moves aside in the frame it grows, not a frame later.
+        const float next_height = ImGui::CalcWindowNextAutoFitSize(ImGui::GetCurrentWindow()).y;
         const ui::Rect taken = ui::end_area();
-        s.step_panel_size = {taken.width(), taken.height()};
+        s.step_panel_size = {taken.width(), next_height};
         apply_step_result(app, result);
     } else {
         const std::string hint = *s.lesson_hint;
