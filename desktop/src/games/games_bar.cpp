@@ -44,8 +44,14 @@ void fit(float width) {
     if (ImGui::GetContentRegionAvail().x < width) ImGui::NewLine();
 }
 
+bool tool_button(std::string_view label, bool selected = false, std::string_view context = {});
+
+// While the simple game tools show, the row's other buttons are as big as they are.
+bool big_buttons = false;
+
 // `context` tells apart a word with two meanings ("Opnieuw": start the round over, not redo).
 bool button(std::string_view label, bool selected = false, std::string_view context = {}) {
+    if (big_buttons) return tool_button(label, selected, context);
     // The toolkit's fonts have no variation selectors: the emoji are drawn without them.
     const std::string text = ui::kit::drawable(context.empty() ? i18n::tr(label) : i18n::tr_in(context, label));
     fit(ImGui::CalcTextSize(text.c_str()).x + ImGui::GetStyle().FramePadding.x * 2.0f);
@@ -54,6 +60,32 @@ bool button(std::string_view label, bool selected = false, std::string_view cont
     if (selected) ImGui::PopStyleColor();
     ImGui::SameLine();
     return clicked;
+}
+
+// The simple game tools are as tall as the colour swatches beside them, with their labels at
+// the row's text size: buttons a child's finger finds.
+constexpr float TOOL_HEIGHT = 40.0f, TOOL_LABEL_SIZE = 16.0f, TOOL_PADDING = 16.0f;
+
+bool tool_button(std::string_view label, bool selected, std::string_view context) {
+    const std::string text = ui::kit::drawable(context.empty() ? i18n::tr(label) : i18n::tr_in(context, label));
+    const ui::FontSpec f{ui::Family::Proportional, TOOL_LABEL_SIZE};
+    const ImVec2 ts = ui::text_size(f, text);
+    const ImVec2 size(ts.x + 2.0f * TOOL_PADDING, TOOL_HEIGHT);
+    fit(size.x);
+    const ui::Response r = ui::kit::sense("##spelknop", size, true);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ui::Premul fill = selected ? ui::selection_wash() : r.hovered ? ui::strong_hover_color() : ui::panel_color();
+    // The toolkit's own alpha fades a disabled button.
+    const auto colour = [](ui::Premul c) { return ImGui::GetColorU32(ui::straight(c)); };
+    dl->AddRectFilled(r.rect.min, r.rect.max, colour(fill), 12.0f);
+    dl->AddRect(r.rect.min, r.rect.max, colour(selected ? ui::accent_color() : ui::hover_wash()), 12.0f, 0,
+                selected ? 2.0f : 1.0f);
+    const ImVec2 c = r.rect.centre();
+    dl->AddText(ui::font(f.family, f.size).first, f.size, ImVec2(c.x - ts.x * 0.5f, c.y - ts.y * 0.5f),
+                colour(ui::text_color()), text.c_str());
+    if (r.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    ImGui::SameLine();
+    return r.clicked;
 }
 
 // The header's title: an online turn or copy round played in the running game names itself.
@@ -121,16 +153,18 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
                                                            : "Alle gewone gereedschappen: penselen, lagen, vegen, kleuren")
                                         .c_str());
     }
-    // 4. The game tools.
-    if (!g.limited_colours && (!g.full_tools || simple_game)) {
-        if (button(g.game_pen_width > 20.0f ? uitext::nl("Dun") : uitext::nl("Dik"))) slots.command = "dik";
-        if (button(uitext::nl("Gum"), g.game_eraser)) slots.command = "gum";
+    // 4. The game tools, big; "↩ Terug" and the game's own buttons with them while they show.
+    const bool game_tools = !g.limited_colours && (!g.full_tools || simple_game);
+    if (game_tools) {
+        if (tool_button(g.game_pen_width > 20.0f ? uitext::nl("Dun") : uitext::nl("Dik"))) slots.command = "dik";
+        if (tool_button(uitext::nl("Gum"), g.game_eraser)) slots.command = "gum";
     }
-    if (id == "vingerverf" && button(uitext::nl("✋ Smeren"), g.game_smear)) slots.command = "smeren";
+    if (id == "vingerverf" && tool_button(uitext::nl("✋ Smeren"), g.game_smear)) slots.command = "smeren";
     if (id == "kinderen") {
-        if (button(uitext::nl("Netjes"), g.game_neat)) slots.command = "netjes";
+        if (tool_button(uitext::nl("Netjes"), g.game_neat)) slots.command = "netjes";
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", i18n::tr("Rondjes en lijnen worden vanzelf netjes").c_str());
     }
+    big_buttons = game_tools;
     if (button(uitext::nl("↩ Terug"))) slots.command = "terug";
     // The buttons of the running game.
     if (id == "raden") {
@@ -180,6 +214,7 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
     } else {
         if (button(uitext::nl_in("spel", "Opnieuw"), false, "spel")) slots.command = "opnieuw";
     }
+    big_buttons = false;
     ImGui::NewLine();
     ImGui::PopFont();
 }

@@ -541,19 +541,6 @@ bool text_field(const char* id, std::string& text, const char* hint, ImGuiInputT
                                     flags | ImGuiInputTextFlags_CallbackResize, grow_string, &text);
 }
 
-std::string drawable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 3, "\xEF\xB8\x8F") == 0 || text.compare(i, 3, "\xE2\x80\x8D") == 0) {
-            i += 2;
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
-}
-
 namespace {
 
 // Icon bitmaps as GL textures, drawn tinted into the current window.

@@ -402,6 +402,9 @@ ImGuiID active_id();
 bool in_popup();
 // The font scale of the window being built; 1 outside a window.
 float window_font_scale();
+// The size the window being built takes in the next frame when it fits what it holds now;
+// zero outside a window.
+ImVec2 window_next_fit_size();
 // Calls `ended` once the context is destroyed, with that context.
 void on_context_end(ImGuiContext* context, void (*ended)(ImGuiContext*));
 // Sets the toolkit's clock (seconds); the next frame adds its own time step to it.

@@ -2,6 +2,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include <hb.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -361,6 +362,175 @@ void take_glyphs(ImFont* font, const ImFont* twin, const std::vector<ImWchar>& c
     font->BuildLookupTable();
 }
 
+// Emoji that a zero-width joiner makes of two (the teacher: a person and a school). The colour
+// font draws each as a glyph of its own that no single character names, so the toolkit, which
+// draws character by character, never reaches it. The whole atlas carries that glyph under a
+// character of the private use area, and `kit::drawable` puts that character in the sequence's
+// place. The texts' sequences are all here (a test reads the texts).
+struct JoinedEmoji {
+    std::string_view sequence;
+    ImWchar stand_in;
+};
+constexpr JoinedEmoji JOINED_EMOJI[] = {{"\U0001F9D1\u200D\U0001F3EB", 0xF0000}};
+
+// Custom rectangles are packed without the padding that the builder keeps between glyphs; a
+// transparent border of their own keeps the filter of a grown glyph box off the neighbours.
+constexpr int JOINED_BORDER = 2;
+
+// One joined emoji's glyph for one font of the atlas, drawn as the builder draws the colour
+// font's own glyphs at that size.
+struct JoinedGlyph {
+    ImFont* font = nullptr;
+    ImWchar stand_in = 0;
+    int rect = -1;
+    int width = 0, height = 0; // with the border
+    float advance = 0.0f;
+    ImVec2 offset{0.0f, 0.0f}; // from the glyph's place on the line's top
+    std::vector<ImU32> pixels; // straight RGBA, as the atlas holds them
+};
+
+// The colour font, shaped by HarfBuzz to find a sequence's glyph and rasterised by FreeType.
+class JoinedEmojiFace {
+  public:
+    explicit JoinedEmojiFace(std::span<const unsigned char> bytes) {
+        blob_ = hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
+                               HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+        hb_face_t* face = hb_face_create(blob_, 0);
+        font_ = hb_font_create(face);
+        hb_face_destroy(face);
+        if (FT_Init_FreeType(&library_) == 0 &&
+            FT_New_Memory_Face(library_, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face_) != 0)
+            face_ = nullptr;
+    }
+    ~JoinedEmojiFace() {
+        if (face_) FT_Done_Face(face_);
+        if (library_) FT_Done_FreeType(library_);
+        hb_font_destroy(font_);
+        hb_blob_destroy(blob_);
+    }
+    JoinedEmojiFace(const JoinedEmojiFace&) = delete;
+    JoinedEmojiFace& operator=(const JoinedEmojiFace&) = delete;
+
+    // The one glyph that the font's ligatures make of the sequence; 0 when they make more.
+    unsigned glyph_of(std::string_view sequence) const {
+        hb_buffer_t* buffer = hb_buffer_create();
+        hb_buffer_add_utf8(buffer, sequence.data(), static_cast<int>(sequence.size()), 0, -1);
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(font_, buffer, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+        const unsigned glyph = count == 1 ? info[0].codepoint : 0;
+        hb_buffer_destroy(buffer);
+        return glyph;
+    }
+
+    // The glyph at a pixel size, as the builder draws the colour font's own.
+    std::optional<JoinedGlyph> render(float size, unsigned glyph) {
+        if (!face_ || glyph == 0) return std::nullopt;
+        FT_Size_RequestRec request{};
+        request.type = FT_SIZE_REQUEST_TYPE_REAL_DIM;
+        request.height = static_cast<FT_Long>(static_cast<std::uint32_t>(size)) * 64;
+        if (FT_Request_Size(face_, &request) != 0 ||
+            FT_Load_Glyph(face_, glyph, FT_LOAD_COLOR | FT_LOAD_TARGET_LIGHT) != 0 ||
+            FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) != 0)
+            return std::nullopt;
+        const FT_GlyphSlot slot = face_->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        if (bitmap.width == 0 || bitmap.rows == 0 || bitmap.pixel_mode != FT_PIXEL_MODE_BGRA) return std::nullopt;
+        JoinedGlyph out;
+        out.width = static_cast<int>(bitmap.width) + 2 * JOINED_BORDER;
+        out.height = static_cast<int>(bitmap.rows) + 2 * JOINED_BORDER;
+        out.pixels.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), 0);
+        for (unsigned y = 0; y < bitmap.rows; ++y) {
+            const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+            for (unsigned x = 0; x < bitmap.width; ++x) {
+                const unsigned b = row[x * 4], g = row[x * 4 + 1], r = row[x * 4 + 2], a = row[x * 4 + 3];
+                // FreeType gives premultiplied colour; the atlas holds straight colour.
+                const auto straight = [a](unsigned c) { return a == 0 ? 0u : std::min(255u, (c * 255u + a / 2) / a); };
+                out.pixels[(y + JOINED_BORDER) * static_cast<std::size_t>(out.width) + x + JOINED_BORDER] =
+                    IM_COL32(straight(r), straight(g), straight(b), a);
+            }
+        }
+        out.advance = static_cast<float>((slot->advance.x + 63) / 64);
+        // Below the top of the line here; the font's ascent is added once the build knows it.
+        out.offset = ImVec2(static_cast<float>(slot->bitmap_left - JOINED_BORDER),
+                            static_cast<float>(-slot->bitmap_top - JOINED_BORDER));
+        return out;
+    }
+
+  private:
+    hb_blob_t* blob_ = nullptr;
+    hb_font_t* font_ = nullptr;
+    FT_Library library_ = nullptr;
+    FT_Face face_ = nullptr;
+};
+
+// The joined emoji's glyphs for every font that takes the colour font, registered with the
+// atlas before it packs; an atlas built before has them registered already.
+std::vector<JoinedGlyph> add_joined_emoji(ImFontAtlas& atlas) {
+    std::vector<JoinedGlyph> out;
+    Unpacked unpacked_fonts;
+    std::optional<JoinedEmojiFace> face;
+    std::vector<unsigned> glyphs;
+    for (const ImFontConfig& cfg : atlas.ConfigData) {
+        if (!(cfg.FontBuilderFlags & ImGuiFreeTypeBuilderFlags_LoadColor) || !cfg.DstFont || !cfg.FontData) continue;
+        if (!face) {
+            face.emplace(unpacked({static_cast<const unsigned char*>(cfg.FontData),
+                                   static_cast<std::size_t>(cfg.FontDataSize)},
+                                  unpacked_fonts));
+            for (const JoinedEmoji& j : JOINED_EMOJI)
+                glyphs.push_back(face->glyph_of(j.sequence));
+        }
+        for (std::size_t j = 0; j < std::size(JOINED_EMOJI); ++j) {
+            auto g = face->render(cfg.SizePixels, glyphs[j]);
+            if (!g) continue;
+            g->font = cfg.DstFont;
+            g->stand_in = JOINED_EMOJI[j].stand_in;
+            for (int i = 0; i < atlas.CustomRects.Size; ++i)
+                if (atlas.CustomRects[i].Font == g->font && atlas.CustomRects[i].GlyphID == g->stand_in) g->rect = i;
+            if (g->rect < 0)
+                g->rect = atlas.AddCustomRectFontGlyph(g->font, g->stand_in, g->width, g->height, g->advance, g->offset);
+            out.push_back(std::move(*g));
+        }
+    }
+    return out;
+}
+
+// The built atlas gets the joined glyphs' pixels, in colour, below the ascent of their font.
+void place_joined_emoji(ImFontAtlas& atlas, const std::vector<JoinedGlyph>& glyphs) {
+    if (glyphs.empty()) return;
+    if (!atlas.TexPixelsRGBA32) {
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        atlas.GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
+    if (!atlas.TexPixelsRGBA32) return;
+    for (const JoinedGlyph& g : glyphs) {
+        const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(g.rect);
+        ImFontGlyph* glyph = const_cast<ImFontGlyph*>(g.font->FindGlyphNoFallback(g.stand_in));
+        if (!r || !r->IsPacked() || r->Width != g.width || r->Height != g.height || !glyph) continue;
+        for (int y = 0; y < g.height; ++y)
+            std::copy_n(g.pixels.data() + static_cast<std::size_t>(y) * g.width, g.width,
+                        atlas.TexPixelsRGBA32 + static_cast<std::size_t>(r->Y + y) * atlas.TexWidth + r->X);
+        glyph->Colored = 1;
+        const float ascent = IM_ROUND(g.font->Ascent);
+        glyph->Y0 += ascent;
+        glyph->Y1 += ascent;
+    }
+    atlas.TexPixelsUseColors = true;
+}
+
+// The FreeType builder with the joined emoji: every build of the atlas has them, also one the
+// toolkit makes by itself.
+bool build_with_joined_emoji(ImFontAtlas* atlas) {
+    const std::vector<JoinedGlyph> joined = add_joined_emoji(*atlas);
+    if (!ImGuiFreeType::GetBuilderForFreeType()->FontBuilder_Build(atlas)) return false;
+    place_joined_emoji(*atlas, joined);
+    return true;
+}
+
+constexpr ImFontBuilderIO JOINED_EMOJI_BUILDER{build_with_joined_emoji};
+
 // Builds the atlas of the given ranges; the font of the body text, or none when the fonts
 // could not be read (the toolkit's own font stands in then).
 ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
@@ -368,7 +538,7 @@ ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
     Unpacked unpacked_fonts;
     std::vector<std::span<const unsigned char>> packed_data;
     atlas->Clear();
-    atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    atlas->FontBuilderIO = &JOINED_EMOJI_BUILDER;
     atlas->TexGlyphPadding = GLYPH_PADDING;
     // The glyphs fill the texture's width; a height rounded up to a power of two would add up to
     // as much again of empty rows, in memory and on the GPU.
@@ -633,6 +803,37 @@ std::pair<ImFont*, float> font(Family family, float size) {
     }
     return {best, best_size};
 }
+
+namespace kit {
+
+std::string drawable(std::string_view text) {
+    constexpr std::string_view JOINER = "\u200D", VARIATION = "\uFE0F";
+    std::string out;
+    out.reserve(text.size());
+    const ImFontAtlas* atlas = ImGui::GetCurrentContext() ? ImGui::GetIO().Fonts : nullptr;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with(JOINER) || rest.starts_with(VARIATION)) {
+            i += 3;
+            continue;
+        }
+        // Every font of the whole atlas has the joined glyphs; the first atlas has none.
+        const auto joined = std::ranges::find_if(JOINED_EMOJI, [&](const JoinedEmoji& j) {
+            return rest.starts_with(j.sequence) && atlas && !atlas->Fonts.empty() &&
+                   atlas->Fonts[0]->FindGlyphNoFallback(j.stand_in);
+        });
+        if (joined != std::end(JOINED_EMOJI)) {
+            char utf8[5];
+            out += ImTextCharToUtf8(utf8, joined->stand_in);
+            i += joined->sequence.size();
+            continue;
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
+} // namespace kit
 
 void label(Family family, float size, ImU32 colour, std::string_view text) {
     const std::string shown = kit::drawable(text);

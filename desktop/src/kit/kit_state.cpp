@@ -28,6 +28,11 @@ float window_font_scale() {
     return ImGui::GetCurrentContext()->CurrentWindow ? ImGui::GetCurrentWindow()->FontWindowScale : 1.0f;
 }
 
+ImVec2 window_next_fit_size() {
+    ImGuiWindow* w = ImGui::GetCurrentContext()->CurrentWindow;
+    return w ? ImGui::CalcWindowNextAutoFitSize(w) : ImVec2(0, 0);
+}
+
 void on_context_end(ImGuiContext* context, void (*ended)(ImGuiContext*)) {
     ImGuiContextHook hook;
     hook.Type = ImGuiContextHookType_Shutdown;

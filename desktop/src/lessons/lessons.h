@@ -104,6 +104,8 @@ struct LessonState {
     bool lesson_chooser_open = false;
     // The step panel asked the teacher for a demonstration.
     bool back_to_lesson = false;
+    // The step panel's size in the last frame: where it may stand depends on it.
+    Vec2 step_panel_size{0.0f, 0.0f};
 
     // The tips windows.
     bool beginner_tips_open = false;
@@ -120,6 +122,9 @@ struct LessonState {
 // one: the current language's entry, else the Dutch text. Every lesson screen takes its texts
 // through here or through `translated_lesson`.
 std::string shown_text(std::string_view dutch);
+
+// The lesson layer's name, as the layer list shows it and the lesson's texts call it.
+std::string layer_name(const ActiveLesson& lesson);
 
 // Catalogue lesson n with its texts translated; none when n is not in the catalogue.
 std::optional<ActiveLesson> translated_lesson(std::uint64_t n);
@@ -152,6 +157,18 @@ std::size_t shown_step(const LessonState& state);
 // Paints the ghost lines of steps 0 to the current one over the canvas view (window pixels,
 // `origin` the canvas view's corner) while a lesson runs with its lines on.
 void paint_ghost_lines(const main_::App& app, ImDrawList* draw_list, Vec2 origin, float pixels_per_point);
+// The ghost lines that show now (steps 0 to the current one), in window points; none while no
+// lesson shows its lines.
+std::vector<std::vector<Vec2>> ghost_lines_on_screen(const main_::App& app);
+
+// A rectangle in window points.
+struct Box {
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+};
+// Where the step panel's bottom centre stands: 16 points above the middle of the screen's
+// bottom, unless the panel would cover ghost lines there; then beside the lines, on the side
+// where it covers the fewest of their points (the middle again when neither side covers fewer).
+Vec2 step_panel_anchor(Box screen, Vec2 panel, std::span<const std::vector<Vec2>> lines);
 
 // ---- Panels (bodies drawn into the window the driver opens)
 
@@ -166,6 +183,8 @@ struct StepPanelResult {
 bool begin_panel(const ActiveLesson& lesson, float width);
 // 0 nothing, 1 "Spooklijnen weg", 2 "Nog een les".
 int finish_panel(const ActiveLesson& lesson, std::uint8_t stars, float width);
+// The finish panel's text for the overall stars, translated.
+std::string finish_text(const ActiveLesson& lesson, std::uint8_t stars);
 // 0 nothing, 1 "Verder tekenen", 2 "Toch volgende".
 int almost_panel(std::string_view hint, float width);
 StepPanelResult step_panel(const LessonState& state, float width);

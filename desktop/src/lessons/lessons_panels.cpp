@@ -9,6 +9,7 @@
 #include "kit.h"
 #include "lessons.h"
 #include "main.h"
+#include "stars.h"
 #include "utf8.h"
 
 namespace lessons {
@@ -60,6 +61,37 @@ bool id_char(char c) {
 
 bool is_id(std::string_view s) {
     return s.size() == 11 && std::ranges::all_of(s, id_char);
+}
+
+// A heading whose stars (the grade's text within it) are painted at the heading's size: the
+// star characters of the font are too small for a child to count.
+void heading_with_stars(const std::string& text, std::uint8_t grade) {
+    constexpr float SIZE = 20.0f;
+    const std::string marks = stars_text(grade);
+    const std::size_t at = text.find(marks);
+    if (at == std::string::npos) {
+        ui::heading(text);
+        return;
+    }
+    const ImU32 colour = ui::straight(ui::text_color());
+    const float top = ImGui::GetCursorScreenPos().y;
+    const float line = ui::text_size(ui::medium_font(SIZE), "Ag").y;
+    const std::string before = text.substr(0, at), after = text.substr(at + marks.size());
+    if (!before.empty()) {
+        ui::label(ui::Family::Medium, SIZE, colour, before);
+        ImGui::SameLine(0.0f, 0.0f);
+    }
+    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, top + std::max(0.0f, (line - SIZE) / 2.0f)));
+    double fills[3];
+    for (std::uint8_t i = 0; i < 3; ++i)
+        fills[i] = i < grade ? 1.0 : 0.0;
+    stars::paint_row(fills, SIZE);
+    if (!after.empty()) {
+        ImGui::SameLine(0.0f, 0.0f);
+        ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, top));
+        ui::label(ui::Family::Medium, SIZE, colour, after);
+    }
+    gap(10.0f);
 }
 
 } // namespace
@@ -120,7 +152,7 @@ bool begin_panel(const ActiveLesson& lesson, float width) {
     // The lesson's layer by the name it has in the layer list.
     ui::hint_text(i18n::trf("%1$s\n\nTeken de rode spooklijnen na op de laag \"%2$s\". Tik op Klaar als een "
                             "stap af is; Brimlet kijkt mee.",
-                            lesson.intro, i18n::trf("Les: %1$s", lesson.title)));
+                            lesson.intro, layer_name(lesson)));
     const std::string_view labels[] = {"Beginnen"};
     const std::string_view ids[] = {"les:begin"};
     const bool begun = ui::dialog_buttons(labels, ids).has_value();
@@ -128,13 +160,20 @@ bool begin_panel(const ActiveLesson& lesson, float width) {
     return begun;
 }
 
+std::string finish_text(const ActiveLesson& lesson, std::uint8_t stars) {
+    // The lesson's layer by the name it has in the layer list.
+    if (stars == 3)
+        return i18n::trf("Geweldig gedaan! Je tekening is helemaal van jou. Inkleuren? Maak een laag onder \"%1$s\" "
+                         "en kleur daar.",
+                         layer_name(lesson));
+    return i18n::tr(stars == 2 ? "Mooi gedaan! Nog een keer proberen maakt het steeds makkelijker."
+                               : "Je hebt hem af, en dat telt. Probeer hem gerust nog een keer: elke keer gaat het "
+                                 "beter.");
+}
+
 int finish_panel(const ActiveLesson& lesson, std::uint8_t stars, float) {
-    ui::heading(i18n::trf("Les klaar: %1$s  %2$s", lesson.title, stars_text(stars)));
-    ui::hint_text(stars == 3   ? "Geweldig gedaan! Je tekening is helemaal van jou. Inkleuren? Maak een laag "
-                                 "onder Les en kleur daar."
-                  : stars == 2 ? "Mooi gedaan! Nog een keer proberen maakt het steeds makkelijker."
-                               : "Je hebt hem af, en dat telt. Probeer hem gerust nog een keer: elke keer "
-                                 "gaat het beter.");
+    heading_with_stars(i18n::trf("Les klaar: %1$s  %2$s", lesson.title, stars_text(stars)), stars);
+    ui::hint_text(finish_text(lesson, stars));
     const std::string_view labels[] = {"Nog een les", "Spooklijnen weg"};
     const std::string_view ids[] = {"", "les:weg"};
     const auto pressed = ui::dialog_buttons(labels, ids);
@@ -282,9 +321,13 @@ ChooserResult lesson_chooser(const LessonState& state, float width, float screen
     return out;
 }
 
-void paint_ghost_lines(const main_::App& app, ImDrawList* dl, Vec2 origin, float pixels_per_point) {
+namespace {
+
+// Each ghost line that shows now, in window points, with its step (`current`, `light`).
+template <class Visit>
+void for_each_ghost_line(const main_::App& app, Vec2 origin, float pixels_per_point, Visit visit) {
     const LessonState& s = app.lesson_state;
-    if (!s.lesson || !s.lesson_ghost_lines || !app.open_doc()) return;
+    if (!s.lesson || s.lesson->steps.empty() || !s.lesson_ghost_lines || !app.open_doc() || !app.engine) return;
     const DocMeta& meta = app.open_doc()->meta;
     const lesson::Placement place = lesson::guide_transform(meta.width, meta.height);
     const float ppp = pixels_per_point > 0.0f ? pixels_per_point : 1.0f;
@@ -293,24 +336,77 @@ void paint_ghost_lines(const main_::App& app, ImDrawList* dl, Vec2 origin, float
         return ImVec2((v.x + origin.x) / ppp, (v.y + origin.y) / ppp);
     };
     const std::size_t last = std::min<std::size_t>(s.lesson_step, s.lesson->steps.size() - 1);
-    for (std::size_t i = 0; i <= last && i < s.lesson->steps.size(); ++i) {
+    for (std::size_t i = 0; i <= last; ++i) {
         const ActiveStep& step = s.lesson->steps[i];
-        const bool current = i == last;
         for (const std::vector<Vec2>& g : step.guides) {
             if (g.size() < 2) continue;
             std::vector<ImVec2> pts;
             pts.reserve(g.size());
             for (const Vec2& p : g)
                 pts.push_back(to_window(p));
-            if (!current) {
-                dl->AddPolyline(pts.data(), static_cast<int>(pts.size()), IM_COL32(30, 30, 25, 51), 0, 2.0f);
-            } else if (!step.light) {
-                dl->AddPolyline(pts.data(), static_cast<int>(pts.size()), IM_COL32(210, 68, 43, 153), 0, 3.0f);
-            } else {
-                ui::dashed_polyline(dl, pts, IM_COL32(210, 68, 43, 136), 2.0f, 8.0f, 6.0f);
-            }
+            visit(pts, i == last, step.light);
         }
     }
+}
+
+} // namespace
+
+std::vector<std::vector<Vec2>> ghost_lines_on_screen(const main_::App& app) {
+    std::vector<std::vector<Vec2>> out;
+    for_each_ghost_line(app, Vec2{app.shell.canvas_origin_x, app.shell.canvas_origin_y}, app.shell.pixels_per_point,
+                        [&](const std::vector<ImVec2>& pts, bool, bool) {
+                            std::vector<Vec2>& line = out.emplace_back();
+                            for (const ImVec2& p : pts)
+                                line.push_back({p.x, p.y});
+                        });
+    return out;
+}
+
+Vec2 step_panel_anchor(Box screen, Vec2 panel, std::span<const std::vector<Vec2>> lines) {
+    constexpr float BOTTOM = 16.0f, SIDE = 12.0f, GAP = 16.0f;
+    const float bottom = screen.y1 - BOTTOM;
+    const float middle = (screen.x0 + screen.x1) / 2.0f;
+    // The points of the lines under the panel when its bottom centre stands at x.
+    const auto covered = [&](float x) {
+        std::size_t n = 0;
+        for (const std::vector<Vec2>& line : lines)
+            for (const Vec2& p : line)
+                n += p.x >= x - panel.x / 2.0f && p.x <= x + panel.x / 2.0f && p.y >= bottom - panel.y &&
+                     p.y <= bottom;
+        return n;
+    };
+    std::size_t least = covered(middle);
+    if (least == 0) return {middle, bottom};
+    float left = FLT_MAX, right = -FLT_MAX;
+    for (const std::vector<Vec2>& line : lines)
+        for (const Vec2& p : line) {
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+        }
+    // On the screen, as far as it is wide enough.
+    const float lo = screen.x0 + SIDE + panel.x / 2.0f, hi = screen.x1 - SIDE - panel.x / 2.0f;
+    const auto held = [&](float x) { return hi < lo ? middle : std::clamp(x, lo, hi); };
+    float best = middle;
+    for (const float x : {held(right + GAP + panel.x / 2.0f), held(left - GAP - panel.x / 2.0f)}) {
+        const std::size_t n = covered(x);
+        if (n < least) {
+            least = n;
+            best = x;
+        }
+    }
+    return {best, bottom};
+}
+
+void paint_ghost_lines(const main_::App& app, ImDrawList* dl, Vec2 origin, float pixels_per_point) {
+    for_each_ghost_line(app, origin, pixels_per_point, [&](const std::vector<ImVec2>& pts, bool current, bool light) {
+        if (!current) {
+            dl->AddPolyline(pts.data(), static_cast<int>(pts.size()), IM_COL32(30, 30, 25, 51), 0, 2.0f);
+        } else if (!light) {
+            dl->AddPolyline(pts.data(), static_cast<int>(pts.size()), IM_COL32(210, 68, 43, 153), 0, 3.0f);
+        } else {
+            ui::dashed_polyline(dl, pts, IM_COL32(210, 68, 43, 136), 2.0f, 8.0f, 6.0f);
+        }
+    });
 }
 
 } // namespace lessons

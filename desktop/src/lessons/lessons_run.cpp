@@ -20,6 +20,10 @@ std::vector<ActiveStep> translate_steps(std::span<const lesson::LessonStep> step
     return out;
 }
 
+std::string layer_name(const ActiveLesson& lesson) {
+    return i18n::trf("Les: %1$s", lesson.title);
+}
+
 std::optional<ActiveLesson> translated_lesson(std::uint64_t n) {
     const std::vector<lesson::Lesson> all = lesson::all_lessons();
     if (n >= all.size()) return std::nullopt;
@@ -100,11 +104,23 @@ void App::start_lesson(lessons::ActiveLesson lesson) {
         toast("Geen laag vrij voor de les (maximum aantal lagen?)");
         return;
     }
-    engine->set_layer_props(*layer, i18n::trf("Les: %1$s", lesson.title), std::nullopt, std::nullopt,
-                            std::nullopt, std::nullopt, true);
+    engine->set_layer_props(*layer, lessons::layer_name(lesson), std::nullopt, std::nullopt, std::nullopt,
+                            std::nullopt, true);
     engine->end_stroke();
     engine->commit_layer_props();
     const DocMeta& meta = engine->drawing.doc->meta;
+    // The lesson before keeps its layer, hidden: the new lines are not traced over the old
+    // drawing. Its eye in the layer list shows it again.
+    if (const auto before = lesson_state.lesson_layer; before && *before != *layer) {
+        const std::optional<std::size_t> at = meta.layer_index(*before);
+        if (at && meta.layers[*at].visible) {
+            const std::string name = meta.layers[*at].name;
+            engine->set_layer_props(*before, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, true);
+            engine->end_stroke();
+            engine->commit_layer_props();
+            toast(i18n::trf("De vorige les staat nog op de laag \"%1$s\", verborgen", name));
+        }
+    }
     if (meta.layer_index(*layer) && meta.active_layer != *layer) engine->set_active_layer(*layer);
     engine->redraw = true;
     tool.draw_mode = ui::DrawMode::Brush;

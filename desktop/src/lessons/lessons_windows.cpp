@@ -78,17 +78,27 @@ void lesson_panel(main_::App& app) {
         // The teacher's bubble after a demonstration stands where the panel stands; its "Terug
         // naar de les" brings the panel back.
         if (lesson.steps.empty() || app.teacher.demo_bubble != 254) return;
-        const float width = std::min(screen.width() - 24.0f, 360.0f);
+        // At the screen's bottom, and aside only within the canvas's width: the classic
+        // layout's side panels stay free.
+        const ui::Rect region = ui::free_rect();
+        const float width = std::min(region.width() - 24.0f, 360.0f);
+        const std::vector<std::vector<Vec2>> lines = ghost_lines_on_screen(app);
+        const Vec2 anchor = step_panel_anchor({region.min.x, screen.min.y, region.max.x, screen.max.y},
+                                              s.step_panel_size, lines);
         ui::Area area;
         area.id = "lespaneel";
         area.layer = ui::Layer::Foreground;
-        area.pos = ImVec2(screen.centre().x, screen.max.y - 16.0f);
+        area.pos = ImVec2(anchor.x, anchor.y);
         area.pivot = ImVec2(0.5f, 1.0f);
         area.width = std::max(1.0f, width - 28.0f);
         area.frame = step_frame();
         ui::begin_area(area);
         const StepPanelResult result = step_panel(s, width);
-        ui::end_area();
+        // The height the window takes in the next frame, from what it holds now: a panel that
+        // grows moves aside in the frame it grows, not a frame later.
+        const float next_height = ui::kit::window_next_fit_size().y;
+        const ui::Rect taken = ui::end_area();
+        s.step_panel_size = {taken.width(), next_height};
         apply_step_result(app, result);
     } else {
         const std::string hint = *s.lesson_hint;

@@ -23,7 +23,8 @@ constexpr std::array<std::string_view, TECHNIQUE_COUNT> NAMES = {"Hatch", "Cross
 // The keywords of each technique, in table order, all lower case.
 const std::array<std::vector<std::string_view>, TECHNIQUE_COUNT>& keywords() {
     static const std::array<std::vector<std::string_view>, TECHNIQUE_COUNT> table = {{
-        {"arceer", "arcering", "lijntjes naast"},
+        // "arceren" too: the technique's own name, the title of lesson steps that practise it.
+        {"arceer", "arcering", "arceren", "lijntjes naast"},
         {"kruisarce", "kruislings"},
         {"licht naar donker", "donkerder", "verloop", "schaduw"},
         {"bol", "rond en", "volume", "schaduwkant"},
@@ -212,33 +213,7 @@ std::vector<double> star_fills(double stars, std::uint8_t max) {
 }
 
 void paint_stars(double stars, std::uint8_t max, float size) {
-    constexpr ImU32 EMPTY = IM_COL32(0xE7, 0xE1, 0xD6, 255), FILLED = IM_COL32(0xFF, 0xC1, 0x07, 255),
-                    OUTLINE = IM_COL32(0xB9, 0x8A, 0x00, 255);
-    const std::vector<double> fills = star_fills(stars, max);
-    const ImVec2 corner = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(static_cast<float>(fills.size()) * 1.1f * size, size));
-    ImDrawList& painter = *ImGui::GetWindowDrawList();
-    for (std::size_t i = 0; i < fills.size(); ++i) {
-        const float cx = corner.x + static_cast<float>(i) * 1.1f * size + size / 2.0f, cy = corner.y + size / 2.0f;
-        std::array<ImVec2, 10> ring;
-        for (int k = 0; k < 10; ++k) {
-            const float r = (k % 2 == 0 ? 0.48f : 0.2f) * size;
-            const float angle = static_cast<float>(k) * 36.0f * 3.14159265358979f / 180.0f;
-            ring[static_cast<std::size_t>(k)] = ImVec2(cx + r * std::sin(angle), cy - r * std::cos(angle));
-        }
-        stars::fan_mesh(ImVec2(cx, cy), ring, painter, EMPTY);
-        if (fills[i] > 0.0) {
-            painter.PushClipRect(ImVec2(cx - size / 2.0f, corner.y),
-                                 ImVec2(cx - size / 2.0f + static_cast<float>(fills[i]) * size, corner.y + size), true);
-            stars::fan_mesh(ImVec2(cx, cy), ring, painter, FILLED);
-            painter.PopClipRect();
-        }
-        std::array<ImVec2, 11> outline;
-        std::copy(ring.begin(), ring.end(), outline.begin());
-        outline[10] = ring[0];
-        const float width = size / 30.0f;
-        if (width > 0.0f) painter.AddPolyline(outline.data(), 11, OUTLINE, ImDrawFlags_None, width);
-    }
+    stars::paint_row(star_fills(stars, max), size);
 }
 
 } // namespace teacher

@@ -2,6 +2,7 @@
 // request bodies of the kinds, the report form and the judgement of a drawing with its stars.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -12,6 +13,7 @@
 #include "io.h"
 #include "probe.h"
 #include "teacher.h"
+#include "textcase.h"
 
 using ai::Json;
 
@@ -315,6 +317,12 @@ TEST(Feedback, TechniqueKeywordsInTableOrder) {
     EXPECT_EQ(teacher::technique_keywords("schaduwkant", 3),
               (std::vector<teacher::TeacherTechnique>{teacher::Gradient, teacher::Sphere}));
     EXPECT_TRUE(teacher::technique_keywords("niets", 3).empty());
+    // A technique's own name (the title of the lesson steps that practise it) finds it.
+    for (std::size_t t = 0; t < teacher::TECHNIQUE_COUNT; ++t) {
+        const std::string name = textcase::lower(teacher::technique_labels()[t].title);
+        const auto found = teacher::technique_keywords(name, 3);
+        EXPECT_NE(std::ranges::find(found, static_cast<teacher::TeacherTechnique>(t)), found.end()) << name;
+    }
 }
 
 TEST_F(ConsentGate, PaintedStarsReserveTheirRowAndFillByHalves) {

@@ -1,6 +1,7 @@
 // The games hub at state level: the game drawing's life, the guessing game at one computer,
 // the bar's commands, the status line and the small helpers.
 #include <fcntl.h>
+#include <map>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -407,6 +408,35 @@ TEST_F(Games, TheFloatingGameBarKeepsEveryControlInsideItsPanel) {
                 << name << ": a control runs " << bar->cursor_max.x - bar->work.max.x << " points off the panel";
         }
     }
+}
+
+// In the toddlers' game the simple tools ("Dik", "Gum", "Netjes", "↩ Terug") and the game's own
+// "Opnieuw" are as big as the colour swatches beside them: the pointer finds each over the
+// swatches' full height.
+TEST_F(Games, TheSimpleToolsAreAsTallAsTheSwatches) {
+    start_app();
+    games::start_game(*app, "kinderen");
+    use_app_gui(ImVec2(1200, 400));
+    const auto frame = [&] { panel_frame("spelbalk", [&] { games::game_bar(*app, false); }, ImVec2(1200, 160)); };
+    frame();
+    // What answers to the pointer with a pointing hand, probed every 4 × 2 points.
+    struct Box {
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    };
+    std::map<ImGuiID, Box> pressable;
+    for (float y = 0.0f; y < 160.0f; y += 2.0f)
+        for (float x = 0.0f; x < 1200.0f; x += 4.0f) {
+            ImGui::GetIO().AddMousePosEvent(x, y);
+            frame();
+            if (ImGui::GetMouseCursor() != ImGuiMouseCursor_Hand || !ImGui::GetHoveredID()) continue;
+            Box& b = pressable[ImGui::GetHoveredID()];
+            b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+        }
+    // The eight colours and the five buttons, 40 points high (the last probe 2 points short).
+    const auto tall = std::ranges::count_if(pressable, [](const auto& p) {
+        return std::abs(p.second.y1 - p.second.y0 - 38.0f) <= 2.5f;
+    });
+    EXPECT_EQ(tall, 13);
 }
 
 // The frame's poll runs the game clocks and then asks for the next frame within 250 ms while

@@ -111,6 +111,57 @@ TEST(EmojiSequences, APersonAndTheirObjectAreJoined) {
     EXPECT_TRUE(unjoined.empty()) << unjoined;
 }
 
+// A joined emoji of the texts (a person and a school: the teacher) draws as the one glyph the
+// colour font has for it, in colour and standing where a single emoji stands; a sequence the
+// font has no glyph for falls back to its parts.
+TEST_F(Glyphs, JoinedEmojiOfTheTextsDrawAsOneGlyph) {
+    std::map<std::string, std::string> joined; // sequence → a file it is in
+    for_each_interface_text([&](const fs::path& file, std::string_view text) {
+        std::string run;
+        bool joins = false, after_joiner = false;
+        const auto flush = [&] {
+            if (joins) joined.emplace(run, file.filename().string());
+            run.clear();
+            joins = after_joiner = false;
+        };
+        for (std::size_t i = 0; i < text.size();) {
+            const utf8::Decoded d = utf8::decode(text, i);
+            i += d.size;
+            if (!d.valid) {
+                flush();
+                continue;
+            }
+            if (d.cp == 0x200D && !run.empty()) {
+                joins = after_joiner = true;
+            } else if (!after_joiner) {
+                flush();
+            } else {
+                after_joiner = false;
+            }
+            utf8::append(run, d.cp);
+        }
+        flush();
+    });
+    ASSERT_FALSE(joined.empty()) << "the teacher's emoji is in the texts";
+    for (ui::Family family : {ui::Family::Proportional, ui::Family::Medium}) {
+        ImFont* font = ui::font(family, 14.0f).first;
+        const ImFontGlyph* single = font->FindGlyphNoFallback(0x1F9D1);
+        ASSERT_TRUE(single);
+        for (const auto& [sequence, file] : joined) {
+            SCOPED_TRACE(sequence + " (" + file + ")");
+            const std::string shown = ui::kit::drawable(sequence);
+            const utf8::Decoded d = utf8::decode(shown, 0);
+            ASSERT_EQ(static_cast<std::size_t>(d.size), shown.size()) << "one character";
+            const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(d.cp));
+            ASSERT_TRUE(g);
+            EXPECT_TRUE(g->Colored);
+            EXPECT_NEAR(g->AdvanceX, single->AdvanceX, 1.0f);
+            EXPECT_NEAR((g->Y0 + g->Y1) / 2.0f, (single->Y0 + single->Y1) / 2.0f, 1.5f) << "on the line";
+        }
+    }
+    EXPECT_EQ(ui::kit::drawable("\U0001F431\u200D\U0001F409"), "\U0001F431\U0001F409");
+}
+
 // The first atlas of a window that starts quickly has the letters; the whole one, once the
 // background has built it, has every glyph the synchronous build has, at the same sizes.
 TEST(FontsInBackground, TheWholeAtlasReplacesTheFirstOne) {

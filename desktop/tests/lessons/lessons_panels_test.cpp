@@ -4,7 +4,9 @@
 
 #include "app_fixture.h"
 #include "gui_test_context.h"
+#include "probe.h"
 #include "lessons.h"
+#include "stars.h"
 
 namespace {
 
@@ -111,6 +113,118 @@ TEST_F(LessonPanelsApp, StepResultsDoWhatTheTableSays) {
     stop.command = "stop";
     lessons::apply_step_result(app, stop);
     EXPECT_FALSE(s.lesson);
+}
+
+// The step panel stands at the bottom in the middle unless it would cover ghost lines there;
+// then beside them.
+TEST(LessonPanels, TheStepPanelStandsBesideTheLinesItWouldCover) {
+    const lessons::Box screen{0.0f, 0.0f, 1000.0f, 800.0f};
+    const Vec2 panel{360.0f, 200.0f}; // in the middle it covers x 320..680, y 584..784
+    // A straight line with a point every unit.
+    const auto line = [](float x0, float y0, float x1, float y1) {
+        const int n = static_cast<int>(std::max(std::abs(x1 - x0), std::abs(y1 - y0)));
+        std::vector<Vec2> l;
+        for (int i = 0; i <= n; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(n);
+            l.push_back({x0 + t * (x1 - x0), y0 + t * (y1 - y0)});
+        }
+        return l;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::vector<Vec2>> lines;
+        float x;
+    };
+    const Case cases[] = {
+        {"no lines", {}, 500.0f},
+        {"lines above it", {line(400, 100, 600, 500)}, 500.0f},
+        {"lines under it, room on their right", {line(300, 600, 560, 700)}, 560.0f + 16.0f + 180.0f},
+        {"room on their left only", {line(450, 600, 800, 700)}, 450.0f - 16.0f - 180.0f},
+        {"no place free of them", {line(0, 700, 1000, 700)}, 500.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Vec2 at = lessons::step_panel_anchor(screen, panel, c.lines);
+        EXPECT_FLOAT_EQ(at.x, c.x);
+        EXPECT_FLOAT_EQ(at.y, 784.0f);
+    }
+}
+
+// The lesson layer has one name: the layer list's, which the begin and finish texts use too.
+TEST(LessonPanels, TheTextsNameTheLessonLayerAsTheLayerListShowsIt) {
+    TempDir dir;
+    FakeSystem sys;
+    sys.set("XDG_DATA_HOME", dir.path.string());
+    for (const auto& [code, name] : {std::pair{"nl", "Les: Kat"}, std::pair{"en", "Lesson: Cat"}}) {
+        sys.set("DABO_LANG", code);
+        store::reset_for_test();
+        i18n::reset_for_test();
+        const auto cat = lessons::translated_lesson(0);
+        ASSERT_TRUE(cat);
+        EXPECT_EQ(lessons::layer_name(*cat), name);
+        EXPECT_NE(lessons::finish_text(*cat, 3).find("\"" + std::string(name) + "\""), std::string::npos)
+            << lessons::finish_text(*cat, 3);
+    }
+    store::reset_for_test();
+    i18n::reset_for_test();
+}
+
+// The finish panel's stars are painted shapes at the heading's size, two filled of three.
+TEST_F(PanelFixture, TheFinishPanelPaintsItsStars) {
+    const lessons::ActiveLesson cat = lesson_of(3);
+    panel_frame("klaar", [&] { lessons::finish_panel(cat, 2, 460.0f); }, ImVec2(460, 300));
+    struct Span {
+        int vertices = 0;
+        float y0 = FLT_MAX, y1 = -FLT_MAX;
+    };
+    Span filled, empty;
+    for (const ImDrawList* list : ImGui::GetDrawData()->CmdLists)
+        for (const ImDrawVert& v : list->VtxBuffer) {
+            Span* s = v.col == stars::FILLED_STAR ? &filled : v.col == stars::EMPTY_STAR ? &empty : nullptr;
+            if (!s) continue;
+            ++s->vertices;
+            s->y0 = std::min(s->y0, v.pos.y);
+            s->y1 = std::max(s->y1, v.pos.y);
+        }
+    EXPECT_EQ(filled.vertices, 2 * 11);
+    EXPECT_EQ(empty.vertices, 3 * 11);
+    // A star's tips reach 0.48 of its size above its centre and 0.39 below: 20 points a star.
+    EXPECT_NEAR(empty.y1 - empty.y0, 0.868f * 20.0f, 0.5f) << "a star as tall as the heading";
+}
+
+// In the frame, the step panel moves off the last step's lines of Kat, which lie under its
+// usual place at the bottom in the middle, to the room beside them.
+TEST_F(LessonPanelsApp, TheStepPanelLeavesTheGhostLinesFree) {
+    start(512);
+    app->engine->set_viewport(1200, 600);
+    app->engine->fit_view();
+    use_app_gui(ImVec2(1200, 600));
+    app->start_lesson(*lessons::translated_lesson(0));
+    auto& s = app->lesson_state;
+    s.lesson_begin_open = false;
+    s.lesson_step = s.lesson->steps.size() - 1;
+    const auto frame = [&] {
+        ImGui::NewFrame();
+        ui::begin_layout();
+        lessons::lesson_windows(*app, app->shell.gui);
+        ui::finish_layers();
+        ImGui::Render();
+    };
+    for (int i = 0; i < 3; ++i)
+        frame();
+    const auto panel = ui::probe::find_window("lespaneel");
+    ASSERT_TRUE(panel);
+    const float w = panel->size.x, h = panel->size.y;
+    const auto points_in = [&](const ui::Rect& r) {
+        std::size_t n = 0;
+        for (const std::vector<Vec2>& line : lessons::ghost_lines_on_screen(*app))
+            for (const Vec2& p : line)
+                n += r.contains(ImVec2(p.x, p.y));
+        return n;
+    };
+    ASSERT_GT(points_in(ui::Rect{ImVec2(600.0f - w / 2.0f, 584.0f - h), ImVec2(600.0f + w / 2.0f, 584.0f)}), 0u)
+        << "the lines lie under the panel's usual place";
+    EXPECT_EQ(points_in(panel->rect()), 0u);
 }
 
 TEST(LessonPanels, ShownStepIsAtMostTheLast) {

@@ -207,10 +207,18 @@ TEST_F(LessonApp, StartAddsTheLessonLayerAndShowsTheBeginPanel) {
     EXPECT_EQ(state().lesson_step, 0u);
     EXPECT_EQ(state().lesson_grades, std::vector<std::uint8_t>(state().lesson->steps.size(), 0));
 
-    // A second lesson replaces the first; the first one's layer stays.
+    // A second lesson replaces the first; the first one's layer stays, hidden, so that the new
+    // lines are not traced over the old drawing.
+    const std::uint32_t cat = *state().lesson_layer;
+    clear_status();
     app->start_lesson(*lessons::translated_lesson(1));
     EXPECT_EQ(meta().layers.size(), layers + 2);
     EXPECT_EQ(state().lesson->index, 1u);
+    const auto layer = [&](std::uint32_t id) { return meta().layers.at(meta().layer_index(id).value()); };
+    EXPECT_FALSE(layer(cat).visible);
+    EXPECT_TRUE(layer(*state().lesson_layer).visible);
+    EXPECT_EQ(layer(*state().lesson_layer).name, "Les: Vis");
+    EXPECT_EQ(status(), "De vorige les staat nog op de laag \"Les: Kat\", verborgen");
 
     app->stop_lesson();
     EXPECT_FALSE(state().lesson);
