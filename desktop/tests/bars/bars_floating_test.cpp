@@ -491,9 +491,9 @@ TEST_F(Floating, BarsSitInTheirCornersAndRememberTheirRectangles) {
 
 TEST_F(Floating, GamePanelsAMessageAndTheFreeCanvasKeepClearOfTheBars) {
     const auto shown = [](const char* name) -> std::optional<ui::Rect> {
-        ImGuiWindow* w = ImGui::FindWindowByName(name);
-        if (!w || !w->Active) return std::nullopt;
-        return ui::Rect{w->Pos, ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y)};
+        const auto w = ui::probe::find_window(name);
+        if (!w || !w->active) return std::nullopt;
+        return w->rect();
     };
     struct Case {
         ImVec2 display;
@@ -509,7 +509,10 @@ TEST_F(Floating, GamePanelsAMessageAndTheFreeCanvasKeepClearOfTheBars) {
         app->games.full_tools = c.all_tools;
         app->toast("Goed zo! Het woord was: een heel lang woord dat de melding breed maakt");
         for (int i = 0; i < 4; ++i)
-            frame([&] { bars::floating_bars_ui(*app, app->shell.gui); });
+            frame([&] {
+                bars::floating_bars_ui(*app, app->shell.gui);
+                bars::status_box_host(*app, app->shell.gui);
+            });
         std::vector<std::pair<const char*, ui::Rect>> panels;
         for (const char* name : {"spel-stoppen", "spelbalk-zwevend", "tb-melding", "an-nav", "an-tools", "an-zijbalk"})
             if (const auto r = shown(name)) panels.emplace_back(name, *r);
@@ -522,7 +525,9 @@ TEST_F(Floating, GamePanelsAMessageAndTheFreeCanvasKeepClearOfTheBars) {
             const auto& [name, r] = panels[i];
             EXPECT_TRUE(r.min.x >= 0 && r.min.y >= 0 && r.max.x <= c.display.x && r.max.y <= c.display.y) << name;
             // The message floats over the drawing; everything else keeps out of the free canvas.
-            if (std::string_view(name) != "tb-melding") EXPECT_FALSE(overlap(free, r)) << name;
+            if (std::string_view(name) != "tb-melding") {
+                EXPECT_FALSE(overlap(free, r)) << name;
+            }
             for (std::size_t j = i + 1; j < panels.size(); ++j)
                 EXPECT_FALSE(overlap(r, panels[j].second)) << name << " and " << panels[j].first;
         }

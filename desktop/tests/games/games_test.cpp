@@ -428,8 +428,8 @@ TEST_F(Games, TheSimpleToolsAreAsTallAsTheSwatches) {
         for (float x = 0.0f; x < 1200.0f; x += 4.0f) {
             ImGui::GetIO().AddMousePosEvent(x, y);
             frame();
-            if (ImGui::GetMouseCursor() != ImGuiMouseCursor_Hand || !ImGui::GetHoveredID()) continue;
-            Box& b = pressable[ImGui::GetHoveredID()];
+            if (ImGui::GetMouseCursor() != ImGuiMouseCursor_Hand || !ui::probe::hovered_id()) continue;
+            Box& b = pressable[ui::probe::hovered_id()];
             b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
         }
     // The eight colours and the five buttons, 40 points high (the last probe 2 points short).
