@@ -517,6 +517,8 @@ void on_frame(main_::App& app) {
         return entry.second.ended && now - *entry.second.ended >= std::chrono::seconds(4);
     });
     if (!t.sharing) return;
+    // Points of a pen that holds still go out on the same beat as those of a moving one.
+    if (!t.live_points.empty() && now - t.last_flush >= collab::SEND_GAP) flush_points(app);
     std::vector<PendingPush> due;
     std::erase_if(t.pending_pushes, [&](const PendingPush& p) {
         if (p.deadline > now) return false;
@@ -531,7 +533,10 @@ void on_frame(main_::App& app) {
             t.last_sync = now;
         }
     }
-    app.shell.gui.repaint.request_after(t.remote_strokes.empty() ? milliseconds(250) : milliseconds(30));
+    auto next = t.remote_strokes.empty() ? milliseconds(250) : milliseconds(30);
+    if (!t.live_points.empty())
+        next = std::min(next, std::chrono::ceil<milliseconds>(std::max(t.last_flush + collab::SEND_GAP - now, Clock::duration::zero())));
+    app.shell.gui.repaint.request_after(next);
 }
 
 void finish(main_::App& app, bool merge) {

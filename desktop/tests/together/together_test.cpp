@@ -516,7 +516,7 @@ TEST_F(Together, AloneNothingIsQueuedAndANewcomersCopyGoesAhead) {
 
 // The live line's flush and the connection's pacing keep one beat: with a point from the pen
 // every 8 ms, each flush finds the previous frame gone, so no point waits longer than one gap
-// (and the pen's own step) from the pen to the socket.
+// (and the pen's own step) from the pen to the socket, also when the pen then holds still.
 TEST_F(Together, ALivePointWaitsAtMostOneGapFromThePenToTheSocket) {
     sharing();
     collab::Outbox box(*clock);
@@ -526,11 +526,8 @@ TEST_F(Together, ALivePointWaitsAtMostOneGapFromThePenToTheSocket) {
     waiting.push_back(*clock);
     main_::Clock::duration longest{};
     std::size_t frames = 0;
-    for (int i = 1; i <= 250; ++i) {
-        advance(8ms);
-        app->continue_stroke(10.0f + static_cast<float>(i), 40.0f, 1.0f, 0.0f, 0.0f);
-        waiting.push_back(*clock);
-        // The connection thread at the same instant: takes what was queued, sends what is due.
+    // The connection thread at the same instant: takes what was queued, sends what is due.
+    const auto connection = [&] {
         while (auto f = frames_out.try_recv())
             if (*f) box.push(std::move(**f));
         while (auto f = box.take(*clock)) {
@@ -543,10 +540,25 @@ TEST_F(Together, ALivePointWaitsAtMostOneGapFromThePenToTheSocket) {
                 waiting.pop_front();
             }
         }
+    };
+    for (int i = 1; i <= 250; ++i) {
+        advance(8ms);
+        app->continue_stroke(10.0f + static_cast<float>(i), 40.0f, 1.0f, 0.0f, 0.0f);
+        waiting.push_back(*clock);
+        connection();
     }
-    app->finish_stroke(true);
     EXPECT_GE(frames, 15u);
     EXPECT_LE(longest, collab::SEND_GAP + 8ms);
+    // The pen holds still: the frames send what waits, on the same beat.
+    ASSERT_FALSE(waiting.empty());
+    for (int i = 0; i < 20 && !waiting.empty(); ++i) {
+        advance(8ms);
+        together::on_frame(*app);
+        connection();
+    }
+    EXPECT_TRUE(waiting.empty());
+    EXPECT_LE(longest, collab::SEND_GAP + 8ms);
+    app->finish_stroke(true);
 }
 
 TEST_F(Together, RoomErrorsAndALostConnection) {
