@@ -48,6 +48,18 @@ std::uint32_t texture_limit(const main_::App& app) {
     return app.engine ? std::min<std::uint32_t>(app.engine->max_canvas_size(), 4096) : 4096;
 }
 
+// Whether anyone but this player is in the room: messages to all with nobody to read them would
+// only queue on the connection, ahead of what the next player to join needs first.
+bool others_in_room(const TogetherSession& t) {
+    if (!t.client || t.client->you == 0) return false;
+    return std::ranges::any_of(t.client->players, [&](const auto& p) { return p.first != t.client->you; });
+}
+
+// A message of drawing together to all players, when there is anyone to read it.
+void to_room(TogetherSession& t, const Json& data) {
+    if (others_in_room(t)) t.client->send(data);
+}
+
 // Adds a push for the player unless one waits already: a player gets at most one pending full
 // push, at the earlier of the two deadlines, however many greetings arrive.
 void add_push(TogetherSession& t, PlayerId player, Clock::time_point deadline) {
@@ -208,7 +220,7 @@ void handle_event(main_::App& app, const Json& event) {
         const std::string name = text("name");
         if (text("event") == "join") {
             if (t.client && t.client->is_host() && t.started)
-                t.client->send(Json{{"k", "cstart"}, {"w", t.room_width}, {"h", t.room_height}}, id);
+                t.client->send_ahead(Json{{"k", "cstart"}, {"w", t.room_width}, {"h", t.room_height}}, id);
             if (t.sharing) {
                 add_push(t, id, now + milliseconds(1200));
                 app.toast(i18n::trf("🙋 %1$s werkt mee", name));
@@ -294,14 +306,21 @@ void apply_tiles(main_::App& app, PlayerId sender, std::vector<collab::DecodedTi
 }
 
 // Takes an encoder's result and sends every result whose turn has come, in the order the
-// encoders were started (dropped without a client).
+// encoders were started (dropped without a client). A newcomer's full copy goes ahead of the
+// offers still waiting for the room: those were read earlier, and each tile they carry again
+// was read again for a later offer, which still follows the copy.
 void take_encoded(TogetherSession& t, EncodedResult result) {
     if (result.order < t.next_send) return; // from before the session was reset
     t.early_results.emplace(result.order, std::move(result));
     for (auto it = t.early_results.begin(); it != t.early_results.end() && it->first == t.next_send;
          it = t.early_results.erase(it), ++t.next_send)
-        if (t.client)
-            for (const Json& message : it->second.messages) t.client->send(message, it->second.target);
+        for (const Json& message : it->second.messages) {
+            if (!t.client) break;
+            if (it->second.target)
+                t.client->send_ahead(message, *it->second.target);
+            else
+                to_room(t, message);
+        }
 }
 
 } // namespace
@@ -353,7 +372,7 @@ void start_canvas(main_::App& app) {
     layers::clear_thumbnails(app.tool.layer_panel);
     app.update_title();
     app.request_redraw();
-    if (t.client) t.client->send(Json{{"k", "chello"}});
+    to_room(t, Json{{"k", "chello"}});
     app.toast("Samen werken: alles wat jij tekent of plaatst zien de anderen meteen. Hun lagen komen er vanzelf "
               "bij (👤).");
 }
@@ -385,7 +404,8 @@ void add_point(main_::App& app, float x, float y) {
         t.live_points.push_back(half_pixel(p.x));
         t.live_points.push_back(half_pixel(p.y));
     }
-    if (app.now() - t.last_flush >= milliseconds(120)) flush_points(app);
+    // The connection's own beat: a flush finds the previous one's frame gone and leaves at once.
+    if (app.now() - t.last_flush >= collab::SEND_GAP) flush_points(app);
 }
 
 void flush_points(main_::App& app) {
@@ -394,17 +414,17 @@ void flush_points(main_::App& app) {
     if (t.live_points.empty()) return;
     std::vector<float> points = std::move(t.live_points);
     t.live_points.clear();
-    if (!t.client) return;
+    if (!others_in_room(t)) return;
     Json p = Json::array();
     for (float v : points) p.push_back(number_or_null(v));
-    t.client->send(Json{{"k", "sp"}, {"c", t.live_colour}, {"s", number_or_null(t.live_size)}, {"p", std::move(p)}});
+    to_room(t, Json{{"k", "sp"}, {"c", t.live_colour}, {"s", number_or_null(t.live_size)}, {"p", std::move(p)}});
 }
 
 void end_stroke(main_::App& app) {
     TogetherSession& t = app.together;
     if (!t.sharing) return;
     flush_points(app);
-    if (t.client) t.client->send(Json{{"k", "se"}});
+    to_room(t, Json{{"k", "se"}});
     t.changed = true;
     app.request_redraw();
 }
@@ -439,7 +459,7 @@ bool sync_layers(main_::App& app, std::optional<PlayerId> target) {
             }
             it = t.sent_images.erase(it);
             t.sent_revs.erase(id);
-            if (t.client) t.client->send(Json{{"k", "ldel"}, {"l", id}});
+            to_room(t, Json{{"k", "ldel"}, {"l", id}});
         }
     }
     std::vector<collab::LayerUpload> uploads;
@@ -461,6 +481,9 @@ bool sync_layers(main_::App& app, std::optional<PlayerId> target) {
         upload.pixels = std::move(*image);
         uploads.push_back(std::move(upload));
     }
+    // Alone in the room, an offer only notes what the next offer compares with: the next player
+    // to join gets every layer whole anyway.
+    if (!target && !others_in_room(t)) return true;
     if (!uploads.empty())
         std::thread(encode_thread, t.next_encode++, target, t.encoded_out, std::move(uploads), width, height,
                     repaint_of(app))
@@ -494,6 +517,8 @@ void on_frame(main_::App& app) {
         return entry.second.ended && now - *entry.second.ended >= std::chrono::seconds(4);
     });
     if (!t.sharing) return;
+    // Points of a pen that holds still go out on the same beat as those of a moving one.
+    if (!t.live_points.empty() && now - t.last_flush >= collab::SEND_GAP) flush_points(app);
     std::vector<PendingPush> due;
     std::erase_if(t.pending_pushes, [&](const PendingPush& p) {
         if (p.deadline > now) return false;
@@ -508,7 +533,10 @@ void on_frame(main_::App& app) {
             t.last_sync = now;
         }
     }
-    app.shell.gui.repaint.request_after(t.remote_strokes.empty() ? milliseconds(250) : milliseconds(30));
+    auto next = t.remote_strokes.empty() ? milliseconds(250) : milliseconds(30);
+    if (!t.live_points.empty())
+        next = std::min(next, std::chrono::ceil<milliseconds>(std::max(t.last_flush + collab::SEND_GAP - now, Clock::duration::zero())));
+    app.shell.gui.repaint.request_after(next);
 }
 
 void finish(main_::App& app, bool merge) {

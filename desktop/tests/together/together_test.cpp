@@ -448,6 +448,119 @@ TEST_F(Together, LateJoinerGetsTheCanvasSizeAndAFullPush) {
     EXPECT_TRUE(app->together.pending_pushes.empty());
 }
 
+// Alone in the room nothing is queued for "everyone"; a newcomer's size and copy of the drawing
+// take the lane that goes before the frames waiting for the room.
+TEST_F(Together, AloneNothingIsQueuedAndANewcomersCopyGoesAhead) {
+    app->engine->set_viewport(320, 256);
+    offline_room({{ANNA, "Anna"}});
+    auto [ahead_tx, ahead_rx] = collab::channel<std::string>();
+    app->together.client->ahead = std::move(ahead_tx);
+    const auto ahead = [&rx = ahead_rx] {
+        std::vector<Json> out;
+        while (auto f = rx.try_recv()) out.push_back(Json::parse(*f));
+        return out;
+    };
+    deliver(Json{{"k", "cstart"}, {"w", 320}, {"h", 256}}, ANNA);
+    together::on_frame(*app);
+    ASSERT_TRUE(app->together.sharing);
+    // A stroke, a new layer, a picture and a deleted layer: none of it is sent to nobody, but
+    // the offers still note what was there.
+    draw_stroke();
+    const auto extra = app->engine->add_layer();
+    ASSERT_TRUE(extra);
+    ASSERT_TRUE(app->engine->put_layer_pixels(*extra, 0, 0, 96, 96, pattern(96, 96, 1)));
+    for (int i = 0; i < 3; ++i) {
+        advance(300ms);
+        together::on_frame(*app);
+    }
+    app->engine->delete_layer(*extra);
+    advance(300ms);
+    together::on_frame(*app);
+    std::this_thread::sleep_for(200ms); // an encoder, were one started, has its time to answer
+    together::on_frame(*app);
+    EXPECT_EQ(sent_frames(), std::vector<Json>{});
+    EXPECT_EQ(ahead(), std::vector<Json>{});
+    EXPECT_EQ(app->together.next_encode, 0u) << "no layer was encoded for nobody";
+    const std::uint32_t own = app->together.own_layer;
+    EXPECT_EQ(app->together.sent_revs.at(own), app->open_doc()->meta.layers[0].rev);
+
+    // Bram joins: his size and then the whole drawing go ahead; the room's lane stays empty,
+    // since nothing changed after the last offer.
+    app->together.client->inbox.push_back(Json{{"t", "player"}, {"event", "join"}, {"id", BRAM}, {"name", "Bram"}});
+    together::on_frame(*app);
+    EXPECT_EQ(ahead(), std::vector<Json>{Json({{"t", "msg"}, {"to", BRAM},
+                                              {"data", {{"k", "cstart"}, {"w", 320}, {"h", 256}}}})});
+    advance(1200ms);
+    std::vector<Json> copy;
+    ASSERT_TRUE(frames_until([&] {
+        for (Json& f : ahead()) copy.push_back(std::move(f));
+        return !copy.empty();
+    }));
+    std::vector<std::uint8_t> rebuilt(std::size_t{320} * 256 * 4, 0);
+    for (const Json& f : copy) {
+        EXPECT_EQ(f["to"], BRAM);
+        for (const collab::DecodedTile& tile : collab::parse_tiles(f["data"])) place(rebuilt, 320, tile);
+    }
+    EXPECT_EQ(rebuilt, layer_pixels(own));
+    EXPECT_EQ(sent_frames(), std::vector<Json>{});
+
+    // With Bram there, the next stroke is offered to the room.
+    draw_stroke();
+    std::vector<std::string> kinds;
+    ASSERT_TRUE(frames_until([&] {
+        for (const Json& m : sent()) kinds.push_back(m["k"]);
+        return std::ranges::find(kinds, "tiles") != kinds.end();
+    }));
+    EXPECT_EQ(kinds.front(), "sp");
+}
+
+// The live line's flush and the connection's pacing keep one beat: with a point from the pen
+// every 8 ms, each flush finds the previous frame gone, so no point waits longer than one gap
+// (and the pen's own step) from the pen to the socket, also when the pen then holds still.
+TEST_F(Together, ALivePointWaitsAtMostOneGapFromThePenToTheSocket) {
+    sharing();
+    collab::Outbox box(*clock);
+    app->begin_stroke(10.0f, 10.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
+    ASSERT_TRUE(app->stroke.pending);
+    std::deque<main_::Clock::time_point> waiting; // pen times of the points not yet on the socket
+    waiting.push_back(*clock);
+    main_::Clock::duration longest{};
+    std::size_t frames = 0;
+    // The connection thread at the same instant: takes what was queued, sends what is due.
+    const auto connection = [&] {
+        while (auto f = frames_out.try_recv())
+            if (*f) box.push(std::move(**f));
+        while (auto f = box.take(*clock)) {
+            box.sent(*clock);
+            ++frames;
+            const auto points = Json::parse(*f)["data"]["p"].size() / 2;
+            ASSERT_LE(points, waiting.size());
+            for (std::size_t k = 0; k < points; ++k) {
+                longest = std::max(longest, *clock - waiting.front());
+                waiting.pop_front();
+            }
+        }
+    };
+    for (int i = 1; i <= 250; ++i) {
+        advance(8ms);
+        app->continue_stroke(10.0f + static_cast<float>(i), 40.0f, 1.0f, 0.0f, 0.0f);
+        waiting.push_back(*clock);
+        connection();
+    }
+    EXPECT_GE(frames, 15u);
+    EXPECT_LE(longest, collab::SEND_GAP + 8ms);
+    // The pen holds still: the frames send what waits, on the same beat.
+    ASSERT_FALSE(waiting.empty());
+    for (int i = 0; i < 20 && !waiting.empty(); ++i) {
+        advance(8ms);
+        together::on_frame(*app);
+        connection();
+    }
+    EXPECT_TRUE(waiting.empty());
+    EXPECT_LE(longest, collab::SEND_GAP + 8ms);
+    app->finish_stroke(true);
+}
+
 TEST_F(Together, RoomErrorsAndALostConnection) {
     // "full" before a room was reached: the lobby shows it, there is no client.
     offline_room({}, 0);
