@@ -8,6 +8,7 @@
 #include "logic.h"
 #include "matching.h"
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "online.h"
 #include "uitext.h"
@@ -117,9 +118,8 @@ std::optional<std::string_view> lobby_content(main_::App& app) {
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(i18n::tr("Je naam").c_str());
         ImGui::SameLine();
-        ImGui::SetNextItemWidth(240.0f);
-        ImGui::InputText("##naam", app.tool.player_name.data(), app.tool.player_name.capacity() + 1,
-                         ImGuiInputTextFlags_CallbackResize, ui::grow_string, &app.tool.player_name);
+        // The one name of every room feature: drawing together's lobby edits it too.
+        ui::kit::framed_field("##naam", "", app.tool.online_name, 240.0f, 24);
         ImGui::Dummy(ImVec2(1, 4));
         if (button(uitext::nl("Kamer maken"))) action = "create";
         ImGui::Dummy(ImVec2(1, 4));
@@ -135,10 +135,8 @@ std::optional<std::string_view> lobby_content(main_::App& app) {
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(i18n::tr("of doe mee met een code:").c_str());
         ImGui::SameLine();
-        ImGui::SetNextItemWidth(90.0f);
-        const bool entered = ImGui::InputText("##code", o.code_input.data(), o.code_input.capacity() + 1,
-                                              ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_EnterReturnsTrue,
-                                              ui::grow_string, &o.code_input);
+        const bool entered =
+            ui::kit::framed_field("##code", "", o.code_input, 90.0f, 8, ImGuiInputTextFlags_EnterReturnsTrue);
         o.code_input = ui::clean_room_code(o.code_input);
         ImGui::SameLine();
         if (button(uitext::nl("Meedoen")) || entered) action = "join";
@@ -270,11 +268,8 @@ void guesser_view(main_::App& app, std::optional<std::string_view>& action) {
     ui::label(ui::Family::Medium, 24.0f, games::strong_text_colour(), o.hint_line);
     picture_area(app);
     ImGui::BeginDisabled(o.guessed);
-    ImGui::SetNextItemWidth(330.0f);
-    const bool entered = ImGui::InputTextWithHint("##raad", i18n::tr("Wat is het?").c_str(), o.typed_guess.data(),
-                                                  o.typed_guess.capacity() + 1,
-                                                  ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_EnterReturnsTrue,
-                                                  ui::grow_string, &o.typed_guess);
+    const bool entered = ui::kit::framed_field("##raad", i18n::tr("Wat is het?"), o.typed_guess, 330.0f, 0,
+                                               ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::SameLine();
     if ((button(uitext::nl("Raad")) || entered) && !utf8::trim_blanks(o.typed_guess).empty()) action = "guess";
     ImGui::EndDisabled();
