@@ -313,6 +313,28 @@ TEST_F(Together, PeerTilesArrivingMidStrokeWaitUntilTheStrokeEnds) {
     EXPECT_GT(painted, 20u);
 }
 
+// A peer taking a layer away while the user draws: the copy goes only after the user's stroke
+// has ended, and after that peer's tiles that came first; the user's line is whole.
+TEST_F(Together, APeersLayerDeletionWaitsUntilTheStrokeEnds) {
+    sharing();
+    deliver(tile_message(0, 0, 64, 64, pattern(64, 64, 3), 4, "Boom"), BRAM);
+    ASSERT_TRUE(frames_until([&] { return layer_named("👤 Bram · Boom"); }));
+    app->begin_stroke(10.0f, 10.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
+    app->continue_stroke(60.0f, 20.0f, 1.0f, 0.0f, 0.0f);
+    deliver(Json{{"k", "ldel"}, {"l", 4}}, BRAM);
+    frames_until([] { return false; }, 300ms);
+    EXPECT_TRUE(layer_named("👤 Bram · Boom")) << "the copy stays while the user draws";
+    EXPECT_TRUE(app->engine->drawing.stroke) << "the user's stroke is still open";
+    app->continue_stroke(300.0f, 240.0f, 1.0f, 0.0f, 0.0f);
+    app->finish_stroke(false);
+    ASSERT_TRUE(frames_until([&] { return !layer_named("👤 Bram · Boom"); }));
+    const auto own = layer_pixels(app->together.own_layer);
+    std::uint32_t painted = 0;
+    for (std::uint32_t y = 200; y < 256; ++y)
+        for (std::uint32_t x = 250; x < 320; ++x) painted += own[(y * 320 + x) * 4 + 3] > 0 ? 1 : 0;
+    EXPECT_GT(painted, 20u) << "the far end of the stroke";
+}
+
 // The copy for a new player is read before a stroke and takes long to encode; the stroke's few
 // changed tiles are ready first. Sent in that order, the old copy lands last and wipes the
 // stroke at that player for good, as later changes leave its tiles out.
@@ -394,12 +416,12 @@ TEST_F(Together, APeerChangesOnlyItsOwnLayerAndNothingOutsideTheDrawingFolder) {
     EXPECT_EQ(app->together.room_width, 320u);
     EXPECT_EQ(layer_pixels(own), own_before);
     EXPECT_EQ(layer_named("👤 Anna")->id, own);
-    // The first attack became Bram's own locked layer; the off-canvas tiles were lost.
-    const LayerMeta* bram = layer_named("👤 Bram · Anna");
-    ASSERT_TRUE(bram);
-    EXPECT_TRUE(bram->locked);
+    // The first attack became Bram's own locked layer, which his deletion, taken in the order he
+    // sent them, took away again: his layer of that id, never the host's. The off-canvas tiles
+    // were lost.
+    EXPECT_FALSE(layer_named("👤 Bram · Anna"));
     for (const LayerMeta& l : meta.layers)
-        if (l.id != own && l.id != bram->id) {
+        if (l.id != own) {
             EXPECT_EQ(l.name, "👤 Bram · ../../../buiten");
             EXPECT_TRUE(l.locked);
             const auto px = layer_pixels(l.id);
