@@ -59,12 +59,31 @@ void add_push(TogetherSession& t, PlayerId player, Clock::time_point deadline) {
     t.pending_pushes.push_back({deadline, player});
 }
 
+// Unlocks the copies a lost room left locked, once the user's stroke has ended and while
+// their drawing is still the open one.
+void unlock_left_copies(main_::App& app) {
+    TogetherSession& t = app.together;
+    if (t.unlock_after_stroke.empty() || !app.engine || app.engine->drawing.stroke) return;
+    if (app.drawing_folder() == t.unlock_folder)
+        for (const std::uint32_t local : t.unlock_after_stroke)
+            if (app.open_doc() && app.open_doc()->meta.layer_index(local)) app.engine->set_layer_locked(local, false);
+    t.unlock_after_stroke.clear();
+    t.unlock_folder.reset();
+    layers::clear_thumbnails(app.tool.layer_panel);
+}
+
 // Back to no connection; the drawing keeps all its layers. The others' copies are unlocked:
-// no panel is left that could ever finish the session and unlock them.
+// no panel is left that could ever finish the session and unlock them. While the user draws
+// that waits for the stroke's end, as unlocking ends the engine's open stroke and the rest of
+// the user's line would be lost.
 void reset(main_::App& app) {
     TogetherSession& t = app.together;
-    if (app.engine)
-        for (const auto& [key, local] : t.remote_layers) app.engine->set_layer_locked(local, false);
+    if (app.engine) {
+        if (t.unlock_folder != app.drawing_folder()) t.unlock_after_stroke.clear();
+        for (const auto& [key, local] : t.remote_layers) t.unlock_after_stroke.push_back(local);
+        t.unlock_folder = app.drawing_folder();
+        unlock_left_copies(app);
+    }
     t.client.reset();
     t.sharing = t.panel_open = t.started = false;
     t.remote_layers.clear();
@@ -415,6 +434,7 @@ void flush_points(main_::App& app) {
 
 void end_stroke(main_::App& app) {
     TogetherSession& t = app.together;
+    unlock_left_copies(app);
     if (!t.sharing) return;
     flush_points(app);
     if (t.client) t.client->send(Json{{"k", "se"}});

@@ -313,26 +313,45 @@ TEST_F(Together, PeerTilesArrivingMidStrokeWaitUntilTheStrokeEnds) {
     EXPECT_GT(painted, 20u);
 }
 
-// A peer taking a layer away while the user draws: the copy goes only after the user's stroke
-// has ended, and after that peer's tiles that came first; the user's line is whole.
-TEST_F(Together, APeersLayerDeletionWaitsUntilTheStrokeEnds) {
-    sharing();
-    deliver(tile_message(0, 0, 64, 64, pattern(64, 64, 3), 4, "Boom"), BRAM);
-    ASSERT_TRUE(frames_until([&] { return layer_named("👤 Bram · Boom"); }));
-    app->begin_stroke(10.0f, 10.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
-    app->continue_stroke(60.0f, 20.0f, 1.0f, 0.0f, 0.0f);
-    deliver(Json{{"k", "ldel"}, {"l", 4}}, BRAM);
-    frames_until([] { return false; }, 300ms);
-    EXPECT_TRUE(layer_named("👤 Bram · Boom")) << "the copy stays while the user draws";
-    EXPECT_TRUE(app->engine->drawing.stroke) << "the user's stroke is still open";
-    app->continue_stroke(300.0f, 240.0f, 1.0f, 0.0f, 0.0f);
-    app->finish_stroke(false);
-    ASSERT_TRUE(frames_until([&] { return !layer_named("👤 Bram · Boom"); }));
-    const auto own = layer_pixels(app->together.own_layer);
-    std::uint32_t painted = 0;
-    for (std::uint32_t y = 200; y < 256; ++y)
-        for (std::uint32_t x = 250; x < 320; ++x) painted += own[(y * 320 + x) * 4 + 3] > 0 ? 1 : 0;
-    EXPECT_GT(painted, 20u) << "the far end of the stroke";
+// What changes the layers while the user draws waits until the stroke has ended, as it ends
+// the engine's open stroke: a peer taking a layer away (after that peer's tiles that came
+// first), and a lost room whose copies are unlocked. The user's line is whole.
+TEST_F(Together, LayerChangesWaitUntilTheStrokeEnds) {
+    struct Case {
+        const char* what;
+        bool lost;
+    };
+    // The lost room first: the next case then starts on a fresh shared canvas.
+    for (const Case c : {Case{"a lost room", true}, Case{"a peer's layer deletion", false}}) {
+        SCOPED_TRACE(c.what);
+        sharing();
+        deliver(tile_message(0, 0, 64, 64, pattern(64, 64, 3), 4, "Boom"), BRAM);
+        ASSERT_TRUE(frames_until([&] { return layer_named("👤 Bram · Boom"); }));
+        app->begin_stroke(10.0f, 10.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
+        app->continue_stroke(60.0f, 20.0f, 1.0f, 0.0f, 0.0f);
+        if (c.lost)
+            app->together.client->inbox.push_back(Json{{"t", "closed"}});
+        else
+            deliver(Json{{"k", "ldel"}, {"l", 4}}, BRAM);
+        frames_until([] { return false; }, 300ms);
+        ASSERT_TRUE(layer_named("👤 Bram · Boom")) << "the copy stays while the user draws";
+        EXPECT_TRUE(layer_named("👤 Bram · Boom")->locked) << "and stays locked";
+        EXPECT_TRUE(app->engine->drawing.stroke) << "the user's stroke is still open";
+        const std::uint32_t own = app->together.own_layer;
+        app->continue_stroke(300.0f, 240.0f, 1.0f, 0.0f, 0.0f);
+        app->finish_stroke(false);
+        if (c.lost) {
+            ASSERT_TRUE(layer_named("👤 Bram · Boom"));
+            EXPECT_FALSE(layer_named("👤 Bram · Boom")->locked);
+        } else {
+            ASSERT_TRUE(frames_until([&] { return !layer_named("👤 Bram · Boom"); }));
+        }
+        const auto px = layer_pixels(own);
+        std::uint32_t painted = 0;
+        for (std::uint32_t y = 200; y < 256; ++y)
+            for (std::uint32_t x = 250; x < 320; ++x) painted += px[(y * 320 + x) * 4 + 3] > 0 ? 1 : 0;
+        EXPECT_GT(painted, 20u) << "the far end of the stroke";
+    }
 }
 
 // The copy for a new player is read before a stroke and takes long to encode; the stroke's few
