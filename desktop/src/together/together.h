@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <optional>
@@ -125,6 +126,10 @@ struct TogetherSession {
     // messages costs neither threads nor unbounded memory.
     std::map<PlayerId, std::deque<Json>> waiting_tiles;
     std::vector<PlayerId> decoding;
+    // The others' copies of a room that was lost while the user drew, with their drawing:
+    // unlocking them ends the engine's open stroke, so they are unlocked when it ends.
+    std::vector<std::uint32_t> unlock_after_stroke;
+    std::optional<std::filesystem::path> unlock_folder;
 };
 
 // Whether the matchmaking record holds a random match of drawing together.

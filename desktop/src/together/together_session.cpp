@@ -71,12 +71,31 @@ void add_push(TogetherSession& t, PlayerId player, Clock::time_point deadline) {
     t.pending_pushes.push_back({deadline, player});
 }
 
+// Unlocks the copies a lost room left locked, once the user's stroke has ended and while
+// their drawing is still the open one.
+void unlock_left_copies(main_::App& app) {
+    TogetherSession& t = app.together;
+    if (t.unlock_after_stroke.empty() || !app.engine || app.engine->drawing.stroke) return;
+    if (app.drawing_folder() == t.unlock_folder)
+        for (const std::uint32_t local : t.unlock_after_stroke)
+            if (app.open_doc() && app.open_doc()->meta.layer_index(local)) app.engine->set_layer_locked(local, false);
+    t.unlock_after_stroke.clear();
+    t.unlock_folder.reset();
+    layers::clear_thumbnails(app.tool.layer_panel);
+}
+
 // Back to no connection; the drawing keeps all its layers. The others' copies are unlocked:
-// no panel is left that could ever finish the session and unlock them.
+// no panel is left that could ever finish the session and unlock them. While the user draws
+// that waits for the stroke's end, as unlocking ends the engine's open stroke and the rest of
+// the user's line would be lost.
 void reset(main_::App& app) {
     TogetherSession& t = app.together;
-    if (app.engine)
-        for (const auto& [key, local] : t.remote_layers) app.engine->set_layer_locked(local, false);
+    if (app.engine) {
+        if (t.unlock_folder != app.drawing_folder()) t.unlock_after_stroke.clear();
+        for (const auto& [key, local] : t.remote_layers) t.unlock_after_stroke.push_back(local);
+        t.unlock_folder = app.drawing_folder();
+        unlock_left_copies(app);
+    }
     t.client.reset();
     t.sharing = t.panel_open = t.started = false;
     t.remote_layers.clear();
@@ -98,16 +117,43 @@ void lost_connection(main_::App& app, bool open_lobby) {
     if (open_lobby) app.together.lobby_open = true;
 }
 
-// Starts the next waiting decoders: one per player, at most DECODERS at once.
+// A player took one of their layers away: its local copy goes too.
+void delete_remote_layer(main_::App& app, PlayerId sender, const Json& data) {
+    TogetherSession& t = app.together;
+    std::int64_t layer = -2;
+    if (const auto l = data.find("l"); l != data.end())
+        if (const auto v = int64_of(*l)) layer = *v;
+    const auto it = t.remote_layers.find({sender, layer});
+    if (it == t.remote_layers.end()) return;
+    const std::uint32_t local = it->second;
+    t.remote_layers.erase(it);
+    if (app.engine) {
+        app.engine->set_layer_locked(local, false);
+        app.engine->delete_layer(local);
+    }
+    layers::clear_thumbnails(app.tool.layer_panel);
+}
+
+// Starts the next waiting decoders: one per player, at most DECODERS at once. A player's
+// layer deletion waits in the same queue behind that player's tiles, and, as their tiles do,
+// while the user draws: changing the layers ends the engine's open stroke, and the rest of the
+// user's line would be lost.
 void start_decoders(main_::App& app) {
     TogetherSession& t = app.together;
+    const bool drawing = app.engine && app.engine->drawing.stroke;
     for (auto it = t.waiting_tiles.begin(); it != t.waiting_tiles.end() && t.decoding.size() < DECODERS;) {
         auto& [sender, queue] = *it;
+        const bool busy = std::ranges::find(t.decoding, sender) != t.decoding.end();
+        while (!busy && !drawing && !queue.empty() && queue.front().value("k", "") == "ldel") {
+            const Json data = std::move(queue.front());
+            queue.pop_front();
+            delete_remote_layer(app, sender, data);
+        }
         if (queue.empty()) {
             it = t.waiting_tiles.erase(it);
             continue;
         }
-        if (std::ranges::find(t.decoding, sender) == t.decoding.end()) {
+        if (!busy && queue.front().value("k", "") != "ldel") {
             t.decoding.push_back(sender);
             std::thread(decode_thread, t.decoded_out, std::move(queue.front()), sender, repaint_of(app)).detach();
             queue.pop_front();
@@ -175,21 +221,7 @@ void handle_message(main_::App& app, const Json& event) {
         if (t.sharing) handle_stroke_piece(t, sender, data);
     } else if (kind == "se") {
         if (const auto it = t.remote_strokes.find(sender); it != t.remote_strokes.end()) it->second.ended = now;
-    } else if (kind == "ldel") {
-        if (!t.sharing) return;
-        std::int64_t layer = -2;
-        if (const auto l = data.find("l"); l != data.end())
-            if (const auto v = int64_of(*l)) layer = *v;
-        const auto it = t.remote_layers.find({sender, layer});
-        if (it == t.remote_layers.end()) return;
-        const std::uint32_t local = it->second;
-        t.remote_layers.erase(it);
-        if (app.engine) {
-            app.engine->set_layer_locked(local, false);
-            app.engine->delete_layer(local);
-        }
-        layers::clear_thumbnails(app.tool.layer_panel);
-    } else if (kind == "tiles") {
+    } else if (kind == "tiles" || kind == "ldel") {
         if (!t.sharing) return;
         auto& queue = t.waiting_tiles[sender];
         if (queue.size() >= WAITING_TILE_MESSAGES) {
@@ -422,6 +454,7 @@ void flush_points(main_::App& app) {
 
 void end_stroke(main_::App& app) {
     TogetherSession& t = app.together;
+    unlock_left_copies(app);
     if (!t.sharing) return;
     flush_points(app);
     to_room(t, Json{{"k", "se"}});

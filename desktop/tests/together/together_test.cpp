@@ -313,6 +313,47 @@ TEST_F(Together, PeerTilesArrivingMidStrokeWaitUntilTheStrokeEnds) {
     EXPECT_GT(painted, 20u);
 }
 
+// What changes the layers while the user draws waits until the stroke has ended, as it ends
+// the engine's open stroke: a peer taking a layer away (after that peer's tiles that came
+// first), and a lost room whose copies are unlocked. The user's line is whole.
+TEST_F(Together, LayerChangesWaitUntilTheStrokeEnds) {
+    struct Case {
+        const char* what;
+        bool lost;
+    };
+    // The lost room first: the next case then starts on a fresh shared canvas.
+    for (const Case c : {Case{"a lost room", true}, Case{"a peer's layer deletion", false}}) {
+        SCOPED_TRACE(c.what);
+        sharing();
+        deliver(tile_message(0, 0, 64, 64, pattern(64, 64, 3), 4, "Boom"), BRAM);
+        ASSERT_TRUE(frames_until([&] { return layer_named("👤 Bram · Boom"); }));
+        app->begin_stroke(10.0f, 10.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
+        app->continue_stroke(60.0f, 20.0f, 1.0f, 0.0f, 0.0f);
+        if (c.lost)
+            app->together.client->inbox.push_back(Json{{"t", "closed"}});
+        else
+            deliver(Json{{"k", "ldel"}, {"l", 4}}, BRAM);
+        frames_until([] { return false; }, 300ms);
+        ASSERT_TRUE(layer_named("👤 Bram · Boom")) << "the copy stays while the user draws";
+        EXPECT_TRUE(layer_named("👤 Bram · Boom")->locked) << "and stays locked";
+        EXPECT_TRUE(app->engine->drawing.stroke) << "the user's stroke is still open";
+        const std::uint32_t own = app->together.own_layer;
+        app->continue_stroke(300.0f, 240.0f, 1.0f, 0.0f, 0.0f);
+        app->finish_stroke(false);
+        if (c.lost) {
+            ASSERT_TRUE(layer_named("👤 Bram · Boom"));
+            EXPECT_FALSE(layer_named("👤 Bram · Boom")->locked);
+        } else {
+            ASSERT_TRUE(frames_until([&] { return !layer_named("👤 Bram · Boom"); }));
+        }
+        const auto px = layer_pixels(own);
+        std::uint32_t painted = 0;
+        for (std::uint32_t y = 200; y < 256; ++y)
+            for (std::uint32_t x = 250; x < 320; ++x) painted += px[(y * 320 + x) * 4 + 3] > 0 ? 1 : 0;
+        EXPECT_GT(painted, 20u) << "the far end of the stroke";
+    }
+}
+
 // The copy for a new player is read before a stroke and takes long to encode; the stroke's few
 // changed tiles are ready first. Sent in that order, the old copy lands last and wipes the
 // stroke at that player for good, as later changes leave its tiles out.
@@ -394,12 +435,12 @@ TEST_F(Together, APeerChangesOnlyItsOwnLayerAndNothingOutsideTheDrawingFolder) {
     EXPECT_EQ(app->together.room_width, 320u);
     EXPECT_EQ(layer_pixels(own), own_before);
     EXPECT_EQ(layer_named("👤 Anna")->id, own);
-    // The first attack became Bram's own locked layer; the off-canvas tiles were lost.
-    const LayerMeta* bram = layer_named("👤 Bram · Anna");
-    ASSERT_TRUE(bram);
-    EXPECT_TRUE(bram->locked);
+    // The first attack became Bram's own locked layer, which his deletion, taken in the order he
+    // sent them, took away again: his layer of that id, never the host's. The off-canvas tiles
+    // were lost.
+    EXPECT_FALSE(layer_named("👤 Bram · Anna"));
     for (const LayerMeta& l : meta.layers)
-        if (l.id != own && l.id != bram->id) {
+        if (l.id != own) {
             EXPECT_EQ(l.name, "👤 Bram · ../../../buiten");
             EXPECT_TRUE(l.locked);
             const auto px = layer_pixels(l.id);
