@@ -252,7 +252,7 @@ void late_join(benchmark::State& state, std::uint32_t side) {
         frames({anna.get()}, [&] { return Clock::now() > alone_until; }, 5s);
         std::vector<std::vector<std::uint8_t>> want;
         for (std::uint32_t id : ids) want.push_back(*e.read_layer_rgba(id));
-        const std::size_t kept = std::min(ids.size(), together::LAYER_SHARE);
+        const std::size_t kept = std::min(ids.size(), together::layer_share(2));
         state.counters["kept_layers"] = static_cast<double>(kept);
         std::vector<double> waits, ratios;
         int run = 0;

@@ -6,6 +6,7 @@
 // Everything here runs on the event-loop thread except the tile workers, which encode the
 // own layers and decode the layers of the other players, own their input, hand back one
 // result through their channel, ask for a frame and end.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -40,10 +41,14 @@ using collab::Json;
 using collab::PlayerId;
 
 inline constexpr std::string_view TARGET = "Dabo::together";
-// A room holds this many players; each may fill its share of the drawing's layer limit with
-// copies of its layers, so that one cannot leave no room for the others.
+// A room holds this many players. Each other player may fill its share of the drawing's layer
+// limit with copies of its layers, so that one cannot leave no room for the rest: the limit
+// split among the players in the room now (a drawing of ten layers shared by two comes over
+// whole), and never less than a full room's share.
 inline constexpr std::size_t ROOM_PLAYERS = 8;
-inline constexpr std::size_t LAYER_SHARE = doc::MAX_LAYERS / ROOM_PLAYERS;
+constexpr std::size_t layer_share(std::size_t players) {
+    return doc::MAX_LAYERS / std::clamp<std::size_t>(players, 2, ROOM_PLAYERS);
+}
 
 // What an encoder hands back: its place in the order the encoders were started, the one player
 // to send to (none: all) and the tile messages in batch order (none: nothing changed).

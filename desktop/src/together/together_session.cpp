@@ -301,7 +301,8 @@ void apply_tiles(main_::App& app, PlayerId sender, std::vector<collab::DecodedTi
             }
             std::uint32_t keep = doc->meta.active_layer;
             Engine& e = *app.engine;
-            const bool over_share = theirs >= LAYER_SHARE;
+            const std::size_t share = layer_share(t.client ? t.client->players.size() : ROOM_PLAYERS);
+            const bool over_share = theirs >= share;
             const auto made = over_share ? std::nullopt : e.add_layer();
             if (!made) {
                 // Said once a player and logged; the tiles of that layer are dropped.
@@ -310,7 +311,7 @@ void apply_tiles(main_::App& app, PlayerId sender, std::vector<collab::DecodedTi
                                              (over_share ? "aandeel vol" : "geen plek in de tekening") + ")");
                     app.toast(over_share
                                   ? i18n::trf("Een laag van %1$s komt er niet bij: elke speler heeft plek voor %2$s lagen.",
-                                              player, LAYER_SHARE)
+                                              player, share)
                                   : i18n::trf("Een laag van %1$s komt er niet bij: de tekening heeft geen plek meer.",
                                               player));
                 }

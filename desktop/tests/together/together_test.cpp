@@ -782,8 +782,9 @@ struct TogetherRoom : Together {
     }
 };
 
-// One peer cannot take every layer slot of the drawing: past its share its new layers are left
-// out with a message (once) and a warning, and another player's layer still comes over.
+// One peer cannot take every layer slot of the drawing: past its share (the limit over the three
+// players) its new layers are left out with a message (once) and a warning, and another
+// player's layer still comes over.
 TEST_F(TogetherRoom, EachPlayerGetsAFairShareOfTheLayers) {
     app->engine->set_viewport(320, 256);
     together::lobby_action(*app, "create");
@@ -799,7 +800,8 @@ TEST_F(TogetherRoom, EachPlayerGetsAFairShareOfTheLayers) {
     ASSERT_TRUE(peer_wait(bram, "cstart", app.get(), 60s));
 
     const auto picture = pattern(96, 96, 3);
-    const std::size_t hostile = together::LAYER_SHARE + 6;
+    const std::size_t share = together::layer_share(3);
+    const std::size_t hostile = share + 6;
     for (std::size_t i = 0; i < hostile; ++i)
         bram.send(tile_message(0, 0, 96, 96, picture, static_cast<std::int64_t>(100 + i), "Veel"));
     auto of = [&](const std::string& who) {
@@ -809,11 +811,11 @@ TEST_F(TogetherRoom, EachPlayerGetsAFairShareOfTheLayers) {
     };
     // The refusal shows once the last layers have come in and been dropped.
     ASSERT_TRUE(frames_until([&] { return app->active_toast() && app->active_toast()->find("komt er niet bij") != std::string::npos; }, 60s));
-    EXPECT_EQ(*app->active_toast(), "Een laag van Bram komt er niet bij: elke speler heeft plek voor 8 lagen.");
-    EXPECT_EQ(of("Bram"), together::LAYER_SHARE);
+    EXPECT_EQ(*app->active_toast(), "Een laag van Bram komt er niet bij: elke speler heeft plek voor 21 lagen.");
+    EXPECT_EQ(of("Bram"), share);
     cas.send(tile_message(96, 0, 96, 96, picture, 1, "Eigen"));
     ASSERT_TRUE(frames_until([&] { return of("Cas") == 1; }, 60s)) << "another player's layer still comes over";
-    EXPECT_EQ(of("Bram"), together::LAYER_SHARE);
+    EXPECT_EQ(of("Bram"), share);
     bram.leave();
     cas.leave();
     together::stop(*app);
