@@ -1,11 +1,9 @@
 // Recording a 60-second demo at 1920 x 1080: the whole run (the real interface rendered off
 // screen, read back and piped into ffmpeg) in frames per second of video, against ffmpeg
-// alone encoding the same frames, taken back out of that video as raw RGBA, from a file.
+// alone encoding the same frames, every one of them, taken back out of that video as raw RGBA,
+// from a file.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,8 +11,7 @@
 #include <fstream>
 
 #include "demo.h"
-
-extern char** environ;
+#include "run_tool.h"
 
 namespace {
 
@@ -32,24 +29,6 @@ const fs::path& scratch() {
         return p;
     }();
     return folder;
-}
-
-// Runs the program (by plain name) and waits; its standard output goes to `out` when given.
-int run(std::vector<std::string> args, const fs::path& out = {}) {
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!out.empty()) posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Three phases of twelve strokes each, on two layers, fitted to 58 s between a lead and a tail
@@ -96,42 +75,49 @@ void BM_Demo_Record60s_1080p(benchmark::State& state) {
     }
     // The frame count from the video itself.
     const fs::path count = scratch() / "frames.txt";
-    if (run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-             "stream=nb_read_frames", "-of", "default=nw=1:nk=1", video.string()},
-            count) == 0)
+    if (bench_tool::run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                         "stream=nb_read_frames", "-of", "default=nw=1:nk=1", video.string()},
+                        count.string()))
         std::ifstream(count) >> frames;
     state.counters["video_frames"] = static_cast<double>(frames);
     state.counters["frames_per_s"] = static_cast<double>(frames) * static_cast<double>(state.iterations()) / seconds;
 }
 BENCHMARK(BM_Demo_Record60s_1080p)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// ffmpeg alone: the first ten seconds of that video as raw RGBA frames in a file, encoded with
-// the recorder's own arguments.
+// ffmpeg alone: every frame of that video as raw RGBA in a file (about 15 GB for the 1,801
+// frames of 60 s), encoded with the recorder's own arguments.
 void BM_Demo_FfmpegFromRawFile_1080p(benchmark::State& state) {
     const fs::path video = scratch() / "demo.mp4", raw = scratch() / "frames.rgba", out = scratch() / "again.mp4";
     if (!fs::exists(video)) {
         state.SkipWithError("the recording benchmark runs first");
         return;
     }
-    constexpr int FRAMES = 300;
-    if (run({"ffmpeg", "-v", "error", "-y", "-i", video.string(), "-frames:v", std::to_string(FRAMES), "-f",
-             "rawvideo", "-pix_fmt", "rgba", raw.string()}) != 0) {
+    constexpr std::uint64_t FRAME_BYTES = 1920ull * 1080 * 4;
+    // Room for the raw frames of 60 s at 30 frames a second, and some to spare.
+    if (fs::space(scratch()).available < 2000 * FRAME_BYTES) {
+        state.SkipWithError("no room for the raw frames");
+        return;
+    }
+    if (!bench_tool::run({"ffmpeg", "-v", "error", "-y", "-i", video.string(), "-f", "rawvideo", "-pix_fmt", "rgba",
+                          raw.string()})) {
         state.SkipWithError("raw frames");
         return;
     }
+    const std::uint64_t frames = fs::file_size(raw) / FRAME_BYTES;
     std::vector<std::string> args = {"ffmpeg"};
     for (std::string a : demo::encoder_arguments(1920, 1080, out))
         args.push_back(a == "-" ? raw.string() : a);
     double seconds = 0.0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        if (run(args) != 0) {
+        if (!bench_tool::run(args)) {
             state.SkipWithError("ffmpeg");
             return;
         }
         seconds += std::chrono::duration<double>(Clock::now() - t0).count();
     }
-    state.counters["frames_per_s"] = FRAMES * static_cast<double>(state.iterations()) / seconds;
+    state.counters["video_frames"] = static_cast<double>(frames);
+    state.counters["frames_per_s"] = static_cast<double>(frames) * static_cast<double>(state.iterations()) / seconds;
     std::error_code ignored;
     fs::remove_all(scratch(), ignored);
 }

@@ -1,18 +1,19 @@
 // Cloud sync against the loopback test service with a drawings folder of 100 drawings: a run in
-// which nothing changed, manifest hashing without its cache beside `sha256sum` over the same
-// files, and the first upload of the folder with the bytes it sent.
+// which nothing changed, manifest hashing without its cache beside OpenSSL's SHA-256 over the
+// same files in the same run (and the `sha256sum` program), and the first upload of a folder
+// the service has never seen, with the bytes it sent.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <random>
 
 #include "account.h"
 #include "fake_system.h"
+#include "run_tool.h"
 #include "service/service_fixture.h"
 #include "store.h"
 #include "sync.h"
@@ -109,62 +110,107 @@ void BM_SyncRunNothingChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncRunNothingChanged)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Every file hashed again (no cache), as after a first start, and sha256sum over the same files.
+// The yardstick: each file of the folder read whole and hashed by OpenSSL's SHA-256, on one
+// thread, as the manifests do. False when a file cannot be read.
+bool openssl_sha256_files(const std::vector<std::string>& files) {
+    std::string bytes;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    for (const std::string& file : files) {
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in.tellg();
+        if (!in || size < 0) return false;
+        bytes.resize(static_cast<std::size_t>(size));
+        in.seekg(0);
+        if (!in.read(bytes.data(), size)) return false;
+        if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return false;
+        benchmark::DoNotOptimize(digest);
+    }
+    return true;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Every file hashed again (no cache), as after a first start; in each iteration, beside it,
+// OpenSSL's SHA-256 over the same files (vs_openssl: the manifests' speed over OpenSSL's).
 void BM_ManifestsWithoutCache(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
     const Folder f = make_folder("hash", 2);
     Device device(f);
+    std::vector<double> ratios;
+    double manifests_s = 0.0, openssl_s = 0.0;
+    bool manifests_first = true;
     for (auto _ : state) {
-        state.PauseTiming();
         fs::remove_all(sync_::hash_dir());
-        state.ResumeTiming();
-        for (const auto& entry : fs::directory_iterator(f.root))
-            benchmark::DoNotOptimize(sync_::build_manifest(entry.path()));
+        double m = 0.0, o = 0.0;
+        // In turns, each goes first every other time.
+        for (int side = 0; side < 2; ++side) {
+            const auto t0 = Clock::now();
+            if ((side == 0) == manifests_first) {
+                for (const auto& entry : fs::directory_iterator(f.root))
+                    benchmark::DoNotOptimize(sync_::build_manifest(entry.path()));
+                m = std::chrono::duration<double>(Clock::now() - t0).count();
+            } else {
+                if (!openssl_sha256_files(f.files)) state.SkipWithError("a file did not read");
+                o = std::chrono::duration<double>(Clock::now() - t0).count();
+            }
+        }
+        manifests_first = !manifests_first;
+        state.SetIterationTime(m);
+        manifests_s += m;
+        openssl_s += o;
+        ratios.push_back(o / m);
     }
+    const double mb = static_cast<double>(f.bytes) * static_cast<double>(state.iterations()) / 1e6;
+    state.counters["manifests_MBps"] = mb / manifests_s;
+    state.counters["openssl_MBps"] = mb / openssl_s;
+    state.counters["vs_openssl"] = median(ratios);
+    state.counters["vs_openssl_min"] = *std::ranges::min_element(ratios);
+    state.counters["vs_openssl_max"] = *std::ranges::max_element(ratios);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.bytes));
     fs::remove_all(f.base);
 }
-BENCHMARK(BM_ManifestsWithoutCache)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManifestsWithoutCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
+// The coreutils program over the same kind of folder, for reference.
 void BM_Sha256sumProgram(benchmark::State& state) {
     const Folder f = make_folder("sum", 3);
-    std::vector<std::string> args = {"sha256sum"};
+    std::vector<std::string> args = {"/usr/bin/sha256sum"};
     args.insert(args.end(), f.files.begin(), f.files.end());
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    for (auto _ : state) {
-        pid_t pid = 0;
-        if (posix_spawn(&pid, "/usr/bin/sha256sum", &quiet, nullptr, argv.data(), environ) != 0) {
+    for (auto _ : state)
+        if (!bench_tool::run(args)) {
             state.SkipWithError("no sha256sum");
             break;
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }
-    posix_spawn_file_actions_destroy(&quiet);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.bytes));
     fs::remove_all(f.base);
 }
 BENCHMARK(BM_Sha256sumProgram)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// A first upload to a service that holds none of the folder's bytes, every run: the service
+// keeps what it was sent (by content, for every account) for as long as it runs, so each
+// iteration's folder is made from a seed no earlier run used.
 void BM_FirstUpload(benchmark::State& state) {
     service::test_service();
-    unsigned seed = 100;
+    std::random_device fresh;
     std::uint64_t sent = 0, folder = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const Folder f = make_folder("upload", ++seed);
+        const unsigned seed = fresh();
+        const Folder f = make_folder("upload", seed);
         Device device(f);
         const bool in = login("bank-eerste" + std::to_string(::getpid()) + "-" + std::to_string(seed) + "@voorbeeld.nl");
         const std::size_t from = service::logged_requests().size();
         state.ResumeTiming();
         if (!in || sync_::run_sync_in(f.root, std::nullopt) != "100 geüpload.") state.SkipWithError("upload failed");
         state.PauseTiming();
-        sent += sent_since(from);
+        const std::uint64_t bytes = sent_since(from);
+        // Bytes the service already held would not travel: then this was no first upload.
+        if (bytes < f.bytes) state.SkipWithError("the service already held part of the folder");
+        sent += bytes;
         folder += f.bytes;
         fs::remove_all(f.base);
         state.ResumeTiming();

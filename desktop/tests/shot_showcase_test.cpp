@@ -72,7 +72,7 @@ TEST_F(Showcase, PaintingScenesAndUnknownNames) {
     EXPECT_TRUE(app->tool.layer_panel.quick_blend_open);
     EXPECT_EQ(app->tool.layer_panel.quick_blend_layer, app->open_doc()->meta.active_layer);
 
-    // Names no table lists, and scenes of features still to come, change nothing.
+    // Names no table lists change nothing of the settings, nor do the scenes of other state.
     const std::string before = app->tool.to_bytes();
     for (const char* scene : {"bestaat-niet", "groep-maken", "vriendengroep", "melden"})
         shot::showcase_scene(*app, scene);
@@ -144,6 +144,55 @@ TEST_F(Showcase, TimeLapseFramesGoIntoTheOpenDrawing) {
     EXPECT_FALSE(app->tool.screens.timelapse_open);
     shot::showcase_scene(*app, "time-lapse");
     EXPECT_TRUE(app->tool.screens.timelapse_open);
+}
+
+TEST_F(Showcase, GroupScenesAndTheMatchmakingNotice) {
+    const auto& a = app->account;
+    online::showcase_scene(*app, "wens");
+    EXPECT_TRUE(a.windows.wish_open);
+    EXPECT_EQ(a.windows.wish_text, "Een penseel dat op echte waterverf lijkt, met randjes.");
+
+    online::showcase_scene(*app, "vriendengroep");
+    EXPECT_TRUE(a.windows.group_open);
+    ASSERT_TRUE(a.group_info);
+    const nlohmann::json& info = *a.group_info;
+    EXPECT_EQ(info["title"], "De familie");
+    ASSERT_EQ(info["members"].size(), 4u);
+    EXPECT_EQ(info["members"][0]["name"], store::get_string("daily_name"));
+    EXPECT_EQ(info["members"][0]["me"], true);
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_FALSE(info["members"][i].contains("me"));
+    ASSERT_EQ(info["rooms"].size(), 1u);
+    EXPECT_EQ(info["rooms"][0]["game"], "raden");
+    EXPECT_EQ(info["rooms"][0]["host"], info["members"][1]["name"]);
+    EXPECT_EQ(info["rooms"][0]["room"].get<std::string>().size(), 4u);
+    const std::string group = store::get_string("daily_group");
+    EXPECT_EQ(group.size(), 6u);
+
+    online::showcase_scene(*app, "week-ranglijst");
+    ASSERT_TRUE(a.ranking);
+    const auto& rows = std::get<nlohmann::json>(*a.ranking);
+    ASSERT_EQ(rows.size(), 4u);
+    const int stars[] = {14, 11, 7, 3}, days[] = {5, 4, 3, 1};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(rows[i]["place"], i + 1);
+        EXPECT_EQ(rows[i]["stars"], stars[i]);
+        EXPECT_EQ(rows[i]["days"], days[i]);
+        EXPECT_EQ(rows[i].value("me", false), i == 1);
+    }
+    EXPECT_EQ(rows[1]["name"], store::get_string("daily_name"));
+
+    // "groep-vandaag" keeps the group and opens nothing; "groep-maken" empties it.
+    app->account.windows.group_open = false;
+    online::showcase_scene(*app, "groep-vandaag");
+    EXPECT_EQ(store::get_string("daily_group"), group);
+    EXPECT_FALSE(a.windows.group_today_open);
+    EXPECT_FALSE(a.windows.group_open);
+    online::showcase_scene(*app, "groep-maken");
+    EXPECT_EQ(store::get_string("daily_group"), "");
+    EXPECT_TRUE(a.windows.group_open);
+
+    online::showcase_scene(*app, "melden");
+    EXPECT_EQ(app->session.find_error, std::optional<std::string>("Dat lukt nu niet. Staat internet aan?"));
 }
 
 } // namespace

@@ -2465,11 +2465,47 @@ std::vector<std::string> tile_names(const fs::path& folder) {
     return out;
 }
 
+// Four busy processor workers for as long as it lives (stress-ng, when it is installed), so
+// that the programs beside it meet the order of events a loaded machine gives.
+struct CpuLoad {
+    pid_t pid = -1;
+    CpuLoad() {
+        // The time-out ends the workers even when the test itself is killed.
+        if (fs::exists("/usr/bin/stress-ng"))
+            pid = spawn({"/usr/bin/stress-ng", "--cpu", "4", "--timeout", "900s", "--quiet"}, environment({}));
+    }
+    ~CpuLoad() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        if (!wait_for(pid, 30s)) kill(pid, SIGKILL);
+        (void)wait_for(pid, 10s);
+    }
+    CpuLoad(const CpuLoad&) = delete;
+    CpuLoad& operator=(const CpuLoad&) = delete;
+};
+
+// Whether each player's layer has the same tile files in every saved copy as in the owner's.
+bool same_tile_names(const std::vector<std::map<std::string, fs::path>>& saved, std::span<const std::string> layers) {
+    for (std::size_t owner = 0; owner < layers.size(); ++owner) {
+        const auto own = saved[owner].find(layers[owner]);
+        if (own == saved[owner].end()) return false;
+        const auto tiles = tile_names(own->second);
+        if (tiles.empty()) return false;
+        for (const auto& copy : saved) {
+            const auto it = copy.find(layers[owner]);
+            if (it == copy.end() || tile_names(it->second) != tiles) return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
-// Three real programs, each with its own home, in one room of the loopback relay: two start
-// the shared drawing, a third joins late; every player's layer reads back the same in every
-// program's saved copy, tile by tile.
+// Three real programs, each with its own home, in one room of the loopback relay while four
+// processor workers keep the machine busy: two start the shared drawing and draw their first
+// strokes at once, a third joins late and draws its first; every first stroke is a line (not
+// a dot), and every player's layer reads back the same in every program's saved copy, tile by
+// tile.
 TEST(Window, DrawingTogetherWithThreeProgramsGivesEqualLayers) {
     // Where the lobby's controls lie in the classic layout.
     constexpr int TOGETHER_X = 910, TOGETHER_Y = 28, CREATE_X = 547, CREATE_Y = 467;
@@ -2492,14 +2528,21 @@ TEST(Window, DrawingTogetherWithThreeProgramsGivesEqualLayers) {
         level_chosen_before(*apps.back());
     }
     Started &anna = *apps[0], &bram = *apps[1], &cas = *apps[2];
+    const CpuLoad load;
+    // One limit for all the waiting on what the programs show and save.
+    const auto deadline = Clock::now() + 420s;
+    const auto left = [&] { return std::max<Clock::duration>(deadline - Clock::now(), 1s); };
     // The green pill at the top of the canvas tells that a program shares the drawing.
-    const auto sharing = [](Started& app) {
+    const auto sharing = [&](Started& app) {
         return app.settles([&] { return app.count(665, 65, 715, 88, [](Pixel c) { return near(c, 0x2E7D32, 12); }) > 200; },
-                           60s);
+                           left());
     };
-    const auto lobby = [](Started& app) {
+    // The lobby is open once its "Kamer maken" button shows.
+    const auto lobby = [&](Started& app) {
         EXPECT_TRUE(app.tap(TOGETHER_X, TOGETHER_Y));
-        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(app.settles([&] { return app.count(CREATE_X - 30, CREATE_Y - 8, CREATE_X + 30, CREATE_Y + 8, pill) > 200; },
+                                left()))
+            << "no lobby";
     };
     const auto join = [&](Started& app, const std::string& code) {
         lobby(app);
@@ -2523,7 +2566,7 @@ TEST(Window, DrawingTogetherWithThreeProgramsGivesEqualLayers) {
     lobby(anna);
     EXPECT_TRUE(anna.tap(CREATE_X, CREATE_Y));
     std::optional<std::string> code;
-    for (const auto until = Clock::now() + 20s; !code && Clock::now() < until;) {
+    while (!code && Clock::now() < deadline) {
         std::this_thread::sleep_for(200ms);
         code = room_made_for(info.room_log, "Anna");
     }
@@ -2531,7 +2574,7 @@ TEST(Window, DrawingTogetherWithThreeProgramsGivesEqualLayers) {
     join(bram, *code);
     // Anna starts only once the relay let Bram in: on a busy machine his join can take a while.
     std::optional<std::string> joined;
-    for (const auto until = Clock::now() + 60s; !joined && Clock::now() < until;) {
+    while (!joined && Clock::now() < deadline) {
         std::this_thread::sleep_for(200ms);
         joined = room_made_for(info.room_log, "Bram", "joined");
     }
@@ -2544,15 +2587,31 @@ TEST(Window, DrawingTogetherWithThreeProgramsGivesEqualLayers) {
     std::thread second([&] { stroke(bram, 500, 600, 1000, 300); });
     stroke(anna, 400, 350, 800, 550);
     second.join();
-    std::this_thread::sleep_for(2s);
 
     // The late joiner gets the drawing as it is, and draws too.
     ASSERT_TRUE(cas.start()) << "no window";
     join(cas, *code);
     ASSERT_TRUE(sharing(cas)) << "the late joiner did not get the shared drawing";
     stroke(cas, 350, 650, 950, 650);
-    std::this_thread::sleep_for(4s);
+
+    // Each program saves (Ctrl+S) until every copy holds every player's tiles.
+    std::vector<std::string> layers;
+    for (const char* name : names) layers.push_back(std::string("👤 ") + name);
+    bool converged = false;
+    while (!converged && Clock::now() < deadline) {
+        for (auto& app : apps) EXPECT_TRUE(app->xdotool({"key", "ctrl+s"}));
+        for (const auto until = std::min(deadline, Clock::now() + 10s); !converged && Clock::now() < until;) {
+            std::this_thread::sleep_for(250ms);
+            std::vector<std::map<std::string, fs::path>> saved;
+            for (auto& app : apps) saved.push_back(shared_layers(app->home));
+            converged = same_tile_names(saved, layers);
+        }
+    }
+    EXPECT_TRUE(converged) << "the saved copies never held the same tiles";
+    ASSERT_TRUE(anna.settles([] { return true; }));
     anna.keep("samen-anna.png");
+    ASSERT_TRUE(bram.settles([] { return true; }));
+    bram.keep("samen-bram.png");
     ASSERT_TRUE(cas.settles([] { return true; }));
     cas.keep("samen-cas.png");
 
@@ -2568,7 +2627,9 @@ TEST(Window, DrawingTogetherWithThreeProgramsGivesEqualLayers) {
         const std::string layer = std::string("👤 ") + names[owner];
         ASSERT_TRUE(saved[owner].contains(layer)) << names[owner] << " has no own layer";
         const auto tiles = tile_names(saved[owner][layer]);
-        EXPECT_FALSE(tiles.empty()) << names[owner] << "'s stroke was not saved";
+        // Each stroke crosses more than 256 canvas pixels: a first stroke cut to its first dab
+        // would leave one tile.
+        EXPECT_GE(tiles.size(), 2u) << names[owner] << "'s first stroke was not saved whole";
         for (std::size_t other = 0; other < 3; ++other) {
             if (other == owner) continue;
             SCOPED_TRACE(std::string(names[owner]) + "'s layer in " + names[other] + "'s drawing");

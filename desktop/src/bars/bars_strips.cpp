@@ -343,7 +343,9 @@ StatusPlace status_box_place(const main_::App& app, std::optional<float> nav_bot
                              std::optional<float> tools_bottom, std::optional<ui::Rect> panel, float box_width) {
     const ui::Rect s = ui::screen_rect(), c = canvas_rect(app);
     if (app.tool.screens.home) return {ImVec2(s.centre().x, s.max.y - 24.0f), ImVec2(0.5f, 1.0f)};
-    float y = c.min.y + 20.0f;
+    // Drawing together keeps its green pill at the top of the canvas: the box stands below it.
+    const bool pill = app.together.sharing && app.together.client;
+    float y = c.min.y + (pill ? 60.0f : 20.0f);
     if (nav_bottom) y = std::max(y, *nav_bottom + 10.0f);
     // Room for the layer pill under the tool bar.
     if (tools_bottom) y = std::max(y, *tools_bottom + 36.0f);

@@ -35,6 +35,9 @@ template <class T> struct ChannelState {
     std::deque<T> items;
     std::size_t senders = 1;
     bool receiver_gone = false;
+    // Called (under the lock) after each value sent: lets a receiver that waits on something
+    // else, such as a socket, wake at once.
+    std::function<void()> on_send;
 };
 
 // A sending end; copies are further senders. The channel closes when the last one is dropped,
@@ -69,6 +72,7 @@ template <class T> class Sender {
             std::lock_guard guard(state_->lock);
             if (state_->receiver_gone) return false;
             state_->items.push_back(std::move(value));
+            if (state_->on_send) state_->on_send();
         }
         state_->ready.notify_one();
         return true;
@@ -114,6 +118,13 @@ template <class T> class Receiver {
         T value = std::move(state_->items.front());
         state_->items.pop_front();
         return value;
+    }
+    // Called after each value sent from now on (empty: no more); it runs on the sending thread
+    // under the channel's lock, so it must only hand the news on.
+    void on_send(std::function<void()> notify) {
+        if (!state_) return;
+        std::lock_guard guard(state_->lock);
+        state_->on_send = std::move(notify);
     }
     // The sender is gone and nothing is left.
     bool closed() const {
@@ -161,6 +172,10 @@ inline constexpr std::string_view HOST_ONLY_KINDS[] = {"cstart"};
 
 struct RoomClient {
     Sender<std::optional<std::string>> out;
+    // Frames that go out before those already waiting in `out`: a newcomer's own copy of the
+    // drawing does not queue behind what was offered to the room. Without this lane (a client
+    // made by hand) they go through `out`.
+    Sender<std::string> ahead;
     Receiver<Json> incoming;
     std::deque<Json> inbox;
     std::string room;
@@ -175,6 +190,9 @@ struct RoomClient {
     // The same with the message's members kept in their own order (the frame around it keeps
     // byte order): for messages whose readers expect a fixed order.
     void send_ordered(const nlohmann::ordered_json& data, std::optional<PlayerId> to = std::nullopt);
+    // A message to one other player that goes out before the frames waiting for the room. Every
+    // message of one kind to one player must take the same lane, or they overtake each other.
+    void send_ahead(const Json& data, PlayerId to);
     // Queues the leave frame and the close marker; `you` becomes 0 at once.
     void leave();
     bool is_host() const;
@@ -218,13 +236,39 @@ std::string default_room_url();
 // test CA. Only test code sets it; names, host checks and TLS stay as in production.
 void set_test_route(std::optional<net::TestRoute> route);
 
+// The frames waiting on the connection thread and their pace: one at most every SEND_GAP,
+// frames of the `ahead` lane before the others, each lane in its own order. A frame that finds
+// the gap already passed is due at once, so a sender that queues on the same beat (the live
+// line's flush every SEND_GAP) waits for one clock only, never for a second one.
+class Outbox {
+  public:
+    using Clock = std::chrono::steady_clock;
+    // `ready`: when the connection stood; the first frame may leave at once.
+    explicit Outbox(Clock::time_point ready) : last_(ready - SEND_GAP) {}
+    void push(std::string frame, bool ahead = false);
+    bool empty() const { return ahead_.empty() && room_.empty(); }
+    // When the next frame may leave; none while nothing waits.
+    std::optional<Clock::time_point> due() const;
+    // The next frame when it is due at `now`, else none. The caller sends (or skips) it, then
+    // marks the moment with `sent`: the gap counts from there.
+    std::optional<std::string> take(Clock::time_point now);
+    void sent(Clock::time_point at) { last_ = at; }
+    // Everything still waiting, in the order it would have left (the closing flush).
+    std::vector<std::string> drain();
+
+  private:
+    std::deque<std::string> ahead_, room_;
+    Clock::time_point last_;
+};
+
 // The body of the thread "dabo-kamer".
-void room_thread(Json first, Receiver<std::optional<std::string>> frames, Sender<Json> events, Wake wake);
+void room_thread(Json first, Receiver<std::optional<std::string>> frames, Sender<Json> events, Wake wake,
+                 Receiver<std::string> ahead = {});
 
 // Runs one connection to its end: none when it ended without a fault, else the error text.
 std::optional<std::string> run_connection(std::string_view address, std::string first,
                                           Receiver<std::optional<std::string>>& frames, Sender<Json>& events,
-                                          const Wake& wake);
+                                          const Wake& wake, Receiver<std::string>* ahead = nullptr);
 
 // ---- Layer tiles
 

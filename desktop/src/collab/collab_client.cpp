@@ -21,6 +21,7 @@ struct ThreadInput {
     Receiver<std::optional<std::string>> frames;
     Sender<Json> events;
     Wake wake;
+    Receiver<std::string> ahead;
 };
 
 void remove_id(std::vector<std::pair<PlayerId, std::string>>& players, PlayerId id) {
@@ -78,20 +79,22 @@ RoomClient connect(std::string_view name, std::optional<std::string> room, Wake 
     client.name = clean_name(name);
     auto [frames_out, frames_in] = channel<std::optional<std::string>>();
     auto [events_out, events_in] = channel<Json>();
+    auto [ahead_out, ahead_in] = channel<std::string>();
     Json first = room ? Json{{"t", "join"}, {"room", *room}, {"name", client.name}}
                       : Json{{"t", "create"}, {"name", client.name}};
     auto input = std::make_shared<ThreadInput>(
-        ThreadInput{std::move(first), std::move(frames_in), std::move(events_out), std::move(wake)});
+        ThreadInput{std::move(first), std::move(frames_in), std::move(events_out), std::move(wake), std::move(ahead_in)});
     net::start_thread(
         [input] {
             // The job threads' start (stack, stop when no thread can be made), under the
             // connection's own name.
             pthread_setname_np(pthread_self(), THREAD_NAME);
             room_thread(std::move(input->first), std::move(input->frames), std::move(input->events),
-                        std::move(input->wake));
+                        std::move(input->wake), std::move(input->ahead));
         },
         true);
     client.out = std::move(frames_out);
+    client.ahead = std::move(ahead_out);
     client.incoming = std::move(events_in);
     return client;
 }
@@ -175,6 +178,11 @@ void RoomClient::send(const Json& data, std::optional<PlayerId> to) {
         if (copy.is_object()) copy["from"] = you;
         inbox.push_back(Json{{"t", "msg"}, {"from", you}, {"data", std::move(copy)}});
     }
+}
+
+void RoomClient::send_ahead(const Json& data, PlayerId to) {
+    std::string frame = frame_text(Json{{"t", "msg"}, {"data", data}, {"to", to}});
+    if (!ahead.send(frame)) out.send(std::move(frame));
 }
 
 void RoomClient::send_ordered(const nlohmann::ordered_json& data, std::optional<PlayerId> to) {

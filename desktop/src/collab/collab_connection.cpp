@@ -2,18 +2,21 @@
 // frames out at a steady pace and within a size limit, pings, frames in as JSON values.
 //
 // All socket work is asynchronous on one io_context that this thread alone runs, in turns of
-// at most 40 ms: one read is always outstanding, so a silent service costs a wait and no spin,
-// and a frame queued by the event loop leaves within one turn.
+// at most 40 ms: one read is always outstanding, so a silent service costs a wait and no spin.
+// A frame queued by the event loop wakes the turn at once, and a turn that waits for the pacing
+// ends when the next frame is due, so a frame leaves when its gap has passed, not a turn later.
 #include <openssl/ssl.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <algorithm>
 #include <mutex>
 
 #include "build_info.h"
@@ -79,11 +82,19 @@ void run_all(asio::io_context& io) {
 class Connection {
   public:
     Connection(asio::io_context& io, Socket& ws, Receiver<std::optional<std::string>>& frames,
-               Sender<Json>& events, const Wake& wake)
-        : io_(io), ws_(ws), frames_(frames), events_(events), wake_(wake) {}
+               Receiver<std::string>* ahead, Sender<Json>& events, const Wake& wake)
+        : io_(io), ws_(ws), frames_(frames), ahead_(ahead), events_(events), wake_(wake) {
+        // A frame queued while the turn waits on the socket ends the wait.
+        const auto nudge = [&io] { asio::post(io, [] {}); };
+        frames_.on_send(nudge);
+        if (ahead_) ahead_->on_send(nudge);
+    }
+    ~Connection() {
+        frames_.on_send({});
+        if (ahead_) ahead_->on_send({});
+    }
 
     std::optional<std::string> run() {
-        last_send_ = Clock::now() - SEND_GAP;
         last_ping_ = Clock::now();
         last_heard_ = last_ping_;
         // A pong, like any frame, says the service is still there.
@@ -94,12 +105,14 @@ class Connection {
         io_.restart();
         for (;;) {
             bool closing = false;
+            if (ahead_)
+                while (auto frame = ahead_->try_recv()) outbox_.push(std::move(*frame), true);
             while (auto frame = frames_.try_recv()) {
                 if (!*frame) {
                     closing = true;
                     break;
                 }
-                pending_.push_back(std::move(**frame));
+                outbox_.push(std::move(**frame));
             }
             if (closing || frames_.closed()) return close();
             if (failure_) return failure_;
@@ -112,14 +125,13 @@ class Connection {
                 ws_.control_callback();
                 return "geen antwoord van de kamerserver";
             }
-            if (!writing_ && !pending_.empty() && now - last_send_ >= SEND_GAP) {
-                std::string frame = std::move(pending_.front());
-                pending_.pop_front();
-                if (fits(frame)) write(std::move(frame));
-                // The next turn counts from after this frame's record, so any two records of
-                // sent frames lie at least one gap apart on this thread's own clock.
-                last_send_ = Clock::now();
-            }
+            if (!writing_)
+                if (auto frame = outbox_.take(now)) {
+                    if (fits(*frame)) write(std::move(*frame));
+                    // The next turn counts from after this frame's record, so any two records of
+                    // sent frames lie at least one gap apart on this thread's own clock.
+                    outbox_.sent(Clock::now());
+                }
             if (!writing_ && now - last_ping_ > PING_EVERY) {
                 logger::trace(TARGET, "kamer: ping verstuurd");
                 last_ping_ = Clock::now();
@@ -129,8 +141,12 @@ class Connection {
                     if (ec && !failure_) failure_ = ec.message();
                 });
             }
+            // Until the socket has news, a frame is queued, or the next frame is due.
+            Clock::duration wait = READ_WAIT;
+            if (const auto due = outbox_.due(); due && !writing_)
+                wait = std::clamp<Clock::duration>(*due - Clock::now(), Clock::duration::zero(), READ_WAIT);
             if (io_.stopped()) io_.restart();
-            io_.run_one_for(READ_WAIT);
+            io_.run_one_for(wait);
         }
     }
 
@@ -205,9 +221,10 @@ class Connection {
             }
         };
         settle();
-        while (!pending_.empty() && !writing_) {
-            std::string frame = std::move(pending_.front());
-            pending_.pop_front();
+        if (ahead_)
+            while (auto frame = ahead_->try_recv()) outbox_.push(std::move(*frame), true);
+        for (std::string& frame : outbox_.drain()) {
+            if (writing_) break;
             if (!fits(frame)) continue;
             write(std::move(frame));
             settle();
@@ -224,9 +241,10 @@ class Connection {
     asio::io_context& io_;
     Socket& ws_;
     Receiver<std::optional<std::string>>& frames_;
+    Receiver<std::string>* ahead_;
     Sender<Json>& events_;
     const Wake& wake_;
-    std::deque<std::string> pending_;
+    Outbox outbox_{Clock::now()};
     std::string outgoing_;
     beast::flat_buffer chunk_;
     std::string message_;
@@ -235,10 +253,36 @@ class Connection {
     bool closing_ = false;
     bool closed_by_service_ = false;
     std::optional<std::string> failure_;
-    Clock::time_point last_send_, last_ping_, last_heard_;
+    Clock::time_point last_ping_, last_heard_;
 };
 
 } // namespace
+
+void Outbox::push(std::string frame, bool ahead) {
+    (ahead ? ahead_ : room_).push_back(std::move(frame));
+}
+
+std::optional<Outbox::Clock::time_point> Outbox::due() const {
+    if (empty()) return std::nullopt;
+    return last_ + SEND_GAP;
+}
+
+std::optional<std::string> Outbox::take(Clock::time_point now) {
+    if (empty() || now < last_ + SEND_GAP) return std::nullopt;
+    std::deque<std::string>& lane = ahead_.empty() ? room_ : ahead_;
+    std::string frame = std::move(lane.front());
+    lane.pop_front();
+    return frame;
+}
+
+std::vector<std::string> Outbox::drain() {
+    std::vector<std::string> out;
+    for (std::deque<std::string>* lane : {&ahead_, &room_})
+        for (std::string& frame : *lane) out.push_back(std::move(frame));
+    ahead_.clear();
+    room_.clear();
+    return out;
+}
 
 void set_test_route(std::optional<net::TestRoute> route) {
     std::lock_guard guard(route_lock);
@@ -256,9 +300,10 @@ std::string room_url() {
     return default_room_url();
 }
 
-void room_thread(Json first, Receiver<std::optional<std::string>> frames, Sender<Json> events, Wake wake) {
+void room_thread(Json first, Receiver<std::optional<std::string>> frames, Sender<Json> events, Wake wake,
+                 Receiver<std::string> ahead) {
     const std::string address = room_url();
-    const auto failure = run_connection(address, frame_text(first), frames, events, wake);
+    const auto failure = run_connection(address, frame_text(first), frames, events, wake, &ahead);
     Json last{{"t", "closed"}};
     if (failure) {
         logger::warn(TARGET, "kamer: " + *failure);
@@ -270,7 +315,7 @@ void room_thread(Json first, Receiver<std::optional<std::string>> frames, Sender
 
 std::optional<std::string> run_connection(std::string_view address, std::string first,
                                           Receiver<std::optional<std::string>>& frames, Sender<Json>& events,
-                                          const Wake& wake) {
+                                          const Wake& wake, Receiver<std::string>* ahead) {
     if (address.size() < 6 || !address.starts_with("wss://")) return "alleen wss://";
     const std::string host(host_of(address));
     const std::string_view after_host = address.substr(6 + host.size());
@@ -330,7 +375,7 @@ std::optional<std::string> run_connection(std::string_view address, std::string 
     if (ec) return ec.message();
     logger::info(TARGET, "kamer: verbonden met " + host);
 
-    Connection connection(io, ws, frames, events, wake);
+    Connection connection(io, ws, frames, ahead, events, wake);
     return connection.run();
 }
 

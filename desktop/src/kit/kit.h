@@ -90,6 +90,8 @@ Premul strong_hover_color();
 Premul hover_wash();
 Premul selection_wash();
 Premul dimmed_grey();
+// The outline of a framed text field.
+Premul field_outline_color();
 // The background colour at alpha `a`, premultiplied.
 Premul background_alpha(std::uint8_t a);
 // The text colour as three numbers in 0..1, for drawing outside the toolkit.
@@ -390,6 +392,12 @@ void weak_label(std::string_view text, bool wrapped = false);
 // A text field over a string that grows as the user types, with a hint while it is empty;
 // a height above 0 makes it a multi-line field. True when the text changed.
 bool text_field(const char* id, std::string_view hint, std::string& text, float width, float height = 0.0f);
+// A one-line text field with an outline and a fill of its own, for a card whose fill is the
+// field's own (a white card in the light theme would hide the plain field): `width` wide, at
+// most `max_chars` characters (0: no bound), `flags` as the toolkit's (Enter returns true).
+// True as the toolkit's field: on a change, or with Enter-returns-true on Enter.
+bool framed_field(const char* id, std::string_view hint, std::string& text, float width, std::size_t max_chars = 0,
+                  ImGuiInputTextFlags flags = 0);
 
 // A vertical line between the items of a row.
 void vertical_separator();

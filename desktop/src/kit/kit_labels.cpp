@@ -1,5 +1,6 @@
 // The text styles of the toolkit's own widgets and the text fields over growing strings.
 #include "kit.h"
+#include "utf8.h"
 
 namespace ui::kit {
 
@@ -47,6 +48,23 @@ bool text_field(const char* id, std::string_view hint, std::string& text, float 
     ImGui::SetNextItemWidth(width);
     return ImGui::InputTextWithHint(id, shown.c_str(), text.data(), text.capacity() + 1,
                                     ImGuiInputTextFlags_CallbackResize, ui::grow_string, &text);
+}
+
+bool framed_field(const char* id, std::string_view hint, std::string& text, float width, std::size_t max_chars,
+                  ImGuiInputTextFlags flags) {
+    const std::string shown = drawable(hint);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+    ImGui::PushStyleColor(ImGuiCol_Border, straight(field_outline_color()));
+    ImGui::PushStyleColor(ImGuiCol_BorderShadow, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, straight(is_dark() ? opaque(0x151413) : opaque(0xF7F3EC)));
+    ImGui::SetNextItemWidth(width);
+    note_text_field();
+    const bool result = ImGui::InputTextWithHint(id, shown.c_str(), text.data(), text.capacity() + 1,
+                                                 flags | ImGuiInputTextFlags_CallbackResize, ui::grow_string, &text);
+    ImGui::PopStyleColor(3);
+    ImGui::PopStyleVar();
+    if (max_chars > 0) text = utf8::first_chars(text, max_chars);
+    return result;
 }
 
 } // namespace ui::kit

@@ -83,6 +83,9 @@ Premul hover_wash() {
 Premul selection_wash() {
     return pick({51, 22, 16, 56}, {31, 10, 6, 38});
 }
+Premul field_outline_color() {
+    return pick(opaque(0x6A6259), opaque(0xB9AF9F));
+}
 Premul dimmed_grey() {
     return pick({57, 54, 49, 80}, {30, 28, 26, 80});
 }

@@ -410,8 +410,6 @@ struct ToolState : ui::UiSettings {
     colorpanel::ColourState colour_panel;
     // What the touch layout's sheets keep for the run.
     tablet::SheetsState sheets;
-    // The name the user goes by in friends groups and games.
-    std::string player_name;
 };
 
 using GamesState = games::GamesState;

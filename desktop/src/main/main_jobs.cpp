@@ -104,7 +104,7 @@ void apply_group_join(App& app, std::expected<GroupJoined, std::string> result) 
     }
     store::set("daily_group", result->code);
     store::set("daily_name", result->name);
-    if (utf8::trim_blanks(app.tool.player_name).empty()) app.tool.player_name = result->name;
+    if (utf8::trim_blanks(app.tool.online_name).empty()) app.tool.online_name = result->name;
     a.group_error.reset();
     a.group_info.reset();
     if (a.start_group_info) a.group_info_job = a.start_group_info(result->code);

@@ -173,7 +173,7 @@ bool lobby_shown(const main_::App& app) {
 void lobby_action(main_::App& app, std::string_view action) {
     OnlineGame& o = game(app);
     if (action == "create" || action == "join") {
-        const std::string name(utf8::trim_blanks(app.tool.player_name));
+        const std::string name(utf8::trim_blanks(app.tool.online_name));
         if (name.empty()) {
             o.lobby_notice = i18n::tr("Vul je naam in.");
             return;

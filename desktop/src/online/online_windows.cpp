@@ -8,6 +8,7 @@
 #include "logic.h"
 #include "matching.h"
 #include "i18n.h"
+#include "kit.h"
 #include "main.h"
 #include "online.h"
 #include "uitext.h"
@@ -53,7 +54,7 @@ void pill(main_::App& app) {
 }
 
 int jury_silent_window(main_::App& app) {
-    const OnlineGame& o = app.online;
+    const main_::OnlineGame& o = app.online;
     int answer = 0;
     games::modal_dialog("jury-stil", 420.0f, [&] {
         ui::heading(uitext::nl("De jury reageert niet"));
@@ -66,7 +67,7 @@ int jury_silent_window(main_::App& app) {
 }
 
 int round_result_window(main_::App& app) {
-    const OnlineGame& o = app.online;
+    const main_::OnlineGame& o = app.online;
     int answer = 0;
     games::modal_dialog("ronde-uitslag", 400.0f, [&] {
         ui::heading(round_result_title(app));
@@ -102,7 +103,7 @@ void waiting_room(main_::App& app, std::optional<std::string_view>& action);
 
 // The lobby's content: the start screen, the connection, the waiting room. At most one action.
 std::optional<std::string_view> lobby_content(main_::App& app) {
-    OnlineGame& o = app.online;
+    main_::OnlineGame& o = app.online;
     std::optional<std::string_view> action;
     if (o.lobby_notice) games::text_in(ui::Family::Proportional, 15.0f, NOTICE_COLOUR, *o.lobby_notice);
     if (!o.room) {
@@ -117,10 +118,8 @@ std::optional<std::string_view> lobby_content(main_::App& app) {
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(i18n::tr("Je naam").c_str());
         ImGui::SameLine();
-        ImGui::SetNextItemWidth(240.0f);
-        ui::kit::note_text_field();
-        ImGui::InputText("##naam", app.tool.player_name.data(), app.tool.player_name.capacity() + 1,
-                         ImGuiInputTextFlags_CallbackResize, ui::grow_string, &app.tool.player_name);
+        // The one name of every room feature: drawing together's lobby edits it too.
+        ui::kit::framed_field("##naam", "", app.tool.online_name, 240.0f, 24);
         ImGui::Dummy(ImVec2(1, 4));
         if (button(uitext::nl("Kamer maken"))) action = "create";
         ImGui::Dummy(ImVec2(1, 4));
@@ -136,11 +135,8 @@ std::optional<std::string_view> lobby_content(main_::App& app) {
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(i18n::tr("of doe mee met een code:").c_str());
         ImGui::SameLine();
-        ImGui::SetNextItemWidth(90.0f);
-        ui::kit::note_text_field();
-        const bool entered = ImGui::InputText("##code", o.code_input.data(), o.code_input.capacity() + 1,
-                                              ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_EnterReturnsTrue,
-                                              ui::grow_string, &o.code_input);
+        const bool entered =
+            ui::kit::framed_field("##code", "", o.code_input, 90.0f, 8, ImGuiInputTextFlags_EnterReturnsTrue);
         o.code_input = ui::clean_room_code(o.code_input);
         ImGui::SameLine();
         if (button(uitext::nl("Meedoen")) || entered) action = "join";
@@ -197,7 +193,7 @@ std::vector<PlayerId> players_by_points(const main_::App& app) {
 
 std::vector<std::string> waiting_room_lines(const main_::App& app) {
     std::vector<std::string> lines;
-    const OnlineGame& o = app.online;
+    const main_::OnlineGame& o = app.online;
     if (!o.room) return lines;
     const PlayerId host = host_id(app), jury = jury_id(app);
     for (const auto& [id, name] : o.room->players) {
@@ -224,7 +220,7 @@ void leave_row(main_::App& app, std::optional<std::string_view>& action) {
 }
 
 void final_scores(main_::App& app, std::optional<std::string_view>& action) {
-    const OnlineGame& o = app.online;
+    const main_::OnlineGame& o = app.online;
     ui::label(ui::Family::Medium, 22.0f, games::strong_text_colour(), i18n::tr("Klaar!"));
     std::size_t place = 0;
     for (const PlayerId id : players_by_points(app)) {
@@ -244,7 +240,7 @@ void final_scores(main_::App& app, std::optional<std::string_view>& action) {
 }
 
 void picture_area(main_::App& app) {
-    OnlineGame& o = app.online;
+    main_::OnlineGame& o = app.online;
     const float height = std::clamp(0.42f * ImGui::GetIO().DisplaySize.y, 220.0f, 480.0f);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float width = std::min(440.0f, std::max(1.0f, ImGui::GetContentRegionAvail().x));
@@ -264,7 +260,7 @@ void picture_area(main_::App& app) {
 }
 
 void guesser_view(main_::App& app, std::optional<std::string_view>& action) {
-    OnlineGame& o = app.online;
+    main_::OnlineGame& o = app.online;
     // The drawer's name comes from another player: never a format, never translated.
     games::text_in(ui::Family::Medium, 17.0f, games::strong_text_colour(), player_name(app, o.drawer) + " tekent");
     ImGui::SameLine();
@@ -272,16 +268,12 @@ void guesser_view(main_::App& app, std::optional<std::string_view>& action) {
     ui::label(ui::Family::Medium, 24.0f, games::strong_text_colour(), o.hint_line);
     picture_area(app);
     ImGui::BeginDisabled(o.guessed);
-    ImGui::SetNextItemWidth(330.0f);
-    ui::kit::note_text_field();
-    const bool entered = ImGui::InputTextWithHint("##raad", i18n::tr("Wat is het?").c_str(), o.typed_guess.data(),
-                                                  o.typed_guess.capacity() + 1,
-                                                  ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_EnterReturnsTrue,
-                                                  ui::grow_string, &o.typed_guess);
+    const bool entered = ui::kit::framed_field("##raad", i18n::tr("Wat is het?"), o.typed_guess, 330.0f, 0,
+                                               ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::SameLine();
     if ((button(uitext::nl("Raad")) || entered) && !utf8::trim_blanks(o.typed_guess).empty()) action = "guess";
     ImGui::EndDisabled();
-    for (const FeedLine& line : o.feed)
+    for (const main_::FeedLine& line : o.feed)
         games::text_in(ui::Family::Proportional, 15.0f, line.highlight ? FEED_HIGHLIGHT : games::strong_text_colour(),
                        line.text);
     const std::vector<PlayerId> ranked = players_by_points(app);
@@ -290,7 +282,7 @@ void guesser_view(main_::App& app, std::optional<std::string_view>& action) {
 }
 
 void waiting_room(main_::App& app, std::optional<std::string_view>& action) {
-    OnlineGame& o = app.online;
+    main_::OnlineGame& o = app.online;
     if (matching::active(app)) {
         text(i18n::trf("🎲 Willekeurige match: je speelt als %1$s. Even wachten tot er meer spelers zijn…", o.room->name));
     } else {
@@ -349,7 +341,7 @@ void waiting_room(main_::App& app, std::optional<std::string_view>& action) {
 } // namespace
 
 void online_windows(main_::App& app) {
-    OnlineGame& o = app.online;
+    main_::OnlineGame& o = app.online;
     pill(app);
     if (o.jury_silent) {
         if (const int a = jury_silent_window(app)) jury_silent_answer(app, a);

@@ -18,6 +18,8 @@ namespace shot {
 
 namespace {
 
+using Json = nlohmann::json;
+
 constexpr std::array<std::string_view, 20> GAME_IDS = {
     "uitdaging",  "natekenen",      "natekenen_online", "raden",      "ballen",
     "samen",      "online",         "omkeerbril",       "valse_kunstenaar", "doorteken",
@@ -36,8 +38,11 @@ constexpr std::array<std::string_view, 37> SCENES = {
     "balken-onder", "karikatuur", "opschalen", "stripvakken", "ballon", "time-lapse", "time-lapse-speler",
     "opnummer", "bibliotheek", "rustmodus"};
 
-// The example players of the guessing game.
-constexpr std::array<std::string_view, 3> PLAYERS = {"Sanne", "Daan", "Lotte"};
+// The example first names: the friends group's four, the guessing game's first three.
+constexpr std::array<std::string_view, 4> NAMES = {"Sanne", "Daan", "Lotte", "Mees"};
+constexpr std::span<const std::string_view> PLAYERS{NAMES.data(), 3};
+// The example friends group's code and the room one of its members announced.
+constexpr std::string_view GROUP_CODE = "K7P2QX", ROOM_CODE = "KBMW";
 
 // The guessing game after two turns of a scoreboard of three players, two turns each.
 void guess_in_progress(main_::App& app) {
@@ -79,43 +84,41 @@ bool social_scene(main_::App& app, std::string_view name) {
     auto& a = app.account;
     auto& w = a.windows;
     const auto in_group = [] {
-        store::set("daily_group", "K7P2QX");
-        store::set("daily_name", "Sanne");
+        store::set("daily_group", std::string(GROUP_CODE));
+        store::set("daily_name", std::string(NAMES[0]));
     };
     if (name == "wens") {
         social::open_wish_dialog(app);
-        w.wish_text = "Ik mis een penseel dat op waterverf lijkt, met zachte randen.";
-        w.wish_reply = "sanne@voorbeeld.nl";
+        w.wish_text = "Een penseel dat op echte waterverf lijkt, met randjes.";
     } else if (name == "groep-maken") {
+        // No group: the window offers to make or join one.
         store::set("daily_group", "");
         w.group_open = true;
-        w.group_name = "Sanne";
-        w.group_code = "K7P2";
     } else if (name == "vriendengroep") {
         in_group();
         w.group_open = true;
-        a.group_info = nlohmann::json::parse(R"({"title": "De tekenclub", "members": [
-            {"name": "Sanne", "me": true}, {"name": "Daan", "me": false}, {"name": "Lotte", "me": false}],
-            "rooms": [{"room": "ABCD", "game": "raden", "host": "Daan"}]})");
+        Json members = Json::array();
+        for (const std::string_view n : NAMES) members.push_back(Json{{"name", n}});
+        members[0]["me"] = true;
+        a.group_info = Json{{"title", "De familie"},
+                            {"members", std::move(members)},
+                            {"rooms", Json::array({Json{{"room", ROOM_CODE}, {"game", "raden"}, {"host", NAMES[1]}}})}};
     } else if (name == "week-ranglijst") {
         in_group();
         w.ranking_open = true;
-        a.ranking = nlohmann::json::parse(R"([
-            {"place": 1, "name": "Daan", "stars": 14, "days": 5}, {"place": 2, "name": "Sanne", "me": true,
-            "stars": 11, "days": 4}, {"place": 3, "name": "Lotte", "stars": 7, "days": 3},
-            {"place": 4, "name": "Mees", "stars": 2, "days": 1}])");
-    } else if (name == "groep-vandaag") {
-        in_group();
-        w.group_today_open = true;
-        std::vector<social::GalleryEntry> entries;
-        if (const auto picture = app.engine ? app.engine->thumbnail_all_frames(320) : std::nullopt) {
-            RgbaImage straight{picture->width, picture->height, picture->pixels};
-            io::unpremultiply_rgba(straight.pixels);
-            entries.push_back(social::GalleryEntry{"Daan", 3, std::move(straight)});
+        constexpr int STARS[] = {14, 11, 7, 3}, DAYS[] = {5, 4, 3, 1};
+        // The stored name stands second.
+        constexpr std::size_t ORDER[] = {1, 0, 2, 3};
+        Json rows = Json::array();
+        for (std::size_t i = 0; i < 4; ++i) {
+            Json row{{"place", i + 1}, {"name", NAMES[ORDER[i]]}, {"stars", STARS[i]}, {"days", DAYS[i]}};
+            if (ORDER[i] == 0) row["me"] = true;
+            rows.push_back(std::move(row));
         }
-        entries.push_back(social::GalleryEntry{"Lotte", 2, std::nullopt});
-        social::release_gallery_textures(w);
-        a.daily.gallery = std::move(entries);
+        a.ranking = main_::RankingState(std::in_place_index<0>, std::move(rows));
+    } else if (name == "groep-vandaag") {
+        // Only the group: the daily task's windows show it.
+        in_group();
     } else if (name == "dagopdracht") {
         a.daily.today_open = true;
     } else if (name == "dagtips") {
@@ -277,6 +280,9 @@ void showcase_scene(main_::App& app, std::string_view name) {
         app.relax.dialog_open = true;
     } else if (name == "samen") {
         app.together.lobby_open = true;
+    } else if (name == "melden") {
+        // The matchmaking's window "Willekeurig meedoen" with its error.
+        app.session.find_error = "Dat lukt nu niet. Staat internet aan?";
     }
 }
 

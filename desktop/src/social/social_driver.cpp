@@ -48,10 +48,10 @@ void play(main_::App& app, const GroupAction& action) {
     const std::optional<std::string> code =
         colon == std::string::npos ? std::nullopt : std::optional<std::string>(arg.substr(colon + 1));
     if (!playable(w.rooms, game)) return;
-    if (utf8::trim_blanks(app.tool.player_name).empty()) app.tool.player_name = player_name(app);
+    if (utf8::trim_blanks(app.tool.online_name).empty()) app.tool.online_name = player_name(app);
     w.group_open = false;
     if (game == "samen") {
-        w.rooms.open_together(app, code, std::string(utf8::trim_blanks(app.tool.player_name)));
+        w.rooms.open_together(app, code, std::string(utf8::trim_blanks(app.tool.online_name)));
         return;
     }
     const int mode = game == "raden" ? 0 : 1;
@@ -63,7 +63,7 @@ void play(main_::App& app, const GroupAction& action) {
 
 std::string player_name(const main_::App& app) {
     const std::string nick = store::get_string("daily_name");
-    return nick.empty() ? app.tool.player_name : nick;
+    return nick.empty() ? app.tool.online_name : nick;
 }
 
 void open_friends_group(main_::App& app) {
@@ -73,7 +73,7 @@ void open_friends_group(main_::App& app) {
     a.group_error.reset();
     w.confirm_leave = false;
     const std::string nick = store::get_string("daily_name");
-    w.group_name = nick.empty() ? app.tool.player_name : nick;
+    w.group_name = nick.empty() ? app.tool.online_name : nick;
     const std::string code = group_code();
     if (!code.empty() && !a.group_info_job && a.start_group_info) {
         a.group_info.reset();
@@ -105,7 +105,7 @@ void join_game_room(main_::App& app, int mode, const std::string& code) {
     const RoomHooks& hooks = windows(app).rooms;
     if (!hooks.open_lobby) return;
     hooks.open_lobby(app, mode);
-    const std::string name(utf8::trim_blanks(app.tool.player_name));
+    const std::string name(utf8::trim_blanks(app.tool.online_name));
     if (!name.empty()) {
         if (hooks.connect_game) hooks.connect_game(app, name, code);
     } else if (hooks.lobby_code) {

@@ -18,13 +18,14 @@ namespace {
 constexpr ImGuiWindowFlags ROOM_WINDOW = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                                          ImGuiWindowFlags_AlwaysAutoResize;
 
-// A titled window anchored with its centre on the screen's centre.
+// A titled window anchored with its centre on the screen's centre, in front of the dialogs.
 bool begin_centred(const std::string& title) {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.5f),
                             ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     const bool shown = ImGui::Begin(title.c_str(), nullptr, ROOM_WINDOW);
-    ui::register_window(ui::Layer::Middle);
+    // Both answer a lobby (a dialog card or the drawing-together window): they stand over it.
+    ui::register_window(ui::Layer::Tooltip);
     return shown;
 }
 

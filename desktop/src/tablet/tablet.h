@@ -213,6 +213,9 @@ struct UpdateNoticeAnswer {
     bool later = false;   // "Later": the version is dismissed
     bool retry = false;   // "Opnieuw"
 };
+// A failure as the card says it: a fingerprint that does not match the manifest's is told
+// without the two digests, which the log keeps; any other failure text translated.
+std::string update_failure_line(std::string_view error, const update::UpdateManifest& manifest);
 // The notice card's content for a newer version in the phase; `version` as the notice names it.
 UpdateNoticeAnswer update_notice_body(const update::UpdatePhase& phase, std::string_view version,
                                       const update::UpdateManifest& manifest);

@@ -72,6 +72,14 @@ bool update_card_shown(const update::UpdatePhase& phase, std::uint32_t code, boo
     return false;
 }
 
+std::string update_failure_line(std::string_view error, const update::UpdateManifest& manifest) {
+    // The fingerprints themselves are for the log, which keeps the whole text.
+    const auto names = [&](const std::string& sha) { return sha.size() >= 8 && error.find(sha) != std::string_view::npos; };
+    if (names(manifest.sha256) || names(manifest.exe_sha256))
+        return i18n::tr("De vingerafdruk van het pakket klopt niet; er is niets geïnstalleerd.");
+    return i18n::tr(error);
+}
+
 UpdateNoticeAnswer update_notice_body(const update::UpdatePhase& phase, std::string_view version,
                                       const update::UpdateManifest& manifest) {
     UpdateNoticeAnswer answer;
@@ -102,7 +110,8 @@ UpdateNoticeAnswer update_notice_body(const update::UpdatePhase& phase, std::str
     case Kind::Failed:
         sheet_text({ui::Family::Proportional, 15.0f}, ui::text_color(),
                    i18n::trf("Bijwerken naar %1$s lukte niet", version), CARD_WIDTH);
-        sheet_text({ui::Family::Proportional, 12.5f}, ui::opaque(0xF09678), i18n::tr(phase.error), CARD_WIDTH);
+        sheet_text({ui::Family::Proportional, 12.5f}, ui::opaque(0xF09678), update_failure_line(phase.error, manifest),
+                   CARD_WIDTH);
         ImGui::Dummy(ImVec2(0.0f, 4.0f));
         answer.retry = card_button("opnieuw", i18n::tr_in("poging", "Opnieuw"), std::nullopt);
         ImGui::SameLine();

@@ -6,9 +6,11 @@
 // Everything here runs on the event-loop thread except the tile workers, which encode the
 // own layers and decode the layers of the other players, own their input, hand back one
 // result through their channel, ask for a frame and end.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <optional>
@@ -39,10 +41,14 @@ using collab::Json;
 using collab::PlayerId;
 
 inline constexpr std::string_view TARGET = "Dabo::together";
-// A room holds this many players; each may fill its share of the drawing's layer limit with
-// copies of its layers, so that one cannot leave no room for the others.
+// A room holds this many players. Each other player may fill its share of the drawing's layer
+// limit with copies of its layers, so that one cannot leave no room for the rest: the limit
+// split among the players in the room now (a drawing of ten layers shared by two comes over
+// whole), and never less than a full room's share.
 inline constexpr std::size_t ROOM_PLAYERS = 8;
-inline constexpr std::size_t LAYER_SHARE = doc::MAX_LAYERS / ROOM_PLAYERS;
+constexpr std::size_t layer_share(std::size_t players) {
+    return doc::MAX_LAYERS / std::clamp<std::size_t>(players, 2, ROOM_PLAYERS);
+}
 
 // What an encoder hands back: its place in the order the encoders were started, the one player
 // to send to (none: all) and the tile messages in batch order (none: nothing changed).
@@ -125,6 +131,10 @@ struct TogetherSession {
     // messages costs neither threads nor unbounded memory.
     std::map<PlayerId, std::deque<Json>> waiting_tiles;
     std::vector<PlayerId> decoding;
+    // The others' copies of a room that was lost while the user drew, with their drawing:
+    // unlocking them ends the engine's open stroke, so they are unlocked when it ends.
+    std::vector<std::uint32_t> unlock_after_stroke;
+    std::optional<std::filesystem::path> unlock_folder;
 };
 
 // Whether the matchmaking record holds a random match of drawing together.

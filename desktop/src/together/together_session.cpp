@@ -48,6 +48,18 @@ std::uint32_t texture_limit(const main_::App& app) {
     return app.engine ? std::min<std::uint32_t>(app.engine->max_canvas_size(), 4096) : 4096;
 }
 
+// Whether anyone but this player is in the room: messages to all with nobody to read them would
+// only queue on the connection, ahead of what the next player to join needs first.
+bool others_in_room(const TogetherSession& t) {
+    if (!t.client || t.client->you == 0) return false;
+    return std::ranges::any_of(t.client->players, [&](const auto& p) { return p.first != t.client->you; });
+}
+
+// A message of drawing together to all players, when there is anyone to read it.
+void to_room(TogetherSession& t, const Json& data) {
+    if (others_in_room(t)) t.client->send(data);
+}
+
 // Adds a push for the player unless one waits already: a player gets at most one pending full
 // push, at the earlier of the two deadlines, however many greetings arrive.
 void add_push(TogetherSession& t, PlayerId player, Clock::time_point deadline) {
@@ -59,12 +71,31 @@ void add_push(TogetherSession& t, PlayerId player, Clock::time_point deadline) {
     t.pending_pushes.push_back({deadline, player});
 }
 
+// Unlocks the copies a lost room left locked, once the user's stroke has ended and while
+// their drawing is still the open one.
+void unlock_left_copies(main_::App& app) {
+    TogetherSession& t = app.together;
+    if (t.unlock_after_stroke.empty() || !app.engine || app.engine->drawing.stroke) return;
+    if (app.drawing_folder() == t.unlock_folder)
+        for (const std::uint32_t local : t.unlock_after_stroke)
+            if (app.open_doc() && app.open_doc()->meta.layer_index(local)) app.engine->set_layer_locked(local, false);
+    t.unlock_after_stroke.clear();
+    t.unlock_folder.reset();
+    layers::clear_thumbnails(app.tool.layer_panel);
+}
+
 // Back to no connection; the drawing keeps all its layers. The others' copies are unlocked:
-// no panel is left that could ever finish the session and unlock them.
+// no panel is left that could ever finish the session and unlock them. While the user draws
+// that waits for the stroke's end, as unlocking ends the engine's open stroke and the rest of
+// the user's line would be lost.
 void reset(main_::App& app) {
     TogetherSession& t = app.together;
-    if (app.engine)
-        for (const auto& [key, local] : t.remote_layers) app.engine->set_layer_locked(local, false);
+    if (app.engine) {
+        if (t.unlock_folder != app.drawing_folder()) t.unlock_after_stroke.clear();
+        for (const auto& [key, local] : t.remote_layers) t.unlock_after_stroke.push_back(local);
+        t.unlock_folder = app.drawing_folder();
+        unlock_left_copies(app);
+    }
     t.client.reset();
     t.sharing = t.panel_open = t.started = false;
     t.remote_layers.clear();
@@ -86,16 +117,43 @@ void lost_connection(main_::App& app, bool open_lobby) {
     if (open_lobby) app.together.lobby_open = true;
 }
 
-// Starts the next waiting decoders: one per player, at most DECODERS at once.
+// A player took one of their layers away: its local copy goes too.
+void delete_remote_layer(main_::App& app, PlayerId sender, const Json& data) {
+    TogetherSession& t = app.together;
+    std::int64_t layer = -2;
+    if (const auto l = data.find("l"); l != data.end())
+        if (const auto v = int64_of(*l)) layer = *v;
+    const auto it = t.remote_layers.find({sender, layer});
+    if (it == t.remote_layers.end()) return;
+    const std::uint32_t local = it->second;
+    t.remote_layers.erase(it);
+    if (app.engine) {
+        app.engine->set_layer_locked(local, false);
+        app.engine->delete_layer(local);
+    }
+    layers::clear_thumbnails(app.tool.layer_panel);
+}
+
+// Starts the next waiting decoders: one per player, at most DECODERS at once. A player's
+// layer deletion waits in the same queue behind that player's tiles, and, as their tiles do,
+// while the user draws: changing the layers ends the engine's open stroke, and the rest of the
+// user's line would be lost.
 void start_decoders(main_::App& app) {
     TogetherSession& t = app.together;
+    const bool drawing = app.engine && app.engine->drawing.stroke;
     for (auto it = t.waiting_tiles.begin(); it != t.waiting_tiles.end() && t.decoding.size() < DECODERS;) {
         auto& [sender, queue] = *it;
+        const bool busy = std::ranges::find(t.decoding, sender) != t.decoding.end();
+        while (!busy && !drawing && !queue.empty() && queue.front().value("k", "") == "ldel") {
+            const Json data = std::move(queue.front());
+            queue.pop_front();
+            delete_remote_layer(app, sender, data);
+        }
         if (queue.empty()) {
             it = t.waiting_tiles.erase(it);
             continue;
         }
-        if (std::ranges::find(t.decoding, sender) == t.decoding.end()) {
+        if (!busy && queue.front().value("k", "") != "ldel") {
             t.decoding.push_back(sender);
             std::thread(decode_thread, t.decoded_out, std::move(queue.front()), sender, repaint_of(app)).detach();
             queue.pop_front();
@@ -163,21 +221,7 @@ void handle_message(main_::App& app, const Json& event) {
         if (t.sharing) handle_stroke_piece(t, sender, data);
     } else if (kind == "se") {
         if (const auto it = t.remote_strokes.find(sender); it != t.remote_strokes.end()) it->second.ended = now;
-    } else if (kind == "ldel") {
-        if (!t.sharing) return;
-        std::int64_t layer = -2;
-        if (const auto l = data.find("l"); l != data.end())
-            if (const auto v = int64_of(*l)) layer = *v;
-        const auto it = t.remote_layers.find({sender, layer});
-        if (it == t.remote_layers.end()) return;
-        const std::uint32_t local = it->second;
-        t.remote_layers.erase(it);
-        if (app.engine) {
-            app.engine->set_layer_locked(local, false);
-            app.engine->delete_layer(local);
-        }
-        layers::clear_thumbnails(app.tool.layer_panel);
-    } else if (kind == "tiles") {
+    } else if (kind == "tiles" || kind == "ldel") {
         if (!t.sharing) return;
         auto& queue = t.waiting_tiles[sender];
         if (queue.size() >= WAITING_TILE_MESSAGES) {
@@ -208,7 +252,7 @@ void handle_event(main_::App& app, const Json& event) {
         const std::string name = text("name");
         if (text("event") == "join") {
             if (t.client && t.client->is_host() && t.started)
-                t.client->send(Json{{"k", "cstart"}, {"w", t.room_width}, {"h", t.room_height}}, id);
+                t.client->send_ahead(Json{{"k", "cstart"}, {"w", t.room_width}, {"h", t.room_height}}, id);
             if (t.sharing) {
                 add_push(t, id, now + milliseconds(1200));
                 app.toast(i18n::trf("🙋 %1$s werkt mee", name));
@@ -257,7 +301,8 @@ void apply_tiles(main_::App& app, PlayerId sender, std::vector<collab::DecodedTi
             }
             std::uint32_t keep = doc->meta.active_layer;
             Engine& e = *app.engine;
-            const bool over_share = theirs >= LAYER_SHARE;
+            const std::size_t share = layer_share(t.client ? t.client->players.size() : ROOM_PLAYERS);
+            const bool over_share = theirs >= share;
             const auto made = over_share ? std::nullopt : e.add_layer();
             if (!made) {
                 // Said once a player and logged; the tiles of that layer are dropped.
@@ -266,7 +311,7 @@ void apply_tiles(main_::App& app, PlayerId sender, std::vector<collab::DecodedTi
                                              (over_share ? "aandeel vol" : "geen plek in de tekening") + ")");
                     app.toast(over_share
                                   ? i18n::trf("Een laag van %1$s komt er niet bij: elke speler heeft plek voor %2$s lagen.",
-                                              player, LAYER_SHARE)
+                                              player, share)
                                   : i18n::trf("Een laag van %1$s komt er niet bij: de tekening heeft geen plek meer.",
                                               player));
                 }
@@ -294,14 +339,21 @@ void apply_tiles(main_::App& app, PlayerId sender, std::vector<collab::DecodedTi
 }
 
 // Takes an encoder's result and sends every result whose turn has come, in the order the
-// encoders were started (dropped without a client).
+// encoders were started (dropped without a client). A newcomer's full copy goes ahead of the
+// offers still waiting for the room: those were read earlier, and each tile they carry again
+// was read again for a later offer, which still follows the copy.
 void take_encoded(TogetherSession& t, EncodedResult result) {
     if (result.order < t.next_send) return; // from before the session was reset
     t.early_results.emplace(result.order, std::move(result));
     for (auto it = t.early_results.begin(); it != t.early_results.end() && it->first == t.next_send;
          it = t.early_results.erase(it), ++t.next_send)
-        if (t.client)
-            for (const Json& message : it->second.messages) t.client->send(message, it->second.target);
+        for (const Json& message : it->second.messages) {
+            if (!t.client) break;
+            if (it->second.target)
+                t.client->send_ahead(message, *it->second.target);
+            else
+                to_room(t, message);
+        }
 }
 
 } // namespace
@@ -353,7 +405,7 @@ void start_canvas(main_::App& app) {
     layers::clear_thumbnails(app.tool.layer_panel);
     app.update_title();
     app.request_redraw();
-    if (t.client) t.client->send(Json{{"k", "chello"}});
+    to_room(t, Json{{"k", "chello"}});
     app.toast("Samen werken: alles wat jij tekent of plaatst zien de anderen meteen. Hun lagen komen er vanzelf "
               "bij (👤).");
 }
@@ -385,7 +437,8 @@ void add_point(main_::App& app, float x, float y) {
         t.live_points.push_back(half_pixel(p.x));
         t.live_points.push_back(half_pixel(p.y));
     }
-    if (app.now() - t.last_flush >= milliseconds(120)) flush_points(app);
+    // The connection's own beat: a flush finds the previous one's frame gone and leaves at once.
+    if (app.now() - t.last_flush >= collab::SEND_GAP) flush_points(app);
 }
 
 void flush_points(main_::App& app) {
@@ -394,17 +447,18 @@ void flush_points(main_::App& app) {
     if (t.live_points.empty()) return;
     std::vector<float> points = std::move(t.live_points);
     t.live_points.clear();
-    if (!t.client) return;
+    if (!others_in_room(t)) return;
     Json p = Json::array();
     for (float v : points) p.push_back(number_or_null(v));
-    t.client->send(Json{{"k", "sp"}, {"c", t.live_colour}, {"s", number_or_null(t.live_size)}, {"p", std::move(p)}});
+    to_room(t, Json{{"k", "sp"}, {"c", t.live_colour}, {"s", number_or_null(t.live_size)}, {"p", std::move(p)}});
 }
 
 void end_stroke(main_::App& app) {
     TogetherSession& t = app.together;
+    unlock_left_copies(app);
     if (!t.sharing) return;
     flush_points(app);
-    if (t.client) t.client->send(Json{{"k", "se"}});
+    to_room(t, Json{{"k", "se"}});
     t.changed = true;
     app.request_redraw();
 }
@@ -439,7 +493,7 @@ bool sync_layers(main_::App& app, std::optional<PlayerId> target) {
             }
             it = t.sent_images.erase(it);
             t.sent_revs.erase(id);
-            if (t.client) t.client->send(Json{{"k", "ldel"}, {"l", id}});
+            to_room(t, Json{{"k", "ldel"}, {"l", id}});
         }
     }
     std::vector<collab::LayerUpload> uploads;
@@ -461,6 +515,9 @@ bool sync_layers(main_::App& app, std::optional<PlayerId> target) {
         upload.pixels = std::move(*image);
         uploads.push_back(std::move(upload));
     }
+    // Alone in the room, an offer only notes what the next offer compares with: the next player
+    // to join gets every layer whole anyway.
+    if (!target && !others_in_room(t)) return true;
     if (!uploads.empty())
         std::thread(encode_thread, t.next_encode++, target, t.encoded_out, std::move(uploads), width, height,
                     repaint_of(app))
@@ -494,6 +551,8 @@ void on_frame(main_::App& app) {
         return entry.second.ended && now - *entry.second.ended >= std::chrono::seconds(4);
     });
     if (!t.sharing) return;
+    // Points of a pen that holds still go out on the same beat as those of a moving one.
+    if (!t.live_points.empty() && now - t.last_flush >= collab::SEND_GAP) flush_points(app);
     std::vector<PendingPush> due;
     std::erase_if(t.pending_pushes, [&](const PendingPush& p) {
         if (p.deadline > now) return false;
@@ -508,7 +567,10 @@ void on_frame(main_::App& app) {
             t.last_sync = now;
         }
     }
-    app.shell.gui.repaint.request_after(t.remote_strokes.empty() ? milliseconds(250) : milliseconds(30));
+    auto next = t.remote_strokes.empty() ? milliseconds(250) : milliseconds(30);
+    if (!t.live_points.empty())
+        next = std::min(next, std::chrono::ceil<milliseconds>(std::max(t.last_flush + collab::SEND_GAP - now, Clock::duration::zero())));
+    app.shell.gui.repaint.request_after(next);
 }
 
 void finish(main_::App& app, bool merge) {

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "canvas_view.h"
 #include "together.h"
 
 #include "i18n.h"
 #include "kit.h"
 #include "main.h"
 #include "matching.h"
+#include "ui.h"
 #include "utf8.h"
 
 namespace together {
@@ -100,7 +100,8 @@ std::string lobby_content(main_::App& app) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(ui::kit::drawable(i18n::tr("Je naam")).c_str());
     ImGui::SameLine();
-    ui::kit::text_field("##samen-naam", "", app.tool.online_name, 220.0f);
+    // The one name of every room feature: the online games' lobby edits it too.
+    ui::kit::framed_field("##samen-naam", "", app.tool.online_name, 220.0f, 24);
     ImGui::Dummy(ImVec2(0, 6));
     if (button("Kamer maken")) word = "create";
     ImGui::Dummy(ImVec2(0, 4));
@@ -118,11 +119,8 @@ std::string lobby_content(main_::App& app) {
     ImGui::TextUnformatted(ui::kit::drawable(i18n::tr("Code")).c_str());
     ImGui::SameLine();
     t.code_input = ui::clean_room_code(t.code_input);
-    ImGui::SetNextItemWidth(90.0f);
-    ui::kit::note_text_field();
-    const bool entered = ImGui::InputText("##samen-code", t.code_input.data(), t.code_input.capacity() + 1,
-                                          ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_EnterReturnsTrue,
-                                          ui::grow_string, &t.code_input);
+    const bool entered =
+        ui::kit::framed_field("##samen-code", "", t.code_input, 90.0f, 8, ImGuiInputTextFlags_EnterReturnsTrue);
     t.code_input = ui::clean_room_code(t.code_input);
     ImGui::SameLine();
     if (button("Meedoen") || entered) word = "join";
@@ -196,10 +194,7 @@ void lobby_host(main_::App& app, ui::GuiContext&) {
     if (ImGui::Begin(ui::kit::drawable("👥 Samen werken###samen-lobby").c_str(), &open, flags)) {
         ui::register_window(ui::Layer::Foreground);
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + LOBBY_WIDTH);
-        // The name and code fields stand out from the window's own fill.
-        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
         word = lobby_content(app);
-        ImGui::PopStyleVar();
         ImGui::PopTextWrapPos();
     }
     ImGui::End();

@@ -91,8 +91,32 @@ std::optional<std::string> entry_file_name(std::string_view stored) {
     return std::string(last);
 }
 
+// The archive reader's failure in the user's words: the reader's own texts are English and
+// name its internals.
 std::string zip_error_text(zip_error_t* error) {
-    return std::string("zip: ") + zip_error_strerror(error);
+    std::string_view what;
+    switch (zip_error_code_zip(error)) {
+    case ZIP_ER_NOZIP:
+        what = uitext::nl("het pakket is geen zip-archief");
+        break;
+    case ZIP_ER_INCONS:
+    case ZIP_ER_CRC:
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_EOF:
+        what = uitext::nl("het pakket is beschadigd");
+        break;
+    case ZIP_ER_COMPNOTSUPP:
+    case ZIP_ER_ENCRNOTSUPP:
+        what = uitext::nl("het pakket is op een onbekende manier ingepakt");
+        break;
+    case ZIP_ER_MEMORY:
+        what = uitext::nl("te weinig geheugen om het pakket uit te pakken");
+        break;
+    default:
+        what = uitext::nl("het pakket kon niet gelezen worden");
+        break;
+    }
+    return "zip: " + i18n::tr(what);
 }
 
 struct Archive {

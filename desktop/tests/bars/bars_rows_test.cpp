@@ -525,6 +525,11 @@ TEST_F(Offer, TheStatusBoxStandsBelowATopBar) {
     EXPECT_FLOAT_EQ(bars::status_box_place(*app, 80.0f, std::nullopt).pos.y, 90.0f);
     EXPECT_FLOAT_EQ(bars::status_box_place(*app, 80.0f, 70.0f).pos.y, 106.0f);
     EXPECT_FLOAT_EQ(bars::status_box_place(*app, 80.0f, 70.0f).pos.x, 400.0f);
+    // Below the green pill of a shared drawing (at the canvas top + 10, 32 high).
+    app->together.sharing = true;
+    app->together.client.emplace();
+    EXPECT_FLOAT_EQ(bars::status_box_place(*app, std::nullopt, std::nullopt).pos.y, 90.0f);
+    EXPECT_FLOAT_EQ(bars::status_box_place(*app, 80.0f, 70.0f).pos.y, 106.0f);
 }
 
 } // namespace

@@ -202,4 +202,65 @@ TEST(CollabChannel, ClosesWhenTheLastSenderGoes) {
     EXPECT_FALSE(tx2.send(3));
 }
 
+// What the connection thread sends next and when, on a clock the test moves.
+TEST(CollabOutbox, OneFrameAGapANewcomersFramesFirstAndNoWaitOnTheBeat) {
+    using namespace std::chrono_literals;
+    const auto t0 = collab::Outbox::Clock::time_point{} + 1h;
+    const auto gap = collab::SEND_GAP;
+    collab::Outbox box(t0);
+    EXPECT_FALSE(box.due());
+    EXPECT_FALSE(box.take(t0));
+    // The room's offers were queued first; the newcomer's frames still leave before them, each
+    // lane in its own order, one frame a gap.
+    for (const char* f : {"room 1", "room 2"}) box.push(f);
+    for (const char* f : {"own 1", "own 2"}) box.push(f, true);
+    std::vector<std::string> order;
+    auto now = t0;
+    EXPECT_EQ(box.due(), t0) << "the connection's first frame waits for nothing";
+    while (!box.empty()) {
+        const auto due = *box.due();
+        EXPECT_FALSE(box.take(due - 1ms)) << "a frame before its gap";
+        now = due;
+        order.push_back(*box.take(now));
+        box.sent(now);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"own 1", "own 2", "room 1", "room 2"}));
+    EXPECT_EQ(now, t0 + 3 * gap);
+
+    // A frame queued on the gap's beat, or later, is due the moment it is queued: a sender
+    // that flushes every gap waits for its own clock only.
+    for (const auto after : {gap, gap + 8ms, gap + 3ms, 5 * gap}) {
+        now += after;
+        box.push("beat");
+        EXPECT_EQ(box.due(), now - after + gap) << (after / 1ms);
+        EXPECT_LE(*box.due(), now);
+        ASSERT_TRUE(box.take(now));
+        box.sent(now);
+    }
+    // Off the beat it waits exactly until the gap has passed, not a turn longer.
+    box.push("early");
+    EXPECT_EQ(box.due(), now + gap);
+
+    // Closing: everything that waits, the newcomer's lane first.
+    box.push("room 3");
+    box.push("own 3", true);
+    EXPECT_EQ(box.drain(), (std::vector<std::string>{"own 3", "early", "room 3"}));
+    EXPECT_TRUE(box.empty());
+}
+
+TEST_F(Client, SendAheadGoesToOnePlayerInItsOwnLaneAndIsNotLoopedBack) {
+    feed(Json::parse(R"({"t":"joined","room":"R","you":5,"players":[{"id":3,"name":"Bo"}]})"));
+    // Without a lane of its own (a client made by hand) the frame takes the common one.
+    client.send_ahead(Json{{"k", "x"}}, 3);
+    EXPECT_EQ(sent(), std::vector<std::string>{R"({"data":{"k":"x"},"t":"msg","to":3})"});
+    auto [tx, rx] = collab::channel<std::string>();
+    client.ahead = std::move(tx);
+    client.send(Json{{"k", "room"}});
+    client.send_ahead(Json{{"k", "own"}}, 3);
+    EXPECT_EQ(rx.try_recv(), R"({"data":{"k":"own"},"t":"msg","to":3})");
+    EXPECT_EQ(sent(), std::vector<std::string>{R"({"data":{"k":"room"},"t":"msg"})"});
+    ASSERT_TRUE(client.poll());
+    EXPECT_FALSE(client.poll()) << "only the message to all came back";
+}
+
 } // namespace

@@ -163,16 +163,16 @@ TEST_F(JobsTest, AJoinedGroupIsStoredAndShown) {
     app->poll_jobs();
     EXPECT_EQ(store::get("daily_group"), "XYZ789");
     EXPECT_EQ(store::get("daily_name"), "Noor");
-    EXPECT_EQ(app->tool.player_name, "Noor");
+    EXPECT_EQ(app->tool.online_name, "Noor");
     EXPECT_FALSE(a.group_error);
     EXPECT_FALSE(a.group_info);
     EXPECT_EQ(infos, std::vector<std::string>{"XYZ789"});
     EXPECT_EQ(status(), "Groepscode: XYZ789. Geef deze code aan wie mee mag doen.");
 
-    app->tool.player_name = "Eigen";
+    app->tool.online_name = "Eigen";
     a.group_join_job = done(std::expected<main_::GroupJoined, std::string>(main_::GroupJoined{"Q", "Ander"}));
     app->poll_jobs();
-    EXPECT_EQ(app->tool.player_name, "Eigen");
+    EXPECT_EQ(app->tool.online_name, "Eigen");
 
     a.group_join_job = done(std::expected<main_::GroupJoined, std::string>(std::unexpected(std::string("Mis."))));
     app->poll_jobs();

@@ -129,11 +129,11 @@ TEST_F(Online, TheRoundResultRanksThePlayersStillInTheRoom) {
 
 TEST_F(Online, LobbyActionsCheckTheirInputFirst) {
     app->online.lobby_open = true;
-    app->tool.player_name = "  ";
+    app->tool.online_name = "  ";
     app->online.code_input = "ab1";
     online::lobby_action(*app, "join");
     EXPECT_EQ(app->online.lobby_notice, "Vul je naam in.");
-    app->tool.player_name = "Anna";
+    app->tool.online_name = "Anna";
     online::lobby_action(*app, "join");
     EXPECT_EQ(app->online.lobby_notice, "De code heeft 4 letters.");
     EXPECT_FALSE(app->online.room);

@@ -339,12 +339,12 @@ struct OnlineRoom : AppFixture {
     // Anna makes a room in the mode and Bram and Cas join it by its code.
     void three_in_a_room(main_::App& b, main_::App& c, int mode) {
         online::open_lobby(*app, mode);
-        app->tool.player_name = "Anna";
+        app->tool.online_name = "Anna";
         online::lobby_action(*app, "create");
         ASSERT_TRUE(until([&] { return me(*app) != 0; }));
         for (auto [a, name] : {std::pair{&b, "Bram"}, std::pair{&c, "Cas"}}) {
             online::open_lobby(*a, mode);
-            a->tool.player_name = name;
+            a->tool.online_name = name;
             a->online.code_input = app->online.room->room;
             online::lobby_action(*a, "join");
             ASSERT_TRUE(until([&] { return me(*a) != 0; }));

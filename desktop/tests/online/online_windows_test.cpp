@@ -79,6 +79,12 @@ struct OnlineWindows : AppFixture {
 
 constexpr std::uint32_t NOTICE = 0xF09678, CODE = 0xD64836, HIGHLIGHT = 0xE8624A;
 
+// The outline of the framed fields in the current theme, as #RRGGBB.
+std::uint32_t field_outline() {
+    const ui::Premul c = ui::field_outline_color();
+    return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+}
+
 TEST_F(OnlineWindows, EachViewOfTheLobbyShows) {
     // The start screen while a find runs, with an error above it.
     online::open_lobby(*app, 0);
@@ -87,6 +93,9 @@ TEST_F(OnlineWindows, EachViewOfTheLobbyShows) {
     const RgbaImage start = shot("start");
     EXPECT_GT(near(start, NOTICE), 100u) << "the error line";
     EXPECT_EQ(near(start, CODE), 0u);
+    // The name and code fields show their frames on the white card: two outlines of at least
+    // 2 × (240 + 90) points.
+    EXPECT_GT(near(start, field_outline()), 600u) << "the fields' frames";
 
     // The waiting room: the code in its colour; the host alone waits for a second player.
     app->online.lobby_notice.reset();
@@ -127,6 +136,7 @@ TEST_F(OnlineWindows, EachViewOfTheLobbyShows) {
     const RgbaImage guessing = shot("raden");
     EXPECT_GT(near(guessing, HIGHLIGHT), 100u) << "the timer and the right guess";
     EXPECT_GT(near(guessing, 0xFF2828), 2000u) << "the drawer's picture";
+    EXPECT_GT(near(guessing, field_outline()), 600u) << "the guess field's frame";
     // The drawer's own turn hides the lobby.
     o.drawer = 5;
     EXPECT_FALSE(online::lobby_shown(*app));

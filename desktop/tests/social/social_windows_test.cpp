@@ -175,14 +175,14 @@ TEST_F(SocialWindows, PlayingWithTheGroupGoesThroughTheRoomHooks) {
     };
     // A blank online name becomes the nickname before the room is joined in guessing mode.
     store::set("daily_name", "Noor");
-    app->tool.player_name = " ";
+    app->tool.online_name = " ";
     social::group_action(*app, GroupAction{"room", "raden:ABCD"});
     EXPECT_FALSE(w().group_open);
-    EXPECT_EQ(app->tool.player_name, "Noor");
+    EXPECT_EQ(app->tool.online_name, "Noor");
     social::group_action(*app, GroupAction{"play", "tegelijk"});
     social::group_action(*app, GroupAction{"room", "valse_kunstenaar:WXYZ"});
     social::group_action(*app, GroupAction{"room", "samen:QRST"});
-    app->tool.player_name = "";
+    app->tool.online_name = "";
     store::set("daily_name", "");
     social::join_game_room(*app, 0, "ZZZZ");
     EXPECT_EQ(calls, (std::vector<std::string>{"lobby 0", "connect Noor ABCD", "lobby 1", "lobby 1",

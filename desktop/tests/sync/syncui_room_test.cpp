@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include "probe.h"
 
+#include <functional>
+
 
 #include "app_fixture.h"
 #include "gui_test_context.h"
+#include "online.h"
 #include "service/service_fixture.h"
 
 namespace {
@@ -154,6 +157,55 @@ TEST_F(RoomWindows, TheNoticeWindowIsCentredAndOkClosesIt) {
     app->session.game_kind = 0;
     frame();
     EXPECT_TRUE(ui::probe::find_window("###melden"));
+}
+
+// The notice answers a lobby's "🎲 Willekeurig meedoen": it stands over either lobby, and its
+// "OK" takes the click, not the lobby behind it.
+struct NoticeOverLobby : AppFixture {
+    void SetUp() override {
+        start();
+        app->tool.screens.language_dialog_shown = true;
+        app->shell.window->surface_width = 1200;
+        app->shell.window->surface_height = 800;
+        ImGui::SetCurrentContext(app->shell.gui.imgui);
+    }
+    void frame() {
+        app->tool.menus.level_dialog = false;
+        app->redraw();
+    }
+};
+
+TEST_F(NoticeOverLobby, TheNoticeIsInFrontOfEitherLobbyAndTakesItsClick) {
+    struct Case {
+        const char* lobby;
+        std::function<void(main_::App&)> open;
+        std::function<bool(const main_::App&)> shown;
+    };
+    const Case cases[] = {
+        {"online", [](main_::App& a) { online::open_lobby(a, 0); }, [](const main_::App& a) { return a.online.lobby_open; }},
+        {"samen", [](main_::App& a) { a.together.lobby_open = true; },
+         [](const main_::App& a) { return a.together.lobby_open; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lobby);
+        c.open(*app);
+        app->session.find_error = "Dat lukt nu niet. Staat internet aan?";
+        for (int i = 0; i < 4; ++i) frame();
+        ImGuiWindow* notice = ImGui::FindWindowByName("###willekeurig");
+        ASSERT_TRUE(notice && notice->Active);
+        const ImGuiContext& g = *ImGui::GetCurrentContext();
+        // The last of the display order is drawn last, over all others.
+        const ImGuiWindow* front = nullptr;
+        for (const ImGuiWindow* w : g.Windows)
+            if (w->Active && !(w->Flags & ImGuiWindowFlags_Tooltip) && w->RootWindow == w) front = w;
+        EXPECT_EQ(front, notice) << "in front: " << (front ? front->Name : "none");
+        const ImRect rect = notice->Rect();
+        click_at(ImVec2(rect.GetCenter().x, rect.Max.y - ImGui::GetStyle().WindowPadding.y - 6.0f), [&] { frame(); });
+        EXPECT_FALSE(app->session.find_error) << "OK was pressed";
+        EXPECT_TRUE(c.shown(*app)) << "the lobby stays";
+        app->online.lobby_open = false;
+        app->together.lobby_open = false;
+    }
 }
 
 } // namespace

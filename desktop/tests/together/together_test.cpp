@@ -313,6 +313,47 @@ TEST_F(Together, PeerTilesArrivingMidStrokeWaitUntilTheStrokeEnds) {
     EXPECT_GT(painted, 20u);
 }
 
+// What changes the layers while the user draws waits until the stroke has ended, as it ends
+// the engine's open stroke: a peer taking a layer away (after that peer's tiles that came
+// first), and a lost room whose copies are unlocked. The user's line is whole.
+TEST_F(Together, LayerChangesWaitUntilTheStrokeEnds) {
+    struct Case {
+        const char* what;
+        bool lost;
+    };
+    // The lost room first: the next case then starts on a fresh shared canvas.
+    for (const Case c : {Case{"a lost room", true}, Case{"a peer's layer deletion", false}}) {
+        SCOPED_TRACE(c.what);
+        sharing();
+        deliver(tile_message(0, 0, 64, 64, pattern(64, 64, 3), 4, "Boom"), BRAM);
+        ASSERT_TRUE(frames_until([&] { return layer_named("👤 Bram · Boom"); }));
+        app->begin_stroke(10.0f, 10.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
+        app->continue_stroke(60.0f, 20.0f, 1.0f, 0.0f, 0.0f);
+        if (c.lost)
+            app->together.client->inbox.push_back(Json{{"t", "closed"}});
+        else
+            deliver(Json{{"k", "ldel"}, {"l", 4}}, BRAM);
+        frames_until([] { return false; }, 300ms);
+        ASSERT_TRUE(layer_named("👤 Bram · Boom")) << "the copy stays while the user draws";
+        EXPECT_TRUE(layer_named("👤 Bram · Boom")->locked) << "and stays locked";
+        EXPECT_TRUE(app->engine->drawing.stroke) << "the user's stroke is still open";
+        const std::uint32_t own = app->together.own_layer;
+        app->continue_stroke(300.0f, 240.0f, 1.0f, 0.0f, 0.0f);
+        app->finish_stroke(false);
+        if (c.lost) {
+            ASSERT_TRUE(layer_named("👤 Bram · Boom"));
+            EXPECT_FALSE(layer_named("👤 Bram · Boom")->locked);
+        } else {
+            ASSERT_TRUE(frames_until([&] { return !layer_named("👤 Bram · Boom"); }));
+        }
+        const auto px = layer_pixels(own);
+        std::uint32_t painted = 0;
+        for (std::uint32_t y = 200; y < 256; ++y)
+            for (std::uint32_t x = 250; x < 320; ++x) painted += px[(y * 320 + x) * 4 + 3] > 0 ? 1 : 0;
+        EXPECT_GT(painted, 20u) << "the far end of the stroke";
+    }
+}
+
 // The copy for a new player is read before a stroke and takes long to encode; the stroke's few
 // changed tiles are ready first. Sent in that order, the old copy lands last and wipes the
 // stroke at that player for good, as later changes leave its tiles out.
@@ -394,12 +435,12 @@ TEST_F(Together, APeerChangesOnlyItsOwnLayerAndNothingOutsideTheDrawingFolder) {
     EXPECT_EQ(app->together.room_width, 320u);
     EXPECT_EQ(layer_pixels(own), own_before);
     EXPECT_EQ(layer_named("👤 Anna")->id, own);
-    // The first attack became Bram's own locked layer; the off-canvas tiles were lost.
-    const LayerMeta* bram = layer_named("👤 Bram · Anna");
-    ASSERT_TRUE(bram);
-    EXPECT_TRUE(bram->locked);
+    // The first attack became Bram's own locked layer, which his deletion, taken in the order he
+    // sent them, took away again: his layer of that id, never the host's. The off-canvas tiles
+    // were lost.
+    EXPECT_FALSE(layer_named("👤 Bram · Anna"));
     for (const LayerMeta& l : meta.layers)
-        if (l.id != own && l.id != bram->id) {
+        if (l.id != own) {
             EXPECT_EQ(l.name, "👤 Bram · ../../../buiten");
             EXPECT_TRUE(l.locked);
             const auto px = layer_pixels(l.id);
@@ -446,6 +487,119 @@ TEST_F(Together, LateJoinerGetsTheCanvasSizeAndAFullPush) {
         return pushed;
     }));
     EXPECT_TRUE(app->together.pending_pushes.empty());
+}
+
+// Alone in the room nothing is queued for "everyone"; a newcomer's size and copy of the drawing
+// take the lane that goes before the frames waiting for the room.
+TEST_F(Together, AloneNothingIsQueuedAndANewcomersCopyGoesAhead) {
+    app->engine->set_viewport(320, 256);
+    offline_room({{ANNA, "Anna"}});
+    auto [ahead_tx, ahead_rx] = collab::channel<std::string>();
+    app->together.client->ahead = std::move(ahead_tx);
+    const auto ahead = [&rx = ahead_rx] {
+        std::vector<Json> out;
+        while (auto f = rx.try_recv()) out.push_back(Json::parse(*f));
+        return out;
+    };
+    deliver(Json{{"k", "cstart"}, {"w", 320}, {"h", 256}}, ANNA);
+    together::on_frame(*app);
+    ASSERT_TRUE(app->together.sharing);
+    // A stroke, a new layer, a picture and a deleted layer: none of it is sent to nobody, but
+    // the offers still note what was there.
+    draw_stroke();
+    const auto extra = app->engine->add_layer();
+    ASSERT_TRUE(extra);
+    ASSERT_TRUE(app->engine->put_layer_pixels(*extra, 0, 0, 96, 96, pattern(96, 96, 1)));
+    for (int i = 0; i < 3; ++i) {
+        advance(300ms);
+        together::on_frame(*app);
+    }
+    app->engine->delete_layer(*extra);
+    advance(300ms);
+    together::on_frame(*app);
+    std::this_thread::sleep_for(200ms); // an encoder, were one started, has its time to answer
+    together::on_frame(*app);
+    EXPECT_EQ(sent_frames(), std::vector<Json>{});
+    EXPECT_EQ(ahead(), std::vector<Json>{});
+    EXPECT_EQ(app->together.next_encode, 0u) << "no layer was encoded for nobody";
+    const std::uint32_t own = app->together.own_layer;
+    EXPECT_EQ(app->together.sent_revs.at(own), app->open_doc()->meta.layers[0].rev);
+
+    // Bram joins: his size and then the whole drawing go ahead; the room's lane stays empty,
+    // since nothing changed after the last offer.
+    app->together.client->inbox.push_back(Json{{"t", "player"}, {"event", "join"}, {"id", BRAM}, {"name", "Bram"}});
+    together::on_frame(*app);
+    EXPECT_EQ(ahead(), std::vector<Json>{Json({{"t", "msg"}, {"to", BRAM},
+                                              {"data", {{"k", "cstart"}, {"w", 320}, {"h", 256}}}})});
+    advance(1200ms);
+    std::vector<Json> copy;
+    ASSERT_TRUE(frames_until([&] {
+        for (Json& f : ahead()) copy.push_back(std::move(f));
+        return !copy.empty();
+    }));
+    std::vector<std::uint8_t> rebuilt(std::size_t{320} * 256 * 4, 0);
+    for (const Json& f : copy) {
+        EXPECT_EQ(f["to"], BRAM);
+        for (const collab::DecodedTile& tile : collab::parse_tiles(f["data"])) place(rebuilt, 320, tile);
+    }
+    EXPECT_EQ(rebuilt, layer_pixels(own));
+    EXPECT_EQ(sent_frames(), std::vector<Json>{});
+
+    // With Bram there, the next stroke is offered to the room.
+    draw_stroke();
+    std::vector<std::string> kinds;
+    ASSERT_TRUE(frames_until([&] {
+        for (const Json& m : sent()) kinds.push_back(m["k"]);
+        return std::ranges::find(kinds, "tiles") != kinds.end();
+    }));
+    EXPECT_EQ(kinds.front(), "sp");
+}
+
+// The live line's flush and the connection's pacing keep one beat: with a point from the pen
+// every 8 ms, each flush finds the previous frame gone, so no point waits longer than one gap
+// (and the pen's own step) from the pen to the socket, also when the pen then holds still.
+TEST_F(Together, ALivePointWaitsAtMostOneGapFromThePenToTheSocket) {
+    sharing();
+    collab::Outbox box(*clock);
+    app->begin_stroke(10.0f, 10.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
+    ASSERT_TRUE(app->stroke.pending);
+    std::deque<main_::Clock::time_point> waiting; // pen times of the points not yet on the socket
+    waiting.push_back(*clock);
+    main_::Clock::duration longest{};
+    std::size_t frames = 0;
+    // The connection thread at the same instant: takes what was queued, sends what is due.
+    const auto connection = [&] {
+        while (auto f = frames_out.try_recv())
+            if (*f) box.push(std::move(**f));
+        while (auto f = box.take(*clock)) {
+            box.sent(*clock);
+            ++frames;
+            const auto points = Json::parse(*f)["data"]["p"].size() / 2;
+            ASSERT_LE(points, waiting.size());
+            for (std::size_t k = 0; k < points; ++k) {
+                longest = std::max(longest, *clock - waiting.front());
+                waiting.pop_front();
+            }
+        }
+    };
+    for (int i = 1; i <= 250; ++i) {
+        advance(8ms);
+        app->continue_stroke(10.0f + static_cast<float>(i), 40.0f, 1.0f, 0.0f, 0.0f);
+        waiting.push_back(*clock);
+        connection();
+    }
+    EXPECT_GE(frames, 15u);
+    EXPECT_LE(longest, collab::SEND_GAP + 8ms);
+    // The pen holds still: the frames send what waits, on the same beat.
+    ASSERT_FALSE(waiting.empty());
+    for (int i = 0; i < 20 && !waiting.empty(); ++i) {
+        advance(8ms);
+        together::on_frame(*app);
+        connection();
+    }
+    EXPECT_TRUE(waiting.empty());
+    EXPECT_LE(longest, collab::SEND_GAP + 8ms);
+    app->finish_stroke(true);
 }
 
 TEST_F(Together, RoomErrorsAndALostConnection) {
@@ -628,8 +782,9 @@ struct TogetherRoom : Together {
     }
 };
 
-// One peer cannot take every layer slot of the drawing: past its share its new layers are left
-// out with a message (once) and a warning, and another player's layer still comes over.
+// One peer cannot take every layer slot of the drawing: past its share (the limit over the three
+// players) its new layers are left out with a message (once) and a warning, and another
+// player's layer still comes over.
 TEST_F(TogetherRoom, EachPlayerGetsAFairShareOfTheLayers) {
     app->engine->set_viewport(320, 256);
     together::lobby_action(*app, "create");
@@ -645,7 +800,8 @@ TEST_F(TogetherRoom, EachPlayerGetsAFairShareOfTheLayers) {
     ASSERT_TRUE(peer_wait(bram, "cstart", app.get(), 60s));
 
     const auto picture = pattern(96, 96, 3);
-    const std::size_t hostile = together::LAYER_SHARE + 6;
+    const std::size_t share = together::layer_share(3);
+    const std::size_t hostile = share + 6;
     for (std::size_t i = 0; i < hostile; ++i)
         bram.send(tile_message(0, 0, 96, 96, picture, static_cast<std::int64_t>(100 + i), "Veel"));
     auto of = [&](const std::string& who) {
@@ -655,11 +811,11 @@ TEST_F(TogetherRoom, EachPlayerGetsAFairShareOfTheLayers) {
     };
     // The refusal shows once the last layers have come in and been dropped.
     ASSERT_TRUE(frames_until([&] { return app->active_toast() && app->active_toast()->find("komt er niet bij") != std::string::npos; }, 60s));
-    EXPECT_EQ(*app->active_toast(), "Een laag van Bram komt er niet bij: elke speler heeft plek voor 8 lagen.");
-    EXPECT_EQ(of("Bram"), together::LAYER_SHARE);
+    EXPECT_EQ(*app->active_toast(), "Een laag van Bram komt er niet bij: elke speler heeft plek voor 21 lagen.");
+    EXPECT_EQ(of("Bram"), share);
     cas.send(tile_message(96, 0, 96, 96, picture, 1, "Eigen"));
     ASSERT_TRUE(frames_until([&] { return of("Cas") == 1; }, 60s)) << "another player's layer still comes over";
-    EXPECT_EQ(of("Bram"), together::LAYER_SHARE);
+    EXPECT_EQ(of("Bram"), share);
     bram.leave();
     cas.leave();
     together::stop(*app);

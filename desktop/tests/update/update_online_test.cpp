@@ -12,6 +12,7 @@
 #include "i18n.h"
 #include "service/service_fixture.h"
 #include "store.h"
+#include "tablet.h"
 #include "temp_dir.h"
 #include "ui.h"
 #include "update.h"
@@ -211,6 +212,9 @@ TEST_F(Online, AFingerprintThatDiffersDeletesThePackage) {
     EXPECT_TRUE(failed.error().starts_with("vingerafdruk klopt niet (verwacht " + std::string(64, '0') + ", kreeg "))
         << failed.error();
     EXPECT_TRUE(failed.error().ends_with("); niet geïnstalleerd"));
+    // The card tells it without the digests, which stay in the text for the log.
+    const std::string card_line = "De vingerafdruk van het pakket klopt niet; er is niets geïnstalleerd.";
+    EXPECT_EQ(tablet::update_failure_line(failed.error(), *manifest("kind=good&sha=wrong")), card_line);
     EXPECT_FALSE(fs::exists(work / "Dabo-14.zip"));
     EXPECT_FALSE(fs::exists(work / "nieuw"));
 
@@ -219,6 +223,9 @@ TEST_F(Online, AFingerprintThatDiffersDeletesThePackage) {
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().starts_with("vingerafdruk van Dabo klopt niet (verwacht " + std::string(64, '1')))
         << failed.error();
+    EXPECT_EQ(tablet::update_failure_line(failed.error(), *manifest("kind=good&exe=wrong")), card_line);
+    // Any other failure is shown as it is.
+    EXPECT_EQ(tablet::update_failure_line("download: fout 404", *manifest("kind=good")), "download: fout 404");
     EXPECT_FALSE(fs::exists(work / "nieuw" / "Dabo"));
 }
 
@@ -246,7 +253,7 @@ TEST_F(Online, BadPackagesFailWithAClearTextAndInstallNothing) {
         std::string text_start;
     } cases[] = {
         {"kind=nodabo", "Dabo ontbreekt in het pakket"},
-        {"kind=notzip", "zip: "},
+        {"kind=notzip", "zip: het pakket is geen zip-archief"},
         {"kind=bomb", "zip: nullen.bin is groter dan 200 MiB"},
         {"kind=many", "zip: meer dan 10000 bestanden"},
         {"kind=good&pkg=%26cut%3D1", "download: "},
