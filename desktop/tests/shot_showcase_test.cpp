@@ -148,11 +148,11 @@ TEST_F(Showcase, TimeLapseFramesGoIntoTheOpenDrawing) {
 
 TEST_F(Showcase, GroupScenesAndTheMatchmakingNotice) {
     const auto& a = app->account;
-    online::showcase_scene(*app, "wens");
+    shot::showcase_scene(*app, "wens");
     EXPECT_TRUE(a.windows.wish_open);
     EXPECT_EQ(a.windows.wish_text, "Een penseel dat op echte waterverf lijkt, met randjes.");
 
-    online::showcase_scene(*app, "vriendengroep");
+    shot::showcase_scene(*app, "vriendengroep");
     EXPECT_TRUE(a.windows.group_open);
     ASSERT_TRUE(a.group_info);
     const nlohmann::json& info = *a.group_info;
@@ -168,7 +168,7 @@ TEST_F(Showcase, GroupScenesAndTheMatchmakingNotice) {
     const std::string group = store::get_string("daily_group");
     EXPECT_EQ(group.size(), 6u);
 
-    online::showcase_scene(*app, "week-ranglijst");
+    shot::showcase_scene(*app, "week-ranglijst");
     ASSERT_TRUE(a.ranking);
     const auto& rows = std::get<nlohmann::json>(*a.ranking);
     ASSERT_EQ(rows.size(), 4u);
@@ -183,15 +183,15 @@ TEST_F(Showcase, GroupScenesAndTheMatchmakingNotice) {
 
     // "groep-vandaag" keeps the group and opens nothing; "groep-maken" empties it.
     app->account.windows.group_open = false;
-    online::showcase_scene(*app, "groep-vandaag");
+    shot::showcase_scene(*app, "groep-vandaag");
     EXPECT_EQ(store::get_string("daily_group"), group);
     EXPECT_FALSE(a.windows.group_today_open);
     EXPECT_FALSE(a.windows.group_open);
-    online::showcase_scene(*app, "groep-maken");
+    shot::showcase_scene(*app, "groep-maken");
     EXPECT_EQ(store::get_string("daily_group"), "");
     EXPECT_TRUE(a.windows.group_open);
 
-    online::showcase_scene(*app, "melden");
+    shot::showcase_scene(*app, "melden");
     EXPECT_EQ(app->session.find_error, std::optional<std::string>("Dat lukt nu niet. Staat internet aan?"));
 }
 

@@ -54,7 +54,7 @@ void pill(main_::App& app) {
 }
 
 int jury_silent_window(main_::App& app) {
-    const main_::OnlineGame& o = app.online;
+    const OnlineGame& o = app.online;
     int answer = 0;
     games::modal_dialog("jury-stil", 420.0f, [&] {
         ui::heading(uitext::nl("De jury reageert niet"));
@@ -67,7 +67,7 @@ int jury_silent_window(main_::App& app) {
 }
 
 int round_result_window(main_::App& app) {
-    const main_::OnlineGame& o = app.online;
+    const OnlineGame& o = app.online;
     int answer = 0;
     games::modal_dialog("ronde-uitslag", 400.0f, [&] {
         ui::heading(round_result_title(app));
@@ -103,7 +103,7 @@ void waiting_room(main_::App& app, std::optional<std::string_view>& action);
 
 // The lobby's content: the start screen, the connection, the waiting room. At most one action.
 std::optional<std::string_view> lobby_content(main_::App& app) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     std::optional<std::string_view> action;
     if (o.lobby_notice) games::text_in(ui::Family::Proportional, 15.0f, NOTICE_COLOUR, *o.lobby_notice);
     if (!o.room) {
@@ -193,7 +193,7 @@ std::vector<PlayerId> players_by_points(const main_::App& app) {
 
 std::vector<std::string> waiting_room_lines(const main_::App& app) {
     std::vector<std::string> lines;
-    const main_::OnlineGame& o = app.online;
+    const OnlineGame& o = app.online;
     if (!o.room) return lines;
     const PlayerId host = host_id(app), jury = jury_id(app);
     for (const auto& [id, name] : o.room->players) {
@@ -220,7 +220,7 @@ void leave_row(main_::App& app, std::optional<std::string_view>& action) {
 }
 
 void final_scores(main_::App& app, std::optional<std::string_view>& action) {
-    const main_::OnlineGame& o = app.online;
+    const OnlineGame& o = app.online;
     ui::label(ui::Family::Medium, 22.0f, games::strong_text_colour(), i18n::tr("Klaar!"));
     std::size_t place = 0;
     for (const PlayerId id : players_by_points(app)) {
@@ -240,7 +240,7 @@ void final_scores(main_::App& app, std::optional<std::string_view>& action) {
 }
 
 void picture_area(main_::App& app) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     const float height = std::clamp(0.42f * ImGui::GetIO().DisplaySize.y, 220.0f, 480.0f);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float width = std::min(440.0f, std::max(1.0f, ImGui::GetContentRegionAvail().x));
@@ -260,7 +260,7 @@ void picture_area(main_::App& app) {
 }
 
 void guesser_view(main_::App& app, std::optional<std::string_view>& action) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     // The drawer's name comes from another player: never a format, never translated.
     games::text_in(ui::Family::Medium, 17.0f, games::strong_text_colour(), player_name(app, o.drawer) + " tekent");
     ImGui::SameLine();
@@ -273,7 +273,7 @@ void guesser_view(main_::App& app, std::optional<std::string_view>& action) {
     ImGui::SameLine();
     if ((button(uitext::nl("Raad")) || entered) && !utf8::trim_blanks(o.typed_guess).empty()) action = "guess";
     ImGui::EndDisabled();
-    for (const main_::FeedLine& line : o.feed)
+    for (const FeedLine& line : o.feed)
         games::text_in(ui::Family::Proportional, 15.0f, line.highlight ? FEED_HIGHLIGHT : games::strong_text_colour(),
                        line.text);
     const std::vector<PlayerId> ranked = players_by_points(app);
@@ -282,7 +282,7 @@ void guesser_view(main_::App& app, std::optional<std::string_view>& action) {
 }
 
 void waiting_room(main_::App& app, std::optional<std::string_view>& action) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     if (matching::active(app)) {
         text(i18n::trf("🎲 Willekeurige match: je speelt als %1$s. Even wachten tot er meer spelers zijn…", o.room->name));
     } else {
@@ -341,7 +341,7 @@ void waiting_room(main_::App& app, std::optional<std::string_view>& action) {
 } // namespace
 
 void online_windows(main_::App& app) {
-    main_::OnlineGame& o = app.online;
+    OnlineGame& o = app.online;
     pill(app);
     if (o.jury_silent) {
         if (const int a = jury_silent_window(app)) jury_silent_answer(app, a);

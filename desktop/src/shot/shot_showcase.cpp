@@ -115,7 +115,7 @@ bool social_scene(main_::App& app, std::string_view name) {
             if (ORDER[i] == 0) row["me"] = true;
             rows.push_back(std::move(row));
         }
-        a.ranking = main_::RankingState(std::in_place_index<0>, std::move(rows));
+        a.ranking = account::RankingState(std::in_place_index<0>, std::move(rows));
     } else if (name == "groep-vandaag") {
         // Only the group: the daily task's windows show it.
         in_group();

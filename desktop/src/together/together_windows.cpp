@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas_view.h"
 #include "together.h"
 
 #include "i18n.h"
 #include "kit.h"
 #include "main.h"
 #include "matching.h"
-#include "ui.h"
 #include "utf8.h"
 
 namespace together {

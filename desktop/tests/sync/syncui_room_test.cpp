@@ -191,16 +191,16 @@ TEST_F(NoticeOverLobby, TheNoticeIsInFrontOfEitherLobbyAndTakesItsClick) {
         c.open(*app);
         app->session.find_error = "Dat lukt nu niet. Staat internet aan?";
         for (int i = 0; i < 4; ++i) frame();
-        ImGuiWindow* notice = ImGui::FindWindowByName("###willekeurig");
-        ASSERT_TRUE(notice && notice->Active);
-        const ImGuiContext& g = *ImGui::GetCurrentContext();
+        const auto notice = ui::probe::find_window("###willekeurig");
+        ASSERT_TRUE(notice && notice->active);
         // The last of the display order is drawn last, over all others.
-        const ImGuiWindow* front = nullptr;
-        for (const ImGuiWindow* w : g.Windows)
-            if (w->Active && !(w->Flags & ImGuiWindowFlags_Tooltip) && w->RootWindow == w) front = w;
-        EXPECT_EQ(front, notice) << "in front: " << (front ? front->Name : "none");
-        const ImRect rect = notice->Rect();
-        click_at(ImVec2(rect.GetCenter().x, rect.Max.y - ImGui::GetStyle().WindowPadding.y - 6.0f), [&] { frame(); });
+        std::optional<ui::probe::Window> front;
+        for (const ui::probe::Window& w : ui::probe::windows())
+            if (w.active && !(w.flags & (ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_ChildWindow))) front = w;
+        ASSERT_TRUE(front);
+        EXPECT_EQ(front->name, notice->name) << "in front: " << front->name;
+        const ui::Rect rect = notice->rect();
+        click_at(ImVec2(rect.centre().x, rect.max.y - ImGui::GetStyle().WindowPadding.y - 6.0f), [&] { frame(); });
         EXPECT_FALSE(app->session.find_error) << "OK was pressed";
         EXPECT_TRUE(c.shown(*app)) << "the lobby stays";
         app->online.lobby_open = false;
