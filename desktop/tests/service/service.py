@@ -306,7 +306,8 @@ def ai_tts(req):
 # Every ai/* route checks the envelope ("install", "nonce", "ts") and answers as the real
 # service does; the words of the request choose the replies the tests need: "lang" a long
 # answer, "kapot" a malformed body, "groot" an SVG over the client's bound, "enorm" a 50 MB
-# one, "punten" a million points, "stappen" a thousand lesson steps, "quotum" 429,
+# one, "punten" a million points, "zwaar" a small SVG of a hundred circles with lines 400 wide
+# (hours of drawing at print size), "stappen" a thousand lesson steps, "quotum" 429,
 # "bericht" a refusal with a message, "fout" a 503 without one.
 
 AI_SVG = ('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">'
@@ -352,10 +353,18 @@ def ai_teacher(req):
                                         else "Probeer eens schaduw onder de boom."))
 
 
+def ai_heavy_svg():
+    circles = "".join('<circle cx="%d" cy="%d" r="60" fill="none" stroke="black" stroke-width="400"/>'
+                      % (100 + (i * 37) % 800, 100 + (i * 53) % 800) for i in range(100))
+    return '<svg viewBox="0 0 1000 1000">' + circles + "</svg>"
+
+
 def ai_coloring(req):
     prompt = str(req.json.get("prompt", ""))
 
     def ordinary():
+        if "zwaar" in prompt:
+            return ok(svg=ai_heavy_svg(), id="kp-zwaar")
         if "groot" in prompt:
             return ok(svg="<svg>" + "<g/>" * (3 * 1024 * 1024 // 4) + "</svg>", id="kp-groot")
         if "punten" in prompt:
