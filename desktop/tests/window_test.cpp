@@ -1678,7 +1678,8 @@ TEST(Window, GuessingGameAtOneComputer) {
     std::this_thread::sleep_for(1200ms);
     ASSERT_TRUE(app.settles(dialog, 10s));
     EXPECT_TRUE(app.tap(589, 494));
-    std::this_thread::sleep_for(1200ms);
+    // "Geraden!" in the bar is pressed once the hand-over has gone.
+    ASSERT_TRUE(app.settles([&] { return !dialog(); }, 10s));
     EXPECT_TRUE(app.tap(369, 838));
     std::this_thread::sleep_for(1200ms);
     ASSERT_TRUE(app.settles(dialog, 10s));
