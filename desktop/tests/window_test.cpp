@@ -2219,10 +2219,13 @@ TEST(Window, ACopyGameEndedWhileItsCardShows) {
     ASSERT_TRUE(chooser) << "no chooser";
     EXPECT_TRUE(app.tap(545, 240)); // "Natekenen"
     ASSERT_TRUE(app.settles(dialog, 10s));
+    // Each press waits for the dialog that it is on, as a busy machine may draw it late.
     EXPECT_TRUE(app.tap(638, 416)); // "Hier, samen op deze computer"
     std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(app.settles(dialog, 10s)) << "no set-up";
     EXPECT_TRUE(app.tap(878, 754)); // "Start"
     std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(app.settles(dialog, 10s)) << "no hand-over";
     EXPECT_TRUE(app.tap(846, 509)); // "Start!"
     const auto drawn = [](Pixel c) {
         return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60 || std::max({c.r, c.g, c.b}) < 90;
