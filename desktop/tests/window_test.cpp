@@ -2698,12 +2698,31 @@ TEST(Window, DrawYourRoadToTheResultDialog) {
         << "the road is not on the canvas";
     app.keep("weg-getekend.png");
 
-    // "▶ Rijden" in the game bar. From here on the test only looks: the frame that ends the run
-    // must ask for the one that shows its dialog.
-    EXPECT_TRUE(app.tap(225, 838));
+    // "▶ Rijden" in the game bar, under a pointer that rests on it. A press the toolkit did not
+    // take, which a loaded machine can make happen, leaves the bar as it was: only then is it
+    // given again. From the press that was taken on the test only looks: the frame that ends
+    // the run must ask for the one that shows its dialog.
+    EXPECT_TRUE(move(225, 838));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(app.xdotool({"click", "2"}));
+    // The bar as it shows under the resting pointer: two screenshots in a row agree.
+    std::optional<Picture> resting;
+    ASSERT_TRUE(app.settles([&] {
+        const bool same = resting && changed_pixels(app, *resting, *app.pic, 0, 818, 700, 858) == 0;
+        resting = *app.pic;
+        return same;
+    }, 20s)) << "the bar never came to rest";
+    bool taken = false;
+    for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
+        EXPECT_TRUE(app.xdotool({"click", "1"}));
+        taken = app.settles([&] { return changed_pixels(app, *resting, *app.pic, 0, 818, 700, 858) > 500; }, 10s);
+    }
+    ASSERT_TRUE(taken) << "\"Rijden\" was never taken";
     // The result's stars are yellow glyphs on the white card.
     const auto star = [](Pixel c) { return c.r > 230 && c.g > 150 && c.g < 215 && c.b < 80; };
-    const bool shown = app.settles([&] { return dialog() && app.count(480, 250, 920, 650, star) > 200; }, 40s);
+    // The run takes its time in steps of at most a quarter second a frame, so a machine that
+    // draws few frames a second makes it last much longer: a generous limit.
+    const bool shown = app.settles([&] { return dialog() && app.count(480, 250, 920, 650, star) > 200; }, 150s);
     app.keep("weg-uitslag.png");
     EXPECT_TRUE(shown) << "no result dialog with stars without further input";
     // Escape closes the result, which frees the game bar behind it.
