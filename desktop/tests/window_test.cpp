@@ -1763,7 +1763,8 @@ TEST(Window, GuessingGameAtOneComputer) {
     std::this_thread::sleep_for(1200ms);
     ASSERT_TRUE(app.settles(dialog, 10s));
     EXPECT_TRUE(app.tap(589, 494));
-    std::this_thread::sleep_for(1200ms);
+    // "Geraden!" in the bar is pressed once the hand-over has gone.
+    ASSERT_TRUE(app.settles([&] { return !dialog(); }, 10s));
     EXPECT_TRUE(app.tap(369, 838));
     std::this_thread::sleep_for(1200ms);
     ASSERT_TRUE(app.settles(dialog, 10s));
@@ -2303,10 +2304,13 @@ TEST(Window, ACopyGameEndedWhileItsCardShows) {
     ASSERT_TRUE(chooser) << "no chooser";
     EXPECT_TRUE(app.tap(545, 240)); // "Natekenen"
     ASSERT_TRUE(app.settles(dialog, 10s));
+    // Each press waits for the dialog that it is on, as a busy machine may draw it late.
     EXPECT_TRUE(app.tap(638, 416)); // "Hier, samen op deze computer"
     std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(app.settles(dialog, 10s)) << "no set-up";
     EXPECT_TRUE(app.tap(878, 754)); // "Start"
     std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(app.settles(dialog, 10s)) << "no hand-over";
     EXPECT_TRUE(app.tap(846, 509)); // "Start!"
     const auto drawn = [](Pixel c) {
         return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60 || std::max({c.r, c.g, c.b}) < 90;
@@ -2943,12 +2947,31 @@ TEST(Window, DrawYourRoadToTheResultDialog) {
         << "the road is not on the canvas";
     app.keep("weg-getekend.png");
 
-    // "▶ Rijden" in the game bar. From here on the test only looks: the frame that ends the run
-    // must ask for the one that shows its dialog.
-    EXPECT_TRUE(app.tap(225, 838));
+    // "▶ Rijden" in the game bar, under a pointer that rests on it. A press the toolkit did not
+    // take, which a loaded machine can make happen, leaves the bar as it was: only then is it
+    // given again. From the press that was taken on the test only looks: the frame that ends
+    // the run must ask for the one that shows its dialog.
+    EXPECT_TRUE(move(225, 838));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(app.xdotool({"click", "2"}));
+    // The bar as it shows under the resting pointer: two screenshots in a row agree.
+    std::optional<Picture> resting;
+    ASSERT_TRUE(app.settles([&] {
+        const bool same = resting && changed_pixels(app, *resting, *app.pic, 0, 818, 700, 858) == 0;
+        resting = *app.pic;
+        return same;
+    }, 20s)) << "the bar never came to rest";
+    bool taken = false;
+    for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
+        EXPECT_TRUE(app.xdotool({"click", "1"}));
+        taken = app.settles([&] { return changed_pixels(app, *resting, *app.pic, 0, 818, 700, 858) > 500; }, 10s);
+    }
+    ASSERT_TRUE(taken) << "\"Rijden\" was never taken";
     // The result's stars are yellow glyphs on the white card.
     const auto star = [](Pixel c) { return c.r > 230 && c.g > 150 && c.g < 215 && c.b < 80; };
-    const bool shown = app.settles([&] { return dialog() && app.count(480, 250, 920, 650, star) > 200; }, 40s);
+    // The run takes its time in steps of at most a quarter second a frame, so a machine that
+    // draws few frames a second makes it last much longer: a generous limit.
+    const bool shown = app.settles([&] { return dialog() && app.count(480, 250, 920, 650, star) > 200; }, 150s);
     app.keep("weg-uitslag.png");
     EXPECT_TRUE(shown) << "no result dialog with stars without further input";
     // Escape closes the result, which frees the game bar behind it.

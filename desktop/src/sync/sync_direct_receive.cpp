@@ -30,12 +30,13 @@ struct Sink {
     std::string* body;
     bool too_big = false;
     const std::atomic<bool>* stop = nullptr;
+    std::size_t limit = REPLY_LIMIT;
 };
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     const std::size_t n = size * count;
-    if (sink->body->size() + n > REPLY_LIMIT) {
+    if (sink->body->size() + n > sink->limit) {
         sink->too_big = true;
         return 0;
     }
@@ -56,12 +57,14 @@ struct Curl {
 };
 
 // One GET with a handle that may have served earlier ones; the body replaces what `body`
-// held and keeps its memory. `stop` ends the exchange early.
+// held and keeps its memory. `stop` ends the exchange early; a body past `limit` bytes ends it
+// too, with `too_big` set when given.
 bool http_get_into(CURL* curl, std::string_view url, std::chrono::seconds timeout, std::string& body,
-                   const std::atomic<bool>* stop = nullptr) {
+                   const std::atomic<bool>* stop = nullptr, std::size_t limit = REPLY_LIMIT,
+                   bool* too_big = nullptr) {
     if (!curl) return false;
     body.clear();
-    Sink sink{&body, false, stop};
+    Sink sink{&body, false, stop, limit};
     const std::string u(url);
     curl_easy_setopt(curl, CURLOPT_URL, u.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
@@ -78,6 +81,7 @@ bool http_get_into(CURL* curl, std::string_view url, std::chrono::seconds timeou
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (too_big) *too_big = sink.too_big;
     return code == CURLE_OK && !sink.too_big && status == 200;
 }
 
@@ -333,6 +337,9 @@ private:
 // gallery without end.
 constexpr std::size_t MAX_OFFER_DOCS = 20000;
 constexpr std::size_t MAX_MANIFEST_BYTES = 16u << 20;
+// JSON values of a manifest: its members and, for each drawing, an object with its own members,
+// with room for members a newer sender adds. Reading holds memory by the value, not the byte.
+constexpr std::size_t MAX_MANIFEST_VALUES = 16 * MAX_OFFER_DOCS + 64;
 constexpr std::uint64_t MAX_PARTS = 1u << 16; // 64 GiB of drawings
 // The stream's bytes beside the files' own: every drawing's records with their names.
 constexpr std::uint64_t RECORD_BYTES_PER_DOC = 1u << 20;
@@ -343,6 +350,43 @@ constexpr std::string_view TEXT_MORE_THAN_OFFERED = "Er kwam meer dan aangeboden
 // The stream bytes the offer allows: its drawings' files and their records.
 std::uint64_t stream_bound(const TransferManifest& m) {
     return m.size + (m.docs.size() + 1) * RECORD_BYTES_PER_DOC;
+}
+
+// Whether a JSON text holds more than `limit` values, counted without reading it: every opening
+// bracket and comma outside strings.
+bool more_values_than(std::string_view text, std::size_t limit) {
+    std::size_t values = 1;
+    bool in_string = false, escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if ((c == '[' || c == '{' || c == ',') && ++values > limit) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Part 0 of the offer, at most its manifest's bytes: a sender that sends more is refused as it
+// sends, before the receiver holds it.
+std::expected<std::string, std::string> fetch_manifest(const ReceiveProbe& probe) {
+    const std::string no_answer = "Het andere toestel reageert niet. Laat het scherm daar open staan.";
+    if (!probe.lan) {
+        std::optional<std::string> sealed = fetch_part(probe, 0);
+        if (!sealed) return std::unexpected(no_answer);
+        return std::move(*sealed);
+    }
+    Curl curl;
+    std::string sealed;
+    bool too_big = false;
+    if (!http_get_into(curl.handle, *probe.lan + "/p/0", std::chrono::seconds(60), sealed, nullptr,
+                       MAX_MANIFEST_BYTES + TAG_BYTES, &too_big))
+        return std::unexpected(too_big ? std::string(TEXT_OFFER_TOO_BIG) : no_answer);
+    return sealed;
 }
 
 bool offer_fits(const TransferManifest& m) {
@@ -396,11 +440,12 @@ probe_offer(const DirectOffer& offer, const std::function<void(std::string)>& st
         if (!reply_ok(relay_put(question_box(offer.b), 0, std::string(1, '\x01'))))
             return std::unexpected(std::string("Geen verbinding met het andere toestel of de server."));
     }
-    const std::optional<std::string> sealed = fetch_part(probe, 0);
-    if (!sealed) return std::unexpected(std::string("Het andere toestel reageert niet. Laat het scherm daar open staan."));
-    const std::optional<std::string> plain = open_part(offer.k, offer.b, 0, *sealed);
-    if (!plain) return std::unexpected(std::string("Deze code past niet (meer). Maak op het andere toestel een nieuwe."));
-    if (plain->size() > MAX_MANIFEST_BYTES) return std::unexpected(std::string(TEXT_OFFER_TOO_BIG));
+    auto plain = fetch_manifest(probe);
+    if (!plain) return std::unexpected(plain.error());
+    if (!open_part_in_place(offer.k, offer.b, 0, *plain))
+        return std::unexpected(std::string("Deze code past niet (meer). Maak op het andere toestel een nieuwe."));
+    if (plain->size() > MAX_MANIFEST_BYTES || more_values_than(*plain, MAX_MANIFEST_VALUES))
+        return std::unexpected(std::string(TEXT_OFFER_TOO_BIG));
     const Json j = Json::parse(*plain, nullptr, false);
     if (j.is_discarded()) return std::unexpected(std::string("Onbekend antwoord."));
     TransferManifest manifest;

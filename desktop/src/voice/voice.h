@@ -42,6 +42,9 @@ void set_voice(std::string_view name);
 // anything else "Snel". Without `queue`, what is waiting is dropped and what plays stops first.
 // False, and nothing sent, for a text that is blank.
 bool say(std::string_view text, std::uint8_t speed, bool queue);
+// Whether every text handed to `say` has been spoken, dropped or overtaken and nothing plays
+// on the speech channel.
+bool idle();
 // The tempo factor of a speed: 1.0, 1.06, 1.14.
 float tempo_factor(std::uint8_t speed);
 

@@ -39,11 +39,16 @@ struct Command {
     std::uint64_t flushes = 0;
 };
 
+// Commands sent and not yet done with by the speech thread: a text counts until it was spoken
+// (its sound started) or dropped.
+std::atomic<std::uint64_t> g_unfinished{0};
+
 struct Channel {
     std::mutex lock;
     std::condition_variable ready;
     std::deque<Command> commands;
     void send(Command c) {
+        g_unfinished.fetch_add(1);
         {
             std::lock_guard guard(lock);
             commands.push_back(std::move(c));
@@ -145,8 +150,9 @@ void tts_thread(std::shared_ptr<Channel> channel) {
         std::optional<Command> c = pending.empty() ? std::optional<Command>(channel->wait()) : channel->try_take();
         if (c) {
             if (c->kind == Command::Flush) {
-                pending.clear();
                 audio::stop(CHANNEL);
+                g_unfinished.fetch_sub(pending.size() + 1);
+                pending.clear();
             } else {
                 pending.push_back(std::move(*c));
             }
@@ -159,6 +165,7 @@ void tts_thread(std::shared_ptr<Channel> channel) {
         const Command next = std::move(pending.front());
         pending.pop_front();
         speak(next);
+        g_unfinished.fetch_sub(1);
     }
 }
 
@@ -202,6 +209,10 @@ bool say(std::string_view text, std::uint8_t speed, bool queue) {
     }
     channel->send({Command::Say, std::string(text), tempo_factor(speed), g_flushes.load()});
     return true;
+}
+
+bool idle() {
+    return g_unfinished.load() == 0 && !audio::is_playing(CHANNEL);
 }
 
 fs::path speech_cache_dir() {

@@ -1,7 +1,7 @@
 // The teacher's dialogs against the loopback service: a "Nee" sends nothing, a question goes
 // with its thumbnail and comes back as the answer, a lesson on request starts a lesson, the
-// watching teacher looks after its pause and stops at a withdrawal, and an AI colouring page
-// arrives, is rated and reported.
+// watching teacher looks after its pause and stops at a withdrawal, an AI colouring page
+// arrives, is rated and reported, and one too heavy to draw is refused as it arrives.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -184,4 +184,36 @@ TEST_F(TeacherService, AnAiPageArrivesIsRatedAndCountsInThePreview) {
     ai::start_ai_coloring(*app, "kapot");
     poll_until([&] { return ai::dialogs(*app).ai_message.has_value(); });
     EXPECT_EQ(ai::dialogs(*app).ai_coloring->ai_generation, 1u);
+}
+
+// A page of the service that would keep the drawing busy for hours at print size (a hundred
+// circles with lines 400 wide, 9 KB) is refused with its text as it arrives: nothing of it is
+// kept, and no render of it starts.
+TEST_F(TeacherService, AnAiPageTooHeavyToDrawIsRefusedAsItArrives) {
+    store::set("ai_toestemming", true);
+    ai::open_ai_coloring(*app);
+    ai::request_ai_coloring(*app, "een zwaar kasteel");
+    ASSERT_TRUE(ai::dialogs(*app).ai_coloring->request_job);
+    // The reply is checked on this thread, in the poll that takes it: timed here, with a bound
+    // on one side only, far below the 20 s that drawing just its preview took.
+    std::chrono::steady_clock::duration longest{};
+    for (const auto end = std::chrono::steady_clock::now() + 60s;
+         !ai::dialogs(*app).ai_message && std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(10ms);
+        const auto before = std::chrono::steady_clock::now();
+        ai::poll_teacher(*app);
+        longest = std::max(longest, std::chrono::steady_clock::now() - before);
+    }
+    ASSERT_TRUE(ai::dialogs(*app).ai_message) << "no reply within a minute";
+    EXPECT_EQ(ai::dialogs(*app).ai_message->first, "Lukt even niet");
+    EXPECT_EQ(ai::dialogs(*app).ai_message->second,
+              "Deze kleurplaat is te zwaar om te tekenen. Probeer het nog eens of beschrijf het anders.");
+    EXPECT_LT(longest, 5s);
+    const ai::AiColoringDialog& d = *ai::dialogs(*app).ai_coloring;
+    EXPECT_FALSE(d.request_job);
+    EXPECT_FALSE(d.ai_drawing) << "nothing of the page is kept";
+    EXPECT_EQ(d.ai_generation, 0u);
+    EXPECT_FALSE(d.page_job) << "no print render of it";
+    EXPECT_EQ(d.page_id, "") << "not counted as a page to rate";
+    EXPECT_EQ(sent("kleurplaat").size(), 1u);
 }

@@ -421,7 +421,9 @@ TEST_F(TimelapseDialogApp, AnswersCloseWipePlayAndExport) {
 
     answer = dir.path / "uit.gif";
     result(film(export_::FilmKind::Gif, 0));
-    EXPECT_EQ(app->lapse.progress->get().value_or("klaar"), "GIF maken…");
+    // Shown at once; the film's thread may already have put its first percentage in it.
+    EXPECT_TRUE(app->lapse.progress->get().value_or("klaar").starts_with("GIF maken…"))
+        << app->lapse.progress->get().value_or("klaar");
     for (int i = 0; i < 6000 && app->lapse.progress->get(); ++i)
         std::this_thread::sleep_for(10ms);
     clear_status();

@@ -90,8 +90,14 @@ TEST_F(JobsTest, OnlyTheNewestJobOfASlotIsApplied) {
     EXPECT_TRUE(app->account.job);
     app->start_account_job("delete", [] { return std::expected<void, std::string>{}; });
     wait_done(app->account.job);
+    // The old job's end is seen by the frame it asks for.
+    const ui::Repaint repaint = app->shell.gui.repaint;
+    const auto asked = repaint.requests();
     release.set_value();
-    std::this_thread::sleep_for(50ms);
+    for (const auto end = std::chrono::steady_clock::now() + 60s;
+         repaint.requests() == asked && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_GT(repaint.requests(), asked) << "the replaced job never ended";
     app->poll_jobs();
     EXPECT_EQ(status(), "Je account is verwijderd.");
     clear_status();

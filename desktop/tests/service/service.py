@@ -15,7 +15,7 @@ DIR/service.json: {"pid", "port", "untrusted_port", "silent_port", "ca", "log", 
 "room_log"}; the room relay (WSS) is described at its block below. Every request
 is appended to DIR/requests.jsonl as one JSON line (method, host, path, query, headers, body);
 secrets (tokens, codes, authorisation headers) are logged only as "sha256:" and their hash.
-The service ends by itself after an hour.
+The service ends by itself after an hour in which no request and no room frame came.
 """
 
 import argparse
@@ -45,7 +45,14 @@ SHORT_HOST = "brimlet.example"
 # A host outside the maker's: picture links and refused redirects go there.
 OTHER_HOST = "plaatjes.example"
 HOSTS = (PRODUCTION_HOST, TEST_HOST, SHORT_HOST, OTHER_HOST)
+# A service left behind ends after this long without a request or a room frame. Counted from
+# the last one, not from the start: a whole suite on a busy two-core machine can take longer.
 LIFETIME_S = 3600
+LAST_ACTIVITY = [time.monotonic()]
+
+
+def active():
+    LAST_ACTIVITY[0] = time.monotonic()
 # The code that every requested login mail "contains".
 LOGIN_CODE = "123456"
 SECRET_FIELDS = ("token", "code", "password")
@@ -299,7 +306,8 @@ def ai_tts(req):
 # Every ai/* route checks the envelope ("install", "nonce", "ts") and answers as the real
 # service does; the words of the request choose the replies the tests need: "lang" a long
 # answer, "kapot" a malformed body, "groot" an SVG over the client's bound, "enorm" a 50 MB
-# one, "punten" a million points, "stappen" a thousand lesson steps, "quotum" 429,
+# one, "punten" a million points, "zwaar" a small SVG of a hundred circles with lines 400 wide
+# (hours of drawing at print size), "stappen" a thousand lesson steps, "quotum" 429,
 # "bericht" a refusal with a message, "fout" a 503 without one.
 
 AI_SVG = ('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">'
@@ -345,10 +353,18 @@ def ai_teacher(req):
                                         else "Probeer eens schaduw onder de boom."))
 
 
+def ai_heavy_svg():
+    circles = "".join('<circle cx="%d" cy="%d" r="60" fill="none" stroke="black" stroke-width="400"/>'
+                      % (100 + (i * 37) % 800, 100 + (i * 53) % 800) for i in range(100))
+    return '<svg viewBox="0 0 1000 1000">' + circles + "</svg>"
+
+
 def ai_coloring(req):
     prompt = str(req.json.get("prompt", ""))
 
     def ordinary():
+        if "zwaar" in prompt:
+            return ok(svg=ai_heavy_svg(), id="kp-zwaar")
         if "groot" in prompt:
             return ok(svg="<svg>" + "<g/>" * (3 * 1024 * 1024 // 4) + "</svg>", id="kp-groot")
         if "punten" in prompt:
@@ -1219,6 +1235,7 @@ class RoomRelay:
         self.next_conn = 1
 
     def record(self, conn, direction, kind, text=None, **extra):
+        active()
         line = {"time": time.time(), "conn": conn, "dir": direction, "kind": kind}
         if text is not None:
             line["bytes"] = len(text.encode("utf-8"))
@@ -1481,6 +1498,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(reply)
 
     def record(self):
+        active()
         headers = {k: (hashed(v) if k.lower() in SECRET_HEADERS else v) for k, v in self.headers.items()}
         try:
             body = scrub(json.loads(self.text)) if self.text else None
@@ -1631,7 +1649,8 @@ def run(folder):
         json.dump(info, f)
     os.replace(temp, os.path.join(folder, "service.json"))
     signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
-    time.sleep(LIFETIME_S)
+    while time.monotonic() - LAST_ACTIVITY[0] < LIFETIME_S:
+        time.sleep(60)
     os._exit(0)
 
 

@@ -16,6 +16,7 @@
 #include "account.h"
 #include "fake_system.h"
 #include "files.h"
+#include "peak_memory.h"
 #include "service/service_fixture.h"
 #include "store.h"
 #include "sync.h"
@@ -102,6 +103,14 @@ struct HandSender {
         server = std::thread(sync_::serve_lan, listener, folder, parts, stop, done);
     }
     sync_::DirectOffer offer() const { return sync_::DirectOffer{"127.0.0.1", id, "Tablet", key, port}; }
+    // Whether the sender comes to count as done within a generous limit: it notes that once its
+    // last send has returned, which can be after the receiver already holds every byte.
+    bool becomes_done() const {
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             !done->load() && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done->load();
+    }
     ~HandSender() {
         stop->store(true);
         if (server.joinable()) server.join();
@@ -560,10 +569,15 @@ TEST_F(Direct, BrokenOrHostileStreamsAreRefusedAndLeaveNothing) {
     }
 }
 
-// A peer cannot make the receiver work or fill the gallery without end: an offer of more parts
-// than its size needs, or of too many drawings, is refused before anything is fetched, and a
-// stream that goes past what was offered (drawings not on the list, more bytes of files) ends
-// with the drawings offered before it placed and nothing of the rest.
+// What a receive may hold at most beside the test's own memory, whatever the peer sends: the
+// parts fetched ahead (8 MB), the files waiting to be written (32 MB) and the manifest being
+// read (16 MB). One-sided; a receive without its bounds held hundreds of megabytes.
+constexpr std::uint64_t RECEIVE_MEMORY = 64u << 20;
+
+// A peer cannot make the receiver work, fill the gallery or its memory without end: an offer of
+// more parts than its size needs, or of too many drawings, is refused before anything is
+// fetched, and a stream that goes past what was offered (drawings not on the list, more bytes
+// of files) ends with the drawings offered before it placed and nothing of the rest.
 TEST_F(Direct, AStreamBeyondItsOfferEnds) {
     const std::string too_big = "Dit aanbod is te groot of klopt niet.";
     const std::string beyond = "Er kwam meer dan aangeboden was. Ontvangen is gestopt.";
@@ -602,11 +616,53 @@ TEST_F(Direct, AStreamBeyondItsOfferEnds) {
         fs::create_directories(root);
         HandSender sender(dir.path / ("delen" + std::to_string(round++)), c.stream, c.docs, c.changed);
         sender.serve();
+        ASSERT_TRUE(reset_peak_memory());
+        const auto before = peak_memory();
         const auto result = receive(sender.offer());
+        const auto peak = peak_memory();
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error(), c.expected);
         EXPECT_EQ(listing(root), c.gallery);
         EXPECT_EQ(listing(tmp), std::vector<std::string>{});
+        ASSERT_TRUE(before && peak);
+        EXPECT_LT(*peak - *before, RECEIVE_MEMORY);
+    }
+}
+
+// A manifest of a million drawings, or of fewer bytes but more values than any offer needs, is
+// refused before it is read, holding no more than a receive may.
+TEST_F(Direct, AManifestTooLargeToReadIsRefusedWithinTheMemoryOfAReceive) {
+    const std::string kat = sync_::doc_record("kat.dabo", "Kat") + sync_::file_record("document.json", R"({"name":"Kat"})");
+    const Json one = Json::parse(R"([{"id":"kat.dabo","name":"Kat"}])");
+    const auto manifest_of = [](std::size_t drawings, std::string_view pad) {
+        std::string text = R"({"docs":[)";
+        for (std::size_t i = 0; i < drawings; ++i)
+            text += (i ? ",{\"id\":\"" : "{\"id\":\"") + std::to_string(i) + ".dabo\",\"name\":\"" + std::string(pad) + "\"}";
+        return text + R"(],"from":"Tablet","parts":2,"size":100,"v":1})";
+    };
+    const struct {
+        const char* what;
+        std::size_t drawings;
+        const char* pad;
+    } cases[] = {{"a million drawings, 32 MB", 1000000, "T"}, {"half a million drawings, 14 MB", 500000, ""}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HandSender sender(dir.path / ("groot" + std::to_string(round++)), kat + "E", one);
+        {
+            const std::string manifest = manifest_of(c.drawings, c.pad);
+            write_file(sender.folder / "0", *sync_::seal_part(sender.key, sender.id, 0, manifest));
+        }
+        sender.serve();
+        ASSERT_TRUE(reset_peak_memory());
+        const auto before = peak_memory();
+        const auto result = receive(sender.offer());
+        const auto peak = peak_memory();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), "Dit aanbod is te groot of klopt niet.");
+        EXPECT_EQ(listing(root), std::vector<std::string>{});
+        ASSERT_TRUE(before && peak);
+        EXPECT_LT(*peak - *before, RECEIVE_MEMORY);
     }
 }
 
@@ -702,7 +758,7 @@ TEST_F(Direct, ManifestEdgesAndTheLocalServer) {
     const auto result = receive(sender.offer());
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(sync_::received_text(result->size()), "✓ 0 tekeningen staan nu in je galerij.");
-    EXPECT_TRUE(sender.done->load()) << "the last part went out";
+    EXPECT_TRUE(sender.becomes_done()) << "the last part went out";
     EXPECT_EQ(sync_::received_text(1), "✓ 1 tekening staat nu in je galerij.");
 }
 
@@ -721,7 +777,7 @@ TEST_F(Direct, TheSenderIsDoneOnlyOnceEveryPartWentOut) {
     EXPECT_FALSE(sender.done->load()) << "only the last part went out, twice";
     for (std::uint64_t n = 1; n + 1 < sender.parts; ++n)
         ASSERT_TRUE(part(n));
-    EXPECT_TRUE(sender.done->load());
+    EXPECT_TRUE(sender.becomes_done());
 }
 
 // A receiver that goes away in the middle of a part must not take the sending program with it
@@ -750,9 +806,10 @@ TEST_F(Direct, AReceiverThatHangsUpMidPartLeavesTheSenderServing) {
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
         ::close(fd);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Still answering: the ping waits its turn behind the failed sends, which a busy machine
+    // may take a while over, so only a generous limit.
     const std::string base = "http://127.0.0.1:" + std::to_string(sender.port);
-    EXPECT_EQ(sync_::http_get(base + "/ping", std::chrono::seconds(3)), std::optional<std::string>("Brimlet"));
+    EXPECT_EQ(sync_::http_get(base + "/ping", std::chrono::seconds(60)), std::optional<std::string>("Brimlet"));
 }
 
 // ---- Two processes

@@ -267,12 +267,9 @@ struct Speech : Recordings {
         std::lock_guard guard(lock);
         return requests;
     }
-    // Until nothing is waiting: the thread has taken every text and the channel is quiet.
+    // Until nothing is waiting: the thread has handled every text and the channel is quiet.
     void idle() {
-        for (int quiet = 0; quiet < 5;) {
-            std::this_thread::sleep_for(40ms);
-            quiet = audio::is_playing("stem") ? 0 : quiet + 1;
-        }
+        EXPECT_TRUE(FakeOutput::wait_until([] { return voice::idle(); }, 60s)) << "the speech never came to rest";
     }
     std::vector<std::shared_ptr<FakeStreamLog>> played() {
         std::vector<std::shared_ptr<FakeStreamLog>> out_streams;
