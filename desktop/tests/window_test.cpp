@@ -2388,7 +2388,7 @@ TEST(Window, EveryGameFamilyEndsWithoutADriverError) {
         int bar_y;               // the game bar's first row: the title, the status, the buttons
     };
     const Game games[] = {
-        {"vingerverf", 421, {}, 615},
+        {"vingerverf", 421, {}, 665},
         {"glazenwasser", 301, {{883, 639}}, 797},
         {"dobbel", 381, {{560, 439}, {0, 0, "Anna, Bram"}, {878, 579}, {849, 495}, {852, 545}}, 797},
         {"stippen", 281, {{695, 453}}, 797},
