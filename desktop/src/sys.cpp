@@ -24,6 +24,18 @@ extern char** environ;
 
 namespace sys {
 
+std::optional<std::string> option_value(const std::vector<std::string>& args, std::string_view name) {
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (args[i] == name) return i + 1 < args.size() ? std::optional(args[i + 1]) : std::nullopt;
+    return std::nullopt;
+}
+
+bool has_option(const std::vector<std::string>& args, std::string_view name) {
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (args[i] == name) return true;
+    return false;
+}
+
 namespace {
 
 std::mutex g_lock;

@@ -25,6 +25,11 @@ std::vector<std::string> env_list(std::string_view name);
 std::optional<std::string> env_absolute_path(std::string_view name);
 // The wall clock.
 Clock::time_point now();
+// The argument after the first occurrence of the option `name` on the command line (whatever it
+// looks like; args[0] is the program); none when the option is absent or the last argument.
+std::optional<std::string> option_value(const std::vector<std::string>& args, std::string_view name);
+// Whether the option `name` stands on the command line.
+bool has_option(const std::vector<std::string>& args, std::string_view name);
 // The user's home folder: $HOME, else the account's entry; nothing when neither is known.
 std::optional<std::string> home();
 // Starts a program found on PATH with its arguments, without a shell, and returns at once; a

@@ -12,6 +12,7 @@
 #include "i18n.h"
 #include "lesson.h"
 #include "lessons.h"
+#include "sys.h"
 #include "textcase.h"
 
 namespace demo {
@@ -20,20 +21,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-// The argument after the first occurrence of the name (whatever it looks like); none when the
-// name is absent or the last argument.
-std::optional<std::string> value_of(const std::vector<std::string>& args, std::string_view name) {
-    for (std::size_t i = 1; i < args.size(); ++i)
-        if (args[i] == name) return i + 1 < args.size() ? std::optional(args[i + 1]) : std::nullopt;
-    return std::nullopt;
-}
-
-bool has_flag(const std::vector<std::string>& args, std::string_view name) {
-    for (std::size_t i = 1; i < args.size(); ++i)
-        if (args[i] == name) return true;
-    return false;
-}
 
 // Unsigned decimal digits with an optional leading "+", nothing else, no overflow.
 template <class T> std::optional<T> parse_unsigned(std::string_view s) {
@@ -139,16 +126,16 @@ std::optional<DemoStroke> read_stroke(const json& s) {
 } // namespace
 
 std::optional<std::expected<DemoArgs, std::string>> parse_args(const std::vector<std::string>& args) {
-    const auto plan = value_of(args, "--demo");
-    const auto lesson = value_of(args, "--demo-lesson");
+    const auto plan = sys::option_value(args, "--demo");
+    const auto lesson = sys::option_value(args, "--demo-lesson");
     if (!plan && !lesson) return std::nullopt;
-    const auto record = value_of(args, "--record");
+    const auto record = sys::option_value(args, "--record");
     if (!record) return std::unexpected(std::string("--record <uit.mp4> ontbreekt"));
 
     DemoArgs a;
     if (plan) a.plan = fs::path(*plan);
     a.record = *record;
-    if (const auto size = value_of(args, "--size")) {
+    if (const auto size = sys::option_value(args, "--size")) {
         const std::size_t x = size->find('x');
         if (x != std::string::npos) {
             const auto w = parse_unsigned<std::uint32_t>(std::string_view(*size).substr(0, x));
@@ -159,10 +146,10 @@ std::optional<std::expected<DemoArgs, std::string>> parse_args(const std::vector
             }
         }
     }
-    const auto scale = value_of(args, "--scale");
+    const auto scale = sys::option_value(args, "--scale");
     const auto scale_value = scale ? parse_float(*scale) : std::nullopt;
     a.scale = scale_value ? *scale_value : static_cast<float>(a.height) / 720.0f;
-    if (const auto durs = value_of(args, "--durs")) {
+    if (const auto durs = sys::option_value(args, "--durs")) {
         auto text = read_text(*durs, *durs);
         if (!text) return std::unexpected(text.error());
         auto parsed = parse_json(*text, *durs);
@@ -174,12 +161,12 @@ std::optional<std::expected<DemoArgs, std::string>> parse_args(const std::vector
         if (!n) return std::unexpected(std::string("--demo-lesson <nummer>"));
         a.lesson = *n;
     }
-    if (const auto timeline = value_of(args, "--timeline")) a.timeline = fs::path(*timeline);
-    a.dark = has_flag(args, "--dark");
-    const auto pace = value_of(args, "--pace");
+    if (const auto timeline = sys::option_value(args, "--timeline")) a.timeline = fs::path(*timeline);
+    a.dark = sys::has_option(args, "--dark");
+    const auto pace = sys::option_value(args, "--pace");
     const auto pace_value = pace ? parse_float(*pace) : std::nullopt;
     a.pace = std::clamp(pace_value.value_or(1.0f), 0.2f, 5.0f);
-    const auto realtime = value_of(args, "--realtime-strokes");
+    const auto realtime = sys::option_value(args, "--realtime-strokes");
     a.realtime_strokes = (realtime ? parse_unsigned<std::uint64_t>(*realtime) : std::nullopt).value_or(15);
     return a;
 }

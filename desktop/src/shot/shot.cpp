@@ -28,19 +28,6 @@ namespace {
 constexpr std::uint32_t CANVAS_WIDTH = 2400, CANVAS_HEIGHT = 1600;
 constexpr int FRAMES = 24;
 
-// The value after the first occurrence of the option; none when the option is absent or last.
-std::optional<std::string> value_of(const std::vector<std::string>& args, std::string_view name) {
-    for (std::size_t i = 1; i < args.size(); ++i)
-        if (args[i] == name) return i + 1 < args.size() ? std::optional(args[i + 1]) : std::nullopt;
-    return std::nullopt;
-}
-
-bool has_flag(const std::vector<std::string>& args, std::string_view name) {
-    for (std::size_t i = 1; i < args.size(); ++i)
-        if (args[i] == name) return true;
-    return false;
-}
-
 std::optional<std::uint32_t> parse_side(std::string_view s) {
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     std::uint32_t v = 0;
@@ -106,17 +93,17 @@ void stage_frame_two(main_::App& app, const ShotArgs& args) {
 } // namespace
 
 std::optional<ShotArgs> parse_args(const std::vector<std::string>& args) {
-    const auto path = value_of(args, "--screenshot");
+    const auto path = sys::option_value(args, "--screenshot");
     if (!path) return std::nullopt;
     ShotArgs a;
     a.path = *path;
-    a.card = value_of(args, "--card");
-    a.mode = value_of(args, "--mode");
-    a.game = value_of(args, "--game");
-    a.dialog = value_of(args, "--dialog");
-    a.scroll = value_of(args, "--scroll");
-    a.zoek = value_of(args, "--zoek");
-    if (const auto size = value_of(args, "--size")) {
+    a.card = sys::option_value(args, "--card");
+    a.mode = sys::option_value(args, "--mode");
+    a.game = sys::option_value(args, "--game");
+    a.dialog = sys::option_value(args, "--dialog");
+    a.scroll = sys::option_value(args, "--scroll");
+    a.zoek = sys::option_value(args, "--zoek");
+    if (const auto size = sys::option_value(args, "--size")) {
         const std::size_t x = size->find('x');
         const auto w =
             x == std::string::npos ? std::nullopt : parse_side(std::string_view(*size).substr(0, x));
@@ -127,15 +114,15 @@ std::optional<ShotArgs> parse_args(const std::vector<std::string>& args) {
             a.height = *h;
         }
     }
-    if (const auto scale = value_of(args, "--scale")) {
+    if (const auto scale = sys::option_value(args, "--scale")) {
         float v = 0.0f;
         const auto [end, ec] = std::from_chars(scale->data(), scale->data() + scale->size(), v);
         // A scale that is not a positive number would leave the interface without points.
         if (ec == std::errc() && end == scale->data() + scale->size() && std::isfinite(v) && v > 0.0f)
             a.scale = v;
     }
-    a.classic = has_flag(args, "--classic");
-    a.dark = has_flag(args, "--dark");
+    a.classic = sys::has_option(args, "--classic");
+    a.dark = sys::has_option(args, "--dark");
     return a;
 }
 
