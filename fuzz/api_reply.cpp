@@ -12,14 +12,10 @@
 
 #include "ai.h"
 #include "net.h"
+#include "promise.h"
 #include "utf8.h"
 
 namespace {
-
-void fail(const char* what) {
-    std::fprintf(stderr, "broken promise: %s\n", what);
-    std::abort();
-}
 
 int depth(const nlohmann::json& value) {
     int most = 0;

@@ -5,17 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "promise.h"
 #include "sync.h"
 #include "utf8.h"
-
-namespace {
-
-void fail(const char* what) {
-    std::fprintf(stderr, "broken promise: %s\n", what);
-    std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

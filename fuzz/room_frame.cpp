@@ -10,15 +10,10 @@
 
 #include "collab.h"
 #include "net.h"
-#include "text.h"
+#include "promise.h"
 #include "utf8.h"
 
 namespace {
-
-void fail(const char* what) {
-    std::fprintf(stderr, "broken promise: %s\n", what);
-    std::abort();
-}
 
 // The members of every object of the frame come in ascending byte order of their keys.
 bool keys_in_order(const nlohmann::json& value) {
@@ -60,8 +55,8 @@ void name_rules(std::string_view raw) {
     }
     if (cps.size() > 24) fail("name over 24 characters");
     // Trimmed, then cut: only a cut name may end in white space.
-    if (text::is_white_space(cps.front())) fail("name starting with white space");
-    if (cps.size() < 24 && text::is_white_space(cps.back())) fail("uncut name ending in white space");
+    if (utf8::is_white_space(cps.front())) fail("name starting with white space");
+    if (cps.size() < 24 && utf8::is_white_space(cps.back())) fail("uncut name ending in white space");
 }
 
 } // namespace

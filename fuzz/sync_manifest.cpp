@@ -4,21 +4,10 @@
 #include <cstdlib>
 #include <cstdio>
 
+#include "promise.h"
 #include "sync.h"
 
 namespace {
-
-void fail(const char* what) {
-    std::fprintf(stderr, "broken promise: %s\n", what);
-    std::abort();
-}
-
-bool lower_hex64(const std::string& s) {
-    if (s.size() != 64) return false;
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
 
 bool plain_relative(std::string_view name) {
     if (name.empty() || name.front() == '/') return false;

@@ -3,23 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "promise.h"
 #include "update.h"
-
-namespace {
-
-void fail(const char* what) {
-    std::fprintf(stderr, "broken promise: %s\n", what);
-    std::abort();
-}
-
-bool lower_hex64(const std::string& s) {
-    if (s.size() != 64) return false;
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);

@@ -11,6 +11,7 @@
 #include "app_fixture.h"
 #include "docs.h"
 #include "gui_test_context.h"
+#include "heavy_svg.h"
 #include "probe.h"
 #include "tablet.h"
 #include "teacher.h"
@@ -435,15 +436,6 @@ namespace {
 std::optional<net::NetJob<ai::AiResult>> reply_with(main_::App& app, std::string svg) {
     ai::Json reply{{"svg", std::move(svg)}, {"id", "kp-9"}};
     return net::spawn_job([reply]() { return ai::AiResult(reply); }, app.shell.gui.repaint);
-}
-
-std::string stroked_circles(int count, int stroke_width) {
-    std::string body;
-    for (int i = 0; i < count; ++i)
-        body += "<circle cx=\"" + std::to_string(100 + (i * 37) % 800) + "\" cy=\"" +
-                std::to_string(100 + (i * 53) % 800) + "\" r=\"60\" fill=\"none\" stroke=\"black\" stroke-width=\"" +
-                std::to_string(stroke_width) + "\"/>";
-    return "<svg viewBox=\"0 0 1000 1000\">" + body + "</svg>";
 }
 
 } // namespace

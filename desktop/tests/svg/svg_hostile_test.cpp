@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "heavy_svg.h"
 #include "icons.h"
 #include "svg.h"
 #include "temp_dir.h"
@@ -251,30 +252,16 @@ TEST(HostileSvg, MutatedIconsStayWellFormed) {
     EXPECT_GT(documents_read, 1000u); // the mutations leave many documents readable
 }
 
-namespace {
-
-// `count` circles in a 1000 × 1000 view box, each stroked with this width.
-std::string circles(int count, int stroke_width) {
-    std::string body;
-    for (int i = 0; i < count; ++i)
-        body += "<circle cx=\"" + std::to_string(100 + (i * 37) % 800) + "\" cy=\"" +
-                std::to_string(100 + (i * 53) % 800) + "\" r=\"60\" fill=\"none\" stroke=\"black\" stroke-width=\"" +
-                std::to_string(stroke_width) + "\"/>";
-    return "<svg viewBox=\"0 0 1000 1000\">" + body + "</svg>";
-}
-
-} // namespace
-
 TEST(HostileSvg, PagesThatWouldRenderForMinutesAreRefusedBeforeAnyWork) {
     struct Case {
         const char* what;
         std::string text;
     };
     const Case heavy[] = {
-        {"100 circles, lines 400 wide", circles(100, 400)},
-        {"100 circles, lines far wider than the page", circles(100, 4000)},
-        {"1000 circles, lines far wider than the page", circles(1000, 4000)},
-        {"1000 circles, lines a page wide", circles(1000, 900)},
+        {"100 circles, lines 400 wide", stroked_circles(100, 400)},
+        {"100 circles, lines far wider than the page", stroked_circles(100, 4000)},
+        {"1000 circles, lines far wider than the page", stroked_circles(1000, 4000)},
+        {"1000 circles, lines a page wide", stroked_circles(1000, 900)},
         {"twenty thousand full-page fills", in_svg(repeated("<rect width=\"100\" height=\"100\"/>", 20'000))},
     };
     for (const Case& c : heavy) {
@@ -286,13 +273,13 @@ TEST(HostileSvg, PagesThatWouldRenderForMinutesAreRefusedBeforeAnyWork) {
         svg::ColoringRenderJob job{std::make_shared<const svg::SvgDoc>(*d), 1, 2480, 3508, 0, 0.5f};
         EXPECT_TRUE(job.run().pixels.empty()) << c.what;
     }
-    const auto many = svg::parse_svg(circles(1000, 900));
+    const auto many = svg::parse_svg(stroked_circles(1000, 900));
     ASSERT_TRUE(many.has_value());
     EXPECT_GT(svg::render_cost(*many, 636, 900), svg::RENDER_COST_LIMIT);
     svg::ColoringPreviewJob preview{std::make_shared<const svg::SvgDoc>(*many), 1, 636, 900, 0, 0.5f, 7};
     EXPECT_TRUE(preview.run().pixels.empty());
     // A line wider than the whole view box is no line art, however few there are.
-    const auto wide = svg::parse_svg(circles(1, 1001));
+    const auto wide = svg::parse_svg(stroked_circles(1, 1001));
     ASSERT_TRUE(wide.has_value());
     EXPECT_FALSE(svg::renders_within_bounds(*wide, 636, 900));
 }
