@@ -129,12 +129,13 @@ struct Demo : AppFixture {
         std::lock_guard guard(lock);
         return spoken;
     }
-    // The speech thread has taken `n` texts and no more come within a moment.
-    std::vector<std::string> said_settled(std::size_t n) {
+    // What the speech thread took, once every text handed to it is done with: waiting for a
+    // count would wait a whole limit where the check is that no further text comes.
+    std::vector<std::string> said_once_idle() {
         for (auto until = std::chrono::steady_clock::now() + 60s;
-             said().size() < n && std::chrono::steady_clock::now() < until;)
-            std::this_thread::sleep_for(20ms);
-        std::this_thread::sleep_for(300ms);
+             !voice::idle() && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(voice::idle()) << "the speech never came to rest";
         return said();
     }
 
@@ -244,7 +245,7 @@ TEST_F(Demo, TheFollowUpIsSaidOnceAfterTheIntroAndNotAtAllWithoutAVoice) {
         advance(16ms);
         teacher::advance_demo(*app);
     }
-    const auto texts = said_settled(2);
+    const auto texts = said_once_idle();
     const auto info = teacher::technique_info(teacher::Cross);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], info.intro);
@@ -256,7 +257,7 @@ TEST_F(Demo, TheFollowUpIsSaidOnceAfterTheIntroAndNotAtAllWithoutAVoice) {
     ASSERT_TRUE(teacher::teacher_demonstrate(*app, teacher::Inside, 60.0f, 60.0f));
     EXPECT_EQ(app->teacher.example_layer, example);
     play();
-    EXPECT_EQ(said_settled(3).size(), 2u);
+    EXPECT_EQ(said_once_idle().size(), 2u);
 }
 
 TEST_F(Demo, ChoosingWaitsForTheTapAndMixingIsOnlyExplained) {
