@@ -1,6 +1,10 @@
 # The two commands of the README (run, test) and the benchmarks.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Two tests more than processors: the window tests and the room's timer tests spend most of
+# their time waiting for the program or a clock, and on two cores two such tests would leave
+# both processors idle for minutes.
+TEST_JOBS ?= $(shell echo $$(( $$(nproc) + 2 )))
 CMAKE_FLAGS ?=
 
 .PHONY: deps configure build test run bench clean fuzz
@@ -15,7 +19,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 run: build
 	@if [ -x $(BUILD)/desktop/brimlet ]; then \
