@@ -15,8 +15,8 @@ struct FillMask {
     std::vector<uint8_t> mask;
     IRect bounds = IRect::EMPTY;
     uint32_t width = 0; // of the image, whose rows the mask's rows are
-    // The fill's working rows of bits, kept with the mask so that the next fill into it takes no
-    // fresh memory; all zero between fills but for what the next fill sets again before reading.
+    // Working memory of the fills into this mask (rows of bits), kept with it so that the next
+    // fill takes no fresh memory.
     std::vector<uint64_t> work;
 };
 
