@@ -8,6 +8,8 @@
 #include <iterator>
 #include <limits>
 
+#include "pages.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -458,6 +460,9 @@ bool flood_fill_into(FillMask& out, std::span<const uint8_t> image, uint32_t wid
     const std::size_t n = std::size_t{width} * height;
     IRect old = out.bounds;
     if (out.mask.size() != n || out.width != width) {
+        out.mask = {};
+        out.mask.reserve(n);
+        pages::advise_huge(out.mask.data(), n);
         out.mask.assign(n, 0);
         out.width = width;
         old = IRect::EMPTY;
