@@ -75,19 +75,14 @@ void BM_ExportPsdMenu(benchmark::State& state) {
     for (size_t i = 0; i < LAYERS; ++i)
         raw(e.drawing.doc->layers[i].texture.texture, std::to_string(i) + ".rgba");
     convert.push_back((dir / "magick.psd").string());
-    // Debian's resource policy caps ImageMagick's pixel cache at 1 GiB of disk, less than ten
-    // layers of 4096² hold; a policy of its own lets it finish.
-    std::ofstream(dir / "policy.xml") << "<policymap>\n"
-                                         "  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
-                                         "  <policy domain=\"resource\" name=\"map\" value=\"16GiB\"/>\n"
-                                         "  <policy domain=\"resource\" name=\"area\" value=\"4GP\"/>\n"
-                                         "  <policy domain=\"resource\" name=\"disk\" value=\"32GiB\"/>\n"
-                                         "</policymap>\n";
-    ::setenv("MAGICK_CONFIGURE_PATH", dir.c_str(), 1);
-    const auto start = std::chrono::steady_clock::now();
-    if (!bench_tool::run(convert)) state.SkipWithError("convert failed");
-    const double yardstick = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ::unsetenv("MAGICK_CONFIGURE_PATH");
+    double yardstick = 0;
+    {
+        // Ten layers of 4096² are more than Debian's policy lets ImageMagick hold.
+        const bench_tool::RoomyImageMagick roomy(dir);
+        const auto start = std::chrono::steady_clock::now();
+        if (!bench_tool::run(convert)) state.SkipWithError("convert failed");
+        yardstick = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
 
     double seconds = 0;
     for (auto _ : state) {

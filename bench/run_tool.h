@@ -6,7 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +40,38 @@ inline bool run(std::vector<std::string> args, const std::string& out = {}) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Debian's resource policy caps ImageMagick's pixel cache at 1 GiB of disk, less than the large
+// pictures take; while this lives, ImageMagick reads a policy of its own from `dir` that lets it
+// finish.
+class RoomyImageMagick {
+  public:
+    explicit RoomyImageMagick(const std::filesystem::path& dir) {
+        std::ofstream(dir / "policy.xml")
+            << "<policymap>\n"
+               "  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
+               "  <policy domain=\"resource\" name=\"map\" value=\"16GiB\"/>\n"
+               "  <policy domain=\"resource\" name=\"area\" value=\"4GP\"/>\n"
+               "  <policy domain=\"resource\" name=\"disk\" value=\"32GiB\"/>\n"
+               "</policymap>\n";
+        ::setenv("MAGICK_CONFIGURE_PATH", dir.c_str(), 1);
+    }
+    ~RoomyImageMagick() { ::unsetenv("MAGICK_CONFIGURE_PATH"); }
+    RoomyImageMagick(const RoomyImageMagick&) = delete;
+    RoomyImageMagick& operator=(const RoomyImageMagick&) = delete;
+};
+
+// The median wall time in seconds of `runs` runs of the tool; 0 when one fails.
+inline double median_run_seconds(const std::vector<std::string>& args, int runs) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!run(args)) return 0;
+        t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
 }
 
 } // namespace bench_tool

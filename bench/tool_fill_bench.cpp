@@ -1,11 +1,12 @@
 // A click of the Fill tool through the App's tool press, with the tool's defaults (grow 2, all
 // layers sampled): the flood fill, its undo step and the recorded refill, until the GPU has
 // finished; and a tap on a child's line drawing up to the frame that shows it, at 1024² to
-// 8192², beside ImageMagick filling the same picture from the same seed.
+// 8192², against ImageMagick filling the same picture from the same seed in the same run.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -82,6 +83,21 @@ uint64_t memory_available() {
     return 0;
 }
 
+// ImageMagick filling the picture the tap fills (the composite: the line drawing on white), with
+// the tool's tolerance, read and written raw: the median of three runs, in seconds.
+double imagemagick_tap(const fs::path& root, const bench_lines::Drawing& page) {
+    const fs::path in = root / "page.rgba";
+    std::ofstream(in, std::ios::binary)
+        .write(reinterpret_cast<const char*>(page.px.data()), static_cast<std::streamsize>(page.px.size()));
+    const auto [x, y] = bench_lines::cheek(page.side);
+    const bench_tool::RoomyImageMagick roomy(root);
+    const double seconds = bench_tool::median_run_seconds(
+        bench_lines::imagemagick_fill(in.string(), (root / "filled.rgba").string(), page.side, x, y, 0.12f, true), 3);
+    fs::remove(in);
+    fs::remove(root / "filled.rgba");
+    return seconds;
+}
+
 // A drawing of three layers as a child colours a page: the line drawing at the bottom, the
 // colours layer above it (active, where the paint goes) and an empty one on top. Each tap fills
 // the cheek in the other colour, so every tap fills the same area.
@@ -93,10 +109,16 @@ void fill_tool_tap(benchmark::State& state, uint32_t side) {
     }
     const fs::path root = fresh_root("tool_fill_tap");
     {
+        const auto page = bench_lines::face(side);
+        const double yardstick = imagemagick_tap(root, page);
+        if (yardstick <= 0) {
+            state.SkipWithError("convert failed");
+            fs::remove_all(root);
+            return;
+        }
         auto app = make_app(root, side);
         Engine& e = *app->engine;
         const uint32_t lines = e.drawing.doc->meta.layers[0].id;
-        const auto page = bench_lines::face(side);
         e.put_layer_pixels(lines, 0, 0, static_cast<int32_t>(side), static_cast<int32_t>(side), page.px);
         const auto colours = e.add_layer();
         (void)e.add_layer();
@@ -107,7 +129,11 @@ void fill_tool_tap(benchmark::State& state, uint32_t side) {
         e.gpu.device.poll_wait();
         const auto [x, y] = bench_lines::cheek(side);
         const Vec2 at = e.canvas_to_screen(Vec2{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
+        const auto start = std::chrono::steady_clock::now();
         taps(state, *app, at, true);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["vs_imagemagick"] = yardstick * static_cast<double>(state.iterations()) / seconds;
+        state.counters["imagemagick_ms"] = yardstick * 1e3;
     }
     fs::remove_all(root);
 }
@@ -115,30 +141,8 @@ void fill_tool_tap(benchmark::State& state, uint32_t side) {
 void BM_FillToolTap4096(benchmark::State& state) { fill_tool_tap(state, 4096); }
 BENCHMARK(BM_FillToolTap4096)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
+// The series around it.
 void BM_FillToolTap(benchmark::State& state) { fill_tool_tap(state, static_cast<uint32_t>(state.range(0))); }
 BENCHMARK(BM_FillToolTap)->RangeMultiplier(2)->Range(1024, 8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-
-// ImageMagick filling the picture the tap fills (the composite: the line drawing on white), with
-// the tool's tolerance, read and written raw.
-void BM_FillToolTapImageMagick(benchmark::State& state) {
-    const auto side = static_cast<uint32_t>(state.range(0));
-    const fs::path in = fs::temp_directory_path() / ("brimlet_bench_tap_" + std::to_string(getpid()) + ".rgba");
-    {
-        const auto page = bench_lines::face(side);
-        std::ofstream(in, std::ios::binary)
-            .write(reinterpret_cast<const char*>(page.px.data()), static_cast<std::streamsize>(page.px.size()));
-    }
-    const std::string out = in.string() + ".out";
-    const auto [x, y] = bench_lines::cheek(side);
-    const auto args = bench_lines::imagemagick_fill(in.string(), out, side, x, y, 0.12f, true);
-    for (auto _ : state)
-        if (!bench_tool::run(args)) {
-            state.SkipWithError("convert failed");
-            break;
-        }
-    fs::remove(out);
-    fs::remove(in);
-}
-BENCHMARK(BM_FillToolTapImageMagick)->RangeMultiplier(2)->Range(1024, 8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace

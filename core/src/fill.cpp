@@ -8,6 +8,8 @@
 #include <iterator>
 #include <limits>
 
+#include "pages.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -26,8 +28,6 @@ class Matcher {
     Matcher(const uint8_t* pixels, std::size_t seed, float tolerance) : px_(pixels) {
         const float scaled = std::isnan(tolerance) ? 0.0f : std::clamp(tolerance, 0.0f, 1.0f) * 255.0f;
         const int t = geom::sat_cast<int>(std::round(scaled));
-        std::memcpy(&seed_word_, pixels + seed * 4, 4);
-        exact_ = t == 0;
         for (int c = 0; c < 4; ++c) {
             const int s = pixels[seed * 4 + c];
             const int lo = std::max(0, s - t), hi = std::min(255, s + t);
@@ -45,11 +45,6 @@ class Matcher {
 
     bool operator()(std::size_t i) const {
         const uint8_t* p = px_ + i * 4;
-        if (exact_) {
-            uint32_t word;
-            std::memcpy(&word, p, 4);
-            return word == seed_word_;
-        }
         // Below lo the difference wraps past the span.
         return static_cast<uint8_t>(p[0] - lo_[0]) <= span_[0] &&
                static_cast<uint8_t>(p[1] - lo_[1]) <= span_[1] &&
@@ -57,28 +52,25 @@ class Matcher {
                static_cast<uint8_t>(p[3] - lo_[3]) <= span_[3];
     }
 
-    // Row scans over the pixels of one row (`row` is its first pixel's index), eight pixels a
-    // step: the first pixel at or after x before `limit` that matches (`want` true) or does not.
-    uint32_t find(std::size_t row, uint32_t x, uint32_t limit, bool want) const {
+    // Bit x of `out` (words of 64 pixels, bit 0 the lowest pixel) for each of the row's w
+    // pixels that match, eight pixels a step; the bits past w stay 0.
+    void classify(std::size_t row, uint32_t w, uint64_t* out) const {
         const uint8_t* p = px_ + row * 4;
-        for (; x + 8 <= limit; x += 8) {
-            const uint32_t hits = matches8(p + std::size_t{x} * 4) ^ (want ? 0u : 0xFFu);
-            if (hits) return x + static_cast<uint32_t>(std::countr_zero(hits));
+        uint32_t x = 0;
+        for (; x + 64 <= w; x += 64) {
+            uint64_t word = 0;
+            for (uint32_t k = 0; k < 64; k += 8)
+                word |= uint64_t{matches8(p + std::size_t{x + k} * 4)} << k;
+            out[x >> 6] = word;
         }
-        for (; x < limit; ++x)
-            if ((*this)(row + x) == want) return x;
-        return limit;
-    }
-    // The first pixel of the run of matching pixels that ends just before x.
-    uint32_t run_begin(std::size_t row, uint32_t x) const {
-        const uint8_t* p = px_ + row * 4;
-        for (; x >= 8; x -= 8) {
-            const uint32_t misses = matches8(p + std::size_t{x - 8} * 4) ^ 0xFFu;
-            if (misses) return x - 8 + static_cast<uint32_t>(std::bit_width(misses));
-        }
-        while (x > 0 && (*this)(row + x - 1))
-            --x;
-        return x;
+        if (x == w) return;
+        uint64_t word = 0;
+        uint32_t k = 0;
+        for (; x + k + 8 <= w; k += 8)
+            word |= uint64_t{matches8(p + std::size_t{x + k} * 4)} << k;
+        for (; x + k < w; ++k)
+            word |= uint64_t{(*this)(row + x + k)} << k;
+        out[x >> 6] = word;
     }
 
   private:
@@ -107,8 +99,6 @@ class Matcher {
     }
 
     const uint8_t* px_;
-    uint32_t seed_word_ = 0;
-    bool exact_ = false;
     std::array<uint8_t, 4> lo_{}, span_{};
 #if defined(__SSE2__)
     __m128i lo4_, span4_;
@@ -185,17 +175,182 @@ Bounds scan_fill(uint8_t* mask, uint32_t w, uint32_t h, uint32_t sx, uint32_t sy
     return b;
 }
 
-// Square dilation by g, separable. Each row's runs widen by g; then every row becomes the union
-// of the widened rows within g of it. For a small g that union is read straight from the rows
-// (the rows above, already overwritten, from copies of what they held); for a large one a
-// sliding count over a band of the widened rows sets each column.
-void grow_square(std::vector<uint8_t>& mask, uint32_t w, uint32_t h, Bounds& b, uint32_t g) {
+// Rows of bits, one per pixel (bit x % 64 of word x / 64, bits past the width 0), for the fill's
+// own working sets: a set of pixels takes an eighth of the bytes its mask does, and its runs are
+// found and set 64 pixels a step.
+struct BitRows {
+    uint64_t* words;
+    std::size_t per_row; // words
+
+    uint64_t* row(int64_t y) const { return words + static_cast<std::size_t>(y) * per_row; }
+};
+
+bool bit_at(const uint64_t* row, uint32_t x) {
+    return (row[x >> 6] >> (x & 63)) & 1;
+}
+
+// Bits [l, r) of the row set.
+void set_bits(uint64_t* row, uint32_t l, uint32_t r) {
+    const uint32_t j0 = l >> 6, j1 = (r - 1) >> 6;
+    const uint64_t head = ~uint64_t{0} << (l & 63), tail = ~uint64_t{0} >> (63 - ((r - 1) & 63));
+    if (j0 == j1) {
+        row[j0] |= head & tail;
+        return;
+    }
+    row[j0] |= head;
+    for (uint32_t j = j0 + 1; j < j1; ++j)
+        row[j] = ~uint64_t{0};
+    row[j1] |= tail;
+}
+
+// The first pixel at or after x (a set bit) whose bit is clear; w when the run reaches the end.
+uint32_t run_end(const uint64_t* row, std::size_t words, uint32_t x, uint32_t w) {
+    std::size_t j = x >> 6;
+    uint64_t clear = ~row[j] & (~uint64_t{0} << (x & 63));
+    while (clear == 0) {
+        if (++j == words) return w;
+        clear = ~row[j];
+    }
+    return std::min<uint32_t>(
+        w, static_cast<uint32_t>(j * 64 + static_cast<std::size_t>(std::countr_zero(clear))));
+}
+
+// The first pixel of the run of set bits that holds x.
+uint32_t run_begin(const uint64_t* row, uint32_t x) {
+    std::size_t j = x >> 6;
+    uint64_t clear = ~row[j] & ((uint64_t{1} << (x & 63)) - 1);
+    while (clear == 0) {
+        if (j == 0) return 0;
+        clear = ~row[--j];
+    }
+    return static_cast<uint32_t>(j * 64 + 64 - static_cast<std::size_t>(std::countl_zero(clear)));
+}
+
+// Bytes 255 and 0 for the bits [x0, x1) of a row, into dst[x0 … x1).
+void expand_bits(const uint64_t* row, uint8_t* dst, int64_t x0, int64_t x1) {
+    static constexpr auto BYTES = [] {
+        std::array<uint64_t, 256> t{};
+        for (std::size_t v = 0; v < 256; ++v)
+            for (std::size_t k = 0; k < 8; ++k)
+                if ((v >> k) & 1) t[v] |= uint64_t{0xFF} << (8 * k); // little-endian byte k
+        return t;
+    }();
+    static_assert(std::endian::native == std::endian::little);
+    auto x = static_cast<uint32_t>(x0);
+    const auto end = static_cast<uint32_t>(x1);
+    for (; x < end && (x & 7) != 0; ++x)
+        dst[x] = bit_at(row, x) ? FILLED : 0;
+    for (; x + 8 <= end; x += 8)
+        std::memcpy(dst + x, &BYTES[(row[x >> 6] >> (x & 63)) & 0xFF], 8);
+    for (; x < end; ++x)
+        dst[x] = bit_at(row, x) ? FILLED : 0;
+}
+
+// Scanline fill over rows of bits: the 4-connected set around the seed of the pixels that
+// `match` marks, into `filled` (all zero before). Each row's match bits are made the first time
+// the fill reaches the row (`made` holds a bit per row), so a small fill reads little of a large
+// image. Every run filled is a whole run of matching pixels, so a run met again from a
+// neighbouring row is known filled by any one of its pixels.
+Bounds bit_fill(const Matcher& match, uint32_t w, uint32_t h, uint32_t sx, uint32_t sy, BitRows matches,
+                BitRows filled, uint64_t* made) {
+    struct Pos {
+        uint32_t x, y;
+    };
+    const std::size_t words = matches.per_row;
+    const auto match_row = [&](uint32_t y) {
+        uint64_t* row = matches.row(y);
+        if (!((made[y >> 6] >> (y & 63)) & 1)) {
+            match.classify(std::size_t{y} * w, w, row);
+            made[y >> 6] |= uint64_t{1} << (y & 63);
+        }
+        return row;
+    };
+    Bounds b;
+    if (!bit_at(match_row(sy), sx)) return b;
+    std::vector<Pos> stack{{sx, sy}};
+    while (!stack.empty()) {
+        const Pos p = stack.back();
+        stack.pop_back();
+        uint64_t* done = filled.row(p.y);
+        if (bit_at(done, p.x)) continue;
+        const uint64_t* in = match_row(p.y);
+        const uint32_t l = run_begin(in, p.x), r = run_end(in, words, p.x, w);
+        set_bits(done, l, r);
+        b.add(l, r, p.y);
+        for (int dy = -1; dy <= 1; dy += 2) {
+            if ((dy < 0 && p.y == 0) || (dy > 0 && p.y + 1 >= h)) continue;
+            const uint32_t ny = p.y + dy;
+            const uint64_t* near = match_row(ny);
+            const uint64_t* near_done = filled.row(ny);
+            // The first pixel of every run of matching, unfilled pixels within [l, r).
+            const uint32_t j0 = l >> 6, j1 = (r - 1) >> 6;
+            uint64_t before = 0; // the pixel left of the word's first, as a candidate
+            for (uint32_t j = j0; j <= j1; ++j) {
+                uint64_t span = ~uint64_t{0};
+                if (j == j0) span &= ~uint64_t{0} << (l & 63);
+                if (j == j1) span &= ~uint64_t{0} >> (63 - ((r - 1) & 63));
+                const uint64_t open = near[j] & ~near_done[j] & span;
+                uint64_t starts = open & ~((open << 1) | before);
+                before = open >> 63;
+                for (; starts != 0; starts &= starts - 1)
+                    stack.push_back({j * 64 + static_cast<uint32_t>(std::countr_zero(starts)), ny});
+            }
+        }
+    }
+    return b;
+}
+
+// The largest grow done over rows of bits; a larger one goes through the byte mask.
+constexpr uint32_t SMALL_GROW = 8;
+
+// Square dilation by 1 ≤ g ≤ SMALL_GROW of the set of bits within bounds b, written into the mask
+// as bytes over the bounds widened by g (cut at the image), which b becomes. Each row's runs widen
+// by g into `wide` (a row of it for each row of b); every row of the widened bounds is then the
+// union of the widened rows within g of it.
+void grow_bits(BitRows set, BitRows wide, uint32_t w, uint32_t h, Bounds& b, uint32_t g, uint8_t* mask) {
+    const int64_t cx0 = std::max<int64_t>(0, b.x0 - g), cx1 = std::min<int64_t>(w, b.x1 + g);
+    const int64_t ry0 = std::max<int64_t>(0, b.y0 - g), ry1 = std::min<int64_t>(h, b.y1 + g);
+    const auto j0 = static_cast<std::size_t>(cx0 >> 6), j1 = static_cast<std::size_t>((cx1 - 1) >> 6);
+    const std::size_t words = set.per_row;
+    const uint64_t last = w % 64 == 0 ? ~uint64_t{0} : (uint64_t{1} << (w % 64)) - 1;
+    for (int64_t y = b.y0; y < b.y1; ++y) {
+        const uint64_t* in = set.row(y);
+        uint64_t* out = wide.row(y);
+        for (std::size_t j = j0; j <= j1; ++j) {
+            const uint64_t left = j > 0 ? in[j - 1] : 0, here = in[j], right = j + 1 < words ? in[j + 1] : 0;
+            uint64_t v = here;
+            for (uint32_t s = 1; s <= g; ++s)
+                v |= (here << s) | (left >> (64 - s)) | (here >> s) | (right << (64 - s));
+            out[j] = j + 1 == words ? v & last : v;
+        }
+    }
+    std::vector<uint64_t> row(words);
+    for (int64_t y = ry0; y < ry1; ++y) {
+        std::fill(row.begin() + static_cast<std::ptrdiff_t>(j0),
+                  row.begin() + static_cast<std::ptrdiff_t>(j1 + 1), 0);
+        for (int64_t v = std::max(b.y0, y - g); v < std::min(b.y1, y + g + 1); ++v) {
+            const uint64_t* in = wide.row(v);
+            for (std::size_t j = j0; j <= j1; ++j)
+                row[j] |= in[j];
+        }
+        expand_bits(row.data(), mask + static_cast<std::size_t>(y) * w, cx0, cx1);
+    }
+    b.x0 = cx0, b.x1 = cx1, b.y0 = ry0, b.y1 = ry1;
+}
+
+// Square dilation by g > SMALL_GROW of the byte mask's filled pixels within bounds b, separable:
+// each row's runs widen by g into a band of rows, then a sliding count over the band sets every
+// byte of the bounds widened by g (cut at the image), which b becomes.
+void grow_bytes(std::vector<uint8_t>& mask, uint32_t w, uint32_t h, Bounds& b, uint32_t g) {
     const int64_t cx0 = std::max<int64_t>(0, b.x0 - g), cx1 = std::min<int64_t>(w, b.x1 + g);
     const int64_t ry0 = std::max<int64_t>(0, b.y0 - g), ry1 = std::min<int64_t>(h, b.y1 + g);
     const std::size_t cw = static_cast<std::size_t>(cx1 - cx0);
     const auto row_of = [&](int64_t y) { return mask.data() + static_cast<std::size_t>(y) * w + cx0; };
-    // The runs of src (a row's columns cx0 … cx1, filled only within the bounds) widened into dst.
-    const auto widen = [&](const uint8_t* src, uint8_t* dst, uint8_t on) {
+    const std::size_t band_rows = static_cast<std::size_t>(b.y1 - b.y0);
+    std::vector<uint8_t> band(band_rows * cw, 0);
+    for (int64_t y = b.y0; y < b.y1; ++y) {
+        const uint8_t* src = row_of(y);
+        uint8_t* dst = band.data() + static_cast<std::size_t>(y - b.y0) * cw;
         for (int64_t x = b.x0 - cx0, end = b.x1 - cx0; x < end;) {
             if (src[x] != FILLED) {
                 ++x;
@@ -204,60 +359,50 @@ void grow_square(std::vector<uint8_t>& mask, uint32_t w, uint32_t h, Bounds& b, 
             int64_t e = x;
             while (e < end && src[e] == FILLED)
                 ++e;
-            const int64_t a = std::max<int64_t>(0, x - g), z = std::min<int64_t>(static_cast<int64_t>(cw), e + g);
-            std::memset(dst + a, on, static_cast<std::size_t>(z - a));
+            const int64_t a = std::max<int64_t>(0, x - g),
+                          z = std::min<int64_t>(static_cast<int64_t>(cw), e + g);
+            std::memset(dst + a, 1, static_cast<std::size_t>(z - a));
             x = e;
         }
+    }
+    std::vector<uint32_t> count(cw, 0);
+    auto add_row = [&](int64_t y, int sign) {
+        const uint8_t* r = band.data() + static_cast<std::size_t>(y - b.y0) * cw;
+        for (std::size_t x = 0; x < cw; ++x)
+            count[x] += static_cast<uint32_t>(sign * r[x]);
     };
-    constexpr uint32_t SMALL = 8;
-    if (g <= SMALL) {
-        std::vector<uint8_t> copy(cw);
-        for (int64_t y = b.y0; y < b.y1; ++y) {
-            uint8_t* r = row_of(y);
-            std::memcpy(copy.data(), r, cw);
-            widen(copy.data(), r, FILLED);
-        }
-        // ring[y % g]: row y as widened, before the union overwrote it.
-        std::vector<uint8_t> ring(std::size_t{g} * cw);
-        for (int64_t y = ry0; y < ry1; ++y) {
-            uint8_t* out = row_of(y);
-            std::memcpy(copy.data(), out, cw);
-            for (int64_t v = std::max(ry0, y - g); v < y; ++v) {
-                const uint8_t* above = ring.data() + static_cast<std::size_t>(v % g) * cw;
-                for (std::size_t x = 0; x < cw; ++x)
-                    out[x] |= above[x];
-            }
-            for (int64_t v = y + 1; v < std::min(ry1, y + g + 1); ++v) {
-                const uint8_t* below = row_of(v);
-                for (std::size_t x = 0; x < cw; ++x)
-                    out[x] |= below[x];
-            }
-            std::memcpy(ring.data() + static_cast<std::size_t>(y % g) * cw, copy.data(), cw);
-        }
-    } else {
-        const std::size_t band_rows = static_cast<std::size_t>(b.y1 - b.y0);
-        std::vector<uint8_t> band(band_rows * cw, 0);
-        for (int64_t y = b.y0; y < b.y1; ++y)
-            widen(row_of(y), band.data() + static_cast<std::size_t>(y - b.y0) * cw, 1);
-        std::vector<uint32_t> count(cw, 0);
-        auto add_row = [&](int64_t y, int sign) {
-            const uint8_t* r = band.data() + static_cast<std::size_t>(y - b.y0) * cw;
-            for (std::size_t x = 0; x < cw; ++x)
-                count[x] += static_cast<uint32_t>(sign * r[x]);
-        };
-        int64_t lo = b.y0, hi = b.y0; // band rows [lo, hi) are in the window
-        for (int64_t y = ry0; y < ry1; ++y) {
-            const int64_t want_hi = std::min(b.y1, y + g + 1), want_lo = std::max(b.y0, y - g);
-            while (hi < want_hi)
-                add_row(hi++, 1);
-            while (lo < want_lo)
-                add_row(lo++, -1);
-            uint8_t* dst = row_of(y);
-            for (std::size_t x = 0; x < cw; ++x)
-                dst[x] = count[x] ? FILLED : 0;
-        }
+    int64_t lo = b.y0, hi = b.y0; // band rows [lo, hi) are in the window
+    for (int64_t y = ry0; y < ry1; ++y) {
+        const int64_t want_hi = std::min(b.y1, y + g + 1), want_lo = std::max(b.y0, y - g);
+        while (hi < want_hi)
+            add_row(hi++, 1);
+        while (lo < want_lo)
+            add_row(lo++, -1);
+        uint8_t* dst = row_of(y);
+        for (std::size_t x = 0; x < cw; ++x)
+            dst[x] = count[x] ? FILLED : 0;
     }
     b.x0 = cx0, b.x1 = cx1, b.y0 = ry0, b.y1 = ry1;
+}
+
+// The set of bits within bounds b grown by a square of g into the mask's bytes: every byte of
+// the bounds widened by g (cut at the image) is written, and b becomes those bounds. `wide` is
+// working rows of the same shape as `set`.
+void grow_into_mask(BitRows set, BitRows wide, std::vector<uint8_t>& mask, uint32_t w, uint32_t h, Bounds& b,
+                    uint32_t g) {
+    if (b.empty()) return;
+    if (g > 0 && g <= SMALL_GROW) {
+        grow_bits(set, wide, w, h, b, g, mask.data());
+        return;
+    }
+    for (int64_t y = b.y0; y < b.y1; ++y)
+        expand_bits(set.row(y), mask.data() + static_cast<std::size_t>(y) * w, b.x0, b.x1);
+    if (g > 0) grow_bytes(mask, w, h, b, g);
+}
+
+// Words of working bits for a w × h fill: a bit per row, then two sets of rows.
+std::size_t work_words(uint32_t w, uint32_t h) {
+    return (std::size_t{h} + 63) / 64 + 2 * std::size_t{h} * ((std::size_t{w} + 63) / 64);
 }
 
 bool valid_args(std::span<const uint8_t> image, uint32_t w, uint32_t h, uint32_t sx, uint32_t sy) {
@@ -265,6 +410,22 @@ bool valid_args(std::span<const uint8_t> image, uint32_t w, uint32_t h, uint32_t
     constexpr uint32_t SIDE_MAX = std::numeric_limits<int32_t>::max();
     if (sx >= w || sy >= h || w > SIDE_MAX || h > SIDE_MAX) return false;
     return image.size() / 4 / w >= h;
+}
+
+// An all-zero mask of n bytes in `out`: memory of the right size is cleared only where the last
+// fill left filled bytes.
+void reset_mask(FillMask& out, uint32_t width, std::size_t n) {
+    if (out.mask.size() != n || out.width != width) {
+        out.mask.assign(n, 0);
+        out.width = width;
+    } else if (!out.bounds.is_empty()) {
+        const IRect b = out.bounds;
+        for (int64_t y = b.y0; y < b.y1; ++y)
+            std::memset(out.mask.data() + static_cast<std::size_t>(y) * width +
+                            static_cast<std::size_t>(b.x0),
+                        0, static_cast<std::size_t>(b.x1 - b.x0));
+    }
+    out.bounds = IRect::EMPTY;
 }
 
 } // namespace
@@ -281,36 +442,59 @@ void dilate_square(std::vector<uint8_t>& mask, uint32_t width, uint32_t height, 
         b.add(first - row, last.base() - row, y);
     }
     if (g == 0 || b.empty()) return;
-    grow_square(mask, width, height, b, g);
-}
-
-namespace {
-
-// An all-zero mask of n bytes in `out`: memory of the right size is cleared only where the last
-// fill left filled bytes.
-void reset_mask(FillMask& out, uint32_t width, std::size_t n) {
-    if (out.mask.size() != n || out.width != width) {
-        out.mask.assign(n, 0);
-        out.width = width;
-    } else if (!out.bounds.is_empty()) {
-        const IRect b = out.bounds;
-        for (int64_t y = b.y0; y < b.y1; ++y)
-            std::memset(out.mask.data() + static_cast<std::size_t>(y) * width + static_cast<std::size_t>(b.x0), 0,
-                        static_cast<std::size_t>(b.x1 - b.x0));
+    const std::size_t words = (std::size_t{width} + 63) / 64;
+    std::vector<uint64_t> work(2 * words * height, 0);
+    const BitRows set{work.data(), words}, wide{work.data() + words * height, words};
+    for (int64_t y = b.y0; y < b.y1; ++y) {
+        const uint8_t* row = mask.data() + static_cast<std::size_t>(y) * width;
+        for (int64_t x = b.x0; x < b.x1; ++x)
+            if (row[x] == FILLED) set.row(y)[x >> 6] |= uint64_t{1} << (x & 63);
     }
-    out.bounds = IRect::EMPTY;
+    grow_into_mask(set, wide, mask, width, height, b, g);
 }
-
-} // namespace
 
 bool flood_fill_into(FillMask& out, std::span<const uint8_t> image, uint32_t width, uint32_t height,
                      uint32_t seed_x, uint32_t seed_y, float tolerance, uint32_t grow) {
     if (!valid_args(image, width, height, seed_x, seed_y)) return false;
     const Matcher match(image.data(), std::size_t{seed_y} * width + seed_x, tolerance);
-    reset_mask(out, width, std::size_t{width} * height);
-    Bounds b = scan_fill(out.mask.data(), width, height, seed_x, seed_y, match);
-    if (grow > 0) grow_square(out.mask, width, height, b, grow);
-    out.bounds = b.rect();
+    const std::size_t n = std::size_t{width} * height;
+    IRect old = out.bounds;
+    if (out.mask.size() != n || out.width != width) {
+        out.mask = {};
+        out.mask.reserve(n);
+        pages::advise_huge(out.mask.data(), n);
+        out.mask.assign(n, 0);
+        out.width = width;
+        old = IRect::EMPTY;
+    }
+    const std::size_t words = (std::size_t{width} + 63) / 64, made_words = (std::size_t{height} + 63) / 64;
+    if (out.work.size() != work_words(width, height)) out.work.assign(work_words(width, height), 0);
+    std::fill_n(out.work.begin(), made_words, 0);
+    const BitRows matches{out.work.data() + made_words, words};
+    const BitRows filled{matches.words + words * height, words};
+    const Bounds fill_bounds =
+        bit_fill(match, width, height, seed_x, seed_y, matches, filled, out.work.data());
+    // The match rows are done with: they take the widened rows of the grow.
+    Bounds b = fill_bounds;
+    grow_into_mask(filled, matches, out.mask, width, height, b, grow);
+    const IRect now = b.rect();
+    // The bytes of the last fill outside this one's bounds.
+    for (int64_t y = old.y0; y < old.y1; ++y) {
+        uint8_t* row = out.mask.data() + static_cast<std::size_t>(y) * width;
+        if (y < now.y0 || y >= now.y1) {
+            std::memset(row + old.x0, 0, static_cast<std::size_t>(old.x1 - old.x0));
+            continue;
+        }
+        if (old.x0 < now.x0)
+            std::memset(row + old.x0, 0, static_cast<std::size_t>(std::min(old.x1, now.x0) - old.x0));
+        if (old.x1 > now.x1) {
+            const int32_t from = std::max(old.x0, now.x1);
+            std::memset(row + from, 0, static_cast<std::size_t>(old.x1 - from));
+        }
+    }
+    for (int64_t y = fill_bounds.y0; y < fill_bounds.y1; ++y)
+        std::fill_n(filled.row(y), words, 0);
+    out.bounds = now;
     return true;
 }
 
@@ -318,6 +502,7 @@ std::optional<FillMask> flood_fill(std::span<const uint8_t> image, uint32_t widt
                                    uint32_t seed_x, uint32_t seed_y, float tolerance, uint32_t grow) {
     FillMask out;
     if (!flood_fill_into(out, image, width, height, seed_x, seed_y, tolerance, grow)) return std::nullopt;
+    std::vector<uint64_t>().swap(out.work);
     return out;
 }
 
@@ -462,8 +647,8 @@ bool flood_fill_gaps_into(FillMask& out, std::span<const uint8_t> image, uint32_
     reset_mask(out, width, n);
     uint8_t* mask = out.mask.data();
     const auto clear = [&](std::size_t i) { return dist[i] > t; };
-    Bounds b = scan_fill(mask, width, height, static_cast<uint32_t>(start % w), static_cast<uint32_t>(start / w),
-                         ScalarScan<decltype(clear)>{clear});
+    Bounds b = scan_fill(mask, width, height, static_cast<uint32_t>(start % w),
+                         static_cast<uint32_t>(start / w), ScalarScan<decltype(clear)>{clear});
 
     // Grow back towards the lines through matching pixels, 8-connected, at most ceil(t) + 1
     // steps. Core pixels whose eight neighbours are all core cannot add anything, so the first

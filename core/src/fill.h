@@ -15,6 +15,9 @@ struct FillMask {
     std::vector<uint8_t> mask;
     IRect bounds = IRect::EMPTY;
     uint32_t width = 0; // of the image, whose rows the mask's rows are
+    // Working memory of the fills into this mask (rows of bits), kept with it so that the next
+    // fill takes no fresh memory.
+    std::vector<uint64_t> work;
 };
 
 namespace fill {

@@ -153,7 +153,8 @@ TEST(FloodFill, SpiralNeedsSpansInBothDirections) {
 
 // The fill by its definition: the 4-connected pixels whose every channel lies within the
 // tolerance's steps of the seed's, one pixel at a time, then a square of `grow` around each.
-std::vector<uint8_t> fill_by_definition(const Image& img, uint32_t sx, uint32_t sy, int steps, uint32_t grow) {
+std::vector<uint8_t> fill_by_definition(const Image& img, uint32_t sx, uint32_t sy, int steps,
+                                        uint32_t grow) {
     const uint32_t w = img.w, h = img.h;
     const auto near = [&](uint32_t i) {
         for (int c = 0; c < 4; ++c)
@@ -174,8 +175,14 @@ std::vector<uint8_t> fill_by_definition(const Image& img, uint32_t sx, uint32_t 
             if (!in[j] && near(j)) in[j] = 255, todo.push_back(j);
         }
     }
-    fill::dilate_square(in, w, h, grow);
-    return in;
+    // Then every pixel within a square of `grow` of a filled one.
+    std::vector<uint8_t> out(in.size(), 0);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (uint32_t v = y > grow ? y - grow : 0; v <= std::min(h - 1, y + grow) && !out[y * w + x]; ++v)
+                for (uint32_t u = x > grow ? x - grow : 0; u <= std::min(w - 1, x + grow); ++u)
+                    if (in[v * w + u]) out[y * w + x] = 255;
+    return out;
 }
 
 TEST(FloodFill, MatchesTheDefinitionOnRandomPictures) {
@@ -183,18 +190,20 @@ TEST(FloodFill, MatchesTheDefinitionOnRandomPictures) {
     // the row scans; a second fill into the same mask must not see the first.
     std::mt19937 rng(11);
     FillMask reused;
-    for (const uint32_t w : {1u, 7u, 8u, 9u, 31u, 64u, 67u}) {
+    for (const uint32_t w : {1u, 7u, 8u, 9u, 31u, 63u, 64u, 65u, 67u, 130u, 200u}) {
         for (int round = 0; round < 6; ++round) {
             const uint32_t h = 1 + rng() % 40;
             Image img(w, h);
-            const std::array<uint8_t, 4> colours[] = {{255, 255, 255, 255}, {250, 252, 255, 255}, {20, 20, 20, 255},
-                                                      {200, 40, 40, 128}};
+            const std::array<uint8_t, 4> colours[] = {
+                {255, 255, 255, 255}, {250, 252, 255, 255}, {20, 20, 20, 255}, {200, 40, 40, 128}};
             for (uint32_t y = 0; y < h; ++y)
                 for (uint32_t x = 0; x < w; ++x) {
                     const uint32_t band = ((x / 3 + y / 2 + rng() % 3) / 4) % 4;
                     img.set(x, y, colours[rng() % 5 == 0 ? rng() % 4 : band]);
                 }
-            const uint32_t sx = rng() % w, sy = rng() % h, grow = rng() % 4;
+            // Grows past the largest one done over rows of bits, too.
+            const uint32_t sx = rng() % w, sy = rng() % h,
+                           grow = std::array{0u, 1u, 2u, 3u, 8u, 9u}[rng() % 6];
             const float tolerance = std::array{0.0f, 0.02f, 0.12f, 0.5f}[rng() % 4];
             const int steps = static_cast<int>(std::round(tolerance * 255.0f));
             const auto want = fill_by_definition(img, sx, sy, steps, grow);
@@ -417,18 +426,19 @@ TEST(DilateSquare, SquareAroundEachPixelCutAtTheBorder) {
 
 TEST(DilateSquare, MatchesTheChebyshevDefinitionOnRandomMasks) {
     std::mt19937 rng(5);
-    const uint32_t w = 37, h = 23;
-    for (uint32_t r : {1u, 3u, 8u}) {
-        std::vector<uint8_t> m(w * h);
-        for (auto& b : m)
-            b = rng() % 40 == 0 ? 255 : 0;
-        std::vector<uint8_t> want(w * h, 0);
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x)
-                for (uint32_t v = (y > r ? y - r : 0); v <= std::min(h - 1, y + r) && !want[y * w + x]; ++v)
-                    for (uint32_t u = (x > r ? x - r : 0); u <= std::min(w - 1, x + r); ++u)
-                        if (m[v * w + u]) want[y * w + x] = 255;
-        fill::dilate_square(m, w, h, r);
-        EXPECT_EQ(m, want) << r;
-    }
+    for (const auto& [w, h] : {std::pair{37u, 23u}, std::pair{130u, 9u}})
+        for (uint32_t r : {1u, 3u, 8u, 9u}) {
+            std::vector<uint8_t> m(w * h);
+            for (auto& b : m)
+                b = rng() % 40 == 0 ? 255 : 0;
+            std::vector<uint8_t> want(w * h, 0);
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < w; ++x)
+                    for (uint32_t v = (y > r ? y - r : 0); v <= std::min(h - 1, y + r) && !want[y * w + x];
+                         ++v)
+                        for (uint32_t u = (x > r ? x - r : 0); u <= std::min(w - 1, x + r); ++u)
+                            if (m[v * w + u]) want[y * w + x] = 255;
+            fill::dilate_square(m, w, h, r);
+            EXPECT_EQ(m, want) << r;
+        }
 }

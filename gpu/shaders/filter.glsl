@@ -8,6 +8,8 @@ layout(std140, binding = 0) uniform FU {
     uint flags;
     uint _p;
     vec4 params;
+    ivec2 a_at; // waar texel (0, 0) van a_t op het doel ligt
+    uvec2 _q;
 } u;
 layout(binding = 1) uniform sampler2D a_t;
 layout(binding = 2) uniform sampler2D b_t;
@@ -24,7 +26,7 @@ layout(location = 0) out vec4 o;
 const vec3 W = vec3(0.299, 0.587, 0.114);
 
 ivec2 P() { return ivec2(gl_FragCoord.xy); }
-vec4 load_a() { return texelFetch(a_t, P(), 0); }
+vec4 load_a() { return texelFetch(a_t, P() - u.a_at, 0); }
 vec4 load_b() { return texelFetch(b_t, P(), 0); }
 vec4 samp(vec2 q) { return texture(a_t, q / u.size); }
 

@@ -489,6 +489,7 @@ struct CanvasDoc {
     std::vector<uint8_t> fill_mask;
     IRect fill_mask_bounds = IRect::EMPTY;
     uint32_t fill_mask_width = 0;
+    std::vector<uint64_t> fill_work;
     std::optional<gpu::TextureRecord> fill_mask_texture;
     IRect dirty = IRect::EMPTY;
     IRect selection_bounds = IRect::EMPTY;

@@ -57,6 +57,9 @@ inline gpu::TextureRecord undo_texture(const gpu::Device& dev, std::string label
     d.format = gpu::TextureFormat::Rgba8Unorm;
     d.usage = gpu::TextureUsage::COPY_SRC | gpu::TextureUsage::COPY_DST | gpu::TextureUsage::TEXTURE_BINDING |
               gpu::TextureUsage::RENDER_ATTACHMENT;
+    // Every caller writes the whole rectangle into it before it is read, and the history's
+    // trimmed steps hand their memory to the next steps of the same size.
+    d.recycled = true;
     return gpu::make_texture(dev, d);
 }
 
@@ -222,8 +225,8 @@ void finish_merge(Engine& e, std::size_t upper_index, gpu::TextureRecord before,
 
 // ---- Selection, stay inside the lines, fills and the clipboard (engine_select.cpp)
 
-// Filter pass F from the layer over the whole canvas, copied back into R only, as one
-// pixel-rectangle undo step.
+// Filter pass F over R of the layer, the layer's own pixels read from the step's "before" copy,
+// as one pixel-rectangle undo step; nothing outside R is read or drawn.
 void pixel_rect_edit(Engine& e, std::size_t layer_index, IRect rect, std::string_view entry, const FU& record,
                      const gpu::TextureView& b);
 void push_selection_entry(Engine& e, std::optional<std::vector<uint8_t>> before,

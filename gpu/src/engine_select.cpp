@@ -20,11 +20,12 @@ struct KeptFillMask {
     CanvasDoc& doc;
     FillMask fill;
     explicit KeptFillMask(CanvasDoc& d)
-        : doc(d), fill{std::move(d.fill_mask), d.fill_mask_bounds, d.fill_mask_width} {}
+        : doc(d), fill{std::move(d.fill_mask), d.fill_mask_bounds, d.fill_mask_width, std::move(d.fill_work)} {}
     ~KeptFillMask() {
         doc.fill_mask = std::move(fill.mask);
         doc.fill_mask_bounds = fill.bounds;
         doc.fill_mask_width = fill.width;
+        doc.fill_work = std::move(fill.work);
     }
     KeptFillMask(const KeptFillMask&) = delete;
     KeptFillMask& operator=(const KeptFillMask&) = delete;
@@ -431,10 +432,11 @@ void detail::pixel_rect_edit(Engine& e, std::size_t li, IRect r, std::string_vie
     GpuLayer& layer = e.drawing.doc->layers[li];
     gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
     gpu::TextureRecord before = e.snapshot_region(enc, layer.texture.texture, r);
-    // Only the rectangle goes back into the layer, so only it is drawn.
-    e.run_filter(enc, e.gpu.pipelines.filter(entry), 0, record, layer.texture.view, b,
-                 e.drawing.doc->scratch_a.view, r);
-    engine::copy_texture_rect(enc, e.drawing.doc->scratch_a.texture, layer.texture.texture, r);
+    // The pass reads the rectangle from its undo copy and draws only the rectangle, straight
+    // into the layer: no working texture to copy back from.
+    FU from_copy = record;
+    from_copy.a_x = r.x0, from_copy.a_y = r.y0;
+    e.run_filter(enc, e.gpu.pipelines.filter(entry), 0, from_copy, before.view, b, layer.texture.view, r);
     gpu::TextureRecord after = e.snapshot_region(enc, layer.texture.texture, r);
     e.gpu.queue.submit(enc.finish());
     e.mark_tiles_dirty(li, r);

@@ -44,6 +44,23 @@ const uint8_t* map_for_reading(GLuint name, uint64_t size) {
 constexpr uint64_t STAGING_MIN = 64 << 10;
 constexpr uint64_t STAGING_BUDGET = 256ull << 20;
 constexpr std::ptrdiff_t STAGING_PER_CLASS = 2;
+// Released recycled textures: two of a shape, and two 4096 x 4096 canvases' worth in all (the
+// two undo copies of a whole-canvas step).
+constexpr uint64_t SPARE_TEXTURE_BUDGET = 128ull << 20;
+constexpr std::ptrdiff_t SPARE_TEXTURES_PER_SHAPE = 2;
+
+bool same_shape(const TextureDescriptor& a, const TextureDescriptor& b) {
+    return a.width == b.width && a.height == b.height && a.layers == b.layers &&
+           a.mip_levels == b.mip_levels && a.sample_count == b.sample_count && a.dimension == b.dimension &&
+           a.format == b.format && a.usage == b.usage;
+}
+
+uint64_t texture_bytes(const TextureDescriptor& d) {
+    uint64_t n = 0;
+    for (uint32_t level = 0; level < d.mip_levels; ++level)
+        n += uint64_t{std::max<uint32_t>(d.width >> level, 1)} * std::max<uint32_t>(d.height >> level, 1);
+    return n * d.layers * bytes_per_texel(d.format);
+}
 
 uint64_t staging_class(uint64_t size) {
     return size > STAGING_BUDGET ? size : std::bit_ceil(std::max(size, STAGING_MIN));
@@ -322,7 +339,11 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
         dev_->report(ErrorKind::Validation, "textuur \"" + d.label + "\": " + why);
         return t;
     }
-    glCreateTextures(obj->target, 1, &obj->name);
+    if (d.recycled) obj->name = dev_->take_spare_texture(d);
+    if (obj->name)
+        obj->stored = true;
+    else
+        glCreateTextures(obj->target, 1, &obj->name);
     if (!d.label.empty())
         glObjectLabel(GL_TEXTURE, obj->name, static_cast<GLsizei>(d.label.size()), d.label.data());
     return t;
@@ -339,9 +360,11 @@ void store(TextureObj& t) {
     else
         glTextureStorage2D(t.name, static_cast<GLsizei>(d.mip_levels), f.internal, static_cast<GLsizei>(d.width),
                            static_cast<GLsizei>(d.height));
-    // A new texture reads as zero, whatever the driver left in the memory.
-    for (uint32_t level = 0; level < d.mip_levels; ++level)
-        glClearTexImage(t.name, static_cast<GLint>(level), f.format, f.type, nullptr);
+    // A new texture reads as zero, whatever the driver left in the memory; a recycled one is
+    // written whole first.
+    if (!d.recycled)
+        for (uint32_t level = 0; level < d.mip_levels; ++level)
+            glClearTexImage(t.name, static_cast<GLint>(level), f.format, f.type, nullptr);
     if (t.fill) {
         Texture self;
         Access::obj(self) = t.shared_from_this();
@@ -425,6 +448,37 @@ void DeviceState::keep_staging(GLuint name, uint64_t size, const uint8_t* bytes)
         staging.erase(oldest);
     }
     staging.push_back({name, size, bytes, ++staging_clock});
+}
+
+void DeviceState::keep_texture(GLuint name, const TextureDescriptor& desc) {
+    const uint64_t bytes = texture_bytes(desc);
+    const auto of_shape = std::count_if(spare_textures.begin(), spare_textures.end(),
+                                        [&](const SpareTexture& t) { return same_shape(t.desc, desc); });
+    if (bytes > SPARE_TEXTURE_BUDGET || of_shape >= SPARE_TEXTURES_PER_SHAPE) {
+        glDeleteTextures(1, &name);
+        return;
+    }
+    uint64_t total = bytes;
+    for (const SpareTexture& t : spare_textures)
+        total += t.bytes;
+    while (total > SPARE_TEXTURE_BUDGET) {
+        const auto oldest =
+            std::min_element(spare_textures.begin(), spare_textures.end(),
+                             [](const auto& a, const auto& b) { return a.released < b.released; });
+        total -= oldest->bytes;
+        glDeleteTextures(1, &oldest->name);
+        spare_textures.erase(oldest);
+    }
+    spare_textures.push_back({name, desc, bytes, ++spare_clock});
+}
+
+GLuint DeviceState::take_spare_texture(const TextureDescriptor& desc) {
+    const auto it = std::find_if(spare_textures.begin(), spare_textures.end(),
+                                 [&](const SpareTexture& t) { return same_shape(t.desc, desc); });
+    if (it == spare_textures.end()) return 0;
+    const GLuint name = it->name;
+    spare_textures.erase(it);
+    return name;
 }
 
 Sampler Device::create_sampler(const SamplerDescriptor& d) const {

@@ -100,6 +100,10 @@ struct TextureDescriptor {
     TextureDimension dimension = TextureDimension::D2;
     TextureFormat format = TextureFormat::Rgba8Unorm;
     uint32_t usage = 0;
+    // Written whole before anything reads it (an undo copy): it is not cleared first, and when
+    // it is released its memory stays with the device for the next such texture of its shape,
+    // which then takes no fresh pages.
+    bool recycled = false;
 };
 
 class Texture {
@@ -725,5 +729,9 @@ struct FU {
     Vec2f t, c, size;
     uint32_t flags, _p;
     Vec4f params;
+    // Where texel (0, 0) of the first texture lies on the target, so that a copy of a rectangle
+    // of a layer is read at the layer's own points.
+    int32_t a_x, a_y;
+    uint32_t _q0, _q1;
 };
-static_assert(sizeof(FU) == 64);
+static_assert(sizeof(FU) == 80);

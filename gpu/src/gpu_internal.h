@@ -107,6 +107,20 @@ struct DeviceState {
 
     void keep_staging(GLuint name, uint64_t size, const uint8_t* bytes);
 
+    // Released recycled textures with their memory, for the next recycled texture of the same
+    // descriptor (label aside); the least recently released go first when the budget is reached.
+    struct SpareTexture {
+        GLuint name;
+        TextureDescriptor desc;
+        uint64_t bytes;
+        uint64_t released;
+    };
+    std::vector<SpareTexture> spare_textures;
+    uint64_t spare_clock = 0;
+
+    void keep_texture(GLuint name, const TextureDescriptor& desc);
+    GLuint take_spare_texture(const TextureDescriptor& desc);
+
     void forget_texture(GLuint name) {
         for (auto it = fbos.begin(); it != fbos.end();) {
             const bool uses =
@@ -135,6 +149,8 @@ struct DeviceState {
             glDeleteFramebuffers(1, &fbo);
         for (const StagingBuffer& b : staging)
             glDeleteBuffers(1, &b.name);
+        for (const SpareTexture& t : spare_textures)
+            glDeleteTextures(1, &t.name);
     }
 };
 
@@ -151,7 +167,10 @@ struct TextureObj : std::enable_shared_from_this<TextureObj> {
     ~TextureObj() {
         if (!name) return;
         if (desc.usage & TextureUsage::RENDER_ATTACHMENT) dev->forget_texture(name);
-        glDeleteTextures(1, &name);
+        if (desc.recycled && stored)
+            dev->keep_texture(name, desc);
+        else
+            glDeleteTextures(1, &name);
     }
 };
 

@@ -18,6 +18,7 @@
 #include "engine.h"
 #include "files.h"
 #include "io_internal.h"
+#include "pages.h"
 #include "logging.h"
 #include "png_codec.h"
 #include "pool.h"
@@ -43,16 +44,6 @@ std::expected<Staged, std::string> take(const PendingRead& read) {
     return Staged{std::move(*mapped), read.row, read.stride, read.rows};
 }
 
-// Fresh memory this large gets a mapping of its own from the allocator; in huge pages the
-// first write into it faults a five-hundredth as often.
-constexpr std::size_t HUGE_BLOCK = 32u << 20;
-
-void advise_huge_pages(uint8_t* p, std::size_t n) {
-    if (n < HUGE_BLOCK) return;
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto start = (reinterpret_cast<uintptr_t>(p) + page - 1) / page * page;
-    madvise(reinterpret_cast<void*>(start), reinterpret_cast<uintptr_t>(p) + n - start, MADV_HUGEPAGE);
-}
 
 } // namespace
 
@@ -92,7 +83,7 @@ std::expected<std::vector<uint8_t>, std::string> finish_read_back(const PendingR
     if (out.capacity() < s->row * s->rows) {
         out = {};
         out.reserve(s->row * s->rows);
-        advise_huge_pages(out.data(), out.capacity());
+        pages::advise_huge(out.data(), out.capacity());
     }
     const uint8_t* p = s->bytes.data();
     if (s->row == s->stride) {
@@ -112,7 +103,7 @@ std::expected<detail::StraightPixels, std::string> detail::finish_read_back_stra
     if (!s) return std::unexpected(s.error());
     out.size = s->row * s->rows;
     out.bytes = std::make_unique_for_overwrite<uint8_t[]>(out.size);
-    advise_huge_pages(out.bytes.get(), out.size);
+    pages::advise_huge(out.bytes.get(), out.size);
     const std::array<uint8_t, 256 * 256>& table = unpremultiplied();
     // Bands of rows of about a megabyte each, so that every worker gets several.
     const std::size_t band = std::max<std::size_t>(1, (std::size_t{1} << 20) / s->row);

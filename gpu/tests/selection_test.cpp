@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine.h"
+#include "fill.h"
 #include "gpu_fixture.h"
 #include "io.h"
 
@@ -476,6 +477,97 @@ TEST(Fills, AllLayersFillLeavesTheCompositeAsAWholeOneWouldBe) {
         // Undone, the layer is as it was.
         ASSERT_TRUE(e.undo() && e.undo() && e.undo());
         EXPECT_TRUE(std::ranges::all_of(layer_rgba(e, 1), [](uint8_t v) { return v == 0; }));
+    }
+}
+
+namespace {
+
+// A fill by the plain road: the whole mask from the whole read-back of what the tap samples,
+// and the fill pass over the whole canvas, from the layer into a texture of its own.
+std::vector<uint8_t> whole_canvas_fill(Engine& e, size_t layer, uint32_t x, uint32_t y, Vec4f colour,
+                                       float tolerance, uint32_t grow, bool sample_all) {
+    CanvasDoc& d = *e.drawing.doc;
+    const uint32_t w = d.meta.width, h = d.meta.height;
+    if (sample_all) e.update_composite();
+    const gpu::Texture& src = sample_all ? d.flat.texture : d.layers[layer].texture.texture;
+    const auto region =
+        fill::flood_fill(io::read_back(e.gpu, src, canvas_rect(e)).value(), w, h, x, y, tolerance, grow)
+            .value();
+    gpu::TextureDescriptor md;
+    md.label = "whole mask";
+    md.width = w;
+    md.height = h;
+    md.format = gpu::TextureFormat::R8Unorm;
+    md.usage = gpu::TextureUsage::COPY_DST | gpu::TextureUsage::TEXTURE_BINDING;
+    const auto mask = gpu::make_texture(e.gpu.device, md);
+    e.gpu.queue.write_texture({mask.texture, 0, {}}, region.mask, {0, w, h}, {w, h, 1});
+    const auto out = gpu::render_texture(e.gpu.device, "whole fill", w, h, gpu::TextureFormat::Rgba8Unorm,
+                                         gpu::TextureUsage::COPY_SRC);
+    FU u{};
+    u.m = {1, 0, 0, 1};
+    u.size = {static_cast<float>(w), static_cast<float>(h)};
+    u.flags = (d.selection_bytes ? 1u : 0u) | (d.meta.layers[layer].alpha_lock ? 4u : 0u);
+    u.params = colour;
+    gpu::CommandEncoder enc = e.gpu.device.create_command_encoder();
+    e.run_filter(enc, e.gpu.pipelines.filter("fs_fill"), 0, u, d.layers[layer].texture.view, mask.view,
+                 out.view, std::nullopt);
+    e.gpu.queue.submit(enc.finish());
+    return io::read_back(e.gpu, out.texture, canvas_rect(e)).value();
+}
+
+} // namespace
+
+TEST(Fills, ATapChangesTheLayerAsTheWholeCanvasFillAndUndoesExactly) {
+    // Paper with a box drawn on the bottom layer, a line on the top one and half-covered paint on
+    // the active middle one.
+    struct Case {
+        const char* what;
+        uint32_t x, y;
+        float opacity;
+        uint32_t grow;
+        bool sample_all, alpha_lock, selection;
+    };
+    const Case cases[] = {
+        {"around the box, out to three edges of the canvas", 2, 2, 1.0f, 2, true, false, false},
+        {"inside the box, grown into its lines", 30, 20, 0.5f, 2, true, false, false},
+        {"only the active layer sampled: out to the other edge, and a grow past the bounds", 30, 20, 1.0f, 3, false, false,
+         false},
+        {"inside a soft selection", 2, 2, 1.0f, 2, true, false, true},
+        {"on an alpha-locked layer", 2, 2, 0.5f, 2, true, true, false},
+    };
+    for (const Case& c : cases) {
+        Engine& e = selection_engine(70, 41, 3);
+        fill_rect(e, 0, {0, 0, 70, 41}, {250, 250, 250, 255});
+        fill_rect(e, 0, {20, 10, 45, 31}, {0, 0, 0, 255});
+        fill_rect(e, 0, {22, 12, 43, 29}, {250, 250, 250, 255});
+        fill_rect(e, 1, {0, 0, 35, 41}, {40, 20, 0, 128});
+        fill_rect(e, 1, {25, 15, 40, 26}, {0, 0, 0, 0});
+        fill_rect(e, 2, {55, 0, 57, 41}, {0, 0, 0, 255});
+        e.set_active_layer(e.drawing.doc->meta.layers[1].id);
+        e.drawing.doc->meta.layers[1].alpha_lock = c.alpha_lock;
+        if (c.selection) {
+            auto m = rect_mask(70, 41, {0, 0, 60, 41});
+            for (size_t y = 0; y < 41; ++y)
+                m[y * 70 + 50] = 128;
+            e.upload_selection(m);
+        }
+        const auto before = layer_rgba(e, 1);
+        // Each round in another colour; from the third on, the undo copies are the memory of the
+        // steps that an earlier round's new fill dropped from the redo list, still holding them.
+        for (int round = 0; round < 3; ++round) {
+            const Vec4f colour{0.2f * static_cast<float>(round), 0.6f, 1.0f, c.opacity};
+            const auto want = whole_canvas_fill(e, 1, c.x, c.y, colour, 0.12f, c.grow, c.sample_all);
+            ASSERT_NE(want, before) << c.what;
+            ASSERT_TRUE(e.fill_at(static_cast<float>(c.x) + 0.5f, static_cast<float>(c.y) + 0.5f,
+                                  {colour[0], colour[1], colour[2]}, c.opacity, 0.12f, c.grow, c.sample_all))
+                << c.what;
+            EXPECT_EQ(layer_rgba(e, 1), want) << c.what << ", round " << round;
+            ASSERT_TRUE(e.undo());
+            EXPECT_EQ(layer_rgba(e, 1), before) << c.what << ", undone in round " << round;
+            ASSERT_TRUE(e.redo());
+            EXPECT_EQ(layer_rgba(e, 1), want) << c.what << ", redone in round " << round;
+            ASSERT_TRUE(e.undo());
+        }
     }
 }
 
