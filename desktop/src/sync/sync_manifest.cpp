@@ -85,17 +85,20 @@ class FileHasher {
         if (!ctx_ || EVP_DigestInit_ex(ctx_, sha256, nullptr) != 1) return std::nullopt;
         // One byte more than the size seen, so that a file read whole ends with that read.
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size + 1, PIECE));
-        if (buffer_.size() < want) buffer_.resize(want);
+        if (room_ < want) {
+            buffer_ = std::make_unique_for_overwrite<unsigned char[]>(want);
+            room_ = want;
+        }
         std::uint64_t total = 0;
         std::size_t reads = 0, last = 0;
         while (true) {
-            const ssize_t n = ::read(fd, buffer_.data(), want);
+            const ssize_t n = ::read(fd, buffer_.get(), want);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 return std::nullopt;
             }
             if (n == 0) break;
-            if (EVP_DigestUpdate(ctx_, buffer_.data(), static_cast<std::size_t>(n)) != 1) return std::nullopt;
+            if (EVP_DigestUpdate(ctx_, buffer_.get(), static_cast<std::size_t>(n)) != 1) return std::nullopt;
             total += static_cast<std::uint64_t>(n);
             last = static_cast<std::size_t>(n);
             ++reads;
@@ -105,7 +108,7 @@ class FileHasher {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
         if (EVP_DigestFinal_ex(ctx_, digest, &length) != 1 || length != 32) return std::nullopt;
-        if (reads <= 1) whole_ = std::string_view(reinterpret_cast<const char*>(buffer_.data()), last);
+        if (reads <= 1) whole_ = std::string_view(reinterpret_cast<const char*>(buffer_.get()), last);
         return hash::to_hex(std::span<const std::uint8_t>(digest, 32));
     }
 
@@ -115,7 +118,8 @@ class FileHasher {
   private:
     static constexpr std::size_t PIECE = 1u << 20;
     EVP_MD_CTX* ctx_;
-    std::vector<unsigned char> buffer_;
+    std::unique_ptr<unsigned char[]> buffer_; // never cleared: every byte used is read first
+    std::size_t room_ = 0;
     std::optional<std::string_view> whole_;
 };
 
