@@ -493,26 +493,31 @@ std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
         std::size_t j = 0; // the layer whose source comes next after the flattened picture
         for (std::size_t k = 0; k < sources.size(); ++k) {
             if (!pending) return std::unexpected(pending.error());
-            std::expected<io::PendingRead, std::string> next = std::unexpected(std::string());
-            if (k + 1 < sources.size()) next = io::start_read_back(gpu, *sources[k + 1], whole(*drawing.doc));
             const std::size_t b = free_buffer();
             buffer_of[k] = b;
             const std::span<uint8_t> px = take(b);
             {
-                auto mapped = pending->buffer.map_read(pending->fence);
+                const auto mapped = pending->buffer.map_read(pending->fence);
                 if (!mapped || pending->row != row || pending->rows != h) return std::unexpected("uitlezen mislukt");
+                // The workers copy the rows out of the read-back buffer and un-premultiply them, a
+                // megabyte at a time while it is in the cache, as this thread has the GPU copy the
+                // next picture.
+                const uint8_t* from = mapped->data();
                 const std::size_t stride = pending->stride;
-                // Rows of about a megabyte a piece, copied out of the read-back buffer and
-                // un-premultiplied while they are in the cache.
-                const std::size_t band = std::max<std::size_t>(1, (std::size_t{1} << 20) / row);
-                parallel((h + band - 1) / band, [&](std::size_t i) {
-                    const std::size_t y0 = i * band, y1 = std::min<std::size_t>(h, y0 + band);
-                    for (std::size_t y = y0; y < y1; ++y)
-                        std::memcpy(px.data() + y * row, mapped->data() + y * stride, row);
-                    io::unpremultiply_rgba(px.subspan(y0 * row, (y1 - y0) * row));
+                std::future<void> copied = packing.submit([&, px, from, stride] {
+                    const std::size_t band = std::max<std::size_t>(1, (std::size_t{1} << 20) / row);
+                    parallel((h + band - 1) / band, [&](std::size_t i) {
+                        const std::size_t y0 = i * band, y1 = std::min<std::size_t>(h, y0 + band);
+                        for (std::size_t y = y0; y < y1; ++y)
+                            std::memcpy(px.data() + y * row, from + y * stride, row);
+                        io::unpremultiply_rgba(px.subspan(y0 * row, (y1 - y0) * row));
+                    });
                 });
+                std::expected<io::PendingRead, std::string> next = std::unexpected(std::string());
+                if (k + 1 < sources.size()) next = io::start_read_back(gpu, *sources[k + 1], whole(*drawing.doc));
+                copied.get();
+                pending = std::move(next);
             }
-            pending = std::move(next);
             if (k == 0) {
                 busy[b] = packing.submit([&, px] { packed[0] = psd::pack_flattened(w, h, px, parallel); }).share();
                 continue;
