@@ -3,6 +3,7 @@
 // for two more), the histogram walk included, as the animation export runs them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -10,7 +11,7 @@
 #include "engine_setup.h"
 #include "files.h"
 #include "io.h"
-#include "run_tool.h"
+#include "imagemagick_psd.h"
 
 namespace {
 
@@ -46,61 +47,57 @@ void BM_ExportPsd_10Layers4096(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportPsd_10Layers4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The layered PSD as the export menu makes it, file written, at 2048² and 4096² with 10
-// layers, against ImageMagick writing a PSD of the same flattened picture and layers from raw
-// straight RGBA ("vs_imagemagick": how many times faster; the raw files are written outside
-// its timing, so its time is reading them and writing the PSD).
+// The layered PSD as the export menu makes it, file written and placed safely, at 2048² and
+// 4096² with 10 layers, against ImageMagick writing a PSD of the same flattened picture and
+// layers from raw straight RGBA in the same run ("vs_imagemagick": how many times faster, the
+// median of the iterations with the least and most; the raw files are written outside its
+// timing, so its time is reading them and writing the PSD).
 void BM_ExportPsdMenu(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
     const auto side = static_cast<uint32_t>(state.range(0));
     constexpr size_t LAYERS = 10;
     Engine& e = bench_setup::engine();
     drawing(e, side, LAYERS, 0);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("brimlet_psd_bench_" + std::to_string(getpid()) + "_" + std::to_string(side));
-    std::filesystem::create_directories(dir);
-
+    bench_psd::ImageMagickPsd magick("menu", side);
     const IRect all{0, 0, static_cast<int32_t>(side), static_cast<int32_t>(side)};
-    const std::string size = std::to_string(side) + "x" + std::to_string(side);
-    std::vector<std::string> convert{"/usr/bin/convert", "-size", size, "-depth", "8"};
-    const auto raw = [&](const gpu::Texture& t, const std::string& name) {
+    const auto raw = [&](const gpu::Texture& t) {
         auto px = io::read_back(e.gpu, t, all);
         if (!px) std::abort();
         io::unpremultiply_rgba(*px);
-        const auto path = dir / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(px->data()),
-                                                    static_cast<std::streamsize>(px->size()));
-        convert.push_back("rgba:" + path.string());
+        magick.add(*px);
     };
-    raw(e.drawing.doc->flat.texture, "flat.rgba");
+    raw(e.drawing.doc->flat.texture);
     for (size_t i = 0; i < LAYERS; ++i)
-        raw(e.drawing.doc->layers[i].texture.texture, std::to_string(i) + ".rgba");
-    convert.push_back((dir / "magick.psd").string());
-    double yardstick = 0;
-    {
-        // Ten layers of 4096² are more than Debian's policy lets ImageMagick hold.
-        const bench_tool::RoomyImageMagick roomy(dir);
-        const auto start = std::chrono::steady_clock::now();
-        if (!bench_tool::run(convert)) state.SkipWithError("convert failed");
-        yardstick = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
+        raw(e.drawing.doc->layers[i].texture.texture);
 
-    double seconds = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const std::optional<double> yardstick = magick.seconds();
+        if (!yardstick) {
+            state.SkipWithError("convert failed");
+            break;
+        }
+        const auto t0 = Clock::now();
         auto psd = e.export_psd_all_layers();
         if (!psd) {
             state.SkipWithError(psd.error().c_str());
             break;
         }
-        if (!files::replace(dir / "menu.psd", *psd)) std::abort();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (!files::replace(magick.dir() / "menu.psd", *psd)) std::abort();
+        psd = {}; // the menu's action lets go of the bytes before it returns
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(s);
+        ratios.push_back(*yardstick / s);
     }
-    state.counters["vs_imagemagick"] = yardstick * static_cast<double>(state.iterations()) / seconds;
-    state.counters["imagemagick_ms"] = yardstick * 1e3;
-    std::filesystem::remove_all(dir);
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["vs_imagemagick"] = ratios[ratios.size() / 2];
+        state.counters["vs_imagemagick_min"] = ratios.front();
+        state.counters["vs_imagemagick_max"] = ratios.back();
+    }
     e.close_document();
 }
-BENCHMARK(BM_ExportPsdMenu)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportPsdMenu)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // 20 frame layers of 1024 x 1024 held twice each: 60 frames at the export's 800 pixels.
 void BM_AnimationGif_60Frames20Layers(benchmark::State& state) {

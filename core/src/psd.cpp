@@ -10,6 +10,10 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "geom.h"
 #include "utf8.h"
@@ -43,15 +47,6 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 void put_text(std::vector<uint8_t>& out, std::string_view s) {
     out.insert(out.end(), s.begin(), s.end());
 }
-void patch16(std::vector<uint8_t>& out, std::size_t at, uint16_t v) {
-    out[at] = static_cast<uint8_t>(v >> 8);
-    out[at + 1] = static_cast<uint8_t>(v);
-}
-void patch32(std::vector<uint8_t>& out, std::size_t at, uint32_t v) {
-    patch16(out, at, static_cast<uint16_t>(v >> 16));
-    patch16(out, at + 2, static_cast<uint16_t>(v));
-}
-
 // Code points of a UTF-8 text; a byte that does not start a well-formed sequence stands for
 // one U+FFFD, so a damaged name still yields a name.
 std::vector<char32_t> decode_utf8(std::string_view s) {
@@ -159,58 +154,39 @@ std::size_t pack_row(const uint8_t* row, std::size_t n, uint8_t* out) {
     return static_cast<std::size_t>(o - out);
 }
 
-// Rows y0 <= y < y1, columns x0 <= x < x1 of one channel, packed: the byte count of every
-// row and the rows' bytes one after the other.
-struct PackedRows {
-    std::vector<uint16_t> counts;
-    std::vector<uint8_t> data;
-};
-
-// Packs the listed channels (pixel bytes: 0 R ... 3 A) of those rows of an RGBA image, row by
-// row so that each row is fetched from memory once; out[k] gets channels[k].
-void pack_rows(std::span<const uint8_t> px, uint32_t width, uint32_t x0, uint32_t y0, uint32_t x1,
-               uint32_t y1, std::span<const uint32_t> channels, std::span<PackedRows> out) {
-    const std::size_t n = x1 - x0, rows = y1 - y0, room_size = rows * packed_bound(n);
-    // Packed into room for the worst case, then kept at the size it came to.
-    auto room = std::make_unique_for_overwrite<uint8_t[]>(room_size * channels.size());
+// Packs the listed channels (pixel bytes: 0 R ... 3 A) of rows y0 <= y < y1, columns
+// x0 <= x < x1, of an RGBA image, row by row so that each row is fetched from memory once;
+// the band's part k gets channels[k].
+void pack_band(std::span<const uint8_t> px, uint32_t width, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
+               std::span<const uint32_t> channels, psd::PackedBand& band) {
+    const std::size_t n = x1 - x0, rows = y1 - y0, room = rows * packed_bound(n);
+    band.rows = static_cast<uint32_t>(rows);
+    // Packed into room for the worst case and kept there: the pages past what a part uses are
+    // never touched.
+    band.bytes = std::make_unique_for_overwrite<uint8_t[]>(room * channels.size());
+    band.counts = std::make_unique_for_overwrite<uint16_t[]>(rows * channels.size());
     auto row = std::make_unique_for_overwrite<uint8_t[]>(n);
-    std::vector<std::size_t> used(channels.size(), 0);
-    for (PackedRows& r : out)
-        r.counts.resize(rows);
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        band.at[c] = c * room;
+        band.size[c] = 0;
+    }
     for (std::size_t k = 0; k < rows; ++k) {
         const uint8_t* src = px.data() + ((y0 + k) * width + x0) * 4;
         for (std::size_t c = 0; c < channels.size(); ++c) {
             const uint8_t* s = src + channels[c];
             for (std::size_t x = 0; x < n; ++x)
                 row[x] = s[x * 4];
-            const std::size_t len = pack_row(row.get(), n, room.get() + c * room_size + used[c]);
+            const std::size_t len = pack_row(row.get(), n, band.bytes.get() + band.at[c] + band.size[c]);
             // A packed row is at most width + width / 128 + 1 bytes, well inside 16 bits for MAX_SIDE.
-            out[c].counts[k] = static_cast<uint16_t>(len);
-            used[c] += len;
+            band.counts[c * rows + k] = static_cast<uint16_t>(len);
+            band.size[c] += len;
         }
     }
-    for (std::size_t c = 0; c < channels.size(); ++c)
-        out[c].data.assign(room.get() + c * room_size, room.get() + c * room_size + used[c]);
 }
 
 // Rows per piece of packing work: small enough to spread a layer over every thread, large
 // enough that a piece costs far more than handing it out.
 constexpr uint32_t BAND_ROWS = 64;
-
-// A band of rows of one image (a layer or the flattened image), packed channel by channel
-// (by pixel byte: 0 R ... 3 A).
-struct Band {
-    std::span<const uint8_t> pixels;
-    uint32_t x0, y0, x1, y1;
-    std::array<PackedRows, 4> channels;
-};
-
-// Splits rows y0 <= y < y1 of an image into bands.
-void add_bands(std::vector<Band>& bands, std::span<const uint8_t> pixels, uint32_t x0, uint32_t y0,
-               uint32_t x1, uint32_t y1) {
-    for (uint32_t y = y0; y < y1; y += BAND_ROWS)
-        bands.push_back(Band{pixels, x0, y, x1, std::min(y1, y + BAND_ROWS), {}});
-}
 
 void run(const psd::ParallelFor& parallel, std::size_t count, const std::function<void(std::size_t)>& body) {
     if (parallel) {
@@ -221,11 +197,75 @@ void run(const psd::ParallelFor& parallel, std::size_t count, const std::functio
     }
 }
 
+// Every channel of the rectangle's rows, a band at a time.
+psd::Packed pack_rect(std::span<const uint8_t> px, uint32_t width, IRect r, const psd::ParallelFor& parallel) {
+    psd::Packed out;
+    out.bounds = r;
+    if (r.is_empty()) return out;
+    const auto y0 = static_cast<uint32_t>(r.y0), y1 = static_cast<uint32_t>(r.y1);
+    out.bands.resize((y1 - y0 + BAND_ROWS - 1) / BAND_ROWS);
+    run(parallel, out.bands.size(), [&](std::size_t i) {
+        constexpr std::array<uint32_t, 4> all{0, 1, 2, 3};
+        const auto top = static_cast<uint32_t>(y0 + i * BAND_ROWS);
+        pack_band(px, width, static_cast<uint32_t>(r.x0), top, static_cast<uint32_t>(r.x1),
+                  std::min(y1, top + BAND_ROWS), all, out.bands[i]);
+    });
+    return out;
+}
+
+// Why a file of this size and this many layers cannot be written; none when it can.
+std::optional<std::string> refusal(uint32_t width, uint32_t height, std::size_t layers) {
+    if (width == 0 || height == 0 || width > psd::MAX_SIDE || height > psd::MAX_SIDE)
+        return "Een PSD-bestand kan alleen tekeningen van 1 tot 30000 pixels breed en hoog bevatten.";
+    if (layers > static_cast<std::size_t>(std::numeric_limits<int16_t>::max()))
+        return "Een PSD-bestand kan niet meer dan 32767 lagen bevatten.";
+    return std::nullopt;
+}
+
+void check_length(std::span<const uint8_t> pixels, uint32_t width, uint32_t height, const char* what) {
+    if (pixels.size() != std::size_t{width} * height * 4) panic::fail(what);
+}
+
 struct LayerPlan {
     IRect bounds;
-    std::size_t first_band = 0, bands = 0; // its bands in the list of all bands
-    std::array<uint32_t, 4> lengths{};     // of each channel's image data, in record order
+    std::array<uint32_t, 4> lengths{}; // of each channel's image data, in record order
 };
+
+// Bytes of one channel (by pixel byte) over all bands of a packed image.
+std::size_t packed_bytes(const psd::Packed& p, uint32_t channel) {
+    std::size_t n = 0;
+    for (const psd::PackedBand& b : p.bands)
+        n += b.size[channel];
+    return n;
+}
+
+// Where in the file a part of a band goes: its row counts (as big-endian 16-bit values) or its
+// packed rows of one channel.
+struct Copy {
+    const psd::PackedBand* band;
+    uint32_t channel;
+    bool counts;
+    std::size_t to;
+};
+
+// Makes room for `total` bytes of file. Its fresh pages are faulted in on every thread first:
+// one thread alone spent longer faulting them than all the packing took.
+void make_room(std::vector<uint8_t>& out, std::size_t total, const psd::ParallelFor& parallel) {
+    out.reserve(total);
+    constexpr std::size_t PIECE = 8u << 20;
+    if (parallel && total > PIECE) {
+        const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto p = reinterpret_cast<uintptr_t>(out.data());
+        const uintptr_t first = (p + page - 1) / page * page, end = (p + total) / page * page;
+        if (end > first)
+            run(parallel, (end - first + PIECE - 1) / PIECE, [&](std::size_t i) {
+                const uintptr_t from = first + i * PIECE, to = std::min(end, from + PIECE);
+                // Only a hint: where the system cannot, the first write faults the pages as ever.
+                (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+            });
+    }
+    out.resize(total);
+}
 
 std::string_view blend_key(BlendMode m) {
     const auto i = static_cast<std::size_t>(m);
@@ -296,140 +336,151 @@ void pack_bits(std::span<const uint8_t> row, std::vector<uint8_t>& out) {
 EncodedRows encode_rows(std::span<const uint8_t> pixels, uint32_t width, uint32_t x0, uint32_t y0,
                         uint32_t x1, uint32_t y1, uint32_t channel) {
     if (x1 <= x0 || y1 <= y0) return {};
-    std::array<PackedRows, 1> r;
-    pack_rows(pixels, width, x0, y0, x1, y1, std::span(&channel, 1), r);
-    return {std::move(r[0].counts), std::move(r[0].data)};
+    PackedBand band;
+    pack_band(pixels, width, x0, y0, x1, y1, std::span(&channel, 1), band);
+    const uint8_t* data = band.bytes.get() + band.at[0];
+    return {std::vector<uint16_t>(band.counts.get(), band.counts.get() + band.rows),
+            std::vector<uint8_t>(data, data + band.size[0])};
+}
+
+Packed pack_layer(uint32_t width, uint32_t height, std::span<const uint8_t> pixels, const ParallelFor& parallel) {
+    check_length(pixels, width, height, "psd::pack_layer: laagpixels hebben de verkeerde lengte");
+    // The bounds a band of rows at a time.
+    std::vector<IRect> bounds((height + BAND_ROWS - 1) / BAND_ROWS);
+    run(parallel, bounds.size(), [&](std::size_t i) {
+        const auto y0 = static_cast<uint32_t>(i * BAND_ROWS);
+        bounds[i] = alpha_bounds(pixels, width, y0, std::min(height, y0 + BAND_ROWS));
+    });
+    IRect all = IRect::EMPTY;
+    for (const IRect& b : bounds)
+        all = IRect::union_(all, b);
+    return pack_rect(pixels, width, all, parallel);
+}
+
+Packed pack_flattened(uint32_t width, uint32_t height, std::span<const uint8_t> pixels, const ParallelFor& parallel) {
+    check_length(pixels, width, height, "psd::pack_flattened: samengevoegd beeld heeft de verkeerde lengte");
+    return pack_rect(pixels, width, {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)}, parallel);
+}
+
+std::expected<std::vector<uint8_t>, std::string> write_packed(uint32_t width, uint32_t height,
+                                                              std::span<const PsdLayer> layers,
+                                                              std::span<const Packed> packed, const Packed& flattened,
+                                                              const ParallelFor& parallel) {
+    if (auto why = refusal(width, height, layers.size())) return std::unexpected(*why);
+    if (packed.size() != layers.size()) panic::fail("psd::write_packed: niet elke laag is ingepakt");
+
+    std::vector<LayerPlan> plans(layers.size());
+    std::size_t channel_data = 0;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        plans[i].bounds = packed[i].bounds;
+        for (std::size_t c = 0; c < 4; ++c) {
+            const auto rows = static_cast<std::size_t>(std::max<int64_t>(packed[i].bounds.height(), 0));
+            const std::size_t n =
+                packed[i].bounds.is_empty() ? 2 : 2 + 2 * rows + packed_bytes(packed[i], CHANNEL_BYTES[c]);
+            // Lengths past 32 bits are caught with the section length below.
+            plans[i].lengths[c] = static_cast<uint32_t>(n);
+            channel_data += n;
+        }
+    }
+    std::vector<uint8_t> records;
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        append_record(records, layers[i], plans[i]);
+    std::size_t flat_data = 0;
+    for (uint32_t c = 0; c < 4; ++c)
+        flat_data += packed_bytes(flattened, c);
+
+    // Header and empty sections, the layer count, the records and channel data with their
+    // padding, the global mask length, and the flattened image's compression, row counts and
+    // rows, in one buffer of the file's size.
+    const std::size_t layer_info = 2 + records.size() + channel_data;
+    const std::size_t padding = (4 - layer_info % 4) % 4;
+    const std::size_t section = 4 + layer_info + padding + 4;
+    if (section > std::numeric_limits<uint32_t>::max())
+        return std::unexpected("Deze tekening is met al haar lagen te groot voor een PSD-bestand.");
+    const std::size_t flat_at = SECTION_LENGTH_AT + 4 + section;
+    std::vector<uint8_t> head;
+    head.reserve(LAYER_INFO_LENGTH_AT + 6 + records.size());
+    put_text(head, "8BPS");
+    put16(head, 1);
+    head.resize(head.size() + 6);
+    put16(head, 4);
+    put32(head, height);
+    put32(head, width);
+    put16(head, 8);
+    put16(head, 3);
+    put32(head, 0); // colour mode data
+    put32(head, 0); // image resources
+    put32(head, static_cast<uint32_t>(section));
+    put32(head, static_cast<uint32_t>(section - 8));
+    put16(head, static_cast<uint16_t>(-static_cast<int16_t>(layers.size())));
+    head.insert(head.end(), records.begin(), records.end());
+
+    std::vector<uint8_t> out;
+    make_room(out, flat_at + 2 + 8 * std::size_t{height} + flat_data, parallel);
+    std::memcpy(out.data(), head.data(), head.size());
+
+    // Every band's part goes to its place in the file; the places are known from the sizes,
+    // so the parts are copied in any order.
+    std::vector<Copy> copies;
+    std::size_t at = head.size();
+    const auto put_mark = [&](uint16_t v) {
+        out[at] = static_cast<uint8_t>(v >> 8);
+        out[at + 1] = static_cast<uint8_t>(v);
+        at += 2;
+    };
+    const auto place = [&](const Packed& p, uint32_t channel, bool counts) {
+        for (const PackedBand& b : p.bands) {
+            copies.push_back(Copy{&b, channel, counts, at});
+            at += counts ? 2 * std::size_t{b.rows} : b.size[channel];
+        }
+    };
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        for (std::size_t c = 0; c < 4; ++c) {
+            if (packed[i].bounds.is_empty()) {
+                put_mark(0);
+                continue;
+            }
+            put_mark(1);
+            place(packed[i], CHANNEL_BYTES[c], true);
+            place(packed[i], CHANNEL_BYTES[c], false);
+        }
+    at += padding + 4; // zero, as is the global layer mask information
+    put_mark(1);
+    for (uint32_t c = 0; c < 4; ++c)
+        place(flattened, c, true);
+    for (uint32_t c = 0; c < 4; ++c)
+        place(flattened, c, false);
+    if (at != out.size()) panic::fail("psd::write_packed: het bestand kwam niet op zijn lengte uit");
+
+    run(parallel, copies.size(), [&](std::size_t i) {
+        const Copy& k = copies[i];
+        uint8_t* to = out.data() + k.to;
+        if (k.counts) {
+            const uint16_t* n = k.band->counts.get() + std::size_t{k.channel} * k.band->rows;
+            for (uint32_t r = 0; r < k.band->rows; ++r) {
+                to[2 * r] = static_cast<uint8_t>(n[r] >> 8);
+                to[2 * r + 1] = static_cast<uint8_t>(n[r]);
+            }
+        } else {
+            std::memcpy(to, k.band->bytes.get() + k.band->at[k.channel], k.band->size[k.channel]);
+        }
+    });
+    return out;
 }
 
 std::expected<std::vector<uint8_t>, std::string> write_psd(uint32_t width, uint32_t height,
                                                            std::span<const PsdLayer> layers,
                                                            std::span<const uint8_t> flattened,
                                                            const ParallelFor& parallel) {
-    if (width == 0 || height == 0 || width > MAX_SIDE || height > MAX_SIDE)
-        return std::unexpected(
-            "Een PSD-bestand kan alleen tekeningen van 1 tot 30000 pixels breed en hoog bevatten.");
-    if (layers.size() > static_cast<std::size_t>(std::numeric_limits<int16_t>::max()))
-        return std::unexpected("Een PSD-bestand kan niet meer dan 32767 lagen bevatten.");
-    const std::size_t image_bytes = std::size_t{width} * height * 4;
-    if (flattened.size() != image_bytes)
-        panic::fail("psd::write_psd: samengevoegd beeld heeft de verkeerde lengte");
+    if (auto why = refusal(width, height, layers.size())) return std::unexpected(*why);
+    check_length(flattened, width, height, "psd::write_psd: samengevoegd beeld heeft de verkeerde lengte");
     for (const PsdLayer& l : layers)
-        if (l.pixels.size() != image_bytes)
-            panic::fail("psd::write_psd: laagpixels hebben de verkeerde lengte");
-
-    // The bounds of every layer, a band of rows at a time.
-    const std::size_t bands_per_image = (height + BAND_ROWS - 1) / BAND_ROWS;
-    std::vector<IRect> band_bounds(layers.size() * bands_per_image);
-    run(parallel, band_bounds.size(), [&](std::size_t i) {
-        const auto y0 = static_cast<uint32_t>(i % bands_per_image * BAND_ROWS);
-        band_bounds[i] =
-            alpha_bounds(layers[i / bands_per_image].pixels, width, y0, std::min(height, y0 + BAND_ROWS));
-    });
-    std::vector<LayerPlan> plans(layers.size());
-    std::vector<Band> bands;
-    for (std::size_t i = 0; i < layers.size(); ++i) {
-        for (std::size_t k = 0; k < bands_per_image; ++k)
-            plans[i].bounds = IRect::union_(plans[i].bounds, band_bounds[i * bands_per_image + k]);
-        const IRect& b = plans[i].bounds;
-        plans[i].first_band = bands.size();
-        if (!b.is_empty())
-            add_bands(bands, layers[i].pixels, static_cast<uint32_t>(b.x0), static_cast<uint32_t>(b.y0),
-                      static_cast<uint32_t>(b.x1), static_cast<uint32_t>(b.y1));
-        plans[i].bands = bands.size() - plans[i].first_band;
-    }
-    const std::size_t flat_band = bands.size();
-    add_bands(bands, flattened, 0, 0, width, height);
-
-    // Every band of every image packed, on whatever threads the caller lends.
-    run(parallel, bands.size(), [&](std::size_t i) {
-        Band& b = bands[i];
-        constexpr std::array<uint32_t, 4> all{0, 1, 2, 3};
-        pack_rows(b.pixels, width, b.x0, b.y0, b.x1, b.y1, all, b.channels);
-    });
-    const auto packed_bytes = [&](std::size_t first, std::size_t count, uint32_t channel) {
-        std::size_t n = 0;
-        for (std::size_t k = first; k < first + count; ++k)
-            n += bands[k].channels[channel].data.size();
-        return n;
-    };
-    std::size_t channel_data = 0;
-    for (LayerPlan& plan : plans)
-        for (std::size_t c = 0; c < 4; ++c) {
-            const std::size_t rows = static_cast<std::size_t>(plan.bounds.height());
-            const std::size_t n =
-                plan.bounds.is_empty()
-                    ? 2
-                    : 2 + 2 * rows + packed_bytes(plan.first_band, plan.bands, CHANNEL_BYTES[c]);
-            // Lengths past 32 bits are caught with the section length below.
-            plan.lengths[c] = static_cast<uint32_t>(n);
-            channel_data += n;
-        }
-
-    std::vector<uint8_t> records;
-    for (std::size_t i = 0; i < layers.size(); ++i)
-        append_record(records, layers[i], plans[i]);
-    std::size_t flat_data = 0;
-    for (uint32_t c = 0; c < 4; ++c)
-        flat_data += packed_bytes(flat_band, bands.size() - flat_band, c);
-
-    // The whole file goes into one buffer of its final size: header and empty sections, the
-    // layer count, the records and channel data with their padding, the global mask length,
-    // and the flattened image's compression, row counts and rows.
-    const std::size_t layer_info = 2 + records.size() + channel_data;
-    const std::size_t padding = (4 - layer_info % 4) % 4;
-    std::vector<uint8_t> out;
-    out.reserve(LAYER_INFO_LENGTH_AT + 4 + layer_info + padding + 4 + 2 + 8 * std::size_t{height} +
-                flat_data);
-    put_text(out, "8BPS");
-    put16(out, 1);
-    out.resize(out.size() + 6);
-    put16(out, 4);
-    put32(out, height);
-    put32(out, width);
-    put16(out, 8);
-    put16(out, 3);
-    put32(out, 0); // colour mode data
-    put32(out, 0); // image resources
-    put32(out, 0); // section length, filled in below
-    put32(out, 0); // layer information length, filled in below
-    put16(out, static_cast<uint16_t>(-static_cast<int16_t>(layers.size())));
-    out.insert(out.end(), records.begin(), records.end());
-
-    const auto put_rows = [&](std::size_t first, std::size_t count, uint32_t channel) {
-        for (std::size_t k = first; k < first + count; ++k)
-            for (uint16_t n : bands[k].channels[channel].counts)
-                put16(out, n);
-    };
-    const auto put_data = [&](std::size_t first, std::size_t count, uint32_t channel) {
-        for (std::size_t k = first; k < first + count; ++k) {
-            const std::vector<uint8_t>& d = bands[k].channels[channel].data;
-            out.insert(out.end(), d.begin(), d.end());
-        }
-    };
-    for (const LayerPlan& plan : plans)
-        for (std::size_t c = 0; c < 4; ++c) {
-            if (plan.bounds.is_empty()) {
-                put16(out, 0);
-                continue;
-            }
-            put16(out, 1);
-            put_rows(plan.first_band, plan.bands, CHANNEL_BYTES[c]);
-            put_data(plan.first_band, plan.bands, CHANNEL_BYTES[c]);
-        }
-    out.resize(out.size() + padding);
-    put32(out, 0); // global layer mask information
-    const std::size_t section = out.size() - (SECTION_LENGTH_AT + 4);
-    if (section > std::numeric_limits<uint32_t>::max())
-        return std::unexpected("Deze tekening is met al haar lagen te groot voor een PSD-bestand.");
-    patch32(out, SECTION_LENGTH_AT, static_cast<uint32_t>(section));
-    patch32(out, LAYER_INFO_LENGTH_AT, static_cast<uint32_t>(section - 8));
-
-    put16(out, 1);
-    for (uint32_t c = 0; c < 4; ++c)
-        put_rows(flat_band, bands.size() - flat_band, c);
-    for (uint32_t c = 0; c < 4; ++c)
-        put_data(flat_band, bands.size() - flat_band, c);
-    return out;
+        check_length(l.pixels, width, height, "psd::write_psd: laagpixels hebben de verkeerde lengte");
+    std::vector<Packed> packed;
+    packed.reserve(layers.size());
+    for (const PsdLayer& l : layers)
+        packed.push_back(pack_layer(width, height, l.pixels, parallel));
+    return write_packed(width, height, layers, packed, pack_flattened(width, height, flattened, parallel), parallel);
 }
 
 void apply_mask_layer(std::span<uint8_t> target, std::span<const uint8_t> mask) {

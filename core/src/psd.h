@@ -1,16 +1,19 @@
 // Layered Photoshop export: the bytes of an 8-bit RGBA PSD, built in memory.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "doc.h"
+#include "geom.h"
 
 // One layer handed to psd::write_psd. Borrows its name and pixels from the caller.
 struct PsdLayer {
@@ -40,6 +43,35 @@ std::expected<std::vector<uint8_t>, std::string> write_psd(uint32_t width, uint3
                                                            std::span<const PsdLayer> layers,
                                                            std::span<const uint8_t> flattened,
                                                            const ParallelFor& parallel = {});
+
+// One band of rows of a packed image: every channel's row byte counts and PackBits rows.
+struct PackedBand {
+    uint32_t rows = 0;
+    std::unique_ptr<uint8_t[]> bytes;        // each channel's rows from at[c] on, size[c] bytes
+    std::array<std::size_t, 4> at{}, size{}; // by pixel byte: 0 R ... 3 A
+    std::unique_ptr<uint16_t[]> counts;      // channel c's row k at c * rows + k
+};
+
+// The pixels of a layer or of the flattened image as the file holds them: the rows of
+// `bounds` (a layer's visible pixels; the whole canvas for the flattened image; empty for a
+// layer that shows nothing) in bands from the top.
+struct Packed {
+    IRect bounds = IRect::EMPTY;
+    std::vector<PackedBand> bands;
+};
+
+// The two halves of write_psd, so that images can be packed as they arrive and the file made
+// once all are: a layer packed over the bounds of its visible pixels, the flattened image
+// whole. Pixel buffers hold exactly width * height * 4 bytes.
+Packed pack_layer(uint32_t width, uint32_t height, std::span<const uint8_t> pixels, const ParallelFor& parallel = {});
+Packed pack_flattened(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
+                      const ParallelFor& parallel = {});
+// The file of layers packed before: packed[i] holds the pixels of layers[i], whose own pixels
+// are not read. The same bytes as write_psd of those pixels.
+std::expected<std::vector<uint8_t>, std::string> write_packed(uint32_t width, uint32_t height,
+                                                              std::span<const PsdLayer> layers,
+                                                              std::span<const Packed> packed, const Packed& flattened,
+                                                              const ParallelFor& parallel = {});
 
 // Bakes a mask layer into the layer below it: the target's alpha is scaled by the mask's
 // luminance over white. Works on the whole pixels both buffers have.

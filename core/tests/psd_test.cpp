@@ -185,6 +185,38 @@ TEST(WritePsd, TheSameBytesHoweverThePiecesAreRun) {
     }
 }
 
+// A small drawing of every kind of layer, against the length and hash of the file this writer
+// has always made of it: any change to the bytes, however the work is split, shows here.
+TEST(WritePsd, AMixedDrawingKeepsItsBytes) {
+    const uint32_t w = 333, h = 157;
+    const std::size_t n = std::size_t{w} * h * 4;
+    std::vector<Bytes> px(6, Bytes(n, 0));
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const std::size_t at = (std::size_t{y} * w + x) * 4;
+            for (uint32_t c = 0; c < 4; ++c) {
+                const uint32_t noise = hash::lowbias32(x * 131 + y * 7919 + c);
+                // Flat runs, short repeats and noise, so every kind of packet is made.
+                px[0][at + c] = static_cast<uint8_t>(c == 3 ? 255 : (x / 40 + y / 30) * 37 + c);
+                px[1][at + c] = static_cast<uint8_t>((x % 9 < 3 ? 200 : noise) >> (c == 3 ? 0 : 1));
+                if (x > 100 && x < 290 && y > 20 && y < 140)
+                    px[2][at + c] = static_cast<uint8_t>(c == 3 ? (x % 2 ? 255 : 0) : noise);
+                px[5][at + c] = static_cast<uint8_t>(c == 3 ? 255 : (x ^ y) + c * 50);
+            }
+        }
+    px[4][(std::size_t{99} * w + 7) * 4 + 3] = 9; // one faint pixel; layer 3 stays empty
+    const std::vector<PsdLayer> layers{
+        {"Achtergrond", px[0], 1.0f, BlendMode::Normal, true, false},
+        {"Ruis", px[1], 0.5f, BlendMode::Multiply, true, false},
+        {"Strepen \xc3\xbc \xf0\x9f\x8e\xa8", px[2], 0.8f, BlendMode::Overlay, false, true},
+        {"Leeg", px[3], 1.0f, BlendMode::Screen, true, false},
+        {"Punt", px[4], 1.0f, BlendMode::Luminosity, true, true},
+    };
+    const Bytes file = write_psd(w, h, layers, px[5]);
+    EXPECT_EQ(file.size(), 473842u);
+    EXPECT_EQ(hash::fnv1a64(file), 14107190178082200654u);
+}
+
 TEST(WritePsd, NoLayersIsTheWholeFileByteForByte) {
     const Bytes file = write_psd(1, 1, {}, {10, 20, 30, 40});
     const Bytes want{

@@ -3,12 +3,18 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <future>
+#include <memory>
 
 #include "engine_internal.h"
 #include "hash.h"
 #include "io_internal.h"
+#include "pool.h"
 #include "psd.h"
 
 using namespace engine;
@@ -402,7 +408,8 @@ std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
     restore_selection_before_transform();
     cancel_edit();
     commit_layer_props();
-    ensure_composite();
+    // A composite that is up to date is read as it is.
+    update_composite();
     if (!drawing.doc) return std::unexpected("geen document");
     const DocMeta& m = drawing.doc->meta;
     const std::vector<LayerMeta>& layers = m.layers;
@@ -421,8 +428,7 @@ std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
     std::vector<bool> baked(n, false);
     for (std::size_t i = 1; i < n; ++i)
         baked[i] = layers[i].mask && layers[i].visible && !layers[i - 1].mask && written[i - 1];
-    // The flattened picture, then every layer the file needs. The GPU copies the next one
-    // while the workers un-premultiply the one before it.
+    // The flattened picture, then every layer the file needs.
     std::vector<const gpu::Texture*> sources{&drawing.doc->flat.texture};
     std::vector<std::size_t> source_of(n, 0);
     for (std::size_t j = 0; j < n; ++j)
@@ -430,41 +436,136 @@ std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
             source_of[j] = sources.size();
             sources.push_back(&drawing.doc->layers[j].texture.texture);
         }
-    std::vector<io::detail::StraightPixels> read(sources.size());
-    auto pending = io::start_read_back(gpu, *sources[0], whole(*drawing.doc));
-    for (std::size_t k = 0; k < sources.size(); ++k) {
-        if (!pending) return std::unexpected(pending.error());
-        std::expected<io::PendingRead, std::string> next = std::unexpected(std::string());
-        if (k + 1 < sources.size()) next = io::start_read_back(gpu, *sources[k + 1], whole(*drawing.doc));
-        auto px = io::detail::finish_read_back_straight(*pending, *workers);
-        if (!px) return std::unexpected(px.error());
-        read[k] = std::move(*px);
-        pending = std::move(next);
-    }
-    const std::span<const uint8_t> flat = read[0].span();
-    const auto pixels = [&](std::size_t j) { return read[source_of[j]].span(); };
-    for (std::size_t i = 1; i < n; ++i)
-        if (baked[i]) psd::apply_mask_layer(pixels(i - 1), pixels(i));
 
-    std::vector<uint8_t> background;
+    const uint32_t w = m.width, h = m.height;
+    const std::size_t row = std::size_t{w} * 4, image = row * h;
+    const psd::ParallelFor parallel = [this](std::size_t count, const std::function<void(std::size_t)>& body) {
+        workers->parallel_for(0, count, body);
+    };
+    // Straight pixels go into a few buffers used in turn, not a fresh one a picture: fresh
+    // memory costs a page fault a page, which on this path cost more than the work itself.
+    constexpr std::size_t BUFFERS = 3;
+    std::array<std::unique_ptr<uint8_t[]>, BUFFERS> buffers;
+    std::array<std::shared_future<void>, BUFFERS> busy; // the packing that still reads a buffer
+    std::array<bool, BUFFERS> held{};              // a layer that waits for the mask above it
+    std::vector<psd::Packed> packed(sources.size());
+    psd::Packed background;
+    {
+        // Each picture is packed on the workers as soon as it is read, while this thread reads
+        // the next one.
+        pool::Group packing(*workers);
+        const auto free_buffer = [&]() -> std::size_t {
+            for (std::size_t b = 0; b < BUFFERS; ++b)
+                if (!held[b] && (!busy[b].valid() ||
+                                 busy[b].wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+                    if (busy[b].valid()) busy[b].get();
+                    busy[b] = {};
+                    return b;
+                }
+            // Else wait for one: at most one buffer is held, so another is always busy.
+            for (std::size_t b = 0;; ++b)
+                if (!held[b] && busy[b].valid()) {
+                    busy[b].get();
+                    busy[b] = {};
+                    return b;
+                }
+        };
+        const auto take = [&](std::size_t b) -> std::span<uint8_t> {
+            if (!buffers[b]) buffers[b] = std::make_unique_for_overwrite<uint8_t[]>(image);
+            return {buffers[b].get(), image};
+        };
+        if (m.background_visible) {
+            std::array<uint8_t, 4> c{0, 0, 0, 255};
+            for (std::size_t k = 0; k < 3; ++k)
+                c[k] = geom::sat_cast<uint8_t>(std::round(m.background[k] * 255.0f));
+            const std::size_t b = free_buffer();
+            const std::span<uint8_t> px = take(b);
+            busy[b] = packing.submit([&, c, px] {
+                parallel(h, [&](std::size_t y) {
+                    for (std::size_t p = y * row; p < (y + 1) * row; p += 4)
+                        std::copy(c.begin(), c.end(), px.data() + p);
+                });
+                background = psd::pack_layer(w, h, px, parallel);
+            }).share();
+        }
+        std::vector<std::size_t> buffer_of(sources.size());
+        auto pending = io::start_read_back(gpu, *sources[0], whole(*drawing.doc));
+        std::size_t j = 0; // the layer whose source comes next after the flattened picture
+        for (std::size_t k = 0; k < sources.size(); ++k) {
+            if (!pending) return std::unexpected(pending.error());
+            const std::size_t b = free_buffer();
+            buffer_of[k] = b;
+            const std::span<uint8_t> px = take(b);
+            {
+                const auto mapped = pending->buffer.map_read(pending->fence);
+                if (!mapped || pending->row != row || pending->rows != h) return std::unexpected("uitlezen mislukt");
+                // The workers copy the rows out of the read-back buffer and un-premultiply them, a
+                // megabyte at a time while it is in the cache, as this thread has the GPU copy the
+                // next picture.
+                const uint8_t* from = mapped->data();
+                const std::size_t stride = pending->stride;
+                std::future<void> copied = packing.submit([&, px, from, stride] {
+                    const std::size_t band = std::max<std::size_t>(1, (std::size_t{1} << 20) / row);
+                    parallel((h + band - 1) / band, [&](std::size_t i) {
+                        const std::size_t y0 = i * band, y1 = std::min<std::size_t>(h, y0 + band);
+                        for (std::size_t y = y0; y < y1; ++y)
+                            std::memcpy(px.data() + y * row, from + y * stride, row);
+                        io::unpremultiply_rgba(px.subspan(y0 * row, (y1 - y0) * row));
+                    });
+                });
+                std::expected<io::PendingRead, std::string> next = std::unexpected(std::string());
+                if (k + 1 < sources.size()) next = io::start_read_back(gpu, *sources[k + 1], whole(*drawing.doc));
+                copied.get();
+                pending = std::move(next);
+            }
+            if (k == 0) {
+                busy[b] = packing.submit([&, px] { packed[0] = psd::pack_flattened(w, h, px, parallel); }).share();
+                continue;
+            }
+            while (source_of[j] != k)
+                ++j;
+            if (baked[j]) {
+                const std::size_t target = source_of[j - 1], tb = buffer_of[target];
+                const std::span<uint8_t> target_px = take(tb);
+                held[tb] = false;
+                busy[tb] = packing
+                               .submit([&, px, target, target_px] {
+                                   psd::apply_mask_layer(target_px, px);
+                                   packed[target] = psd::pack_layer(w, h, target_px, parallel);
+                               })
+                               .share();
+                // The mask's buffer is free again once the layer below it is packed.
+                busy[b] = busy[tb];
+            } else if (written[j] && !(j + 1 < n && baked[j + 1])) {
+                busy[b] = packing.submit([&, k, px] { packed[k] = psd::pack_layer(w, h, px, parallel); }).share();
+            } else if (written[j]) {
+                held[b] = true;
+            }
+        }
+        packing.wait();
+    }
+
     std::vector<PsdLayer> list;
+    std::vector<psd::Packed> list_packed;
     if (m.background_visible) {
-        std::array<uint8_t, 4> c{0, 0, 0, 255};
-        for (std::size_t k = 0; k < 3; ++k)
-            c[k] = geom::sat_cast<uint8_t>(std::round(m.background[k] * 255.0f));
-        background.resize(size_t{m.width} * m.height * 4);
-        for (std::size_t p = 0; p < background.size(); p += 4)
-            std::copy(c.begin(), c.end(), background.begin() + p);
-        list.push_back(PsdLayer{"Achtergrond", background, 1.0f, BlendMode::Normal, true, false});
+        list.push_back(PsdLayer{"Achtergrond", {}, 1.0f, BlendMode::Normal, true, false});
+        list_packed.push_back(std::move(background));
     }
     for (std::size_t j = 0; j < n; ++j)
-        if (written[j])
-            list.push_back(PsdLayer{layers[j].name, pixels(j), layers[j].opacity, layers[j].blend,
-                                    layers[j].visible, layers[j].clip});
-    return psd::write_psd(m.width, m.height, list, flat,
-                          [&](std::size_t count, const std::function<void(std::size_t)>& body) {
-                              workers->parallel_for(0, count, body);
-                          });
+        if (written[j]) {
+            list.push_back(PsdLayer{layers[j].name, {}, layers[j].opacity, layers[j].blend, layers[j].visible,
+                                    layers[j].clip});
+            list_packed.push_back(std::move(packed[source_of[j]]));
+        }
+    auto file = psd::write_packed(w, h, list, list_packed, packed[0], parallel);
+    // Hundreds of megabytes of packed rows at the largest sizes: handed back on every thread.
+    list_packed.push_back(std::move(packed[0]));
+    std::vector<psd::PackedBand*> bands;
+    for (psd::Packed& p : list_packed)
+        for (psd::PackedBand& b : p.bands)
+            bands.push_back(&b);
+    parallel(bands.size(), [&](std::size_t i) { *bands[i] = {}; });
+    return file;
 }
 
 std::expected<std::vector<uint8_t>, std::string> Engine::export_png_all_layers() {

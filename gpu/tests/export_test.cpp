@@ -8,6 +8,8 @@
 #include "tool_run.h"
 #include "brush.h"
 #include "gpu_fixture.h"
+#include "io.h"
+#include "psd.h"
 
 using fixture::open;
 using Bytes = std::vector<uint8_t>;
@@ -206,6 +208,58 @@ TEST(Export, PsdLeavesOutPrivateLayersTheirClipsAndMasksAndBakesTheLowerMask) {
     EXPECT_TRUE(meta_of(e, 1).visible);
     EXPECT_FALSE(meta_of(e, 5).visible);
     EXPECT_FALSE(e.drawing.doc->modified);
+}
+
+// The export packs each picture while the next one is read, in a few buffers used in turn.
+// Its file is byte for byte the writer's file of the pictures read back one by one, with the
+// background, a baked mask, a hidden layer and more layers than buffers.
+TEST(Export, PsdIsTheWritersFileOfThePicturesReadBack) {
+    const uint32_t w = 70, h = 150; // more than one band of rows
+    Engine& e = drawing(w, h, 7);
+    for (uint32_t id = 1; id <= 7; ++id) {
+        Bytes px(std::size_t{w} * h * 4);
+        for (uint32_t i = 0; i < w * h; ++i) {
+            const uint32_t x = i % w, y = i / w;
+            const bool shown = (x + y * id) % 5 != 0 && y > id * 3;
+            px[i * 4 + 0] = static_cast<uint8_t>(x * 3 + id * 40);
+            px[i * 4 + 1] = static_cast<uint8_t>(y + id * 17);
+            px[i * 4 + 2] = static_cast<uint8_t>(id * 30);
+            px[i * 4 + 3] = shown ? static_cast<uint8_t>(255 - (x % 3) * 60) : 0;
+        }
+        // Premultiplied, as layers are held.
+        for (std::size_t p = 0; p < px.size(); p += 4)
+            for (std::size_t c = 0; c < 3; ++c)
+                px[p + c] = static_cast<uint8_t>((px[p + c] * px[p + 3] + 127) / 255);
+        paint_layer(e, id, px);
+    }
+    meta_of(e, 2).opacity = 0.5f;
+    meta_of(e, 2).blend = BlendMode::Multiply;
+    meta_of(e, 4).mask = true; // baked into layer 3
+    meta_of(e, 6).visible = false;
+    meta_of(e, 7).clip = true;
+    e.drawing.doc->meta.background = {0.2f, 0.4f, 0.6f};
+    e.drawing.doc->meta.background_visible = true;
+    e.drawing.doc->recomposite = true;
+    const Bytes file = e.export_psd().value();
+
+    const auto straight = [&](const gpu::Texture& t) {
+        Bytes px = io::read_back(e.gpu, t, {0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)}).value();
+        io::unpremultiply_rgba(px);
+        return px;
+    };
+    e.ensure_composite();
+    const Bytes flat = straight(e.drawing.doc->flat.texture);
+    std::vector<Bytes> px;
+    for (uint32_t id = 1; id <= 7; ++id)
+        px.push_back(straight(layer_texture(e, id)));
+    psd::apply_mask_layer(px[2], px[3]);
+    const Bytes background = filled_px(w, h, {51, 102, 153, 255});
+    std::vector<PsdLayer> list{{"Achtergrond", background, 1.0f, BlendMode::Normal, true, false}};
+    for (uint32_t id : {1u, 2u, 3u, 5u, 6u, 7u}) {
+        const LayerMeta& l = meta_of(e, id);
+        list.push_back(PsdLayer{l.name, px[id - 1], l.opacity, l.blend, l.visible, l.clip});
+    }
+    EXPECT_EQ(file, psd::write_psd(w, h, list, flat).value());
 }
 
 TEST(Export, FileExportsFinishAnOpenStrokeAndTheThumbnailDoesNot) {

@@ -1,5 +1,6 @@
 // Drawing folders as manifests: every file that sync carries with its SHA-256 and size. The
 // hash of a file whose size and time match the drawing's hash cache is taken from the cache.
+#include <dirent.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -11,7 +12,9 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <utility>
 
+#include "files.h"
 #include "hash.h"
 #include "io.h"
 #include "net.h"
@@ -56,19 +59,133 @@ void write_cache(const fs::path& path, const std::string& text) {
     static std::atomic<unsigned> counter{0};
     fs::path temp = path;
     temp += "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!out.flush()) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            return;
+    const std::span<const std::uint8_t> piece[] = {
+        {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}};
+    if (!files::write_new(temp, piece, 0666, files::Flush::Cache)) return;
+    if (::rename(temp.c_str(), path.c_str()) != 0) ::unlink(temp.c_str());
+}
+
+// SHA-256 of whole files, one after the other, with one digest context and one buffer for them
+// all. A file up to a piece long is read by one call; the algorithm is fetched once a process.
+class FileHasher {
+  public:
+    FileHasher() : ctx_(EVP_MD_CTX_new()) {}
+    FileHasher(const FileHasher&) = delete;
+    FileHasher& operator=(const FileHasher&) = delete;
+    ~FileHasher() { EVP_MD_CTX_free(ctx_); }
+
+    // The hash of the open file, which held `size` bytes when it was looked at; none when it
+    // cannot be read.
+    std::optional<std::string> hash(int fd, std::uint64_t size) {
+        static const EVP_MD* const sha256 = [] {
+            const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA2-256", nullptr);
+            return fetched ? fetched : EVP_sha256();
+        }();
+        whole_ = std::nullopt;
+        if (!ctx_ || EVP_DigestInit_ex(ctx_, sha256, nullptr) != 1) return std::nullopt;
+        // One byte more than the size seen, so that a file read whole ends with that read.
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size + 1, PIECE));
+        if (room_ < want) {
+            buffer_ = std::make_unique_for_overwrite<unsigned char[]>(want);
+            room_ = want;
+        }
+        std::uint64_t total = 0;
+        std::size_t reads = 0, last = 0;
+        while (true) {
+            const ssize_t n = ::read(fd, buffer_.get(), want);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return std::nullopt;
+            }
+            if (n == 0) break;
+            if (EVP_DigestUpdate(ctx_, buffer_.get(), static_cast<std::size_t>(n)) != 1) return std::nullopt;
+            total += static_cast<std::uint64_t>(n);
+            last = static_cast<std::size_t>(n);
+            ++reads;
+            // Less than asked once the size seen is reached: that is the end of a regular file.
+            if (last < want && total >= size) break;
+        }
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (EVP_DigestFinal_ex(ctx_, digest, &length) != 1 || length != 32) return std::nullopt;
+        if (reads <= 1) whole_ = std::string_view(reinterpret_cast<const char*>(buffer_.get()), last);
+        return hash::to_hex(std::span<const std::uint8_t>(digest, 32));
+    }
+
+    // The bytes of the file hashed last when they came in one piece (valid until the next hash).
+    std::optional<std::string_view> whole() const { return whole_; }
+
+  private:
+    static constexpr std::size_t PIECE = 1u << 20;
+    EVP_MD_CTX* ctx_;
+    std::unique_ptr<unsigned char[]> buffer_; // never cleared: every byte used is read first
+    std::size_t room_ = 0;
+    std::optional<std::string_view> whole_;
+};
+
+// A folder's descriptor, closed when it goes.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    Fd(Fd&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+    Fd(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// An entry of a drawing folder that is neither a folder nor a link: the folder it is in (an
+// index into the open folders), its name there and its name relative to the drawing.
+struct Listed {
+    std::size_t folder;
+    std::string name, relative;
+    bool stat_known = false; // `st` already holds its metadata
+    struct stat st {};
+};
+
+// Folders below a drawing's own that can still hold a name of the allowed depth.
+constexpr int SUBFOLDER_DEPTH = 2;
+
+// Every entry under the open folder `folders[at]` as `sync::list_files` finds them, read a
+// large piece of entries a call and without a look at each entry that its type spares; the
+// folders walked are opened into `folders`. `game` is set when the drawing's own folder holds
+// ".spel", whatever it is.
+void list_open(std::vector<Fd>& folders, std::size_t at, const std::string& prefix, int depth,
+               std::vector<Listed>& out, bool& game) {
+    alignas(8) char entries[32 * 1024];
+    while (true) {
+        const ssize_t n = ::getdents64(folders[at].fd, entries, sizeof entries);
+        if (n <= 0) return;
+        for (ssize_t off = 0; off < n;) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(entries + off);
+            off += e->d_reclen;
+            const std::string_view name = e->d_name;
+            if (name == "." || name == "..") continue;
+            if (depth == 0 && name == ".spel") game = true;
+            Listed l{at, std::string(name), prefix + std::string(name)};
+            unsigned char type = e->d_type;
+            if (type == DT_UNKNOWN) {
+                l.stat_known = ::fstatat(folders[at].fd, e->d_name, &l.st, AT_SYMLINK_NOFOLLOW) == 0;
+                if (l.stat_known) type = S_ISLNK(l.st.st_mode) ? DT_LNK : S_ISDIR(l.st.st_mode) ? DT_DIR : DT_REG;
+            }
+            if (type == DT_LNK) continue;
+            if (type == DT_DIR) {
+                // Names below this depth have too many parts for a manifest.
+                if (depth >= SUBFOLDER_DEPTH) continue;
+                const int sub = ::openat(folders[at].fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (sub < 0) continue;
+                folders.emplace_back(sub);
+                list_open(folders, folders.size() - 1, l.relative + "/", depth + 1, out, game);
+                continue;
+            }
+            out.push_back(std::move(l));
         }
     }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) fs::remove(temp, ec);
+}
+
+std::int64_t modified_ms_of(const struct stat& st) {
+    const std::int64_t ms = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+    return ms < 0 ? 0 : ms;
 }
 
 } // namespace
@@ -147,34 +264,18 @@ bool valid_file_name(std::string_view name) {
 
 std::int64_t modified_ms(const fs::path& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return 0;
-    const std::int64_t ms = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
-    return ms < 0 ? 0 : ms;
+    return ::lstat(path.c_str(), &st) == 0 ? modified_ms_of(st) : 0;
 }
 
 std::optional<std::string> file_sha256(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return std::nullopt;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    bool good = ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1;
-    std::array<unsigned char, 64 * 1024> buffer;
-    while (good) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            good = false;
-            break;
-        }
-        if (n == 0) break;
-        good = EVP_DigestUpdate(ctx, buffer.data(), static_cast<std::size_t>(n)) == 1;
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (good) good = EVP_DigestFinal_ex(ctx, digest, &length) == 1 && length == 32;
-    EVP_MD_CTX_free(ctx);
+    struct stat st {};
+    FileHasher hasher;
+    std::optional<std::string> hash =
+        ::fstat(fd, &st) == 0 ? hasher.hash(fd, static_cast<std::uint64_t>(st.st_size)) : std::nullopt;
     ::close(fd);
-    if (!good) return std::nullopt;
-    return hash::to_hex(std::span<const std::uint8_t>(digest, 32));
+    return hash;
 }
 
 void list_files(const fs::path& folder, const fs::path& root, std::vector<std::pair<std::string, fs::path>>& out) {
@@ -211,14 +312,22 @@ bool has_private_layers(std::string_view document_json) {
 }
 
 std::optional<DocManifest> build_manifest(const fs::path& folder) {
-    const fs::path document = folder / "document.json";
-    std::error_code ec;
-    const fs::file_status doc_status = fs::status(document, ec);
-    if (ec || !fs::exists(doc_status) || fs::is_directory(doc_status)) return std::nullopt;
-    if (fs::exists(fs::symlink_status(folder / ".spel", ec))) return std::nullopt;
-    const std::int64_t before = modified_ms(document);
+    // Everything in the folder is looked up from its open descriptor: one call an entry
+    // instead of a path walk each, which is most of the work for a drawing of small files.
+    std::vector<Fd> folders;
+    folders.emplace_back(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folders[0].fd < 0) return std::nullopt;
+    struct stat doc_st {};
+    if (::fstatat(folders[0].fd, "document.json", &doc_st, 0) != 0 || S_ISDIR(doc_st.st_mode)) return std::nullopt;
+    // A link there is left out of the listing below, so its time never counts.
+    const std::int64_t before = modified_ms_of(doc_st);
     const std::string id = doc_id_of(folder);
     if (id.empty()) return std::nullopt;
+
+    std::vector<Listed> listed;
+    bool game = false;
+    list_open(folders, 0, "", 0, listed, game);
+    if (game) return std::nullopt;
 
     const fs::path cache_path = hash_dir() / (id + ".json");
     Json old_cache = Json::object();
@@ -229,16 +338,17 @@ std::optional<DocManifest> build_manifest(const fs::path& folder) {
     }
     Json new_cache = Json::object();
     DocManifest manifest;
+    FileHasher hasher;
+    std::optional<std::string> document_bytes;
 
-    std::vector<std::pair<std::string, fs::path>> listed;
-    list_files(folder, folder, listed);
-    for (const auto& [name, path] : listed) {
+    for (Listed& l : listed) {
+        const std::string name = lossy(l.relative);
         if (!valid_file_name(name)) continue;
-        std::error_code size_ec;
-        std::uint64_t size = fs::file_size(path, size_ec);
-        if (size_ec) size = 0;
+        const int dir = folders[l.folder].fd;
+        if (!l.stat_known) l.stat_known = ::fstatat(dir, l.name.c_str(), &l.st, AT_SYMLINK_NOFOLLOW) == 0;
+        const std::uint64_t size = l.stat_known ? static_cast<std::uint64_t>(l.st.st_size) : 0;
         if (size > MAX_FILE_BYTES) continue;
-        const std::int64_t mtime = modified_ms(path);
+        const std::int64_t mtime = l.stat_known ? modified_ms_of(l.st) : 0;
         std::optional<std::string> hash;
         if (auto cached = old_cache.find(name); cached != old_cache.end() && cached->is_array() &&
                                                  cached->size() >= 3) {
@@ -250,20 +360,31 @@ std::optional<DocManifest> build_manifest(const fs::path& folder) {
                 c[2].get_ref<const std::string&>().size() == 64)
                 hash = c[2].get<std::string>();
         }
-        if (!hash) hash = file_sha256(path);
+        if (!hash) {
+            const int fd = ::openat(dir, l.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd >= 0) {
+                hash = hasher.hash(fd, size);
+                ::close(fd);
+            }
+            if (hash && name == "document.json")
+                if (const auto whole = hasher.whole()) document_bytes = std::string(*whole);
+        }
         if (!hash) return std::nullopt;
         new_cache[name] = Json::array({size, mtime, *hash});
         manifest.files[name] = FileEntry{*hash, size};
     }
-    if (modified_ms(document) != before) return std::nullopt;
+    if (::fstatat(folders[0].fd, "document.json", &doc_st, 0) != 0 || modified_ms_of(doc_st) != before)
+        return std::nullopt;
     if (manifest.files.empty() || !manifest.files.contains("document.json")) return std::nullopt;
     // The cache only saves work: an unchanged one is left as it is, a new one goes in by a
     // rename without waiting for the disk.
     if (std::string text = detail::compact(new_cache); !old_text || *old_text != text) write_cache(cache_path, text);
 
-    const auto bytes = read_whole(document);
-    if (!bytes) return std::nullopt;
-    const Json doc = Json::parse(*bytes, nullptr, false);
+    // The bytes just hashed, when they were read whole; what the time check above vouches for.
+    if (!document_bytes) document_bytes = read_whole(folder / "document.json");
+    if (!document_bytes) return std::nullopt;
+    const std::string& bytes = *document_bytes;
+    const Json doc = Json::parse(bytes, nullptr, false);
     if (doc.is_discarded()) return std::nullopt;
     if (doc.is_object()) {
         if (auto n = doc.find("name"); n != doc.end() && n->is_string()) manifest.name = n->get<std::string>();
@@ -273,7 +394,7 @@ std::optional<DocManifest> build_manifest(const fs::path& folder) {
         if (auto m = doc.find("modified_ms"); m != doc.end())
             if (auto v = json_i64(*m)) manifest.modified = *v;
     }
-    manifest.private_ = has_private_layers(*bytes);
+    manifest.private_ = has_private_layers(bytes);
     return manifest;
 }
 

@@ -218,6 +218,47 @@ TEST_F(SyncLocal, ManifestsCarryOnlyTheFilesSyncMay) {
     EXPECT_FALSE(sync_::build_manifest(root / "bestaat-niet.dabo"));
 }
 
+// Files are read in large pieces, a small one by a single read: around a piece's size and
+// past it, every hash is the file's, and a long document.json still gives its name.
+TEST_F(SyncLocal, FilesOfEverySizeAroundAReadPieceHashWhole) {
+    constexpr std::size_t MiB = 1u << 20;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, MiB - 1, MiB, MiB + 1, 3 * MiB + 5}) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>(i * 2654435761u >> 13);
+        files.emplace_back("layers/1/" + std::to_string(size) + "_0.png", bytes);
+    }
+    const fs::path folder = drawing("stukken.dabo", "Stukken", files);
+    const std::string long_doc = Json{{"name", "Lang"}, {"pad", std::string(MiB + 100, 'x')}}.dump();
+    write_file(folder / "document.json", long_doc);
+    const auto m = sync_::build_manifest(folder);
+    ASSERT_TRUE(m);
+    for (const auto& [name, bytes] : files) {
+        EXPECT_EQ(m->files.at(name).hash, update::sha256_hex(bytes)) << name;
+        EXPECT_EQ(m->files.at(name).size, bytes.size()) << name;
+    }
+    EXPECT_EQ(m->files.at("document.json").hash, update::sha256_hex(long_doc));
+    EXPECT_EQ(m->name, "Lang");
+    EXPECT_EQ(sync_::file_sha256(folder / files.back().first), update::sha256_hex(files.back().second));
+}
+
+// A linked folder is not walked, and a ".spel" that is only a dangling link still marks a game.
+TEST_F(SyncLocal, LinkedFoldersAreNotWalkedAndAnyGameMarkCounts) {
+    const fs::path outside = dir.path / "buiten";
+    fs::create_directories(outside);
+    write_file(outside / "geheim.png", "privé");
+    const fs::path folder = drawing("links.dabo", "Links", {{"layers/1/0_0.png", "tegel"}});
+    fs::create_directory_symlink(outside, folder / "layers" / "2");
+    const auto m = sync_::build_manifest(folder);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->files.size(), 2u);
+    EXPECT_TRUE(m->files.contains("layers/1/0_0.png"));
+
+    fs::create_symlink(dir.path / "nergens", folder / ".spel");
+    EXPECT_FALSE(sync_::build_manifest(folder));
+}
+
 TEST_F(SyncLocal, FilesOverThirtyTwoMebibytesAreLeftOut) {
     const fs::path folder = drawing("groot.dabo", "Groot");
     for (const auto& [name, size] : {std::pair{"precies.bin", std::uintmax_t{33554432}},
