@@ -9,6 +9,11 @@
 //   writes made before a submission land before its commands, in call order;
 // - errors that no caller captured go to the device's uncaptured-error handler.
 //
+// Beyond WebGPU, a pass that says so (`RenderPassDescriptor::in_place`) may sample the texture
+// it renders into, as long as each fragment reads only the texel it writes; its draws see
+// everything written there before them. That lets a chain of passes build a picture in place
+// without a second canvas to ping-pong with. Any other pass that samples its target is refused.
+//
 // Objects are reference-counted handles: copies share the same GL object, which lives until
 // the last handle (including a recorded command that uses it) is gone. Everything runs on the
 // thread that made the context current.
@@ -372,6 +377,8 @@ struct ColorAttachment {
 struct RenderPassDescriptor {
     std::string label;
     std::vector<ColorAttachment> color_attachments;
+    // Its draws may sample a target, each fragment reading only the texel it writes.
+    bool in_place = false;
 };
 
 struct Origin3D {
