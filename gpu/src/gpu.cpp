@@ -340,8 +340,9 @@ void store(TextureObj& t) {
         glTextureStorage2D(t.name, static_cast<GLsizei>(d.mip_levels), f.internal, static_cast<GLsizei>(d.width),
                            static_cast<GLsizei>(d.height));
     // A new texture reads as zero, whatever the driver left in the memory.
-    for (uint32_t level = 0; level < d.mip_levels; ++level)
-        glClearTexImage(t.name, static_cast<GLint>(level), f.format, f.type, nullptr);
+    if (!t.written_whole)
+        for (uint32_t level = 0; level < d.mip_levels; ++level)
+            glClearTexImage(t.name, static_cast<GLint>(level), f.format, f.type, nullptr);
     if (t.fill) {
         Texture self;
         Access::obj(self) = t.shared_from_this();
@@ -358,6 +359,11 @@ void fill_on_first_use(const Texture& texture, std::function<void(const Texture&
         return;
     }
     t->fill = std::move(fill);
+}
+
+void skip_first_clear(const Texture& texture) {
+    const auto& t = Access::obj(texture);
+    if (t && !t->stored) t->written_whole = true;
 }
 
 Buffer Device::create_buffer(const BufferDescriptor& d) const {
@@ -402,6 +408,12 @@ Buffer Device::readback_buffer(uint64_t size) const {
     Buffer b;
     Access::obj(b) = obj;
     return b;
+}
+
+void Device::release_idle_readback_buffers() const {
+    for (const DeviceState::StagingBuffer& s : dev_->staging)
+        glDeleteBuffers(1, &s.name);
+    dev_->staging.clear();
 }
 
 void DeviceState::keep_staging(GLuint name, uint64_t size, const uint8_t* bytes) {

@@ -404,8 +404,9 @@ TEST(GpuTextures, ZeroSideBecomesOnePixel) {
 
 TEST(GpuReadBack, PooledBuffersHeldAtOnceAreDistinctAndStayMapped) {
     // Two textures of one size class read into two buffers held at the same time: each view
-    // must show its own copy, also after the buffers went back to the pool and came out again.
-    for (int round = 0; round < 2; ++round) {
+    // must show its own copy, also after the buffers went back to the pool and came out again,
+    // and after the pool gave back its free buffers while these two were held.
+    for (int round = 0; round < 3; ++round) {
         Texture a = texture(64, 4), b = texture(64, 4);
         std::vector<uint8_t> pa(64 * 4 * 4), pb(pa.size());
         for (size_t i = 0; i < pa.size(); ++i) {
@@ -421,6 +422,7 @@ TEST(GpuReadBack, PooledBuffersHeldAtOnceAreDistinctAndStayMapped) {
         enc.copy_texture_to_buffer({a, 0, {}}, ba, {0, 256, 4}, {64, 4, 1});
         enc.copy_texture_to_buffer({b, 0, {}}, bb, {0, 256, 4}, {64, 4, 1});
         ctx().queue.submit(enc.finish());
+        if (round == 2) ctx().device.release_idle_readback_buffers();
         auto va = ba.map_read(), vb = bb.map_read();
         ASSERT_TRUE(va && vb);
         EXPECT_TRUE(std::equal(pa.begin(), pa.end(), va->data()));
