@@ -2,7 +2,8 @@
 // context with its shader library.
 //
 // What WebGPU promises and plain OpenGL does not, this layer makes true:
-// - new textures read as zero (every mip level is cleared at creation);
+// - new textures read as zero (every mip level is cleared when its memory is first used,
+//   unless the caller promised to write all of it first: `skip_first_clear`);
 // - row 0 is the top of a texture everywhere: uploads, render targets (clip y = +1 is row 0,
 //   the fragment position's y is the row) and read-backs all use memory row 0 = texel row 0;
 // - command encoders only record; their copies and passes run at `Queue::submit`, so queue

@@ -131,7 +131,6 @@ struct DeviceState {
         glGetPointerv(GL_DEBUG_CALLBACK_USER_PARAM, &user);
         if (user == this) glDebugMessageCallback(nullptr, nullptr);
         if (nearest_sampler) glDeleteSamplers(1, &nearest_sampler);
-
         for (auto& [key, fbo] : fbos)
             glDeleteFramebuffers(1, &fbo);
         for (const StagingBuffer& b : staging)
