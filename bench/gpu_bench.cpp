@@ -17,12 +17,12 @@ namespace {
 
 constexpr uint32_t SIDE = 4096;
 
-gpu::TextureRecord canvas(const char* label) {
+gpu::TextureRecord canvas(const char* label, uint32_t side = SIDE) {
     using namespace gpu::TextureUsage;
     gpu::TextureDescriptor d;
     d.label = label;
-    d.width = SIDE;
-    d.height = SIDE;
+    d.width = side;
+    d.height = side;
     d.usage = COPY_SRC | COPY_DST | TEXTURE_BINDING | RENDER_ATTACHMENT;
     return gpu::make_texture(bench_setup::context().device, d);
 }
@@ -82,78 +82,96 @@ BENCHMARK(BM_FullCanvasPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Reading a whole canvas back to memory, as saving and exports do, against the memcpy of the
 // same bytes between two buffers already in memory: "memcpys" is how many of those one
-// read-back costs. Into a fresh vector (what `io::read_back` returns) and into a buffer the
-// caller keeps (`io::read_back_into`).
-constexpr size_t CANVAS_BYTES = size_t{SIDE} * SIDE * 4;
+// read-back costs, "ns_per_MiB" its time per mebibyte, which stays level across the series
+// when the cost grows with the bytes alone. Into a fresh vector (what `io::read_back`
+// returns), into a buffer the caller keeps (`io::read_back_into`) and seen where the read-back
+// buffer holds it; a series from 1024 x 1024 to 8192 x 8192.
+size_t canvas_bytes(uint32_t side) {
+    return size_t{side} * side * 4;
+}
 
-double memcpy_seconds() {
-    static const double best = [] {
-        std::vector<uint8_t> a(CANVAS_BYTES, 1), b(CANVAS_BYTES, 2);
-        double t = 1e9;
-        for (int i = 0; i < 8; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            std::memcpy(b.data(), a.data(), CANVAS_BYTES);
-            benchmark::ClobberMemory();
-            t = std::min(t, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        return t;
-    }();
-    return best;
+double memcpy_seconds(uint32_t side) {
+    const size_t n = canvas_bytes(side);
+    std::vector<uint8_t> a(n, 1), b(n, 2);
+    double t = 1e9;
+    for (int i = 0; i < 8; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        std::memcpy(b.data(), a.data(), n);
+        benchmark::ClobberMemory();
+        t = std::min(t, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return t;
 }
 
 // One round first: the staging buffer, the driver's first mapping and the pages of a buffer
-// kept by the caller are one-time costs, not those of a read-back.
-template <class F> void read_backs(benchmark::State& state, F&& once) {
+// kept by the caller are one-time costs, not those of a read-back. That round is reported on
+// its own ("first_memcpys"): it is what the first save or export of a session waits for.
+template <class F> void read_backs(benchmark::State& state, uint32_t side, F&& once) {
+    const double yardstick = memcpy_seconds(side);
+    const auto first = std::chrono::steady_clock::now();
     once();
+    state.counters["first_memcpys"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count() / yardstick;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         once();
     const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                         static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(CANVAS_BYTES));
-    state.counters["memcpys"] = each / memcpy_seconds();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(canvas_bytes(side)));
+    state.counters["memcpys"] = each / yardstick;
+    state.counters["ns_per_MiB"] = each * 1e9 / (static_cast<double>(canvas_bytes(side)) / (1 << 20));
+}
+
+IRect whole_of(uint32_t side) {
+    return {0, 0, static_cast<int32_t>(side), static_cast<int32_t>(side)};
 }
 
 void BM_FullCanvasMemcpy(benchmark::State& state) {
-    std::vector<uint8_t> a(CANVAS_BYTES, 1), b(CANVAS_BYTES, 2);
-    read_backs(state, [&] {
-        std::memcpy(b.data(), a.data(), CANVAS_BYTES);
+    const auto side = static_cast<uint32_t>(state.range(0));
+    std::vector<uint8_t> a(canvas_bytes(side), 1), b(canvas_bytes(side), 2);
+    read_backs(state, side, [&] {
+        std::memcpy(b.data(), a.data(), a.size());
         benchmark::ClobberMemory();
     });
 }
-BENCHMARK(BM_FullCanvasMemcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-const IRect WHOLE{0, 0, static_cast<int32_t>(SIDE), static_cast<int32_t>(SIDE)};
 
 void BM_FullCanvasReadBack(benchmark::State& state) {
-    auto a = canvas("a");
-    read_backs(state, [&] {
-        auto px = io::read_back(bench_setup::context(), a.texture, WHOLE);
+    const auto side = static_cast<uint32_t>(state.range(0));
+    auto a = canvas("a", side);
+    read_backs(state, side, [&] {
+        auto px = io::read_back(bench_setup::context(), a.texture, whole_of(side));
         benchmark::DoNotOptimize(px);
     });
 }
-BENCHMARK(BM_FullCanvasReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FullCanvasReadBackInto(benchmark::State& state) {
-    auto a = canvas("a");
-    std::vector<uint8_t> px(CANVAS_BYTES);
-    read_backs(state, [&] {
-        auto r = io::read_back_into(bench_setup::context(), a.texture, WHOLE, px);
+    const auto side = static_cast<uint32_t>(state.range(0));
+    auto a = canvas("a", side);
+    std::vector<uint8_t> px(canvas_bytes(side));
+    read_backs(state, side, [&] {
+        auto r = io::read_back_into(bench_setup::context(), a.texture, whole_of(side), px);
         benchmark::DoNotOptimize(r);
         benchmark::ClobberMemory();
     });
 }
-BENCHMARK(BM_FullCanvasReadBackInto)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Seen where the read-back buffer holds it, as the save stores a big layer block: no copy out.
 void BM_FullCanvasReadBackMapped(benchmark::State& state) {
-    auto a = canvas("a");
-    read_backs(state, [&] {
-        auto m = io::detail::read_back_mapped(bench_setup::context(), a.texture, WHOLE);
+    const auto side = static_cast<uint32_t>(state.range(0));
+    auto a = canvas("a", side);
+    read_backs(state, side, [&] {
+        auto m = io::detail::read_back_mapped(bench_setup::context(), a.texture, whole_of(side));
         benchmark::DoNotOptimize(m);
     });
 }
-BENCHMARK(BM_FullCanvasReadBackMapped)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void canvas_sides(benchmark::internal::Benchmark* b) {
+    b->ArgName("side")->Arg(1024)->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_FullCanvasMemcpy)->Apply(canvas_sides);
+BENCHMARK(BM_FullCanvasReadBack)->Apply(canvas_sides);
+BENCHMARK(BM_FullCanvasReadBackInto)->Apply(canvas_sides);
+BENCHMARK(BM_FullCanvasReadBackMapped)->Apply(canvas_sides);
 
 // What a pass costs beyond its pixels: many small passes, as a stroke's dab batches make.
 void BM_SmallPassOverhead(benchmark::State& state) {

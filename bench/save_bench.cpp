@@ -229,9 +229,11 @@ double resident_bytes() {
 }
 
 // Opening a saved drawing of side² x layers, as the open dialog does, against libpng reading
-// the same tiles on one thread ("vs_libpng"); "rss_vs_raw" is the process's resident memory
-// with the drawing open over the drawing's raw layer bytes (whatever else the process holds
-// counts against it, as it does for the user).
+// the same tiles on one thread ("vs_libpng"). "rss_vs_raw" is the process's resident memory
+// with the drawing open and its composite made (as the first frame shows it) over the
+// drawing's raw layer bytes: whatever else the process holds counts against it, as it does for
+// the user. "drawing_vs_raw" is what opening and compositing added to the process with no
+// drawing open, over the same bytes.
 void BM_Open(benchmark::State& state) {
     const auto side = static_cast<uint32_t>(state.range(0));
     const auto layers = static_cast<size_t>(state.range(1));
@@ -243,20 +245,29 @@ void BM_Open(benchmark::State& state) {
     if (!e.save()) std::abort();
     const double yardstick = libpng_open_seconds(folder);
     size_t tiles = 0;
-    double seconds = 0;
+    double seconds = 0, resident = 0, added = 0;
     for (auto _ : state) {
         e.drawing = {};
+        e.gpu.device.poll_wait();
+        const double before = resident_bytes();
         const auto start = std::chrono::steady_clock::now();
         if (!e.open_document(folder)) std::abort();
         e.gpu.device.poll_wait();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         tiles += tile_count(e);
+        state.PauseTiming();
+        e.ensure_composite();
+        e.gpu.device.poll_wait();
+        resident = resident_bytes();
+        added = resident - before;
+        state.ResumeTiming();
     }
     const double n = static_cast<double>(state.iterations());
     const double raw = static_cast<double>(side) * side * 4 * static_cast<double>(layers);
     state.counters["tiles/s"] = benchmark::Counter(static_cast<double>(tiles), benchmark::Counter::kIsRate);
     state.counters["vs_libpng"] = yardstick * n / seconds;
-    state.counters["rss_vs_raw"] = resident_bytes() / raw;
+    state.counters["rss_vs_raw"] = resident / raw;
+    state.counters["drawing_vs_raw"] = added / raw;
     state.counters["threads"] = e.workers->size();
     state.SetBytesProcessed(static_cast<int64_t>(tiles) * 256 * 256 * 4);
     e.drawing = {};

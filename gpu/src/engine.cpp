@@ -193,6 +193,9 @@ CanvasDoc Engine::install_document(DocMeta meta, std::optional<std::filesystem::
     const uint32_t w = meta.width, h = meta.height;
     std::vector<gpu::TextureRecord> spare = std::move(res.spare_canvas);
     res.spare_canvas.clear();
+    // The read-back buffers kept for the last drawing's saves are a canvas or more each: the
+    // new drawing makes its own when it needs them.
+    gpu.device.release_idle_readback_buffers();
     // Spares of another size go before anything new is made, so that two drawings never
     // take memory at once.
     std::erase_if(spare, [&](const gpu::TextureRecord& t) {

@@ -376,8 +376,10 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
                                const gpu::TextureRecord& out, bool whole, std::size_t fresh) {
         // Each pass is drawn by the layer shader, by the blender into the picture so far, or not
         // at all (a hidden layer leaves its base as it is). Every shader pass but the first
-        // starts a new picture from the one before, so the pictures alternate between the two
-        // scratch textures and the last one is the group's output.
+        // reads the picture so far from the group's output and writes its result over it: each
+        // fragment reads only the texel it writes, so that is well defined after a texture
+        // barrier, which the GPU layer puts between such passes. A group thus needs no canvas
+        // of its own besides its output.
         // A run of such normal layers goes in passes of up to STACK_MAX layers each, which read
         // the picture so far and write the next one (the first of the run is drawn as a stack
         // and the rest with it); a layer alone in its run stays with the blender.
@@ -410,25 +412,17 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
             }
             k = j;
         }
-        std::size_t pictures = 0;
-        for (std::size_t k = 0; k < count; ++k)
-            if (way[k] == Way::Shader || way[k] == Way::Stack) ++pictures;
-        const auto picture = [&](std::size_t j) -> const gpu::TextureView& {
-            if (j + 1 == pictures) return out.view;
-            return (pictures - 2 - j) % 2 == 0 ? d.scratch_a.view : d.scratch_b.view;
-        };
-        std::size_t current = 0; // the picture the passes draw into, counted from 1
+        bool started = false; // whether the output holds the picture so far
         const std::size_t group_slot = slot;
         for (std::size_t k = 0; k < count; ++k, ++slot) {
             if (way[k] == Way::Skip || way[k] == Way::InStack) continue;
             const Prepared& p = prepared[slot];
             const bool shader = way[k] == Way::Shader || way[k] == Way::Stack;
             const gpu::TextureView& base_view = !shader ? res.dummy_rgba.view
-                                                : current == 0
-                                                    ? (base_is_bg ? res.dummy_rgba.view : base->view)
-                                                    : picture(current - 1);
-            if (shader) ++current;
-            const gpu::TextureView& target = picture(current - 1);
+                                                : !started ? (base_is_bg ? res.dummy_rgba.view : base->view)
+                                                           : out.view;
+            if (shader) started = true;
+            const gpu::TextureView& target = out.view;
             gpu::BindGroup group;
             if (way[k] == Way::Stack) {
                 // The layers in bindings 2 on and their opacities in the record's opacity,
@@ -474,7 +468,7 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
                      {7, p.lmask ? *p.lmask : res.dummy_rgba.view},
                      {8, p.scolor ? res.stroke_color_texture->view : res.dummy_rgba.view}});
             }
-            gpu::RenderPass pass = enc.begin_render_pass({"layer", {{target, 0, 0, std::nullopt}}});
+            gpu::RenderPass pass = enc.begin_render_pass({"layer", {{target, 0, 0, std::nullopt}}, true});
             if (whole) {
                 // Within the group's output, which for "below" may be its one texel: a group
                 // drawn into it is that one pass, and every other picture has the canvas's size.

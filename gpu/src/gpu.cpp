@@ -339,6 +339,8 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
         dev_->report(ErrorKind::Validation, "textuur \"" + d.label + "\": " + why);
         return t;
     }
+    // A recycled texture is written whole by its first user, so it takes no clear either.
+    obj->written_whole = d.recycled;
     if (d.recycled) obj->name = dev_->take_spare_texture(d);
     if (obj->name)
         obj->stored = true;
@@ -360,9 +362,8 @@ void store(TextureObj& t) {
     else
         glTextureStorage2D(t.name, static_cast<GLsizei>(d.mip_levels), f.internal, static_cast<GLsizei>(d.width),
                            static_cast<GLsizei>(d.height));
-    // A new texture reads as zero, whatever the driver left in the memory; a recycled one is
-    // written whole first.
-    if (!d.recycled)
+    // A new texture reads as zero, whatever the driver left in the memory.
+    if (!t.written_whole)
         for (uint32_t level = 0; level < d.mip_levels; ++level)
             glClearTexImage(t.name, static_cast<GLint>(level), f.format, f.type, nullptr);
     if (t.fill) {
@@ -381,6 +382,11 @@ void fill_on_first_use(const Texture& texture, std::function<void(const Texture&
         return;
     }
     t->fill = std::move(fill);
+}
+
+void skip_first_clear(const Texture& texture) {
+    const auto& t = Access::obj(texture);
+    if (t && !t->stored) t->written_whole = true;
 }
 
 Buffer Device::create_buffer(const BufferDescriptor& d) const {
@@ -425,6 +431,12 @@ Buffer Device::readback_buffer(uint64_t size) const {
     Buffer b;
     Access::obj(b) = obj;
     return b;
+}
+
+void Device::release_idle_readback_buffers() const {
+    for (const DeviceState::StagingBuffer& s : dev_->staging)
+        glDeleteBuffers(1, &s.name);
+    dev_->staging.clear();
 }
 
 void DeviceState::keep_staging(GLuint name, uint64_t size, const uint8_t* bytes) {

@@ -2,12 +2,19 @@
 // context with its shader library.
 //
 // What WebGPU promises and plain OpenGL does not, this layer makes true:
-// - new textures read as zero (every mip level is cleared at creation);
+// - new textures read as zero (every mip level is cleared when its memory is first used,
+//   unless the caller promised to write all of it first: `skip_first_clear`, or a
+//   `TextureDescriptor::recycled` one);
 // - row 0 is the top of a texture everywhere: uploads, render targets (clip y = +1 is row 0,
 //   the fragment position's y is the row) and read-backs all use memory row 0 = texel row 0;
 // - command encoders only record; their copies and passes run at `Queue::submit`, so queue
 //   writes made before a submission land before its commands, in call order;
 // - errors that no caller captured go to the device's uncaptured-error handler.
+//
+// Beyond WebGPU, a pass that says so (`RenderPassDescriptor::in_place`) may sample the texture
+// it renders into, as long as each fragment reads only the texel it writes; its draws see
+// everything written there before them. That lets a chain of passes build a picture in place
+// without a second canvas to ping-pong with. Any other pass that samples its target is refused.
 //
 // Objects are reference-counted handles: copies share the same GL object, which lives until
 // the last handle (including a recorded command that uses it) is gone. Everything runs on the
@@ -376,6 +383,8 @@ struct ColorAttachment {
 struct RenderPassDescriptor {
     std::string label;
     std::vector<ColorAttachment> color_attachments;
+    // Its draws may sample a target, each fragment reading only the texel it writes.
+    bool in_place = false;
 };
 
 struct Origin3D {
@@ -514,6 +523,9 @@ class Device {
     // its last handle goes. Unlike a created buffer it is not zeroed: its bytes are what earlier
     // copies left, so read only what your own copy wrote.
     Buffer readback_buffer(uint64_t size) const;
+    // Gives back the memory of the pool's free read-back buffers, for when none of their sizes
+    // is likely to come again soon (another drawing opens); buffers still held are kept.
+    void release_idle_readback_buffers() const;
     Sampler create_sampler(const SamplerDescriptor& d) const;
     BindGroupLayout create_bind_group_layout(std::string label,
                                              std::vector<BindGroupLayoutEntry> entries) const;

@@ -29,6 +29,7 @@ struct RenderPass::Recorded {
     std::vector<uint32_t> levels, layers;
     std::vector<std::optional<Color>> clears;
     uint32_t width = 0, height = 0;
+    bool in_place = false;
     bool ok = true;
     struct Draw {
         std::shared_ptr<PipelineObj> pipeline;
@@ -55,6 +56,7 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& desc) {
     auto rec = std::make_unique<RenderPass::Recorded>();
     rec->dev = dev_;
     rec->label = desc.label;
+    rec->in_place = desc.in_place;
     auto fail = [&](const std::string& why) {
         rec->ok = false;
         dev_->report(ErrorKind::Validation, "render pass \"" + desc.label + "\": " + why);
@@ -169,7 +171,7 @@ bool bind_draw(DeviceState& dev, const RenderPass::Recorded& pass, const std::st
         if (next != offsets.size()) return fail("te veel dynamische offsets");
         for (const auto& t : g->textures) {
             for (const auto& target : targets)
-                if (target == t.texture)
+                if (target == t.texture && !pass.in_place)
                     return fail("textuur \"" + t.texture->desc.label + "\" is doel en bron tegelijk");
             if (!apply) continue;
             glBindTextureUnit(t.binding, t.texture->name);
@@ -274,8 +276,20 @@ void run_pass(const RenderPass::Recorded& pass) {
         glClearNamedFramebufferfv(fbo, GL_COLOR, static_cast<GLint>(i), v);
     }
     glEnable(GL_SCISSOR_TEST);
+    // A draw that samples its own target reads what was written there before it only after
+    // the barrier; within the draw each fragment reads the texel it writes, which is defined.
+    const auto samples_target = [&](const RenderPass::Recorded::Draw& d) {
+        if (!pass.in_place) return false;
+        for (const auto& [g, offsets] : d.groups)
+            if (g)
+                for (const auto& t : g->textures)
+                    if (std::find(pass.targets.begin(), pass.targets.end(), t.texture) != pass.targets.end())
+                        return true;
+        return false;
+    };
     for (const auto& d : pass.draws) {
         if (d.vertex_count == 0 || d.instance_count == 0 || d.scissor[2] == 0 || d.scissor[3] == 0) continue;
+        if (samples_target(d)) glTextureBarrier();
         bind_draw(dev, pass, pass.label, pass.targets, d, true);
         glDrawArraysInstancedBaseInstance(GL_TRIANGLES, static_cast<GLint>(d.first_vertex),
                                           static_cast<GLsizei>(d.vertex_count),

@@ -12,4 +12,9 @@ namespace gpu {
 // texture is in use already.
 void fill_on_first_use(const Texture& texture, std::function<void(const Texture&)> fill);
 
+// The caller writes every texel of the texture before anything reads it, so its memory is not
+// cleared when it is first used: for a texture filled whole from elsewhere (an opened layer),
+// clearing would only touch every page once more. No effect on a texture in use already.
+void skip_first_clear(const Texture& texture);
+
 } // namespace gpu

@@ -162,6 +162,8 @@ struct TextureObj : std::enable_shared_from_this<TextureObj> {
     // Whether its memory is there: a texture takes it (and is cleared) at its first use, so
     // working textures that a session never needs cost nothing.
     bool stored = false;
+    // Its first user writes all of it (`skip_first_clear`): no clear when its memory comes.
+    bool written_whole = false;
     // The contents it takes right after its memory (`fill_on_first_use`).
     std::function<void(const Texture&)> fill;
     ~TextureObj() {

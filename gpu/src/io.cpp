@@ -17,6 +17,7 @@
 
 #include "engine.h"
 #include "files.h"
+#include "gpu_contents.h"
 #include "io_internal.h"
 #include "pages.h"
 #include "logging.h"
@@ -654,6 +655,21 @@ struct TileLoad {
     std::string warning;
 };
 
+// Whether the layer's listed tiles cover every cell of the canvas's tile grid.
+bool tiles_cover_canvas(const DocMeta& meta, const LayerMeta& layer) {
+    const uint64_t cols = (uint64_t{meta.width} + doc::TILE_SIZE - 1) / doc::TILE_SIZE,
+                   rows = (uint64_t{meta.height} + doc::TILE_SIZE - 1) / doc::TILE_SIZE;
+    if (layer.tiles.size() < cols * rows) return false;
+    std::vector<bool> seen(cols * rows, false);
+    uint64_t count = 0;
+    for (const TileEntry& t : layer.tiles)
+        if (t[0] < cols && t[1] < rows && !seen[t[1] * cols + t[0]]) {
+            seen[t[1] * cols + t[0]] = true;
+            ++count;
+        }
+    return count == cols * rows;
+}
+
 // One listed tile read and decoded on a worker into its place in the strip of its tile row.
 TileLoad read_tile(const Fd& layer_folder, const std::filesystem::path& path, IRect cell, uint8_t* dest,
                    std::size_t stride) {
@@ -800,6 +816,10 @@ std::expected<void, std::string> load_tiles(Engine& e) {
     if (!e.drawing.doc) return std::unexpected("geen document");
     if (!e.drawing.doc->folder) return std::unexpected("geen map");
     CanvasDoc& d = *e.drawing.doc;
+    // A layer whose tiles cover the canvas is written whole below (a tile that fails to load
+    // as zeros), so a new texture of it is not cleared first.
+    for (std::size_t n = 0; n < d.layers.size() && n < d.meta.layers.size(); ++n)
+        if (tiles_cover_canvas(d.meta, d.meta.layers[n])) gpu::skip_first_clear(d.layers[n].texture.texture);
     // While the workers decode one batch, the event-loop thread uploads the one before. The
     // two take turns with the engine's strip memory.
     std::array<std::vector<uint8_t>, 2>& memory = e.res.upload_strips;

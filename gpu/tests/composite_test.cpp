@@ -675,6 +675,12 @@ TEST(Composite, RunsOfNormalLayersGiveWhatBlendingThemOneByOneGives) {
                                 i % step == 0 ? layer_picture(i / step, W * H)
                                               : std::vector<uint8_t>(size_t{W} * H * 4, 0));
             flats.push_back(flat(e));
+            // Every pass builds its group's picture in place: no working canvas takes memory.
+            for (const gpu::TextureRecord* t : {&e.drawing.doc->scratch_a, &e.drawing.doc->scratch_b}) {
+                bool in_use = false;
+                gpu::fill_on_first_use(t->texture, [&](const gpu::Texture&) { in_use = true; });
+                EXPECT_FALSE(in_use) << c.what << ": " << t->texture.desc().label;
+            }
         }
         EXPECT_EQ(differing(flats[0], flats[1]), 0u) << c.what;
     }

@@ -520,9 +520,18 @@ TEST_F(Folder, ADamagedTileIsSkippedAndItsFileIsNeverLost) {
     const std::vector<uint8_t> garbage(300, 1);
     write_bytes(io::tile_path(dir, id1, 0, 0), garbage);
 
-    ASSERT_TRUE(e.open_document(dir).has_value());
-    EXPECT_FALSE(e.drawing.doc->modified);
-    EXPECT_EQ(layer_pixels(e, 1), painted);
+    // Its cell reads transparent, in a layer texture taken over from the drawing before and in
+    // a new one, which opening does not clear first because the tiles cover the canvas.
+    auto without_damaged = noise(1000, 700, 9);
+    for (int y = 0; y < 256; ++y)
+        std::fill_n(without_damaged.begin() + std::ptrdiff_t(y) * 1000 * 4, 256 * 4, uint8_t{0});
+    for (const bool fresh : {false, true}) {
+        if (fresh) e.drawing = {};
+        ASSERT_TRUE(e.open_document(dir).has_value());
+        EXPECT_FALSE(e.drawing.doc->modified);
+        EXPECT_EQ(layer_pixels(e, 0), without_damaged) << (fresh ? "new texture" : "taken over");
+        EXPECT_EQ(layer_pixels(e, 1), painted);
+    }
     EXPECT_NE(fixture::log_text().find("tegel beschadigd " + io::tile_path(dir, id1, 0, 0).string() + ": "),
               std::string::npos);
 

@@ -119,6 +119,9 @@ void main() { o = vec4(floor(gl_FragCoord.x) / 255.0, floor(gl_FragCoord.y) / 25
 #ifdef ENTRY_fs_sample
 void main() { o = texture(src_t, gl_FragCoord.xy / vec2(textureSize(src_t, 0))); }
 #endif
+#ifdef ENTRY_fs_add
+void main() { o = texelFetch(src_t, ivec2(gl_FragCoord.xy), 0) + u.color; }
+#endif
 #ifdef ENTRY_fs_two
 layout(location = 1) out vec4 o1;
 void main() { o = vec4(0.25); o1 = u.color; }
@@ -401,8 +404,9 @@ TEST(GpuTextures, ZeroSideBecomesOnePixel) {
 
 TEST(GpuReadBack, PooledBuffersHeldAtOnceAreDistinctAndStayMapped) {
     // Two textures of one size class read into two buffers held at the same time: each view
-    // must show its own copy, also after the buffers went back to the pool and came out again.
-    for (int round = 0; round < 2; ++round) {
+    // must show its own copy, also after the buffers went back to the pool and came out again,
+    // and after the pool gave back its free buffers while these two were held.
+    for (int round = 0; round < 3; ++round) {
         Texture a = texture(64, 4), b = texture(64, 4);
         std::vector<uint8_t> pa(64 * 4 * 4), pb(pa.size());
         for (size_t i = 0; i < pa.size(); ++i) {
@@ -418,6 +422,7 @@ TEST(GpuReadBack, PooledBuffersHeldAtOnceAreDistinctAndStayMapped) {
         enc.copy_texture_to_buffer({a, 0, {}}, ba, {0, 256, 4}, {64, 4, 1});
         enc.copy_texture_to_buffer({b, 0, {}}, bb, {0, 256, 4}, {64, 4, 1});
         ctx().queue.submit(enc.finish());
+        if (round == 2) ctx().device.release_idle_readback_buffers();
         auto va = ba.map_read(), vb = bb.map_read();
         ASSERT_TRUE(va && vb);
         EXPECT_TRUE(std::equal(pa.begin(), pa.end(), va->data()));
@@ -605,6 +610,36 @@ TEST(GpuErrors, UncapturedErrorsAreReportedOnceAndChangeNothing) {
     EXPECT_EQ(errors.count(), 6u);
     EXPECT_EQ(read(t), pic); // none of it touched the texture
     EXPECT_EQ(errors.count(), 6u);
+}
+
+// A chain of passes that each read the target's own texel and write it again sees every pass
+// before it; a pass that does not say it works in place may not sample its target at all.
+TEST(GpuPasses, PassesInPlaceSeeThePassesBeforeThem) {
+    ErrorCounter errors;
+    const auto add = pipes().make("vs", "fs_add", {{TextureFormat::Rgba8Unorm, std::nullopt}});
+    const uint32_t slot0[] = {0};
+    set_color(0, {1.0f / 255, 2.0f / 255, 3.0f / 255, 4.0f / 255});
+    const uint32_t w = 300, h = 170;
+    Texture t = texture(w, h);
+    const auto passes = [&](int n, bool in_place) {
+        auto enc = ctx().device.create_command_encoder();
+        for (int k = 0; k < n; ++k) {
+            auto pass = enc.begin_render_pass({"t", {{TextureView{t}, 0, 0, std::nullopt}}, in_place});
+            pass.set_pipeline(add);
+            pass.set_bind_group(0, pipes().group(t), slot0);
+            pass.draw(3);
+        }
+        ctx().queue.submit(enc.finish());
+    };
+    passes(7, true);
+    std::vector<uint8_t> sevenfold(size_t{w} * h * 4);
+    for (size_t i = 0; i < sevenfold.size(); ++i)
+        sevenfold[i] = static_cast<uint8_t>(7 * (i % 4 + 1));
+    EXPECT_EQ(read(t), sevenfold);
+    EXPECT_EQ(errors.count(), 0u);
+    passes(1, false);
+    EXPECT_EQ(errors.count(), 1u);
+    EXPECT_EQ(read(t), sevenfold);
 }
 
 TEST(GpuErrors, APassWithADrawThatCannotRunLeavesItsTargetsAlone) {
