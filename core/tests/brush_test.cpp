@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <span>
 #include <set>
 
 using brush::Json;
@@ -1490,4 +1492,64 @@ TEST(Stroker, PresetDabsKeepTheirBytesAtAnyPace) {
     }
     EXPECT_GT(total, 5000u);
     EXPECT_EQ(h, 0xce1657de61fd7fe0u) << std::hex << h;
+}
+
+// A long stroke of every preset as the canvas engine drives it: points in batches, the dabs
+// taken into a kept buffer, the provisional end asked for after every batch while dabs are
+// held back, and the dirty rectangle read. Dabs, ends and rectangles hash to what the stroker
+// made before its walk, held dabs and preview were made faster. The last strokes add samples
+// far off the canvas and broken ones, whose rectangles are the odd cases.
+TEST(Stroker, LongStrokesKeepTheirDabsEndsAndBounds) {
+    uint64_t h = hash::FNV64_OFFSET;
+    std::size_t total = 0, ends = 0;
+    const auto add = [&](std::span<const Dab> dabs) {
+        h = hash::fnv1a64({reinterpret_cast<const uint8_t*>(dabs.data()), dabs.size() * sizeof(Dab)}, h);
+    };
+    const auto add_rect = [&](const IRect& r) {
+        const int32_t v[4] = {r.x0, r.y0, r.x1, r.y1};
+        h = hash::fnv1a64({reinterpret_cast<const uint8_t*>(v), sizeof v}, h);
+    };
+    std::vector<Dab> kept;
+    std::vector<BrushParams> brushes = brush::builtin_presets();
+    BrushParams odd = round_hard();
+    odd.taper_end = 0.5f;
+    odd.scatter = 0.5f;
+    brushes.push_back(odd);
+    for (std::size_t k = 0; k < brushes.size(); ++k) {
+        const BrushParams& b = brushes[k];
+        const bool last = k + 1 == brushes.size();
+        StrokeSettings st = settings_for(b, b.default_size, 5 + static_cast<uint32_t>(k));
+        st.streamline = b.streamline;
+        st.color = {0.8f, 0.2f, 0.1f};
+        st.secondary_color = {0.1f, 0.3f, 0.9f};
+        Stroker s(st);
+        for (int i = 0; i < 1200; ++i) {
+            const float t = static_cast<float>(i);
+            StrokePoint p{100.0f + 3.0f * t, 800.0f + 300.0f * std::sin(t * 0.004f), 4.0 * i,
+                          0.65f + 0.35f * std::sin(t * 0.013f), 0.4f + 0.3f * std::cos(t * 0.005f),
+                          0.3f * std::sin(t * 0.002f)};
+            if (last && i == 600) p.x = 3e9f;
+            if (last && i == 601) p.y = std::numeric_limits<float>::quiet_NaN();
+            if (last && i == 602) p.x = -std::numeric_limits<float>::infinity();
+            s.add_point(p);
+            if (i % 4 != 3) continue;
+            s.take_dabs(kept);
+            total += kept.size();
+            add(kept);
+            add_rect(s.dirty);
+            if (!s.held.empty()) {
+                const std::vector<Dab> end = s.preview_end();
+                ends += end.size();
+                add(end);
+            }
+        }
+        s.finish();
+        s.take_dabs(kept);
+        total += kept.size();
+        add(kept);
+        add_rect(s.dirty);
+    }
+    EXPECT_GT(total, 500000u);
+    EXPECT_GT(ends, 300000u);
+    EXPECT_EQ(h, 0x964194a90b9eb366u) << std::hex << h;
 }
