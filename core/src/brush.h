@@ -245,6 +245,31 @@ struct HeldDab {
     float path_length = 0.0f;
 };
 
+// The dabs held back for the end taper, oldest first. Each new dab of a tapering stroke lets
+// about one old dab go from the front; that only moves a start index, and the storage sheds
+// the dead front when it is full, so a long taper costs no copying per dab.
+class HeldDabs {
+  public:
+    bool empty() const { return start_ == items_.size(); }
+    std::size_t size() const { return items_.size() - start_; }
+    const HeldDab* begin() const { return items_.data() + start_; }
+    const HeldDab* end() const { return items_.data() + items_.size(); }
+    const HeldDab& operator[](std::size_t i) const { return items_[start_ + i]; }
+    const HeldDab& front() const { return items_[start_]; }
+    void pop_front() { ++start_; }
+    void push_back(const HeldDab& h);
+    void clear() {
+        items_.clear();
+        start_ = 0;
+    }
+    // The same dabs as `o`, into the storage this one already has.
+    void assign(const HeldDabs& o);
+
+  private:
+    std::vector<HeldDab> items_;
+    std::size_t start_ = 0;
+};
+
 // The conditioned sample the walker and the dab generator work on.
 struct StrokeSample {
     float x = 0.0f, y = 0.0f, pressure = 0.0f, tilt = 0.0f, azimuth = 0.0f;
@@ -256,7 +281,7 @@ struct Stroker {
     StrokePoint last_input;
     StrokeSettings settings;
     std::vector<Dab> dabs; // made and not yet taken by the caller
-    std::vector<HeldDab> held;
+    HeldDabs held;
     bool has_smoothed = false;
     StrokeSample smoothed;
     double smoothed_time = 0.0;
@@ -292,6 +317,9 @@ struct Stroker {
     void finish();
     // What feeding `extra` and finishing would add now; the stroker itself stays as it is.
     std::vector<Dab> preview_end(std::span<const StrokePoint> extra = {}) const;
+    // The same into a buffer the caller keeps between calls, as `take_dabs` does: the canvas
+    // engine asks for the end after every batch of points, and then neither call allocates.
+    void preview_end(std::span<const StrokePoint> extra, std::vector<Dab>& out) const;
     // Moves the released dabs out, leaving the list empty.
     std::vector<Dab> take_dabs();
     // The same into a buffer the caller keeps between calls: `out` is replaced by the released
@@ -306,12 +334,28 @@ struct Stroker {
     float draw(uint32_t key) const;
 
   private:
+    // `emit_dab` with the clamped tilt, its sine and the dab's base radius already worked out:
+    // the walker has them from the spacing of the step.
+    void emit_at(const StrokeSample& s, float tilt, float tilt_sine, float base_radius);
     void release(const Dab& d);
+    // Adds the box of the dabs released since the last call to `dirty`.
+    void settle_bounds();
+    // Everything but the released dabs, the second tip and the preview's own stroker.
+    void copy_state(const Stroker& o);
 
     Decay speed_decay, pressure_decay, move_decay, sample_decay;
     // The streamline's time constant, kept for the streamline it was worked out from.
     float streamline_for = 0.0f;
     float streamline_tau = 0.0f;
+    // Read from the settings when the stroker is made: whether dabs carry colour of their own,
+    // the stroke colour as HSV for them, and whether any per-dab jitter is on.
+    bool colour_dynamics = false;
+    bool jitter = false;
+    std::array<float, 3> hsv{};
+    // The float box of the dabs released and not yet in `dirty`; empty when min > max.
+    float box_x0 = 0x1p127f, box_y0 = 0x1p127f, box_x1 = -0x1p127f, box_y1 = -0x1p127f;
+    // The stroker that provisional ends are worked out on, kept with its buffers between calls.
+    mutable std::unique_ptr<Stroker> preview;
 };
 
 // One symmetry image of a point.

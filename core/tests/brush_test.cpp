@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <span>
 #include <set>
 
@@ -670,6 +671,34 @@ TEST(Stroker, FirstPointMakesOneDabUnlessTheBrushFollows) {
     }
 }
 
+// A dab's rectangle saturates at the i32 range: one beyond 2^31 and a broken one touch no
+// pixel, and the next dab's rectangle takes the place of theirs.
+TEST(Stroker, FarOffAndBrokenDabsBoundWhatTheyTouch) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const IRect near{-16, -15, 27, 28};
+    const struct {
+        float x, y;
+        std::optional<IRect> dirty; // none: an empty rectangle
+    } cases[] = {
+        {1.5e9f, 6, IRect{1499999999, -15, 1500000002, 28}},
+        {-1.5e9f, 6, IRect{-1500000001, -15, -1499999998, 28}},
+        {3e9f, 6, std::nullopt},
+        {6, -3e9f, std::nullopt},
+        {nan, 6, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Stroker s(settings_for(round_hard(), 40));
+        s.add_point(pt(c.x, c.y, 0));
+        ASSERT_EQ(s.dabs.size(), 1u);
+        if (c.dirty)
+            EXPECT_EQ(s.dirty, *c.dirty) << c.x << " " << c.y;
+        else
+            EXPECT_TRUE(s.dirty.is_empty()) << c.x << " " << c.y;
+        s.emit_dab({5, 6, 1, 0, 0});
+        EXPECT_EQ(s.dirty, c.dirty ? IRect::union_(*c.dirty, near) : near) << c.x << " " << c.y;
+    }
+}
+
 TEST(Stroker, SpacingFollowsTheDabSize) {
     struct Case {
         float spacing, size, pressure, size_min, end, step;
@@ -880,7 +909,7 @@ TEST(Stroker, EndTaperCurveIsExactInFloat) {
     b.taper_end = 1;
     Stroker s(settings_for(b, 10));
     stroke(s, {pt(0, 0, 0), pt(100, 0, 100)}, false);
-    const std::vector<HeldDab> held = s.held;
+    const std::vector<HeldDab> held(s.held.begin(), s.held.end());
     ASSERT_GT(held.size(), 100u);
     const float end = s.path_length;
     s.take_dabs();

@@ -333,7 +333,7 @@ void Engine::stroke_points(std::span<const float> samples) {
     }
     s.end_dabs.clear();
     if (!s.stroker.held.empty() && !s.erase && s.shape.kind == FittedShape::Kind::None && !s.smudge)
-        s.end_dabs = s.stroker.preview_end();
+        s.stroker.preview_end({}, s.end_dabs);
     redraw = true;
 }
 
