@@ -1,8 +1,8 @@
 // Dab placement of one long pen stroke, per built-in brush family: every preset of the family
-// draws the same path through the stroker, driven as the canvas engine drives it (points in
-// frame-sized batches, the dabs taken into kept buffers, the provisional end asked for while
-// the end taper holds dabs back), and through libmypaint's brush engine on a surface that only
-// counts dabs. Same points, pressure, tilt, size and spacing in dabs per radius; no pixel work
+// draws the same path through the stroker, driven as the canvas engine drives it (each point
+// as the window hands it over, the dabs taken into kept buffers after it, and once a drawn
+// frame the provisional end while the end taper holds dabs back), and through libmypaint's
+// brush engine on a surface that only counts dabs. Same points, pressure, tilt, size and spacing in dabs per radius; no pixel work
 // on either side. The two take turns within each iteration, so a busy machine slows both alike.
 // Counters: dabs per second of each and their ratio (median of the iterations, with the
 // smallest and largest).
@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int POINTS = 3000;
 constexpr double POINT_MS = 4.0; // a 250 Hz pen
-constexpr int POINTS_PER_FRAME = 4;
+constexpr int POINTS_PER_FRAME = 4; // at 60 frames a second
 
 // A slow wave across the canvas, about 3 px a sample, with pressure, tilt and azimuth moving.
 const std::vector<StrokePoint>& pen_path() {
@@ -59,24 +59,29 @@ StrokeSettings settings_for(const BrushParams& b, uint32_t seed) {
 }
 
 // One stroke of `b` through the stroker; returns the dabs placed.
-int64_t our_stroke(const BrushParams& b, uint32_t seed, std::vector<Dab>& out, std::vector<Dab>& second) {
+struct Buffers {
+    std::vector<Dab> out, second, end;
+};
+
+int64_t our_stroke(const BrushParams& b, uint32_t seed, Buffers& buf) {
     const std::vector<StrokePoint>& pts = pen_path();
     Stroker s(settings_for(b, seed));
     int64_t dabs = 0;
     const auto take = [&] {
-        s.take_dabs(out);
-        dabs += static_cast<int64_t>(out.size());
+        s.take_dabs(buf.out);
+        dabs += static_cast<int64_t>(buf.out.size());
         if (s.second_tip) {
-            s.second_tip->take_dabs(second);
-            dabs += static_cast<int64_t>(second.size());
+            s.second_tip->take_dabs(buf.second);
+            dabs += static_cast<int64_t>(buf.second.size());
         }
     };
-    for (std::size_t i = 0; i < pts.size(); i += POINTS_PER_FRAME) {
-        const std::size_t end = std::min(pts.size(), i + POINTS_PER_FRAME);
-        for (std::size_t k = i; k < end; ++k)
-            s.add_point(pts[k]);
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        s.add_point(pts[i]);
         take();
-        if (!s.held.empty()) benchmark::DoNotOptimize(s.preview_end().size());
+        if (i % POINTS_PER_FRAME == POINTS_PER_FRAME - 1 && !s.held.empty()) {
+            s.preview_end({}, buf.end);
+            benchmark::DoNotOptimize(buf.end.data());
+        }
     }
     s.finish();
     take();
@@ -214,7 +219,7 @@ void BM_StrokerFamily(benchmark::State& state, const std::string& family) {
     std::vector<MyPaintBrush*> theirs;
     for (const BrushParams& b : brushes)
         theirs.push_back(mypaint_brush_for(b));
-    std::vector<Dab> out, second;
+    Buffers buffers;
     std::vector<double> ours_rate, their_rate, ratio;
     int64_t our_dabs = 0, their_dabs = 0;
     uint32_t seed = 1;
@@ -225,7 +230,7 @@ void BM_StrokerFamily(benchmark::State& state, const std::string& family) {
         const auto run_ours = [&] {
             const auto t0 = Clock::now();
             for (const BrushParams& b : brushes)
-                ours_n += our_stroke(b, seed++, out, second);
+                ours_n += our_stroke(b, seed++, buffers);
             ours_s += std::chrono::duration<double>(Clock::now() - t0).count();
         };
         const auto run_theirs = [&] {

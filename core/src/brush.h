@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -250,14 +251,20 @@ struct HeldDab {
 // the dead front when it is full, so a long taper costs no copying per dab.
 class HeldDabs {
   public:
-    bool empty() const { return start_ == items_.size(); }
+    bool empty() const { return items_.begin() + static_cast<std::ptrdiff_t>(start_) == items_.end(); }
     std::size_t size() const { return items_.size() - start_; }
     const HeldDab* begin() const { return items_.data() + start_; }
     const HeldDab* end() const { return items_.data() + items_.size(); }
     const HeldDab& operator[](std::size_t i) const { return items_[start_ + i]; }
     const HeldDab& front() const { return items_[start_]; }
     void pop_front() { ++start_; }
-    void push_back(const HeldDab& h);
+    // A new dab at the back, made where it is held.
+    Dab& add(float path_length) {
+        if (items_.size() == items_.capacity()) shed_front();
+        HeldDab& h = items_.emplace_back();
+        h.path_length = path_length;
+        return h.dab;
+    }
     void clear() {
         items_.clear();
         start_ = 0;
@@ -266,6 +273,8 @@ class HeldDabs {
     void assign(const HeldDabs& o);
 
   private:
+    void shed_front();
+
     std::vector<HeldDab> items_;
     std::size_t start_ = 0;
 };
@@ -279,8 +288,8 @@ struct StrokeSample {
 struct Stroker {
     bool has_input = false;
     StrokePoint last_input;
-    StrokeSettings settings;
-    std::vector<Dab> dabs; // made and not yet taken by the caller
+    StrokeSettings settings; // as given when the stroker was made; fixed for the stroke
+    std::vector<Dab> dabs;   // made and not yet taken by the caller
     HeldDabs held;
     bool has_smoothed = false;
     StrokeSample smoothed;
@@ -336,11 +345,16 @@ struct Stroker {
   private:
     // `emit_dab` with the clamped tilt, its sine and the dab's base radius already worked out:
     // the walker has them from the spacing of the step.
-    void emit_at(const StrokeSample& s, float tilt, float tilt_sine, float base_radius);
+    void emit_at(const StrokeSample& s, float tilt, float sine, float base_radius);
+    // The sine of a clamped tilt where it shapes the dab, else 0, which gives the same dab.
+    float tilt_sine(float t) const { return tilt_shapes ? std::sin(t) : 0.0f; }
     void release(const Dab& d);
+    // Grows the bounds by a released dab.
+    void bound(const Dab& d);
     // Adds the box of the dabs released since the last call to `dirty`.
     void settle_bounds();
-    // Everything but the released dabs, the second tip and the preview's own stroker.
+    // Everything but the settings, the released dabs, the second tip and the preview's own
+    // stroker.
     void copy_state(const Stroker& o);
 
     Decay speed_decay, pressure_decay, move_decay, sample_decay;
@@ -348,10 +362,13 @@ struct Stroker {
     float streamline_for = 0.0f;
     float streamline_tau = 0.0f;
     // Read from the settings when the stroker is made: whether dabs carry colour of their own,
-    // the stroke colour as HSV for them, and whether any per-dab jitter is on.
+    // whether any per-dab jitter is on, and the stroke colour as HSV for the colour.
     bool colour_dynamics = false;
     bool jitter = false;
     std::array<float, 3> hsv{};
+    // Whether the tilt's sine shapes a dab (size, flow or roundness): with `tilt_size` and
+    // `tilt_flow` both 0 every use of it is multiplied by 0.
+    bool tilt_shapes = false;
     // The float box of the dabs released and not yet in `dirty`; empty when min > max.
     float box_x0 = 0x1p127f, box_y0 = 0x1p127f, box_x1 = -0x1p127f, box_y1 = -0x1p127f;
     // The stroker that provisional ends are worked out on, kept with its buffers between calls.

@@ -133,14 +133,13 @@ float PressureCurve::apply(float pressure) const {
     return brush::clampf(r, 0.0f, 1.0f);
 }
 
-void HeldDabs::push_back(const HeldDab& h) {
-    // Shed the released front only when the storage is full and the front is at least half
-    // of it, so that each held dab is moved about once, however long the stroke.
-    if (items_.size() == items_.capacity() && start_ > 0 && 2 * start_ >= items_.size()) {
+void HeldDabs::shed_front() {
+    // Called when the storage is full: shedding the released front only when it is at least
+    // half of it moves each held dab about once, however long the stroke.
+    if (start_ > 0 && 2 * start_ >= items_.size()) {
         items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(start_));
         start_ = 0;
     }
-    items_.push_back(h);
 }
 
 void HeldDabs::assign(const HeldDabs& o) {
@@ -153,6 +152,7 @@ Stroker::Stroker(StrokeSettings s) : settings(std::move(s)) {
     colour_dynamics = br.has_color_dynamics();
     if (colour_dynamics) hsv = brush::to_hsv(settings.color);
     jitter = br.jitter_angle > 0.0f || br.jitter_size > 0.0f || br.scatter > 0.0f || br.jitter_flow > 0.0f;
+    tilt_shapes = br.tilt_size != 0.0f || br.tilt_flow != 0.0f;
     if (settings.brush.dual) {
         StrokeSettings t = settings;
         t.brush = settings.brush.dual->to_params(settings.brush);
@@ -164,14 +164,14 @@ Stroker::Stroker(StrokeSettings s) : settings(std::move(s)) {
 }
 
 Stroker::Stroker(const Stroker& o)
-    : dabs(o.dabs), second_tip(o.second_tip ? std::make_unique<Stroker>(*o.second_tip) : nullptr) {
+    : settings(o.settings), dabs(o.dabs),
+      second_tip(o.second_tip ? std::make_unique<Stroker>(*o.second_tip) : nullptr) {
     copy_state(o);
 }
 
 void Stroker::copy_state(const Stroker& o) {
     has_input = o.has_input;
     last_input = o.last_input;
-    settings = o.settings;
     held.assign(o.held);
     has_smoothed = o.has_smoothed;
     smoothed = o.smoothed;
@@ -193,6 +193,7 @@ void Stroker::copy_state(const Stroker& o) {
     streamline_tau = o.streamline_tau;
     colour_dynamics = o.colour_dynamics;
     jitter = o.jitter;
+    tilt_shapes = o.tilt_shapes;
     hsv = o.hsv;
 }
 
@@ -316,7 +317,7 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
         const float w = clampf(at / d, 0.0f, 1.0f);
         const float p = a.pressure + w * (b.pressure - a.pressure);
         const float t = clampf(a.tilt + w * (b.tilt - a.tilt), 0.0f, 1.45f);
-        return brush::base_radius(br, settings.size, p, std::sin(t));
+        return brush::base_radius(br, settings.size, p, tilt_sine(t));
     };
     float r = radius_at(u);
     for (;;) {
@@ -333,7 +334,7 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
                                a.pressure + f * (b.pressure - a.pressure), a.tilt + f * (b.tilt - a.tilt),
                                a.azimuth + f * az_diff};
         const float t = clampf(smp.tilt, 0.0f, 1.45f);
-        const float s = std::sin(t);
+        const float s = tilt_sine(t);
         const float dab_radius = brush::base_radius(br, settings.size, smp.pressure, s);
         emit_at(smp, t, s, dab_radius);
         if (dabs.size() > brush::MAX_PENDING_DABS) {
@@ -347,7 +348,7 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
 
 void Stroker::emit_dab(const StrokeSample& smp) {
     const float t = brush::clampf(smp.tilt, 0.0f, 1.45f);
-    const float s = std::sin(t);
+    const float s = tilt_sine(t);
     emit_at(smp, t, s, brush::base_radius(settings.brush, settings.size, smp.pressure, s));
     settle_bounds();
 }
@@ -398,8 +399,10 @@ void Stroker::emit_at(const StrokeSample& smp, float t, float s, float base_radi
     const float tn = clampf(t / 1.45f, 0.0f, 1.0f);
     const bool colour = colour_dynamics;
 
+    const bool hold = br.taper_end > 0.0f;
     for (uint32_t i = 0; i < n; ++i) {
-        Dab d;
+        // The dab is made where it goes: at the back of the held dabs or of the released ones.
+        Dab& d = hold ? held.add(path_length) : dabs.emplace_back();
         d.x = smp.x;
         d.y = smp.y;
         float r = radius, fl = flow, ang = angle;
@@ -449,15 +452,14 @@ void Stroker::emit_at(const StrokeSample& smp, float t, float s, float base_radi
         d.flow = clampf(fl, 0.0f, 1.0f);
         dab_counter += 1;
 
-        if (br.taper_end > 0.0f) {
-            held.push_back({d, path_length});
+        if (hold) {
             const float tail = std::min(br.taper_end, 1.0f) * 6.0f * std::max(size, 1.0f);
             while (!held.empty() && held.front().path_length < path_length - tail) {
                 release(held.front().dab);
                 held.pop_front();
             }
         } else {
-            release(d);
+            bound(d);
         }
     }
 }
@@ -477,6 +479,11 @@ IRect touched(float x0, float y0, float x1, float y1) {
 } // namespace brush
 
 void Stroker::release(const Dab& d) {
+    bound(d);
+    dabs.push_back(d);
+}
+
+void Stroker::bound(const Dab& d) {
     const float x0 = d.x - d.radius, y0 = d.y - d.radius, x1 = d.x + d.radius, y1 = d.y + d.radius;
     // Within ±2^30 a dab's pixel rectangle is never empty and never saturates, and floor and
     // ceiling keep order, so the rectangles of many such dabs join to the rectangle of their
@@ -491,7 +498,6 @@ void Stroker::release(const Dab& d) {
     } else {
         dirty = IRect::union_(dirty, brush::touched(x0, y0, x1, y1));
     }
-    dabs.push_back(d);
 }
 
 void Stroker::settle_bounds() {
@@ -504,12 +510,14 @@ void Stroker::settle_bounds() {
 void Stroker::release_held() {
     const float tail = std::max(
         brush::clampf(settings.brush.taper_end, 0.0f, 1.0f) * 6.0f * std::max(settings.size, 1.0f), 0.001f);
+    // Each dab is changed where it lands in `dabs` rather than copied out of a changed copy.
+    dabs.reserve(dabs.size() + held.size());
     for (const HeldDab& h : held) {
         const float f = brush::smooth_fade(brush::clampf((path_length - h.path_length) / tail, 0.0f, 1.0f));
-        Dab d = h.dab;
+        Dab& d = dabs.emplace_back(h.dab);
         d.radius = std::max(d.radius * f, 0.35f);
         d.flow = d.flow * (0.5f * f + 0.5f);
-        release(d);
+        bound(d);
     }
     held.clear();
     settle_bounds();
@@ -542,8 +550,11 @@ void Stroker::preview_end(std::span<const StrokePoint> extra, std::vector<Dab>& 
     if (extra.empty() && held.empty()) return;
     // A copy of everything but the released dabs and the second tip: the preview shows the
     // first tip's end only, and copying the released dabs would be wasted work. The copy is
-    // kept, so that after the first call its settings and lists are refilled in place.
-    if (!preview) preview = std::make_unique<Stroker>(StrokeSettings{});
+    // kept, with the settings (which do not change during a stroke) and its lists' storage.
+    if (!preview) {
+        preview = std::make_unique<Stroker>(StrokeSettings{});
+        preview->settings = settings;
+    }
     Stroker& c = *preview;
     c.copy_state(*this);
     c.dabs.clear();
