@@ -327,7 +327,7 @@ struct Stroker {
     // What feeding `extra` and finishing would add now; the stroker itself stays as it is.
     std::vector<Dab> preview_end(std::span<const StrokePoint> extra = {}) const;
     // The same into a buffer the caller keeps between calls, as `take_dabs` does: the canvas
-    // engine asks for the end after every batch of points, and then neither call allocates.
+    // engine asks for the end every frame of a tapering stroke, and then no call allocates.
     void preview_end(std::span<const StrokePoint> extra, std::vector<Dab>& out) const;
     // Moves the released dabs out, leaving the list empty.
     std::vector<Dab> take_dabs();
