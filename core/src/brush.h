@@ -373,6 +373,8 @@ struct Stroker {
     float box_x0 = 0x1p127f, box_y0 = 0x1p127f, box_x1 = -0x1p127f, box_y1 = -0x1p127f;
     // The stroker that provisional ends are worked out on, kept with its buffers between calls.
     mutable std::unique_ptr<Stroker> preview;
+    // False on that stroker: no one reads the bounds of a provisional end.
+    bool keeps_bounds = true;
 };
 
 // One symmetry image of a point.

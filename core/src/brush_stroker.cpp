@@ -484,6 +484,7 @@ void Stroker::release(const Dab& d) {
 }
 
 void Stroker::bound(const Dab& d) {
+    if (!keeps_bounds) return;
     const float x0 = d.x - d.radius, y0 = d.y - d.radius, x1 = d.x + d.radius, y1 = d.y + d.radius;
     // Within ±2^30 a dab's pixel rectangle is never empty and never saturates, and floor and
     // ceiling keep order, so the rectangles of many such dabs join to the rectangle of their
@@ -554,6 +555,7 @@ void Stroker::preview_end(std::span<const StrokePoint> extra, std::vector<Dab>& 
     if (!preview) {
         preview = std::make_unique<Stroker>(StrokeSettings{});
         preview->settings = settings;
+        preview->keeps_bounds = false;
     }
     Stroker& c = *preview;
     c.copy_state(*this);
