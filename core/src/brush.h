@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -245,6 +246,39 @@ struct HeldDab {
     float path_length = 0.0f;
 };
 
+// The dabs held back for the end taper, oldest first. Each new dab of a tapering stroke lets
+// about one old dab go from the front; that only moves a start index, and the storage sheds
+// the dead front when it is full, so a long taper costs no copying per dab.
+class HeldDabs {
+  public:
+    bool empty() const { return items_.begin() + static_cast<std::ptrdiff_t>(start_) == items_.end(); }
+    std::size_t size() const { return items_.size() - start_; }
+    const HeldDab* begin() const { return items_.data() + start_; }
+    const HeldDab* end() const { return items_.data() + items_.size(); }
+    const HeldDab& operator[](std::size_t i) const { return items_[start_ + i]; }
+    const HeldDab& front() const { return items_[start_]; }
+    void pop_front() { ++start_; }
+    // A new dab at the back, made where it is held.
+    Dab& add(float path_length) {
+        if (items_.size() == items_.capacity()) shed_front();
+        HeldDab& h = items_.emplace_back();
+        h.path_length = path_length;
+        return h.dab;
+    }
+    void clear() {
+        items_.clear();
+        start_ = 0;
+    }
+    // The same dabs as `o`, into the storage this one already has.
+    void assign(const HeldDabs& o);
+
+  private:
+    void shed_front();
+
+    std::vector<HeldDab> items_;
+    std::size_t start_ = 0;
+};
+
 // The conditioned sample the walker and the dab generator work on.
 struct StrokeSample {
     float x = 0.0f, y = 0.0f, pressure = 0.0f, tilt = 0.0f, azimuth = 0.0f;
@@ -254,9 +288,9 @@ struct StrokeSample {
 struct Stroker {
     bool has_input = false;
     StrokePoint last_input;
-    StrokeSettings settings;
-    std::vector<Dab> dabs; // made and not yet taken by the caller
-    std::vector<HeldDab> held;
+    StrokeSettings settings; // as given when the stroker was made; fixed for the stroke
+    std::vector<Dab> dabs;   // made and not yet taken by the caller
+    HeldDabs held;
     bool has_smoothed = false;
     StrokeSample smoothed;
     double smoothed_time = 0.0;
@@ -292,6 +326,9 @@ struct Stroker {
     void finish();
     // What feeding `extra` and finishing would add now; the stroker itself stays as it is.
     std::vector<Dab> preview_end(std::span<const StrokePoint> extra = {}) const;
+    // The same into a buffer the caller keeps between calls, as `take_dabs` does: the canvas
+    // engine asks for the end every frame of a tapering stroke, and then no call allocates.
+    void preview_end(std::span<const StrokePoint> extra, std::vector<Dab>& out) const;
     // Moves the released dabs out, leaving the list empty.
     std::vector<Dab> take_dabs();
     // The same into a buffer the caller keeps between calls: `out` is replaced by the released
@@ -306,12 +343,38 @@ struct Stroker {
     float draw(uint32_t key) const;
 
   private:
+    // `emit_dab` with the clamped tilt, its sine and the dab's base radius already worked out:
+    // the walker has them from the spacing of the step.
+    void emit_at(const StrokeSample& s, float tilt, float sine, float base_radius);
+    // The sine of a clamped tilt where it shapes the dab, else 0, which gives the same dab.
+    float tilt_sine(float t) const { return tilt_shapes ? std::sin(t) : 0.0f; }
     void release(const Dab& d);
+    // Grows the bounds by a released dab.
+    void bound(const Dab& d);
+    // Adds the box of the dabs released since the last call to `dirty`.
+    void settle_bounds();
+    // Everything but the settings, the released dabs, the second tip and the preview's own
+    // stroker.
+    void copy_state(const Stroker& o);
 
     Decay speed_decay, pressure_decay, move_decay, sample_decay;
     // The streamline's time constant, kept for the streamline it was worked out from.
     float streamline_for = 0.0f;
     float streamline_tau = 0.0f;
+    // Read from the settings when the stroker is made: whether dabs carry colour of their own,
+    // whether any per-dab jitter is on, and the stroke colour as HSV for the colour.
+    bool colour_dynamics = false;
+    bool jitter = false;
+    std::array<float, 3> hsv{};
+    // Whether the tilt's sine shapes a dab (size, flow or roundness): with `tilt_size` and
+    // `tilt_flow` both 0 every use of it is multiplied by 0.
+    bool tilt_shapes = false;
+    // The float box of the dabs released and not yet in `dirty`; empty when min > max.
+    float box_x0 = 0x1p127f, box_y0 = 0x1p127f, box_x1 = -0x1p127f, box_y1 = -0x1p127f;
+    // The stroker that provisional ends are worked out on, kept with its buffers between calls.
+    mutable std::unique_ptr<Stroker> preview;
+    // False on that stroker: no one reads the bounds of a provisional end.
+    bool keeps_bounds = true;
 };
 
 // One symmetry image of a point.

@@ -133,7 +133,26 @@ float PressureCurve::apply(float pressure) const {
     return brush::clampf(r, 0.0f, 1.0f);
 }
 
+void HeldDabs::shed_front() {
+    // Called when the storage is full: shedding the released front only when it is at least
+    // half of it moves each held dab about once, however long the stroke.
+    if (start_ > 0 && 2 * start_ >= items_.size()) {
+        items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(start_));
+        start_ = 0;
+    }
+}
+
+void HeldDabs::assign(const HeldDabs& o) {
+    items_.assign(o.begin(), o.end());
+    start_ = 0;
+}
+
 Stroker::Stroker(StrokeSettings s) : settings(std::move(s)) {
+    const BrushParams& br = settings.brush;
+    colour_dynamics = br.has_color_dynamics();
+    if (colour_dynamics) hsv = brush::to_hsv(settings.color);
+    jitter = br.jitter_angle > 0.0f || br.jitter_size > 0.0f || br.scatter > 0.0f || br.jitter_flow > 0.0f;
+    tilt_shapes = br.tilt_size != 0.0f || br.tilt_flow != 0.0f;
     if (settings.brush.dual) {
         StrokeSettings t = settings;
         t.brush = settings.brush.dual->to_params(settings.brush);
@@ -145,14 +164,38 @@ Stroker::Stroker(StrokeSettings s) : settings(std::move(s)) {
 }
 
 Stroker::Stroker(const Stroker& o)
-    : has_input(o.has_input), last_input(o.last_input), settings(o.settings), dabs(o.dabs), held(o.held),
-      has_smoothed(o.has_smoothed), smoothed(o.smoothed), smoothed_time(o.smoothed_time), dirty(o.dirty),
-      dab_counter(o.dab_counter),
-      second_tip(o.second_tip ? std::make_unique<Stroker>(*o.second_tip) : nullptr),
-      has_last_dab(o.has_last_dab), last_dab_pos(o.last_dab_pos), spacing_carry(o.spacing_carry),
-      sim_pressure(o.sim_pressure), speed(o.speed), direction(o.direction), path_length(o.path_length),
-      speed_decay(o.speed_decay), pressure_decay(o.pressure_decay), move_decay(o.move_decay),
-      sample_decay(o.sample_decay), streamline_for(o.streamline_for), streamline_tau(o.streamline_tau) {}
+    : settings(o.settings), dabs(o.dabs),
+      second_tip(o.second_tip ? std::make_unique<Stroker>(*o.second_tip) : nullptr) {
+    copy_state(o);
+}
+
+void Stroker::copy_state(const Stroker& o) {
+    has_input = o.has_input;
+    last_input = o.last_input;
+    held.assign(o.held);
+    has_smoothed = o.has_smoothed;
+    smoothed = o.smoothed;
+    smoothed_time = o.smoothed_time;
+    dirty = o.dirty;
+    dab_counter = o.dab_counter;
+    has_last_dab = o.has_last_dab;
+    last_dab_pos = o.last_dab_pos;
+    spacing_carry = o.spacing_carry;
+    sim_pressure = o.sim_pressure;
+    speed = o.speed;
+    direction = o.direction;
+    path_length = o.path_length;
+    speed_decay = o.speed_decay;
+    pressure_decay = o.pressure_decay;
+    move_decay = o.move_decay;
+    sample_decay = o.sample_decay;
+    streamline_for = o.streamline_for;
+    streamline_tau = o.streamline_tau;
+    colour_dynamics = o.colour_dynamics;
+    jitter = o.jitter;
+    tilt_shapes = o.tilt_shapes;
+    hsv = o.hsv;
+}
 
 Stroker& Stroker::operator=(const Stroker& o) {
     if (this != &o) *this = Stroker(o);
@@ -267,35 +310,56 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
 
     const float az_diff = brush::wrap_pi(b.azimuth - a.azimuth);
     float u = 0.0f;
-    for (;;) {
-        const float w = clampf(u / d, 0.0f, 1.0f);
+    // The base radius where the walk stands, which sets the next step. After a dab placed
+    // inside the segment the walk stands on that dab, whose radius is already known; only a
+    // dab placed behind A (a step shorter than the carry) needs it worked out again.
+    const auto radius_at = [&](float at) {
+        const float w = clampf(at / d, 0.0f, 1.0f);
         const float p = a.pressure + w * (b.pressure - a.pressure);
         const float t = clampf(a.tilt + w * (b.tilt - a.tilt), 0.0f, 1.45f);
-        const float r = brush::base_radius(br, settings.size, p, std::sin(t));
+        return brush::base_radius(br, settings.size, p, tilt_sine(t));
+    };
+    float r = radius_at(u);
+    for (;;) {
         const float step = std::max(2.0f * r * br.spacing, 0.3f);
         const float g = step - spacing_carry + u;
         if (!(g <= d)) {
             spacing_carry = d - u + spacing_carry;
+            settle_bounds();
             return;
         }
         spacing_carry = 0.0f;
         const float f = g / d;
-        emit_dab({a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.pressure + f * (b.pressure - a.pressure),
-                  a.tilt + f * (b.tilt - a.tilt), a.azimuth + f * az_diff});
-        if (dabs.size() > brush::MAX_PENDING_DABS) return;
+        const StrokeSample smp{a.x + f * (b.x - a.x), a.y + f * (b.y - a.y),
+                               a.pressure + f * (b.pressure - a.pressure), a.tilt + f * (b.tilt - a.tilt),
+                               a.azimuth + f * az_diff};
+        const float t = clampf(smp.tilt, 0.0f, 1.45f);
+        const float s = tilt_sine(t);
+        const float dab_radius = brush::base_radius(br, settings.size, smp.pressure, s);
+        emit_at(smp, t, s, dab_radius);
+        if (dabs.size() > brush::MAX_PENDING_DABS) {
+            settle_bounds();
+            return;
+        }
         u = g;
+        r = f > 0.0f ? dab_radius : radius_at(u);
     }
 }
 
 void Stroker::emit_dab(const StrokeSample& smp) {
+    const float t = brush::clampf(smp.tilt, 0.0f, 1.45f);
+    const float s = tilt_sine(t);
+    emit_at(smp, t, s, brush::base_radius(settings.brush, settings.size, smp.pressure, s));
+    settle_bounds();
+}
+
+void Stroker::emit_at(const StrokeSample& smp, float t, float s, float base_radius) {
     using brush::clampf;
     namespace key = brush::draw_key;
     const BrushParams& br = settings.brush;
     const float size = settings.size;
 
-    const float t = clampf(smp.tilt, 0.0f, 1.45f);
-    const float s = std::sin(t);
-    float radius = brush::base_radius(br, size, smp.pressure, s);
+    float radius = base_radius;
     float flow = ((1.0f - br.flow_min) * smp.pressure + br.flow_min) * br.flow *
                  (1.0f - 0.8f * br.tilt_flow * (s * s));
     if (br.speed_size != 0.0f || br.speed_flow != 0.0f) {
@@ -333,13 +397,12 @@ void Stroker::emit_dab(const StrokeSample& smp) {
 
     const float pn = clampf(smp.pressure, 0.0f, 1.0f);
     const float tn = clampf(t / 1.45f, 0.0f, 1.0f);
-    const bool colour = br.has_color_dynamics();
-    const std::array<float, 3> hsv = colour ? brush::to_hsv(settings.color) : std::array<float, 3>{};
-    const bool jitter =
-        br.jitter_angle > 0.0f || br.jitter_size > 0.0f || br.scatter > 0.0f || br.jitter_flow > 0.0f;
+    const bool colour = colour_dynamics;
 
+    const bool hold = br.taper_end > 0.0f;
     for (uint32_t i = 0; i < n; ++i) {
-        Dab d;
+        // The dab is made where it goes: at the back of the held dabs or of the released ones.
+        Dab& d = hold ? held.add(path_length) : dabs.emplace_back();
         d.x = smp.x;
         d.y = smp.y;
         float r = radius, fl = flow, ang = angle;
@@ -389,40 +452,76 @@ void Stroker::emit_dab(const StrokeSample& smp) {
         d.flow = clampf(fl, 0.0f, 1.0f);
         dab_counter += 1;
 
-        if (br.taper_end > 0.0f) {
-            held.push_back({d, path_length});
+        if (hold) {
             const float tail = std::min(br.taper_end, 1.0f) * 6.0f * std::max(size, 1.0f);
-            std::size_t k = 0;
-            while (k < held.size() && held[k].path_length < path_length - tail)
-                release(held[k++].dab);
-            if (k) held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(k));
+            while (!held.empty() && held.front().path_length < path_length - tail) {
+                release(held.front().dab);
+                held.pop_front();
+            }
         } else {
-            release(d);
+            bound(d);
         }
     }
 }
 
+namespace brush {
+namespace {
+
+// The pixels a dab of these bounds may touch, with a border for the anti-aliasing.
+IRect touched(float x0, float y0, float x1, float y1) {
+    return {geom::sat_cast<int32_t>(std::floor(static_cast<double>(x0)) - 1.0),
+            geom::sat_cast<int32_t>(std::floor(static_cast<double>(y0)) - 1.0),
+            geom::sat_cast<int32_t>(std::ceil(static_cast<double>(x1)) + 2.0),
+            geom::sat_cast<int32_t>(std::ceil(static_cast<double>(y1)) + 2.0)};
+}
+
+} // namespace
+} // namespace brush
+
 void Stroker::release(const Dab& d) {
-    const float x0 = d.x - d.radius, y0 = d.y - d.radius, x1 = d.x + d.radius, y1 = d.y + d.radius;
-    const IRect r{geom::sat_cast<int32_t>(std::floor(static_cast<double>(x0)) - 1.0),
-                  geom::sat_cast<int32_t>(std::floor(static_cast<double>(y0)) - 1.0),
-                  geom::sat_cast<int32_t>(std::ceil(static_cast<double>(x1)) + 2.0),
-                  geom::sat_cast<int32_t>(std::ceil(static_cast<double>(y1)) + 2.0)};
-    dirty = IRect::union_(dirty, r);
+    bound(d);
     dabs.push_back(d);
+}
+
+void Stroker::bound(const Dab& d) {
+    if (!keeps_bounds) return;
+    const float x0 = d.x - d.radius, y0 = d.y - d.radius, x1 = d.x + d.radius, y1 = d.y + d.radius;
+    // Within ±2^30 a dab's pixel rectangle is never empty and never saturates, and floor and
+    // ceiling keep order, so the rectangles of many such dabs join to the rectangle of their
+    // joint box: the box grows here and meets `dirty` once per call. Broken and far-off dabs,
+    // whose rectangles may be empty, go in one by one.
+    constexpr float FAR = 0x1p30f;
+    if (x0 > -FAR && y0 > -FAR && x1 < FAR && y1 < FAR) {
+        box_x0 = std::min(box_x0, x0);
+        box_y0 = std::min(box_y0, y0);
+        box_x1 = std::max(box_x1, x1);
+        box_y1 = std::max(box_y1, y1);
+    } else {
+        dirty = IRect::union_(dirty, brush::touched(x0, y0, x1, y1));
+    }
+}
+
+void Stroker::settle_bounds() {
+    if (box_x0 > box_x1) return;
+    dirty = IRect::union_(dirty, brush::touched(box_x0, box_y0, box_x1, box_y1));
+    box_x0 = box_y0 = 0x1p127f;
+    box_x1 = box_y1 = -0x1p127f;
 }
 
 void Stroker::release_held() {
     const float tail = std::max(
         brush::clampf(settings.brush.taper_end, 0.0f, 1.0f) * 6.0f * std::max(settings.size, 1.0f), 0.001f);
+    // Each dab is changed where it lands in `dabs` rather than copied out of a changed copy.
+    dabs.reserve(dabs.size() + held.size());
     for (const HeldDab& h : held) {
         const float f = brush::smooth_fade(brush::clampf((path_length - h.path_length) / tail, 0.0f, 1.0f));
-        Dab d = h.dab;
+        Dab& d = dabs.emplace_back(h.dab);
         d.radius = std::max(d.radius * f, 0.35f);
         d.flow = d.flow * (0.5f * f + 0.5f);
-        release(d);
+        bound(d);
     }
     held.clear();
+    settle_bounds();
 }
 
 void Stroker::finish() {
@@ -441,35 +540,28 @@ void Stroker::finish() {
 }
 
 std::vector<Dab> Stroker::preview_end(std::span<const StrokePoint> extra) const {
-    if (!has_smoothed) return {};
-    if (extra.empty() && held.empty()) return {};
-    // Copy everything but the released dabs and the second tip: the preview shows the first
-    // tip's end only, and copying the released dabs would be wasted work.
-    Stroker c(StrokeSettings{});
-    c.has_input = has_input;
-    c.last_input = last_input;
-    c.settings = settings;
-    c.held = held;
-    c.has_smoothed = has_smoothed;
-    c.smoothed = smoothed;
-    c.smoothed_time = smoothed_time;
-    c.dirty = dirty;
-    c.dab_counter = dab_counter;
-    c.has_last_dab = has_last_dab;
-    c.last_dab_pos = last_dab_pos;
-    c.spacing_carry = spacing_carry;
-    c.sim_pressure = sim_pressure;
-    c.speed = speed;
-    c.direction = direction;
-    c.path_length = path_length;
-    c.speed_decay = speed_decay;
-    c.pressure_decay = pressure_decay;
-    c.move_decay = move_decay;
-    c.sample_decay = sample_decay;
-    c.streamline_for = streamline_for;
-    c.streamline_tau = streamline_tau;
+    std::vector<Dab> out;
+    preview_end(extra, out);
+    return out;
+}
+
+void Stroker::preview_end(std::span<const StrokePoint> extra, std::vector<Dab>& out) const {
+    out.clear();
+    if (!has_smoothed) return;
+    if (extra.empty() && held.empty()) return;
+    // A copy of everything but the released dabs and the second tip: the preview shows the
+    // first tip's end only, and copying the released dabs would be wasted work. The copy is
+    // kept, with the settings (which do not change during a stroke) and its lists' storage.
+    if (!preview) {
+        preview = std::make_unique<Stroker>(StrokeSettings{});
+        preview->settings = settings;
+        preview->keeps_bounds = false;
+    }
+    Stroker& c = *preview;
+    c.copy_state(*this);
+    c.dabs.clear();
     for (const StrokePoint& p : extra)
         c.add_point(p);
     c.finish();
-    return std::move(c.dabs);
+    out.swap(c.dabs);
 }

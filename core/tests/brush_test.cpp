@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <span>
 #include <set>
 
 using brush::Json;
@@ -668,6 +671,34 @@ TEST(Stroker, FirstPointMakesOneDabUnlessTheBrushFollows) {
     }
 }
 
+// A dab's rectangle saturates at the i32 range: one beyond 2^31 and a broken one touch no
+// pixel, and the next dab's rectangle takes the place of theirs.
+TEST(Stroker, FarOffAndBrokenDabsBoundWhatTheyTouch) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const IRect near{-16, -15, 27, 28};
+    const struct {
+        float x, y;
+        std::optional<IRect> dirty; // none: an empty rectangle
+    } cases[] = {
+        {1.5e9f, 6, IRect{1499999999, -15, 1500000002, 28}},
+        {-1.5e9f, 6, IRect{-1500000001, -15, -1499999998, 28}},
+        {3e9f, 6, std::nullopt},
+        {6, -3e9f, std::nullopt},
+        {nan, 6, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Stroker s(settings_for(round_hard(), 40));
+        s.add_point(pt(c.x, c.y, 0));
+        ASSERT_EQ(s.dabs.size(), 1u);
+        if (c.dirty)
+            EXPECT_EQ(s.dirty, *c.dirty) << c.x << " " << c.y;
+        else
+            EXPECT_TRUE(s.dirty.is_empty()) << c.x << " " << c.y;
+        s.emit_dab({5, 6, 1, 0, 0});
+        EXPECT_EQ(s.dirty, c.dirty ? IRect::union_(*c.dirty, near) : near) << c.x << " " << c.y;
+    }
+}
+
 TEST(Stroker, SpacingFollowsTheDabSize) {
     struct Case {
         float spacing, size, pressure, size_min, end, step;
@@ -878,7 +909,7 @@ TEST(Stroker, EndTaperCurveIsExactInFloat) {
     b.taper_end = 1;
     Stroker s(settings_for(b, 10));
     stroke(s, {pt(0, 0, 0), pt(100, 0, 100)}, false);
-    const std::vector<HeldDab> held = s.held;
+    const std::vector<HeldDab> held(s.held.begin(), s.held.end());
     ASSERT_GT(held.size(), 100u);
     const float end = s.path_length;
     s.take_dabs();
@@ -1490,4 +1521,64 @@ TEST(Stroker, PresetDabsKeepTheirBytesAtAnyPace) {
     }
     EXPECT_GT(total, 5000u);
     EXPECT_EQ(h, 0xce1657de61fd7fe0u) << std::hex << h;
+}
+
+// A long stroke of every preset as the canvas engine drives it: points in batches, the dabs
+// taken into a kept buffer, the provisional end asked for after every batch while dabs are
+// held back, and the dirty rectangle read. Dabs, ends and rectangles hash to what the stroker
+// made before its walk, held dabs and preview were made faster. The last strokes add samples
+// far off the canvas and broken ones, whose rectangles are the odd cases.
+TEST(Stroker, LongStrokesKeepTheirDabsEndsAndBounds) {
+    uint64_t h = hash::FNV64_OFFSET;
+    std::size_t total = 0, ends = 0;
+    const auto add = [&](std::span<const Dab> dabs) {
+        h = hash::fnv1a64({reinterpret_cast<const uint8_t*>(dabs.data()), dabs.size() * sizeof(Dab)}, h);
+    };
+    const auto add_rect = [&](const IRect& r) {
+        const int32_t v[4] = {r.x0, r.y0, r.x1, r.y1};
+        h = hash::fnv1a64({reinterpret_cast<const uint8_t*>(v), sizeof v}, h);
+    };
+    std::vector<Dab> kept;
+    std::vector<BrushParams> brushes = brush::builtin_presets();
+    BrushParams odd = round_hard();
+    odd.taper_end = 0.5f;
+    odd.scatter = 0.5f;
+    brushes.push_back(odd);
+    for (std::size_t k = 0; k < brushes.size(); ++k) {
+        const BrushParams& b = brushes[k];
+        const bool last = k + 1 == brushes.size();
+        StrokeSettings st = settings_for(b, b.default_size, 5 + static_cast<uint32_t>(k));
+        st.streamline = b.streamline;
+        st.color = {0.8f, 0.2f, 0.1f};
+        st.secondary_color = {0.1f, 0.3f, 0.9f};
+        Stroker s(st);
+        for (int i = 0; i < 1200; ++i) {
+            const float t = static_cast<float>(i);
+            StrokePoint p{100.0f + 3.0f * t, 800.0f + 300.0f * std::sin(t * 0.004f), 4.0 * i,
+                          0.65f + 0.35f * std::sin(t * 0.013f), 0.4f + 0.3f * std::cos(t * 0.005f),
+                          0.3f * std::sin(t * 0.002f)};
+            if (last && i == 600) p.x = 3e9f;
+            if (last && i == 601) p.y = std::numeric_limits<float>::quiet_NaN();
+            if (last && i == 602) p.x = -std::numeric_limits<float>::infinity();
+            s.add_point(p);
+            if (i % 4 != 3) continue;
+            s.take_dabs(kept);
+            total += kept.size();
+            add(kept);
+            add_rect(s.dirty);
+            if (!s.held.empty()) {
+                const std::vector<Dab> end = s.preview_end();
+                ends += end.size();
+                add(end);
+            }
+        }
+        s.finish();
+        s.take_dabs(kept);
+        total += kept.size();
+        add(kept);
+        add_rect(s.dirty);
+    }
+    EXPECT_GT(total, 500000u);
+    EXPECT_GT(ends, 300000u);
+    EXPECT_EQ(h, 0x964194a90b9eb366u) << std::hex << h;
 }

@@ -86,6 +86,7 @@ struct ActiveStroke {
     BrushParams params;
     std::vector<Dab> pending_dabs; // made, not yet drawn
     std::vector<Dab> end_dabs;     // provisional taper, redrawn every frame into "pred"
+    bool end_stale = false;        // points came since `end_dabs` was worked out
     // Kept from one take of the stroker's dabs to the next, so a stroke settles into buffers
     // of its own instead of allocating for every move.
     std::vector<Dab> taken_dabs;

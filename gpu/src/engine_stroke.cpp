@@ -331,9 +331,9 @@ void Engine::stroke_points(std::span<const float> samples) {
     } else if (!pts.empty()) {
         follow_snapped_shape(*this);
     }
-    s.end_dabs.clear();
-    if (!s.stroker.held.empty() && !s.erase && s.shape.kind == FittedShape::Kind::None && !s.smudge)
-        s.end_dabs = s.stroker.preview_end();
+    // The provisional end is worked out for the frame that shows it, not for every point the
+    // window hands over (a pen reports several a frame).
+    s.end_stale = true;
     redraw = true;
 }
 
@@ -425,6 +425,12 @@ void Engine::render_stroke_masks(gpu::CommandEncoder& enc) {
         return;
     }
     ActiveStroke& s = *drawing.stroke;
+    if (s.end_stale) {
+        s.end_stale = false;
+        s.end_dabs.clear();
+        if (!s.stroker.held.empty() && !s.erase && s.shape.kind == FittedShape::Kind::None && !s.smudge)
+            s.stroker.preview_end({}, s.end_dabs);
+    }
     const bool second = s.params.dual.has_value();
     clear_stale_masks(*this, s, enc);
     std::vector<Dab> dabs = std::move(s.pending_dabs);
