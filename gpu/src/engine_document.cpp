@@ -78,12 +78,6 @@ template <class Step> auto with_all_layers(Engine& e, Step&& step) -> decltype(s
     return result;
 }
 
-std::expected<std::vector<uint8_t>, std::string> read_straight(const Engine& e, const gpu::Texture& t) {
-    auto px = io::read_back(e.gpu, t, whole(*e.drawing.doc));
-    if (px) io::unpremultiply_rgba(*px, *e.workers);
-    return px;
-}
-
 // Straight pixels put over white; the result is opaque.
 void flatten_on_white(std::span<uint8_t> px) {
     for (std::size_t i = 0; i + 3 < px.size(); i += 4) {

@@ -96,35 +96,6 @@ std::expected<std::vector<uint8_t>, std::string> finish_read_back(const PendingR
     return out;
 }
 
-std::expected<detail::StraightPixels, std::string> detail::finish_read_back_straight(const PendingRead& read,
-                                                                                     pool::Pool& workers) {
-    detail::StraightPixels out;
-    if (read.rows == 0 || read.row == 0) return out;
-    auto s = take(read);
-    if (!s) return std::unexpected(s.error());
-    out.size = s->row * s->rows;
-    out.bytes = std::make_unique_for_overwrite<uint8_t[]>(out.size);
-    pages::advise_huge(out.bytes.get(), out.size);
-    const std::array<uint8_t, 256 * 256>& table = unpremultiplied();
-    // Bands of rows of about a megabyte each, so that every worker gets several.
-    const std::size_t band = std::max<std::size_t>(1, (std::size_t{1} << 20) / s->row);
-    workers.parallel_for(0, (s->rows + band - 1) / band, [&](std::size_t k) {
-        for (std::size_t y = k * band; y < std::min(s->rows, (k + 1) * band); ++y) {
-            const uint8_t* from = s->bytes.data() + y * s->stride;
-            uint8_t* to = out.bytes.get() + y * s->row;
-            for (std::size_t i = 0; i + 3 < s->row; i += 4) {
-                const uint32_t a = from[i + 3];
-                const uint8_t* scale = table.data() + a * 256;
-                to[i] = a == 255 ? from[i] : scale[from[i]];
-                to[i + 1] = a == 255 ? from[i + 1] : scale[from[i + 1]];
-                to[i + 2] = a == 255 ? from[i + 2] : scale[from[i + 2]];
-                to[i + 3] = static_cast<uint8_t>(a);
-            }
-        }
-    });
-    return out;
-}
-
 std::expected<std::vector<uint8_t>, std::string> read_back(const gpu::GpuContext& ctx,
                                                            const gpu::Texture& texture, IRect rect) {
     if (rect.is_empty()) return std::vector<uint8_t>{};

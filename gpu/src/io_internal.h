@@ -36,19 +36,6 @@ struct MappedRead {
 std::expected<MappedRead, std::string> read_back_mapped(const gpu::GpuContext& ctx, const gpu::Texture& texture,
                                                         IRect rect);
 
-// Straight RGBA pixels of a whole read-back, in memory that was never cleared first.
-struct StraightPixels {
-    std::unique_ptr<uint8_t[]> bytes;
-    std::size_t size = 0;
-    std::span<uint8_t> span() { return {bytes.get(), size}; }
-    std::span<const uint8_t> span() const { return {bytes.get(), size}; }
-};
-// The RGBA8 bytes of `read` in straight alpha, un-premultiplied by the workers straight out of
-// the read-back buffer: one pass over the bytes, spread over the threads, where taking the
-// bytes and then un-premultiplying them is two, the first on this thread alone.
-std::expected<StraightPixels, std::string> finish_read_back_straight(const PendingRead& read,
-                                                                     pool::Pool& workers);
-
 // Rows of `stride` bytes from `px` on; the encoder reads only the first w x channels of each.
 // `colour` is a PNG colour type; level 1 and below also pick the fastest filter.
 bool encode_into(uint32_t w, uint32_t h, int colour, const uint8_t* px, std::size_t stride, int level,

@@ -129,7 +129,9 @@ TEST(LayerChange, FirstFrameShowsTheChangeAndFlatCatchesUpExactly) {
             // The first frame composited the view's picture, not the canvas.
             ASSERT_TRUE(e.drawing.doc->interim) << what;
             EXPECT_EQ(e.drawing.doc->interim->done, 0) << what;
-            if (c.shows) EXPECT_GT(differing_pixels(first, before, 4), 200u) << what;
+            if (c.shows) {
+                EXPECT_GT(differing_pixels(first, before, 4), 200u) << what;
+            }
             // Zoomed in, the next frame makes the picture of the part now shown.
             auto shown = first;
             if (zoom_in_meanwhile) {

@@ -94,7 +94,9 @@ TEST(PngCodec, ReadsWhatLibpngWroteIntoRowsOfAnyStride) {
         // The export's level: libpng's adaptive filters and its 8 KiB pixel chunks.
         auto png = io::encode_png(side, side, px, true);
         ASSERT_TRUE(png.has_value()) << png.error();
-        if (side == 256) EXPECT_GT(chunks_named(*png, "IDAT"), 1u);
+        if (side == 256) {
+            EXPECT_GT(chunks_named(*png, "IDAT"), 1u);
+        }
         EXPECT_EQ(png_codec::rgba8_size(*png).width, side);
 
         // Rows further apart than a row, as a tile's rows lie in its strip.

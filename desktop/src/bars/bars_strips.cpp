@@ -314,8 +314,10 @@ std::optional<ui::Rect> game_panels_ui(main_::App& app, std::vector<ui::Rect>& c
     stop.pos = clear_place(stop_wanted, covers, s, PANEL_GAP).min;
     stop.width = stop_width;
     ui::Rect stop_rect;
-    const int choice = themed_frame(
-        stop, [&] { return stop_panel_content(app, s.width() < 620.0f); }, FrameArgs{.shown = &stop_rect});
+    FrameArgs stop_args;
+    stop_args.shown = &stop_rect;
+    const int choice =
+        themed_frame(stop, [&] { return stop_panel_content(app, s.width() < 620.0f); }, stop_args);
     remember_rect("spel-stoppen-rect", stop_rect);
     covers.push_back(stop_rect);
     games::apply_menu_choice(app, choice);
@@ -330,7 +332,9 @@ std::optional<ui::Rect> game_panels_ui(main_::App& app, std::vector<ui::Rect>& c
         bar.pivot = ImVec2(0.5f, 1.0f);
         bar.width = std::max(place.width() - frame, 1.0f);
         ui::Rect bar_rect;
-        themed_frame(bar, [&] { games::game_bar(app, false); }, FrameArgs{.shown = &bar_rect});
+        FrameArgs bar_args;
+        bar_args.shown = &bar_rect;
+        themed_frame(bar, [&] { games::game_bar(app, false); }, bar_args);
         remember_rect("spelbalk-zwevend-rect", bar_rect);
         covers.push_back(bar_rect);
     }

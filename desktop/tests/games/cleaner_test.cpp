@@ -332,7 +332,7 @@ TEST_F(CleanerGame, APressOnTheFigureNeverReachesTheCanvas) {
         EXPECT_EQ(app->gesture.kind, main_::GestureKind::None);
         press(c.finger ? SDL_FINGERUP : SDL_MOUSEBUTTONUP);
         EXPECT_EQ(s.chased, chased + (c.chases ? 1u : 0u));
-        EXPECT_EQ(k.state, c.chases ? cleaner::CHASED : c.state);
+        EXPECT_EQ(k.state, c.chases ? std::uint8_t{cleaner::CHASED} : c.state);
         EXPECT_EQ(app->engine->read_layer_rgba(app->open_doc()->meta.active_layer), before);
         EXPECT_TRUE(app->engine->drawing.doc->undo.history.empty());
         advance(1s); // a mouse press right after a touch is the touch's own

@@ -20,7 +20,9 @@ TEST(WindowTable, ListsEveryWindowOnce) {
     const auto listed = [&](std::string_view name, const ui::HostFn& fn) {
         EXPECT_TRUE(fn) << name << " draws nothing";
         EXPECT_TRUE(names.insert(name).second) << name << " is listed twice";
-        if (const Body* body = fn.target<Body>()) EXPECT_TRUE(bodies.insert(*body).second) << name << " draws a window listed before";
+        if (const Body* body = fn.target<Body>()) {
+            EXPECT_TRUE(bodies.insert(*body).second) << name << " draws a window listed before";
+        }
     };
     for (std::size_t i = 0; i < ui::HOST_COUNT; ++i)
         listed(ui::host_name(static_cast<ui::Host>(i)), hosts[static_cast<ui::Host>(i)]);

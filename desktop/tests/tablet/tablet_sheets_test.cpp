@@ -444,7 +444,9 @@ TEST_F(Sheets, HelpPageRowsOpenTheirWindows) {
         frame(body);
         click(row(c.row), body);
         EXPECT_EQ(app->tool.sheet.close_request, c.row != 1) << c.row;
-        if (c.row != 1) EXPECT_TRUE(c.opened()) << c.row;
+        if (c.row != 1) {
+            EXPECT_TRUE(c.opened()) << c.row;
+        }
     }
     EXPECT_FALSE(tablet::extra_available(tablet::ExtraAction::YouTube));
 }
