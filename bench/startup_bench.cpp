@@ -82,6 +82,22 @@ void end(pid_t pid) {
     waitpid(pid, &status, 0);
 }
 
+// Asks the program to close, as a session's end does, and waits for it; ended at once only when
+// it is still there after 20 s.
+void end_gently(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    const auto t0 = Clock::now();
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() - t0 > 20s) {
+            end(pid);
+            return;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
 class XServer {
   public:
     XServer() {
@@ -207,9 +223,11 @@ double median(std::vector<double> v) {
 
 // Starts the program anew for every iteration and times it to its first painted frame; the
 // memory is taken then and after 3 s more. Each start has a home of its own (a first start),
-// or, `returning`, all share one home that an untimed start made first (what the program and
-// the graphics driver keep between starts, such as compiled shaders, is there).
-void start_to_first_frame(benchmark::State& state, const std::string& program, bool returning = false) {
+// or, `returning`, all share one home that an untimed start made first and closed (its drawing
+// and settings, and what the graphics driver keeps between starts, such as compiled shaders,
+// are there).
+void start_to_first_frame(benchmark::State& state, const std::vector<std::string>& command,
+                          bool returning = false) {
     XServer x;
     if (x.display().empty()) {
         state.SkipWithError("Xvfb start niet");
@@ -233,7 +251,7 @@ void start_to_first_frame(benchmark::State& state, const std::string& program, b
                                       {"LANGUAGE", ""},
                                       {"LC_ALL", ""}});
         const auto t0 = Clock::now();
-        const pid_t pid = spawn({program}, env);
+        const pid_t pid = spawn(command, env);
         while (pid > 0 && Clock::now() - t0 < 60s && !first) {
             if (auto w = program_window(d, pid)) {
                 const double now = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -250,7 +268,9 @@ void start_to_first_frame(benchmark::State& state, const std::string& program, b
         fs::create_directories(base / "0");
         const pid_t pid = start(base / "0", mapped, first);
         if (first) std::this_thread::sleep_for(3s);
-        end(pid);
+        // Closed as a user closes it, so that it keeps its drawing: the newest one the next
+        // start opens.
+        end_gently(pid);
     }
     for (auto _ : state) {
         const fs::path home = base / std::to_string(returning ? 0 : run++);
@@ -285,6 +305,10 @@ void start_to_first_frame(benchmark::State& state, const std::string& program, b
     fs::remove_all(base);
     state.counters["mapped_ms"] = median(mapped_ms);
     state.counters["first_frame_ms"] = median(painted_ms);
+    if (!painted_ms.empty()) {
+        state.counters["first_frame_min_ms"] = *std::min_element(painted_ms.begin(), painted_ms.end());
+        state.counters["first_frame_max_ms"] = *std::max_element(painted_ms.begin(), painted_ms.end());
+    }
     state.counters["cpu_to_first_frame_ms"] = median(cpu_first);
     state.counters["rss_first_frame_mib"] = median(rss_first);
     state.counters["rss_after_3s_mib"] = median(rss_settled);
@@ -294,29 +318,42 @@ void start_to_first_frame(benchmark::State& state, const std::string& program, b
 
 void BM_StartToFirstPaintedFrameXvfb(benchmark::State& state) {
     const char* other = std::getenv("BRIMLET_BENCH_PROGRAM");
-    start_to_first_frame(state, other && *other ? other : BRIMLET_PROGRAM);
+    start_to_first_frame(state, {other && *other ? other : BRIMLET_PROGRAM});
 }
 BENCHMARK(BM_StartToFirstPaintedFrameXvfb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 // The program started again in the home of an earlier start, as a returning user starts it.
 void BM_StartToFirstPaintedFrameXvfbReturning(benchmark::State& state) {
     const char* other = std::getenv("BRIMLET_BENCH_PROGRAM");
-    start_to_first_frame(state, other && *other ? other : BRIMLET_PROGRAM, true);
+    start_to_first_frame(state, {other && *other ? other : BRIMLET_PROGRAM}, true);
 }
 BENCHMARK(BM_StartToFirstPaintedFrameXvfbReturning)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // The yardsticks, started the same way.
-void start_yardstick(benchmark::State& state, const std::string& name, const char* missing) {
+void start_yardstick(benchmark::State& state, const std::string& name, const char* missing,
+                     bool returning = false, const std::vector<std::string>& options = {}) {
     const auto program = installed(name);
     if (!program) {
         state.SkipWithError(missing);
         return;
     }
-    start_to_first_frame(state, *program);
+    std::vector<std::string> command = {*program};
+    command.insert(command.end(), options.begin(), options.end());
+    start_to_first_frame(state, command, returning);
 }
 void BM_StartToFirstPaintedFrameXvfbTuxPaint(benchmark::State& state) {
     start_yardstick(state, "tuxpaint", "tuxpaint is niet geïnstalleerd");
 }
 BENCHMARK(BM_StartToFirstPaintedFrameXvfbTuxPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+// Tux Paint started again in its own earlier home, the yardstick of the returning start. Within
+// half a minute of its last start it would refuse to start again, as a guard against a double
+// click, without its option that leaves that check out.
+void BM_StartToFirstPaintedFrameXvfbTuxPaintReturning(benchmark::State& state) {
+    start_yardstick(state, "tuxpaint", "tuxpaint is niet geïnstalleerd", true, {"--nolockfile"});
+}
+BENCHMARK(BM_StartToFirstPaintedFrameXvfbTuxPaintReturning)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 void BM_StartToFirstPaintedFrameXvfbMyPaint(benchmark::State& state) {
     start_yardstick(state, "mypaint", "mypaint is niet geïnstalleerd");
 }

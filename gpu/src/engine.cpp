@@ -101,6 +101,13 @@ GpuLayer GpuLayer::new_(const gpu::GpuContext& gpu, uint32_t width, uint32_t hei
     return l;
 }
 
+// The side of the stand-in colour textures ("dummy_rgba") and of the one-colour picture below
+// ("below one"), whose every texel holds the same. A software rasterizer compiles a shader's
+// texture reads for each mix of power-of-two and other sides among its textures: with no power
+// of two here either, the composite's first pass and the layer over it, on a canvas of a
+// screen's size, share one compiled shader instead of two the first frame waits for.
+constexpr uint32_t STAND_IN_SIDE = 3;
+
 Engine Engine::new_(gpu::GpuContext ctx) {
     using gpu::TextureFormat;
     using gpu::TextureUsage::RENDER_ATTACHMENT;
@@ -109,8 +116,8 @@ Engine Engine::new_(gpu::GpuContext ctx) {
     Engine e;
     e.gpu = std::move(ctx);
 
-    e.res.dummy_rgba = canvas_texture(dev, "dummy_rgba", 1, 1, TextureFormat::Rgba8Unorm,
-                                      TEXTURE_BINDING | RENDER_ATTACHMENT);
+    e.res.dummy_rgba = canvas_texture(dev, "dummy_rgba", STAND_IN_SIDE, STAND_IN_SIDE,
+                                      TextureFormat::Rgba8Unorm, TEXTURE_BINDING | RENDER_ATTACHMENT);
     e.res.dummy_mask =
         canvas_texture(dev, "dummy_mask", 1, 1, e.gpu.mask_format, TEXTURE_BINDING | RENDER_ATTACHMENT);
     e.res.dummy_sel =
@@ -212,7 +219,8 @@ CanvasDoc Engine::install_document(DocMeta meta, std::optional<std::filesystem::
         d.layers.push_back(std::move(l));
     }
     d.below = make("below", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
-    d.below_one = recycled_texture(*this, spare, "below one", 1, 1, TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    d.below_one = recycled_texture(*this, spare, "below one", STAND_IN_SIDE, STAND_IN_SIDE,
+                                   TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     d.scratch_a = make("scratch_a", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     d.scratch_b = make("scratch_b", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     d.flat = make("flat", TextureFormat::Rgba8Unorm, CANVAS_USAGE);

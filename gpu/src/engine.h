@@ -466,7 +466,7 @@ struct CanvasDoc {
     std::optional<std::filesystem::path> folder;
     std::vector<GpuLayer> layers; // parallel to meta.layers
     // The picture of the layers below the active one. With none drawn below it and a plain
-    // background it is one colour, held in the single texel of `below_one` instead: a full
+    // background it is one colour, held in every texel of the small `below_one` instead: a full
     // canvas of the same colour would take memory and a pass over the canvas for nothing.
     gpu::TextureRecord below;
     gpu::TextureRecord below_one;

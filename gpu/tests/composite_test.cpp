@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "gpu_contents.h"
@@ -279,6 +280,18 @@ TEST(Composite, NothingBelowTheActiveLayerTakesNoCanvasForIt) {
         bool in_use = false;
         gpu::fill_on_first_use(e.drawing.doc->below.texture, [&](const gpu::Texture&) { in_use = true; });
         EXPECT_EQ(in_use, c.canvas_below) << c.name;
+    }
+}
+
+// A software rasterizer compiles a pass's texture reads anew for each mix of power-of-two and
+// other sides: with none among the stand-ins, the first pass (the background into the picture
+// below) and the layer's pass over it share one shader on a canvas of a screen's size.
+TEST(Composite, StandInsHaveNoPowerOfTwoSide) {
+    Engine& e = fixture::open(fixture::meta(43, 23, 1));
+    for (const gpu::TextureRecord* t : {&e.res.dummy_rgba, &e.drawing.doc->below_one}) {
+        const gpu::TextureDescriptor& d = t->texture.desc();
+        EXPECT_FALSE(std::has_single_bit(d.width) || std::has_single_bit(d.height))
+            << d.label << " " << d.width << "x" << d.height;
     }
 }
 

@@ -38,7 +38,11 @@ void canvas_region(main_::App& app, GuiContext&) {
         shell.free_min = shell.canvas_min;
         shell.free_max = shell.canvas_max;
     }
-    if (shell.window && shell.window->canvas_view.texture.valid() && size.x > 0 && size.y > 0) {
+    // Until the frame has sized the view to this area it is the 1 x 1 placeholder, which nothing
+    // has drawn into and which reads as transparent: drawing it would show nothing, but a
+    // software rasterizer would still compile a shader for its sampling before the first frame.
+    if (shell.window && shell.window->canvas_view.texture.valid() && shell.window->canvas_view_width >= 2 &&
+        size.x > 0 && size.y > 0) {
         ImDrawList* dl = ImGui::GetWindowDrawList();
         dl->AddCallback(premultiplied_blend, nullptr);
         const auto id =
