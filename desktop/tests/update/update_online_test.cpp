@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include <unistd.h>
 
 #include "fake_system.h"
 #include "i18n.h"
@@ -288,21 +291,42 @@ TEST_F(Online, AStalledDownloadEndsByTheStallLimit) {
 }
 
 TEST_F(Online, ProgressIsPublishedWhileTheBytesArrive) {
-    const auto m = manifest("kind=big&pkg=%26slow%3D1");
+    // The service holds back the last quarter of the body, sending small pieces, until this
+    // test has seen a publication: the download is under way when it is published, however
+    // the bytes were spread over time on their way here.
+    const std::string token = "voortgang-" + std::to_string(::getpid());
+    const auto m = manifest("kind=big&pkg=%26hold%3D" + token);
     ASSERT_TRUE(m);
     // Each publication asks for a frame right after it: the phase is read there, as the window
-    // reads it. The service sends its pieces 60 ms apart, so the download outlasts the
-    // publishing interval by its own clock, however busy this machine is.
+    // reads it.
     std::mutex seen_lock;
+    std::condition_variable published;
     std::vector<UpdatePhase> seen;
     repaint.set_waker([&] {
         const UpdatePhase p = update::snapshot(state).phase;
         std::lock_guard guard(seen_lock);
         seen.push_back(p);
+        published.notify_all();
+    });
+    std::optional<int> release_status;
+    bool ended = false;
+    std::thread release([&] {
+        std::unique_lock guard(seen_lock);
+        published.wait_for(guard, std::chrono::seconds(120), [&] { return !seen.empty() || ended; });
+        if (seen.empty()) return;
+        guard.unlock();
+        release_status = net::api_call("test/release", net::Json{{"token", token}}, std::chrono::seconds(60)).status;
     });
     auto ready = update::download_update(*m, work, state, repaint);
+    {
+        std::lock_guard guard(seen_lock);
+        ended = true;
+        published.notify_all();
+    }
+    release.join();
     repaint.set_waker({});
     ASSERT_TRUE(ready) << ready.error();
+    EXPECT_EQ(release_status, 200) << "no publication came while the body was held back";
     std::uint64_t most = 0;
     std::lock_guard guard(seen_lock);
     ASSERT_FALSE(seen.empty());
