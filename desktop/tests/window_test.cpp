@@ -266,15 +266,13 @@ class XServer {
             const std::string number = fixed;
             pid_ = spawn({"Xvfb", ":" + number, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
                          environment({}));
-            for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + number); ++i)
-                std::this_thread::sleep_for(100ms);
-            std::this_thread::sleep_for(300ms);
-            display_ = ":" + number;
+            if (pid_ > 0 && answers(":" + number)) display_ = ":" + number;
             return;
         }
-        // Other X servers of the machine start and end at the same time: one that took the
-        // number this one reported, or made it give up, is met by starting again, and the
-        // display counts once a connection to it stands.
+        // The server picks a free number itself and reports it; passing over the numbers in
+        // use, it writes "server already running" for each, which is no fault. One that gave up
+        // beside the machine's other X servers is met by starting again, and the display counts
+        // once a connection to it stands.
         for (int attempt = 0; attempt < 10 && display_.empty(); ++attempt) {
             if (attempt > 0) std::this_thread::sleep_for(attempt * 300ms);
             int fds[2];
