@@ -514,7 +514,17 @@ TEST(Window, StartsDrawsSavesAndQuits) {
             .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     }
     EXPECT_TRUE(drop_file(d, *window, wx + 600, wy + 400, picture)) << "the drop was not taken";
-    std::this_thread::sleep_for(1s);
+    // The red strip shows on the canvas once the program has made its layer.
+    const auto red_on_canvas = [&] {
+        int n = 0;
+        for (int y = wy + 100; y < wy + 800; y += 2)
+            for (int xx = wx + 100; xx < wx + 1300; xx += 2) {
+                const Pixel c = pic->at(xx, y);
+                n += c.r > 200 && c.g < 60 && c.b < 60 ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_TRUE(settles([&] { return red_on_canvas() > 500; })) << "the dropped picture is not on the canvas";
 
     // Closing the window saves the drawing and ends the program.
     ask_to_close(d, *window);
