@@ -2955,26 +2955,27 @@ TEST(Window, DrawYourRoadToTheResultDialog) {
         << "the road is not on the canvas";
     app.keep("weg-getekend.png");
 
-    // "▶ Rijden" in the game bar, under a pointer that rests on it. A press the toolkit did not
-    // take, which a loaded machine can make happen, leaves the bar as it was: only then is it
-    // given again. From the press that was taken on the test only looks: the frame that ends
-    // the run must ask for the one that shows its dialog.
+    // "▶ Rijden" in the game bar, under a pointer that rests on it. The bar has its final
+    // layout only once the whole font atlas is in, which a loaded machine builds late: before,
+    // the arrows and emoji of its labels are missing and the buttons narrower, and a press at
+    // the button's place lands beside it. The one press goes once the bar has come to rest
+    // with the button under the pointer showing its hover fill on both sides of it.
     EXPECT_TRUE(move(225, 838));
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(app.xdotool({"click", "2"}));
-    // The bar as it shows under the resting pointer: two screenshots in a row agree.
+    const auto hover_fill = [](Pixel c) { return near(c, 0xDED7CA, 3); };
     std::optional<Picture> resting;
     ASSERT_TRUE(app.settles([&] {
         const bool same = resting && changed_pixels(app, *resting, *app.pic, 0, 818, 700, 858) == 0;
         resting = *app.pic;
-        return same;
-    }, 20s)) << "the bar never came to rest";
-    bool taken = false;
-    for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
-        EXPECT_TRUE(app.xdotool({"click", "1"}));
-        taken = app.settles([&] { return changed_pixels(app, *resting, *app.pic, 0, 818, 700, 858) > 500; }, 10s);
-    }
-    ASSERT_TRUE(taken) << "\"Rijden\" was never taken";
+        // Both ends of the box: a neighbour that the narrow layout puts at the pointer fills one.
+        return same && app.count(200, 828, 212, 848, hover_fill) > 40 && app.count(238, 828, 250, 848, hover_fill) > 40;
+    }, 60s)) << "the button under the pointer never showed as hovered";
+    EXPECT_TRUE(app.xdotool({"click", "1"}));
+    // Driving, the bar offers "Levels" alone; the pressed look of the button is no sign of it.
+    const auto pressed_fill = [](Pixel c) { return near(c, 0xD3CBBC, 3); };
+    ASSERT_TRUE(app.settles([&] {
+        return changed_pixels(app, *resting, *app.pic, 0, 818, 700, 858) > 500 &&
+               app.count(205, 828, 245, 848, pressed_fill) == 0;
+    }, 20s)) << "\"Rijden\" was not taken";
     // The result's stars are yellow glyphs on the white card.
     const auto star = [](Pixel c) { return c.r > 230 && c.g > 150 && c.g < 215 && c.b < 80; };
     // The run takes its time in steps of at most a quarter second a frame, so a machine that
