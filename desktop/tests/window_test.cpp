@@ -689,7 +689,7 @@ struct Started {
         }
         const Picture before = *pic;
         if (!xdotool({"click", "1"})) return false;
-        return settles(
+        const bool answered = settles(
             [&] {
                 int n = 0;
                 for (int yy = 0; yy < 900 && n < changed; yy += 2)
@@ -700,8 +700,9 @@ struct Started {
                     }
                 return n >= changed;
             },
-            limit) ||
-               (ADD_FAILURE() << "no answer to the tap at " << x << "," << y, false);
+            limit);
+        if (!answered) ADD_FAILURE() << "no answer to the tap at " << x << "," << y;
+        return answered;
     }
 
     // Starts the program and waits for its window with the drawing's title.
@@ -1959,7 +1960,7 @@ TEST(Window, WhoDrewThisFromTheChooserToTheNextHandOver) {
         std::this_thread::sleep_for(30ms);
     }
     EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
-    EXPECT_TRUE(app.rests(0, 64, 1400, 804));
+    EXPECT_TRUE(app.rests(500, 300, 800, 450)); // the stroke; the turn's timer runs beside it
     app.keep("wie-tekenen.png");
     ASSERT_TRUE(step("Klaar! in the bar", 216, 838, true, "wie-volgende-beurt.png"));
 }
@@ -2277,7 +2278,7 @@ void copy_round_to_score_screen(bool master) {
         std::this_thread::sleep_for(30ms);
     }
     EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
-    EXPECT_TRUE(app.rests(0, 64, 1400, 804));
+    EXPECT_TRUE(app.rests(420, 400, 620, 550)); // the stroke; the round's timer runs beside it
     app.keep((prefix + "tekenen.png").c_str());
     // No jury answers in the test's world: its fallback is Brimlet's own count.
     EXPECT_TRUE(app.tap(COPY_DONE_X, COPY_DONE_Y));

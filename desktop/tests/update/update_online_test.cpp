@@ -182,12 +182,15 @@ TEST_F(Online, ALaterHostIsAskedOnlyWhenTheEarlierOnesFail) {
     EXPECT_TRUE(m->url.starts_with("https://brimlet.example/app/"));
     // No host answers: none; and the first valid one wins without asking further.
     EXPECT_FALSE(update::check_manifest("linux.json?only=nobody"));
+    // Other programs share the service's log: this run's requests carry its mark.
+    const std::string mark = std::to_string(::getpid());
     const std::size_t before = service::logged_requests().size();
-    EXPECT_TRUE(update::check_manifest("linux.json?first=1"));
+    EXPECT_TRUE(update::check_manifest("linux.json?first=" + mark));
     std::size_t asked = 0;
     const auto log = service::logged_requests();
     for (std::size_t i = before; i < log.size(); ++i)
-        if (log[i]["path"] == "/app/linux.json" && log[i]["query"].contains("first")) {
+        if (log[i]["path"] == "/app/linux.json" && log[i]["query"].contains("first") &&
+            log[i]["query"]["first"][0] == mark) {
             ++asked;
             EXPECT_EQ(log[i]["host"], "api.brimlet.example");
             EXPECT_TRUE(log[i]["headers"]["User-Agent"].get<std::string>().starts_with("Dabo-Linux/0.5.7-preview"));
@@ -353,7 +356,10 @@ TEST_F(Online, WithoutALengthTheTotalIsTheManifestsSize) {
 }
 
 TEST_F(Online, OneDownloadAtATimeAndANewOneReplacesReady) {
-    auto m = manifest("kind=big&pkg=%26slow%3D1%26een%3D1");
+    // The service's log is shared by every run and program: this run's requests carry its mark.
+    const std::string mark = "een-" + std::to_string(::getpid());
+    const std::size_t before = service::logged_requests().size();
+    auto m = manifest("kind=big&pkg=%26slow%3D1%26een%3D" + mark);
     ASSERT_TRUE(m);
     auto shared = std::make_shared<update::UpdateState>();
     update::start_download(shared, *m, repaint);
@@ -365,8 +371,10 @@ TEST_F(Online, OneDownloadAtATimeAndANewOneReplacesReady) {
     const UpdatePhase after = update::snapshot(*shared).phase;
     ASSERT_TRUE(after.is(UpdatePhase::Kind::Ready)) << after.error;
     std::size_t asked = 0;
-    for (const auto& r : service::logged_requests())
-        if (r["path"] == "/app/pakket" && r["query"].contains("een")) ++asked;
+    const auto log = service::logged_requests();
+    for (std::size_t i = before; i < log.size(); ++i)
+        if (log[i]["path"] == "/app/pakket" && log[i]["query"].contains("een") && log[i]["query"]["een"][0] == mark)
+            ++asked;
     EXPECT_EQ(asked, 1u);
 
     // From Ready a new download starts again and deletes what was unpacked.
