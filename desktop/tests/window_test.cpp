@@ -2115,6 +2115,9 @@ TEST(Window, LessonFromTheMenuToTheStars) {
         std::vector<std::string> args{"mousemove", std::to_string(app.wx + points[0].first),
                                       std::to_string(app.wy + points[0].second)};
         EXPECT_TRUE(app.xdotool(args));
+        // Without these two pauses a loaded machine lost the first stroke after the almost
+        // window closed; what eats it is not known yet.
+        std::this_thread::sleep_for(300ms);
         args = {"mousedown", "1"};
         for (const auto& [x, y] : points) {
             args.insert(args.end(), {"mousemove", std::to_string(app.wx + x), std::to_string(app.wy + y)});
@@ -2122,6 +2125,7 @@ TEST(Window, LessonFromTheMenuToTheStars) {
         }
         args.insert(args.end(), {"mouseup", "1"});
         EXPECT_TRUE(app.xdotool(args));
+        std::this_thread::sleep_for(500ms);
     };
 
     // Learn menu, then its first entry: the lesson chooser.
