@@ -266,15 +266,13 @@ class XServer {
             const std::string number = fixed;
             pid_ = spawn({"Xvfb", ":" + number, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
                          environment({}));
-            for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + number); ++i)
-                std::this_thread::sleep_for(100ms);
-            std::this_thread::sleep_for(300ms);
-            display_ = ":" + number;
+            if (pid_ > 0 && answers(":" + number)) display_ = ":" + number;
             return;
         }
-        // Other X servers of the machine start and end at the same time: one that took the
-        // number this one reported, or made it give up, is met by starting again, and the
-        // display counts once a connection to it stands.
+        // The server picks a free number itself and reports it; passing over the numbers in
+        // use, it writes "server already running" for each, which is no fault. One that gave up
+        // beside the machine's other X servers is met by starting again, and the display counts
+        // once a connection to it stands.
         for (int attempt = 0; attempt < 10 && display_.empty(); ++attempt) {
             if (attempt > 0) std::this_thread::sleep_for(attempt * 300ms);
             int fds[2];
@@ -516,7 +514,17 @@ TEST(Window, StartsDrawsSavesAndQuits) {
             .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     }
     EXPECT_TRUE(drop_file(d, *window, wx + 600, wy + 400, picture)) << "the drop was not taken";
-    std::this_thread::sleep_for(1s);
+    // The red strip shows on the canvas once the program has made its layer.
+    const auto red_on_canvas = [&] {
+        int n = 0;
+        for (int y = wy + 100; y < wy + 800; y += 2)
+            for (int xx = wx + 100; xx < wx + 1300; xx += 2) {
+                const Pixel c = pic->at(xx, y);
+                n += c.r > 200 && c.g < 60 && c.b < 60 ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_TRUE(settles([&] { return red_on_canvas() > 500; })) << "the dropped picture is not on the canvas";
 
     // Closing the window saves the drawing and ends the program.
     ask_to_close(d, *window);
@@ -638,19 +646,63 @@ struct Started {
                 n += is(pic->at(wx + x, wy + y)) ? 1 : 0;
         return n;
     }
+    // Takes screenshots until a box of the window has stayed the same for a second: what the
+    // program draws there has come to rest. A slow frame alone keeps two screenshots alike.
+    bool rests(int x0, int y0, int x1, int y1, Clock::duration limit = 20s) {
+        x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, 1400), y1 = std::min(y1, 900);
+        std::optional<Picture> last;
+        Clock::time_point since;
+        return settles(
+            [&] {
+                bool same = last.has_value();
+                for (int y = y0; same && y < y1; ++y)
+                    for (int x = x0; same && x < x1; ++x) {
+                        const Pixel p = last->at(wx + x, wy + y), q = pic->at(wx + x, wy + y);
+                        same = p.r == q.r && p.g == q.g && p.b == q.b;
+                    }
+                if (!same) {
+                    last = *pic;
+                    since = Clock::now();
+                }
+                return same && Clock::now() - since >= 1s;
+            },
+            limit);
+    }
     bool xdotool(std::vector<std::string> args) const {
         args.insert(args.begin(), "xdotool");
         return run(args, env) == 0;
     }
-    // A tap with the left button at a point of the window. The virtual X server tells the
-    // toolkit where the pointer went only with the next press, which still lands where the
-    // pointer was before: a middle click, which no control takes, goes first.
+    // A tap with the left button at a point of the window. The X server hands the program the
+    // move and the press in the order they were made, and the press carries its own place.
     bool tap(int x, int y) const {
-        const bool moved = xdotool({"mousemove", std::to_string(wx + x), std::to_string(wy + y)});
-        std::this_thread::sleep_for(300ms);
-        const bool taught = xdotool({"click", "2"});
-        std::this_thread::sleep_for(500ms);
-        return moved && taught && xdotool({"click", "1"});
+        return xdotool({"mousemove", std::to_string(wx + x), std::to_string(wy + y)}) && xdotool({"click", "1"});
+    }
+    // A tap whose answer the next input needs. The pointer goes there first and the spot comes
+    // to rest with its hover shown; after the click, screenshots until at least `changed`
+    // pixels away from the spot differ from the picture before: the pressed and hover looks of
+    // the control under the pointer are no answer.
+    bool tap_answered(int x, int y, int changed = 2000, Clock::duration limit = 20s) {
+        if (!xdotool({"mousemove", std::to_string(wx + x), std::to_string(wy + y)}) ||
+            !rests(x - 100, y - 30, x + 100, y + 30, limit)) {
+            ADD_FAILURE() << "the spot " << x << "," << y << " never came to rest";
+            return false;
+        }
+        const Picture before = *pic;
+        if (!xdotool({"click", "1"})) return false;
+        const bool answered = settles(
+            [&] {
+                int n = 0;
+                for (int yy = 0; yy < 900 && n < changed; yy += 2)
+                    for (int xx = 0; xx < 1400; xx += 2) {
+                        if (std::abs(xx - x) < 100 && std::abs(yy - y) < 30) continue;
+                        const Pixel p = before.at(wx + xx, wy + yy), q = pic->at(wx + xx, wy + yy);
+                        n += p.r != q.r || p.g != q.g || p.b != q.b ? 4 : 0;
+                    }
+                return n >= changed;
+            },
+            limit);
+        if (!answered) ADD_FAILURE() << "no answer to the tap at " << x << "," << y;
+        return answered;
     }
 
     // Starts the program and waits for its window with the drawing's title.
@@ -670,6 +722,17 @@ struct Started {
         return true;
     }
 };
+
+// The pixels of a box of the window that differ between two screenshots.
+int changed_pixels(const Started& app, const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const Pixel p = a.at(app.wx + x, app.wy + y), q = b.at(app.wx + x, app.wy + y);
+            n += p.r != q.r || p.g != q.g || p.b != q.b ? 1 : 0;
+        }
+    return n;
+}
 
 bool near(Pixel c, std::uint32_t hex, int tolerance = 3) {
     return std::abs(c.r - static_cast<int>((hex >> 16) & 255)) <= tolerance &&
@@ -1232,9 +1295,11 @@ TEST(Window, AClickAfterAJumpHitsTheControlUnderThePointer) {
     ASSERT_TRUE(shown) << counted(app, sheet);
     jump(1301, 102); // "+"
     jump(1299, 165); // the eye of "Laag 1"
+    ASSERT_TRUE(app.rests(1285, 152, 1315, 178));
+    const Picture open_eye = *app.pic;
     EXPECT_TRUE(app.xdotool({"click", "1"}));
-    std::this_thread::sleep_for(2s);
-    app.settles([] { return true; });
+    EXPECT_TRUE(app.settles([&] { return changed_pixels(app, open_eye, *app.pic, 1285, 152, 1315, 178) > 20; }, 10s))
+        << "the eye did not change";
     app.keep("sprong-oog.png");
 
     fs::path folder;
@@ -1318,8 +1383,7 @@ TEST(Window, ALayersEyeOnABigDrawingShowsInTheFirstFrameAfterIt) {
     ASSERT_TRUE(changed) << "the middle stayed red";
     EXPECT_EQ(blue, 80 * 80) << "red " << red << " in the first picture that changed";
     // The full-resolution frames that follow show the same.
-    std::this_thread::sleep_for(3s);
-    app.settles([] { return true; });
+    EXPECT_TRUE(app.rests(0, 64, 1400, 804, 60s));
     EXPECT_EQ(box(BLUE), 80 * 80);
 
     fs::path saved;
@@ -1329,16 +1393,6 @@ TEST(Window, ALayersEyeOnABigDrawingShowsInTheFirstFrameAfterIt) {
     EXPECT_FALSE(after->layers[9].visible) << "the top layer was not hidden";
 }
 
-// The pixels of a box of the window that differ between two screenshots.
-int changed_pixels(const Started& app, const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const Pixel p = a.at(app.wx + x, app.wy + y), q = b.at(app.wx + x, app.wy + y);
-            n += p.r != q.r || p.g != q.g || p.b != q.b ? 1 : 0;
-        }
-    return n;
-}
 
 // A plain move of the pointer, no button held, reaches the interface by itself: over the tool
 // bar's eraser button the button shows its hover wash and its tooltip, and when the pointer
@@ -1351,8 +1405,7 @@ TEST(Window, APlainMoveShowsHoverAndTooltipUntilThePointerLeaves) {
         return app.xdotool({"mousemove", std::to_string(app.wx + x), std::to_string(app.wy + y)});
     };
     EXPECT_TRUE(move(600, 600));
-    std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(app.settles([] { return true; }));
+    ASSERT_TRUE(app.rests(0, 0, 1400, 900));
     const Picture before = *app.pic;
     // The eraser button, and the left part of its tooltip below it over the paper.
     const auto button = [&] { return changed_pixels(app, before, *app.pic, 1256, 21, 1292, 57); };
@@ -1398,8 +1451,7 @@ TEST(Window, TheSizeSliderFollowsADrag) {
     Started app(dir, std::nullopt);
     ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
     EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 600), std::to_string(app.wy + 600)}));
-    std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(app.settles([] { return true; }));
+    ASSERT_TRUE(app.rests(0, 0, 1400, 900));
     const Picture before = *app.pic;
     // The knob of the size slider, dragged 60 points up.
     std::vector<std::string> drag = {"mousemove", std::to_string(app.wx + 38), std::to_string(app.wy + 371),
@@ -1438,11 +1490,11 @@ TEST(Window, AClickOnAMenuThatIsOpeningPaintsNothing) {
     EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 293), std::to_string(app.wy + 29), "click",
                              "1", "mousemove", std::to_string(app.wx + 400), std::to_string(app.wy + 246),
                              "click", "1"}));
-    std::this_thread::sleep_for(2s);
-    app.settles([] { return true; });
+    // What the two clicks made has come to rest. Escape and the close that follows reach the
+    // program after them, in the order they were made.
+    EXPECT_TRUE(app.rests(0, 0, 1400, 900));
     app.keep("menu-opent.png");
     EXPECT_TRUE(app.xdotool({"key", "Escape"}));
-    std::this_thread::sleep_for(1s);
 
     fs::path folder;
     const auto meta = close_and_read(app, folder);
@@ -1482,8 +1534,7 @@ TEST(Window, PaintByNumbersKeepsItsRegionsOverARestart) {
         const auto open_library = [&] {
             // The extras, their "Ontspannen" tab, the library's card.
             for (const auto& [x, y] : {std::pair{290, 39}, {335, 144}, {470, 270}}) {
-                EXPECT_TRUE(app.tap(x, y));
-                std::this_thread::sleep_for(800ms);
+                EXPECT_TRUE(app.tap_answered(x, y));
             }
             return app.settles([&] { return app.count(20, 110, 1380, 300, pill) > 100000; }, 10s);
         };
@@ -1495,11 +1546,12 @@ TEST(Window, PaintByNumbersKeepsItsRegionsOverARestart) {
             [&] { return app.count(600, 300, 800, 600, [](Pixel c) { return c.r > 200 && c.g > 200; }) > 20000; },
             60s))
             << "no plate";
+        // The plate is fitted to the screen once it has come; a hint before would be undone.
+        ASSERT_TRUE(app.rests(0, 64, 1400, 804));
         for (int i = 0; i < 3; ++i) {
-            EXPECT_TRUE(app.tap(1314, 852)); // "💡 Hint"
-            std::this_thread::sleep_for(800ms);
+            EXPECT_TRUE(app.tap(1314, 852)); // "💡 Hint": the view moves to its number and rests
+            EXPECT_TRUE(app.rests(0, 64, 1400, 804));
             EXPECT_TRUE(app.tap(700, 450)); // the number the hint centred
-            std::this_thread::sleep_for(800ms);
         }
         EXPECT_TRUE(app.tap(1240, 852)); // "Passend": the whole plate again
         ASSERT_TRUE(app.settles(
@@ -1511,7 +1563,7 @@ TEST(Window, PaintByNumbersKeepsItsRegionsOverARestart) {
             },
             10s))
             << "no three fills stored";
-        std::this_thread::sleep_for(1500ms); // the hint's ring fades
+        EXPECT_TRUE(app.rests(0, 64, 1400, 804)); // the hint's ring fades
         ASSERT_TRUE(app.settles([&] { return app.count(0, 64, 1400, 804, coloured) > 2000; }, 10s));
         before = app.count(0, 64, 1400, 804, coloured);
         app.keep("pbn-drie-vlakken.png");
@@ -1521,9 +1573,10 @@ TEST(Window, PaintByNumbersKeepsItsRegionsOverARestart) {
     ASSERT_TRUE(again.settles([&] { return again.count(700, 440, 710, 460, [](Pixel c) { return c.r > 240; }) == 200; },
                               60s));
     // The extras open on "Vaak" now; "Ontspannen" is the second tab, paint by numbers its first card.
+    // The tab may be the one shown already: each tap's answer has come to rest before the next.
     for (const auto& [x, y] : {std::pair{290, 39}, {407, 144}, {340, 320}}) {
         EXPECT_TRUE(again.tap(x, y));
-        std::this_thread::sleep_for(800ms);
+        EXPECT_TRUE(again.rests(0, 64, 1400, 900));
     }
     EXPECT_TRUE(again.tap(700, 323)); // "Verder kleuren", above "Onze plaatjes"
     const bool same = again.settles(
@@ -1568,8 +1621,7 @@ TEST(Window, APhotoPlateShowsTheOutlinesOfItsRegions) {
 
     // The extras, their "Ontspannen" tab, the paint-by-numbers card, "Verder kleuren".
     for (const auto& [x, y] : {std::pair{290, 39}, {335, 144}, {340, 270}}) {
-        EXPECT_TRUE(app.tap(x, y));
-        std::this_thread::sleep_for(800ms);
+        EXPECT_TRUE(app.tap_answered(x, y));
     }
     app.settles([] { return true; }, 1s);
     app.keep("pbn-foto-kiezer.png");
@@ -1591,17 +1643,17 @@ TEST(Window, PaintByNumbersATapFillsAndDoesNotPan) {
     Started app(dir, std::nullopt);
     ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
     for (const auto& [x, y] : {std::pair{290, 39}, {335, 144}, {470, 270}}) {
-        EXPECT_TRUE(app.tap(x, y));
-        std::this_thread::sleep_for(800ms);
+        EXPECT_TRUE(app.tap_answered(x, y));
     }
     ASSERT_TRUE(app.settles([&] { return app.count(20, 110, 1380, 300, pill) > 100000; }, 10s)) << "no library";
     EXPECT_TRUE(app.tap(312, 197)); // "🔢 Op nummer" of the plate of the day
     ASSERT_TRUE(app.settles(
         [&] { return app.count(600, 300, 800, 600, [](Pixel c) { return c.r > 200 && c.g > 200; }) > 20000; }, 60s))
         << "no plate";
+    // The plate is fitted to the screen once it has come; a hint before would be undone.
+    ASSERT_TRUE(app.rests(0, 64, 1400, 804));
     EXPECT_TRUE(app.tap(1314, 852)); // "💡 Hint": its region's number in the middle of the window
-    std::this_thread::sleep_for(2s);  // the hint's ring fades
-    ASSERT_TRUE(app.settles([] { return true; }));
+    ASSERT_TRUE(app.rests(0, 64, 1400, 804)); // the hint's ring fades
     const Picture before = *app.pic;
     app.keep("pbn-voor-tik.png");
     // A hand's tap: the pointer jumps there, and moves a little while pressed, less than a drag.
@@ -1615,24 +1667,28 @@ TEST(Window, PaintByNumbersATapFillsAndDoesNotPan) {
             return s.find("\"order\":[") != std::string::npos && s.find("\"order\":[]") == std::string::npos;
         },
         10s);
-    std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(app.settles([] { return true; }));
+    ASSERT_TRUE(app.rests(0, 64, 1400, 804));
     app.keep("pbn-tik.png");
     ASSERT_TRUE(stored) << "the tap filled no region";
-    // What changed on the plate took the region's new colour, which now lies under the click:
-    // a plate that moved would change lines, paper and the screen around it as well.
+    // The region under the click took its new colour, and the plate's lines stayed where they
+    // were: a plate that moved would move them all. (The regions of the next colour may be
+    // shaded now, when the tap finished its colour.)
     const Pixel fill = app.pic->at(app.wx + 700, app.wy + 450);
-    int changed = 0, filled = 0;
+    const auto line = [](Pixel c) { return near(c, 0x2B2622, 2); };
+    int changed = 0, filled = 0, lines = 0, moved = 0;
     for (int y = 64; y < 804; ++y)
         for (int x = 0; x < 1400; ++x) {
             const Pixel p = before.at(app.wx + x, app.wy + y), q = app.pic->at(app.wx + x, app.wy + y);
+            lines += line(p) ? 1 : 0;
+            moved += line(p) != line(q) ? 1 : 0;
             if (p.r == q.r && p.g == q.g && p.b == q.b) continue;
             ++changed;
             filled += std::abs(q.r - fill.r) + std::abs(q.g - fill.g) + std::abs(q.b - fill.b) <= 30 ? 1 : 0;
         }
     EXPECT_GT(changed, 1000) << "the region did not change";
-    EXPECT_GT(filled, changed * 9 / 10) << "the plate moved: of " << changed << " changed pixels " << filled
-                                        << " took the region's colour";
+    EXPECT_GT(filled, 1000) << "of " << changed << " changed pixels " << filled << " took the region's colour";
+    EXPECT_GT(lines, 10000) << "no lines on the plate";
+    EXPECT_LT(moved, lines / 100) << "the plate moved: " << moved << " of " << lines << " line pixels changed";
     // A drag past the threshold pans: the plate follows the pointer.
     const Picture tapped = *app.pic;
     std::vector<std::string> drag = {"mousemove", std::to_string(app.wx + 400), std::to_string(app.wy + 300),
@@ -1664,11 +1720,7 @@ bool open_games_chooser(Started& app) {
     bool chooser = false;
     for (int attempt = 0; attempt < 8 && !chooser; ++attempt) {
         if (app.settles(menu_open, 2s)) {
-            EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 536), std::to_string(app.wy + 56)}));
-            std::this_thread::sleep_for(300ms);
-            EXPECT_TRUE(app.xdotool({"click", "2"}));
-            std::this_thread::sleep_for(500ms);
-            EXPECT_TRUE(app.xdotool({"click", "1"}));
+            EXPECT_TRUE(app.tap(536, 56));
         } else {
             EXPECT_TRUE(app.tap(519, 28));
         }
@@ -1694,9 +1746,7 @@ TEST(Window, GuessingGameAtOneComputer) {
     const auto dialog = [&] { return app.count(480, 330, 920, 580, white) > 15000; };
     ASSERT_TRUE(app.settles([&] { return !dialog(); }, 30s)) << "covered before any click";
     const auto press = [&](int x, int y) {
-        EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + x), std::to_string(app.wy + y)}));
-        std::this_thread::sleep_for(300ms);
-        EXPECT_TRUE(app.xdotool({"click", "1"}));
+        EXPECT_TRUE(app.tap(x, y));
     };
     struct Step {
         const char* what;
@@ -1710,8 +1760,7 @@ TEST(Window, GuessingGameAtOneComputer) {
                           {"here at this computer", 638, 415, "spel-spelers.png"}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        EXPECT_TRUE(app.tap(step.x, step.y));
-        std::this_thread::sleep_for(1500ms);
+        EXPECT_TRUE(app.tap_answered(step.x, step.y));
         bool shown = false;
         for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
             if (attempt > 0) {
@@ -1727,9 +1776,7 @@ TEST(Window, GuessingGameAtOneComputer) {
     EXPECT_TRUE(app.xdotool({"type", "--delay", "80", "Anna"}));
     EXPECT_TRUE(app.xdotool({"key", "Return"}));
     EXPECT_TRUE(app.xdotool({"type", "--delay", "80", "Bram"}));
-    std::this_thread::sleep_for(800ms);
-    EXPECT_TRUE(app.tap(561, 556));
-    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(app.tap_answered(561, 556));
     ASSERT_TRUE(app.settles(dialog, 10s));
     app.keep("spel-beurt.png");
     std::string prefs;
@@ -1744,7 +1791,6 @@ TEST(Window, GuessingGameAtOneComputer) {
     EXPECT_EQ(std::distance(fs::directory_iterator(games), fs::directory_iterator()), 1);
     // "Klaar voor", a stroke, "Geraden!": who guessed it?
     EXPECT_TRUE(app.tap(589, 494));
-    std::this_thread::sleep_for(1s);
     ASSERT_TRUE(app.settles([&] { return !dialog(); }, 10s));
     press(500, 300);
     EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
@@ -1753,40 +1799,32 @@ TEST(Window, GuessingGameAtOneComputer) {
         std::this_thread::sleep_for(30ms);
     }
     EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
-    std::this_thread::sleep_for(800ms);
-    EXPECT_TRUE(app.tap(225, 838));
-    std::this_thread::sleep_for(1200ms);
+    EXPECT_TRUE(app.tap_answered(225, 838));
     ASSERT_TRUE(app.settles(dialog, 10s));
     app.keep("spel-wie.png");
     // Bram guessed it; the next hand-over, then the interim standings with the points.
-    EXPECT_TRUE(app.tap(713, 462));
-    std::this_thread::sleep_for(1200ms);
+    EXPECT_TRUE(app.tap_answered(713, 462));
     ASSERT_TRUE(app.settles(dialog, 10s));
     EXPECT_TRUE(app.tap(589, 494));
     // "Geraden!" in the bar is pressed once the hand-over has gone.
     ASSERT_TRUE(app.settles([&] { return !dialog(); }, 10s));
-    EXPECT_TRUE(app.tap(369, 838));
-    std::this_thread::sleep_for(1200ms);
+    EXPECT_TRUE(app.tap_answered(369, 838));
     ASSERT_TRUE(app.settles(dialog, 10s));
     app.keep("spel-stand.png");
     // "Verder"; Bram's turn runs on, then each of the last three turns is guessed by the other
     // player, and the fourth ends in the final ranking: both have 8 points.
     EXPECT_TRUE(app.tap(591, 497));
-    std::this_thread::sleep_for(1200ms);
     ASSERT_TRUE(app.settles([&] { return !dialog(); }, 10s));
     for (int turn = 2; turn <= 4; ++turn) {
         SCOPED_TRACE(turn);
         if (turn > 2) {
             ASSERT_TRUE(app.settles(dialog, 10s)) << "no hand-over";
             EXPECT_TRUE(app.tap(589, 494));
-            std::this_thread::sleep_for(1s);
             ASSERT_TRUE(app.settles([&] { return !dialog(); }, 10s));
         }
-        EXPECT_TRUE(app.tap(225, 838));
-        std::this_thread::sleep_for(1200ms);
+        EXPECT_TRUE(app.tap_answered(225, 838));
         ASSERT_TRUE(app.settles(dialog, 10s)) << "nobody to pick";
-        EXPECT_TRUE(app.tap(713, 462));
-        std::this_thread::sleep_for(1200ms);
+        EXPECT_TRUE(app.tap_answered(713, 462));
     }
     ASSERT_TRUE(app.settles(dialog, 10s));
     app.keep("spel-ranglijst.png");
@@ -1816,8 +1854,7 @@ TEST(Window, ChainGameFromTheChooserToTheNextHandOver) {
     };
     const auto step = [&](const Step& s) {
         SCOPED_TRACE(s.what);
-        EXPECT_TRUE(app.tap(s.x, s.y));
-        std::this_thread::sleep_for(1200ms);
+        EXPECT_TRUE(app.tap_answered(s.x, s.y));
         const bool shown = app.settles([&] { return dialog() == s.dialog_after; }, 10s);
         if (s.shot) app.keep(s.shot);
         return shown;
@@ -1826,20 +1863,17 @@ TEST(Window, ChainGameFromTheChooserToTheNextHandOver) {
     // The names, then "Start": the hand-over to Anna, who writes first.
     EXPECT_TRUE(app.tap(560, 439));
     EXPECT_TRUE(app.xdotool({"type", "--delay", "80", "Anna, Bram"}));
-    std::this_thread::sleep_for(800ms);
     ASSERT_TRUE(step({"start", 878, 579, true, "ketting-beurt.png"}));
     ASSERT_TRUE(step({"Anna is here", 849, 495, true, "ketting-zin.png"}));
     ASSERT_TRUE(step({"the sentence is kept", 878, 499, true, "ketting-teken-beurt.png"}));
     ASSERT_TRUE(step({"Bram is here", 849, 511, false, nullptr}));
     EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 500), std::to_string(app.wy + 300)}));
-    std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
     for (int i = 1; i <= 25; ++i) {
         EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 500 + i * 12), std::to_string(app.wy + 300 + i * 6)}));
         std::this_thread::sleep_for(30ms);
     }
     EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
-    std::this_thread::sleep_for(800ms);
     // The stroke is on the canvas, which no dialog covers.
     const auto ink = [](Pixel c) { return c.r + c.g + c.b < 3 * 120; };
     ASSERT_TRUE(app.settles([&] { return app.count(500, 290, 820, 460, ink) > 300; }, 10s));
@@ -1864,8 +1898,7 @@ TEST(Window, FakeArtistFromTheChooserToTheNextHandOver) {
     ASSERT_TRUE(chooser) << "no chooser";
     const auto step = [&](const char* what, int x, int y, bool dialog_after, const char* shot) {
         SCOPED_TRACE(what);
-        EXPECT_TRUE(app.tap(x, y));
-        std::this_thread::sleep_for(1200ms);
+        EXPECT_TRUE(app.tap_answered(x, y));
         const bool shown = app.settles([&] { return dialog() == dialog_after; }, 10s);
         if (shot) app.keep(shot);
         return shown;
@@ -1873,7 +1906,6 @@ TEST(Window, FakeArtistFromTheChooserToTheNextHandOver) {
     ASSERT_TRUE(step("the fake artist card", 690, 367, true, "valse-start.png"));
     EXPECT_TRUE(app.tap(560, 447));
     EXPECT_TRUE(app.xdotool({"type", "--delay", "80", "Anna, Bram, Cas"}));
-    std::this_thread::sleep_for(800ms);
     ASSERT_TRUE(step("start", 878, 587, true, "valse-beurt.png"));
     // "👀 Bekijk" and "Verstoppen" for each of the three players (the fake's text is longer, so
     // the button is pressed between the two heights).
@@ -1884,7 +1916,6 @@ TEST(Window, FakeArtistFromTheChooserToTheNextHandOver) {
     app.keep("valse-lijn-beurt.png");
     ASSERT_TRUE(step("Anna is here", 849, 495, false, nullptr));
     EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 500), std::to_string(app.wy + 300)}));
-    std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
     for (int i = 1; i <= 25; ++i) {
         EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 500 + i * 12), std::to_string(app.wy + 300 + i * 6)}));
@@ -1912,8 +1943,7 @@ TEST(Window, WhoDrewThisFromTheChooserToTheNextHandOver) {
     ASSERT_TRUE(open_games_chooser(app)) << "no chooser";
     const auto step = [&](const char* what, int x, int y, bool dialog_after, const char* shot) {
         SCOPED_TRACE(what);
-        EXPECT_TRUE(app.tap(x, y));
-        std::this_thread::sleep_for(1200ms);
+        EXPECT_TRUE(app.tap_answered(x, y));
         const bool shown = app.settles([&] { return dialog() == dialog_after; }, 10s);
         if (shot) app.keep(shot);
         return shown;
@@ -1921,18 +1951,16 @@ TEST(Window, WhoDrewThisFromTheChooserToTheNextHandOver) {
     ASSERT_TRUE(step("the who-drew-this card", 690, 590, true, "wie-start.png"));
     EXPECT_TRUE(app.tap(560, 394));
     EXPECT_TRUE(app.xdotool({"type", "--delay", "80", "Anna, Bram"}));
-    std::this_thread::sleep_for(800ms);
     ASSERT_TRUE(step("start", 878, 624, true, "wie-beurt.png"));
     ASSERT_TRUE(step("Anna is here", 850, 519, false, nullptr));
     EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 500), std::to_string(app.wy + 300)}));
-    std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
     for (int i = 1; i <= 25; ++i) {
         EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 500 + i * 12), std::to_string(app.wy + 300 + i * 6)}));
         std::this_thread::sleep_for(30ms);
     }
     EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
-    std::this_thread::sleep_for(800ms);
+    EXPECT_TRUE(app.rests(500, 300, 800, 450)); // the stroke; the turn's timer runs beside it
     app.keep("wie-tekenen.png");
     ASSERT_TRUE(step("Klaar! in the bar", 216, 838, true, "wie-volgende-beurt.png"));
 }
@@ -1952,19 +1980,17 @@ TEST(Window, DiceAFaceFromTheChooserToTheNextHandOver) {
     ASSERT_TRUE(open_games_chooser(app)) << "no chooser";
     const auto step = [&](const char* what, int x, int y, bool dialog_after, const char* shot) {
         SCOPED_TRACE(what);
-        EXPECT_TRUE(app.tap(x, y));
-        std::this_thread::sleep_for(1200ms);
+        EXPECT_TRUE(app.tap_answered(x, y));
         const bool shown = app.settles([&] { return dialog() == dialog_after; }, 10s);
         if (shot) app.keep(shot);
         return shown;
     };
     EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 790), std::to_string(app.wy + 550)}));
     for (int i = 0; i < 15; ++i) EXPECT_TRUE(app.xdotool({"click", "5"}));
-    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(app.rests(300, 100, 1100, 800)); // the chooser has scrolled
     ASSERT_TRUE(step("the dice card", 692, 445, true, "dobbel-start.png"));
     EXPECT_TRUE(app.tap(560, 439));
     EXPECT_TRUE(app.xdotool({"type", "--delay", "80", "Anna, Bram"}));
-    std::this_thread::sleep_for(800ms);
     ASSERT_TRUE(step("start", 878, 579, true, "dobbel-beurt.png"));
     ASSERT_TRUE(step("Anna is here", 849, 495, true, "dobbel-gooi.png"));
     const auto ink = [](Pixel c) { return c.r + c.g + c.b < 3 * 120; };
@@ -1975,14 +2001,12 @@ TEST(Window, DiceAFaceFromTheChooserToTheNextHandOver) {
         ASSERT_TRUE(app.settles([&] { return !dialog(); }, 10s));
         const int y = 300 + part * 40;
         EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 500), std::to_string(app.wy + y)}));
-        std::this_thread::sleep_for(300ms);
         EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
         for (int i = 1; i <= 20; ++i) {
             EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 500 + i * 12), std::to_string(app.wy + y)}));
             std::this_thread::sleep_for(30ms);
         }
         EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
-        std::this_thread::sleep_for(800ms);
         EXPECT_TRUE(app.settles([&] { return app.count(500, y - 10, 740, y + 10, ink) > 100; }, 10s));
         if (part == 0) app.keep("dobbel-tekenen.png");
         // "🎲 Volgende" (after the sixth part "Klaar!") in the game bar.
@@ -2091,6 +2115,8 @@ TEST(Window, LessonFromTheMenuToTheStars) {
         std::vector<std::string> args{"mousemove", std::to_string(app.wx + points[0].first),
                                       std::to_string(app.wy + points[0].second)};
         EXPECT_TRUE(app.xdotool(args));
+        // Without these two pauses a loaded machine lost the first stroke after the almost
+        // window closed; what eats it is not known yet.
         std::this_thread::sleep_for(300ms);
         args = {"mousedown", "1"};
         for (const auto& [x, y] : points) {
@@ -2105,8 +2131,7 @@ TEST(Window, LessonFromTheMenuToTheStars) {
     // Learn menu, then its first entry: the lesson chooser.
     bool chooser = false;
     for (int attempt = 0; attempt < 6 && !chooser; ++attempt) {
-        EXPECT_TRUE(app.tap(403, 28));
-        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(app.tap_answered(403, 28)); // the menu opens
         EXPECT_TRUE(app.tap(440, 57));
         chooser = app.settles(dimmed, 4s);
     }
@@ -2117,7 +2142,7 @@ TEST(Window, LessonFromTheMenuToTheStars) {
     const auto begin_window = [&] { return dimmed() && app.count(500, 150, 900, 700, pill) < 500; };
     bool begun = false;
     for (int attempt = 0; attempt < 4 && !begun; ++attempt) {
-        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(app.rests(300, 100, 1100, 800)); // the chooser's cards have come in
         EXPECT_TRUE(app.tap(700, 194));
         begun = app.settles(begin_window, 5s);
     }
@@ -2184,9 +2209,8 @@ TEST(Window, LessonFromTheMenuToTheStars) {
     const auto finish_window = [&] { return dimmed() && card_width() > 440; };
     bool finished = false;
     for (int round = 0; round < 12 && !finished; ++round) {
-        // Each action waits for the frame of the one before.
-        std::this_thread::sleep_for(1500ms);
-        app.settles([] { return true; }, 1s);
+        // Each action waits for the answer to the one before.
+        app.rests(0, 0, 1400, 900);
         if (finish_window()) {
             finished = true;
             break;
@@ -2234,8 +2258,7 @@ void copy_round_to_score_screen(bool master) {
     ASSERT_TRUE(open_games_chooser(app)) << "no chooser";
     const auto step = [&](const char* what, int x, int y, bool dialog_after, const char* shot) {
         SCOPED_TRACE(what);
-        EXPECT_TRUE(app.tap(x, y));
-        std::this_thread::sleep_for(1200ms);
+        EXPECT_TRUE(app.tap_answered(x, y));
         const bool shown = app.settles([&] { return dialog() == dialog_after; }, 10s);
         if (shot) app.keep(shot);
         return shown;
@@ -2253,14 +2276,13 @@ void copy_round_to_score_screen(bool master) {
     ASSERT_TRUE(app.settles([&] { return app.count(COPY_CARD_X0, COPY_CARD_Y0, COPY_CARD_X1, COPY_CARD_Y1, drawn) > 1000; }, 40s))
         << "no example card";
     EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 420), std::to_string(app.wy + 400)}));
-    std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
     for (int i = 1; i <= 25; ++i) {
         EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 420 + i * 8), std::to_string(app.wy + 400 + i * 6)}));
         std::this_thread::sleep_for(30ms);
     }
     EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
-    std::this_thread::sleep_for(800ms);
+    EXPECT_TRUE(app.rests(420, 400, 620, 550)); // the stroke; the round's timer runs beside it
     app.keep((prefix + "tekenen.png").c_str());
     // No jury answers in the test's world: its fallback is Brimlet's own count.
     EXPECT_TRUE(app.tap(COPY_DONE_X, COPY_DONE_Y));
@@ -2296,8 +2318,7 @@ TEST(Window, ACopyGameEndedWhileItsCardShows) {
     // The home screen from the tool bar's first button, then its "Spelen".
     bool chooser = false;
     for (int attempt = 0; attempt < 4 && !chooser; ++attempt) {
-        EXPECT_TRUE(app.tap(60, 38));
-        std::this_thread::sleep_for(1200ms);
+        EXPECT_TRUE(app.tap_answered(60, 38));
         EXPECT_TRUE(app.tap(1134, 40));
         chooser = app.settles(chooser_shown, 6s);
     }
@@ -2305,11 +2326,9 @@ TEST(Window, ACopyGameEndedWhileItsCardShows) {
     EXPECT_TRUE(app.tap(545, 240)); // "Natekenen"
     ASSERT_TRUE(app.settles(dialog, 10s));
     // Each press waits for the dialog that it is on, as a busy machine may draw it late.
-    EXPECT_TRUE(app.tap(638, 416)); // "Hier, samen op deze computer"
-    std::this_thread::sleep_for(1200ms);
+    EXPECT_TRUE(app.tap_answered(638, 416)); // "Hier, samen op deze computer"
     ASSERT_TRUE(app.settles(dialog, 10s)) << "no set-up";
-    EXPECT_TRUE(app.tap(878, 754)); // "Start"
-    std::this_thread::sleep_for(1200ms);
+    EXPECT_TRUE(app.tap_answered(878, 754)); // "Start"
     ASSERT_TRUE(app.settles(dialog, 10s)) << "no hand-over";
     EXPECT_TRUE(app.tap(846, 509)); // "Start!"
     const auto drawn = [](Pixel c) {
@@ -2405,15 +2424,16 @@ TEST(Window, EveryGameFamilyEndsWithoutADriverError) {
             menu = app.settles(menu_open, 4s);
         }
         ASSERT_TRUE(menu) << "no Play menu";
-        EXPECT_TRUE(app.tap(543, game.menu_y));
-        std::this_thread::sleep_for(1500ms);
-        for (const Step& step : game.steps) {
+        EXPECT_TRUE(app.tap_answered(543, game.menu_y));
+        for (std::size_t i = 0; i < game.steps.size(); ++i) {
+            const Step& step = game.steps[i];
             // Over what the field holds: the party games share their names.
             if (step.text)
                 EXPECT_TRUE(app.xdotool({"key", "ctrl+a"}) && app.xdotool({"type", "--delay", "80", step.text}));
+            else if (i + 1 < game.steps.size() && game.steps[i + 1].text)
+                EXPECT_TRUE(app.tap(step.x, step.y)); // into the field, which only shows its cursor
             else
-                EXPECT_TRUE(app.tap(step.x, step.y));
-            std::this_thread::sleep_for(1500ms);
+                EXPECT_TRUE(app.tap_answered(step.x, step.y));
         }
         // The dice roll for 1.9 s before the part shows.
         std::vector<int> buttons;
@@ -2556,7 +2576,6 @@ TEST(Window, DrawingTogetherWithThreeProgramsGivesEqualLayers) {
     };
     const auto stroke = [](Started& app, int x0, int y0, int x1, int y1) {
         EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + x0), std::to_string(app.wy + y0)}));
-        std::this_thread::sleep_for(300ms);
         EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
         for (int i = 1; i <= 20; ++i) {
             EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + x0 + (x1 - x0) * i / 20),
@@ -2692,9 +2711,6 @@ TEST(Window, ConnectTheDotsHalfway) {
             return app.xdotool({"mousemove", std::to_string(app.wx + x), std::to_string(app.wy + y)});
         };
         EXPECT_TRUE(move(from.first, from.second));
-        std::this_thread::sleep_for(300ms);
-        EXPECT_TRUE(app.xdotool({"click", "2"}));
-        std::this_thread::sleep_for(400ms);
         EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
         for (int k = 1; k <= 12; ++k) {
             EXPECT_TRUE(move(from.first + (to.first - from.first) * k / 12, from.second + (to.second - from.second) * k / 12));
@@ -2809,21 +2825,18 @@ TEST(Window, ClassicLessonTechniqueTapPlacesTheDemonstration) {
     // The Learn menu's lesson chooser, its card "Bol met licht en schaduw", Enter to begin.
     bool chooser = false;
     for (int attempt = 0; attempt < 6 && !chooser; ++attempt) {
-        EXPECT_TRUE(app.tap(403, 28));
-        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(app.tap_answered(403, 28)); // the menu opens
         EXPECT_TRUE(app.tap(440, 57));
         chooser = app.settles(dimmed, 4s);
     }
     ASSERT_TRUE(chooser) << "the Learn menu did not open the lesson chooser";
-    std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(app.tap(700, 621));
+    EXPECT_TRUE(app.rests(300, 100, 1100, 800)); // the chooser's cards have come in
+    EXPECT_TRUE(app.tap_answered(700, 621)); // the begin window in the chooser's place
     ASSERT_TRUE(app.settles(dimmed, 5s));
-    std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(app.xdotool({"key", "Return"}));
     ASSERT_TRUE(app.settles([&] { return !dimmed(); }, 10s)) << "the begin window stayed";
     // The step chip "Schaduwgrens", whose words name the technique.
-    EXPECT_TRUE(app.tap(755, 724));
-    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(app.tap_answered(755, 724, 500));
     const auto drag = [&](int x0, int y0, int x1, int y1) {
         std::vector<std::string> args{"mousemove", std::to_string(app.wx + x0), std::to_string(app.wy + y0),
                                       "sleep", "0.3", "mousedown", "1"};
@@ -2834,10 +2847,8 @@ TEST(Window, ClassicLessonTechniqueTapPlacesTheDemonstration) {
         EXPECT_TRUE(app.xdotool(args));
     };
     // Chosen and cancelled with Escape: a stroke is drawn, nothing is demonstrated.
-    EXPECT_TRUE(app.tap(677, 850));
-    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(app.tap_answered(677, 850, 500));
     EXPECT_TRUE(app.xdotool({"key", "Escape"}));
-    std::this_thread::sleep_for(800ms);
     drag(330, 500, 420, 560);
     EXPECT_TRUE(app.settles([&] { return app.count(320, 490, 430, 570, ink) > 60; }, 10s))
         << "no stroke after Escape";
@@ -2845,8 +2856,7 @@ TEST(Window, ClassicLessonTechniqueTapPlacesTheDemonstration) {
     EXPECT_EQ(app.count(560, 225, 840, 370, ink), 0);
 
     // Chosen again: the tap above the ball places the demonstration there.
-    EXPECT_TRUE(app.tap(677, 850));
-    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(app.tap_answered(677, 850, 500));
     EXPECT_TRUE(app.tap(700, 300));
     const bool shown = app.settles([&] { return app.count(560, 225, 840, 370, ink) > 1500; }, 30s);
     app.keep("les-techniek-voorbeeld.png");
@@ -2857,7 +2867,7 @@ TEST(Window, ClassicLessonTechniqueTapPlacesTheDemonstration) {
     // The first press after the bubble came may still go to the frame that showed it: once more then.
     bool drawn = false;
     for (int attempt = 0; attempt < 3 && !drawn; ++attempt) {
-        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(app.rests(0, 64, 1400, 804));
         drag(330, 300 + 20 * attempt, 440, 380 + 20 * attempt);
         drawn = app.settles([&] { return app.count(320, 290, 450, 450, ink) > 60; }, 5s);
     }
@@ -2932,9 +2942,6 @@ TEST(Window, DrawYourRoadToTheResultDialog) {
         return app.xdotool({"mousemove", std::to_string(app.wx + x), std::to_string(app.wy + y)});
     };
     EXPECT_TRUE(move(x0, y0));
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(app.xdotool({"click", "2"}));
-    std::this_thread::sleep_for(400ms);
     EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
     for (int k = 1; k <= 30; ++k) {
         EXPECT_TRUE(move(x0 + (x1 - x0) * k / 30, y0 + (y1 - y0) * k / 30));
@@ -2947,26 +2954,27 @@ TEST(Window, DrawYourRoadToTheResultDialog) {
         << "the road is not on the canvas";
     app.keep("weg-getekend.png");
 
-    // "▶ Rijden" in the game bar, under a pointer that rests on it. A press the toolkit did not
-    // take, which a loaded machine can make happen, leaves the bar as it was: only then is it
-    // given again. From the press that was taken on the test only looks: the frame that ends
-    // the run must ask for the one that shows its dialog.
+    // "▶ Rijden" in the game bar, under a pointer that rests on it. The bar has its final
+    // layout only once the whole font atlas is in, which a loaded machine builds late: before,
+    // the arrows and emoji of its labels are missing and the buttons narrower, and a press at
+    // the button's place lands beside it. The one press goes once the bar has come to rest
+    // with the button under the pointer showing its hover fill on both sides of it.
     EXPECT_TRUE(move(225, 838));
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(app.xdotool({"click", "2"}));
-    // The bar as it shows under the resting pointer: two screenshots in a row agree.
+    const auto hover_fill = [](Pixel c) { return near(c, 0xDED7CA, 3); };
     std::optional<Picture> resting;
     ASSERT_TRUE(app.settles([&] {
         const bool same = resting && changed_pixels(app, *resting, *app.pic, 0, 818, 700, 858) == 0;
         resting = *app.pic;
-        return same;
-    }, 20s)) << "the bar never came to rest";
-    bool taken = false;
-    for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
-        EXPECT_TRUE(app.xdotool({"click", "1"}));
-        taken = app.settles([&] { return changed_pixels(app, *resting, *app.pic, 0, 818, 700, 858) > 500; }, 10s);
-    }
-    ASSERT_TRUE(taken) << "\"Rijden\" was never taken";
+        // Both ends of the box: a neighbour that the narrow layout puts at the pointer fills one.
+        return same && app.count(200, 828, 212, 848, hover_fill) > 40 && app.count(238, 828, 250, 848, hover_fill) > 40;
+    }, 60s)) << "the button under the pointer never showed as hovered";
+    EXPECT_TRUE(app.xdotool({"click", "1"}));
+    // Driving, the bar offers "Levels" alone; the pressed look of the button is no sign of it.
+    const auto pressed_fill = [](Pixel c) { return near(c, 0xD3CBBC, 3); };
+    ASSERT_TRUE(app.settles([&] {
+        return changed_pixels(app, *resting, *app.pic, 0, 818, 700, 858) > 500 &&
+               app.count(205, 828, 245, 848, pressed_fill) == 0;
+    }, 20s)) << "\"Rijden\" was not taken";
     // The result's stars are yellow glyphs on the white card.
     const auto star = [](Pixel c) { return c.r > 230 && c.g > 150 && c.g < 215 && c.b < 80; };
     // The run takes its time in steps of at most a quarter second a frame, so a machine that

@@ -133,11 +133,15 @@ TEST(Repaint, WakesTheLoopFromAnyThreadAndKeepsTheEarliestDeadline) {
     const auto now = ui::Repaint::Clock::now();
     ASSERT_TRUE(repaint.take_request(now));
     EXPECT_FALSE(repaint.take_request(now));
+    // The earlier of two delayed requests, timed by the clock around the calls that made them.
+    const auto before = ui::Repaint::Clock::now();
     repaint.request_after(std::chrono::seconds(5));
     repaint.request_after(std::chrono::seconds(1));
+    const auto after = ui::Repaint::Clock::now();
     const auto wanted = repaint.take_request(now);
     ASSERT_TRUE(wanted);
-    EXPECT_LT(*wanted - now, std::chrono::seconds(2));
+    EXPECT_GE(*wanted, before + std::chrono::seconds(1));
+    EXPECT_LE(*wanted, after + std::chrono::seconds(1));
     EXPECT_EQ(woken.load(), 4); // a delayed request does not wake the loop
 }
 

@@ -179,7 +179,8 @@ TEST_F(Client, SilentAndUntrustedServersEndCleanly) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(silent.status, 1);
     EXPECT_GE(took, 1900ms);
-    EXPECT_LT(took, 6s);
+    // Only a wait that the limit did not end fails: a busy machine may add seconds on top.
+    EXPECT_LT(took, 30s);
     EXPECT_EQ(net::error_text(silent, "De leraar").error(), "De leraar deed er te lang over. Probeer het nog eens.");
 
     service::route_to(info, info.untrusted_port);

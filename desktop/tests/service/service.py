@@ -770,10 +770,47 @@ def update_manifest(req):
     return Reply(200, raw=data)
 
 
+# Bodies held back until a test lets them go ("test/release"): token -> event.
+HELD = {}
+HELD_LOCK = threading.Lock()
+
+
+def held(token):
+    with HELD_LOCK:
+        return HELD.setdefault(token, threading.Event())
+
+
+def test_release(req):
+    held(str(req.json.get("token", ""))).set()
+    return ok()
+
+
 def update_package(req):
     """The package of `kind`; `cut`: the body stops half-way; `nolength`: no Content-Length;
-    `stall`: half the body, then silence for 20 s; `slow`: pieces of 16 KiB, 60 ms apart."""
+    `stall`: half the body, then silence for 20 s; `slow`: pieces of 16 KiB, 60 ms apart;
+    `hold`: pieces of 512 bytes, 60 ms apart, until "test/release" names the token, then the
+    rest at once (the last quarter always waits for it; no release within 120 s lets it go)."""
     data = update_package_bytes(q(req, "kind", "good"))
+    token = q(req, "hold")
+    if token:
+        released = held(token)
+        req.send_response(200)
+        req.send_header("Content-Type", "application/zip")
+        req.send_header("Content-Length", str(len(data)))
+        req.end_headers()
+        at, kept = 0, len(data) * 3 // 4
+        until = time.monotonic() + 120
+        while not released.is_set() and time.monotonic() < until:
+            if at + 512 <= kept:
+                req.wfile.write(data[at:at + 512])
+                req.wfile.flush()
+                at += 512
+            released.wait(0.06)
+        req.wfile.write(data[at:])
+        req.wfile.flush()
+        with HELD_LOCK:
+            HELD.pop(token, None)
+        return None
     if q(req, "slow"):
         req.send_response(200)
         req.send_header("Content-Type", "application/zip")
@@ -1010,6 +1047,7 @@ ROUTES = {
     ("POST", "account/logout"): account_logout,
     ("POST", "account/delete"): account_delete,
     ("GET", "test/reply"): test_reply,
+    ("POST", "test/release"): test_release,
     ("POST", "test/reply"): test_reply,
     ("GET", "test/big"): test_big,
     ("GET", "test/array"): test_array,

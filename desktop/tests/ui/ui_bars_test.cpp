@@ -151,12 +151,14 @@ TEST_F(Bars, StatusMessageAsksForTheRepaintThatEndsIt) {
         ImGui::Render();
     };
     app->tool.status = ui::StatusMessage{"Bewaard", *clock};
+    // Half a second after the frame that asked, by the clock around that frame.
+    const auto before = main_::Clock::now();
     status_bar();
-    const auto asked = main_::Clock::now();
+    const auto after = main_::Clock::now();
     const auto when = app->shell.gui.repaint.take_request(*clock);
     ASSERT_TRUE(when);
-    EXPECT_LE(*when - asked, std::chrono::milliseconds(500));
-    EXPECT_GT(*when - asked, std::chrono::milliseconds(400));
+    EXPECT_GE(*when, before + std::chrono::milliseconds(500));
+    EXPECT_LE(*when, after + std::chrono::milliseconds(500));
     advance(std::chrono::seconds(5));
     status_bar();
     EXPECT_FALSE(app->shell.gui.repaint.take_request(*clock)) << "a message of exactly 5 s is gone";

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include <unistd.h>
 
 #include "fake_system.h"
 #include "i18n.h"
@@ -179,12 +182,15 @@ TEST_F(Online, ALaterHostIsAskedOnlyWhenTheEarlierOnesFail) {
     EXPECT_TRUE(m->url.starts_with("https://brimlet.example/app/"));
     // No host answers: none; and the first valid one wins without asking further.
     EXPECT_FALSE(update::check_manifest("linux.json?only=nobody"));
+    // Other programs share the service's log: this run's requests carry its mark.
+    const std::string mark = std::to_string(::getpid());
     const std::size_t before = service::logged_requests().size();
-    EXPECT_TRUE(update::check_manifest("linux.json?first=1"));
+    EXPECT_TRUE(update::check_manifest("linux.json?first=" + mark));
     std::size_t asked = 0;
     const auto log = service::logged_requests();
     for (std::size_t i = before; i < log.size(); ++i)
-        if (log[i]["path"] == "/app/linux.json" && log[i]["query"].contains("first")) {
+        if (log[i]["path"] == "/app/linux.json" && log[i]["query"].contains("first") &&
+            log[i]["query"]["first"][0] == mark) {
             ++asked;
             EXPECT_EQ(log[i]["host"], "api.brimlet.example");
             EXPECT_TRUE(log[i]["headers"]["User-Agent"].get<std::string>().starts_with("Dabo-Linux/0.5.7-preview"));
@@ -288,21 +294,42 @@ TEST_F(Online, AStalledDownloadEndsByTheStallLimit) {
 }
 
 TEST_F(Online, ProgressIsPublishedWhileTheBytesArrive) {
-    const auto m = manifest("kind=big&pkg=%26slow%3D1");
+    // The service holds back the last quarter of the body, sending small pieces, until this
+    // test has seen a publication: the download is under way when it is published, however
+    // the bytes were spread over time on their way here.
+    const std::string token = "voortgang-" + std::to_string(::getpid());
+    const auto m = manifest("kind=big&pkg=%26hold%3D" + token);
     ASSERT_TRUE(m);
     // Each publication asks for a frame right after it: the phase is read there, as the window
-    // reads it. The service sends its pieces 60 ms apart, so the download outlasts the
-    // publishing interval by its own clock, however busy this machine is.
+    // reads it.
     std::mutex seen_lock;
+    std::condition_variable published;
     std::vector<UpdatePhase> seen;
     repaint.set_waker([&] {
         const UpdatePhase p = update::snapshot(state).phase;
         std::lock_guard guard(seen_lock);
         seen.push_back(p);
+        published.notify_all();
+    });
+    std::optional<int> release_status;
+    bool ended = false;
+    std::thread release([&] {
+        std::unique_lock guard(seen_lock);
+        published.wait_for(guard, std::chrono::seconds(120), [&] { return !seen.empty() || ended; });
+        if (seen.empty()) return;
+        guard.unlock();
+        release_status = net::api_call("test/release", net::Json{{"token", token}}, std::chrono::seconds(60)).status;
     });
     auto ready = update::download_update(*m, work, state, repaint);
+    {
+        std::lock_guard guard(seen_lock);
+        ended = true;
+        published.notify_all();
+    }
+    release.join();
     repaint.set_waker({});
     ASSERT_TRUE(ready) << ready.error();
+    EXPECT_EQ(release_status, 200) << "no publication came while the body was held back";
     std::uint64_t most = 0;
     std::lock_guard guard(seen_lock);
     ASSERT_FALSE(seen.empty());
@@ -329,7 +356,10 @@ TEST_F(Online, WithoutALengthTheTotalIsTheManifestsSize) {
 }
 
 TEST_F(Online, OneDownloadAtATimeAndANewOneReplacesReady) {
-    auto m = manifest("kind=big&pkg=%26slow%3D1%26een%3D1");
+    // The service's log is shared by every run and program: this run's requests carry its mark.
+    const std::string mark = "een-" + std::to_string(::getpid());
+    const std::size_t before = service::logged_requests().size();
+    auto m = manifest("kind=big&pkg=%26slow%3D1%26een%3D" + mark);
     ASSERT_TRUE(m);
     auto shared = std::make_shared<update::UpdateState>();
     update::start_download(shared, *m, repaint);
@@ -341,8 +371,10 @@ TEST_F(Online, OneDownloadAtATimeAndANewOneReplacesReady) {
     const UpdatePhase after = update::snapshot(*shared).phase;
     ASSERT_TRUE(after.is(UpdatePhase::Kind::Ready)) << after.error;
     std::size_t asked = 0;
-    for (const auto& r : service::logged_requests())
-        if (r["path"] == "/app/pakket" && r["query"].contains("een")) ++asked;
+    const auto log = service::logged_requests();
+    for (std::size_t i = before; i < log.size(); ++i)
+        if (log[i]["path"] == "/app/pakket" && log[i]["query"].contains("een") && log[i]["query"]["een"][0] == mark)
+            ++asked;
     EXPECT_EQ(asked, 1u);
 
     // From Ready a new download starts again and deletes what was unpacked.
