@@ -869,13 +869,7 @@ TEST(Window, AnUncoveredWindowShowsItsPictureAgain) {
     ASSERT_TRUE(app.xdotool({"mousemove", "2", "2"}));
     const int x0 = 300, y0 = 200, x1 = 900, y1 = 600;
     const auto differing = [&](const Picture& a, const Picture& b) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const Pixel p = a.at(app.wx + x, app.wy + y), q = b.at(app.wx + x, app.wy + y);
-                n += p.r != q.r || p.g != q.g || p.b != q.b ? 1 : 0;
-            }
-        return n;
+        return changed_pixels(app, a, b, x0, y0, x1, y1);
     };
     // The picture once it holds still.
     std::optional<Picture> before;
