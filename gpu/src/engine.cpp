@@ -200,14 +200,14 @@ CanvasDoc Engine::install_document(DocMeta meta, std::optional<std::filesystem::
     const uint32_t w = meta.width, h = meta.height;
     std::vector<gpu::TextureRecord> spare = std::move(res.spare_canvas);
     res.spare_canvas.clear();
-    // The read-back buffers kept for the last drawing's saves are a canvas or more each: the
-    // new drawing makes its own when it needs them.
-    gpu.device.release_idle_readback_buffers();
     // Spares of another size go before anything new is made, so that two drawings never
     // take memory at once.
     std::erase_if(spare, [&](const gpu::TextureRecord& t) {
         return t.width() != std::max<uint32_t>(w, 1) || t.height() != std::max<uint32_t>(h, 1);
     });
+    // The read-back buffers kept for the last drawing's saves are a canvas or more each, and
+    // its textures just deleted may still be held: both go before the new drawing takes memory.
+    gpu.device.release_idle_memory();
     const auto make = [&](std::string label, TextureFormat format, uint32_t usage) {
         return recycled_texture(*this, spare, std::move(label), w, h, format, usage);
     };

@@ -433,10 +433,43 @@ Buffer Device::readback_buffer(uint64_t size) const {
     return b;
 }
 
-void Device::release_idle_readback_buffers() const {
+void Device::release_idle_memory() const {
     for (const DeviceState::StagingBuffer& s : dev_->staging)
         glDeleteBuffers(1, &s.name);
     dev_->staging.clear();
+    dev_->let_go_of_deleted_textures();
+}
+
+void DeviceState::let_go_of_deleted_textures() {
+    // Mesa's software driver keeps the textures of the last draw alive past their deletion
+    // until a later draw binds other ones; a draw that binds none drops them all. Unbinding
+    // units or a read-back does not.
+    if (!let_go.program) {
+        const char* vertex = "#version 450\nvoid main() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }";
+        const char* fragment = "#version 450\nout vec4 c;\nvoid main() { c = vec4(0.0); }";
+        const GLuint vs = glCreateShader(GL_VERTEX_SHADER), fs = glCreateShader(GL_FRAGMENT_SHADER);
+        glShaderSource(vs, 1, &vertex, nullptr);
+        glShaderSource(fs, 1, &fragment, nullptr);
+        glCompileShader(vs);
+        glCompileShader(fs);
+        let_go.program = glCreateProgram();
+        glAttachShader(let_go.program, vs);
+        glAttachShader(let_go.program, fs);
+        glLinkProgram(let_go.program);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        glCreateVertexArrays(1, &let_go.vao);
+        glCreateTextures(GL_TEXTURE_2D, 1, &let_go.target);
+        glTextureStorage2D(let_go.target, 1, GL_RGBA8, 1, 1);
+        glCreateFramebuffers(1, &let_go.fbo);
+        glNamedFramebufferTexture(let_go.fbo, GL_COLOR_ATTACHMENT0, let_go.target, 0);
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, let_go.fbo);
+    glViewport(0, 0, 1, 1);
+    glUseProgram(let_go.program);
+    glBindVertexArray(let_go.vao);
+    glDrawArrays(GL_POINTS, 0, 1);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 }
 
 void DeviceState::keep_staging(GLuint name, uint64_t size, const uint8_t* bytes) {

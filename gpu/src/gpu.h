@@ -523,9 +523,10 @@ class Device {
     // its last handle goes. Unlike a created buffer it is not zeroed: its bytes are what earlier
     // copies left, so read only what your own copy wrote.
     Buffer readback_buffer(uint64_t size) const;
-    // Gives back the memory of the pool's free read-back buffers, for when none of their sizes
-    // is likely to come again soon (another drawing opens); buffers still held are kept.
-    void release_idle_readback_buffers() const;
+    // Gives back the memory of the pool's free read-back buffers and of deleted textures that
+    // the driver still holds, for when another drawing opens: none of those sizes is likely
+    // to come again soon. Buffers still held are kept.
+    void release_idle_memory() const;
     Sampler create_sampler(const SamplerDescriptor& d) const;
     BindGroupLayout create_bind_group_layout(std::string label,
                                              std::vector<BindGroupLayoutEntry> entries) const;

@@ -107,6 +107,13 @@ struct DeviceState {
 
     void keep_staging(GLuint name, uint64_t size, const uint8_t* bytes);
 
+    // What the draw that makes the driver give up deleted textures draws with, made on its
+    // first use.
+    struct LetGo {
+        GLuint program = 0, vao = 0, target = 0, fbo = 0;
+    } let_go;
+    void let_go_of_deleted_textures();
+
     // Released recycled textures with their memory, for the next recycled texture of the same
     // descriptor (label aside); the least recently released go first when the budget is reached.
     struct SpareTexture {
@@ -151,6 +158,12 @@ struct DeviceState {
             glDeleteBuffers(1, &b.name);
         for (const SpareTexture& t : spare_textures)
             glDeleteTextures(1, &t.name);
+        if (let_go.program) {
+            glDeleteFramebuffers(1, &let_go.fbo);
+            glDeleteTextures(1, &let_go.target);
+            glDeleteVertexArrays(1, &let_go.vao);
+            glDeleteProgram(let_go.program);
+        }
     }
 };
 

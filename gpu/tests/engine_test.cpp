@@ -8,6 +8,7 @@
 
 #include "gpu_fixture.h"
 #include "io.h"
+#include "peak_memory.h"
 #include "tips.h"
 
 namespace {
@@ -227,6 +228,26 @@ TEST(InstallDocument, NewLayersReadTransparent) {
     ASSERT_TRUE(px.has_value());
     EXPECT_EQ(px->size(), 40u * 30 * 4);
     EXPECT_EQ(std::count(px->begin(), px->end(), 0), static_cast<long>(px->size()));
+}
+
+// The driver may hold deleted textures that the last draw sampled: the next drawing must not
+// open beside the memory of the one it replaces.
+TEST(InstallDocument, TheReplacedDrawingsLayersAreGivenBack) {
+    constexpr uint32_t SIDE = 4096;
+    constexpr size_t LAYERS = 4;
+    constexpr double LAYER_BYTES = double{SIDE} * SIDE * 4 * LAYERS;
+    Engine& e = open(SIDE, SIDE, LAYERS);
+    const std::vector<uint8_t> paint(std::size_t{SIDE} * SIDE * 4, 200);
+    for (const GpuLayer& l : e.drawing.doc->layers)
+        fixture::upload(e, l.texture.texture, paint);
+    e.ensure_composite();
+    e.gpu.device.poll_wait();
+    const auto held = resident_memory();
+    ASSERT_TRUE(held.has_value());
+    open(16, 16, 1);
+    e.gpu.device.poll_wait();
+    EXPECT_LT(static_cast<double>(*resident_memory()), static_cast<double>(*held) - 0.75 * LAYER_BYTES);
+    EXPECT_EQ(e.gpu.device.error_count(), 0u);
 }
 
 TEST(InstallDocument, UndoBudgetAndLayerLimitFollowTheCanvasSize) {

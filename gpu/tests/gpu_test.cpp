@@ -422,7 +422,7 @@ TEST(GpuReadBack, PooledBuffersHeldAtOnceAreDistinctAndStayMapped) {
         enc.copy_texture_to_buffer({a, 0, {}}, ba, {0, 256, 4}, {64, 4, 1});
         enc.copy_texture_to_buffer({b, 0, {}}, bb, {0, 256, 4}, {64, 4, 1});
         ctx().queue.submit(enc.finish());
-        if (round == 2) ctx().device.release_idle_readback_buffers();
+        if (round == 2) ctx().device.release_idle_memory();
         auto va = ba.map_read(), vb = bb.map_read();
         ASSERT_TRUE(va && vb);
         EXPECT_TRUE(std::equal(pa.begin(), pa.end(), va->data()));

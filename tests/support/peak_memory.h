@@ -1,6 +1,6 @@
 #pragma once
-// The most memory the test process held at once since a given moment, from the kernel's own
-// count (VmHWM), for one-sided bounds on what hostile input may make a reader hold.
+// The memory the test process holds now and the most it held at once since a given moment,
+// from the kernel's own counts, for one-sided bounds on what a step may make it hold.
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -14,10 +14,20 @@ inline bool reset_peak_memory() {
     return static_cast<bool>(out);
 }
 
-// The peak of resident memory since the start or the last reset, in bytes.
-inline std::optional<std::uint64_t> peak_memory() {
+// One of the kernel's memory counts of the process ("VmHWM:"), in bytes.
+inline std::optional<std::uint64_t> status_memory(const std::string& field) {
     std::ifstream in("/proc/self/status");
     for (std::string line; std::getline(in, line);)
-        if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
+        if (line.starts_with(field)) return std::stoull(line.substr(field.size())) * 1024;
     return std::nullopt;
+}
+
+// The peak of resident memory since the start or the last reset, in bytes.
+inline std::optional<std::uint64_t> peak_memory() {
+    return status_memory("VmHWM:");
+}
+
+// The resident memory of the process now, in bytes.
+inline std::optional<std::uint64_t> resident_memory() {
+    return status_memory("VmRSS:");
 }
