@@ -1729,10 +1729,14 @@ def start(folder):
             os.remove(os.path.join(folder, "service.json"))
         except OSError:
             pass
-        # A process of its own, in a session of its own, holding none of our files (the lock).
+        # A process group of its own, so that a signal to the group of the test that started it
+        # (Ctrl-C in a terminal) leaves it running, holding none of our files (the lock). Not a
+        # session of its own: with autogroup scheduling the kernel shares the CPU out per session,
+        # and on two busy cores it left the service's lone group without a turn for half a
+        # minute while every test that used it waited.
         subprocess.Popen([sys.executable, os.path.abspath(__file__), "run", "--dir", folder],
                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                         start_new_session=True, close_fds=True)
+                         process_group=0, close_fds=True)
         for _ in range(1200):
             if running(folder):
                 return 0
