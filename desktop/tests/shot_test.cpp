@@ -410,7 +410,9 @@ TEST_F(ShotRuns, TheCommandLineIsAnsweredBeforeAnyWindowOrFolder) {
     auto results = run_all({{"--help"}, {"--version"}, {"--zomaar"}});
     EXPECT_FALSE(fs::exists(home));
     results.push_back(run_tool(PROGRAM, {}));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    // Only a start that waits for something fails this: on two cores beside two busy processes
+    // the four starts together once took 32 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(120));
     EXPECT_EQ(results[0].exit_code, 0);
     EXPECT_NE(results[0].out.find("--screenshot"), std::string::npos) << results[0].out;
     EXPECT_EQ(results[1].exit_code, 0);
