@@ -2689,10 +2689,12 @@ TEST(Window, ConnectTheDotsHalfway) {
         EXPECT_TRUE(app.tap(519, 28));
         if (!app.settles(menu_open, 4s)) continue;
         EXPECT_TRUE(app.tap(543, 281)); // "Verbind de stippen"
-        setup = app.settles(dialog, 10s);
+        // The open menu's lower half lies in the dialog's box too.
+        setup = app.settles([&] { return dialog() && !menu_open(); }, 10s);
     }
     ASSERT_TRUE(setup) << "no set-up dialog";
     app.keep("stippen-start.png");
+    EXPECT_TRUE(app.rests(480, 330, 920, 580)); // the dialog has come in
     EXPECT_TRUE(app.tap(695, 453)); // "🖼 Een plaatje"
     ASSERT_TRUE(app.settles([&] { return !dialog(); }, 10s));
     // The next dot's #FF7043 disc, in window points.
@@ -2926,7 +2928,8 @@ TEST(Window, DrawYourRoadToTheResultDialog) {
         EXPECT_TRUE(app.tap(519, 28));
         if (!app.settles(menu_open, 4s)) continue;
         EXPECT_TRUE(app.tap(543, 321)); // "Teken je weg"
-        levels = app.settles(dialog, 10s);
+        // The open menu's lower half lies in the dialog's box too.
+        levels = app.settles([&] { return dialog() && !menu_open(); }, 10s);
     }
     app.keep("weg-levels.png");
     ASSERT_TRUE(levels) << "no level dialog";
