@@ -385,6 +385,8 @@ void BM_InstallFontsFirstAtlas(benchmark::State& state) {
         ImGui::SetCurrentContext(ctx.imgui);
         const auto t0 = std::chrono::steady_clock::now();
         ui::install_fonts_in_background(ctx);
+        // The first frame's own call, which waits for the first atlas.
+        (void)ui::adopt_fonts(ctx);
         state.PauseTiming();
         while (!ui::adopt_fonts(ctx))
             std::this_thread::sleep_for(1ms);

@@ -2105,21 +2105,29 @@ TEST(Window, LessonFromTheMenuToTheStars) {
         // Near its left end, which in the finish window that may follow lies beside its buttons.
         return std::pair{xs.front() + 6, y};
     };
+    // A stroke through the points, the pointer jumping to the first and pressing at once as a
+    // pen does; it has landed once most of its points show something else than before.
     const auto drag = [&](const std::vector<std::pair<int, int>>& points) {
+        ASSERT_TRUE(app.settles([] { return true; }));
+        const Picture before = *app.pic;
         std::vector<std::string> args{"mousemove", std::to_string(app.wx + points[0].first),
-                                      std::to_string(app.wy + points[0].second)};
-        EXPECT_TRUE(app.xdotool(args));
-        // Without these two pauses a loaded machine lost the first stroke after the almost
-        // window closed; what eats it is not known yet.
-        std::this_thread::sleep_for(300ms);
-        args = {"mousedown", "1"};
+                                      std::to_string(app.wy + points[0].second), "mousedown", "1"};
         for (const auto& [x, y] : points) {
             args.insert(args.end(), {"mousemove", std::to_string(app.wx + x), std::to_string(app.wy + y)});
             args.insert(args.end(), {"sleep", "0.01"});
         }
         args.insert(args.end(), {"mouseup", "1"});
         EXPECT_TRUE(app.xdotool(args));
-        std::this_thread::sleep_for(500ms);
+        const auto landed = [&] {
+            std::size_t n = 0;
+            for (const auto& [x, y] : points) {
+                const Pixel p = before.at(app.wx + x, app.wy + y), q = app.pic->at(app.wx + x, app.wy + y);
+                n += p.r != q.r || p.g != q.g || p.b != q.b ? 1 : 0;
+            }
+            return 2 * n >= points.size();
+        };
+        EXPECT_TRUE(app.settles(landed)) << "a stroke from " << points[0].first << "," << points[0].second
+                                         << " did not land";
     };
 
     // Learn menu, then its first entry: the lesson chooser.
@@ -2681,10 +2689,12 @@ TEST(Window, ConnectTheDotsHalfway) {
         EXPECT_TRUE(app.tap(519, 28));
         if (!app.settles(menu_open, 4s)) continue;
         EXPECT_TRUE(app.tap(543, 281)); // "Verbind de stippen"
-        setup = app.settles(dialog, 10s);
+        // The open menu's lower half lies in the dialog's box too.
+        setup = app.settles([&] { return dialog() && !menu_open(); }, 10s);
     }
     ASSERT_TRUE(setup) << "no set-up dialog";
     app.keep("stippen-start.png");
+    EXPECT_TRUE(app.rests(480, 330, 920, 580)); // the dialog has come in
     EXPECT_TRUE(app.tap(695, 453)); // "🖼 Een plaatje"
     ASSERT_TRUE(app.settles([&] { return !dialog(); }, 10s));
     // The next dot's #FF7043 disc, in window points.
@@ -2840,7 +2850,10 @@ TEST(Window, ClassicLessonTechniqueTapPlacesTheDemonstration) {
         args.insert(args.end(), {"mouseup", "1"});
         EXPECT_TRUE(app.xdotool(args));
     };
-    // Chosen and cancelled with Escape: a stroke is drawn, nothing is demonstrated.
+    // Chosen and cancelled with Escape: a stroke is drawn, nothing is demonstrated. The step
+    // panel grows with the chosen step's techniques and moves up as it grows: it has to be still
+    // before its button is tapped.
+    EXPECT_TRUE(app.rests(0, 640, 1400, 900));
     EXPECT_TRUE(app.tap_answered(677, 850, 500));
     EXPECT_TRUE(app.xdotool({"key", "Escape"}));
     drag(330, 500, 420, 560);
@@ -2850,6 +2863,7 @@ TEST(Window, ClassicLessonTechniqueTapPlacesTheDemonstration) {
     EXPECT_EQ(app.count(560, 225, 840, 370, ink), 0);
 
     // Chosen again: the tap above the ball places the demonstration there.
+    EXPECT_TRUE(app.rests(0, 640, 1400, 900));
     EXPECT_TRUE(app.tap_answered(677, 850, 500));
     EXPECT_TRUE(app.tap(700, 300));
     const bool shown = app.settles([&] { return app.count(560, 225, 840, 370, ink) > 1500; }, 30s);
@@ -2914,7 +2928,8 @@ TEST(Window, DrawYourRoadToTheResultDialog) {
         EXPECT_TRUE(app.tap(519, 28));
         if (!app.settles(menu_open, 4s)) continue;
         EXPECT_TRUE(app.tap(543, 321)); // "Teken je weg"
-        levels = app.settles(dialog, 10s);
+        // The open menu's lower half lies in the dialog's box too.
+        levels = app.settles([&] { return dialog() && !menu_open(); }, 10s);
     }
     app.keep("weg-levels.png");
     ASSERT_TRUE(levels) << "no level dialog";

@@ -303,7 +303,8 @@ void install_fonts(GuiContext& context);
 // again costs about half a second.
 void apply_style(GuiContext& context);
 // The same for a window that should show its first frame soon: an atlas of what a first frame
-// shows (the Latin, Greek and Cyrillic letters and the common punctuation), built on a thread
+// shows (the Latin, Greek and Cyrillic letters, the common punctuation and every character of
+// the interface's own texts, each as wide as in the whole atlas), built on a thread
 // while the window and the canvas are made, and the whole one built after it on that thread
 // once the first frame is shown (the next `adopt_fonts`, or a second at the latest).
 // `adopt_fonts` puts each in place, the first before any frame uses a font, and the context

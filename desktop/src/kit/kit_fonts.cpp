@@ -47,6 +47,13 @@ constexpr Bake BAKES[] = {{Family::Proportional, 14.0f}, {Family::Proportional, 
                           {Family::Medium, 17.0f},       {Family::Medium, 20.0f},
                           {Family::Serif, 20.0f},        {Family::Monospace, 14.0f}};
 
+// The font whose glyphs are drawn in colour.
+constexpr std::string_view COLOUR_FONT = "twemoji";
+// The emoji font behind it, for emoji that it lacks. The interface's own texts take none from
+// it (a test compares their widths in both atlases), so the first atlas does without its dozen
+// files, whose unpacking alone took as long as the rest of that atlas.
+constexpr std::string_view FALLBACK_EMOJI_FONT = "noto-emoji";
+
 const char* family_name(Family f) {
     switch (f) {
     case Family::Proportional:
@@ -69,9 +76,62 @@ constexpr ImWchar GLYPH_RANGES[] = {0x0020, 0x024F, 0x0370,  0x03FF,  0x0400, 0x
                                     0x2BFF, 0x3030, 0x3030,  0x303D,  0x303D, 0x3297, 0x3297,
                                     0x3299, 0x3299, 0x1F000, 0x1FAFF, 0};
 // What a first frame shows: the letters of the languages and the common punctuation, currency
-// signs, letter-like symbols and arrows.
+// signs, letter-like symbols and arrows, and every other character of the interface's own texts.
 constexpr ImWchar FIRST_RANGES[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x04FF, 0x2000,
                                     0x206F, 0x20A0, 0x20CF, 0x2100, 0x21FF, 0};
+// The symbols and emoji of the interface's texts in every language, outside FIRST_RANGES. A
+// label drawn with the first atlas must be as wide as with the whole one: a button that grows
+// when the whole atlas comes moves the controls beside it under a pointer aimed at them. A test
+// reads the texts and finds any character missing here.
+constexpr std::string_view INTERFACE_SYMBOLS =
+    "−∿≈≋≡⋮⋯⌨⌫⏩⏮⏰⏱⏵⏷⏸⏹⏻╱■▢▤▦▭"
+    "△▶▾◀◇○◎●◐◑◯☀☁☂★☆☝☰♡⚑⚖⚙⚡⚽"
+    "⛄⛵⛶⛺✅✈✋✍✎✏✓✔✕✖✗✥✦✨❄❌❓❤➕⟋"
+    "⟍⟲⠿⤓⤡⧉⬆⬚⬜⬭⭐〰🌀🌈🌊🌍🌐🌙🌟🌧🌭🌮🌱🌳"
+    "🌴🌵🌷🌸🌹🌻🌼🌽🌿🍀🍁🍂🍄🍇🍉🍊🍋🍌🍍🍎🍐🍑🍒🍓"
+    "🍔🍕🍞🍟🍦🍩🍪🍫🍬🍭🍰🍿🎀🎁🎂🎈🎉🎊🎒🎓🎛🎞🎠🎡"
+    "🎢🎨🎪🎬🎮🎱🎲🎵🎶🎹🏀🏁🏅🏆🏠🏫🏰🐌🐍🐔🐘🐙🐝🐞"
+    "🐠🐢🐤🐦🐧🐨🐬🐭🐮🐯🐰🐱🐳🐴🐵🐶🐷🐸🐹🐻🐼🐿👀👁"
+    "👋👏👑👗👟👤👥👩👪👻👽👾💎💖💗💙💚💛💜💠💡💥💧💩"
+    "💬💭💾📁📅📈📋📌📐📖📚📤📥📮📱📲📷📺🔁🔄🔇🔊🔍🔑"
+    "🔒🔓🔔🔗🔢🔥🔷🕵🕶🖌🖍🖐🖼🗂🗑🗗🗙🗣🗯😀😁😂😃😄"
+    "😅😆😇😉😊😋😍😎😏😘😛😜😡😢😭😮😲😴😺🙂🙃🙈🙋🚀"
+    "🚁🚂🚌🚑🚒🚓🚕🚗🚜🚩🚫🚲🛡🛴🛸🤓🤔🤖🤗🤝🤠🤩🤪🥇"
+    "🥈🥉🥕🥝🥤🥦🥰🥳🥶🦀🦁🦄🦆🦈🦉🦊🦋🦒🦓🦔🦖🧀🧁🧑"
+    "🧘🧡🧢🧲🧸🧹🧽🪁🪄🪐🪜🪟🪢🪣";
+
+// FIRST_RANGES and the interface's symbols that the whole atlas has too, as ranges.
+const std::vector<ImWchar>& first_ranges() {
+    static const std::vector<ImWchar> ranges = [] {
+        std::vector<ImWchar> chars;
+        for (const ImWchar* r = FIRST_RANGES; r[0]; r += 2)
+            for (ImWchar c = r[0]; c <= r[1]; ++c)
+                chars.push_back(c);
+        const auto in_whole = [](ImWchar c) {
+            for (const ImWchar* r = GLYPH_RANGES; r[0]; r += 2)
+                if (c >= r[0] && c <= r[1]) return true;
+            return false;
+        };
+        const char* end = INTERFACE_SYMBOLS.data() + INTERFACE_SYMBOLS.size();
+        for (const char* at = INTERFACE_SYMBOLS.data(); at < end;) {
+            unsigned int c = 0;
+            at += ImTextCharFromUtf8(&c, at, end);
+            if (in_whole(static_cast<ImWchar>(c))) chars.push_back(static_cast<ImWchar>(c));
+        }
+        std::sort(chars.begin(), chars.end());
+        chars.erase(std::unique(chars.begin(), chars.end()), chars.end());
+        std::vector<ImWchar> out;
+        for (const ImWchar c : chars)
+            if (!out.empty() && out.back() + 1 == c)
+                out.back() = c;
+            else
+                out.insert(out.end(), {c, c});
+        out.push_back(0);
+        return out;
+    }();
+    return ranges;
+}
+
 // Characters no built-in font has, drawn as the nearest one that every font has.
 constexpr std::pair<ImWchar, ImWchar> STAND_INS[] = {{0xFF0B, '+'}};
 
@@ -212,11 +272,6 @@ FontDefinitions program_fonts() {
 }
 
 namespace {
-
-// The emoji fonts hold nothing that the first atlas's ranges need from them.
-bool emoji_font(std::string_view name) {
-    return name == "twemoji" || name == "noto-emoji";
-}
 
 // The WOFF2 fonts of one atlas build, each unpacked once for all the sizes it is built at: the
 // builder would otherwise unpack it (Brotli and all) again for every one.
@@ -387,6 +442,7 @@ struct JoinedGlyph {
     float advance = 0.0f;
     ImVec2 offset{0.0f, 0.0f}; // from the glyph's place on the line's top
     std::vector<ImU32> pixels; // straight RGBA, as the atlas holds them
+    bool drawn = true;         // else it only keeps its place, as its font's own glyphs do
 };
 
 // The colour font, shaped by HarfBuzz to find a sequence's glyph and rasterised by FreeType.
@@ -473,7 +529,7 @@ std::vector<JoinedGlyph> add_joined_emoji(ImFontAtlas& atlas) {
     std::optional<JoinedEmojiFace> face;
     std::vector<unsigned> glyphs;
     for (const ImFontConfig& cfg : atlas.ConfigData) {
-        if (!(cfg.FontBuilderFlags & ImGuiFreeTypeBuilderFlags_LoadColor) || !cfg.DstFont || !cfg.FontData) continue;
+        if (std::string_view(cfg.Name) != COLOUR_FONT || !cfg.DstFont || !cfg.FontData) continue;
         if (!face) {
             face.emplace(unpacked({static_cast<const unsigned char*>(cfg.FontData),
                                    static_cast<std::size_t>(cfg.FontDataSize)},
@@ -486,6 +542,7 @@ std::vector<JoinedGlyph> add_joined_emoji(ImFontAtlas& atlas) {
             if (!g) continue;
             g->font = cfg.DstFont;
             g->stand_in = JOINED_EMOJI[j].stand_in;
+            g->drawn = cfg.RasterizerMultiply > 0.0f;
             for (int i = 0; i < atlas.CustomRects.Size; ++i)
                 if (atlas.CustomRects[i].Font == g->font && atlas.CustomRects[i].GlyphID == g->stand_in) g->rect = i;
             if (g->rect < 0)
@@ -509,7 +566,7 @@ void place_joined_emoji(ImFontAtlas& atlas, const std::vector<JoinedGlyph>& glyp
         const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(g.rect);
         ImFontGlyph* glyph = const_cast<ImFontGlyph*>(g.font->FindGlyphNoFallback(g.stand_in));
         if (!r || !r->IsPacked() || r->Width != g.width || r->Height != g.height || !glyph) continue;
-        for (int y = 0; y < g.height; ++y)
+        for (int y = 0; g.drawn && y < g.height; ++y)
             std::copy_n(g.pixels.data() + static_cast<std::size_t>(y) * g.width, g.width,
                         atlas.TexPixelsRGBA32 + static_cast<std::size_t>(r->Y + y) * atlas.TexWidth + r->X);
         glyph->Colored = 1;
@@ -532,7 +589,8 @@ bool build_with_joined_emoji(ImFontAtlas* atlas) {
 constexpr ImFontBuilderIO JOINED_EMOJI_BUILDER{build_with_joined_emoji};
 
 // Builds the atlas of the given ranges; the font of the body text, or none when the fonts
-// could not be read (the toolkit's own font stands in then).
+// could not be read (the toolkit's own font stands in then). The `first` atlas goes without
+// the fallback emoji font and does not draw the colour font's glyphs.
 ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
     const FontDefinitions defs = program_fonts();
     Unpacked unpacked_fonts;
@@ -549,7 +607,7 @@ ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
         auto it = defs.families.find(BAKES[b].family);
         if (it == defs.families.end()) continue;
         for (const std::string& name : it->second) {
-            if (first && emoji_font(name)) continue;
+            if (first && name == FALLBACK_EMOJI_FONT) continue;
             auto data = defs.data.find(name);
             if (data == defs.data.end()) continue;
             for (const auto& packed : data->second)
@@ -577,8 +635,19 @@ ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
             // vanishes when drawn smaller than baked; the light hinting snaps only vertically
             // and keeps their shape.
             cfg.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
-            if (name == "twemoji") cfg.FontBuilderFlags |= ImGuiFreeTypeBuilderFlags_LoadColor;
-            if (!font)
+            // In the first atlas the colour font's glyphs keep their place in the line but are
+            // not drawn: in colour they tripled that atlas's time, and the whole atlas brings
+            // them a moment later.
+            if (name == COLOUR_FONT) {
+                if (first)
+                    cfg.RasterizerMultiply = 0.0f;
+                else
+                    cfg.FontBuilderFlags |= ImGuiFreeTypeBuilderFlags_LoadColor;
+            }
+            // A merged font's name is its file's: the joined emoji find the colour font by it.
+            if (font)
+                std::snprintf(cfg.Name, sizeof cfg.Name, "%.*s", static_cast<int>(name.size()), name.data());
+            else
                 std::snprintf(cfg.Name, sizeof cfg.Name, "%s %g", family_name(bake.family),
                               static_cast<double>(bake.size));
             ImFont* added =
@@ -704,7 +773,7 @@ void install_fonts_in_background(GuiContext& context) {
     whole->atlas = IM_NEW(ImFontAtlas)();
     whole->thread = std::thread([first, w = whole.get(), repaint = context.repaint]() mutable {
         pthread_setname_np(pthread_self(), "lettertypen");
-        first->body = build_atlas(first->atlas, FIRST_RANGES, true);
+        first->body = build_atlas(first->atlas, first_ranges().data(), true);
         first->done.store(true, std::memory_order_release);
         first->done.notify_all();
         first.reset();
@@ -817,7 +886,7 @@ std::string drawable(std::string_view text) {
             i += 3;
             continue;
         }
-        // Every font of the whole atlas has the joined glyphs; the first atlas has none.
+        // Every font that takes the colour font has the joined glyphs, in either atlas.
         const auto joined = std::ranges::find_if(JOINED_EMOJI, [&](const JoinedEmoji& j) {
             return rest.starts_with(j.sequence) && atlas && !atlas->Fonts.empty() &&
                    atlas->Fonts[0]->FindGlyphNoFallback(j.stand_in);

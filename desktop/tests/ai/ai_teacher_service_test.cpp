@@ -8,6 +8,7 @@
 
 #include "ai.h"
 #include "app_fixture.h"
+#include "net.h"
 #include "service/service_fixture.h"
 #include "update.h"
 
@@ -60,7 +61,8 @@ TEST_F(TeacherService, ANoSendsNothing) {
     ai::open_ai_coloring(*app);
     ai::request_ai_coloring(*app, "een draak");
     ai::decline(*app);
-    std::this_thread::sleep_for(300ms);
+    // Every request goes from a job's thread: once none runs, the service has logged all sent.
+    ASSERT_TRUE(net::wait_for_jobs(60s));
     ai::poll_teacher(*app);
     for (const char* kind : {"leraar", "les", "kleurplaat", "meekijken"})
         EXPECT_TRUE(sent(kind).empty()) << kind;
@@ -142,7 +144,7 @@ TEST_F(TeacherService, TheWatchingTeacherLooksAfterItsPauseAndStopsAtAWithdrawal
     ai::poll_teacher(*app);
     EXPECT_FALSE(ai::dialogs(*app).watch_job);
     EXPECT_FALSE(ai::dialogs(*app).teacher_watching);
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(net::wait_for_jobs(60s));
     EXPECT_EQ(sent("meekijken").size(), 1u);
 }
 
@@ -177,7 +179,9 @@ TEST_F(TeacherService, AnAiPageArrivesIsRatedAndCountsInThePreview) {
     ASSERT_TRUE(d.request_job);
     ai::coloring_action(*app, "stop");
     EXPECT_FALSE(d.request_job);
-    std::this_thread::sleep_for(500ms);
+    // The dropped job's thread has ended, its reply with it.
+    ASSERT_TRUE(net::wait_for_jobs(60s));
+    ASSERT_EQ(sent("kleurplaat").size(), 2u) << "the request went";
     ai::poll_teacher(*app);
     EXPECT_EQ(d.ai_generation, 1u);
     // A reply without a drawing says so.

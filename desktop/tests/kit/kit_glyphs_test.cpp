@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -182,7 +183,7 @@ TEST(FontsInBackground, TheWholeAtlasReplacesTheFirstOne) {
     ImFont* body = ImGui::GetIO().FontDefault;
     ASSERT_NE(body, nullptr);
     EXPECT_NE(body->FindGlyphNoFallback('.'), nullptr);
-    EXPECT_EQ(body->FindGlyphNoFallback(0x1F600), nullptr) << "emoji come with the whole atlas";
+    EXPECT_EQ(body->FindGlyphNoFallback(0x1F47A), nullptr) << "an emoji no text uses comes with the whole atlas";
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!ui::adopt_fonts(ctx) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -196,6 +197,52 @@ TEST(FontsInBackground, TheWholeAtlasReplacesTheFirstOne) {
     ui::install_fonts(ctx);
     EXPECT_FALSE(ui::adopt_fonts(ctx));
     EXPECT_EQ(glyphs(ImGui::GetIO().Fonts), expected);
+    ui::destroy_context(ctx);
+    ImGui::SetCurrentContext(outer);
+}
+
+// A label is as wide with the first atlas as with the whole one, in every font and language:
+// a button that grew when the whole atlas came on a slow start moved the controls beside it,
+// and a tap aimed at one of them landed on its neighbour.
+TEST(FontsInBackground, EveryTextOfTheInterfaceIsAsWideWithTheFirstAtlas) {
+    std::vector<std::pair<std::string, std::string>> texts; // text, file
+    for_each_interface_text([&](const fs::path& file, std::string_view text) {
+        std::istringstream lines{std::string(text)};
+        for (std::string line; std::getline(lines, line);)
+            texts.emplace_back(line, file.filename().string());
+    });
+    using Widths = std::map<std::string, std::vector<float>>; // font → a width for each text
+    const auto widths = [&] {
+        Widths out;
+        for (ImFont* f : ImGui::GetIO().Fonts->Fonts) {
+            auto& row = out[f->ConfigData->Name];
+            for (const auto& [text, file] : texts) {
+                const std::string shown = ui::kit::drawable(text);
+                row.push_back(f->CalcTextSizeA(f->FontSize, FLT_MAX, 0.0f, shown.c_str(), shown.c_str() + shown.size()).x);
+            }
+        }
+        return out;
+    };
+    ImGuiContext* outer = ImGui::GetCurrentContext();
+    ui::GuiContext ctx = ui::create_context();
+    ImGui::SetCurrentContext(ctx.imgui);
+    ui::install_fonts_in_background(ctx);
+    ASSERT_TRUE(ui::adopt_fonts(ctx));
+    ASSERT_EQ(ImGui::GetIO().FontDefault->FindGlyphNoFallback(0x1F47A), nullptr) << "not the first atlas";
+    const Widths first = widths();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ui::adopt_fonts(ctx) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_NE(ImGui::GetIO().FontDefault->FindGlyphNoFallback(0x1F47A), nullptr) << "no whole atlas came";
+    const Widths whole = widths();
+    ASSERT_EQ(first.size(), whole.size());
+    std::size_t differing = 0;
+    for (const auto& [name, row] : whole)
+        for (std::size_t i = 0; i < row.size(); ++i)
+            if (first.at(name)[i] != row[i] && ++differing <= 8)
+                ADD_FAILURE() << name << ": " << first.at(name)[i] << " against " << row[i] << " wide: \""
+                              << texts[i].first << "\" (" << texts[i].second << ")";
+    EXPECT_EQ(differing, 0u);
     ui::destroy_context(ctx);
     ImGui::SetCurrentContext(outer);
 }

@@ -189,11 +189,12 @@ TEST_F(Together, OwnStrokeTravelsAsPointsThenItsTilesReadBackEqual) {
             place(rebuilt, 320, tile);
         }
     EXPECT_EQ(rebuilt, layer);
-    // An unchanged layer is not offered again.
+    // An unchanged layer is not offered again: no encoder starts, so no tiles can come later.
+    const std::uint64_t encoders = app->together.next_encode;
     advance(300ms);
     together::on_frame(*app);
-    std::this_thread::sleep_for(100ms);
     together::on_frame(*app);
+    EXPECT_EQ(app->together.next_encode, encoders);
     for (const Json& m : sent()) EXPECT_NE(m["k"], "tiles");
 }
 
@@ -517,11 +518,11 @@ TEST_F(Together, AloneNothingIsQueuedAndANewcomersCopyGoesAhead) {
     app->engine->delete_layer(*extra);
     advance(300ms);
     together::on_frame(*app);
-    std::this_thread::sleep_for(200ms); // an encoder, were one started, has its time to answer
     together::on_frame(*app);
+    // No encoder was started, so nothing can be answered and sent later.
+    EXPECT_EQ(app->together.next_encode, 0u) << "no layer was encoded for nobody";
     EXPECT_EQ(sent_frames(), std::vector<Json>{});
     EXPECT_EQ(ahead(), std::vector<Json>{});
-    EXPECT_EQ(app->together.next_encode, 0u) << "no layer was encoded for nobody";
     const std::uint32_t own = app->together.own_layer;
     EXPECT_EQ(app->together.sent_revs.at(own), app->open_doc()->meta.layers[0].rev);
 
