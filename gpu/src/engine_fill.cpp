@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 
 #include "engine_internal.h"
 #include "fill.h"
@@ -95,8 +96,10 @@ bool flat_shows_active_as_is(const Engine& e, std::size_t active) {
 }
 
 // The plain fill of the mask within r on the layer, from the layer's pixels in `old` (r's rows),
-// a band of rows at a time so that the merged rows are still in the cache when they are uploaded.
-void paint_layer(Engine& e, const gpu::Texture& layer, IRect r, const FillMask& fill, Rows old, uint32_t px) {
+// a band of rows at a time so that the merged rows are still in the cache when they are uploaded:
+// into the layer and into `after`, the step's copy of r as it is afterwards.
+void paint_layer(Engine& e, const gpu::Texture& layer, const gpu::Texture& after, IRect r, const FillMask& fill,
+                 Rows old, uint32_t px) {
     const auto rw = static_cast<std::size_t>(r.width());
     const std::size_t band = std::max<std::size_t>(1, (std::size_t{1} << 20) / (rw * 4));
     std::vector<uint8_t> rows(std::min<std::size_t>(band, static_cast<std::size_t>(r.height())) * rw * 4);
@@ -108,9 +111,11 @@ void paint_layer(Engine& e, const gpu::Texture& layer, IRect r, const FillMask& 
             paint_runs(fill.mask.data() + y * fill.width + static_cast<std::size_t>(r.x0),
                        old.data + (y - static_cast<std::size_t>(r.y0)) * old.stride, out, rw, px);
         }
+        const gpu::TexelCopyBufferLayout layout{0, static_cast<uint32_t>(rw * 4), static_cast<uint32_t>(n)};
+        const gpu::Extent3D size{static_cast<uint32_t>(rw), static_cast<uint32_t>(n), 1};
         e.gpu.queue.write_texture({layer, 0, {static_cast<uint32_t>(r.x0), static_cast<uint32_t>(y0), 0}}, rows,
-                                  {0, static_cast<uint32_t>(rw * 4), static_cast<uint32_t>(n)},
-                                  {static_cast<uint32_t>(rw), static_cast<uint32_t>(n), 1});
+                                  layout, size);
+        e.gpu.queue.write_texture({after, 0, {0, static_cast<uint32_t>(y0 - r.y0), 0}}, rows, layout, size);
         y0 += n;
     }
 }
@@ -192,20 +197,24 @@ bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float toleranc
             own = std::move(*m);
             old = {own->data(), own->stride};
         }
+        const uint32_t paint = opaque_pixel(colour);
+        // The kept sample is painted beside the layer's copies and uploads.
+        std::future<void> sample_painted;
+        if (keep_sample)
+            sample_painted = workers->submit([&doc, &fill, r, w, paint] {
+                for (int32_t yy = r.y0; yy < r.y1; ++yy) {
+                    const std::size_t at = static_cast<std::size_t>(yy) * w + static_cast<std::size_t>(r.x0);
+                    uint8_t* row = doc.fill_sample.data() + at * 4;
+                    paint_runs(fill.mask.data() + at, row, row, static_cast<std::size_t>(r.width()), paint);
+                }
+            });
         gpu::CommandEncoder enc = gpu.device.create_command_encoder();
         gpu::TextureRecord before = snapshot_region(enc, layer, r);
         gpu.queue.submit(enc.finish());
-        const uint32_t paint = opaque_pixel(colour);
-        paint_layer(*this, layer, r, fill, old, paint);
-        enc = gpu.device.create_command_encoder();
-        gpu::TextureRecord after = snapshot_region(enc, layer, r);
-        gpu.queue.submit(enc.finish());
+        gpu::TextureRecord after = undo_texture(gpu.device, "undo", r);
+        paint_layer(*this, layer, after.texture, r, fill, old, paint);
         if (keep_sample) {
-            for (int32_t yy = r.y0; yy < r.y1; ++yy) {
-                const std::size_t at = static_cast<std::size_t>(yy) * w + static_cast<std::size_t>(r.x0);
-                uint8_t* row = doc.fill_sample.data() + at * 4;
-                paint_runs(fill.mask.data() + at, row, row, static_cast<std::size_t>(r.width()), paint);
-            }
+            sample_painted.get();
             const std::size_t first = (static_cast<std::size_t>(r.y0) * w + static_cast<std::size_t>(r.x0)) * 4;
             gpu.queue.write_texture({doc.flat.texture, 0, {static_cast<uint32_t>(r.x0), static_cast<uint32_t>(r.y0), 0}},
                                     doc.fill_sample, {first, w * 4, static_cast<uint32_t>(r.height())},
