@@ -164,6 +164,14 @@ bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float toleranc
         if (doc.fill_sample_rev != doc.flat_rev || doc.fill_sample.size() != bytes) {
             auto read = io::start_read_back(gpu, *src, canvas);
             if (!read) return false;
+            // Taken once and kept, in ordinary pages: on a busy machine the first write into
+            // huge pages asked for waits for the kernel to make them (117 against 35 ms for this
+            // copy at 4096 x 4096).
+            if (doc.fill_sample.capacity() < bytes) {
+                std::vector<uint8_t> room;
+                room.reserve(bytes);
+                doc.fill_sample = std::move(room);
+            }
             auto back = io::finish_read_back(*read, std::move(doc.fill_sample));
             if (!back) return false;
             doc.fill_sample = std::move(*back);
