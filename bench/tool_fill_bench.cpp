@@ -125,7 +125,10 @@ void fill_tool_tap(benchmark::State& state, uint32_t side) {
         if (!colours) std::abort();
         e.set_active_layer(*colours);
         (void)app->execute(main_::Action::Tool{tools::ToolAction::SetTool{tools::Tool::Fill}});
-        app->redraw();
+        // The frames the program draws by itself after a change (the composite follows the view's
+        // first picture a band a frame) come before a child's tap, as they do in the window.
+        for (int frame = 0; frame < 1000 && (frame == 0 || e.redraw); ++frame)
+            app->redraw();
         e.gpu.device.poll_wait();
         const auto [x, y] = bench_lines::cheek(side);
         const Vec2 at = e.canvas_to_screen(Vec2{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});

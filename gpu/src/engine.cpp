@@ -292,6 +292,7 @@ void Engine::mark_tiles_dirty(std::size_t layer_index, IRect rect) {
     if (r.is_empty()) return;
     if (drawing.doc->all_frames)
         drawing.doc->all_frames->stale = IRect::union_(drawing.doc->all_frames->stale, r);
+    drawing.doc->layers[layer_index].blank = false;
     auto& set = drawing.doc->layers[layer_index].dirty_tiles;
     const auto t = static_cast<int32_t>(doc::TILE_SIZE);
     for (int32_t ty = r.y0 / t; ty <= (r.y1 - 1) / t; ++ty)

@@ -37,6 +37,9 @@ struct GpuLayer {
     // Tiles of 256 x 256 pixels changed since they were last written, as (column, row).
     std::set<std::pair<uint32_t, uint32_t>> dirty_tiles;
     gpu::TextureRecord texture; // "layer", premultiplied rgba8unorm, canvas size
+    // Known to hold only transparent pixels: made so, and not marked changed since
+    // (`Engine::mark_tiles_dirty`). False says nothing.
+    bool blank = false;
 
     // A copy would share the texture; layers move between the stack and the undo history.
     GpuLayer() = default;
@@ -492,6 +495,12 @@ struct CanvasDoc {
     uint32_t fill_mask_width = 0;
     std::vector<uint64_t> fill_work;
     std::optional<gpu::TextureRecord> fill_mask_texture;
+    // How many times "flat" was composited; and the picture a fill sampled from it, as the fill
+    // left it, while that count was `fill_sample_rev`: the next tap reads nothing back while
+    // nothing was composited since.
+    uint64_t flat_rev = 0;
+    std::vector<uint8_t> fill_sample;
+    uint64_t fill_sample_rev = 0;
     IRect dirty = IRect::EMPTY;
     IRect selection_bounds = IRect::EMPTY;
     uint64_t saved_selection_hash = 0;

@@ -497,6 +497,7 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
     const gpu::TextureRecord& below = below_is_one ? d.below_one : d.below;
     run_group(below_group.size(), nullptr, true, below, below_is_one, SIZE_MAX);
     run_group(top_group.size(), &below, false, d.flat, false, SIZE_MAX);
+    ++d.flat_rev;
     display.shown.stale = IRect::union_(display.shown.stale, rect);
 }
 

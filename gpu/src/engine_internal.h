@@ -40,6 +40,16 @@ inline gpu::Buffer uniform_buffer(const gpu::Device& dev, std::string label, uin
         {std::move(label), size, gpu::BufferUsage::UNIFORM | gpu::BufferUsage::COPY_DST});
 }
 
+// An opacity within 0 … 1; NaN is 0.
+inline float clamp_unit(float v) {
+    return v >= 0.0f ? std::min(v, 1.0f) : 0.0f;
+}
+
+// A canvas side as a rectangle's coordinate.
+inline int32_t side_of(uint32_t v) {
+    return static_cast<int32_t>(std::min<uint32_t>(v, INT32_MAX));
+}
+
 inline IRect canvas_rect(const CanvasDoc& d) {
     return {0, 0, static_cast<int32_t>(d.meta.width), static_cast<int32_t>(d.meta.height)};
 }
@@ -223,12 +233,18 @@ bool layer_change_prelude(Engine& e);
 // holds the result: the upper layer goes, the lower one is active, one undo group.
 void finish_merge(Engine& e, std::size_t upper_index, gpu::TextureRecord before, gpu::TextureRecord after);
 
-// ---- Selection, stay inside the lines, fills and the clipboard (engine_select.cpp)
+// ---- Selection, stay inside the lines, filling a selection, clearing and the clipboard
+// (engine_select.cpp); the fill bucket is in engine_fill.cpp
 
 // Filter pass F over R of the layer, the layer's own pixels read from the step's "before" copy,
 // as one pixel-rectangle undo step; nothing outside R is read or drawn.
 void pixel_rect_edit(Engine& e, std::size_t layer_index, IRect rect, std::string_view entry, const FU& record,
                      const gpu::TextureView& b);
+// The step of a change within R of the layer, once its copies before and after are taken: the
+// layer's tiles and revision, the composite, and the undo entry. With `flat_done` "flat" already
+// shows the change and only the view is drawn again.
+void record_pixel_step(Engine& e, std::size_t layer_index, IRect rect, gpu::TextureRecord before,
+                       gpu::TextureRecord after, bool flat_done);
 void push_selection_entry(Engine& e, std::optional<std::vector<uint8_t>> before,
                           std::optional<std::vector<uint8_t>> after);
 

@@ -94,7 +94,9 @@ std::optional<uint32_t> Engine::add_layer() {
     if (!layer_change_prelude(*this) || at_layer_limit(*this)) return std::nullopt;
     GpuLayer l = GpuLayer::new_(gpu, drawing.doc->meta.width, drawing.doc->meta.height);
     clear_texture(l.texture);
-    return push_layer(std::move(l), std::nullopt, std::nullopt);
+    const auto id = push_layer(std::move(l), std::nullopt, std::nullopt);
+    if (id) drawing.doc->layers[drawing.doc->meta.layer_index(*id).value()].blank = true;
+    return id;
 }
 
 std::expected<uint32_t, std::string> Engine::add_image_layer(std::span<const uint8_t> rgba,

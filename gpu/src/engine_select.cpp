@@ -1,5 +1,5 @@
 // The selection: installing and storing masks, the selection tools, stay-inside-the-lines,
-// fills, clearing, and the clipboard (copy, cut, paste, move to a layer).
+// filling and clearing the selection, and the clipboard (copy, cut, paste, move to a layer).
 #include "engine.h"
 
 #include <algorithm>
@@ -14,26 +14,6 @@ using namespace engine;
 using namespace engine::detail;
 
 namespace {
-
-// Lends the drawing's kept fill mask to a fill and takes it back on every way out.
-struct KeptFillMask {
-    CanvasDoc& doc;
-    FillMask fill;
-    explicit KeptFillMask(CanvasDoc& d)
-        : doc(d), fill{std::move(d.fill_mask), d.fill_mask_bounds, d.fill_mask_width, std::move(d.fill_work)} {}
-    ~KeptFillMask() {
-        doc.fill_mask = std::move(fill.mask);
-        doc.fill_mask_bounds = fill.bounds;
-        doc.fill_mask_width = fill.width;
-        doc.fill_work = std::move(fill.work);
-    }
-    KeptFillMask(const KeptFillMask&) = delete;
-    KeptFillMask& operator=(const KeptFillMask&) = delete;
-};
-
-int32_t side_of(uint32_t v) {
-    return static_cast<int32_t>(std::min<uint32_t>(v, INT32_MAX));
-}
 
 // Non-zero bytes' rectangle; each row is scanned from both ends up to its first non-zero byte.
 IRect mask_bounds(std::span<const uint8_t> mask, uint32_t w, uint32_t h) {
@@ -97,10 +77,6 @@ void box_line(const uint8_t* src, size_t stride, uint8_t* dst, size_t dstride, u
         s += at(int64_t{i} + int64_t{r} + 1);
         s -= at(int64_t{i} - int64_t{r});
     }
-}
-
-float clamp_unit(float v) {
-    return v >= 0.0f ? std::min(v, 1.0f) : 0.0f;
 }
 
 } // namespace
@@ -439,76 +415,21 @@ void detail::pixel_rect_edit(Engine& e, std::size_t li, IRect r, std::string_vie
     e.run_filter(enc, e.gpu.pipelines.filter(entry), 0, from_copy, before.view, b, layer.texture.view, r);
     gpu::TextureRecord after = e.snapshot_region(enc, layer.texture.texture, r);
     e.gpu.queue.submit(enc.finish());
+    record_pixel_step(e, li, r, std::move(before), std::move(after), false);
+}
+
+void detail::record_pixel_step(Engine& e, std::size_t li, IRect r, gpu::TextureRecord before,
+                               gpu::TextureRecord after, bool flat_done) {
     e.mark_tiles_dirty(li, r);
     e.drawing.doc->meta.layers[li].rev += 1;
+    if (flat_done)
+        e.display.shown.stale = IRect::union_(e.display.shown.stale, r);
     // The partial composite redraws the active layer and those above it.
-    if (li == e.drawing.doc->meta.layer_index(e.drawing.doc->meta.active_layer).value_or(0))
+    else if (li == e.drawing.doc->meta.layer_index(e.drawing.doc->meta.active_layer).value_or(0))
         e.drawing.doc->dirty = IRect::union_(e.drawing.doc->dirty, r);
     else
         e.drawing.doc->recomposite = true;
     e.push_undo(pixel_entry(e.drawing.doc->meta.layers[li].id, r, std::move(before), std::move(after)));
-}
-
-bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float tolerance, uint32_t grow,
-                     bool sample_all) {
-    if (active_layer_locked()) return false;
-    end_stroke();
-    cancel_edit();
-    commit_layer_props();
-    if (!drawing.doc || drawing.doc->meta.layers.empty()) return false;
-    const auto px = screen_to_pixel(x, y);
-    if (!px) return false;
-    if (sample_all) update_composite();
-    CanvasDoc& doc = *drawing.doc;
-    const uint32_t w = doc.meta.width, h = doc.meta.height;
-    const size_t active = doc.meta.layer_index(doc.meta.active_layer).value_or(0);
-    const auto& layers = doc.meta.layers;
-    const auto ref =
-        std::ranges::find_if(layers, [](const LayerMeta& l) { return l.reference && l.visible; });
-    const gpu::Texture* src = &doc.layers[active].texture.texture;
-    if (ref != layers.end() && ref->id != doc.meta.active_layer)
-        src = &doc.layers[static_cast<size_t>(ref - layers.begin())].texture.texture;
-    else if (sample_all)
-        src = &doc.flat.texture;
-    // The fill reads the copied pixels where they lie when their rows follow each other without
-    // padding; a whole-canvas copy in fresh memory costs as much as the fill itself.
-    KeptFillMask kept(doc);
-    FillMask& fill = kept.fill;
-    const auto fill_from = [&](std::span<const uint8_t> pixels) {
-        return fill::flood_fill_gaps_into(fill, pixels, w, h, px->first, px->second, tolerance, grow,
-                                          tools.gap_size);
-    };
-    const IRect canvas{0, 0, side_of(w), side_of(h)};
-    if (std::size_t{w} * 4 % gpu::COPY_BYTES_PER_ROW_ALIGNMENT == 0) {
-        const auto mapped = io::detail::read_back_mapped(gpu, *src, canvas);
-        if (!mapped || !fill_from({mapped->data(), mapped->row * mapped->rows})) return false;
-    } else {
-        const auto pixels = io::read_back(gpu, *src, canvas);
-        if (!pixels || !fill_from(*pixels)) return false;
-    }
-    const bool sel = doc.selection_bytes.has_value();
-    const IRect r = sel ? IRect::intersect(fill.bounds, doc.selection_bounds) : fill.bounds;
-    if (r.is_empty()) return false;
-    if (!doc.fill_mask_texture) {
-        gpu::TextureDescriptor d;
-        d.label = "fill_mask";
-        d.width = std::max<uint32_t>(w, 1);
-        d.height = std::max<uint32_t>(h, 1);
-        d.format = gpu::TextureFormat::R8Unorm;
-        d.usage = gpu::TextureUsage::COPY_DST | gpu::TextureUsage::TEXTURE_BINDING |
-                  gpu::TextureUsage::RENDER_ATTACHMENT;
-        doc.fill_mask_texture = gpu::make_texture(gpu.device, d);
-    }
-    // Only the rectangle is drawn, so only it is uploaded; the texels around it are stale.
-    const auto x0 = static_cast<uint32_t>(r.x0), y0 = static_cast<uint32_t>(r.y0);
-    gpu.queue.write_texture({doc.fill_mask_texture->texture, 0, {x0, y0, 0}}, fill.mask,
-                            {std::size_t{y0} * w + x0, w, static_cast<uint32_t>(r.height())},
-                            {static_cast<uint32_t>(r.width()), static_cast<uint32_t>(r.height()), 1});
-    const uint32_t flags = (sel ? 1u : 0u) | (layers[active].alpha_lock ? 4u : 0u);
-    pixel_rect_edit(*this, active, r, "fs_fill",
-                    identity_fu(w, h, flags, {colour[0], colour[1], colour[2], clamp_unit(opacity)}),
-                    doc.fill_mask_texture->view);
-    return true;
 }
 
 bool Engine::fill_selection(Rgb colour, float opacity) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine.h"
 #include "fill.h"
@@ -569,6 +570,106 @@ TEST(Fills, ATapChangesTheLayerAsTheWholeCanvasFillAndUndoesExactly) {
             ASSERT_TRUE(e.undo());
         }
     }
+}
+
+namespace {
+
+std::vector<uint8_t> flat_rgba(Engine& e) {
+    e.update_composite();
+    return io::read_back(e.gpu, e.drawing.doc->flat.texture, canvas_rect(e)).value();
+}
+
+// "flat" as composited afresh from the whole stack.
+std::vector<uint8_t> recomposited(Engine& e) {
+    e.drawing.doc->recomposite = true;
+    e.ensure_composite();
+    return io::read_back(e.gpu, e.drawing.doc->flat.texture, canvas_rect(e)).value();
+}
+
+std::vector<uint8_t> solid(int32_t w, int32_t h, Px8 px) {
+    std::vector<uint8_t> out;
+    for (int32_t i = 0; i < w * h; ++i)
+        out.insert(out.end(), px.begin(), px.end());
+    return out;
+}
+
+} // namespace
+
+TEST(Fills, TapsOnTheCompositeSeeEveryChangeAndLeaveItAsTheStackGivesIt) {
+    // Paper with lines at the bottom, the colours layer and an empty layer above it made as a
+    // new layer is, as a child colours a page; each step taps at (3, 20) after its change.
+    struct Step {
+        const char* what;
+        Rgb colour;
+        float opacity = 1.0f;
+        std::function<void(Engine&)> change = nullptr;
+    };
+    const Step steps[] = {
+        {"the first tap", {1, 0, 0}},
+        {"a second one over the first, in another colour", {0, 0, 1}},
+        {"after a line drawn across the paint", {0, 1, 0},
+         1.0f,
+         [](Engine& e) {
+             (void)e.put_layer_pixels(e.drawing.doc->meta.layers[1].id, 20, 0, 2, 40, solid(2, 40, {0, 0, 0, 255}));
+         }},
+        {"at half opacity", {1, 1, 0}, 0.5f},
+        {"with the colours layer at half opacity", {0, 1, 1}, 1.0f,
+         [](Engine& e) {
+             e.set_layer_props(e.drawing.doc->meta.layers[1].id, std::nullopt, std::nullopt, 0.5f, std::nullopt,
+                               std::nullopt, true);
+         }},
+        {"with a line on the layer above", {1, 0, 1}, 1.0f,
+         [](Engine& e) {
+             e.set_layer_props(e.drawing.doc->meta.layers[1].id, std::nullopt, std::nullopt, 1.0f, std::nullopt,
+                               std::nullopt, true);
+             (void)e.put_layer_pixels(e.drawing.doc->meta.layers[2].id, 8, 0, 1, 40, solid(1, 40, {0, 0, 0, 255}));
+         }},
+    };
+    for (const uint32_t w : {64u, 70u}) {
+        Engine& e = selection_engine(w, 40, 1);
+        const auto wi = static_cast<int32_t>(w);
+        fill_rect(e, 0, {0, 0, wi, 40}, {250, 250, 250, 255});
+        fill_rect(e, 0, {40, 0, 42, 40}, {0, 0, 0, 255});
+        const auto colours = e.add_layer();
+        ASSERT_TRUE(colours && e.add_layer());
+        e.set_active_layer(*colours);
+        e.update_composite();
+        const size_t made = entries(e);
+        for (const Step& s : steps) {
+            if (s.change) s.change(e);
+            const auto want = whole_canvas_fill(e, 1, 3, 20, {s.colour[0], s.colour[1], s.colour[2], s.opacity},
+                                                0.12f, 2, true);
+            ASSERT_TRUE(e.fill_at(3.5f, 20.5f, s.colour, s.opacity, 0.12f, 2, true)) << s.what;
+            EXPECT_EQ(layer_rgba(e, 1), want) << s.what << ", " << w;
+        }
+        // The line drawn across the paint stopped the fills after it.
+        EXPECT_EQ(pixel(layer_rgba(e, 1), w, 30, 20), (Px8{0, 0, 255, 255})) << w;
+        const auto flat = flat_rgba(e);
+        EXPECT_EQ(recomposited(e), flat) << w;
+        while (entries(e) > made)
+            ASSERT_TRUE(e.undo());
+        EXPECT_TRUE(std::ranges::all_of(layer_rgba(e, 1), [](uint8_t v) { return v == 0; }));
+        EXPECT_EQ(flat_rgba(e), recomposited(e)) << w << ", undone";
+    }
+}
+
+TEST(Fills, AWholeCoverageTapWritesEachColourAsTheFillPassDoes) {
+    // Every byte and the floats half-way between two, in each channel.
+    Engine& e = selection_engine(8, 4, 1);
+    for (uint32_t k = 0; k < 512; ++k) {
+        const auto channel = [&](uint32_t m) {
+            const uint32_t v = m % 512;
+            return (static_cast<float>(v / 2) + (v % 2 ? 0.5f : 0.0f)) / 255.0f;
+        };
+        const Rgb c{channel(k), channel(k * 7 + 3), channel(511 - k)};
+        const auto want = whole_canvas_fill(e, 0, 1, 1, {c[0], c[1], c[2], 1.0f}, 1.0f, 0, false);
+        ASSERT_TRUE(e.fill_at(1.5f, 1.5f, c, 1.0f, 1.0f, 0, false));
+        ASSERT_EQ(layer_rgba(e, 0), want) << c[0] << " " << c[1] << " " << c[2];
+    }
+    // Out of range as the pass clamps it.
+    const auto want = whole_canvas_fill(e, 0, 1, 1, {-0.5f, 1.5f, 0.25f, 1.0f}, 1.0f, 0, false);
+    ASSERT_TRUE(e.fill_at(1.5f, 1.5f, {-0.5f, 1.5f, 0.25f}, 1.0f, 1.0f, 0, false));
+    EXPECT_EQ(layer_rgba(e, 0), want);
 }
 
 TEST(Fills, FillSelectionAndClear) {
