@@ -376,6 +376,8 @@ struct Stroker {
         enum class Pressure : uint8_t { FromSpeed, Full, Curve, Straight, Gamma } pressure = Pressure::Straight;
         bool follows = false, by_speed = false, fade_in = false, hold = false, count_jitters = false,
              flip_random = false, scatters = false;
+        // One shape a dab, nothing drawn at random and no colour of its own.
+        bool plain = false;
     };
     // What a dab takes from its place on the path before its shapes are made: the size and
     // flow from pressure, tilt and speed, the roundness, and pressure and tilt for the colour.
@@ -386,6 +388,8 @@ struct Stroker {
     // for its access to the stroker, made in the source.
     struct Run;
 
+    // `walk_segment`, inlined where the stroker calls it.
+    void walk(const StrokeSample& a, const StrokeSample& b);
     DabBase dab_base(float pressure, float t, float sine, float base_radius) const;
     // The sine of a clamped tilt where it shapes the dab, else 0, which gives the same dab.
     float tilt_sine(float t) const { return tilt_shapes ? std::sin(t) : 0.0f; }

@@ -206,6 +206,7 @@ Stroker::Stroker(StrokeSettings s) : settings(std::move(s)) {
     if (colour_dynamics) hsv = brush::to_hsv(settings.color);
     jitter = br.jitter_angle > 0.0f || br.jitter_size > 0.0f || br.scatter > 0.0f || br.jitter_flow > 0.0f;
     tilt_shapes = br.tilt_size != 0.0f || br.tilt_flow != 0.0f;
+    k.plain = !jitter && !colour_dynamics && !k.flip_random && !k.count_jitters && k.shapes == 1;
     if (settings.brush.dual) {
         StrokeSettings t = settings;
         t.brush = settings.brush.dual->to_params(settings.brush);
@@ -332,7 +333,7 @@ void Stroker::add_point(const StrokePoint& p) {
         }
         smoothed_time = p.time;
         const StrokeSample from = smoothed;
-        walk_segment(from, next);
+        walk(from, next);
         smoothed = next;
     } else {
         if (settings.brush.follow < 0.5f) emit_dab(sample);
@@ -353,6 +354,19 @@ IRect touched(float x0, float y0, float x1, float y1) {
             geom::sat_cast<int32_t>(std::floor(static_cast<double>(y0)) - 1.0),
             geom::sat_cast<int32_t>(std::ceil(static_cast<double>(x1)) + 2.0),
             geom::sat_cast<int32_t>(std::ceil(static_cast<double>(y1)) + 2.0)};
+}
+
+// Floor and ceiling of a float within ±2^30: the truncating conversion is exact there, and a
+// step back where it went the wrong way. They give what `touched` gives, without its library
+// calls and saturation, for the box of ordinary dabs that each call joins to the bounds.
+int32_t floor_within(float v) {
+    const int32_t i = static_cast<int32_t>(v);
+    return static_cast<float>(i) > v ? i - 1 : i;
+}
+
+int32_t ceil_within(float v) {
+    const int32_t i = static_cast<int32_t>(v);
+    return static_cast<float>(i) < v ? i + 1 : i;
 }
 
 } // namespace
@@ -414,16 +428,23 @@ struct Stroker::Run {
         s.dabs.push_back(d);
     }
 
-    void place(float x, float y, float azimuth, const DabBase& base);
+    // Places the dab (or the dab's shapes) at this point of the path.
+    void place(float x, float y, float azimuth, const DabBase& base) {
+        if (s.recipe.plain)
+            place_as<true>(x, y, azimuth, base);
+        else
+            place_as<false>(x, y, azimuth, base);
+    }
+    template <bool Plain> void place_as(float x, float y, float azimuth, const DabBase& base);
 };
 
-float Stroker::base_radius(float pressure, float sine) const {
+[[gnu::always_inline]] inline float Stroker::base_radius(float pressure, float sine) const {
     const Recipe& k = recipe;
     return std::max((k.size_rest * pressure + k.size_min) * k.size_floor / 2.0f * (1.0f + k.tilt_size * (sine * sine)),
                     0.35f);
 }
 
-Stroker::DabBase Stroker::dab_base(float pressure, float t, float sine, float radius) const {
+[[gnu::always_inline]] inline Stroker::DabBase Stroker::dab_base(float pressure, float t, float sine, float radius) const {
     using brush::clampf;
     const Recipe& k = recipe;
     float flow = (k.flow_rest * pressure + k.flow_min) * k.flow * (1.0f - k.tilt_flow * (sine * sine));
@@ -438,7 +459,9 @@ Stroker::DabBase Stroker::dab_base(float pressure, float t, float sine, float ra
     return {radius, flow, roundness, clampf(pressure, 0.0f, 1.0f), clampf(t / 1.45f, 0.0f, 1.0f)};
 }
 
-void Stroker::Run::place(float x, float y, float azimuth, const DabBase& base) {
+// `Plain`: the recipe's one shape a dab, with nothing drawn at random and no colour of its own.
+template <bool Plain>
+[[gnu::always_inline]] inline void Stroker::Run::place_as(float x, float y, float azimuth, const DabBase& base) {
     using brush::clampf;
     namespace key = brush::draw_key;
     const Recipe& k = s.recipe;
@@ -455,8 +478,8 @@ void Stroker::Run::place(float x, float y, float azimuth, const DabBase& base) {
 
     const float f_in = k.fade_in ? brush::smooth_fade(clampf(path_length / k.fade_length, 0.0f, 1.0f)) : 1.0f;
 
-    uint32_t n = k.shapes;
-    if (k.count_jitters) {
+    uint32_t n = Plain ? 1 : k.shapes;
+    if (!Plain && k.count_jitters) {
         const float cut = std::floor(k.count_jitter * draw(key::COUNT) * static_cast<float>(n));
         n = static_cast<uint32_t>(std::max<int64_t>(int64_t{n} - geom::sat_cast<int64_t>(cut), 1));
     }
@@ -466,7 +489,7 @@ void Stroker::Run::place(float x, float y, float azimuth, const DabBase& base) {
         d.x = x;
         d.y = y;
         float r = base.radius, fl = base.flow, ang = angle;
-        if (s.jitter) {
+        if (!Plain && s.jitter) {
             ang += (draw(key::ANGLE) - 0.5f) * brush::TWO_PI * k.jitter_angle;
             r = (1.0f - k.jitter_size * draw(key::SIZE)) * r;
             fl = (1.0f - k.jitter_flow * draw(key::FLOW)) * fl;
@@ -483,7 +506,7 @@ void Stroker::Run::place(float x, float y, float azimuth, const DabBase& base) {
         }
         d.radius = std::max(r, 0.35f);
         d.flip = k.flip;
-        if (k.flip_random) {
+        if (!Plain && k.flip_random) {
             const BrushParams& br = s.settings.brush;
             bool mx = br.flip_x, my = br.flip_y;
             if (draw(key::FLIP_H) < 0.5f) mx = !mx;
@@ -492,7 +515,7 @@ void Stroker::Run::place(float x, float y, float azimuth, const DabBase& base) {
         }
         d.angle = ang;
         d.roundness = base.roundness;
-        if (s.colour_dynamics) {
+        if (!Plain && s.colour_dynamics) {
             const BrushParams& br = s.settings.brush;
             const float pn = base.pn, tn = base.tn;
             const std::array<float, 3>& hsv = s.hsv;
@@ -532,7 +555,12 @@ void Stroker::Run::place(float x, float y, float azimuth, const DabBase& base) {
     }
 }
 
-void Stroker::walk_segment(const StrokeSample& from, const StrokeSample& to) {
+void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
+    walk(a, b);
+}
+
+// Inlined into the point's own work, where the samples are the caller's locals.
+[[gnu::always_inline]] inline void Stroker::walk(const StrokeSample& from, const StrokeSample& to) {
     using brush::clampf;
     // Copies: the references could be anything the dabs are stored into.
     const StrokeSample a = from, b = to;
@@ -549,18 +577,32 @@ void Stroker::walk_segment(const StrokeSample& from, const StrokeSample& to) {
             direction = direction + std::min(d / (2.0f + d), 1.0f) * brush::wrap_pi(theta - direction);
     }
 
-    const float az_diff = brush::wrap_pi(b.azimuth - a.azimuth);
     const float dp = b.pressure - a.pressure, dtilt = b.tilt - a.tilt;
+    // The base radius where the walk stands, which sets the next step. After a dab placed
+    // inside the segment the walk stands on that dab, whose radius is already known; only a
+    // dab placed behind A (a step shorter than the carry) needs it worked out again.
+    const auto radius_at = [&](float at) {
+        const float w = clampf(at / d, 0.0f, 1.0f);
+        const float p = a.pressure + w * dp;
+        const float t = clampf(a.tilt + w * dtilt, 0.0f, 1.45f);
+        return base_radius(p, tilt_sine(t));
+    };
     float u = 0.0f;
     float carry = spacing_carry;
+    float r = radius_at(u);
+    // Most segments of a widely spaced brush end before its next dab.
+    if (!(std::max(2.0f * r * k.spacing, 0.3f) - carry + u <= d)) {
+        spacing_carry = d - u + carry;
+        return;
+    }
+    const float az_diff = brush::wrap_pi(b.azimuth - a.azimuth);
     Run run(*this);
     if (dp == 0.0f && dtilt == 0.0f) {
         // Pressure and tilt the same at both ends (a mouse, the catch-up at the end): every dab
         // of the segment has the same size, flow and roundness, and the steps are all one.
         // `a + f × ±0` is `a` up to the sign of a zero, which no dab value keeps.
-        const float t = clampf(a.tilt, 0.0f, 1.45f), sine = tilt_sine(t);
-        const float r = base_radius(a.pressure, sine);
-        const DabBase base = dab_base(a.pressure, t, sine, r);
+        const float t = clampf(a.tilt, 0.0f, 1.45f);
+        const DabBase base = dab_base(a.pressure, t, tilt_sine(t), r);
         const float step = std::max(2.0f * r * k.spacing, 0.3f);
         for (;;) {
             const float g = step - carry + u;
@@ -575,16 +617,6 @@ void Stroker::walk_segment(const StrokeSample& from, const StrokeSample& to) {
             u = g;
         }
     } else {
-        // The base radius where the walk stands, which sets the next step. After a dab placed
-        // inside the segment the walk stands on that dab, whose radius is already known; only a
-        // dab placed behind A (a step shorter than the carry) needs it worked out again.
-        const auto radius_at = [&](float at) {
-            const float w = clampf(at / d, 0.0f, 1.0f);
-            const float p = a.pressure + w * dp;
-            const float t = clampf(a.tilt + w * dtilt, 0.0f, 1.45f);
-            return base_radius(p, tilt_sine(t));
-        };
-        float r = radius_at(u);
         for (;;) {
             const float step = std::max(2.0f * r * k.spacing, 0.3f);
             const float g = step - carry + u;
@@ -618,7 +650,9 @@ void Stroker::emit_dab(const StrokeSample& smp) {
 
 void Stroker::settle_bounds() {
     if (box_x0 > box_x1) return;
-    dirty = IRect::union_(dirty, brush::touched(box_x0, box_y0, box_x1, box_y1));
+    using brush::ceil_within, brush::floor_within;
+    dirty = IRect::union_(dirty, {floor_within(box_x0) - 1, floor_within(box_y0) - 1, ceil_within(box_x1) + 2,
+                                  ceil_within(box_y1) + 2});
     box_x0 = box_y0 = 0x1p127f;
     box_x1 = box_y1 = -0x1p127f;
 }
@@ -648,7 +682,7 @@ void Stroker::finish() {
             const StrokeSample end{last_input.x, last_input.y, smoothed.pressure, smoothed.tilt,
                                    smoothed.azimuth};
             const StrokeSample from = smoothed;
-            walk_segment(from, end);
+            walk(from, end);
             smoothed = end;
         }
     }
