@@ -264,6 +264,7 @@ class HeldDabs {
     const HeldDab& operator[](std::size_t i) const { return items_[start_ + i]; }
     const HeldDab& front() const { return items_[start_]; }
     void pop_front() { ++start_; }
+    // A new dab at the back.
     void add(const Dab& d, float path_length) {
         if (items_.size() == items_.capacity()) shed_front();
         items_.push_back({d, path_length});
@@ -350,7 +351,6 @@ struct Stroker {
     // stroker is made (the settings stay as they are for the whole stroke), with the clamps
     // and products that do not change from dab to dab already taken.
     struct Recipe {
-        float size = 1.0f;
         float size_floor = 1.0f; // the size, at least 0.5
         float size_min = 0.0f, size_rest = 1.0f;
         float tilt_size = 0.0f;

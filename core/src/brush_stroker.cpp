@@ -151,7 +151,6 @@ Stroker::Stroker(StrokeSettings s) : settings(std::move(s)) {
     const BrushParams& br = settings.brush;
     const float size = settings.size;
     Recipe& k = recipe;
-    k.size = size;
     k.size_floor = std::max(size, 0.5f);
     k.size_min = br.size_min;
     k.size_rest = 1.0f - br.size_min;
