@@ -264,10 +264,12 @@ class HeldDabs {
     const HeldDab& operator[](std::size_t i) const { return items_[start_ + i]; }
     const HeldDab& front() const { return items_[start_]; }
     void pop_front() { ++start_; }
-    // A new dab at the back.
-    void add(const Dab& d, float path_length) {
+    // A new dab at the back, made where it is held.
+    Dab& add(float path_length) {
         if (items_.size() == items_.capacity()) shed_front();
-        items_.push_back({d, path_length});
+        HeldDab& h = items_.emplace_back();
+        h.path_length = path_length;
+        return h.dab;
     }
     void clear() {
         items_.clear();

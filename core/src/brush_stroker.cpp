@@ -484,7 +484,10 @@ template <bool Plain>
     }
 
     for (uint32_t i = 0; i < n; ++i) {
-        Dab d;
+        // The dab is made where it goes, at the back of the held dabs or of the released ones:
+        // one made aside and copied there was written in pieces and read back whole, which
+        // the processor cannot forward from its stores and waits for.
+        Dab& d = k.hold ? s.held.add(path_length) : s.dabs.emplace_back();
         d.x = x;
         d.y = y;
         float r = base.radius, fl = base.flow, ang = angle;
@@ -540,16 +543,14 @@ template <bool Plain>
         counter += 1;
 
         if (k.hold) {
-            // The dab waits at the back of the held ones; those a tail's length behind go.
+            // Held dabs a tail's length behind this one go.
             HeldDabs& held = s.held;
-            held.add(d, path_length);
             while (!held.empty() && held.front().path_length < path_length - k.tail) {
                 release(held.front().dab);
                 held.pop_front();
             }
         } else {
             bound(d);
-            s.dabs.push_back(d);
         }
     }
 }
