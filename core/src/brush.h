@@ -366,6 +366,7 @@ struct Stroker {
         float follow = 0.0f;      // at most 1
         float angle_offset = 0.0f;
         float fade_length = 1.0f; // the path over which the start taper fades in
+        float faded = 1.0f;       // the start taper's fade at its end
         float tail = 0.0f;        // the path over which the end taper holds dabs
         float count_jitter = 0.0f;
         float jitter_angle = 0.0f, jitter_size = 0.0f, jitter_flow = 0.0f, scatter = 0.0f;

@@ -172,6 +172,7 @@ Stroker::Stroker(StrokeSettings s) : settings(std::move(s)) {
     k.angle_offset = br.angle_offset;
     k.fade_in = br.taper_start > 0.0f;
     k.fade_length = std::max(std::max(size, 1.0f) * 6.0f * std::min(br.taper_start, 1.0f), 0.001f);
+    k.faded = brush::smooth_fade(1.0f);
     k.hold = br.taper_end > 0.0f;
     k.tail = std::min(br.taper_end, 1.0f) * 6.0f * std::max(size, 1.0f);
     k.shapes = std::clamp<uint32_t>(br.shape_count, 1, 16);
@@ -475,7 +476,12 @@ template <bool Plain>
     last = {x, y};
     angle += k.angle_offset;
 
-    const float f_in = k.fade_in ? brush::smooth_fade(clampf(path_length / k.fade_length, 0.0f, 1.0f)) : 1.0f;
+    // Past the fade-in's length the quotient is at least 1 and clamps to 1, so the division
+    // waits only on the first dabs of a stroke.
+    float f_in = 1.0f;
+    if (k.fade_in)
+        f_in = path_length >= k.fade_length ? k.faded
+                                            : brush::smooth_fade(clampf(path_length / k.fade_length, 0.0f, 1.0f));
 
     uint32_t n = Plain ? 1 : k.shapes;
     if (!Plain && k.count_jitters) {
