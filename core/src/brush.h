@@ -213,7 +213,13 @@ struct StrokePoint {
 // Output values at the pressures 0, 0.25, 0.5, 0.75 and 1.
 struct PressureCurve {
     std::array<float, 5> y{0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
-    float apply(float pressure) const;
+    // The curve's clamped points and tangents, worked out once for a stroke's many samples.
+    struct Spline {
+        std::array<float, 5> y{}, m{};
+        float at(float pressure) const;
+    };
+    Spline spline() const;
+    float apply(float pressure) const { return spline().at(pressure); }
 };
 
 struct StrokeSettings {
@@ -343,23 +349,63 @@ struct Stroker {
     float draw(uint32_t key) const;
 
   private:
-    // `emit_dab` with the clamped tilt, its sine and the dab's base radius already worked out:
-    // the walker has them from the spacing of the step.
-    void emit_at(const StrokeSample& s, float tilt, float sine, float base_radius);
+    // What every dab of the stroke takes from the brush and the size, read once when the
+    // stroker is made (the settings stay as they are for the whole stroke), with the clamps
+    // and products that do not change from dab to dab already taken.
+    struct Recipe {
+        float size_floor = 1.0f; // the size, at least 0.5
+        float size_min = 0.0f, size_rest = 1.0f;
+        float tilt_size = 0.0f;
+        float spacing = 0.0f;
+        float flow = 0.0f, flow_min = 0.0f, flow_rest = 1.0f;
+        float tilt_flow = 0.0f;   // 0.8 × tilt_flow
+        float roundness = 1.0f;
+        float tilt_round = 0.0f;  // 0.55 × tilt_size, at most 0.55
+        float flat_round = 1.0f;  // the clamped roundness where tilt does not shape the dab
+        float speed_size = 0.0f, speed_flow = 0.0f; // clamped to ±1
+        float follow = 0.0f;      // at most 1
+        float angle_offset = 0.0f;
+        float fade_length = 1.0f; // the path over which the start taper fades in
+        float faded = 1.0f;       // the start taper's fade at its end
+        float tail = 0.0f;        // the path over which the end taper holds dabs
+        float count_jitter = 0.0f;
+        float jitter_angle = 0.0f, jitter_size = 0.0f, jitter_flow = 0.0f, scatter = 0.0f;
+        float flip = 0.0f;        // the flip code without random flips
+        float speed_scale = 0.01f;
+        float speed_sensitivity = 1.0f;
+        float gamma = 1.0f;
+        PressureCurve::Spline curve;
+        uint32_t shapes = 1;
+        enum class Pressure : uint8_t { FromSpeed, Full, Curve, Straight, Gamma } pressure = Pressure::Straight;
+        bool follows = false, by_speed = false, fade_in = false, hold = false, count_jitters = false,
+             flip_random = false, scatters = false;
+        // One shape a dab, nothing drawn at random and no colour of its own.
+        bool plain = false;
+    };
+    // What a dab takes from its place on the path before its shapes are made: the size and
+    // flow from pressure, tilt and speed, the roundness, and pressure and tilt for the colour.
+    struct DabBase {
+        float radius, flow, roundness, pn, tn;
+    };
+    // The stroke state a walk changes dab by dab, kept in locals while it runs; declared here
+    // for its access to the stroker, made in the source.
+    struct Run;
+
+    // `walk_segment`, inlined where the stroker calls it.
+    void walk(const StrokeSample& a, const StrokeSample& b);
+    DabBase dab_base(float pressure, float t, float sine, float base_radius) const;
     // The sine of a clamped tilt where it shapes the dab, else 0, which gives the same dab.
     float tilt_sine(float t) const { return tilt_shapes ? std::sin(t) : 0.0f; }
-    void release(const Dab& d);
-    // Grows the bounds by a released dab.
-    void bound(const Dab& d);
+    float base_radius(float pressure, float sine) const;
     // Adds the box of the dabs released since the last call to `dirty`.
     void settle_bounds();
     // Everything but the settings, the released dabs, the second tip and the preview's own
     // stroker.
     void copy_state(const Stroker& o);
 
+    Recipe recipe;
     Decay speed_decay, pressure_decay, move_decay, sample_decay;
-    // The streamline's time constant, kept for the streamline it was worked out from.
-    float streamline_for = 0.0f;
+    // The streamline's time constant, from the settings.
     float streamline_tau = 0.0f;
     // Read from the settings when the stroker is made: whether dabs carry colour of their own,
     // whether any per-dab jitter is on, and the stroke colour as HSV for the colour.

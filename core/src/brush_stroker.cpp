@@ -32,13 +32,6 @@ float smooth_fade(float g) {
     return (3.0f - 2.0f * g) * (g * g) * 0.85f + 0.15f;
 }
 
-// Dab radius before speed, jitter and taper; `s` is the sine of the clamped tilt.
-float base_radius(const BrushParams& b, float size, float pressure, float s) {
-    return std::max(((1.0f - b.size_min) * pressure + b.size_min) * std::max(size, 0.5f) / 2.0f *
-                        (1.0f + b.tilt_size * (s * s)),
-                    0.35f);
-}
-
 float wrap_unit(float h) {
     for (int k = 0; k < 2; ++k) {
         h = std::fmod(h, 1.0f);
@@ -98,14 +91,15 @@ float dab_random(uint32_t seed, uint64_t counter, uint32_t key) {
 
 } // namespace brush
 
-float PressureCurve::apply(float pressure) const {
-    std::array<float, 5> yv;
+PressureCurve::Spline PressureCurve::spline() const {
+    Spline c;
+    std::array<float, 5>& yv = c.y;
     for (std::size_t k = 0; k < 5; ++k)
         yv[k] = brush::clampf(y[k], 0.0f, 1.0f);
     std::array<float, 4> d;
     for (std::size_t k = 0; k < 4; ++k)
         d[k] = (yv[k + 1] - yv[k]) / 0.25f;
-    std::array<float, 5> m;
+    std::array<float, 5>& m = c.m;
     m[0] = d[0];
     m[4] = d[3];
     for (std::size_t k = 1; k < 4; ++k)
@@ -124,6 +118,11 @@ float PressureCurve::apply(float pressure) const {
             m[k + 1] = tau * b * d[k];
         }
     }
+    return c;
+}
+
+float PressureCurve::Spline::at(float pressure) const {
+    const std::array<float, 5>& yv = y;
     const float x = brush::clampf(pressure, 0.0f, 1.0f);
     const std::size_t k = std::min<std::size_t>(geom::sat_cast<std::size_t>(std::floor(4.0f * x)), 3);
     const float s = (x - 0.25f * static_cast<float>(k)) * 4.0f;
@@ -148,11 +147,66 @@ void HeldDabs::assign(const HeldDabs& o) {
 }
 
 Stroker::Stroker(StrokeSettings s) : settings(std::move(s)) {
+    using brush::clampf;
     const BrushParams& br = settings.brush;
+    const float size = settings.size;
+    Recipe& k = recipe;
+    k.size_floor = std::max(size, 0.5f);
+    k.size_min = br.size_min;
+    k.size_rest = 1.0f - br.size_min;
+    k.tilt_size = br.tilt_size;
+    k.spacing = br.spacing;
+    k.flow = br.flow;
+    k.flow_min = br.flow_min;
+    k.flow_rest = 1.0f - br.flow_min;
+    k.tilt_flow = 0.8f * br.tilt_flow;
+    k.roundness = br.roundness;
+    k.tilt_round = 0.55f * std::min(br.tilt_size, 1.0f);
+    // With the tilt's sine 0 the roundness comes out as the brush's, clamped.
+    k.flat_round = clampf(br.roundness, 0.08f, 1.0f);
+    k.by_speed = br.speed_size != 0.0f || br.speed_flow != 0.0f;
+    k.speed_size = clampf(br.speed_size, -1.0f, 1.0f);
+    k.speed_flow = clampf(br.speed_flow, -1.0f, 1.0f);
+    k.follows = br.follow > 0.0f;
+    k.follow = std::min(br.follow, 1.0f);
+    k.angle_offset = br.angle_offset;
+    k.fade_in = br.taper_start > 0.0f;
+    k.fade_length = std::max(std::max(size, 1.0f) * 6.0f * std::min(br.taper_start, 1.0f), 0.001f);
+    k.faded = brush::smooth_fade(1.0f);
+    k.hold = br.taper_end > 0.0f;
+    k.tail = std::min(br.taper_end, 1.0f) * 6.0f * std::max(size, 1.0f);
+    k.shapes = std::clamp<uint32_t>(br.shape_count, 1, 16);
+    k.count_jitters = k.shapes >= 2 && br.count_jitter > 0.0f;
+    k.count_jitter = std::min(br.count_jitter, 1.0f);
+    k.jitter_angle = br.jitter_angle;
+    k.jitter_size = br.jitter_size;
+    k.jitter_flow = br.jitter_flow;
+    k.scatter = br.scatter;
+    k.scatters = br.scatter > 0.0f;
+    k.flip_random = br.flip_random;
+    k.flip = static_cast<float>(2 * int{br.flip_y} + int{br.flip_x});
+    k.speed_scale = std::max(settings.speed_scale, 0.01f);
+    k.speed_sensitivity = clampf(settings.speed_sensitivity, 0.1f, 6.0f);
+    k.gamma = clampf(settings.pressure_gamma, 0.2f, 5.0f);
+    if (settings.no_pressure && settings.pressure_from_speed)
+        k.pressure = Recipe::Pressure::FromSpeed;
+    else if (settings.no_pressure)
+        k.pressure = Recipe::Pressure::Full;
+    else if (settings.curve_enabled)
+        k.pressure = Recipe::Pressure::Curve;
+    else
+        // powf(x, 1) is x exactly: the usual gamma of 1 needs no call.
+        k.pressure = k.gamma == 1.0f ? Recipe::Pressure::Straight : Recipe::Pressure::Gamma;
+    if (settings.curve_enabled) k.curve = settings.curve.spline();
+    // powf(0, 1.3) would be 0 too.
+    const float sl = clampf(settings.streamline, 0.0f, 1.0f);
+    if (sl != 0.0f) streamline_tau = std::pow(sl, 1.3f) * 70.0f;
+
     colour_dynamics = br.has_color_dynamics();
     if (colour_dynamics) hsv = brush::to_hsv(settings.color);
     jitter = br.jitter_angle > 0.0f || br.jitter_size > 0.0f || br.scatter > 0.0f || br.jitter_flow > 0.0f;
     tilt_shapes = br.tilt_size != 0.0f || br.tilt_flow != 0.0f;
+    k.plain = !jitter && !colour_dynamics && !k.flip_random && !k.count_jitters && k.shapes == 1;
     if (settings.brush.dual) {
         StrokeSettings t = settings;
         t.brush = settings.brush.dual->to_params(settings.brush);
@@ -185,11 +239,11 @@ void Stroker::copy_state(const Stroker& o) {
     speed = o.speed;
     direction = o.direction;
     path_length = o.path_length;
+    recipe = o.recipe;
     speed_decay = o.speed_decay;
     pressure_decay = o.pressure_decay;
     move_decay = o.move_decay;
     sample_decay = o.sample_decay;
-    streamline_for = o.streamline_for;
     streamline_tau = o.streamline_tau;
     colour_dynamics = o.colour_dynamics;
     jitter = o.jitter;
@@ -227,7 +281,7 @@ float Stroker::draw(uint32_t key) const {
 void Stroker::add_point(const StrokePoint& p) {
     using brush::clampf;
     if (second_tip) second_tip->add_point(p);
-    const StrokeSettings& st = settings;
+    const Recipe& k = recipe;
 
     float dt = 1.0f;
     float v = 0.0f;
@@ -235,37 +289,35 @@ void Stroker::add_point(const StrokePoint& p) {
         const double gap = p.time - last_input.time;
         dt = static_cast<float>(gap >= 1.0 ? gap : 1.0);
         const float dx = p.x - last_input.x, dy = p.y - last_input.y;
-        v = std::max(st.speed_scale, 0.01f) * std::sqrt(dx * dx + dy * dy) / dt;
+        v = k.speed_scale * std::sqrt(dx * dx + dy * dy) / dt;
         speed = speed + (v - speed) * speed_decay.at(dt, 40.0f);
     }
 
     float pressure;
-    if (st.no_pressure && st.pressure_from_speed) {
+    switch (k.pressure) {
+    case Recipe::Pressure::FromSpeed:
         if (has_input) {
-            const float target =
-                clampf(1.0f / (v * clampf(st.speed_sensitivity, 0.1f, 6.0f) + 1.0f), 0.06f, 1.0f);
+            const float target = clampf(1.0f / (v * k.speed_sensitivity + 1.0f), 0.06f, 1.0f);
             sim_pressure = sim_pressure + (target - sim_pressure) * pressure_decay.at(dt, 35.0f);
         }
         pressure = sim_pressure;
-    } else if (st.no_pressure) {
+        break;
+    case Recipe::Pressure::Full:
         pressure = 1.0f;
-    } else if (st.curve_enabled) {
-        pressure = st.curve.apply(p.pressure);
-    } else {
-        // powf(x, 1) is x exactly: the usual gamma of 1 needs no call.
-        const float pc = clampf(p.pressure, 0.0f, 1.0f), gamma = clampf(st.pressure_gamma, 0.2f, 5.0f);
-        pressure = gamma == 1.0f ? pc : std::pow(pc, gamma);
+        break;
+    case Recipe::Pressure::Curve:
+        pressure = k.curve.at(p.pressure);
+        break;
+    case Recipe::Pressure::Straight:
+        pressure = clampf(p.pressure, 0.0f, 1.0f);
+        break;
+    default:
+        pressure = std::pow(clampf(p.pressure, 0.0f, 1.0f), k.gamma);
+        break;
     }
 
     const StrokeSample sample{p.x, p.y, pressure, p.tilt, p.azimuth};
     if (has_smoothed) {
-        // The streamline is a setting, so its power is taken once a stroke; powf(0, 1.3) is 0,
-        // which the kept values start from.
-        const float sl = clampf(st.streamline, 0.0f, 1.0f);
-        if (sl != streamline_for) {
-            streamline_for = sl;
-            streamline_tau = std::pow(sl, 1.3f) * 70.0f;
-        }
         const float r = streamline_tau;
         StrokeSample next = sample;
         if (r >= 0.5f) {
@@ -281,187 +333,16 @@ void Stroker::add_point(const StrokePoint& p) {
         }
         smoothed_time = p.time;
         const StrokeSample from = smoothed;
-        walk_segment(from, next);
+        walk(from, next);
         smoothed = next;
     } else {
-        if (st.brush.follow < 0.5f) emit_dab(sample);
+        if (settings.brush.follow < 0.5f) emit_dab(sample);
         smoothed = sample;
         smoothed_time = p.time;
         has_smoothed = true;
     }
     has_input = true;
     last_input = p;
-}
-
-void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
-    using brush::clampf;
-    const float ex = b.x - a.x, ey = b.y - a.y;
-    const float d = std::sqrt(ex * ex + ey * ey);
-    if (!(d >= 0.0001f) || !std::isfinite(d)) return;
-    const BrushParams& br = settings.brush;
-    // Only a tip that follows the stroke turns with its direction.
-    if (br.follow > 0.0f) {
-        const float theta = std::atan2(ey, ex);
-        if (dab_counter == 0)
-            direction = theta;
-        else
-            direction = direction + std::min(d / (2.0f + d), 1.0f) * brush::wrap_pi(theta - direction);
-    }
-
-    const float az_diff = brush::wrap_pi(b.azimuth - a.azimuth);
-    float u = 0.0f;
-    // The base radius where the walk stands, which sets the next step. After a dab placed
-    // inside the segment the walk stands on that dab, whose radius is already known; only a
-    // dab placed behind A (a step shorter than the carry) needs it worked out again.
-    const auto radius_at = [&](float at) {
-        const float w = clampf(at / d, 0.0f, 1.0f);
-        const float p = a.pressure + w * (b.pressure - a.pressure);
-        const float t = clampf(a.tilt + w * (b.tilt - a.tilt), 0.0f, 1.45f);
-        return brush::base_radius(br, settings.size, p, tilt_sine(t));
-    };
-    float r = radius_at(u);
-    for (;;) {
-        const float step = std::max(2.0f * r * br.spacing, 0.3f);
-        const float g = step - spacing_carry + u;
-        if (!(g <= d)) {
-            spacing_carry = d - u + spacing_carry;
-            settle_bounds();
-            return;
-        }
-        spacing_carry = 0.0f;
-        const float f = g / d;
-        const StrokeSample smp{a.x + f * (b.x - a.x), a.y + f * (b.y - a.y),
-                               a.pressure + f * (b.pressure - a.pressure), a.tilt + f * (b.tilt - a.tilt),
-                               a.azimuth + f * az_diff};
-        const float t = clampf(smp.tilt, 0.0f, 1.45f);
-        const float s = tilt_sine(t);
-        const float dab_radius = brush::base_radius(br, settings.size, smp.pressure, s);
-        emit_at(smp, t, s, dab_radius);
-        if (dabs.size() > brush::MAX_PENDING_DABS) {
-            settle_bounds();
-            return;
-        }
-        u = g;
-        r = f > 0.0f ? dab_radius : radius_at(u);
-    }
-}
-
-void Stroker::emit_dab(const StrokeSample& smp) {
-    const float t = brush::clampf(smp.tilt, 0.0f, 1.45f);
-    const float s = tilt_sine(t);
-    emit_at(smp, t, s, brush::base_radius(settings.brush, settings.size, smp.pressure, s));
-    settle_bounds();
-}
-
-void Stroker::emit_at(const StrokeSample& smp, float t, float s, float base_radius) {
-    using brush::clampf;
-    namespace key = brush::draw_key;
-    const BrushParams& br = settings.brush;
-    const float size = settings.size;
-
-    float radius = base_radius;
-    float flow = ((1.0f - br.flow_min) * smp.pressure + br.flow_min) * br.flow *
-                 (1.0f - 0.8f * br.tilt_flow * (s * s));
-    if (br.speed_size != 0.0f || br.speed_flow != 0.0f) {
-        const float k = clampf(speed / 3.0f, 0.0f, 1.0f);
-        radius *= clampf(1.0f - k * clampf(br.speed_size, -1.0f, 1.0f), 0.15f, 2.5f);
-        flow *= clampf(1.0f - k * clampf(br.speed_flow, -1.0f, 1.0f), 0.05f, 2.0f);
-    }
-    const float roundness =
-        clampf(br.roundness * (1.0f - 0.55f * std::min(br.tilt_size, 1.0f) * s), 0.08f, 1.0f);
-
-    float angle = smp.azimuth;
-    if (br.follow > 0.0f) angle += std::min(br.follow, 1.0f) * brush::wrap_pi(direction - smp.azimuth);
-    if (has_last_dab) {
-        const float dx = smp.x - last_dab_pos.x, dy = smp.y - last_dab_pos.y;
-        path_length += std::sqrt(dx * dx + dy * dy);
-    }
-    has_last_dab = true;
-    last_dab_pos = {smp.x, smp.y};
-    angle += br.angle_offset;
-
-    float f_in = 1.0f;
-    const bool fade_in = br.taper_start > 0.0f;
-    if (fade_in) {
-        const float len = std::max(std::max(size, 1.0f) * 6.0f * std::min(br.taper_start, 1.0f), 0.001f);
-        f_in = brush::smooth_fade(clampf(path_length / len, 0.0f, 1.0f));
-    }
-
-    uint32_t n = std::clamp<uint32_t>(br.shape_count, 1, 16);
-    if (n >= 2 && br.count_jitter > 0.0f) {
-        const float cut =
-            std::floor(std::min(br.count_jitter, 1.0f) * draw(key::COUNT) * static_cast<float>(n));
-        n = static_cast<uint32_t>(std::max<int64_t>(int64_t{n} - geom::sat_cast<int64_t>(cut), 1));
-    }
-    if (radius < 1.0f) flow = std::max(radius, 0.35f) * flow;
-
-    const float pn = clampf(smp.pressure, 0.0f, 1.0f);
-    const float tn = clampf(t / 1.45f, 0.0f, 1.0f);
-    const bool colour = colour_dynamics;
-
-    const bool hold = br.taper_end > 0.0f;
-    for (uint32_t i = 0; i < n; ++i) {
-        // The dab is made where it goes: at the back of the held dabs or of the released ones.
-        Dab& d = hold ? held.add(path_length) : dabs.emplace_back();
-        d.x = smp.x;
-        d.y = smp.y;
-        float r = radius, fl = flow, ang = angle;
-        if (jitter) {
-            ang += (draw(key::ANGLE) - 0.5f) * brush::TWO_PI * br.jitter_angle;
-            r = (1.0f - br.jitter_size * draw(key::SIZE)) * r;
-            fl = (1.0f - br.jitter_flow * draw(key::FLOW)) * fl;
-            if (br.scatter > 0.0f) {
-                const float phi = draw(key::SCATTER_DIR) * brush::TWO_PI;
-                const float rho = br.scatter * std::sqrt(draw(key::SCATTER_DIST)) * r * 2.0f;
-                d.x += rho * std::cos(phi);
-                d.y += rho * std::sin(phi);
-            }
-        }
-        if (fade_in) {
-            fl *= f_in * 0.5f + 0.5f;
-            r *= f_in;
-        }
-        d.radius = std::max(r, 0.35f);
-        bool mx = br.flip_x, my = br.flip_y;
-        if (br.flip_random) {
-            if (draw(key::FLIP_H) < 0.5f) mx = !mx;
-            if (draw(key::FLIP_V) < 0.5f) my = !my;
-        }
-        d.flip = static_cast<float>(2 * int{my} + int{mx});
-        d.angle = ang;
-        d.roundness = roundness;
-        if (colour) {
-            const float hue = brush::wrap_unit(hsv[0] + br.stamp_hue * (draw(key::HUE) - 0.5f) +
-                                               0.5f * (br.pressure_hue * pn + br.tilt_hue * tn));
-            const float sat = clampf(
-                hsv[1] + br.pressure_sat * pn + br.tilt_sat * tn - br.stamp_sat * draw(key::SAT), 0.0f, 1.0f);
-            const float val =
-                clampf(hsv[2] + 0.5f * (br.pressure_bright * pn + br.tilt_bright * tn) +
-                           0.5f * br.stamp_light * draw(key::LIGHT) - 0.5f * br.stamp_dark * draw(key::DARK),
-                       0.0f, 1.0f);
-            const std::array<float, 3> rgb = brush::hsv_to_rgb(hue, sat, val);
-            const float m = clampf(br.pressure_secondary * pn + br.tilt_secondary * tn +
-                                       br.stamp_secondary * draw(key::SECONDARY),
-                                   0.0f, 1.0f);
-            const std::array<float, 3>& sec = settings.secondary_color;
-            d.r = rgb[0] + m * (sec[0] - rgb[0]);
-            d.g = rgb[1] + m * (sec[1] - rgb[1]);
-            d.b = rgb[2] + m * (sec[2] - rgb[2]);
-            d.weight = 1.0f;
-        }
-        d.flow = clampf(fl, 0.0f, 1.0f);
-        dab_counter += 1;
-
-        if (hold) {
-            const float tail = std::min(br.taper_end, 1.0f) * 6.0f * std::max(size, 1.0f);
-            while (!held.empty() && held.front().path_length < path_length - tail) {
-                release(held.front().dab);
-                held.pop_front();
-            }
-        } else {
-            bound(d);
-        }
-    }
 }
 
 namespace brush {
@@ -475,35 +356,309 @@ IRect touched(float x0, float y0, float x1, float y1) {
             geom::sat_cast<int32_t>(std::ceil(static_cast<double>(y1)) + 2.0)};
 }
 
+// Floor and ceiling of a float within ±2^30: the truncating conversion is exact there, and a
+// step back where it went the wrong way. They give what `touched` gives, without its library
+// calls and saturation, for the box of ordinary dabs that each call joins to the bounds.
+int32_t floor_within(float v) {
+    const int32_t i = static_cast<int32_t>(v);
+    return static_cast<float>(i) > v ? i - 1 : i;
+}
+
+int32_t ceil_within(float v) {
+    const int32_t i = static_cast<int32_t>(v);
+    return static_cast<float>(i) < v ? i + 1 : i;
+}
+
 } // namespace
 } // namespace brush
 
-void Stroker::release(const Dab& d) {
-    bound(d);
-    dabs.push_back(d);
+// The stroke state that placing dabs changes, held in locals while the dabs of one call are
+// placed and written back at its end: as far as the compiler knows a dab's store could be any
+// float of the stroker, so fields would be read again and stored after every dab.
+struct Stroker::Run {
+    Stroker& s;
+    const bool keeps_bounds;
+    bool has_last;
+    Vec2 last;
+    float path_length;
+    uint64_t counter;
+    float x0, y0, x1, y1;
+
+    explicit Run(Stroker& st)
+        : s(st), keeps_bounds(st.keeps_bounds), has_last(st.has_last_dab), last(st.last_dab_pos),
+          path_length(st.path_length), counter(st.dab_counter), x0(st.box_x0), y0(st.box_y0), x1(st.box_x1),
+          y1(st.box_y1) {}
+
+    // Writes the state back and joins the dabs' box to the stroke's bounds.
+    void end() {
+        s.has_last_dab = has_last;
+        s.last_dab_pos = last;
+        s.path_length = path_length;
+        s.dab_counter = counter;
+        s.box_x0 = x0;
+        s.box_y0 = y0;
+        s.box_x1 = x1;
+        s.box_y1 = y1;
+        s.settle_bounds();
+    }
+
+    float draw(uint32_t key) const { return brush::dab_random(s.settings.seed, counter, key); }
+
+    // Grows the bounds by a released dab.
+    void bound(const Dab& d) {
+        if (!keeps_bounds) return;
+        const float bx0 = d.x - d.radius, by0 = d.y - d.radius, bx1 = d.x + d.radius, by1 = d.y + d.radius;
+        // Within ±2^30 a dab's pixel rectangle is never empty and never saturates, and floor and
+        // ceiling keep order, so the rectangles of many such dabs join to the rectangle of their
+        // joint box: the box grows here and meets `dirty` once per call. Broken and far-off dabs,
+        // whose rectangles may be empty, go in one by one.
+        constexpr float FAR = 0x1p30f;
+        if (bx0 > -FAR && by0 > -FAR && bx1 < FAR && by1 < FAR) {
+            x0 = std::min(x0, bx0);
+            y0 = std::min(y0, by0);
+            x1 = std::max(x1, bx1);
+            y1 = std::max(y1, by1);
+        } else {
+            s.dirty = IRect::union_(s.dirty, brush::touched(bx0, by0, bx1, by1));
+        }
+    }
+
+    void release(const Dab& d) {
+        bound(d);
+        s.dabs.push_back(d);
+    }
+
+    // Places the dab (or the dab's shapes) at this point of the path.
+    void place(float x, float y, float azimuth, const DabBase& base) {
+        if (s.recipe.plain)
+            place_as<true>(x, y, azimuth, base);
+        else
+            place_as<false>(x, y, azimuth, base);
+    }
+    template <bool Plain> void place_as(float x, float y, float azimuth, const DabBase& base);
+};
+
+[[gnu::always_inline]] inline float Stroker::base_radius(float pressure, float sine) const {
+    const Recipe& k = recipe;
+    return std::max((k.size_rest * pressure + k.size_min) * k.size_floor / 2.0f * (1.0f + k.tilt_size * (sine * sine)),
+                    0.35f);
 }
 
-void Stroker::bound(const Dab& d) {
-    if (!keeps_bounds) return;
-    const float x0 = d.x - d.radius, y0 = d.y - d.radius, x1 = d.x + d.radius, y1 = d.y + d.radius;
-    // Within ±2^30 a dab's pixel rectangle is never empty and never saturates, and floor and
-    // ceiling keep order, so the rectangles of many such dabs join to the rectangle of their
-    // joint box: the box grows here and meets `dirty` once per call. Broken and far-off dabs,
-    // whose rectangles may be empty, go in one by one.
-    constexpr float FAR = 0x1p30f;
-    if (x0 > -FAR && y0 > -FAR && x1 < FAR && y1 < FAR) {
-        box_x0 = std::min(box_x0, x0);
-        box_y0 = std::min(box_y0, y0);
-        box_x1 = std::max(box_x1, x1);
-        box_y1 = std::max(box_y1, y1);
-    } else {
-        dirty = IRect::union_(dirty, brush::touched(x0, y0, x1, y1));
+[[gnu::always_inline]] inline Stroker::DabBase Stroker::dab_base(float pressure, float t, float sine, float radius) const {
+    using brush::clampf;
+    const Recipe& k = recipe;
+    float flow = (k.flow_rest * pressure + k.flow_min) * k.flow * (1.0f - k.tilt_flow * (sine * sine));
+    if (k.by_speed) {
+        const float q = clampf(speed / 3.0f, 0.0f, 1.0f);
+        radius *= clampf(1.0f - q * k.speed_size, 0.15f, 2.5f);
+        flow *= clampf(1.0f - q * k.speed_flow, 0.05f, 2.0f);
     }
+    const float roundness =
+        tilt_shapes ? clampf(k.roundness * (1.0f - k.tilt_round * sine), 0.08f, 1.0f) : k.flat_round;
+    if (radius < 1.0f) flow = std::max(radius, 0.35f) * flow;
+    return {radius, flow, roundness, clampf(pressure, 0.0f, 1.0f), clampf(t / 1.45f, 0.0f, 1.0f)};
+}
+
+// `Plain`: the recipe's one shape a dab, with nothing drawn at random and no colour of its own.
+template <bool Plain>
+[[gnu::always_inline]] inline void Stroker::Run::place_as(float x, float y, float azimuth, const DabBase& base) {
+    using brush::clampf;
+    namespace key = brush::draw_key;
+    const Recipe& k = s.recipe;
+
+    float angle = azimuth;
+    if (k.follows) angle += k.follow * brush::wrap_pi(s.direction - azimuth);
+    if (has_last) {
+        const float dx = x - last.x, dy = y - last.y;
+        path_length += std::sqrt(dx * dx + dy * dy);
+    }
+    has_last = true;
+    last = {x, y};
+    angle += k.angle_offset;
+
+    // Past the fade-in's length the quotient is at least 1 and clamps to 1, so the division
+    // waits only on the first dabs of a stroke.
+    float f_in = 1.0f;
+    if (k.fade_in)
+        f_in = path_length >= k.fade_length ? k.faded
+                                            : brush::smooth_fade(clampf(path_length / k.fade_length, 0.0f, 1.0f));
+
+    uint32_t n = Plain ? 1 : k.shapes;
+    if (!Plain && k.count_jitters) {
+        const float cut = std::floor(k.count_jitter * draw(key::COUNT) * static_cast<float>(n));
+        n = static_cast<uint32_t>(std::max<int64_t>(int64_t{n} - geom::sat_cast<int64_t>(cut), 1));
+    }
+
+    for (uint32_t i = 0; i < n; ++i) {
+        // The dab is made where it goes, at the back of the held dabs or of the released ones:
+        // one made aside and copied there was written in pieces and read back whole, which
+        // the processor cannot forward from its stores and waits for.
+        Dab& d = k.hold ? s.held.add(path_length) : s.dabs.emplace_back();
+        d.x = x;
+        d.y = y;
+        float r = base.radius, fl = base.flow, ang = angle;
+        if (!Plain && s.jitter) {
+            ang += (draw(key::ANGLE) - 0.5f) * brush::TWO_PI * k.jitter_angle;
+            r = (1.0f - k.jitter_size * draw(key::SIZE)) * r;
+            fl = (1.0f - k.jitter_flow * draw(key::FLOW)) * fl;
+            if (k.scatters) {
+                const float phi = draw(key::SCATTER_DIR) * brush::TWO_PI;
+                const float rho = k.scatter * std::sqrt(draw(key::SCATTER_DIST)) * r * 2.0f;
+                d.x += rho * std::cos(phi);
+                d.y += rho * std::sin(phi);
+            }
+        }
+        if (k.fade_in) {
+            fl *= f_in * 0.5f + 0.5f;
+            r *= f_in;
+        }
+        d.radius = std::max(r, 0.35f);
+        d.flip = k.flip;
+        if (!Plain && k.flip_random) {
+            const BrushParams& br = s.settings.brush;
+            bool mx = br.flip_x, my = br.flip_y;
+            if (draw(key::FLIP_H) < 0.5f) mx = !mx;
+            if (draw(key::FLIP_V) < 0.5f) my = !my;
+            d.flip = static_cast<float>(2 * int{my} + int{mx});
+        }
+        d.angle = ang;
+        d.roundness = base.roundness;
+        if (!Plain && s.colour_dynamics) {
+            const BrushParams& br = s.settings.brush;
+            const float pn = base.pn, tn = base.tn;
+            const std::array<float, 3>& hsv = s.hsv;
+            const float hue = brush::wrap_unit(hsv[0] + br.stamp_hue * (draw(key::HUE) - 0.5f) +
+                                               0.5f * (br.pressure_hue * pn + br.tilt_hue * tn));
+            const float sat = clampf(
+                hsv[1] + br.pressure_sat * pn + br.tilt_sat * tn - br.stamp_sat * draw(key::SAT), 0.0f, 1.0f);
+            const float val =
+                clampf(hsv[2] + 0.5f * (br.pressure_bright * pn + br.tilt_bright * tn) +
+                           0.5f * br.stamp_light * draw(key::LIGHT) - 0.5f * br.stamp_dark * draw(key::DARK),
+                       0.0f, 1.0f);
+            const std::array<float, 3> rgb = brush::hsv_to_rgb(hue, sat, val);
+            const float m = clampf(br.pressure_secondary * pn + br.tilt_secondary * tn +
+                                       br.stamp_secondary * draw(key::SECONDARY),
+                                   0.0f, 1.0f);
+            const std::array<float, 3>& sec = s.settings.secondary_color;
+            d.r = rgb[0] + m * (sec[0] - rgb[0]);
+            d.g = rgb[1] + m * (sec[1] - rgb[1]);
+            d.b = rgb[2] + m * (sec[2] - rgb[2]);
+            d.weight = 1.0f;
+        }
+        d.flow = clampf(fl, 0.0f, 1.0f);
+        counter += 1;
+
+        if (k.hold) {
+            // Held dabs a tail's length behind this one go.
+            HeldDabs& held = s.held;
+            while (!held.empty() && held.front().path_length < path_length - k.tail) {
+                release(held.front().dab);
+                held.pop_front();
+            }
+        } else {
+            bound(d);
+        }
+    }
+}
+
+void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
+    walk(a, b);
+}
+
+// Inlined into the point's own work, where the samples are the caller's locals.
+[[gnu::always_inline]] inline void Stroker::walk(const StrokeSample& from, const StrokeSample& to) {
+    using brush::clampf;
+    // Copies: the references could be anything the dabs are stored into.
+    const StrokeSample a = from, b = to;
+    const float ex = b.x - a.x, ey = b.y - a.y;
+    const float d = std::sqrt(ex * ex + ey * ey);
+    if (!(d >= 0.0001f) || !std::isfinite(d)) return;
+    const Recipe& k = recipe;
+    // Only a tip that follows the stroke turns with its direction.
+    if (k.follows) {
+        const float theta = std::atan2(ey, ex);
+        if (dab_counter == 0)
+            direction = theta;
+        else
+            direction = direction + std::min(d / (2.0f + d), 1.0f) * brush::wrap_pi(theta - direction);
+    }
+
+    const float dp = b.pressure - a.pressure, dtilt = b.tilt - a.tilt;
+    // The base radius where the walk stands, which sets the next step. After a dab placed
+    // inside the segment the walk stands on that dab, whose radius is already known; only a
+    // dab placed behind A (a step shorter than the carry) needs it worked out again.
+    const auto radius_at = [&](float at) {
+        const float w = clampf(at / d, 0.0f, 1.0f);
+        const float p = a.pressure + w * dp;
+        const float t = clampf(a.tilt + w * dtilt, 0.0f, 1.45f);
+        return base_radius(p, tilt_sine(t));
+    };
+    float u = 0.0f;
+    float carry = spacing_carry;
+    float r = radius_at(u);
+    // Most segments of a widely spaced brush end before its next dab.
+    if (!(std::max(2.0f * r * k.spacing, 0.3f) - carry + u <= d)) {
+        spacing_carry = d - u + carry;
+        return;
+    }
+    const float az_diff = brush::wrap_pi(b.azimuth - a.azimuth);
+    Run run(*this);
+    if (dp == 0.0f && dtilt == 0.0f) {
+        // Pressure and tilt the same at both ends (a mouse, the catch-up at the end): every dab
+        // of the segment has the same size, flow and roundness, and the steps are all one.
+        // `a + f × ±0` is `a` up to the sign of a zero, which no dab value keeps.
+        const float t = clampf(a.tilt, 0.0f, 1.45f);
+        const DabBase base = dab_base(a.pressure, t, tilt_sine(t), r);
+        const float step = std::max(2.0f * r * k.spacing, 0.3f);
+        for (;;) {
+            const float g = step - carry + u;
+            if (!(g <= d)) {
+                carry = d - u + carry;
+                break;
+            }
+            carry = 0.0f;
+            const float f = g / d;
+            run.place(a.x + f * ex, a.y + f * ey, a.azimuth + f * az_diff, base);
+            if (dabs.size() > brush::MAX_PENDING_DABS) break;
+            u = g;
+        }
+    } else {
+        for (;;) {
+            const float step = std::max(2.0f * r * k.spacing, 0.3f);
+            const float g = step - carry + u;
+            if (!(g <= d)) {
+                carry = d - u + carry;
+                break;
+            }
+            carry = 0.0f;
+            const float f = g / d;
+            const float p = a.pressure + f * dp;
+            const float t = clampf(a.tilt + f * dtilt, 0.0f, 1.45f);
+            const float sine = tilt_sine(t);
+            const float dab_radius = base_radius(p, sine);
+            run.place(a.x + f * ex, a.y + f * ey, a.azimuth + f * az_diff, dab_base(p, t, sine, dab_radius));
+            if (dabs.size() > brush::MAX_PENDING_DABS) break;
+            u = g;
+            r = f > 0.0f ? dab_radius : radius_at(u);
+        }
+    }
+    spacing_carry = carry;
+    run.end();
+}
+
+void Stroker::emit_dab(const StrokeSample& smp) {
+    const float t = brush::clampf(smp.tilt, 0.0f, 1.45f);
+    const float sine = tilt_sine(t);
+    Run run(*this);
+    run.place(smp.x, smp.y, smp.azimuth, dab_base(smp.pressure, t, sine, base_radius(smp.pressure, sine)));
+    run.end();
 }
 
 void Stroker::settle_bounds() {
     if (box_x0 > box_x1) return;
-    dirty = IRect::union_(dirty, brush::touched(box_x0, box_y0, box_x1, box_y1));
+    using brush::ceil_within, brush::floor_within;
+    dirty = IRect::union_(dirty, {floor_within(box_x0) - 1, floor_within(box_y0) - 1, ceil_within(box_x1) + 2,
+                                  ceil_within(box_y1) + 2});
     box_x0 = box_y0 = 0x1p127f;
     box_x1 = box_y1 = -0x1p127f;
 }
@@ -513,15 +668,16 @@ void Stroker::release_held() {
         brush::clampf(settings.brush.taper_end, 0.0f, 1.0f) * 6.0f * std::max(settings.size, 1.0f), 0.001f);
     // Each dab is changed where it lands in `dabs` rather than copied out of a changed copy.
     dabs.reserve(dabs.size() + held.size());
+    Run run(*this);
     for (const HeldDab& h : held) {
-        const float f = brush::smooth_fade(brush::clampf((path_length - h.path_length) / tail, 0.0f, 1.0f));
+        const float f = brush::smooth_fade(brush::clampf((run.path_length - h.path_length) / tail, 0.0f, 1.0f));
         Dab& d = dabs.emplace_back(h.dab);
         d.radius = std::max(d.radius * f, 0.35f);
         d.flow = d.flow * (0.5f * f + 0.5f);
-        bound(d);
+        run.bound(d);
     }
     held.clear();
-    settle_bounds();
+    run.end();
 }
 
 void Stroker::finish() {
@@ -532,7 +688,7 @@ void Stroker::finish() {
             const StrokeSample end{last_input.x, last_input.y, smoothed.pressure, smoothed.tilt,
                                    smoothed.azimuth};
             const StrokeSample from = smoothed;
-            walk_segment(from, end);
+            walk(from, end);
             smoothed = end;
         }
     }

@@ -1523,6 +1523,55 @@ TEST(Stroker, PresetDabsKeepTheirBytesAtAnyPace) {
     EXPECT_EQ(h, 0xce1657de61fd7fe0u) << std::hex << h;
 }
 
+// Every preset drawn with pens whose pressure and tilt do not change, so that each segment's
+// dabs share one size and flow, and with one whose pressure goes through the pressure curve:
+// the dabs and provisional ends hash to what the stroker made when it worked them out dab by
+// dab and the curve's tangents sample by sample.
+TEST(Stroker, SteadyPensAndThePressureCurveKeepTheirDabs) {
+    // Pens that hold their pressure and tilt (a mouse, a steady hand), zeros of either sign
+    // among them, and one that presses harder and softer through the pressure curve.
+    const struct Pen {
+        float pressure, tilt, azimuth;
+        bool curve, varies;
+        float gamma;
+    } pens[] = {
+        {1.0f, 0.0f, 0.0f, false, false, 1.0f},   {0.6f, 0.5f, -0.0f, false, false, 1.0f},
+        {0.4f, -0.0f, 0.3f, true, false, 1.0f},   {0.7f, 1.6f, 2.0f, false, false, 2.2f},
+        {0.0f, 0.2f, -0.0f, false, false, 1.0f},  {0.5f, 0.4f, 0.1f, true, true, 1.0f},
+    };
+    uint64_t h = hash::FNV64_OFFSET;
+    std::size_t total = 0;
+    const auto add = [&](const std::vector<Dab>& dabs) {
+        total += dabs.size();
+        h = hash::fnv1a64({reinterpret_cast<const uint8_t*>(dabs.data()), dabs.size() * sizeof(Dab)}, h);
+    };
+    for (const Pen& pen : pens) {
+        for (const BrushParams& b : brush::builtin_presets()) {
+            StrokeSettings st = settings_for(b, b.default_size, 3);
+            st.streamline = b.streamline;
+            st.curve_enabled = pen.curve;
+            st.curve.y = {0.0f, 0.1f, 0.5f, 0.8f, 1.0f};
+            st.pressure_gamma = pen.gamma;
+            st.color = {0.8f, 0.2f, 0.1f};
+            st.secondary_color = {0.1f, 0.3f, 0.9f};
+            Stroker s(st);
+            for (int i = 0; i < 80; ++i) {
+                const float t = static_cast<float>(i);
+                const float pressure = pen.varies ? pen.pressure + 0.5f * std::sin(t * 0.2f) : pen.pressure;
+                s.add_point({20.0f + 5.0f * t, 200.0f + 40.0f * std::sin(t * 0.1f), 8.0 * i, pressure, pen.tilt,
+                             pen.azimuth});
+                if (i % 5 == 4) add(s.take_dabs());
+                if (i % 10 == 9 && !s.held.empty()) add(s.preview_end());
+            }
+            s.finish();
+            add(s.take_dabs());
+            if (s.second_tip) add(s.second_tip->take_dabs());
+        }
+    }
+    EXPECT_GT(total, 400000u);
+    EXPECT_EQ(h, 0x28b942c4b9a57b2eu) << std::hex << h;
+}
+
 // A long stroke of every preset as the canvas engine drives it: points in batches, the dabs
 // taken into a kept buffer, the provisional end asked for after every batch while dabs are
 // held back, and the dirty rectangle read. Dabs, ends and rectangles hash to what the stroker
