@@ -34,7 +34,7 @@ std::vector<uint8_t> painted(size_t layer) {
 }
 
 // Six layers with blend modes, opacity, a clipped one and paper under them, in a view of
-// 160 x 120 pixels that shows the whole canvas: the interim picture is a quarter of its sides.
+// 160 x 120 pixels that shows the whole canvas: the interim picture is a third of its sides.
 Engine& open_stack(uint64_t interim_from_pixels = 0, bool zoomed_out = false) {
     DocMeta m = fixture::meta(W, H, 6);
     m.background_visible = true;
