@@ -92,7 +92,9 @@ BENCHMARK(BM_Frame4096x10Layers)->Unit(benchmark::kMillisecond)->Iterations(30);
 // slider's and the blend menu's property change) to the first frame that shows it, on a 4096 x
 // 10 drawing, and on to the frame that shows it at full resolution. The yardstick, in the same
 // run and round robin with it, is the same change with the whole canvas composited at once
-// before that first frame. The layer changed is the third of ten, under the active one.
+// before that first frame. The layer changed is the third of ten, under the active one. The
+// layers are painted before the timing, as an opened drawing is: the frames in between make
+// the layers' previews, as the frames after an opening do.
 enum class LayerChange { Eye, Opacity, Blend };
 
 void layer_change_first_frame(benchmark::State& state, LayerChange kind) {
@@ -127,6 +129,7 @@ void layer_change_first_frame(benchmark::State& state, LayerChange kind) {
     };
     // The time to the first frame that shows the change, and to the one that shows it in full.
     bool interim_shown = true;
+    int from_previews = 0;
     const auto measure = [&](std::vector<double>& first, std::vector<double>* full) {
         const auto t0 = Clock::now();
         change();
@@ -134,6 +137,7 @@ void layer_change_first_frame(benchmark::State& state, LayerChange kind) {
         e.gpu.device.poll_wait();
         first.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         if (full && !e.drawing.doc->interim) interim_shown = false;
+        if (full && e.drawing.doc->interim && e.drawing.doc->interim->shift > 0) ++from_previews;
         settle();
         if (full) full->push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     };
@@ -163,6 +167,8 @@ void layer_change_first_frame(benchmark::State& state, LayerChange kind) {
     state.counters["whole_p99_ms"] = pct(whole, 99);
     state.counters["whole_min_ms"] = pct(whole, 0);
     state.counters["x_whole"] = pct(whole, 50) / std::max(pct(first, 50), 1e-9);
+    // The share of first frames that read the layers' previews rather than the layers.
+    state.counters["from_previews"] = static_cast<double>(from_previews) / std::max<std::size_t>(first.size(), 1);
     app.reset();
     fs::remove_all(root);
 }

@@ -192,10 +192,12 @@ uvec4 over_byte(uvec4 d, vec4 s) {
 
 void main() {
     // Het beeld tot nu toe staat waar deze pas schrijft (q); de lagen worden gelezen op het
-    // canvaspixel dat bij q hoort (p), dat voor het canvas zelf q is en voor een verkleind beeld
-    // van een stuk canvas q * stap + hoek.
+    // canvaspixel dat bij q hoort (c), dat voor het canvas zelf q is en voor een verkleind beeld
+    // van een stuk canvas q * stap + hoek. Dat pixel staat in de laag op p: c zelf, of in het
+    // voorbeeld van de laag (een texel per 2^w canvaspixels elke kant op) c >> w.
     ivec2 q = ivec2(gl_FragCoord.xy);
-    ivec2 p = q * max(u.view.z, 1) + u.view.xy;
+    ivec2 c = q * max(u.view.z, 1) + u.view.xy;
+    ivec2 p = c >> u.view.w;
 #ifdef STACK
     // De lagen staan in de bindingen 2 tot 8, hun dekking in opacity, color, _q0 en _q1.
     uvec4 d = uvec4(round(texelFetch(base_t, has(F_BASE_AT_ORIGIN) ? ivec2(0) : q, 0) * 255.0));
@@ -228,7 +230,7 @@ void main() {
     if (has(F_BASE_IS_BG)) {
         base = u.bg;
         if (PAPER > 0u && u.bg.a > 0.0) {
-            float t = paper_tex(vec2(p) + (gl_FragCoord.xy - vec2(q)), PAPER);
+            float t = paper_tex(vec2(c) + (gl_FragCoord.xy - vec2(q)), PAPER);
             float ps = u.paper_strength;
             base.rgb = clamp(u.bg.rgb * (1.0 - ps * (1.0 - t) * 2.0 + ps * 0.6), 0.0, 1.0);
         }

@@ -149,6 +149,8 @@ Engine Engine::new_(gpu::GpuContext ctx) {
     e.res.filter_uniforms = uniform_buffer(dev, "filter_u", 2048);
     e.res.display_uniforms = uniform_buffer(dev, "display_u", sizeof(DU));
     e.res.blit_uniforms = uniform_buffer(dev, "blit_u", 16);
+    e.res.preview_uniforms = uniform_buffer(dev, "preview_u", sizeof(LU));
+    e.gpu.queue.write_buffer(e.res.preview_uniforms, 0, engine::detail::preview_record());
     e.res.dab_buffer =
         dev.create_buffer({"dabs", 262144, gpu::BufferUsage::VERTEX | gpu::BufferUsage::COPY_DST});
 
@@ -292,8 +294,10 @@ void Engine::mark_tiles_dirty(std::size_t layer_index, IRect rect) {
     if (r.is_empty()) return;
     if (drawing.doc->all_frames)
         drawing.doc->all_frames->stale = IRect::union_(drawing.doc->all_frames->stale, r);
-    drawing.doc->layers[layer_index].blank = false;
-    auto& set = drawing.doc->layers[layer_index].dirty_tiles;
+    GpuLayer& layer = drawing.doc->layers[layer_index];
+    layer.blank = false;
+    layer.preview_stale = IRect::union_(layer.preview_stale, r);
+    auto& set = layer.dirty_tiles;
     const auto t = static_cast<int32_t>(doc::TILE_SIZE);
     for (int32_t ty = r.y0 / t; ty <= (r.y1 - 1) / t; ++ty)
         for (int32_t tx = r.x0 / t; tx <= (r.x1 - 1) / t; ++tx)

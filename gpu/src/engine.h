@@ -40,6 +40,11 @@ struct GpuLayer {
     // Known to hold only transparent pixels: made so, and not marked changed since
     // (`Engine::mark_tiles_dirty`). False says nothing.
     bool blank = false;
+    // The layer at a quarter of its resolution each way (texel i, j holds canvas texel 4i, 4j),
+    // which the first picture after a layer change reads on a big canvas instead of the layer:
+    // made when first needed, and up to date but within `preview_stale`.
+    std::optional<gpu::TextureRecord> preview;
+    IRect preview_stale = IRect::EMPTY;
 
     // A copy would share the texture; layers move between the stack and the undo history.
     GpuLayer() = default;
@@ -526,6 +531,9 @@ struct CanvasDoc {
         IRect region = IRect::EMPTY;
         uint32_t step = 1;
         int32_t done = 0;
+        // The layers are read from their previews, whose texel is canvas texel >> `shift`; 0
+        // reads the layers themselves.
+        uint32_t shift = 0;
     };
     std::optional<Interim> interim;
     gpu::TextureRecord interim_picture;
@@ -569,6 +577,8 @@ struct GpuResources {
     gpu::Buffer commit_uniforms;
     gpu::Buffer display_uniforms;
     gpu::Buffer blit_uniforms;
+    // The one record every pass that makes a layer's preview draws with.
+    gpu::Buffer preview_uniforms;
     gpu::Buffer dab_buffer;
     gpu::TextureRecord dummy_rgba;
     gpu::TextureRecord dummy_mask;

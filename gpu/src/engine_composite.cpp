@@ -38,6 +38,45 @@ constexpr uint32_t OVER_KEY = UINT32_MAX;
 constexpr uint32_t STACK_KEY = UINT32_MAX - 8;
 constexpr std::size_t STACK_MAX = 7;
 
+// A layer's preview holds every 2^PREVIEW_SHIFT-th texel each way: a sixteenth of its memory.
+constexpr uint32_t PREVIEW_SHIFT = 2;
+constexpr int32_t PREVIEW_STEP = 1 << PREVIEW_SHIFT;
+
+// The layer pass's record for a preview: the layer alone over nothing, its texel 2^shift * q.
+const LU& preview_lu() {
+    static const LU u = [] {
+        LU r{};
+        r.opacity = 1.0f;
+        r.flags = F_BASE_IS_BG;
+        r.view = {0, 0, PREVIEW_STEP, 0};
+        return r;
+    }();
+    return u;
+}
+
+uint32_t preview_side(uint32_t canvas_side) {
+    return static_cast<uint32_t>((uint64_t{canvas_side} + PREVIEW_STEP - 1) >> PREVIEW_SHIFT);
+}
+
+// The preview texels that hold a canvas texel of r (within the canvas).
+IRect preview_texels(IRect r) {
+    if (r.is_empty()) return IRect::EMPTY;
+    const auto up = [](int32_t v) { return static_cast<int32_t>((int64_t{v} + PREVIEW_STEP - 1) >> PREVIEW_SHIFT); };
+    const IRect t{up(r.x0), up(r.y0), up(r.x1), up(r.y1)};
+    return t.is_empty() ? IRect::EMPTY : t;
+}
+
+IRect canvas_of(const CanvasDoc& d) {
+    return {0, 0, static_cast<int32_t>(d.meta.width), static_cast<int32_t>(d.meta.height)};
+}
+
+// How many texels of the layer's preview are not up to date.
+uint64_t stale_preview_texels(const CanvasDoc& d, const GpuLayer& l) {
+    if (!l.preview) return uint64_t{preview_side(d.meta.width)} * preview_side(d.meta.height);
+    const IRect r = preview_texels(IRect::intersect(l.preview_stale, canvas_of(d)));
+    return r.is_empty() ? 0 : static_cast<uint64_t>(r.width() * r.height());
+}
+
 // The part of a view drawn with `before` that must be drawn again with `now`, which differs from
 // it at most in where the cursor ring is or how big, when the composite changed within `stale`: the pixels
 // that sample a changed texel, and the ring's old and new place. None when the view must be
@@ -214,7 +253,73 @@ static const gpu::RenderPipeline* stack_pipeline(Engine& e, std::size_t layers) 
     return it->second.usable() ? &it->second : nullptr;
 }
 
+std::span<const uint8_t> detail::preview_record() {
+    return {reinterpret_cast<const uint8_t*>(&preview_lu()), sizeof(LU)};
+}
+
 namespace {
+
+// Brings the layers' previews up to date, each one's stale rows from the top, until about
+// `budget` texels are drawn; true when all of them are up to date.
+bool refresh_previews(Engine& e, gpu::CommandEncoder& enc, uint64_t budget) {
+    CanvasDoc& d = *e.drawing.doc;
+    const IRect canvas = canvas_of(d);
+    bool all = true;
+    for (GpuLayer& l : d.layers) {
+        if (!l.preview) {
+            l.preview = canvas_texture(e.gpu.device, "preview", preview_side(d.meta.width),
+                                       preview_side(d.meta.height), gpu::TextureFormat::Rgba8Unorm,
+                                       gpu::TextureUsage::TEXTURE_BINDING | gpu::TextureUsage::RENDER_ATTACHMENT);
+            l.preview_stale = canvas;
+        }
+        const IRect r = preview_texels(IRect::intersect(l.preview_stale, canvas));
+        if (r.is_empty()) {
+            l.preview_stale = IRect::EMPTY;
+            continue;
+        }
+        if (budget == 0) {
+            all = false;
+            continue;
+        }
+        const int64_t rows = std::clamp<int64_t>(static_cast<int64_t>(budget / static_cast<uint64_t>(r.width())), 1,
+                                                 r.height());
+        budget -= std::min<uint64_t>(budget, static_cast<uint64_t>(rows * r.width()));
+        const gpu::TextureView& none = e.res.dummy_rgba.view;
+        const gpu::BindGroup group = e.gpu.device.create_bind_group(
+            "preview", e.gpu.pipelines.layer_layout,
+            {{0, gpu::BufferBinding{e.res.preview_uniforms, 0, sizeof(LU)}},
+             {1, none},
+             {2, l.texture.view},
+             {3, e.res.dummy_mask.view},
+             {4, e.res.dummy_mask.view},
+             {5, e.res.dummy_sel.view},
+             {6, none},
+             {7, none},
+             {8, none}});
+        gpu::RenderPass pass = enc.begin_render_pass({"preview", {{l.preview->view, 0, 0, std::nullopt}}});
+        pass.set_scissor_rect(static_cast<uint32_t>(r.x0), static_cast<uint32_t>(r.y0),
+                              static_cast<uint32_t>(r.width()), static_cast<uint32_t>(rows));
+        pass.set_pipeline(layer_pipeline(e, preview_lu()));
+        const uint32_t offset = 0;
+        pass.set_bind_group(0, group, {&offset, 1});
+        pass.draw(3);
+        if (rows >= r.height()) {
+            l.preview_stale = IRect::EMPTY;
+        } else {
+            // Preview row j holds canvas row j * step: the rows above the band are done.
+            l.preview_stale.y0 = static_cast<int32_t>((int64_t{r.y0} + rows) << PREVIEW_SHIFT);
+            all = false;
+        }
+    }
+    return all;
+}
+
+// Whatever changed in r (which the composite is drawn anew for) may be in any layer.
+void previews_stale_within(CanvasDoc& d, IRect r) {
+    if (r.is_empty()) return;
+    for (GpuLayer& l : d.layers)
+        if (l.preview) l.preview_stale = IRect::union_(l.preview_stale, r);
+}
 
 // The passes of `Engine::composite` for the frame view `fv`. With `into` the whole stack goes
 // there in one run within `rect`, and "below" and "flat" are left as they are: the layer of the
@@ -261,6 +366,7 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
     // An open edit session shows its result in place of its layer.
     const auto layer_view = [&](std::size_t i) -> const gpu::TextureView& {
         if (drawing.edit && drawing.edit->layer_id == layers[i].id) return drawing.edit->edit_out.view;
+        if (view && view->shift > 0) return d.layers[i].preview->view;
         return d.layers[i].texture.view;
     };
 
@@ -360,7 +466,8 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
     if (view)
         for (Prepared& p : prepared)
             p.u.view = {view->region.x0 + static_cast<int32_t>(view->step / 2),
-                        view->region.y0 + static_cast<int32_t>(view->step / 2), static_cast<int32_t>(view->step), 0};
+                        view->region.y0 + static_cast<int32_t>(view->step / 2), static_cast<int32_t>(view->step),
+                        static_cast<int32_t>(view->shift)};
     if (prepared.size() > res.layer_uniforms.size() / gpu::UNIFORM_OFFSET_ALIGNMENT)
         logging::panic("composite: meer passen dan uniformvakken");
     for (std::size_t k = 0; k < prepared.size(); ++k)
@@ -549,9 +656,38 @@ std::optional<CanvasDoc::Interim> interim_for_view(const Engine& e) {
     return iv;
 }
 
+// Whether the interim picture for `iv` can read the layers' previews, whose out-of-date parts
+// are then drawn first into enc: only when its step is at least theirs, when nothing is being
+// painted or edited (that shows through textures of the canvas's size), and when those parts
+// take fewer texels than the picture itself.
+bool previews_for(Engine& e, gpu::CommandEncoder& enc, const CanvasDoc::Interim& iv) {
+    if (iv.step < static_cast<uint32_t>(PREVIEW_STEP) || e.drawing.stroke || e.drawing.edit) return false;
+    const CanvasDoc& d = *e.drawing.doc;
+    uint64_t stale = 0;
+    for (const GpuLayer& l : d.layers)
+        stale += stale_preview_texels(d, l);
+    const auto [pw, ph] = interim_size(iv);
+    if (stale > uint64_t{pw} * ph) return false;
+    refresh_previews(e, enc, UINT64_MAX);
+    return true;
+}
+
+// The previews are kept for the interim picture, on a canvas big enough for one, and brought up
+// to date in frames without painting or editing.
+bool previews_kept(const Engine& e) {
+    const CanvasDoc& d = *e.drawing.doc;
+    return uint64_t{d.meta.width} * d.meta.height >= e.display.interim_from_pixels && !e.drawing.stroke &&
+           !e.drawing.edit;
+}
+
+bool previews_stale(const CanvasDoc& d) {
+    return std::ranges::any_of(d.layers, [&](const GpuLayer& l) { return stale_preview_texels(d, l) > 0; });
+}
+
 // The interim picture for `iv` drawn by the passes of the composite; the view shows it whole.
-void compose_interim(Engine& e, gpu::CommandEncoder& enc, const CanvasDoc::Interim& iv) {
+void compose_interim(Engine& e, gpu::CommandEncoder& enc, CanvasDoc::Interim iv) {
     CanvasDoc& d = *e.drawing.doc;
+    iv.shift = previews_for(e, enc, iv) ? PREVIEW_SHIFT : 0;
     const auto [pw, ph] = interim_size(iv);
     if (!d.interim_picture.texture.valid() || d.interim_picture.width() != pw || d.interim_picture.height() != ph)
         d.interim_picture = canvas_texture(e.gpu.device, "interim", pw, ph, gpu::TextureFormat::Rgba8Unorm,
@@ -574,7 +710,12 @@ void compose_rows(Engine& e, gpu::CommandEncoder& enc, int64_t rows) {
     e.composite(enc, true, band);
     e.display.shown.stale = stale;
     iv.done = band.y1;
-    if (iv.done >= h) d.interim.reset();
+    // The view shows "flat" again, in full: the interim picture may cover the same rectangle
+    // of the canvas, which would leave the rest of the view showing it.
+    if (iv.done >= h) {
+        d.interim.reset();
+        e.display.shown.valid = false;
+    }
 }
 
 // How many rows a frame composites while the view shows the interim picture: about as many
@@ -614,9 +755,13 @@ void Engine::ensure_composite() {
                static_cast<int32_t>(drawing.doc->meta.height)});
     gpu.queue.submit(enc.finish());
     drawing.doc->recomposite = false;
+    previews_stale_within(*drawing.doc, IRect::intersect(drawing.doc->dirty, canvas_of(*drawing.doc)));
     drawing.doc->dirty = IRect::EMPTY;
-    // The view, which showed the interim picture, shows "flat" again.
-    if (drawing.doc->interim) redraw = true;
+    // The view, which showed the interim picture, shows "flat" again, in full.
+    if (drawing.doc->interim) {
+        redraw = true;
+        display.shown.valid = false;
+    }
     drawing.doc->interim.reset();
 }
 
@@ -633,6 +778,7 @@ void Engine::update_composite() {
     gpu::CommandEncoder enc = gpu.device.create_command_encoder();
     composite(enc, false, r);
     gpu.queue.submit(enc.finish());
+    previews_stale_within(d, r);
     d.dirty = IRect::EMPTY;
 }
 
@@ -693,7 +839,11 @@ DU Engine::display_record() const {
 }
 
 gpu::RenderPipeline detail::display_pipeline_for(Engine& e, gpu::TextureFormat format, const DU& u) {
-    const uint32_t tier = u.scale >= 3.0f ? 2 : u.scale >= 0.75f ? 1 : 0;
+    // The samples a view pixel takes follow the bound picture's texels on it: the interim picture
+    // has about one, however far the canvas is zoomed out.
+    const CanvasDoc* d = e.drawing.doc ? &*e.drawing.doc : nullptr;
+    const float texels = u.scale * (d && d->interim ? static_cast<float>(d->interim->step) : 1.0f);
+    const uint32_t tier = texels >= 3.0f ? 2 : texels >= 0.75f ? 1 : 0;
     const auto guide = geom::sat_cast<uint32_t>(std::round(static_cast<double>(u.g0[0])));
     if (guide >= GUIDE_KIND_COUNT) return gpu::display_pipeline(e.gpu.pipelines, e.gpu.device, format);
     const bool checker = u.flags & 1, sel = u.flags & 2, clone = u.clone[3] > 0.0f, hover = u.hover[3] > 0.0f;
@@ -735,6 +885,7 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
     CanvasDoc& d = *drawing.doc;
     const IRect canvas{0, 0, static_cast<int32_t>(d.meta.width), static_cast<int32_t>(d.meta.height)};
     const IRect r = IRect::intersect(d.dirty, canvas);
+    previews_stale_within(d, r);
     if (d.recomposite) {
         // What the view shows first, at its own resolution; "flat" follows in the next frames.
         if (const auto iv = interim_for_view(*this)) {
@@ -764,6 +915,10 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
         }
     } else if (!r.is_empty()) {
         composite(enc, false, r);
+    } else if (previews_kept(*this)) {
+        // A frame with nothing else to do brings a part of the previews up to date: about as many
+        // texels as an interim picture of a large window.
+        refresh_previews(*this, enc, uint64_t{1} << 20);
     }
     d.recomposite = false;
     d.dirty = IRect::EMPTY;
@@ -799,6 +954,6 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
     gpu.queue.submit(enc.finish());
     const IRect whole{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
     shown = {true, target.texture, format, width, height, u, IRect::EMPTY, part ? *part : whole};
-    // The next frame composites the next band of "flat".
-    redraw = d.interim.has_value();
+    // The next frame composites the next band of "flat", or of the previews.
+    redraw = d.interim.has_value() || (previews_kept(*this) && previews_stale(d));
 }

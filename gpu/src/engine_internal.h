@@ -214,6 +214,9 @@ gpu::RenderPipeline display_pipeline_for(Engine& e, gpu::TextureFormat format, c
 // Records the passes that composite the stack with the frame view off within rect into
 // `into`, leaving "below" and "flat" as they are. Requires an open drawing.
 void composite_all_frames(Engine& e, gpu::CommandEncoder& enc, IRect rect, const gpu::TextureRecord& into);
+// The bytes of the layer pass's record that copies every fourth texel of a layer each way into
+// its preview.
+std::span<const uint8_t> preview_record();
 
 bool layer_drawn(const engine::FrameView& fv, bool top_fixed, const std::vector<LayerMeta>& layers,
                  std::size_t index, std::size_t active);

@@ -34,8 +34,8 @@ std::vector<uint8_t> painted(size_t layer) {
 }
 
 // Six layers with blend modes, opacity, a clipped one and paper under them, in a view of
-// 160 x 120 pixels that shows the whole canvas: the interim picture is a quarter of its sides.
-Engine& open_stack(uint64_t interim_from_pixels = 0) {
+// 160 x 120 pixels that shows the whole canvas: the interim picture is a third of its sides.
+Engine& open_stack(uint64_t interim_from_pixels = 0, bool zoomed_out = false) {
     DocMeta m = fixture::meta(W, H, 6);
     m.background_visible = true;
     m.background = {0.95f, 0.92f, 0.85f};
@@ -53,6 +53,9 @@ Engine& open_stack(uint64_t interim_from_pixels = 0) {
     e.display.interim_from_pixels = interim_from_pixels;
     e.set_viewport(160, 120);
     e.fit_view();
+    // Zoomed out a little further, the picture takes one texel for four canvas texels each way:
+    // that of the layers' previews.
+    if (zoomed_out) e.view_pinch(80.0f, 60.0f, 0.0f, 0.0f, 0.8f, 0.0f);
     return e;
 }
 
@@ -116,26 +119,41 @@ const Change CHANGES[] = {
 
 } // namespace
 
+// The first picture reads the layers' previews when its step is at least theirs and a frame with
+// nothing else to do has made them; with most of them out of date (a large edit since), or at
+// a finer step, it reads the layers themselves.
 TEST(LayerChange, FirstFrameShowsTheChangeAndFlatCatchesUpExactly) {
+    enum class Reads { Layers, Previews, LayersForStalePreviews };
+    for (const Reads reads : {Reads::Layers, Reads::Previews, Reads::LayersForStalePreviews})
     for (const bool zoom_in_meanwhile : {false, true})
         for (const Change& c : CHANGES) {
-            const std::string what = std::string(c.what) + (zoom_in_meanwhile ? ", zoomed in meanwhile" : "");
-            Engine& e = open_stack();
+            const std::string what = std::string(c.what) + (zoom_in_meanwhile ? ", zoomed in meanwhile" : "") +
+                                     (reads == Reads::Previews                 ? ", from the previews"
+                                      : reads == Reads::LayersForStalePreviews ? ", previews out of date"
+                                                                               : "");
+            const bool zoomed_out = reads != Reads::Layers;
+            Engine& e = open_stack(0, zoomed_out);
             const auto view = view_texture(e);
             settle(e, view);
             const auto before = frame(e, view);
+            EXPECT_FALSE(e.redraw) << what;
+            if (reads == Reads::LayersForStalePreviews)
+                for (std::size_t i = 0; i < e.drawing.doc->layers.size(); ++i)
+                    e.mark_tiles_dirty(i, {0, 0, static_cast<int32_t>(W), static_cast<int32_t>(H)});
             c.apply(e);
             const auto first = frame(e, view);
             // The first frame composited the view's picture, not the canvas.
             ASSERT_TRUE(e.drawing.doc->interim) << what;
             EXPECT_EQ(e.drawing.doc->interim->done, 0) << what;
+            EXPECT_EQ(e.drawing.doc->interim->step, zoomed_out ? 4u : 3u) << what;
+            EXPECT_EQ(e.drawing.doc->interim->shift, reads == Reads::Previews ? 2u : 0u) << what;
             if (c.shows) {
                 EXPECT_GT(differing_pixels(first, before, 4), 200u) << what;
             }
             // Zoomed in, the next frame makes the picture of the part now shown.
             auto shown = first;
             if (zoom_in_meanwhile) {
-                e.view_pinch(80.0f, 60.0f, 0.0f, 0.0f, 2.5f, 0.0f);
+                e.view_pinch(80.0f, 60.0f, 0.0f, 0.0f, zoomed_out ? 2.5f / 0.8f : 2.5f, 0.0f);
                 shown = frame(e, view);
                 ASSERT_TRUE(e.drawing.doc->interim) << what;
                 EXPECT_EQ(e.drawing.doc->interim->step, 1u) << what;
@@ -144,6 +162,9 @@ TEST(LayerChange, FirstFrameShowsTheChangeAndFlatCatchesUpExactly) {
             EXPECT_GE(frames, 2) << what;
             EXPECT_LE(frames, static_cast<int>(H / 16) + 2) << what;
             const auto last = frame(e, view);
+            // The view shows "flat" in full again, as a frame drawn whole would.
+            e.display.shown.valid = false;
+            EXPECT_EQ(differing_pixels(last, frame(e, view), 0), 0u) << what;
             const auto banded = fixture::read(e, e.drawing.doc->flat.texture);
             EXPECT_EQ(differing_pixels(banded, whole_composite(e), 0), 0u) << what;
             // What the interim picture showed is the finished view but for the detail a view
@@ -163,6 +184,7 @@ TEST(LayerChange, ReadsAndStrokesDuringTheCatchUpGetTheWholeComposite) {
     const During cases[] = {
         {"the thumbnail's and the fill's update", [](Engine& e, const gpu::TextureRecord&) { e.update_composite(); }},
         {"the colour picker", [](Engine& e, const gpu::TextureRecord&) { (void)e.pick_color(80.0f, 60.0f); }},
+        {"an export", [](Engine& e, const gpu::TextureRecord&) { ASSERT_TRUE(e.export_png()); }},
         {"a stroke's frame",
          [](Engine& e, const gpu::TextureRecord& view) {
              BrushParams b = *brush::preset_by_key("round_hard");
@@ -195,5 +217,115 @@ TEST(LayerChange, ReadsAndStrokesDuringTheCatchUpGetTheWholeComposite) {
     CHANGES[0].apply(e);
     frame(e, view);
     EXPECT_FALSE(e.drawing.doc->interim);
+    EXPECT_EQ(fixture::engine().gpu.device.error_count(), 0u);
+}
+
+// An export or a save right after a change gives the files of the whole composite: the same bytes
+// as once the view has caught up.
+TEST(LayerChange, ExportsRightAfterAChangeAreThoseOfTheWholeComposite) {
+    for (const Change& c : CHANGES) {
+        Engine& e = open_stack(0, true);
+        const auto view = view_texture(e);
+        settle(e, view);
+        frame(e, view);
+        c.apply(e);
+        frame(e, view);
+        ASSERT_TRUE(e.drawing.doc->interim) << c.what;
+        const auto png = e.export_png();
+        const auto psd = e.export_psd();
+        ASSERT_TRUE(png && psd) << c.what;
+        settle(e, view);
+        EXPECT_EQ(*png, *e.export_png()) << c.what;
+        EXPECT_EQ(*psd, *e.export_psd()) << c.what;
+    }
+    EXPECT_EQ(fixture::engine().gpu.device.error_count(), 0u);
+}
+
+// Paint put on a layer after its preview was made shows in the first frame after a change of
+// another layer: the preview is brought up to date where the paint went, whichever way it came.
+TEST(LayerChange, PaintSinceThePreviewsWereMadeShowsInTheFirstFrame) {
+    // A red block on the top layer, left of the middle, in canvas and in view pixels.
+    constexpr int32_t X0 = 80, Y0 = 120, X1 = 240, Y1 = 260;
+    // The view pixels well inside the block, and how many of them differ between two frames.
+    size_t block_pixels = 0;
+    const auto block_differs = [&](const Engine& e, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        const Vec2 lo = e.canvas_to_screen(Vec2{float{X0}, float{Y0}}), hi = e.canvas_to_screen(Vec2{float{X1}, float{Y1}});
+        size_t n = 0;
+        block_pixels = 0;
+        for (int y = static_cast<int>(lo.y) + 2; y < static_cast<int>(hi.y) - 2; ++y)
+            for (int x = static_cast<int>(lo.x) + 2; x < static_cast<int>(hi.x) - 2; ++x) {
+                ++block_pixels;
+                const size_t at = (static_cast<size_t>(y) * 160 + static_cast<size_t>(x)) * 4;
+                for (size_t c = 0; c < 3; ++c)
+                    if (std::abs(int{a[at + c]} - int{b[at + c]}) > 24) {
+                        ++n;
+                        break;
+                    }
+            }
+        return n;
+    };
+    struct Paint {
+        const char* how;
+        std::function<void(Engine&, const gpu::TextureRecord&)> apply;
+    };
+    const auto block = [](Engine& e) {
+        std::vector<uint8_t> red(size_t{X1 - X0} * (Y1 - Y0) * 4, 0);
+        for (size_t i = 0; i < red.size(); i += 4)
+            red[i] = red[i + 3] = 255;
+        ASSERT_TRUE(e.put_layer_pixels(6, X0, Y0, X1 - X0, Y1 - Y0, red));
+    };
+    const auto stroke = [](Engine& e) {
+        BrushParams b = *brush::preset_by_key("round_hard");
+        b.taper_start = b.taper_end = b.streamline = 0.0f;
+        e.tools.speed_pressure = false;
+        e.set_active_layer(6);
+        Rgb red{1.0f, 0.0f, 0.0f};
+        e.begin_stroke(b, 100, 1.0f, red, false, 0.0f, 1.0f, true);
+        std::vector<float> points;
+        float t = 0.0f;
+        for (int y = Y0 + 40; y <= Y1 - 40; y += 10)
+            for (float x : {float{X0 + 40}, float{X1 - 40}}) {
+                const Vec2 at = e.canvas_to_screen(Vec2{x, static_cast<float>(y)});
+                points.insert(points.end(), {at.x, at.y, 1, 0, 0, t += 10.0f});
+            }
+        e.stroke_points(points);
+        e.end_stroke();
+    };
+    const Paint paints[] = {
+        {"pixels put on the layer", [&](Engine& e, const gpu::TextureRecord&) { block(e); }},
+        {"a stroke", [&](Engine& e, const gpu::TextureRecord&) { stroke(e); }},
+        {"a stroke's undo and redo",
+         [&](Engine& e, const gpu::TextureRecord& view) {
+             stroke(e);
+             frame(e, view);
+             ASSERT_TRUE(e.undo());
+             frame(e, view);
+             ASSERT_TRUE(e.redo());
+         }},
+    };
+    for (const Paint& p : paints)
+        for (const bool frames_between : {false, true}) {
+            const std::string what = std::string(p.how) + (frames_between ? ", frames between" : "");
+            Engine& e = open_stack(0, true);
+            const auto view = view_texture(e);
+            settle(e, view);
+            const auto before = frame(e, view);
+            ASSERT_FALSE(e.redraw) << what;
+            p.apply(e, view);
+            if (frames_between)
+                for (int i = 0; i < 100 && (frame(e, view), e.redraw); ++i) {
+                }
+            const auto painted = frame(e, view);
+            ASSERT_GT(block_differs(e, painted, before), block_pixels / 2) << what << ": the paint does not show";
+            // The eye of a layer under the block.
+            CHANGES[0].apply(e);
+            const auto first = frame(e, view);
+            ASSERT_TRUE(e.drawing.doc->interim) << what;
+            // Right after the paint, the previews may be too far behind to pay.
+            if (frames_between) EXPECT_EQ(e.drawing.doc->interim->shift, 2u) << what;
+            settle(e, view);
+            const auto last = frame(e, view);
+            EXPECT_LT(block_differs(e, first, last), block_pixels / 10) << what;
+        }
     EXPECT_EQ(fixture::engine().gpu.device.error_count(), 0u);
 }
