@@ -583,6 +583,8 @@ struct GpuResources {
     // which takes those of its size. Memory touched for the first time costs a page fault per
     // page; on a software rasteriser that made up most of opening a large drawing.
     std::vector<gpu::TextureRecord> spare_canvas;
+    // The canvas size of the drawing installed last.
+    std::pair<uint32_t, uint32_t> canvas_size{0, 0};
     // The memory opening a drawing decodes tiles into before they go up, kept from one opening
     // to the next for the same reason: a batch of tiles each, enough batches ahead of the one
     // going up to keep the workers decoding while a layer's texture takes its memory.

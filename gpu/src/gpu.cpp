@@ -7,7 +7,6 @@
 
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <bit>
@@ -439,11 +438,6 @@ void Device::release_idle_memory() const {
         glDeleteBuffers(1, &s.name);
     dev_->staging.clear();
     dev_->let_go_of_deleted_textures();
-    // The driver takes texture memory from the C heap. Blocks below the allocator's mapping
-    // threshold (which grows to the largest block freed, up to 32 MiB: a 2048 x 2048 canvas)
-    // lie in the heap among small ones, and freed they stay with the process: a drawing of
-    // one size opened after one of another would hold both.
-    malloc_trim(0);
 }
 
 void DeviceState::let_go_of_deleted_textures() {
