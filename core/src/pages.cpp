@@ -1,5 +1,6 @@
 #include "pages.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,6 +11,10 @@ void advise_huge(uint8_t* p, std::size_t n) {
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto start = (reinterpret_cast<uintptr_t>(p) + page - 1) / page * page;
     madvise(reinterpret_cast<void*>(start), reinterpret_cast<uintptr_t>(p) + n - start, MADV_HUGEPAGE);
+}
+
+void give_back_free_heap() {
+    malloc_trim(0);
 }
 
 } // namespace pages

@@ -602,9 +602,12 @@ struct GpuResources {
     // which takes those of its size. Memory touched for the first time costs a page fault per
     // page; on a software rasteriser that made up most of opening a large drawing.
     std::vector<gpu::TextureRecord> spare_canvas;
+    // The canvas size of the drawing installed last.
+    std::pair<uint32_t, uint32_t> canvas_size{0, 0};
     // The memory opening a drawing decodes tiles into before they go up, kept from one opening
-    // to the next for the same reason.
-    std::array<std::vector<uint8_t>, 2> upload_strips;
+    // to the next for the same reason: a batch of tiles each, enough batches ahead of the one
+    // going up to keep the workers decoding while a layer's texture takes its memory.
+    std::array<std::vector<uint8_t>, 6> upload_strips;
     // Downscaled pictures whose bytes were read, to draw the next of their size into: a new
     // texture is cleared first, which costs as much as the drawing. The last few sizes are kept.
     mutable std::vector<gpu::TextureRecord> spare_pictures;

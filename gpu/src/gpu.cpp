@@ -442,8 +442,10 @@ void Device::release_idle_memory() const {
 
 void DeviceState::let_go_of_deleted_textures() {
     // Mesa's software driver keeps the textures of the last draw alive past their deletion
-    // until a later draw binds other ones; a draw that binds none drops them all. Unbinding
-    // units or a read-back does not.
+    // until a later draw binds other ones; a draw that binds none drops them. After some draws
+    // (a thumbnail's downscale) the scene that draw goes into still holds them, until a clear
+    // of another target starts the next one. Unbinding units, a read-back, a clear of the
+    // draw's own target or glFinish do not.
     if (!let_go.program) {
         const char* vertex = "#version 450\nvoid main() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }";
         const char* fragment = "#version 450\nout vec4 c;\nvoid main() { c = vec4(0.0); }";
@@ -459,17 +461,21 @@ void DeviceState::let_go_of_deleted_textures() {
         glDeleteShader(vs);
         glDeleteShader(fs);
         glCreateVertexArrays(1, &let_go.vao);
-        glCreateTextures(GL_TEXTURE_2D, 1, &let_go.target);
-        glTextureStorage2D(let_go.target, 1, GL_RGBA8, 1, 1);
-        glCreateFramebuffers(1, &let_go.fbo);
-        glNamedFramebufferTexture(let_go.fbo, GL_COLOR_ATTACHMENT0, let_go.target, 0);
+        glCreateTextures(GL_TEXTURE_2D, 2, let_go.targets);
+        glCreateFramebuffers(2, let_go.fbos);
+        for (int i = 0; i < 2; ++i) {
+            glTextureStorage2D(let_go.targets[i], 1, GL_RGBA8, 1, 1);
+            glNamedFramebufferTexture(let_go.fbos[i], GL_COLOR_ATTACHMENT0, let_go.targets[i], 0);
+        }
     }
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, let_go.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, let_go.fbos[0]);
     glViewport(0, 0, 1, 1);
     glUseProgram(let_go.program);
     glBindVertexArray(let_go.vao);
     glDrawArrays(GL_POINTS, 0, 1);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const GLfloat zero[4] = {0, 0, 0, 0};
+    glClearNamedFramebufferfv(let_go.fbos[1], GL_COLOR, 0, zero);
 }
 
 void DeviceState::keep_staging(GLuint name, uint64_t size, const uint8_t* bytes) {

@@ -107,10 +107,10 @@ struct DeviceState {
 
     void keep_staging(GLuint name, uint64_t size, const uint8_t* bytes);
 
-    // What the draw that makes the driver give up deleted textures draws with, made on its
-    // first use.
+    // What the draw that makes the driver give up deleted textures draws with, and the target
+    // cleared after it, made on their first use.
     struct LetGo {
-        GLuint program = 0, vao = 0, target = 0, fbo = 0;
+        GLuint program = 0, vao = 0, targets[2] = {}, fbos[2] = {};
     } let_go;
     void let_go_of_deleted_textures();
 
@@ -159,8 +159,8 @@ struct DeviceState {
         for (const SpareTexture& t : spare_textures)
             glDeleteTextures(1, &t.name);
         if (let_go.program) {
-            glDeleteFramebuffers(1, &let_go.fbo);
-            glDeleteTextures(1, &let_go.target);
+            glDeleteFramebuffers(2, let_go.fbos);
+            glDeleteTextures(2, let_go.targets);
             glDeleteVertexArrays(1, &let_go.vao);
             glDeleteProgram(let_go.program);
         }

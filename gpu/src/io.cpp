@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csetjmp>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <utility>
 
@@ -791,27 +792,29 @@ std::expected<void, std::string> load_tiles(Engine& e) {
     // as zeros), so a new texture of it is not cleared first.
     for (std::size_t n = 0; n < d.layers.size() && n < d.meta.layers.size(); ++n)
         if (tiles_cover_canvas(d.meta, d.meta.layers[n])) gpu::skip_first_clear(d.layers[n].texture.texture);
-    // While the workers decode one batch, the event-loop thread uploads the one before. The
-    // two take turns with the engine's strip memory.
-    std::array<std::vector<uint8_t>, 2>& memory = e.res.upload_strips;
+    // While the workers decode the batches ahead, the event-loop thread uploads the oldest.
+    // The first upload into a layer makes its texture's memory, which the driver clears: the
+    // batches ahead keep the workers busy meanwhile. The batches take turns with the engine's
+    // strip memory.
+    auto& memory = e.res.upload_strips;
+    std::deque<std::unique_ptr<TileBatch>> running;
     std::size_t turn = 0;
-    std::unique_ptr<TileBatch> running;
-    const auto finish_running = [&] {
-        if (!running) return;
-        finish_batch(e, *running);
-        memory[turn] = std::move(running->pixels);
-        running.reset();
+    const auto finish_oldest = [&] {
+        finish_batch(e, *running.front());
+        memory[turn] = std::move(running.front()->pixels);
+        turn = (turn + 1) % memory.size();
+        running.pop_front();
     };
     for (std::size_t n = 0; n < d.layers.size() && n < d.meta.layers.size(); ++n) {
         const auto folder = std::make_shared<const Fd>(open_layer_folder(*d.folder, d.meta.layers[n].id));
         for (std::size_t at = 0; at < d.meta.layers[n].tiles.size();) {
-            auto next = start_batch(d, n, folder, at, std::move(memory[1 - turn]), *e.workers);
-            finish_running();
-            running = std::move(next);
-            turn = 1 - turn;
+            running.push_back(start_batch(d, n, folder, at, std::move(memory[(turn + running.size()) % memory.size()]),
+                                          *e.workers));
+            if (running.size() == memory.size()) finish_oldest();
         }
     }
-    finish_running();
+    while (!running.empty())
+        finish_oldest();
     d.modified = false;
     return {};
 }

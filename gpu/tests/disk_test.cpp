@@ -14,6 +14,7 @@
 #include "engine.h"
 #include "gpu_fixture.h"
 #include "io.h"
+#include "peak_memory.h"
 
 namespace fs = std::filesystem;
 
@@ -283,6 +284,36 @@ TEST_F(Folder, SaveAndOpenRoundTripEveryPixelWithEdgeTiles) {
             const uint8_t want = in ? b[(size_t(y - 300) * 400 + (x - 600)) * 4 + 3] : 0;
             ASSERT_EQ(got[i + 3], want) << x << "," << y;
         }
+}
+
+// The save's thumbnail downscales the composite, and after that draw the driver keeps the
+// textures it and the composite sampled, even once they are deleted: the drawing opened after
+// a save must not open beside the memory of the one it replaces.
+TEST_F(Folder, ASavedDrawingsMemoryGoesBackWhenAnotherOpens) {
+    constexpr uint32_t SIDE = 4096;
+    constexpr size_t LAYERS = 4;
+    constexpr double LAYER_BYTES = double{SIDE} * SIDE * 4 * LAYERS;
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Klein", 16, 16, std::nullopt).has_value());
+    e.gpu.device.poll_wait();
+    const auto before = resident_memory();
+    ASSERT_TRUE(before.has_value());
+    ASSERT_TRUE(e.new_document("Groot", SIDE, SIDE, dir).has_value());
+    for (size_t n = 1; n < LAYERS; ++n)
+        add_layer(e);
+    {
+        const std::vector<uint8_t> px(std::size_t{SIDE} * SIDE * 4, 200);
+        for (size_t n = 0; n < LAYERS; ++n)
+            paint(e, n, canvas(e), px);
+    }
+    ASSERT_TRUE(e.save().has_value());
+    e.gpu.device.poll_wait();
+    ASSERT_GT(static_cast<double>(*resident_memory()), static_cast<double>(*before) + LAYER_BYTES);
+
+    ASSERT_TRUE(e.new_document("Klein", 16, 16, std::nullopt).has_value());
+    e.gpu.device.poll_wait();
+    EXPECT_LT(static_cast<double>(*resident_memory()), static_cast<double>(*before) + 0.25 * LAYER_BYTES);
+    EXPECT_EQ(e.gpu.device.error_count(), 0u);
 }
 
 // A layer block of several MiB is stored straight from the read-back buffer, whose rows are

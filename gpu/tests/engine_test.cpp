@@ -250,6 +250,31 @@ TEST(InstallDocument, TheReplacedDrawingsLayersAreGivenBack) {
     EXPECT_EQ(e.gpu.device.error_count(), 0u);
 }
 
+// Below the allocator's mapping threshold, which grows to the largest block freed, the driver
+// takes a 2048 x 2048 canvas from the heap among small blocks: freed, it must still go back.
+TEST(InstallDocument, AHeapSizedDrawingsLayersAreGivenBack) {
+    constexpr uint32_t SIDE = 2048;
+    constexpr size_t LAYERS = 8;
+    constexpr double LAYER_BYTES = double{SIDE} * SIDE * 4 * LAYERS;
+    Engine& e = open(16, 16, 1);
+    std::vector<uint8_t> paint(std::size_t{SIDE} * SIDE * 4, 200);
+    // A canvas-sized block freed raises the threshold, as an earlier drawing of the size would.
+    std::vector<uint8_t>(paint).swap(paint);
+    e.gpu.device.poll_wait();
+    const auto before = resident_memory();
+    ASSERT_TRUE(before.has_value());
+    open(SIDE, SIDE, LAYERS);
+    for (const GpuLayer& l : e.drawing.doc->layers)
+        fixture::upload(e, l.texture.texture, paint);
+    e.ensure_composite();
+    e.gpu.device.poll_wait();
+    std::vector<uint8_t>().swap(paint);
+    open(16, 16, 1);
+    e.gpu.device.poll_wait();
+    EXPECT_LT(static_cast<double>(*resident_memory()), static_cast<double>(*before) + 0.25 * LAYER_BYTES);
+    EXPECT_EQ(e.gpu.device.error_count(), 0u);
+}
+
 TEST(InstallDocument, UndoBudgetAndLayerLimitFollowTheCanvasSize) {
     EXPECT_EQ(engine::undo_budget(100, 100), 96ull << 20);
     EXPECT_EQ(engine::undo_budget(2000, 2000), 384000000ull); // about 366.2 MiB
