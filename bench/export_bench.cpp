@@ -51,7 +51,9 @@ BENCHMARK(BM_ExportPsd_10Layers4096)->Unit(benchmark::kMillisecond)->UseRealTime
 // 4096² with 10 layers, against ImageMagick writing a PSD of the same flattened picture and
 // layers from raw straight RGBA in the same run ("vs_imagemagick": how many times faster, the
 // median of the iterations with the least and most; the raw files are written outside its
-// timing, so its time is reading them and writing the PSD).
+// timing, so its time is reading them and writing the PSD). "export_ms" and "place_ms" split the
+// median iteration's time into making the bytes and writing them safely to the disk, whose
+// flush follows the disk's other work.
 void BM_ExportPsdMenu(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const auto side = static_cast<uint32_t>(state.range(0));
@@ -71,6 +73,7 @@ void BM_ExportPsdMenu(benchmark::State& state) {
         raw(e.drawing.doc->layers[i].texture.texture);
 
     std::vector<double> ratios;
+    std::vector<std::pair<double, double>> parts; // export and place, in seconds
     for (auto _ : state) {
         const std::optional<double> yardstick = magick.seconds();
         if (!yardstick) {
@@ -83,11 +86,25 @@ void BM_ExportPsdMenu(benchmark::State& state) {
             state.SkipWithError(psd.error().c_str());
             break;
         }
+        const auto t1 = Clock::now();
         if (!files::replace(magick.dir() / "menu.psd", *psd)) std::abort();
+        const auto t2 = Clock::now();
         psd = {}; // the menu's action lets go of the bytes before it returns
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(s);
         ratios.push_back(*yardstick / s);
+        parts.emplace_back(std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count());
+    }
+    if (!parts.empty()) {
+        std::vector<double> exported, placed;
+        for (const auto& [x, p] : parts) {
+            exported.push_back(x);
+            placed.push_back(p);
+        }
+        std::sort(exported.begin(), exported.end());
+        std::sort(placed.begin(), placed.end());
+        state.counters["export_ms"] = exported[exported.size() / 2] * 1e3;
+        state.counters["place_ms"] = placed[placed.size() / 2] * 1e3;
     }
     if (!ratios.empty()) {
         std::sort(ratios.begin(), ratios.end());

@@ -61,10 +61,10 @@ std::vector<char32_t> decode_utf8(std::string_view s) {
 }
 
 // The smallest rectangle of rows y0 <= y < y1 that holds every pixel with alpha above 0.
-IRect alpha_bounds(std::span<const uint8_t> px, uint32_t width, uint32_t y0, uint32_t y1) {
+IRect alpha_bounds(std::span<const uint8_t> px, uint32_t width, std::size_t stride, uint32_t y0, uint32_t y1) {
     IRect r = IRect::EMPTY;
     for (uint32_t y = y0; y < y1; ++y) {
-        const uint8_t* row = px.data() + std::size_t{y} * width * 4;
+        const uint8_t* row = px.data() + std::size_t{y} * stride;
         uint32_t first = width;
         for (uint32_t x = 0; x < width; ++x)
             if (row[x * 4 + 3] != 0) {
@@ -157,8 +157,8 @@ std::size_t pack_row(const uint8_t* row, std::size_t n, uint8_t* out) {
 // Packs the listed channels (pixel bytes: 0 R ... 3 A) of rows y0 <= y < y1, columns
 // x0 <= x < x1, of an RGBA image, row by row so that each row is fetched from memory once;
 // the band's part k gets channels[k].
-void pack_band(std::span<const uint8_t> px, uint32_t width, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
-               std::span<const uint32_t> channels, psd::PackedBand& band) {
+void pack_band(std::span<const uint8_t> px, const psd::Source& source, uint32_t x0, uint32_t y0, uint32_t x1,
+               uint32_t y1, std::span<const uint32_t> channels, psd::PackedBand& band) {
     const std::size_t n = x1 - x0, rows = y1 - y0, room = rows * packed_bound(n);
     band.rows = static_cast<uint32_t>(rows);
     // Packed into room for the worst case and kept there: the pages past what a part uses are
@@ -166,12 +166,20 @@ void pack_band(std::span<const uint8_t> px, uint32_t width, uint32_t x0, uint32_
     band.bytes = std::make_unique_for_overwrite<uint8_t[]>(room * channels.size());
     band.counts = std::make_unique_for_overwrite<uint16_t[]>(rows * channels.size());
     auto row = std::make_unique_for_overwrite<uint8_t[]>(n);
+    // The row made straight, while it is in the cache.
+    const auto straight =
+        source.to_straight ? std::make_unique_for_overwrite<uint8_t[]>(n * 4) : std::unique_ptr<uint8_t[]>();
     for (std::size_t c = 0; c < channels.size(); ++c) {
         band.at[c] = c * room;
         band.size[c] = 0;
     }
     for (std::size_t k = 0; k < rows; ++k) {
-        const uint8_t* src = px.data() + ((y0 + k) * width + x0) * 4;
+        const uint8_t* src = px.data() + (y0 + k) * source.stride + std::size_t{x0} * 4;
+        if (straight) {
+            std::memcpy(straight.get(), src, n * 4);
+            source.to_straight({straight.get(), n * 4});
+            src = straight.get();
+        }
         for (std::size_t c = 0; c < channels.size(); ++c) {
             const uint8_t* s = src + channels[c];
             for (std::size_t x = 0; x < n; ++x)
@@ -198,7 +206,8 @@ void run(const psd::ParallelFor& parallel, std::size_t count, const std::functio
 }
 
 // Every channel of the rectangle's rows, a band at a time.
-psd::Packed pack_rect(std::span<const uint8_t> px, uint32_t width, IRect r, const psd::ParallelFor& parallel) {
+psd::Packed pack_rect(std::span<const uint8_t> px, const psd::Source& source, IRect r,
+                      const psd::ParallelFor& parallel) {
     psd::Packed out;
     out.bounds = r;
     if (r.is_empty()) return out;
@@ -207,7 +216,7 @@ psd::Packed pack_rect(std::span<const uint8_t> px, uint32_t width, IRect r, cons
     run(parallel, out.bands.size(), [&](std::size_t i) {
         constexpr std::array<uint32_t, 4> all{0, 1, 2, 3};
         const auto top = static_cast<uint32_t>(y0 + i * BAND_ROWS);
-        pack_band(px, width, static_cast<uint32_t>(r.x0), top, static_cast<uint32_t>(r.x1),
+        pack_band(px, source, static_cast<uint32_t>(r.x0), top, static_cast<uint32_t>(r.x1),
                   std::min(y1, top + BAND_ROWS), all, out.bands[i]);
     });
     return out;
@@ -224,6 +233,19 @@ std::optional<std::string> refusal(uint32_t width, uint32_t height, std::size_t 
 
 void check_length(std::span<const uint8_t> pixels, uint32_t width, uint32_t height, const char* what) {
     if (pixels.size() != std::size_t{width} * height * 4) panic::fail(what);
+}
+
+// The source's rows with its stride filled in; they must lie inside the pixels.
+psd::Source checked(psd::Source source, std::span<const uint8_t> pixels, uint32_t width, uint32_t height,
+                    const char* what) {
+    const std::size_t row = std::size_t{width} * 4;
+    if (source.stride == 0) {
+        check_length(pixels, width, height, what);
+        source.stride = row;
+    } else if (source.stride < row || pixels.size() < source.stride * (height - std::size_t{height > 0}) + row) {
+        panic::fail(what);
+    }
+    return source;
 }
 
 struct LayerPlan {
@@ -337,29 +359,32 @@ EncodedRows encode_rows(std::span<const uint8_t> pixels, uint32_t width, uint32_
                         uint32_t x1, uint32_t y1, uint32_t channel) {
     if (x1 <= x0 || y1 <= y0) return {};
     PackedBand band;
-    pack_band(pixels, width, x0, y0, x1, y1, std::span(&channel, 1), band);
+    pack_band(pixels, Source{std::size_t{width} * 4}, x0, y0, x1, y1, std::span(&channel, 1), band);
     const uint8_t* data = band.bytes.get() + band.at[0];
     return {std::vector<uint16_t>(band.counts.get(), band.counts.get() + band.rows),
             std::vector<uint8_t>(data, data + band.size[0])};
 }
 
-Packed pack_layer(uint32_t width, uint32_t height, std::span<const uint8_t> pixels, const ParallelFor& parallel) {
-    check_length(pixels, width, height, "psd::pack_layer: laagpixels hebben de verkeerde lengte");
+Packed pack_layer(uint32_t width, uint32_t height, std::span<const uint8_t> pixels, const ParallelFor& parallel,
+                  Source source) {
+    source = checked(source, pixels, width, height, "psd::pack_layer: laagpixels hebben de verkeerde lengte");
     // The bounds a band of rows at a time.
     std::vector<IRect> bounds((height + BAND_ROWS - 1) / BAND_ROWS);
     run(parallel, bounds.size(), [&](std::size_t i) {
         const auto y0 = static_cast<uint32_t>(i * BAND_ROWS);
-        bounds[i] = alpha_bounds(pixels, width, y0, std::min(height, y0 + BAND_ROWS));
+        bounds[i] = alpha_bounds(pixels, width, source.stride, y0, std::min(height, y0 + BAND_ROWS));
     });
     IRect all = IRect::EMPTY;
     for (const IRect& b : bounds)
         all = IRect::union_(all, b);
-    return pack_rect(pixels, width, all, parallel);
+    return pack_rect(pixels, source, all, parallel);
 }
 
-Packed pack_flattened(uint32_t width, uint32_t height, std::span<const uint8_t> pixels, const ParallelFor& parallel) {
-    check_length(pixels, width, height, "psd::pack_flattened: samengevoegd beeld heeft de verkeerde lengte");
-    return pack_rect(pixels, width, {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)}, parallel);
+Packed pack_flattened(uint32_t width, uint32_t height, std::span<const uint8_t> pixels, const ParallelFor& parallel,
+                      Source source) {
+    source = checked(source, pixels, width, height,
+                     "psd::pack_flattened: samengevoegd beeld heeft de verkeerde lengte");
+    return pack_rect(pixels, source, {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)}, parallel);
 }
 
 std::expected<std::vector<uint8_t>, std::string> write_packed(uint32_t width, uint32_t height,

@@ -60,12 +60,23 @@ struct Packed {
     std::vector<PackedBand> bands;
 };
 
+// How the pixels handed to pack_layer and pack_flattened are held when they are not tight
+// straight RGBA: rows `stride` bytes apart (0: width * 4, and then the buffer holds exactly the
+// image), and, when `to_straight` is given, each row is made straight by it on a copy before it
+// is packed (premultiplied pixels read back from the GPU, say). It must leave alpha as it is:
+// a layer's bounds are found from the alpha as held.
+struct Source {
+    std::size_t stride = 0;
+    void (*to_straight)(std::span<uint8_t> rgba) = nullptr;
+};
+
 // The two halves of write_psd, so that images can be packed as they arrive and the file made
 // once all are: a layer packed over the bounds of its visible pixels, the flattened image
-// whole. Pixel buffers hold exactly width * height * 4 bytes.
-Packed pack_layer(uint32_t width, uint32_t height, std::span<const uint8_t> pixels, const ParallelFor& parallel = {});
+// whole. A buffer too short for its rows is a programming error and aborts.
+Packed pack_layer(uint32_t width, uint32_t height, std::span<const uint8_t> pixels, const ParallelFor& parallel = {},
+                  Source source = {});
 Packed pack_flattened(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
-                      const ParallelFor& parallel = {});
+                      const ParallelFor& parallel = {}, Source source = {});
 // The file of layers packed before: packed[i] holds the pixels of layers[i], whose own pixels
 // are not read. The same bytes as write_psd of those pixels.
 std::expected<std::vector<uint8_t>, std::string> write_packed(uint32_t width, uint32_t height,

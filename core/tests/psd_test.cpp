@@ -185,6 +185,51 @@ TEST(WritePsd, TheSameBytesHoweverThePiecesAreRun) {
     }
 }
 
+// Pixels as the GPU hands them back, rows padded and colours not yet straight, pack to the same
+// file as the straight pixels: over a layer's bounds off the left edge, a wholly and a not at
+// all visible layer, and the flattened image.
+TEST(WritePsd, PixelsHeldWithAStrideAndMadeStraightPackTheSame) {
+    const uint32_t w = 70, h = 150; // more than one band of rows
+    const std::size_t row = std::size_t{w} * 4, stride = 512;
+    // Stands for un-premultiplying: any change of the colours that leaves alpha alone.
+    const auto inverted = [](std::span<uint8_t> rgba) {
+        for (std::size_t i = 0; i < rgba.size(); i += 4)
+            for (std::size_t c = 0; c < 3; ++c)
+                rgba[i + c] = static_cast<uint8_t>(255 - rgba[i + c]);
+    };
+    std::vector<Bytes> straight(4, Bytes(row * h, 0));
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (uint32_t c = 0; c < 4; ++c) {
+                const auto v = static_cast<uint8_t>(hash::lowbias32(x / 3 + y * 17 + c * 100) % 7 * 40);
+                const std::size_t at = y * row + x * 4 + c;
+                if (x > 9 && x < 61 && y > 30 && y < 140) straight[0][at] = v;
+                straight[1][at] = c == 3 ? 255 : v;
+                straight[3][at] = c == 3 ? 255 : static_cast<uint8_t>(x ^ y);
+            }
+    std::vector<Bytes> held;
+    for (Bytes px : straight) {
+        inverted(px);
+        Bytes padded(stride * (h - 1) + row, 0xEE);
+        for (uint32_t y = 0; y < h; ++y)
+            std::copy_n(px.begin() + static_cast<std::ptrdiff_t>(y * row), row,
+                        padded.begin() + static_cast<std::ptrdiff_t>(y * stride));
+        held.push_back(std::move(padded));
+    }
+    std::vector<PsdLayer> layers;
+    std::vector<psd::Packed> packed;
+    const psd::Source source{stride, +inverted};
+    for (std::size_t i = 0; i < 3; ++i) {
+        layers.push_back(PsdLayer{"l", {}, 1.0f, BlendMode::Normal, true, false});
+        packed.push_back(psd::pack_layer(w, h, held[i], {}, source));
+    }
+    const auto file = psd::write_packed(w, h, layers, packed, psd::pack_flattened(w, h, held[3], {}, source));
+    ASSERT_TRUE(file.has_value());
+    for (std::size_t i = 0; i < 3; ++i)
+        layers[i].pixels = straight[i];
+    EXPECT_EQ(*file, write_psd(w, h, layers, straight[3]));
+}
+
 // A small drawing of every kind of layer, against the length and hash of the file this writer
 // has always made of it: any change to the bytes, however the work is split, shows here.
 TEST(WritePsd, AMixedDrawingKeepsItsBytes) {
@@ -362,6 +407,9 @@ TEST(WritePsdDeathTest, WrongBufferLengthIsAProgrammingError) {
     const Bytes px(4 * 4, 0), short_px(3 * 4, 0);
     EXPECT_DEATH((void)psd::write_psd(2, 2, {}, short_px), "PANIEK");
     EXPECT_DEATH((void)psd::write_psd(2, 2, std::vector{PsdLayer{"", short_px}}, px), "PANIEK");
+    // Rows held further apart: a stride shorter than a row, or a buffer that ends inside the last row.
+    EXPECT_DEATH((void)psd::pack_layer(2, 2, px, {}, psd::Source{4}), "PANIEK");
+    EXPECT_DEATH((void)psd::pack_flattened(2, 2, px, {}, psd::Source{12}), "PANIEK");
 }
 
 TEST(ApplyMaskLayer, LuminanceOverWhiteScalesAlpha) {

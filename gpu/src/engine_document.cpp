@@ -436,108 +436,86 @@ std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
     const psd::ParallelFor parallel = [this](std::size_t count, const std::function<void(std::size_t)>& body) {
         workers->parallel_for(0, count, body);
     };
-    // Straight pixels go into a few buffers used in turn, not a fresh one a picture: fresh
-    // memory costs a page fault a page, which on this path cost more than the work itself.
-    constexpr std::size_t BUFFERS = 3;
-    std::array<std::unique_ptr<uint8_t[]>, BUFFERS> buffers;
-    std::array<std::shared_future<void>, BUFFERS> busy; // the packing that still reads a buffer
-    std::array<bool, BUFFERS> held{};              // a layer that waits for the mask above it
     std::vector<psd::Packed> packed(sources.size());
     psd::Packed background;
+    // The picture before the one being read: its packing still reads the read-back buffer it
+    // was copied into, which goes back to the driver once it is done.
+    struct Reading {
+        io::PendingRead read;
+        std::optional<gpu::MappedRange> mapped;
+        std::future<void> packed;
+    };
+    Reading previous;
+    std::unique_ptr<uint8_t[]> filled;        // the background's pixels
+    std::vector<std::vector<uint8_t>> straight(sources.size()); // a mask and the layer under it
     {
-        // Each picture is packed on the workers as soon as it is read, while this thread reads
-        // the next one.
+        // Each picture is packed on the workers straight out of its read-back buffer, made
+        // straight a row at a time while the row is in the cache, as this thread has the GPU
+        // copy the next picture. Two read-back buffers are used in turn, which the driver keeps
+        // for the next export: no picture costs fresh pages or a copy of its own.
         pool::Group packing(*workers);
-        const auto free_buffer = [&]() -> std::size_t {
-            for (std::size_t b = 0; b < BUFFERS; ++b)
-                if (!held[b] && (!busy[b].valid() ||
-                                 busy[b].wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
-                    if (busy[b].valid()) busy[b].get();
-                    busy[b] = {};
-                    return b;
-                }
-            // Else wait for one: at most one buffer is held, so another is always busy.
-            for (std::size_t b = 0;; ++b)
-                if (!held[b] && busy[b].valid()) {
-                    busy[b].get();
-                    busy[b] = {};
-                    return b;
-                }
-        };
-        const auto take = [&](std::size_t b) -> std::span<uint8_t> {
-            if (!buffers[b]) buffers[b] = std::make_unique_for_overwrite<uint8_t[]>(image);
-            return {buffers[b].get(), image};
-        };
         if (m.background_visible) {
             std::array<uint8_t, 4> c{0, 0, 0, 255};
             for (std::size_t k = 0; k < 3; ++k)
                 c[k] = geom::sat_cast<uint8_t>(std::round(m.background[k] * 255.0f));
-            const std::size_t b = free_buffer();
-            const std::span<uint8_t> px = take(b);
-            busy[b] = packing.submit([&, c, px] {
+            filled = std::make_unique_for_overwrite<uint8_t[]>(image);
+            const std::span<uint8_t> px(filled.get(), image);
+            packing.submit([&, c, px] {
                 parallel(h, [&](std::size_t y) {
                     for (std::size_t p = y * row; p < (y + 1) * row; p += 4)
                         std::copy(c.begin(), c.end(), px.data() + p);
                 });
                 background = psd::pack_layer(w, h, px, parallel);
-            }).share();
+            });
         }
-        std::vector<std::size_t> buffer_of(sources.size());
         auto pending = io::start_read_back(gpu, *sources[0], whole(*drawing.doc));
         std::size_t j = 0; // the layer whose source comes next after the flattened picture
         for (std::size_t k = 0; k < sources.size(); ++k) {
             if (!pending) return std::unexpected(pending.error());
-            const std::size_t b = free_buffer();
-            buffer_of[k] = b;
-            const std::span<uint8_t> px = take(b);
-            {
-                const auto mapped = pending->buffer.map_read(pending->fence);
-                if (!mapped || pending->row != row || pending->rows != h) return std::unexpected("uitlezen mislukt");
-                // The workers copy the rows out of the read-back buffer and un-premultiply them, a
-                // megabyte at a time while it is in the cache, as this thread has the GPU copy the
-                // next picture.
-                const uint8_t* from = mapped->data();
-                const std::size_t stride = pending->stride;
-                std::future<void> copied = packing.submit([&, px, from, stride] {
-                    const std::size_t band = std::max<std::size_t>(1, (std::size_t{1} << 20) / row);
-                    parallel((h + band - 1) / band, [&](std::size_t i) {
-                        const std::size_t y0 = i * band, y1 = std::min<std::size_t>(h, y0 + band);
-                        for (std::size_t y = y0; y < y1; ++y)
-                            std::memcpy(px.data() + y * row, from + y * stride, row);
-                        io::unpremultiply_rgba(px.subspan(y0 * row, (y1 - y0) * row));
-                    });
-                });
-                std::expected<io::PendingRead, std::string> next = std::unexpected(std::string());
-                if (k + 1 < sources.size()) next = io::start_read_back(gpu, *sources[k + 1], whole(*drawing.doc));
-                copied.get();
-                pending = std::move(next);
-            }
+            auto mapped = pending->buffer.map_read(pending->fence);
+            if (!mapped || pending->row != row || pending->rows != h) return std::unexpected("uitlezen mislukt");
+            const std::span<const uint8_t> from = mapped->bytes();
+            const psd::Source source{pending->stride, io::unpremultiply_rgba};
+            if (k > 0)
+                while (source_of[j] != k)
+                    ++j;
+            std::future<void> done;
             if (k == 0) {
-                busy[b] = packing.submit([&, px] { packed[0] = psd::pack_flattened(w, h, px, parallel); }).share();
-                continue;
+                done = packing.submit([&, from, source] { packed[0] = psd::pack_flattened(w, h, from, parallel, source); });
+            } else if (!baked[j] && !(j + 1 < n && baked[j + 1])) {
+                done = packing.submit([&, k, from, source] { packed[k] = psd::pack_layer(w, h, from, parallel, source); });
+            } else {
+                // A mask is baked into the straight pixels of the layer under it once both are
+                // read, so these two are copied out and made straight here.
+                straight[k].resize(image);
+                const std::span<uint8_t> px(straight[k]);
+                const std::size_t band = std::max<std::size_t>(1, (std::size_t{1} << 20) / row);
+                parallel((h + band - 1) / band, [&](std::size_t i) {
+                    const std::size_t y0 = i * band, y1 = std::min<std::size_t>(h, y0 + band);
+                    for (std::size_t y = y0; y < y1; ++y)
+                        std::memcpy(px.data() + y * row, from.data() + y * source.stride, row);
+                    io::unpremultiply_rgba(px.subspan(y0 * row, (y1 - y0) * row));
+                });
+                if (baked[j]) {
+                    const std::size_t target = source_of[j - 1];
+                    done = packing.submit([&, k, target] {
+                        psd::apply_mask_layer(straight[target], straight[k]);
+                        packed[target] = psd::pack_layer(w, h, straight[target], parallel);
+                        straight[target] = {};
+                        straight[k] = {};
+                    });
+                }
             }
-            while (source_of[j] != k)
-                ++j;
-            if (baked[j]) {
-                const std::size_t target = source_of[j - 1], tb = buffer_of[target];
-                const std::span<uint8_t> target_px = take(tb);
-                held[tb] = false;
-                busy[tb] = packing
-                               .submit([&, px, target, target_px] {
-                                   psd::apply_mask_layer(target_px, px);
-                                   packed[target] = psd::pack_layer(w, h, target_px, parallel);
-                               })
-                               .share();
-                // The mask's buffer is free again once the layer below it is packed.
-                busy[b] = busy[tb];
-            } else if (written[j] && !(j + 1 < n && baked[j + 1])) {
-                busy[b] = packing.submit([&, k, px] { packed[k] = psd::pack_layer(w, h, px, parallel); }).share();
-            } else if (written[j]) {
-                held[b] = true;
-            }
+            // The GPU copies the next picture into the buffer of the one before this, once that
+            // one is packed.
+            if (previous.packed.valid()) previous.packed.get();
+            previous = {std::move(*pending), std::move(*mapped), std::move(done)};
+            if (k + 1 < sources.size()) pending = io::start_read_back(gpu, *sources[k + 1], whole(*drawing.doc));
         }
+        if (previous.packed.valid()) previous.packed.get();
         packing.wait();
     }
+    previous = {};
 
     std::vector<PsdLayer> list;
     std::vector<psd::Packed> list_packed;
