@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -228,30 +229,41 @@ double resident_bytes() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
-// Opening a saved drawing of side² x layers, as the open dialog does, against libpng reading
-// the same tiles on one thread ("vs_libpng"). "rss_vs_raw" is the process's resident memory
+// Opening a saved drawing of side² x layers, as the gallery does, against libpng reading the
+// same tiles on one thread ("vs_libpng"). Cold is the first open of a session: nothing of an
+// earlier drawing is held, so every texture is made new. Warm is opening another drawing of the
+// same size over the open one, which takes over its textures; the two drawings are opened in
+// turn. "rss_vs_raw" is the process's resident memory
 // with the drawing open and its composite made (as the first frame shows it) over the
 // drawing's raw layer bytes: whatever else the process holds counts against it, as it does for
 // the user. "drawing_vs_raw" is what opening and compositing added to the process with no
-// drawing open, over the same bytes.
+// drawing open, over the same bytes (cold only).
 void BM_Open(benchmark::State& state) {
     const auto side = static_cast<uint32_t>(state.range(0));
     const auto layers = static_cast<size_t>(state.range(1));
+    const bool warm = state.range(2) != 0;
     Engine& e = bench_setup::engine();
-    const std::filesystem::path folder = bench_folder().parent_path() / ("open" + std::to_string(side)) / "o.dabo";
-    bench_setup::painted_drawing(e, side, layers, folder);
+    const std::filesystem::path root = bench_folder().parent_path() / ("open" + std::to_string(side));
+    const std::array<std::filesystem::path, 2> folders{root / "o.dabo", root / "p.dabo"};
+    bench_setup::painted_drawing(e, side, layers, folders[0]);
     for (size_t i = 0; i < layers; ++i)
         e.mark_tiles_dirty(i, IRect{0, 0, static_cast<int32_t>(side), static_cast<int32_t>(side)});
     if (!e.save()) std::abort();
-    const double yardstick = libpng_open_seconds(folder);
-    size_t tiles = 0;
+    std::filesystem::copy(folders[0], folders[1], std::filesystem::copy_options::recursive);
+    const double yardstick = libpng_open_seconds(folders[0]);
+    if (warm && !e.open_document(folders[1])) std::abort();
+    size_t tiles = 0, opened = 0;
     double seconds = 0, resident = 0, added = 0;
     for (auto _ : state) {
-        e.drawing = {};
+        if (!warm) {
+            e.close_document();
+            e.res.spare_canvas.clear();
+            e.gpu.device.release_idle_memory();
+        }
         e.gpu.device.poll_wait();
         const double before = resident_bytes();
         const auto start = std::chrono::steady_clock::now();
-        if (!e.open_document(folder)) std::abort();
+        if (!e.open_document(folders[opened++ % 2])) std::abort();
         e.gpu.device.poll_wait();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         tiles += tile_count(e);
@@ -267,18 +279,19 @@ void BM_Open(benchmark::State& state) {
     state.counters["tiles/s"] = benchmark::Counter(static_cast<double>(tiles), benchmark::Counter::kIsRate);
     state.counters["vs_libpng"] = yardstick * n / seconds;
     state.counters["rss_vs_raw"] = resident / raw;
-    state.counters["drawing_vs_raw"] = added / raw;
+    if (!warm) state.counters["drawing_vs_raw"] = added / raw;
     state.counters["threads"] = e.workers->size();
     state.SetBytesProcessed(static_cast<int64_t>(tiles) * 256 * 256 * 4);
-    e.drawing = {};
-    std::filesystem::remove_all(folder.parent_path());
+    e.close_document();
+    std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_Open)
-    ->ArgNames({"side", "layers"})
-    ->Args({1024, 10})
-    ->Args({2048, 10})
-    ->Args({4096, 10})
-    ->Args({8192, 4})
+    ->ArgNames({"side", "layers", "warm"})
+    ->Args({1024, 10, 0})
+    ->Args({2048, 10, 0})
+    ->Args({4096, 10, 0})
+    ->Args({4096, 10, 1})
+    ->Args({8192, 4, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
