@@ -387,6 +387,35 @@ Packed pack_flattened(uint32_t width, uint32_t height, std::span<const uint8_t> 
     return pack_rect(pixels, source, {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)}, parallel);
 }
 
+Packed pack_filled(uint32_t width, uint32_t height, std::array<uint8_t, 4> rgba) {
+    Packed out;
+    if (width == 0 || height == 0 || rgba[3] == 0) return out;
+    out.bounds = {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    // Every row of a channel packs alike: packed once, copied into every band.
+    std::array<std::vector<uint8_t>, 4> rows;
+    for (std::size_t c = 0; c < 4; ++c)
+        pack_bits(std::vector<uint8_t>(width, rgba[c]), rows[c]);
+    out.bands.resize((height + BAND_ROWS - 1) / BAND_ROWS);
+    for (std::size_t i = 0; i < out.bands.size(); ++i) {
+        PackedBand& band = out.bands[i];
+        band.rows = std::min<uint32_t>(BAND_ROWS, height - static_cast<uint32_t>(i) * BAND_ROWS);
+        std::size_t total = 0;
+        for (std::size_t c = 0; c < 4; ++c) {
+            band.at[c] = total;
+            band.size[c] = rows[c].size() * band.rows;
+            total += band.size[c];
+        }
+        band.bytes = std::make_unique_for_overwrite<uint8_t[]>(total);
+        band.counts = std::make_unique_for_overwrite<uint16_t[]>(std::size_t{band.rows} * 4);
+        for (std::size_t c = 0; c < 4; ++c)
+            for (uint32_t k = 0; k < band.rows; ++k) {
+                std::memcpy(band.bytes.get() + band.at[c] + k * rows[c].size(), rows[c].data(), rows[c].size());
+                band.counts[c * band.rows + k] = static_cast<uint16_t>(rows[c].size());
+            }
+    }
+    return out;
+}
+
 std::expected<std::vector<uint8_t>, std::string> write_packed(uint32_t width, uint32_t height,
                                                               std::span<const PsdLayer> layers,
                                                               std::span<const Packed> packed, const Packed& flattened,

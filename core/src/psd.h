@@ -77,6 +77,8 @@ Packed pack_layer(uint32_t width, uint32_t height, std::span<const uint8_t> pixe
                   Source source = {});
 Packed pack_flattened(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
                       const ParallelFor& parallel = {}, Source source = {});
+// A layer of one colour over the whole canvas, as pack_layer packs a buffer filled with it.
+Packed pack_filled(uint32_t width, uint32_t height, std::array<uint8_t, 4> rgba);
 // The file of layers packed before: packed[i] holds the pixels of layers[i], whose own pixels
 // are not read. The same bytes as write_psd of those pixels.
 std::expected<std::vector<uint8_t>, std::string> write_packed(uint32_t width, uint32_t height,

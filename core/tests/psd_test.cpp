@@ -230,6 +230,28 @@ TEST(WritePsd, PixelsHeldWithAStrideAndMadeStraightPackTheSame) {
     EXPECT_EQ(*file, write_psd(w, h, layers, straight[3]));
 }
 
+// A layer of one colour packs as a buffer filled with it does: rows of every length of run
+// (one byte, a run past 128), one band and several, and a colour that shows nothing.
+TEST(WritePsd, AFilledLayerIsTheFileOfItsFilledBuffer) {
+    struct Case {
+        uint32_t w, h;
+        std::array<uint8_t, 4> rgba;
+    };
+    for (const Case& k : {Case{1, 1, {9, 8, 7, 255}}, Case{129, 64, {250, 0, 3, 255}}, Case{300, 65, {1, 2, 3, 40}},
+                          Case{7, 130, {5, 5, 5, 0}}}) {
+        Bytes px(std::size_t{k.w} * k.h * 4);
+        for (std::size_t i = 0; i < px.size(); i += 4)
+            std::copy(k.rgba.begin(), k.rgba.end(), px.begin() + static_cast<std::ptrdiff_t>(i));
+        const Bytes flat(px.size(), 77);
+        const std::vector<PsdLayer> layers{{"a", px, 1.0f, BlendMode::Normal, true, false}};
+        std::vector<psd::Packed> packed(1);
+        packed[0] = psd::pack_filled(k.w, k.h, k.rgba);
+        const auto file = psd::write_packed(k.w, k.h, layers, packed, psd::pack_flattened(k.w, k.h, flat));
+        ASSERT_TRUE(file.has_value());
+        EXPECT_EQ(*file, write_psd(k.w, k.h, layers, flat)) << k.w << " x " << k.h;
+    }
+}
+
 // A small drawing of every kind of layer, against the length and hash of the file this writer
 // has always made of it: any change to the bytes, however the work is split, shows here.
 TEST(WritePsd, AMixedDrawingKeepsItsBytes) {

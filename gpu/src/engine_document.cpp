@@ -446,7 +446,6 @@ std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
         std::future<void> packed;
     };
     Reading previous;
-    std::unique_ptr<uint8_t[]> filled;        // the background's pixels
     std::vector<std::vector<uint8_t>> straight(sources.size()); // a mask and the layer under it
     {
         // Each picture is packed on the workers straight out of its read-back buffer, made
@@ -458,15 +457,7 @@ std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
             std::array<uint8_t, 4> c{0, 0, 0, 255};
             for (std::size_t k = 0; k < 3; ++k)
                 c[k] = geom::sat_cast<uint8_t>(std::round(m.background[k] * 255.0f));
-            filled = std::make_unique_for_overwrite<uint8_t[]>(image);
-            const std::span<uint8_t> px(filled.get(), image);
-            packing.submit([&, c, px] {
-                parallel(h, [&](std::size_t y) {
-                    for (std::size_t p = y * row; p < (y + 1) * row; p += 4)
-                        std::copy(c.begin(), c.end(), px.data() + p);
-                });
-                background = psd::pack_layer(w, h, px, parallel);
-            });
+            background = psd::pack_filled(w, h, c);
         }
         auto pending = io::start_read_back(gpu, *sources[0], whole(*drawing.doc));
         std::size_t j = 0; // the layer whose source comes next after the flattened picture
