@@ -439,7 +439,7 @@ std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
     std::vector<psd::Packed> packed(sources.size());
     psd::Packed background;
     // The picture before the one being read: its packing still reads the read-back buffer it
-    // was copied into, which goes back to the driver once it is done.
+    // was copied into, which is let go of once it is done.
     struct Reading {
         io::PendingRead read;
         std::optional<gpu::MappedRange> mapped;
@@ -450,8 +450,9 @@ std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
     {
         // Each picture is packed on the workers straight out of its read-back buffer, made
         // straight a row at a time while the row is in the cache, as this thread has the GPU
-        // copy the next picture. Two read-back buffers are used in turn, which the driver keeps
-        // for the next export: no picture costs fresh pages or a copy of its own.
+        // copy the next picture. Two read-back buffers are used in turn, and the device keeps
+        // both for the next export (up to 4096 x 4096): no picture costs a copy of its own, and
+        // only the first export fresh pages.
         pool::Group packing(*workers);
         if (m.background_visible) {
             std::array<uint8_t, 4> c{0, 0, 0, 255};
