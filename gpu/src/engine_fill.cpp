@@ -120,6 +120,18 @@ void paint_layer(Engine& e, const gpu::Texture& layer, const gpu::Texture& after
     }
 }
 
+// The "after" copy of the history's last step when that step is the last plain fill, of the
+// rectangle r on this layer, and the layer has not changed since: the layer's pixels within r
+// as they are now. Undo steps never write their copies, so two steps can share one.
+std::optional<gpu::TextureRecord> unchanged_after(const CanvasDoc& doc, std::size_t li, IRect r) {
+    const UndoStack& u = doc.undo;
+    if (u.group || u.history.empty() || doc.fill_after_at == 0 || doc.layers[li].changed_at != doc.fill_after_at)
+        return std::nullopt;
+    const auto* step = std::get_if<UndoEntry::PixelRect>(&u.history.back().kind);
+    if (!step || step->layer_id != doc.meta.layers[li].id || step->rect != r || !step->after) return std::nullopt;
+    return *step->after;
+}
+
 } // namespace
 
 bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float tolerance, uint32_t grow,
@@ -216,9 +228,13 @@ bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float toleranc
                     paint_runs(fill.mask.data() + at, row, row, static_cast<std::size_t>(r.width()), paint);
                 }
             });
-        gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-        gpu::TextureRecord before = snapshot_region(enc, layer, r);
-        gpu.queue.submit(enc.finish());
+        // A repeated tap over the same area, as a child trying colours does, copies nothing.
+        std::optional<gpu::TextureRecord> before = unchanged_after(doc, active, r);
+        if (!before) {
+            gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+            before = snapshot_region(enc, layer, r);
+            gpu.queue.submit(enc.finish());
+        }
         gpu::TextureRecord after = undo_texture(gpu.device, "undo", r);
         paint_layer(*this, layer, after.texture, r, fill, old, paint);
         if (keep_sample) {
@@ -228,7 +244,8 @@ bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float toleranc
                                     doc.fill_sample, {first, w * 4, static_cast<uint32_t>(r.height())},
                                     {static_cast<uint32_t>(r.width()), static_cast<uint32_t>(r.height()), 1});
         }
-        record_pixel_step(*this, active, r, std::move(before), std::move(after), keep_sample);
+        record_pixel_step(*this, active, r, std::move(*before), std::move(after), keep_sample);
+        doc.fill_after_at = doc.layers[active].changed_at;
         return true;
     }
 
