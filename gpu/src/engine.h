@@ -276,12 +276,13 @@ struct ResizeRequest {
 // One step of the undo history. Each kind describes its change both ways, so the same entry
 // is applied backwards by undo and forwards by redo. Pixels stay on the GPU.
 struct UndoEntry {
-    // Tag 0. No after image: the rectangle is fully transparent after the change.
+    // Tag 0. No after image: the rectangle is fully transparent after the change; no before
+    // image: it was before (a fill on a layer known blank).
     struct PixelRect {
         uint32_t layer_id = 0;
         IRect rect = IRect::EMPTY;
         std::optional<gpu::TextureRecord> after;
-        gpu::TextureRecord before;
+        std::optional<gpu::TextureRecord> before;
     };
     // Tags 1 and 2. The layer's texture is held exactly while the layer is out of the stack.
     struct LayerAdded {

@@ -705,7 +705,7 @@ TEST(Fills, EachOfTwoTapsOverTheSameAreaUndoesToWhatWasBeforeIt) {
         ASSERT_TRUE(e.fill_at(3.5f, 20.5f, {0, 0, 1}, 1.0f, 0.12f, 2, true)) << c.what;
         ASSERT_EQ(last_pixel_step(e).rect, first) << c.what;
         // Straight after the first tap, the second takes the first's "after" copy as its own "before".
-        if (c.shares) EXPECT_TRUE(last_pixel_step(e).before.texture == first_after);
+        if (c.shares) EXPECT_TRUE(last_pixel_step(e).before.value().texture == first_after);
         const auto after = layer_rgba(e, 1);
         ASSERT_NE(after, before) << c.what;
         ASSERT_TRUE(e.undo());
