@@ -114,8 +114,8 @@ void paint_layer(Engine& e, const gpu::Texture& layer, const gpu::Texture& after
             const auto y = static_cast<std::size_t>(y0 + k);
             uint8_t* out = rows.data() + static_cast<std::size_t>(k) * rw * 4;
             paint_runs(fill.mask.data() + y * fill.width + static_cast<std::size_t>(r.x0),
-                       old.data ? old.data + (y - static_cast<std::size_t>(r.y0)) * old.stride : nullptr, out, rw,
-                       px);
+                       old.data ? old.data + (y - static_cast<std::size_t>(r.y0)) * old.stride : nullptr, out,
+                       rw, px);
         }
         const gpu::TexelCopyBufferLayout layout{0, static_cast<uint32_t>(rw * 4), static_cast<uint32_t>(n)};
         const gpu::Extent3D size{static_cast<uint32_t>(rw), static_cast<uint32_t>(n), 1};
@@ -131,10 +131,12 @@ void paint_layer(Engine& e, const gpu::Texture& layer, const gpu::Texture& after
 // as they are now. Undo steps never write their copies, so two steps can share one.
 std::optional<gpu::TextureRecord> unchanged_after(const CanvasDoc& doc, std::size_t li, IRect r) {
     const UndoStack& u = doc.undo;
-    if (u.group || u.history.empty() || doc.fill_after_at == 0 || doc.layers[li].changed_at != doc.fill_after_at)
+    if (u.group || u.history.empty() || doc.fill_after_at == 0 ||
+        doc.layers[li].changed_at != doc.fill_after_at)
         return std::nullopt;
     const auto* step = std::get_if<UndoEntry::PixelRect>(&u.history.back().kind);
-    if (!step || step->layer_id != doc.meta.layers[li].id || step->rect != r || !step->after) return std::nullopt;
+    if (!step || step->layer_id != doc.meta.layers[li].id || step->rect != r || !step->after)
+        return std::nullopt;
     return *step->after;
 }
 

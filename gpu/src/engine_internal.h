@@ -246,8 +246,8 @@ void pixel_rect_edit(Engine& e, std::size_t layer_index, IRect rect, std::string
 // The step of a change within R of the layer, once its copies before and after are taken: the
 // layer's tiles and revision, the composite, and the undo entry. With `flat_done` "flat" already
 // shows the change and only the view is drawn again. No copy before: R was transparent.
-void record_pixel_step(Engine& e, std::size_t layer_index, IRect rect, std::optional<gpu::TextureRecord> before,
-                       gpu::TextureRecord after, bool flat_done);
+void record_pixel_step(Engine& e, std::size_t layer_index, IRect rect,
+                       std::optional<gpu::TextureRecord> before, gpu::TextureRecord after, bool flat_done);
 void push_selection_entry(Engine& e, std::optional<std::vector<uint8_t>> before,
                           std::optional<std::vector<uint8_t>> after);
 

@@ -75,7 +75,9 @@ void copy_props(LayerMeta& live, const LayerMeta& from) {
 
 uint64_t UndoEntry::byte_size() const {
     return std::visit(overloaded{
-                          [](const PixelRect& e) { return pixel_bytes(e.rect) * ((e.after ? 1 : 0) + (e.before ? 1 : 0)); },
+                          [](const PixelRect& e) {
+                              return pixel_bytes(e.rect) * ((e.after ? 1 : 0) + (e.before ? 1 : 0));
+                          },
                           [](const LayerAdded& e) {
                               return e.held ? uint64_t{e.held->width()} * e.held->height() * 4 : uint64_t{64};
                           },

@@ -674,7 +674,8 @@ TEST(Fills, EachOfTwoTapsOverTheSameAreaUndoesToWhatWasBeforeIt) {
         {"nothing", [](Engine&) {}, true},
         // Inside the filled area, where the second tap's grow paints over it again.
         {"a dot put on the layer", [](Engine& e) {
-             (void)e.put_layer_pixels(e.drawing.doc->meta.layers[1].id, 5, 5, 1, 1, solid(1, 1, {0, 0, 0, 255}));
+             const uint32_t id = e.drawing.doc->meta.layers[1].id;
+             (void)e.put_layer_pixels(id, 5, 5, 1, 1, solid(1, 1, {0, 0, 0, 255}));
          }},
         {"the first tap undone and redone", [](Engine& e) {
              ASSERT_TRUE(e.undo());
