@@ -302,6 +302,7 @@ void Engine::mark_tiles_dirty(std::size_t layer_index, IRect rect) {
         drawing.doc->all_frames->stale = IRect::union_(drawing.doc->all_frames->stale, r);
     GpuLayer& layer = drawing.doc->layers[layer_index];
     layer.blank = false;
+    layer.changed_at = ++drawing.doc->change_clock;
     layer.preview_stale = IRect::union_(layer.preview_stale, r);
     auto& set = layer.dirty_tiles;
     const auto t = static_cast<int32_t>(doc::TILE_SIZE);

@@ -45,6 +45,8 @@ struct GpuLayer {
     // made when first needed, and up to date but within `preview_stale`.
     std::optional<gpu::TextureRecord> preview;
     IRect preview_stale = IRect::EMPTY;
+    // When its pixels last changed (`Engine::mark_tiles_dirty`), on the drawing's change clock.
+    uint64_t changed_at = 0;
 
     // A copy would share the texture; layers move between the stack and the undo history.
     GpuLayer() = default;
@@ -274,12 +276,13 @@ struct ResizeRequest {
 // One step of the undo history. Each kind describes its change both ways, so the same entry
 // is applied backwards by undo and forwards by redo. Pixels stay on the GPU.
 struct UndoEntry {
-    // Tag 0. No after image: the rectangle is fully transparent after the change.
+    // Tag 0. No after image: the rectangle is fully transparent after the change; no before
+    // image: it was before (a fill on a layer known blank).
     struct PixelRect {
         uint32_t layer_id = 0;
         IRect rect = IRect::EMPTY;
         std::optional<gpu::TextureRecord> after;
-        gpu::TextureRecord before;
+        std::optional<gpu::TextureRecord> before;
     };
     // Tags 1 and 2. The layer's texture is held exactly while the layer is out of the stack.
     struct LayerAdded {
@@ -506,6 +509,12 @@ struct CanvasDoc {
     uint64_t flat_rev = 0;
     std::vector<uint8_t> fill_sample;
     uint64_t fill_sample_rev = 0;
+    // Counts pixel changes on any layer: the clock of `GpuLayer::changed_at`.
+    uint64_t change_clock = 0;
+    // The active layer's `changed_at` right after the last plain fill was recorded: while it
+    // still is, and that fill is the history's last step, its "after" copy holds the layer's
+    // pixels within its rectangle, and a fill of the same rectangle takes it as its "before".
+    uint64_t fill_after_at = 0;
     IRect dirty = IRect::EMPTY;
     IRect selection_bounds = IRect::EMPTY;
     uint64_t saved_selection_hash = 0;

@@ -915,9 +915,11 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
         }
     } else if (!r.is_empty()) {
         composite(enc, false, r);
-    } else if (previews_kept(*this)) {
-        // A frame with nothing else to do brings a part of the previews up to date: about as many
-        // texels as an interim picture of a large window.
+    } else if (previews_kept(*this) && display.shown.stale.is_empty()) {
+        // A frame with nothing else to do, not even a change to show, brings a part of the
+        // previews up to date: about as many texels as an interim picture of a large window. The
+        // frame that shows an edit (a fill's, drawn straight into "flat") leaves them to the next
+        // one, so the user does not wait for them.
         refresh_previews(*this, enc, uint64_t{1} << 20);
     }
     d.recomposite = false;

@@ -38,7 +38,8 @@ struct KeptFillMask {
     KeptFillMask& operator=(const KeptFillMask&) = delete;
 };
 
-// Pixels in memory: row y of the rectangle they were read for at data + y * stride.
+// Pixels in memory: row y of the rectangle they were read for at data + y * stride; without
+// data, all transparent.
 struct Rows {
     const uint8_t* data = nullptr;
     std::size_t stride = 0;
@@ -67,12 +68,16 @@ void put_pixel(uint8_t* out, std::size_t count, uint32_t px) {
 }
 
 // The n pixels of a row painted: `px` where the mask's byte is set, the pixel of `old` where it
-// is not (`old` may be `out` itself). A flood fill's mask holds only 0 and 255, in runs.
+// is not (`old` may be `out` itself; null for transparent pixels). A flood fill's mask holds
+// only 0 and 255, in runs.
 void paint_runs(const uint8_t* mask, const uint8_t* old, uint8_t* out, std::size_t n, uint32_t px) {
     for (std::size_t x = 0; x < n;) {
         const void* on = std::memchr(mask + x, 255, n - x);
         const std::size_t a = on ? static_cast<std::size_t>(static_cast<const uint8_t*>(on) - mask) : n;
-        if (old != out) std::memcpy(out + x * 4, old + x * 4, (a - x) * 4);
+        if (!old)
+            std::memset(out + x * 4, 0, (a - x) * 4);
+        else if (old != out)
+            std::memcpy(out + x * 4, old + x * 4, (a - x) * 4);
         if (a == n) return;
         const void* off = std::memchr(mask + a, 0, n - a);
         const std::size_t b = off ? static_cast<std::size_t>(static_cast<const uint8_t*>(off) - mask) : n;
@@ -109,7 +114,8 @@ void paint_layer(Engine& e, const gpu::Texture& layer, const gpu::Texture& after
             const auto y = static_cast<std::size_t>(y0 + k);
             uint8_t* out = rows.data() + static_cast<std::size_t>(k) * rw * 4;
             paint_runs(fill.mask.data() + y * fill.width + static_cast<std::size_t>(r.x0),
-                       old.data + (y - static_cast<std::size_t>(r.y0)) * old.stride, out, rw, px);
+                       old.data ? old.data + (y - static_cast<std::size_t>(r.y0)) * old.stride : nullptr, out,
+                       rw, px);
         }
         const gpu::TexelCopyBufferLayout layout{0, static_cast<uint32_t>(rw * 4), static_cast<uint32_t>(n)};
         const gpu::Extent3D size{static_cast<uint32_t>(rw), static_cast<uint32_t>(n), 1};
@@ -118,6 +124,20 @@ void paint_layer(Engine& e, const gpu::Texture& layer, const gpu::Texture& after
         e.gpu.queue.write_texture({after, 0, {0, static_cast<uint32_t>(y0 - r.y0), 0}}, rows, layout, size);
         y0 += n;
     }
+}
+
+// The "after" copy of the history's last step when that step is the last plain fill, of the
+// rectangle r on this layer, and the layer has not changed since: the layer's pixels within r
+// as they are now. Undo steps never write their copies, so two steps can share one.
+std::optional<gpu::TextureRecord> unchanged_after(const CanvasDoc& doc, std::size_t li, IRect r) {
+    const UndoStack& u = doc.undo;
+    if (u.group || u.history.empty() || doc.fill_after_at == 0 ||
+        doc.layers[li].changed_at != doc.fill_after_at)
+        return std::nullopt;
+    const auto* step = std::get_if<UndoEntry::PixelRect>(&u.history.back().kind);
+    if (!step || step->layer_id != doc.meta.layers[li].id || step->rect != r || !step->after)
+        return std::nullopt;
+    return *step->after;
 }
 
 } // namespace
@@ -195,11 +215,15 @@ bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float toleranc
     if (r.is_empty()) return false;
 
     if (plain) {
-        // The layer's own pixels within r: those just sampled when the layer was the sample.
+        // The layer's own pixels within r: those just sampled when the layer was the sample, and
+        // none to read on a layer known blank, as a new one is before a child's first tap.
+        const bool blank = doc.layers[active].blank;
         std::optional<io::detail::MappedRead> own;
         Rows old{pixels.data() + (static_cast<std::size_t>(r.y0) * w + static_cast<std::size_t>(r.x0)) * 4,
                  std::size_t{w} * 4};
-        if (src != &layer) {
+        if (blank) {
+            old = {};
+        } else if (src != &layer) {
             auto m = io::detail::read_back_mapped(gpu, layer, r);
             if (!m) return false;
             own = std::move(*m);
@@ -216,9 +240,14 @@ bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float toleranc
                     paint_runs(fill.mask.data() + at, row, row, static_cast<std::size_t>(r.width()), paint);
                 }
             });
-        gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-        gpu::TextureRecord before = snapshot_region(enc, layer, r);
-        gpu.queue.submit(enc.finish());
+        // A repeated tap over the same area, as a child trying colours does, copies nothing, and
+        // nor does a tap on a blank layer: its step undoes to transparent.
+        std::optional<gpu::TextureRecord> before = unchanged_after(doc, active, r);
+        if (!before && !blank) {
+            gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+            before = snapshot_region(enc, layer, r);
+            gpu.queue.submit(enc.finish());
+        }
         gpu::TextureRecord after = undo_texture(gpu.device, "undo", r);
         paint_layer(*this, layer, after.texture, r, fill, old, paint);
         if (keep_sample) {
@@ -229,6 +258,7 @@ bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float toleranc
                                     {static_cast<uint32_t>(r.width()), static_cast<uint32_t>(r.height()), 1});
         }
         record_pixel_step(*this, active, r, std::move(before), std::move(after), keep_sample);
+        doc.fill_after_at = doc.layers[active].changed_at;
         return true;
     }
 

@@ -144,7 +144,7 @@ inline void clear_pass(gpu::CommandEncoder& enc, const gpu::TextureView& view) {
 }
 
 // The undo entries most operations push.
-inline UndoEntry pixel_entry(uint32_t layer_id, IRect rect, gpu::TextureRecord before,
+inline UndoEntry pixel_entry(uint32_t layer_id, IRect rect, std::optional<gpu::TextureRecord> before,
                              gpu::TextureRecord after) {
     return UndoEntry{UndoEntry::PixelRect{layer_id, rect, std::move(after), std::move(before)}};
 }
@@ -245,9 +245,9 @@ void pixel_rect_edit(Engine& e, std::size_t layer_index, IRect rect, std::string
                      const gpu::TextureView& b);
 // The step of a change within R of the layer, once its copies before and after are taken: the
 // layer's tiles and revision, the composite, and the undo entry. With `flat_done` "flat" already
-// shows the change and only the view is drawn again.
-void record_pixel_step(Engine& e, std::size_t layer_index, IRect rect, gpu::TextureRecord before,
-                       gpu::TextureRecord after, bool flat_done);
+// shows the change and only the view is drawn again. No copy before: R was transparent.
+void record_pixel_step(Engine& e, std::size_t layer_index, IRect rect,
+                       std::optional<gpu::TextureRecord> before, gpu::TextureRecord after, bool flat_done);
 void push_selection_entry(Engine& e, std::optional<std::vector<uint8_t>> before,
                           std::optional<std::vector<uint8_t>> after);
 

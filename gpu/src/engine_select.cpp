@@ -418,8 +418,9 @@ void detail::pixel_rect_edit(Engine& e, std::size_t li, IRect r, std::string_vie
     record_pixel_step(e, li, r, std::move(before), std::move(after), false);
 }
 
-void detail::record_pixel_step(Engine& e, std::size_t li, IRect r, gpu::TextureRecord before,
-                               gpu::TextureRecord after, bool flat_done) {
+void detail::record_pixel_step(Engine& e, std::size_t li, IRect r,
+                               std::optional<gpu::TextureRecord> before, gpu::TextureRecord after,
+                               bool flat_done) {
     e.mark_tiles_dirty(li, r);
     e.drawing.doc->meta.layers[li].rev += 1;
     if (flat_done)

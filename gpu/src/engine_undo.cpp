@@ -75,7 +75,9 @@ void copy_props(LayerMeta& live, const LayerMeta& from) {
 
 uint64_t UndoEntry::byte_size() const {
     return std::visit(overloaded{
-                          [](const PixelRect& e) { return pixel_bytes(e.rect) * (e.after ? 2 : 1); },
+                          [](const PixelRect& e) {
+                              return pixel_bytes(e.rect) * ((e.after ? 1 : 0) + (e.before ? 1 : 0));
+                          },
                           [](const LayerAdded& e) {
                               return e.held ? uint64_t{e.held->width()} * e.held->height() * 4 : uint64_t{64};
                           },
@@ -242,10 +244,9 @@ UndoEntry Engine::apply_undo_entry(UndoEntry entry, bool backwards) {
         if (!i) return entry;
         const gpu::Texture& layer = d.layers[*i].texture.texture;
         gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-        if (backwards) {
-            restore_region(enc, e->before.texture, layer, e->rect);
-        } else if (e->after) {
-            restore_region(enc, e->after->texture, layer, e->rect);
+        const std::optional<gpu::TextureRecord>& image = backwards ? e->before : e->after;
+        if (image) {
+            restore_region(enc, image->texture, layer, e->rect);
         } else {
             const gpu::TextureRecord empty = undo_texture(gpu.device, "leeg", e->rect);
             enc.begin_render_pass({"leeg", {{empty.view, 0, 0, gpu::Color{}}}}).end();

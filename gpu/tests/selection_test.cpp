@@ -653,6 +653,72 @@ TEST(Fills, TapsOnTheCompositeSeeEveryChangeAndLeaveItAsTheStackGivesIt) {
     }
 }
 
+namespace {
+
+const engine::UndoEntry::PixelRect& last_pixel_step(const Engine& e) {
+    return std::get<engine::UndoEntry::PixelRect>(e.drawing.doc->undo.history.back().kind);
+}
+
+} // namespace
+
+TEST(Fills, EachOfTwoTapsOverTheSameAreaUndoesToWhatWasBeforeIt) {
+    // Two taps that fill the same rectangle, with a change of the colours layer or none between
+    // them: undoing the second gives the layer as it was just before it, redoing it the second
+    // fill, undoing both the layer before the first.
+    struct Case {
+        const char* what;
+        std::function<void(Engine&)> between;
+        bool shares = false;
+    };
+    const Case cases[] = {
+        {"nothing", [](Engine&) {}, true},
+        // Inside the filled area, where the second tap's grow paints over it again.
+        {"a dot put on the layer", [](Engine& e) {
+             const uint32_t id = e.drawing.doc->meta.layers[1].id;
+             (void)e.put_layer_pixels(id, 5, 5, 1, 1, solid(1, 1, {0, 0, 0, 255}));
+         }},
+        {"the first tap undone and redone", [](Engine& e) {
+             ASSERT_TRUE(e.undo());
+             ASSERT_TRUE(e.redo());
+         }},
+        {"the layer hidden and shown", [](Engine& e) {
+             const uint32_t id = e.drawing.doc->meta.layers[1].id;
+             e.set_layer_props(id, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, true);
+             e.set_layer_props(id, std::nullopt, true, std::nullopt, std::nullopt, std::nullopt, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        // Paper with a box drawn on it; the taps fill around the box, out to every edge.
+        Engine& e = selection_engine(64, 40, 1);
+        fill_rect(e, 0, {0, 0, 64, 40}, {250, 250, 250, 255});
+        fill_rect(e, 0, {20, 10, 45, 31}, {0, 0, 0, 255});
+        fill_rect(e, 0, {22, 12, 43, 29}, {250, 250, 250, 255});
+        const auto colours = e.add_layer();
+        ASSERT_TRUE(colours && e.add_layer());
+        e.set_active_layer(*colours);
+        const auto empty = layer_rgba(e, 1);
+        const size_t made = entries(e);
+        ASSERT_TRUE(e.fill_at(3.5f, 20.5f, {1, 0, 0}, 1.0f, 0.12f, 2, true)) << c.what;
+        const IRect first = last_pixel_step(e).rect;
+        const gpu::Texture first_after = last_pixel_step(e).after.value().texture;
+        c.between(e);
+        const auto before = layer_rgba(e, 1);
+        ASSERT_TRUE(e.fill_at(3.5f, 20.5f, {0, 0, 1}, 1.0f, 0.12f, 2, true)) << c.what;
+        ASSERT_EQ(last_pixel_step(e).rect, first) << c.what;
+        // Straight after the first tap, the second takes the first's "after" copy as its own "before".
+        if (c.shares) EXPECT_TRUE(last_pixel_step(e).before.value().texture == first_after);
+        const auto after = layer_rgba(e, 1);
+        ASSERT_NE(after, before) << c.what;
+        ASSERT_TRUE(e.undo());
+        EXPECT_EQ(layer_rgba(e, 1), before) << c.what;
+        ASSERT_TRUE(e.redo());
+        EXPECT_EQ(layer_rgba(e, 1), after) << c.what << ", redone";
+        while (entries(e) > made)
+            ASSERT_TRUE(e.undo());
+        EXPECT_EQ(layer_rgba(e, 1), empty) << c.what << ", all undone";
+    }
+}
+
 TEST(Fills, AWholeCoverageTapWritesEachColourAsTheFillPassDoes) {
     // Every byte and the floats half-way between two, in each channel.
     Engine& e = selection_engine(8, 4, 1);

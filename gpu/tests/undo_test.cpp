@@ -81,7 +81,7 @@ TEST(UndoStack, SizesAndGroups) {
     EXPECT_EQ(active(1, 2).byte_size(), 64u);
     EXPECT_EQ(engine::UndoEntry{engine::UndoEntry::LayerRemoved{}}.tag(), 2u);
     EXPECT_EQ(engine::UndoEntry{engine::UndoEntry::SelectionChange{}}.tag(), 8u);
-    engine::UndoEntry px{engine::UndoEntry::PixelRect{1, {2, 3, 12, 8}, std::nullopt, {}}};
+    engine::UndoEntry px{engine::UndoEntry::PixelRect{1, {2, 3, 12, 8}, std::nullopt, gpu::TextureRecord{}}};
     EXPECT_EQ(px.tag(), 0u);
     EXPECT_EQ(px.byte_size(), 200u);
 
