@@ -37,7 +37,7 @@ void write(const fs::path& p, const std::string& data) {
 }
 
 // 100 drawings of a document, a thumbnail and four tiles of random bytes (about 330 KB each);
-// `seed` makes the contents new for the server.
+// `seed` makes every file's contents new for the server, the documents' too.
 Folder make_folder(const std::string& name, unsigned seed) {
     Folder f;
     f.base = fs::temp_directory_path() / ("brimlet-sync-bench-" + std::to_string(::getpid()) + "-" + name);
@@ -55,7 +55,8 @@ Folder make_folder(const std::string& name, unsigned seed) {
         std::snprintf(id, sizeof id, "%08x-%04x.dabo", seed, i);
         const fs::path d = f.root / id;
         std::vector<std::pair<std::string, std::string>> files = {
-            {"document.json", nlohmann::json{{"name", "Tekening " + std::to_string(i)}, {"modified_ms", 1}}.dump()},
+            // The id in the name keeps every document's bytes new to the service, like the rest.
+            {"document.json", nlohmann::json{{"name", "Tekening " + std::string(id)}, {"modified_ms", 1}}.dump()},
             {"thumb.png", bytes(20000)}};
         for (int t = 0; t < 4; ++t)
             files.emplace_back("tiles/0/" + std::to_string(t) + ".bin", bytes(80000));
@@ -134,8 +135,9 @@ double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Every file hashed again (no cache), as after a first start; in each iteration, beside it,
-// OpenSSL's SHA-256 over the same files (vs_openssl: the manifests' speed over OpenSSL's).
+// Every file hashed again (no hash cache), as after a first start; in each iteration, beside it,
+// OpenSSL's SHA-256 over the same files (vs_openssl: the manifests' speed over OpenSSL's). Both
+// read files that the system holds in memory: the folder is read again and again.
 void BM_ManifestsWithoutCache(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const Folder f = make_folder("hash", 2);

@@ -55,14 +55,77 @@ std::optional<std::string> read_whole(const fs::path& path) {
     return s.str();
 }
 
-void write_cache(const fs::path& path, const std::string& text) {
+// The hash cache's folder, found without a look at the disk; made only when a write finds it
+// missing.
+fs::path cache_folder() {
+    const std::optional<fs::path> data = update::app_data_path();
+    return data ? *data / "sync" / "hash" : hash_dir();
+}
+
+// The cache file's text, none when there is none; read by one call when it is small.
+std::optional<std::string> read_cache(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    std::size_t used = 0;
+    while (true) {
+        text.resize(std::max<std::size_t>(used * 2, 16 * 1024));
+        const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(used);
+    return text;
+}
+
+void write_cache(const fs::path& folder, const std::string& id, const std::string& text) {
     static std::atomic<unsigned> counter{0};
+    const fs::path path = folder / (id + ".json");
     fs::path temp = path;
     temp += "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
     const std::span<const std::uint8_t> piece[] = {
         {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}};
-    if (!files::write_new(temp, piece, 0666, files::Flush::Cache)) return;
+    auto written = files::write_new(temp, piece, 0666, files::Flush::Cache);
+    if (!written && written.error().error == ENOENT) {
+        hash_dir();
+        written = files::write_new(temp, piece, 0666, files::Flush::Cache);
+    }
+    if (!written) return;
     if (::rename(temp.c_str(), path.c_str()) != 0) ::unlink(temp.c_str());
+}
+
+// A file as the manifest and the hash cache hold it.
+struct Found {
+    std::string name;
+    FileEntry entry;
+    std::int64_t mtime;
+};
+
+// The cache's text: the compact JSON of name -> [size, time, hash], in name order (`files`
+// is sorted), as a JSON library writes it.
+std::string cache_text_of(const std::vector<Found>& files) {
+    std::string text = "{";
+    for (const Found& f : files) {
+        if (text.size() > 1) text += ',';
+        // Names that enter a manifest are plain ASCII letters, digits and "-._/": nothing to escape.
+        text += '"';
+        text += f.name;
+        text += "\":[";
+        text += std::to_string(f.entry.size);
+        text += ',';
+        text += std::to_string(f.mtime);
+        text += ",\"";
+        text += f.entry.hash;
+        text += "\"]";
+    }
+    text += '}';
+    return text;
 }
 
 // SHA-256 of whole files, one after the other, with one digest context and one buffer for them
@@ -122,6 +185,13 @@ class FileHasher {
     std::size_t room_ = 0;
     std::optional<std::string_view> whole_;
 };
+
+// The thread's hasher: its buffer stays, so that the files of many drawings are read into
+// memory that is already mapped and warm in the cache, and goes with the thread.
+FileHasher& thread_hasher() {
+    thread_local FileHasher hasher;
+    return hasher;
+}
 
 // A folder's descriptor, closed when it goes.
 struct Fd {
@@ -271,7 +341,7 @@ std::optional<std::string> file_sha256(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return std::nullopt;
     struct stat st {};
-    FileHasher hasher;
+    FileHasher& hasher = thread_hasher();
     std::optional<std::string> hash =
         ::fstat(fd, &st) == 0 ? hasher.hash(fd, static_cast<std::uint64_t>(st.st_size)) : std::nullopt;
     ::close(fd);
@@ -329,29 +399,34 @@ std::optional<DocManifest> build_manifest(const fs::path& folder) {
     list_open(folders, 0, "", 0, listed, game);
     if (game) return std::nullopt;
 
-    const fs::path cache_path = hash_dir() / (id + ".json");
+    const fs::path cache_dir = cache_folder();
     Json old_cache = Json::object();
-    const std::optional<std::string> old_text = read_whole(cache_path);
+    const std::optional<std::string> old_text = read_cache(cache_dir / (id + ".json"));
     if (old_text) {
         Json parsed = Json::parse(*old_text, nullptr, false);
         if (parsed.is_object()) old_cache = std::move(parsed);
     }
-    Json new_cache = Json::object();
-    DocManifest manifest;
-    FileHasher hasher;
+    std::vector<Found> found;
+    FileHasher& hasher = thread_hasher();
     std::optional<std::string> document_bytes;
 
     for (Listed& l : listed) {
-        const std::string name = lossy(l.relative);
-        if (!valid_file_name(name)) continue;
+        // Only ASCII names pass, so the name needs no repair of its UTF-8 first.
+        if (!valid_file_name(l.relative)) continue;
         const int dir = folders[l.folder].fd;
+        auto cached = old_cache.find(l.relative);
+        const bool may_reuse = cached != old_cache.end() && cached->is_array() && cached->size() >= 3;
+        // A file without a cache entry is read anyway: its metadata comes from the open file.
+        int fd = -1;
+        if (!may_reuse) {
+            fd = ::openat(dir, l.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd >= 0 && !l.stat_known) l.stat_known = ::fstat(fd, &l.st) == 0;
+        }
         if (!l.stat_known) l.stat_known = ::fstatat(dir, l.name.c_str(), &l.st, AT_SYMLINK_NOFOLLOW) == 0;
         const std::uint64_t size = l.stat_known ? static_cast<std::uint64_t>(l.st.st_size) : 0;
-        if (size > MAX_FILE_BYTES) continue;
         const std::int64_t mtime = l.stat_known ? modified_ms_of(l.st) : 0;
         std::optional<std::string> hash;
-        if (auto cached = old_cache.find(name); cached != old_cache.end() && cached->is_array() &&
-                                                 cached->size() >= 3) {
+        if (size <= MAX_FILE_BYTES && may_reuse) {
             const Json& c = *cached;
             const auto cached_size = json_i64(c[0]);
             const auto cached_time = json_i64(c[1]);
@@ -360,25 +435,29 @@ std::optional<DocManifest> build_manifest(const fs::path& folder) {
                 c[2].get_ref<const std::string&>().size() == 64)
                 hash = c[2].get<std::string>();
         }
-        if (!hash) {
-            const int fd = ::openat(dir, l.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-            if (fd >= 0) {
-                hash = hasher.hash(fd, size);
-                ::close(fd);
-            }
-            if (hash && name == "document.json")
+        if (size <= MAX_FILE_BYTES && !hash) {
+            if (fd < 0) fd = ::openat(dir, l.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd >= 0) hash = hasher.hash(fd, size);
+            if (hash && l.relative == "document.json")
                 if (const auto whole = hasher.whole()) document_bytes = std::string(*whole);
         }
+        if (fd >= 0) ::close(fd);
+        if (size > MAX_FILE_BYTES) continue;
         if (!hash) return std::nullopt;
-        new_cache[name] = Json::array({size, mtime, *hash});
-        manifest.files[name] = FileEntry{*hash, size};
+        found.push_back({std::move(l.relative), FileEntry{std::move(*hash), size}, mtime});
     }
     if (::fstatat(folders[0].fd, "document.json", &doc_st, 0) != 0 || modified_ms_of(doc_st) != before)
         return std::nullopt;
-    if (manifest.files.empty() || !manifest.files.contains("document.json")) return std::nullopt;
+    if (found.empty()) return std::nullopt;
+    std::ranges::sort(found, {}, &Found::name);
+    const std::string cache_text = cache_text_of(found);
+    DocManifest manifest;
+    for (Found& f : found)
+        manifest.files.emplace_hint(manifest.files.end(), std::move(f.name), std::move(f.entry));
+    if (!manifest.files.contains("document.json")) return std::nullopt;
     // The cache only saves work: an unchanged one is left as it is, a new one goes in by a
     // rename without waiting for the disk.
-    if (std::string text = detail::compact(new_cache); !old_text || *old_text != text) write_cache(cache_path, text);
+    if (!old_text || *old_text != cache_text) write_cache(cache_dir, id, cache_text);
 
     // The bytes just hashed, when they were read whole; what the time check above vouches for.
     if (!document_bytes) document_bytes = read_whole(folder / "document.json");

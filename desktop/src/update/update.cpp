@@ -79,18 +79,18 @@ fs::path private_temp_dir() {
 
 } // namespace
 
+std::optional<fs::path> app_data_path() {
+    if (auto xdg = sys::env_absolute_path("XDG_DATA_HOME")) return fs::path(*xdg) / build_info::PRODUCT;
+    if (auto home = sys::home()) return fs::path(*home) / ".local" / "share" / build_info::PRODUCT;
+    return std::nullopt;
+}
+
 fs::path app_data_dir() {
-    fs::path base;
-    if (auto xdg = sys::env_absolute_path("XDG_DATA_HOME")) {
-        base = *xdg;
-    } else if (auto home = sys::home()) {
-        base = fs::path(*home) / ".local" / "share";
-    } else {
-        return private_temp_dir();
-    }
-    const fs::path dir = base / build_info::PRODUCT;
+    const std::optional<fs::path> path = app_data_path();
+    if (!path) return private_temp_dir();
+    const fs::path& dir = *path;
     std::error_code ignored;
-    fs::create_directories(base, ignored);
+    fs::create_directories(dir.parent_path(), ignored);
     ::mkdir(dir.c_str(), 0700);
     // A folder made open to others earlier (by hand, by an older build) becomes the user's
     // alone: the login token and the preferences live in it.

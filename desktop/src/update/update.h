@@ -32,6 +32,9 @@ inline constexpr std::string_view INSTALL_ID_FILE = "install-id";
 // to the user. Without a home: "Dabo-<uid>" in the temporary folder, this user's own. Always
 // a path, even when it could not be created.
 std::filesystem::path app_data_dir();
+// The path `app_data_dir` gives under the user's own folders, neither made nor checked; none
+// without a home, where only `app_data_dir` may choose the folder.
+std::optional<std::filesystem::path> app_data_path();
 
 // The id of this installation, kept in "install-id" in the data folder and made anew when
 // that file holds no valid id.

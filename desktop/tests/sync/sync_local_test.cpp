@@ -297,6 +297,32 @@ TEST_F(SyncLocal, TheHashCacheIsReusedWhileSizeAndTimeMatch) {
     EXPECT_EQ(*sync_::build_manifest(folder), *third);
 }
 
+// The cache is compact JSON whose keys stand in byte order ("-" before "/", capitals before
+// small letters), as a JSON library writes it; a cache folder removed meanwhile is made again.
+TEST_F(SyncLocal, TheHashCacheIsCompactJsonInNameOrder) {
+    const fs::path folder = drawing("orde.dabo", "Orde",
+                                    {{"thumb.png", "t"},
+                                     {"Z.png", "z"},
+                                     {"layers/1/0_0.png", "a"},
+                                     {"layers/1-a/0_0.png", "b"},
+                                     {"layers/10/0_0.png", "c"}});
+    const fs::path cache = update::app_data_dir() / "sync" / "hash" / "orde.dabo.json";
+    fs::remove_all(update::app_data_dir() / "sync");
+    const auto m = sync_::build_manifest(folder);
+    ASSERT_TRUE(m);
+    const std::string text = read_file(cache);
+    const Json cached = Json::parse(text);
+    EXPECT_EQ(text, cached.dump());
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : m->files) {
+        names.push_back(name);
+        EXPECT_EQ(cached[name], Json::array({entry.size, sync_::modified_ms(folder / name), entry.hash})) << name;
+    }
+    EXPECT_EQ(cached.size(), names.size());
+    EXPECT_EQ(names, (std::vector<std::string>{"Z.png", "document.json", "layers/1-a/0_0.png", "layers/1/0_0.png",
+                                               "layers/10/0_0.png", "thumb.png"}));
+}
+
 TEST_F(SyncLocal, AMissingModifiedTimeIsTheDocumentsFileTime) {
     const fs::path folder = root / "t.dabo";
     fs::create_directories(folder);
