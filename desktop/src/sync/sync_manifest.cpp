@@ -236,7 +236,11 @@ void list_open(std::vector<Fd>& folders, std::size_t at, const std::string& pref
             unsigned char type = e->d_type;
             if (type == DT_UNKNOWN) {
                 l.stat_known = ::fstatat(folders[at].fd, e->d_name, &l.st, AT_SYMLINK_NOFOLLOW) == 0;
-                if (l.stat_known) type = S_ISLNK(l.st.st_mode) ? DT_LNK : S_ISDIR(l.st.st_mode) ? DT_DIR : DT_REG;
+                if (l.stat_known)
+                    type = S_ISLNK(l.st.st_mode)   ? DT_LNK
+                           : S_ISDIR(l.st.st_mode) ? DT_DIR
+                           : S_ISREG(l.st.st_mode) ? DT_REG
+                                                   : DT_UNKNOWN;
             }
             if (type == DT_LNK) continue;
             if (type == DT_DIR) {
@@ -248,6 +252,9 @@ void list_open(std::vector<Fd>& folders, std::size_t at, const std::string& pref
                 list_open(folders, folders.size() - 1, l.relative + "/", depth + 1, out, game);
                 continue;
             }
+            // A pipe's open would wait for a writer and a device's read may never end: a
+            // drawing holds plain files only.
+            if (type != DT_REG) continue;
             out.push_back(std::move(l));
         }
     }

@@ -199,6 +199,8 @@ TEST_F(SyncLocal, ManifestsCarryOnlyTheFilesSyncMay) {
     // A link to a file outside the drawing never enters it.
     write_file(dir.path / "buiten.txt", "privé");
     fs::create_symlink(dir.path / "buiten.txt", folder / "link.txt");
+    // Nor does a pipe, whose open would wait for a writer for ever.
+    ASSERT_EQ(::mkfifo((folder / "tiles" / "pijp.bin").c_str(), 0600), 0);
     const auto m = sync_::build_manifest(folder);
     ASSERT_TRUE(m);
     std::vector<std::string> names;
