@@ -94,14 +94,21 @@ BENCHMARK(BM_Frame4096x10Layers)->Unit(benchmark::kMillisecond)->Iterations(30);
 // run and round robin with it, is the same change with the whole canvas composited at once
 // before that first frame. The layer changed is the third of ten, under the active one. The
 // layers are painted before the timing, as an opened drawing is: the frames in between make
-// the layers' previews, as the frames after an opening do.
+// the layers' previews, as the frames after an opening do. The view is at the fit zoom (0) or
+// zoomed in about its centre to the zoom given in hundredths: how much of the canvas the first
+// picture covers, and how finely, follows from it.
 enum class LayerChange { Eye, Opacity, Blend };
 
-void layer_change_first_frame(benchmark::State& state, LayerChange kind) {
+void layer_change_first_frame(benchmark::State& state, LayerChange kind, std::int64_t zoom_pct) {
     const fs::path root = fresh_root("layer_change");
     auto app = make_app(root, 4096);
     paint_layers(*app, 4096);
     Engine& e = *app->engine;
+    app->redraw(); // the view gets its size and the fit zoom
+    if (zoom_pct > 0) {
+        const float z = static_cast<float>(zoom_pct) / 100.0f;
+        e.view_pinch(700.0f, 450.0f, 0.0f, 0.0f, z / e.display.zoom, 0.0f);
+    }
     const std::uint64_t interim_from = e.display.interim_from_pixels;
     const auto settle = [&] {
         for (int i = 0; i < 400 && (e.redraw || e.drawing.doc->interim); ++i)
@@ -130,6 +137,7 @@ void layer_change_first_frame(benchmark::State& state, LayerChange kind) {
     // The time to the first frame that shows the change, and to the one that shows it in full.
     bool interim_shown = true;
     int from_previews = 0;
+    std::uint32_t step = 0;
     const auto measure = [&](std::vector<double>& first, std::vector<double>* full) {
         const auto t0 = Clock::now();
         change();
@@ -138,6 +146,7 @@ void layer_change_first_frame(benchmark::State& state, LayerChange kind) {
         first.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         if (full && !e.drawing.doc->interim) interim_shown = false;
         if (full && e.drawing.doc->interim && e.drawing.doc->interim->shift > 0) ++from_previews;
+        if (full && e.drawing.doc->interim) step = e.drawing.doc->interim->step;
         settle();
         if (full) full->push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     };
@@ -169,16 +178,18 @@ void layer_change_first_frame(benchmark::State& state, LayerChange kind) {
     state.counters["x_whole"] = pct(whole, 50) / std::max(pct(first, 50), 1e-9);
     // The share of first frames that read the layers' previews rather than the layers.
     state.counters["from_previews"] = static_cast<double>(from_previews) / std::max<std::size_t>(first.size(), 1);
+    state.counters["zoom"] = e.display.zoom;
+    state.counters["step"] = step;
     app.reset();
     fs::remove_all(root);
 }
 
 void BM_LayerChangeFirstFrame4096x10(benchmark::State& state) {
-    layer_change_first_frame(state, static_cast<LayerChange>(state.range(0)));
+    layer_change_first_frame(state, static_cast<LayerChange>(state.range(0)), state.range(1));
 }
 BENCHMARK(BM_LayerChangeFirstFrame4096x10)
-    ->ArgName("eye_opacity_blend")
-    ->DenseRange(0, 2)
+    ->ArgNames({"eye_opacity_blend", "zoom_pct"})
+    ->ArgsProduct({{0, 1, 2}, {0, 62, 41, 29}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 

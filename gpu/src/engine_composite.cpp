@@ -621,15 +621,16 @@ std::pair<uint32_t, uint32_t> interim_size(const CanvasDoc::Interim& iv) {
 
 // The interim picture the view needs now: the canvas the view shows with a margin, one texel
 // for `step` canvas texels each way, the step the whole number that puts the nearest to one
-// texel on a view pixel. None when the canvas is too small for it to pay, or the picture would
-// be more than a quarter of the canvas.
-std::optional<CanvasDoc::Interim> interim_for_view(const Engine& e) {
+// texel on a view pixel, or `min_step` when that is larger. None when the canvas is too small
+// for it to pay, or the picture would be more than a quarter of the canvas.
+std::optional<CanvasDoc::Interim> interim_for_view(const Engine& e, uint32_t min_step = 1) {
     const CanvasDoc& d = *e.drawing.doc;
     const uint64_t canvas_pixels = uint64_t{d.meta.width} * d.meta.height;
     const float z = e.display.zoom;
     if (canvas_pixels < e.display.interim_from_pixels || !(z > 0.0f) || !std::isfinite(z)) return std::nullopt;
     CanvasDoc::Interim iv;
-    iv.step = static_cast<uint32_t>(std::lround(std::clamp(1.0 / static_cast<double>(z), 1.0, 64.0)));
+    iv.step = std::max(min_step,
+                       static_cast<uint32_t>(std::lround(std::clamp(1.0 / static_cast<double>(z), 1.0, 64.0))));
     const float vw = static_cast<float>(e.display.viewport.width),
                 vh = static_cast<float>(e.display.viewport.height);
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
@@ -684,10 +685,27 @@ bool previews_stale(const CanvasDoc& d) {
     return std::ranges::any_of(d.layers, [&](const GpuLayer& l) { return stale_preview_texels(d, l) > 0; });
 }
 
-// The interim picture for `iv` drawn by the passes of the composite; the view shows it whole.
+// A view zoomed out to between about a half and a third takes the previews' coarser picture
+// for the frames of the catch-up: read at its own finer step, the layers themselves would cost
+// two to four times the texels, and the first frame after a change would come that much later.
+// Closer in, a texel of the previews would spread over too many view pixels.
+constexpr uint32_t COARSER_FROM_STEP = 2;
+
+bool takes_coarser_picture(const CanvasDoc::Interim& iv) {
+    return iv.step >= COARSER_FROM_STEP && iv.step < static_cast<uint32_t>(PREVIEW_STEP);
+}
+
+// The interim picture for `iv` (or the previews' coarser one) drawn by the passes of the
+// composite; the view shows it whole.
 void compose_interim(Engine& e, gpu::CommandEncoder& enc, CanvasDoc::Interim iv) {
     CanvasDoc& d = *e.drawing.doc;
-    iv.shift = previews_for(e, enc, iv) ? PREVIEW_SHIFT : 0;
+    const auto coarser = takes_coarser_picture(iv) ? interim_for_view(e, PREVIEW_STEP) : std::nullopt;
+    if (coarser && previews_for(e, enc, *coarser)) {
+        iv = *coarser;
+        iv.shift = PREVIEW_SHIFT;
+    } else {
+        iv.shift = previews_for(e, enc, iv) ? PREVIEW_SHIFT : 0;
+    }
     const auto [pw, ph] = interim_size(iv);
     if (!d.interim_picture.texture.valid() || d.interim_picture.width() != pw || d.interim_picture.height() != ph)
         d.interim_picture = canvas_texture(e.gpu.device, "interim", pw, ph, gpu::TextureFormat::Rgba8Unorm,
@@ -896,7 +914,10 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
         }
     } else if (d.interim) {
         // Painting, an edit or a view the picture cannot show needs "flat" whole first.
-        const auto want = interim_for_view(*this);
+        auto want = interim_for_view(*this);
+        // The previews' coarser picture still serves the view it was made for.
+        if (want && d.interim->shift > 0 && takes_coarser_picture(*want))
+            want = interim_for_view(*this, PREVIEW_STEP);
         if (!r.is_empty() || !want) {
             compose_rows(*this, enc, canvas.height());
             // The passes take their records from the uniform slots when the encoder runs, and a

@@ -33,9 +33,14 @@ std::vector<uint8_t> painted(size_t layer) {
     return px;
 }
 
+// Zoomed out this far from the fit, the interim picture takes one texel for four canvas texels
+// each way: that of the layers' previews.
+constexpr float ZOOMED_OUT = 0.8f;
+
 // Six layers with blend modes, opacity, a clipped one and paper under them, in a view of
-// 160 x 120 pixels that shows the whole canvas: the interim picture is a third of its sides.
-Engine& open_stack(uint64_t interim_from_pixels = 0, bool zoomed_out = false) {
+// 160 x 120 pixels that shows the whole canvas (a third of its sides), then zoomed by `pinch`
+// about the view's middle.
+Engine& open_stack(uint64_t interim_from_pixels = 0, float pinch = 1.0f) {
     DocMeta m = fixture::meta(W, H, 6);
     m.background_visible = true;
     m.background = {0.95f, 0.92f, 0.85f};
@@ -53,9 +58,7 @@ Engine& open_stack(uint64_t interim_from_pixels = 0, bool zoomed_out = false) {
     e.display.interim_from_pixels = interim_from_pixels;
     e.set_viewport(160, 120);
     e.fit_view();
-    // Zoomed out a little further, the picture takes one texel for four canvas texels each way:
-    // that of the layers' previews.
-    if (zoomed_out) e.view_pinch(80.0f, 60.0f, 0.0f, 0.0f, 0.8f, 0.0f);
+    if (pinch != 1.0f) e.view_pinch(80.0f, 60.0f, 0.0f, 0.0f, pinch, 0.0f);
     return e;
 }
 
@@ -119,25 +122,39 @@ const Change CHANGES[] = {
 
 } // namespace
 
-// The first picture reads the layers' previews when its step is at least theirs and a frame with
-// nothing else to do has made them; with most of them out of date (a large edit since), or at
-// a finer step, it reads the layers themselves.
+// The first picture reads the layers' previews when they are up to date (a frame with nothing
+// else to do has made them) and the view is zoomed out to their step or near it: between a
+// half and a third it takes their coarser picture. With most of them out of date (a large edit
+// since), or closer in, it reads the layers themselves at the view's step.
 TEST(LayerChange, FirstFrameShowsTheChangeAndFlatCatchesUpExactly) {
-    enum class Reads { Layers, Previews, LayersForStalePreviews };
-    for (const Reads reads : {Reads::Layers, Reads::Previews, Reads::LayersForStalePreviews})
+    struct Way {
+        const char* what;
+        float pinch;
+        bool previews_stale;
+        uint32_t step, shift;
+        // At most one view pixel in this many differs between the first picture and the
+        // finished view: a texel spread over two view pixels loses more of the edges.
+        uint32_t detail_share = 10;
+    };
+    const Way ways[] = {
+        {"a third, the previews' coarser picture", 1.0f, false, 4, 2},
+        {"a half, the previews' coarser picture", 1.6f, false, 4, 2, 8},
+        {"a quarter, the previews", ZOOMED_OUT, false, 4, 2},
+        {"a third, previews out of date", 1.0f, true, 3, 0},
+        {"a quarter, previews out of date", ZOOMED_OUT, true, 4, 0},
+        {"zoom 1, the layers", 3.2f, false, 1, 0},
+    };
+    for (const Way& way : ways)
     for (const bool zoom_in_meanwhile : {false, true})
         for (const Change& c : CHANGES) {
             const std::string what = std::string(c.what) + (zoom_in_meanwhile ? ", zoomed in meanwhile" : "") +
-                                     (reads == Reads::Previews                 ? ", from the previews"
-                                      : reads == Reads::LayersForStalePreviews ? ", previews out of date"
-                                                                               : "");
-            const bool zoomed_out = reads != Reads::Layers;
-            Engine& e = open_stack(0, zoomed_out);
+                                     ", zoomed out to " + way.what;
+            Engine& e = open_stack(0, way.pinch);
             const auto view = view_texture(e);
             settle(e, view);
             const auto before = frame(e, view);
             EXPECT_FALSE(e.redraw) << what;
-            if (reads == Reads::LayersForStalePreviews)
+            if (way.previews_stale)
                 for (std::size_t i = 0; i < e.drawing.doc->layers.size(); ++i)
                     e.mark_tiles_dirty(i, {0, 0, static_cast<int32_t>(W), static_cast<int32_t>(H)});
             c.apply(e);
@@ -145,15 +162,15 @@ TEST(LayerChange, FirstFrameShowsTheChangeAndFlatCatchesUpExactly) {
             // The first frame composited the view's picture, not the canvas.
             ASSERT_TRUE(e.drawing.doc->interim) << what;
             EXPECT_EQ(e.drawing.doc->interim->done, 0) << what;
-            EXPECT_EQ(e.drawing.doc->interim->step, zoomed_out ? 4u : 3u) << what;
-            EXPECT_EQ(e.drawing.doc->interim->shift, reads == Reads::Previews ? 2u : 0u) << what;
+            EXPECT_EQ(e.drawing.doc->interim->step, way.step) << what;
+            EXPECT_EQ(e.drawing.doc->interim->shift, way.shift) << what;
             if (c.shows) {
                 EXPECT_GT(differing_pixels(first, before, 4), 200u) << what;
             }
             // Zoomed in, the next frame makes the picture of the part now shown.
             auto shown = first;
             if (zoom_in_meanwhile) {
-                e.view_pinch(80.0f, 60.0f, 0.0f, 0.0f, zoomed_out ? 2.5f / 0.8f : 2.5f, 0.0f);
+                e.view_pinch(80.0f, 60.0f, 0.0f, 0.0f, 2.5f / way.pinch, 0.0f);
                 shown = frame(e, view);
                 ASSERT_TRUE(e.drawing.doc->interim) << what;
                 EXPECT_EQ(e.drawing.doc->interim->step, 1u) << what;
@@ -169,8 +186,37 @@ TEST(LayerChange, FirstFrameShowsTheChangeAndFlatCatchesUpExactly) {
             EXPECT_EQ(differing_pixels(banded, whole_composite(e), 0), 0u) << what;
             // What the interim picture showed is the finished view but for the detail a view
             // pixel holds: the edges of the blocks and the paper's grain.
-            EXPECT_LT(differing_pixels(shown, last, 24), 160u * 120u / 10) << what;
+            EXPECT_LT(differing_pixels(shown, last, 24), 160u * 120u / way.detail_share) << what;
         }
+    EXPECT_EQ(fixture::engine().gpu.device.error_count(), 0u);
+}
+
+// A frame of the catch-up keeps the previews' coarser picture while the view it was made for
+// stays, and makes a new one for a view moved past it; the catch-up goes on where it was.
+TEST(LayerChange, TheCoarserPictureServesItsViewUntilTheViewMovesPastIt) {
+    // Zoomed to a half: the view shows the middle of the canvas.
+    Engine& e = open_stack(0, 1.6f);
+    const auto view = view_texture(e);
+    settle(e, view);
+    frame(e, view);
+    ASSERT_FALSE(e.redraw);
+    CHANGES[0].apply(e);
+    frame(e, view);
+    ASSERT_TRUE(e.drawing.doc->interim);
+    ASSERT_EQ(e.drawing.doc->interim->step, 4u);
+    const IRect region = e.drawing.doc->interim->region;
+    frame(e, view);
+    ASSERT_TRUE(e.drawing.doc->interim);
+    EXPECT_EQ(e.drawing.doc->interim->region, region);
+    const int32_t done = e.drawing.doc->interim->done;
+    EXPECT_GT(done, 0);
+    e.view_pinch(80.0f, 60.0f, 60.0f, 0.0f, 1.0f, 0.0f);
+    frame(e, view);
+    ASSERT_TRUE(e.drawing.doc->interim);
+    EXPECT_EQ(e.drawing.doc->interim->step, 4u);
+    EXPECT_EQ(e.drawing.doc->interim->shift, 2u);
+    EXPECT_NE(e.drawing.doc->interim->region, region);
+    EXPECT_GE(e.drawing.doc->interim->done, done);
     EXPECT_EQ(fixture::engine().gpu.device.error_count(), 0u);
 }
 
@@ -224,7 +270,7 @@ TEST(LayerChange, ReadsAndStrokesDuringTheCatchUpGetTheWholeComposite) {
 // as once the view has caught up.
 TEST(LayerChange, ExportsRightAfterAChangeAreThoseOfTheWholeComposite) {
     for (const Change& c : CHANGES) {
-        Engine& e = open_stack(0, true);
+        Engine& e = open_stack(0, ZOOMED_OUT);
         const auto view = view_texture(e);
         settle(e, view);
         frame(e, view);
@@ -306,7 +352,7 @@ TEST(LayerChange, PaintSinceThePreviewsWereMadeShowsInTheFirstFrame) {
     for (const Paint& p : paints)
         for (const bool frames_between : {false, true}) {
             const std::string what = std::string(p.how) + (frames_between ? ", frames between" : "");
-            Engine& e = open_stack(0, true);
+            Engine& e = open_stack(0, ZOOMED_OUT);
             const auto view = view_texture(e);
             settle(e, view);
             const auto before = frame(e, view);
