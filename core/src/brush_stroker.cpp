@@ -221,12 +221,12 @@ Stroker::Stroker(const Stroker& o)
     : settings(o.settings), dabs(o.dabs),
       second_tip(o.second_tip ? std::make_unique<Stroker>(*o.second_tip) : nullptr) {
     copy_state(o);
+    held.assign(o.held);
 }
 
 void Stroker::copy_state(const Stroker& o) {
     has_input = o.has_input;
     last_input = o.last_input;
-    held.assign(o.held);
     has_smoothed = o.has_smoothed;
     smoothed = o.smoothed;
     smoothed_time = o.smoothed_time;
@@ -428,6 +428,20 @@ struct Stroker::Run {
         s.dabs.push_back(d);
     }
 
+    // Lets the held dabs before `limit` on the path go, oldest first: those the stroke held
+    // before a preview began, then the stroker's own.
+    void release_before(float limit) {
+        const HeldDab*& lead = s.lead;
+        while (lead != s.lead_end && lead->path_length < limit)
+            release((lead++)->dab);
+        if (lead != s.lead_end) return;
+        HeldDabs& held = s.held;
+        while (!held.empty() && held.front().path_length < limit) {
+            release(held.front().dab);
+            held.pop_front();
+        }
+    }
+
     // Places the dab (or the dab's shapes) at this point of the path.
     void place(float x, float y, float azimuth, const DabBase& base) {
         if (s.recipe.plain)
@@ -550,11 +564,7 @@ template <bool Plain>
 
         if (k.hold) {
             // Held dabs a tail's length behind this one go.
-            HeldDabs& held = s.held;
-            while (!held.empty() && held.front().path_length < path_length - k.tail) {
-                release(held.front().dab);
-                held.pop_front();
-            }
+            release_before(path_length - k.tail);
         } else {
             bound(d);
         }
@@ -667,15 +677,21 @@ void Stroker::release_held() {
     const float tail = std::max(
         brush::clampf(settings.brush.taper_end, 0.0f, 1.0f) * 6.0f * std::max(settings.size, 1.0f), 0.001f);
     // Each dab is changed where it lands in `dabs` rather than copied out of a changed copy.
-    dabs.reserve(dabs.size() + held.size());
+    dabs.reserve(dabs.size() + static_cast<std::size_t>(lead_end - lead) + held.size());
     Run run(*this);
-    for (const HeldDab& h : held) {
-        const float f = brush::smooth_fade(brush::clampf((run.path_length - h.path_length) / tail, 0.0f, 1.0f));
-        Dab& d = dabs.emplace_back(h.dab);
-        d.radius = std::max(d.radius * f, 0.35f);
-        d.flow = d.flow * (0.5f * f + 0.5f);
-        run.bound(d);
-    }
+    const auto taper = [&](const HeldDab* from, const HeldDab* to) {
+        for (const HeldDab* h = from; h != to; ++h) {
+            const float f =
+                brush::smooth_fade(brush::clampf((run.path_length - h->path_length) / tail, 0.0f, 1.0f));
+            Dab& d = dabs.emplace_back(h->dab);
+            d.radius = std::max(d.radius * f, 0.35f);
+            d.flow = d.flow * (0.5f * f + 0.5f);
+            run.bound(d);
+        }
+    };
+    taper(lead, lead_end);
+    lead = lead_end = nullptr;
+    taper(held.begin(), held.end());
     held.clear();
     run.end();
 }
@@ -715,6 +731,11 @@ void Stroker::preview_end(std::span<const StrokePoint> extra, std::vector<Dab>& 
     }
     Stroker& c = *preview;
     c.copy_state(*this);
+    // The held dabs are read where they are rather than copied: the preview lets them go
+    // before any of its own, as the stroke would.
+    c.held.clear();
+    c.lead = held.begin();
+    c.lead_end = held.end();
     c.dabs.clear();
     for (const StrokePoint& p : extra)
         c.add_point(p);
