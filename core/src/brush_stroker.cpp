@@ -431,10 +431,15 @@ struct Stroker::Run {
     // Lets the held dabs before `limit` on the path go, oldest first: those the stroke held
     // before a preview began, then the stroker's own.
     void release_before(float limit) {
-        const HeldDab*& lead = s.lead;
-        while (lead != s.lead_end && lead->path_length < limit)
-            release((lead++)->dab);
-        if (lead != s.lead_end) return;
+        if (s.lead != s.lead_end) {
+            // In a local: a released dab's store could otherwise be the pointer itself.
+            const HeldDab* lead = s.lead;
+            const HeldDab* const lead_end = s.lead_end;
+            while (lead != lead_end && lead->path_length < limit)
+                release((lead++)->dab);
+            s.lead = lead;
+            if (lead != lead_end) return;
+        }
         HeldDabs& held = s.held;
         while (!held.empty() && held.front().path_length < limit) {
             release(held.front().dab);
@@ -442,14 +447,81 @@ struct Stroker::Run {
         }
     }
 
-    // Places the dab (or the dab's shapes) at this point of the path.
-    void place(float x, float y, float azimuth, const DabBase& base) {
-        if (s.recipe.plain)
-            place_as<true>(x, y, azimuth, base);
-        else
-            place_as<false>(x, y, azimuth, base);
+    // The tip's angle where the pen's azimuth is `azimuth`.
+    float angle_at(float azimuth) const {
+        const Recipe& k = s.recipe;
+        float angle = azimuth;
+        if (k.follows) angle += k.follow * brush::wrap_pi(s.direction - azimuth);
+        return angle + k.angle_offset;
     }
-    template <bool Plain> void place_as(float x, float y, float azimuth, const DabBase& base);
+
+    // Moves the walk onto the next dab's place, adding the way there to the path.
+    void advance(float x, float y) {
+        if (has_last) {
+            const float dx = x - last.x, dy = y - last.y;
+            path_length += std::sqrt(dx * dx + dy * dy);
+        }
+        has_last = true;
+        last = {x, y};
+    }
+
+    // Counts a made dab, and lets it or the held dabs behind it go.
+    void settle(const Dab& d) {
+        counter += 1;
+        if (s.recipe.hold)
+            // Held dabs a tail's length behind this one go.
+            release_before(path_length - s.recipe.tail);
+        else
+            bound(d);
+    }
+
+    // Places the dab (or the dab's shapes) at this point of the path. Kept out of the walk,
+    // which is inlined into every pen point's work, most of which places no dab.
+    [[gnu::noinline]] void place(float x, float y, float azimuth, const DabBase& base) {
+        const float angle = angle_at(azimuth);
+        advance(x, y);
+        if (s.recipe.plain)
+            make<true>(x, y, angle, base);
+        else
+            make<false>(x, y, angle, base);
+    }
+
+    // The same for a plain tip whose dabs differ only in place and angle, `same` being one of
+    // them: past the fade-in every dab of a segment with steady pressure and tilt is so.
+    [[gnu::noinline]] void place_plain(float x, float y, float azimuth, const DabBase& base, const Dab& same) {
+        const float angle = angle_at(azimuth);
+        advance(x, y);
+        const Recipe& k = s.recipe;
+        if (k.fade_in && !(path_length >= k.fade_length)) {
+            make<true>(x, y, angle, base);
+            return;
+        }
+        Dab& d = k.hold ? s.held.add(path_length) : s.dabs.emplace_back();
+        d = same;
+        d.x = x;
+        d.y = y;
+        d.angle = angle;
+        settle(d);
+    }
+
+    // The plain dab past the fade-in made from `base`, with no place or angle yet.
+    Dab plain_dab(const DabBase& base) const {
+        const Recipe& k = s.recipe;
+        float r = base.radius, fl = base.flow;
+        if (k.fade_in) {
+            fl *= k.faded * 0.5f + 0.5f;
+            r *= k.faded;
+        }
+        Dab d;
+        d.radius = std::max(r, 0.35f);
+        d.flip = k.flip;
+        d.roundness = base.roundness;
+        d.flow = brush::clampf(fl, 0.0f, 1.0f);
+        return d;
+    }
+
+    // Makes the dab's shapes at a place the walk stands on.
+    template <bool Plain> void make(float x, float y, float angle, const DabBase& base);
 };
 
 [[gnu::always_inline]] inline float Stroker::base_radius(float pressure, float sine) const {
@@ -475,20 +547,10 @@ struct Stroker::Run {
 
 // `Plain`: the recipe's one shape a dab, with nothing drawn at random and no colour of its own.
 template <bool Plain>
-[[gnu::always_inline]] inline void Stroker::Run::place_as(float x, float y, float azimuth, const DabBase& base) {
+[[gnu::always_inline]] inline void Stroker::Run::make(float x, float y, float angle, const DabBase& base) {
     using brush::clampf;
     namespace key = brush::draw_key;
     const Recipe& k = s.recipe;
-
-    float angle = azimuth;
-    if (k.follows) angle += k.follow * brush::wrap_pi(s.direction - azimuth);
-    if (has_last) {
-        const float dx = x - last.x, dy = y - last.y;
-        path_length += std::sqrt(dx * dx + dy * dy);
-    }
-    has_last = true;
-    last = {x, y};
-    angle += k.angle_offset;
 
     // Past the fade-in's length the quotient is at least 1 and clamps to 1, so the division
     // waits only on the first dabs of a stroke.
@@ -560,14 +622,7 @@ template <bool Plain>
             d.weight = 1.0f;
         }
         d.flow = clampf(fl, 0.0f, 1.0f);
-        counter += 1;
-
-        if (k.hold) {
-            // Held dabs a tail's length behind this one go.
-            release_before(path_length - k.tail);
-        } else {
-            bound(d);
-        }
+        settle(d);
     }
 }
 
@@ -597,15 +652,16 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
     // The base radius where the walk stands, which sets the next step. After a dab placed
     // inside the segment the walk stands on that dab, whose radius is already known; only a
     // dab placed behind A (a step shorter than the carry) needs it worked out again.
-    const auto radius_at = [&](float at) {
-        const float w = clampf(at / d, 0.0f, 1.0f);
+    // `w` is the share of the segment walked, `u / d` clamped to 0..1.
+    const auto radius_at = [&](float w) {
         const float p = a.pressure + w * dp;
         const float t = clampf(a.tilt + w * dtilt, 0.0f, 1.45f);
         return base_radius(p, tilt_sine(t));
     };
     float u = 0.0f;
     float carry = spacing_carry;
-    float r = radius_at(u);
+    // At A the share is 0 / d, which is 0 for any d that got here.
+    float r = radius_at(0.0f);
     // Most segments of a widely spaced brush end before its next dab.
     if (!(std::max(2.0f * r * k.spacing, 0.3f) - carry + u <= d)) {
         spacing_carry = d - u + carry;
@@ -620,6 +676,7 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
         const float t = clampf(a.tilt, 0.0f, 1.45f);
         const DabBase base = dab_base(a.pressure, t, tilt_sine(t), r);
         const float step = std::max(2.0f * r * k.spacing, 0.3f);
+        const Dab same = run.plain_dab(base);
         for (;;) {
             const float g = step - carry + u;
             if (!(g <= d)) {
@@ -628,7 +685,11 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
             }
             carry = 0.0f;
             const float f = g / d;
-            run.place(a.x + f * ex, a.y + f * ey, a.azimuth + f * az_diff, base);
+            const float x = a.x + f * ex, y = a.y + f * ey, azimuth = a.azimuth + f * az_diff;
+            if (k.plain)
+                run.place_plain(x, y, azimuth, base, same);
+            else
+                run.place(x, y, azimuth, base);
             if (dabs.size() > brush::MAX_PENDING_DABS) break;
             u = g;
         }
@@ -649,7 +710,7 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
             run.place(a.x + f * ex, a.y + f * ey, a.azimuth + f * az_diff, dab_base(p, t, sine, dab_radius));
             if (dabs.size() > brush::MAX_PENDING_DABS) break;
             u = g;
-            r = f > 0.0f ? dab_radius : radius_at(u);
+            r = f > 0.0f ? dab_radius : radius_at(clampf(u / d, 0.0f, 1.0f));
         }
     }
     spacing_carry = carry;
