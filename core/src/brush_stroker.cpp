@@ -428,23 +428,36 @@ struct Stroker::Run {
         s.dabs.push_back(d);
     }
 
-    // Lets the held dabs before `limit` on the path go, oldest first: those the stroke held
-    // before a preview began, then the stroker's own.
+    // Lets the held dabs before `limit` on the path go, oldest first.
     void release_before(float limit) {
-        if (s.lead != s.lead_end) {
-            // In a local: a released dab's store could otherwise be the pointer itself.
-            const HeldDab* lead = s.lead;
-            const HeldDab* const lead_end = s.lead_end;
-            while (lead != lead_end && lead->path_length < limit)
-                release((lead++)->dab);
-            s.lead = lead;
-            if (lead != lead_end) return;
-        }
         HeldDabs& held = s.held;
         while (!held.empty() && held.front().path_length < limit) {
             release(held.front().dab);
             held.pop_front();
         }
+    }
+
+    // Where the next dab of a tapering stroke is made. A preview's stroker keeps every dab in
+    // its list, with its path length, as all of them end up in the preview in order.
+    [[gnu::always_inline]] Dab& next_held() {
+        if (s.keeps_all) {
+            s.kept_lengths.push_back(path_length);
+            return s.dabs.emplace_back();
+        }
+        return s.held.add(path_length);
+    }
+
+    // Whether the walk has made as many dabs as a stroke may let go before they are taken. On
+    // a preview's stroker the dabs the stroke would have let go by now are counted.
+    bool full() {
+        if (s.dabs.size() <= brush::MAX_PENDING_DABS) return false;
+        if (!s.keeps_all || !s.recipe.hold) return true;
+        const float limit = path_length - s.recipe.tail;
+        const std::vector<float>& kept = s.kept_lengths;
+        std::size_t& gone = s.kept_gone;
+        while (gone < kept.size() && kept[gone] < limit)
+            ++gone;
+        return gone > brush::MAX_PENDING_DABS;
     }
 
     // The tip's angle where the pen's azimuth is `azimuth`.
@@ -468,11 +481,11 @@ struct Stroker::Run {
     // Counts a made dab, and lets it or the held dabs behind it go.
     void settle(const Dab& d) {
         counter += 1;
-        if (s.recipe.hold)
+        if (!s.recipe.hold)
+            bound(d);
+        else if (!s.keeps_all)
             // Held dabs a tail's length behind this one go.
             release_before(path_length - s.recipe.tail);
-        else
-            bound(d);
     }
 
     // Places the dab (or the dab's shapes) at this point of the path. Kept out of the walk,
@@ -496,7 +509,7 @@ struct Stroker::Run {
             make<true>(x, y, angle, base);
             return;
         }
-        Dab& d = k.hold ? s.held.add(path_length) : s.dabs.emplace_back();
+        Dab& d = k.hold ? next_held() : s.dabs.emplace_back();
         d = same;
         d.x = x;
         d.y = y;
@@ -521,7 +534,7 @@ struct Stroker::Run {
     }
 
     // Makes the dab's shapes at a place the walk stands on.
-    template <bool Plain> void make(float x, float y, float angle, const DabBase& base);
+    template <bool Plain> [[gnu::always_inline]] void make(float x, float y, float angle, const DabBase& base);
 };
 
 [[gnu::always_inline]] inline float Stroker::base_radius(float pressure, float sine) const {
@@ -569,7 +582,7 @@ template <bool Plain>
         // The dab is made where it goes, at the back of the held dabs or of the released ones:
         // one made aside and copied there was written in pieces and read back whole, which
         // the processor cannot forward from its stores and waits for.
-        Dab& d = k.hold ? s.held.add(path_length) : s.dabs.emplace_back();
+        Dab& d = k.hold ? next_held() : s.dabs.emplace_back();
         d.x = x;
         d.y = y;
         float r = base.radius, fl = base.flow, ang = angle;
@@ -690,7 +703,7 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
                 run.place_plain(x, y, azimuth, base, same);
             else
                 run.place(x, y, azimuth, base);
-            if (dabs.size() > brush::MAX_PENDING_DABS) break;
+            if (run.full()) break;
             u = g;
         }
     } else {
@@ -708,7 +721,7 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
             const float sine = tilt_sine(t);
             const float dab_radius = base_radius(p, sine);
             run.place(a.x + f * ex, a.y + f * ey, a.azimuth + f * az_diff, dab_base(p, t, sine, dab_radius));
-            if (dabs.size() > brush::MAX_PENDING_DABS) break;
+            if (run.full()) break;
             u = g;
             r = f > 0.0f ? dab_radius : radius_at(clampf(u / d, 0.0f, 1.0f));
         }
@@ -737,22 +750,36 @@ void Stroker::settle_bounds() {
 void Stroker::release_held() {
     const float tail = std::max(
         brush::clampf(settings.brush.taper_end, 0.0f, 1.0f) * 6.0f * std::max(settings.size, 1.0f), 0.001f);
-    // Each dab is changed where it lands in `dabs` rather than copied out of a changed copy.
-    dabs.reserve(dabs.size() + static_cast<std::size_t>(lead_end - lead) + held.size());
-    Run run(*this);
-    const auto taper = [&](const HeldDab* from, const HeldDab* to) {
-        for (const HeldDab* h = from; h != to; ++h) {
-            const float f =
-                brush::smooth_fade(brush::clampf((run.path_length - h->path_length) / tail, 0.0f, 1.0f));
-            Dab& d = dabs.emplace_back(h->dab);
-            d.radius = std::max(d.radius * f, 0.35f);
-            d.flow = d.flow * (0.5f * f + 0.5f);
-            run.bound(d);
-        }
+    const auto taper = [&](Dab& d, float at) {
+        const float f = brush::smooth_fade(brush::clampf((path_length - at) / tail, 0.0f, 1.0f));
+        d.radius = std::max(d.radius * f, 0.35f);
+        d.flow = d.flow * (0.5f * f + 0.5f);
     };
-    taper(lead, lead_end);
-    lead = lead_end = nullptr;
-    taper(held.begin(), held.end());
+    if (keeps_all) {
+        // The dabs are in the list already: those the stroke would have let go stay as they
+        // are, and the rest, still held, taper in place. A preview's stroker keeps no bounds.
+        const std::size_t n = kept_lengths.size();
+        std::size_t i = kept_gone;
+        if (recipe.hold) {
+            const float limit = path_length - recipe.tail;
+            while (i < n && kept_lengths[i] < limit)
+                ++i;
+        }
+        Dab* const first = dabs.data() + (dabs.size() - n);
+        for (; i < n; ++i)
+            taper(first[i], kept_lengths[i]);
+        kept_lengths.clear();
+        kept_gone = 0;
+        return;
+    }
+    // Each dab is changed where it lands in `dabs` rather than copied out of a changed copy.
+    dabs.reserve(dabs.size() + held.size());
+    Run run(*this);
+    for (const HeldDab& h : held) {
+        Dab& d = dabs.emplace_back(h.dab);
+        taper(d, h.path_length);
+        run.bound(d);
+    }
     held.clear();
     run.end();
 }
@@ -789,15 +816,21 @@ void Stroker::preview_end(std::span<const StrokePoint> extra, std::vector<Dab>& 
         preview = std::make_unique<Stroker>(StrokeSettings{});
         preview->settings = settings;
         preview->keeps_bounds = false;
+        preview->keeps_all = true;
     }
     Stroker& c = *preview;
     c.copy_state(*this);
-    // The held dabs are read where they are rather than copied: the preview lets them go
-    // before any of its own, as the stroke would.
     c.held.clear();
-    c.lead = held.begin();
-    c.lead_end = held.end();
     c.dabs.clear();
+    c.kept_lengths.clear();
+    c.kept_gone = 0;
+    // The stroke's held dabs come first, in the list where the preview keeps all its dabs.
+    c.dabs.resize(held.size());
+    c.kept_lengths.resize(held.size());
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        c.dabs[i] = held[i].dab;
+        c.kept_lengths[i] = held[i].path_length;
+    }
     for (const StrokePoint& p : extra)
         c.add_point(p);
     c.finish();
