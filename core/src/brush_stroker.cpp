@@ -665,16 +665,15 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
     // The base radius where the walk stands, which sets the next step. After a dab placed
     // inside the segment the walk stands on that dab, whose radius is already known; only a
     // dab placed behind A (a step shorter than the carry) needs it worked out again.
-    // `w` is the share of the segment walked, `u / d` clamped to 0..1.
-    const auto radius_at = [&](float w) {
+    const auto radius_at = [&](float at) {
+        const float w = clampf(at / d, 0.0f, 1.0f);
         const float p = a.pressure + w * dp;
         const float t = clampf(a.tilt + w * dtilt, 0.0f, 1.45f);
         return base_radius(p, tilt_sine(t));
     };
     float u = 0.0f;
     float carry = spacing_carry;
-    // At A the share is 0 / d, which is 0 for any d that got here.
-    float r = radius_at(0.0f);
+    float r = radius_at(u);
     // Most segments of a widely spaced brush end before its next dab.
     if (!(std::max(2.0f * r * k.spacing, 0.3f) - carry + u <= d)) {
         spacing_carry = d - u + carry;
@@ -723,7 +722,7 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
             run.place(a.x + f * ex, a.y + f * ey, a.azimuth + f * az_diff, dab_base(p, t, sine, dab_radius));
             if (run.full()) break;
             u = g;
-            r = f > 0.0f ? dab_radius : radius_at(clampf(u / d, 0.0f, 1.0f));
+            r = f > 0.0f ? dab_radius : radius_at(u);
         }
     }
     spacing_carry = carry;
