@@ -399,8 +399,8 @@ struct Stroker {
     float base_radius(float pressure, float sine) const;
     // Adds the box of the dabs released since the last call to `dirty`.
     void settle_bounds();
-    // Everything but the settings, the released dabs, the second tip and the preview's own
-    // stroker.
+    // Everything but the settings, the released and held dabs, the second tip and the
+    // preview's own stroker.
     void copy_state(const Stroker& o);
 
     Recipe recipe;
@@ -419,6 +419,12 @@ struct Stroker {
     float box_x0 = 0x1p127f, box_y0 = 0x1p127f, box_x1 = -0x1p127f, box_y1 = -0x1p127f;
     // The stroker that provisional ends are worked out on, kept with its buffers between calls.
     mutable std::unique_ptr<Stroker> preview;
+    // True on that stroker: it lets no held dab go while it works, since every one ends up in
+    // the preview, but keeps them in `dabs` with their path lengths in `kept_lengths`, of
+    // which the first `kept_gone` are known to be ones the stroke would have let go.
+    bool keeps_all = false;
+    std::vector<float> kept_lengths;
+    std::size_t kept_gone = 0;
     // False on that stroker: no one reads the bounds of a provisional end.
     bool keeps_bounds = true;
 };

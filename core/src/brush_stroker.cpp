@@ -221,12 +221,12 @@ Stroker::Stroker(const Stroker& o)
     : settings(o.settings), dabs(o.dabs),
       second_tip(o.second_tip ? std::make_unique<Stroker>(*o.second_tip) : nullptr) {
     copy_state(o);
+    held.assign(o.held);
 }
 
 void Stroker::copy_state(const Stroker& o) {
     has_input = o.has_input;
     last_input = o.last_input;
-    held.assign(o.held);
     has_smoothed = o.has_smoothed;
     smoothed = o.smoothed;
     smoothed_time = o.smoothed_time;
@@ -428,14 +428,113 @@ struct Stroker::Run {
         s.dabs.push_back(d);
     }
 
-    // Places the dab (or the dab's shapes) at this point of the path.
-    void place(float x, float y, float azimuth, const DabBase& base) {
-        if (s.recipe.plain)
-            place_as<true>(x, y, azimuth, base);
-        else
-            place_as<false>(x, y, azimuth, base);
+    // Lets the held dabs before `limit` on the path go, oldest first.
+    void release_before(float limit) {
+        HeldDabs& held = s.held;
+        while (!held.empty() && held.front().path_length < limit) {
+            release(held.front().dab);
+            held.pop_front();
+        }
     }
-    template <bool Plain> void place_as(float x, float y, float azimuth, const DabBase& base);
+
+    // Where the next dab of a tapering stroke is made. A preview's stroker keeps every dab in
+    // its list, with its path length, as all of them end up in the preview in order.
+    [[gnu::always_inline]] Dab& next_held() {
+        if (s.keeps_all) {
+            s.kept_lengths.push_back(path_length);
+            return s.dabs.emplace_back();
+        }
+        return s.held.add(path_length);
+    }
+
+    // Whether the walk has made as many dabs as a stroke may let go before they are taken. On
+    // a preview's stroker the dabs the stroke would have let go by now are counted.
+    bool full() {
+        if (s.dabs.size() <= brush::MAX_PENDING_DABS) return false;
+        if (!s.keeps_all || !s.recipe.hold) return true;
+        const float limit = path_length - s.recipe.tail;
+        const std::vector<float>& kept = s.kept_lengths;
+        std::size_t& gone = s.kept_gone;
+        while (gone < kept.size() && kept[gone] < limit)
+            ++gone;
+        return gone > brush::MAX_PENDING_DABS;
+    }
+
+    // The tip's angle where the pen's azimuth is `azimuth`.
+    float angle_at(float azimuth) const {
+        const Recipe& k = s.recipe;
+        float angle = azimuth;
+        if (k.follows) angle += k.follow * brush::wrap_pi(s.direction - azimuth);
+        return angle + k.angle_offset;
+    }
+
+    // Moves the walk onto the next dab's place, adding the way there to the path.
+    void advance(float x, float y) {
+        if (has_last) {
+            const float dx = x - last.x, dy = y - last.y;
+            path_length += std::sqrt(dx * dx + dy * dy);
+        }
+        has_last = true;
+        last = {x, y};
+    }
+
+    // Counts a made dab, and lets it or the held dabs behind it go.
+    void settle(const Dab& d) {
+        counter += 1;
+        if (!s.recipe.hold)
+            bound(d);
+        else if (!s.keeps_all)
+            // Held dabs a tail's length behind this one go.
+            release_before(path_length - s.recipe.tail);
+    }
+
+    // Places the dab (or the dab's shapes) at this point of the path. Kept out of the walk,
+    // which is inlined into every pen point's work, most of which places no dab.
+    [[gnu::noinline]] void place(float x, float y, float azimuth, const DabBase& base) {
+        const float angle = angle_at(azimuth);
+        advance(x, y);
+        if (s.recipe.plain)
+            make<true>(x, y, angle, base);
+        else
+            make<false>(x, y, angle, base);
+    }
+
+    // The same for a plain tip whose dabs differ only in place and angle, `same` being one of
+    // them: past the fade-in every dab of a segment with steady pressure and tilt is so.
+    [[gnu::noinline]] void place_plain(float x, float y, float azimuth, const DabBase& base, const Dab& same) {
+        const float angle = angle_at(azimuth);
+        advance(x, y);
+        const Recipe& k = s.recipe;
+        if (k.fade_in && !(path_length >= k.fade_length)) {
+            make<true>(x, y, angle, base);
+            return;
+        }
+        Dab& d = k.hold ? next_held() : s.dabs.emplace_back();
+        d = same;
+        d.x = x;
+        d.y = y;
+        d.angle = angle;
+        settle(d);
+    }
+
+    // The plain dab past the fade-in made from `base`, with no place or angle yet.
+    Dab plain_dab(const DabBase& base) const {
+        const Recipe& k = s.recipe;
+        float r = base.radius, fl = base.flow;
+        if (k.fade_in) {
+            fl *= k.faded * 0.5f + 0.5f;
+            r *= k.faded;
+        }
+        Dab d;
+        d.radius = std::max(r, 0.35f);
+        d.flip = k.flip;
+        d.roundness = base.roundness;
+        d.flow = brush::clampf(fl, 0.0f, 1.0f);
+        return d;
+    }
+
+    // Makes the dab's shapes at a place the walk stands on.
+    template <bool Plain> [[gnu::always_inline]] void make(float x, float y, float angle, const DabBase& base);
 };
 
 [[gnu::always_inline]] inline float Stroker::base_radius(float pressure, float sine) const {
@@ -461,20 +560,10 @@ struct Stroker::Run {
 
 // `Plain`: the recipe's one shape a dab, with nothing drawn at random and no colour of its own.
 template <bool Plain>
-[[gnu::always_inline]] inline void Stroker::Run::place_as(float x, float y, float azimuth, const DabBase& base) {
+[[gnu::always_inline]] inline void Stroker::Run::make(float x, float y, float angle, const DabBase& base) {
     using brush::clampf;
     namespace key = brush::draw_key;
     const Recipe& k = s.recipe;
-
-    float angle = azimuth;
-    if (k.follows) angle += k.follow * brush::wrap_pi(s.direction - azimuth);
-    if (has_last) {
-        const float dx = x - last.x, dy = y - last.y;
-        path_length += std::sqrt(dx * dx + dy * dy);
-    }
-    has_last = true;
-    last = {x, y};
-    angle += k.angle_offset;
 
     // Past the fade-in's length the quotient is at least 1 and clamps to 1, so the division
     // waits only on the first dabs of a stroke.
@@ -493,7 +582,7 @@ template <bool Plain>
         // The dab is made where it goes, at the back of the held dabs or of the released ones:
         // one made aside and copied there was written in pieces and read back whole, which
         // the processor cannot forward from its stores and waits for.
-        Dab& d = k.hold ? s.held.add(path_length) : s.dabs.emplace_back();
+        Dab& d = k.hold ? next_held() : s.dabs.emplace_back();
         d.x = x;
         d.y = y;
         float r = base.radius, fl = base.flow, ang = angle;
@@ -546,18 +635,7 @@ template <bool Plain>
             d.weight = 1.0f;
         }
         d.flow = clampf(fl, 0.0f, 1.0f);
-        counter += 1;
-
-        if (k.hold) {
-            // Held dabs a tail's length behind this one go.
-            HeldDabs& held = s.held;
-            while (!held.empty() && held.front().path_length < path_length - k.tail) {
-                release(held.front().dab);
-                held.pop_front();
-            }
-        } else {
-            bound(d);
-        }
+        settle(d);
     }
 }
 
@@ -610,6 +688,7 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
         const float t = clampf(a.tilt, 0.0f, 1.45f);
         const DabBase base = dab_base(a.pressure, t, tilt_sine(t), r);
         const float step = std::max(2.0f * r * k.spacing, 0.3f);
+        const Dab same = run.plain_dab(base);
         for (;;) {
             const float g = step - carry + u;
             if (!(g <= d)) {
@@ -618,8 +697,12 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
             }
             carry = 0.0f;
             const float f = g / d;
-            run.place(a.x + f * ex, a.y + f * ey, a.azimuth + f * az_diff, base);
-            if (dabs.size() > brush::MAX_PENDING_DABS) break;
+            const float x = a.x + f * ex, y = a.y + f * ey, azimuth = a.azimuth + f * az_diff;
+            if (k.plain)
+                run.place_plain(x, y, azimuth, base, same);
+            else
+                run.place(x, y, azimuth, base);
+            if (run.full()) break;
             u = g;
         }
     } else {
@@ -637,7 +720,7 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
             const float sine = tilt_sine(t);
             const float dab_radius = base_radius(p, sine);
             run.place(a.x + f * ex, a.y + f * ey, a.azimuth + f * az_diff, dab_base(p, t, sine, dab_radius));
-            if (dabs.size() > brush::MAX_PENDING_DABS) break;
+            if (run.full()) break;
             u = g;
             r = f > 0.0f ? dab_radius : radius_at(u);
         }
@@ -666,14 +749,34 @@ void Stroker::settle_bounds() {
 void Stroker::release_held() {
     const float tail = std::max(
         brush::clampf(settings.brush.taper_end, 0.0f, 1.0f) * 6.0f * std::max(settings.size, 1.0f), 0.001f);
+    const auto taper = [&](Dab& d, float at) {
+        const float f = brush::smooth_fade(brush::clampf((path_length - at) / tail, 0.0f, 1.0f));
+        d.radius = std::max(d.radius * f, 0.35f);
+        d.flow = d.flow * (0.5f * f + 0.5f);
+    };
+    if (keeps_all) {
+        // The dabs are in the list already: those the stroke would have let go stay as they
+        // are, and the rest, still held, taper in place. A preview's stroker keeps no bounds.
+        const std::size_t n = kept_lengths.size();
+        std::size_t i = kept_gone;
+        if (recipe.hold) {
+            const float limit = path_length - recipe.tail;
+            while (i < n && kept_lengths[i] < limit)
+                ++i;
+        }
+        Dab* const first = dabs.data() + (dabs.size() - n);
+        for (; i < n; ++i)
+            taper(first[i], kept_lengths[i]);
+        kept_lengths.clear();
+        kept_gone = 0;
+        return;
+    }
     // Each dab is changed where it lands in `dabs` rather than copied out of a changed copy.
     dabs.reserve(dabs.size() + held.size());
     Run run(*this);
     for (const HeldDab& h : held) {
-        const float f = brush::smooth_fade(brush::clampf((run.path_length - h.path_length) / tail, 0.0f, 1.0f));
         Dab& d = dabs.emplace_back(h.dab);
-        d.radius = std::max(d.radius * f, 0.35f);
-        d.flow = d.flow * (0.5f * f + 0.5f);
+        taper(d, h.path_length);
         run.bound(d);
     }
     held.clear();
@@ -712,10 +815,21 @@ void Stroker::preview_end(std::span<const StrokePoint> extra, std::vector<Dab>& 
         preview = std::make_unique<Stroker>(StrokeSettings{});
         preview->settings = settings;
         preview->keeps_bounds = false;
+        preview->keeps_all = true;
     }
     Stroker& c = *preview;
     c.copy_state(*this);
+    c.held.clear();
     c.dabs.clear();
+    c.kept_lengths.clear();
+    c.kept_gone = 0;
+    // The stroke's held dabs come first, in the list where the preview keeps all its dabs.
+    c.dabs.resize(held.size());
+    c.kept_lengths.resize(held.size());
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        c.dabs[i] = held[i].dab;
+        c.kept_lengths[i] = held[i].path_length;
+    }
     for (const StrokePoint& p : extra)
         c.add_point(p);
     c.finish();
