@@ -218,10 +218,10 @@ CanvasDoc Engine::install_document(DocMeta meta, std::optional<std::filesystem::
     // The read-back buffers kept for the last drawing's saves are a canvas or more each, and
     // its textures just deleted may still be held: both go before the new drawing takes memory.
     gpu.device.release_idle_memory();
-    // The driver takes canvases up to 2048 x 2048 from the heap; what a drawing of another size
-    // freed there would stay with the process beside the new one, while one of the same size
-    // takes it again without fresh pages.
-    if (res.canvas_size != std::pair{w, h}) pages::give_back_free_heap();
+    // The driver takes canvases up to 2048 x 2048 from the heap: what the replaced drawing freed
+    // there (its working textures, its saves' buffers) would stay with the process beside the
+    // new one, even one of the same size, which takes over the layers themselves.
+    pages::give_back_free_heap();
     res.canvas_size = {w, h};
     const auto make = [&](std::string label, TextureFormat format, uint32_t usage) {
         return canvas_texture(gpu.device, std::move(label), w, h, format, usage);
