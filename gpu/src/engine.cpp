@@ -175,24 +175,23 @@ Engine Engine::new_(gpu::GpuContext ctx) {
 
 namespace {
 
-// A spare texture of the same description, cleared, or else a new one.
-gpu::TextureRecord recycled_texture(const Engine& e, std::vector<gpu::TextureRecord>& spare,
-                                    std::string label, uint32_t w, uint32_t h, gpu::TextureFormat format,
-                                    uint32_t usage) {
-    const auto same = [&](const gpu::TextureRecord& t) {
-        const gpu::TextureDescriptor& d = t.texture.desc();
-        return d.label == label && d.width == std::max<uint32_t>(w, 1) &&
-               d.height == std::max<uint32_t>(h, 1) && d.format == format && d.usage == usage &&
-               d.mip_levels == 1 && d.layers == 1 && d.dimension == gpu::TextureDimension::D2;
-    };
-    if (usage & gpu::TextureUsage::RENDER_ATTACHMENT)
-        if (auto it = std::find_if(spare.begin(), spare.end(), same); it != spare.end()) {
-            gpu::TextureRecord t = std::move(*it);
-            spare.erase(it);
-            e.clear_texture(t);
-            return t;
-        }
-    return canvas_texture(e.gpu.device, std::move(label), w, h, format, usage);
+// Whether a spare texture is one of the canvas size with that label.
+bool spare_fits(const gpu::TextureRecord& t, std::string_view label, uint32_t w, uint32_t h) {
+    return t.texture.desc().label == label && t.width() == std::max<uint32_t>(w, 1) &&
+           t.height() == std::max<uint32_t>(h, 1);
+}
+
+// The spare of that label, cleared, or else a new texture.
+gpu::TextureRecord take_spare(const Engine& e, std::vector<gpu::TextureRecord>& spare, const std::string& label,
+                              uint32_t w, uint32_t h) {
+    const auto it = std::find_if(spare.begin(), spare.end(),
+                                 [&](const gpu::TextureRecord& t) { return spare_fits(t, label, w, h); });
+    if (it == spare.end())
+        return canvas_texture(e.gpu.device, label, w, h, gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    gpu::TextureRecord t = std::move(*it);
+    spare.erase(it);
+    e.clear_texture(t);
+    return t;
 }
 
 } // namespace
@@ -203,35 +202,44 @@ CanvasDoc Engine::install_document(DocMeta meta, std::optional<std::filesystem::
     const uint32_t w = meta.width, h = meta.height;
     std::vector<gpu::TextureRecord> spare = std::move(res.spare_canvas);
     res.spare_canvas.clear();
-    // Spares of another size go before anything new is made, so that two drawings never
-    // take memory at once.
+    // Only what takes memory at once takes a spare: a layer that its tiles write, and the
+    // composite that the first frame shows. Every other texture is made new and takes memory at
+    // its first use, as in the first drawing of a session: a spare held for it would keep memory
+    // the drawing may never need. Spares that nothing takes go before anything new is made, so
+    // that two drawings never take memory at once.
+    auto filled = static_cast<std::size_t>(std::count_if(
+        meta.layers.begin(), meta.layers.end(), [](const LayerMeta& l) { return !l.tiles.empty(); }));
     std::erase_if(spare, [&](const gpu::TextureRecord& t) {
-        return t.width() != std::max<uint32_t>(w, 1) || t.height() != std::max<uint32_t>(h, 1);
+        if (spare_fits(t, "flat", w, h)) return false;
+        if (!spare_fits(t, "layer", w, h) || filled == 0) return true;
+        --filled;
+        return false;
     });
     // The read-back buffers kept for the last drawing's saves are a canvas or more each, and
     // its textures just deleted may still be held: both go before the new drawing takes memory.
     gpu.device.release_idle_memory();
-    // The driver takes canvases up to 2048 x 2048 from the heap; what a drawing of another size
-    // freed there would stay with the process beside the new one, while one of the same size
-    // takes it again without fresh pages.
-    if (res.canvas_size != std::pair{w, h}) pages::give_back_free_heap();
+    // The driver takes canvases up to 2048 x 2048 from the heap: what the replaced drawing freed
+    // there (its working textures, its saves' buffers) would stay with the process beside the
+    // new one, even one of the same size, which takes over the layers themselves.
+    pages::give_back_free_heap();
     res.canvas_size = {w, h};
     const auto make = [&](std::string label, TextureFormat format, uint32_t usage) {
-        return recycled_texture(*this, spare, std::move(label), w, h, format, usage);
+        return canvas_texture(gpu.device, std::move(label), w, h, format, usage);
     };
     CanvasDoc d;
     d.layers.reserve(meta.layers.size());
-    for (size_t i = 0; i < meta.layers.size(); ++i) {
+    for (const LayerMeta& m : meta.layers) {
         GpuLayer l;
-        l.texture = make("layer", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+        l.texture = m.tiles.empty() ? make("layer", TextureFormat::Rgba8Unorm, CANVAS_USAGE)
+                                    : take_spare(*this, spare, "layer", w, h);
         d.layers.push_back(std::move(l));
     }
     d.below = make("below", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
-    d.below_one = recycled_texture(*this, spare, "below one", STAND_IN_SIDE, STAND_IN_SIDE,
-                                   TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    d.below_one = canvas_texture(gpu.device, "below one", STAND_IN_SIDE, STAND_IN_SIDE, TextureFormat::Rgba8Unorm,
+                                 CANVAS_USAGE);
     d.scratch_a = make("scratch_a", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     d.scratch_b = make("scratch_b", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
-    d.flat = make("flat", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+    d.flat = take_spare(*this, spare, "flat", w, h);
     d.mask = make("mask", gpu.mask_format, TEXTURE_BINDING | RENDER_ATTACHMENT);
     d.pred = make("pred", gpu.mask_format, TEXTURE_BINDING | RENDER_ATTACHMENT);
     d.selection = make("selection", TextureFormat::R8Unorm, COPY_DST | TEXTURE_BINDING | RENDER_ATTACHMENT);

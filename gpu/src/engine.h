@@ -607,8 +607,8 @@ struct GpuResources {
     // reason.
     std::map<uint64_t, gpu::RenderPipeline> display_variants;
 
-    // The canvas textures of the drawing that was closed, until the next drawing is installed,
-    // which takes those of its size. Memory touched for the first time costs a page fault per
+    // The layers' textures and the composite of the drawing that was closed, until the next
+    // drawing is installed, which takes those of its size that it fills at once. Memory touched for the first time costs a page fault per
     // page; on a software rasteriser that made up most of opening a large drawing.
     std::vector<gpu::TextureRecord> spare_canvas;
     // The canvas size of the drawing installed last.

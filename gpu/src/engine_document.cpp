@@ -23,17 +23,15 @@ using namespace engine::detail;
 namespace {
 
 // Drops the open drawing with everything the engine keeps about it, its stroke and edit
-// session unapplied. Its canvas textures wait for the next drawing to be installed.
+// session unapplied. Its layers' textures and its composite wait for the next drawing to be
+// installed.
 void drop_drawing(Engine& e) {
     if (e.drawing.doc) {
-        CanvasDoc& d = *e.drawing.doc;
         std::vector<gpu::TextureRecord>& spare = e.res.spare_canvas;
         spare.clear();
-        for (GpuLayer& l : d.layers)
+        for (GpuLayer& l : e.drawing.doc->layers)
             spare.push_back(std::move(l.texture));
-        for (gpu::TextureRecord* t :
-             {&d.below, &d.scratch_a, &d.scratch_b, &d.flat, &d.mask, &d.pred, &d.selection})
-            spare.push_back(std::move(*t));
+        spare.push_back(std::move(e.drawing.doc->flat));
     }
     e.drawing = {};
     e.display.frame_view.mode = FrameViewMode::Off;

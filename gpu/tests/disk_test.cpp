@@ -330,6 +330,48 @@ TEST_F(Folder, ASavedDrawingsMemoryGoesBackWhenAnotherOpens) {
     EXPECT_EQ(e.gpu.device.error_count(), 0u);
 }
 
+// A drawing opened over another of its size takes over the layers' memory and no more: its
+// working textures take memory at their first use, as when it is the session's first drawing,
+// whatever the one before it used.
+TEST_F(Folder, ADrawingOpenedOverOneOfItsSizeHoldsNoMoreThanOnItsOwn) {
+    constexpr uint32_t SIDE = 4096;
+    constexpr double CANVAS_BYTES = double{SIDE} * SIDE * 4;
+    Engine& e = fixture::engine();
+    ASSERT_TRUE(e.new_document("Groot", SIDE, SIDE, dir).has_value());
+    add_layer(e);
+    {
+        const std::vector<uint8_t> px(std::size_t{SIDE} * SIDE * 4, 200);
+        for (size_t n = 0; n < 2; ++n)
+            paint(e, n, canvas(e), px);
+    }
+    ASSERT_TRUE(e.save().has_value());
+    // Nothing of a drawing of its size is kept over a small one.
+    ASSERT_TRUE(e.new_document("Klein", 16, 16, std::nullopt).has_value());
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    e.ensure_composite();
+    e.gpu.device.poll_wait();
+    const auto alone = resident_memory();
+    ASSERT_TRUE(alone.has_value());
+
+    ASSERT_TRUE(e.open_document(dir).has_value());
+    e.ensure_composite();
+    e.gpu.device.poll_wait();
+    // Less than one canvas of room: the working textures the first frame does not use are
+    // five. Under load the driver may let go of the replaced drawing's deleted textures only
+    // at a later let-go, so the memory is waited for under one limit.
+    const auto within = [&] {
+        return static_cast<double>(*resident_memory()) < static_cast<double>(*alone) + CANVAS_BYTES;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!within() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        e.gpu.device.release_idle_memory();
+        e.gpu.device.poll_wait();
+    }
+    EXPECT_TRUE(within()) << *resident_memory() << " bytes against " << *alone << " alone";
+    EXPECT_EQ(e.gpu.device.error_count(), 0u);
+}
+
 // A layer block of several MiB is stored straight from the read-back buffer, whose rows are
 // padded (1100 pixels make 4400 bytes, 4608 apart); a small one beside it is copied out.
 TEST_F(Folder, BigAndSmallLayerBlocksRoundTripInOneSave) {
