@@ -2422,7 +2422,9 @@ TEST(Window, EveryGameFamilyEndsWithoutADriverError) {
         SCOPED_TRACE(game.id);
         bool menu = false;
         for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
-            EXPECT_TRUE(app.tap(519, 28));
+            // Another tap on "Spelen" closes the menu that a late frame of the last one opened:
+            // tap again only once the menu's place has come to rest without it.
+            if (attempt == 0 || (app.rests(490, 120, 640, 400) && !menu_open())) EXPECT_TRUE(app.tap(519, 28));
             menu = app.settles(menu_open, 4s);
         }
         ASSERT_TRUE(menu) << "no Play menu";

@@ -284,13 +284,14 @@ TEST_F(Online, BadPackagesFailWithAClearTextAndInstallNothing) {
 }
 
 TEST_F(Online, AStalledDownloadEndsByTheStallLimit) {
-    const auto started = std::chrono::steady_clock::now();
     auto failed = download("kind=big&pkg=%26stall%3D1", {std::chrono::seconds(8), std::chrono::seconds(2)});
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().starts_with("download: ")) << failed.error();
     EXPECT_FALSE(fs::exists(work)) << "the part that came goes";
-    // Before the service, silent for 20 s, would end it itself.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(19));
+    // Ended by the stall limit, before the service, silent for 20 s, cut the connection itself
+    // (a cut-off names the bytes that never came): the transport's own reason, not a clock at
+    // this end, which a busy machine slows.
+    EXPECT_NE(failed.error().find("too slow"), std::string::npos) << failed.error();
 }
 
 TEST_F(Online, ProgressIsPublishedWhileTheBytesArrive) {
