@@ -288,6 +288,22 @@ TEST_F(Folder, SaveAndOpenRoundTripEveryPixelWithEdgeTiles) {
         }
 }
 
+namespace {
+
+// Lets the device go of idle memory until `done` holds, under one 30 s limit: on busy
+// processors the software driver sometimes gives deleted textures back only at a later let-go.
+template <class Done> bool let_go_until(Engine& e, const Done& done) {
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !done() && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        e.gpu.device.release_idle_memory();
+        e.gpu.device.poll_wait();
+    }
+    return done();
+}
+
+} // namespace
+
 // The save's thumbnail downscales the composite, and after that draw the driver keeps the
 // textures it and the composite sampled, even once they are deleted: the drawing opened after
 // a save must not open beside the memory of the one it replaces.
@@ -320,13 +336,7 @@ TEST_F(Folder, ASavedDrawingsMemoryGoesBackWhenAnotherOpens) {
     const auto given_back = [&] {
         return static_cast<double>(*resident_memory()) < static_cast<double>(*before) + 0.25 * LAYER_BYTES;
     };
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!given_back() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        e.gpu.device.release_idle_memory();
-        e.gpu.device.poll_wait();
-    }
-    EXPECT_TRUE(given_back()) << *resident_memory() << " bytes against " << *before << " before";
+    EXPECT_TRUE(let_go_until(e, given_back)) << *resident_memory() << " bytes against " << *before << " before";
     EXPECT_EQ(e.gpu.device.error_count(), 0u);
 }
 
@@ -362,13 +372,7 @@ TEST_F(Folder, ADrawingOpenedOverOneOfItsSizeHoldsNoMoreThanOnItsOwn) {
     const auto within = [&] {
         return static_cast<double>(*resident_memory()) < static_cast<double>(*alone) + CANVAS_BYTES;
     };
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!within() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        e.gpu.device.release_idle_memory();
-        e.gpu.device.poll_wait();
-    }
-    EXPECT_TRUE(within()) << *resident_memory() << " bytes against " << *alone << " alone";
+    EXPECT_TRUE(let_go_until(e, within)) << *resident_memory() << " bytes against " << *alone << " alone";
     EXPECT_EQ(e.gpu.device.error_count(), 0u);
 }
 
