@@ -71,6 +71,14 @@ SDL_Surface* make_icon() {
     return s;
 }
 
+// Whether a mouse, finger or pen input has arrived that the loop has not handled yet; the
+// window layer is asked for what the X server has sent meanwhile.
+bool pointer_input_waiting(const App& app) {
+    SDL_PumpEvents();
+    return SDL_HasEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL) || SDL_HasEvents(SDL_FINGERDOWN, SDL_FINGERMOTION) ||
+           (app.input.tablets && app.input.tablets->waiting());
+}
+
 } // namespace
 
 void App::startup_failed(EventLoop& loop, const std::string& message) {
@@ -258,12 +266,16 @@ void App::about_to_wait(EventLoop& loop) {
     };
     if (engine && io::save_running(*engine)) consider(t + std::chrono::milliseconds(10));
 
-    // Shape assist: a pen held still long enough turns the stroke into a neat shape.
+    // Shape assist: a pen held still long enough turns the stroke into a neat shape. Only a pen
+    // whose moves have all been taken is still: after a long frame, what it did meanwhile still
+    // waits in the window layer's queue, and a busy program must not snap a moving pen's stroke.
     if (tool.shape_assist && stroke.pending && stroke.pending->held_still_since && !stroke.pending->snapped) {
         static constexpr milliseconds HOLD[] = {milliseconds(400), milliseconds(650), milliseconds(1000)};
         const auto due =
             *stroke.pending->held_still_since + HOLD[std::min<std::uint32_t>(tool.shape_hold, 2)];
-        if (t >= due) {
+        if (t >= due && pointer_input_waiting(*this)) {
+            consider(t);
+        } else if (t >= due) {
             stroke.pending->snapped = true;
             if (engine && engine->snap_stroke_to_shape()) {
                 stroke.record.reset();

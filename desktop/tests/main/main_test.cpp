@@ -109,6 +109,36 @@ TEST_F(AppFixture, AutosaveWaitsTheIntervalAndTheEndOfAStroke) {
     EXPECT_TRUE(doc::read_document_json(text));
 }
 
+// A pen is still only once the loop has taken all it sent: after a long frame its moves still
+// wait in the window layer's queue, and the shape assist must not snap the stroke of a pen that
+// kept moving meanwhile.
+TEST_F(AppFixture, TheShapeAssistWaitsForThePensQueuedMoves) {
+    start();
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+    main_::EventLoop loop;
+    ASSERT_TRUE(app->tool.shape_assist);
+    app->begin_stroke(20.0f, 20.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
+    app->continue_stroke(80.0f, 30.0f, 1.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(app->stroke.pending);
+    advance(3s);
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 120;
+    move.motion.y = 40;
+    ASSERT_EQ(SDL_PushEvent(&move), 1);
+    app->about_to_wait(loop);
+    EXPECT_FALSE(app->stroke.pending->snapped);
+    // The loop comes back at once for the waiting move.
+    ASSERT_TRUE(loop.wait_until);
+    EXPECT_LE(*loop.wait_until, *clock);
+
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    app->about_to_wait(loop);
+    EXPECT_TRUE(app->stroke.pending->snapped);
+    app->finish_stroke(false);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
 TEST_F(AppFixture, AFailingAutosaveIsRetriedAfterTheIntervalNotAtEveryWakeUp) {
     start();
     main_::EventLoop loop;
