@@ -307,7 +307,7 @@ struct Stroker {
     Vec2 last_dab_pos;
     float spacing_carry = 0.0f;
     float sim_pressure = 0.85f;
-    float speed = 0.0f;
+    float speed = 0.0f; // tracked only while the brush's size or flow follows it
     float direction = 0.0f;
     float path_length = 0.0f;
 
@@ -379,6 +379,8 @@ struct Stroker {
         enum class Pressure : uint8_t { FromSpeed, Full, Curve, Straight, Gamma } pressure = Pressure::Straight;
         bool follows = false, by_speed = false, fade_in = false, hold = false, count_jitters = false,
              flip_random = false, scatters = false;
+        // Whether the pen's speed shapes the dabs or makes the pressure.
+        bool reads_speed = false;
         // One shape a dab, nothing drawn at random and no colour of its own.
         bool plain = false;
     };
@@ -393,6 +395,7 @@ struct Stroker {
 
     // `walk_segment`, inlined where the stroker calls it.
     void walk(const StrokeSample& a, const StrokeSample& b);
+    template <bool Plain> void place_along(const StrokeSample& a, const StrokeSample& b, float d, float r);
     DabBase dab_base(float pressure, float t, float sine, float base_radius) const;
     // The sine of a clamped tilt where it shapes the dab, else 0, which gives the same dab.
     float tilt_sine(float t) const { return tilt_shapes ? std::sin(t) : 0.0f; }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
+#include <span>
 #include <utility>
 
 #include "hash.h"
@@ -197,6 +199,7 @@ Stroker::Stroker(StrokeSettings s) : settings(std::move(s)) {
     else
         // powf(x, 1) is x exactly: the usual gamma of 1 needs no call.
         k.pressure = k.gamma == 1.0f ? Recipe::Pressure::Straight : Recipe::Pressure::Gamma;
+    k.reads_speed = k.by_speed || k.pressure == Recipe::Pressure::FromSpeed;
     if (settings.curve_enabled) k.curve = settings.curve.spline();
     // powf(0, 1.3) would be 0 too.
     const float sl = clampf(settings.streamline, 0.0f, 1.0f);
@@ -283,14 +286,15 @@ void Stroker::add_point(const StrokePoint& p) {
     if (second_tip) second_tip->add_point(p);
     const Recipe& k = recipe;
 
+    // The pen's speed is worked out only for a stroke whose dabs or pressure follow it.
     float dt = 1.0f;
     float v = 0.0f;
-    if (has_input) {
+    if (has_input && k.reads_speed) {
         const double gap = p.time - last_input.time;
         dt = static_cast<float>(gap >= 1.0 ? gap : 1.0);
         const float dx = p.x - last_input.x, dy = p.y - last_input.y;
         v = k.speed_scale * std::sqrt(dx * dx + dy * dy) / dt;
-        speed = speed + (v - speed) * speed_decay.at(dt, 40.0f);
+        if (k.by_speed) speed = speed + (v - speed) * speed_decay.at(dt, 40.0f);
     }
 
     float pressure;
@@ -488,20 +492,26 @@ struct Stroker::Run {
             release_before(path_length - s.recipe.tail);
     }
 
-    // Places the dab (or the dab's shapes) at this point of the path. Kept out of the walk,
-    // which is inlined into every pen point's work, most of which places no dab.
-    [[gnu::noinline]] void place(float x, float y, float azimuth, const DabBase& base) {
+    // Places the dab (or the dab's shapes) at this point of the path.
+    template <bool Plain>
+    [[gnu::always_inline]] void put(float x, float y, float azimuth, const DabBase& base) {
         const float angle = angle_at(azimuth);
         advance(x, y);
+        make<Plain>(x, y, angle, base);
+    }
+
+    // The same for a tip of either kind, out of line for the one dab of a stroke's first point.
+    [[gnu::noinline]] void place(float x, float y, float azimuth, const DabBase& base) {
         if (s.recipe.plain)
-            make<true>(x, y, angle, base);
+            put<true>(x, y, azimuth, base);
         else
-            make<false>(x, y, angle, base);
+            put<false>(x, y, azimuth, base);
     }
 
     // The same for a plain tip whose dabs differ only in place and angle, `same` being one of
     // them: past the fade-in every dab of a segment with steady pressure and tilt is so.
-    [[gnu::noinline]] void place_plain(float x, float y, float azimuth, const DabBase& base, const Dab& same) {
+    [[gnu::always_inline]] void put_plain(float x, float y, float azimuth, const DabBase& base,
+                                          const Dab& same) {
         const float angle = angle_at(azimuth);
         advance(x, y);
         const Recipe& k = s.recipe;
@@ -643,7 +653,9 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
     walk(a, b);
 }
 
-// Inlined into the point's own work, where the samples are the caller's locals.
+// Inlined into the point's own work, where the samples are the caller's locals. Most segments
+// of a widely spaced brush end before its next dab: that is found out here, and the placing is
+// out of line, so the pen points that place nothing do little more than this.
 [[gnu::always_inline]] inline void Stroker::walk(const StrokeSample& from, const StrokeSample& to) {
     using brush::clampf;
     // Copies: the references could be anything the dabs are stored into.
@@ -660,7 +672,28 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
         else
             direction = direction + std::min(d / (2.0f + d), 1.0f) * brush::wrap_pi(theta - direction);
     }
+    // The base radius at A sets the first step. There the share of the segment, 0 / d, is +0
+    // (d is positive and finite), so it is written as such and no division is waited for.
+    const float r = base_radius(a.pressure + 0.0f * (b.pressure - a.pressure),
+                                tilt_sine(clampf(a.tilt + 0.0f * (b.tilt - a.tilt), 0.0f, 1.45f)));
+    const float carry = spacing_carry;
+    if (!(std::max(2.0f * r * k.spacing, 0.3f) - carry <= d)) {
+        spacing_carry = d + carry;
+        return;
+    }
+    if (k.plain)
+        place_along<true>(a, b, d, r);
+    else
+        place_along<false>(a, b, d, r);
+}
 
+// The dabs of a segment that reaches at least one, `r` being the base radius at A. `Plain`:
+// the recipe's plain tip, whose dabs are made here without a call each.
+template <bool Plain>
+[[gnu::noinline]] void Stroker::place_along(const StrokeSample& a, const StrokeSample& b, float d, float r) {
+    using brush::clampf;
+    const Recipe& k = recipe;
+    const float ex = b.x - a.x, ey = b.y - a.y;
     const float dp = b.pressure - a.pressure, dtilt = b.tilt - a.tilt;
     // The base radius where the walk stands, which sets the next step. After a dab placed
     // inside the segment the walk stands on that dab, whose radius is already known; only a
@@ -673,12 +706,6 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
     };
     float u = 0.0f;
     float carry = spacing_carry;
-    float r = radius_at(u);
-    // Most segments of a widely spaced brush end before its next dab.
-    if (!(std::max(2.0f * r * k.spacing, 0.3f) - carry + u <= d)) {
-        spacing_carry = d - u + carry;
-        return;
-    }
     const float az_diff = brush::wrap_pi(b.azimuth - a.azimuth);
     Run run(*this);
     if (dp == 0.0f && dtilt == 0.0f) {
@@ -698,10 +725,10 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
             carry = 0.0f;
             const float f = g / d;
             const float x = a.x + f * ex, y = a.y + f * ey, azimuth = a.azimuth + f * az_diff;
-            if (k.plain)
-                run.place_plain(x, y, azimuth, base, same);
+            if constexpr (Plain)
+                run.put_plain(x, y, azimuth, base, same);
             else
-                run.place(x, y, azimuth, base);
+                run.put<false>(x, y, azimuth, base);
             if (run.full()) break;
             u = g;
         }
@@ -719,7 +746,8 @@ void Stroker::walk_segment(const StrokeSample& a, const StrokeSample& b) {
             const float t = clampf(a.tilt + f * dtilt, 0.0f, 1.45f);
             const float sine = tilt_sine(t);
             const float dab_radius = base_radius(p, sine);
-            run.place(a.x + f * ex, a.y + f * ey, a.azimuth + f * az_diff, dab_base(p, t, sine, dab_radius));
+            run.put<Plain>(a.x + f * ex, a.y + f * ey, a.azimuth + f * az_diff,
+                           dab_base(p, t, sine, dab_radius));
             if (run.full()) break;
             u = g;
             r = f > 0.0f ? dab_radius : radius_at(u);
@@ -749,8 +777,11 @@ void Stroker::settle_bounds() {
 void Stroker::release_held() {
     const float tail = std::max(
         brush::clampf(settings.brush.taper_end, 0.0f, 1.0f) * 6.0f * std::max(settings.size, 1.0f), 0.001f);
-    const auto taper = [&](Dab& d, float at) {
-        const float f = brush::smooth_fade(brush::clampf((path_length - at) / tail, 0.0f, 1.0f));
+    const float end = path_length;
+    const auto fade_at = [end, tail](float at) {
+        return brush::smooth_fade(brush::clampf((end - at) / tail, 0.0f, 1.0f));
+    };
+    const auto taper = [](Dab& d, float f) {
         d.radius = std::max(d.radius * f, 0.35f);
         d.flow = d.flow * (0.5f * f + 0.5f);
     };
@@ -766,7 +797,7 @@ void Stroker::release_held() {
         }
         Dab* const first = dabs.data() + (dabs.size() - n);
         for (; i < n; ++i)
-            taper(first[i], kept_lengths[i]);
+            taper(first[i], fade_at(kept_lengths[i]));
         kept_lengths.clear();
         kept_gone = 0;
         return;
@@ -776,7 +807,7 @@ void Stroker::release_held() {
     Run run(*this);
     for (const HeldDab& h : held) {
         Dab& d = dabs.emplace_back(h.dab);
-        taper(d, h.path_length);
+        taper(d, fade_at(h.path_length));
         run.bound(d);
     }
     held.clear();
@@ -823,13 +854,13 @@ void Stroker::preview_end(std::span<const StrokePoint> extra, std::vector<Dab>& 
     c.dabs.clear();
     c.kept_lengths.clear();
     c.kept_gone = 0;
-    // The stroke's held dabs come first, in the list where the preview keeps all its dabs.
-    c.dabs.resize(held.size());
-    c.kept_lengths.resize(held.size());
-    for (std::size_t i = 0; i < held.size(); ++i) {
-        c.dabs[i] = held[i].dab;
-        c.kept_lengths[i] = held[i].path_length;
-    }
+    // The stroke's held dabs come first, in the list where the preview keeps all its dabs,
+    // each copied once into place rather than made blank first and then overwritten.
+    const std::span<const HeldDab> kept(held.begin(), held.end());
+    const auto dabs_of = std::views::transform(kept, &HeldDab::dab);
+    const auto lengths_of = std::views::transform(kept, &HeldDab::path_length);
+    c.dabs.assign(dabs_of.begin(), dabs_of.end());
+    c.kept_lengths.assign(lengths_of.begin(), lengths_of.end());
     for (const StrokePoint& p : extra)
         c.add_point(p);
     c.finish();

@@ -1631,3 +1631,51 @@ TEST(Stroker, LongStrokesKeepTheirDabsEndsAndBounds) {
     EXPECT_GT(ends, 300000u);
     EXPECT_EQ(h, 0x964194a90b9eb366u) << std::hex << h;
 }
+
+// No built-in brush follows the pen's speed, so the hashes above never take that path: every
+// preset with its size or flow following the speed (either way), with the pen's own pressure
+// and with pressure made from speed, at a pace and a reach per point that change all the time.
+// The dabs, ends and rectangles hash to what the stroker made when it tracked the speed for
+// every brush.
+TEST(Stroker, SpeedFollowingBrushesKeepTheirDabs) {
+    static constexpr std::array<double, 6> GAPS{4.0, 4.0, 1.0, 0.0, 16.7, 60.0};
+    const struct Case {
+        float size, flow;
+        bool from_speed;
+    } cases[] = {{0.7f, 0.0f, false}, {0.0f, -0.6f, true}, {-0.5f, 0.4f, false}};
+    uint64_t h = hash::FNV64_OFFSET;
+    std::size_t total = 0;
+    const auto add = [&](std::span<const Dab> dabs) {
+        total += dabs.size();
+        h = hash::fnv1a64({reinterpret_cast<const uint8_t*>(dabs.data()), dabs.size() * sizeof(Dab)}, h);
+    };
+    for (const Case& c : cases) {
+        for (BrushParams b : brush::builtin_presets()) {
+            b.speed_size = c.size;
+            b.speed_flow = c.flow;
+            StrokeSettings st = settings_for(b, b.default_size, 9);
+            st.streamline = b.streamline;
+            st.no_pressure = st.pressure_from_speed = c.from_speed;
+            Stroker s(st);
+            double time = 0.0;
+            float x = 20.0f;
+            for (int i = 0; i < 100; ++i) {
+                const float t = static_cast<float>(i);
+                x += 1.0f + 5.0f * (1.0f + std::sin(t * 0.15f));
+                s.add_point({x, 300.0f + 40.0f * std::sin(t * 0.08f), time, 0.5f + 0.4f * std::sin(t * 0.1f),
+                             0.3f + 0.2f * std::cos(t * 0.06f), t * 0.01f});
+                time += GAPS[static_cast<std::size_t>(i) % GAPS.size()];
+                if (i % 5 != 4) continue;
+                add(s.take_dabs());
+                if (!s.held.empty()) add(s.preview_end());
+            }
+            s.finish();
+            add(s.take_dabs());
+            if (s.second_tip) add(s.second_tip->take_dabs());
+            const int32_t r[4] = {s.dirty.x0, s.dirty.y0, s.dirty.x1, s.dirty.y1};
+            h = hash::fnv1a64({reinterpret_cast<const uint8_t*>(r), sizeof r}, h);
+        }
+    }
+    EXPECT_GT(total, 100000u);
+    EXPECT_EQ(h, 0xe46719d14a0839a8u) << std::hex << h;
+}
