@@ -237,7 +237,10 @@ double resident_bytes() {
 // with the drawing open and its composite made (as the first frame shows it) over the
 // drawing's raw layer bytes: whatever else the process holds counts against it, as it does for
 // the user. "drawing_vs_raw" is what opening and compositing added to the process with no
-// drawing open, over the same bytes (cold only).
+// drawing open, over the same bytes (cold only). "cores_busy" is the processor time of all the
+// process's threads (the driver's included) over the time on the clock while opening, and
+// "cpu_vs_libpng" that processor time over the yardstick's: what opening could use of the
+// cores it had, and the work it does beyond the yardstick's.
 void BM_Open(benchmark::State& state) {
     const auto side = static_cast<uint32_t>(state.range(0));
     const auto layers = static_cast<size_t>(state.range(1));
@@ -253,7 +256,7 @@ void BM_Open(benchmark::State& state) {
     const double yardstick = libpng_open_seconds(folders[0]);
     if (warm && !e.open_document(folders[1])) std::abort();
     size_t tiles = 0, opened = 0;
-    double seconds = 0, resident = 0, added = 0;
+    double seconds = 0, cpu = 0, resident = 0, added = 0;
     for (auto _ : state) {
         if (!warm) {
             e.close_document();
@@ -262,10 +265,12 @@ void BM_Open(benchmark::State& state) {
         }
         e.gpu.device.poll_wait();
         const double before = resident_bytes();
+        const double cpu_start = process_cpu_seconds();
         const auto start = std::chrono::steady_clock::now();
         if (!e.open_document(folders[opened++ % 2])) std::abort();
         e.gpu.device.poll_wait();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += process_cpu_seconds() - cpu_start;
         tiles += tile_count(e);
         state.PauseTiming();
         e.ensure_composite();
@@ -278,6 +283,8 @@ void BM_Open(benchmark::State& state) {
     const double raw = static_cast<double>(side) * side * 4 * static_cast<double>(layers);
     state.counters["tiles/s"] = benchmark::Counter(static_cast<double>(tiles), benchmark::Counter::kIsRate);
     state.counters["vs_libpng"] = yardstick * n / seconds;
+    state.counters["cores_busy"] = cpu / seconds;
+    state.counters["cpu_vs_libpng"] = cpu / (yardstick * n);
     state.counters["rss_vs_raw"] = resident / raw;
     if (!warm) state.counters["drawing_vs_raw"] = added / raw;
     state.counters["threads"] = e.workers->size();

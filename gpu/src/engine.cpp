@@ -181,16 +181,23 @@ bool spare_fits(const gpu::TextureRecord& t, std::string_view label, uint32_t w,
            t.height() == std::max<uint32_t>(h, 1);
 }
 
+// When a spare that is taken reads as zero: at once, or from its first use, which a layer that
+// its tiles fill whole skips (`gpu::skip_first_clear`), as a new texture's would be.
+enum class Cleared { Now, AtFirstUse };
+
 // The spare of that label, cleared, or else a new texture.
 gpu::TextureRecord take_spare(const Engine& e, std::vector<gpu::TextureRecord>& spare, const std::string& label,
-                              uint32_t w, uint32_t h) {
+                              uint32_t w, uint32_t h, Cleared cleared) {
     const auto it = std::find_if(spare.begin(), spare.end(),
                                  [&](const gpu::TextureRecord& t) { return spare_fits(t, label, w, h); });
     if (it == spare.end())
         return canvas_texture(e.gpu.device, label, w, h, gpu::TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     gpu::TextureRecord t = std::move(*it);
     spare.erase(it);
-    e.clear_texture(t);
+    if (cleared == Cleared::Now)
+        e.clear_texture(t);
+    else
+        gpu::clear_at_next_use(t.texture);
     return t;
 }
 
@@ -231,7 +238,7 @@ CanvasDoc Engine::install_document(DocMeta meta, std::optional<std::filesystem::
     for (const LayerMeta& m : meta.layers) {
         GpuLayer l;
         l.texture = m.tiles.empty() ? make("layer", TextureFormat::Rgba8Unorm, CANVAS_USAGE)
-                                    : take_spare(*this, spare, "layer", w, h);
+                                    : take_spare(*this, spare, "layer", w, h, Cleared::AtFirstUse);
         d.layers.push_back(std::move(l));
     }
     d.below = make("below", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
@@ -239,7 +246,8 @@ CanvasDoc Engine::install_document(DocMeta meta, std::optional<std::filesystem::
                                  CANVAS_USAGE);
     d.scratch_a = make("scratch_a", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     d.scratch_b = make("scratch_b", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
-    d.flat = take_spare(*this, spare, "flat", w, h);
+    // The first frame composes over all of it: clearing it later would spare nothing.
+    d.flat = take_spare(*this, spare, "flat", w, h, Cleared::Now);
     d.mask = make("mask", gpu.mask_format, TEXTURE_BINDING | RENDER_ATTACHMENT);
     d.pred = make("pred", gpu.mask_format, TEXTURE_BINDING | RENDER_ATTACHMENT);
     d.selection = make("selection", TextureFormat::R8Unorm, COPY_DST | TEXTURE_BINDING | RENDER_ATTACHMENT);

@@ -351,17 +351,31 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
     return t;
 }
 
+namespace {
+
+// Whether the texture's first use is still to come: it has no memory yet, or what it held was
+// let go (`clear_at_next_use`).
+bool first_use_ahead(const TextureObj& t) {
+    return t.name && (!t.stored || t.clear_due);
+}
+
+} // namespace
+
 void store(TextureObj& t) {
-    if (t.stored || !t.name) return;
-    t.stored = true;
+    if (!first_use_ahead(t)) return;
     const TextureDescriptor& d = t.desc;
     const GlFormat f = gl_format(d.format);
-    if (t.target == GL_TEXTURE_2D_ARRAY)
-        glTextureStorage3D(t.name, static_cast<GLsizei>(d.mip_levels), f.internal, static_cast<GLsizei>(d.width),
-                           static_cast<GLsizei>(d.height), static_cast<GLsizei>(d.layers));
-    else
-        glTextureStorage2D(t.name, static_cast<GLsizei>(d.mip_levels), f.internal, static_cast<GLsizei>(d.width),
-                           static_cast<GLsizei>(d.height));
+    if (!t.stored) {
+        t.stored = true;
+        if (t.target == GL_TEXTURE_2D_ARRAY)
+            glTextureStorage3D(t.name, static_cast<GLsizei>(d.mip_levels), f.internal,
+                               static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height),
+                               static_cast<GLsizei>(d.layers));
+        else
+            glTextureStorage2D(t.name, static_cast<GLsizei>(d.mip_levels), f.internal,
+                               static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height));
+    }
+    t.clear_due = false;
     // A new texture reads as zero, whatever the driver left in the memory.
     if (!t.written_whole)
         for (uint32_t level = 0; level < d.mip_levels; ++level)
@@ -376,7 +390,7 @@ void store(TextureObj& t) {
 void fill_on_first_use(const Texture& texture, std::function<void(const Texture&)> fill) {
     const auto& t = Access::obj(texture);
     if (!t || !fill) return;
-    if (t->stored || !t->name) {
+    if (!first_use_ahead(*t)) {
         // In use already, or refused: what it holds is written now, as any write would be.
         fill(texture);
         return;
@@ -386,7 +400,15 @@ void fill_on_first_use(const Texture& texture, std::function<void(const Texture&
 
 void skip_first_clear(const Texture& texture) {
     const auto& t = Access::obj(texture);
-    if (t && !t->stored) t->written_whole = true;
+    if (t && first_use_ahead(*t)) t->written_whole = true;
+}
+
+void clear_at_next_use(const Texture& texture) {
+    const auto& t = Access::obj(texture);
+    if (!t || !t->name) return;
+    t->clear_due = t->stored;
+    t->written_whole = false;
+    t->fill = {};
 }
 
 Buffer Device::create_buffer(const BufferDescriptor& d) const {

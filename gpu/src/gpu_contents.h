@@ -17,4 +17,10 @@ void fill_on_first_use(const Texture& texture, std::function<void(const Texture&
 // clearing would only touch every page once more. No effect on a texture in use already.
 void skip_first_clear(const Texture& texture);
 
+// What the texture holds is let go: from its next use on it reads as zero, as a new texture
+// does, and the same promise (`skip_first_clear`) spares it the clear. A texture kept for
+// reuse is handed on this way, so that a drawing whose tiles fill a layer whole does not
+// clear that layer's memory first.
+void clear_at_next_use(const Texture& texture);
+
 } // namespace gpu

@@ -177,6 +177,8 @@ struct TextureObj : std::enable_shared_from_this<TextureObj> {
     bool stored = false;
     // Its first user writes all of it (`skip_first_clear`): no clear when its memory comes.
     bool written_whole = false;
+    // It has memory, but what it held was let go: its next use clears it as a new one's first.
+    bool clear_due = false;
     // The contents it takes right after its memory (`fill_on_first_use`).
     std::function<void(const Texture&)> fill;
     ~TextureObj() {

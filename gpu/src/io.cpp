@@ -789,7 +789,7 @@ std::expected<void, std::string> load_tiles(Engine& e) {
     if (!e.drawing.doc->folder) return std::unexpected("geen map");
     CanvasDoc& d = *e.drawing.doc;
     // A layer whose tiles cover the canvas is written whole below (a tile that fails to load
-    // as zeros), so a new texture of it is not cleared first.
+    // as zeros), so its texture, new or taken over from the drawing before, is not cleared first.
     for (std::size_t n = 0; n < d.layers.size() && n < d.meta.layers.size(); ++n)
         if (tiles_cover_canvas(d.meta, d.meta.layers[n])) gpu::skip_first_clear(d.layers[n].texture.texture);
     // While the workers decode the batches ahead, the event-loop thread uploads the oldest.

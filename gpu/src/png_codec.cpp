@@ -8,6 +8,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace png_codec {
 
 namespace {
@@ -89,6 +93,26 @@ uint8_t paeth(int a, int b, int c) {
     return static_cast<uint8_t>(pb <= pc ? b : c);
 }
 
+// Sub, the filter every tile is written with: each byte adds the decoded byte a pixel to its
+// left, so a row is a running sum of pixels. Byte by byte that is one long chain of additions;
+// four pixels at a time it is two shifted additions and the carry of the last pixel.
+void unfilter_sub(const uint8_t* in, uint8_t* out, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    __m128i left = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 8));
+        x = _mm_add_epi8(x, left);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), x);
+        left = _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 3, 3));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = static_cast<uint8_t>(in[i] + (i >= 4 ? out[i - 4] : 0));
+}
+
 // Undoes one row's filter from `in` into `out`; `prior` is the row above as decoded, null for
 // the first. False for a filter type PNG does not have.
 bool unfilter(int type, const uint8_t* in, uint8_t* out, const uint8_t* prior, std::size_t n) {
@@ -98,9 +122,7 @@ bool unfilter(int type, const uint8_t* in, uint8_t* out, const uint8_t* prior, s
         std::memcpy(out, in, n);
         return true;
     case 1:
-        std::memcpy(out, in, std::min(bpp, n));
-        for (std::size_t i = bpp; i < n; ++i)
-            out[i] = static_cast<uint8_t>(in[i] + out[i - bpp]);
+        unfilter_sub(in, out, n);
         return true;
     case 2:
         if (!prior) {

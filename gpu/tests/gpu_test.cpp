@@ -365,6 +365,38 @@ TEST(GpuTextures, DeferredContentsLandAtTheFirstUseOnce) {
     EXPECT_EQ(read(used), filled);
 }
 
+// A texture in use whose contents are let go is a new texture again at its next use: it reads
+// as zero, a write over part of it lands on zeros, deferred contents land after the clear, not
+// under it, and the promise to write it whole spares it the clear.
+TEST(GpuTextures, ContentsLetGoReadAsZeroFromTheNextUse) {
+    const std::vector<uint8_t> held(8 * 8 * 4, 0x77), filled(8 * 8 * 4, 0x5A), zero(8 * 8 * 4, 0);
+    const auto let_go = [&] {
+        Texture t = texture(8, 8);
+        write(t, held);
+        clear_at_next_use(t);
+        return t;
+    };
+    EXPECT_EQ(read(let_go()), zero);
+
+    Texture written = let_go();
+    ctx().queue.write_texture({written, 0, {2, 2, 0}}, std::vector<uint8_t>(4, 9), {0, 4, 1}, {1, 1, 1});
+    const auto bytes = read(written);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<long>(bytes.size() - 4));
+    EXPECT_EQ(bytes[(2 * 8 + 2) * 4], 9);
+
+    Texture deferred = let_go();
+    fill_on_first_use(deferred,
+                      [&](const Texture& t) { ctx().queue.write_texture({t, 0, {}}, filled, {0, 8 * 4, 8}, {8, 8, 1}); });
+    EXPECT_EQ(read(deferred), filled);
+    EXPECT_EQ(read(deferred), filled) << "cleared once, before the contents";
+
+    Texture promised = let_go();
+    skip_first_clear(promised);
+    EXPECT_EQ(read(promised), held) << "promised to be written whole: not cleared";
+    clear_at_next_use(promised);
+    EXPECT_EQ(read(promised), zero) << "let go again after the promise was kept";
+}
+
 TEST(GpuContext, LibraryPipelinesCompileOnFirstUseAndDrawAlike) {
     // The library's pipelines are compiled when first drawn with (or asked whether usable): a
     // fresh library draws the same as one whose pipelines were all compiled at once.

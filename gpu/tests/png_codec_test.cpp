@@ -1,5 +1,5 @@
 // The whole-buffer PNG coder against independent readers and writers: what it writes libpng,
-// pngcheck and ImageMagick read back pixel for pixel; what libpng wrote (every filter type,
+// pngcheck, ImageMagick and its own decoder read back pixel for pixel; what libpng wrote (every filter type,
 // many pixel chunks) it reads the same; anything damaged or of another shape it leaves alone.
 #include "png_codec.h"
 
@@ -67,8 +67,10 @@ TEST(PngCodec, WritesWhatLibpngPngcheckAndImageMagickReadBack) {
         int channels, level;
     };
     TempDir dir;
+    // RGBA rows of 4, 1024, 148 and 256 bytes: shorter than, a multiple of, and between the
+    // steps the decoder takes a row in.
     for (const Case c : {Case{1, 1, 4, 1}, Case{256, 256, 4, 1}, Case{7, 3, 1, 1}, Case{5, 9, 2, 0},
-                         Case{33, 17, 3, 1}, Case{64, 64, 4, 0}}) {
+                         Case{33, 17, 3, 1}, Case{64, 64, 4, 0}, Case{37, 5, 4, 1}}) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " channels " << c.channels << " level " << c.level);
         const Bytes px = picture(c.w, c.h, c.channels);
         const Bytes png = encode(c.w, c.h, c.channels, px, c.level);
@@ -78,6 +80,9 @@ TEST(PngCodec, WritesWhatLibpngPngcheckAndImageMagickReadBack) {
         const ToolRun check = run_tool("/usr/bin/pngcheck", {"-q", file});
         EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
         if (c.channels == 4) {
+            Bytes decoded(px.size());
+            EXPECT_TRUE(png_codec::decode_rgba8(png, c.w, c.h, decoded.data(), std::size_t{c.w} * 4));
+            EXPECT_EQ(decoded, px) << "read back by our own decoder";
             const std::string raw = dir.file(name + ".rgba").string();
             const ToolRun conv = run_tool("/usr/bin/convert", {file, "-depth", "8", "rgba:" + raw});
             ASSERT_EQ(conv.exit_code, 0) << conv.err;
