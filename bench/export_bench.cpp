@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "engine_setup.h"
-#include "files.h"
+#include "export.h"
 #include "io.h"
 #include "imagemagick_psd.h"
 
@@ -47,13 +47,14 @@ void BM_ExportPsd_10Layers4096(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportPsd_10Layers4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The layered PSD as the export menu makes it, file written and placed safely, at 2048² and
-// 4096² with 10 layers, against ImageMagick writing a PSD of the same flattened picture and
-// layers from raw straight RGBA in the same run ("vs_imagemagick": how many times faster, the
-// median of the iterations with the least and most; the raw files are written outside its
-// timing, so its time is reading them and writing the PSD). "export_ms" and "place_ms" split the
-// median iteration's time into making the bytes and writing them safely to the disk, whose
-// flush follows the disk's other work.
+// The layered PSD as the export menu makes it, written as it is made and placed safely (flushed,
+// then its folder), at 2048² and 4096² with 10 layers, against ImageMagick writing a PSD of the
+// same flattened picture and layers from raw straight RGBA in the same run (the raw files are
+// written outside its timing, so its time is reading them and writing the PSD). ImageMagick
+// leaves its file to the system to flush: "vs_imagemagick" times it so, "vs_imagemagick_flushed"
+// with a flush of its file and folder after it, the work the menu does. Each is how many times
+// faster, the median of the iterations with the least and most; "flush_ms" is ImageMagick's
+// flush, the median.
 void BM_ExportPsdMenu(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const auto side = static_cast<uint32_t>(state.range(0));
@@ -72,45 +73,37 @@ void BM_ExportPsdMenu(benchmark::State& state) {
     for (size_t i = 0; i < LAYERS; ++i)
         raw(e.drawing.doc->layers[i].texture.texture);
 
-    std::vector<double> ratios;
-    std::vector<std::pair<double, double>> parts; // export and place, in seconds
+    std::vector<double> ratios, flushed_ratios, flushes;
     for (auto _ : state) {
         const std::optional<double> yardstick = magick.seconds();
-        if (!yardstick) {
+        const std::optional<double> flush = yardstick ? magick.flush_seconds() : std::nullopt;
+        if (!flush) {
             state.SkipWithError("convert failed");
             break;
         }
         const auto t0 = Clock::now();
-        auto psd = e.export_psd_all_layers();
-        if (!psd) {
-            state.SkipWithError(psd.error().c_str());
+        if (auto saved = export_::save_psd(e, magick.dir() / "menu.psd"); !saved) {
+            state.SkipWithError(saved.error().c_str());
             break;
         }
-        const auto t1 = Clock::now();
-        if (!files::replace(magick.dir() / "menu.psd", *psd)) std::abort();
-        const auto t2 = Clock::now();
-        psd = {}; // the menu's action lets go of the bytes before it returns
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(s);
         ratios.push_back(*yardstick / s);
-        parts.emplace_back(std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count());
+        flushed_ratios.push_back((*yardstick + *flush) / s);
+        flushes.push_back(*flush);
     }
-    if (!parts.empty()) {
-        std::vector<double> exported, placed;
-        for (const auto& [x, p] : parts) {
-            exported.push_back(x);
-            placed.push_back(p);
-        }
-        std::sort(exported.begin(), exported.end());
-        std::sort(placed.begin(), placed.end());
-        state.counters["export_ms"] = exported[exported.size() / 2] * 1e3;
-        state.counters["place_ms"] = placed[placed.size() / 2] * 1e3;
-    }
-    if (!ratios.empty()) {
-        std::sort(ratios.begin(), ratios.end());
-        state.counters["vs_imagemagick"] = ratios[ratios.size() / 2];
-        state.counters["vs_imagemagick_min"] = ratios.front();
-        state.counters["vs_imagemagick_max"] = ratios.back();
+    const auto spread = [&](std::vector<double> v, const std::string& name) {
+        if (v.empty()) return;
+        std::sort(v.begin(), v.end());
+        state.counters[name] = v[v.size() / 2];
+        state.counters[name + "_min"] = v.front();
+        state.counters[name + "_max"] = v.back();
+    };
+    spread(ratios, "vs_imagemagick");
+    spread(flushed_ratios, "vs_imagemagick_flushed");
+    if (!flushes.empty()) {
+        std::sort(flushes.begin(), flushes.end());
+        state.counters["flush_ms"] = flushes[flushes.size() / 2] * 1e3;
     }
     e.close_document();
 }

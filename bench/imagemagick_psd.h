@@ -2,6 +2,7 @@
 // flattened picture and layers, from raw straight RGBA files written outside its timing.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -53,6 +54,20 @@ class ImageMagickPsd {
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!ran) return std::nullopt;
         return s;
+    }
+
+    // Seconds to flush the PSD of the last `seconds` to the disk, then its folder, as a file
+    // placed safely is; none when it fails.
+    std::optional<double> flush_seconds() const {
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::filesystem::path& p : {dir_ / "magick.psd", dir_}) {
+            const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return std::nullopt;
+            const bool synced = ::fsync(fd) == 0;
+            ::close(fd);
+            if (!synced) return std::nullopt;
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
   private:

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <vector>
 #include <system_error>
+#include <utility>
 
 namespace files {
 
@@ -38,6 +39,8 @@ void traced(Flushed what, const std::filesystem::path& path) {
 // mostly memory the host must hand out again page by page: filling them ran at a fifth of the
 // speed of small ones.
 constexpr std::size_t WRITE_BYTES = 64u << 10;
+// A replacement made piece by piece hands its bytes to the disk this many at a time.
+constexpr uint64_t START_BYTES = 32u << 20;
 
 // Writes every piece to `fd`; the error number of the first failure, else 0.
 int write_all(int fd, std::span<const std::span<const uint8_t>> pieces) {
@@ -154,23 +157,86 @@ std::expected<void, Failure> replace_through(const std::filesystem::path& temp,
     return {};
 }
 
-std::expected<void, Failure> replace(const std::filesystem::path& target, std::span<const uint8_t> bytes,
-                                     mode_t mode) {
+std::expected<Replacement, Failure> Replacement::begin(const std::filesystem::path& target, mode_t mode) {
     // A name that is taken, by another writer or anything else, is left alone and another tried.
     for (int attempt = 0;; ++attempt) {
-        const std::filesystem::path temp = unique_temp(target);
-        auto w = write_bytes_new(temp, bytes, mode);
-        if (!w) {
-            if (w.error().error == EEXIST && attempt < 16) continue;
-            return w;
-        }
-        if (::rename(temp.c_str(), target.c_str()) != 0) {
-            const int err = errno;
-            ::unlink(temp.c_str());
-            return failed(Failure::Step::Rename, err);
-        }
-        return {};
+        std::filesystem::path temp = unique_temp(target);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) return Replacement(fd, std::move(temp), target);
+        if (errno != EEXIST || attempt >= 16) return failed(Failure::Step::Write, errno);
     }
+}
+
+Replacement::Replacement(int fd, std::filesystem::path temp, std::filesystem::path target)
+    : fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {}
+
+Replacement::Replacement(Replacement&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), temp_(std::move(other.temp_)), target_(std::move(other.target_)),
+      size_(other.size_), started_(other.started_), failure_(other.failure_) {}
+
+Replacement::~Replacement() {
+    drop();
+}
+
+void Replacement::drop() {
+    if (fd_ < 0) return;
+    ::close(std::exchange(fd_, -1));
+    ::unlink(temp_.c_str());
+}
+
+std::expected<void, Failure> Replacement::fail(Failure::Step step, int error) {
+    if (!failure_) failure_ = Failure{step, error};
+    drop();
+    return std::unexpected(*failure_);
+}
+
+std::expected<void, Failure> Replacement::append(std::span<const std::span<const uint8_t>> pieces) {
+    if (failure_ || fd_ < 0) return fail(Failure::Step::Write, EBADF);
+    if (const int err = write_all(fd_, pieces); err != 0) return fail(Failure::Step::Write, err);
+    for (std::span<const uint8_t> p : pieces)
+        size_ += p.size();
+    // The disk starts on what is written while the rest is made, so that the flush at the end
+    // waits only for the last of it. Only a hint: the flush writes whatever it did not start.
+    if (size_ - started_ >= START_BYTES) {
+        (void)::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(size_ - started_),
+                                SYNC_FILE_RANGE_WRITE);
+        started_ = size_;
+    }
+    return {};
+}
+
+std::expected<void, Failure> Replacement::write_at(uint64_t offset, std::span<const uint8_t> bytes) {
+    if (failure_ || fd_ < 0) return fail(Failure::Step::Write, EBADF);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail(Failure::Step::Write, n < 0 ? errno : EIO);
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+std::expected<void, Failure> Replacement::commit() {
+    if (failure_ || fd_ < 0) return fail(Failure::Step::Write, EBADF);
+    // A rename must never publish bytes not yet on the disk.
+    if (::fdatasync(fd_) != 0) return fail(Failure::Step::Write, errno);
+    const int closed = ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
+    if (closed == 0) {
+        traced(Flushed::File, temp_);
+        if (::rename(temp_.c_str(), target_.c_str()) == 0) return {};
+    }
+    failure_ = Failure{closed != 0 ? Failure::Step::Write : Failure::Step::Rename, closed != 0 ? closed : errno};
+    ::unlink(temp_.c_str());
+    return std::unexpected(*failure_);
+}
+
+std::expected<void, Failure> replace(const std::filesystem::path& target, std::span<const uint8_t> bytes,
+                                     mode_t mode) {
+    auto file = Replacement::begin(target, mode);
+    if (!file) return std::unexpected(file.error());
+    const std::span<const uint8_t> one[] = {bytes};
+    if (auto w = file->append(one); !w) return w;
+    return file->commit();
 }
 
 std::expected<void, int> sync_folder(const std::filesystem::path& folder) {

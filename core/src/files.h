@@ -54,6 +54,36 @@ inline std::expected<void, Failure> replace(const std::filesystem::path& target,
     return replace(target, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, mode);
 }
 
+// A replacement made piece by piece, for files too large to hold whole: a new file under a
+// temporary name of its own beside the target, as `replace` makes it. `commit` flushes it to
+// the disk and renames it onto the target; dropped without a commit, or after any failure, the
+// temporary file is removed and the target keeps what it had. The caller makes the folder's
+// entry lasting (`sync_folder`).
+class Replacement {
+  public:
+    static std::expected<Replacement, Failure> begin(const std::filesystem::path& target, mode_t mode = 0666);
+    Replacement(Replacement&& other) noexcept;
+    Replacement& operator=(Replacement&&) = delete;
+    ~Replacement();
+
+    // Appends the pieces, one after the other.
+    std::expected<void, Failure> append(std::span<const std::span<const uint8_t>> pieces);
+    // Writes over bytes appended before (a head whose fields are known only at the end).
+    std::expected<void, Failure> write_at(uint64_t offset, std::span<const uint8_t> bytes);
+    std::expected<void, Failure> commit();
+
+  private:
+    Replacement(int fd, std::filesystem::path temp, std::filesystem::path target);
+    std::expected<void, Failure> fail(Failure::Step step, int error);
+    void drop();
+
+    int fd_ = -1;
+    std::filesystem::path temp_, target_;
+    uint64_t size_ = 0;    // bytes appended
+    uint64_t started_ = 0; // bytes whose writing to the disk has been started
+    std::optional<Failure> failure_;
+};
+
 // Makes the names created, renamed or removed in the folder last through a power loss. A file
 // system that cannot sync folders counts as done; the error number otherwise.
 std::expected<void, int> sync_folder(const std::filesystem::path& folder);

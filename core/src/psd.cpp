@@ -32,6 +32,10 @@ constexpr std::array<uint32_t, 4> CHANNEL_BYTES{3, 0, 1, 2};
 // Offsets of the two length fields that are filled in once the layers are written.
 constexpr std::size_t SECTION_LENGTH_AT = 34;
 constexpr std::size_t LAYER_INFO_LENGTH_AT = 38;
+// The first layer record, after the layer count.
+constexpr std::size_t RECORDS_AT = LAYER_INFO_LENGTH_AT + 6;
+
+constexpr std::string_view TOO_LARGE = "Deze tekening is met al haar lagen te groot voor een PSD-bestand.";
 
 void put8(std::vector<uint8_t>& out, uint8_t v) {
     out.push_back(v);
@@ -156,15 +160,14 @@ std::size_t pack_row(const uint8_t* row, std::size_t n, uint8_t* out) {
 
 // Packs the listed channels (pixel bytes: 0 R ... 3 A) of rows y0 <= y < y1, columns
 // x0 <= x < x1, of an RGBA image, row by row so that each row is fetched from memory once;
-// the band's part k gets channels[k].
+// the band's part k gets channels[k]. The band's memory holds room for the worst case of every
+// part, and its counts, from `memory` on: the pages past what a part uses are never touched.
 void pack_band(std::span<const uint8_t> px, const psd::Source& source, uint32_t x0, uint32_t y0, uint32_t x1,
-               uint32_t y1, std::span<const uint32_t> channels, psd::PackedBand& band) {
+               uint32_t y1, std::span<const uint32_t> channels, uint8_t* memory, psd::PackedBand& band) {
     const std::size_t n = x1 - x0, rows = y1 - y0, room = rows * packed_bound(n);
     band.rows = static_cast<uint32_t>(rows);
-    // Packed into room for the worst case and kept there: the pages past what a part uses are
-    // never touched.
-    band.bytes = std::make_unique_for_overwrite<uint8_t[]>(room * channels.size());
-    band.counts = std::make_unique_for_overwrite<uint16_t[]>(rows * channels.size());
+    band.bytes = memory;
+    band.counts = memory + room * channels.size();
     auto row = std::make_unique_for_overwrite<uint8_t[]>(n);
     // The row made straight, while it is in the cache.
     const auto straight =
@@ -184,12 +187,24 @@ void pack_band(std::span<const uint8_t> px, const psd::Source& source, uint32_t 
             const uint8_t* s = src + channels[c];
             for (std::size_t x = 0; x < n; ++x)
                 row[x] = s[x * 4];
-            const std::size_t len = pack_row(row.get(), n, band.bytes.get() + band.at[c] + band.size[c]);
+            const std::size_t len = pack_row(row.get(), n, band.bytes + band.at[c] + band.size[c]);
             // A packed row is at most width + width / 128 + 1 bytes, well inside 16 bits for MAX_SIDE.
-            band.counts[c * rows + k] = static_cast<uint16_t>(len);
+            uint8_t* count = band.counts + 2 * (c * rows + k);
+            count[0] = static_cast<uint8_t>(len >> 8);
+            count[1] = static_cast<uint8_t>(len);
             band.size[c] += len;
         }
     }
+}
+
+// `image`'s memory with room for `total` bytes: what it holds when that is enough, else fresh.
+uint8_t* room_for(psd::Packed& image, std::size_t total) {
+    if (image.room < total || !image.memory) {
+        image.memory.reset();
+        image.memory = std::make_unique_for_overwrite<uint8_t[]>(std::max<std::size_t>(total, 1));
+        image.room = total;
+    }
+    return image.memory.get();
 }
 
 // Rows per piece of packing work: small enough to spread a layer over every thread, large
@@ -205,19 +220,26 @@ void run(const psd::ParallelFor& parallel, std::size_t count, const std::functio
     }
 }
 
-// Every channel of the rectangle's rows, a band at a time.
+// Memory for a band of BAND_ROWS rows of `width` bytes a channel, every channel and its counts.
+std::size_t band_room(std::size_t width, std::size_t channels) {
+    return BAND_ROWS * (packed_bound(width) + 2) * channels;
+}
+
+// Every channel of the rectangle's rows, a band at a time, into `out`'s memory.
 psd::Packed pack_rect(std::span<const uint8_t> px, const psd::Source& source, IRect r,
-                      const psd::ParallelFor& parallel) {
-    psd::Packed out;
+                      const psd::ParallelFor& parallel, psd::Packed out) {
     out.bounds = r;
+    out.bands.clear();
     if (r.is_empty()) return out;
     const auto y0 = static_cast<uint32_t>(r.y0), y1 = static_cast<uint32_t>(r.y1);
     out.bands.resize((y1 - y0 + BAND_ROWS - 1) / BAND_ROWS);
+    const std::size_t each = band_room(static_cast<std::size_t>(r.width()), 4);
+    uint8_t* const memory = room_for(out, each * out.bands.size());
     run(parallel, out.bands.size(), [&](std::size_t i) {
         constexpr std::array<uint32_t, 4> all{0, 1, 2, 3};
         const auto top = static_cast<uint32_t>(y0 + i * BAND_ROWS);
         pack_band(px, source, static_cast<uint32_t>(r.x0), top, static_cast<uint32_t>(r.x1),
-                  std::min(y1, top + BAND_ROWS), all, out.bands[i]);
+                  std::min(y1, top + BAND_ROWS), all, memory + i * each, out.bands[i]);
     });
     return out;
 }
@@ -248,11 +270,6 @@ psd::Source checked(psd::Source source, std::span<const uint8_t> pixels, uint32_
     return source;
 }
 
-struct LayerPlan {
-    IRect bounds;
-    std::array<uint32_t, 4> lengths{}; // of each channel's image data, in record order
-};
-
 // Bytes of one channel (by pixel byte) over all bands of a packed image.
 std::size_t packed_bytes(const psd::Packed& p, uint32_t channel) {
     std::size_t n = 0;
@@ -261,14 +278,20 @@ std::size_t packed_bytes(const psd::Packed& p, uint32_t channel) {
     return n;
 }
 
-// Where in the file a part of a band goes: its row counts (as big-endian 16-bit values) or its
-// packed rows of one channel.
-struct Copy {
-    const psd::PackedBand* band;
-    uint32_t channel;
-    bool counts;
-    std::size_t to;
-};
+// The compression marks and the zeros of the padding and the global layer mask length.
+constexpr std::array<uint8_t, 2> RAW{0, 0}, PACKBITS{0, 1};
+constexpr std::array<uint8_t, 7> ZEROS{};
+
+// The pieces of one channel of a packed image as the file holds them: its row counts, then
+// its rows, band after band.
+void counts_of(const psd::Packed& p, uint32_t channel, std::vector<std::span<const uint8_t>>& pieces) {
+    for (const psd::PackedBand& b : p.bands)
+        pieces.emplace_back(b.counts + 2 * std::size_t{channel} * b.rows, 2 * std::size_t{b.rows});
+}
+void rows_of(const psd::Packed& p, uint32_t channel, std::vector<std::span<const uint8_t>>& pieces) {
+    for (const psd::PackedBand& b : p.bands)
+        if (b.size[channel] > 0) pieces.emplace_back(b.bytes + b.at[channel], b.size[channel]);
+}
 
 // Makes room for `total` bytes of file. Its fresh pages are faulted in on every thread first:
 // one thread alone spent longer faulting them than all the packing took.
@@ -294,8 +317,7 @@ std::string_view blend_key(BlendMode m) {
     return i < BLEND_KEYS.size() ? BLEND_KEYS[i] : BLEND_KEYS[0];
 }
 
-void append_record(std::vector<uint8_t>& out, const PsdLayer& layer, const LayerPlan& plan) {
-    const IRect& b = plan.bounds;
+void append_record(std::vector<uint8_t>& out, const PsdLayer& layer, IRect b, const std::array<uint32_t, 4>& lengths) {
     const bool empty = b.is_empty();
     put32(out, empty ? 0 : static_cast<uint32_t>(b.y0));
     put32(out, empty ? 0 : static_cast<uint32_t>(b.x0));
@@ -304,7 +326,7 @@ void append_record(std::vector<uint8_t>& out, const PsdLayer& layer, const Layer
     put16(out, 4);
     for (std::size_t c = 0; c < 4; ++c) {
         put16(out, static_cast<uint16_t>(CHANNEL_IDS[c]));
-        put32(out, plan.lengths[c]);
+        put32(out, lengths[c]);
     }
     put_text(out, "8BIM");
     put_text(out, blend_key(layer.blend));
@@ -359,14 +381,17 @@ EncodedRows encode_rows(std::span<const uint8_t> pixels, uint32_t width, uint32_
                         uint32_t x1, uint32_t y1, uint32_t channel) {
     if (x1 <= x0 || y1 <= y0) return {};
     PackedBand band;
-    pack_band(pixels, Source{std::size_t{width} * 4}, x0, y0, x1, y1, std::span(&channel, 1), band);
-    const uint8_t* data = band.bytes.get() + band.at[0];
-    return {std::vector<uint16_t>(band.counts.get(), band.counts.get() + band.rows),
-            std::vector<uint8_t>(data, data + band.size[0])};
+    std::vector<uint8_t> memory(std::size_t{y1 - y0} * (packed_bound(x1 - x0) + 2));
+    pack_band(pixels, Source{std::size_t{width} * 4}, x0, y0, x1, y1, std::span(&channel, 1), memory.data(), band);
+    EncodedRows out;
+    for (uint32_t k = 0; k < band.rows; ++k)
+        out.counts.push_back(static_cast<uint16_t>(band.counts[2 * k] << 8 | band.counts[2 * k + 1]));
+    out.data.assign(band.bytes + band.at[0], band.bytes + band.at[0] + band.size[0]);
+    return out;
 }
 
 Packed pack_layer(uint32_t width, uint32_t height, std::span<const uint8_t> pixels, const ParallelFor& parallel,
-                  Source source) {
+                  Source source, Packed reuse) {
     source = checked(source, pixels, width, height, "psd::pack_layer: laagpixels hebben de verkeerde lengte");
     // The bounds a band of rows at a time.
     std::vector<IRect> bounds((height + BAND_ROWS - 1) / BAND_ROWS);
@@ -377,14 +402,15 @@ Packed pack_layer(uint32_t width, uint32_t height, std::span<const uint8_t> pixe
     IRect all = IRect::EMPTY;
     for (const IRect& b : bounds)
         all = IRect::union_(all, b);
-    return pack_rect(pixels, source, all, parallel);
+    return pack_rect(pixels, source, all, parallel, std::move(reuse));
 }
 
 Packed pack_flattened(uint32_t width, uint32_t height, std::span<const uint8_t> pixels, const ParallelFor& parallel,
-                      Source source) {
+                      Source source, Packed reuse) {
     source = checked(source, pixels, width, height,
                      "psd::pack_flattened: samengevoegd beeld heeft de verkeerde lengte");
-    return pack_rect(pixels, source, {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)}, parallel);
+    return pack_rect(pixels, source, {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)}, parallel,
+                     std::move(reuse));
 }
 
 Packed pack_filled(uint32_t width, uint32_t height, std::array<uint8_t, 4> rgba) {
@@ -393,133 +419,213 @@ Packed pack_filled(uint32_t width, uint32_t height, std::array<uint8_t, 4> rgba)
     out.bounds = {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
     // Every row of a channel packs alike: packed once, copied into every band.
     std::array<std::vector<uint8_t>, 4> rows;
-    for (std::size_t c = 0; c < 4; ++c)
+    std::size_t row_bytes = 0;
+    for (std::size_t c = 0; c < 4; ++c) {
         pack_bits(std::vector<uint8_t>(width, rgba[c]), rows[c]);
+        row_bytes += rows[c].size() + 2;
+    }
     out.bands.resize((height + BAND_ROWS - 1) / BAND_ROWS);
+    uint8_t* memory = room_for(out, row_bytes * height);
     for (std::size_t i = 0; i < out.bands.size(); ++i) {
         PackedBand& band = out.bands[i];
         band.rows = std::min<uint32_t>(BAND_ROWS, height - static_cast<uint32_t>(i) * BAND_ROWS);
+        band.bytes = memory;
         std::size_t total = 0;
         for (std::size_t c = 0; c < 4; ++c) {
             band.at[c] = total;
             band.size[c] = rows[c].size() * band.rows;
             total += band.size[c];
         }
-        band.bytes = std::make_unique_for_overwrite<uint8_t[]>(total);
-        band.counts = std::make_unique_for_overwrite<uint16_t[]>(std::size_t{band.rows} * 4);
+        band.counts = memory + total;
+        memory += total + std::size_t{band.rows} * 8;
         for (std::size_t c = 0; c < 4; ++c)
             for (uint32_t k = 0; k < band.rows; ++k) {
-                std::memcpy(band.bytes.get() + band.at[c] + k * rows[c].size(), rows[c].data(), rows[c].size());
-                band.counts[c * band.rows + k] = static_cast<uint16_t>(rows[c].size());
+                std::memcpy(band.bytes + band.at[c] + k * rows[c].size(), rows[c].data(), rows[c].size());
+                band.counts[2 * (c * band.rows + k)] = static_cast<uint8_t>(rows[c].size() >> 8);
+                band.counts[2 * (c * band.rows + k) + 1] = static_cast<uint8_t>(rows[c].size());
             }
     }
     return out;
 }
 
-std::expected<std::vector<uint8_t>, std::string> write_packed(uint32_t width, uint32_t height,
-                                                              std::span<const PsdLayer> layers,
-                                                              std::span<const Packed> packed, const Packed& flattened,
-                                                              const ParallelFor& parallel) {
+std::expected<void, std::string> BytesSink::append(std::span<const std::span<const uint8_t>> pieces) {
+    for (std::span<const uint8_t> p : pieces)
+        bytes.insert(bytes.end(), p.begin(), p.end());
+    return {};
+}
+
+std::expected<void, std::string> BytesSink::write_at(std::size_t at, std::span<const uint8_t> b) {
+    if (at + b.size() > bytes.size()) panic::fail("psd::BytesSink: schrijft voorbij het einde");
+    std::memcpy(bytes.data() + at, b.data(), b.size());
+    return {};
+}
+
+Writer::Writer(uint32_t width, uint32_t height, std::span<const PsdLayer> layers, Sink& sink, std::size_t head)
+    : width_(width), height_(height), layers_(layers), sink_(&sink), head_size_(head) {}
+
+std::expected<Writer, std::string> Writer::start(uint32_t width, uint32_t height, std::span<const PsdLayer> layers,
+                                                 Sink& sink) {
     if (auto why = refusal(width, height, layers.size())) return std::unexpected(*why);
-    if (packed.size() != layers.size()) panic::fail("psd::write_packed: niet elke laag is ingepakt");
+    Writer w(width, height, layers, sink, 0);
+    // The head's size does not depend on what its fields will hold.
+    w.head_size_ = RECORDS_AT + w.records().size();
+    const std::vector<uint8_t> room(w.head_size_, 0);
+    const std::span<const uint8_t> piece[] = {room};
+    if (auto r = sink.append(piece); !r) return std::unexpected(r.error());
+    return w;
+}
 
-    std::vector<LayerPlan> plans(layers.size());
-    std::size_t channel_data = 0;
-    for (std::size_t i = 0; i < layers.size(); ++i) {
-        plans[i].bounds = packed[i].bounds;
-        for (std::size_t c = 0; c < 4; ++c) {
-            const auto rows = static_cast<std::size_t>(std::max<int64_t>(packed[i].bounds.height(), 0));
-            const std::size_t n =
-                packed[i].bounds.is_empty() ? 2 : 2 + 2 * rows + packed_bytes(packed[i], CHANNEL_BYTES[c]);
-            // Lengths past 32 bits are caught with the section length below.
-            plans[i].lengths[c] = static_cast<uint32_t>(n);
-            channel_data += n;
-        }
+// The layer count, the records and the channel data, with `more` bytes of channel data to come.
+std::size_t Writer::layer_info(std::size_t more) const {
+    return 2 + (head_size_ - RECORDS_AT) + channel_data_ + more;
+}
+
+// The layer and mask section after its length field: the layer information's length, the layer
+// information padded to four bytes, and the global layer mask's empty length.
+std::size_t Writer::section_length(std::size_t more) const {
+    const std::size_t info = layer_info(more);
+    return 4 + info + (4 - info % 4) % 4 + 4;
+}
+
+// The layer records, from the plans made so far.
+std::vector<uint8_t> Writer::records() const {
+    std::vector<uint8_t> out;
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+        const Plan plan = i < plans_.size() ? plans_[i] : Plan{};
+        append_record(out, layers_[i], plan.bounds, plan.lengths);
     }
-    std::vector<uint8_t> records;
-    for (std::size_t i = 0; i < layers.size(); ++i)
-        append_record(records, layers[i], plans[i]);
-    std::size_t flat_data = 0;
-    for (uint32_t c = 0; c < 4; ++c)
-        flat_data += packed_bytes(flattened, c);
+    return out;
+}
 
-    // Header and empty sections, the layer count, the records and channel data with their
-    // padding, the global mask length, and the flattened image's compression, row counts and
-    // rows, in one buffer of the file's size.
-    const std::size_t layer_info = 2 + records.size() + channel_data;
-    const std::size_t padding = (4 - layer_info % 4) % 4;
-    const std::size_t section = 4 + layer_info + padding + 4;
-    if (section > std::numeric_limits<uint32_t>::max())
-        return std::unexpected("Deze tekening is met al haar lagen te groot voor een PSD-bestand.");
-    const std::size_t flat_at = SECTION_LENGTH_AT + 4 + section;
+// Header and empty sections, the layer count and the records.
+std::vector<uint8_t> Writer::head() const {
+    const std::vector<uint8_t> records = this->records();
+    const std::size_t section = section_length(0);
     std::vector<uint8_t> head;
     head.reserve(LAYER_INFO_LENGTH_AT + 6 + records.size());
     put_text(head, "8BPS");
     put16(head, 1);
     head.resize(head.size() + 6);
     put16(head, 4);
-    put32(head, height);
-    put32(head, width);
+    put32(head, height_);
+    put32(head, width_);
     put16(head, 8);
     put16(head, 3);
     put32(head, 0); // colour mode data
     put32(head, 0); // image resources
     put32(head, static_cast<uint32_t>(section));
     put32(head, static_cast<uint32_t>(section - 8));
-    put16(head, static_cast<uint16_t>(-static_cast<int16_t>(layers.size())));
+    put16(head, static_cast<uint16_t>(-static_cast<int16_t>(layers_.size())));
     head.insert(head.end(), records.begin(), records.end());
+    return head;
+}
 
-    std::vector<uint8_t> out;
-    make_room(out, flat_at + 2 + 8 * std::size_t{height} + flat_data, parallel);
-    std::memcpy(out.data(), head.data(), head.size());
+std::expected<void, std::string> Writer::add(const Packed& packed) {
+    if (plans_.size() >= layers_.size()) panic::fail("psd::Writer: meer lagen dan aangekondigd");
+    Plan plan{packed.bounds, {}};
+    const bool empty = packed.bounds.is_empty();
+    const auto rows = static_cast<std::size_t>(std::max<int64_t>(packed.bounds.height(), 0));
+    std::size_t data = 0;
+    for (std::size_t c = 0; c < 4; ++c) {
+        const std::size_t n = empty ? 2 : 2 + 2 * rows + packed_bytes(packed, CHANNEL_BYTES[c]);
+        // Lengths past 32 bits are caught with the section length below.
+        plan.lengths[c] = static_cast<uint32_t>(n);
+        data += n;
+    }
+    // The section holds every layer's data: a stack that outgrows it is refused before the
+    // layer that makes it too long is written.
+    if (section_length(data) > std::numeric_limits<uint32_t>::max()) return std::unexpected(std::string(TOO_LARGE));
+    std::vector<std::span<const uint8_t>> pieces;
+    for (std::size_t c = 0; c < 4; ++c) {
+        if (empty) {
+            pieces.emplace_back(RAW);
+            continue;
+        }
+        pieces.emplace_back(PACKBITS);
+        counts_of(packed, CHANNEL_BYTES[c], pieces);
+        rows_of(packed, CHANNEL_BYTES[c], pieces);
+    }
+    if (auto r = sink_->append(pieces); !r) return r;
+    plans_.push_back(plan);
+    channel_data_ += data;
+    return {};
+}
 
-    // Every band's part goes to its place in the file; the places are known from the sizes,
-    // so the parts are copied in any order.
-    std::vector<Copy> copies;
-    std::size_t at = head.size();
-    const auto put_mark = [&](uint16_t v) {
-        out[at] = static_cast<uint8_t>(v >> 8);
-        out[at + 1] = static_cast<uint8_t>(v);
-        at += 2;
-    };
-    const auto place = [&](const Packed& p, uint32_t channel, bool counts) {
-        for (const PackedBand& b : p.bands) {
-            copies.push_back(Copy{&b, channel, counts, at});
-            at += counts ? 2 * std::size_t{b.rows} : b.size[channel];
-        }
-    };
-    for (std::size_t i = 0; i < layers.size(); ++i)
-        for (std::size_t c = 0; c < 4; ++c) {
-            if (packed[i].bounds.is_empty()) {
-                put_mark(0);
-                continue;
-            }
-            put_mark(1);
-            place(packed[i], CHANNEL_BYTES[c], true);
-            place(packed[i], CHANNEL_BYTES[c], false);
-        }
-    at += padding + 4; // zero, as is the global layer mask information
-    put_mark(1);
+std::expected<void, std::string> Writer::finish(const Packed& flattened) {
+    if (plans_.size() != layers_.size()) panic::fail("psd::Writer: niet elke laag is geschreven");
+    if (flattened.bounds != IRect{0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_)})
+        panic::fail("psd::Writer: het samengevoegde beeld is niet heel");
+    if (section_length(0) > std::numeric_limits<uint32_t>::max()) return std::unexpected(std::string(TOO_LARGE));
+    const std::vector<uint8_t> h = head();
+    if (h.size() != head_size_) panic::fail("psd::Writer: de kop kwam niet op zijn lengte uit");
+    // Padding of the layer information to four bytes, the empty global layer mask, then the
+    // flattened image: every channel's row counts, then every channel's rows.
+    const std::size_t padding = (4 - layer_info(0) % 4) % 4;
+    std::vector<std::span<const uint8_t>> pieces{std::span(ZEROS).first(padding + 4), std::span(PACKBITS)};
     for (uint32_t c = 0; c < 4; ++c)
-        place(flattened, c, true);
+        counts_of(flattened, c, pieces);
     for (uint32_t c = 0; c < 4; ++c)
-        place(flattened, c, false);
-    if (at != out.size()) panic::fail("psd::write_packed: het bestand kwam niet op zijn lengte uit");
+        rows_of(flattened, c, pieces);
+    if (auto r = sink_->append(pieces); !r) return r;
+    return sink_->write_at(0, h);
+}
 
-    run(parallel, copies.size(), [&](std::size_t i) {
-        const Copy& k = copies[i];
-        uint8_t* to = out.data() + k.to;
-        if (k.counts) {
-            const uint16_t* n = k.band->counts.get() + std::size_t{k.channel} * k.band->rows;
-            for (uint32_t r = 0; r < k.band->rows; ++r) {
-                to[2 * r] = static_cast<uint8_t>(n[r] >> 8);
-                to[2 * r + 1] = static_cast<uint8_t>(n[r]);
-            }
-        } else {
-            std::memcpy(to, k.band->bytes.get() + k.band->at[k.channel], k.band->size[k.channel]);
+namespace {
+
+// Keeps where every piece goes, to copy them into one buffer at once, in any order. The pieces
+// are borrowed: the packed images outlive the copy.
+class Gathered final : public Sink {
+  public:
+    std::expected<void, std::string> append(std::span<const std::span<const uint8_t>> pieces) override {
+        for (std::span<const uint8_t> p : pieces) {
+            pieces_.push_back({p, size_});
+            size_ += p.size();
         }
-    });
-    return out;
+        return {};
+    }
+    std::expected<void, std::string> write_at(std::size_t at, std::span<const uint8_t> bytes) override {
+        over_.push_back({std::vector<uint8_t>(bytes.begin(), bytes.end()), at});
+        return {};
+    }
+    std::vector<uint8_t> bytes(const ParallelFor& parallel) const {
+        std::vector<uint8_t> out;
+        make_room(out, size_, parallel);
+        run(parallel, pieces_.size(), [&](std::size_t i) {
+            std::memcpy(out.data() + pieces_[i].at, pieces_[i].bytes.data(), pieces_[i].bytes.size());
+        });
+        for (const Over& o : over_)
+            std::memcpy(out.data() + o.at, o.bytes.data(), o.bytes.size());
+        return out;
+    }
+
+  private:
+    struct Piece {
+        std::span<const uint8_t> bytes;
+        std::size_t at;
+    };
+    struct Over {
+        std::vector<uint8_t> bytes;
+        std::size_t at;
+    };
+    std::vector<Piece> pieces_;
+    std::vector<Over> over_;
+    std::size_t size_ = 0;
+};
+
+} // namespace
+
+std::expected<std::vector<uint8_t>, std::string> write_packed(uint32_t width, uint32_t height,
+                                                              std::span<const PsdLayer> layers,
+                                                              std::span<const Packed> packed, const Packed& flattened,
+                                                              const ParallelFor& parallel) {
+    if (packed.size() != layers.size()) panic::fail("psd::write_packed: niet elke laag is ingepakt");
+    Gathered file;
+    auto writer = Writer::start(width, height, layers, file);
+    if (!writer) return std::unexpected(writer.error());
+    for (const Packed& p : packed)
+        if (auto r = writer->add(p); !r) return std::unexpected(r.error());
+    if (auto r = writer->finish(flattened); !r) return std::unexpected(r.error());
+    return file.bytes(parallel);
 }
 
 std::expected<std::vector<uint8_t>, std::string> write_psd(uint32_t width, uint32_t height,

@@ -1,4 +1,5 @@
-// Layered Photoshop export: the bytes of an 8-bit RGBA PSD, built in memory.
+// Layered Photoshop export: the bytes of an 8-bit RGBA PSD, built in memory or written as they
+// are made.
 #pragma once
 
 #include <array>
@@ -44,12 +45,13 @@ std::expected<std::vector<uint8_t>, std::string> write_psd(uint32_t width, uint3
                                                            std::span<const uint8_t> flattened,
                                                            const ParallelFor& parallel = {});
 
-// One band of rows of a packed image: every channel's row byte counts and PackBits rows.
+// One band of rows of a packed image: every channel's row byte counts and PackBits rows, in
+// the memory of the image that holds the band.
 struct PackedBand {
     uint32_t rows = 0;
-    std::unique_ptr<uint8_t[]> bytes;        // each channel's rows from at[c] on, size[c] bytes
+    uint8_t* bytes = nullptr;                // each channel's rows from at[c] on, size[c] bytes
     std::array<std::size_t, 4> at{}, size{}; // by pixel byte: 0 R ... 3 A
-    std::unique_ptr<uint16_t[]> counts;      // channel c's row k at c * rows + k
+    uint8_t* counts = nullptr;               // channel c's row k: its packed bytes, big-endian, at 2 * (c * rows + k)
 };
 
 // The pixels of a layer or of the flattened image as the file holds them: the rows of
@@ -58,6 +60,9 @@ struct PackedBand {
 struct Packed {
     IRect bounds = IRect::EMPTY;
     std::vector<PackedBand> bands;
+    // What the bands point into; packing into this image again uses it again when it has room.
+    std::unique_ptr<uint8_t[]> memory;
+    std::size_t room = 0;
 };
 
 // How the pixels handed to pack_layer and pack_flattened are held when they are not tight
@@ -71,14 +76,68 @@ struct Source {
 };
 
 // The two halves of write_psd, so that images can be packed as they arrive and the file made
-// once all are: a layer packed over the bounds of its visible pixels, the flattened image
-// whole. A buffer too short for its rows is a programming error and aborts.
+// as they are: a layer packed over the bounds of its visible pixels, the flattened image
+// whole. Each packs into `reuse`, whose memory costs no fresh pages where it has room: an
+// export packs picture after picture into the same few images. A buffer too short for its rows
+// is a programming error and aborts.
 Packed pack_layer(uint32_t width, uint32_t height, std::span<const uint8_t> pixels, const ParallelFor& parallel = {},
-                  Source source = {});
+                  Source source = {}, Packed reuse = {});
 Packed pack_flattened(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
-                      const ParallelFor& parallel = {}, Source source = {});
+                      const ParallelFor& parallel = {}, Source source = {}, Packed reuse = {});
 // A layer of one colour over the whole canvas, as pack_layer packs a buffer filled with it.
 Packed pack_filled(uint32_t width, uint32_t height, std::array<uint8_t, 4> rgba);
+
+// Where a file goes as it is made: pieces appended in order, and at the end its head, written
+// over the room kept for it at the start. An error is the user's text and ends the file.
+class Sink {
+  public:
+    virtual ~Sink() = default;
+    virtual std::expected<void, std::string> append(std::span<const std::span<const uint8_t>> pieces) = 0;
+    virtual std::expected<void, std::string> write_at(std::size_t at, std::span<const uint8_t> bytes) = 0;
+};
+
+// A sink that keeps the file in memory.
+class BytesSink final : public Sink {
+  public:
+    std::expected<void, std::string> append(std::span<const std::span<const uint8_t>> pieces) override;
+    std::expected<void, std::string> write_at(std::size_t at, std::span<const uint8_t> bytes) override;
+    std::vector<uint8_t> bytes;
+};
+
+// The file written as its images are packed, so that no image waits for those after it and
+// none is held longer than its own writing: every layer in order, bottom first, then the
+// flattened image. The layers' names and settings are borrowed until `finish`.
+class Writer {
+  public:
+    // Refuses, with the user's text, a canvas or a layer stack that the format cannot describe,
+    // before anything is written.
+    static std::expected<Writer, std::string> start(uint32_t width, uint32_t height, std::span<const PsdLayer> layers,
+                                                    Sink& sink);
+    // The pixels of the next layer (its own pixels are not read); `packed` may be packed again
+    // once this returns.
+    std::expected<void, std::string> add(const Packed& packed);
+    // The flattened image, once every layer is added; the file is then whole.
+    std::expected<void, std::string> finish(const Packed& flattened);
+
+  private:
+    struct Plan {
+        IRect bounds = IRect::EMPTY;
+        std::array<uint32_t, 4> lengths{}; // of each channel's image data, in record order
+    };
+    Writer(uint32_t width, uint32_t height, std::span<const PsdLayer> layers, Sink& sink, std::size_t head);
+    std::vector<uint8_t> records() const;
+    std::vector<uint8_t> head() const;
+    std::size_t layer_info(std::size_t more) const;
+    std::size_t section_length(std::size_t more) const;
+
+    uint32_t width_, height_;
+    std::span<const PsdLayer> layers_;
+    std::vector<Plan> plans_;
+    Sink* sink_;
+    std::size_t head_size_;
+    std::size_t channel_data_ = 0;
+};
+
 // The file of layers packed before: packed[i] holds the pixels of layers[i], whose own pixels
 // are not read. The same bytes as write_psd of those pixels.
 std::expected<std::vector<uint8_t>, std::string> write_packed(uint32_t width, uint32_t height,

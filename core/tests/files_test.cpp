@@ -141,3 +141,44 @@ TEST_F(Files, NewFilesAndCopiesAreFlushedAndNeverGoThroughALink) {
     EXPECT_FALSE(fs::exists(dir / "via-link"));
     EXPECT_FALSE(fs::exists(dir / "map"));
 }
+
+// A file made piece by piece lands whole on commit, with its head written last; dropped before
+// the commit, or after a failure, it leaves the old target and nothing beside it.
+TEST_F(Files, AReplacementMadePieceByPieceLandsWholeOrNotAtAll) {
+    const fs::path target = dir / "tekening.psd";
+    write(target, "oud");
+    const std::string big(3u << 20, 'p'); // several of the system's write calls
+    const std::vector<uint8_t> room(4, 0), head{'8', 'B', 'P', 'S'}, tail{'!'};
+    const std::span<const uint8_t> body[] = {room, {reinterpret_cast<const uint8_t*>(big.data()), big.size()}};
+    const std::span<const uint8_t> end[] = {tail};
+    {
+        auto file = files::Replacement::begin(target);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(file->append(body));
+        EXPECT_EQ(names_in(dir).size(), 2u); // the temporary file beside the target
+    }
+    EXPECT_EQ(read(target), "oud");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"tekening.psd"});
+
+    auto file = files::Replacement::begin(target, 0600);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->append(body));
+    ASSERT_TRUE(file->append(end));
+    ASSERT_TRUE(file->write_at(0, head));
+    EXPECT_EQ(read(target), "oud");
+    ASSERT_TRUE(file->commit());
+    EXPECT_EQ(read(target), "8BPS" + big + "!");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"tekening.psd"});
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A target that cannot be replaced keeps what it was, and no temporary file stays.
+    fs::create_directories(dir / "map.psd" / "binnen");
+    auto blocked = files::Replacement::begin(dir / "map.psd");
+    ASSERT_TRUE(blocked);
+    ASSERT_TRUE(blocked->append(end));
+    EXPECT_EQ(blocked->commit().error().step, files::Failure::Step::Rename);
+    EXPECT_EQ(names_in(dir).size(), 2u);
+    EXPECT_EQ(files::Replacement::begin(dir / "weg" / "x.psd").error().error, ENOENT);
+}

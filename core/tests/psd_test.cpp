@@ -252,6 +252,47 @@ TEST(WritePsd, AFilledLayerIsTheFileOfItsFilledBuffer) {
     }
 }
 
+// Written as its images are packed, each into one of two images used in turn, the file is the
+// whole file: a layer wider than the one packed into its image before (fresh memory) and
+// narrower (memory used again), an empty one, and the flattened image into used memory.
+TEST(WritePsd, AFileWrittenAsItsImagesArePackedIsTheWholeFile) {
+    const uint32_t w = 90, h = 140; // more than one band of rows
+    const std::size_t n = std::size_t{w} * h * 4;
+    struct Shown {
+        uint32_t x0, y0, x1, y1;
+    };
+    const std::vector<Shown> shown{{10, 5, 20, 139}, {30, 0, 40, 10}, {0, 0, 90, 140}, {0, 0, 0, 0},
+                                   {44, 70, 46, 72}, {1, 1, 89, 139}};
+    std::vector<Bytes> px;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        Bytes p(n, 0);
+        for (uint32_t y = shown[i].y0; y < shown[i].y1; ++y)
+            for (uint32_t x = shown[i].x0; x < shown[i].x1; ++x)
+                for (uint32_t c = 0; c < 4; ++c)
+                    p[(std::size_t{y} * w + x) * 4 + c] =
+                        static_cast<uint8_t>(c == 3 ? 200 : hash::lowbias32(x / 4 + y * 13 + c * 7 + i) % 6 * 50);
+        px.push_back(std::move(p));
+    }
+    Bytes flat(n);
+    for (std::size_t i = 0; i < n; ++i)
+        flat[i] = static_cast<uint8_t>(hash::lowbias32(static_cast<uint32_t>(i / 12)) % 4 * 80);
+    std::vector<PsdLayer> layers;
+    for (const Bytes& p : px)
+        layers.push_back(PsdLayer{"l", p, 0.7f, BlendMode::Overlay, true, false});
+
+    psd::BytesSink file;
+    auto writer = psd::Writer::start(w, h, layers, file);
+    ASSERT_TRUE(writer.has_value());
+    std::array<psd::Packed, 2> images;
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        images[i % 2] = psd::pack_layer(w, h, px[i], {}, {}, std::move(images[i % 2]));
+        ASSERT_TRUE(writer->add(images[i % 2]));
+    }
+    images[0] = psd::pack_flattened(w, h, flat, {}, {}, std::move(images[0]));
+    ASSERT_TRUE(writer->finish(images[0]));
+    EXPECT_EQ(file.bytes, write_psd(w, h, layers, flat));
+}
+
 // A small drawing of every kind of layer, against the length and hash of the file this writer
 // has always made of it: any change to the bytes, however the work is split, shows here.
 TEST(WritePsd, AMixedDrawingKeepsItsBytes) {

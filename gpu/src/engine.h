@@ -30,6 +30,10 @@
 #include "shape.h"
 #include "warp.h"
 
+namespace psd {
+class Sink;
+}
+
 using Rgb = std::array<float, 3>;
 
 // One layer's GPU side, kept at the same index as its LayerMeta.
@@ -966,6 +970,9 @@ struct Engine {
     // Exports leave private layers out; the drawing is not changed by them, nor marked modified.
     std::expected<std::vector<uint8_t>, std::string> export_png();
     std::expected<std::vector<uint8_t>, std::string> export_psd();
+    // The same written to `file` as it is made, each layer once it is packed: the file is never
+    // held whole.
+    std::expected<void, std::string> export_psd(psd::Sink& file);
 
     // The composite without private layers, at most n pixels on its longer side, premultiplied.
     // Unlike the file exports it leaves an open stroke open.
@@ -974,11 +981,11 @@ struct Engine {
 
     // The inner steps of the exports: private layers are not hidden by these.
     std::expected<std::vector<uint8_t>, std::string> flatten_png();
-    std::expected<std::vector<uint8_t>, std::string> write_psd();
+    std::expected<void, std::string> write_psd(psd::Sink& file);
 
     // The exports with the animation frame view switched to all layers for the call.
     std::expected<std::vector<uint8_t>, std::string> export_png_all_layers();
-    std::expected<std::vector<uint8_t>, std::string> export_psd_all_layers();
+    std::expected<void, std::string> export_psd_all_layers(psd::Sink& file);
 
     // Animation frames: every frame layer shown alone through the frame view, held layers
     // repeated (hold copies first), at most n pixels on the longer side, in straight alpha.

@@ -367,11 +367,17 @@ std::expected<std::vector<uint8_t>, std::string> Engine::export_png() {
 }
 
 std::expected<std::vector<uint8_t>, std::string> Engine::export_psd() {
+    psd::BytesSink file;
+    if (auto r = export_psd(file); !r) return std::unexpected(r.error());
+    return std::move(file.bytes);
+}
+
+std::expected<void, std::string> Engine::export_psd(psd::Sink& file) {
     end_stroke();
     restore_selection_before_transform();
     cancel_edit();
     commit_layer_props();
-    return with_private_hidden(*this, [&] { return write_psd(); });
+    return with_private_hidden(*this, [&] { return write_psd(file); });
 }
 
 std::optional<DownscaledImage> Engine::thumbnail(uint32_t n) {
@@ -395,7 +401,7 @@ std::expected<std::vector<uint8_t>, std::string> Engine::flatten_png() {
     return io::read_back_png(gpu, drawing.doc->flat.texture, whole(*drawing.doc), true);
 }
 
-std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
+std::expected<void, std::string> Engine::write_psd(psd::Sink& file) {
     end_stroke();
     restore_selection_before_transform();
     cancel_edit();
@@ -420,122 +426,120 @@ std::expected<std::vector<uint8_t>, std::string> Engine::write_psd() {
     std::vector<bool> baked(n, false);
     for (std::size_t i = 1; i < n; ++i)
         baked[i] = layers[i].mask && layers[i].visible && !layers[i - 1].mask && written[i - 1];
-    // The flattened picture, then every layer the file needs.
-    std::vector<const gpu::Texture*> sources{&drawing.doc->flat.texture};
-    std::vector<std::size_t> source_of(n, 0);
-    for (std::size_t j = 0; j < n; ++j)
-        if (written[j] || baked[j]) {
-            source_of[j] = sources.size();
-            sources.push_back(&drawing.doc->layers[j].texture.texture);
-        }
+    // The pictures in the file's order: every layer the file needs (a baked mask right after the
+    // layer it goes into), then the flattened picture, which comes last in the file.
+    std::vector<std::size_t> sources; // layer indices; n for the flattened picture
+    std::vector<PsdLayer> list;
+    if (m.background_visible) list.push_back(PsdLayer{"Achtergrond", {}, 1.0f, BlendMode::Normal, true, false});
+    for (std::size_t j = 0; j < n; ++j) {
+        if (written[j] || baked[j]) sources.push_back(j);
+        if (written[j])
+            list.push_back(PsdLayer{layers[j].name, {}, layers[j].opacity, layers[j].blend, layers[j].visible,
+                                    layers[j].clip});
+    }
+    sources.push_back(n);
+    const auto texture = [&](std::size_t j) -> const gpu::Texture& {
+        return j == n ? drawing.doc->flat.texture : drawing.doc->layers[j].texture.texture;
+    };
 
     const uint32_t w = m.width, h = m.height;
     const std::size_t row = std::size_t{w} * 4, image = row * h;
     const psd::ParallelFor parallel = [this](std::size_t count, const std::function<void(std::size_t)>& body) {
         workers->parallel_for(0, count, body);
     };
-    std::vector<psd::Packed> packed(sources.size());
-    psd::Packed background;
+    auto writer = psd::Writer::start(w, h, list, file);
+    if (!writer) return std::unexpected(writer.error());
+    if (m.background_visible) {
+        std::array<uint8_t, 4> c{0, 0, 0, 255};
+        for (std::size_t k = 0; k < 3; ++k)
+            c[k] = geom::sat_cast<uint8_t>(std::round(m.background[k] * 255.0f));
+        if (auto r = writer->add(psd::pack_filled(w, h, c)); !r) return r;
+    }
+
+    // Each picture is packed on the workers straight out of its read-back buffer, made straight a
+    // row at a time while the row is in the cache, as this thread has the GPU copy the next
+    // picture and writes the one packed before. Two read-back buffers and two packed images are
+    // used in turn: the device keeps the buffers for the next export (up to 4096 x 4096), and a
+    // packed image's memory is packed into again once its picture is written, so no picture
+    // costs a copy of its own, the file is never held whole, and only the first pictures fresh
+    // pages.
+    std::array<psd::Packed, 2> images;
+    std::size_t packings = 0;
+    std::vector<std::vector<uint8_t>> straight(sources.size()); // a mask and the layer under it
     // The picture before the one being read: its packing still reads the read-back buffer it
-    // was copied into, which is let go of once it is done.
+    // was copied into, which is let go of once it is done, and its packed image waits to be
+    // written.
     struct Reading {
         io::PendingRead read;
         std::optional<gpu::MappedRange> mapped;
         std::future<void> packed;
+        psd::Packed* image = nullptr;
+        bool flattened = false;
     };
     Reading previous;
-    std::vector<std::vector<uint8_t>> straight(sources.size()); // a mask and the layer under it
-    {
-        // Each picture is packed on the workers straight out of its read-back buffer, made
-        // straight a row at a time while the row is in the cache, as this thread has the GPU
-        // copy the next picture. Two read-back buffers are used in turn, and the device keeps
-        // both for the next export (up to 4096 x 4096): no picture costs a copy of its own, and
-        // only the first export fresh pages.
-        pool::Group packing(*workers);
-        if (m.background_visible) {
-            std::array<uint8_t, 4> c{0, 0, 0, 255};
-            for (std::size_t k = 0; k < 3; ++k)
-                c[k] = geom::sat_cast<uint8_t>(std::round(m.background[k] * 255.0f));
-            background = psd::pack_filled(w, h, c);
-        }
-        auto pending = io::start_read_back(gpu, *sources[0], whole(*drawing.doc));
-        std::size_t j = 0; // the layer whose source comes next after the flattened picture
-        for (std::size_t k = 0; k < sources.size(); ++k) {
-            if (!pending) return std::unexpected(pending.error());
-            auto mapped = pending->buffer.map_read(pending->fence);
-            if (!mapped || pending->row != row || pending->rows != h) return std::unexpected("uitlezen mislukt");
-            const std::span<const uint8_t> from = mapped->bytes();
-            const psd::Source source{pending->stride, io::unpremultiply_rgba};
-            if (k > 0)
-                while (source_of[j] != k)
-                    ++j;
-            std::future<void> done;
-            if (k == 0) {
-                done = packing.submit([&, from, source] { packed[0] = psd::pack_flattened(w, h, from, parallel, source); });
-            } else if (!baked[j] && !(j + 1 < n && baked[j + 1])) {
-                done = packing.submit([&, k, from, source] { packed[k] = psd::pack_layer(w, h, from, parallel, source); });
-            } else {
-                // A mask is baked into the straight pixels of the layer under it once both are
-                // read, so these two are copied out and made straight here.
-                straight[k].resize(image);
-                const std::span<uint8_t> px(straight[k]);
-                const std::size_t band = std::max<std::size_t>(1, (std::size_t{1} << 20) / row);
-                parallel((h + band - 1) / band, [&](std::size_t i) {
-                    const std::size_t y0 = i * band, y1 = std::min<std::size_t>(h, y0 + band);
-                    for (std::size_t y = y0; y < y1; ++y)
-                        std::memcpy(px.data() + y * row, from.data() + y * source.stride, row);
-                    io::unpremultiply_rgba(px.subspan(y0 * row, (y1 - y0) * row));
+    pool::Group packing(*workers);
+    const auto write = [&](const psd::Packed* packed, bool flattened) -> std::expected<void, std::string> {
+        if (!packed) return {};
+        return flattened ? writer->finish(*packed) : writer->add(*packed);
+    };
+    auto pending = io::start_read_back(gpu, texture(sources[0]), whole(*drawing.doc));
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+        if (!pending) return std::unexpected(pending.error());
+        auto mapped = pending->buffer.map_read(pending->fence);
+        if (!mapped || pending->row != row || pending->rows != h) return std::unexpected("uitlezen mislukt");
+        const std::span<const uint8_t> from = mapped->bytes();
+        const psd::Source source{pending->stride, io::unpremultiply_rgba};
+        const std::size_t j = sources[k];
+        psd::Packed* into = nullptr;
+        std::future<void> done;
+        if (j == n || (!baked[j] && !(j + 1 < n && baked[j + 1]))) {
+            into = &images[packings++ % 2];
+            done = packing.submit([&, into, from, source, flat = j == n] {
+                *into = flat ? psd::pack_flattened(w, h, from, parallel, source, std::move(*into))
+                             : psd::pack_layer(w, h, from, parallel, source, std::move(*into));
+            });
+        } else {
+            // A mask is baked into the straight pixels of the layer under it once both are
+            // read, so these two are copied out and made straight here.
+            straight[k].resize(image);
+            const std::span<uint8_t> px(straight[k]);
+            const std::size_t band = std::max<std::size_t>(1, (std::size_t{1} << 20) / row);
+            parallel((h + band - 1) / band, [&](std::size_t i) {
+                const std::size_t y0 = i * band, y1 = std::min<std::size_t>(h, y0 + band);
+                for (std::size_t y = y0; y < y1; ++y)
+                    std::memcpy(px.data() + y * row, from.data() + y * source.stride, row);
+                io::unpremultiply_rgba(px.subspan(y0 * row, (y1 - y0) * row));
+            });
+            if (baked[j]) {
+                into = &images[packings++ % 2];
+                done = packing.submit([&, into, k] {
+                    psd::apply_mask_layer(straight[k - 1], straight[k]);
+                    *into = psd::pack_layer(w, h, straight[k - 1], parallel, {}, std::move(*into));
+                    straight[k - 1] = {};
+                    straight[k] = {};
                 });
-                if (baked[j]) {
-                    const std::size_t target = source_of[j - 1];
-                    done = packing.submit([&, k, target] {
-                        psd::apply_mask_layer(straight[target], straight[k]);
-                        packed[target] = psd::pack_layer(w, h, straight[target], parallel);
-                        straight[target] = {};
-                        straight[k] = {};
-                    });
-                }
             }
-            // The GPU copies the next picture into the buffer of the one before this, once that
-            // one is packed.
-            if (previous.packed.valid()) previous.packed.get();
-            previous = {std::move(*pending), std::move(*mapped), std::move(done)};
-            if (k + 1 < sources.size()) pending = io::start_read_back(gpu, *sources[k + 1], whole(*drawing.doc));
         }
+        // The GPU copies the next picture into the buffer of the one before this once that one
+        // is packed, and this thread writes it meanwhile; the image it was packed into is the
+        // next packing's.
         if (previous.packed.valid()) previous.packed.get();
-        packing.wait();
+        const psd::Packed* const packed = previous.image;
+        const bool flattened = previous.flattened;
+        previous = {std::move(*pending), std::move(*mapped), std::move(done), into, j == n};
+        if (k + 1 < sources.size()) pending = io::start_read_back(gpu, texture(sources[k + 1]), whole(*drawing.doc));
+        if (auto r = write(packed, flattened); !r) return r;
     }
-    previous = {};
-
-    std::vector<PsdLayer> list;
-    std::vector<psd::Packed> list_packed;
-    if (m.background_visible) {
-        list.push_back(PsdLayer{"Achtergrond", {}, 1.0f, BlendMode::Normal, true, false});
-        list_packed.push_back(std::move(background));
-    }
-    for (std::size_t j = 0; j < n; ++j)
-        if (written[j]) {
-            list.push_back(PsdLayer{layers[j].name, {}, layers[j].opacity, layers[j].blend, layers[j].visible,
-                                    layers[j].clip});
-            list_packed.push_back(std::move(packed[source_of[j]]));
-        }
-    auto file = psd::write_packed(w, h, list, list_packed, packed[0], parallel);
-    // Hundreds of megabytes of packed rows at the largest sizes: handed back on every thread.
-    list_packed.push_back(std::move(packed[0]));
-    std::vector<psd::PackedBand*> bands;
-    for (psd::Packed& p : list_packed)
-        for (psd::PackedBand& b : p.bands)
-            bands.push_back(&b);
-    parallel(bands.size(), [&](std::size_t i) { *bands[i] = {}; });
-    return file;
+    if (previous.packed.valid()) previous.packed.get();
+    return write(previous.image, previous.flattened);
 }
 
 std::expected<std::vector<uint8_t>, std::string> Engine::export_png_all_layers() {
     return with_all_layers(*this, [&] { return export_png(); });
 }
 
-std::expected<std::vector<uint8_t>, std::string> Engine::export_psd_all_layers() {
-    return with_all_layers(*this, [&] { return export_psd(); });
+std::expected<void, std::string> Engine::export_psd_all_layers(psd::Sink& file) {
+    return with_all_layers(*this, [&] { return export_psd(file); });
 }
 
 uint64_t Engine::anim_color_histogram(uint32_t n, bool skip_bottom,

@@ -329,8 +329,9 @@ TEST(Export, AllLayersExportsShowEveryFrameAndPutTheFrameViewBack) {
     EXPECT_EQ(all, halves(8, 4, 4, {0, 0, 255, 255}, {0, 255, 0, 255}));
     EXPECT_NE(one, all); // the frame view alone shows the blue frame as an onion skin
     EXPECT_TRUE(same_view(e.display.frame_view, fv));
-    EXPECT_EQ(names(read_psd(e.export_psd_all_layers().value())),
-              (std::vector<std::string>{"Laag 1", "Laag 2"}));
+    psd::BytesSink psd;
+    ASSERT_TRUE(e.export_psd_all_layers(psd));
+    EXPECT_EQ(names(read_psd(psd.bytes)), (std::vector<std::string>{"Laag 1", "Laag 2"}));
     EXPECT_TRUE(same_view(e.display.frame_view, fv));
 }
 

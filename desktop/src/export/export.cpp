@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "files.h"
+#include "psd.h"
 #include "i18n.h"
 #include "utf8.h"
 
@@ -329,13 +330,65 @@ std::optional<std::string> write_cutter_svg(std::span<const uint8_t> rgba, uint3
            "\">\n<path fill=\"#000000\" fill-rule=\"evenodd\" d=\"" + d + "\"/>\n</svg>\n";
 }
 
+namespace {
+
+// An export's file, made under a temporary name beside its place and put there whole; errors
+// are the user's text about the place.
+class ExportFile final : public psd::Sink {
+  public:
+    explicit ExportFile(const std::filesystem::path& path) : path_(path), file_(files::Replacement::begin(path)) {}
+
+    std::expected<void, std::string> append(std::span<const std::span<const uint8_t>> pieces) override {
+        if (!file_) return failed(file_.error());
+        if (auto r = file_->append(pieces); !r) return failed(r.error());
+        return {};
+    }
+    std::expected<void, std::string> write_at(std::size_t at, std::span<const uint8_t> bytes) override {
+        if (!file_) return failed(file_.error());
+        if (auto r = file_->write_at(at, bytes); !r) return failed(r.error());
+        return {};
+    }
+    // Flushes the file, puts it in its place and makes its name there last.
+    std::expected<void, std::string> commit() {
+        if (!file_) return failed(file_.error());
+        if (auto r = file_->commit(); !r) return failed(r.error());
+        // The file is whole in its place by now: a folder that cannot be synced leaves its name
+        // to the system's own writing, which is no failure to tell the user of.
+        (void)files::sync_folder(path_.parent_path().empty() ? "." : path_.parent_path());
+        return {};
+    }
+    // The user's text of the first failure, when there was one.
+    const std::optional<std::string>& failure() const { return failure_; }
+
+  private:
+    std::unexpected<std::string> failed(const files::Failure& f) {
+        if (!failure_)
+            failure_ = i18n::trf("Schrijven naar %1$s mislukt: %2$s", path_.string(), files::system_text(f.error));
+        return std::unexpected(*failure_);
+    }
+
+    std::filesystem::path path_;
+    std::expected<files::Replacement, files::Failure> file_;
+    std::optional<std::string> failure_;
+};
+
+} // namespace
+
 std::expected<void, std::string> save_export(const std::filesystem::path& path,
                                              std::span<const uint8_t> bytes) {
-    auto written = files::replace(path, bytes);
-    if (!written)
-        return std::unexpected(i18n::trf("Schrijven naar %1$s mislukt: %2$s", path.string(),
-                                         files::system_text(written.error().error)));
-    return {};
+    ExportFile file(path);
+    const std::span<const uint8_t> one[] = {bytes};
+    if (auto r = file.append(one); !r) return r;
+    return file.commit();
+}
+
+std::expected<void, std::string> save_psd(Engine& engine, const std::filesystem::path& path) {
+    ExportFile file(path);
+    if (auto r = engine.export_psd_all_layers(file); !r) {
+        if (file.failure()) return std::unexpected(*file.failure());
+        return std::unexpected(i18n::trf("PSD-export mislukt: %1$s", r.error()));
+    }
+    return file.commit();
 }
 
 } // namespace export_

@@ -62,10 +62,16 @@ void simplify_span(const std::vector<RingPoint>& ring, std::vector<bool>& keep, 
                    std::size_t last, float tolerance);
 
 // Writes an export's bytes to `path` through a temporary file beside it, so that a full or
-// read-only folder leaves no partial file under the final name. The error is the user's text
+// read-only folder leaves no partial file under the final name; the file is on the disk, and
+// its name in the folder, when it returns. The error is the user's text
 // "Schrijven naar <path> mislukt: <reason>".
 std::expected<void, std::string> save_export(const std::filesystem::path& path,
                                              std::span<const uint8_t> bytes);
+// The layered PSD of the open drawing with every layer shown (the animation frame view off),
+// written to `path` as save_export writes, but as the engine makes it: the file is never held
+// whole. An export that fails, "PSD-export mislukt: <reason>", or a write that fails, as
+// save_export says it, leaves what was at `path` as it was.
+std::expected<void, std::string> save_psd(Engine& engine, const std::filesystem::path& path);
 
 // The save dialog for an export of the extension (three lower-case letters, no dot): starts
 // in the drawings root's "Export" folder (made when missing) with the drawing's name as the

@@ -71,14 +71,13 @@ struct Exporter {
         return {};
     }
 
+    // The place is asked first: the file is written as the engine makes it.
     Result operator()(const Action::ExportPsd&) const {
-        auto psd = e.export_psd_all_layers();
-        if (!psd) return std::unexpected(i18n::trf("PSD-export mislukt: %1$s", psd.error()));
-        auto path = place(app, drawing_name(e), "psd", *psd);
-        if (!path) return std::unexpected(path.error());
-        if (!*path) return {};
-        logger::info(TARGET, "PSD geëxporteerd: " + (*path)->string());
-        app.toast(i18n::trf("PSD (met lagen) geëxporteerd: %1$s", (*path)->string()));
+        const auto path = export_::pick_save_path(app.shell.docs_root, drawing_name(e), "psd");
+        if (!path) return {};
+        if (auto written = export_::save_psd(e, *path); !written) return std::unexpected(written.error());
+        logger::info(TARGET, "PSD geëxporteerd: " + path->string());
+        app.toast(i18n::trf("PSD (met lagen) geëxporteerd: %1$s", path->string()));
         return {};
     }
 

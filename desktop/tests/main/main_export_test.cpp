@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <fstream>
 #include <mutex>
 
@@ -10,6 +13,7 @@
 #include "logging.h"
 #include "main.h"
 #include "main_test_support.h"
+#include "psd.h"
 #include "tool_run.h" // the outside checkers
 
 namespace {
@@ -78,9 +82,12 @@ TEST_F(ExportTest, PngAndPsdGoWhereTheUserSaysWithAllLayersShown) {
     answer = dir.path / "uit.psd";
     run(Action::ExportPsd{});
     EXPECT_EQ(status(), "PSD (met lagen) geëxporteerd: " + answer->string());
-    const auto psd = read_file(*answer);
-    ASSERT_GE(psd.size(), 4u);
-    EXPECT_EQ(std::string(psd.begin(), psd.begin() + 4), "8BPS");
+    EXPECT_EQ(log_lines.back().message, "PSD geëxporteerd: " + answer->string());
+    // Written as it is made, the file is the one made whole in memory.
+    psd::BytesSink whole;
+    ASSERT_TRUE(app->engine->export_psd_all_layers(whole));
+    EXPECT_EQ(read_file(*answer), whole.bytes);
+    EXPECT_EQ(app->engine->display.frame_view.mode, engine::FrameViewMode::On);
 }
 
 TEST_F(ExportTest, ACancelledDialogSaysNothingAndAFailedWriteSaysWhere) {
@@ -98,6 +105,36 @@ TEST_F(ExportTest, ACancelledDialogSaysNothingAndAFailedWriteSaysWhere) {
     run(Action::ExportPng{});
     ASSERT_TRUE(app->tool.notice);
     EXPECT_TRUE(app->tool.notice->starts_with("Schrijven naar " + answer->string() + " mislukt: "));
+    EXPECT_TRUE(status().empty());
+
+    // A PSD whose writing fails midway, past its first bytes, says where and leaves the file
+    // that was there, with nothing beside it.
+    const fs::path folder = dir.path / "uit";
+    fs::create_directories(folder);
+    answer = folder / "oud.psd";
+    std::ofstream(*answer) << "oud";
+    app->tool.notice.reset();
+    {
+        // Files stop at 4 KiB: the layers' first bytes fit, the whole drawing does not.
+        struct Limit {
+            rlimit was{};
+            void (*signal_was)(int) = std::signal(SIGXFSZ, SIG_IGN);
+            Limit() {
+                ::getrlimit(RLIMIT_FSIZE, &was);
+                const rlimit four_k{4096, was.rlim_max};
+                ::setrlimit(RLIMIT_FSIZE, &four_k);
+            }
+            ~Limit() {
+                ::setrlimit(RLIMIT_FSIZE, &was);
+                std::signal(SIGXFSZ, signal_was);
+            }
+        } limit;
+        run(Action::ExportPsd{});
+    }
+    ASSERT_TRUE(app->tool.notice);
+    EXPECT_EQ(*app->tool.notice, "Schrijven naar " + answer->string() + " mislukt: File too large");
+    EXPECT_EQ(read_file(*answer), std::vector<std::uint8_t>({'o', 'u', 'd'}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     EXPECT_TRUE(status().empty());
 }
 
