@@ -277,16 +277,36 @@ struct ResizeRequest {
     uint32_t new_height = 0;
 };
 
+// What a plain fill does to its rectangle: spans of its rows set to one pixel value, every
+// other pixel left as it was. A few spans a row where a copy of the rectangle takes four bytes a
+// pixel.
+struct PaintedRuns {
+    // The four bytes of every painted pixel.
+    uint32_t pixel = 0;
+    // Per row of the rectangle, one past its last span in `spans`.
+    std::vector<uint32_t> row_ends;
+    // [x0, x1) within the row, left to right.
+    std::vector<std::array<uint32_t, 2>> spans;
+
+    uint64_t byte_size() const { return row_ends.size() * 4 + spans.size() * 8; }
+};
+
 // One step of the undo history. Each kind describes its change both ways, so the same entry
 // is applied backwards by undo and forwards by redo. Pixels stay on the GPU.
 struct UndoEntry {
     // Tag 0. No after image: the rectangle is fully transparent after the change; no before
     // image: it was before (a fill on a layer known blank).
+    //
+    // A step of plain fills holds `fills` instead of an after image: the fills in turn over the
+    // before image (transparent without one), the last of them this step's own. Before the step
+    // the rectangle is the before image with all but the last painted, after it with all of them.
+    // Taps over the same rectangle in turn share one before image and the earlier fills.
     struct PixelRect {
         uint32_t layer_id = 0;
         IRect rect = IRect::EMPTY;
         std::optional<gpu::TextureRecord> after;
         std::optional<gpu::TextureRecord> before;
+        std::vector<std::shared_ptr<const PaintedRuns>> fills;
     };
     // Tags 1 and 2. The layer's texture is held exactly while the layer is out of the stack.
     struct LayerAdded {

@@ -67,23 +67,47 @@ void put_pixel(uint8_t* out, std::size_t count, uint32_t px) {
         std::memcpy(out + i * 4, &px, 4);
 }
 
-// The n pixels of a row painted: `px` where the mask's byte is set, the pixel of `old` where it
-// is not (`old` may be `out` itself; null for transparent pixels). A flood fill's mask holds
-// only 0 and 255, in runs.
-void paint_runs(const uint8_t* mask, const uint8_t* old, uint8_t* out, std::size_t n, uint32_t px) {
-    for (std::size_t x = 0; x < n;) {
-        const void* on = std::memchr(mask + x, 255, n - x);
-        const std::size_t a = on ? static_cast<std::size_t>(static_cast<const uint8_t*>(on) - mask) : n;
-        if (!old)
-            std::memset(out + x * 4, 0, (a - x) * 4);
-        else if (old != out)
-            std::memcpy(out + x * 4, old + x * 4, (a - x) * 4);
-        if (a == n) return;
-        const void* off = std::memchr(mask + a, 0, n - a);
-        const std::size_t b = off ? static_cast<std::size_t>(static_cast<const uint8_t*>(off) - mask) : n;
-        put_pixel(out + a * 4, b - a, px);
+// The spans of the mask's set bytes within r, to be painted `px`. A flood fill's mask holds only
+// 0 and 255, in runs.
+PaintedRuns runs_of(const FillMask& fill, IRect r, uint32_t px) {
+    PaintedRuns runs;
+    runs.pixel = px;
+    const auto n = static_cast<std::size_t>(r.width());
+    runs.row_ends.reserve(static_cast<std::size_t>(r.height()));
+    for (int32_t y = r.y0; y < r.y1; ++y) {
+        const uint8_t* mask =
+            fill.mask.data() + static_cast<std::size_t>(y) * fill.width + static_cast<std::size_t>(r.x0);
+        for (std::size_t x = 0; x < n;) {
+            const void* on = std::memchr(mask + x, 255, n - x);
+            if (!on) break;
+            const auto a = static_cast<std::size_t>(static_cast<const uint8_t*>(on) - mask);
+            const void* off = std::memchr(mask + a, 0, n - a);
+            const std::size_t b = off ? static_cast<std::size_t>(static_cast<const uint8_t*>(off) - mask) : n;
+            runs.spans.push_back({static_cast<uint32_t>(a), static_cast<uint32_t>(b)});
+            x = b;
+        }
+        runs.row_ends.push_back(static_cast<uint32_t>(runs.spans.size()));
+    }
+    return runs;
+}
+
+// Row k of the rectangle, n pixels, painted into `out`: the spans, and between them the pixels
+// of `old` (null for transparent ones).
+void paint_row(const PaintedRuns& runs, std::size_t k, const uint8_t* old, uint8_t* out, std::size_t n) {
+    std::size_t x = 0;
+    const auto keep = [&](std::size_t to) {
+        if (old)
+            std::memcpy(out + x * 4, old + x * 4, (to - x) * 4);
+        else
+            std::memset(out + x * 4, 0, (to - x) * 4);
+    };
+    for (uint32_t i = k == 0 ? 0 : runs.row_ends[k - 1]; i < runs.row_ends[k]; ++i) {
+        const auto [a, b] = runs.spans[i];
+        keep(a);
+        put_pixel(out + std::size_t{a} * 4, b - a, runs.pixel);
         x = b;
     }
+    keep(n);
 }
 
 // Whether "flat" shows the active layer's opaque pixels as they are: the layer lays them over
@@ -100,47 +124,56 @@ bool flat_shows_active_as_is(const Engine& e, std::size_t active) {
     return true;
 }
 
-// The plain fill of the mask within r on the layer, from the layer's pixels in `old` (r's rows),
-// a band of rows at a time so that the merged rows are still in the cache when they are uploaded:
-// into the layer and into `after`, the step's copy of r as it is afterwards.
-void paint_layer(Engine& e, const gpu::Texture& layer, const gpu::Texture& after, IRect r, const FillMask& fill,
-                 Rows old, uint32_t px) {
+// The plain fill within r on the layer, from the layer's pixels in `old` (r's rows), a band of
+// rows at a time so that the merged rows are still in the cache when they are uploaded.
+void paint_layer(Engine& e, const gpu::Texture& layer, IRect r, const PaintedRuns& runs, Rows old) {
     const auto rw = static_cast<std::size_t>(r.width());
     const std::size_t band = std::max<std::size_t>(1, (std::size_t{1} << 20) / (rw * 4));
     std::vector<uint8_t> rows(std::min<std::size_t>(band, static_cast<std::size_t>(r.height())) * rw * 4);
     for (int32_t y0 = r.y0; y0 < r.y1;) {
         const auto n = static_cast<int32_t>(std::min<std::size_t>(band, static_cast<std::size_t>(r.y1 - y0)));
         for (int32_t k = 0; k < n; ++k) {
-            const auto y = static_cast<std::size_t>(y0 + k);
-            uint8_t* out = rows.data() + static_cast<std::size_t>(k) * rw * 4;
-            paint_runs(fill.mask.data() + y * fill.width + static_cast<std::size_t>(r.x0),
-                       old.data ? old.data + (y - static_cast<std::size_t>(r.y0)) * old.stride : nullptr, out,
-                       rw, px);
+            const auto row = static_cast<std::size_t>(y0 - r.y0 + k);
+            paint_row(runs, row, old.data ? old.data + row * old.stride : nullptr,
+                      rows.data() + static_cast<std::size_t>(k) * rw * 4, rw);
         }
         const gpu::TexelCopyBufferLayout layout{0, static_cast<uint32_t>(rw * 4), static_cast<uint32_t>(n)};
         const gpu::Extent3D size{static_cast<uint32_t>(rw), static_cast<uint32_t>(n), 1};
-        e.gpu.queue.write_texture({layer, 0, {static_cast<uint32_t>(r.x0), static_cast<uint32_t>(y0), 0}}, rows,
-                                  layout, size);
-        e.gpu.queue.write_texture({after, 0, {0, static_cast<uint32_t>(y0 - r.y0), 0}}, rows, layout, size);
+        e.gpu.queue.write_texture({layer, 0, {static_cast<uint32_t>(r.x0), static_cast<uint32_t>(y0), 0}},
+                                  rows, layout, size);
         y0 += n;
     }
 }
 
-// The "after" copy of the history's last step when that step is the last plain fill, of the
-// rectangle r on this layer, and the layer has not changed since: the layer's pixels within r
-// as they are now. Undo steps never write their copies, so two steps can share one.
-std::optional<gpu::TextureRecord> unchanged_after(const CanvasDoc& doc, std::size_t li, IRect r) {
+// Fills over one before image that one step holds; past this many, the next tap over the same
+// rectangle starts again from a copy, so that an undo paints no more than this many.
+constexpr std::size_t MAX_CHAINED_FILLS = 16;
+
+// The history's last step when it is the last plain fill, of the rectangle r on this layer, and
+// the layer has not changed since: the layer's pixels within r are its before image with its
+// fills painted, so the next fill there can start from them. Undo steps never write their
+// copies, so steps can share them.
+const UndoEntry::PixelRect* unchanged_fills(const CanvasDoc& doc, std::size_t li, IRect r) {
     const UndoStack& u = doc.undo;
     if (u.group || u.history.empty() || doc.fill_after_at == 0 ||
         doc.layers[li].changed_at != doc.fill_after_at)
-        return std::nullopt;
+        return nullptr;
     const auto* step = std::get_if<UndoEntry::PixelRect>(&u.history.back().kind);
-    if (!step || step->layer_id != doc.meta.layers[li].id || step->rect != r || !step->after)
-        return std::nullopt;
-    return *step->after;
+    if (!step || step->layer_id != doc.meta.layers[li].id || step->rect != r || step->fills.empty() ||
+        step->fills.size() >= MAX_CHAINED_FILLS)
+        return nullptr;
+    return step;
 }
 
 } // namespace
+
+void detail::paint_spans(const PaintedRuns& runs, uint8_t* rows, std::size_t stride) {
+    for (std::size_t k = 0; k < runs.row_ends.size(); ++k)
+        for (uint32_t i = k == 0 ? 0 : runs.row_ends[k - 1]; i < runs.row_ends[k]; ++i) {
+            const auto [a, b] = runs.spans[i];
+            put_pixel(rows + k * stride + std::size_t{a} * 4, b - a, runs.pixel);
+        }
+}
 
 bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float tolerance, uint32_t grow,
                      bool sample_all) {
@@ -229,35 +262,34 @@ bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float toleranc
             own = std::move(*m);
             old = {own->data(), own->stride};
         }
-        const uint32_t paint = opaque_pixel(colour);
-        // The kept sample is painted beside the layer's copies and uploads.
+        const auto runs = std::make_shared<const PaintedRuns>(runs_of(fill, r, opaque_pixel(colour)));
+        // The kept sample is painted beside the layer's copy and upload.
         std::future<void> sample_painted;
+        const std::size_t first = (static_cast<std::size_t>(r.y0) * w + static_cast<std::size_t>(r.x0)) * 4;
         if (keep_sample)
-            sample_painted = workers->submit([&doc, &fill, r, w, paint] {
-                for (int32_t yy = r.y0; yy < r.y1; ++yy) {
-                    const std::size_t at = static_cast<std::size_t>(yy) * w + static_cast<std::size_t>(r.x0);
-                    uint8_t* row = doc.fill_sample.data() + at * 4;
-                    paint_runs(fill.mask.data() + at, row, row, static_cast<std::size_t>(r.width()), paint);
-                }
+            sample_painted = workers->submit([&doc, &runs, first, w] {
+                paint_spans(*runs, doc.fill_sample.data() + first, std::size_t{w} * 4);
             });
         // A repeated tap over the same area, as a child trying colours does, copies nothing, and
         // nor does a tap on a blank layer: its step undoes to transparent.
-        std::optional<gpu::TextureRecord> before = unchanged_after(doc, active, r);
-        if (!before && !blank) {
+        UndoEntry::PixelRect step{0, r, std::nullopt, std::nullopt, {}};
+        if (const UndoEntry::PixelRect* last = unchanged_fills(doc, active, r)) {
+            step.before = last->before;
+            step.fills = last->fills;
+        } else if (!blank) {
             gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-            before = snapshot_region(enc, layer, r);
+            step.before = snapshot_region(enc, layer, r);
             gpu.queue.submit(enc.finish());
         }
-        gpu::TextureRecord after = undo_texture(gpu.device, "undo", r);
-        paint_layer(*this, layer, after.texture, r, fill, old, paint);
+        step.fills.push_back(runs);
+        paint_layer(*this, layer, r, *runs, old);
         if (keep_sample) {
             sample_painted.get();
-            const std::size_t first = (static_cast<std::size_t>(r.y0) * w + static_cast<std::size_t>(r.x0)) * 4;
             gpu.queue.write_texture({doc.flat.texture, 0, {static_cast<uint32_t>(r.x0), static_cast<uint32_t>(r.y0), 0}},
                                     doc.fill_sample, {first, w * 4, static_cast<uint32_t>(r.height())},
                                     {static_cast<uint32_t>(r.width()), static_cast<uint32_t>(r.height()), 1});
         }
-        record_pixel_step(*this, active, r, std::move(before), std::move(after), keep_sample);
+        record_pixel_step(*this, active, std::move(step), keep_sample);
         doc.fill_after_at = doc.layers[active].changed_at;
         return true;
     }

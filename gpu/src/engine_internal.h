@@ -146,7 +146,7 @@ inline void clear_pass(gpu::CommandEncoder& enc, const gpu::TextureView& view) {
 // The undo entries most operations push.
 inline UndoEntry pixel_entry(uint32_t layer_id, IRect rect, std::optional<gpu::TextureRecord> before,
                              gpu::TextureRecord after) {
-    return UndoEntry{UndoEntry::PixelRect{layer_id, rect, std::move(after), std::move(before)}};
+    return UndoEntry{UndoEntry::PixelRect{layer_id, rect, std::move(after), std::move(before), {}}};
 }
 
 inline UndoEntry group_entry(std::vector<UndoEntry> entries) {
@@ -243,11 +243,13 @@ void finish_merge(Engine& e, std::size_t upper_index, gpu::TextureRecord before,
 // as one pixel-rectangle undo step; nothing outside R is read or drawn.
 void pixel_rect_edit(Engine& e, std::size_t layer_index, IRect rect, std::string_view entry, const FU& record,
                      const gpu::TextureView& b);
-// The step of a change within R of the layer, once its copies before and after are taken: the
-// layer's tiles and revision, the composite, and the undo entry. With `flat_done` "flat" already
-// shows the change and only the view is drawn again. No copy before: R was transparent.
-void record_pixel_step(Engine& e, std::size_t layer_index, IRect rect,
-                       std::optional<gpu::TextureRecord> before, gpu::TextureRecord after, bool flat_done);
+// The step of a change within the step's rectangle of the layer, once its copies are taken: the
+// layer's tiles and revision, the composite, and the undo entry (for the layer's id). With
+// `flat_done` "flat" already shows the change and only the view is drawn again.
+void record_pixel_step(Engine& e, std::size_t layer_index, UndoEntry::PixelRect step, bool flat_done);
+// The fill's spans within its rows, one row of `rows` (its first pixel) every `stride` bytes,
+// painted into them.
+void paint_spans(const PaintedRuns& runs, uint8_t* rows, std::size_t stride);
 void push_selection_entry(Engine& e, std::optional<std::vector<uint8_t>> before,
                           std::optional<std::vector<uint8_t>> after);
 

@@ -283,7 +283,7 @@ void detail::finish_merge(Engine& e, std::size_t upper_index, gpu::TextureRecord
     e.drawing.doc->recomposite = true;
     e.push_undo(
         E{E::EntryGroup{{E{E::ActiveLayerChange{old_active, old_active}},
-                         E{E::PixelRect{lower_id, all, std::move(after), std::move(before)}},
+                         E{E::PixelRect{lower_id, all, std::move(after), std::move(before), {}}},
                          E{E::LayerRemoved{upper_index, std::move(upper.texture), std::move(upper_meta)}},
                          E{E::ActiveLayerChange{old_active, lower_id}}}}});
     e.drawing.doc->modified = true;

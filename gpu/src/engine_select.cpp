@@ -415,12 +415,11 @@ void detail::pixel_rect_edit(Engine& e, std::size_t li, IRect r, std::string_vie
     e.run_filter(enc, e.gpu.pipelines.filter(entry), 0, from_copy, before.view, b, layer.texture.view, r);
     gpu::TextureRecord after = e.snapshot_region(enc, layer.texture.texture, r);
     e.gpu.queue.submit(enc.finish());
-    record_pixel_step(e, li, r, std::move(before), std::move(after), false);
+    record_pixel_step(e, li, {0, r, std::move(after), std::move(before), {}}, false);
 }
 
-void detail::record_pixel_step(Engine& e, std::size_t li, IRect r,
-                               std::optional<gpu::TextureRecord> before, gpu::TextureRecord after,
-                               bool flat_done) {
+void detail::record_pixel_step(Engine& e, std::size_t li, UndoEntry::PixelRect step, bool flat_done) {
+    const IRect r = step.rect;
     e.mark_tiles_dirty(li, r);
     e.drawing.doc->meta.layers[li].rev += 1;
     if (flat_done)
@@ -430,7 +429,8 @@ void detail::record_pixel_step(Engine& e, std::size_t li, IRect r,
         e.drawing.doc->dirty = IRect::union_(e.drawing.doc->dirty, r);
     else
         e.drawing.doc->recomposite = true;
-    e.push_undo(pixel_entry(e.drawing.doc->meta.layers[li].id, r, std::move(before), std::move(after)));
+    step.layer_id = e.drawing.doc->meta.layers[li].id;
+    e.push_undo(UndoEntry{std::move(step)});
 }
 
 bool Engine::fill_selection(Rgb colour, float opacity) {
@@ -660,5 +660,5 @@ void Engine::clear_layer_all(uint32_t layer_id) {
     drawing.doc->meta.layers[*li].rev += 1;
     drawing.doc->recomposite = true;
     // No after image: the whole layer is transparent after the change.
-    push_undo(UndoEntry{UndoEntry::PixelRect{layer_id, r, std::nullopt, std::move(before)}});
+    push_undo(UndoEntry{UndoEntry::PixelRect{layer_id, r, std::nullopt, std::move(before), {}}});
 }

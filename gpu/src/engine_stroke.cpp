@@ -557,7 +557,7 @@ void Engine::end_stroke() {
                     auto [after, before] = commit_stroke(*this, enc, s, *li, clipped);
                     gpu.queue.submit(enc.finish());
                     drawing.doc->undo.push(UndoEntry{
-                        UndoEntry::PixelRect{s.layer_id, clipped, std::move(after), std::move(before)}});
+                        UndoEntry::PixelRect{s.layer_id, clipped, std::move(after), std::move(before), {}}});
                     drawing.doc->modified = true;
                     mark_tiles_dirty(*li, clipped);
                     drawing.doc->dirty =

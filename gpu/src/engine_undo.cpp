@@ -71,12 +71,37 @@ void copy_props(LayerMeta& live, const LayerMeta& from) {
     live = std::move(next);
 }
 
+// The step's rectangle made its before image (transparent without one) with the first n of its
+// fills painted in turn, into the layer; false when the image cannot be read.
+bool put_fills(Engine& en, const gpu::Texture& layer, const UndoEntry::PixelRect& e, std::size_t n) {
+    const IRect r = e.rect;
+    const IRect own{0, 0, r.x1 - r.x0, r.y1 - r.y0};
+    std::vector<uint8_t> px;
+    if (e.before) {
+        auto back = io::read_back(en.gpu, e.before->texture, own);
+        if (!back) return false;
+        px = std::move(*back);
+    } else {
+        px.assign(pixel_bytes(r), 0);
+    }
+    const std::size_t stride = static_cast<std::size_t>(r.width()) * 4;
+    for (std::size_t k = 0; k < n; ++k)
+        paint_spans(*e.fills[k], px.data(), stride);
+    en.gpu.queue.write_texture({layer, 0, {static_cast<uint32_t>(r.x0), static_cast<uint32_t>(r.y0), 0}}, px,
+                               {0, static_cast<uint32_t>(stride), static_cast<uint32_t>(r.height())},
+                               {static_cast<uint32_t>(r.width()), static_cast<uint32_t>(r.height()), 1});
+    return true;
+}
+
 } // namespace
 
 uint64_t UndoEntry::byte_size() const {
     return std::visit(overloaded{
                           [](const PixelRect& e) {
-                              return pixel_bytes(e.rect) * ((e.after ? 1 : 0) + (e.before ? 1 : 0));
+                              uint64_t n = pixel_bytes(e.rect) * ((e.after ? 1 : 0) + (e.before ? 1 : 0));
+                              for (const auto& f : e.fills)
+                                  n += f->byte_size();
+                              return n;
                           },
                           [](const LayerAdded& e) {
                               return e.held ? uint64_t{e.held->width()} * e.held->height() * 4 : uint64_t{64};
@@ -243,16 +268,22 @@ UndoEntry Engine::apply_undo_entry(UndoEntry entry, bool backwards) {
         const auto i = d.meta.layer_index(e->layer_id);
         if (!i) return entry;
         const gpu::Texture& layer = d.layers[*i].texture.texture;
-        gpu::CommandEncoder enc = gpu.device.create_command_encoder();
-        const std::optional<gpu::TextureRecord>& image = backwards ? e->before : e->after;
-        if (image) {
-            restore_region(enc, image->texture, layer, e->rect);
+        // The fills the rectangle holds on this side of the step, over the before image.
+        const std::size_t fills = e->fills.empty() ? 0 : e->fills.size() - (backwards ? 1 : 0);
+        if (fills > 0) {
+            if (!put_fills(*this, layer, *e, fills)) return entry;
         } else {
-            const gpu::TextureRecord empty = undo_texture(gpu.device, "leeg", e->rect);
-            enc.begin_render_pass({"leeg", {{empty.view, 0, 0, gpu::Color{}}}}).end();
-            restore_region(enc, empty.texture, layer, e->rect);
+            gpu::CommandEncoder enc = gpu.device.create_command_encoder();
+            const std::optional<gpu::TextureRecord>& image = backwards ? e->before : e->after;
+            if (image) {
+                restore_region(enc, image->texture, layer, e->rect);
+            } else {
+                const gpu::TextureRecord empty = undo_texture(gpu.device, "leeg", e->rect);
+                enc.begin_render_pass({"leeg", {{empty.view, 0, 0, gpu::Color{}}}}).end();
+                restore_region(enc, empty.texture, layer, e->rect);
+            }
+            gpu.queue.submit(enc.finish());
         }
-        gpu.queue.submit(enc.finish());
         mark_tiles_dirty(*i, e->rect);
         d.meta.layers[*i].rev += 1;
         d.recomposite = true;

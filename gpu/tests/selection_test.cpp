@@ -700,13 +700,17 @@ TEST(Fills, EachOfTwoTapsOverTheSameAreaUndoesToWhatWasBeforeIt) {
         const size_t made = entries(e);
         ASSERT_TRUE(e.fill_at(3.5f, 20.5f, {1, 0, 0}, 1.0f, 0.12f, 2, true)) << c.what;
         const IRect first = last_pixel_step(e).rect;
-        const gpu::Texture first_after = last_pixel_step(e).after.value().texture;
+        const auto first_fills = last_pixel_step(e).fills;
         c.between(e);
         const auto before = layer_rgba(e, 1);
         ASSERT_TRUE(e.fill_at(3.5f, 20.5f, {0, 0, 1}, 1.0f, 0.12f, 2, true)) << c.what;
         ASSERT_EQ(last_pixel_step(e).rect, first) << c.what;
-        // Straight after the first tap, the second takes the first's "after" copy as its own "before".
-        if (c.shares) EXPECT_TRUE(last_pixel_step(e).before.value().texture == first_after);
+        // Straight after the first tap, the second starts from what the first left: no copy.
+        if (c.shares) {
+            EXPECT_FALSE(last_pixel_step(e).before) << c.what;
+            EXPECT_EQ(last_pixel_step(e).fills.size(), 2u) << c.what;
+            EXPECT_EQ(last_pixel_step(e).fills.front(), first_fills.at(0)) << c.what;
+        }
         const auto after = layer_rgba(e, 1);
         ASSERT_NE(after, before) << c.what;
         ASSERT_TRUE(e.undo());
@@ -716,6 +720,46 @@ TEST(Fills, EachOfTwoTapsOverTheSameAreaUndoesToWhatWasBeforeIt) {
         while (entries(e) > made)
             ASSERT_TRUE(e.undo());
         EXPECT_EQ(layer_rgba(e, 1), empty) << c.what << ", all undone";
+    }
+}
+
+TEST(Fills, ALongRunOfTapsOverTheSameAreaUndoesAndRedoesTapByTap) {
+    // A child trying colour after colour: more taps over one area than one before image serves,
+    // on a new layer and on one painted before, each undo giving the layer after the tap before.
+    for (const bool painted : {false, true}) {
+        const char* what = painted ? "painted layer" : "new layer";
+        Engine& e = selection_engine(64, 40, 1);
+        fill_rect(e, 0, {0, 0, 64, 40}, {250, 250, 250, 255});
+        fill_rect(e, 0, {20, 10, 45, 31}, {0, 0, 0, 255});
+        fill_rect(e, 0, {22, 12, 43, 29}, {250, 250, 250, 255});
+        const auto colours = e.add_layer();
+        ASSERT_TRUE(colours && e.add_layer());
+        e.set_active_layer(*colours);
+        // Half-transparent paint within the area (the fills go round it): no longer a blank layer.
+        if (painted) (void)e.put_layer_pixels(*colours, 2, 30, 10, 4, solid(10, 4, {60, 30, 0, 128}));
+        std::vector<std::vector<uint8_t>> states{layer_rgba(e, 1)};
+        const size_t made = entries(e);
+        const int taps = 20;
+        for (int k = 0; k < taps; ++k) {
+            const float v = static_cast<float>(k) / taps;
+            ASSERT_TRUE(e.fill_at(3.5f, 5.5f, {v, 1.0f - v, 0.5f}, 1.0f, 0.12f, 2, true)) << what;
+            states.push_back(layer_rgba(e, 1));
+            ASSERT_NE(states.back(), states[states.size() - 2]) << what << ", tap " << k;
+            const auto& step = last_pixel_step(e);
+            // Taps after the first start from the first's before image, up to sixteen fills a step.
+            EXPECT_EQ(step.fills.size(), static_cast<size_t>(k % 16 + 1)) << what << ", tap " << k;
+            EXPECT_EQ(step.before.has_value(), painted || k >= 16) << what << ", tap " << k;
+        }
+        for (int k = taps; k > 0; --k) {
+            ASSERT_TRUE(e.undo());
+            ASSERT_EQ(layer_rgba(e, 1), states[static_cast<size_t>(k - 1)])
+                << what << ", undoing tap " << k - 1;
+        }
+        EXPECT_EQ(entries(e), made) << what;
+        for (int k = 1; k <= taps; ++k) {
+            ASSERT_TRUE(e.redo());
+            ASSERT_EQ(layer_rgba(e, 1), states[static_cast<size_t>(k)]) << what << ", redoing tap " << k - 1;
+        }
     }
 }
 

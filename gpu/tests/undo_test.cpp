@@ -45,8 +45,8 @@ void paint_rect(Engine& e, size_t i, IRect r, uint8_t v, bool keep_after = true)
     std::optional<gpu::TextureRecord> after;
     if (keep_after) after = e.snapshot_region(enc2, layer, r);
     e.gpu.queue.submit(enc2.finish());
-    e.push_undo(engine::UndoEntry{engine::UndoEntry::PixelRect{e.drawing.doc->meta.layers[i].id, r,
-                                                               std::move(after), std::move(before)}});
+    e.push_undo(engine::UndoEntry{engine::UndoEntry::PixelRect{
+        e.drawing.doc->meta.layers[i].id, r, std::move(after), std::move(before), {}}});
 }
 
 } // namespace
@@ -81,9 +81,16 @@ TEST(UndoStack, SizesAndGroups) {
     EXPECT_EQ(active(1, 2).byte_size(), 64u);
     EXPECT_EQ(engine::UndoEntry{engine::UndoEntry::LayerRemoved{}}.tag(), 2u);
     EXPECT_EQ(engine::UndoEntry{engine::UndoEntry::SelectionChange{}}.tag(), 8u);
-    engine::UndoEntry px{engine::UndoEntry::PixelRect{1, {2, 3, 12, 8}, std::nullopt, gpu::TextureRecord{}}};
+    engine::UndoEntry px{
+        engine::UndoEntry::PixelRect{1, {2, 3, 12, 8}, std::nullopt, gpu::TextureRecord{}, {}}};
     EXPECT_EQ(px.tag(), 0u);
     EXPECT_EQ(px.byte_size(), 200u);
+    // Fills charge their spans; one shared by two steps is charged in both.
+    const auto runs = std::make_shared<const engine::PaintedRuns>(
+        engine::PaintedRuns{0, {1, 1, 3}, {{0, 2}, {1, 4}, {5, 9}}});
+    engine::UndoEntry fills{
+        engine::UndoEntry::PixelRect{1, {2, 3, 12, 6}, std::nullopt, std::nullopt, {runs, runs}}};
+    EXPECT_EQ(fills.byte_size(), 2u * (3 * 4 + 3 * 8));
 
     engine::UndoStack s;
     s.budget_bytes = 1 << 20;
