@@ -6,6 +6,7 @@
 // The event loop never waits for the network: `connect` starts the connection thread, which
 // shares with the client only two unbounded channels (frames out, events in) and the wake
 // callback that asks for a frame after each event.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -168,6 +169,8 @@ std::string clean_name(std::string_view name);
 // Kinds of message that only the host sends; from anyone else they are dropped on arrival.
 inline constexpr std::string_view HOST_ONLY_KINDS[] = {"cstart"};
 
+class SendBeat;
+
 // ---- The room client
 
 struct RoomClient {
@@ -177,6 +180,8 @@ struct RoomClient {
     // made by hand) they go through `out`.
     Sender<std::string> ahead;
     Receiver<Json> incoming;
+    // The connection's beat; none for a client made by hand (a frame never waits for it).
+    std::shared_ptr<const SendBeat> beat;
     std::deque<Json> inbox;
     std::string room;
     std::string name;
@@ -193,6 +198,8 @@ struct RoomClient {
     // A message to one other player that goes out before the frames waiting for the room. Every
     // message of one kind to one player must take the same lane, or they overtake each other.
     void send_ahead(const Json& data, PlayerId to);
+    // How long a frame sent now would wait for the connection's pace (see `SendBeat`).
+    std::chrono::steady_clock::duration send_wait() const;
     // Queues the leave frame and the close marker; `you` becomes 0 at once.
     void leave();
     bool is_host() const;
@@ -236,6 +243,27 @@ std::string default_room_url();
 // test CA. Only test code sets it; names, host checks and TLS stay as in production.
 void set_test_route(std::optional<net::TestRoute> route);
 
+// When a frame handed to the connection now would leave: set by the connection thread after
+// each frame it sends, on its own clock. While nothing else waits there, the next frame may
+// leave one gap after the last; with frames still queued, a new one waits behind them anyway,
+// so there is nothing to wait for. Safe to use from any thread.
+class SendBeat {
+  public:
+    using Clock = std::chrono::steady_clock;
+    // A frame left at `at`; `more`: frames are still waiting behind it.
+    void sent(Clock::time_point at, bool more) {
+        due_.store(more ? Clock::rep{0} : (at + SEND_GAP).time_since_epoch().count(), std::memory_order_relaxed);
+    }
+    // How long from `now` until a frame handed over would leave at once; zero when it would now.
+    Clock::duration wait(Clock::time_point now) const {
+        const Clock::time_point due{Clock::duration{due_.load(std::memory_order_relaxed)}};
+        return due > now ? due - now : Clock::duration::zero();
+    }
+
+  private:
+    std::atomic<Clock::rep> due_{0};
+};
+
 // The frames waiting on the connection thread and their pace: one at most every SEND_GAP,
 // frames of the `ahead` lane before the others, each lane in its own order. A frame that finds
 // the gap already passed is due at once, so a sender that queues on the same beat (the live
@@ -263,12 +291,13 @@ class Outbox {
 
 // The body of the thread "dabo-kamer".
 void room_thread(Json first, Receiver<std::optional<std::string>> frames, Sender<Json> events, Wake wake,
-                 Receiver<std::string> ahead = {});
+                 Receiver<std::string> ahead = {}, std::shared_ptr<SendBeat> beat = {});
 
 // Runs one connection to its end: none when it ended without a fault, else the error text.
 std::optional<std::string> run_connection(std::string_view address, std::string first,
                                           Receiver<std::optional<std::string>>& frames, Sender<Json>& events,
-                                          const Wake& wake, Receiver<std::string>* ahead = nullptr);
+                                          const Wake& wake, Receiver<std::string>* ahead = nullptr,
+                                          SendBeat* beat = nullptr);
 
 // ---- Layer tiles
 

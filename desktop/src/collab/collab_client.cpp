@@ -22,6 +22,7 @@ struct ThreadInput {
     Sender<Json> events;
     Wake wake;
     Receiver<std::string> ahead;
+    std::shared_ptr<SendBeat> beat;
 };
 
 void remove_id(std::vector<std::pair<PlayerId, std::string>>& players, PlayerId id) {
@@ -82,15 +83,17 @@ RoomClient connect(std::string_view name, std::optional<std::string> room, Wake 
     auto [ahead_out, ahead_in] = channel<std::string>();
     Json first = room ? Json{{"t", "join"}, {"room", *room}, {"name", client.name}}
                       : Json{{"t", "create"}, {"name", client.name}};
-    auto input = std::make_shared<ThreadInput>(
-        ThreadInput{std::move(first), std::move(frames_in), std::move(events_out), std::move(wake), std::move(ahead_in)});
+    auto beat = std::make_shared<SendBeat>();
+    client.beat = beat;
+    auto input = std::make_shared<ThreadInput>(ThreadInput{std::move(first), std::move(frames_in), std::move(events_out),
+                                                           std::move(wake), std::move(ahead_in), std::move(beat)});
     net::start_thread(
         [input] {
             // The job threads' start (stack, stop when no thread can be made), under the
             // connection's own name.
             pthread_setname_np(pthread_self(), THREAD_NAME);
             room_thread(std::move(input->first), std::move(input->frames), std::move(input->events),
-                        std::move(input->wake), std::move(input->ahead));
+                        std::move(input->wake), std::move(input->ahead), std::move(input->beat));
         },
         true);
     client.out = std::move(frames_out);
@@ -167,6 +170,10 @@ bool RoomClient::apply(Json& event) {
     }
     if (t == "closed") you = 0;
     return true;
+}
+
+std::chrono::steady_clock::duration RoomClient::send_wait() const {
+    return beat ? beat->wait(std::chrono::steady_clock::now()) : std::chrono::steady_clock::duration::zero();
 }
 
 void RoomClient::send(const Json& data, std::optional<PlayerId> to) {

@@ -82,8 +82,8 @@ void run_all(asio::io_context& io) {
 class Connection {
   public:
     Connection(asio::io_context& io, Socket& ws, Receiver<std::optional<std::string>>& frames,
-               Receiver<std::string>* ahead, Sender<Json>& events, const Wake& wake)
-        : io_(io), ws_(ws), frames_(frames), ahead_(ahead), events_(events), wake_(wake) {
+               Receiver<std::string>* ahead, Sender<Json>& events, const Wake& wake, SendBeat* beat)
+        : io_(io), ws_(ws), frames_(frames), ahead_(ahead), events_(events), wake_(wake), beat_(beat) {
         // A frame queued while the turn waits on the socket ends the wait.
         const auto nudge = [&io] { asio::post(io, [] {}); };
         frames_.on_send(nudge);
@@ -130,7 +130,9 @@ class Connection {
                     if (fits(*frame)) write(std::move(*frame));
                     // The next turn counts from after this frame's record, so any two records of
                     // sent frames lie at least one gap apart on this thread's own clock.
-                    outbox_.sent(Clock::now());
+                    const auto at = Clock::now();
+                    outbox_.sent(at);
+                    if (beat_) beat_->sent(at, !outbox_.empty());
                 }
             if (!writing_ && now - last_ping_ > PING_EVERY) {
                 logger::trace(TARGET, "kamer: ping verstuurd");
@@ -244,6 +246,7 @@ class Connection {
     Receiver<std::string>* ahead_;
     Sender<Json>& events_;
     const Wake& wake_;
+    SendBeat* beat_;
     Outbox outbox_{Clock::now()};
     std::string outgoing_;
     beast::flat_buffer chunk_;
@@ -301,9 +304,9 @@ std::string room_url() {
 }
 
 void room_thread(Json first, Receiver<std::optional<std::string>> frames, Sender<Json> events, Wake wake,
-                 Receiver<std::string> ahead) {
+                 Receiver<std::string> ahead, std::shared_ptr<SendBeat> beat) {
     const std::string address = room_url();
-    const auto failure = run_connection(address, frame_text(first), frames, events, wake, &ahead);
+    const auto failure = run_connection(address, frame_text(first), frames, events, wake, &ahead, beat.get());
     Json last{{"t", "closed"}};
     if (failure) {
         logger::warn(TARGET, "kamer: " + *failure);
@@ -315,7 +318,7 @@ void room_thread(Json first, Receiver<std::optional<std::string>> frames, Sender
 
 std::optional<std::string> run_connection(std::string_view address, std::string first,
                                           Receiver<std::optional<std::string>>& frames, Sender<Json>& events,
-                                          const Wake& wake, Receiver<std::string>* ahead) {
+                                          const Wake& wake, Receiver<std::string>* ahead, SendBeat* beat) {
     if (address.size() < 6 || !address.starts_with("wss://")) return "alleen wss://";
     const std::string host(host_of(address));
     const std::string_view after_host = address.substr(6 + host.size());
@@ -375,7 +378,7 @@ std::optional<std::string> run_connection(std::string_view address, std::string 
     if (ec) return ec.message();
     logger::info(TARGET, "kamer: verbonden met " + host);
 
-    Connection connection(io, ws, frames, ahead, events, wake);
+    Connection connection(io, ws, frames, ahead, events, wake, beat);
     return connection.run();
 }
 

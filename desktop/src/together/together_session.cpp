@@ -55,6 +55,16 @@ bool others_in_room(const TogetherSession& t) {
     return std::ranges::any_of(t.client->players, [&](const auto& p) { return p.first != t.client->you; });
 }
 
+// Whether the buffered points go out now: one gap after the last flush, and, while nothing else
+// waits on the connection, not before its own pace lets a frame leave. A frame held there while
+// the pen goes on would leave with fewer points than it could carry, and after one late frame the
+// two clocks would stay apart for many gaps. Two gaps bound the wait.
+bool points_due(const TogetherSession& t, Clock::time_point now) {
+    const auto since = now - t.last_flush;
+    if (since < collab::SEND_GAP) return false;
+    return since >= 2 * collab::SEND_GAP || !t.client || t.client->send_wait() == Clock::duration::zero();
+}
+
 // A message of drawing together to all players, when there is anyone to read it.
 void to_room(TogetherSession& t, const Json& data) {
     if (others_in_room(t)) t.client->send(data);
@@ -437,8 +447,7 @@ void add_point(main_::App& app, float x, float y) {
         t.live_points.push_back(half_pixel(p.x));
         t.live_points.push_back(half_pixel(p.y));
     }
-    // The connection's own beat: a flush finds the previous one's frame gone and leaves at once.
-    if (app.now() - t.last_flush >= collab::SEND_GAP) flush_points(app);
+    if (points_due(t, app.now())) flush_points(app);
 }
 
 void flush_points(main_::App& app) {
@@ -535,7 +544,12 @@ void on_frame(main_::App& app) {
         handle_event(app, *event);
         if (!t.client) return;
     }
-    while (auto result = t.encoded_results.try_recv()) take_encoded(t, std::move(*result));
+    // Points already due keep their place ahead of the tiles, whatever the connection's pace.
+    if (auto result = t.encoded_results.try_recv()) {
+        if (t.sharing && !t.live_points.empty() && app.now() - t.last_flush >= collab::SEND_GAP) flush_points(app);
+        take_encoded(t, std::move(*result));
+        while (auto more = t.encoded_results.try_recv()) take_encoded(t, std::move(*more));
+    }
     // A peer's tiles wait in their channel while the user draws: making a copy layer ends the
     // engine's open stroke, and the rest of the user's line would be lost.
     const bool drawing = app.engine && app.engine->drawing.stroke;
@@ -552,7 +566,7 @@ void on_frame(main_::App& app) {
     });
     if (!t.sharing) return;
     // Points of a pen that holds still go out on the same beat as those of a moving one.
-    if (!t.live_points.empty() && now - t.last_flush >= collab::SEND_GAP) flush_points(app);
+    if (!t.live_points.empty() && points_due(t, now)) flush_points(app);
     std::vector<PendingPush> due;
     std::erase_if(t.pending_pushes, [&](const PendingPush& p) {
         if (p.deadline > now) return false;
@@ -568,8 +582,10 @@ void on_frame(main_::App& app) {
         }
     }
     auto next = t.remote_strokes.empty() ? milliseconds(250) : milliseconds(30);
-    if (!t.live_points.empty())
-        next = std::min(next, std::chrono::ceil<milliseconds>(std::max(t.last_flush + collab::SEND_GAP - now, Clock::duration::zero())));
+    if (!t.live_points.empty()) {
+        const Clock::duration wait = std::max(t.last_flush + collab::SEND_GAP - now, t.client->send_wait());
+        next = std::min(next, std::chrono::ceil<milliseconds>(std::max(wait, Clock::duration::zero())));
+    }
     app.shell.gui.repaint.request_after(next);
 }
 

@@ -603,6 +603,47 @@ TEST_F(Together, ALivePointWaitsAtMostOneGapFromThePenToTheSocket) {
     app->finish_stroke(true);
 }
 
+// While nothing else waits on the connection, the points go out when its pace lets a frame
+// leave, so they never sit in its queue while the pen adds more; with frames queued there, a
+// wait would gain nothing; and two gaps bound the wait.
+TEST_F(Together, LivePointsGoOutOnTheConnectionsBeat) {
+    sharing();
+    auto beat = std::make_shared<collab::SendBeat>();
+    app->together.client->beat = beat;
+    app->begin_stroke(10.0f, 10.0f, 1.0f, 0.0f, 0.0f, main_::MOUSE, true, false);
+    ASSERT_TRUE(app->stroke.pending);
+    float x = 10.0f;
+    // Points sent after one more gap of pen.
+    const auto flushed_after_a_gap = [&] {
+        advance(collab::SEND_GAP);
+        app->continue_stroke(x += 1.0f, 40.0f, 1.0f, 0.0f, 0.0f);
+        std::size_t frames = 0;
+        for (const Json& m : sent()) frames += m["k"] == "sp";
+        return frames;
+    };
+    const auto real_now = std::chrono::steady_clock::now();
+    struct Case {
+        const char* what;
+        std::chrono::steady_clock::time_point last_sent;
+        bool more_waiting;
+        std::size_t after_one_gap;
+    };
+    const Case cases[] = {
+        {"the connection's gap has passed", real_now - 1h, false, 1},
+        {"the connection is still in its gap", real_now + 1h, false, 0},
+        {"frames wait on the connection", real_now + 1h, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        together::flush_points(*app);
+        (void)sent();
+        beat->sent(c.last_sent, c.more_waiting);
+        EXPECT_EQ(flushed_after_a_gap(), c.after_one_gap);
+        if (c.after_one_gap == 0) EXPECT_EQ(flushed_after_a_gap(), 1u);
+    }
+    app->finish_stroke(true);
+}
+
 TEST_F(Together, RoomErrorsAndALostConnection) {
     // "full" before a room was reached: the lobby shows it, there is no client.
     offline_room({}, 0);
