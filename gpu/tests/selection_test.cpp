@@ -659,6 +659,18 @@ const engine::UndoEntry::PixelRect& last_pixel_step(const Engine& e) {
     return std::get<engine::UndoEntry::PixelRect>(e.drawing.doc->undo.history.back().kind);
 }
 
+// Paper with a box drawn on it, and two new layers over it, the first of them active: a tap
+// on the paper fills around the box, out to every edge. The active layer, none if not made.
+std::optional<uint32_t> boxed_paper(Engine& e) {
+    fill_rect(e, 0, {0, 0, 64, 40}, {250, 250, 250, 255});
+    fill_rect(e, 0, {20, 10, 45, 31}, {0, 0, 0, 255});
+    fill_rect(e, 0, {22, 12, 43, 29}, {250, 250, 250, 255});
+    const auto colours = e.add_layer();
+    if (!colours || !e.add_layer()) return std::nullopt;
+    e.set_active_layer(*colours);
+    return colours;
+}
+
 } // namespace
 
 TEST(Fills, EachOfTwoTapsOverTheSameAreaUndoesToWhatWasBeforeIt) {
@@ -688,14 +700,8 @@ TEST(Fills, EachOfTwoTapsOverTheSameAreaUndoesToWhatWasBeforeIt) {
          }},
     };
     for (const Case& c : cases) {
-        // Paper with a box drawn on it; the taps fill around the box, out to every edge.
         Engine& e = selection_engine(64, 40, 1);
-        fill_rect(e, 0, {0, 0, 64, 40}, {250, 250, 250, 255});
-        fill_rect(e, 0, {20, 10, 45, 31}, {0, 0, 0, 255});
-        fill_rect(e, 0, {22, 12, 43, 29}, {250, 250, 250, 255});
-        const auto colours = e.add_layer();
-        ASSERT_TRUE(colours && e.add_layer());
-        e.set_active_layer(*colours);
+        ASSERT_TRUE(boxed_paper(e));
         const auto empty = layer_rgba(e, 1);
         const size_t made = entries(e);
         ASSERT_TRUE(e.fill_at(3.5f, 20.5f, {1, 0, 0}, 1.0f, 0.12f, 2, true)) << c.what;
@@ -729,12 +735,8 @@ TEST(Fills, ALongRunOfTapsOverTheSameAreaUndoesAndRedoesTapByTap) {
     for (const bool painted : {false, true}) {
         const char* what = painted ? "painted layer" : "new layer";
         Engine& e = selection_engine(64, 40, 1);
-        fill_rect(e, 0, {0, 0, 64, 40}, {250, 250, 250, 255});
-        fill_rect(e, 0, {20, 10, 45, 31}, {0, 0, 0, 255});
-        fill_rect(e, 0, {22, 12, 43, 29}, {250, 250, 250, 255});
-        const auto colours = e.add_layer();
-        ASSERT_TRUE(colours && e.add_layer());
-        e.set_active_layer(*colours);
+        const auto colours = boxed_paper(e);
+        ASSERT_TRUE(colours);
         // Half-transparent paint within the area (the fills go round it): no longer a blank layer.
         if (painted) (void)e.put_layer_pixels(*colours, 2, 30, 10, 4, solid(10, 4, {60, 30, 0, 128}));
         std::vector<std::vector<uint8_t>> states{layer_rgba(e, 1)};
