@@ -288,8 +288,4 @@ std::map<std::uint32_t, std::vector<PenSample>> Tablets::take() {
     return std::exchange(impl_->queue, {});
 }
 
-bool Tablets::waiting() const {
-    return impl_ && std::ranges::any_of(impl_->queue, [](const auto& device) { return !device.second.empty(); });
-}
-
 } // namespace pen

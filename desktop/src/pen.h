@@ -102,8 +102,6 @@ class Tablets {
 
     // Takes every queued sample, per device id, oldest first.
     std::map<std::uint32_t, std::vector<PenSample>> take();
-    // Whether samples wait to be taken.
-    bool waiting() const;
     // The pen pointers seen so far.
     const PenPointers& pointers() const { return pointers_; }
 

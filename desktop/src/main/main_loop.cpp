@@ -71,12 +71,13 @@ SDL_Surface* make_icon() {
     return s;
 }
 
-// Whether a mouse, finger or pen input has arrived that the loop has not handled yet; the
-// window layer is asked for what the X server has sent meanwhile.
-bool pointer_input_waiting(const App& app) {
+// Whether pointer input has arrived that the loop has not handled yet; the window layer is
+// asked for what the X server has sent meanwhile. A pen that moves moves the pointer too; the
+// tablet's own samples are not asked for, as a pen held still keeps sending them (its pressure
+// changes) without an event of the window layer that would take them.
+bool pointer_input_waiting() {
     SDL_PumpEvents();
-    return SDL_HasEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL) || SDL_HasEvents(SDL_FINGERDOWN, SDL_FINGERMOTION) ||
-           (app.input.tablets && app.input.tablets->waiting());
+    return SDL_HasEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL) || SDL_HasEvents(SDL_FINGERDOWN, SDL_FINGERMOTION);
 }
 
 } // namespace
@@ -273,7 +274,7 @@ void App::about_to_wait(EventLoop& loop) {
         static constexpr milliseconds HOLD[] = {milliseconds(400), milliseconds(650), milliseconds(1000)};
         const auto due =
             *stroke.pending->held_still_since + HOLD[std::min<std::uint32_t>(tool.shape_hold, 2)];
-        if (t >= due && pointer_input_waiting(*this)) {
+        if (t >= due && pointer_input_waiting()) {
             consider(t);
         } else if (t >= due) {
             stroke.pending->snapped = true;
