@@ -21,12 +21,27 @@ namespace {
 constexpr uint32_t SIDE = 4096;
 constexpr size_t LAYERS = 10;
 
-std::filesystem::path bench_folder() {
-    static std::filesystem::path p = [] {
+// The run's own folder under /tmp, with everything the benchmarks left in it, goes when the
+// program ends.
+struct RunFolder {
+    std::filesystem::path root;
+    RunFolder() {
         char t[] = "/tmp/brimlet-save-bench-XXXXXX";
-        return std::filesystem::path(mkdtemp(t)) / "tekening.dabo";
-    }();
-    return p;
+        if (!mkdtemp(t)) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        root = t;
+    }
+    ~RunFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+};
+
+std::filesystem::path bench_folder() {
+    static const RunFolder run;
+    return run.root / "tekening.dabo";
 }
 
 size_t tile_count(const Engine& e) {
