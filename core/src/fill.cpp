@@ -341,35 +341,32 @@ uint8_t* mask_row(std::vector<uint8_t>& mask, uint32_t w, int64_t y) {
 constexpr uint32_t SMALL_GROW = 8;
 
 // Square dilation by 1 ≤ g ≤ SMALL_GROW of the set of bits within bounds b, written into the mask
-// as bytes over the bounds widened by g (cut at the image), which b becomes. Each row's runs widen
-// by g into `wide` (a row of it for each row of b); every row of the widened bounds is then the
-// union of the widened rows within g of it.
-void grow_bits(BitRows set, BitRows wide, uint32_t w, uint32_t h, Bounds& b, uint32_t g,
-               std::vector<uint8_t>& mask) {
+// as bytes over the bounds widened by g (cut at the image), which b becomes. The square is a
+// column of 2g + 1 rows widened by g to each side: every row of the widened bounds is the union
+// of the rows of bits within g of it, then widened.
+void grow_bits(BitRows set, uint32_t w, uint32_t h, Bounds& b, uint32_t g, std::vector<uint8_t>& mask) {
     const int64_t cx0 = std::max<int64_t>(0, b.x0 - g), cx1 = std::min<int64_t>(w, b.x1 + g);
     const int64_t ry0 = std::max<int64_t>(0, b.y0 - g), ry1 = std::min<int64_t>(h, b.y1 + g);
+    // No bit lies outside b, so the words next to [j0, j1] are empty.
     const auto j0 = static_cast<std::size_t>(cx0 >> 6), j1 = static_cast<std::size_t>((cx1 - 1) >> 6);
     const std::size_t words = set.per_row;
     const uint64_t last = w % 64 == 0 ? ~uint64_t{0} : (uint64_t{1} << (w % 64)) - 1;
-    for (int64_t y = b.y0; y < b.y1; ++y) {
-        const uint64_t* in = set.row(y);
-        uint64_t* out = wide.row(y);
+    std::vector<uint64_t> column(words), row(words);
+    for (int64_t y = ry0; y < ry1; ++y) {
+        std::fill(column.begin() + static_cast<std::ptrdiff_t>(j0),
+                  column.begin() + static_cast<std::ptrdiff_t>(j1 + 1), 0);
+        for (int64_t v = std::max(b.y0, y - g); v < std::min(b.y1, y + g + 1); ++v) {
+            const uint64_t* in = set.row(v);
+            for (std::size_t j = j0; j <= j1; ++j)
+                column[j] |= in[j];
+        }
         for (std::size_t j = j0; j <= j1; ++j) {
-            const uint64_t left = j > 0 ? in[j - 1] : 0, here = in[j], right = j + 1 < words ? in[j + 1] : 0;
+            const uint64_t left = j > j0 ? column[j - 1] : 0, here = column[j],
+                           right = j < j1 ? column[j + 1] : 0;
             uint64_t v = here;
             for (uint32_t s = 1; s <= g; ++s)
                 v |= (here << s) | (left >> (64 - s)) | (here >> s) | (right << (64 - s));
-            out[j] = j + 1 == words ? v & last : v;
-        }
-    }
-    std::vector<uint64_t> row(words);
-    for (int64_t y = ry0; y < ry1; ++y) {
-        std::fill(row.begin() + static_cast<std::ptrdiff_t>(j0),
-                  row.begin() + static_cast<std::ptrdiff_t>(j1 + 1), 0);
-        for (int64_t v = std::max(b.y0, y - g); v < std::min(b.y1, y + g + 1); ++v) {
-            const uint64_t* in = wide.row(v);
-            for (std::size_t j = j0; j <= j1; ++j)
-                row[j] |= in[j];
+            row[j] = j + 1 == words ? v & last : v;
         }
         expand_bits(row.data(), mask_row(mask, w, y), cx0, cx1);
     }
@@ -424,13 +421,12 @@ void grow_bytes(std::vector<uint8_t>& mask, uint32_t w, uint32_t h, Bounds& b, u
 }
 
 // The set of bits within bounds b grown by a square of g into the mask's bytes: every byte of
-// the bounds widened by g (cut at the image) is written, and b becomes those bounds. `wide` is
-// working rows of the same shape as `set`. The mask may be one still being made (see mask_row).
-void grow_into_mask(BitRows set, BitRows wide, std::vector<uint8_t>& mask, uint32_t w, uint32_t h, Bounds& b,
-                    uint32_t g) {
+// the bounds widened by g (cut at the image) is written, and b becomes those bounds. The mask may
+// be one still being made (see mask_row).
+void grow_into_mask(BitRows set, std::vector<uint8_t>& mask, uint32_t w, uint32_t h, Bounds& b, uint32_t g) {
     if (b.empty()) return;
     if (g > 0 && g <= SMALL_GROW) {
-        grow_bits(set, wide, w, h, b, g, mask);
+        grow_bits(set, w, h, b, g, mask);
         return;
     }
     for (int64_t y = b.y0; y < b.y1; ++y)
@@ -484,14 +480,14 @@ void dilate_square(std::vector<uint8_t>& mask, uint32_t width, uint32_t height, 
     }
     if (g == 0 || b.empty()) return;
     const std::size_t words = (std::size_t{width} + 63) / 64;
-    std::vector<uint64_t> work(2 * words * height, 0);
-    const BitRows set{work.data(), words}, wide{work.data() + words * height, words};
+    std::vector<uint64_t> work(words * height, 0);
+    const BitRows set{work.data(), words};
     for (int64_t y = b.y0; y < b.y1; ++y) {
         const uint8_t* row = mask.data() + static_cast<std::size_t>(y) * width;
         for (int64_t x = b.x0; x < b.x1; ++x)
             if (row[x] == FILLED) set.row(y)[x >> 6] |= uint64_t{1} << (x & 63);
     }
-    grow_into_mask(set, wide, mask, width, height, b, g);
+    grow_into_mask(set, mask, width, height, b, g);
 }
 
 bool flood_fill_into(FillMask& out, std::span<const uint8_t> image, uint32_t width, uint32_t height,
@@ -513,11 +509,8 @@ bool flood_fill_into(FillMask& out, std::span<const uint8_t> image, uint32_t wid
     std::fill_n(out.work.begin(), made_words, 0);
     const BitRows matches{out.work.data() + made_words, words};
     const BitRows filled{matches.words + words * height, words};
-    const Bounds fill_bounds =
-        bit_fill(match, width, height, seed_x, seed_y, matches, filled, out.work.data());
-    // The match rows are done with: they take the widened rows of the grow.
-    Bounds b = fill_bounds;
-    grow_into_mask(filled, matches, out.mask, width, height, b, grow);
+    Bounds b = bit_fill(match, width, height, seed_x, seed_y, matches, filled, out.work.data());
+    grow_into_mask(filled, out.mask, width, height, b, grow);
     out.mask.resize(n);
     const IRect now = b.rect();
     // The bytes of the last fill outside this one's bounds.
