@@ -292,6 +292,16 @@ Bounds bit_fill(const Matcher& match, uint32_t w, uint32_t h, uint32_t sx, uint3
     while (!stack.empty()) {
         const Pos p = stack.back();
         stack.pop_back();
+        if (!stack.empty()) {
+            // The next run's rows of bits are asked for while this one is filled: after a long
+            // run down the picture the fill comes back to rows that have left the nearer caches.
+            const Pos q = stack.back();
+            const std::size_t j = q.x >> 6;
+            for (uint32_t y = q.y > 0 ? q.y - 1 : 0; y <= q.y + 1 && y < h; ++y) {
+                __builtin_prefetch(matches.row(y) + j);
+                __builtin_prefetch(filled.row(y) + j);
+            }
+        }
         uint64_t* done = filled.row(p.y);
         if (bit_at(done, p.x)) continue;
         const uint64_t* in = match_row(p.y);
