@@ -82,7 +82,8 @@ class Matcher {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
             return _mm_subs_epu8(_mm_sub_epi8(v, lo4_), span4_);
         };
-        const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(off(0), off(1)), _mm_packs_epi32(off(2), off(3)));
+        const __m128i packed =
+            _mm_packs_epi16(_mm_packs_epi32(off(0), off(1)), _mm_packs_epi32(off(2), off(3)));
         return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(packed, _mm_setzero_si128())));
 #else
         uint32_t bits = 0;
@@ -260,13 +261,15 @@ void expand_bits(const uint64_t* row, uint8_t* dst, int64_t x0, int64_t x1) {
         dst[x] = bit_at(row, x) ? FILLED : 0;
 }
 
-// Scanline fill over rows of bits: the 4-connected set around the seed of the pixels that
-// `match` marks, into `filled`. Each row's match bits are made, and its filled bits cleared, the
-// first time the fill reaches the row (`made` holds a bit per row), so a small fill reads little
-// of a large image and the rows of bits it did not reach hold anything. Every run filled is a whole run of matching pixels, so a run met again from a
-// neighbouring row is known filled by any one of its pixels.
-constexpr uint32_t MATCH_BAND = 16; // rows, a power of two below 64
+// Rows whose match bits are made together: a power of two below 64.
+constexpr uint32_t MATCH_BAND = 16;
 
+// Scanline fill over rows of bits: the 4-connected set around the seed of the pixels that
+// `match` marks, into `filled`. Each band of rows gets its match bits made, and its filled bits
+// cleared, the first time the fill reaches one of its rows (`made` holds a bit per row), so a
+// small fill reads little of a large image, and the rows of bits it did not reach may hold
+// anything. Every run filled is a whole run of matching pixels, so a run met again from a
+// neighbouring row is known filled by any one of its pixels.
 Bounds bit_fill(const Matcher& match, uint32_t w, uint32_t h, uint32_t sx, uint32_t sy, BitRows matches,
                 BitRows filled, uint64_t* made) {
     struct Pos {
