@@ -53,41 +53,41 @@ class Matcher {
     }
 
     // Bit x of `out` (words of 64 pixels, bit 0 the lowest pixel) for each of the row's w
-    // pixels that match, eight pixels a step; the bits past w stay 0.
+    // pixels that match, sixteen pixels a step; the bits past w stay 0.
     void classify(std::size_t row, uint32_t w, uint64_t* out) const {
         const uint8_t* p = px_ + row * 4;
         uint32_t x = 0;
         for (; x + 64 <= w; x += 64) {
-            uint64_t word = 0;
-            for (uint32_t k = 0; k < 64; k += 8)
-                word |= uint64_t{matches8(p + std::size_t{x + k} * 4)} << k;
-            out[x >> 6] = word;
+            const uint8_t* q = p + std::size_t{x} * 4;
+            out[x >> 6] = uint64_t{matches16(q)} | uint64_t{matches16(q + 64)} << 16 |
+                          uint64_t{matches16(q + 128)} << 32 | uint64_t{matches16(q + 192)} << 48;
         }
         if (x == w) return;
         uint64_t word = 0;
         uint32_t k = 0;
-        for (; x + k + 8 <= w; k += 8)
-            word |= uint64_t{matches8(p + std::size_t{x + k} * 4)} << k;
+        for (; x + k + 16 <= w; k += 16)
+            word |= uint64_t{matches16(p + std::size_t{x + k} * 4)} << k;
         for (; x + k < w; ++k)
             word |= uint64_t{(*this)(row + x + k)} << k;
         out[x >> 6] = word;
     }
 
   private:
-    // Bit i set: pixel i of the eight from p on matches. The same test as above on sixteen bytes
-    // at once: lo is subtracted with wrap-around, what lies past the span stays non-zero.
-    uint32_t matches8(const uint8_t* p) const {
+    // Bit i set: pixel i of the sixteen from p on matches. The same test as above on sixteen
+    // bytes at once: lo is subtracted with wrap-around, what lies past the span stays non-zero.
+    // The packs saturate, so a pixel's bytes pack to zero exactly when all four were zero.
+    uint32_t matches16(const uint8_t* p) const {
 #if defined(__SSE2__)
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i ma = _mm_cmpeq_epi32(_mm_subs_epu8(_mm_sub_epi8(a, lo4_), span4_), zero);
-        const __m128i mb = _mm_cmpeq_epi32(_mm_subs_epu8(_mm_sub_epi8(b, lo4_), span4_), zero);
-        return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(ma))) |
-               static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(mb))) << 4;
+        const auto off = [&](int k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            return _mm_subs_epu8(_mm_sub_epi8(v, lo4_), span4_);
+        };
+        const __m128i packed =
+            _mm_packs_epi16(_mm_packs_epi32(off(0), off(1)), _mm_packs_epi32(off(2), off(3)));
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(packed, _mm_setzero_si128())));
 #else
         uint32_t bits = 0;
-        for (uint32_t i = 0; i < 8; ++i) {
+        for (uint32_t i = 0; i < 16; ++i) {
             const uint8_t* q = p + i * 4;
             bool in = true;
             for (int c = 0; c < 4; ++c)
@@ -228,6 +228,23 @@ uint32_t run_begin(const uint64_t* row, uint32_t x) {
 
 // Bytes 255 and 0 for the bits [x0, x1) of a row, into dst[x0 … x1).
 void expand_bits(const uint64_t* row, uint8_t* dst, int64_t x0, int64_t x1) {
+    static_assert(std::endian::native == std::endian::little);
+    auto x = static_cast<uint32_t>(x0);
+    const auto end = static_cast<uint32_t>(x1);
+#if defined(__SSE2__)
+    // Sixteen bits a step, each spread over a byte and compared with its own bit.
+    for (; x < end && (x & 15) != 0; ++x)
+        dst[x] = bit_at(row, x) ? FILLED : 0;
+    const __m128i sel = _mm_set1_epi64x(static_cast<int64_t>(0x8040201008040201));
+    for (; x + 16 <= end; x += 16) {
+        const auto bits = static_cast<int>((row[x >> 6] >> (x & 63)) & 0xFFFF);
+        __m128i v = _mm_cvtsi32_si128(bits);
+        v = _mm_unpacklo_epi8(v, v);  // b0 b0 b1 b1
+        v = _mm_unpacklo_epi16(v, v); // b0 × 4, b1 × 4
+        v = _mm_unpacklo_epi32(v, v); // b0 × 8, b1 × 8
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_cmpeq_epi8(_mm_and_si128(v, sel), sel));
+    }
+#else
     static constexpr auto BYTES = [] {
         std::array<uint64_t, 256> t{};
         for (std::size_t v = 0; v < 256; ++v)
@@ -235,21 +252,23 @@ void expand_bits(const uint64_t* row, uint8_t* dst, int64_t x0, int64_t x1) {
                 if ((v >> k) & 1) t[v] |= uint64_t{0xFF} << (8 * k); // little-endian byte k
         return t;
     }();
-    static_assert(std::endian::native == std::endian::little);
-    auto x = static_cast<uint32_t>(x0);
-    const auto end = static_cast<uint32_t>(x1);
     for (; x < end && (x & 7) != 0; ++x)
         dst[x] = bit_at(row, x) ? FILLED : 0;
     for (; x + 8 <= end; x += 8)
         std::memcpy(dst + x, &BYTES[(row[x >> 6] >> (x & 63)) & 0xFF], 8);
+#endif
     for (; x < end; ++x)
         dst[x] = bit_at(row, x) ? FILLED : 0;
 }
 
+// Rows whose match bits are made together: a power of two below 64.
+constexpr uint32_t MATCH_BAND = 16;
+
 // Scanline fill over rows of bits: the 4-connected set around the seed of the pixels that
-// `match` marks, into `filled` (all zero before). Each row's match bits are made the first time
-// the fill reaches the row (`made` holds a bit per row), so a small fill reads little of a large
-// image. Every run filled is a whole run of matching pixels, so a run met again from a
+// `match` marks, into `filled`. Each band of rows gets its match bits made, and its filled bits
+// cleared, the first time the fill reaches one of its rows (`made` holds a bit per row), so a
+// small fill reads little of a large image, and the rows of bits it did not reach may hold
+// anything. Every run filled is a whole run of matching pixels, so a run met again from a
 // neighbouring row is known filled by any one of its pixels.
 Bounds bit_fill(const Matcher& match, uint32_t w, uint32_t h, uint32_t sx, uint32_t sy, BitRows matches,
                 BitRows filled, uint64_t* made) {
@@ -258,12 +277,17 @@ Bounds bit_fill(const Matcher& match, uint32_t w, uint32_t h, uint32_t sx, uint3
     };
     const std::size_t words = matches.per_row;
     const auto match_row = [&](uint32_t y) {
-        uint64_t* row = matches.row(y);
         if (!((made[y >> 6] >> (y & 63)) & 1)) {
-            match.classify(std::size_t{y} * w, w, row);
-            made[y >> 6] |= uint64_t{1} << (y & 63);
+            // A band of rows at once, read in the order of memory whichever way the fill goes.
+            const uint32_t y0 = y & ~(MATCH_BAND - 1), y1 = std::min(h, y0 + MATCH_BAND);
+            for (uint32_t v = y0; v < y1; ++v) {
+                match.classify(std::size_t{v} * w, w, matches.row(v));
+                // Every visit of a row's filled bits comes after its match bits were made.
+                std::fill_n(filled.row(v), words, 0);
+            }
+            made[y >> 6] |= ((uint64_t{1} << (y1 - y0)) - 1) << (y0 & 63);
         }
-        return row;
+        return matches.row(y);
     };
     Bounds b;
     if (!bit_at(match_row(sy), sx)) return b;
@@ -271,6 +295,16 @@ Bounds bit_fill(const Matcher& match, uint32_t w, uint32_t h, uint32_t sx, uint3
     while (!stack.empty()) {
         const Pos p = stack.back();
         stack.pop_back();
+        if (!stack.empty()) {
+            // The next run's rows of bits are asked for while this one is filled: after a long
+            // run down the picture the fill comes back to rows that have left the nearer caches.
+            const Pos q = stack.back();
+            const std::size_t j = q.x >> 6;
+            for (uint32_t y = q.y > 0 ? q.y - 1 : 0; y <= q.y + 1 && y < h; ++y) {
+                __builtin_prefetch(matches.row(y) + j);
+                __builtin_prefetch(filled.row(y) + j);
+            }
+        }
         uint64_t* done = filled.row(p.y);
         if (bit_at(done, p.x)) continue;
         const uint64_t* in = match_row(p.y);
@@ -283,57 +317,71 @@ Bounds bit_fill(const Matcher& match, uint32_t w, uint32_t h, uint32_t sx, uint3
             const uint64_t* near = match_row(ny);
             const uint64_t* near_done = filled.row(ny);
             // The first pixel of every run of matching, unfilled pixels within [l, r).
-            const uint32_t j0 = l >> 6, j1 = (r - 1) >> 6;
-            uint64_t before = 0; // the pixel left of the word's first, as a candidate
-            for (uint32_t j = j0; j <= j1; ++j) {
-                uint64_t span = ~uint64_t{0};
-                if (j == j0) span &= ~uint64_t{0} << (l & 63);
-                if (j == j1) span &= ~uint64_t{0} >> (63 - ((r - 1) & 63));
-                const uint64_t open = near[j] & ~near_done[j] & span;
-                uint64_t starts = open & ~((open << 1) | before);
-                before = open >> 63;
-                for (; starts != 0; starts &= starts - 1)
+            const uint32_t j1 = (r - 1) >> 6;
+            const uint64_t tail = ~uint64_t{0} >> (63 - ((r - 1) & 63));
+            uint32_t j = l >> 6;
+            uint64_t open = near[j] & ~near_done[j] & (~uint64_t{0} << (l & 63));
+            uint64_t before = 0; // the pixel left of word j's first, as a candidate
+            for (;;) {
+                if (j == j1) open &= tail;
+                for (uint64_t starts = open & ~((open << 1) | before); starts != 0; starts &= starts - 1)
                     stack.push_back({j * 64 + static_cast<uint32_t>(std::countr_zero(starts)), ny});
+                if (j == j1) break;
+                // Most words of a large fill start no run: they are passed by a loop of their own.
+                before = open >> 63;
+                for (++j; j < j1; ++j) {
+                    open = near[j] & ~near_done[j];
+                    if ((open & ~((open << 1) | before)) != 0) break;
+                    before = open >> 63;
+                }
+                open = near[j] & ~near_done[j];
             }
         }
     }
     return b;
 }
 
+// Row y of a mask of rows w wide. A mask still being made (shorter than the image, room for the
+// whole reserved) is first lengthened with zeros to the row's end, just before the row is
+// written: its bytes then go out to memory once, instead of zeroed all at once and written again.
+uint8_t* mask_row(std::vector<uint8_t>& mask, uint32_t w, int64_t y) {
+    const std::size_t end = (static_cast<std::size_t>(y) + 1) * w;
+    if (mask.size() < end) mask.resize(end);
+    return mask.data() + end - w;
+}
+
 // The largest grow done over rows of bits; a larger one goes through the byte mask.
 constexpr uint32_t SMALL_GROW = 8;
 
 // Square dilation by 1 ≤ g ≤ SMALL_GROW of the set of bits within bounds b, written into the mask
-// as bytes over the bounds widened by g (cut at the image), which b becomes. Each row's runs widen
-// by g into `wide` (a row of it for each row of b); every row of the widened bounds is then the
-// union of the widened rows within g of it.
-void grow_bits(BitRows set, BitRows wide, uint32_t w, uint32_t h, Bounds& b, uint32_t g, uint8_t* mask) {
+// as bytes over the bounds widened by g (cut at the image), which b becomes. The square is a
+// column of 2g + 1 rows widened by g to each side: every row of the widened bounds is the union
+// of the rows of bits within g of it, then widened.
+void grow_bits(BitRows set, uint32_t w, uint32_t h, Bounds& b, uint32_t g, std::vector<uint8_t>& mask) {
     const int64_t cx0 = std::max<int64_t>(0, b.x0 - g), cx1 = std::min<int64_t>(w, b.x1 + g);
     const int64_t ry0 = std::max<int64_t>(0, b.y0 - g), ry1 = std::min<int64_t>(h, b.y1 + g);
+    // No bit lies outside b, so the words next to [j0, j1] are empty.
     const auto j0 = static_cast<std::size_t>(cx0 >> 6), j1 = static_cast<std::size_t>((cx1 - 1) >> 6);
     const std::size_t words = set.per_row;
     const uint64_t last = w % 64 == 0 ? ~uint64_t{0} : (uint64_t{1} << (w % 64)) - 1;
-    for (int64_t y = b.y0; y < b.y1; ++y) {
-        const uint64_t* in = set.row(y);
-        uint64_t* out = wide.row(y);
+    std::vector<uint64_t> column(words), row(words);
+    for (int64_t y = ry0; y < ry1; ++y) {
+        std::fill(column.begin() + static_cast<std::ptrdiff_t>(j0),
+                  column.begin() + static_cast<std::ptrdiff_t>(j1 + 1), 0);
+        for (int64_t v = std::max(b.y0, y - g); v < std::min(b.y1, y + g + 1); ++v) {
+            const uint64_t* in = set.row(v);
+            for (std::size_t j = j0; j <= j1; ++j)
+                column[j] |= in[j];
+        }
         for (std::size_t j = j0; j <= j1; ++j) {
-            const uint64_t left = j > 0 ? in[j - 1] : 0, here = in[j], right = j + 1 < words ? in[j + 1] : 0;
+            const uint64_t left = j > j0 ? column[j - 1] : 0, here = column[j],
+                           right = j < j1 ? column[j + 1] : 0;
             uint64_t v = here;
             for (uint32_t s = 1; s <= g; ++s)
                 v |= (here << s) | (left >> (64 - s)) | (here >> s) | (right << (64 - s));
-            out[j] = j + 1 == words ? v & last : v;
+            row[j] = j + 1 == words ? v & last : v;
         }
-    }
-    std::vector<uint64_t> row(words);
-    for (int64_t y = ry0; y < ry1; ++y) {
-        std::fill(row.begin() + static_cast<std::ptrdiff_t>(j0),
-                  row.begin() + static_cast<std::ptrdiff_t>(j1 + 1), 0);
-        for (int64_t v = std::max(b.y0, y - g); v < std::min(b.y1, y + g + 1); ++v) {
-            const uint64_t* in = wide.row(v);
-            for (std::size_t j = j0; j <= j1; ++j)
-                row[j] |= in[j];
-        }
-        expand_bits(row.data(), mask + static_cast<std::size_t>(y) * w, cx0, cx1);
+        expand_bits(row.data(), mask_row(mask, w, y), cx0, cx1);
     }
     b.x0 = cx0, b.x1 = cx1, b.y0 = ry0, b.y1 = ry1;
 }
@@ -386,18 +434,20 @@ void grow_bytes(std::vector<uint8_t>& mask, uint32_t w, uint32_t h, Bounds& b, u
 }
 
 // The set of bits within bounds b grown by a square of g into the mask's bytes: every byte of
-// the bounds widened by g (cut at the image) is written, and b becomes those bounds. `wide` is
-// working rows of the same shape as `set`.
-void grow_into_mask(BitRows set, BitRows wide, std::vector<uint8_t>& mask, uint32_t w, uint32_t h, Bounds& b,
-                    uint32_t g) {
+// the bounds widened by g (cut at the image) is written, and b becomes those bounds. The mask may
+// be one still being made (see mask_row).
+void grow_into_mask(BitRows set, std::vector<uint8_t>& mask, uint32_t w, uint32_t h, Bounds& b, uint32_t g) {
     if (b.empty()) return;
     if (g > 0 && g <= SMALL_GROW) {
-        grow_bits(set, wide, w, h, b, g, mask.data());
+        grow_bits(set, w, h, b, g, mask);
         return;
     }
     for (int64_t y = b.y0; y < b.y1; ++y)
-        expand_bits(set.row(y), mask.data() + static_cast<std::size_t>(y) * w, b.x0, b.x1);
-    if (g > 0) grow_bytes(mask, w, h, b, g);
+        expand_bits(set.row(y), mask_row(mask, w, y), b.x0, b.x1);
+    if (g > 0) {
+        mask.resize(std::size_t{w} * h);
+        grow_bytes(mask, w, h, b, g);
+    }
 }
 
 // Words of working bits for a w × h fill: a bit per row, then two sets of rows.
@@ -443,14 +493,14 @@ void dilate_square(std::vector<uint8_t>& mask, uint32_t width, uint32_t height, 
     }
     if (g == 0 || b.empty()) return;
     const std::size_t words = (std::size_t{width} + 63) / 64;
-    std::vector<uint64_t> work(2 * words * height, 0);
-    const BitRows set{work.data(), words}, wide{work.data() + words * height, words};
+    std::vector<uint64_t> work(words * height, 0);
+    const BitRows set{work.data(), words};
     for (int64_t y = b.y0; y < b.y1; ++y) {
         const uint8_t* row = mask.data() + static_cast<std::size_t>(y) * width;
         for (int64_t x = b.x0; x < b.x1; ++x)
             if (row[x] == FILLED) set.row(y)[x >> 6] |= uint64_t{1} << (x & 63);
     }
-    grow_into_mask(set, wide, mask, width, height, b, g);
+    grow_into_mask(set, mask, width, height, b, g);
 }
 
 bool flood_fill_into(FillMask& out, std::span<const uint8_t> image, uint32_t width, uint32_t height,
@@ -460,10 +510,10 @@ bool flood_fill_into(FillMask& out, std::span<const uint8_t> image, uint32_t wid
     const std::size_t n = std::size_t{width} * height;
     IRect old = out.bounds;
     if (out.mask.size() != n || out.width != width) {
+        // Left empty: the fill writes its rows into it, zeros and all.
         out.mask = {};
         out.mask.reserve(n);
         pages::advise_huge(out.mask.data(), n);
-        out.mask.assign(n, 0);
         out.width = width;
         old = IRect::EMPTY;
     }
@@ -472,11 +522,9 @@ bool flood_fill_into(FillMask& out, std::span<const uint8_t> image, uint32_t wid
     std::fill_n(out.work.begin(), made_words, 0);
     const BitRows matches{out.work.data() + made_words, words};
     const BitRows filled{matches.words + words * height, words};
-    const Bounds fill_bounds =
-        bit_fill(match, width, height, seed_x, seed_y, matches, filled, out.work.data());
-    // The match rows are done with: they take the widened rows of the grow.
-    Bounds b = fill_bounds;
-    grow_into_mask(filled, matches, out.mask, width, height, b, grow);
+    Bounds b = bit_fill(match, width, height, seed_x, seed_y, matches, filled, out.work.data());
+    grow_into_mask(filled, out.mask, width, height, b, grow);
+    out.mask.resize(n);
     const IRect now = b.rect();
     // The bytes of the last fill outside this one's bounds.
     for (int64_t y = old.y0; y < old.y1; ++y) {
@@ -492,8 +540,6 @@ bool flood_fill_into(FillMask& out, std::span<const uint8_t> image, uint32_t wid
             std::memset(row + from, 0, static_cast<std::size_t>(old.x1 - from));
         }
     }
-    for (int64_t y = fill_bounds.y0; y < fill_bounds.y1; ++y)
-        std::fill_n(filled.row(y), words, 0);
     out.bounds = now;
     return true;
 }
