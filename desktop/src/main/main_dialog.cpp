@@ -62,6 +62,12 @@ std::optional<std::filesystem::path> modal_file_dialog(App& app, const docs::Fil
     }
     ui::destroy_context(gui);
     ImGui::SetCurrentContext(previous);
+    // The keys that opened the dialog (its shortcut) were let go while the dialog had the input:
+    // the window's context would hold them down still, and take their next press for none.
+    if (app.shell.gui.imgui) {
+        ui::CurrentGui window_gui(app.shell.gui.imgui);
+        ImGui::GetIO().ClearInputKeys();
+    }
     // The dialog's frames went through the back buffer, which held the window's kept picture.
     if (ws.kept) ws.kept->forget();
     app.request_redraw();
