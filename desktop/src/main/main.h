@@ -107,10 +107,9 @@ struct App;
 // The program's own file dialog in the window, for when zenity is missing: runs frames of its
 // own until the user answers; none on cancel or without a window.
 std::optional<std::filesystem::path> modal_file_dialog(App& app, const docs::FileDialogRequest& request);
-// After a frame of the file dialog: whether the next one is due at once, without waiting for
-// more input. The toolkit takes one press or release a frame, so the rest of a click that came
-// in one batch still waits in its queue; a window that opened is laid out hidden and shows in
-// the next frame.
+// After a frame of the file dialog: whether the next one is due at once, without waiting for an
+// event. The toolkit takes one press or release a frame, so the rest of a click or of typing
+// that came in one batch still waits in its queue.
 bool dialog_frame_due(const ImGuiContext& context);
 
 // The log target of the program and the App.

@@ -75,7 +75,7 @@ std::optional<std::filesystem::path> modal_file_dialog(App& app, const docs::Fil
 }
 
 bool dialog_frame_due(const ImGuiContext& context) {
-    return ui::kit::input_waiting(context) || ui::kit::window_still_hidden(context);
+    return ui::kit::input_waiting(context);
 }
 
 } // namespace main_
