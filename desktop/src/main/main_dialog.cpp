@@ -30,8 +30,10 @@ std::optional<std::filesystem::path> modal_file_dialog(App& app, const docs::Fil
         SDL_Event event;
         if (due ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, 100)) {
             do {
-                if (event.type == SDL_QUIT) {
-                    // The window is closing: the dialog counts as cancelled and the loop sees the quit.
+                if (event.type == SDL_QUIT ||
+                    (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+                     event.window.windowID == SDL_GetWindowID(ws.window))) {
+                    // The window is closing: the dialog counts as cancelled and the loop sees the close.
                     answer = std::optional<std::filesystem::path>();
                     SDL_PushEvent(&event);
                     break;
