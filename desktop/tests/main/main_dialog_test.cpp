@@ -51,6 +51,13 @@ struct DialogFrames : GuiTestContext {
         const ImVec2 button = answer_button();
         return {ImGui::GetIO().DisplaySize.x * 0.5f, button.y - ImGui::GetFrameHeightWithSpacing()};
     }
+    // A move there, a press and a release, queued before the next frame.
+    static void click(ImVec2 at) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddMousePosEvent(at.x, at.y);
+        io.AddMouseButtonEvent(0, true);
+        io.AddMouseButtonEvent(0, false);
+    }
 };
 
 TEST_F(DialogFrames, InputOfOneBatchIsAllTakenInFramesDrawnAtOnce) {
@@ -65,11 +72,8 @@ TEST_F(DialogFrames, InputOfOneBatchIsAllTakenInFramesDrawnAtOnce) {
     const Case cases[] = {
         {"a click into the name field, Ctrl+A and a new name",
          [](DialogFrames& d) {
+             click(d.name_field());
              ImGuiIO& io = ImGui::GetIO();
-             const ImVec2 at = d.name_field();
-             io.AddMousePosEvent(at.x, at.y);
-             io.AddMouseButtonEvent(0, true);
-             io.AddMouseButtonEvent(0, false);
              io.AddKeyEvent(ImGuiMod_Ctrl, true);
              io.AddKeyEvent(ImGuiKey_A, true);
              io.AddKeyEvent(ImGuiKey_A, false);
@@ -78,13 +82,7 @@ TEST_F(DialogFrames, InputOfOneBatchIsAllTakenInFramesDrawnAtOnce) {
          },
          "Boom", std::nullopt},
         {"a move onto the answer's button, a press and a release",
-         [](DialogFrames& d) {
-             ImGuiIO& io = ImGui::GetIO();
-             const ImVec2 at = d.answer_button();
-             io.AddMousePosEvent(at.x, at.y);
-             io.AddMouseButtonEvent(0, true);
-             io.AddMouseButtonEvent(0, false);
-         },
+         [](DialogFrames& d) { click(d.answer_button()); },
          "Boom", std::optional<fs::path>(dir.path / "Boom")},
     };
     for (const Case& c : cases) {
