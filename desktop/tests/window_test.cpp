@@ -1303,6 +1303,69 @@ TEST(Window, AClickAfterAJumpHitsTheControlUnderThePointer) {
     EXPECT_FALSE(meta->layers[0].visible) << "the layer was not hidden";
 }
 
+// The program's own file dialog, as on a computer without zenity: Ctrl+Shift+E opens it over
+// the whole window; a click into its name field, Ctrl+A and a name show the name without any
+// other input, a click on "Bewaren" closes it and writes the file, the same shortcut opens it
+// again, and closing the window then ends the program.
+TEST(Window, TheOwnFileDialogFollowsTypingAndAClickOnBewaren) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    // No zenity on the program's path, wherever the test runs.
+    fs::create_directories(dir.path / "bin");
+    for (std::string& kv : app.env)
+        if (kv.starts_with("PATH=")) kv = "PATH=" + (dir.path / "bin").string();
+    ASSERT_TRUE(start_on_paper(app)) << "no window with paper";
+    const Region dialog[] = {{"the dialog's list", 300, 200, 1100, 600, [](Pixel c) { return near(c, 0xFFFFFF, 0); },
+                              800 * 400}};
+    const Region paper[] = {{"paper", 300, 200, 1100, 600, [](Pixel c) { return near(c, 0xF9F6F0, 3); },
+                             800 * 400 * 9 / 10}};
+    const auto open_dialog = [&] {
+        EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 700), std::to_string(app.wy + 450)}));
+        EXPECT_TRUE(app.xdotool({"key", "ctrl+shift+e"}));
+        const bool shown = app.settles([&] { return all_hold(app, dialog); });
+        EXPECT_TRUE(shown) << counted(app, dialog);
+        return shown;
+    };
+    ASSERT_TRUE(open_dialog());
+    app.keep("eigen-bestandsvenster.png");
+
+    // The name field's row, left of its middle: how far right its text reaches.
+    const auto text_end = [&] {
+        int end = 0;
+        for (int y = 828; y < 852; ++y)
+            for (int x = 50; x < 700; ++x)
+                if (dark(app.pic->at(app.wx + x, app.wy + y))) end = std::max(end, x);
+        return end;
+    };
+    const int proposed = text_end(); // "Tekening 1.png"
+    ASSERT_GT(proposed, 100);
+    EXPECT_TRUE(app.tap(400, 840));
+    // Ctrl held around the whole key press: the toolkit sees the A go down with it.
+    EXPECT_TRUE(app.xdotool({"keydown", "ctrl"}) && app.xdotool({"key", "a"}) && app.xdotool({"keyup", "ctrl"}));
+    EXPECT_TRUE(app.xdotool({"type", "--delay", "50", "Boom"}));
+    const bool typed = app.settles([&] {
+        const int end = text_end();
+        return end > 60 && end < proposed - 30;
+    });
+    app.keep("eigen-bestandsvenster-naam.png");
+    ASSERT_TRUE(typed) << "the name field shows text up to " << text_end() << ", first up to " << proposed;
+
+    const fs::path written = app.home / "Documents" / "Dabo" / "Export" / "Boom.png";
+    EXPECT_TRUE(app.tap(35, 872));
+    EXPECT_TRUE(app.settles([&] { return all_hold(app, paper) && fs::exists(written); }))
+        << counted(app, paper) << (fs::exists(written) ? "" : ", nothing written");
+    app.keep("eigen-bestandsvenster-bewaard.png");
+
+    // The shortcut's keys went up in the dialog; the window takes their next press. Closing the
+    // window cancels the dialog and ends the program.
+    ASSERT_TRUE(open_dialog());
+    ask_to_close(app.display, *app.window);
+    const auto code = wait_for(app.program, 60s);
+    if (!code) kill(app.program, SIGKILL);
+    app.program = -1;
+    EXPECT_EQ(code, 0) << "the program did not end when its window was closed over the dialog";
+}
+
 // A layer's eye on a big drawing: a 4096 x 4096 drawing of ten layers opens, a click on the top
 // layer's eye in the layers sheet hides its red square, and the first screenshot in which the
 // middle of the canvas changed shows the blue square under it there whole, not a part of it.

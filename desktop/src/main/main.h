@@ -107,6 +107,10 @@ struct App;
 // The program's own file dialog in the window, for when zenity is missing: runs frames of its
 // own until the user answers; none on cancel or without a window.
 std::optional<std::filesystem::path> modal_file_dialog(App& app, const docs::FileDialogRequest& request);
+// After a frame of the file dialog: whether the next one is due at once, without waiting for an
+// event. The toolkit takes one press or release a frame, so the rest of a click or of typing
+// that came in one batch still waits in its queue.
+bool dialog_frame_due(const ImGuiContext& context);
 
 // The log target of the program and the App.
 inline constexpr std::string_view TARGET = "Dabo";
@@ -161,6 +165,11 @@ bool present_window_rects(const std::vector<PixelRect>& rects, std::uint32_t wid
 // it does not always send a motion when the pointer jumps (a warp, a pen coming into range).
 // None outside the window.
 std::optional<ImVec2> pointer_in_window(SDL_Window* window);
+// Hands a window-layer event to the current GUI context; a press or release at its own place.
+void gui_event(const SDL_Event& event);
+// The window layer's part of the current GUI context's next frame (its size, its time, the
+// pointer's place now); true when the pointer is somewhere else than the toolkit last had it.
+bool gui_platform_frame(SDL_Window* window);
 
 // Who drives a stroke or a gesture: the mouse (kind 0), or a touch or pen pointer (kind 1)
 // with its id.

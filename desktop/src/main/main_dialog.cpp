@@ -7,6 +7,7 @@
 #include "docs.h"
 #include "imgui_impl_opengl3.h"
 #include "imgui_impl_sdl2.h"
+#include "kit.h"
 #include "main.h"
 
 namespace main_ {
@@ -23,22 +24,26 @@ std::optional<std::filesystem::path> modal_file_dialog(App& app, const docs::Fil
         ImGui_ImplSDL2_InitForOpenGL(ws.window, ws.gl_context) && ImGui_ImplOpenGL3_Init("#version 450");
     docs::FileBrowser browser = docs::file_browser(request);
     std::optional<std::optional<std::filesystem::path>> answer;
+    bool due = true; // the first frame
     while (backends && !answer) {
+        // Between inputs the dialog is drawn again now and then, for the text cursor's blink.
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, 100)) {
+        if (due ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, 100)) {
             do {
-                if (event.type == SDL_QUIT) {
-                    // The window is closing: the dialog counts as cancelled and the loop sees the quit.
+                if (event.type == SDL_QUIT ||
+                    (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+                     event.window.windowID == SDL_GetWindowID(ws.window))) {
+                    // The window is closing: the dialog counts as cancelled and the loop sees the close.
                     answer = std::optional<std::filesystem::path>();
                     SDL_PushEvent(&event);
                     break;
                 }
-                ImGui_ImplSDL2_ProcessEvent(&event);
+                gui_event(event);
             } while (SDL_PollEvent(&event));
         }
         if (answer) break;
         ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
+        gui_platform_frame(ws.window);
         ImGui::NewFrame();
         answer = docs::file_browser_body(browser);
         ImGui::Render();
@@ -51,6 +56,7 @@ std::optional<std::filesystem::path> modal_file_dialog(App& app, const docs::Fil
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SDL_GL_SwapWindow(ws.window);
+        due = dialog_frame_due(*gui.imgui);
     }
     if (backends) {
         ImGui_ImplOpenGL3_Shutdown();
@@ -58,10 +64,20 @@ std::optional<std::filesystem::path> modal_file_dialog(App& app, const docs::Fil
     }
     ui::destroy_context(gui);
     ImGui::SetCurrentContext(previous);
+    // The keys that opened the dialog (its shortcut) were let go while the dialog had the input:
+    // the window's context would hold them down still, and take their next press for none.
+    if (app.shell.gui.imgui) {
+        ui::CurrentGui window_gui(app.shell.gui.imgui);
+        ImGui::GetIO().ClearInputKeys();
+    }
     // The dialog's frames went through the back buffer, which held the window's kept picture.
     if (ws.kept) ws.kept->forget();
     app.request_redraw();
     return answer ? *answer : std::nullopt;
+}
+
+bool dialog_frame_due(const ImGuiContext& context) {
+    return ui::kit::input_waiting(context);
 }
 
 } // namespace main_

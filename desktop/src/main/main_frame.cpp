@@ -8,7 +8,6 @@
 
 #include "geom.h"
 #include "imgui_impl_opengl3.h"
-#include "imgui_impl_sdl2.h"
 #include "kit.h"
 #include "logger.h"
 #include "main.h"
@@ -100,17 +99,7 @@ void App::redraw() {
         // again: every later upload is of a new atlas (the background's, a theme's), which
         // comes with pixels of its own.
         if (io.Fonts->TexID && (io.Fonts->TexPixelsRGBA32 || io.Fonts->TexPixelsAlpha8)) io.Fonts->ClearTexData();
-        ImGui_ImplSDL2_NewFrame();
-        // The pointer's place now comes last in the toolkit's queue: a press waiting there keeps
-        // the place it was made at, which comes before it, and the backend's own guess from the
-        // window layer's global pointer state, which it adds while no button is held, may be
-        // stale.
-        if (ws.window)
-            if (const auto at = pointer_in_window(ws.window)) {
-                if (at->x != io.MousePos.x || at->y != io.MousePos.y)
-                    shell.settle_frames = std::max(shell.settle_frames, SETTLE_FRAMES);
-                io.AddMousePosEvent(at->x, at->y);
-            }
+        if (gui_platform_frame(ws.window)) shell.settle_frames = std::max(shell.settle_frames, SETTLE_FRAMES);
     } else {
         io.DisplaySize = ImVec2(static_cast<float>(ws.surface_width), static_cast<float>(ws.surface_height));
         io.DeltaTime = 1.0f / 60.0f;

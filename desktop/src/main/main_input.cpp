@@ -10,7 +10,6 @@
 #include <numbers>
 
 #include "docs.h"
-#include "imgui_impl_sdl2.h"
 #include "kit.h"
 #include "logger.h"
 #include "main.h"
@@ -327,14 +326,7 @@ void App::window_event(EventLoop& loop, const SDL_Event& event) {
     WindowState& ws = *shell.window;
     if (ws.gui_backends) {
         ui::CurrentGui current(shell.gui.imgui);
-        // The toolkit's backend gives a press no position: it would land where the last
-        // motion was, and after a jump of the pointer (a pen, a touch, a warp) that is the
-        // control the pointer came from.
-        if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
-            event.button.which != SDL_TOUCH_MOUSEID)
-            ImGui::GetIO().AddMousePosEvent(static_cast<float>(event.button.x),
-                                            static_cast<float>(event.button.y));
-        ImGui_ImplSDL2_ProcessEvent(&event);
+        gui_event(event);
     }
     // The pen's own samples arrive beside the window layer's events.
     if (input.tablets)
