@@ -1,4 +1,5 @@
 #include "psd.h"
+#include "packbits.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,56 @@ TEST(PackBits, FollowsTheRuleAtEveryLengthAndPlace) {
             row[i] = static_cast<uint8_t>(
                 hash::lowbias32(seed * 104729 + static_cast<uint32_t>(i) / stretch) % values);
         ASSERT_EQ(packed(row), packed_by_the_rule(row)) << "seed " << seed << ", " << n << " bytes";
+    }
+}
+
+// The packer's fast scan marks pairs and triples sixteen bytes at a time into 64-bit words
+// and packs from the marks: runs and triples that straddle those edges, literals and runs at
+// and past the 128-byte limit, the bytes left after the last block, and rows too short for one.
+TEST(PackBits, TheFastScanPacksAsThePortableOne) {
+    std::vector<Bytes> rows;
+    const auto noise = [](std::size_t n, uint32_t seed) {
+        Bytes row(n);
+        for (std::size_t i = 0; i < n; ++i) // no two neighbours equal: one literal after another
+            row[i] = static_cast<uint8_t>(i == 0 ? seed : row[i - 1] + 1 + hash::lowbias32(seed + i) % 255);
+        return row;
+    };
+    for (std::size_t n : {1, 2, 3, 15, 16, 17, 18, 19, 33, 63, 64, 65, 127, 128, 129, 130, 255, 256, 257, 1000}) {
+        rows.push_back(Bytes(n, 42));
+        Bytes alternating(n);
+        for (std::size_t i = 0; i < n; ++i)
+            alternating[i] = static_cast<uint8_t>(i % 2 ? 200 : 7);
+        rows.push_back(alternating);
+        rows.push_back(noise(n, static_cast<uint32_t>(n)));
+        Bytes few(n);
+        for (std::size_t i = 0; i < n; ++i)
+            few[i] = static_cast<uint8_t>(hash::lowbias32(static_cast<uint32_t>(n * 31 + i)) % 3);
+        rows.push_back(few);
+        // A run of 2, 3 or 4 planted at every place near a block's or word's edge and the row's end.
+        const std::vector<std::size_t> places{13, 14, 15, 16, 17, 30, 31, 62, 63, 64, 126, 127, 128, 129,
+                                              n - 4, n - 3, n - 2};
+        for (std::size_t length : {2, 3, 4})
+            for (std::size_t at : places) {
+                if (at >= n || at + length > n) continue;
+                Bytes row = noise(n, static_cast<uint32_t>(at * 7 + length));
+                std::fill_n(row.begin() + static_cast<std::ptrdiff_t>(at), length, row[at]);
+                rows.push_back(row);
+            }
+        // Runs one short of, at, and past the limit, between literals.
+        for (std::size_t run : {127, 128, 129, 256, 257})
+            if (run + 2 <= n) {
+                Bytes row = noise(n, static_cast<uint32_t>(run));
+                std::fill_n(row.begin() + 1, run, row[1]);
+                rows.push_back(row);
+            }
+    }
+    for (const Bytes& row : rows) {
+        Bytes fast(packbits::bound(row.size())), portable(packbits::bound(row.size()));
+        fast.resize(packbits::pack(row.data(), row.size(), fast.data()));
+        portable.resize(packbits::pack_portable(row.data(), row.size(), portable.data()));
+        ASSERT_EQ(fast, portable) << ::testing::PrintToString(row);
+        ASSERT_EQ(fast, packed_by_the_rule(row)) << ::testing::PrintToString(row);
+        ASSERT_EQ(unpack(fast), row) << ::testing::PrintToString(row);
     }
 }
 
