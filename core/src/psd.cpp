@@ -119,6 +119,54 @@ void split_channels(const uint8_t* rgba, std::size_t n, std::array<uint8_t*, 4> 
             planes[c][x] = rgba[x * 4 + c];
 }
 
+// The colour planes of n premultiplied pixels made straight, as the Source promises.
+void straighten(std::array<uint8_t*, 4> planes, std::size_t n) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time in floats, which are exact here: (c * 255 + a / 2 + 0.5) / a
+    // lies at least 0.5 / a from a whole number and its two roundings (1 / a, the product) are
+    // off by less than that for every numerator below 2^22, so truncating gives the quotient.
+    // Alpha 0 makes the reciprocal infinite, which converts to the least integer and so packs
+    // to 0; quotients past 255 saturate to it.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    for (; x + 16 <= n; x += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[3] + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8(-1))) == 0xFFFF) continue; // opaque: as held
+        const __m128i a16[2]{_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero)};
+        const __m128i half_a[2]{_mm_srli_epi16(a16[0], 1), _mm_srli_epi16(a16[1], 1)};
+        __m128 inverse[4];
+        for (std::size_t q = 0; q < 4; ++q) {
+            const __m128i a32 = q % 2 ? _mm_unpackhi_epi16(a16[q / 2], zero) : _mm_unpacklo_epi16(a16[q / 2], zero);
+            inverse[q] = _mm_div_ps(one, _mm_cvtepi32_ps(a32));
+        }
+        for (std::size_t c = 0; c < 3; ++c) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[c] + x));
+            __m128i quotient[4];
+            for (std::size_t h = 0; h < 2; ++h) {
+                const __m128i c16 = h ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
+                // c * 255 + a / 2 is below 2^16.
+                const __m128i num = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(c16, 8), c16), half_a[h]);
+                for (std::size_t q = 0; q < 2; ++q) {
+                    const __m128i n32 = q ? _mm_unpackhi_epi16(num, zero) : _mm_unpacklo_epi16(num, zero);
+                    quotient[2 * h + q] = _mm_cvttps_epi32(
+                        _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(n32), half), inverse[2 * h + q]));
+                }
+            }
+            const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(quotient[0], quotient[1]),
+                                                    _mm_packs_epi32(quotient[2], quotient[3]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[c] + x), packed);
+        }
+    }
+#endif
+    for (; x < n; ++x) {
+        const uint32_t a = planes[3][x];
+        if (a == 255) continue;
+        for (std::size_t c = 0; c < 3; ++c)
+            planes[c][x] = a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (planes[c][x] * 255u + a / 2) / a));
+    }
+}
+
 // Packs the listed channels (pixel bytes: 0 R ... 3 A) of rows y0 <= y < y1, columns
 // x0 <= x < x1, of an RGBA image, row by row so that each row is fetched from memory once;
 // the band's part k gets channels[k]. The band's memory holds room for the worst case of every
@@ -129,23 +177,16 @@ void pack_band(std::span<const uint8_t> px, const psd::Source& source, uint32_t 
     band.rows = static_cast<uint32_t>(rows);
     band.bytes = memory;
     band.counts = memory + room * channels.size();
-    // The row split into its channels, and made straight first while it is in the cache.
+    // The row split into its channels, and made straight there while it is in the cache.
     const auto planes = std::make_unique_for_overwrite<uint8_t[]>(n * 4);
     const std::array<uint8_t*, 4> plane{planes.get(), planes.get() + n, planes.get() + 2 * n, planes.get() + 3 * n};
-    const auto straight =
-        source.to_straight ? std::make_unique_for_overwrite<uint8_t[]>(n * 4) : std::unique_ptr<uint8_t[]>();
     for (std::size_t c = 0; c < channels.size(); ++c) {
         band.at[c] = c * room;
         band.size[c] = 0;
     }
     for (std::size_t k = 0; k < rows; ++k) {
-        const uint8_t* src = px.data() + (y0 + k) * source.stride + std::size_t{x0} * 4;
-        if (straight) {
-            std::memcpy(straight.get(), src, n * 4);
-            source.to_straight({straight.get(), n * 4});
-            src = straight.get();
-        }
-        split_channels(src, n, plane);
+        split_channels(px.data() + (y0 + k) * source.stride + std::size_t{x0} * 4, n, plane);
+        if (source.premultiplied) straighten(plane, n);
         for (std::size_t c = 0; c < channels.size(); ++c) {
             const std::size_t len = packbits::pack(plane[channels[c]], n, band.bytes + band.at[c] + band.size[c]);
             // A packed row is at most width + width / 128 + 1 bytes, well inside 16 bits for MAX_SIDE.

@@ -236,31 +236,38 @@ TEST(WritePsd, TheSameBytesHoweverThePiecesAreRun) {
     }
 }
 
+// Premultiplied colours made straight as the GPU's reads are: (c * 255 + a / 2) / a, at most
+// 255, and 0 where alpha is 0.
+Bytes made_straight(Bytes px) {
+    for (std::size_t i = 0; i < px.size(); i += 4)
+        for (std::size_t c = 0; c < 3; ++c) {
+            const uint32_t a = px[i + 3];
+            if (a != 255)
+                px[i + c] = a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (px[i + c] * 255u + a / 2) / a));
+        }
+    return px;
+}
+
 // Pixels as the GPU hands them back, rows padded and colours not yet straight, pack to the same
 // file as the straight pixels: over a layer's bounds off the left edge, a wholly and a not at
-// all visible layer, and the flattened image.
-TEST(WritePsd, PixelsHeldWithAStrideAndMadeStraightPackTheSame) {
-    const uint32_t w = 70, h = 150; // more than one band of rows
-    const std::size_t row = std::size_t{w} * 4, stride = 512;
-    // Stands for un-premultiplying: any change of the colours that leaves alpha alone.
-    const auto inverted = [](std::span<uint8_t> rgba) {
-        for (std::size_t i = 0; i < rgba.size(); i += 4)
-            for (std::size_t c = 0; c < 3; ++c)
-                rgba[i + c] = static_cast<uint8_t>(255 - rgba[i + c]);
-    };
-    std::vector<Bytes> straight(4, Bytes(row * h, 0));
+// all visible layer, and the flattened image, which holds every pair of colour and alpha (some
+// no premultiplied pixel has, colours above alpha), in runs of sixteen and a row's last few.
+TEST(WritePsd, PixelsHeldWithAStrideAndPremultipliedPackTheSame) {
+    const uint32_t w = 259, h = 260; // more than one band of rows
+    const std::size_t row = std::size_t{w} * 4, stride = 1100;
+    std::vector<Bytes> held_tight(4, Bytes(row * h, 0));
     for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x)
+        for (uint32_t x = 0; x < w; ++x) {
+            const std::size_t at = y * row + x * 4, i = std::size_t{y} * w + x;
             for (uint32_t c = 0; c < 4; ++c) {
                 const auto v = static_cast<uint8_t>(hash::lowbias32(x / 3 + y * 17 + c * 100) % 7 * 40);
-                const std::size_t at = y * row + x * 4 + c;
-                if (x > 9 && x < 61 && y > 30 && y < 140) straight[0][at] = v;
-                straight[1][at] = c == 3 ? 255 : v;
-                straight[3][at] = c == 3 ? 255 : static_cast<uint8_t>(x ^ y);
+                if (x > 9 && x < 61 && y > 30 && y < 140) held_tight[0][at + c] = v;
+                held_tight[1][at + c] = c == 3 ? 255 : v;
+                held_tight[3][at + c] = static_cast<uint8_t>(c == 3 ? i / 256 : (i + c * 85) % 256);
             }
+        }
     std::vector<Bytes> held;
-    for (Bytes px : straight) {
-        inverted(px);
+    for (const Bytes& px : held_tight) {
         Bytes padded(stride * (h - 1) + row, 0xEE);
         for (uint32_t y = 0; y < h; ++y)
             std::copy_n(px.begin() + static_cast<std::ptrdiff_t>(y * row), row,
@@ -269,13 +276,16 @@ TEST(WritePsd, PixelsHeldWithAStrideAndMadeStraightPackTheSame) {
     }
     std::vector<PsdLayer> layers;
     std::vector<psd::Packed> packed;
-    const psd::Source source{stride, +inverted};
+    const psd::Source source{stride, true};
     for (std::size_t i = 0; i < 3; ++i) {
         layers.push_back(PsdLayer{"l", {}, 1.0f, BlendMode::Normal, true, false});
         packed.push_back(psd::pack_layer(w, h, held[i], {}, source));
     }
     const auto file = psd::write_packed(w, h, layers, packed, psd::pack_flattened(w, h, held[3], {}, source));
     ASSERT_TRUE(file.has_value());
+    std::vector<Bytes> straight;
+    for (const Bytes& px : held_tight)
+        straight.push_back(made_straight(px));
     for (std::size_t i = 0; i < 3; ++i)
         layers[i].pixels = straight[i];
     EXPECT_EQ(*file, write_psd(w, h, layers, straight[3]));

@@ -488,7 +488,7 @@ std::expected<void, std::string> Engine::write_psd(psd::Sink& file) {
         auto mapped = pending->buffer.map_read(pending->fence);
         if (!mapped || pending->row != row || pending->rows != h) return std::unexpected("uitlezen mislukt");
         const std::span<const uint8_t> from = mapped->bytes();
-        const psd::Source source{pending->stride, io::unpremultiply_rgba};
+        const psd::Source source{pending->stride, true};
         const std::size_t j = sources[k];
         psd::Packed* into = nullptr;
         std::future<void> done;
