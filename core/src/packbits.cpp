@@ -110,6 +110,7 @@ std::size_t first_clear(const uint64_t* bits, std::size_t from, std::size_t limi
 std::size_t pack_marked(const uint8_t* row, std::size_t n, uint8_t* out, uint64_t* pairs, uint64_t* triples) {
     mark(row, n, pairs, triples);
     uint8_t* o = out;
+    uint8_t* const room_end = out + bound(n);
     std::size_t i = 0;
     while (i < n) {
         if (pairs[i / 64] >> (i % 64) & 1) {
@@ -122,7 +123,15 @@ std::size_t pack_marked(const uint8_t* row, std::size_t n, uint8_t* out, uint64_
         }
         const std::size_t stop = first_set(triples, i + 1, std::min(n, i + 128));
         *o++ = static_cast<uint8_t>(stop - i - 1);
-        std::memcpy(o, row + i, stop - i);
+        // Literals are as long as the triples around them make them: copying the longest one
+        // whole, where the row and the room have it, costs less than a copy of each length.
+        if (i + 128 <= n && o + 128 <= room_end) {
+            for (std::size_t b = 0; b < 128; b += 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + b),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + b)));
+        } else {
+            std::memcpy(o, row + i, stop - i);
+        }
         o += stop - i;
         i = stop;
     }

@@ -12,7 +12,7 @@ constexpr std::size_t bound(std::size_t n) {
 }
 
 // Writes the packed form of row[0, n) to `out`, which has room for bound(n) bytes, and returns
-// its length. A run of two or more equal bytes is a run; a literal gives way only to three
+// its length; the room past that length may have been written over too. A run of two or more equal bytes is a run; a literal gives way only to three
 // equal bytes, since a pair costs as much inside it as on its own; both end at 128 bytes.
 std::size_t pack(const uint8_t* row, std::size_t n, uint8_t* out);
 
