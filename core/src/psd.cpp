@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -15,7 +14,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "geom.h"
+#include "packbits.h"
 #include "utf8.h"
 
 namespace {
@@ -88,74 +92,79 @@ IRect alpha_bounds(std::span<const uint8_t> px, uint32_t width, std::size_t stri
     return r;
 }
 
-// The most bytes PackBits makes of a row of n bytes: one header per 128 literal bytes.
-std::size_t packed_bound(std::size_t n) {
-    return n + (n + 127) / 128;
-}
-
-// Eight bytes from p, the first in the lowest bits.
-uint64_t load8(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
-    return v;
-}
-
-// Marks the lowest zero byte of v exactly (0 when there is none); bytes above it may be
-// marked wrongly, so only the lowest mark counts.
-uint64_t lowest_zero_byte(uint64_t v) {
-    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    return (v - ones) & ~v & highs;
-}
-
-// The first j in [from, limit) with row[j] != b, else limit.
-std::size_t run_end(const uint8_t* row, std::size_t from, std::size_t limit, uint8_t b) {
-    const uint64_t all_b = 0x0101010101010101ull * b;
-    for (; from + 8 <= limit; from += 8)
-        if (const uint64_t diff = load8(row + from) ^ all_b) return from + std::countr_zero(diff) / 8;
-    while (from < limit && row[from] == b)
-        ++from;
-    return from;
-}
-
-// The first p in [from, limit) where row[p], row[p + 1] and row[p + 2] are equal, else
-// limit; the row holds at least limit + 2 bytes.
-std::size_t triple_at(const uint8_t* row, std::size_t from, std::size_t limit) {
-    for (; from + 8 <= limit; from += 8) {
-        const uint64_t x = load8(row + from), y = load8(row + from + 1), z = load8(row + from + 2);
-        if (const uint64_t t = lowest_zero_byte((x ^ y) | (y ^ z))) return from + std::countr_zero(t) / 8;
+// The four channels of n RGBA pixels, each into a row of its own: planes[c][x] = rgba[4x + c].
+void split_channels(const uint8_t* rgba, std::size_t n, std::array<uint8_t*, 4> planes) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: three rounds of interleaving sort their bytes by channel.
+    for (; x + 16 <= n; x += 16) {
+        const auto* in = reinterpret_cast<const __m128i*>(rgba + x * 4);
+        const __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1), c = _mm_loadu_si128(in + 2),
+                      d = _mm_loadu_si128(in + 3);
+        const __m128i t0 = _mm_unpacklo_epi8(a, b), t1 = _mm_unpackhi_epi8(a, b), t2 = _mm_unpacklo_epi8(c, d),
+                      t3 = _mm_unpackhi_epi8(c, d);
+        const __m128i u0 = _mm_unpacklo_epi8(t0, t1), u1 = _mm_unpackhi_epi8(t0, t1),
+                      u2 = _mm_unpacklo_epi8(t2, t3), u3 = _mm_unpackhi_epi8(t2, t3);
+        // Pixels 0-7 then 8-15: red and green in v0 and v2, blue and alpha in v1 and v3.
+        const __m128i v0 = _mm_unpacklo_epi8(u0, u1), v1 = _mm_unpackhi_epi8(u0, u1),
+                      v2 = _mm_unpacklo_epi8(u2, u3), v3 = _mm_unpackhi_epi8(u2, u3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[0] + x), _mm_unpacklo_epi64(v0, v2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[1] + x), _mm_unpackhi_epi64(v0, v2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[2] + x), _mm_unpacklo_epi64(v1, v3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[3] + x), _mm_unpackhi_epi64(v1, v3));
     }
-    while (from < limit && !(row[from] == row[from + 1] && row[from] == row[from + 2]))
-        ++from;
-    return from;
+#endif
+    for (; x < n; ++x)
+        for (std::size_t c = 0; c < 4; ++c)
+            planes[c][x] = rgba[x * 4 + c];
 }
 
-// Writes the PackBits form of a row to `out`, which has room for packed_bound(n) bytes;
-// returns its length.
-std::size_t pack_row(const uint8_t* row, std::size_t n, uint8_t* out) {
-    uint8_t* o = out;
-    std::size_t i = 0;
-    while (i < n) {
-        const std::size_t run = i + 1 < n ? run_end(row, i + 1, std::min(n, i + 128), row[i]) - i : 1;
-        if (run >= 2) {
-            *o++ = static_cast<uint8_t>(257 - run);
-            *o++ = row[i];
-            i += run;
-            continue;
+// The colour planes of n premultiplied pixels made straight, as the Source promises.
+void straighten(std::array<uint8_t*, 4> planes, std::size_t n) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time in floats, which are exact here: (c * 255 + a / 2 + 0.5) / a
+    // lies at least 0.5 / a from a whole number and its two roundings (1 / a, the product) are
+    // off by less than that for every numerator below 2^22, so truncating gives the quotient.
+    // Alpha 0 makes the reciprocal infinite, which converts to the least integer and so packs
+    // to 0; quotients past 255 saturate to it.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    for (; x + 16 <= n; x += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[3] + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8(-1))) == 0xFFFF) continue; // opaque: as held
+        const __m128i a16[2]{_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero)};
+        const __m128i half_a[2]{_mm_srli_epi16(a16[0], 1), _mm_srli_epi16(a16[1], 1)};
+        __m128 inverse[4];
+        for (std::size_t q = 0; q < 4; ++q) {
+            const __m128i a32 = q % 2 ? _mm_unpackhi_epi16(a16[q / 2], zero) : _mm_unpacklo_epi16(a16[q / 2], zero);
+            inverse[q] = _mm_div_ps(one, _mm_cvtepi32_ps(a32));
         }
-        // A literal gives way only to a triple: a pair costs as much inside it as on its own.
-        // It ends at 128 bytes, at the row's end, or where a triple starts.
-        const std::size_t cap = std::min(n, i + 128);
-        const std::size_t triples_below = n >= 2 ? std::min(cap, n - 2) : 0; // wholly inside the row
-        const std::size_t triple =
-            i + 1 < triples_below ? triple_at(row, i + 1, triples_below) : triples_below;
-        const std::size_t stop = triple < triples_below ? triple : cap;
-        *o++ = static_cast<uint8_t>(stop - i - 1);
-        std::memcpy(o, row + i, stop - i);
-        o += stop - i;
-        i = stop;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[c] + x));
+            __m128i quotient[4];
+            for (std::size_t h = 0; h < 2; ++h) {
+                const __m128i c16 = h ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
+                // c * 255 + a / 2 is below 2^16.
+                const __m128i num = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(c16, 8), c16), half_a[h]);
+                for (std::size_t q = 0; q < 2; ++q) {
+                    const __m128i n32 = q ? _mm_unpackhi_epi16(num, zero) : _mm_unpacklo_epi16(num, zero);
+                    quotient[2 * h + q] = _mm_cvttps_epi32(
+                        _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(n32), half), inverse[2 * h + q]));
+                }
+            }
+            const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(quotient[0], quotient[1]),
+                                                    _mm_packs_epi32(quotient[2], quotient[3]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[c] + x), packed);
+        }
     }
-    return static_cast<std::size_t>(o - out);
+#endif
+    for (; x < n; ++x) {
+        const uint32_t a = planes[3][x];
+        if (a == 255) continue;
+        for (std::size_t c = 0; c < 3; ++c)
+            planes[c][x] = a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (planes[c][x] * 255u + a / 2) / a));
+    }
 }
 
 // Packs the listed channels (pixel bytes: 0 R ... 3 A) of rows y0 <= y < y1, columns
@@ -164,30 +173,22 @@ std::size_t pack_row(const uint8_t* row, std::size_t n, uint8_t* out) {
 // part, and its counts, from `memory` on: the pages past what a part uses are never touched.
 void pack_band(std::span<const uint8_t> px, const psd::Source& source, uint32_t x0, uint32_t y0, uint32_t x1,
                uint32_t y1, std::span<const uint32_t> channels, uint8_t* memory, psd::PackedBand& band) {
-    const std::size_t n = x1 - x0, rows = y1 - y0, room = rows * packed_bound(n);
+    const std::size_t n = x1 - x0, rows = y1 - y0, room = rows * packbits::bound(n);
     band.rows = static_cast<uint32_t>(rows);
     band.bytes = memory;
     band.counts = memory + room * channels.size();
-    auto row = std::make_unique_for_overwrite<uint8_t[]>(n);
-    // The row made straight, while it is in the cache.
-    const auto straight =
-        source.to_straight ? std::make_unique_for_overwrite<uint8_t[]>(n * 4) : std::unique_ptr<uint8_t[]>();
+    // The row split into its channels, and made straight there while it is in the cache.
+    const auto planes = std::make_unique_for_overwrite<uint8_t[]>(n * 4);
+    const std::array<uint8_t*, 4> plane{planes.get(), planes.get() + n, planes.get() + 2 * n, planes.get() + 3 * n};
     for (std::size_t c = 0; c < channels.size(); ++c) {
         band.at[c] = c * room;
         band.size[c] = 0;
     }
     for (std::size_t k = 0; k < rows; ++k) {
-        const uint8_t* src = px.data() + (y0 + k) * source.stride + std::size_t{x0} * 4;
-        if (straight) {
-            std::memcpy(straight.get(), src, n * 4);
-            source.to_straight({straight.get(), n * 4});
-            src = straight.get();
-        }
+        split_channels(px.data() + (y0 + k) * source.stride + std::size_t{x0} * 4, n, plane);
+        if (source.premultiplied) straighten(plane, n);
         for (std::size_t c = 0; c < channels.size(); ++c) {
-            const uint8_t* s = src + channels[c];
-            for (std::size_t x = 0; x < n; ++x)
-                row[x] = s[x * 4];
-            const std::size_t len = pack_row(row.get(), n, band.bytes + band.at[c] + band.size[c]);
+            const std::size_t len = packbits::pack(plane[channels[c]], n, band.bytes + band.at[c] + band.size[c]);
             // A packed row is at most width + width / 128 + 1 bytes, well inside 16 bits for MAX_SIDE.
             uint8_t* count = band.counts + 2 * (c * rows + k);
             count[0] = static_cast<uint8_t>(len >> 8);
@@ -222,7 +223,7 @@ void run(const psd::ParallelFor& parallel, std::size_t count, const std::functio
 
 // Memory for a band of BAND_ROWS rows of `width` bytes a channel, every channel and its counts.
 std::size_t band_room(std::size_t width, std::size_t channels) {
-    return BAND_ROWS * (packed_bound(width) + 2) * channels;
+    return BAND_ROWS * (packbits::bound(width) + 2) * channels;
 }
 
 // Every channel of the rectangle's rows, a band at a time, into `out`'s memory.
@@ -373,15 +374,15 @@ namespace psd {
 
 void pack_bits(std::span<const uint8_t> row, std::vector<uint8_t>& out) {
     const std::size_t at = out.size();
-    out.resize(at + packed_bound(row.size()));
-    out.resize(at + pack_row(row.data(), row.size(), out.data() + at));
+    out.resize(at + packbits::bound(row.size()));
+    out.resize(at + packbits::pack(row.data(), row.size(), out.data() + at));
 }
 
 EncodedRows encode_rows(std::span<const uint8_t> pixels, uint32_t width, uint32_t x0, uint32_t y0,
                         uint32_t x1, uint32_t y1, uint32_t channel) {
     if (x1 <= x0 || y1 <= y0) return {};
     PackedBand band;
-    std::vector<uint8_t> memory(std::size_t{y1 - y0} * (packed_bound(x1 - x0) + 2));
+    std::vector<uint8_t> memory(std::size_t{y1 - y0} * (packbits::bound(x1 - x0) + 2));
     pack_band(pixels, Source{std::size_t{width} * 4}, x0, y0, x1, y1, std::span(&channel, 1), memory.data(), band);
     EncodedRows out;
     for (uint32_t k = 0; k < band.rows; ++k)

@@ -67,12 +67,12 @@ struct Packed {
 
 // How the pixels handed to pack_layer and pack_flattened are held when they are not tight
 // straight RGBA: rows `stride` bytes apart (0: width * 4, and then the buffer holds exactly the
-// image), and, when `to_straight` is given, each row is made straight by it on a copy before it
-// is packed (premultiplied pixels read back from the GPU, say). It must leave alpha as it is:
-// a layer's bounds are found from the alpha as held.
+// image), and, when `premultiplied` (pixels read back from the GPU), colours multiplied by
+// alpha: each is made straight as its row is packed, (c * 255 + a / 2) / a, at most 255, and 0
+// where alpha is 0, as io::unpremultiply_rgba does.
 struct Source {
     std::size_t stride = 0;
-    void (*to_straight)(std::span<uint8_t> rgba) = nullptr;
+    bool premultiplied = false;
 };
 
 // The two halves of write_psd, so that images can be packed as they arrive and the file made

@@ -1,4 +1,5 @@
 #include "psd.h"
+#include "packbits.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,56 @@ TEST(PackBits, FollowsTheRuleAtEveryLengthAndPlace) {
     }
 }
 
+// The packer's fast scan marks pairs and triples sixteen bytes at a time into 64-bit words
+// and packs from the marks: runs and triples that straddle those edges, literals and runs at
+// and past the 128-byte limit, the bytes left after the last block, and rows too short for one.
+TEST(PackBits, TheFastScanPacksAsThePortableOne) {
+    std::vector<Bytes> rows;
+    const auto noise = [](std::size_t n, uint32_t seed) {
+        Bytes row(n);
+        for (std::size_t i = 0; i < n; ++i) // no two neighbours equal: one literal after another
+            row[i] = static_cast<uint8_t>(i == 0 ? seed : row[i - 1] + 1 + hash::lowbias32(seed + i) % 255);
+        return row;
+    };
+    for (std::size_t n : {1, 2, 3, 15, 16, 17, 18, 19, 33, 63, 64, 65, 127, 128, 129, 130, 255, 256, 257, 1000}) {
+        rows.push_back(Bytes(n, 42));
+        Bytes alternating(n);
+        for (std::size_t i = 0; i < n; ++i)
+            alternating[i] = static_cast<uint8_t>(i % 2 ? 200 : 7);
+        rows.push_back(alternating);
+        rows.push_back(noise(n, static_cast<uint32_t>(n)));
+        Bytes few(n);
+        for (std::size_t i = 0; i < n; ++i)
+            few[i] = static_cast<uint8_t>(hash::lowbias32(static_cast<uint32_t>(n * 31 + i)) % 3);
+        rows.push_back(few);
+        // A run of 2, 3 or 4 planted at every place near a block's or word's edge and the row's end.
+        const std::vector<std::size_t> places{13, 14, 15, 16, 17, 30, 31, 62, 63, 64, 126, 127, 128, 129,
+                                              n - 4, n - 3, n - 2};
+        for (std::size_t length : {2, 3, 4})
+            for (std::size_t at : places) {
+                if (at >= n || at + length > n) continue;
+                Bytes row = noise(n, static_cast<uint32_t>(at * 7 + length));
+                std::fill_n(row.begin() + static_cast<std::ptrdiff_t>(at), length, row[at]);
+                rows.push_back(row);
+            }
+        // Runs one short of, at, and past the limit, between literals.
+        for (std::size_t run : {127, 128, 129, 256, 257})
+            if (run + 2 <= n) {
+                Bytes row = noise(n, static_cast<uint32_t>(run));
+                std::fill_n(row.begin() + 1, run, row[1]);
+                rows.push_back(row);
+            }
+    }
+    for (const Bytes& row : rows) {
+        Bytes fast(packbits::bound(row.size())), portable(packbits::bound(row.size()));
+        fast.resize(packbits::pack(row.data(), row.size(), fast.data()));
+        portable.resize(packbits::pack_portable(row.data(), row.size(), portable.data()));
+        ASSERT_EQ(fast, portable) << ::testing::PrintToString(row);
+        ASSERT_EQ(fast, packed_by_the_rule(row)) << ::testing::PrintToString(row);
+        ASSERT_EQ(unpack(fast), row) << ::testing::PrintToString(row);
+    }
+}
+
 TEST(EncodeRows, GathersOneChannelOfTheRectangle) {
     // 4 x 3 image; channel byte = 10 * y + x + 100 * channel.
     Bytes px(4 * 3 * 4);
@@ -185,31 +236,38 @@ TEST(WritePsd, TheSameBytesHoweverThePiecesAreRun) {
     }
 }
 
+// Premultiplied colours made straight as the GPU's reads are: (c * 255 + a / 2) / a, at most
+// 255, and 0 where alpha is 0.
+Bytes made_straight(Bytes px) {
+    for (std::size_t i = 0; i < px.size(); i += 4)
+        for (std::size_t c = 0; c < 3; ++c) {
+            const uint32_t a = px[i + 3];
+            if (a != 255)
+                px[i + c] = a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (px[i + c] * 255u + a / 2) / a));
+        }
+    return px;
+}
+
 // Pixels as the GPU hands them back, rows padded and colours not yet straight, pack to the same
 // file as the straight pixels: over a layer's bounds off the left edge, a wholly and a not at
-// all visible layer, and the flattened image.
-TEST(WritePsd, PixelsHeldWithAStrideAndMadeStraightPackTheSame) {
-    const uint32_t w = 70, h = 150; // more than one band of rows
-    const std::size_t row = std::size_t{w} * 4, stride = 512;
-    // Stands for un-premultiplying: any change of the colours that leaves alpha alone.
-    const auto inverted = [](std::span<uint8_t> rgba) {
-        for (std::size_t i = 0; i < rgba.size(); i += 4)
-            for (std::size_t c = 0; c < 3; ++c)
-                rgba[i + c] = static_cast<uint8_t>(255 - rgba[i + c]);
-    };
-    std::vector<Bytes> straight(4, Bytes(row * h, 0));
+// all visible layer, and the flattened image, which holds every pair of colour and alpha (some
+// no premultiplied pixel has, colours above alpha), in runs of sixteen and a row's last few.
+TEST(WritePsd, PixelsHeldWithAStrideAndPremultipliedPackTheSame) {
+    const uint32_t w = 259, h = 260; // more than one band of rows
+    const std::size_t row = std::size_t{w} * 4, stride = 1100;
+    std::vector<Bytes> held_tight(4, Bytes(row * h, 0));
     for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x)
+        for (uint32_t x = 0; x < w; ++x) {
+            const std::size_t at = y * row + x * 4, i = std::size_t{y} * w + x;
             for (uint32_t c = 0; c < 4; ++c) {
                 const auto v = static_cast<uint8_t>(hash::lowbias32(x / 3 + y * 17 + c * 100) % 7 * 40);
-                const std::size_t at = y * row + x * 4 + c;
-                if (x > 9 && x < 61 && y > 30 && y < 140) straight[0][at] = v;
-                straight[1][at] = c == 3 ? 255 : v;
-                straight[3][at] = c == 3 ? 255 : static_cast<uint8_t>(x ^ y);
+                if (x > 9 && x < 61 && y > 30 && y < 140) held_tight[0][at + c] = v;
+                held_tight[1][at + c] = c == 3 ? 255 : v;
+                held_tight[3][at + c] = static_cast<uint8_t>(c == 3 ? i / 256 : (i + c * 85) % 256);
             }
+        }
     std::vector<Bytes> held;
-    for (Bytes px : straight) {
-        inverted(px);
+    for (const Bytes& px : held_tight) {
         Bytes padded(stride * (h - 1) + row, 0xEE);
         for (uint32_t y = 0; y < h; ++y)
             std::copy_n(px.begin() + static_cast<std::ptrdiff_t>(y * row), row,
@@ -218,13 +276,16 @@ TEST(WritePsd, PixelsHeldWithAStrideAndMadeStraightPackTheSame) {
     }
     std::vector<PsdLayer> layers;
     std::vector<psd::Packed> packed;
-    const psd::Source source{stride, +inverted};
+    const psd::Source source{stride, true};
     for (std::size_t i = 0; i < 3; ++i) {
         layers.push_back(PsdLayer{"l", {}, 1.0f, BlendMode::Normal, true, false});
         packed.push_back(psd::pack_layer(w, h, held[i], {}, source));
     }
     const auto file = psd::write_packed(w, h, layers, packed, psd::pack_flattened(w, h, held[3], {}, source));
     ASSERT_TRUE(file.has_value());
+    std::vector<Bytes> straight;
+    for (const Bytes& px : held_tight)
+        straight.push_back(made_straight(px));
     for (std::size_t i = 0; i < 3; ++i)
         layers[i].pixels = straight[i];
     EXPECT_EQ(*file, write_psd(w, h, layers, straight[3]));

@@ -458,11 +458,12 @@ std::expected<void, std::string> Engine::write_psd(psd::Sink& file) {
 
     // Each picture is packed on the workers straight out of its read-back buffer, made straight a
     // row at a time while the row is in the cache, as this thread has the GPU copy the next
-    // picture and writes the one packed before. Two read-back buffers and two packed images are
-    // used in turn: the device keeps the buffers for the next export (up to 4096 x 4096), and a
-    // packed image's memory is packed into again once its picture is written, so no picture
-    // costs a copy of its own, the file is never held whole, and only the first pictures fresh
-    // pages.
+    // picture and a thread of its own writes the one packed before: copying a picture into the
+    // system's file cache takes longer than the GPU's copy, and the two used to take turns on
+    // this thread. Two read-back buffers and two packed images are used in turn: the device
+    // keeps the buffers for the next export (up to 4096 x 4096), and a packed image's memory is
+    // packed into again once its picture is written, so no picture costs a copy of its own, the
+    // file is never held whole, and only the first pictures fresh pages.
     std::array<psd::Packed, 2> images;
     std::size_t packings = 0;
     std::vector<std::vector<uint8_t>> straight(sources.size()); // a mask and the layer under it
@@ -482,16 +483,24 @@ std::expected<void, std::string> Engine::write_psd(psd::Sink& file) {
         if (!packed) return {};
         return flattened ? writer->finish(*packed) : writer->add(*packed);
     };
+    // The picture being written; one at a time, in the file's order. Waited for before its
+    // image is packed into again, and (by its destructor) before anything it reads goes.
+    std::future<std::expected<void, std::string>> writing;
+    const auto wait_written = [&]() -> std::expected<void, std::string> {
+        return writing.valid() ? writing.get() : std::expected<void, std::string>{};
+    };
     auto pending = io::start_read_back(gpu, texture(sources[0]), whole(*drawing.doc));
     for (std::size_t k = 0; k < sources.size(); ++k) {
         if (!pending) return std::unexpected(pending.error());
         auto mapped = pending->buffer.map_read(pending->fence);
         if (!mapped || pending->row != row || pending->rows != h) return std::unexpected("uitlezen mislukt");
         const std::span<const uint8_t> from = mapped->bytes();
-        const psd::Source source{pending->stride, io::unpremultiply_rgba};
+        const psd::Source source{pending->stride, true};
         const std::size_t j = sources[k];
         psd::Packed* into = nullptr;
         std::future<void> done;
+        // The image packed into next is the one the picture being written was packed into.
+        if (auto r = wait_written(); !r) return r;
         if (j == n || (!baked[j] && !(j + 1 < n && baked[j + 1]))) {
             into = &images[packings++ % 2];
             done = packing.submit([&, into, from, source, flat = j == n] {
@@ -520,17 +529,17 @@ std::expected<void, std::string> Engine::write_psd(psd::Sink& file) {
                 });
             }
         }
-        // The GPU copies the next picture into the buffer of the one before this once that one
-        // is packed, and this thread writes it meanwhile; the image it was packed into is the
-        // next packing's.
+        // Once the picture before this is packed it is written, and the GPU copies the next
+        // picture into its read-back buffer meanwhile; the image it was packed into is the
+        // packing's after next.
         if (previous.packed.valid()) previous.packed.get();
-        const psd::Packed* const packed = previous.image;
-        const bool flattened = previous.flattened;
+        if (previous.image)
+            writing = std::async(std::launch::async, write, previous.image, previous.flattened);
         previous = {std::move(*pending), std::move(*mapped), std::move(done), into, j == n};
         if (k + 1 < sources.size()) pending = io::start_read_back(gpu, texture(sources[k + 1]), whole(*drawing.doc));
-        if (auto r = write(packed, flattened); !r) return r;
     }
     if (previous.packed.valid()) previous.packed.get();
+    if (auto r = wait_written(); !r) return r;
     return write(previous.image, previous.flattened);
 }
 
