@@ -2487,7 +2487,9 @@ TEST(Window, EveryGameFamilyEndsWithoutADriverError) {
         for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
             // Another tap on "Spelen" closes the menu that a late frame of the last one opened:
             // tap again only once the menu's place has come to rest without it.
-            if (attempt == 0 || (app.rests(490, 120, 640, 400) && !menu_open())) EXPECT_TRUE(app.tap(519, 28));
+            if (attempt == 0 || (app.rests(490, 120, 640, 400) && !menu_open())) {
+                EXPECT_TRUE(app.tap(519, 28));
+            }
             menu = app.settles(menu_open, 4s);
         }
         ASSERT_TRUE(menu) << "no Play menu";

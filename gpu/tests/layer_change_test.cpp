@@ -368,7 +368,9 @@ TEST(LayerChange, PaintSinceThePreviewsWereMadeShowsInTheFirstFrame) {
             const auto first = frame(e, view);
             ASSERT_TRUE(e.drawing.doc->interim) << what;
             // Right after the paint, the previews may be too far behind to pay.
-            if (frames_between) EXPECT_EQ(e.drawing.doc->interim->shift, 2u) << what;
+            if (frames_between) {
+                EXPECT_EQ(e.drawing.doc->interim->shift, 2u) << what;
+            }
             settle(e, view);
             const auto last = frame(e, view);
             EXPECT_LT(block_differs(e, first, last), block_pixels / 10) << what;

@@ -70,6 +70,9 @@ std::optional<std::filesystem::path> modal_file_dialog(App& app, const docs::Fil
         ui::CurrentGui window_gui(app.shell.gui.imgui);
         ImGui::GetIO().ClearInputKeys();
     }
+    // A pen's own samples queued while the dialog had the window were the dialog's (a tap on
+    // its buttons): given to the canvas afterwards, they would draw there.
+    if (app.input.tablets) (void)app.input.tablets->take();
     // The dialog's frames went through the back buffer, which held the window's kept picture.
     if (ws.kept) ws.kept->forget();
     app.request_redraw();

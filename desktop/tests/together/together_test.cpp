@@ -639,7 +639,9 @@ TEST_F(Together, LivePointsGoOutOnTheConnectionsBeat) {
         (void)sent();
         beat->sent(c.last_sent, c.more_waiting);
         EXPECT_EQ(flushed_after_a_gap(), c.after_one_gap);
-        if (c.after_one_gap == 0) EXPECT_EQ(flushed_after_a_gap(), 1u);
+        if (c.after_one_gap == 0) {
+            EXPECT_EQ(flushed_after_a_gap(), 1u);
+        }
     }
     app->finish_stroke(true);
 }
