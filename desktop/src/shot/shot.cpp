@@ -315,8 +315,7 @@ std::expected<void, std::string> run(const ShotArgs& args) {
             const bool resized = (*frames)->run_ui(i * 0.1, 0.1f, {});
             if (resized && i == 0) draw_showcase(app);
             // As in the window, the canvas is drawn only when something changed: a view drawn
-            // again unchanged shows the same, and an adjustment's preview made again each frame
-            // cost more than the rest of the picture together.
+            // again unchanged shows the same.
             if (resized || main_::canvas_view_due(*app.engine)) (*frames)->render_canvas();
         }
         result =
