@@ -499,6 +499,8 @@ void expect_translated_in_english(const Stages& stages) {
                        },
                        nullptr});
     const fs::path picture = dir.path / "shot.png";
+    // Each run makes its own interface with the same fonts, as the program does once.
+    const ui::KeptFonts fonts;
     std::vector<std::string> failed;
     for (const auto& [option, value] : stages) {
         stage = option + " " + value;

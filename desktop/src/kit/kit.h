@@ -299,6 +299,17 @@ void add_font(FontDefinitions& defs, const std::string& name, std::span<const un
 FontDefinitions program_fonts();
 // Installs the fonts and the style of the current theme (`is_dark`) into the context.
 void install_fonts(GuiContext& context);
+// While one lives, `install_fonts` builds the atlas once and hands that same atlas to every
+// context it installs fonts into, as one program's context has it: for a process that makes
+// one context after another (a test running many screenshots), which would build the same
+// atlas again each time. It must outlive the contexts that took its atlas.
+class KeptFonts {
+  public:
+    KeptFonts();
+    ~KeptFonts();
+    KeptFonts(const KeptFonts&) = delete;
+    KeptFonts& operator=(const KeptFonts&) = delete;
+};
 // Only the style of the current theme: the atlas does not depend on the theme, and building it
 // again costs about half a second.
 void apply_style(GuiContext& context);

@@ -745,6 +745,33 @@ void apply_style(GuiContext& context) {
     if (previous) ImGui::SetCurrentContext(previous);
 }
 
+namespace {
+
+// The atlas `KeptFonts` keeps, built by the first `install_fonts` while one lives.
+struct KeptAtlas {
+    int holders = 0;
+    ImFontAtlas* atlas = nullptr;
+    ImFont* body = nullptr;
+};
+
+KeptAtlas& kept_atlas() {
+    static KeptAtlas kept;
+    return kept;
+}
+
+} // namespace
+
+KeptFonts::KeptFonts() {
+    ++kept_atlas().holders;
+}
+
+KeptFonts::~KeptFonts() {
+    KeptAtlas& kept = kept_atlas();
+    if (--kept.holders > 0) return;
+    if (kept.atlas) IM_DELETE(kept.atlas);
+    kept = {};
+}
+
 void install_fonts(GuiContext& context) {
     // A background atlas still on its way would replace this one.
     context.font_job.reset();
@@ -752,7 +779,22 @@ void install_fonts(GuiContext& context) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(context.imgui);
     ImGuiIO& io = ImGui::GetIO();
-    io.FontDefault = build_atlas(io.Fonts, GLYPH_RANGES, false);
+    KeptAtlas& kept = kept_atlas();
+    if (kept.holders == 0) {
+        io.FontDefault = build_atlas(io.Fonts, GLYPH_RANGES, false);
+    } else {
+        if (!kept.atlas) {
+            kept.atlas = IM_NEW(ImFontAtlas)();
+            kept.body = build_atlas(kept.atlas, GLYPH_RANGES, false);
+        }
+        // The context's own atlas goes; the kept one is not the context's to free.
+        if (io.Fonts != kept.atlas) {
+            if (context.imgui->FontAtlasOwnedByContext) IM_DELETE(io.Fonts);
+            io.Fonts = kept.atlas;
+            context.imgui->FontAtlasOwnedByContext = false;
+        }
+        io.FontDefault = kept.body;
+    }
     if (previous) ImGui::SetCurrentContext(previous);
     apply_style(context);
 }

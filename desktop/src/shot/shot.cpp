@@ -314,8 +314,9 @@ std::expected<void, std::string> run(const ShotArgs& args) {
             if (i == 2) stage_frame_two(app, args);
             const bool resized = (*frames)->run_ui(i * 0.1, 0.1f, {});
             if (resized && i == 0) draw_showcase(app);
-            app.engine->redraw = true;
-            (*frames)->render_canvas();
+            // As in the window, the canvas is drawn only when something changed: a view drawn
+            // again unchanged shows the same.
+            if (resized || main_::canvas_view_due(*app.engine)) (*frames)->render_canvas();
         }
         result =
             (*frames)->read_back([&](const demo::FramePixels& pixels) -> std::expected<void, std::string> {

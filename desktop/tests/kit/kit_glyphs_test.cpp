@@ -266,6 +266,45 @@ TEST(FontsInBackground, TheWholeAtlasComesWithoutASecondFrame) {
     ImGui::SetCurrentContext(outer);
 }
 
+// While fonts are kept, every context after the first takes the atlas the first one built,
+// which outlives each of them and is the same to the texel as a context's own; once the keeper
+// goes, a context builds its own again.
+TEST(KeptFonts, ContextsOneAfterAnotherTakeTheAtlasTheFirstBuilt) {
+    const auto texels = [] {
+        unsigned char* px = nullptr;
+        int w = 0, h = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+        return std::vector<unsigned char>(px, px + std::size_t(w) * std::size_t(h) * 4);
+    };
+    ImGuiContext* outer = ImGui::GetCurrentContext();
+    const auto in_a_context = [&](const std::function<void()>& check) {
+        ui::GuiContext ctx = ui::create_context();
+        ImGui::SetCurrentContext(ctx.imgui);
+        ui::install_fonts(ctx);
+        check();
+        // A theme switch installs the fonts again.
+        ui::install_fonts(ctx);
+        check();
+        ui::destroy_context(ctx);
+        ImGui::SetCurrentContext(outer);
+    };
+    std::vector<unsigned char> own;
+    in_a_context([&] { own = texels(); });
+    {
+        const ui::KeptFonts fonts;
+        ImFontAtlas* kept = nullptr;
+        for (int i = 0; i < 3; ++i)
+            in_a_context([&] {
+                if (!kept) kept = ImGui::GetIO().Fonts;
+                EXPECT_EQ(ImGui::GetIO().Fonts, kept) << "context " << i;
+                ASSERT_NE(ImGui::GetIO().FontDefault, nullptr);
+                EXPECT_EQ(ImGui::GetIO().FontDefault->FontSize, 14.0f);
+                EXPECT_TRUE(texels() == own) << "context " << i;
+            });
+    }
+    in_a_context([&] { EXPECT_TRUE(texels() == own) << "a context's own atlas after the keeper"; });
+}
+
 // The start settles once the whole atlas is in place and no frame came for a while: what it
 // gives back (the heaps' free memory, the built-in fonts' pages) is read again as it was, so
 // an atlas built after it is the same to the texel.
