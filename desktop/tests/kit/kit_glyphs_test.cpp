@@ -266,16 +266,18 @@ TEST(FontsInBackground, TheWholeAtlasComesWithoutASecondFrame) {
     ImGui::SetCurrentContext(outer);
 }
 
+// The current context's atlas, texel by texel.
+std::vector<unsigned char> atlas_texels() {
+    unsigned char* px = nullptr;
+    int w = 0, h = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+    return std::vector<unsigned char>(px, px + std::size_t(w) * std::size_t(h) * 4);
+}
+
 // While fonts are kept, every context after the first takes the atlas the first one built,
 // which outlives each of them and is the same to the texel as a context's own; once the keeper
 // goes, a context builds its own again.
 TEST(KeptFonts, ContextsOneAfterAnotherTakeTheAtlasTheFirstBuilt) {
-    const auto texels = [] {
-        unsigned char* px = nullptr;
-        int w = 0, h = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-        return std::vector<unsigned char>(px, px + std::size_t(w) * std::size_t(h) * 4);
-    };
     ImGuiContext* outer = ImGui::GetCurrentContext();
     const auto in_a_context = [&](const std::function<void()>& check) {
         ui::GuiContext ctx = ui::create_context();
@@ -289,7 +291,7 @@ TEST(KeptFonts, ContextsOneAfterAnotherTakeTheAtlasTheFirstBuilt) {
         ImGui::SetCurrentContext(outer);
     };
     std::vector<unsigned char> own;
-    in_a_context([&] { own = texels(); });
+    in_a_context([&] { own = atlas_texels(); });
     {
         const ui::KeptFonts fonts;
         ImFontAtlas* kept = nullptr;
@@ -299,24 +301,18 @@ TEST(KeptFonts, ContextsOneAfterAnotherTakeTheAtlasTheFirstBuilt) {
                 EXPECT_EQ(ImGui::GetIO().Fonts, kept) << "context " << i;
                 ASSERT_NE(ImGui::GetIO().FontDefault, nullptr);
                 EXPECT_EQ(ImGui::GetIO().FontDefault->FontSize, 14.0f);
-                EXPECT_TRUE(texels() == own) << "context " << i;
+                EXPECT_TRUE(atlas_texels() == own) << "context " << i;
             });
     }
-    in_a_context([&] { EXPECT_TRUE(texels() == own) << "a context's own atlas after the keeper"; });
+    in_a_context([&] { EXPECT_TRUE(atlas_texels() == own) << "a context's own atlas after the keeper"; });
 }
 
 // The start settles once the whole atlas is in place and no frame came for a while: what it
 // gives back (the heaps' free memory, the built-in fonts' pages) is read again as it was, so
 // an atlas built after it is the same to the texel.
 TEST(FontsInBackground, AnAtlasBuiltAfterTheStartSettledIsTheSame) {
-    const auto texels = [] {
-        unsigned char* px = nullptr;
-        int w = 0, h = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-        return std::vector<unsigned char>(px, px + std::size_t(w) * std::size_t(h) * 4);
-    };
     GuiTestScope before;
-    const auto expected = texels();
+    const auto expected = atlas_texels();
 
     ImGuiContext* outer = ImGui::GetCurrentContext();
     ui::GuiContext ctx = ui::create_context();
@@ -335,7 +331,7 @@ TEST(FontsInBackground, AnAtlasBuiltAfterTheStartSettledIsTheSame) {
     EXPECT_FALSE(ctx.start_scratch_held);
 
     ui::install_fonts(ctx);
-    EXPECT_TRUE(texels() == expected) << "the atlas built after the settling differs";
+    EXPECT_TRUE(atlas_texels() == expected) << "the atlas built after the settling differs";
     ui::destroy_context(ctx);
     ImGui::SetCurrentContext(outer);
 }
