@@ -22,22 +22,6 @@ using namespace engine::detail;
 
 namespace {
 
-// Lends the drawing's kept fill mask to a fill and takes it back on every way out.
-struct KeptFillMask {
-    CanvasDoc& doc;
-    FillMask fill;
-    explicit KeptFillMask(CanvasDoc& d)
-        : doc(d), fill{std::move(d.fill_mask), d.fill_mask_bounds, d.fill_mask_width, std::move(d.fill_work)} {}
-    ~KeptFillMask() {
-        doc.fill_mask = std::move(fill.mask);
-        doc.fill_mask_bounds = fill.bounds;
-        doc.fill_mask_width = fill.width;
-        doc.fill_work = std::move(fill.work);
-    }
-    KeptFillMask(const KeptFillMask&) = delete;
-    KeptFillMask& operator=(const KeptFillMask&) = delete;
-};
-
 // Pixels in memory: row y of the rectangle they were read for at data + y * stride; without
 // data, all transparent.
 struct Rows {
@@ -208,15 +192,12 @@ bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float toleranc
     FillMask& fill = kept.fill;
     const IRect canvas{0, 0, side_of(w), side_of(h)};
     const std::size_t bytes = std::size_t{w} * h * 4;
-    // The fill reads the copied pixels where they lie when their rows follow each other without
-    // padding; a whole-canvas copy in fresh memory costs as much as the fill itself.
-    std::optional<io::detail::MappedRead> mapped;
-    std::vector<uint8_t> copied;
+    std::optional<io::detail::PackedRead> read;
     std::span<const uint8_t> pixels;
     if (keep_sample) {
         if (doc.fill_sample_rev != doc.flat_rev || doc.fill_sample.size() != bytes) {
-            auto read = io::start_read_back(gpu, *src, canvas);
-            if (!read) return false;
+            auto started = io::start_read_back(gpu, *src, canvas);
+            if (!started) return false;
             // Taken once and kept, in ordinary pages: on a busy machine the first write into
             // huge pages asked for waits for the kernel to make them (117 against 35 ms for this
             // copy at 4096 x 4096).
@@ -225,22 +206,17 @@ bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float toleranc
                 room.reserve(bytes);
                 doc.fill_sample = std::move(room);
             }
-            auto back = io::finish_read_back(*read, std::move(doc.fill_sample));
+            auto back = io::finish_read_back(*started, std::move(doc.fill_sample));
             if (!back) return false;
             doc.fill_sample = std::move(*back);
             doc.fill_sample_rev = doc.flat_rev;
         }
         pixels = doc.fill_sample;
-    } else if (std::size_t{w} * 4 % gpu::COPY_BYTES_PER_ROW_ALIGNMENT == 0) {
-        auto m = io::detail::read_back_mapped(gpu, *src, canvas);
-        if (!m) return false;
-        mapped = std::move(*m);
-        pixels = {mapped->data(), mapped->row * mapped->rows};
     } else {
-        auto back = io::read_back(gpu, *src, canvas);
-        if (!back) return false;
-        copied = std::move(*back);
-        pixels = copied;
+        auto packed = io::detail::read_back_packed(gpu, *src, canvas);
+        if (!packed) return false;
+        read = std::move(*packed);
+        pixels = read->bytes();
     }
     if (!fill::flood_fill_gaps_into(fill, pixels, w, h, px->first, px->second, tolerance, grow, tools.gap_size))
         return false;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine.h"
+#include "fill.h"
 
 namespace engine::detail {
 
@@ -238,6 +239,24 @@ void finish_merge(Engine& e, std::size_t upper_index, gpu::TextureRecord before,
 
 // ---- Selection, stay inside the lines, filling a selection, clearing and the clipboard
 // (engine_select.cpp); the fill bucket is in engine_fill.cpp
+
+// Lends the drawing's kept fill mask to a fill (the bucket's or the magic wand's) and takes it
+// back on every way out: a fresh mask for a large canvas is a fresh mapping the kernel must
+// zero, which costs a tap as much as the fill.
+struct KeptFillMask {
+    CanvasDoc& doc;
+    FillMask fill;
+    explicit KeptFillMask(CanvasDoc& d)
+        : doc(d), fill{std::move(d.fill_mask), d.fill_mask_bounds, d.fill_mask_width, std::move(d.fill_work)} {}
+    ~KeptFillMask() {
+        doc.fill_mask = std::move(fill.mask);
+        doc.fill_mask_bounds = fill.bounds;
+        doc.fill_mask_width = fill.width;
+        doc.fill_work = std::move(fill.work);
+    }
+    KeptFillMask(const KeptFillMask&) = delete;
+    KeptFillMask& operator=(const KeptFillMask&) = delete;
+};
 
 // Filter pass F over R of the layer, the layer's own pixels read from the step's "before" copy,
 // as one pixel-rectangle undo step; nothing outside R is read or drawn.

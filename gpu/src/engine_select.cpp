@@ -281,14 +281,16 @@ bool Engine::wand_select(float x, float y, float tolerance, bool sample_all, Sel
                        ->layers[drawing.doc->meta.layer_index(drawing.doc->meta.active_layer).value_or(0)]
                        .texture.texture;
         }
-        const auto pixels = io::read_back(gpu, *src, {0, 0, side_of(w), side_of(h)});
+        const auto pixels = io::detail::read_back_packed(gpu, *src, {0, 0, side_of(w), side_of(h)});
         if (!pixels) return false;
-        const auto fill = fill::flood_fill(*pixels, w, h, px->first, px->second, tolerance, 1);
-        if (!fill) return false;
+        KeptFillMask kept(*drawing.doc);
+        const FillMask& fill = kept.fill;
+        if (!fill::flood_fill_into(kept.fill, pixels->bytes(), w, h, px->first, px->second, tolerance, 1))
+            return false;
         std::vector<uint8_t> base = take_selection_base(*drawing.doc, mode, 0);
-        const size_t n = std::min(fill->mask.size(), base.size());
+        const size_t n = std::min(fill.mask.size(), base.size());
         for (size_t i = 0; i < n; ++i)
-            base[i] = mode == SelectCombine::Replace ? fill->mask[i] : combine(base[i], fill->mask[i], mode);
+            base[i] = mode == SelectCombine::Replace ? fill.mask[i] : combine(base[i], fill.mask[i], mode);
         if (std::ranges::none_of(base, [](uint8_t v) { return v != 0; })) {
             deselect();
             return false;

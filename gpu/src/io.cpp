@@ -138,6 +138,21 @@ std::expected<MappedRead, std::string> read_back_mapped(const gpu::GpuContext& c
     return MappedRead{std::move(s->bytes), s->row, s->stride, s->rows};
 }
 
+std::expected<PackedRead, std::string> read_back_packed(const gpu::GpuContext& ctx, const gpu::Texture& texture,
+                                                        IRect rect) {
+    auto m = read_back_mapped(ctx, texture, rect);
+    if (!m) return std::unexpected(m.error());
+    PackedRead out;
+    if (m->row == m->stride) {
+        out.mapped = std::move(*m);
+        return out;
+    }
+    out.copied.resize(m->row * m->rows);
+    for (std::size_t y = 0; y < m->rows; ++y)
+        std::memcpy(out.copied.data() + y * m->row, m->data() + y * m->stride, m->row);
+    return out;
+}
+
 } // namespace detail
 
 void upload_rect(const gpu::GpuContext& ctx, const gpu::Texture& texture, IRect rect,

@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +35,19 @@ struct MappedRead {
 };
 // Waits for the copy. An empty rectangle, or one the GPU refused, gives "uitlezen mislukt".
 std::expected<MappedRead, std::string> read_back_mapped(const gpu::GpuContext& ctx, const gpu::Texture& texture,
+                                                        IRect rect);
+// The rectangle's bytes as rows that follow each other without padding: read where the
+// read-back buffer holds them so, copied out of it only where its rows are padded. A copy of a
+// whole canvas into fresh memory costs as much as a fill over it.
+struct PackedRead {
+    std::optional<MappedRead> mapped;
+    std::vector<uint8_t> copied;
+    std::span<const uint8_t> bytes() const {
+        if (mapped) return {mapped->data(), mapped->row * mapped->rows};
+        return copied;
+    }
+};
+std::expected<PackedRead, std::string> read_back_packed(const gpu::GpuContext& ctx, const gpu::Texture& texture,
                                                         IRect rect);
 
 // Rows of `stride` bytes from `px` on; the encoder reads only the first w x channels of each.

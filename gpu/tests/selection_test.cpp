@@ -277,6 +277,19 @@ TEST(SelectionTools, MagicWand) {
     EXPECT_EQ(sel(e)[0], 255);
 }
 
+// Rows of 64 pixels are read where the GPU copied them (rows of 24 are copied out first); the
+// wand shares the bucket's kept mask and sees nothing of the fill before it. It takes one pixel
+// of the other half too, as it takes an outline's first.
+TEST(SelectionTools, MagicWandAfterABucketFillOfEverything) {
+    Engine& e = selection_engine(64, 8);
+    EXPECT_TRUE(e.fill_at(60, 2, {1, 1, 1}, 1, 0.1f, 0, false));
+    fill_rect(e, 0, {0, 0, 32, 8}, {0, 0, 0, 255});
+    EXPECT_TRUE(e.wand_select(40, 4, 0.1f, false, engine::SelectCombine::Replace));
+    EXPECT_EQ(sel(e), rect_mask(64, 8, {31, 0, 64, 8}));
+    EXPECT_TRUE(e.wand_select(5, 5, 0.1f, false, engine::SelectCombine::Replace));
+    EXPECT_EQ(sel(e), rect_mask(64, 8, {0, 0, 33, 8}));
+}
+
 TEST(SelectionTools, LayerAlpha) {
     Engine& e = selection_engine(8, 8, 2);
     fill_rect(e, 1, {2, 3, 3, 4}, {128, 0, 0, 128});
