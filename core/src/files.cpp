@@ -10,12 +10,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <vector>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace files {
@@ -93,6 +95,60 @@ std::expected<void, Failure> write_bytes_new(const std::filesystem::path& temp, 
                                              mode_t mode) {
     const std::span<const uint8_t> one[] = {bytes};
     return write_new(temp, one, mode);
+}
+
+// The file system frees a file's blocks when its last name and descriptor go. For an old export
+// of hundreds of megabytes that is tens to hundreds of milliseconds of the file system's
+// bookkeeping, and it would happen inside the rename that takes its name. A replacement holds a
+// descriptor of a large old target across that rename instead and closes it on a thread of its
+// own, where the freeing then happens. Nothing can be left over: a file without a name is freed
+// by the system when the process ends, or after a crash when the disk is next mounted.
+// Smaller files cost less to free than a thread to start.
+constexpr off_t RELEASED_APART_BYTES = off_t{1} << 20;
+
+struct Releases {
+    std::mutex lock;
+    std::condition_variable done;
+    std::size_t pending = 0;
+};
+
+// Never destroyed: a release may still be closing while the process ends.
+Releases& releases() {
+    static auto* r = new Releases;
+    return *r;
+}
+
+// A descriptor of the regular file at `target` when it is large enough to free apart, else -1.
+int hold_large(const std::filesystem::path& target) {
+    const int fd = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_blocks * 512 >= RELEASED_APART_BYTES) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// Closes `fd` (when there is one) on a thread of its own, or here when no thread can start.
+void release_apart(int fd) {
+    if (fd < 0) return;
+    Releases& r = releases();
+    {
+        std::lock_guard guard(r.lock);
+        ++r.pending;
+    }
+    const auto close_it = [&r, fd] {
+        ::close(fd);
+        {
+            std::lock_guard guard(r.lock);
+            --r.pending;
+        }
+        r.done.notify_all();
+    };
+    try {
+        std::thread(close_it).detach();
+    } catch (const std::system_error&) {
+        close_it();
+    }
 }
 
 // "<target name>.<random>.tmp". The random part comes from the system; should that fail, the
@@ -223,7 +279,12 @@ std::expected<void, Failure> Replacement::commit() {
     const int closed = ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
     if (closed == 0) {
         traced(Flushed::File, temp_);
-        if (::rename(temp_.c_str(), target_.c_str()) == 0) return {};
+        const int old = hold_large(target_);
+        if (::rename(temp_.c_str(), target_.c_str()) == 0) {
+            release_apart(old);
+            return {};
+        }
+        if (old >= 0) ::close(old);
     }
     failure_ = Failure{closed != 0 ? Failure::Step::Write : Failure::Step::Rename, closed != 0 ? closed : errno};
     ::unlink(temp_.c_str());
@@ -237,6 +298,12 @@ std::expected<void, Failure> replace(const std::filesystem::path& target, std::s
     const std::span<const uint8_t> one[] = {bytes};
     if (auto w = file->append(one); !w) return w;
     return file->commit();
+}
+
+void wait_for_releases() {
+    Releases& r = releases();
+    std::unique_lock guard(r.lock);
+    r.done.wait(guard, [&] { return r.pending == 0; });
 }
 
 std::expected<void, int> sync_folder(const std::filesystem::path& folder) {
