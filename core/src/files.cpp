@@ -42,7 +42,7 @@ void traced(Flushed what, const std::filesystem::path& path) {
 // speed of small ones.
 constexpr std::size_t WRITE_BYTES = 64u << 10;
 // A replacement made piece by piece hands its bytes to the disk this many at a time.
-constexpr uint64_t START_BYTES = 32u << 20;
+constexpr uint64_t START_BYTES = 8u << 20;
 
 // Writes every piece to `fd`; the error number of the first failure, else 0.
 int write_all(int fd, std::span<const std::span<const uint8_t>> pieces) {
