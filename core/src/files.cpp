@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <vector>
@@ -228,13 +229,14 @@ Replacement::Replacement(int fd, std::filesystem::path temp, std::filesystem::pa
 
 Replacement::Replacement(Replacement&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), temp_(std::move(other.temp_)), target_(std::move(other.target_)),
-      size_(other.size_), started_(other.started_), failure_(other.failure_) {}
+      size_(other.size_), started_(other.started_), starting_(std::move(other.starting_)), failure_(other.failure_) {}
 
 Replacement::~Replacement() {
     drop();
 }
 
 void Replacement::drop() {
+    if (starting_.valid()) starting_.wait();
     if (fd_ < 0) return;
     ::close(std::exchange(fd_, -1));
     ::unlink(temp_.c_str());
@@ -253,9 +255,18 @@ std::expected<void, Failure> Replacement::append(std::span<const std::span<const
         size_ += p.size();
     // The disk starts on what is written while the rest is made, so that the flush at the end
     // waits only for the last of it. Only a hint: the flush writes whatever it did not start.
+    // The start is the file system's block bookkeeping, a fifth of the writing's own time, so it
+    // runs on a thread of its own (one at a time) instead of on the thread that writes.
     if (size_ - started_ >= START_BYTES) {
-        (void)::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(size_ - started_),
-                                SYNC_FILE_RANGE_WRITE);
+        if (starting_.valid()) starting_.wait();
+        const auto start = [fd = fd_, from = started_, to = size_] {
+            (void)::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+        };
+        try {
+            starting_ = std::async(std::launch::async, start);
+        } catch (const std::system_error&) {
+            start();
+        }
         started_ = size_;
     }
     return {};
@@ -274,6 +285,7 @@ std::expected<void, Failure> Replacement::write_at(uint64_t offset, std::span<co
 
 std::expected<void, Failure> Replacement::commit() {
     if (failure_ || fd_ < 0) return fail(Failure::Step::Write, EBADF);
+    if (starting_.valid()) starting_.wait();
     // A rename must never publish bytes not yet on the disk.
     if (::fdatasync(fd_) != 0) return fail(Failure::Step::Write, errno);
     const int closed = ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;

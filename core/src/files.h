@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <span>
 #include <string>
@@ -82,6 +83,7 @@ class Replacement {
     std::filesystem::path temp_, target_;
     uint64_t size_ = 0;    // bytes appended
     uint64_t started_ = 0; // bytes whose writing to the disk has been started
+    std::future<void> starting_; // the disk's start on the bytes before started_, while it runs
     std::optional<Failure> failure_;
 };
 

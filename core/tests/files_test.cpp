@@ -208,7 +208,7 @@ TEST_F(Files, AReplacementOverALargeFileLetsTheOldOneGoAfterwards) {
             write(target, std::string(c.old_bytes, 'o'));
         else
             fs::create_symlink(dir / "elders", target);
-        const std::string fresh(3u << 20, 'n');
+        const std::string fresh(9u << 20, 'n'); // handed to the disk while it is written, too
         const std::span<const uint8_t> body[] = {{reinterpret_cast<const uint8_t*>(fresh.data()), fresh.size()}};
         auto file = files::Replacement::begin(target);
         ASSERT_TRUE(file);
