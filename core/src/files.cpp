@@ -289,6 +289,7 @@ std::expected<void, Failure> Replacement::commit() {
     // A rename must never publish bytes not yet on the disk.
     if (::fdatasync(fd_) != 0) return fail(Failure::Step::Write, errno);
     const int closed = ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
+    int rename_error = 0;
     if (closed == 0) {
         traced(Flushed::File, temp_);
         const int old = hold_large(target_);
@@ -296,9 +297,10 @@ std::expected<void, Failure> Replacement::commit() {
             release_apart(old);
             return {};
         }
+        rename_error = errno;
         if (old >= 0) ::close(old);
     }
-    failure_ = Failure{closed != 0 ? Failure::Step::Write : Failure::Step::Rename, closed != 0 ? closed : errno};
+    failure_ = Failure{closed != 0 ? Failure::Step::Write : Failure::Step::Rename, closed != 0 ? closed : rename_error};
     ::unlink(temp_.c_str());
     return std::unexpected(*failure_);
 }
