@@ -10,6 +10,7 @@
 
 #include "engine_setup.h"
 #include "export.h"
+#include "files.h"
 #include "io.h"
 #include "imagemagick_psd.h"
 
@@ -54,7 +55,10 @@ BENCHMARK(BM_ExportPsd_10Layers4096)->Unit(benchmark::kMillisecond)->UseRealTime
 // leaves its file to the system to flush: "vs_imagemagick" times it so, "vs_imagemagick_flushed"
 // with a flush of its file and folder after it, the work the menu does. Each is how many times
 // faster, the median of the iterations with the least and most; "flush_ms" is ImageMagick's
-// flush, the median.
+// flush, the median. From the second iteration on both write over their file of the one before:
+// ImageMagick truncates it as it opens it, inside its time; the menu takes its name with the new
+// file and lets the old one go after it returns, which is waited for before ImageMagick runs again
+// so that the two never share the disk.
 void BM_ExportPsdMenu(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const auto side = static_cast<uint32_t>(state.range(0));
@@ -75,6 +79,7 @@ void BM_ExportPsdMenu(benchmark::State& state) {
 
     std::vector<double> ratios, flushed_ratios, flushes;
     for (auto _ : state) {
+        files::wait_for_releases();
         const std::optional<double> yardstick = magick.seconds();
         const std::optional<double> flush = yardstick ? magick.flush_seconds() : std::nullopt;
         if (!flush) {

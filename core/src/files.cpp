@@ -10,12 +10,15 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <vector>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace files {
@@ -40,7 +43,7 @@ void traced(Flushed what, const std::filesystem::path& path) {
 // speed of small ones.
 constexpr std::size_t WRITE_BYTES = 64u << 10;
 // A replacement made piece by piece hands its bytes to the disk this many at a time.
-constexpr uint64_t START_BYTES = 32u << 20;
+constexpr uint64_t START_BYTES = 8u << 20;
 
 // Writes every piece to `fd`; the error number of the first failure, else 0.
 int write_all(int fd, std::span<const std::span<const uint8_t>> pieces) {
@@ -93,6 +96,60 @@ std::expected<void, Failure> write_bytes_new(const std::filesystem::path& temp, 
                                              mode_t mode) {
     const std::span<const uint8_t> one[] = {bytes};
     return write_new(temp, one, mode);
+}
+
+// The file system frees a file's blocks when its last name and descriptor go. For an old export
+// of hundreds of megabytes that is tens to hundreds of milliseconds of the file system's
+// bookkeeping, and it would happen inside the rename that takes its name. A replacement holds a
+// descriptor of a large old target across that rename instead and closes it on a thread of its
+// own, where the freeing then happens. Nothing can be left over: a file without a name is freed
+// by the system when the process ends, or after a crash when the disk is next mounted.
+// Smaller files cost less to free than a thread to start.
+constexpr off_t RELEASED_APART_BYTES = off_t{1} << 20;
+
+struct Releases {
+    std::mutex lock;
+    std::condition_variable done;
+    std::size_t pending = 0;
+};
+
+// Never destroyed: a release may still be closing while the process ends.
+Releases& releases() {
+    static auto* r = new Releases;
+    return *r;
+}
+
+// A descriptor of the regular file at `target` when it is large enough to free apart, else -1.
+int hold_large(const std::filesystem::path& target) {
+    const int fd = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_blocks * 512 >= RELEASED_APART_BYTES) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// Closes `fd` (when there is one) on a thread of its own, or here when no thread can start.
+void release_apart(int fd) {
+    if (fd < 0) return;
+    Releases& r = releases();
+    {
+        std::lock_guard guard(r.lock);
+        ++r.pending;
+    }
+    const auto close_it = [&r, fd] {
+        ::close(fd);
+        {
+            std::lock_guard guard(r.lock);
+            --r.pending;
+        }
+        r.done.notify_all();
+    };
+    try {
+        std::thread(close_it).detach();
+    } catch (const std::system_error&) {
+        close_it();
+    }
 }
 
 // "<target name>.<random>.tmp". The random part comes from the system; should that fail, the
@@ -172,13 +229,14 @@ Replacement::Replacement(int fd, std::filesystem::path temp, std::filesystem::pa
 
 Replacement::Replacement(Replacement&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), temp_(std::move(other.temp_)), target_(std::move(other.target_)),
-      size_(other.size_), started_(other.started_), failure_(other.failure_) {}
+      size_(other.size_), started_(other.started_), starting_(std::move(other.starting_)), failure_(other.failure_) {}
 
 Replacement::~Replacement() {
     drop();
 }
 
 void Replacement::drop() {
+    if (starting_.valid()) starting_.wait();
     if (fd_ < 0) return;
     ::close(std::exchange(fd_, -1));
     ::unlink(temp_.c_str());
@@ -197,9 +255,18 @@ std::expected<void, Failure> Replacement::append(std::span<const std::span<const
         size_ += p.size();
     // The disk starts on what is written while the rest is made, so that the flush at the end
     // waits only for the last of it. Only a hint: the flush writes whatever it did not start.
+    // The start is the file system's block bookkeeping, a fifth of the writing's own time, so it
+    // runs on a thread of its own (one at a time) instead of on the thread that writes.
     if (size_ - started_ >= START_BYTES) {
-        (void)::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(size_ - started_),
-                                SYNC_FILE_RANGE_WRITE);
+        if (starting_.valid()) starting_.wait();
+        const auto start = [fd = fd_, from = started_, to = size_] {
+            (void)::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+        };
+        try {
+            starting_ = std::async(std::launch::async, start);
+        } catch (const std::system_error&) {
+            start();
+        }
         started_ = size_;
     }
     return {};
@@ -218,14 +285,22 @@ std::expected<void, Failure> Replacement::write_at(uint64_t offset, std::span<co
 
 std::expected<void, Failure> Replacement::commit() {
     if (failure_ || fd_ < 0) return fail(Failure::Step::Write, EBADF);
+    if (starting_.valid()) starting_.wait();
     // A rename must never publish bytes not yet on the disk.
     if (::fdatasync(fd_) != 0) return fail(Failure::Step::Write, errno);
     const int closed = ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
+    int rename_error = 0;
     if (closed == 0) {
         traced(Flushed::File, temp_);
-        if (::rename(temp_.c_str(), target_.c_str()) == 0) return {};
+        const int old = hold_large(target_);
+        if (::rename(temp_.c_str(), target_.c_str()) == 0) {
+            release_apart(old);
+            return {};
+        }
+        rename_error = errno;
+        if (old >= 0) ::close(old);
     }
-    failure_ = Failure{closed != 0 ? Failure::Step::Write : Failure::Step::Rename, closed != 0 ? closed : errno};
+    failure_ = Failure{closed != 0 ? Failure::Step::Write : Failure::Step::Rename, closed != 0 ? closed : rename_error};
     ::unlink(temp_.c_str());
     return std::unexpected(*failure_);
 }
@@ -237,6 +312,12 @@ std::expected<void, Failure> replace(const std::filesystem::path& target, std::s
     const std::span<const uint8_t> one[] = {bytes};
     if (auto w = file->append(one); !w) return w;
     return file->commit();
+}
+
+void wait_for_releases() {
+    Releases& r = releases();
+    std::unique_lock guard(r.lock);
+    r.done.wait(guard, [&] { return r.pending == 0; });
 }
 
 std::expected<void, int> sync_folder(const std::filesystem::path& folder) {

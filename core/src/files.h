@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,7 +59,8 @@ inline std::expected<void, Failure> replace(const std::filesystem::path& target,
 // temporary name of its own beside the target, as `replace` makes it. `commit` flushes it to
 // the disk and renames it onto the target; dropped without a commit, or after any failure, the
 // temporary file is removed and the target keeps what it had. The caller makes the folder's
-// entry lasting (`sync_folder`).
+// entry lasting (`sync_folder`). A large old target is freed on a thread of its own after the
+// commit returns (`wait_for_releases`); its name is the new file's all the same.
 class Replacement {
   public:
     static std::expected<Replacement, Failure> begin(const std::filesystem::path& target, mode_t mode = 0666);
@@ -81,8 +83,13 @@ class Replacement {
     std::filesystem::path temp_, target_;
     uint64_t size_ = 0;    // bytes appended
     uint64_t started_ = 0; // bytes whose writing to the disk has been started
+    std::future<void> starting_; // the disk's start on the bytes before started_, while it runs
     std::optional<Failure> failure_;
 };
+
+// Waits until the old targets that commits took the names of have been let go, so that their
+// space is free again.
+void wait_for_releases();
 
 // Makes the names created, renamed or removed in the folder last through a power loss. A file
 // system that cannot sync folders counts as done; the error number otherwise.

@@ -105,6 +105,14 @@ std::size_t first_clear(const uint64_t* bits, std::size_t from, std::size_t limi
     return std::min(limit, w * 64 + static_cast<std::size_t>(std::countr_zero(v)));
 }
 
+// The 64 bits from bit `from` on, the first lowest; the bits hold a word past it.
+uint64_t bits_from(const uint64_t* bits, std::size_t from) {
+    const std::size_t w = from / 64;
+    const unsigned s = from % 64;
+    // Shifted in two steps so that s == 0 shifts the next word out whole.
+    return bits[w] >> s | bits[w + 1] << 1 << (63 - s);
+}
+
 // Packs with the row's pairs and triples marked first: each packet then costs a few word
 // scans instead of a byte-by-byte look for its end.
 std::size_t pack_marked(const uint8_t* row, std::size_t n, uint8_t* out, uint64_t* pairs, uint64_t* triples) {
@@ -112,6 +120,32 @@ std::size_t pack_marked(const uint8_t* row, std::size_t n, uint8_t* out, uint64_
     uint8_t* o = out;
     uint8_t* const room_end = out + bound(n);
     std::size_t i = 0;
+    // Where the row has 128 bytes left and the room a whole literal, each packet is found in
+    // two words of marks without a branch on its kind or its length: a run's one byte is the
+    // first of the bytes a literal copies, and 32 bytes are copied whatever the packet (more
+    // only for the few longer literals). Looks for each end that stop at a changing place were
+    // mispredicted about once a packet.
+    while (i + 128 <= n && o + 129 <= room_end) {
+        const uint64_t p0 = bits_from(pairs, i), p1 = bits_from(pairs, i + 64);
+        const uint64_t t0 = bits_from(triples, i + 1), t1 = bits_from(triples, i + 65);
+        const bool run = p0 & 1;
+        // Equal pairs from i on, and bytes from i + 1 to the first triple; 128 when none.
+        const unsigned ones = static_cast<unsigned>(std::countr_one(p0)) +
+                              (~p0 == 0 ? static_cast<unsigned>(std::countr_one(p1)) : 0u);
+        const unsigned to_triple = t0 != 0 ? static_cast<unsigned>(std::countr_zero(t0))
+                                           : 64u + static_cast<unsigned>(std::countr_zero(t1));
+        const unsigned length = std::min(run ? ones : to_triple, 127u) + 1;
+        *o = static_cast<uint8_t>(run ? 257 - length : length - 1);
+        const unsigned copied = run ? 1 : length;
+        for (std::size_t b = 0; b < 32; b += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 1 + b),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + b)));
+        for (std::size_t b = 32; b < copied; b += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 1 + b),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + b)));
+        o += 1 + copied;
+        i += length;
+    }
     while (i < n) {
         if (pairs[i / 64] >> (i % 64) & 1) {
             // row[i] repeats up to the first unequal pair, at most 128 bytes in all.

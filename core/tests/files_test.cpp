@@ -182,3 +182,44 @@ TEST_F(Files, AReplacementMadePieceByPieceLandsWholeOrNotAtAll) {
     EXPECT_EQ(names_in(dir).size(), 2u);
     EXPECT_EQ(files::Replacement::begin(dir / "weg" / "x.psd").error().error, ENOENT);
 }
+
+// A large old target is let go of after the commit returns: its name is the new file's at once,
+// nothing else appears beside it, and once let go the process holds nothing of it. A small one
+// and a link in the target's place are replaced as before.
+TEST_F(Files, AReplacementOverALargeFileLetsTheOldOneGoAfterwards) {
+    const auto held_deleted = [&] {
+        std::vector<std::string> held;
+        for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            const std::string to = fs::read_symlink(e.path(), ec).string();
+            if (to.starts_with(dir.string()) && to.ends_with(" (deleted)")) held.push_back(to);
+        }
+        return held;
+    };
+    write(dir / "elders", "blijft");
+    const struct {
+        const char* name;
+        std::size_t old_bytes; // none: a link to "elders"
+    } cases[] = {{"groot.psd", 8u << 20}, {"klein.psd", 100}, {"link.psd", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = dir / c.name;
+        if (c.old_bytes)
+            write(target, std::string(c.old_bytes, 'o'));
+        else
+            fs::create_symlink(dir / "elders", target);
+        const std::string fresh(9u << 20, 'n'); // handed to the disk while it is written, too
+        const std::span<const uint8_t> body[] = {{reinterpret_cast<const uint8_t*>(fresh.data()), fresh.size()}};
+        auto file = files::Replacement::begin(target);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(file->append(body));
+        ASSERT_TRUE(file->commit());
+        EXPECT_EQ(read(target), fresh);
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(names_in(dir).size(), 2u); // the target and "elders"
+        files::wait_for_releases();
+        EXPECT_EQ(held_deleted(), std::vector<std::string>{});
+        EXPECT_EQ(read(dir / "elders"), "blijft");
+        fs::remove(target);
+    }
+}

@@ -172,6 +172,20 @@ TEST(PackBits, TheFastScanPacksAsThePortableOne) {
                 std::fill_n(row.begin() + static_cast<std::ptrdiff_t>(at), length, row[at]);
                 rows.push_back(row);
             }
+        // Runs and literals about as long as the 64 marks the packer looks at for one packet,
+        // starting anywhere in a word of marks.
+        for (std::size_t length : {62, 63, 64, 65, 66})
+            for (std::size_t at : {1, 31, 63, 64, 65, 100})
+                if (at + 2 * length + 3 <= n) {
+                    Bytes row = noise(n, static_cast<uint32_t>(at * 5 + length));
+                    std::fill_n(row.begin() + static_cast<std::ptrdiff_t>(at), length, row[at]);
+                    rows.push_back(row);
+                    // A literal of `length` between two triples.
+                    row = noise(n, static_cast<uint32_t>(at * 3 + length));
+                    std::fill_n(row.begin() + static_cast<std::ptrdiff_t>(at), 3, row[at]);
+                    std::fill_n(row.begin() + static_cast<std::ptrdiff_t>(at + 3 + length), 3, row[at + 3 + length]);
+                    rows.push_back(row);
+                }
         // Runs one short of, at, and past the limit, between literals.
         for (std::size_t run : {127, 128, 129, 256, 257})
             if (run + 2 <= n) {
