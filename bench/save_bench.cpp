@@ -245,7 +245,9 @@ double resident_bytes() {
 }
 
 // Opening a saved drawing of side² x layers, as the gallery does, against libpng reading the
-// same tiles on one thread ("vs_libpng"). Cold is the first open of a session: nothing of an
+// same tiles on one thread ("vs_libpng"), which reads them again before each open outside the
+// timing: on a machine whose load moves, one yardstick at the start would weigh each open
+// against other conditions. Cold is the first open of a session: nothing of an
 // earlier drawing is held, so every texture is made new. Warm is opening another drawing of the
 // same size over the open one, which takes over its textures; the two drawings are opened in
 // turn. "rss_vs_raw" is the process's resident memory
@@ -268,11 +270,13 @@ void BM_Open(benchmark::State& state) {
         e.mark_tiles_dirty(i, IRect{0, 0, static_cast<int32_t>(side), static_cast<int32_t>(side)});
     if (!e.save()) std::abort();
     std::filesystem::copy(folders[0], folders[1], std::filesystem::copy_options::recursive);
-    const double yardstick = libpng_open_seconds(folders[0]);
     if (warm && !e.open_document(folders[1])) std::abort();
     size_t tiles = 0, opened = 0;
-    double seconds = 0, cpu = 0, resident = 0, added = 0;
+    double seconds = 0, cpu = 0, resident = 0, added = 0, yardstick = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        yardstick += libpng_open_seconds(folders[opened % 2]);
+        state.ResumeTiming();
         if (!warm) {
             e.close_document();
             e.res.spare_canvas.clear();
@@ -294,12 +298,11 @@ void BM_Open(benchmark::State& state) {
         added = resident - before;
         state.ResumeTiming();
     }
-    const double n = static_cast<double>(state.iterations());
     const double raw = static_cast<double>(side) * side * 4 * static_cast<double>(layers);
     state.counters["tiles/s"] = benchmark::Counter(static_cast<double>(tiles), benchmark::Counter::kIsRate);
-    state.counters["vs_libpng"] = yardstick * n / seconds;
+    state.counters["vs_libpng"] = yardstick / seconds;
     state.counters["cores_busy"] = cpu / seconds;
-    state.counters["cpu_vs_libpng"] = cpu / (yardstick * n);
+    state.counters["cpu_vs_libpng"] = cpu / yardstick;
     state.counters["rss_vs_raw"] = resident / raw;
     if (!warm) state.counters["drawing_vs_raw"] = added / raw;
     state.counters["threads"] = e.workers->size();
