@@ -31,11 +31,21 @@ struct OpenPanel {
     float size;
 };
 
+// The shadow of an open area: its window, made before the area's so that it lies behind it, is
+// filled when the area ends, once the area's own rectangle in this frame is known.
+struct PendingShadow {
+    ImGuiWindow* window = nullptr;
+    ImVec4 clip;
+    Rect card; // where the area was in its last frame, which the shadow follows
+    FrameStyle style;
+};
+
 struct LayoutState {
     Rect free;
     std::vector<OpenPanel> panels;
     std::vector<Area> areas; // the open ones, innermost last
     std::vector<int> area_styles;
+    std::vector<PendingShadow> area_shadows;
     std::vector<std::pair<ImGuiID, Layer>> this_frame;
     std::map<ImGuiID, Layer> last_frame;
     // The windows that drew a text field, this frame and the last.
@@ -176,10 +186,10 @@ namespace {
 
 // The toolkit draws no shadows: a window of its own just below the card, without input,
 // holds stacked translucent rounded rectangles that fade out over the blur distance.
-void paint_shadow(const Area& a, const FrameStyle& f) {
+PendingShadow open_shadow(const Area& a, const FrameStyle& f) {
     auto& l = layout();
     const auto known = l.area_rects.find(a.id);
-    if (f.shadow.alpha == 0 || known == l.area_rects.end() || known->second.empty()) return;
+    if (f.shadow.alpha == 0 || known == l.area_rects.end() || known->second.empty()) return {};
     const Rect card = known->second;
     const float blur = std::max(1.0f, f.shadow.blur);
     const ImVec2 lo(card.min.x + f.shadow.offset.x - blur, card.min.y + f.shadow.offset.y - blur);
@@ -191,20 +201,54 @@ void paint_shadow(const Area& a, const FrameStyle& f) {
     const std::string name = a.id + "/schaduw";
     ImGui::Begin(name.c_str(), nullptr, FIXED | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBackground);
     ImDrawList* dl = ImGui::GetWindowDrawList();
+    const PendingShadow pending{ImGui::GetCurrentWindow(), dl->_CmdHeader.ClipRect, card, f};
+    l.this_frame.emplace_back(ImGui::GetCurrentWindow()->ID, a.layer);
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+    return pending;
+}
+
+void paint_shadow_steps(ImDrawList* dl, const PendingShadow& s) {
     constexpr int STEPS = 8;
+    const FrameStyle& f = s.style;
+    const float blur = std::max(1.0f, f.shadow.blur);
     // Each step adds as much that all of them together reach the shadow's alpha.
     const float step = 1.0f - std::pow(1.0f - f.shadow.alpha / 255.0f, 1.0f / STEPS);
     const auto alpha = static_cast<int>(std::lround(step * 255.0f));
     for (int i = 0; i < STEPS; ++i) {
         const float grow = blur * (1.0f - static_cast<float>(i) / STEPS) * 0.5f;
         dl->AddRectFilled(
-            ImVec2(card.min.x + f.shadow.offset.x - grow, card.min.y + f.shadow.offset.y - grow),
-            ImVec2(card.max.x + f.shadow.offset.x + grow, card.max.y + f.shadow.offset.y + grow),
+            ImVec2(s.card.min.x + f.shadow.offset.x - grow, s.card.min.y + f.shadow.offset.y - grow),
+            ImVec2(s.card.max.x + f.shadow.offset.x + grow, s.card.max.y + f.shadow.offset.y + grow),
             IM_COL32(0, 0, 0, alpha), f.rounding + grow);
     }
-    l.this_frame.emplace_back(ImGui::GetCurrentWindow()->ID, a.layer);
-    ImGui::End();
-    ImGui::PopStyleVar(2);
+}
+
+// The steps of the shadow, left out where the area drawn over them in this frame is opaque:
+// there no pixel shows them, and a software renderer would shade each step in vain.
+void close_shadow(const PendingShadow& s, const Rect& card, bool opaque) {
+    ImDrawList* dl = s.window->DrawList;
+    // Well inside the rounded corners and the edge's smoothing, whatever the pixel scale.
+    const float inset = s.style.rounding + s.style.outline + 3.0f;
+    const ImVec2 in0(card.min.x + inset, card.min.y + inset), in1(card.max.x - inset, card.max.y - inset);
+    if (!opaque || in0.x >= in1.x || in0.y >= in1.y) {
+        dl->PushClipRect(ImVec2(s.clip.x, s.clip.y), ImVec2(s.clip.z, s.clip.w));
+        paint_shadow_steps(dl, s);
+        dl->PopClipRect();
+        return;
+    }
+    const ImVec4 bands[] = {{s.clip.x, s.clip.y, s.clip.z, in0.y},
+                            {s.clip.x, in1.y, s.clip.z, s.clip.w},
+                            {s.clip.x, in0.y, in0.x, in1.y},
+                            {in1.x, in0.y, s.clip.z, in1.y}};
+    for (const ImVec4& b : bands) {
+        const ImVec2 b0(std::max(b.x, s.clip.x), std::max(b.y, s.clip.y));
+        const ImVec2 b1(std::min(b.z, s.clip.z), std::min(b.w, s.clip.w));
+        if (b0.x >= b1.x || b0.y >= b1.y) continue;
+        dl->PushClipRect(b0, b1);
+        paint_shadow_steps(dl, s);
+        dl->PopClipRect();
+    }
 }
 
 } // namespace
@@ -221,7 +265,7 @@ Area covering_area(std::string id, const Rect& r) {
 
 void begin_area(const Area& a) {
     auto& l = layout();
-    if (a.frame) paint_shadow(a, *a.frame);
+    l.area_shadows.push_back(a.frame ? open_shadow(a, *a.frame) : PendingShadow{});
     ImGui::SetNextWindowPos(a.pos, a.place ? ImGuiCond_Always : ImGuiCond_Appearing, a.pivot);
     const FrameStyle f = a.frame.value_or(FrameStyle{});
     const float extra_w = 2.0f * f.margin_side;
@@ -255,6 +299,14 @@ Rect end_area() {
     const Rect r = window_rect();
     remember(a.layer, r);
     l.area_rects[a.id] = r;
+    const PendingShadow shadow = l.area_shadows.back();
+    l.area_shadows.pop_back();
+    if (shadow.window) {
+        const ImGuiWindow* card = ImGui::GetCurrentWindow();
+        const bool opaque = !card->Hidden && !card->Collapsed && !card->SkipItems &&
+                            (ImGui::GetColorU32(ImGuiCol_WindowBg) >> IM_COL32_A_SHIFT) == 0xFF;
+        close_shadow(shadow, r, opaque);
+    }
     ImGui::End();
     ImGui::PopStyleVar(styles);
     ImGui::PopStyleColor(2);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "gui_test_context.h"
@@ -109,6 +111,64 @@ TEST_F(GuiFixture, SwitchingTheDarkFlagSwapsThePalette) {
     EXPECT_EQ(ImGui::GetStyle().ItemSpacing.x, 8.0f);
     EXPECT_EQ(ImGui::GetStyle().ItemSpacing.y, 6.0f);
     ui::set_dark(false);
+}
+
+// An area's shadow steps are translucent layers under the card: where an opaque card covers
+// them no pixel shows them, so they are left out there and kept around the card, where they
+// show. Under a translucent card they are drawn whole. The shadow follows where the card was
+// in the last frame, the part left out is where the card is in this one: a card that moved
+// leaves its shadow drawn where it no longer covers it.
+TEST_F(GuiFixture, AShadowIsLeftOutOnlyWhereAnOpaqueCardCoversIt) {
+    ui::install_fonts(ctx);
+    struct Case {
+        std::uint8_t alpha;
+        bool moved;
+    };
+    const Case cases[] = {{255, false}, {200, false}, {255, true}};
+    for (const Case& c : cases) {
+        ui::Rect card;
+        const auto frame = [&](ImVec2 at) {
+            ImGui::NewFrame();
+            ui::begin_layout();
+            ui::Area a;
+            a.id = "kaart-" + std::to_string(c.alpha) + (c.moved ? "-verplaatst" : "");
+            a.pos = at;
+            ui::FrameStyle f;
+            f.fill = {static_cast<std::uint8_t>(c.alpha * 0.9), 0, 0, c.alpha};
+            f.rounding = 12.0f;
+            f.margin_side = f.margin_top = f.margin_bottom = 10.0f;
+            f.shadow = {ImVec2(0.0f, 10.0f), 32.0f, 90};
+            a.frame = f;
+            ui::begin_area(a);
+            ImGui::Dummy(ImVec2(300, 200));
+            card = ui::end_area();
+            ui::finish_layers();
+            ImGui::Render();
+        };
+        const ImVec2 first(200, 150);
+        frame(first);
+        frame(first);
+        const ui::Rect before = card;
+        frame(c.moved ? ImVec2(260, 190) : first);
+        const ImDrawList* shadow = nullptr;
+        for (const ImDrawList* list : ImGui::GetDrawData()->CmdLists)
+            if (std::string_view(list->_OwnerName).ends_with("/schaduw")) shadow = list;
+        ASSERT_NE(shadow, nullptr);
+        const auto drawn_at = [&](ImVec2 p) {
+            return std::any_of(shadow->CmdBuffer.begin(), shadow->CmdBuffer.end(), [&](const ImDrawCmd& cmd) {
+                return cmd.ElemCount > 0 && p.x >= cmd.ClipRect.x && p.x < cmd.ClipRect.z && p.y >= cmd.ClipRect.y &&
+                       p.y < cmd.ClipRect.w;
+            });
+        };
+        const std::string which = "alpha " + std::to_string(c.alpha) + (c.moved ? ", moved" : "");
+        const ImVec2 centre = card.centre();
+        EXPECT_EQ(drawn_at(centre), c.alpha < 255) << which;
+        // Around the card it follows, the last frame's (below it, a card that moved covers it now).
+        if (!c.moved)
+            EXPECT_TRUE(drawn_at(ImVec2(before.centre().x, before.max.y + 12.0f))) << which << ": below the card";
+        EXPECT_TRUE(drawn_at(ImVec2(before.min.x - 6.0f, before.centre().y))) << which << ": left of it";
+        if (c.moved) EXPECT_TRUE(drawn_at(ImVec2(first.x + 30.0f, first.y + 30.0f))) << "where the card was";
+    }
 }
 
 TEST(Theme, TranslucentLinesAreGivenPremultiplied) {
