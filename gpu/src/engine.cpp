@@ -230,12 +230,12 @@ CanvasDoc Engine::install_document(DocMeta meta, std::optional<std::filesystem::
     // new one, even one of the same size, which takes over the layers themselves.
     pages::give_back_free_heap();
     res.canvas_size = {w, h};
-    // What takes memory at once and has no spare, the layers that the tiles fill and the
-    // composite, has its memory made ahead while the tiles are read: making it is the driver
-    // clearing fresh pages, otherwise the better part of a first open on this thread. A new or
-    // resized drawing has nothing to read meanwhile and asks for none. These textures are
-    // made before any other of their shape, which would take them instead.
-    // (`filled` counts the filled layers that no spare is left for.)
+    // What takes memory at once and has no spare (`filled` counts the filled layers that none
+    // is left for), and the composite with them, has its memory made ahead while the tiles
+    // are read: making it is the driver clearing fresh pages, otherwise the better part of a
+    // first open on this thread. A new or resized drawing has nothing to read meanwhile and
+    // asks for none. These textures are made before any other of their shape, which would
+    // take them instead.
     if (filled > 0) {
         const bool flat_spare = std::any_of(spare.begin(), spare.end(),
                                             [&](const gpu::TextureRecord& t) { return spare_fits(t, "flat", w, h); });

@@ -40,8 +40,8 @@ class AheadTicket {
     std::optional<bool> made_;
 };
 
-// Gives the memory (cleared) of the named texture its descriptor asks for; the memory of a
-// texture whose first use makes it on the device's context is made the same way.
+// The memory its descriptor asks for, given to the named texture, and every level of it set
+// to zero: as a helper makes it, and as the device's context does at a texture's first use.
 void allocate_storage(GLuint name, GLenum target, const TextureDescriptor& d);
 void clear_levels(GLuint name, const TextureDescriptor& d);
 
