@@ -18,9 +18,10 @@ namespace {
 
 constexpr std::string_view LOG_TARGET = "dabo_gpu::gpu";
 
-// Helpers take processors from the threads that decode what goes into the textures; with
-// fewer than three there is nothing to gain.
-constexpr unsigned MIN_CORES = 3;
+// Helpers take processors from the threads that decode what goes into the textures, so one
+// processor is left to those at least; still, the driver's page clearing beside the decoding
+// makes a big drawing's first open faster on two processors too.
+constexpr unsigned MIN_CORES = 2;
 constexpr unsigned MOST_HELPERS = 3;
 
 } // namespace

@@ -50,7 +50,7 @@ class TextureMaker {
   public:
     // Helpers over contexts shared with the device's, which is current on this thread; none
     // where no such context can be asked for here (an adopted context that is not GLX's), or
-    // where there are too few processors for helpers to be worth them.
+    // on a single processor.
     static std::unique_ptr<TextureMaker> start(const InstanceObj& inst);
     TextureMaker(const TextureMaker&) = delete;
     TextureMaker& operator=(const TextureMaker&) = delete;
