@@ -48,6 +48,10 @@ constexpr std::ptrdiff_t STAGING_PER_CLASS = 2;
 // two undo copies of a whole-canvas step).
 constexpr uint64_t SPARE_TEXTURE_BUDGET = 128ull << 20;
 constexpr std::ptrdiff_t SPARE_TEXTURES_PER_SHAPE = 2;
+// Textures whose memory helpers make: past a 2048 x 2048 canvas, which the software driver
+// takes from its heap. Up to that size a helper made a first open no faster on three
+// processors and slower on two.
+constexpr uint64_t MADE_AHEAD_MIN_BYTES = (16ull << 20) + 1;
 
 bool same_shape(const TextureDescriptor& a, const TextureDescriptor& b) {
     return a.width == b.width && a.height == b.height && a.layers == b.layers &&
@@ -368,7 +372,7 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
 
 void Device::make_ahead(const TextureDescriptor& d, uint32_t count) const {
     DeviceState& dev = *dev_;
-    if (count == 0 || d.recycled || !refusal(dev, d).empty()) return;
+    if (count == 0 || d.recycled || texture_bytes(d) < MADE_AHEAD_MIN_BYTES || !refusal(dev, d).empty()) return;
     if (!std::exchange(dev.maker_started, true)) dev.maker = TextureMaker::start(*dev.inst);
     if (!dev.maker) return;
     const GLenum target = gl_target(d);

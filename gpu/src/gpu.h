@@ -521,7 +521,8 @@ class Device {
     // have them: the next textures of that shape created (label aside) are those, in the
     // order asked, and the first use of one waits only for what is still being made. For
     // work about to fill several large textures at once, whose fresh memory would otherwise
-    // be made here one texture after another. Where no helpers can be had, nothing changes.
+    // be made here one texture after another. Where no helpers can be had, and for textures
+    // no larger than a 2048 x 2048 canvas, nothing changes.
     // What is never taken goes when the device ends.
     void make_ahead(const TextureDescriptor& d, uint32_t count) const;
     Buffer create_buffer(const BufferDescriptor& d) const;

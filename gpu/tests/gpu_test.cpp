@@ -340,11 +340,13 @@ TEST(GpuTextures, NewTexturesReadAsZeroWhateverTheirFirstUse) {
 // its first use like any new texture.
 TEST(GpuTextures, MadeAheadTexturesGoOnlyToTexturesOfTheirShape) {
     ErrorCounter errors;
-    ctx().device.make_ahead(descriptor(48, 40), 2);
-    std::vector<Texture> all = {texture(40, 48), texture(48, 40, TextureFormat::R8Unorm),
-                                texture(48, 40, TextureFormat::Rgba8Unorm, 2), texture(48, 40, TextureFormat::Rgba8Unorm, 1, 3)};
+    // Only textures past a 2048 x 2048 canvas are made ahead.
+    constexpr uint32_t W = 2064, H = 2048;
+    ctx().device.make_ahead(descriptor(W, H), 2);
+    std::vector<Texture> all = {texture(H, W), texture(W, H, TextureFormat::R8Unorm),
+                                texture(W, H, TextureFormat::Rgba8Unorm, 2), texture(W, H, TextureFormat::Rgba8Unorm, 1, 3)};
     for (int i = 0; i < 3; ++i) // two made ahead, one made here
-        all.push_back(texture(48, 40));
+        all.push_back(texture(W, H));
     for (const Texture& t : all) {
         const GLuint name = t.gl_name();
         const GLint level = 0;
@@ -363,8 +365,8 @@ TEST(GpuTextures, MadeAheadTexturesGoOnlyToTexturesOfTheirShape) {
         EXPECT_EQ(levels, static_cast<GLint>(t.desc().mip_levels)) << what;
     }
     for (std::size_t i = all.size() - 3; i < all.size(); ++i) {
-        EXPECT_EQ(read(all[i]), std::vector<uint8_t>(48 * 40 * 4, 0)) << i;
-        std::vector<uint8_t> bytes(48 * 40 * 4);
+        EXPECT_EQ(read(all[i]), std::vector<uint8_t>(std::size_t{W} * H * 4, 0)) << i;
+        std::vector<uint8_t> bytes(std::size_t{W} * H * 4);
         for (std::size_t b = 0; b < bytes.size(); ++b)
             bytes[b] = static_cast<uint8_t>(b * 7 + i);
         write(all[i], bytes);
@@ -395,7 +397,7 @@ TEST(GpuTextures, ADeviceEndsItsHelpersWithWhatTheyMade) {
         ASSERT_TRUE(adapter.has_value()) << adapter.error();
         auto device = adapter->request_device("second");
         ASSERT_TRUE(device.has_value()) << device.error();
-        const TextureDescriptor d = descriptor(1024, 1024);
+        const TextureDescriptor d = descriptor(4096, 2048);
         device->make_ahead(d, 6);
         const Texture taken = device->create_texture(d);
         EXPECT_NE(taken.gl_name(), 0u);
