@@ -237,8 +237,9 @@ CanvasDoc Engine::install_document(DocMeta meta, std::optional<std::filesystem::
     // asks for none. These textures are made before any other of their shape, which would
     // take them instead.
     if (filled > 0) {
-        const bool flat_spare = std::any_of(spare.begin(), spare.end(),
-                                            [&](const gpu::TextureRecord& t) { return spare_fits(t, "flat", w, h); });
+        const bool flat_spare = std::any_of(spare.begin(), spare.end(), [&](const gpu::TextureRecord& t) {
+            return spare_fits(t, "flat", w, h);
+        });
         gpu.device.make_ahead(canvas_descriptor("layer", w, h, TextureFormat::Rgba8Unorm, CANVAS_USAGE),
                               static_cast<uint32_t>(filled) + (flat_spare ? 0 : 1));
     }
@@ -253,7 +254,8 @@ CanvasDoc Engine::install_document(DocMeta meta, std::optional<std::filesystem::
     // The first frame composes over all of it: clearing it later would spare nothing.
     d.flat = take_spare(*this, spare, "flat", w, h, Cleared::Now);
     for (std::size_t i = 0; i < meta.layers.size(); ++i)
-        if (meta.layers[i].tiles.empty()) d.layers[i].texture = make("layer", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
+        if (meta.layers[i].tiles.empty())
+            d.layers[i].texture = make("layer", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     d.below = make("below", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     d.below_one = canvas_texture(gpu.device, "below one", STAND_IN_SIDE, STAND_IN_SIDE, TextureFormat::Rgba8Unorm,
                                  CANVAS_USAGE);

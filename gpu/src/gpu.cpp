@@ -372,7 +372,8 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
 
 void Device::make_ahead(const TextureDescriptor& d, uint32_t count) const {
     DeviceState& dev = *dev_;
-    if (count == 0 || d.recycled || texture_bytes(d) < MADE_AHEAD_MIN_BYTES || !refusal(dev, d).empty()) return;
+    if (count == 0 || d.recycled || texture_bytes(d) < MADE_AHEAD_MIN_BYTES || !refusal(dev, d).empty())
+        return;
     if (!std::exchange(dev.maker_started, true)) dev.maker = TextureMaker::start(*dev.inst);
     if (!dev.maker) return;
     const GLenum target = gl_target(d);

@@ -43,11 +43,12 @@ void AheadTicket::finish(bool made) {
 void allocate_storage(GLuint name, GLenum target, const TextureDescriptor& d) {
     const detail::GlFormat f = detail::gl_format(d.format);
     if (target == GL_TEXTURE_2D_ARRAY)
-        glTextureStorage3D(name, static_cast<GLsizei>(d.mip_levels), f.internal, static_cast<GLsizei>(d.width),
-                           static_cast<GLsizei>(d.height), static_cast<GLsizei>(d.layers));
+        glTextureStorage3D(name, static_cast<GLsizei>(d.mip_levels), f.internal,
+                           static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height),
+                           static_cast<GLsizei>(d.layers));
     else
-        glTextureStorage2D(name, static_cast<GLsizei>(d.mip_levels), f.internal, static_cast<GLsizei>(d.width),
-                           static_cast<GLsizei>(d.height));
+        glTextureStorage2D(name, static_cast<GLsizei>(d.mip_levels), f.internal,
+                           static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height));
 }
 
 void clear_levels(GLuint name, const TextureDescriptor& d) {
@@ -85,8 +86,8 @@ class HelperContext {
             // The API that EGL makes contexts for is the thread's own.
             if (!eglBindAPI(EGL_OPENGL_API)) return;
             egl_ = eglCreateContext(s.egl_display, EGL_NO_CONFIG_KHR, s.egl_context, egl_attrs);
-            current_ = egl_ != EGL_NO_CONTEXT &&
-                       eglMakeCurrent(s.egl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl_);
+            current_ =
+                egl_ != EGL_NO_CONTEXT && eglMakeCurrent(s.egl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl_);
             return;
         }
         const int config_attrs[] = {GLX_FBCONFIG_ID, s.fbconfig, None};
@@ -145,7 +146,8 @@ std::unique_ptr<TextureMaker> TextureMaker::start(const InstanceObj& inst) {
             !epoxy_has_glx_extension(share->x_display, share->screen, "GLX_ARB_create_context_profile"))
             return nullptr;
     }
-    return std::unique_ptr<TextureMaker>(new TextureMaker(std::move(share), std::min(MOST_HELPERS, cores - 1)));
+    return std::unique_ptr<TextureMaker>(
+        new TextureMaker(std::move(share), std::min(MOST_HELPERS, cores - 1)));
 }
 
 TextureMaker::TextureMaker(std::unique_ptr<Share> share, unsigned helpers) : share_(std::move(share)) {
@@ -180,7 +182,8 @@ void TextureMaker::work(unsigned index) {
     pthread_setname_np(pthread_self(), thread_name.c_str());
     const HelperContext context(*share_);
     if (!context.current())
-        logging::warn(LOG_TARGET, "hulpcontext voor texturen niet te maken; texturen worden op de hoofddraad gemaakt");
+        logging::warn(LOG_TARGET,
+                      "hulpcontext voor texturen niet te maken; texturen worden op de hoofddraad gemaakt");
     for (;;) {
         Job job;
         {

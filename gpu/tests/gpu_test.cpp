@@ -344,7 +344,8 @@ TEST(GpuTextures, MadeAheadTexturesGoOnlyToTexturesOfTheirShape) {
     constexpr uint32_t W = 2064, H = 2048;
     ctx().device.make_ahead(descriptor(W, H), 2);
     std::vector<Texture> all = {texture(H, W), texture(W, H, TextureFormat::R8Unorm),
-                                texture(W, H, TextureFormat::Rgba8Unorm, 2), texture(W, H, TextureFormat::Rgba8Unorm, 1, 3)};
+                                texture(W, H, TextureFormat::Rgba8Unorm, 2),
+                                texture(W, H, TextureFormat::Rgba8Unorm, 1, 3)};
     for (int i = 0; i < 3; ++i) // two made ahead, one made here
         all.push_back(texture(W, H));
     for (const Texture& t : all) {
