@@ -230,24 +230,37 @@ CanvasDoc Engine::install_document(DocMeta meta, std::optional<std::filesystem::
     // new one, even one of the same size, which takes over the layers themselves.
     pages::give_back_free_heap();
     res.canvas_size = {w, h};
+    // What takes memory at once and has no spare (`filled` counts the filled layers that none
+    // is left for), and the composite with them, has its memory made ahead while the tiles
+    // are read: making it is the driver clearing fresh pages, otherwise the better part of a
+    // first open on this thread. A new or resized drawing has nothing to read meanwhile and
+    // asks for none. These textures are made before any other of their shape, which would
+    // take them instead.
+    if (filled > 0) {
+        const bool flat_spare = std::any_of(spare.begin(), spare.end(), [&](const gpu::TextureRecord& t) {
+            return spare_fits(t, "flat", w, h);
+        });
+        gpu.device.make_ahead(canvas_descriptor("layer", w, h, TextureFormat::Rgba8Unorm, CANVAS_USAGE),
+                              static_cast<uint32_t>(filled) + (flat_spare ? 0 : 1));
+    }
     const auto make = [&](std::string label, TextureFormat format, uint32_t usage) {
         return canvas_texture(gpu.device, std::move(label), w, h, format, usage);
     };
     CanvasDoc d;
-    d.layers.reserve(meta.layers.size());
-    for (const LayerMeta& m : meta.layers) {
-        GpuLayer l;
-        l.texture = m.tiles.empty() ? make("layer", TextureFormat::Rgba8Unorm, CANVAS_USAGE)
-                                    : take_spare(*this, spare, "layer", w, h, Cleared::AtFirstUse);
-        d.layers.push_back(std::move(l));
-    }
+    d.layers.resize(meta.layers.size());
+    for (std::size_t i = 0; i < meta.layers.size(); ++i)
+        if (!meta.layers[i].tiles.empty())
+            d.layers[i].texture = take_spare(*this, spare, "layer", w, h, Cleared::AtFirstUse);
+    // The first frame composes over all of it: clearing it later would spare nothing.
+    d.flat = take_spare(*this, spare, "flat", w, h, Cleared::Now);
+    for (std::size_t i = 0; i < meta.layers.size(); ++i)
+        if (meta.layers[i].tiles.empty())
+            d.layers[i].texture = make("layer", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     d.below = make("below", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     d.below_one = canvas_texture(gpu.device, "below one", STAND_IN_SIDE, STAND_IN_SIDE, TextureFormat::Rgba8Unorm,
                                  CANVAS_USAGE);
     d.scratch_a = make("scratch_a", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
     d.scratch_b = make("scratch_b", TextureFormat::Rgba8Unorm, CANVAS_USAGE);
-    // The first frame composes over all of it: clearing it later would spare nothing.
-    d.flat = take_spare(*this, spare, "flat", w, h, Cleared::Now);
     d.mask = make("mask", gpu.mask_format, TEXTURE_BINDING | RENDER_ATTACHMENT);
     d.pred = make("pred", gpu.mask_format, TEXTURE_BINDING | RENDER_ATTACHMENT);
     d.selection = make("selection", TextureFormat::R8Unorm, COPY_DST | TEXTURE_BINDING | RENDER_ATTACHMENT);

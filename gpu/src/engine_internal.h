@@ -25,15 +25,20 @@ struct LayerEditBase {
     gpu::TextureRecord edit_out;
 };
 
-inline gpu::TextureRecord canvas_texture(const gpu::Device& dev, std::string label, uint32_t w, uint32_t h,
-                                         gpu::TextureFormat format, uint32_t usage) {
+inline gpu::TextureDescriptor canvas_descriptor(std::string label, uint32_t w, uint32_t h,
+                                                gpu::TextureFormat format, uint32_t usage) {
     gpu::TextureDescriptor d;
     d.label = std::move(label);
     d.width = std::max<uint32_t>(w, 1);
     d.height = std::max<uint32_t>(h, 1);
     d.format = format;
     d.usage = usage;
-    return gpu::make_texture(dev, d);
+    return d;
+}
+
+inline gpu::TextureRecord canvas_texture(const gpu::Device& dev, std::string label, uint32_t w, uint32_t h,
+                                         gpu::TextureFormat format, uint32_t usage) {
+    return gpu::make_texture(dev, canvas_descriptor(std::move(label), w, h, format, usage));
 }
 
 inline gpu::Buffer uniform_buffer(const gpu::Device& dev, std::string label, uint64_t size) {

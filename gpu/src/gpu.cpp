@@ -48,6 +48,10 @@ constexpr std::ptrdiff_t STAGING_PER_CLASS = 2;
 // two undo copies of a whole-canvas step).
 constexpr uint64_t SPARE_TEXTURE_BUDGET = 128ull << 20;
 constexpr std::ptrdiff_t SPARE_TEXTURES_PER_SHAPE = 2;
+// Textures whose memory helpers make: past a 2048 x 2048 canvas, which the software driver
+// takes from its heap. Up to that size a helper made a first open no faster on three
+// processors and slower on two.
+constexpr uint64_t MADE_AHEAD_MIN_BYTES = (16ull << 20) + 1;
 
 bool same_shape(const TextureDescriptor& a, const TextureDescriptor& b) {
     return a.width == b.width && a.height == b.height && a.layers == b.layers &&
@@ -314,40 +318,79 @@ void Device::poll_wait() const {
 // ---------------------------------------------------------------------------------------------
 // Resource creation
 
+namespace {
+
+// Why the device refuses a texture of that descriptor; empty when it makes it.
+std::string refusal(const DeviceState& dev, const TextureDescriptor& d) {
+    if (d.width == 0 || d.height == 0 || d.layers == 0) return "grootte 0";
+    if (d.width > dev.max_side || d.height > dev.max_side) return "groter dan de grootste textuurzijde";
+    if (d.layers > 1 && d.dimension != TextureDimension::D2Array) return "lagen zonder arraydimensie";
+    if (d.layers > dev.max_layers) return "te veel lagen";
+    if (d.mip_levels == 0 || d.mip_levels > max_mips(d.width, d.height)) return "ongeldig aantal mipniveaus";
+    if (d.sample_count != 1) return "alleen 1 sample";
+    return {};
+}
+
+GLenum gl_target(const TextureDescriptor& d) {
+    return d.dimension == TextureDimension::D2Array ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
+}
+
+void label_texture(const TextureObj& t) {
+    if (!t.desc.label.empty())
+        glObjectLabel(GL_TEXTURE, t.name, static_cast<GLsizei>(t.desc.label.size()), t.desc.label.data());
+}
+
+} // namespace
+
 Texture Device::create_texture(const TextureDescriptor& d) const {
     auto obj = std::make_shared<TextureObj>();
     obj->dev = dev_;
     obj->desc = d;
-    obj->target = d.dimension == TextureDimension::D2Array ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
+    obj->target = gl_target(d);
     Texture t;
     Access::obj(t) = obj;
 
-    std::string why;
-    if (d.width == 0 || d.height == 0 || d.layers == 0)
-        why = "grootte 0";
-    else if (d.width > dev_->max_side || d.height > dev_->max_side)
-        why = "groter dan de grootste textuurzijde";
-    else if (d.layers > 1 && d.dimension != TextureDimension::D2Array)
-        why = "lagen zonder arraydimensie";
-    else if (d.layers > dev_->max_layers)
-        why = "te veel lagen";
-    else if (d.mip_levels == 0 || d.mip_levels > max_mips(d.width, d.height))
-        why = "ongeldig aantal mipniveaus";
-    else if (d.sample_count != 1)
-        why = "alleen 1 sample";
-    if (!why.empty()) {
+    if (const std::string why = refusal(*dev_, d); !why.empty()) {
         dev_->report(ErrorKind::Validation, "textuur \"" + d.label + "\": " + why);
         return t;
     }
     // A recycled texture is written whole by its first user, so it takes no clear either.
     obj->written_whole = d.recycled;
     if (d.recycled) obj->name = dev_->take_spare_texture(d);
-    if (obj->name)
+    if (obj->name) {
         obj->stored = true;
-    else
+    } else if (std::optional<DeviceState::MadeAhead> ahead = dev_->take_made_ahead(d)) {
+        obj->name = ahead->name;
+        obj->ahead = std::move(ahead->ticket);
+        return t; // labelled once the helper is done with it
+    } else {
         glCreateTextures(obj->target, 1, &obj->name);
-    if (!d.label.empty())
-        glObjectLabel(GL_TEXTURE, obj->name, static_cast<GLsizei>(d.label.size()), d.label.data());
+    }
+    label_texture(*obj);
+    return t;
+}
+
+void Device::make_ahead(const TextureDescriptor& d, uint32_t count) const {
+    DeviceState& dev = *dev_;
+    if (count == 0 || d.recycled || texture_bytes(d) < MADE_AHEAD_MIN_BYTES || !refusal(dev, d).empty())
+        return;
+    if (!std::exchange(dev.maker_started, true)) dev.maker = TextureMaker::start(*dev.inst);
+    if (!dev.maker) return;
+    const GLenum target = gl_target(d);
+    std::vector<GLuint> names(count);
+    glCreateTextures(target, static_cast<GLsizei>(count), names.data());
+    // The helpers' contexts may use the names only once their making is complete.
+    glFinish();
+    for (GLuint name : names)
+        dev.made_ahead.push_back({name, d, dev.maker->make(name, target, d)});
+}
+
+std::optional<DeviceState::MadeAhead> DeviceState::take_made_ahead(const TextureDescriptor& desc) {
+    const auto it = std::find_if(made_ahead.begin(), made_ahead.end(),
+                                 [&](const MadeAhead& t) { return same_shape(t.desc, desc); });
+    if (it == made_ahead.end()) return std::nullopt;
+    MadeAhead t = std::move(*it);
+    made_ahead.erase(it);
     return t;
 }
 
@@ -364,22 +407,20 @@ bool first_use_ahead(const TextureObj& t) {
 void store(TextureObj& t) {
     if (!first_use_ahead(t)) return;
     const TextureDescriptor& d = t.desc;
-    const GlFormat f = gl_format(d.format);
+    // Memory that a helper made reads as zero already.
+    bool zero = false;
+    if (t.ahead) {
+        zero = std::exchange(t.ahead, {})->wait();
+        t.stored = zero;
+        label_texture(t);
+    }
     if (!t.stored) {
         t.stored = true;
-        if (t.target == GL_TEXTURE_2D_ARRAY)
-            glTextureStorage3D(t.name, static_cast<GLsizei>(d.mip_levels), f.internal,
-                               static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height),
-                               static_cast<GLsizei>(d.layers));
-        else
-            glTextureStorage2D(t.name, static_cast<GLsizei>(d.mip_levels), f.internal,
-                               static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height));
+        allocate_storage(t.name, t.target, d);
     }
     t.clear_due = false;
     // A new texture reads as zero, whatever the driver left in the memory.
-    if (!t.written_whole)
-        for (uint32_t level = 0; level < d.mip_levels; ++level)
-            glClearTexImage(t.name, static_cast<GLint>(level), f.format, f.type, nullptr);
+    if (!t.written_whole && !zero) clear_levels(t.name, d);
     if (t.fill) {
         Texture self;
         Access::obj(self) = t.shared_from_this();

@@ -516,6 +516,15 @@ class Device {
     Queue queue() const;
 
     Texture create_texture(const TextureDescriptor& d) const;
+    // Has the memory of `count` textures of the descriptor's shape made ahead, cleared, on
+    // helper threads with contexts of their own shared with this one, where the device can
+    // have them: the next textures of that shape created (label aside) are those, in the
+    // order asked, and the first use of one waits only for what is still being made. For
+    // work about to fill several large textures at once, whose fresh memory would otherwise
+    // be made here one texture after another. Where no helpers can be had, and for textures
+    // no larger than a 2048 x 2048 canvas, nothing changes.
+    // What is never taken goes when the device ends.
+    void make_ahead(const TextureDescriptor& d, uint32_t count) const;
     Buffer create_buffer(const BufferDescriptor& d) const;
     // A MAP_READ | COPY_DST buffer of at least `size` bytes to read textures back through.
     // It comes from a small pool of mapped buffers by size class, so a read-back neither

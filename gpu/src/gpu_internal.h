@@ -4,7 +4,11 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <deque>
+#include <optional>
+
 #include "gpu.h"
+#include "gpu_ahead.h"
 #include "panic.h"
 
 namespace gpu {
@@ -128,6 +132,18 @@ struct DeviceState {
     void keep_texture(GLuint name, const TextureDescriptor& desc);
     GLuint take_spare_texture(const TextureDescriptor& desc);
 
+    // Textures asked for ahead (`Device::make_ahead`) and not yet taken, in the order asked,
+    // and the helpers that make them, started at the first request.
+    struct MadeAhead {
+        GLuint name;
+        TextureDescriptor desc;
+        std::shared_ptr<AheadTicket> ticket;
+    };
+    std::deque<MadeAhead> made_ahead;
+    std::unique_ptr<TextureMaker> maker;
+    bool maker_started = false;
+    std::optional<MadeAhead> take_made_ahead(const TextureDescriptor& desc);
+
     void forget_texture(GLuint name) {
         for (auto it = fbos.begin(); it != fbos.end();) {
             const bool uses =
@@ -152,6 +168,10 @@ struct DeviceState {
         glGetPointerv(GL_DEBUG_CALLBACK_USER_PARAM, &user);
         if (user == this) glDebugMessageCallback(nullptr, nullptr);
         if (nearest_sampler) glDeleteSamplers(1, &nearest_sampler);
+        // The helpers end first: nothing they still make may be deleted under them.
+        maker.reset();
+        for (const MadeAhead& t : made_ahead)
+            glDeleteTextures(1, &t.name);
         for (auto& [key, fbo] : fbos)
             glDeleteFramebuffers(1, &fbo);
         for (const StagingBuffer& b : staging)
@@ -181,8 +201,12 @@ struct TextureObj : std::enable_shared_from_this<TextureObj> {
     bool clear_due = false;
     // The contents it takes right after its memory (`fill_on_first_use`).
     std::function<void(const Texture&)> fill;
+    // Its memory as a helper makes it (`Device::make_ahead`): until that is done, nothing on
+    // the device's context touches the texture, not even its label.
+    std::shared_ptr<AheadTicket> ahead;
     ~TextureObj() {
         if (!name) return;
+        if (ahead) stored = ahead->wait();
         if (desc.usage & TextureUsage::RENDER_ATTACHMENT) dev->forget_texture(name);
         if (desc.recycled && stored)
             dev->keep_texture(name, desc);

@@ -1,6 +1,7 @@
 #include "gpu.h"
 #include "gpu_contents.h"
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,8 +33,8 @@ struct ErrorCounter {
     size_t count() const { return seen->size(); }
 };
 
-Texture texture(uint32_t w, uint32_t h, TextureFormat f = TextureFormat::Rgba8Unorm, uint32_t layers = 1,
-                uint32_t mips = 1) {
+TextureDescriptor descriptor(uint32_t w, uint32_t h, TextureFormat f = TextureFormat::Rgba8Unorm,
+                             uint32_t layers = 1, uint32_t mips = 1) {
     TextureDescriptor d;
     d.label = "test";
     d.width = w;
@@ -44,7 +45,12 @@ Texture texture(uint32_t w, uint32_t h, TextureFormat f = TextureFormat::Rgba8Un
     d.format = f;
     d.usage = TextureUsage::COPY_SRC | TextureUsage::COPY_DST | TextureUsage::TEXTURE_BINDING |
               TextureUsage::RENDER_ATTACHMENT;
-    return ctx().device.create_texture(d);
+    return d;
+}
+
+Texture texture(uint32_t w, uint32_t h, TextureFormat f = TextureFormat::Rgba8Unorm, uint32_t layers = 1,
+                uint32_t mips = 1) {
+    return ctx().device.create_texture(descriptor(w, h, f, layers, mips));
 }
 
 // Reads one level and layer through a padded buffer, as the engine's read-back does.
@@ -327,6 +333,80 @@ TEST(GpuTextures, NewTexturesReadAsZeroWhateverTheirFirstUse) {
     ctx().queue.write_texture({partly, 0, {2, 2, 0}}, std::vector<uint8_t>(4 * 4, 9), {0, 4, 1}, {1, 1, 1});
     auto bytes = read(partly);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<long>(bytes.size() - 4));
+}
+
+// Textures made ahead go only to textures of their shape, however many others are made first;
+// each texture has the memory its own descriptor asks for, and one made ahead reads as zero at
+// its first use like any new texture.
+TEST(GpuTextures, MadeAheadTexturesGoOnlyToTexturesOfTheirShape) {
+    ErrorCounter errors;
+    // Only textures past a 2048 x 2048 canvas are made ahead.
+    constexpr uint32_t W = 2064, H = 2048;
+    ctx().device.make_ahead(descriptor(W, H), 2);
+    std::vector<Texture> all = {texture(H, W), texture(W, H, TextureFormat::R8Unorm),
+                                texture(W, H, TextureFormat::Rgba8Unorm, 2),
+                                texture(W, H, TextureFormat::Rgba8Unorm, 1, 3)};
+    for (int i = 0; i < 3; ++i) // two made ahead, one made here
+        all.push_back(texture(W, H));
+    for (const Texture& t : all) {
+        const GLuint name = t.gl_name();
+        const GLint level = 0;
+        GLint w = 0, h = 0, depth = 0, format = 0, levels = 0;
+        glGetTextureLevelParameteriv(name, level, GL_TEXTURE_WIDTH, &w);
+        glGetTextureLevelParameteriv(name, level, GL_TEXTURE_HEIGHT, &h);
+        glGetTextureLevelParameteriv(name, level, GL_TEXTURE_DEPTH, &depth);
+        glGetTextureLevelParameteriv(name, level, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        glGetTextureParameteriv(name, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
+        const std::string what = std::to_string(t.width()) + "x" + std::to_string(t.height()) + " " +
+                                 std::string(format_name(t.format()));
+        EXPECT_EQ(w, static_cast<GLint>(t.width())) << what;
+        EXPECT_EQ(h, static_cast<GLint>(t.height())) << what;
+        EXPECT_EQ(depth, static_cast<GLint>(t.desc().layers)) << what;
+        EXPECT_EQ(format, t.format() == TextureFormat::R8Unorm ? GL_R8 : GL_RGBA8) << what;
+        EXPECT_EQ(levels, static_cast<GLint>(t.desc().mip_levels)) << what;
+    }
+    for (std::size_t i = all.size() - 3; i < all.size(); ++i) {
+        EXPECT_EQ(read(all[i]), std::vector<uint8_t>(std::size_t{W} * H * 4, 0)) << i;
+        std::vector<uint8_t> bytes(std::size_t{W} * H * 4);
+        for (std::size_t b = 0; b < bytes.size(); ++b)
+            bytes[b] = static_cast<uint8_t>(b * 7 + i);
+        write(all[i], bytes);
+        EXPECT_EQ(read(all[i]), bytes) << i;
+    }
+    EXPECT_EQ(errors.count(), 0u);
+}
+
+// A device that ends with textures still being made ahead, or made and never taken, ends its
+// helpers with it; the contexts it shared with are not disturbed.
+TEST(GpuTextures, ADeviceEndsItsHelpersWithWhatTheyMade) {
+    const auto helpers = [] {
+        int n = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            n += name.starts_with("dabo-textuur") ? 1 : 0;
+        }
+        return n;
+    };
+    const Texture kept = texture(8, 8);
+    write(kept, std::vector<uint8_t>(8 * 8 * 4, 0x42));
+    const int before = helpers();
+    {
+        auto instance = create_instance();
+        auto adapter = instance->request_adapter(nullptr);
+        ASSERT_TRUE(adapter.has_value()) << adapter.error();
+        auto device = adapter->request_device("second");
+        ASSERT_TRUE(device.has_value()) << device.error();
+        const TextureDescriptor d = descriptor(4096, 2048);
+        device->make_ahead(d, 6);
+        const Texture taken = device->create_texture(d);
+        EXPECT_NE(taken.gl_name(), 0u);
+        EXPECT_EQ(device->error_count(), 0u);
+    }
+    EXPECT_EQ(helpers(), before);
+    ASSERT_TRUE(ctx().instance->request_adapter(nullptr).has_value());
+    EXPECT_EQ(read(kept), std::vector<uint8_t>(8 * 8 * 4, 0x42));
 }
 
 // Contents deferred to the first use are written once, right after the memory and before that
