@@ -595,7 +595,12 @@ bool text_field(const char* id, std::string& text, const char* hint, ImGuiInputT
 
 namespace {
 
-// Icon bitmaps as GL textures, drawn tinted into the current window.
+// Icon bitmaps as GL textures, drawn tinted into the current window. An icon drawn pixel for
+// pixel (its bitmap's size on whole pixels) is sampled nearest: a bilinear sample at a texel's
+// centre is the texel itself, so its pixels are the same, and the canvas view, also sampled
+// nearest and drawn with the same blend, shares the machine code that a software GL generates
+// at the first draw of each kind of sampling. A texture once drawn otherwise (scaled, between
+// pixels) is sampled bilinear from then on.
 class GuiPainter final : public icons::Painter {
   public:
     icons::TextureId upload(const icons::Bitmap& b) override {
@@ -604,17 +609,35 @@ class GuiPainter final : public icons::Painter {
         glTextureStorage2D(name, 1, GL_RGBA8, static_cast<GLsizei>(b.size), static_cast<GLsizei>(b.size));
         glTextureSubImage2D(name, 0, 0, 0, static_cast<GLsizei>(b.size), static_cast<GLsizei>(b.size),
                             GL_RGBA, GL_UNSIGNED_BYTE, b.rgba.data());
-        glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        nearest_sides_[name] = b.size;
         // Icon textures live for the whole run and are never written again.
         fixed_texture_made(name);
         return name;
     }
     void draw(icons::TextureId texture, icons::Rect r, icons::Colour colour) override {
+        if (const auto nearest = nearest_sides_.find(texture); nearest != nearest_sides_.end()) {
+            const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+            const ImVec2 origin = ImGui::GetMainViewport()->Pos;
+            const float x = (r.x0 - origin.x) * scale.x, y = (r.y0 - origin.y) * scale.y;
+            const auto side = static_cast<float>(nearest->second);
+            if (x != std::round(x) || y != std::round(y) || (r.x1 - r.x0) * scale.x != side ||
+                (r.y1 - r.y0) * scale.y != side) {
+                const auto name = static_cast<GLuint>(texture);
+                glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                nearest_sides_.erase(nearest);
+            }
+        }
         ImGui::GetWindowDrawList()->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)),
                                              ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), ImVec2(0, 0),
                                              ImVec2(1, 1), colour);
     }
+
+  private:
+    // The bitmap's side of each texture still sampled nearest.
+    std::unordered_map<icons::TextureId, std::uint32_t> nearest_sides_;
 };
 
 } // namespace

@@ -1,7 +1,5 @@
 // The whole window for one frame: the classic layout's panels or the touch layout's sheets,
 // the canvas in the central region, then every hosted window in a fixed order.
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -18,11 +16,6 @@ namespace {
 
 void call(main_::App& app, GuiContext& context, Host host) {
     if (const HostFn& fn = app.shell.hosts[host]) fn(app, context);
-}
-
-// The canvas view texture holds premultiplied colour.
-void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
-    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 } // namespace
@@ -43,12 +36,12 @@ void canvas_region(main_::App& app, GuiContext&) {
     // software rasterizer would still compile a shader for its sampling before the first frame.
     if (shell.window && shell.window->canvas_view.texture.valid() && shell.window->canvas_view_width >= 2 &&
         size.x > 0 && size.y > 0) {
-        ImDrawList* dl = ImGui::GetWindowDrawList();
-        dl->AddCallback(premultiplied_blend, nullptr);
+        // The view is opaque everywhere (the display pass writes alpha 1), so the toolkit's own
+        // blend writes its texels unchanged; drawn with it, and sampled nearest as the icons
+        // drawn pixel for pixel are, it costs a software GL no machine code of its own.
         const auto id =
             reinterpret_cast<ImTextureID>(static_cast<intptr_t>(shell.window->canvas_view.texture.gl_name()));
         ImGui::Image(id, size);
-        dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
     } else {
         ImGui::Dummy(ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
     }

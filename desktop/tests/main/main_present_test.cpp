@@ -386,6 +386,105 @@ TEST_F(KeptFrames, JoinedDrawsKeepEachCommandsClipAndState) {
 
 namespace {
 
+// The canvas view as the frame shows it: only the frame's draws of the view's texture (with the
+// callbacks among them) over a cleared target, and the picture put into the view beforehand (a
+// random opaque one, of the view's size).
+struct ViewShown : KeptFrames {
+    std::vector<std::uint8_t> put_picture_into_view() {
+        const main_::WindowState& ws = *app->shell.window;
+        std::vector<std::uint8_t> picture(std::size_t{ws.canvas_view_width} * ws.canvas_view_height * 4);
+        std::uint32_t seed = 12345;
+        for (std::size_t i = 0; i < picture.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            picture[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>(seed >> 24);
+        }
+        glTextureSubImage2D(ws.canvas_view.texture.gl_name(), 0, 0, 0, static_cast<GLsizei>(ws.canvas_view_width),
+                            static_cast<GLsizei>(ws.canvas_view_height), GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+        return picture;
+    }
+    // Rows from the bottom, as GL reads them.
+    std::vector<std::uint8_t> draws_of(std::uint32_t texture) {
+        ui::CurrentGui current(app->shell.gui.imgui);
+        const ImDrawData& data = *ImGui::GetDrawData();
+        ImDrawData only = data;
+        only.CmdLists.clear();
+        std::vector<ImDrawList*> lists;
+        for (const ImDrawList* list : data.CmdLists) {
+            ImDrawList* copy = list->CloneOutput();
+            copy->CmdBuffer.clear();
+            for (const ImDrawCmd& cmd : list->CmdBuffer)
+                if (cmd.UserCallback ||
+                    cmd.TextureId == reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)))
+                    copy->CmdBuffer.push_back(cmd);
+            lists.push_back(copy);
+            only.CmdLists.push_back(copy);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, whole_target->fbo);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, W, H);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(&only);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        for (ImDrawList* l : lists) IM_DELETE(l);
+        return whole_target->pixels();
+    }
+    static const std::uint8_t* at(const std::vector<std::uint8_t>& frame, std::int64_t x, std::int64_t y_top) {
+        return &frame[(static_cast<std::size_t>(H - 1 - y_top) * W + static_cast<std::size_t>(x)) * 4];
+    }
+};
+
+// Shown pixel for pixel, the view's texels reach the frame unchanged.
+TEST_F(ViewShown, TheViewShowsEachOfItsTexelsAsItIs) {
+    ASSERT_TRUE(frames_while(5, [] { return true; }));
+    const main_::WindowState& ws = *app->shell.window;
+    const std::uint32_t w = ws.canvas_view_width, h = ws.canvas_view_height;
+    ASSERT_GT(w, 100u);
+    const std::vector<std::uint8_t> picture = put_picture_into_view();
+    const std::vector<std::uint8_t> frame = draws_of(ws.canvas_view.texture.gl_name());
+    const auto ox = static_cast<std::int64_t>(app->shell.canvas_origin_x),
+               oy = static_cast<std::int64_t>(app->shell.canvas_origin_y);
+    std::size_t differ = 0;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x)
+            differ += std::memcmp(at(frame, ox + x, oy + y), &picture[(std::size_t{y} * w + x) * 4], 4) != 0;
+    EXPECT_EQ(differ, 0u) << "of " << w << " x " << h;
+}
+
+// In the frame in which the canvas area changed size the view still has its old size, and is
+// shown stretched over the new area: each pixel one texel of it, none a blend of neighbours.
+TEST_F(ViewShown, AViewShownStretchedShowsTexelsNotBlends) {
+    ASSERT_TRUE(frames_while(5, [] { return true; }));
+    const main_::WindowState& ws = *app->shell.window;
+    const std::uint32_t w = ws.canvas_view_width, h = ws.canvas_view_height;
+    const std::uint32_t old_view = ws.canvas_view.texture.gl_name();
+    const std::vector<std::uint8_t> picture = put_picture_into_view();
+    app->tool.classic_ui = !app->tool.classic_ui;
+    time += 1.0 / 60.0;
+    ASSERT_TRUE(frames->run_ui(time, 1.0f / 60.0f, {}));
+    const std::uint32_t nw = ws.canvas_view_width, nh = ws.canvas_view_height;
+    ASSERT_TRUE(nw != w || nh != h);
+    const std::vector<std::uint8_t> frame = draws_of(old_view);
+    const auto ox = static_cast<std::int64_t>(app->shell.canvas_origin_x),
+               oy = static_cast<std::int64_t>(app->shell.canvas_origin_y);
+    std::size_t blends = 0;
+    for (std::uint32_t y = 1; y + 1 < nh; ++y)
+        for (std::uint32_t x = 1; x + 1 < nw; ++x) {
+            // The texel the pixel's centre falls on, or one beside it.
+            const auto tx = static_cast<std::int64_t>((x + 0.5) * w / nw), ty = static_cast<std::int64_t>((y + 0.5) * h / nh);
+            bool texel = false;
+            for (std::int64_t dy = -1; dy <= 1 && !texel; ++dy)
+                for (std::int64_t dx = -1; dx <= 1 && !texel; ++dx) {
+                    const std::int64_t sx = std::clamp<std::int64_t>(tx + dx, 0, w - 1),
+                                       sy = std::clamp<std::int64_t>(ty + dy, 0, h - 1);
+                    texel = std::memcmp(at(frame, ox + x, oy + y), &picture[(static_cast<std::size_t>(sy) * w + sx) * 4],
+                                        4) == 0;
+                }
+            blends += !texel;
+        }
+    EXPECT_EQ(blends, 0u) << "of " << nw << " x " << nh;
+}
+
 // The rectangles copied into the window cover every rectangle drawn again; two close ones are
 // copied as one, two far apart stay two.
 TEST(WindowCopies, NearRectanglesAreCopiedAsOne) {
