@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 TEST_JOBS ?= $(shell echo $$(( $$(nproc) + 2 )))
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test run bench clean fuzz
+.PHONY: deps configure build test run bench clean fuzz compile-alone
 
 deps:
 	@scripts/install-deps
@@ -31,6 +31,12 @@ run: build
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-bench -j $(JOBS) --target run_benchmarks
+
+# Every header and source compiled on its own, without the precompiled header or its batch
+# (about an hour of processor time for all of them, so not part of `make test`):
+# `make compile-alone BASE=main` checks only what changed since main.
+compile-alone: configure
+	scripts/compile_alone.py --build $(BUILD) -j $(JOBS) $(if $(BASE),--changed $(BASE))
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(FUZZ_BUILD)

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "kit.h"
+
 namespace pigment {
 
 namespace {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "files.h"
+#include "jsonread.h"
 #include "logger.h"
 #include "update.h"
 
@@ -55,15 +56,8 @@ std::optional<Json> read_stored(const fs::path& folder, bool& damaged) {
     if (text) {
         // Nothing stored here nests anywhere near this deep, and writing the file back recurses
         // once per level: a deeper file is damaged, its deep parts are not even kept in memory.
-        bool too_deep = false;
-        const auto limit_depth = [&too_deep](int depth, Json::parse_event_t event, Json&) {
-            const bool opens =
-                event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-            if (opens && depth >= MAX_DEPTH) too_deep = true;
-            return !too_deep;
-        };
-        Json parsed = Json::parse(*text, limit_depth, /*allow_exceptions=*/false);
-        if (parsed.is_object() && !too_deep) return parsed;
+        Json parsed = jsonread::parse_nested(*text, MAX_DEPTH);
+        if (parsed.is_object()) return parsed;
     }
     damaged = text || unreadable;
     return std::nullopt;

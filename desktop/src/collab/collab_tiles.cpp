@@ -7,6 +7,7 @@
 
 #include "base64.h"
 #include "io.h"
+#include "jsonread.h"
 #include "utf8.h"
 
 namespace collab {
@@ -15,17 +16,6 @@ namespace {
 
 // Bytes of the tile array around its Base64 text and name, for the size estimate.
 constexpr std::uint64_t TILE_OVERHEAD = 60;
-
-// An integer that fits a signed 64-bit integer.
-std::optional<std::int64_t> int64_of(const Json& v) {
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-        return static_cast<std::int64_t>(u);
-    }
-    if (v.is_number_integer()) return v.get<std::int64_t>();
-    return std::nullopt;
-}
 
 std::string without_white_space(std::string_view s) {
     std::string out;
@@ -138,7 +128,7 @@ std::vector<Json> batch_tiles(const std::vector<EncodedTile>& tiles) {
 
 std::optional<DecodedTile> decode_tiles(const Json& element) {
     if (!element.is_array() || element.size() < 5) return std::nullopt;
-    const auto x = int64_of(element[0]), y = int64_of(element[1]);
+    const auto x = jsonread::int64_of(element[0]), y = jsonread::int64_of(element[1]);
     if (!x || !y || !element[4].is_string()) return std::nullopt;
     const auto bytes = base64::decode(without_white_space(element[4].get_ref<const std::string&>()));
     if (!bytes) return std::nullopt;
@@ -159,7 +149,7 @@ std::optional<DecodedTile> decode_tiles(const Json& element) {
     tile.x = static_cast<std::int32_t>(static_cast<std::uint32_t>(*x));
     tile.y = static_cast<std::int32_t>(static_cast<std::uint32_t>(*y));
     if (element.size() > 5)
-        if (const auto layer = int64_of(element[5])) tile.layer = *layer;
+        if (const auto layer = jsonread::int64_of(element[5])) tile.layer = *layer;
     if (element.size() >= 7 && element[6].is_string()) tile.name = element[6].get<std::string>();
     return tile;
 }

@@ -341,6 +341,10 @@ std::optional<std::chrono::steady_clock::time_point> settle_start(GuiContext& co
 std::pair<ImFont*, float> font(Family family, float size);
 // Text at any size in a family, laid out as one item of the current window.
 void label(Family family, float size, ImU32 colour, std::string_view text);
+// Text of a family and size drawn into `dl` with its anchor point at `align` (0..1 of its
+// size) on `at`, rounded to whole pixels.
+void aligned_text(ImDrawList* dl, Family family, float size, ImVec2 at, ImVec2 align, ImU32 colour,
+                  std::string_view text);
 
 // ---- Small toolkit helpers
 

@@ -957,4 +957,13 @@ void label(Family family, float size, ImU32 colour, std::string_view text) {
     ImGui::Dummy(extent);
 }
 
+void aligned_text(ImDrawList* dl, Family family, float size, ImVec2 at, ImVec2 align, ImU32 colour,
+                  std::string_view text) {
+    const std::string shown = kit::drawable(text);
+    ImFont* f = font(family, size).first;
+    const ImVec2 extent = f->CalcTextSizeA(size, FLT_MAX, 0.0f, shown.c_str(), shown.c_str() + shown.size());
+    dl->AddText(f, size, ImVec2(std::round(at.x - extent.x * align.x), std::round(at.y - extent.y * align.y)),
+                colour, shown.c_str(), shown.c_str() + shown.size());
+}
+
 } // namespace ui

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "files.h"
+#include "jsonread.h"
 #include "logger.h"
 #include "settings.h"
 #include "utf8.h"
@@ -251,15 +252,8 @@ UiSettings UiSettings::load(const fs::path& folder) {
         if (unreadable) keep_damaged(folder);
         return defaults();
     }
-    bool too_deep = false;
-    const auto limit_depth = [&too_deep](int depth, Json::parse_event_t event, Json&) {
-        const bool opens =
-            event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-        if (opens && depth >= MAX_DEPTH) too_deep = true;
-        return !too_deep;
-    };
-    const Json parsed = Json::parse(*text, limit_depth, /*allow_exceptions=*/false);
-    if (parsed.is_discarded() || too_deep) {
+    const Json parsed = jsonread::parse_nested(*text, MAX_DEPTH);
+    if (parsed.is_discarded()) {
         keep_damaged(folder);
         return defaults();
     }

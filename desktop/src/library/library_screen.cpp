@@ -19,15 +19,6 @@ namespace {
 
 constexpr std::uint32_t COVER_SIZE = 200, PLATE_SIZE = 220, DAY_SIZE = 240, PREVIEW_SIZE = 700;
 
-void text_at(ImDrawList* dl, ui::Family family, float size, ImVec2 at, ImVec2 align, ImU32 colour,
-             std::string_view text) {
-    const std::string shown = ui::kit::drawable(text);
-    ImFont* f = ui::font(family, size).first;
-    const ImVec2 extent = f->CalcTextSizeA(size, FLT_MAX, 0.0f, shown.c_str(), shown.c_str() + shown.size());
-    dl->AddText(f, size, ImVec2(std::round(at.x - extent.x * align.x), std::round(at.y - extent.y * align.y)),
-                colour, shown.c_str(), shown.c_str() + shown.size());
-}
-
 ImVec2 measure(ui::Family family, float size, std::string_view text, float wrap = 0.0f) {
     const std::string shown = ui::kit::drawable(text);
     return ui::font(family, size)
@@ -43,8 +34,8 @@ void paint_tile(ImDrawList* dl, ui::Rect r, std::optional<std::uint32_t> texture
                             ImVec2(0, 0), ImVec2(1, 1), IM_COL32(255, 255, 255, 255),
                             std::max(0.0f, radius - 2.0f));
     } else if (!texture) {
-        text_at(dl, ui::Family::Medium, 18.0f, r.centre(), ImVec2(0.5f, 0.5f), pbn::screen_colours().grey,
-                "…");
+        ui::aligned_text(dl, ui::Family::Medium, 18.0f, r.centre(), ImVec2(0.5f, 0.5f),
+                         pbn::screen_colours().grey, "…");
     }
 }
 
@@ -61,8 +52,8 @@ ui::Response tab_pill(std::string_view label, bool selected) {
     const ImVec2 lo(r.rect.min.x + 3.0f, r.rect.min.y + 3.0f), hi(r.rect.max.x - 3.0f, r.rect.max.y - 3.0f);
     dl->AddRectFilled(lo, hi, selected ? c.text : c.bar, 16.0f);
     dl->AddRect(lo, hi, c.thin_border, 16.0f, 0, 1.0f);
-    text_at(dl, ui::Family::Medium, 14.0f, r.rect.centre(), ImVec2(0.5f, 0.5f), selected ? c.bar : c.text,
-            shown);
+    ui::aligned_text(dl, ui::Family::Medium, 14.0f, r.rect.centre(), ImVec2(0.5f, 0.5f),
+                     selected ? c.bar : c.text, shown);
     return r;
 }
 
@@ -177,10 +168,10 @@ void theme_tiles(main_::App& app, float w) {
         paint_tile(dl, thumb,
                    plate_texture(app.library, app.shell.gui.repaint, theme_plates(i).front(), COVER_SIZE),
                    8.0f);
-        text_at(dl, ui::Family::Medium, 14.0f, ImVec2(lo.x + 8.0f, thumb.max.y + 6.0f), ImVec2(0, 0), c.text,
-                std::string(theme.icon) + " " + i18n::tr(theme.title));
-        text_at(dl, ui::Family::Proportional, 12.0f, ImVec2(lo.x + 8.0f, thumb.max.y + 24.0f), ImVec2(0, 0),
-                c.grey, std::to_string(plate_count(i)) + i18n::tr(" platen"));
+        ui::aligned_text(dl, ui::Family::Medium, 14.0f, ImVec2(lo.x + 8.0f, thumb.max.y + 6.0f), ImVec2(0, 0),
+                         c.text, std::string(theme.icon) + " " + i18n::tr(theme.title));
+        ui::aligned_text(dl, ui::Family::Proportional, 12.0f, ImVec2(lo.x + 8.0f, thumb.max.y + 24.0f),
+                         ImVec2(0, 0), c.grey, std::to_string(plate_count(i)) + i18n::tr(" platen"));
         if (ui::demo_recording()) ui::demo_anchor("bibliotheek:" + std::string(theme.id), r.rect);
         if (r.clicked) {
             app.library.in_theme = true;

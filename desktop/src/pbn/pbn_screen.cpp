@@ -31,16 +31,6 @@ float seconds(Clock::duration d) {
     return std::chrono::duration<float>(d).count();
 }
 
-// Text of a family and size with its anchor point at `align` (0..1 of its size) on `at`.
-void text_at(ImDrawList* dl, ui::Family family, float size, ImVec2 at, ImVec2 align, ImU32 colour,
-             std::string_view text) {
-    const std::string shown = ui::kit::drawable(text);
-    ImFont* f = ui::font(family, size).first;
-    const ImVec2 extent = f->CalcTextSizeA(size, FLT_MAX, 0.0f, shown.c_str(), shown.c_str() + shown.size());
-    dl->AddText(f, size, ImVec2(std::round(at.x - extent.x * align.x), std::round(at.y - extent.y * align.y)),
-                colour, shown.c_str(), shown.c_str() + shown.size());
-}
-
 float text_width(ui::Family family, float size, std::string_view text) {
     const std::string shown = ui::kit::drawable(text);
     return ui::font(family, size)
@@ -126,8 +116,8 @@ void draw_numbers(ImDrawList* dl, const PbnGame& game, ui::Rect area, const Scre
             if (!(size >= 5.0f)) return;
             const ImVec2 at(game.pan[0] + game.zoom * s.x, game.pan[1] + game.zoom * s.y);
             if (!inside(area, at)) return;
-            text_at(dl, ui::Family::Proportional, std::min(std::max(8.0f, 1.1f * size), 30.0f), at,
-                    ImVec2(0.5f, 0.5f), colour, number);
+            ui::aligned_text(dl, ui::Family::Proportional, std::min(std::max(8.0f, 1.1f * size), 30.0f), at,
+                             ImVec2(0.5f, 0.5f), colour, number);
         };
         spot(r.label);
         for (const LabelSpot& s : r.spots)
@@ -161,7 +151,7 @@ bool bar_button(const char* id, ui::Rect r, std::string_view label, const Screen
     const ui::Response response = ui::kit::sense(id, ImVec2(r.width(), r.height()), true);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddRectFilled(r.min, r.max, c.button, 16.0f);
-    text_at(dl, ui::Family::Medium, 14.0f, r.centre(), ImVec2(0.5f, 0.5f), c.text, label);
+    ui::aligned_text(dl, ui::Family::Medium, 14.0f, r.centre(), ImVec2(0.5f, 0.5f), c.text, label);
     return response.clicked;
 }
 
@@ -276,8 +266,8 @@ ScreenOutput pbn_screen(ui::Rect s, PbnGame& game, Clock::time_point now, const 
     dl->PushClipRect(area.min, area.max, true);
     if (game.job && !game.plate) {
         // The bar colour reads as light letters in the light theme and dark ones in the dark.
-        text_at(dl, ui::Family::Proportional, 16.0f, area.centre(), ImVec2(0.5f, 0.5f), c.bar,
-                i18n::tr("Plaat maken…"));
+        ui::aligned_text(dl, ui::Family::Proportional, 16.0f, area.centre(), ImVec2(0.5f, 0.5f), c.bar,
+                         i18n::tr("Plaat maken…"));
     }
     bool replaying = false;
     if (game.plate) {
@@ -353,15 +343,15 @@ ScreenOutput pbn_screen(ui::Rect s, PbnGame& game, Clock::time_point now, const 
     dl->AddRectFilled(s.min, ImVec2(s.max.x, s.min.y + TOP_BAR), c.bar);
     ImGui::SetCursorScreenPos(ImVec2(s.min.x + 6.0f, s.min.y + 10.0f));
     const ui::Response back = ui::kit::sense("pbn-terug", ImVec2(44.0f, 44.0f), true);
-    text_at(dl, ui::Family::Proportional, 30.0f, ImVec2(s.min.x + 28.0f, s.min.y + 32.0f), ImVec2(0.5f, 0.5f),
-            c.text, "‹");
+    ui::aligned_text(dl, ui::Family::Proportional, 30.0f, ImVec2(s.min.x + 28.0f, s.min.y + 32.0f),
+                     ImVec2(0.5f, 0.5f), c.text, "‹");
     out.back = back.clicked;
-    text_at(
-        dl, ui::Family::Serif, 20.0f, ImVec2(s.min.x + 56.0f, s.min.y + 32.0f), ImVec2(0.0f, 0.5f), c.text,
-        game.title.empty() ? i18n::tr("Kleuren op nummer") : game.title);
+    ui::aligned_text(dl, ui::Family::Serif, 20.0f, ImVec2(s.min.x + 56.0f, s.min.y + 32.0f),
+                     ImVec2(0.0f, 0.5f), c.text,
+                     game.title.empty() ? i18n::tr("Kleuren op nummer") : game.title);
     if (game.plate)
-        text_at(dl, ui::Family::Medium, 14.0f, ImVec2(s.max.x - 16.0f, s.min.y + 32.0f), ImVec2(1.0f, 0.5f),
-                c.grey, progress_text(game));
+        ui::aligned_text(dl, ui::Family::Medium, 14.0f, ImVec2(s.max.x - 16.0f, s.min.y + 32.0f),
+                         ImVec2(1.0f, 0.5f), c.grey, progress_text(game));
 
     // Bottom bar.
     const float bottom = s.max.y - BOTTOM_BAR;
@@ -377,9 +367,9 @@ ScreenOutput pbn_screen(ui::Rect s, PbnGame& game, Clock::time_point now, const 
             if (i == game.colour) dl->AddCircle(at, l.radius + 3.0f, c.accent, 48, 2.5f);
             const bool open = game.filled_of_colour(i) < game.regions_of_colour(i);
             const float luma = 0.299f * col[0] + 0.587f * col[1] + 0.114f * col[2];
-            text_at(dl, ui::Family::Medium, l.number_size, at, ImVec2(0.5f, 0.5f),
-                    luma > 150.0f ? rgb(0x2B2622) : IM_COL32(255, 255, 255, 255),
-                    open ? std::to_string(i + 1) : std::string("✔"));
+            ui::aligned_text(dl, ui::Family::Medium, l.number_size, at, ImVec2(0.5f, 0.5f),
+                             luma > 150.0f ? rgb(0x2B2622) : IM_COL32(255, 255, 255, 255),
+                             open ? std::to_string(i + 1) : std::string("✔"));
             const float side = 2.0f * l.radius + 6.0f;
             ImGui::SetCursorScreenPos(ImVec2(at.x - side / 2.0f, at.y - side / 2.0f));
             ImGui::PushID(static_cast<int>(i));

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "i18n.h"
+#include "jsonread.h"
 #include "main.h"
 #include "utf8.h"
 
@@ -16,17 +16,6 @@ namespace text {
 namespace {
 
 using Json = nlohmann::json;
-
-// An integer written without a decimal point or exponent, when it fits in signed 64 bits.
-std::optional<std::int64_t> int64_of(const Json& v) {
-    if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return static_cast<std::int64_t>(u);
-    }
-    return std::nullopt;
-}
 
 std::optional<std::uint64_t> uint64_of(const Json& v) {
     if (v.is_number_unsigned()) return v.get<std::uint64_t>();
@@ -88,10 +77,10 @@ std::optional<TextSpec> spec_from_json(std::string_view json) {
     }
     s.colour = 0xFF000000u;
     if (const Json* v = key(o, "c"))
-        if (const auto c = int64_of(*v))
+        if (const auto c = jsonread::int64_of(*v))
             s.colour = static_cast<std::uint32_t>(static_cast<std::uint64_t>(*c));
     if (const Json* v = key(o, "h"))
-        if (const auto h = int64_of(*v))
+        if (const auto h = jsonread::int64_of(*v))
             s.height = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(*h)));
     return s;
 }

@@ -10,6 +10,7 @@
 #include "docs.h"
 #include "layers.h"
 #include "i18n.h"
+#include "jsonread.h"
 #include "logger.h"
 #include "main.h"
 #include "matching.h"
@@ -27,16 +28,6 @@ constexpr std::int64_t BLACK = static_cast<std::int32_t>(0xFF000000u);
 
 collab::Wake repaint_of(const main_::App& app) {
     return [r = app.shell.gui.repaint] { r.request(); };
-}
-
-std::optional<std::int64_t> int64_of(const Json& v) {
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-        return static_cast<std::int64_t>(u);
-    }
-    if (v.is_number_integer()) return v.get<std::int64_t>();
-    return std::nullopt;
 }
 
 // A finite number as it goes on the wire; anything else as null.
@@ -132,7 +123,7 @@ void delete_remote_layer(main_::App& app, PlayerId sender, const Json& data) {
     TogetherSession& t = app.together;
     std::int64_t layer = -2;
     if (const auto l = data.find("l"); l != data.end())
-        if (const auto v = int64_of(*l)) layer = *v;
+        if (const auto v = jsonread::int64_of(*l)) layer = *v;
     const auto it = t.remote_layers.find({sender, layer});
     if (it == t.remote_layers.end()) return;
     const std::uint32_t local = it->second;
@@ -179,7 +170,7 @@ void handle_stroke_piece(TogetherSession& t, PlayerId sender, const Json& data) 
             if (v.is_number()) points.push_back(v.get<float>());
     std::int64_t colour = BLACK;
     if (const auto c = data.find("c"); c != data.end())
-        if (const auto v = int64_of(*c)) colour = *v;
+        if (const auto v = jsonread::int64_of(*c)) colour = *v;
     float size = 8.0f;
     if (const auto s = data.find("s"); s != data.end() && s->is_number()) size = s->get<float>();
     auto [it, made] = t.remote_strokes.try_emplace(sender);
@@ -213,7 +204,7 @@ void handle_message(main_::App& app, const Json& event) {
         const auto side = [&](const char* key, std::uint32_t current) {
             std::uint64_t v = current;
             if (const auto it = data.find(key); it != data.end())
-                if (const auto n = int64_of(*it); n && *n >= 0) v = static_cast<std::uint64_t>(*n);
+                if (const auto n = jsonread::int64_of(*it); n && *n >= 0) v = static_cast<std::uint64_t>(*n);
             return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(v, 256, 4096));
         };
         const std::uint32_t w = side("w", t.room_width), h = side("h", t.room_height);
