@@ -109,6 +109,7 @@ OffscreenFrames::~OffscreenFrames() {
     }
     if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
     ui::set_anchor_sink(nullptr);
+    ui::set_range_sink(nullptr);
     ui::set_scroll_target(std::nullopt);
 }
 

@@ -54,6 +54,7 @@ struct LayoutState {
     std::map<std::string, float> bar_heights; // what the content of a top or bottom panel needed
     std::map<std::string, Rect> area_rects;   // where each area was in its last frame
     AnchorSink anchors;
+    RangeSink ranges;
     std::optional<std::string> scroll_target;
 };
 
@@ -402,6 +403,14 @@ const std::vector<Rect>& covered_areas() {
 
 void set_anchor_sink(AnchorSink sink) {
     layout().anchors = std::move(sink);
+}
+
+void set_range_sink(RangeSink sink) {
+    layout().ranges = std::move(sink);
+}
+
+void demo_range(std::string_view id, float minimum, float maximum) {
+    if (const auto& sink = layout().ranges) sink(id, minimum, maximum);
 }
 
 bool demo_recording() {

@@ -203,6 +203,11 @@ void set_anchor_sink(AnchorSink sink);
 // Whether a demo is being recorded (an anchor sink is installed).
 bool demo_recording();
 void demo_anchor(std::string_view id, Rect rect);
+// Where a run learns the value range of a slider it drags (the touch brush bar's size), by the
+// slider's anchor id; none outside a recording.
+using RangeSink = std::function<void(std::string_view id, float minimum, float maximum)>;
+void set_range_sink(RangeSink sink);
+void demo_range(std::string_view id, float minimum, float maximum);
 // While anchors are recorded, the item that marks this id scrolls itself into view.
 void set_scroll_target(std::optional<std::string> id);
 

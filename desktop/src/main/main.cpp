@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "ai.h"
 #include "build_info.h"
 #include "demo.h"
 #include "docs.h"
@@ -21,6 +22,7 @@
 #include "net.h"
 #include "shot.h"
 #include "sys.h"
+#include "update.h"
 #include "voice.h"
 
 extern char** environ;
@@ -121,8 +123,11 @@ void connect_web_fetchers() {
     // Spoken texts come from the web API's voice route.
     voice::set_fetcher([](std::string_view path,
                           std::string_view json) -> std::expected<std::vector<std::uint8_t>, std::string> {
-        const nlohmann::json body = nlohmann::json::parse(json, nullptr, false);
+        nlohmann::json body = nlohmann::json::parse(json, nullptr, false);
         if (body.is_discarded()) return std::unexpected(std::string("ongeldige spraakvraag"));
+        // The install id goes along only once the user agreed to the AI features: before that
+        // the built-in lines are still spoken, but nothing ties them to this installation.
+        if (ai::has_consent()) body["install"] = update::install_id();
         return net::post_for_audio(path, body, std::chrono::seconds(voice::TTS_TIMEOUT_SECONDS));
     });
     lessons::set_video_fetcher(lessons::fetch_video_document);

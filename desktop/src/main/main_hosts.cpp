@@ -13,6 +13,7 @@
 #include "layers.h"
 #include "library.h"
 #include "main.h"
+#include "menu.h"
 #include "pbn.h"
 #include "quickmenu.h"
 #include "reference.h"
@@ -118,8 +119,10 @@ ui::FrameHosts frame_hosts() {
         {"paint_by_numbers", Layouts::Touch, app_only<pbn::screen_frame>},
         {"creative_dialogs", Layouts::Both, app_only<extras::creative_dialogs>},
         {"library", Layouts::Touch, app_only<library::library_frame>},
-        // The quick menu with its slot chooser, the edit menu and the level dialog.
+        // The quick menu with its slot chooser, the canvas's edit menu and the level dialog.
         {"quick_menus", Layouts::Touch, app_only<quickmenu::menus_ui>},
+        {"context_menu", Layouts::Touch, app_only<menu::canvas_context_menu>},
+        {"level_dialog", Layouts::Touch, app_only<quickmenu::level_dialog>},
         {"brush_menu", Layouts::Touch, app_only<brushpanel::brush_menu_ui>},
         // The quick blend of a layer and the layers sheet.
         {"layer_windows", Layouts::Touch, layers::touch_layer_windows},

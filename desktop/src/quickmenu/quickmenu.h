@@ -79,7 +79,9 @@ void run_edit_command(main_::App& app, std::string_view id, ImVec2 at);
 // A level chosen in the level dialog (or, with none, the dialog closed at the first start).
 void apply_level(main_::App& app, std::optional<int> chosen, bool first_time);
 
-// The quick menu, its chooser, the edit menu and the level dialog for one frame.
+// The quick menu and its slot chooser for one frame.
 void menus_ui(main_::App& app);
+// The level dialog, while it is asked for.
+void level_dialog(main_::App& app);
 
 } // namespace quickmenu

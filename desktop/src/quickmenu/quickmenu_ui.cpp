@@ -1,4 +1,4 @@
-// The quick menu's ring, its slot chooser, the canvas context menu and the level dialog as the touch
+// The quick menu's ring, its slot chooser and the level dialog as the touch
 // layout shows them.
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,6 @@
 #include "i18n.h"
 #include "kit.h"
 #include "main.h"
-#include "menu.h"
 #include "quickmenu.h"
 #include "store.h"
 #include "ui_level.h"
@@ -158,6 +157,8 @@ void slot_chooser(main_::App& app) {
     if (r.chosen || r.close || backdrop) menus.configuring.reset();
 }
 
+} // namespace
+
 void level_dialog(main_::App& app) {
     auto& menus = app.tool.menus;
     if (!menus.level_dialog) return;
@@ -175,13 +176,9 @@ void level_dialog(main_::App& app) {
     }
 }
 
-} // namespace
-
 void menus_ui(main_::App& app) {
     quick_menu(app);
     slot_chooser(app);
-    menu::canvas_context_menu(app);
-    level_dialog(app);
 }
 
 } // namespace quickmenu

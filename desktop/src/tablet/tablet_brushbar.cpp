@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "brushpanel.h"
-#include "demo.h"
 #include "i18n.h"
 #include "kit.h"
 #include "main.h"
@@ -206,7 +205,7 @@ void brush_bar_ui(main_::App& app, Tool tool, float size_limit, float slider_len
     float v = size_to_slider(size, maximum);
     const ui::Response sized = vertical_slider(v, slider_length, "Grootte · [ en ] = kleiner/groter");
     ui::demo_anchor("size", sized.rect);
-    demo::mark_size_range(app.demo.anchors, 1.0f, maximum);
+    ui::demo_range("size", 1.0f, maximum);
     if (sized.dragged) {
         size = slider_to_size(v, maximum);
         size_changed = true;

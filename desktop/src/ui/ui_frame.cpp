@@ -123,6 +123,10 @@ void follow_anchor_slot(const main_::App& app) {
     set_anchor_sink([slot = installed](std::string_view id, Rect rect) {
         if (const auto registry = slot.lock()) demo::mark_anchor(registry, id, rect);
     });
+    set_range_sink([slot = installed](std::string_view id, float minimum, float maximum) {
+        if (const auto registry = slot.lock(); registry && id == "size")
+            demo::mark_size_range(registry, minimum, maximum);
+    });
 }
 
 } // namespace

@@ -58,8 +58,9 @@ std::string respell(std::string_view text);
 // The cache file's name for a voice and a respelled text: the first 16 hex digits of the
 // SHA-256 of "voice|text", and ".ogg".
 std::string cache_file_name(std::string_view voice_name, std::string_view respelled);
-// The request: "text" (its first 600 characters), "voice" and "install".
-std::string request_body(std::string_view respelled, std::string_view voice_name, std::string_view install);
+// The request: "text" (its first 600 characters) and "voice". The fetcher adds what names the
+// installation, and only once the user agreed to the AI features.
+std::string request_body(std::string_view respelled, std::string_view voice_name);
 // Writes the recording under a temporary name and moves it into place; then removes the least
 // recently used recordings until the folder holds at most `limit` bytes (the new one stays).
 void store_recording(const std::filesystem::path& dir, const std::string& name, std::span<const std::uint8_t> bytes,

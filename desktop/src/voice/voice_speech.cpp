@@ -12,7 +12,6 @@
 #include <system_error>
 #include <thread>
 
-#include "ai.h"
 #include "audio.h"
 #include "logging.h"
 #include "update.h"
@@ -108,9 +107,7 @@ std::optional<std::vector<std::uint8_t>> fetch(const std::string& respelled, con
         f = fetcher_slot();
     }
     if (!f) return std::nullopt;
-    // The install id goes along only once the user agreed to the AI features: before that the
-    // built-in lines are still spoken, but nothing ties them to this installation.
-    auto reply = f(TTS_PATH, request_body(respelled, voice_name, ai::has_consent() ? update::install_id() : ""));
+    auto reply = f(TTS_PATH, request_body(respelled, voice_name));
     if (!reply) {
         logging::info(TARGET, "stem: geen opname: " + reply.error());
         return std::nullopt;
@@ -235,11 +232,10 @@ std::string cache_file_name(std::string_view voice_name, std::string_view respel
     return update::sha256_hex(key).substr(0, 16) + ".ogg";
 }
 
-std::string request_body(std::string_view respelled, std::string_view voice_name, std::string_view install) {
+std::string request_body(std::string_view respelled, std::string_view voice_name) {
     nlohmann::json body = nlohmann::json::object();
     body["text"] = utf8::first_chars(respelled, TTS_MAX_CHARS);
     body["voice"] = std::string(voice_name);
-    if (!install.empty()) body["install"] = std::string(install);
     return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

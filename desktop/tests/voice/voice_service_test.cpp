@@ -51,6 +51,17 @@ TEST(VoiceService, ATextIsSpokenFromTheServicesRecording) {
                  r["body"].value("install", "") == update::install_id();
     EXPECT_TRUE(asked);
 
+    // Without the consent the same route is asked without naming the installation.
+    store::set("ai_toestemming", false);
+    const std::string second = text + " zonder toestemming";
+    ASSERT_TRUE(voice::say(second, 0, true));
+    ASSERT_TRUE(FakeOutput::wait_until([&] { return played().size() == 2 && played()[1]->closed; }, 20s));
+    bool anonymous = false;
+    for (const nlohmann::json& r : service::logged_requests())
+        anonymous |= r["path"] == "/wp-json/dabo/v1/ai/tts" && r["body"].is_object() &&
+                     r["body"].value("text", "") == second && !r["body"].contains("install");
+    EXPECT_TRUE(anonymous);
+
     voice::set_fetcher({});
     store::reset_for_test();
 }

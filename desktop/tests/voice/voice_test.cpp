@@ -181,12 +181,11 @@ TEST(Voice, CacheNamesRespellingAndTheRequest) {
     std::string long_text;
     for (int i = 0; i < 700; ++i)
         long_text += i % 2 ? "é" : "a";
-    const auto body = nlohmann::json::parse(voice::request_body(long_text, "vrouw", "abc-123"));
+    const auto body = nlohmann::json::parse(voice::request_body(long_text, "vrouw"));
     EXPECT_EQ(body["text"].get<std::string>(), long_text.substr(0, 900)); // 300 × "a" + 300 × "é"
     EXPECT_EQ(body["voice"], "vrouw");
-    EXPECT_EQ(body["install"], "abc-123");
-    // Before the AI consent the request does not name the installation.
-    EXPECT_FALSE(nlohmann::json::parse(voice::request_body("Hallo", "vrouw", "")).contains("install"));
+    // The program's fetcher names the installation (see the service test), never the request.
+    EXPECT_FALSE(body.contains("install"));
 }
 
 TEST(Voice, TheCacheKeepsTheMostRecentlyUsedWithinItsLimit) {
@@ -219,7 +218,7 @@ TEST(Voice, TheCacheKeepsTheMostRecentlyUsedWithinItsLimit) {
 namespace {
 
 struct Request {
-    std::string path, text, voice, install;
+    std::string path, text, voice;
 };
 
 struct Speech : Recordings {
@@ -235,14 +234,12 @@ struct Speech : Recordings {
     Speech() {
         sys.set("XDG_DATA_HOME", data.path.string());
         store::reset_for_test();
-        // With the AI consent the request names this installation.
-        store::set("ai_toestemming", true);
         voice::set_voice("man");
         voice::set_fetcher([this](std::string_view path, std::string_view json)
                                -> std::expected<std::vector<std::uint8_t>, std::string> {
             const auto body = nlohmann::json::parse(json);
             std::unique_lock guard(lock);
-            requests.push_back({std::string(path), body["text"], body["voice"], body.value("install", "")});
+            requests.push_back({std::string(path), body["text"], body["voice"]});
             released.wait(guard, [&] { return !hold; });
             const auto it = replies.find(body["text"]);
             if (it == replies.end()) return std::unexpected("404");
@@ -291,7 +288,6 @@ TEST_F(Speech, ATextIsFetchedOnceCachedAndPlayedTrimmedAtItsTempo) {
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].path, "ai/tts");
     EXPECT_EQ(r[0].voice, "man");
-    EXPECT_EQ(r[0].install, update::install_id());
     const fs::path cached = voice::speech_cache_dir() / voice::cache_file_name("man", "Hallo Brim-let");
     EXPECT_EQ(bytes_of(cached), bytes_of(tone));
     // 3 s of tone with its margins, at 1.14: about 3.04 / 1.14 s, the block padding aside.
