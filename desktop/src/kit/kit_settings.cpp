@@ -29,49 +29,9 @@ const Json* field(const Json& j, const char* key) {
     return it == j.end() ? nullptr : &*it;
 }
 
-void read_bool(const Json& j, const char* key, bool& out) {
-    if (const Json* v = field(j, key); v && v->is_boolean()) out = v->get<bool>();
-}
-
-// A number written without fraction, exponent or minus sign, capped.
-void read_uint(const Json& j, const char* key, std::uint32_t cap, std::uint32_t& out) {
-    if (const Json* v = field(j, key); v && v->is_number_unsigned())
-        out = static_cast<std::uint32_t>(std::min<std::uint64_t>(v->get<std::uint64_t>(), cap));
-}
-
 void read_clamped(const Json& j, const char* key, double lo, double hi, float& out) {
     if (const Json* v = field(j, key); v && v->is_number())
         out = static_cast<float>(std::clamp(v->get<double>(), lo, hi));
-}
-
-void read_choice(const Json& j, const char* key, std::initializer_list<std::string_view> allowed,
-                 std::string& out) {
-    const Json* v = field(j, key);
-    if (!v || !v->is_string()) return;
-    const auto& s = v->get_ref<const std::string&>();
-    if (std::find(allowed.begin(), allowed.end(), s) != allowed.end()) out = s;
-}
-
-// [x, y] of finite 32-bit floats; any other value gives [0, 0].
-void read_shift(const Json& j, const char* key, std::array<float, 2>& out) {
-    const Json* v = field(j, key);
-    if (!v) return;
-    out = {0.0f, 0.0f};
-    if (!v->is_array() || v->size() < 2 || !(*v)[0].is_number() || !(*v)[1].is_number()) return;
-    const float x = static_cast<float>((*v)[0].get<double>()), y = static_cast<float>((*v)[1].get<double>());
-    if (std::isfinite(x) && std::isfinite(y)) out = {x, y};
-}
-
-// The texts that name a brush, in order, repeats kept.
-void read_brush_keys(const Json& j, const char* key, std::size_t limit, std::vector<std::string>& out) {
-    const Json* v = field(j, key);
-    if (!v || !v->is_array()) return;
-    out.clear();
-    for (const Json& e : *v) {
-        if (out.size() == limit) break;
-        if (e.is_string() && brush_exists(e.get_ref<const std::string&>()))
-            out.push_back(e.get<std::string>());
-    }
 }
 
 // The quick menu's slots: distinct texts, at most six, filled up from the default list.
@@ -121,6 +81,236 @@ void keep_damaged(const fs::path& folder) {
         logger::warn(TARGET, "instellingen beschadigd, bewaard als " + std::string(DAMAGED_SETTINGS_FILE));
 }
 
+// ---- The settings table
+
+using S = UiSettings;
+
+// One key of the file: its field's default, the reading of a value found under the key (a
+// value that is not accepted leaves the field as it is) and the written value.
+struct Setting {
+    std::string_view key;
+    void (*reset)(S&);
+    void (*read)(const Json& value, S&);
+    Json (*write)(const S&);
+};
+
+template <bool S::*M, bool D> constexpr Setting flag(std::string_view key) {
+    return {key, [](S& s) { s.*M = D; },
+            [](const Json& v, S& s) {
+                if (v.is_boolean()) s.*M = v.get<bool>();
+            },
+            [](const S& s) { return Json(s.*M); }};
+}
+
+// A number written without fraction, exponent or minus sign, held to LO..HI.
+template <std::uint32_t S::*M, std::uint32_t D, std::uint32_t LO, std::uint32_t HI>
+constexpr Setting count(std::string_view key) {
+    return {key, [](S& s) { s.*M = D; },
+            [](const Json& v, S& s) {
+                if (v.is_number_unsigned())
+                    s.*M =
+                        static_cast<std::uint32_t>(std::clamp<std::uint64_t>(v.get<std::uint64_t>(), LO, HI));
+            },
+            [](const S& s) { return Json(s.*M); }};
+}
+
+// A choice among N counted from 0: a count past them gives the default.
+template <std::uint32_t S::*M, std::uint32_t D, std::uint32_t N>
+constexpr Setting index(std::string_view key) {
+    return {key, [](S& s) { s.*M = D; },
+            [](const Json& v, S& s) {
+                if (!v.is_number_unsigned()) return;
+                const auto n = v.get<std::uint64_t>();
+                s.*M = n < N ? static_cast<std::uint32_t>(n) : D;
+            },
+            [](const S& s) { return Json(s.*M); }};
+}
+
+template <float S::*M, float D, double LO, double HI> constexpr Setting ranged(std::string_view key) {
+    return {key, [](S& s) { s.*M = D; },
+            [](const Json& v, S& s) {
+                if (v.is_number()) s.*M = static_cast<float>(std::clamp(v.get<double>(), LO, HI));
+            },
+            [](const S& s) { return number(s.*M); }};
+}
+
+// One of the texts of CHOICES; the first is the default.
+template <std::string S::*M, const auto& CHOICES> constexpr Setting choice(std::string_view key) {
+    return {key, [](S& s) { s.*M = std::string(CHOICES.front()); },
+            [](const Json& v, S& s) {
+                if (!v.is_string()) return;
+                const auto& text = v.get_ref<const std::string&>();
+                if (std::find(CHOICES.begin(), CHOICES.end(), text) != CHOICES.end()) s.*M = text;
+            },
+            [](const S& s) { return Json(s.*M); }};
+}
+
+// A text cut to its first LIMIT characters; empty by default.
+template <std::string S::*M, std::size_t LIMIT> constexpr Setting text(std::string_view key) {
+    return {key, [](S& s) { (s.*M).clear(); },
+            [](const Json& v, S& s) {
+                if (v.is_string()) s.*M = utf8::first_chars(v.get_ref<const std::string&>(), LIMIT);
+            },
+            [](const S& s) { return Json(s.*M); }};
+}
+
+// [x, y] of finite 32-bit floats, [0, 0] by default; any other value gives [0, 0].
+template <std::array<float, 2> S::*M> constexpr Setting shift(std::string_view key) {
+    return {key,
+            [](S& s) {
+                s.*M = {0.0f, 0.0f};
+            },
+            [](const Json& v, S& s) {
+                s.*M = {0.0f, 0.0f};
+                if (!v.is_array() || v.size() < 2 || !v[0].is_number() || !v[1].is_number()) return;
+                const float x = static_cast<float>(v[0].get<double>()),
+                            y = static_cast<float>(v[1].get<double>());
+                if (std::isfinite(x) && std::isfinite(y)) s.*M = {x, y};
+            },
+            [](const S& s) {
+                return Json::array({number((s.*M)[0]), number((s.*M)[1])});
+            }};
+}
+
+// A brush slot; empty here, from the presets in `defaults()`.
+template <BrushSlot S::*M> constexpr Setting slot(std::string_view key) {
+    return {key, [](S& s) { s.*M = BrushSlot{}; }, [](const Json& v, S& s) { BrushSlot::from_json(v, s.*M); },
+            [](const S& s) { return (s.*M).to_json(); }};
+}
+
+// A colour, not clamped; further elements are ignored.
+template <Rgb S::*M, float R, float G, float B> constexpr Setting colour(std::string_view key) {
+    return {key,
+            [](S& s) {
+                s.*M = {R, G, B};
+            },
+            [](const Json& v, S& s) {
+                if (!v.is_array()) return;
+                if (const auto c = read_color_list(Json::array({v}), 1); !c.empty()) s.*M = c.front();
+            },
+            [](const S& s) { return colour_json(s.*M); }};
+}
+
+// At most LIMIT colours; none by default.
+template <std::vector<Rgb> S::*M, std::size_t LIMIT> constexpr Setting colours(std::string_view key) {
+    return {key, [](S& s) { (s.*M).clear(); },
+            [](const Json& v, S& s) {
+                if (v.is_array()) s.*M = read_color_list(v, LIMIT);
+            },
+            [](const S& s) { return color_list_json(s.*M); }};
+}
+
+// The texts that name a brush, in order, repeats kept, at most LIMIT; none by default.
+template <std::vector<std::string> S::*M, std::size_t LIMIT>
+constexpr Setting brush_keys(std::string_view key) {
+    return {key, [](S& s) { (s.*M).clear(); },
+            [](const Json& v, S& s) {
+                if (!v.is_array()) return;
+                auto& out = s.*M;
+                out.clear();
+                for (const Json& e : v) {
+                    if (out.size() == LIMIT) break;
+                    if (e.is_string() && brush_exists(e.get_ref<const std::string&>()))
+                        out.push_back(e.get<std::string>());
+                }
+            },
+            [](const S& s) { return Json(s.*M); }};
+}
+
+// A list of texts as the normaliser makes it of an array.
+template <std::vector<std::string> S::*M, std::vector<std::string> (*DEFAULT)(),
+          std::vector<std::string> (*NORMALISE)(const Json&)>
+constexpr Setting texts(std::string_view key) {
+    return {key, [](S& s) { s.*M = DEFAULT(); },
+            [](const Json& v, S& s) {
+                if (v.is_array()) s.*M = NORMALISE(v);
+            },
+            [](const S& s) { return Json(s.*M); }};
+}
+
+// The numbers of an object by name, each held to 0..1; entries that are no number are left out.
+std::map<std::string, float> shares_of(const Json& object) {
+    std::map<std::string, float> out;
+    for (const auto& [name, value] : object.items())
+        if (value.is_number()) out[name] = static_cast<float>(std::clamp(value.get<double>(), 0.0, 1.0));
+    return out;
+}
+
+// A share 0..1, or none: none by default and for any value that is no number.
+template <std::optional<float> S::*M> constexpr Setting optional_share(std::string_view key) {
+    return {key, [](S& s) { (s.*M).reset(); },
+            [](const Json& v, S& s) {
+                s.*M = v.is_number()
+                           ? std::optional(static_cast<float>(std::clamp(v.get<double>(), 0.0, 1.0)))
+                           : std::nullopt;
+            },
+            [](const S& s) { return s.*M ? number(*(s.*M)) : Json(nullptr); }};
+}
+
+// Shares 0..1 by name; an object replaces them all, its entries that are no number left out.
+template <std::map<std::string, float> S::*M> constexpr Setting shares(std::string_view key) {
+    return {key, [](S& s) { (s.*M).clear(); },
+            [](const Json& v, S& s) {
+                if (v.is_object()) s.*M = shares_of(v);
+            },
+            [](const S& s) {
+                Json out = Json::object();
+                for (const auto& [name, value] : s.*M)
+                    out[name] = number(value);
+                return out;
+            }};
+}
+
+constexpr std::array<std::string_view, 4> PEN_BUTTONS{"erase", "pick", "menu", "none"};
+constexpr std::array<std::string_view, 3> TEACHER_VOICES{"man", "vrouw", "uit"};
+
+// Every stored key, in byte order: the order the file is read and written in.
+constexpr auto SETTINGS = std::to_array<Setting>({
+    flag<&S::ai_voice, false>("ai_voice"),
+    slot<&S::brush>("brush"),
+    flag<&S::classic_ui, false>("classic_ui"),
+    colour<&S::colour, 0.118f, 0.110f, 0.102f>("color"),
+    flag<&S::dark_ui, false>("dark_ui"),
+    slot<&S::eraser>("eraser"),
+    flag<&S::fill_all_layers, true>("fill_all_layers"),
+    count<&S::fill_gap, 0, 0, 40>("fill_gap"),
+    ranged<&S::fill_tolerance, 0.12f, 0.0, 0.5>("fill_tolerance"),
+    flag<&S::finger_draw, true>("finger_draw"),
+    flag<&S::finger_draw_set, false>("finger_draw_set"),
+    flag<&S::finger_speed, false>("finger_speed"),
+    flag<&S::fullscreen_chosen, false>("fullscreen_chosen"),
+    flag<&S::inside_lines, false>("inside_lines"),
+    count<&S::nav_corner, 0, 0, 3>("nav_corner"),
+    shift<&S::nav_shift>("nav_shift"),
+    text<&S::online_name, 24>("online_name"),
+    flag<&S::outline, true>("outline"),
+    choice<&S::pen_button, PEN_BUTTONS>("pen_button"),
+    brush_keys<&S::pinned_brushes, PINNED_BRUSHES>("pinned_brushes"),
+    count<&S::predictive, 0, 0, 10>("predictive"),
+    count<&S::predictive_last, 4, 1, 10>("predictive_last"),
+    ranged<&S::pressure_gamma, 1.0f, 0.3, 3.0>("pressure_gamma"),
+    flag<&S::quick_button, false>("quick_button"),
+    texts<&S::quick_slots, default_quick_slots, quick_slots_from>("quick_slots"),
+    colours<&S::recent, RECENT_COLOURS>("recent"),
+    brush_keys<&S::recent_brushes, RECENT_BRUSHES>("recent_brushes"),
+    flag<&S::repeat_offer, true>("repeat_offer"),
+    index<&S::select_shape, 0, 5>("select_shape"),
+    flag<&S::shape_assist, true>("shape_assist"),
+    count<&S::shape_hold, 1, 0, 2>("shape_hold"),
+    flag<&S::sidebar_right, false>("sidebar_right"),
+    optional_share<&S::sidebar_y>("sidebar_y"),
+    slot<&S::smudge>("smudge"),
+    count<&S::steady_hand, 0, 0, 2>("steady_hand"),
+    shares<&S::streamline>("streamline"),
+    count<&S::teacher_tempo, 0, 0, 2>("teacher_tempo"),
+    choice<&S::teacher_voice, TEACHER_VOICES>("teacher_voice"),
+    flag<&S::timelapse, true>("timelapse"),
+    count<&S::tools_corner, 1, 0, 3>("tools_corner"),
+    shift<&S::tools_shift>("tools_shift"),
+    count<&S::transform_interp, 0, 0, 2>("transform_interp"),
+    flag<&S::transform_magnet, false>("transform_magnet"),
+});
+
 } // namespace
 
 bool brush_exists(std::string_view key) {
@@ -164,6 +354,11 @@ Json color_list_json(std::span<const Rgb> colours) {
     return out;
 }
 
+UiSettings::UiSettings() {
+    for (const Setting& row : SETTINGS)
+        row.reset(*this);
+}
+
 UiSettings UiSettings::defaults() {
     UiSettings s;
     s.brush = preset_slot("pencil_hb");
@@ -179,66 +374,8 @@ UiSettings UiSettings::defaults() {
 
 UiSettings UiSettings::from_json(const Json& j) {
     UiSettings s = defaults();
-    read_bool(j, "ai_voice", s.ai_voice);
-    if (const Json* v = field(j, "brush")) BrushSlot::from_json(*v, s.brush);
-    read_bool(j, "classic_ui", s.classic_ui);
-    if (const Json* v = field(j, "color"); v && v->is_array()) {
-        // Not clamped; further elements are ignored.
-        if (const auto c = read_color_list(Json::array({*v}), 1); !c.empty()) s.colour = c.front();
-    }
-    read_bool(j, "dark_ui", s.dark_ui);
-    if (const Json* v = field(j, "eraser")) BrushSlot::from_json(*v, s.eraser);
-    read_bool(j, "fill_all_layers", s.fill_all_layers);
-    read_uint(j, "fill_gap", 40, s.fill_gap);
-    read_clamped(j, "fill_tolerance", 0.0, 0.5, s.fill_tolerance);
-    read_bool(j, "finger_draw", s.finger_draw);
-    read_bool(j, "finger_draw_set", s.finger_draw_set);
-    read_bool(j, "finger_speed", s.finger_speed);
-    read_bool(j, "fullscreen_chosen", s.fullscreen_chosen);
-    read_bool(j, "inside_lines", s.inside_lines);
-    read_uint(j, "nav_corner", 3, s.nav_corner);
-    read_shift(j, "nav_shift", s.nav_shift);
-    if (const Json* v = field(j, "online_name"); v && v->is_string())
-        s.online_name = utf8::first_chars(v->get_ref<const std::string&>(), 24);
-    read_bool(j, "outline", s.outline);
-    read_choice(j, "pen_button", {"erase", "pick", "menu", "none"}, s.pen_button);
-    read_brush_keys(j, "pinned_brushes", PINNED_BRUSHES, s.pinned_brushes);
-    read_uint(j, "predictive", 10, s.predictive);
-    read_uint(j, "predictive_last", 10, s.predictive_last);
-    if (s.predictive_last == 0) s.predictive_last = 1;
-    read_clamped(j, "pressure_gamma", 0.3, 3.0, s.pressure_gamma);
-    read_bool(j, "quick_button", s.quick_button);
-    if (const Json* v = field(j, "quick_slots"); v && v->is_array()) s.quick_slots = quick_slots_from(*v);
-    if (const Json* v = field(j, "recent"); v && v->is_array())
-        s.recent = read_color_list(*v, RECENT_COLOURS);
-    read_brush_keys(j, "recent_brushes", RECENT_BRUSHES, s.recent_brushes);
-    read_bool(j, "repeat_offer", s.repeat_offer);
-    if (const Json* v = field(j, "select_shape"); v && v->is_number_unsigned()) {
-        const auto shape = v->get<std::uint64_t>();
-        s.select_shape = shape < 5 ? static_cast<std::uint32_t>(shape) : 0;
-    }
-    read_bool(j, "shape_assist", s.shape_assist);
-    read_uint(j, "shape_hold", 2, s.shape_hold);
-    read_bool(j, "sidebar_right", s.sidebar_right);
-    if (const Json* v = field(j, "sidebar_y"))
-        s.sidebar_y = v->is_number()
-                          ? std::optional(static_cast<float>(std::clamp(v->get<double>(), 0.0, 1.0)))
-                          : std::nullopt;
-    if (const Json* v = field(j, "smudge")) BrushSlot::from_json(*v, s.smudge);
-    read_uint(j, "steady_hand", 2, s.steady_hand);
-    if (const Json* v = field(j, "streamline"); v && v->is_object()) {
-        s.streamline.clear();
-        for (const auto& [key, value] : v->items())
-            if (value.is_number())
-                s.streamline[key] = static_cast<float>(std::clamp(value.get<double>(), 0.0, 1.0));
-    }
-    read_uint(j, "teacher_tempo", 2, s.teacher_tempo);
-    read_choice(j, "teacher_voice", {"man", "vrouw", "uit"}, s.teacher_voice);
-    read_bool(j, "timelapse", s.timelapse);
-    read_uint(j, "tools_corner", 3, s.tools_corner);
-    read_shift(j, "tools_shift", s.tools_shift);
-    read_uint(j, "transform_interp", 2, s.transform_interp);
-    read_bool(j, "transform_magnet", s.transform_magnet);
+    for (const Setting& row : SETTINGS)
+        if (const Json* v = field(j, std::string(row.key).c_str())) row.read(*v, s);
     for (const char* key : {"palette", "palette_active", "palettes"})
         if (const Json* v = field(j, key)) s.palette_keys[key] = *v;
     if (const auto found = brush::preset_by_key(s.brush.key)) s.brush_category = found->category;
@@ -261,54 +398,9 @@ UiSettings UiSettings::load(const fs::path& folder) {
 }
 
 Json UiSettings::to_json() const {
-    Json streamline_json = Json::object();
-    for (const auto& [key, value] : streamline)
-        streamline_json[key] = number(value);
-    Json recent_json = color_list_json(recent);
     Json j = palette_keys;
-    j["ai_voice"] = ai_voice;
-    j["brush"] = brush.to_json();
-    j["classic_ui"] = classic_ui;
-    j["color"] = colour_json(colour);
-    j["dark_ui"] = dark_ui;
-    j["eraser"] = eraser.to_json();
-    j["fill_all_layers"] = fill_all_layers;
-    j["fill_gap"] = fill_gap;
-    j["fill_tolerance"] = number(fill_tolerance);
-    j["finger_draw"] = finger_draw;
-    j["finger_draw_set"] = finger_draw_set;
-    j["finger_speed"] = finger_speed;
-    j["fullscreen_chosen"] = fullscreen_chosen;
-    j["inside_lines"] = inside_lines;
-    j["nav_corner"] = nav_corner;
-    j["nav_shift"] = Json::array({number(nav_shift[0]), number(nav_shift[1])});
-    j["online_name"] = online_name;
-    j["outline"] = outline;
-    j["pen_button"] = pen_button;
-    j["pinned_brushes"] = pinned_brushes;
-    j["predictive"] = predictive;
-    j["predictive_last"] = predictive_last;
-    j["pressure_gamma"] = number(pressure_gamma);
-    j["quick_button"] = quick_button;
-    j["quick_slots"] = quick_slots;
-    j["recent"] = std::move(recent_json);
-    j["recent_brushes"] = recent_brushes;
-    j["repeat_offer"] = repeat_offer;
-    j["select_shape"] = select_shape;
-    j["shape_assist"] = shape_assist;
-    j["shape_hold"] = shape_hold;
-    j["sidebar_right"] = sidebar_right;
-    j["sidebar_y"] = sidebar_y ? number(*sidebar_y) : Json(nullptr);
-    j["smudge"] = smudge.to_json();
-    j["steady_hand"] = steady_hand;
-    j["streamline"] = std::move(streamline_json);
-    j["teacher_tempo"] = teacher_tempo;
-    j["teacher_voice"] = teacher_voice;
-    j["timelapse"] = timelapse;
-    j["tools_corner"] = tools_corner;
-    j["tools_shift"] = Json::array({number(tools_shift[0]), number(tools_shift[1])});
-    j["transform_interp"] = transform_interp;
-    j["transform_magnet"] = transform_magnet;
+    for (const Setting& row : SETTINGS)
+        j[std::string(row.key)] = row.write(*this);
     return j;
 }
 

@@ -45,55 +45,59 @@ std::vector<std::string> default_quick_slots();
 // The stored part of the App's tool state: "desktop-instellingen.json" in the drawings
 // folder, read once when the App is built and written whole.
 struct UiSettings {
-    bool ai_voice = false;
+    // The stored fields, each with its row in the settings table (kit_settings.cpp): key,
+    // default and bounds. A new setting is its field here and its row there.
+    bool ai_voice;
     BrushSlot brush;
-    bool classic_ui = false;
-    Rgb colour{0.118f, 0.110f, 0.102f};
-    bool dark_ui = false;
+    bool classic_ui;
+    Rgb colour;
+    bool dark_ui;
     BrushSlot eraser;
-    bool fill_all_layers = true;
-    std::uint32_t fill_gap = 0;
-    float fill_tolerance = 0.12f;
-    bool finger_draw = true;
-    bool finger_draw_set = false;
-    bool finger_speed = false;
-    bool fullscreen_chosen = false;
-    bool inside_lines = false;
-    std::uint32_t nav_corner = 0;
-    std::array<float, 2> nav_shift{0.0f, 0.0f};
+    bool fill_all_layers;
+    std::uint32_t fill_gap;
+    float fill_tolerance;
+    bool finger_draw;
+    bool finger_draw_set;
+    bool finger_speed;
+    bool fullscreen_chosen;
+    bool inside_lines;
+    std::uint32_t nav_corner;
+    std::array<float, 2> nav_shift;
     std::string online_name;
-    bool outline = true;
-    std::string pen_button = "erase";
+    bool outline;
+    std::string pen_button;
     std::vector<std::string> pinned_brushes;
-    std::uint32_t predictive = 0;
-    std::uint32_t predictive_last = 4;
-    float pressure_gamma = 1.0f;
-    bool quick_button = false;
-    std::vector<std::string> quick_slots = default_quick_slots();
+    std::uint32_t predictive;
+    std::uint32_t predictive_last;
+    float pressure_gamma;
+    bool quick_button;
+    std::vector<std::string> quick_slots;
     std::vector<Rgb> recent;
     std::vector<std::string> recent_brushes;
-    bool repeat_offer = true;
-    std::uint32_t select_shape = 0;
-    bool shape_assist = true;
-    std::uint32_t shape_hold = 1;
-    bool sidebar_right = false;
+    bool repeat_offer;
+    std::uint32_t select_shape;
+    bool shape_assist;
+    std::uint32_t shape_hold;
+    bool sidebar_right;
     std::optional<float> sidebar_y;
     BrushSlot smudge;
-    std::uint32_t steady_hand = 0;
+    std::uint32_t steady_hand;
     std::map<std::string, float> streamline;
-    std::uint32_t teacher_tempo = 0;
-    std::string teacher_voice = "man";
-    bool timelapse = true;
-    std::uint32_t tools_corner = 1;
-    std::array<float, 2> tools_shift{0.0f, 0.0f};
-    std::uint32_t transform_interp = 0;
-    bool transform_magnet = false;
+    std::uint32_t teacher_tempo;
+    std::string teacher_voice;
+    bool timelapse;
+    std::uint32_t tools_corner;
+    std::array<float, 2> tools_shift;
+    std::uint32_t transform_interp;
+    bool transform_magnet;
     // The palette keys as they were read, written back unchanged.
     nlohmann::json palette_keys = nlohmann::json::object();
 
     // Not stored: the brush list's category, taken from the brush mode's slot on load.
     std::string brush_category;
 
+    // Every field at its row's default; the brush slots empty.
+    UiSettings();
     // The defaults of every field, brush slots from the built-in presets.
     static UiSettings defaults();
     // "desktop-instellingen.json" of the folder, key by key; whatever is missing or not
