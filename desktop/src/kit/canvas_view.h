@@ -1,6 +1,7 @@
 #pragma once
 // How the widgets over the canvas reach the drawing's pixels: the canvas view's transform to
-// GUI points, and dashed lines in points. Defined with the frame's canvas overlays.
+// GUI points, and dashed lines in points (kit_canvas_view.cpp). The two that read the App are
+// defined with the frame's canvas overlays (ui_overlays.cpp).
 #include <span>
 
 #include "imgui.h"

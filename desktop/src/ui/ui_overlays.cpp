@@ -15,14 +15,6 @@
 
 namespace ui {
 
-ImVec2 CanvasToScreen::point(float x, float y) const {
-    const engine::ViewTransform v{zoom, rotation, Vec2{pan_x, pan_y}, mirrored};
-    const Vec2 p = Engine::canvas_to_screen(v, Vec2{x, y});
-    return ImVec2(origin_x + p.x / pixels_per_point, origin_y + p.y / pixels_per_point);
-}
-
-float CanvasToScreen::length(float canvas_pixels) const { return canvas_pixels * zoom / pixels_per_point; }
-
 CanvasToScreen canvas_to_screen(const main_::App& app) {
     CanvasToScreen t;
     const auto& shell = app.shell;
