@@ -7,10 +7,11 @@
 #include "bars.h"
 #include "bars_internal.h"
 #include "engine.h"
+#include "game_ids.h"
 #include "games.h"
 #include "i18n.h"
-#include "main.h"
 #include "kit.h"
+#include "main.h"
 
 namespace bars {
 
@@ -209,7 +210,7 @@ int stop_panel_content(main_::App& app, bool narrow) {
     if (status.empty()) return choice;
     ImGui::PushFont(ui::font(ui::Family::Proportional, 15.0f).first);
     ImGui::TextWrapped("%s", ui::kit::drawable(i18n::tr(status)).c_str());
-    const bool toggle_word = app.games.current_game == "raden" && ImGui::IsItemClicked();
+    const bool toggle_word = app.games.current_game == logic::ids::RADEN && ImGui::IsItemClicked();
     ImGui::PopFont();
     return toggle_word ? 4 : choice;
 }

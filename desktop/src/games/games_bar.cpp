@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game_ids.h"
 #include "i18n.h"
 #include "kit.h"
 #include "main.h"
@@ -90,8 +91,9 @@ bool tool_button(std::string_view label, bool selected, std::string_view context
 
 // The header's title: an online turn or copy round played in the running game names itself.
 std::string_view bar_title(const main_::App& app, std::string_view id) {
-    if (id == "raden" && online_turn_running(app)) return uitext::nl("Raad de tekening online");
-    if (id == "natekenen" && app.online.copy_round_open) return uitext::nl("Tegelijk tekenen online");
+    if (id == logic::ids::RADEN && online_turn_running(app)) return uitext::nl("Raad de tekening online");
+    if (id == logic::ids::NATEKENEN && app.online.copy_round_open)
+        return uitext::nl("Tegelijk tekenen online");
     return game_title(id);
 }
 
@@ -102,10 +104,10 @@ bool game_selected(const GamesState& g, std::uint32_t c) {
 void game_bar_row(main_::App& app, BarSlots& slots) {
     GamesState& g = app.games;
     const std::string id = g.current_game.value_or("");
-    const bool simple_game = id == "kinderen" || id == "vingerverf";
+    const bool simple_game = id == logic::ids::KINDEREN || id == logic::ids::VINGERVERF;
     ImGui::PushFont(ui::font(ui::Family::Proportional, 16.0f).first);
     // 1. Colour swatches.
-    if (id == "vingerverf") {
+    if (id == logic::ids::VINGERVERF) {
         for (const Pot& pot : POTS) {
             fit(40.0f);
             if (colour_swatch(pot.colour, 40.0f, game_selected(g, pot.colour))) slots.colour = pot.colour;
@@ -121,7 +123,7 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
                 ImGui::SameLine();
             }
         }
-    } else if (id != "kinderen" && (g.limited_colours || g.full_tools)) {
+    } else if (id != logic::ids::KINDEREN && (g.limited_colours || g.full_tools)) {
         const Rgb& d = app.tool.colour;
         const std::uint32_t drawing =
             0xFF000000u + channel_byte(d[0]) * 65536u + channel_byte(d[1]) * 256u + channel_byte(d[2]);
@@ -159,15 +161,16 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
         if (tool_button(g.game_pen_width > 20.0f ? uitext::nl("Dun") : uitext::nl("Dik"))) slots.command = "dik";
         if (tool_button(uitext::nl("Gum"), g.game_eraser)) slots.command = "gum";
     }
-    if (id == "vingerverf" && tool_button(uitext::nl("✋ Smeren"), g.game_smear)) slots.command = "smeren";
-    if (id == "kinderen") {
+    if (id == logic::ids::VINGERVERF && tool_button(uitext::nl("✋ Smeren"), g.game_smear))
+        slots.command = "smeren";
+    if (id == logic::ids::KINDEREN) {
         if (tool_button(uitext::nl("Netjes"), g.game_neat)) slots.command = "netjes";
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", i18n::tr("Rondjes en lijnen worden vanzelf netjes").c_str());
     }
     big_buttons = game_tools;
     if (button(uitext::nl("↩ Terug"))) slots.command = "terug";
     // The buttons of the running game.
-    if (id == "raden") {
+    if (id == logic::ids::RADEN) {
         if (online_turn_running(app)) {
             if (button(uitext::nl("Wissen"))) slots.command = "wissen";
         } else {
@@ -181,13 +184,13 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
                 i18n::tr(i18n::trf("Woorden: %1$s", i18n::tr(word_level_name(g.guess.level))));
             if (button(level)) slots.command = "moeilijk";
         }
-    } else if (id == "uitdaging") {
+    } else if (id == logic::ids::UITDAGING) {
         if (button(uitext::nl("Nieuwe challenge"))) slots.command = "challenge";
         if (g.challenge.kind == ChallengeKind::OneLine && g.challenge.line_done && button(uitext::nl("Nog eens")))
             slots.command = "nogeens";
     } else if (party::is_party_game(id)) {
         if (g.party && party::finish_offered(*g.party) && button(uitext::nl("Klaar!"))) slots.command = "partyklaar";
-    } else if (id == "dobbel") {
+    } else if (id == logic::ids::DOBBEL) {
         if (g.dice && dice::part_offered(*g.dice)) {
             const bool last = g.dice->current < g.dice->players.size() &&
                               g.dice->players[g.dice->current].rolls.size() >= dice::PART_COUNT;
@@ -197,18 +200,18 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
             if (button(uitext::nl("🖍 Stempel"))) slots.command = "stempel";
             ImGui::EndDisabled();
         }
-    } else if (id == "glazenwasser") {
+    } else if (id == logic::ids::GLAZENWASSER) {
         if (cleaner::round_running(app) && button(uitext::nl("Klaar!"))) slots.command = "glazenklaar";
     } else if (action::is_action_game(id)) {
         for (const auto& [command, label] : action::bar_buttons(app))
             if (button(label)) slots.command = std::string(command);
-    } else if (id == "stippen") {
+    } else if (id == logic::ids::STIPPEN) {
         if (dots::waits_for_shape(app)) {
             if (button(uitext::nl("Maak stippen"))) slots.command = "maakstippen";
         } else if (button(uitext::nl("Nieuwe plaat"))) {
             slots.command = "nieuweplaat";
         }
-    } else if (id == "natekenen") {
+    } else if (id == logic::ids::NATEKENEN) {
         if (button(uitext::nl("Wissen"))) slots.command = "wissen";
         if (button(uitext::nl("Klaar!"))) slots.command = "klaar";
     } else {
@@ -223,7 +226,7 @@ void game_bar_row(main_::App& app, BarSlots& slots) {
 
 bool ordinary_tool_mode(const GamesState& g) {
     const std::string_view id = g.current_game ? std::string_view(*g.current_game) : std::string_view();
-    return g.limited_colours || (g.full_tools && id != "kinderen" && id != "vingerverf");
+    return g.limited_colours || (g.full_tools && id != logic::ids::KINDEREN && id != logic::ids::VINGERVERF);
 }
 
 bool colour_swatch(std::uint32_t colour, float size, bool selected) {
@@ -304,7 +307,8 @@ void run_bar_command(main_::App& app, std::string_view command) {
     } else if (command == "glazenklaar") {
         if (cleaner::round_running(app)) cleaner::finish_round(app);
     } else if (command == "rijden" || command == "wegwissen" || command == "levels" ||
-               (command == "opnieuw" && (g.current_game == "een_lijn" || g.current_game == "teken_je_redding"))) {
+               (command == "opnieuw" &&
+                (g.current_game == logic::ids::EEN_LIJN || g.current_game == logic::ids::TEKEN_JE_REDDING))) {
         action::bar_command(app, command);
     } else if (command == "klaar") {
         if (app.online.copy_round_open) {
@@ -334,7 +338,7 @@ void game_bar(main_::App& app, bool with_header) {
             ImGui::TextUnformatted("·");
             ImGui::SameLine();
             ImGui::TextUnformatted(ui::kit::drawable(status).c_str());
-            if (id == "raden" && !online_turn_running(app)) {
+            if (id == logic::ids::RADEN && !online_turn_running(app)) {
                 if (ImGui::IsItemHovered()) {
                     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
                     ImGui::SetTooltip("%s", i18n::tr("Klik = woord tonen of verbergen").c_str());
@@ -347,7 +351,7 @@ void game_bar(main_::App& app, bool with_header) {
         ImGui::PopFont();
     }
     ImGui::Dummy(ImVec2(1, 2));
-    if (id == "omkeerbril") {
+    if (id == logic::ids::OMKEERBRIL) {
         static constexpr std::array<std::pair<std::uint8_t, std::string_view>, 3> MODES{
             {{1, uitext::nl("↔ Links-rechts")}, {2, uitext::nl("↕ Ondersteboven")}, {3, uitext::nl("↻ Allebei")}}};
         ImGui::PushFont(ui::font(ui::Family::Proportional, 16.0f).first);
@@ -357,7 +361,7 @@ void game_bar(main_::App& app, bool with_header) {
         ImGui::PopFont();
     }
     game_bar_row(app, slots);
-    if (id == "vingerverf") {
+    if (id == logic::ids::VINGERVERF) {
         // The help and its button beside the palette where the bar is wide enough, so the bar
         // takes less of the drawing.
         const float palette_width = g.mixing_palette ? static_cast<float>(g.mixing_palette->width) : 0.0f;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "colorpanel.h"
+#include "game_ids.h"
 #include "i18n.h"
 #include "kit.h"
 #include "main.h"
@@ -193,7 +194,7 @@ void challenge_clock(main_::App& app) {
 
 void game_stroke_ended(main_::App& app) {
     ChallengeState& c = app.games.challenge;
-    if (app.games.current_game == "uitdaging" && c.kind == ChallengeKind::OneLine && !c.line_done) {
+    if (app.games.current_game == logic::ids::UITDAGING && c.kind == ChallengeKind::OneLine && !c.line_done) {
         c.line_done = true;
         app.toast(uitext::nl("Je lijn is klaar! Gelukt?"));
     }
@@ -218,7 +219,7 @@ bool blind_cover_due(const main_::App& app) {
     // An online copy round with the blind rule covers the canvas while the round runs.
     const online::OnlineGame& o = app.online;
     if (o.copy_round_open && o.submit_deadline && o.blind) return true;
-    return app.games.current_game == "uitdaging" && app.games.challenge.blind;
+    return app.games.current_game == logic::ids::UITDAGING && app.games.challenge.blind;
 }
 
 void challenge_windows(main_::App& app) {

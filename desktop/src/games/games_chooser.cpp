@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game_ids.h"
 #include "i18n.h"
 #include "main.h"
 #include "uitext.h"
@@ -45,7 +46,8 @@ void chooser_list(main_::App& app, ChooserOutcome& outcome) {
     if (pressed(surprise)) {
         std::vector<std::string_view> ids;
         for (const GameInfo& info : GAME_INFO)
-            if (info.id != "samen" && info.id != "online" && info.id != "natekenen_online" && game_available(info.id))
+            if (info.id != logic::ids::SAMEN && info.id != logic::ids::ONLINE &&
+                info.id != logic::ids::NATEKENEN_ONLINE && game_available(info.id))
                 ids.push_back(info.id);
         const std::string_view id = app.games.rng.choose(ids);
         app.toast(i18n::trf("Het wordt: %1$s", i18n::tr(game_title(id))));
@@ -115,7 +117,7 @@ int game_menu(main_::App& app, bool compact) {
         choice = 1;
     ImGui::SameLine();
     if (pressed(menu_button(40, uitext::nl("Ander spel"), false, uitext::nl("Ander spel")))) choice = 2;
-    if (id != "kinderen" && id != "vingerverf") {
+    if (id != logic::ids::KINDEREN && id != logic::ids::VINGERVERF) {
         ImGui::SameLine();
         if (pressed(menu_button(23, std::nullopt, app.games.keep_game_drawing, uitext::nl("Tekening bewaren in je galerij"))))
             choice = 3;
@@ -146,7 +148,7 @@ int game_pill(main_::App& app, bool compact) {
                    accent);
     dl->AddText(ui::font(f.family, f.size).first, f.size, ImVec2(at.x + 32.0f, cy - ts.y * 0.5f), ink, title.c_str(),
                 nullptr, max_text);
-    if (app.games.current_game == "raden" && !online_turn_running(app)) {
+    if (app.games.current_game == logic::ids::RADEN && !online_turn_running(app)) {
         if (r.hovered) ImGui::SetTooltip("%s", i18n::tr("Klik = woord tonen of verbergen").c_str());
         if (pressed(r)) choice = 4;
     }

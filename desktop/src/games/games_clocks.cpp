@@ -1,6 +1,7 @@
 // The game clocks in the frame: the guessing game's turn and pause, the challenge's deadline,
 // the copy round's clock and its jury's answer, and whether any clock, the ball machine or an
 // online game's deadline wants the frame to look again soon.
+#include "game_ids.h"
 #include "main.h"
 #include "online.h"
 
@@ -9,7 +10,7 @@ namespace games {
 void poll_timers(main_::App& app) {
     const GamesState& g = app.games;
     // An online guessing turn in the same game has clocks of its own.
-    if (g.current_game == "raden" && !online_turn_running(app)) guess_clock(app);
+    if (g.current_game == logic::ids::RADEN && !online_turn_running(app)) guess_clock(app);
     challenge_clock(app);
     copy_clock(app);
     poll_copy_jury(app);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ai.h"
+#include "game_ids.h"
 #include "i18n.h"
 #include "image.h"
 #include "main.h"
@@ -98,7 +99,7 @@ void copy_setup_answer(main_::App& app, int answer) {
         std::vector<std::string> names = logic::parse_player_names(s.names_text);
         ai::through_consent(app, [names = std::move(names), secs = s.seconds, rounds = s.rounds](main_::App& a) {
             // The consent may come after the game was left: then nothing starts.
-            if (a.games.current_game == "natekenen") begin_copy_game(a, names, secs, rounds);
+            if (a.games.current_game == logic::ids::NATEKENEN) begin_copy_game(a, names, secs, rounds);
         });
     } else if (answer == 2) {
         stop_game(app);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "canvas_view.h"
+#include "game_ids.h"
 #include "games.h"
 #include "i18n.h"
 #include "main.h"
@@ -190,7 +191,7 @@ void example_card(main_::App& app) {
     const bool clicked = ImGui::IsItemClicked();
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", i18n::tr("Klik = groter of kleiner").c_str());
     bool hint_clicked = false;
-    if (c.scene && app.games.current_game == "natekenen") {
+    if (c.scene && app.games.current_game == logic::ids::NATEKENEN) {
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + w);
         if (c.hint_used) {
             std::string line;
@@ -216,13 +217,14 @@ void example_card(main_::App& app) {
 
 void copy_example_card(main_::App& app) {
     const std::string id = app.games.current_game.value_or("");
-    if (id == "natekenen" || id == "dobbel" || id == "glazenwasser") example_card(app);
+    if (id == logic::ids::NATEKENEN || id == logic::ids::DOBBEL || id == logic::ids::GLAZENWASSER)
+        example_card(app);
 }
 
 void copy_windows(main_::App& app) {
     GamesState& g = app.games;
     CopyGame& c = g.copy;
-    if (g.current_game != "natekenen") return;
+    if (g.current_game != logic::ids::NATEKENEN) return;
     if (c.setup) {
         if (const int a = setup_window(*c.setup)) copy_setup_answer(app, a);
         return;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "docs.h"
+#include "game_ids.h"
 #include "i18n.h"
 #include "main.h"
 #include "online.h"
@@ -74,35 +75,35 @@ bool open_game_canvas(main_::App& app, std::string_view title, bool game_drawing
 void start_game(main_::App& app, std::string_view id) {
     GamesState& g = app.games;
     g.chooser_open = false;
-    if (id == "samen") {
+    if (id == logic::ids::SAMEN) {
         // Drawing together has its own dialog; the running game and its drawing stay.
         app.together.lobby_open = true;
         return;
     }
-    if (id == "ballen") {
+    if (id == logic::ids::BALLEN) {
         // The machine runs beside any game: only its own state starts afresh.
         g.ball_machine.emplace();
         g.ball_machine->rng = logic::Xorwow::from_time();
         return;
     }
-    if (id == "online" || id == "natekenen_online") {
-        online::open_lobby(app, id == "online" ? 0 : 1);
+    if (id == logic::ids::ONLINE || id == logic::ids::NATEKENEN_ONLINE) {
+        online::open_lobby(app, id == logic::ids::ONLINE ? 0 : 1);
         return;
     }
     stop_game(app);
     // A stroke still open belongs to the drawing being left: it ends there, not on the new one.
     app.finish_stroke(false);
     const std::string_view title = game_title(id);
-    const bool game_drawing = id != "kinderen" && id != "vingerverf";
+    const bool game_drawing = id != logic::ids::KINDEREN && id != logic::ids::VINGERVERF;
     if (!open_game_canvas(app, title, game_drawing)) return;
     const auto [w, h] = open_size(app);
     g.game_pen_width = pen_width_for(w, h);
     g.current_game = std::string(id);
     g.game_eraser = g.game_smear = g.game_neat = false;
-    g.mirror_drawing = id == "omkeerbril" ? 1 : 0;
+    g.mirror_drawing = id == logic::ids::OMKEERBRIL ? 1 : 0;
     g.fitted_view.reset();
-    g.game_pen_colour = id == "vingerverf" ? FINGER_RED : INK;
-    if (id == "vingerverf") {
+    g.game_pen_colour = id == logic::ids::VINGERVERF ? FINGER_RED : INK;
+    if (id == logic::ids::VINGERVERF) {
         g.mixing_palette = std::make_unique<pigment::MixingPalette>(420, 110);
         g.mixing_palette->brush_color = FINGER_RED;
         g.mixing_palette->swatch_color = FINGER_RED;
@@ -110,29 +111,29 @@ void start_game(main_::App& app, std::string_view id) {
         g.mixed_colours.clear();
     }
     app.queue_action(main_::Action{main_::Action::Tool{tools::ToolAction{tools::ToolAction::SetTool{tools::Tool::Draw}}}});
-    if (id == "raden") {
+    if (id == logic::ids::RADEN) {
         g.guess.turn_deadline.reset();
         g.guess.scoreboard.reset();
         g.guess.player_text = store::get_string("guess_players");
-    } else if (id == "uitdaging") {
+    } else if (id == logic::ids::UITDAGING) {
         g.challenge_chooser_open = true;
     } else if (party::is_party_game(id)) {
         party::start_party(app, id);
-    } else if (id == "dobbel") {
+    } else if (id == logic::ids::DOBBEL) {
         dice::start(app);
-    } else if (id == "glazenwasser") {
+    } else if (id == logic::ids::GLAZENWASSER) {
         cleaner::start(app);
-    } else if (id == "stippen") {
+    } else if (id == logic::ids::STIPPEN) {
         dots::start(app);
     } else if (action::is_action_game(id)) {
         g.action = action::fresh_game();
-    } else if (id == "natekenen") {
+    } else if (id == logic::ids::NATEKENEN) {
         start_copy(app);
-    } else if (id == "omkeerbril") {
+    } else if (id == logic::ids::OMKEERBRIL) {
         app.toast(uitext::nl("Omkeerbril: alles wat je tekent komt aan de andere kant!"));
-    } else if (id == "vingerverf") {
+    } else if (id == logic::ids::VINGERVERF) {
         app.toast(uitext::nl("Doop je penseel in een kleur en schilder! Twee kleuren over elkaar mengen zich."));
-    } else if (id == "kinderen" || !game_available(id) || card_index(id) == std::nullopt) {
+    } else if (id == logic::ids::KINDEREN || !game_available(id) || card_index(id) == std::nullopt) {
         app.toast(uitext::nl("Kies een kleur en teken maar!"));
     }
 }
@@ -141,7 +142,7 @@ void stop_game(main_::App& app) {
     GamesState& g = app.games;
     if (!g.current_game) return;
     // The drawer who stops during its turn ends the turn for everyone.
-    if (*g.current_game == "raden" && online_turn_running(app)) online::end_turn(app);
+    if (*g.current_game == logic::ids::RADEN && online_turn_running(app)) online::end_turn(app);
     // The online turn's word and its clocks go with it, or its status line and timer would
     // stay over the next game; an online copy game ends on this device; the room stays.
     app.online.word.reset();
@@ -214,7 +215,7 @@ void end_game(main_::App& app, bool reopen_chooser) {
         // The failure stays on screen: the drawing is not in the gallery.
     } else if (app.games.keep_game_drawing)
         app.toast(uitext::nl("Spel gestopt. De tekening staat in je galerij."));
-    else if (id != "kinderen" && id != "vingerverf")
+    else if (id != logic::ids::KINDEREN && id != logic::ids::VINGERVERF)
         app.toast(uitext::nl("Spel gestopt."));
     app.games.keep_game_drawing = false;
     if (reopen_chooser) app.games.chooser_open = true;

@@ -1,5 +1,6 @@
 // The copy game's master variant ("🎓 De Meesterproef"): the technique record of a turn, fed
 // by the strokes and tools the player uses, and the hint lines of a scene's techniques.
+#include "game_ids.h"
 #include "games.h"
 #include "main.h"
 
@@ -10,7 +11,8 @@ namespace {
 // A master turn is running: a scene to copy and the turn's clock going.
 custombrush::TechniqueUse* record_of(main_::App& app) {
     CopyGame& c = app.games.copy;
-    if (app.games.current_game != "natekenen" || !c.scene || !c.tracking || !app.games.copy_round_deadline)
+    if (app.games.current_game != logic::ids::NATEKENEN || !c.scene || !c.tracking ||
+        !app.games.copy_round_deadline)
         return nullptr;
     return &c.technique_use;
 }

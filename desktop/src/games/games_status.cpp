@@ -1,6 +1,7 @@
 // The one-line status of the running game and the two time helpers the games share.
 #include <cstdio>
 
+#include "game_ids.h"
 #include "i18n.h"
 #include "main.h"
 #include "online.h"
@@ -50,14 +51,14 @@ std::string format_mm_ss(std::uint32_t seconds) {
 }
 
 std::string status_line(const main_::App& app, std::string_view id) {
-    if (id == "raden") return guess_line(app);
-    if (id == "uitdaging") return challenge_status_line(app);
+    if (id == logic::ids::RADEN) return guess_line(app);
+    if (id == logic::ids::UITDAGING) return challenge_status_line(app);
     if (party::is_party_game(id)) return party::status_text(app);
-    if (id == "dobbel") return dice::status_text(app);
+    if (id == logic::ids::DOBBEL) return dice::status_text(app);
     if (action::is_action_game(id)) return action::status_text(app);
-    if (id == "glazenwasser") return cleaner::status_text(app);
-    if (id == "natekenen") return copy_status_line(app);
-    if (id == "stippen") return dots::status_text(app);
+    if (id == logic::ids::GLAZENWASSER) return cleaner::status_text(app);
+    if (id == logic::ids::NATEKENEN) return copy_status_line(app);
+    if (id == logic::ids::STIPPEN) return dots::status_text(app);
     return {};
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game_ids.h"
 #include "main.h"
 #include "tools.h"
 #include "uitext.h"
@@ -20,7 +21,7 @@ bool App::drawing_refused() {
     if (!games.current_game) return false;
     const std::string& game = *games.current_game;
     const char* reason = nullptr;
-    if (game == "natekenen") {
+    if (game == logic::ids::NATEKENEN) {
         if (online.copy_round_open) {
             // Whole seconds left, rounded up: 0.4 s still counts as one.
             const bool time_left =
@@ -30,15 +31,16 @@ bool App::drawing_refused() {
         } else if (!games.copy_round_deadline) {
             reason = uitext::nl("Wacht tot de tijd loopt (Start!)");
         }
-    } else if (game == "uitdaging") {
+    } else if (game == logic::ids::UITDAGING) {
         if (games.challenge.kind == games::ChallengeKind::OneLine && games.challenge.line_done)
             reason = uitext::nl("Je lijn is al klaar! Klik op Nog eens");
-    } else if (game == "doorteken" || game == "wie_tekende" || game == "valse_kunstenaar") {
+    } else if (game == logic::ids::DOORTEKEN || game == logic::ids::WIE_TEKENDE ||
+               game == logic::ids::VALSE_KUNSTENAAR) {
         if (!games.party || !party::turn_open(*games.party))
             reason = uitext::nl("Wacht even: nu is iemand anders aan de beurt");
-    } else if (game == "glazenwasser") {
+    } else if (game == logic::ids::GLAZENWASSER) {
         if (!cleaner::round_running(*this)) reason = uitext::nl("Druk eerst op Start");
-    } else if (game == "teken_je_weg" || game == "teken_je_redding") {
+    } else if (game == logic::ids::TEKEN_JE_WEG || game == logic::ids::TEKEN_JE_REDDING) {
         if (games.action && (games.action->playing || games.action->road_world || games.action->rescue_world))
             reason = uitext::nl("Even kijken wat er gebeurt…");
     }
@@ -49,8 +51,8 @@ bool App::drawing_refused() {
 
 bool App::game_uses_all_tools() const {
     if (games.limited_colours) return true;
-    const bool simple_game =
-        games.current_game && (*games.current_game == "vingerverf" || *games.current_game == "kinderen");
+    const bool simple_game = games.current_game && (*games.current_game == logic::ids::VINGERVERF ||
+                                                    *games.current_game == logic::ids::KINDEREN);
     return games.full_tools && !simple_game;
 }
 

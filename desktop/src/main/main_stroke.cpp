@@ -2,9 +2,10 @@
 // recording, the end with its follow-ups, and the brush outline.
 #include <cmath>
 
-#include "brush.h"
-#include "logger.h"
 #include "ai.h"
+#include "brush.h"
+#include "game_ids.h"
+#include "logger.h"
 #include "main.h"
 
 namespace main_ {
@@ -130,7 +131,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     Rgb colour = game_stroke_colour(tool.colour);
     // The simple game tools: one pen in the game's colour, its eraser, and finger paint.
     if (games.current_game && !games::ordinary_tool_mode(games)) {
-        const bool finger = *games.current_game == "vingerverf";
+        const bool finger = *games.current_game == logic::ids::VINGERVERF;
         const bool erase = eraser_end || games.game_eraser;
         const float w = games.game_pen_width;
         std::string key = "brush_pen";
@@ -308,7 +309,7 @@ void App::finish_stroke(bool cancel) {
             engine->smooth_stroke(level))
             stroke.record.reset();
         // The toddler game's "Netjes" turns the stroke into the shape it resembles.
-        if (games.current_game == "kinderen" && games.game_neat) engine->snap_stroke_to_shape();
+        if (games.current_game == logic::ids::KINDEREN && games.game_neat) engine->snap_stroke_to_shape();
         engine->end_stroke();
     }
     shell.last_stroke_end = now();

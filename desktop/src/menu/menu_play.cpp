@@ -2,6 +2,7 @@
 // then their entries stand disabled.
 #include <array>
 
+#include "game_ids.h"
 #include "games.h"
 #include "i18n.h"
 #include "main.h"
@@ -22,7 +23,7 @@ Entries play_entries(main_::App& app) {
     // Drawing together on one drawing has its own button on the bar; the games this build
     // lacks stand disabled until they come.
     for (const GameRow& row : games::GAME_INFO) {
-        if (row.id == "samen") continue;
+        if (row.id == logic::ids::SAMEN) continue;
         if (!games::game_available(row.id)) {
             entries.push_back(waiting(i18n::tr(row.title), i18n::tr(row.description)));
             continue;

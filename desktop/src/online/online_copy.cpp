@@ -5,6 +5,7 @@
 
 #include "ai.h"
 #include "base64.h"
+#include "game_ids.h"
 #include "i18n.h"
 #include "image.h"
 #include "logic.h"
@@ -61,9 +62,9 @@ void start_round(main_::App& app, const Json& d) {
     o.participants = player_ids(app);
     o.round_result.reset();
     o.jury_silent = false;
-    if (!(o.copy_round_open && g.current_game == "natekenen")) {
+    if (!(o.copy_round_open && g.current_game == logic::ids::NATEKENEN)) {
         if (!games::open_game_canvas(app, copy_mode_title(o.rule), true)) return;
-        set_up_game_drawing(app, "natekenen");
+        set_up_game_drawing(app, logic::ids::NATEKENEN);
     }
     o.copy_round_open = true;
     // A round's time starts afresh: the last round's hand-in time is gone, also for a device

@@ -2,16 +2,17 @@
 // this side sends, leaving the room, and what the windows' buttons do.
 #include <algorithm>
 
+#include "game_ids.h"
 #include "i18n.h"
-#include "social.h"
-#include "values.h"
 #include "logic.h"
-#include "matching.h"
-#include "together.h"
 #include "main.h"
+#include "matching.h"
 #include "online.h"
+#include "social.h"
+#include "together.h"
 #include "uitext.h"
 #include "utf8.h"
+#include "values.h"
 
 namespace online {
 
@@ -150,7 +151,8 @@ std::string round_result_title(const main_::App& app) {
 
 std::optional<std::string> task_pill_text(const main_::App& app) {
     const OnlineGame& o = app.online;
-    if (!o.copy_round_open || app.games.current_game != "natekenen" || o.rule == "natekenen" || o.subject.empty())
+    if (!o.copy_round_open || app.games.current_game != logic::ids::NATEKENEN || o.rule == "natekenen" ||
+        o.subject.empty())
         return std::nullopt;
     std::string rule;
     if (o.rule == "blind") rule = i18n::tr("\n🙈 blind: je ziet niets!");
@@ -163,7 +165,7 @@ bool lobby_shown(const main_::App& app) {
     const OnlineGame& o = app.online;
     if (!o.lobby_open) return false;
     if (o.word && !o.turn_ended) return false; // an online guessing turn runs
-    if (o.copy_round_open && app.games.current_game == "natekenen") return false;
+    if (o.copy_round_open && app.games.current_game == logic::ids::NATEKENEN) return false;
     if (o.lobby_mode == 1 && o.round > 0 && (o.submit_deadline || o.jury_job)) return false;
     const PlayerId own = o.room ? o.room->you : 0;
     if (o.lobby_mode == 0 && o.guess_running && !o.guess_over && (o.drawer == 0 || o.drawer == own)) return false;

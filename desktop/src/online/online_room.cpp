@@ -7,6 +7,7 @@
 
 #include "ai.h"
 #include "base64.h"
+#include "game_ids.h"
 #include "i18n.h"
 #include "image.h"
 #include "logic.h"
@@ -84,7 +85,7 @@ void take_turn(main_::App& app) {
     const std::string word = logic::pick_word(o.level, rising, o.used_words, g);
     o.used_words.push_back(word);
     if (!games::open_game_canvas(app, i18n::trf("Online: %1$s", word), true)) return;
-    set_up_game_drawing(app, "raden");
+    set_up_game_drawing(app, logic::ids::RADEN);
     if (app.engine) app.engine->clear_history();
     const Clock::time_point now = app.now();
     o.word = word;
@@ -150,7 +151,7 @@ void drawer_tick(main_::App& app) {
     if (o.clear_at && now >= *o.clear_at) {
         o.clear_at.reset();
         o.word.reset();
-        if (app.games.current_game == "raden") app.games.current_game.reset();
+        if (app.games.current_game == logic::ids::RADEN) app.games.current_game.reset();
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "export.h"
 #include "files.h"
+#include "game_ids.h"
 #include "games.h"
 #include "image.h"
 #include "main.h"
@@ -21,10 +22,13 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::array<std::string_view, 20> GAME_IDS = {
-    "uitdaging",  "natekenen",      "natekenen_online", "raden",      "ballen",
-    "samen",      "online",         "omkeerbril",       "valse_kunstenaar", "doorteken",
-    "wie_tekende", "stippen",       "glazenwasser",     "teken_je_weg", "teken_je_redding",
-    "een_lijn",   "dobbel",         "kinderen",         "vingerverf", "online-tekenaar"};
+    logic::ids::UITDAGING,    logic::ids::NATEKENEN,    logic::ids::NATEKENEN_ONLINE,
+    logic::ids::RADEN,        logic::ids::BALLEN,       logic::ids::SAMEN,
+    logic::ids::ONLINE,       logic::ids::OMKEERBRIL,   logic::ids::VALSE_KUNSTENAAR,
+    logic::ids::DOORTEKEN,    logic::ids::WIE_TEKENDE,  logic::ids::STIPPEN,
+    logic::ids::GLAZENWASSER, logic::ids::TEKEN_JE_WEG, logic::ids::TEKEN_JE_REDDING,
+    logic::ids::EEN_LIJN,     logic::ids::DOBBEL,       logic::ids::KINDEREN,
+    logic::ids::VINGERVERF,   "online-tekenaar"};
 
 constexpr std::array<std::string_view, 37> SCENES = {
     // Social and daily assignment.
@@ -46,7 +50,7 @@ constexpr std::string_view GROUP_CODE = "K7P2QX", ROOM_CODE = "KBMW";
 
 // The guessing game after two turns of a scoreboard of three players, two turns each.
 void guess_in_progress(main_::App& app) {
-    games::start_game(app, "raden");
+    games::start_game(app, logic::ids::RADEN);
     games::skip_player_setup(app);
     auto& q = app.games.guess;
     const std::vector<std::string> names(PLAYERS.begin(), PLAYERS.end());
@@ -161,7 +165,7 @@ void showcase_game(main_::App& app, std::string_view id) {
         // The drawer's side of an online guessing turn.
         if (!games::open_game_canvas(app, "Online: hart", true)) return;
         games::GamesState& g = app.games;
-        g.current_game = "raden";
+        g.current_game = logic::ids::RADEN;
         const CanvasDoc* doc = app.open_doc();
         g.game_pen_width = doc ? games::pen_width_for(doc->meta.width, doc->meta.height) : 1000.0f;
         g.game_pen_colour = games::INK;
@@ -193,7 +197,7 @@ void showcase_scene(main_::App& app, std::string_view name) {
         if (!groups.empty() && !groups.front().ids.empty())
             app.games.where_card = games::card_index(groups.front().ids.front());
     } else if (name == "raden-namen") {
-        games::start_game(app, "raden");
+        games::start_game(app, logic::ids::RADEN);
         std::string text;
         for (std::string_view p : PLAYERS)
             text.append(p).append("\n");
@@ -210,7 +214,7 @@ void showcase_scene(main_::App& app, std::string_view name) {
         app.games.guess.standings = true;
     } else if (name == "natekenen-klaar" || name == "meesterproef") {
         // One player at level 2, 90 seconds and 3 rounds, the first turn running.
-        games::start_game(app, "natekenen");
+        games::start_game(app, logic::ids::NATEKENEN);
         games::skip_player_setup(app);
         games::CopyGame& c = app.games.copy;
         c.setup.reset();

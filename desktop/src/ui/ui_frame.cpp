@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "demo.h"
+#include "game_ids.h"
 #include "i18n.h"
 #include "main.h"
 #include "store.h"
@@ -139,7 +140,8 @@ void draw_layer(main_::App& app, GuiContext& context, Layouts layout) {
 bool side_panels_shown(const main_::App& app) {
     const auto& game = app.games;
     if (!game.current_game || game.limited_colours) return true;
-    return game.full_tools && *game.current_game != "vingerverf" && *game.current_game != "kinderen";
+    return game.full_tools && *game.current_game != logic::ids::VINGERVERF &&
+           *game.current_game != logic::ids::KINDEREN;
 }
 
 void game_bar_panel(main_::App& app, GuiContext& context) {

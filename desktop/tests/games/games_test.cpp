@@ -9,6 +9,7 @@
 
 #include "app_fixture.h"
 #include "bars.h"
+#include "game_ids.h"
 #include "games.h"
 #include "gui_test_context.h"
 #include "probe.h"
@@ -80,6 +81,15 @@ TEST(GamesHelpers, Catalogue) {
     EXPECT_EQ(shown.size(), games::GAME_COUNT);
     for (const auto& card : games::GAME_CARDS) EXPECT_EQ(std::count(shown.begin(), shown.end(), card.id), 1) << card.id;
     for (const char* id : {"samen", "online", "natekenen_online"}) EXPECT_FALSE(games::card_index(id)) << id;
+}
+
+TEST(GamesHelpers, EveryGameIdIsOneConstantOfTheTable) {
+    // The constants are the table's ids in its order, each once: a game named in code is a row.
+    ASSERT_EQ(logic::ids::ALL.size(), games::GAME_INFO_COUNT);
+    for (std::size_t i = 0; i < games::GAME_INFO_COUNT; ++i)
+        EXPECT_EQ(logic::ids::ALL[i], games::GAME_INFO[i].id) << i;
+    for (const auto& card : games::GAME_CARDS)
+        EXPECT_NE(std::find(logic::ids::ALL.begin(), logic::ids::ALL.end(), card.id), logic::ids::ALL.end()) << card.id;
 }
 
 TEST_F(Games, RadenOpensAGameDrawingAndStoppingDeletesIt) {

@@ -6,6 +6,7 @@
 
 #include "action.h"
 #include "canvas_view.h"
+#include "game_ids.h"
 #include "main.h"
 
 namespace action {
@@ -138,11 +139,11 @@ void paint(const main_::App& app, ImDrawList* dl, const ui::CanvasToScreen& t) {
     if (!app.games.action || !app.open_doc()) return;
     const ActionGame& a = *app.games.action;
     const std::string game = app.games.current_game.value_or("");
-    if (game == "teken_je_weg")
+    if (game == logic::ids::TEKEN_JE_WEG)
         road(app, a, dl, t);
-    else if (game == "teken_je_redding")
+    else if (game == logic::ids::TEKEN_JE_REDDING)
         rescue(app, a, dl, t);
-    else if (game == "een_lijn")
+    else if (game == logic::ids::EEN_LIJN)
         one_line(a, dl, t);
 }
 

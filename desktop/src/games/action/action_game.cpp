@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game_ids.h"
 #include "games.h"
 #include "i18n.h"
 #include "imgui.h"
@@ -143,7 +144,9 @@ void start_seeded(main_::App& app, std::int64_t seed) {
 
 } // namespace
 
-bool is_action_game(std::string_view id) { return id == "teken_je_weg" || id == "teken_je_redding" || id == "een_lijn"; }
+bool is_action_game(std::string_view id) {
+    return id == logic::ids::TEKEN_JE_WEG || id == logic::ids::TEKEN_JE_REDDING || id == logic::ids::EEN_LIJN;
+}
 
 ActionGame fresh_game() { return ActionGame{}; }
 
@@ -231,13 +234,13 @@ void bar_command(main_::App& app, std::string_view id) {
     ActionGame* a = block(app);
     if (!a) return;
     const std::string& game = game_id(app);
-    if (id == "rijden" && game == "teken_je_weg") {
+    if (id == "rijden" && game == logic::ids::TEKEN_JE_WEG) {
         drive(app);
-    } else if (id == "opnieuw" && game == "een_lijn") {
+    } else if (id == "opnieuw" && game == logic::ids::EEN_LIJN) {
         start_one_line(app);
-    } else if (id == "opnieuw" && game == "teken_je_redding") {
+    } else if (id == "opnieuw" && game == logic::ids::TEKEN_JE_REDDING) {
         start_rescue(app, a->rescue_level);
-    } else if (id == "wegwissen" && game == "teken_je_weg" && a->road_level) {
+    } else if (id == "wegwissen" && game == logic::ids::TEKEN_JE_WEG && a->road_level) {
         const RoadLevel copy = *a->road_level;
         start_road(app, copy);
     } else if (id == "levels") {
@@ -251,15 +254,15 @@ std::vector<std::pair<std::string_view, std::string_view>> bar_buttons(const mai
     if (!app.games.action) return out;
     const ActionGame& a = *app.games.action;
     const std::string& game = game_id(app);
-    if (game == "een_lijn") {
+    if (game == logic::ids::EEN_LIJN) {
         out = {{"opnieuw", uitext::nl("Opnieuw")}, {"levels", uitext::nl("Figuren")}};
     } else if (a.playing) {
         out = {{"levels", uitext::nl("Levels")}};
-    } else if (game == "teken_je_weg") {
+    } else if (game == logic::ids::TEKEN_JE_WEG) {
         if (!a.road_world) out.push_back({"rijden", uitext::nl("▶ Rijden")});
         out.push_back({"wegwissen", uitext::nl("Wissen")});
         out.push_back({"levels", uitext::nl("Levels")});
-    } else if (game == "teken_je_redding") {
+    } else if (game == logic::ids::TEKEN_JE_REDDING) {
         out = {{"opnieuw", uitext::nl("Opnieuw")}, {"levels", uitext::nl("Levels")}};
     }
     return out;
@@ -280,9 +283,9 @@ void on_stroke_end(main_::App& app, std::span<const float> points) {
     }
     a->lines.push_back(std::move(kept));
     const std::string& game = game_id(app);
-    if (game == "een_lijn" && !a->shape_solved)
+    if (game == logic::ids::EEN_LIJN && !a->shape_solved)
         one_line_rule(app, *a);
-    else if (game == "teken_je_redding" && !a->rescue_world)
+    else if (game == logic::ids::TEKEN_JE_REDDING && !a->rescue_world)
         rescue_line(app, *a);
 }
 
@@ -330,7 +333,7 @@ void level_choice(main_::App& app, int choice) {
     ActionGame* a = block(app);
     if (!a) return;
     const std::string& game = game_id(app);
-    if (game == "teken_je_weg") {
+    if (game == logic::ids::TEKEN_JE_WEG) {
         const auto levels = road_levels();
         if (choice >= 0 && static_cast<std::size_t>(choice) < levels.size()) {
             a->road_level_index = choice;
@@ -348,7 +351,7 @@ void level_choice(main_::App& app, int choice) {
             a->dialog = {};
             a->dialog.kind = DialogKind::CodeEntry;
         }
-    } else if (game == "teken_je_redding") {
+    } else if (game == logic::ids::TEKEN_JE_REDDING) {
         if (choice >= 0) start_rescue(app, static_cast<std::size_t>(choice));
     } else if (choice >= 0 && static_cast<std::size_t>(choice) < SHAPE_COUNT) {
         a->shape_index = static_cast<std::size_t>(choice);
@@ -359,7 +362,8 @@ void level_choice(main_::App& app, int choice) {
 void level_later(main_::App& app) {
     ActionGame* a = block(app);
     if (!a) return;
-    const bool keep = a->road_level || a->rescue_started || (game_id(app) == "een_lijn" && a->shape_placed);
+    const bool keep =
+        a->road_level || a->rescue_started || (game_id(app) == logic::ids::EEN_LIJN && a->shape_placed);
     a->dialog.kind = DialogKind::None;
     if (!keep) games::end_game(app, false);
 }
@@ -402,33 +406,33 @@ void end_answer(main_::App& app, std::string_view id) {
     if (id == "levels") {
         a->dialog.kind = DialogKind::Levels;
     } else if (id == "nog") {
-        if (game == "teken_je_weg")
+        if (game == logic::ids::TEKEN_JE_WEG)
             a->road_world.reset();
-        else if (game == "teken_je_redding")
+        else if (game == logic::ids::TEKEN_JE_REDDING)
             start_rescue(app, a->rescue_level);
         else
             start_one_line(app);
     } else if (id == "wissen") {
-        if (game == "teken_je_weg" && a->road_level) {
+        if (game == logic::ids::TEKEN_JE_WEG && a->road_level) {
             const RoadLevel copy = *a->road_level;
             start_road(app, copy);
         }
     } else if (id == "volgende") {
-        if (game == "teken_je_weg") {
+        if (game == logic::ids::TEKEN_JE_WEG) {
             const auto levels = road_levels();
             const std::size_t next = static_cast<std::size_t>(std::max(a->road_level_index, 0)) + 1;
             if (next < levels.size()) {
                 a->road_level_index = static_cast<std::int32_t>(next);
                 start_road(app, levels[next]);
             }
-        } else if (game == "teken_je_redding") {
+        } else if (game == logic::ids::TEKEN_JE_REDDING) {
             if (a->rescue_level + 1 < rescue_levels().size()) start_rescue(app, a->rescue_level + 1);
         } else if (a->shape_index + 1 < SHAPE_COUNT) {
             ++a->shape_index;
             start_one_line(app);
         }
     } else if (id == "uitdagen") {
-        if (game == "teken_je_weg") share_challenge(app);
+        if (game == logic::ids::TEKEN_JE_WEG) share_challenge(app);
     }
 }
 
@@ -436,12 +440,12 @@ std::string status_text(const main_::App& app) {
     if (!app.games.action) return {};
     const ActionGame& a = *app.games.action;
     const std::string& game = game_id(app);
-    if (game == "teken_je_weg") {
+    if (game == logic::ids::TEKEN_JE_WEG) {
         std::string line = "🚗 " + i18n::tr(a.road_level ? a.road_level->name : std::string(uitext::nl("Teken je weg")));
         if (a.road_world) line += "   ·   " + one_decimal(a.road_world->elapsed) + " s";
         return line;
     }
-    if (game == "teken_je_redding") {
+    if (game == logic::ids::TEKEN_JE_REDDING) {
         const auto levels = rescue_levels();
         std::string line = "🛡 " + i18n::tr(a.rescue_started && a.rescue_level < levels.size()
                                                 ? levels[a.rescue_level].name

@@ -3,6 +3,7 @@
 // the dialog is drawn.
 #include <algorithm>
 
+#include "game_ids.h"
 #include "games.h"
 #include "i18n.h"
 #include "main.h"
@@ -17,10 +18,10 @@ struct Intro {
 };
 
 Intro intro(std::string_view game) {
-    if (game == "teken_je_weg")
+    if (game == logic::ids::TEKEN_JE_WEG)
         return {uitext::nl("🚗 Teken je weg"),
                 uitext::nl("Teken een weg van start naar finish en druk op ▶. Minder inkt en sneller = meer sterren.")};
-    if (game == "teken_je_redding")
+    if (game == logic::ids::TEKEN_JE_REDDING)
         return {uitext::nl("🛡 Teken je redding"), uitext::nl("Teken één lijn die het figuurtje beschermt. Daarna komen de ballen!")};
     return {uitext::nl("✍️ Eén lijn"),
             uitext::nl("Trek de figuur over in één streek: je pen mag niet van het scherm, en elke lijn maar één keer.")};
@@ -69,7 +70,7 @@ std::optional<int> level_cards(const main_::App& app) {
         if (ui::choice_card(title, subtitle, selected).clicked) chosen = id;
         ImGui::PopID();
     };
-    if (game == "teken_je_weg") {
+    if (game == logic::ids::TEKEN_JE_WEG) {
         const auto levels = road_levels();
         for (std::size_t i = 0; i < levels.size(); ++i) {
             const float best = stored_best(levels[i].name);
@@ -79,7 +80,7 @@ std::optional<int> level_cards(const main_::App& app) {
         card(-1, i18n::tr("📅 Level van de dag"), i18n::tr("Voor iedereen hetzelfde vandaag"), true);
         card(-2, i18n::tr("🎲 Willekeurig level"), i18n::tr("Haal je hem, daag dan iemand uit met de code"), false);
         card(-3, i18n::tr("🔑 Code invoeren"), i18n::tr("Speel het level van iemand anders"), false);
-    } else if (game == "teken_je_redding") {
+    } else if (game == logic::ids::TEKEN_JE_REDDING) {
         const auto levels = rescue_levels();
         for (std::size_t i = 0; i < levels.size(); ++i) card(static_cast<int>(i), numbered(i, levels[i].name), {}, false);
     } else {

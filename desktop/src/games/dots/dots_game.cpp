@@ -5,6 +5,7 @@
 
 #include "canvas_view.h"
 #include "dots.h"
+#include "game_ids.h"
 #include "games.h"
 #include "i18n.h"
 #include "layers.h"
@@ -268,7 +269,7 @@ std::size_t connect(std::span<const Vec2> dots, std::size_t reached, std::span<c
 }
 
 void on_stroke_end(main_::App& app, std::span<const float> points) {
-    if (app.games.current_game != "stippen" || !app.games.dots || !app.open_doc()) return;
+    if (app.games.current_game != logic::ids::STIPPEN || !app.games.dots || !app.open_doc()) return;
     DotsGame& g = *app.games.dots;
     if (g.dots.empty() || g.reached >= g.dots.size()) return;
     const auto& m = app.open_doc()->meta;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "game_ids.h"
 #include "i18n.h"
 #include "main.h"
 #include "party.h"
@@ -26,11 +27,11 @@ std::optional<std::int64_t> int_pref(std::string_view key) {
 } // namespace
 
 bool is_party_game(std::string_view id) {
-    return id == "valse_kunstenaar" || id == "wie_tekende" || id == "doorteken";
+    return id == logic::ids::VALSE_KUNSTENAAR || id == logic::ids::WIE_TEKENDE || id == logic::ids::DOORTEKEN;
 }
 
 std::size_t min_players(std::string_view id) {
-    return id == "valse_kunstenaar" ? 3 : 2;
+    return id == logic::ids::VALSE_KUNSTENAAR ? 3 : 2;
 }
 
 std::uint32_t player_colour(std::size_t n) {
@@ -120,13 +121,13 @@ void new_round(main_::App& app) {
     p->chain.reset();
     p->whodrew.reset();
     p->subject.clear();
-    if (p->game == "doorteken") {
+    if (p->game == logic::ids::DOORTEKEN) {
         ChainRound c;
         c.names = p->players;
         c.start = p->round_counter % n;
         c.steps = std::clamp<std::size_t>(n | 1, 3, 9);
         p->chain = std::move(c);
-    } else if (p->game == "valse_kunstenaar") {
+    } else if (p->game == logic::ids::VALSE_KUNSTENAAR) {
         FakeArtistRound f;
         f.names = p->players;
         f.subject = word;
@@ -145,9 +146,9 @@ void new_round(main_::App& app) {
         p->whodrew = std::move(w);
     }
     ++p->round_counter;
-    if (p->game == "doorteken")
+    if (p->game == logic::ids::DOORTEKEN)
         next_chain_step(app);
-    else if (p->game == "valse_kunstenaar")
+    else if (p->game == logic::ids::VALSE_KUNSTENAAR)
         show_secret(app);
     else
         next_whodrew_drawer(app, 0);
@@ -236,13 +237,13 @@ void finish_drawing(main_::App& app) {
     std::optional<RgbaImage> picture = capture(app, 640);
     p->line_done = true;
     p->drawing_deadline.reset();
-    if (p->game == "doorteken" && p->chain) {
+    if (p->game == logic::ids::DOORTEKEN && p->chain) {
         ChainRound& c = *p->chain;
         if (picture) p->captures[c.step] = std::move(*picture);
         if (c.step % 2 == 1 && c.step < c.steps) ++c.step;
         p->prompt = i18n::tr("🔗 Doorteken");
         next_chain_step(app);
-    } else if (p->game == "wie_tekende") {
+    } else if (p->game == logic::ids::WIE_TEKENDE) {
         if (picture) p->captures[p->drawer] = std::move(*picture);
         // The next drawer must not see this drawing behind the hand-over, nor undo back to it.
         clear_canvas(app, false);
@@ -288,7 +289,7 @@ void poll(main_::App& app) {
 
 void on_stroke_end(main_::App& app) {
     PartyGame* p = block(app);
-    if (!p || p->game != "valse_kunstenaar" || p->line_done) return;
+    if (!p || p->game != logic::ids::VALSE_KUNSTENAAR || p->line_done) return;
     if (!std::holds_alternative<phase::Drawing>(p->phase)) return;
     p->line_done = true;
     p->line_deadline = app.now() + 600ms;
@@ -299,7 +300,8 @@ bool turn_open(const PartyGame& p) {
 }
 
 bool finish_offered(const PartyGame& p) {
-    return std::holds_alternative<phase::Drawing>(p.phase) && !p.line_done && p.game != "valse_kunstenaar";
+    return std::holds_alternative<phase::Drawing>(p.phase) && !p.line_done &&
+           p.game != logic::ids::VALSE_KUNSTENAAR;
 }
 
 std::string status_text(const main_::App& app) {
@@ -348,9 +350,9 @@ std::vector<std::string> ranking_lines(const PartyGame& p) {
 
 std::vector<PartyEndEntry> end_entries(const PartyGame& p) {
     std::vector<PartyEndEntry> out;
-    if (p.game == "valse_kunstenaar") {
+    if (p.game == logic::ids::VALSE_KUNSTENAAR) {
         out.push_back(PartyEndEntry{true, SHARED_KEY, "", std::nullopt});
-    } else if (p.game == "doorteken" && p.chain) {
+    } else if (p.game == logic::ids::DOORTEKEN && p.chain) {
         const ChainRound& c = *p.chain;
         for (std::size_t s = 0; s < c.steps; ++s) {
             PartyEndEntry e;
@@ -364,7 +366,7 @@ std::vector<PartyEndEntry> end_entries(const PartyGame& p) {
             }
             out.push_back(std::move(e));
         }
-    } else if (p.game == "wie_tekende" && p.whodrew) {
+    } else if (p.game == logic::ids::WIE_TEKENDE && p.whodrew) {
         const WhoDrewRound& w = *p.whodrew;
         for (std::size_t i = 0; i < w.names.size(); ++i) {
             PartyEndEntry e;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "game_ids.h"
 #include "i18n.h"
 #include "main.h"
 #include "party.h"
@@ -46,16 +47,16 @@ bool single_button(std::string_view label, std::string_view anchor) {
 }
 
 std::string_view game_heading(std::string_view id) {
-    if (id == "valse_kunstenaar") return uitext::nl("🕵️ Valse kunstenaar");
-    if (id == "doorteken") return uitext::nl("🔗 Doorteken");
+    if (id == logic::ids::VALSE_KUNSTENAAR) return uitext::nl("🕵️ Valse kunstenaar");
+    if (id == logic::ids::DOORTEKEN) return uitext::nl("🔗 Doorteken");
     return uitext::nl("🔍 Wie tekende dit?");
 }
 
 std::string_view game_blurb(std::string_view id) {
-    if (id == "valse_kunstenaar")
+    if (id == logic::ids::VALSE_KUNSTENAAR)
         return uitext::nl("Iedereen zet om de beurt één lijn aan dezelfde tekening. Eén speler weet het onderwerp niet "
                           "en doet maar alsof. Wie is de valse kunstenaar?");
-    if (id == "doorteken")
+    if (id == logic::ids::DOORTEKEN)
         return uitext::nl("Zin → tekening → raden → tekening… Je ziet alleen wat de speler vóór jou deed. Aan het eind "
                           "zie je de hele ketting!");
     return uitext::nl("Iedereen tekent hetzelfde onderwerp, om de beurt. Daarna raadt iedereen wie welke tekening maakte.");
@@ -71,7 +72,7 @@ std::optional<int> setup_window(PartyGame& p, phase::Setup& s) {
         games::text_in(ui::Family::Proportional, 14.0f, ImGui::GetColorU32(ImGuiCol_Text),
                 i18n::trf("Wie spelen er mee? (minstens %1$s, namen met komma's)", min_players(p.game)));
         text_line("##namen", s.text, uitext::nl("Anna, Bram, Cas"));
-        if (p.game != "doorteken") {
+        if (p.game != logic::ids::DOORTEKEN) {
             space(10.0f);
             section_label(uitext::nl("WOORDEN"));
             for (std::uint32_t l = 0; l < 4; ++l) {
@@ -81,7 +82,7 @@ std::optional<int> setup_window(PartyGame& p, phase::Setup& s) {
                 ImGui::PopID();
             }
         }
-        if (p.game != "valse_kunstenaar") {
+        if (p.game != logic::ids::VALSE_KUNSTENAAR) {
             space(10.0f);
             section_label(uitext::nl("TIJD PER TEKENING"));
             for (std::size_t k = 0; k < 4; ++k) {
@@ -225,7 +226,7 @@ std::optional<int> end_window(PartyGame& p, const std::string& title, const std:
             if (e.has_picture) drawing_card(p, e.key, 0.6f * drawing_size());
             if (e.text) games::text_in(ui::Family::Proportional, 15.0f, games::strong_text_colour(), *e.text);
         }
-        if (p.game == "valse_kunstenaar") {
+        if (p.game == logic::ids::VALSE_KUNSTENAAR) {
             space(8.0f);
             const auto rows = ranking_rows(p);
             for (std::size_t k = 0; k < rows.size(); ++k)
@@ -233,8 +234,9 @@ std::optional<int> end_window(PartyGame& p, const std::string& title, const std:
                         logic::trophy_label(k) + " " + rows[k].first + "   " + std::to_string(rows[k].second));
         }
         ImGui::EndChild();
-        const std::string_view labels[2] = {uitext::nl("Stoppen"),
-                                            p.game == "doorteken" ? uitext::nl("Nog een ketting") : uitext::nl("Nog een keer")};
+        const std::string_view labels[2] = {uitext::nl("Stoppen"), p.game == logic::ids::DOORTEKEN
+                                                                       ? uitext::nl("Nog een ketting")
+                                                                       : uitext::nl("Nog een keer")};
         const std::string_view anchors[2] = {"party:stop", "party:nog"};
         if (const auto b = ui::dialog_buttons(labels, anchors)) answer = static_cast<int>(*b);
     });
