@@ -17,6 +17,7 @@
 #include "files.h"
 #include "hash.h"
 #include "io.h"
+#include "jsonread.h"
 #include "net.h"
 #include "sync.h"
 #include "update.h"
@@ -277,13 +278,7 @@ std::string detail::compact(const Json& value) {
 }
 
 std::optional<std::int64_t> json_i64(const Json& v) {
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-        return static_cast<std::int64_t>(u);
-    }
-    if (v.is_number_integer()) return v.get<std::int64_t>();
-    return std::nullopt;
+    return jsonread::int64_of(v);
 }
 
 std::string doc_id_of(const fs::path& folder) {

@@ -6,6 +6,7 @@
 #include "ai.h"
 #include "games.h"
 #include "i18n.h"
+#include "jsonread.h"
 #include "main.h"
 #include "quickmenu.h"
 #include "social.h"
@@ -120,14 +121,7 @@ ExtrasCatalogue extras_catalogue(const main_::App& app) {
 }
 
 std::int64_t extra_use_count(std::string_view id) {
-    const store::Json v = store::get(use_key(id));
-    if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return static_cast<std::int64_t>(u);
-    }
-    return 0;
+    return jsonread::int64_of(store::get(use_key(id))).value_or(0);
 }
 
 bool extra_was_used(const ExtraEntry& entry) {
