@@ -43,8 +43,9 @@ class FakeSystem {
         o.clock = [clock] { return *clock; };
         o.account_home = [account_home] { return *account_home; };
         if (started)
-            o.start_program = [started](const std::string& program,
-                                        const std::vector<std::string>& args) -> std::expected<void, std::string> {
+            o.start_program =
+                [started](const std::string& program,
+                          const std::vector<std::string>& args) -> std::expected<void, std::string> {
                 started->push_back({program});
                 started->back().insert(started->back().end(), args.begin(), args.end());
                 return {};

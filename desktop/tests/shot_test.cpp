@@ -419,12 +419,13 @@ TEST_F(ShotRuns, PictureScenesWaitForTheirPictures) {
     };
     std::vector<std::vector<std::string>> runs;
     for (const Scene& s : scenes)
-        runs.push_back({"--screenshot", path("bild-" + s.name).string(), "--size", "1200x800", "--dialog", s.name});
+        runs.push_back(
+            {"--screenshot", path("plaatjes-" + s.name).string(), "--size", "1200x800", "--dialog", s.name});
     const auto results = run_all(runs);
     for (std::size_t i = 0; i < scenes.size(); ++i) {
         ASSERT_EQ(results[i].exit_code, 0) << scenes[i].name << ": " << results[i].err;
         EXPECT_EQ(results[i].err.find("plaatjes"), std::string::npos) << results[i].err;
-        const Picture p = load(path("bild-" + scenes[i].name));
+        const Picture p = load(path("plaatjes-" + scenes[i].name));
         ASSERT_EQ(p.w, 1200u);
         // A tile with only its placeholder's dots: 0.0015; a tile of line art: 0.1 and more.
         for (const Region& r : scenes[i].pictures)

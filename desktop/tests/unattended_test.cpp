@@ -209,7 +209,8 @@ TEST_F(FreshHome, AnswersAndRefusalsMakeNothing) {
     for (const Case& c : cases) {
         const ToolRun r = run_tool(PROGRAM, c.args);
         EXPECT_EQ(r.exit_code, c.code) << c.args[0] << ": " << r.err;
-        EXPECT_TRUE((c.code == 0 ? r.out : r.err).starts_with(c.printed)) << c.args[0] << ": " << r.out << r.err;
+        EXPECT_TRUE((c.code == 0 ? r.out : r.err).starts_with(c.printed))
+            << c.args[0] << ": " << r.out << r.err;
         EXPECT_EQ(differences({}, read_tree(root / "home")), "") << c.args[0];
     }
     EXPECT_TRUE(fs::is_empty(root / "tmp"));

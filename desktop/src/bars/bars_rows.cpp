@@ -542,7 +542,8 @@ void all_options_pill(Flow& f) {
     const RowSpacing spacing;
     std::optional<Tool>& open = f.p.tool.options.options_window;
     const Tool active = f.p.tool.active_tool;
-    if (f.pill(i18n::tr("⚙ Alle opties"), open == active)) open = open == active ? std::nullopt : std::optional(active);
+    if (f.pill(i18n::tr("⚙ Alle opties"), open == active))
+        open = open == active ? std::nullopt : std::optional(active);
 }
 
 void guide_edit_row(Flow& f) {

@@ -205,7 +205,8 @@ void all_options_window(main_::App& app, std::vector<ui::Rect>& covers) {
     const Tool tool = app.tool.active_tool;
     if (app.tool.options.options_window != tool) return;
     const ui::Rect s = ui::screen_rect(), c = canvas_rect(app);
-    const bool side_bar = tool == Tool::Fill || tool == Tool::Liquify || tool == Tool::Clone || tool == Tool::Shape;
+    const bool side_bar =
+        tool == Tool::Fill || tool == Tool::Liquify || tool == Tool::Clone || tool == Tool::Shape;
     const ImVec2 size = last_size("tb-modus-rect", ImVec2(440.0f, 320.0f));
     const ImVec2 wanted(c.min.x + (side_bar ? 76.0f : 12.0f), c.min.y + 12.0f);
     ui::Area area;
@@ -215,7 +216,8 @@ void all_options_window(main_::App& app, std::vector<ui::Rect>& covers) {
     FrameArgs args;
     args.height = std::max(c.height() - 40.0f, 200.0f);
     args.shown = &shown;
-    themed_frame(area, [&] { tool_options_window(420.0f, app, tool); }, args);
+    const auto body = [&] { tool_options_window(420.0f, app, tool); };
+    themed_frame(area, body, args);
     remember_rect("tb-modus-rect", shown);
     covers.push_back(shown);
 }

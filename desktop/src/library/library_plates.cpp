@@ -210,7 +210,8 @@ void receive_rendered_plates(LibraryState& state) {
 }
 
 bool renders_pending(const LibraryState& state) {
-    return !std::ranges::all_of(state.pending, [&](const std::string& k) { return state.textures.contains(k); });
+    return !std::ranges::all_of(state.pending,
+                                [&](const std::string& k) { return state.textures.contains(k); });
 }
 
 void wait_for_renders(LibraryState& state, std::chrono::milliseconds most) {

@@ -231,8 +231,8 @@ TEST_F(Bar, EachToolShowsItsRowsForEachStateOfTheDrawing) {
 // tap closes it again. Drawing, with its guide row, has none.
 TEST_F(Bar, TheBarOpensTheWindowOfAllOptions) {
     facts.drawing = true;
-    for (const Tool t : {Tool::Select, Tool::Transform, Tool::Adjust, Tool::Gradient, Tool::Liquify, Tool::Clone,
-                         Tool::Shape, Tool::ShapeEdit}) {
+    for (const Tool t : {Tool::Select, Tool::Transform, Tool::Adjust, Tool::Gradient, Tool::Liquify,
+                         Tool::Clone, Tool::Shape, Tool::ShapeEdit}) {
         SCOPED_TRACE(::testing::Message() << "tool " << static_cast<int>(t));
         reset_tool();
         tool.active_tool = t;

@@ -435,7 +435,8 @@ TEST_F(Sheets, HelpPageRowsOpenTheirWindows) {
         std::function<bool()> opened;
     } cases[] = {
         {0, [this] { return app->account.windows.wish_open; }},
-        {1, [&started] {
+        {1,
+         [&started] {
              return started == FakeSystem::Calls{{"xdg-open", std::string(tablet::DEFAULT_VIDEO_CHANNEL)}};
          }},
         {2, [this] { return app->tool.bars.account_window_open; }},
