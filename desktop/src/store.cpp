@@ -65,7 +65,7 @@ std::optional<Json> read_stored(const fs::path& folder, bool& damaged) {
 
 Json& loaded(Cache& c) {
     if (c.object) return *c.object;
-    c.folder = update::app_data_dir();
+    c.folder = update::app_data_read_dir();
     bool damaged = false;
     auto stored = read_stored(c.folder, damaged);
     if (damaged) keep_damaged(c.folder);
@@ -102,6 +102,8 @@ void set(std::string_view key, Json value) {
     Json& object = loaded(c);
     object[std::string(key)] = std::move(value);
     if (c.in_memory) return;
+    // Reading made no folder: the first write does.
+    c.folder = update::app_data_dir();
     const std::string text = object.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (auto written = files::replace(c.folder / FILE_NAME, text); !written) {
         logger::warn(TARGET, "voorkeuren bewaren mislukt: " + files::system_text(written.error().error));
@@ -153,7 +155,7 @@ void keep_stored_in_memory() {
     Cache& c = cache();
     std::lock_guard guard(c.lock);
     if (!c.object) {
-        c.folder = update::app_data_dir();
+        c.folder = update::app_data_read_dir();
         bool damaged = false;
         auto stored = read_stored(c.folder, damaged);
         c.object = stored ? std::move(*stored) : Json::object();

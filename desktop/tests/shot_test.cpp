@@ -358,14 +358,8 @@ TEST_F(ShotRuns, ErrorsExitWithOneAndSayWhy) {
         std::string err;
     };
     const std::vector<Failing> cases = {
-        {{"--screenshot", path("les").string(), "--dialog", "leraar-paneel"},
-         "schermafdruk mislukt: onbekend scherm: leraar-paneel\n"},
-        {{"--screenshot", path("spel").string(), "--game", "verstoppertje"},
-         "schermafdruk mislukt: onbekend spel: verstoppertje\n"},
         {{"--screenshot", (*folder / "geen-map" / "a.png").string(), "--size", "200x120"},
          "schermafdruk mislukt: No such file or directory\n"},
-        {{"--screenshot", path("kaart").string(), "--card", "bestaat-niet"},
-         "schermafdruk mislukt: onbekende kaart: bestaat-niet\n"},
     };
     std::vector<std::vector<std::string>> runs;
     for (const auto& c : cases)
@@ -379,11 +373,64 @@ TEST_F(ShotRuns, ErrorsExitWithOneAndSayWhy) {
         EXPECT_EQ(results[i].exit_code, 1) << cases[i].err;
         EXPECT_TRUE(results[i].err.ends_with(cases[i].err)) << results[i].err;
     }
-    EXPECT_FALSE(fs::exists(path("les")));
-    EXPECT_FALSE(fs::exists(path("kaart")));
     EXPECT_FALSE(fs::exists(*folder / "geen-map"));
-    // Unknown stages are refused before anything is made; a failed write keeps its work folder.
+    // A failed write keeps its work folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()), 1);
+}
+
+// The share of the region's pixels that differ clearly from its most common colour: next to
+// none in a flat region, or in a white tile that shows only a placeholder's grey dots.
+double varied(const Picture& p, Region r) {
+    std::map<std::uint32_t, std::size_t> counts;
+    for (std::uint32_t y = r.y0; y < r.y1; ++y)
+        for (std::uint32_t x = r.x0; x < r.x1; ++x) {
+            const std::uint8_t* q = p.at(x, y);
+            ++counts[(std::uint32_t{q[0]} << 16) | (std::uint32_t{q[1]} << 8) | q[2]];
+        }
+    if (counts.empty()) return 0.0;
+    const std::uint32_t common =
+        std::ranges::max_element(counts, {}, [](const auto& e) { return e.second; })->first;
+    const int cr = static_cast<int>(common >> 16), cg = static_cast<int>((common >> 8) & 0xFF),
+              cb = static_cast<int>(common & 0xFF);
+    std::size_t n = 0, total = 0;
+    for (std::uint32_t y = r.y0; y < r.y1; ++y)
+        for (std::uint32_t x = r.x0; x < r.x1; ++x, ++total) {
+            const std::uint8_t* q = p.at(x, y);
+            if (std::abs(q[0] - cr) + std::abs(q[1] - cg) + std::abs(q[2] - cb) > 30) ++n;
+        }
+    return static_cast<double>(n) / static_cast<double>(total);
+}
+
+// The scenes whose pictures are drawn or read on a worker wait for them: the time-lapse
+// player's frame 12, the library's plate of the day and theme tiles, the gallery's card of
+// the drawing. None of those regions is flat or a placeholder.
+TEST_F(ShotRuns, PictureScenesWaitForTheirPictures) {
+    struct Scene {
+        std::string name;
+        std::vector<Region> pictures;
+    };
+    std::vector<Region> tiles = {{32, 130, 140, 280}};
+    for (const std::uint32_t x : {22u, 187u, 352u, 517u, 683u, 848u, 1013u})
+        tiles.push_back({x + 8, 374, x + 133, 526});
+    const std::vector<Scene> scenes = {
+        {"time-lapse-speler", {{300, 100, 900, 600}}},
+        {"bibliotheek", tiles},
+        {"galerij", {{30, 150, 230, 270}}},
+    };
+    std::vector<std::vector<std::string>> runs;
+    for (const Scene& s : scenes)
+        runs.push_back(
+            {"--screenshot", path("plaatjes-" + s.name).string(), "--size", "1200x800", "--dialog", s.name});
+    const auto results = run_all(runs);
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        ASSERT_EQ(results[i].exit_code, 0) << scenes[i].name << ": " << results[i].err;
+        EXPECT_EQ(results[i].err.find("plaatjes"), std::string::npos) << results[i].err;
+        const Picture p = load(path("plaatjes-" + scenes[i].name));
+        ASSERT_EQ(p.w, 1200u);
+        // A tile with only its placeholder's dots: 0.0015; a tile of line art: 0.1 and more.
+        for (const Region& r : scenes[i].pictures)
+            EXPECT_GT(varied(p, r), 0.02) << scenes[i].name << " at " << r.x0 << ", " << r.y0;
+    }
 }
 
 // The classic layout's brush cards show their stroke previews in a screenshot too: the

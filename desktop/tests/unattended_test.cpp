@@ -169,4 +169,83 @@ TEST_F(UnattendedHome, ADemoPlanAndALessonDemoLeaveTheHomeAsItWas) {
                "0.2"}});
 }
 
+// In a home that holds nothing yet, as on a first start: the answers of the command line, its
+// refusals and screenshots with names the maker does not know make no folder and no file in
+// it. A name that is not a stage changes nothing and the picture is still made.
+class FreshHome : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = fs::path(::testing::TempDir()) / ("brimlet_fresh_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        for (const fs::path& p : {root / "home", root / "tmp", root / "uit"})
+            fs::create_directories(p);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                                 "XDG_DOCUMENTS_DIR", "DABO_LANG"})
+            ::unsetenv(name);
+        ::setenv("HOME", (root / "home").c_str(), 1);
+        ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
+        ::setenv("LANG", "nl_NL.UTF-8", 1);
+        ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    }
+    void TearDown() override { fs::remove_all(root); }
+    fs::path root;
+};
+
+TEST_F(FreshHome, AnswersAndRefusalsMakeNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string printed; // the start of standard output, else of standard error
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Gebruik: brimlet"},
+        {{"-h"}, 0, "Gebruik: brimlet"},
+        {{"--version"}, 0, "Brimlet " + std::string(build_info::VERSION_NAME)},
+        {{"--zomaar"}, 1, "Brimlet: onbekende optie: --zomaar"},
+        {{"--demo", "plan.json"}, 1, "video-studio mislukt: --record"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = run_tool(PROGRAM, c.args);
+        EXPECT_EQ(r.exit_code, c.code) << c.args[0] << ": " << r.err;
+        EXPECT_TRUE((c.code == 0 ? r.out : r.err).starts_with(c.printed))
+            << c.args[0] << ": " << r.out << r.err;
+        EXPECT_EQ(differences({}, read_tree(root / "home")), "") << c.args[0];
+    }
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+}
+
+TEST_F(FreshHome, UnknownStagesChangeNothingAndThePictureIsMade) {
+    const auto shot = [&](const std::string& name, std::vector<std::string> stage) {
+        std::vector<std::string> args = {"--screenshot", (root / "uit" / (name + ".png")).string(), "--size",
+                                         "240x150"};
+        args.insert(args.end(), stage.begin(), stage.end());
+        return run_tool(PROGRAM, args);
+    };
+    const ToolRun plain = shot("plain", {});
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    struct Case {
+        std::vector<std::string> stage;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"--dialog", "onbestaand"}, "onbekend scherm: onbestaand\n"},
+        {{"--game", "verstoppertje"}, "onbekend spel: verstoppertje\n"},
+        {{"--card", "bestaat-niet"}, "onbekende kaart: bestaat-niet\n"},
+    };
+    const std::string picture = read_file(root / "uit" / "plain.png");
+    for (const Case& c : cases) {
+        const ToolRun r = shot(c.stage[0].substr(2), c.stage);
+        EXPECT_EQ(r.exit_code, 0) << c.stage[1] << ": " << r.err;
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(root / "uit" / (c.stage[0].substr(2) + ".png")), picture) << c.stage[1];
+    }
+    // A screen that looks for a saved game in the data folder makes no folder to look in.
+    const ToolRun saved = shot("opnummer", {"--dialog", "opnummer"});
+    EXPECT_EQ(saved.exit_code, 0) << saved.err;
+    EXPECT_EQ(differences({}, read_tree(root / "home")), "");
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+}
+
 } // namespace

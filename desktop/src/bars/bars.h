@@ -54,6 +54,9 @@ struct ToolOptions {
     // it was drawn; no time once it was taken or forgotten.
     std::optional<std::uint64_t> shape_key;
     std::optional<std::chrono::steady_clock::time_point> shape_drawn;
+    // The tool whose window of all options ("tb-modus") the option bar's "⚙ Alle opties"
+    // opened; it closes when another tool becomes active.
+    std::optional<tools::Tool> options_window;
 };
 
 // What the panel needs to know of the open drawing, read once a frame.

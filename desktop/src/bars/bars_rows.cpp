@@ -536,6 +536,16 @@ void shape_bar_ui(Flow& f) {
 
 // ---- Guide editing
 
+// The bar holds a tool's everyday options in pills; its window holds all of them, with their
+// sliders and values, as the classic tool panel shows them.
+void all_options_pill(Flow& f) {
+    const RowSpacing spacing;
+    std::optional<Tool>& open = f.p.tool.options.options_window;
+    const Tool active = f.p.tool.active_tool;
+    if (f.pill(i18n::tr("⚙ Alle opties"), open == active))
+        open = open == active ? std::nullopt : std::optional(active);
+}
+
 void guide_edit_row(Flow& f) {
     const RowSpacing spacing;
     f.label(i18n::tr("Sleep de blauwe punten"), 14.0f);
@@ -580,6 +590,8 @@ PanelEffects tool_bar_body(main_::ToolState& tool, const PanelFacts& facts,
         guide_edit_row(f);
         break;
     }
+    // Drawing has no options of its own, and the fill tool's all stand in its strip.
+    if (tool.active_tool != Tool::Draw && tool.active_tool != Tool::Fill) all_options_pill(f);
     ImGui::PopStyleVar();
     ImGui::PopID();
     return p.effects;

@@ -90,10 +90,15 @@ std::optional<std::uint8_t> checked_popup(main_::ToolState& tool) {
     return kind;
 }
 
+namespace {
+void all_options_window(main_::App& app, std::vector<ui::Rect>& covers);
+} // namespace
+
 void option_strips_ui(main_::App& app, std::vector<ui::Rect>& covers) {
     main_::ToolState& tool = app.tool;
     const auto now = app.now();
     const ui::Rect s = ui::screen_rect(), c = canvas_rect(app);
+    if (tool.options.options_window != tool.active_tool) tool.options.options_window.reset();
     if (fill_strip_due(tool, now)) {
         if (tool.fill_done) app.shell.gui.repaint.request_after(500ms);
         const bool back_to_brush = tool.active_tool == Tool::Fill;
@@ -137,6 +142,7 @@ void option_strips_ui(main_::App& app, std::vector<ui::Rect>& covers) {
     tool_bar_contents(app, width);
     const ui::Rect bar_rect = ui::end_area();
     covers.push_back(bar_rect);
+    all_options_window(app, covers);
     const std::optional<std::uint8_t> kind = checked_popup(tool);
     if (!kind) return;
     ui::Area pop;
@@ -192,6 +198,29 @@ std::pair<float, float> room_for(const ui::Rect& r, const ui::Rect& canvas) {
 ImVec2 last_size(std::string_view id, ImVec2 guess) {
     const std::optional<ui::Rect> r = remembered_rect(id);
     return r ? ImVec2(r->width(), r->height()) : guess;
+}
+
+// The window of all the active tool's options, opened from the option bar: at the canvas's
+// top left, beside the side bar for the tools that show it, and moved off every bar.
+void all_options_window(main_::App& app, std::vector<ui::Rect>& covers) {
+    const Tool tool = app.tool.active_tool;
+    if (app.tool.options.options_window != tool) return;
+    const ui::Rect s = ui::screen_rect(), c = canvas_rect(app);
+    const bool side_bar =
+        tool == Tool::Fill || tool == Tool::Liquify || tool == Tool::Clone || tool == Tool::Shape;
+    const ImVec2 size = last_size("tb-modus-rect", ImVec2(440.0f, 320.0f));
+    const ImVec2 wanted(c.min.x + (side_bar ? 76.0f : 12.0f), c.min.y + 12.0f);
+    ui::Area area;
+    area.id = "tb-modus";
+    area.pos = clear_place({wanted, ImVec2(wanted.x + size.x, wanted.y + size.y)}, covers, s, PANEL_GAP).min;
+    ui::Rect shown;
+    FrameArgs args;
+    args.height = std::max(c.height() - 40.0f, 200.0f);
+    args.shown = &shown;
+    const auto body = [&] { tool_options_window(420.0f, app, tool); };
+    themed_frame(area, body, args);
+    remember_rect("tb-modus-rect", shown);
+    covers.push_back(shown);
 }
 
 void store_free_rect(main_::App& app, ui::Rect free) {

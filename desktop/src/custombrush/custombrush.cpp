@@ -61,7 +61,7 @@ void keep_aside(const fs::path& path, std::string_view why) {
 void load(Store& s) {
     if (s.loaded) return;
     s.loaded = true;
-    const fs::path path = store_path();
+    const fs::path path = update::app_data_read_dir() / STORE_FILE;
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) return;
     const auto bytes = io::read_file(path, MAX_STORE_BYTES);

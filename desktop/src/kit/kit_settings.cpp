@@ -34,16 +34,12 @@ void read_clamped(const Json& j, const char* key, double lo, double hi, float& o
         out = static_cast<float>(std::clamp(v->get<double>(), lo, hi));
 }
 
-// The quick menu's slots: distinct texts, at most six, filled up from the default list.
+// The quick menu's slots as stored, texts only: which of them name an action is the quick
+// menu's to say, and the program passes them through its one rule after loading.
 std::vector<std::string> quick_slots_from(const Json& array) {
     std::vector<std::string> out;
-    auto add = [&out](const std::string& id) {
-        if (out.size() < 6 && std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
-    };
     for (const Json& e : array)
-        if (e.is_string()) add(e.get<std::string>());
-    for (const std::string& id : default_quick_slots())
-        add(id);
+        if (e.is_string()) out.push_back(e.get<std::string>());
     return out;
 }
 

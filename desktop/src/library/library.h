@@ -189,6 +189,8 @@ std::optional<std::uint32_t> plate_texture(LibraryState& state, const ui::Repain
                                            const LibraryPlate& plate, std::uint32_t size);
 // Takes every finished thumbnail; once per frame while the library is shown.
 void receive_rendered_plates(LibraryState& state);
+// Whether a requested thumbnail has not arrived yet.
+bool renders_pending(const LibraryState& state);
 // Waits until every requested thumbnail has arrived (tests and benchmarks).
 void wait_for_renders(LibraryState& state, std::chrono::milliseconds most);
 

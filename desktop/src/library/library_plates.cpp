@@ -209,13 +209,16 @@ void receive_rendered_plates(LibraryState& state) {
     }
 }
 
+bool renders_pending(const LibraryState& state) {
+    return !std::ranges::all_of(state.pending,
+                                [&](const std::string& k) { return state.textures.contains(k); });
+}
+
 void wait_for_renders(LibraryState& state, std::chrono::milliseconds most) {
     const auto end = std::chrono::steady_clock::now() + most;
     while (std::chrono::steady_clock::now() < end) {
         receive_rendered_plates(state);
-        if (std::ranges::all_of(state.pending,
-                                [&](const std::string& k) { return state.textures.contains(k); }))
-            return;
+        if (!renders_pending(state)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }

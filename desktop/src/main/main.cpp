@@ -41,7 +41,11 @@ UnattendedModes unattended_modes() {
     modes.shot = [](const std::vector<std::string>& args) -> std::optional<Runner> {
         auto parsed = shot::parse_args(args);
         if (!parsed) return std::nullopt;
-        return Runner([options = std::move(*parsed)] { return shot::run(options); });
+        return Runner([options = std::move(*parsed)] {
+            for (const std::string& line : shot::unknown_names(options))
+                std::fprintf(stderr, "%s\n", line.c_str());
+            return shot::run(options);
+        });
     };
     return modes;
 }

@@ -13,6 +13,7 @@
 #include "main.h"
 #include "net.h"
 #include "online.h"
+#include "quickmenu.h"
 #include "social.h"
 #include "store.h"
 #include "teacher.h"
@@ -52,6 +53,7 @@ bool same_path(const fs::path& a, const fs::path& b) {
 App::App(fs::path docs_root, bool fonts_in_background) {
     shell.gui = ui::create_context();
     static_cast<ui::UiSettings&>(tool) = ui::UiSettings::load(docs_root);
+    tool.quick_slots = quickmenu::normalize_slots(tool.quick_slots);
     tool.colour_panel.palettes = colorpanel::load_palettes(tool.palette_keys);
     ui::set_dark(tool.dark_ui);
     if (fonts_in_background)
@@ -229,6 +231,7 @@ void App::prepare_exit() {
 void App::save_settings(const fs::path& folder) {
     // Failures are not reported: the settings are written again at the next occasion.
     tool.palette_keys = colorpanel::palette_keys(tool.colour_panel.palettes);
+    tool.quick_slots = quickmenu::normalize_slots(tool.quick_slots);
     (void)tool.save(folder);
 }
 

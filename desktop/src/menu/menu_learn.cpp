@@ -21,11 +21,10 @@ std::string level_label() {
 Entries learn_entries(main_::App& app) {
     lessons::LessonState& lesson = app.lesson_state;
     Entries entries{
-        hinted(item(i18n::tr("Tekenleraar (lessen)…"), "", true, [&lesson] { lesson.lesson_chooser_open = true; }),
+        hinted(item(i18n::tr("Tekenleraar (lessen)…"), "", true,
+                    [&lesson] { lesson.lesson_chooser_open = true; }),
                i18n::tr("Stap voor stap natekenen met spooklijnen; Brimlet geeft sterren")),
     };
-    if (lesson.lesson)
-        entries.push_back(item(i18n::tr("Les stoppen"), "", true, [&app] { app.stop_lesson(); }));
     // A lesson on request waits for the teacher to make it.
     if (lesson.teacher.custom_lesson)
         entries.push_back(hinted(item(i18n::tr("✨ Les op maat…"), "", true,
@@ -34,6 +33,8 @@ Entries learn_entries(main_::App& app) {
     else
         entries.push_back(waiting(i18n::tr("✨ Les op maat…"),
                                   i18n::tr("Zeg wat je wilt tekenen; de leraar maakt een stappenplan")));
+    if (lesson.lesson)
+        entries.push_back(item(i18n::tr("Les stoppen"), "", true, [&app] { app.stop_lesson(); }));
     entries.push_back(separator());
     entries.push_back(item(i18n::tr("Tips voor beginners"), "", true, [&lesson] { lesson.beginner_tips_open = true; }));
     entries.push_back(hinted(item(i18n::tr("Kleurharmonie"), "", true, [&lesson] { lesson.harmony_open = true; }),
@@ -53,8 +54,9 @@ Entries teacher_entries(main_::App& app) {
                i18n::tr("Typ een vraag, of laat hem gewoon kijken: compliment en een tip")),
         hinted(item(i18n::tr("Volg de leraar (les op maat)…"), "", true, command("les")),
                i18n::tr("Zeg wat je wilt tekenen: stappenplan met spooklijnen")),
-        hinted(item(i18n::tr(ai::dialogs(app).teacher_watching ? "Meekijken uitzetten" : "Laat de leraar meekijken"), "",
-                    true, command("meekijken")),
+        hinted(item(i18n::tr(ai::dialogs(app).teacher_watching ? "Leraar kijkt mee: uitzetten"
+                                                               : "Laat de leraar meekijken"),
+                    "", true, command("meekijken")),
                i18n::tr("Af en toe een korte tip terwijl je tekent")),
         hinted(item(i18n::tr("Waar teken ik het best op?"), "", true, command("lagen")),
                i18n::tr("De leraar kijkt naar je lagen en zegt waar iets het handigst kan")),
@@ -68,9 +70,9 @@ Entries teacher_entries(main_::App& app) {
     };
     // Only the JSON value true counts as consent.
     if (ai::has_consent())
-        entries.push_back(hinted(item(i18n::tr("AI-toestemming intrekken"), "", true,
-                                      [&app] { ai::withdraw_consent(app); }),
-                                 "Dan vraagt Brimlet het de volgende keer opnieuw"));
+        entries.push_back(hinted(
+            item(i18n::tr("AI-toestemming intrekken"), "", true, [&app] { ai::withdraw_consent(app); }),
+            i18n::tr("Dan vraagt Brimlet het de volgende keer opnieuw")));
     return entries;
 }
 

@@ -286,9 +286,11 @@ std::expected<void, std::string> load_progress(main_::App& app) {
 }
 
 bool saved_plate_exists() {
+    // Looking makes no folder.
+    const fs::path plate = update::app_data_read_dir() / FOLDER / PLATE_FILE;
     std::error_code ec;
-    (void)fs::status(folder() / PLATE_FILE, ec);
-    return !ec && fs::exists(folder() / PLATE_FILE, ec);
+    (void)fs::status(plate, ec);
+    return !ec && fs::exists(plate, ec);
 }
 
 void delete_saved_plate(main_::App& app) {

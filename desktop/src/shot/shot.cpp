@@ -6,13 +6,17 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 #include "custombrush.h"
 #include "demo.h"
 #include "docs.h"
+#include "export.h"
 #include "files.h"
 #include "i18n.h"
 #include "io.h"
+#include "library.h"
+#include "logger.h"
 #include "main.h"
 #include "store.h"
 #include "sys.h"
@@ -27,6 +31,9 @@ namespace {
 
 constexpr std::uint32_t CANVAS_WIDTH = 2400, CANVAS_HEIGHT = 1600;
 constexpr int FRAMES = 24;
+// How long the picture waits, after its frames, for the pictures its screens asked for.
+constexpr auto PICTURE_WAIT = std::chrono::seconds(30);
+constexpr std::string_view TARGET = "Dabo::shot";
 
 std::optional<std::uint32_t> parse_side(std::string_view s) {
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -64,6 +71,16 @@ void queue_tool(main_::App& app, tools::ToolAction action) {
 // What "--dialog" and "--game" name must be a stage this program has.
 bool stage_known(std::string_view name) {
     return name == "galerij" || name == "tekenleraar" || (name.size() >= 4 && name.starts_with("les-"));
+}
+
+// Whether a picture that a shown screen asked for is still on its way from its worker: the
+// library's and the paint-by-numbers chooser's tiles, the time-lapse player's frame and the
+// gallery's thumbnails.
+bool pictures_pending(const main_::App& app) {
+    if (library::renders_pending(app.library)) return true;
+    if (const auto& player = app.lapse.player; player && (player->load || export_::frame_to_load(*player)))
+        return true;
+    return app.tool.screens.home && app.tool.screens.home->thumbs.loading();
 }
 
 void draw_showcase(main_::App& app) {
@@ -261,18 +278,21 @@ std::optional<SidePanel> card_side_panel(std::string_view card) {
     return std::nullopt;
 }
 
-std::expected<void, std::string> run(const ShotArgs& args) {
-    // Unknown stages are named before anything is made.
+std::vector<std::string> unknown_names(const ShotArgs& args) {
     const auto listed = [](std::span<const std::string_view> names, std::string_view name) {
         return std::find(names.begin(), names.end(), name) != names.end();
     };
+    std::vector<std::string> lines;
     if (args.game && !listed(shot::showcase_game_ids(), *args.game))
-        return std::unexpected(i18n::trf("onbekend spel: %1$s", *args.game));
+        lines.push_back(i18n::trf("onbekend spel: %1$s", *args.game));
     if (args.dialog && !stage_known(*args.dialog) && !listed(shot::showcase_scene_names(), *args.dialog))
-        return std::unexpected(i18n::trf("onbekend scherm: %1$s", *args.dialog));
+        lines.push_back(i18n::trf("onbekend scherm: %1$s", *args.dialog));
     if (args.card && !card_side_panel(*args.card) && *args.card != "zwevende-kleur")
-        return std::unexpected(i18n::trf("onbekende kaart: %1$s", *args.card));
+        lines.push_back(i18n::trf("onbekende kaart: %1$s", *args.card));
+    return lines;
+}
 
+std::expected<void, std::string> run(const ShotArgs& args) {
     // The scenes store example values (a friends group, a level, the bars' corners); they live
     // only as long as this run, and the user's own stay as they were.
     store::keep_stored_in_memory();
@@ -308,7 +328,8 @@ std::expected<void, std::string> run(const ShotArgs& args) {
                                                     "schermafdruk", "uitlezen");
         if (!frames) return std::unexpected(frames.error());
         app.update_title();
-        for (int i = 0; i < FRAMES; ++i) {
+        const auto wait_until = std::chrono::steady_clock::now() + PICTURE_WAIT;
+        for (int i = 0;; ++i) {
             if (i == 1 && args.game) shot::showcase_game(app, *args.game);
             if (i == 1 && args.dialog && !app.shot_stage(*args.dialog)) shot::showcase_scene(app, *args.dialog);
             if (i == 2) stage_frame_two(app, args);
@@ -317,6 +338,15 @@ std::expected<void, std::string> run(const ShotArgs& args) {
             // As in the window, the canvas is drawn only when something changed: a view drawn
             // again unchanged shows the same.
             if (resized || main_::canvas_view_due(*app.engine)) (*frames)->render_canvas();
+            // Past its frames the picture waits for what its screens asked for: the frame
+            // that takes the last of them in draws it.
+            if (i + 1 < FRAMES) continue;
+            if (!pictures_pending(app)) break;
+            if (std::chrono::steady_clock::now() >= wait_until) {
+                logger::warn(TARGET, "schermafdruk zonder alle plaatjes: ze kwamen niet op tijd");
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         result =
             (*frames)->read_back([&](const demo::FramePixels& pixels) -> std::expected<void, std::string> {

@@ -31,6 +31,10 @@ struct ShotArgs {
 // None when the command line (program path first) holds no "--screenshot" with a value.
 std::optional<ShotArgs> parse_args(const std::vector<std::string>& args);
 
+// One line for each name of a game, screen or card that this maker does not know. Such a name
+// changes nothing: the picture is made without it.
+std::vector<std::string> unknown_names(const ShotArgs& args);
+
 // Makes the picture; the error text follows "schermafdruk mislukt: ".
 std::expected<void, std::string> run(const ShotArgs& args);
 

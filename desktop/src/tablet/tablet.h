@@ -203,6 +203,11 @@ std::string update_state_text(const std::optional<update::UpdateSnapshot>& state
 // The version line: this build's version and the GPU description.
 std::string version_line(std::string_view gpu_description);
 void help_menu_ui(main_::App& app, float width);
+// The video channel's page (its list of videos): the preference "video_kanaal" when it holds a
+// text, else the program's own channel. Opened through `net::open_url`, which takes only https.
+inline constexpr std::string_view VIDEO_CHANNEL_KEY = "video_kanaal";
+inline constexpr std::string_view DEFAULT_VIDEO_CHANNEL = "https://www.youtube.com/@brimlet/videos";
+std::string video_channel_url();
 // The help page's update buttons: "Nu zoeken" (while no check runs; a spinner while one does)
 // and, for a newer version that is ready, "Nu opnieuw starten".
 void update_buttons(main_::App& app, const update::UpdateSnapshot& state);

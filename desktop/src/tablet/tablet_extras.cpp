@@ -8,6 +8,7 @@
 #include "i18n.h"
 #include "jsonread.h"
 #include "main.h"
+#include "net.h"
 #include "quickmenu.h"
 #include "social.h"
 #include "store.h"
@@ -227,10 +228,8 @@ bool extra_available(ExtraAction action, std::uint64_t argument) {
     case A::AiIdee:
     case A::AiKleurplaat:
     case A::Samen:
-        return true;
     case A::YouTube:
-        // Waits for the address of the video channel's page, which is not known yet.
-        return false;
+        return true;
     default:
         // The web services, the lessons and the teacher, the rooms and the comics
         // bring their own windows; until they do, their extras cannot run.
@@ -340,6 +339,9 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
         break;
     case A::Toetsen:
         tool.screens.help_open = true;
+        break;
+    case A::YouTube:
+        net::open_url(video_channel_url());
         break;
     case A::Timelapse:
         tool.screens.timelapse_open = true;

@@ -7,7 +7,9 @@
 #include "kit.h"
 #include "main.h"
 #include "menu.h"
+#include "net.h"
 #include "social.h"
+#include "store.h"
 #include "tablet.h"
 
 namespace tablet {
@@ -41,15 +43,19 @@ std::string version_line(std::string_view gpu_description) {
                      build_info::VERSION_NAME, gpu_description);
 }
 
+std::string video_channel_url() {
+    const std::string chosen = store::get_string(VIDEO_CHANNEL_KEY);
+    return chosen.empty() ? std::string(DEFAULT_VIDEO_CHANNEL) : chosen;
+}
+
 void help_menu_ui(main_::App& app, float width) {
     struct Entry {
         std::string_view label, shortcut;
         std::function<void()> run; // none: the row waits for what it would open
     };
-    // The video channel row waits for the channel's address, as the extras card does.
     const Entry entries[] = {
         {"Idee of wens doorgeven", "", [&app] { social::open_wish_dialog(app); }},
-        {"Brimlet op YouTube (tekenlessen)", "", nullptr},
+        {"Brimlet op YouTube (tekenlessen)", "", [] { net::open_url(video_channel_url()); }},
         {"Je Brimlet-account", "", [&app] { app.tool.bars.account_window_open = true; }},
         {"Sneltoetsen", "F1", [&app] { app.tool.screens.help_open = true; }},
         {"Woordenlijst Engels", "", [&app] { app.tool.bars.word_list_open = true; }},

@@ -269,6 +269,10 @@ void ThumbnailCache::wait_idle() {
     impl_->shared->idle.wait(guard, [&] { return impl_->shared->queue.empty() && !impl_->shared->busy; });
 }
 
+bool ThumbnailCache::loading() const {
+    return impl_ && !impl_->asked.empty();
+}
+
 std::size_t ThumbnailCache::entries() const {
     if (!impl_) return 0;
     // A live thumbnail's folder may still be on its way from the worker as well.

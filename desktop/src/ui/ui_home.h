@@ -65,6 +65,8 @@ class ThumbnailCache {
     void clear();
     // Waits until the worker has nothing left to read (tests and benchmarks).
     void wait_idle();
+    // Whether a thumbnail asked for has not been shown yet (read, or uploaded by `poll`).
+    bool loading() const;
     // How many folders were tried (each at most once while the cache lives).
     std::size_t entries() const;
 

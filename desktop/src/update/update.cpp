@@ -100,6 +100,11 @@ fs::path app_data_dir() {
     return dir;
 }
 
+fs::path app_data_read_dir() {
+    if (auto path = app_data_path()) return *path;
+    return app_data_dir();
+}
+
 bool is_valid_install_id(std::string_view id) {
     if (id.size() < 8 || id.size() > 64) return false;
     for (char c : id) {

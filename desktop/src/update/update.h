@@ -35,6 +35,9 @@ std::filesystem::path app_data_dir();
 // The path `app_data_dir` gives under the user's own folders, neither made nor checked; none
 // without a home, where only `app_data_dir` may choose the folder.
 std::optional<std::filesystem::path> app_data_path();
+// The folder to read the data folder's files from: `app_data_path`, not made (a run that only
+// looks leaves the home as it was), else `app_data_dir`. Writers use `app_data_dir`.
+std::filesystem::path app_data_read_dir();
 
 // The id of this installation, kept in "install-id" in the data folder and made anew when
 // that file holds no valid id.

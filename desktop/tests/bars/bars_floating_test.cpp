@@ -534,6 +534,43 @@ TEST_F(Floating, GamePanelsAMessageAndTheFreeCanvasKeepClearOfTheBars) {
     }
 }
 
+// The window of all options stands at the canvas's top left, beside the side bar for the
+// tools that show it, clear of every bar, and closes when another tool becomes active.
+TEST_F(Floating, TheWindowOfAllOptionsKeepsClearOfTheBars) {
+    const auto shown = [](const char* name) -> std::optional<ui::Rect> {
+        const auto w = ui::probe::find_window(name);
+        if (!w || !w->active) return std::nullopt;
+        return w->rect();
+    };
+    app->shell.canvas_min = ImVec2(0, 0);
+    app->shell.canvas_max = ImVec2(1000, 700);
+    for (const tools::Tool t : {tools::Tool::Select, tools::Tool::Clone}) {
+        SCOPED_TRACE(::testing::Message() << "tool " << static_cast<int>(t));
+        app->tool.active_tool = t;
+        app->tool.options.options_window = t;
+        // The window takes its size in its first frames; its place follows from the next.
+        for (int i = 0; i < 5; ++i)
+            frame([&] { bars::floating_bars_ui(*app, app->shell.gui); });
+        const auto window = shown("tb-modus");
+        ASSERT_TRUE(window);
+        EXPECT_GE(window->min.x, t == tools::Tool::Clone ? 76.0f : 12.0f);
+        EXPECT_GE(window->min.y, 12.0f);
+        EXPECT_LE(window->max.x, 1000.0f);
+        EXPECT_LE(window->max.y, 700.0f);
+        EXPECT_GT(window->width(), 300.0f);
+        for (const char* bar : {"an-nav", "an-tools", "an-zijbalk", "tb-balk"})
+            if (const auto r = shown(bar)) {
+                EXPECT_FALSE(overlap(*window, *r)) << bar;
+            }
+        EXPECT_TRUE(shown("tb-balk"));
+    }
+    app->tool.active_tool = tools::Tool::Transform;
+    frame([&] { bars::floating_bars_ui(*app, app->shell.gui); });
+    frame([&] { bars::floating_bars_ui(*app, app->shell.gui); });
+    EXPECT_FALSE(app->tool.options.options_window);
+    EXPECT_FALSE(shown("tb-modus"));
+}
+
 TEST_F(Floating, GripAndSurfaces) {
     ui::Response horizontal, vertical;
     std::optional<ImVec2> tap;

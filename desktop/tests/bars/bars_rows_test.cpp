@@ -227,6 +227,26 @@ TEST_F(Bar, EachToolShowsItsRowsForEachStateOfTheDrawing) {
     }
 }
 
+// Every tool with options beyond drawing offers the window of all of them on its bar; a second
+// tap closes it again. Drawing, with its guide row, has none.
+TEST_F(Bar, TheBarOpensTheWindowOfAllOptions) {
+    facts.drawing = true;
+    for (const Tool t : {Tool::Select, Tool::Transform, Tool::Adjust, Tool::Gradient, Tool::Liquify,
+                         Tool::Clone, Tool::Shape, Tool::ShapeEdit}) {
+        SCOPED_TRACE(::testing::Message() << "tool " << static_cast<int>(t));
+        reset_tool();
+        tool.active_tool = t;
+        click("⚙ Alle opties");
+        EXPECT_EQ(tool.options.options_window, t);
+        EXPECT_TRUE(shown("⚙ Alle opties").selected);
+        click("⚙ Alle opties");
+        EXPECT_FALSE(tool.options.options_window);
+    }
+    reset_tool();
+    tool.active_tool = Tool::Draw;
+    EXPECT_EQ(find("⚙ Alle opties"), nullptr);
+}
+
 TEST_F(Bar, ClicksQueueTheirActionsInClickOrder) {
     tool.active_tool = Tool::Select;
     facts.drawing = facts.selection = true;

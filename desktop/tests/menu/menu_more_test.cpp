@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "ai.h"
 #include "app_fixture.h"
 #include "menu.h"
 #include "quickmenu.h"
@@ -116,11 +117,16 @@ TEST_F(Menus, LearnAndTeacherEntriesOpenTheirWindows) {
     EXPECT_TRUE(app->lesson_state.lesson_chooser_open);
     choose(learn, "Tutorial (YouTube)…");
     EXPECT_TRUE(app->lesson_state.tutorial_open);
+    // While a lesson runs its stop stands right after the lesson on request, before the tips.
     app->lesson_state.lesson = lessons::ActiveLesson{};
     const menu::Entries running = menu::learn_entries(*app);
-    ASSERT_TRUE(menu::find_entry(running, "Les stoppen"));
+    EXPECT_EQ(labels(running),
+              (std::vector<std::string>{"Tekenleraar (lessen)…", "✨ Les op maat…", "Les stoppen", "-",
+                                        "Tips voor beginners", "Kleurharmonie", "Huidskleur-hulp",
+                                        "Tutorial (YouTube)…"}));
     choose(running, "Les stoppen");
     EXPECT_FALSE(app->lesson_state.lesson);
+    EXPECT_FALSE(menu::find_entry(menu::learn_entries(*app), "Les stoppen"));
     EXPECT_EQ(menu::find_entry(learn, "Tutorial (YouTube)…")->hint, "Opent in je browser");
     EXPECT_EQ(menu::find_entry(learn, "Tips voor beginners")->hint, "");
 
@@ -134,6 +140,8 @@ TEST_F(Menus, LearnAndTeacherEntriesOpenTheirWindows) {
     EXPECT_TRUE(app->teacher.ai_consent_pending);
     choose(teacher, "Mijn niveau: Pro");
     EXPECT_TRUE(app->tool.menus.level_dialog);
+    ai::dialogs(*app).teacher_watching = true;
+    EXPECT_EQ(labels(menu::teacher_entries(*app))[2], "Leraar kijkt mee: uitzetten");
     store::set("niveau", 0);
     EXPECT_EQ(menu::teacher_entries(*app).back().label, "Mijn niveau: Basis");
 }
@@ -172,6 +180,10 @@ TEST_F(Menus, EnglishLabelsAndTheLevelLine) {
     i18n::reset_for_test();
     app = std::make_unique<main_::App>(root);
     EXPECT_EQ(menu::level_label(), "My level: Pro");
+    store::set("ai_toestemming", true);
+    const menu::Entries teacher = menu::teacher_entries(*app);
+    ASSERT_TRUE(menu::find_entry(teacher, "Withdraw AI consent"));
+    EXPECT_EQ(menu::find_entry(teacher, "Withdraw AI consent")->hint, "Then Brimlet asks again next time");
     EXPECT_EQ(i18n::tr("Canvas spiegelen links ↔ rechts"), "Flip canvas left ↔ right");
     EXPECT_EQ(i18n::tr("Kindertekenen"), "Kids' drawing");
 }

@@ -167,6 +167,22 @@ TEST_F(QuickActions, SwapsGoToThePreviousColourAndBrushOrDoNothing) {
     EXPECT_EQ(status(), "Penseel: Houtskool");
 }
 
+// The settings file's slots meet the quick menu's one rule at loading and at writing, so a
+// repeat the ring shows is written back as it is and an unknown id is not.
+TEST_F(QuickActions, StoredSlotsAreLoadedAndWrittenByTheQuickMenusRule) {
+    write_file(root / "desktop-instellingen.json", R"({"quick_slots":["undo","undo","bogus","pick"]})");
+    app = std::make_unique<main_::App>(root);
+    const Slots want{"undo", "undo", "pick", "newLayer", "eraser", "flip"};
+    EXPECT_EQ(app->tool.quick_slots, want);
+    const auto written = [&] {
+        app->save_settings(root);
+        return store::Json::parse(read_file(root / "desktop-instellingen.json"))["quick_slots"].get<Slots>();
+    };
+    EXPECT_EQ(written(), want);
+    app->tool.quick_slots = {"nope", "redo", "redo", "redo", "redo", "redo", "redo", "undo"};
+    EXPECT_EQ(written(), (Slots{"redo", "redo", "redo", "redo", "redo", "redo"}));
+}
+
 TEST_F(QuickActions, ChoosingForASlotNamesTheAction) {
     app = std::make_unique<main_::App>(root);
     quickmenu::choose_for_slot(*app, 1, "flip");

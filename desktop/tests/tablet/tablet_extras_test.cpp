@@ -288,20 +288,28 @@ TEST_F(Extras, SheetExtrasReplaceTheExtrasSheet) {
     EXPECT_LE(p.pos.y, 900.0f);
 }
 
+// The video channel's card opens the channel's page through the browser opener: the program's
+// own channel, or the address the preferences name; an address that is not https opens nothing.
+TEST_F(Extras, TheVideoChannelCardOpensTheChannelsPage) {
+    const FakeSystem::Calls& started = sys.record_program_starts();
+    const auto c = catalogue();
+    const auto* e = find(c, "youtube");
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(tablet::extra_available(e->action, e->argument));
+    app->tool.sheet.open = ui::SHEET_EXTRAS;
+    tablet::choose_extra(*app, *e);
+    EXPECT_TRUE(app->tool.sheet.close_request);
+    EXPECT_EQ(store::get("extra_use_youtube"), store::Json(1));
+    store::set(tablet::VIDEO_CHANNEL_KEY, "https://video.example/kanaal");
+    tablet::run_extra(*app, e->action, 0);
+    store::set(tablet::VIDEO_CHANNEL_KEY, "file:///etc/passwd");
+    tablet::run_extra(*app, e->action, 0);
+    EXPECT_EQ(started, (FakeSystem::Calls{{"xdg-open", std::string(tablet::DEFAULT_VIDEO_CHANNEL)},
+                                          {"xdg-open", "https://video.example/kanaal"}}));
+}
+
 TEST_F(Extras, ExtrasWaitingForTheirSubsystemDoNothing) {
     const auto c = catalogue();
-    for (const char* id : {"youtube"}) {
-        const auto* e = find(c, id);
-        ASSERT_TRUE(e) << id;
-        EXPECT_FALSE(tablet::extra_available(e->action, e->argument)) << id;
-        app->tool.sheet.open = ui::SHEET_EXTRAS;
-        app->tool.sheet.close_request = false;
-        tablet::choose_extra(*app, *e);
-        EXPECT_TRUE(take_queued(*app).empty()) << id;
-        EXPECT_EQ(app->tool.sheet.open, ui::SHEET_EXTRAS) << id;
-        EXPECT_FALSE(app->tool.sheet.close_request) << id;
-        EXPECT_TRUE(store::get("extra_use_" + std::string(id)).is_null()) << id;
-    }
     tablet::run_extra(*app, ExtraAction::Game, 20);
     EXPECT_TRUE(take_queued(*app).empty());
     // The time-lapse, the film of a drawing, paint by numbers, the colouring library, relax

@@ -420,8 +420,9 @@ TEST_F(Sheets, PressureTestDrawsWithTheMouseAndClears) {
 }
 
 // The help page's rows: a tap opens what the row names and closes the sheet; the video
-// channel's row waits for the channel's address and takes no tap.
+// channel's row opens the channel's page in the browser.
 TEST_F(Sheets, HelpPageRowsOpenTheirWindows) {
+    const FakeSystem::Calls& started = sys.record_program_starts();
     const auto body = [this](bars::Trace*) { tablet::help_menu_ui(*app, 330.0f); };
     // The rows stand 40 points high from the window's padding down, one item spacing apart.
     const auto row = [](int i) {
@@ -434,7 +435,10 @@ TEST_F(Sheets, HelpPageRowsOpenTheirWindows) {
         std::function<bool()> opened;
     } cases[] = {
         {0, [this] { return app->account.windows.wish_open; }},
-        {1, [] { return false; }},
+        {1,
+         [&started] {
+             return started == FakeSystem::Calls{{"xdg-open", std::string(tablet::DEFAULT_VIDEO_CHANNEL)}};
+         }},
         {2, [this] { return app->tool.bars.account_window_open; }},
         {3, [this] { return app->tool.screens.help_open; }},
         {4, [this] { return app->tool.bars.word_list_open; }},
@@ -443,12 +447,9 @@ TEST_F(Sheets, HelpPageRowsOpenTheirWindows) {
         app->tool.sheet.close_request = false;
         frame(body);
         click(row(c.row), body);
-        EXPECT_EQ(app->tool.sheet.close_request, c.row != 1) << c.row;
-        if (c.row != 1) {
-            EXPECT_TRUE(c.opened()) << c.row;
-        }
+        EXPECT_TRUE(app->tool.sheet.close_request) << c.row;
+        EXPECT_TRUE(c.opened()) << c.row;
     }
-    EXPECT_FALSE(tablet::extra_available(tablet::ExtraAction::YouTube));
 }
 
 TEST_F(Sheets, UpdateStateLine) {
