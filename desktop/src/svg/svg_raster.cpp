@@ -282,10 +282,11 @@ struct PageFit {
     }
 };
 
-// The number of whole pixels from lo to hi (widened by `pad`) that lie within 0..size.
-double clipped_span(float lo, float hi, float pad, std::uint32_t size) {
-    const double a = std::max(0.0, std::floor(static_cast<double>(lo) - pad));
-    const double b = std::min(static_cast<double>(size), std::ceil(static_cast<double>(hi) + pad) + 1.0);
+// The number of whole pixels from lo to hi, widened by hw + 1 on each side as the rasteriser
+// widens a segment's box (in the same order of operations), that lie within 0..size.
+double clipped_span(float lo, float hi, double hw, std::uint32_t size) {
+    const double a = std::max(0.0, std::floor(static_cast<double>(lo) - hw - 1));
+    const double b = std::min(static_cast<double>(size), std::ceil(static_cast<double>(hi) + hw + 1) + 1.0);
     return b > a ? b - a : 0.0;
 }
 
@@ -311,14 +312,21 @@ void add_stroke_work(const std::vector<float>& p, bool closed, float line_width,
     std::size_t segments = n >= 2 ? n - 1 : 0;
     if (closed && n >= 3) segments = n;
     const double hw = line_width / 2 > 0.5f ? line_width / 2 : 0.5f;
-    const float pad = static_cast<float>(hw) + 1.0f;
     for (std::size_t i = 0; i < segments; ++i) {
         const std::size_t j = (i + 1) % n;
         const float px = p[2 * i], py = p[2 * i + 1], qx = p[2 * j], qy = p[2 * j + 1];
         // A segment that touches nothing still costs its look.
         ++work.segments;
-        const double cols = clipped_span(std::min(px, qx), std::max(px, qx), pad, width);
-        const double rows = clipped_span(std::min(py, qy), std::max(py, qy), pad, height);
+        double cols = clipped_span(std::min(px, qx), std::max(px, qx), hw, width);
+        double rows = clipped_span(std::min(py, qy), std::max(py, qy), hw, height);
+        // The rasteriser cuts a segment that reaches far out down to the part near the image,
+        // whose ends it rounds: a row and a column more on each side.
+        const float h = static_cast<float>(hw);
+        if (far_outside(px, width, h) || far_outside(qx, width, h) || far_outside(py, height, h) ||
+            far_outside(qy, height, h)) {
+            cols = std::min(cols + 2, static_cast<double>(width));
+            rows = std::min(rows + 2, static_cast<double>(height));
+        }
         // Each row visits the columns of its box that lie near the segment's line.
         double per_row = cols;
         const double dx = double(qx) - px, dy = double(qy) - py;
@@ -379,7 +387,8 @@ void add_fill_work(const std::vector<float>& p, std::uint32_t width, std::uint32
     work.sample_lines += 4 * rows;
     // Four lines and the row's own pass over its box; spans that meet share a column, at most
     // one for every two crossings.
-    double cols = clipped_span(left, right, 0.0f, width);
+    const double from = std::max(0.0, std::floor(static_cast<double>(left)));
+    double cols = std::max(0.0, std::min(static_cast<double>(width), std::ceil(static_cast<double>(right)) + 1) - from);
     if (!(std::fabs(left) < EXACT_COORDINATE && std::fabs(right) < EXACT_COORDINATE)) cols = width;
     work.fill_columns += 5 * rows * cols + (work.crossings - crossings_before);
 }
