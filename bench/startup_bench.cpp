@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "kit.h"
+#include "offline.h"
 
 // Last: Xlib's macros would otherwise reach into the headers above.
 #include <X11/Xlib.h>
@@ -242,16 +243,19 @@ void start_to_first_frame(benchmark::State& state, const std::vector<std::string
     std::vector<double> mapped_ms, painted_ms, cpu_first, rss_first, rss_settled, files_settled, own_settled;
     int run = 0;
     const auto start = [&](const fs::path& home, std::optional<double>& mapped, std::optional<double>& first) {
-        const auto env = environment({{"DISPLAY", x.display()},
-                                      {"HOME", home.string()},
-                                      {"XDG_CONFIG_HOME", (home / ".config").string()},
-                                      {"XDG_DATA_HOME", (home / ".local/share").string()},
-                                      {"XDG_CACHE_HOME", (home / ".cache").string()},
-                                      {"LANG", "C.UTF-8"},
-                                      {"LANGUAGE", ""},
-                                      {"LC_ALL", ""}});
+        std::map<std::string, std::string> vars = offline_environment();
+        vars.insert({{"DISPLAY", x.display()},
+                     {"HOME", home.string()},
+                     {"XDG_CONFIG_HOME", (home / ".config").string()},
+                     {"XDG_DATA_HOME", (home / ".local/share").string()},
+                     {"XDG_CACHE_HOME", (home / ".cache").string()},
+                     {"LANG", "C.UTF-8"},
+                     {"LANGUAGE", ""},
+                     {"LC_ALL", ""}});
+        const auto env = environment(vars);
         const auto t0 = Clock::now();
-        const pid_t pid = spawn(command, env);
+        // Each program, the yardsticks too, starts with nothing of it leaving the machine.
+        const pid_t pid = spawn(offline_command(command), env);
         while (pid > 0 && Clock::now() - t0 < 60s && !first) {
             if (auto w = program_window(d, pid)) {
                 const double now = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();

@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
+#include <limits>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -58,6 +60,14 @@ std::string coloring_page_svg() {
     return s.str();
 }
 
+std::string repeat(const std::string& piece, long n) {
+    std::string out;
+    out.reserve(piece.size() * static_cast<std::size_t>(n));
+    for (long i = 0; i < n; ++i)
+        out += piece;
+    return out;
+}
+
 const std::string& page_text() {
     static const std::string text = coloring_page_svg();
     return text;
@@ -96,6 +106,110 @@ void BM_PreviewFromSvg(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PreviewFromSvg)->Unit(benchmark::kMillisecond);
+
+// ---- Pages at the cost bound
+
+// Pages of one kind of work each, made as large as the cost bound admits at A4: each renders
+// in about the two seconds the bound promises on one processor. A page that takes more than
+// 2.5 times that, or less than a 2.5th, shows the model off for its kind and is reported as
+// an error.
+std::string page_of(const std::string& body) {
+    return "<svg viewBox=\"0 0 1000 1000\">" + body + "</svg>";
+}
+
+std::string number(double v) {
+    return std::to_string(static_cast<long>(std::lround(v)));
+}
+
+using PageMaker = std::string (*)(long n);
+
+const std::pair<const char*, PageMaker> BOUND_PAGES[] = {
+    // One polygon whose every edge spans the page: every sample line sorts all its crossings.
+    {"zigzag polygon", [](long n) {
+         std::string s = "<polygon points=\"";
+         for (long i = 0; i < n; ++i)
+             s += number(i * 1000.0 / n) + "," + (i % 2 ? "0 " : "1000 ");
+         return page_of(s + "\"/>");
+     }},
+    // Edges that cross each other, so that the crossings come in no order.
+    {"star polygon", [](long n) {
+         std::string s = "<polygon points=\"";
+         for (long i = 0; i < n; ++i) {
+             const double a = i * 2 * std::numbers::pi * 0.4999;
+             s += number(500 + 500 * std::cos(a)) + "," + number(500 + 500 * std::sin(a)) + " ";
+         }
+         return page_of(s + "\"/>");
+     }},
+    {"full-page fills", [](long n) { return page_of(repeat("<rect width=\"1000\" height=\"1000\"/>", n)); }},
+    {"many small fills", [](long n) {
+         std::string s;
+         for (long i = 0; i < n; ++i)
+             s += "<path d=\"M" + number((i * 37) % 990) + " " + number((i * 53) % 990) + "h12l-6 12z\"/>";
+         return page_of(s);
+     }},
+    {"tiny stroke segments", [](long n) {
+         std::string s;
+         for (long i = 0; i < n; i += 1000)
+             s += "<path fill=\"none\" stroke=\"black\" d=\"M0 0" + repeat("l1 1", std::min(1000L, n - i)) + "\"/>";
+         return page_of(s);
+     }},
+    {"wide level strokes", [](long n) {
+         return page_of(repeat("<line x1=\"0\" y1=\"500\" x2=\"1000\" y2=\"500\" stroke=\"black\" stroke-width=\"100\"/>", n));
+     }},
+    {"wide slanted strokes", [](long n) {
+         return page_of(repeat("<line x1=\"0\" y1=\"0\" x2=\"1000\" y2=\"1000\" stroke=\"black\" stroke-width=\"50\"/>", n));
+     }},
+    {"stroked circles", [](long n) {
+         std::string s;
+         for (long i = 0; i < n; ++i)
+             s += "<circle cx=\"500\" cy=\"500\" r=\"" + number(10 + i % 480) + "\" fill=\"none\" stroke=\"black\" stroke-width=\"3\"/>";
+         return page_of(s);
+     }},
+};
+
+// The page of the kind with the largest size whose cost stays within the bound at A4.
+svg::SvgDoc page_at_bound(PageMaker make) {
+    const auto cost = [&](long n) {
+        const auto d = svg::parse_svg(make(n));
+        return d ? svg::render_cost(*d, PAGE_W, PAGE_H) : std::numeric_limits<double>::infinity();
+    };
+    long n = 16;
+    for (int step = 0; step < 6; ++step) {
+        const double c = cost(n);
+        n = std::max(1L, static_cast<long>(static_cast<double>(n) * svg::RENDER_COST_LIMIT / c * 0.98));
+    }
+    while (n > 1 && cost(n) > svg::RENDER_COST_LIMIT)
+        n = n * 97 / 100;
+    return *svg::parse_svg(make(n));
+}
+
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void BM_PageAtTheCostBound(benchmark::State& state) {
+    const auto& [name, make] = BOUND_PAGES[state.range(0)];
+    state.SetLabel(name);
+    const svg::SvgDoc doc = page_at_bound(make);
+    const double promised = svg::render_cost(doc, PAGE_W, PAGE_H) * 1e-9;
+    double seconds = 0;
+    for (auto _ : state) {
+        const double t0 = thread_seconds();
+        benchmark::DoNotOptimize(svg::render_line_art(doc, PAGE_W, PAGE_H));
+        seconds = thread_seconds() - t0;
+    }
+    state.counters["promised_s"] = promised;
+    state.counters["rendered_s"] = seconds;
+    state.counters["ratio"] = seconds / promised;
+    if (seconds > 2.5 * promised || seconds < promised / 2.5)
+        state.SkipWithError("outside 2.5 times the promised time");
+}
+BENCHMARK(BM_PageAtTheCostBound)
+    ->DenseRange(0, std::size(BOUND_PAGES) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // All 41 icons at tool-bar size, as the first frame draws them.
 void BM_IconBitmaps(benchmark::State& state) {

@@ -15,5 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     if (m->version_code < 1) fail("version code");
     if (!update::trusted_host(m->url)) fail("package not on a trusted host");
     if (!m->url.starts_with("https://")) fail("package not over https");
+    for (const char c : m->url)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) fail("control character or blank in the URL");
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
 #include <regex>
 
 #include "build_info.h"
@@ -197,4 +198,31 @@ TEST(TrustedHost, OnlyHttpsToAFixedHostAlone) {
     ASSERT_TRUE(host);
     EXPECT_EQ(*host, build_info::PRODUCTION_HOST);
     EXPECT_TRUE(host->data() < url.data() || host->data() >= url.data() + url.size());
+}
+
+// A control character or a blank anywhere in the package URL refuses the manifest, whether the
+// URL is absolute or resolved on the serving host; the same URL without it is taken.
+TEST(ManifestUrl, AControlCharacterOrABlankRefusesTheManifest) {
+    const std::string served = "https://" + std::string(build_info::PRODUCTION_HOST) + "/app/linux.json";
+    const auto manifest = [&](const std::string& url) {
+        const nlohmann::json body{{"url", url}, {"sha256", std::string(64, 'a')}, {"versionCode", 14}};
+        return update::parse_manifest(body.dump(), served);
+    };
+    const std::string absolute = "https://" + std::string(build_info::PRODUCTION_HOST) + "/app/pakket";
+    const std::string shapes[] = {absolute + "@Host:evil.example", absolute + "@.zip", "pak@ket.zip",
+                                  "/app/pakket.zip@", "@/app/pakket.zip"};
+    for (const std::string& shape : shapes) {
+        std::string plain = shape;
+        plain.erase(plain.find('@'), 1);
+        EXPECT_TRUE(manifest(plain)) << plain;
+        std::vector<char> refused;
+        for (int c = 0; c <= 0x20; ++c)
+            refused.push_back(static_cast<char>(c));
+        refused.push_back(0x7F);
+        for (const char c : refused) {
+            std::string url = shape;
+            url.replace(url.find('@'), 1, 1, c);
+            EXPECT_FALSE(manifest(url)) << "byte " << int(c) << " in " << nlohmann::json(url).dump();
+        }
+    }
 }

@@ -27,6 +27,7 @@
 #include "main_gl_preload.h"
 #include "pbnplate.h"
 #include "temp_dir.h"
+#include "offline.h"
 #include "tool_run.h"
 
 // Last: Xlib's macros would otherwise reach into the headers above.
@@ -360,15 +361,17 @@ TEST(Window, StartsDrawsSavesAndQuits) {
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     const fs::path home = dir.path / "home";
     fs::create_directories(home);
-    const auto env = environment({{"DISPLAY", x.display()},
-                                  {"HOME", home.string()},
-                                  {"XDG_CONFIG_HOME", (home / ".config").string()},
-                                  {"XDG_DATA_HOME", (home / ".local/share").string()},
-                                  {"XDG_CACHE_HOME", (home / ".cache").string()},
-                                  {"LANG", "C.UTF-8"},
-                                  {"LANGUAGE", ""},
-                                  {"LC_ALL", ""},
-                                  {"DABO_LANG", ""}});
+    std::map<std::string, std::string> vars = offline_environment();
+    vars.insert({{"DISPLAY", x.display()},
+                 {"HOME", home.string()},
+                 {"XDG_CONFIG_HOME", (home / ".config").string()},
+                 {"XDG_DATA_HOME", (home / ".local/share").string()},
+                 {"XDG_CACHE_HOME", (home / ".cache").string()},
+                 {"LANG", "C.UTF-8"},
+                 {"LANGUAGE", ""},
+                 {"LC_ALL", ""},
+                 {"DABO_LANG", ""}});
+    const auto env = environment(vars);
     std::vector<std::string> clean_env;
     for (const auto& kv : env)
         if (!kv.starts_with("DABO_LANG=") && !kv.starts_with("LC_ALL=") && !kv.starts_with("LANGUAGE="))
@@ -376,7 +379,7 @@ TEST(Window, StartsDrawsSavesAndQuits) {
 
     Display* d = XOpenDisplay(x.display().c_str());
     ASSERT_NE(d, nullptr);
-    const pid_t program = spawn({BRIMLET_PROGRAM}, clean_env);
+    const pid_t program = spawn(offline_command({BRIMLET_PROGRAM}), clean_env);
     ASSERT_GT(program, 0);
 
     // The window with the drawing's title.
@@ -599,13 +602,15 @@ struct Started {
             std::ofstream out(home / "Documents" / "Dabo" / "desktop-instellingen.json", std::ios::binary);
             out << *settings;
         }
-        for (const auto& kv : environment({{"DISPLAY", x.display()},
-                                           {"HOME", home.string()},
-                                           {"XDG_CONFIG_HOME", (home / ".config").string()},
-                                           {"XDG_DATA_HOME", (home / ".local/share").string()},
-                                           {"XDG_CACHE_HOME", (home / ".cache").string()},
-                                           {"LANG", "C.UTF-8"},
-                                           {"DABO_LANG", "nl"}}))
+        std::map<std::string, std::string> vars = offline_environment();
+        vars.insert({{"DISPLAY", x.display()},
+                     {"HOME", home.string()},
+                     {"XDG_CONFIG_HOME", (home / ".config").string()},
+                     {"XDG_DATA_HOME", (home / ".local/share").string()},
+                     {"XDG_CACHE_HOME", (home / ".cache").string()},
+                     {"LANG", "C.UTF-8"},
+                     {"DABO_LANG", "nl"}});
+        for (const auto& kv : environment(vars))
             if (!kv.starts_with("LC_ALL=") && !kv.starts_with("LANGUAGE=")) env.push_back(kv);
     }
     ~Started() {
@@ -708,7 +713,10 @@ struct Started {
     // Starts the program and waits for its window with the drawing's title.
     bool start() {
         if (x.display().empty() || !(display = XOpenDisplay(x.display().c_str()))) return false;
-        program = spawn({program_path}, env);
+        // The routed program talks to the loopback test service; the plain one to nothing.
+        program = spawn(program_path == BRIMLET_PROGRAM ? offline_command({program_path})
+                                                        : std::vector<std::string>{program_path},
+                        env);
         spawned = program > 0;
         // A start on a loaded two-core machine, beside two other programs, can take this long.
         for (const auto until = Clock::now() + 180s; program > 0 && Clock::now() < until;) {

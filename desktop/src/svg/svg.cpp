@@ -137,6 +137,20 @@ Token next_token(std::string_view d, std::size_t& pos) {
     return {};
 }
 
+// An arc's flag is a single digit, so "100" after the rotation reads as the flags 1 and 0 and
+// the number 0, as real icon files write it. Where no 0 or 1 stands, a whole number is read,
+// set when it is not 0.
+Token next_flag(std::string_view d, std::size_t& pos) {
+    std::size_t at = pos;
+    while (at < d.size() && (is_space(d[at]) || d[at] == ','))
+        ++at;
+    if (at < d.size() && (d[at] == '0' || d[at] == '1')) {
+        pos = at + 1;
+        return {Token::Number, 0, d[at] == '1' ? 1.0f : 0.0f};
+    }
+    return next_token(d, pos);
+}
+
 class PathReader {
   public:
     PathReader(std::string_view d, std::size_t point_budget) : d_(d), budget_(point_budget) {}
@@ -168,10 +182,10 @@ class PathReader {
 
     // Reads the command's numbers; false (numbers consumed, nothing done) when a command
     // token or the end comes first.
-    bool read_args(int count, float* args) {
+    bool read_args(int count, float* args, bool arc) {
         for (int i = 0; i < count; ++i) {
             std::size_t at = pos_;
-            const Token t = next_token(d_, at);
+            const Token t = arc && (i == 3 || i == 4) ? next_flag(d_, at) : next_token(d_, at);
             if (t.kind != Token::Number) return false;
             pos_ = at;
             args[i] = t.value;
@@ -181,7 +195,7 @@ class PathReader {
 
     void execute(char c) {
         float a[7] = {};
-        if (!read_args(argument_count(c), a)) return;
+        if (!read_args(argument_count(c), a, to_lower(c) == 'a')) return;
         const bool rel = c >= 'a' && c <= 'z';
         const Pt base = rel ? cur_ : Pt{};
         const auto at = [&](int i) { return Pt{a[i] + base.x, a[i + 1] + base.y}; };

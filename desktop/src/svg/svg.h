@@ -83,21 +83,43 @@ void stroke_polyline(std::vector<float>& coverage, std::uint32_t width, std::uin
 void fill_polygon(std::vector<float>& coverage, std::uint32_t width, std::uint32_t height,
                   const std::vector<float>& points);
 
+// The rasteriser's work by kind, as a render did it or as the cost model foresees it.
+struct RenderWork {
+    double page_pixels = 0;    // pixels of the page, cleared and converted
+    double segments = 0;       // stroke segments set up
+    double stroke_pixels = 0;  // pixels visited near the segments
+    double fills = 0;          // filled shapes set up
+    double edges = 0;          // steps of sorting the fill edges by their tops (n·log2 n)
+    double sample_lines = 0;   // sample lines of the filled rows
+    double crossings = 0;      // crossings of edges and sample lines, computed and walked
+    double crossing_sorts = 0; // steps of sorting each line's crossings (k·log2 k)
+    double fill_columns = 0;   // pixel columns that filled spans and rows visit
+};
+
 // The document fitted into 94 % of the image and centred, as RGBA8 rows from the top: black
 // with the coverage as alpha (straight and premultiplied alike). Lines are at least
-// max(min(width, height) / 900, 1.5) pixels wide. Empty when width or height is 0.
-std::vector<std::uint8_t> render_line_art(const SvgDoc& doc, std::uint32_t width, std::uint32_t height);
+// max(min(width, height) / 900, 1.5) pixels wide. Empty when width or height is 0. The work
+// done is added to `done` when given.
+std::vector<std::uint8_t> render_line_art(const SvgDoc& doc, std::uint32_t width, std::uint32_t height,
+                                          RenderWork* done = nullptr);
 
 // ---- what a render may cost
 
-// The pixels and crossings a render of the document at this size visits, estimated from its
-// shapes the way the rasteriser walks them: each stroke segment its widened box within the
-// image, each fill the columns of its rows and four crossings per edge and pixel row.
+// The work a render of the document at this size does, foreseen from its shapes the way the
+// rasteriser walks them, never less than it does: each stroke segment the pixels of its box
+// near its line, each fill its edges' sort and, on the four sample lines of each of its rows,
+// the crossings there and their sort, and the columns of its box.
+RenderWork render_work(const SvgDoc& doc, std::uint32_t width, std::uint32_t height);
+
+// The time that work takes on one processor, in nanoseconds.
+double work_cost(const RenderWork& work);
+
+// The time a render of the document at this size takes: the cost of its foreseen work.
 double render_cost(const SvgDoc& doc, std::uint32_t width, std::uint32_t height);
 
-// About two seconds of rendering on an ordinary machine (some 4 ns per unit): many times what
-// a real colouring page costs at A4, while a page past it would run for minutes.
-inline constexpr double RENDER_COST_LIMIT = 6e8;
+// About two seconds: many times what a real colouring page costs at A4, while a page past it
+// would run for minutes.
+inline constexpr double RENDER_COST_LIMIT = 2e9;
 
 // The document may be rendered at this size: no line is wider than its whole view box and
 // the estimated cost stays within the limit.

@@ -22,6 +22,11 @@ void check_buffer(const std::vector<float>& coverage, std::uint32_t width, std::
         panic::fail("svg: coverage buffer does not match its size");
 }
 
+// The steps of sorting n items, n·log2 n, and at least n.
+double sort_steps(double n) {
+    return n * std::max(1.0, std::log2(std::max(n, 1.0)));
+}
+
 // A pixel index range [lo, hi] clipped to 0..size-1; empty when lo > hi.
 struct Span {
     std::int64_t lo, hi;
@@ -47,7 +52,8 @@ bool far_outside(float v, std::uint32_t size, float hw) {
 }
 
 void stroke_segment(std::vector<float>& cov, std::uint32_t width, std::uint32_t height, float px, float py,
-                    float qx, float qy, float hw) {
+                    float qx, float qy, float hw, RenderWork* work) {
+    if (work) ++work->segments;
     // A half width that reaches past every corner of the image covers all of it fully; a
     // smaller one covers it just the same and keeps the sums below finite.
     double reach = 0;
@@ -107,6 +113,7 @@ void stroke_segment(std::vector<float>& cov, std::uint32_t width, std::uint32_t 
             c = {std::max(c.lo, near.lo), std::min(c.hi, near.hi)};
         }
         float* row = cov.data() + static_cast<std::size_t>(y) * width;
+        if (work && c.lo <= c.hi) work->stroke_pixels += static_cast<double>(c.hi - c.lo + 1);
         for (std::int64_t x = c.lo; x <= c.hi; ++x) {
             const float cx = static_cast<float>(x) + 0.5f;
             const float t = std::clamp(((cx - px) * ux + (cy - py) * uy) / denom, 0.0f, 1.0f);
@@ -134,10 +141,8 @@ std::vector<std::uint8_t> page_pixels(const SvgDoc* doc, ProceduralPage procedur
     return std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0);
 }
 
-} // namespace
-
-void stroke_polyline(std::vector<float>& coverage, std::uint32_t width, std::uint32_t height,
-                     const std::vector<float>& points, bool closed, float line_width) {
+void stroke_polyline_counted(std::vector<float>& coverage, std::uint32_t width, std::uint32_t height,
+                             const std::vector<float>& points, bool closed, float line_width, RenderWork* work) {
     check_buffer(coverage, width, height);
     const std::size_t n = points.size() / 2;
     std::size_t segments = n >= 2 ? n - 1 : 0;
@@ -148,12 +153,12 @@ void stroke_polyline(std::vector<float>& coverage, std::uint32_t width, std::uin
         const std::size_t j = (i + 1) % n;
         const float px = points[2 * i], py = points[2 * i + 1], qx = points[2 * j], qy = points[2 * j + 1];
         if (!finite(px) || !finite(py) || !finite(qx) || !finite(qy)) continue;
-        stroke_segment(coverage, width, height, px, py, qx, qy, hw);
+        stroke_segment(coverage, width, height, px, py, qx, qy, hw, work);
     }
 }
 
-void fill_polygon(std::vector<float>& coverage, std::uint32_t width, std::uint32_t height,
-                  const std::vector<float>& points) {
+void fill_polygon_counted(std::vector<float>& coverage, std::uint32_t width, std::uint32_t height,
+                          const std::vector<float>& points, RenderWork* work) {
     check_buffer(coverage, width, height);
     const std::size_t n = points.size() / 2;
     if (n < 3) return;
@@ -174,6 +179,10 @@ void fill_polygon(std::vector<float>& coverage, std::uint32_t width, std::uint32
     }
     if (edges.empty()) return;
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.lo < b.lo; });
+    if (work) {
+        ++work->fills;
+        work->edges += sort_steps(static_cast<double>(edges.size()));
+    }
 
     const std::int64_t row0 = std::max<std::int64_t>(0, geom::sat_cast<std::int64_t>(std::floor(top)));
     const std::int64_t row1 = std::min<std::int64_t>(height, geom::sat_cast<std::int64_t>(std::ceil(bottom)));
@@ -197,6 +206,11 @@ void fill_polygon(std::vector<float>& coverage, std::uint32_t width, std::uint32
             }
             std::sort(crossings.begin(), crossings.end(),
                       [](const auto& a, const auto& b) { return a.first < b.first; });
+            if (work) {
+                ++work->sample_lines;
+                work->crossings += static_cast<double>(crossings.size());
+                work->crossing_sorts += sort_steps(static_cast<double>(crossings.size()));
+            }
             int sum = 0;
             float start = 0;
             for (const auto& [x, w] : crossings) {
@@ -209,6 +223,7 @@ void fill_polygon(std::vector<float>& coverage, std::uint32_t width, std::uint32
                     if (!(a < b)) continue;
                     const std::int64_t c0 = geom::sat_cast<std::int64_t>(std::floor(a));
                     const std::int64_t c1 = geom::sat_cast<std::int64_t>(std::ceil(b));
+                    if (work) work->fill_columns += static_cast<double>(c1 - c0);
                     for (std::int64_t c = c0; c < c1; ++c) {
                         const float fc = static_cast<float>(c);
                         acc[c] += (std::min(fc + 1, b) - std::max(fc, a)) * 0.25f;
@@ -219,12 +234,25 @@ void fill_polygon(std::vector<float>& coverage, std::uint32_t width, std::uint32
             }
         }
         float* row = coverage.data() + static_cast<std::size_t>(y) * width;
+        if (work && touched_lo <= touched_hi) work->fill_columns += static_cast<double>(touched_hi - touched_lo + 1);
         for (std::int64_t x = touched_lo; x <= touched_hi; ++x) {
             const float v = std::min(acc[x], 1.0f);
             if (v > row[x]) row[x] = v;
             acc[x] = 0;
         }
     }
+}
+
+} // namespace
+
+void stroke_polyline(std::vector<float>& coverage, std::uint32_t width, std::uint32_t height,
+                     const std::vector<float>& points, bool closed, float line_width) {
+    stroke_polyline_counted(coverage, width, height, points, closed, line_width, nullptr);
+}
+
+void fill_polygon(std::vector<float>& coverage, std::uint32_t width, std::uint32_t height,
+                  const std::vector<float>& points) {
+    fill_polygon_counted(coverage, width, height, points, nullptr);
 }
 
 namespace {
@@ -254,63 +282,152 @@ struct PageFit {
     }
 };
 
-// The number of whole pixels from lo to hi (widened by `pad`) that lie within 0..size.
-double clipped_span(float lo, float hi, float pad, std::uint32_t size) {
-    const double a = std::max(0.0, std::floor(static_cast<double>(lo) - pad));
-    const double b = std::min(static_cast<double>(size), std::ceil(static_cast<double>(hi) + pad) + 1.0);
+// The number of whole pixels from lo to hi, widened by hw + 1 on each side as the rasteriser
+// widens a segment's box (in the same order of operations), that lie within 0..size.
+double clipped_span(float lo, float hi, double hw, std::uint32_t size) {
+    const double a = std::max(0.0, std::floor(static_cast<double>(lo) - hw - 1));
+    const double b = std::min(static_cast<double>(size), std::ceil(static_cast<double>(hi) + hw + 1) + 1.0);
     return b > a ? b - a : 0.0;
 }
 
-double stroke_cost(const std::vector<float>& p, bool closed, float line_width, std::uint32_t width,
-                   std::uint32_t height) {
+// What each step of the rasteriser takes, in nanoseconds of one processor of an ordinary
+// machine (bench/svg_bench.cpp renders pages at the bound to check them).
+constexpr double NS_PAGE_PIXEL = 11.0;
+constexpr double NS_SEGMENT = 150.0;
+constexpr double NS_STROKE_PIXEL = 9.0;
+constexpr double NS_FILL = 1000.0;
+constexpr double NS_EDGE = 8.0;
+constexpr double NS_SAMPLE_LINE = 8.0;
+constexpr double NS_CROSSING = 6.0;
+constexpr double NS_CROSSING_SORT = 2.6;
+constexpr double NS_FILL_COLUMN = 1.4;
+
+// Past this size a float coordinate is less than half a unit exact, and a crossing worked out
+// from it may land anywhere in its row.
+constexpr float EXACT_COORDINATE = 1 << 20;
+
+void add_stroke_work(const std::vector<float>& p, bool closed, float line_width, std::uint32_t width,
+                     std::uint32_t height, RenderWork& work) {
     const std::size_t n = p.size() / 2;
     std::size_t segments = n >= 2 ? n - 1 : 0;
     if (closed && n >= 3) segments = n;
-    const float pad = (line_width / 2 > 0.5f ? line_width / 2 : 0.5f) + 1.0f;
-    double cost = 0;
+    const double hw = line_width / 2 > 0.5f ? line_width / 2 : 0.5f;
     for (std::size_t i = 0; i < segments; ++i) {
         const std::size_t j = (i + 1) % n;
-        const double cols = clipped_span(std::min(p[2 * i], p[2 * j]), std::max(p[2 * i], p[2 * j]), pad, width);
-        const double rows =
-            clipped_span(std::min(p[2 * i + 1], p[2 * j + 1]), std::max(p[2 * i + 1], p[2 * j + 1]), pad, height);
+        const float px = p[2 * i], py = p[2 * i + 1], qx = p[2 * j], qy = p[2 * j + 1];
         // A segment that touches nothing still costs its look.
-        cost += 1.0 + cols * rows;
+        ++work.segments;
+        double cols = clipped_span(std::min(px, qx), std::max(px, qx), hw, width);
+        double rows = clipped_span(std::min(py, qy), std::max(py, qy), hw, height);
+        // The rasteriser cuts a segment that reaches far out down to the part near the image,
+        // whose ends it rounds: a row and a column more on each side.
+        const float h = static_cast<float>(hw);
+        if (far_outside(px, width, h) || far_outside(qx, width, h) || far_outside(py, height, h) ||
+            far_outside(qy, height, h)) {
+            cols = std::min(cols + 2, static_cast<double>(width));
+            rows = std::min(rows + 2, static_cast<double>(height));
+        }
+        // Each row visits the columns of its box that lie near the segment's line.
+        double per_row = cols;
+        const double dx = double(qx) - px, dy = double(qy) - py;
+        if (dy != 0) per_row = std::min(cols, 2 * (hw + 2) * std::hypot(dx, dy) / std::fabs(dy) + 3);
+        work.stroke_pixels += rows * per_row;
     }
-    return cost;
 }
 
-double fill_cost(const std::vector<float>& p, std::uint32_t width, std::uint32_t height) {
+// The pixel rows [first, last) in which sample lines from lo to hi lie; empty when none do.
+std::pair<std::int64_t, std::int64_t> fill_rows(float lo, float hi, std::uint32_t height) {
+    return {std::clamp<std::int64_t>(geom::sat_cast<std::int64_t>(std::floor(lo)), 0, height),
+            std::clamp<std::int64_t>(geom::sat_cast<std::int64_t>(std::ceil(hi)), 0, height)};
+}
+
+// Each sample line of a row computes, keeps and sorts the crossings of the edges that span it,
+// so a row with k of them costs four times k·log2 k, not k: `active` (height + 1 zeros, left
+// zeroed) counts them row by row.
+void add_fill_work(const std::vector<float>& p, std::uint32_t width, std::uint32_t height,
+                   std::vector<std::int64_t>& active, RenderWork& work) {
     const std::size_t n = p.size() / 2;
-    if (n < 3) return 0;
+    if (n < 3) return;
     float left = std::numeric_limits<float>::infinity(), right = -left, top = left, bottom = -left;
-    double crossings = 0;
+    double edges = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t j = (i + 1) % n;
-        left = std::min(left, p[2 * i]);
-        right = std::max(right, p[2 * i]);
-        top = std::min(top, p[2 * i + 1]);
-        bottom = std::max(bottom, p[2 * i + 1]);
-        // Four sample lines per row it spans, each a crossing to compute and sort.
-        crossings += 1.0 + 4.0 * clipped_span(std::min(p[2 * i + 1], p[2 * j + 1]),
-                                              std::max(p[2 * i + 1], p[2 * j + 1]), 0.0f, height);
+        const float yi = p[2 * i + 1], yj = p[2 * j + 1];
+        if (!finite(yi) || !finite(yj)) continue;
+        // A crossing worked out from a coordinate that is not a number is left out.
+        for (const float x : {p[2 * i], p[2 * j]}) {
+            if (std::isnan(x)) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        top = std::min({top, yi, yj});
+        bottom = std::max({bottom, yi, yj});
+        if (yi == yj) continue;
+        ++edges;
+        const auto [first, last] = fill_rows(std::min(yi, yj), std::max(yi, yj), height);
+        if (first < last) {
+            ++active[static_cast<std::size_t>(first)];
+            --active[static_cast<std::size_t>(last)];
+        }
     }
-    if (!(left <= right) || !(top <= bottom)) return crossings;
-    return crossings + clipped_span(top, bottom, 0.0f, height) * clipped_span(left, right, 0.0f, width);
+    if (edges == 0) return;
+    ++work.fills;
+    work.edges += sort_steps(edges);
+    const double crossings_before = work.crossings;
+    const auto [first, last] = fill_rows(top, bottom, height);
+    std::int64_t k = 0;
+    for (std::int64_t y = first; y < last; ++y) {
+        k += active[static_cast<std::size_t>(y)];
+        active[static_cast<std::size_t>(y)] = 0;
+        work.crossings += 4.0 * static_cast<double>(k);
+        work.crossing_sorts += 4.0 * sort_steps(static_cast<double>(k));
+    }
+    active[static_cast<std::size_t>(last)] = 0;
+    const double rows = static_cast<double>(last - first);
+    work.sample_lines += 4 * rows;
+    // Four lines and the row's own pass over its box; spans that meet share a column, at most
+    // one for every two crossings.
+    const double from = std::max(0.0, std::floor(static_cast<double>(left)));
+    double cols = std::max(0.0, std::min(static_cast<double>(width), std::ceil(static_cast<double>(right)) + 1) - from);
+    if (!(std::fabs(left) < EXACT_COORDINATE && std::fabs(right) < EXACT_COORDINATE)) cols = width;
+    work.fill_columns += 5 * rows * cols + (work.crossings - crossings_before);
 }
 
 } // namespace
 
-double render_cost(const SvgDoc& doc, std::uint32_t width, std::uint32_t height) {
-    if (width == 0 || height == 0) return 0;
+double work_cost(const RenderWork& w) {
+    return NS_PAGE_PIXEL * w.page_pixels + NS_SEGMENT * w.segments + NS_STROKE_PIXEL * w.stroke_pixels +
+           NS_FILL * w.fills + NS_EDGE * w.edges + NS_SAMPLE_LINE * w.sample_lines + NS_CROSSING * w.crossings +
+           NS_CROSSING_SORT * w.crossing_sorts + NS_FILL_COLUMN * w.fill_columns;
+}
+
+namespace {
+
+// The estimate, given up on once its cost passes `stop`.
+RenderWork work_up_to(const SvgDoc& doc, std::uint32_t width, std::uint32_t height, double stop) {
+    RenderWork work;
+    if (width == 0 || height == 0) return work;
     const PageFit fit(doc.view_box, width, height);
     std::vector<float> mapped;
-    double cost = static_cast<double>(width) * height;
+    std::vector<std::int64_t> active(std::size_t{height} + 1, 0);
+    work.page_pixels = static_cast<double>(width) * height;
     for (const SvgShape& shape : doc.shapes) {
+        if (work_cost(work) > stop) break;
         fit.map(shape, mapped);
-        if (shape.fill) cost += fill_cost(mapped, width, height);
-        if (shape.stroke) cost += stroke_cost(mapped, shape.closed, fit.line_width(shape), width, height);
+        if (shape.fill) add_fill_work(mapped, width, height, active, work);
+        if (shape.stroke) add_stroke_work(mapped, shape.closed, fit.line_width(shape), width, height, work);
     }
-    return cost;
+    return work;
+}
+
+} // namespace
+
+RenderWork render_work(const SvgDoc& doc, std::uint32_t width, std::uint32_t height) {
+    return work_up_to(doc, width, height, std::numeric_limits<double>::infinity());
+}
+
+double render_cost(const SvgDoc& doc, std::uint32_t width, std::uint32_t height) {
+    return work_cost(render_work(doc, width, height));
 }
 
 bool renders_within_bounds(const SvgDoc& doc, std::uint32_t width, std::uint32_t height) {
@@ -318,20 +435,22 @@ bool renders_within_bounds(const SvgDoc& doc, std::uint32_t width, std::uint32_t
     const float page = std::max(vb.width, vb.height);
     for (const SvgShape& shape : doc.shapes)
         if (shape.stroke && !(shape.stroke_width <= page)) return false;
-    return render_cost(doc, width, height) <= RENDER_COST_LIMIT;
+    return work_cost(work_up_to(doc, width, height, RENDER_COST_LIMIT)) <= RENDER_COST_LIMIT;
 }
 
-std::vector<std::uint8_t> render_line_art(const SvgDoc& doc, std::uint32_t width, std::uint32_t height) {
+std::vector<std::uint8_t> render_line_art(const SvgDoc& doc, std::uint32_t width, std::uint32_t height,
+                                          RenderWork* done) {
     if (width == 0 || height == 0) return {};
     const std::size_t area = std::size_t{width} * height;
     std::vector<float> cov(area, 0.0f);
     const PageFit fit(doc.view_box, width, height);
+    if (done) done->page_pixels += static_cast<double>(area);
 
     std::vector<float> mapped;
     for (const SvgShape& shape : doc.shapes) {
         fit.map(shape, mapped);
-        if (shape.fill) fill_polygon(cov, width, height, mapped);
-        if (shape.stroke) stroke_polyline(cov, width, height, mapped, shape.closed, fit.line_width(shape));
+        if (shape.fill) fill_polygon_counted(cov, width, height, mapped, done);
+        if (shape.stroke) stroke_polyline_counted(cov, width, height, mapped, shape.closed, fit.line_width(shape), done);
     }
 
     std::vector<std::uint8_t> pixels(area * 4, 0);

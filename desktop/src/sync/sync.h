@@ -60,11 +60,12 @@ inline constexpr std::size_t REPLY_LIMIT = 64u << 20;
 inline constexpr std::chrono::seconds JSON_TIMEOUT{60};
 inline constexpr std::chrono::seconds OCTET_TIMEOUT{180};
 
-// POST with a body, GET without; the token goes as Bearer. Never logs or retries.
+// POST with a body, GET without; the token goes as Bearer. Never logs or retries. A body past
+// the limit counts as no body.
 SyncReply send(std::string_view url, const std::optional<Body>& body, const std::optional<std::string>& token,
-               std::chrono::seconds timeout, bool want_bytes);
+               std::chrono::seconds timeout, bool want_bytes, std::size_t limit = REPLY_LIMIT);
 // The API base + "/" + path with "token", "install" and "app" added to the body.
-SyncReply post_json(std::string_view path, Json body);
+SyncReply post_json(std::string_view path, Json body, std::size_t limit = REPLY_LIMIT);
 // Raw bytes to the API base + "/" + path; with the token flag also the install id in the query.
 SyncReply post_octets(std::string_view path, std::string bytes, bool with_token);
 
@@ -202,6 +203,14 @@ void clear_pending(const std::string& doc, std::int64_t rev);
 void reset_state();
 void set_known(const std::string& doc, const std::optional<std::pair<std::int64_t, std::string>>& value);
 void store_changes(const std::vector<Json>& changes, const Json& cursor);
+// What a page of the change feed did to the state.
+enum class FeedPage { Last, More, TooMany, Stuck };
+// A page of the change feed into the state, as `store_changes` takes them: a page that says
+// "more" must move the cursor on, and one with more than `limit` changes is refused whole and
+// changes nothing.
+FeedPage take_page(LocalSyncState& state, const Json& page, std::size_t limit);
+// The bytes the pending changes take in the state file.
+std::size_t pending_bytes(const LocalSyncState& state);
 // The state file is read again at the next access (tests switch between two data folders).
 void forget_loaded_state();
 

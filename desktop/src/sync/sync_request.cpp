@@ -52,10 +52,10 @@ const Json* reply_member(const SyncReply& reply, std::string_view name) {
 namespace {
 
 SyncReply exchange(std::string_view url, const std::optional<Body>& body, const std::optional<std::string>& token,
-                   std::chrono::seconds timeout, bool want_bytes) {
+                   std::chrono::seconds timeout, bool want_bytes, std::size_t limit) {
     SyncReply reply;
     if (!update::trusted_host(url)) return reply;
-    net::Agent agent(timeout, REPLY_LIMIT);
+    net::Agent agent(timeout, limit);
     net::Request request;
     request.url = std::string(url);
     if (body) {
@@ -87,15 +87,15 @@ SyncReply exchange(std::string_view url, const std::optional<Body>& body, const 
 } // namespace
 
 SyncReply send(std::string_view url, const std::optional<Body>& body, const std::optional<std::string>& token,
-               std::chrono::seconds timeout, bool want_bytes) {
-    SyncReply reply = exchange(url, body, token, timeout, want_bytes);
+               std::chrono::seconds timeout, bool want_bytes, std::size_t limit) {
+    SyncReply reply = exchange(url, body, token, timeout, want_bytes, limit);
     // The service no longer knows the login: it goes here too, so that every window shows the
     // computer logged out and a new login starts afresh.
     if (token && error_code(reply) == "token") account::forget_token(*token);
     return reply;
 }
 
-SyncReply post_json(std::string_view path, Json body) {
+SyncReply post_json(std::string_view path, Json body, std::size_t limit) {
     const std::optional<std::string> token = account::load_token();
     if (!token) {
         SyncReply reply;
@@ -108,7 +108,8 @@ SyncReply post_json(std::string_view path, Json body) {
     body["install"] = update::install_id();
     body["app"] = "Brimlet";
     const std::string url = net::api_base() + "/" + std::string(path);
-    return send(url, Body{"application/json; charset=utf-8", detail::compact(body)}, token, JSON_TIMEOUT, false);
+    return send(url, Body{"application/json; charset=utf-8", detail::compact(body)}, token, JSON_TIMEOUT, false,
+                limit);
 }
 
 SyncReply post_octets(std::string_view path, std::string bytes, bool with_token) {

@@ -10,6 +10,7 @@
 #include "store.h"
 #include "sync.h"
 #include "update.h"
+#include "uitext.h"
 
 namespace sync_ {
 
@@ -23,11 +24,25 @@ Json member_or(const SyncReply& reply, std::string_view name, Json fallback) {
     return it == reply.json->end() ? fallback : *it;
 }
 
-// Pages of the change feed one run reads at most (100 changes each): a run that stops there
-// goes on from the stored cursor the next time.
+// Pages of the change feed one run reads at most: a run that stops there goes on from the
+// stored cursor the next time.
 constexpr int MAX_FEED_PAGES = 200;
+// A page carries at most the changes asked for, in at most 16 MiB of text. A run takes in at
+// most 1,000 changes, and reads no further while the state holds 1,000 pending changes or
+// 16 MiB of them: the rest waits for the next run, which goes on from the stored cursor. So a
+// run holds one page and a bounded state whatever the feed's total, and each of its state
+// writes stays small.
+constexpr std::size_t PAGE_CHANGES = 100;
+constexpr std::size_t PAGE_LIMIT = 16u << 20;
+constexpr std::size_t RUN_CHANGES = 1000;
+constexpr std::size_t MAX_PENDING = 1000;
+constexpr std::size_t MAX_PENDING_BYTES = 16u << 20;
 constexpr std::string_view TEXT_FEED_STUCK =
-    "De server gaf een lijst met wijzigingen die niet opschiet. Probeer het straks nog eens.";
+    uitext::nl("De server gaf een lijst met wijzigingen die niet opschiet. Probeer het straks nog eens.");
+constexpr std::string_view TEXT_FEED_TOO_MANY =
+    uitext::nl("De server stuurde meer wijzigingen dan gevraagd. Probeer het straks nog eens.");
+constexpr std::string_view TEXT_FEED_MORE =
+    uitext::nl("Er staan nog meer wijzigingen klaar: de volgende keer gaat het verder.");
 
 struct Counters {
     int uploaded = 0, downloaded = 0, removed = 0, copies = 0;
@@ -282,25 +297,29 @@ std::string run_sync_in(const fs::path& root, const std::optional<std::string>& 
     if (!leftovers_settled.exchange(true)) settle_leftovers(root);
     Counters counts;
     int pages = 0;
+    std::size_t taken = 0;
+    bool feed_left = false;
     for (int pass = 1; pass <= 3; ++pass) {
-        while (true) {
-            // A feed that says "more" for ever would keep the run, and the state file's writes,
-            // going without end: each page must move the cursor on, and a run reads a bounded
-            // number of them.
+        while (!feed_left) {
+            // However the feed goes on, a run reads a bounded number of pages.
             if (++pages > MAX_FEED_PAGES) return std::string(TEXT_FEED_STUCK);
-            const std::int64_t cursor = with_state([](LocalSyncState& s) { return s.cursor; });
-            const SyncReply page = post_json("sync/changes", Json{{"since", cursor}, {"limit", 100}});
+            const auto [cursor, full] = with_state([](LocalSyncState& s) {
+                return std::pair{s.cursor, s.pending.size() >= MAX_PENDING || pending_bytes(s) >= MAX_PENDING_BYTES};
+            });
+            if (full || taken >= RUN_CHANGES) {
+                feed_left = true;
+                break;
+            }
+            const SyncReply page = post_json("sync/changes",
+                                             Json{{"since", cursor}, {"limit", PAGE_CHANGES}}, PAGE_LIMIT);
             if (!reply_ok(page)) return error_text(page);
-            std::vector<Json> changes;
-            const Json list = member_or(page, "changes", Json());
-            if (list.is_array())
-                for (const Json& c : list)
-                    changes.push_back(c);
-            const Json next = member_or(page, "cursor", Json());
-            store_changes(changes, next);
-            if (member_or(page, "more", Json()) != Json(true)) break;
-            const auto moved = json_i64(next);
-            if (!moved || *moved <= cursor) return std::string(TEXT_FEED_STUCK);
+            if (const Json* list = reply_member(page, "changes"); list && list->is_array()) taken += list->size();
+            // A feed that says "more" for ever would keep the run, and the state file's writes,
+            // going without end: each page must move the cursor on.
+            const FeedPage read = with_state([&](LocalSyncState& s) { return take_page(s, *page.json, PAGE_CHANGES); });
+            if (read == FeedPage::TooMany) return std::string(TEXT_FEED_TOO_MANY);
+            if (read == FeedPage::Stuck) return std::string(TEXT_FEED_STUCK);
+            if (read == FeedPage::Last) break;
         }
 
         set_progress(i18n::tr("Tekeningen vergelijken…"));
@@ -339,10 +358,15 @@ std::string run_sync_in(const fs::path& root, const std::optional<std::string>& 
         if (after.json->contains("used")) store::set("sync_used", (*after.json)["used"]);
         if (after.json->contains("drawings")) store::set("sync_drawings", (*after.json)["drawings"]);
     }
-    return summary_text(counts.uploaded, counts.downloaded, counts.removed, counts.copies, counts.full,
-                        RunFailures{static_cast<int>(counts.not_uploaded.size()),
-                                    static_cast<int>(counts.not_downloaded.size()),
-                                    static_cast<int>(counts.damaged.size())});
+    std::string summary = summary_text(counts.uploaded, counts.downloaded, counts.removed, counts.copies,
+                                       counts.full,
+                                       RunFailures{static_cast<int>(counts.not_uploaded.size()),
+                                                   static_cast<int>(counts.not_downloaded.size()),
+                                                   static_cast<int>(counts.damaged.size())});
+    if (!feed_left) return summary;
+    // Nothing done is "all up to date" only when the feed was read to its end.
+    const std::string more = i18n::tr(TEXT_FEED_MORE);
+    return summary == i18n::tr("Alles is bijgewerkt.") ? more : summary + " " + more;
 }
 
 } // namespace sync_

@@ -122,18 +122,48 @@ void set_known(const std::string& doc, const std::optional<std::pair<std::int64_
     });
 }
 
+namespace {
+
+template <class Changes> void put_changes(LocalSyncState& s, const Changes& changes, const Json& cursor) {
+    for (const Json& change : changes) {
+        auto record = SyncPending::from_json(change);
+        if (!record) continue;
+        auto it = s.pending.find(record->doc);
+        const std::int64_t existing = it == s.pending.end() ? 0 : it->second.rev;
+        if (record->rev <= existing) continue;
+        s.pending[record->doc] = std::move(*record);
+    }
+    if (auto v = json_i64(cursor)) s.cursor = *v;
+}
+
+} // namespace
+
 void store_changes(const std::vector<Json>& changes, const Json& cursor) {
-    with_state([&](LocalSyncState& s) {
-        for (const Json& change : changes) {
-            auto record = SyncPending::from_json(change);
-            if (!record) continue;
-            auto it = s.pending.find(record->doc);
-            const std::int64_t existing = it == s.pending.end() ? 0 : it->second.rev;
-            if (record->rev <= existing) continue;
-            s.pending[record->doc] = std::move(*record);
-        }
-        if (auto v = json_i64(cursor)) s.cursor = *v;
-    });
+    with_state([&](LocalSyncState& s) { put_changes(s, changes, cursor); });
+}
+
+FeedPage take_page(LocalSyncState& state, const Json& page, std::size_t limit) {
+    if (!page.is_object()) return FeedPage::Last;
+    const std::int64_t before = state.cursor;
+    const Json none = Json::array();
+    const auto list = page.find("changes");
+    const Json& changes = list != page.end() && list->is_array() ? *list : none;
+    // Taking only a part would move the cursor past the rest; taking all of it would let one
+    // reply fill the state without bound.
+    if (changes.size() > limit) return FeedPage::TooMany;
+    const auto cursor = page.find("cursor");
+    put_changes(state, changes, cursor != page.end() ? *cursor : Json());
+    const auto more = page.find("more");
+    if (more == page.end() || *more != Json(true)) return FeedPage::Last;
+    const auto moved = cursor != page.end() ? json_i64(*cursor) : std::nullopt;
+    return moved && *moved > before ? FeedPage::More : FeedPage::Stuck;
+}
+
+std::size_t pending_bytes(const LocalSyncState& state) {
+    std::size_t bytes = 0;
+    for (const auto& [id, record] : state.pending)
+        bytes += id.size() + detail::compact(record.to_json()).size();
+    return bytes;
 }
 
 void forget_loaded_state() {

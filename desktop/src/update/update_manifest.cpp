@@ -23,8 +23,17 @@ std::string ascii_lower(std::string_view text) {
     return out;
 }
 
+// A control character or a blank in a URL would end a request line early or start a header of
+// its own; no package URL holds one.
+bool has_control_or_blank(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return true;
+    return false;
+}
+
 // The package URL of the manifest: absolute as given, else on the host that served it.
 std::optional<std::string> resolve_url(std::string_view url, std::string_view manifest_url) {
+    if (has_control_or_blank(url)) return std::nullopt;
     std::string resolved;
     if (url.starts_with("https://") || url.find("://") != std::string_view::npos) {
         resolved = std::string(url);

@@ -2,6 +2,9 @@
 // record of every frame; pacing, the size limit, the close flush, pings, faults and hostile
 // peers.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <iterator>
@@ -391,7 +394,32 @@ TEST_F(Room, HostilePeerCannotStallOrChangeAnything) {
     ASSERT_TRUE(wait_for(b, kind("nog")));
 }
 
+// A loopback listener that never answers: the one place of its queue is taken, so the kernel
+// drops every further opening, as it goes to a host that is not there.
+struct UnansweredListener {
+    int listener = -1, filler = -1;
+    std::uint16_t port = 0;
+    UnansweredListener() {
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&at), size) != 0 || listen(listener, 0) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+            return;
+        filler = socket(AF_INET, SOCK_STREAM, 0);
+        if (filler >= 0 && connect(filler, reinterpret_cast<sockaddr*>(&at), size) == 0) port = ntohs(at.sin_port);
+    }
+    ~UnansweredListener() {
+        if (filler >= 0) close(filler);
+        if (listener >= 0) close(listener);
+    }
+};
+
 TEST_F(Room, ConnectionFaultsEndInNet) {
+    const UnansweredListener unanswered;
+    ASSERT_NE(unanswered.port, 0);
     struct Case {
         const char* what;
         std::string address;
@@ -401,7 +429,7 @@ TEST_F(Room, ConnectionFaultsEndInNet) {
     } cases[] = {
         {"untrusted certificate", "127.0.0.1", info.untrusted_port, 5s, "verbinden: "},
         {"nothing listens", "127.0.0.1", 1, 5s, ""},
-        {"unreachable host", "192.0.2.1", 443, collab::CONNECT_TIMEOUT + 4s, ""},
+        {"unreachable host", "127.0.0.1", unanswered.port, collab::CONNECT_TIMEOUT + 4s, ""},
         {"handshake never answered", "127.0.0.1", info.silent_port,
          std::chrono::duration_cast<std::chrono::seconds>(collab::HANDSHAKE_TIMEOUT) + 4s, "verbinden: "},
     };

@@ -451,7 +451,10 @@ def ai_report(req):
 # "nietingesteld" have no cloud storage set up; those starting with "vol" have a full cloud;
 # those starting with "kapot" get fetch replies whose contents do not match their hashes;
 # those starting with "steeds" get a change feed that always says "more" without moving its
-# cursor, those starting with "altijd" one that moves it by one each time.
+# cursor, those starting with "altijd" one that moves it by one each time; those starting with
+# "overvol" get 50,000 new drawings on every page, the cursor one further and always "more";
+# those starting with "groot" an honest feed of 20,000 drawings deleted elsewhere, read in the
+# pages asked for.
 
 SYNC_QUOTA = 1 << 30
 
@@ -535,6 +538,18 @@ def sync_changes(req):
         # Hostile: always more, the cursor one further each time.
         return ok(changes=[], cursor=int(since) + 1, more=True)
     limit = max(1, min(int(req.json.get("limit", 100)), 1000))
+    if email.startswith("overvol"):
+        # Hostile: far more than asked on every page.
+        manifest = {"name": "Ruis", "modified": 1, "files": {"document.json": ["0" * 64, 2]}}
+        changes = [{"doc": "ruis%d-%d.dabo" % (since, i), "rev": 1, "deleted": False, "device": "X",
+                    "updated": 1, "manifest": manifest} for i in range(50000)]
+        return ok(changes=changes, cursor=int(since) + 1, more=True)
+    if email.startswith("groot"):
+        total, start = 20000, max(0, int(since))
+        seqs = range(start + 1, min(total, start + limit) + 1)
+        changes = [{"doc": "weg%d.dabo" % seq, "rev": 2, "deleted": True, "device": "X", "updated": 1}
+                   for seq in seqs]
+        return ok(changes=changes, cursor=start + len(seqs), more=start + len(seqs) < total)
     with STATE.lock:
         newer = [(seq, c) for seq, c in account.changes if seq > since]
         page = newer[:limit]

@@ -284,6 +284,53 @@ TEST(HostileSvg, PagesThatWouldRenderForMinutesAreRefusedBeforeAnyWork) {
     EXPECT_FALSE(svg::renders_within_bounds(*wide, 636, 900));
 }
 
+// One polygon of 40,000 vertices alternating between the top and the bottom of the page: each
+// of its edges spans every row, so every sample line sorts 40,000 crossings. Counted as it is
+// done, that is far past the bound.
+TEST(HostileSvg, APolygonOfTallEdgesIsCountedWithItsSorts) {
+    std::string points;
+    for (int i = 0; i < 40'000; ++i)
+        points += std::to_string(i * 1000.0 / 40'000) + (i % 2 ? ",0 " : ",1000 ");
+    const auto d = svg::parse_svg("<svg viewBox=\"0 0 1000 1000\"><polygon points=\"" + points + "\"/></svg>");
+    ASSERT_TRUE(d.has_value());
+    EXPECT_FALSE(svg::renders_within_bounds(*d, 2480, 3508)) << svg::render_cost(*d, 2480, 3508);
+    svg::ColoringRenderJob job{std::make_shared<const svg::SvgDoc>(*d), 1, 2480, 3508, 0, 0.5f};
+    EXPECT_TRUE(job.run().pixels.empty());
+}
+
+// The cost model foresees at least the work of each kind that the rasteriser then does, on
+// pages of every kind of shape, inside the picture and reaching out of it.
+TEST(HostileSvg, TheCostModelForeseesAtLeastTheWorkDone) {
+    const std::string texts[] = {
+        stroked_circles(30, 12),
+        in_svg("<polygon points=\"0,0 1000,1000 0,1000 1000,0 500,-300 -200,500\"/>"),
+        in_svg("<path d=\"M-5000 10 L6000 990 L300 -4000 Z M10 10 h980 v980 h-980 z\"/>"),
+        in_svg("<polygon points=\"" + repeated("0,0 1000,1000 13,977 990,5 ", 50) + "\"/>"),
+        in_svg("<polyline points=\"-1e30,3 500,400 1e7,700 2,2\" fill=\"none\" stroke=\"black\" stroke-width=\"7\"/>"),
+        in_svg("<polygon points=\"-1e30,3 500,400 1e30,700 2,2\"/><line x1=\"0\" y1=\"500\" x2=\"1000\" y2=\"500\" "
+               "stroke=\"black\" stroke-width=\"40\"/>"),
+        in_svg(repeated("<circle cx=\"500\" cy=\"500\" r=\"499\"/><rect x=\"3.3\" y=\"7.7\" width=\"0.2\" height=\"900\"/>", 20)),
+    };
+    for (const std::string& text : texts) {
+        const auto d = svg::parse_svg(text);
+        ASSERT_TRUE(d.has_value()) << text;
+        for (const auto& [w, h] : {std::pair{97u, 61u}, std::pair{636u, 900u}}) {
+            const svg::RenderWork foreseen = svg::render_work(*d, w, h);
+            svg::RenderWork done;
+            svg::render_line_art(*d, w, h, &done);
+            const std::pair<double, double> kinds[] = {
+                {foreseen.page_pixels, done.page_pixels},       {foreseen.segments, done.segments},
+                {foreseen.stroke_pixels, done.stroke_pixels},   {foreseen.fills, done.fills},
+                {foreseen.edges, done.edges},                   {foreseen.sample_lines, done.sample_lines},
+                {foreseen.crossings, done.crossings},           {foreseen.crossing_sorts, done.crossing_sorts},
+                {foreseen.fill_columns, done.fill_columns},
+            };
+            for (std::size_t k = 0; k < std::size(kinds); ++k)
+                EXPECT_GE(kinds[k].first, kinds[k].second) << "kind " << k << " at " << w << "x" << h << ": " << text;
+        }
+    }
+}
+
 TEST(HostileSvg, AnOrdinaryPageStaysWithinTheBoundsAndRenders) {
     // A busy but real page: a few hundred outlined shapes, dark fills and fine detail.
     std::string body = "<rect x=\"20\" y=\"20\" width=\"960\" height=\"960\" fill=\"none\" stroke=\"black\" "

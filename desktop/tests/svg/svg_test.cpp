@@ -194,6 +194,33 @@ TEST(PathData, HalfCircleArcBulgesUpward) {
     EXPECT_NEAR(scaled[9], -10.0f, 0.5f);
 }
 
+// A flag is one digit and may touch the next number: every way of writing the disc of radius 7
+// about (8, 8) inks the same share of the page, and that share is the disc's.
+TEST(PathData, ArcFlagsAreOneDigitEach) {
+    const auto inked = [](const std::string& d) {
+        const auto doc = parse(svg_text("<path d=\"" + d + "\"/>", "viewBox=\"0 0 16 16\""));
+        const auto px = svg::render_line_art(doc, 200, 200);
+        double alpha = 0;
+        for (std::size_t i = 3; i < px.size(); i += 4)
+            alpha += px[i] / 255.0;
+        return alpha / (200.0 * 200.0);
+    };
+    // The view box fills 94 % of the picture: 16 units are 188 pixels. Each half circle is
+    // flattened to six segments, so the disc is a regular 12-gon, of area 3 r².
+    const double disc = 3 * std::pow(7 * 188.0 / 16, 2) / (200.0 * 200.0);
+    const double spaced = inked("M8 1 a7 7 0 1 0 0 14 A7 7 0 0 0 8 1 z");
+    EXPECT_NEAR(spaced, disc, 0.01);
+    for (const char* d : {
+             "M8 1a7 7 0 100 14A7 7 0 008 1z",
+             "M8 1a7,7,0,1,0,0,14A7,7,0,0,0,8,1z",
+             "M8 1a7 7 0 1 00 14A7 7 0 0 08 1z",
+             "M8 1a7 7 0 10 0 14A7 7 0 00 8 1z",
+             "M8 1a7 7 0 1,0-0 14a7 7 0 1 0 0-14z",
+             "M8 1a7 7 0 1 0.0 14A7 7 0 0 0 8 1z",
+         })
+        EXPECT_NEAR(inked(d), spaced, 0.002) << d;
+}
+
 TEST(PathData, SmoothCurvesReflectTheLastControlPoint) {
     const auto same = [](const char* a, const char* b) {
         const auto pa = svg::parse_path_data(a), pb = svg::parse_path_data(b);

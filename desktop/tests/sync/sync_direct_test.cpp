@@ -314,6 +314,8 @@ print(json.dumps({"docs": manifest["docs"], "from": manifest["from"], "v": manif
 TEST(DirectStream, AnEmptyListIsOnePartOfSeventeenBytes) {
     TempDir dir;
     FakeSystem system;
+    // The sender's relay upload goes to the loopback service, not to the maker's host.
+    service::test_service();
     system.set("TMPDIR", dir.path.string());
     system.set("HOSTNAME", "Tafel");
     sync_::set_lan_address_for_test(std::optional<std::string>());

@@ -10,6 +10,7 @@
 #include "fake_system.h"
 #include "files.h"
 #include "io.h"
+#include "peak_memory.h"
 #include "service/service_fixture.h"
 #include "store.h"
 #include "sync.h"
@@ -575,6 +576,59 @@ TEST_F(SyncService, AChangeFeedThatNeverEndsEndsTheRun) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(sync_::SYNC_RUNNING.load());
     EXPECT_EQ(store::get("sync_status"), Json(stuck));
+}
+
+// A page that carries far more changes than asked ends the run at once with a text of its own:
+// nothing of it is kept, the run holds one page's worth of memory, and the drawings here stay.
+TEST_F(SyncService, APageWithMoreChangesThanAskedEndsTheRun) {
+    login("overvol" + email());
+    const fs::path kat = drawing(a, "kat.dabo", "Kat");
+    use(a);
+    const std::size_t before = log_size();
+    ASSERT_TRUE(reset_peak_memory());
+    const auto resident = resident_memory();
+    ASSERT_TRUE(sync_::start_sync(std::nullopt, true));
+    // Taking the pages in would keep the run going for half an hour.
+    for (int i = 0; i < 1200 && sync_::SYNC_RUNNING.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(sync_::SYNC_RUNNING.load()) << "the run goes on";
+    EXPECT_EQ(store::get("sync_status"),
+              Json("De server stuurde meer wijzigingen dan gevraagd. Probeer het straks nog eens."));
+    // The page is 11 MB of text; a run that kept it, or more of them, holds many times that.
+    const auto peak = peak_memory();
+    ASSERT_TRUE(peak && resident);
+    EXPECT_LT(*peak - *resident, std::uint64_t{256} << 20);
+    const auto paths = sync_paths(before);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "sync/changes"), 1);
+    sync_::forget_loaded_state();
+    EXPECT_EQ(sync_::with_state([](sync_::LocalSyncState& s) { return std::pair{s.cursor, s.pending.size()}; }),
+              (std::pair<std::int64_t, std::size_t>{0, 0}));
+    EXPECT_LT(fs::file_size(sync_::sync_dir() / "state.json"), 1000u);
+    EXPECT_EQ(read_file(kat / "document.json"), Json({{"name", "Kat"}, {"modified_ms", 1}}).dump());
+}
+
+// A first sync of a big account takes the feed in parts: each run reads a bounded number of
+// changes, carries them out, says that more is waiting, and the next run goes on from its cursor.
+TEST_F(SyncService, ABigFeedIsTakenInPartsAcrossRuns) {
+    login("groot" + email());
+    const std::string more = "Er staan nog meer wijzigingen klaar: de volgende keer gaat het verder.";
+    const fs::path state = sync_::sync_dir() / "state.json";
+    for (const std::int64_t first : {0, 1000}) {
+        SCOPED_TRACE(first);
+        const std::size_t before = log_size();
+        EXPECT_EQ(run(a), more);
+        std::vector<std::int64_t> since;
+        for (const Json& r : mine(before))
+            if (r.value("path", "").ends_with("/sync/changes")) since.push_back(r["body"]["since"].get<std::int64_t>());
+        ASSERT_EQ(since.size(), 10u);
+        EXPECT_EQ(since.front(), first);
+        EXPECT_EQ(since.back(), first + 900);
+        // What was read was carried out: the deleted drawings are forgotten, and the state stays
+        // small however long the feed.
+        EXPECT_EQ(sync_::with_state([](sync_::LocalSyncState& s) { return std::pair{s.cursor, s.pending.size()}; }),
+                  (std::pair<std::int64_t, std::size_t>{first + 1000, 0}));
+        EXPECT_LT(fs::file_size(state), 1000u);
+    }
 }
 
 // A reply that stalls after its headers reads as no connection, not as a refusal.
