@@ -232,6 +232,28 @@ TEST(LayerChange, AnotherActiveLayerLeavesTheViewAndRemakesBelowBeforeAStroke) {
     EXPECT_EQ(fixture::engine().gpu.device.error_count(), 0u);
 }
 
+// A fill of much of the canvas shows first in the picture at the view's resolution, as a change
+// of the layers does, and "flat" catches up from the fill's first row to the whole composite.
+TEST(LayerChange, AFillOfMuchOfTheCanvasShowsAtTheViewsResolutionFirst) {
+    Engine& e = open_stack();
+    const auto view = view_texture(e);
+    settle(e, view);
+    const auto before = frame(e, view);
+    constexpr int32_t TOP = 100;
+    e.select_shape_canvas(::SelectShape::Rectangle, std::vector<Vec2>{{0, float{TOP}}, {float{W}, float{H}}},
+                          engine::SelectCombine::Replace);
+    frame(e, view);
+    ASSERT_TRUE(e.fill_at(80.0f, 100.0f, Rgb{0.1f, 0.6f, 0.2f}, 1.0f, 1.0f, 0, false));
+    const auto first = frame(e, view);
+    ASSERT_TRUE(e.drawing.doc->interim);
+    EXPECT_EQ(e.drawing.doc->interim->done, TOP);
+    EXPECT_GT(differing_pixels(first, before, 4), 2000u);
+    settle(e, view);
+    const auto banded = fixture::read(e, e.drawing.doc->flat.texture);
+    EXPECT_EQ(differing_pixels(banded, whole_composite(e), 0), 0u);
+    EXPECT_EQ(fixture::engine().gpu.device.error_count(), 0u);
+}
+
 // A frame of the catch-up keeps the previews' coarser picture while the view it was made for
 // stays, and makes a new one for a view moved past it; the catch-up goes on where it was.
 TEST(LayerChange, TheCoarserPictureServesItsViewUntilTheViewMovesPastIt) {
