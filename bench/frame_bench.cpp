@@ -57,6 +57,12 @@ void report(benchmark::State& state, std::vector<double>& ms) {
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
 }
 
+// The value p per cent of the way up the sorted values (0 the smallest, 100 the largest).
+double percentile(std::vector<double>& v, std::size_t p) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[std::min(v.size() - 1, v.size() * p / 100)];
+}
+
 // A frame that redraws the whole canvas view, as one after a view change does: the view moves
 // by a pixel and back (a frame with nothing changed draws nothing).
 void frame_cycle(benchmark::State& state, std::uint32_t side, bool big) {
@@ -166,18 +172,14 @@ void layer_change_first_frame(benchmark::State& state, LayerChange kind, std::in
     e.display.interim_from_pixels = interim_from;
     // A first frame that composited the whole canvas would be the yardstick timed twice.
     if (!interim_shown) state.SkipWithError("de eerste beeldjes tonen geen tussenbeeld");
-    const auto pct = [](std::vector<double>& v, std::size_t p) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[std::min(v.size() - 1, v.size() * p / 100)];
-    };
-    state.counters["p50_ms"] = pct(first, 50);
-    state.counters["p99_ms"] = pct(first, 99);
-    state.counters["min_ms"] = pct(first, 0);
-    state.counters["full_p50_ms"] = pct(full, 50);
-    state.counters["whole_p50_ms"] = pct(whole, 50);
-    state.counters["whole_p99_ms"] = pct(whole, 99);
-    state.counters["whole_min_ms"] = pct(whole, 0);
-    state.counters["x_whole"] = pct(whole, 50) / std::max(pct(first, 50), 1e-9);
+    state.counters["p50_ms"] = percentile(first, 50);
+    state.counters["p99_ms"] = percentile(first, 99);
+    state.counters["min_ms"] = percentile(first, 0);
+    state.counters["full_p50_ms"] = percentile(full, 50);
+    state.counters["whole_p50_ms"] = percentile(whole, 50);
+    state.counters["whole_p99_ms"] = percentile(whole, 99);
+    state.counters["whole_min_ms"] = percentile(whole, 0);
+    state.counters["x_whole"] = percentile(whole, 50) / std::max(percentile(first, 50), 1e-9);
     // The share of first frames that read the layers' previews rather than the layers.
     state.counters["from_previews"] = static_cast<double>(from_previews) / std::max<std::size_t>(first.size(), 1);
     state.counters["zoom"] = e.display.zoom;
@@ -256,16 +258,12 @@ void BM_LayerRowSelect4096x10(benchmark::State& state) {
         all_flat += static_cast<double>(e.drawing.doc->flat_rev - rev);
         idle.push_back(frame_ms([] {}));
     }
-    const auto pct = [](std::vector<double>& v, std::size_t p) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[std::min(v.size() - 1, v.size() * p / 100)];
-    };
-    state.counters["p50_ms"] = pct(select, 50);
-    state.counters["p90_ms"] = pct(select, 90);
-    state.counters["max_ms"] = pct(select, 100);
-    state.counters["quiet_p50_ms"] = pct(quiet, 50);
-    state.counters["idle_frame_ms"] = pct(idle, 50);
-    state.counters["x_idle_frame"] = pct(select, 50) / std::max(pct(idle, 50), 1e-9);
+    state.counters["p50_ms"] = percentile(select, 50);
+    state.counters["p90_ms"] = percentile(select, 90);
+    state.counters["max_ms"] = percentile(select, 100);
+    state.counters["quiet_p50_ms"] = percentile(quiet, 50);
+    state.counters["idle_frame_ms"] = percentile(idle, 50);
+    state.counters["x_idle_frame"] = percentile(select, 50) / std::max(percentile(idle, 50), 1e-9);
     state.counters["flat_first"] = first_flat / static_cast<double>(std::max<std::size_t>(select.size(), 1));
     state.counters["flat_until_quiet"] =
         all_flat / static_cast<double>(std::max<std::size_t>(select.size(), 1));

@@ -100,6 +100,16 @@ size_t differing_pixels(const std::vector<uint8_t>& a, const std::vector<uint8_t
     return n;
 }
 
+// A red stroke of a hard round brush across the canvas, left open.
+void open_stroke(Engine& e) {
+    BrushParams b = *brush::preset_by_key("round_hard");
+    b.taper_start = b.taper_end = b.streamline = 0.0f;
+    e.tools.speed_pressure = false;
+    Rgb colour{0.9f, 0.1f, 0.1f};
+    e.begin_stroke(b, 12, 1.0f, colour, false, 0.0f, 1.0f, true);
+    e.stroke_points(std::vector<float>{100, 100, 1, 0, 0, 0, 300, 200, 1, 0, 0, 50});
+}
+
 struct Change {
     const char* what;
     std::function<void(Engine&)> apply;
@@ -217,12 +227,7 @@ TEST(LayerChange, AnotherActiveLayerLeavesTheViewAndRemakesBelowBeforeAStroke) {
             EXPECT_FALSE(e.drawing.doc->below_done) << what;
             EXPECT_EQ(e.drawing.doc->flat_rev, rev) << what;
         }
-        BrushParams b = *brush::preset_by_key("round_hard");
-        b.taper_start = b.taper_end = b.streamline = 0.0f;
-        e.tools.speed_pressure = false;
-        Rgb colour{0.9f, 0.1f, 0.1f};
-        e.begin_stroke(b, 12, 1.0f, colour, false, 0.0f, 1.0f, true);
-        e.stroke_points(std::vector<float>{100, 100, 1, 0, 0, 0, 300, 200, 1, 0, 0, 50});
+        open_stroke(e);
         frame(e, view);
         EXPECT_GT(e.drawing.doc->flat_rev, rev) << what;
         const auto painted_flat = fixture::read(e, e.drawing.doc->flat.texture);
@@ -296,12 +301,7 @@ TEST(LayerChange, ReadsAndStrokesDuringTheCatchUpGetTheWholeComposite) {
         {"an export", [](Engine& e, const gpu::TextureRecord&) { ASSERT_TRUE(e.export_png()); }},
         {"a stroke's frame",
          [](Engine& e, const gpu::TextureRecord& view) {
-             BrushParams b = *brush::preset_by_key("round_hard");
-             b.taper_start = b.taper_end = b.streamline = 0.0f;
-             e.tools.speed_pressure = false;
-             Rgb colour{0.9f, 0.1f, 0.1f};
-             e.begin_stroke(b, 12, 1.0f, colour, false, 0.0f, 1.0f, true);
-             e.stroke_points(std::vector<float>{100, 100, 1, 0, 0, 0, 300, 200, 1, 0, 0, 50});
+             open_stroke(e);
              frame(e, view);
          }},
     };
