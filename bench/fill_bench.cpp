@@ -120,6 +120,9 @@ void against_imagemagick(benchmark::State& state, uint32_t side, double seconds)
     }
     state.counters["vs_imagemagick"] = yardstick * double(state.iterations()) / seconds;
     state.counters["imagemagick_ms"] = yardstick * 1e3;
+    // Against ImageMagick's fill alone: its run with the fill less its run without.
+    const double fill_alone = yardstick - imagemagick_seconds(side, false);
+    state.counters["vs_imagemagick_fill"] = fill_alone * double(state.iterations()) / seconds;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {

@@ -1,16 +1,18 @@
 // The window's frame cycle without a window: GUI pass, canvas view and engine rendering, on
 // an empty drawing and on a big one; the autosave of a big drawing with one changed tile;
-// and the start of the program up to its first frame.
+// the start of the program up to its first frame; and a layer made active by its row.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 #include "engine_setup.h"
 #include "layers.h"
 #include "main.h"
+#include "sheets.h"
 #include "store.h"
 
 namespace {
@@ -53,6 +55,12 @@ void report(benchmark::State& state, std::vector<double>& ms) {
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+// The value p per cent of the way up the sorted values (0 the smallest, 100 the largest).
+double percentile(std::vector<double>& v, std::size_t p) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[std::min(v.size() - 1, v.size() * p / 100)];
 }
 
 // A frame that redraws the whole canvas view, as one after a view change does: the view moves
@@ -164,18 +172,14 @@ void layer_change_first_frame(benchmark::State& state, LayerChange kind, std::in
     e.display.interim_from_pixels = interim_from;
     // A first frame that composited the whole canvas would be the yardstick timed twice.
     if (!interim_shown) state.SkipWithError("de eerste beeldjes tonen geen tussenbeeld");
-    const auto pct = [](std::vector<double>& v, std::size_t p) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[std::min(v.size() - 1, v.size() * p / 100)];
-    };
-    state.counters["p50_ms"] = pct(first, 50);
-    state.counters["p99_ms"] = pct(first, 99);
-    state.counters["min_ms"] = pct(first, 0);
-    state.counters["full_p50_ms"] = pct(full, 50);
-    state.counters["whole_p50_ms"] = pct(whole, 50);
-    state.counters["whole_p99_ms"] = pct(whole, 99);
-    state.counters["whole_min_ms"] = pct(whole, 0);
-    state.counters["x_whole"] = pct(whole, 50) / std::max(pct(first, 50), 1e-9);
+    state.counters["p50_ms"] = percentile(first, 50);
+    state.counters["p99_ms"] = percentile(first, 99);
+    state.counters["min_ms"] = percentile(first, 0);
+    state.counters["full_p50_ms"] = percentile(full, 50);
+    state.counters["whole_p50_ms"] = percentile(whole, 50);
+    state.counters["whole_p99_ms"] = percentile(whole, 99);
+    state.counters["whole_min_ms"] = percentile(whole, 0);
+    state.counters["x_whole"] = percentile(whole, 50) / std::max(percentile(first, 50), 1e-9);
     // The share of first frames that read the layers' previews rather than the layers.
     state.counters["from_previews"] = static_cast<double>(from_previews) / std::max<std::size_t>(first.size(), 1);
     state.counters["zoom"] = e.display.zoom;
@@ -192,6 +196,86 @@ BENCHMARK(BM_LayerChangeFirstFrame4096x10)
     ->ArgsProduct({{0, 1, 2}, {0, 62, 41, 29}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
+
+// A click on a layer's row, which makes that layer the active one and changes no pixel of the
+// canvas: from the panel taking the click to the frame that shows it, with the layer sheet open,
+// on a 4096 x 10 drawing; and the time until the program draws no more frames of its own. With
+// `after_eye_ms`, the click comes that long after a click on another layer's eye, with the
+// frames of a 60 Hz screen in between, as in the window. The yardstick, in the same run and
+// round robin with it, is a frame of the same program in which nothing changed.
+void BM_LayerRowSelect4096x10(benchmark::State& state) {
+    const fs::path root = fresh_root("row_select");
+    auto app = make_app(root, 4096);
+    paint_layers(*app, 4096);
+    app->tool.screens.language_dialog_shown = true;
+    app->tool.screens.language_dialog_open = false;
+    app->tool.screens.language_choice_open = false;
+    app->tool.sheet.open = ui::SHEET_LAYERS;
+    Engine& e = *app->engine;
+    const auto settle = [&] {
+        for (int i = 0; i < 1000 && (e.redraw || e.drawing.doc->interim); ++i)
+            app->redraw();
+        e.gpu.device.poll_wait();
+    };
+    const auto frame_ms = [&](auto&& before) {
+        const auto t0 = Clock::now();
+        before();
+        app->redraw();
+        e.gpu.device.poll_wait();
+        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    };
+    // The thumbnails and the shaders come before the timing.
+    for (int i = 0; i < 40; ++i)
+        app->redraw();
+    settle();
+    const auto wait = std::chrono::milliseconds(state.range(0));
+    const std::uint32_t eye = e.drawing.doc->meta.layers[2].id;
+    bool shown = true;
+    std::size_t row = 5;
+    std::vector<double> select, quiet, idle;
+    // How often the select's frame, and the frames after it, composited "flat".
+    double first_flat = 0, all_flat = 0;
+    for (auto _ : state) {
+        if (wait.count() > 0) {
+            shown = !shown;
+            app->queue_action(main_::Action::Layer{layers::LayerOp::SetVisible{eye, shown}});
+            const auto until = Clock::now() + wait;
+            for (auto next = Clock::now(); next < until; next += std::chrono::microseconds(16667)) {
+                std::this_thread::sleep_until(next);
+                app->redraw();
+            }
+            e.gpu.device.poll_wait();
+        }
+        row = row == 5 ? 7 : 5;
+        const std::uint32_t id = e.drawing.doc->meta.layers[row].id;
+        const auto t0 = Clock::now();
+        const std::uint64_t rev = e.drawing.doc->flat_rev;
+        select.push_back(frame_ms([&] { layers::make_active(*app, id); }));
+        first_flat += static_cast<double>(e.drawing.doc->flat_rev - rev);
+        if (e.drawing.doc->meta.active_layer != id) state.SkipWithError("de laag wordt niet actief");
+        settle();
+        quiet.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        all_flat += static_cast<double>(e.drawing.doc->flat_rev - rev);
+        idle.push_back(frame_ms([] {}));
+    }
+    state.counters["p50_ms"] = percentile(select, 50);
+    state.counters["p90_ms"] = percentile(select, 90);
+    state.counters["max_ms"] = percentile(select, 100);
+    state.counters["quiet_p50_ms"] = percentile(quiet, 50);
+    state.counters["idle_frame_ms"] = percentile(idle, 50);
+    state.counters["x_idle_frame"] = percentile(select, 50) / std::max(percentile(idle, 50), 1e-9);
+    state.counters["flat_first"] = first_flat / static_cast<double>(std::max<std::size_t>(select.size(), 1));
+    state.counters["flat_until_quiet"] =
+        all_flat / static_cast<double>(std::max<std::size_t>(select.size(), 1));
+    app.reset();
+    fs::remove_all(root);
+}
+BENCHMARK(BM_LayerRowSelect4096x10)
+    ->ArgName("after_eye_ms")
+    ->Arg(0)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // A frame during a stroke: a few new samples, then the frame. The first frame of a first start
 // opens the language dialog, which would keep the stroke from starting: it is answered first.

@@ -99,9 +99,11 @@ double imagemagick_tap(const fs::path& root, const bench_lines::Drawing& page) {
 }
 
 // A drawing of three layers as a child colours a page: the line drawing at the bottom, the
-// colours layer above it (active, where the paint goes) and an empty one on top. Each tap fills
-// the cheek in the other colour, so every tap fills the same area.
-void fill_tool_tap(benchmark::State& state, uint32_t side) {
+// colours layer above it (active, where the paint goes) and an empty one on top; or, with
+// `page`, the colouring page as the program opens one (its lines on a locked reference layer
+// over the colours). Each tap fills the cheek in the other colour, so every tap fills the same
+// area.
+void fill_tool_tap(benchmark::State& state, uint32_t side, bool page_layers = false) {
     // The engine holds about ten canvases of four bytes a pixel at this size.
     if (memory_available() < uint64_t{side} * side * 4 * 12) {
         state.SkipWithError("not enough free memory on this machine for this size");
@@ -118,12 +120,16 @@ void fill_tool_tap(benchmark::State& state, uint32_t side) {
         }
         auto app = make_app(root, side);
         Engine& e = *app->engine;
-        const uint32_t lines = e.drawing.doc->meta.layers[0].id;
-        e.put_layer_pixels(lines, 0, 0, static_cast<int32_t>(side), static_cast<int32_t>(side), page.px);
-        const auto colours = e.add_layer();
-        (void)e.add_layer();
-        if (!colours) std::abort();
-        e.set_active_layer(*colours);
+        if (page_layers) {
+            if (!app->open_coloring_page(side, side, page.px, false)) std::abort();
+        } else {
+            const uint32_t lines = e.drawing.doc->meta.layers[0].id;
+            e.put_layer_pixels(lines, 0, 0, static_cast<int32_t>(side), static_cast<int32_t>(side), page.px);
+            const auto colours = e.add_layer();
+            (void)e.add_layer();
+            if (!colours) std::abort();
+            e.set_active_layer(*colours);
+        }
         (void)app->execute(main_::Action::Tool{tools::ToolAction::SetTool{tools::Tool::Fill}});
         // The frames the program draws by itself after a change (the composite follows the view's
         // first picture a band a frame) come before a child's tap, as they do in the window.
@@ -143,6 +149,11 @@ void fill_tool_tap(benchmark::State& state, uint32_t side) {
 
 void BM_FillToolTap4096(benchmark::State& state) { fill_tool_tap(state, 4096); }
 BENCHMARK(BM_FillToolTap4096)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_FillToolTapColouringPage4096(benchmark::State& state) {
+    fill_tool_tap(state, 4096, true);
+}
+BENCHMARK(BM_FillToolTapColouringPage4096)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 // The series around it.
 void BM_FillToolTap(benchmark::State& state) { fill_tool_tap(state, static_cast<uint32_t>(state.range(0))); }

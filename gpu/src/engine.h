@@ -543,6 +543,11 @@ struct CanvasDoc {
     IRect selection_bounds = IRect::EMPTY;
     uint64_t saved_selection_hash = 0;
     bool recomposite = true;
+    // Rows 0 to `below_done` of "below" hold the layers under the active one, the rest those
+    // under the one active before: set when another layer became active, which changes no pixel
+    // of "flat". The rest follows a band a frame in frames with nothing else to do, and all of it
+    // before anything is composited over it.
+    std::optional<int32_t> below_done;
     bool modified = false;
     // The prediction mask is known to hold nothing outside the open drawing's `stroke_dirty`, so
     // clearing that rectangle clears all of it; until then it is cleared whole.

@@ -325,9 +325,11 @@ void previews_stale_within(CanvasDoc& d, IRect r) {
 // there in one run within `rect`, and "below" and "flat" are left as they are: the layer of the
 // stroke still starts a picture of its own, so the result is the one the two groups give. With
 // `view` as well, `into` is the interim picture of that part of the canvas, made by the same
-// passes reading the layers at its texels' canvas points.
+// passes reading the layers at its texels' canvas points. With `below_only`, "flat" is left as
+// it is.
 void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, bool rebuild_below, IRect rect,
-                     const gpu::TextureRecord* into, const CanvasDoc::Interim* view = nullptr) {
+                     const gpu::TextureRecord* into, const CanvasDoc::Interim* view = nullptr,
+                     bool below_only = false) {
     auto& drawing = e.drawing;
     auto& display = e.display;
     auto& res = e.res;
@@ -603,6 +605,7 @@ void composite_stack(Engine& e, gpu::CommandEncoder& enc, const FrameView& fv, b
     // one texel is built whole.
     const gpu::TextureRecord& below = below_is_one ? d.below_one : d.below;
     run_group(below_group.size(), nullptr, true, below, below_is_one, SIZE_MAX);
+    if (below_only) return;
     run_group(top_group.size(), &below, false, d.flat, false, SIZE_MAX);
     ++d.flat_rev;
     display.shown.stale = IRect::union_(display.shown.stale, rect);
@@ -736,13 +739,47 @@ void compose_rows(Engine& e, gpu::CommandEncoder& enc, int64_t rows) {
     }
 }
 
-// How many rows a frame composites while the view shows the interim picture: about as many
-// pixels as the picture has, so that such a frame costs about what the first one did, and
-// not so few that the passes' own cost would count.
+// How many rows a frame composites while the view shows the interim picture: about a quarter
+// of the pixels the picture has, so that a click in those frames waits for about a quarter of
+// what the first one took, and not so few that the passes' own cost would count.
 int64_t band_rows(const CanvasDoc& d) {
     const auto [pw, ph] = interim_size(*d.interim);
-    const uint64_t pixels = std::max<uint64_t>(uint64_t{pw} * ph, uint64_t{1} << 16);
+    const uint64_t pixels = std::max<uint64_t>(uint64_t{pw} * ph / 4, uint64_t{1} << 16);
     return std::max<int64_t>(16, static_cast<int64_t>(pixels / std::max<uint32_t>(d.meta.width, 1)));
+}
+
+// The rows of "below" from `below_done` on made again (`rows` of them at most).
+void compose_below_rows(Engine& e, gpu::CommandEncoder& enc, int64_t rows) {
+    CanvasDoc& d = *e.drawing.doc;
+    const int32_t h = static_cast<int32_t>(d.meta.height);
+    const int32_t from = d.below_done.value_or(0);
+    const IRect band{0, from, static_cast<int32_t>(d.meta.width),
+                     static_cast<int32_t>(std::min<int64_t>(h, from + rows))};
+    composite_stack(e, enc, e.display.frame_view, true, band, nullptr, nullptr, true);
+    d.below_done = band.y1;
+    if (band.y1 >= h) d.below_done.reset();
+}
+
+// The texels of "below" a frame makes again: few enough that a click waits for no more than a
+// small part of a frame.
+constexpr uint64_t BELOW_BAND_TEXELS = uint64_t{1} << 17;
+
+int64_t below_band_rows(const CanvasDoc& d) {
+    return std::max<int64_t>(16,
+                             static_cast<int64_t>(BELOW_BAND_TEXELS / std::max<uint32_t>(d.meta.width, 1)));
+}
+
+// The interim picture that shows the change of `r` first: for a change of much more of the
+// canvas than the picture holds (a fill of a colouring page's area), outside a stroke or an edit,
+// which paint into "flat" themselves.
+std::optional<CanvasDoc::Interim> interim_for_change(const Engine& e, IRect r) {
+    if (r.is_empty() || e.drawing.stroke || e.drawing.edit) return std::nullopt;
+    const auto iv = interim_for_view(e);
+    if (!iv) return std::nullopt;
+    const auto [pw, ph] = interim_size(*iv);
+    if (static_cast<uint64_t>(r.width()) * static_cast<uint64_t>(r.height()) <= 2 * uint64_t{pw} * ph)
+        return std::nullopt;
+    return iv;
 }
 
 bool covers(const IRect& outer, const IRect& inner) {
@@ -753,6 +790,21 @@ bool covers(const IRect& outer, const IRect& inner) {
 } // namespace
 
 void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect) {
+    // What goes over "below" reads it only where it writes. Where that is not yet made again, a
+    // small rectangle (a stroke's frame) makes its own part of it, and a large one waits for all
+    // of it. The passes take their records from the uniform slots when the encoder runs, and
+    // the composite after it writes the same slots.
+    if (!rebuild_below && drawing.doc && drawing.doc->below_done && rect.y1 > *drawing.doc->below_done) {
+        const IRect part = IRect::intersect(rect, canvas_of(*drawing.doc));
+        if (part.is_empty() || static_cast<uint64_t>(part.width()) * static_cast<uint64_t>(part.height()) <=
+                                   4 * BELOW_BAND_TEXELS) {
+            rebuild_below = true;
+        } else {
+            compose_below_rows(*this, enc, drawing.doc->meta.height);
+            gpu.queue.submit(enc.finish());
+            enc = gpu.device.create_command_encoder();
+        }
+    }
     composite_stack(*this, enc, display.frame_view, rebuild_below, rect, nullptr);
 }
 
@@ -773,6 +825,7 @@ void Engine::ensure_composite() {
                static_cast<int32_t>(drawing.doc->meta.height)});
     gpu.queue.submit(enc.finish());
     drawing.doc->recomposite = false;
+    drawing.doc->below_done.reset();
     previews_stale_within(*drawing.doc, IRect::intersect(drawing.doc->dirty, canvas_of(*drawing.doc)));
     drawing.doc->dirty = IRect::EMPTY;
     // The view, which showed the interim picture, shows "flat" again, in full.
@@ -905,7 +958,9 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
     const IRect r = IRect::intersect(d.dirty, canvas);
     previews_stale_within(d, r);
     if (d.recomposite) {
-        // What the view shows first, at its own resolution; "flat" follows in the next frames.
+        // What the view shows first, at its own resolution; "flat" follows in the next frames,
+        // and "below" with it.
+        d.below_done.reset();
         if (const auto iv = interim_for_view(*this)) {
             compose_interim(*this, enc, *iv);
         } else {
@@ -918,7 +973,12 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
         // The previews' coarser picture still serves the view it was made for.
         if (want && d.interim->shift > 0 && takes_coarser_picture(*want))
             want = interim_for_view(*this, PREVIEW_STEP);
-        if (!r.is_empty() || !want) {
+        if (const auto iv = interim_for_change(*this, r)) {
+            // Another such change: the rows above both are still up to date.
+            const int32_t done = std::min(d.interim->done, r.y0);
+            compose_interim(*this, enc, *iv);
+            d.interim->done = done;
+        } else if (!r.is_empty() || !want) {
             compose_rows(*this, enc, canvas.height());
             // The passes take their records from the uniform slots when the encoder runs, and a
             // second composite writes the same slots.
@@ -935,7 +995,16 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
             compose_rows(*this, enc, band_rows(d));
         }
     } else if (!r.is_empty()) {
-        composite(enc, false, r);
+        // A change of much of the canvas shows first at the view's resolution, as a change of
+        // the layers does; "flat" follows a band a frame from the change's first row.
+        if (const auto iv = interim_for_change(*this, r)) {
+            compose_interim(*this, enc, *iv);
+            d.interim->done = r.y0;
+        } else {
+            composite(enc, false, r);
+        }
+    } else if (d.below_done && display.shown.stale.is_empty()) {
+        compose_below_rows(*this, enc, below_band_rows(d));
     } else if (previews_kept(*this) && display.shown.stale.is_empty()) {
         // A frame with nothing else to do, not even a change to show, brings a part of the
         // previews up to date: about as many texels as an interim picture of a large window. The
@@ -978,5 +1047,5 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
     const IRect whole{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
     shown = {true, target.texture, format, width, height, u, IRect::EMPTY, part ? *part : whole};
     // The next frame composites the next band of "flat", or of the previews.
-    redraw = d.interim.has_value() || (previews_kept(*this) && previews_stale(d));
+    redraw = d.interim.has_value() || d.below_done || (previews_kept(*this) && previews_stale(d));
 }

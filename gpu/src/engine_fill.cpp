@@ -168,7 +168,6 @@ bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float toleranc
     if (!drawing.doc || drawing.doc->meta.layers.empty()) return false;
     const auto px = screen_to_pixel(x, y);
     if (!px) return false;
-    if (sample_all) update_composite();
     CanvasDoc& doc = *drawing.doc;
     const uint32_t w = doc.meta.width, h = doc.meta.height;
     const size_t active = doc.meta.layer_index(doc.meta.active_layer).value_or(0);
@@ -181,6 +180,7 @@ bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float toleranc
         src = &doc.layers[static_cast<size_t>(ref - layers.begin())].texture.texture;
     else if (sample_all)
         src = &doc.flat.texture;
+    if (src == &doc.flat.texture) update_composite();
     const bool sel = doc.selection_bytes.has_value();
     const bool plain = !sel && !layers[active].alpha_lock && clamp_unit(opacity) == 1.0f &&
                        std::ranges::all_of(colour, [](float c) { return std::isfinite(c); });

@@ -237,6 +237,9 @@ void move_segment(Vec2& a, Vec2& b, const std::array<float, 4>& m, Vec2 centre, 
 // What every stack change begins with: the open stroke ended and pending properties
 // committed. False without a drawing.
 bool layer_change_prelude(Engine& e);
+// Another layer of the open drawing became active: "flat" shows what it showed (unless the
+// frame view follows the active layer), "below" is made again.
+void active_layer_changed(Engine& e);
 
 // The end of merging the layer at upper_index into the one below it, once the lower layer
 // holds the result: the upper layer goes, the lower one is active, one undo group.

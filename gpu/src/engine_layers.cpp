@@ -222,10 +222,18 @@ void Engine::set_active_layer(uint32_t layer_id) {
     }
     if (drawing.doc->meta.layer_index(layer_id) && drawing.doc->meta.active_layer != layer_id) {
         drawing.doc->meta.active_layer = layer_id;
-        drawing.doc->recomposite = true;
+        active_layer_changed(*this);
         drawing.doc->modified = true;
     }
     redraw = true;
+}
+
+void detail::active_layer_changed(Engine& e) {
+    CanvasDoc& d = *e.drawing.doc;
+    if (frame_view_on(e.display.frame_view))
+        d.recomposite = true;
+    else
+        d.below_done = 0;
 }
 
 std::optional<uint32_t> Engine::push_layer(GpuLayer layer, std::optional<std::string> name,

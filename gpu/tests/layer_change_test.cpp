@@ -100,24 +100,36 @@ size_t differing_pixels(const std::vector<uint8_t>& a, const std::vector<uint8_t
     return n;
 }
 
+// A red stroke of a hard round brush across the canvas, left open.
+void open_stroke(Engine& e) {
+    BrushParams b = *brush::preset_by_key("round_hard");
+    b.taper_start = b.taper_end = b.streamline = 0.0f;
+    e.tools.speed_pressure = false;
+    Rgb colour{0.9f, 0.1f, 0.1f};
+    e.begin_stroke(b, 12, 1.0f, colour, false, 0.0f, 1.0f, true);
+    e.stroke_points(std::vector<float>{100, 100, 1, 0, 0, 0, 300, 200, 1, 0, 0, 50});
+}
+
 struct Change {
     const char* what;
     std::function<void(Engine&)> apply;
-    bool shows = true;
 };
 
 const Change CHANGES[] = {
-    {"eye", [](Engine& e) { e.set_layer_props(2, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, true); }},
+    {"eye",
+     [](Engine& e) {
+         e.set_layer_props(2, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, true);
+     }},
     {"opacity",
-     [](Engine& e) { e.set_layer_props(5, std::nullopt, std::nullopt, 0.25f, std::nullopt, std::nullopt, true); }},
+     [](Engine& e) {
+         e.set_layer_props(5, std::nullopt, std::nullopt, 0.25f, std::nullopt, std::nullopt, true);
+     }},
     {"blend",
      [](Engine& e) {
          e.set_layer_props(1, std::nullopt, std::nullopt, std::nullopt, BlendMode::Difference, std::nullopt, true);
      }},
     {"reorder", [](Engine& e) { e.move_layer(5, 0); }},
     {"delete", [](Engine& e) { e.delete_layer(6); }},
-    // Nothing to see, but "below" is built anew under another layer.
-    {"active layer", [](Engine& e) { e.set_active_layer(5); }, false},
 };
 
 } // namespace
@@ -164,9 +176,7 @@ TEST(LayerChange, FirstFrameShowsTheChangeAndFlatCatchesUpExactly) {
             EXPECT_EQ(e.drawing.doc->interim->done, 0) << what;
             EXPECT_EQ(e.drawing.doc->interim->step, way.step) << what;
             EXPECT_EQ(e.drawing.doc->interim->shift, way.shift) << what;
-            if (c.shows) {
-                EXPECT_GT(differing_pixels(first, before, 4), 200u) << what;
-            }
+            EXPECT_GT(differing_pixels(first, before, 4), 200u) << what;
             // Zoomed in, the next frame makes the picture of the part now shown.
             auto shown = first;
             if (zoom_in_meanwhile) {
@@ -188,6 +198,64 @@ TEST(LayerChange, FirstFrameShowsTheChangeAndFlatCatchesUpExactly) {
             // pixel holds: the edges of the blocks and the paper's grain.
             EXPECT_LT(differing_pixels(shown, last, 24), 160u * 120u / way.detail_share) << what;
         }
+    EXPECT_EQ(fixture::engine().gpu.device.error_count(), 0u);
+}
+
+// Another active layer changes no pixel: the frame after it composites nothing and draws no
+// pixel of the view, while "below" is made again under the new layer in the frames after it,
+// or at once when a stroke comes first. What the stroke then paints comes out as the whole
+// composite gives it.
+TEST(LayerChange, AnotherActiveLayerLeavesTheViewAndRemakesBelowBeforeAStroke) {
+    for (const bool wait : {false, true}) {
+        const char* what = wait ? "after the frames that make \"below\"" : "at once";
+        Engine& e = open_stack();
+        const auto view = view_texture(e);
+        settle(e, view);
+        const auto before = frame(e, view);
+        ASSERT_FALSE(e.redraw);
+        const uint64_t rev = e.drawing.doc->flat_rev;
+        e.set_active_layer(5);
+        if (wait) {
+            int frames = 0;
+            do {
+                EXPECT_EQ(differing_pixels(frame(e, view), before, 0), 0u) << what;
+                EXPECT_TRUE(e.display.shown.drawn.is_empty()) << what;
+                ++frames;
+            } while (e.redraw && frames < 1000);
+            EXPECT_LE(frames, static_cast<int>(H / 16) + 2) << what;
+            EXPECT_FALSE(e.drawing.doc->interim) << what;
+            EXPECT_FALSE(e.drawing.doc->below_done) << what;
+            EXPECT_EQ(e.drawing.doc->flat_rev, rev) << what;
+        }
+        open_stroke(e);
+        frame(e, view);
+        EXPECT_GT(e.drawing.doc->flat_rev, rev) << what;
+        const auto painted_flat = fixture::read(e, e.drawing.doc->flat.texture);
+        EXPECT_EQ(differing_pixels(painted_flat, whole_composite(e), 0), 0u) << what;
+        e.end_stroke();
+    }
+    EXPECT_EQ(fixture::engine().gpu.device.error_count(), 0u);
+}
+
+// A fill of much of the canvas shows first in the picture at the view's resolution, as a change
+// of the layers does, and "flat" catches up from the fill's first row to the whole composite.
+TEST(LayerChange, AFillOfMuchOfTheCanvasShowsAtTheViewsResolutionFirst) {
+    Engine& e = open_stack();
+    const auto view = view_texture(e);
+    settle(e, view);
+    const auto before = frame(e, view);
+    constexpr int32_t TOP = 100;
+    e.select_shape_canvas(::SelectShape::Rectangle, std::vector<Vec2>{{0, float{TOP}}, {float{W}, float{H}}},
+                          engine::SelectCombine::Replace);
+    frame(e, view);
+    ASSERT_TRUE(e.fill_at(80.0f, 100.0f, Rgb{0.1f, 0.6f, 0.2f}, 1.0f, 1.0f, 0, false));
+    const auto first = frame(e, view);
+    ASSERT_TRUE(e.drawing.doc->interim);
+    EXPECT_EQ(e.drawing.doc->interim->done, TOP);
+    EXPECT_GT(differing_pixels(first, before, 4), 2000u);
+    settle(e, view);
+    const auto banded = fixture::read(e, e.drawing.doc->flat.texture);
+    EXPECT_EQ(differing_pixels(banded, whole_composite(e), 0), 0u);
     EXPECT_EQ(fixture::engine().gpu.device.error_count(), 0u);
 }
 
@@ -233,12 +301,7 @@ TEST(LayerChange, ReadsAndStrokesDuringTheCatchUpGetTheWholeComposite) {
         {"an export", [](Engine& e, const gpu::TextureRecord&) { ASSERT_TRUE(e.export_png()); }},
         {"a stroke's frame",
          [](Engine& e, const gpu::TextureRecord& view) {
-             BrushParams b = *brush::preset_by_key("round_hard");
-             b.taper_start = b.taper_end = b.streamline = 0.0f;
-             e.tools.speed_pressure = false;
-             Rgb colour{0.9f, 0.1f, 0.1f};
-             e.begin_stroke(b, 12, 1.0f, colour, false, 0.0f, 1.0f, true);
-             e.stroke_points(std::vector<float>{100, 100, 1, 0, 0, 0, 300, 200, 1, 0, 0, 50});
+             open_stroke(e);
              frame(e, view);
          }},
     };

@@ -212,18 +212,7 @@ void ask_style_dialog(main_::App& app, std::uint32_t layer_id) {
 
 void make_active(main_::App& app, std::uint32_t id) {
     if (!app.engine) return;
-    Engine& engine = *app.engine;
-    engine.end_stroke();
-    engine.commit_layer_props();
-    if (engine.drawing.doc) {
-        DocMeta& meta = engine.drawing.doc->meta;
-        if (meta.layer_index(id) && meta.active_layer != id) {
-            meta.active_layer = id;
-            engine.drawing.doc->recomposite = true;
-            engine.drawing.doc->modified = true;
-        }
-    }
-    engine.redraw = true;
+    app.engine->set_active_layer(id);
     app.tool.layer_panel.settings_name.reset();
 }
 
