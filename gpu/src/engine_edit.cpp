@@ -13,6 +13,12 @@ using namespace engine::detail;
 
 namespace {
 
+// The transform as it began: the box as it was, no mesh.
+bool transform_unmoved(const TransformEdit& t) {
+    return t.mode == TransformMode::Box && !t.mesh && t.m == std::array<float, 4>{1.0f, 0.0f, 0.0f, 1.0f} &&
+           t.t.x == 0.0f && t.t.y == 0.0f;
+}
+
 uint32_t interpolation_flag(Interpolation interpolation) {
     switch (interpolation) {
     case Interpolation::Nearest:
@@ -139,6 +145,12 @@ void Engine::apply_edit() {
     if (!drawing.doc) return;
     const auto li = drawing.doc->meta.layer_index(s->layer_id);
     if (!li) return;
+    // A transform that was never moved, turned or bent changes nothing: no undo step for it.
+    if (const TransformEdit* t = s->transform(); t && !drawing.doc->selection_bytes && transform_unmoved(*t)) {
+        drawing.doc->recomposite = true;
+        redraw = true;
+        return;
+    }
     const uint32_t w = drawing.doc->meta.width, h = drawing.doc->meta.height;
     const IRect canvas{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
     const gpu::Texture& layer = drawing.doc->layers[*li].texture.texture;

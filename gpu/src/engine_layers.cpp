@@ -244,10 +244,21 @@ std::optional<uint32_t> Engine::push_layer(GpuLayer layer, std::optional<std::st
     if (!taken) return std::nullopt;
     const uint32_t id = *taken;
     std::size_t at = 1;
-    if (const auto a = m.layer_index(m.active_layer)) at = *a + 1;
+    std::optional<std::string> group;
+    const bool mask = templ && templ->mask;
+    if (const auto a = m.layer_index(m.active_layer)) {
+        at = *a + 1;
+        // Above the active layer's block: its mask and the layers clipped to it stay on it (a new
+        // mask itself goes right above its layer). Inside a group the new layer joins it.
+        if (!mask)
+            while (at < m.layers.size() && (m.layers[at].mask || m.layers[at].clip))
+                ++at;
+        group = m.layers[*a].group;
+    }
     at = std::min(at, m.layers.size());
     LayerMeta l;
     if (templ) l = std::move(*templ);
+    if (!l.group) l.group = std::move(group);
     l.id = id;
     l.name = name ? std::move(*name) : "Laag " + std::to_string(id);
     l.tiles.clear();

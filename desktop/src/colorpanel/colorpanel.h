@@ -171,6 +171,10 @@ enum class RingTarget : int { None = 0, Ring = 1, Square = 2 };
 RingTarget ring_target(float distance, float side);
 // Hue of a point relative to the centre, 0..360.
 float ring_hue(ImVec2 offset);
+// The colour a press on the ring at that hue makes of the current one: the hue alone, unless
+// the colour is too grey or too dark for any hue to show (saturation below 0.15 or value
+// below 0.25), which then takes the ring's own full saturation and value as well.
+Hsv ring_pick(const Hsv& current, float hue);
 
 void color_sheet_body(main_::App& app, float sheet_width);
 void color_tab(main_::App& app);

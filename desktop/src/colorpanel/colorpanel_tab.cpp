@@ -81,7 +81,7 @@ void ring(const Hsv& hsv, Outcomes& out) {
         memory->SetInt(target_id, static_cast<int>(target));
     }
     if (target == RingTarget::Ring)
-        out.hsv = Hsv{ring_hue(ImVec2(p.x - c.x, p.y - c.y)), hsv.s, hsv.v};
+        out.hsv = ring_pick(hsv, ring_hue(ImVec2(p.x - c.x, p.y - c.y)));
     else
         out.hsv =
             Hsv{hsv.h, clamp01((p.x - sq.min.x) / sq.width()), 1 - clamp01((p.y - sq.min.y) / sq.height())};
@@ -331,6 +331,12 @@ float ring_hue(ImVec2 offset) {
     float h = std::atan2(offset.y, offset.x) / DEG;
     if (h < 0) h += 360.0f;
     return h;
+}
+
+Hsv ring_pick(const Hsv& current, float hue) {
+    // From near-black or near-grey a new hue alone would still look black or grey.
+    if (current.s < 0.15f || current.v < 0.25f) return Hsv{hue, 1.0f, 1.0f};
+    return Hsv{hue, current.s, current.v};
 }
 
 void color_sheet_body(main_::App& app, float sheet_width) {

@@ -179,7 +179,12 @@ std::expected<void, std::string> place_text(main_::App& app, TextSpec spec,
         app.toast("Tekst bijgewerkt");
         return {};
     }
+    // The transform that opens next takes the selection when there is one; the new text is
+    // what it should move, so the selection goes, in the same undo step as the text.
+    engine.begin_undo_group();
     const auto added = engine.add_image_layer(pixels, text_layer_name(spec.text));
+    if (added) engine.deselect();
+    engine.end_undo_group();
     if (!added) return std::unexpected(i18n::trf("Tekst plaatsen lukt niet (%1$s)", added.error()));
     spec.height = height_of(*added);
     engine.set_layer_text(*added, spec_to_json(spec));

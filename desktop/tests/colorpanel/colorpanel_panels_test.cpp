@@ -156,6 +156,32 @@ TEST_F(PanelTest, TheTabsSwatchesSetTheColourAndLeaveTheEraser) {
     (void)skin_first;
 }
 
+// From a colour too dark or too grey to show a hue (the child level's near-black, white), a
+// press on the ring gives the ring's own colour; from any other it changes the hue alone.
+TEST_F(PanelTest, TheRingGivesItsOwnColourWhereNoHueWouldShow) {
+    start();
+    body = [&] { colorpanel::color_tab(*app); };
+    std::map<std::string, ui::Rect> anchors;
+    ui::set_anchor_sink([&](std::string_view id, ui::Rect r) { anchors[std::string(id)] = r; });
+    frame();
+    ui::set_anchor_sink({});
+    ASSERT_TRUE(anchors.contains("picker"));
+    const ImVec2 red = ImVec2(anchors["picker"].centre().x + 133, anchors["picker"].centre().y);
+    struct Case {
+        Rgb from, to;
+    };
+    const float f = 1.0f / 255.0f;
+    for (const Case& c : {Case{{30 * f, 26 * f, 26 * f}, {1.0f, 0.0f, 0.0f}}, Case{{1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f}},
+                          Case{{0.5f, 0.5f, 0.52f}, {1.0f, 0.0f, 0.0f}},
+                          Case{{0.2f, 0.6f, 0.2f}, {0.6f, 0.2f, 0.2f}}}) {
+        app->tool.colour = c.from;
+        frame();
+        click(red);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(app->tool.colour[i], c.to[i], 0.01f) << c.from[0] << " " << c.from[1] << " " << c.from[2];
+    }
+}
+
 TEST_F(PanelTest, HexFieldTakesThreeDigitsAndIgnoresBadText) {
     start();
     app->tool.colour = {0, 0, 0};

@@ -261,6 +261,34 @@ TEST_F(AppFixture, APickedStickerBecomesACentredLayerAndTheTransformToolFollows)
     EXPECT_TRUE(app->tool.sheet.close_request);
 }
 
+// The transform that opens on a placed sticker changes nothing until it is moved: finished
+// unmoved it leaves no undo step, so the first undo takes the sticker away.
+TEST_F(AppFixture, AnUnmovedStickerTransformLeavesNoUndoStep) {
+    start(256);
+    const std::size_t before = app->engine->drawing.doc->meta.layers.size();
+    stickers::place_sticker(*app, "🐶", false);
+    app->run_actions();
+    ASSERT_EQ(app->tool.active_tool, tools::Tool::Transform);
+    const std::size_t steps = app->engine->drawing.doc->undo.history.size();
+    app->pending_actions.push_back(main_::Action::Tool{tools::ToolAction::Apply{}});
+    app->run_actions();
+    EXPECT_EQ(app->tool.active_tool, tools::Tool::Draw);
+    EXPECT_EQ(app->engine->drawing.doc->undo.history.size(), steps);
+    app->pending_actions.push_back(main_::Action::Undo{});
+    app->run_actions();
+    EXPECT_EQ(app->engine->drawing.doc->meta.layers.size(), before);
+
+    // Moved, it is one step of its own.
+    app->pending_actions.push_back(main_::Action::Redo{});
+    app->pending_actions.push_back(main_::Action::Tool{tools::ToolAction::SetTool{tools::Tool::Transform}});
+    app->run_actions();
+    app->engine->transform_set(140.0f, 128.0f, 1.0f, 0.0f);
+    const std::size_t moved = app->engine->drawing.doc->undo.history.size();
+    app->pending_actions.push_back(main_::Action::Tool{tools::ToolAction::Apply{}});
+    app->run_actions();
+    EXPECT_EQ(app->engine->drawing.doc->undo.history.size(), moved + 1);
+}
+
 } // namespace
 
 namespace {

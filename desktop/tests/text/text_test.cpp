@@ -500,6 +500,58 @@ TEST_F(PlaceTextFixture, AnUpdateKeepsTheScaleTheLayerWasGiven) {
     EXPECT_NEAR(text::spec_from_json(*top().text)->size, 75.0f, 3.0f);
 }
 
+// Placed while a selection exists, the new text is what the transform then moves: its frame
+// lies round the text, not round the selection, and one undo after the transform takes back
+// the text and brings the selection back.
+TEST_F(PlaceTextFixture, TextPlacedOverASelectionIsWhatTheTransformMoves) {
+    start(400);
+    ASSERT_TRUE(app->engine->select_shape_canvas(::SelectShape::Rectangle, std::vector<Vec2>{{10, 10}, {60, 60}},
+                                                 engine::SelectCombine::Replace));
+    const std::size_t layers = app->engine->drawing.doc->meta.layers.size();
+    text::TextSpec s;
+    s.text = "Hallo";
+    s.size = 60.0f;
+    app->pending_actions.push_back(main_::Action::PlaceText{s, std::nullopt, 0, 0});
+    app->run_actions();
+    app->run_actions(); // the transform the placing queued
+    ASSERT_EQ(app->tool.active_tool, tools::Tool::Transform);
+    const auto text = app->engine->layer_bounds(top().id);
+    ASSERT_TRUE(text && app->engine->drawing.edit && app->engine->drawing.edit->transform());
+    EXPECT_EQ(app->engine->drawing.edit->transform()->box, *text);
+    EXPECT_FALSE(app->engine->drawing.doc->selection_bytes);
+
+    app->pending_actions.push_back(main_::Action::Undo{}); // closes the transform
+    app->pending_actions.push_back(main_::Action::Undo{});
+    app->run_actions();
+    EXPECT_EQ(app->engine->drawing.doc->meta.layers.size(), layers);
+    EXPECT_TRUE(app->engine->drawing.doc->selection_bytes);
+}
+
+// A text placed on a layer of a group joins the group above that layer's block: the layer
+// keeps its mask right above it and the group stays one run.
+TEST_F(PlaceTextFixture, TextPlacedInAGroupJoinsItAboveTheLayerAndItsMask) {
+    start(200);
+    const auto run = [&](main_::Action a) {
+        app->pending_actions.push_back(std::move(a));
+        app->run_actions();
+        EXPECT_FALSE(app->tool.notice) << *app->tool.notice;
+    };
+    run(main_::Action::Layer{layers::LayerOp::NewLayer{}});
+    const auto& stack = app->engine->drawing.doc->meta.layers;
+    const std::uint32_t second = stack[1].id;
+    run(main_::Action::Layer{layers::LayerOp::AddMask{second}});
+    run(main_::Action::Layer{layers::LayerOp::ToggleGroup{stack[2].id}});
+    app->engine->set_active_layer(second);
+    text::TextSpec s;
+    s.text = "Hoi";
+    run(main_::Action::PlaceText{s, std::nullopt, 0, 0});
+    std::vector<std::string> seen;
+    for (const LayerMeta& l : stack)
+        seen.push_back(l.name + ":" + l.group.value_or("-"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Laag 1:-", "Laag 2:Groep 1", "Masker Laag 2:Groep 1",
+                                              "Tekst: Hoi:Groep 1"}));
+}
+
 TEST_F(PlaceTextFixture, WithoutADrawingNothingIsPlaced) {
     app = std::make_unique<main_::App>(root);
     text::TextSpec s;
