@@ -243,15 +243,8 @@ void start_to_first_frame(benchmark::State& state, const std::vector<std::string
     std::vector<double> mapped_ms, painted_ms, cpu_first, rss_first, rss_settled, files_settled, own_settled;
     int run = 0;
     const auto start = [&](const fs::path& home, std::optional<double>& mapped, std::optional<double>& first) {
-        std::map<std::string, std::string> vars = offline_environment();
-        vars.insert({{"DISPLAY", x.display()},
-                     {"HOME", home.string()},
-                     {"XDG_CONFIG_HOME", (home / ".config").string()},
-                     {"XDG_DATA_HOME", (home / ".local/share").string()},
-                     {"XDG_CACHE_HOME", (home / ".cache").string()},
-                     {"LANG", "C.UTF-8"},
-                     {"LANGUAGE", ""},
-                     {"LC_ALL", ""}});
+        std::map<std::string, std::string> vars = offline_home_environment(x.display(), home);
+        vars.insert({{"LANGUAGE", ""}, {"LC_ALL", ""}});
         const auto env = environment(vars);
         const auto t0 = Clock::now();
         // Each program, the yardsticks too, starts with nothing of it leaving the machine.

@@ -361,16 +361,8 @@ TEST(Window, StartsDrawsSavesAndQuits) {
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     const fs::path home = dir.path / "home";
     fs::create_directories(home);
-    std::map<std::string, std::string> vars = offline_environment();
-    vars.insert({{"DISPLAY", x.display()},
-                 {"HOME", home.string()},
-                 {"XDG_CONFIG_HOME", (home / ".config").string()},
-                 {"XDG_DATA_HOME", (home / ".local/share").string()},
-                 {"XDG_CACHE_HOME", (home / ".cache").string()},
-                 {"LANG", "C.UTF-8"},
-                 {"LANGUAGE", ""},
-                 {"LC_ALL", ""},
-                 {"DABO_LANG", ""}});
+    std::map<std::string, std::string> vars = offline_home_environment(x.display(), home);
+    vars.insert({{"LANGUAGE", ""}, {"LC_ALL", ""}, {"DABO_LANG", ""}});
     const auto env = environment(vars);
     std::vector<std::string> clean_env;
     for (const auto& kv : env)
@@ -602,14 +594,8 @@ struct Started {
             std::ofstream out(home / "Documents" / "Dabo" / "desktop-instellingen.json", std::ios::binary);
             out << *settings;
         }
-        std::map<std::string, std::string> vars = offline_environment();
-        vars.insert({{"DISPLAY", x.display()},
-                     {"HOME", home.string()},
-                     {"XDG_CONFIG_HOME", (home / ".config").string()},
-                     {"XDG_DATA_HOME", (home / ".local/share").string()},
-                     {"XDG_CACHE_HOME", (home / ".cache").string()},
-                     {"LANG", "C.UTF-8"},
-                     {"DABO_LANG", "nl"}});
+        std::map<std::string, std::string> vars = offline_home_environment(x.display(), home);
+        vars.insert({"DABO_LANG", "nl"});
         for (const auto& kv : environment(vars))
             if (!kv.starts_with("LC_ALL=") && !kv.starts_with("LANGUAGE=")) env.push_back(kv);
     }

@@ -6,6 +6,7 @@
 // loopback interface or a local socket.
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,4 +28,18 @@ inline std::map<std::string, std::string> offline_environment() {
     const std::string proxy = "http://127.0.0.1:9";
     return {{"https_proxy", proxy}, {"HTTPS_PROXY", proxy}, {"http_proxy", proxy}, {"ALL_PROXY", proxy},
             {"all_proxy", proxy},   {"NO_PROXY", ""},       {"no_proxy", ""}};
+}
+
+// Those entries and the ones of a program on the display, in a home of its own with its XDG
+// folders inside it, in the C.UTF-8 locale.
+inline std::map<std::string, std::string> offline_home_environment(const std::string& display,
+                                                                   const std::filesystem::path& home) {
+    std::map<std::string, std::string> vars = offline_environment();
+    vars.insert({{"DISPLAY", display},
+                 {"HOME", home.string()},
+                 {"XDG_CONFIG_HOME", (home / ".config").string()},
+                 {"XDG_DATA_HOME", (home / ".local/share").string()},
+                 {"XDG_CACHE_HOME", (home / ".cache").string()},
+                 {"LANG", "C.UTF-8"}});
+    return vars;
 }
