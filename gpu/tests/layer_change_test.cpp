@@ -101,7 +101,7 @@ size_t differing_pixels(const std::vector<uint8_t>& a, const std::vector<uint8_t
 }
 
 // A red stroke of a hard round brush across the canvas, left open.
-void open_stroke(Engine& e) {
+void open_red_stroke(Engine& e) {
     BrushParams b = *brush::preset_by_key("round_hard");
     b.taper_start = b.taper_end = b.streamline = 0.0f;
     e.tools.speed_pressure = false;
@@ -227,7 +227,7 @@ TEST(LayerChange, AnotherActiveLayerLeavesTheViewAndRemakesBelowBeforeAStroke) {
             EXPECT_FALSE(e.drawing.doc->below_done) << what;
             EXPECT_EQ(e.drawing.doc->flat_rev, rev) << what;
         }
-        open_stroke(e);
+        open_red_stroke(e);
         frame(e, view);
         EXPECT_GT(e.drawing.doc->flat_rev, rev) << what;
         const auto painted_flat = fixture::read(e, e.drawing.doc->flat.texture);
@@ -301,7 +301,7 @@ TEST(LayerChange, ReadsAndStrokesDuringTheCatchUpGetTheWholeComposite) {
         {"an export", [](Engine& e, const gpu::TextureRecord&) { ASSERT_TRUE(e.export_png()); }},
         {"a stroke's frame",
          [](Engine& e, const gpu::TextureRecord& view) {
-             open_stroke(e);
+             open_red_stroke(e);
              frame(e, view);
          }},
     };
