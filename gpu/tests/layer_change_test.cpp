@@ -101,13 +101,13 @@ size_t differing_pixels(const std::vector<uint8_t>& a, const std::vector<uint8_t
 }
 
 // A red stroke of a hard round brush across the canvas, left open.
-void open_red_stroke(Engine& e) {
+void open_red_stroke(Engine& e, float size = 12.0f, Vec2 from = {100, 100}, Vec2 to = {300, 200}) {
     BrushParams b = *brush::preset_by_key("round_hard");
     b.taper_start = b.taper_end = b.streamline = 0.0f;
     e.tools.speed_pressure = false;
     Rgb colour{0.9f, 0.1f, 0.1f};
-    e.begin_stroke(b, 12, 1.0f, colour, false, 0.0f, 1.0f, true);
-    e.stroke_points(std::vector<float>{100, 100, 1, 0, 0, 0, 300, 200, 1, 0, 0, 50});
+    e.begin_stroke(b, size, 1.0f, colour, false, 0.0f, 1.0f, true);
+    e.stroke_points(std::vector<float>{from.x, from.y, 1, 0, 0, 0, to.x, to.y, 1, 0, 0, 50});
 }
 
 struct Change {
@@ -263,12 +263,7 @@ TEST(LayerChange, AFillOfMuchOfTheCanvasShowsAtTheViewsResolutionFirst) {
     // The paint of a stroke over as much of the canvas was shown at full resolution while it was
     // drawn, and stays so when the stroke ends.
     e.deselect();
-    BrushParams b = *brush::preset_by_key("round_hard");
-    b.taper_start = b.taper_end = b.streamline = 0.0f;
-    e.tools.speed_pressure = false;
-    Rgb colour{0.2f, 0.3f, 0.9f};
-    e.begin_stroke(b, 40, 1.0f, colour, false, 0.0f, 1.0f, true);
-    e.stroke_points(std::vector<float>{20, 20, 1, 0, 0, 0, 490, 360, 1, 0, 0, 50});
+    open_red_stroke(e, 40.0f, {20, 20}, {490, 360});
     frame(e, view);
     e.end_stroke();
     frame(e, view);
