@@ -769,19 +769,6 @@ int64_t below_band_rows(const CanvasDoc& d) {
                              static_cast<int64_t>(BELOW_BAND_TEXELS / std::max<uint32_t>(d.meta.width, 1)));
 }
 
-// The interim picture that shows the change of `r` first: for a change of much more of the
-// canvas than the picture holds (a fill of a colouring page's area), outside a stroke or an edit,
-// which paint into "flat" themselves.
-std::optional<CanvasDoc::Interim> interim_for_change(const Engine& e, IRect r) {
-    if (r.is_empty() || e.drawing.stroke || e.drawing.edit) return std::nullopt;
-    const auto iv = interim_for_view(e);
-    if (!iv) return std::nullopt;
-    const auto [pw, ph] = interim_size(*iv);
-    if (static_cast<uint64_t>(r.width()) * static_cast<uint64_t>(r.height()) <= 2 * uint64_t{pw} * ph)
-        return std::nullopt;
-    return iv;
-}
-
 bool covers(const IRect& outer, const IRect& inner) {
     return inner.is_empty() ||
            (inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1);
@@ -806,6 +793,14 @@ void Engine::composite(gpu::CommandEncoder& enc, bool rebuild_below, IRect rect)
         }
     }
     composite_stack(*this, enc, display.frame_view, rebuild_below, rect, nullptr);
+}
+
+bool detail::shows_at_view_resolution_first(const Engine& e, IRect r) {
+    if (r.is_empty() || e.drawing.stroke || e.drawing.edit) return false;
+    const auto iv = interim_for_view(e);
+    if (!iv) return false;
+    const auto [pw, ph] = interim_size(*iv);
+    return static_cast<uint64_t>(r.width()) * static_cast<uint64_t>(r.height()) > 2 * uint64_t{pw} * ph;
 }
 
 void detail::composite_all_frames(Engine& e, gpu::CommandEncoder& enc, IRect rect,
@@ -973,12 +968,7 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
         // The previews' coarser picture still serves the view it was made for.
         if (want && d.interim->shift > 0 && takes_coarser_picture(*want))
             want = interim_for_view(*this, PREVIEW_STEP);
-        if (const auto iv = interim_for_change(*this, r)) {
-            // Another such change: the rows above both are still up to date.
-            const int32_t done = std::min(d.interim->done, r.y0);
-            compose_interim(*this, enc, *iv);
-            d.interim->done = done;
-        } else if (!r.is_empty() || !want) {
+        if (!r.is_empty() || !want) {
             compose_rows(*this, enc, canvas.height());
             // The passes take their records from the uniform slots when the encoder runs, and a
             // second composite writes the same slots.
@@ -995,14 +985,7 @@ void Engine::render(const gpu::TextureView& target, gpu::TextureFormat format, u
             compose_rows(*this, enc, band_rows(d));
         }
     } else if (!r.is_empty()) {
-        // A change of much of the canvas shows first at the view's resolution, as a change of
-        // the layers does; "flat" follows a band a frame from the change's first row.
-        if (const auto iv = interim_for_change(*this, r)) {
-            compose_interim(*this, enc, *iv);
-            d.interim->done = r.y0;
-        } else {
-            composite(enc, false, r);
-        }
+        composite(enc, false, r);
     } else if (d.below_done && display.shown.stale.is_empty()) {
         compose_below_rows(*this, enc, below_band_rows(d));
     } else if (previews_kept(*this) && display.shown.stale.is_empty()) {

@@ -267,6 +267,9 @@ bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float toleranc
         }
         record_pixel_step(*this, active, std::move(step), keep_sample);
         doc.fill_after_at = doc.layers[active].changed_at;
+        // A fill of a colouring page's area (its lines over the colours) shows first at the
+        // view's resolution.
+        if (!keep_sample && shows_at_view_resolution_first(*this, r)) doc.recomposite = true;
         return true;
     }
 
@@ -289,5 +292,6 @@ bool Engine::fill_at(float x, float y, Rgb colour, float opacity, float toleranc
     pixel_rect_edit(*this, active, r, "fs_fill",
                     identity_fu(w, h, flags, {colour[0], colour[1], colour[2], clamp_unit(opacity)}),
                     doc.fill_mask_texture->view);
+    if (shows_at_view_resolution_first(*this, r)) doc.recomposite = true;
     return true;
 }

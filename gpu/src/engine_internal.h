@@ -220,6 +220,10 @@ gpu::RenderPipeline display_pipeline_for(Engine& e, gpu::TextureFormat format, c
 // Records the passes that composite the stack with the frame view off within rect into
 // `into`, leaving "below" and "flat" as they are. Requires an open drawing.
 void composite_all_frames(Engine& e, gpu::CommandEncoder& enc, IRect rect, const gpu::TextureRecord& into);
+// Whether a change of the rectangle r of the open drawing, outside a stroke or an edit, is better
+// shown first as a change of the layers is, at the view's resolution, with "flat" following a band
+// a frame: a change of much more of the canvas than that picture holds.
+bool shows_at_view_resolution_first(const Engine& e, IRect r);
 // The bytes of the layer pass's record that copies every fourth texel of a layer each way into
 // its preview.
 std::span<const uint8_t> preview_record();

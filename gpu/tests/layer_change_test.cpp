@@ -101,13 +101,13 @@ size_t differing_pixels(const std::vector<uint8_t>& a, const std::vector<uint8_t
 }
 
 // A red stroke of a hard round brush across the canvas, left open.
-void open_stroke(Engine& e) {
+void open_red_stroke(Engine& e, float size = 12.0f, Vec2 from = {100, 100}, Vec2 to = {300, 200}) {
     BrushParams b = *brush::preset_by_key("round_hard");
     b.taper_start = b.taper_end = b.streamline = 0.0f;
     e.tools.speed_pressure = false;
     Rgb colour{0.9f, 0.1f, 0.1f};
-    e.begin_stroke(b, 12, 1.0f, colour, false, 0.0f, 1.0f, true);
-    e.stroke_points(std::vector<float>{100, 100, 1, 0, 0, 0, 300, 200, 1, 0, 0, 50});
+    e.begin_stroke(b, size, 1.0f, colour, false, 0.0f, 1.0f, true);
+    e.stroke_points(std::vector<float>{from.x, from.y, 1, 0, 0, 0, to.x, to.y, 1, 0, 0, 50});
 }
 
 struct Change {
@@ -227,7 +227,7 @@ TEST(LayerChange, AnotherActiveLayerLeavesTheViewAndRemakesBelowBeforeAStroke) {
             EXPECT_FALSE(e.drawing.doc->below_done) << what;
             EXPECT_EQ(e.drawing.doc->flat_rev, rev) << what;
         }
-        open_stroke(e);
+        open_red_stroke(e);
         frame(e, view);
         EXPECT_GT(e.drawing.doc->flat_rev, rev) << what;
         const auto painted_flat = fixture::read(e, e.drawing.doc->flat.texture);
@@ -238,24 +238,37 @@ TEST(LayerChange, AnotherActiveLayerLeavesTheViewAndRemakesBelowBeforeAStroke) {
 }
 
 // A fill of much of the canvas shows first in the picture at the view's resolution, as a change
-// of the layers does, and "flat" catches up from the fill's first row to the whole composite.
+// of the layers does, and "flat" catches up to the whole composite.
 TEST(LayerChange, AFillOfMuchOfTheCanvasShowsAtTheViewsResolutionFirst) {
     Engine& e = open_stack();
     const auto view = view_texture(e);
-    settle(e, view);
-    const auto before = frame(e, view);
-    constexpr int32_t TOP = 100;
-    e.select_shape_canvas(::SelectShape::Rectangle, std::vector<Vec2>{{0, float{TOP}}, {float{W}, float{H}}},
-                          engine::SelectCombine::Replace);
+    // Painted on the processor, and on the GPU within a selection.
+    for (const bool selection : {false, true}) {
+        settle(e, view);
+        const auto before = frame(e, view);
+        if (selection) {
+            e.select_shape_canvas(::SelectShape::Rectangle, std::vector<Vec2>{{0, 100}, {float{W}, float{H}}},
+                                  engine::SelectCombine::Replace);
+            frame(e, view);
+        }
+        const Rgb colour = selection ? Rgb{0.1f, 0.6f, 0.2f} : Rgb{0.8f, 0.5f, 0.1f};
+        ASSERT_TRUE(e.fill_at(80.0f, 100.0f, colour, 1.0f, 1.0f, 0, false)) << selection;
+        const auto first = frame(e, view);
+        ASSERT_TRUE(e.drawing.doc->interim) << selection;
+        EXPECT_GT(differing_pixels(first, before, 4), 2000u) << selection;
+        settle(e, view);
+        const auto banded = fixture::read(e, e.drawing.doc->flat.texture);
+        EXPECT_EQ(differing_pixels(banded, whole_composite(e), 0), 0u) << selection;
+    }
+    // The paint of a stroke over as much of the canvas was shown at full resolution while it was
+    // drawn, and stays so when the stroke ends.
+    e.deselect();
+    open_red_stroke(e, 40.0f, {20, 20}, {490, 360});
     frame(e, view);
-    ASSERT_TRUE(e.fill_at(80.0f, 100.0f, Rgb{0.1f, 0.6f, 0.2f}, 1.0f, 1.0f, 0, false));
-    const auto first = frame(e, view);
-    ASSERT_TRUE(e.drawing.doc->interim);
-    EXPECT_EQ(e.drawing.doc->interim->done, TOP);
-    EXPECT_GT(differing_pixels(first, before, 4), 2000u);
-    settle(e, view);
-    const auto banded = fixture::read(e, e.drawing.doc->flat.texture);
-    EXPECT_EQ(differing_pixels(banded, whole_composite(e), 0), 0u);
+    e.end_stroke();
+    frame(e, view);
+    EXPECT_FALSE(e.drawing.doc->interim);
+    EXPECT_EQ(differing_pixels(fixture::read(e, e.drawing.doc->flat.texture), whole_composite(e), 0), 0u);
     EXPECT_EQ(fixture::engine().gpu.device.error_count(), 0u);
 }
 
@@ -301,7 +314,7 @@ TEST(LayerChange, ReadsAndStrokesDuringTheCatchUpGetTheWholeComposite) {
         {"an export", [](Engine& e, const gpu::TextureRecord&) { ASSERT_TRUE(e.export_png()); }},
         {"a stroke's frame",
          [](Engine& e, const gpu::TextureRecord& view) {
-             open_stroke(e);
+             open_red_stroke(e);
              frame(e, view);
          }},
     };
