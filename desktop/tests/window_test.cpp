@@ -3064,3 +3064,52 @@ TEST(Window, DrawYourRoadToTheResultDialog) {
     app.keep("weg-escape.png");
     EXPECT_TRUE(closed) << "Escape did not close the result";
 }
+// The first stroke after a fresh start, with no shader compiled yet, keeps every point: the
+// moves made while the first frames compile their shaders (half a second and more) are read in
+// one batch, and each keeps the moment it was made, so the brush's smoothing sees them as they
+// came. Each pass of a zigzag drawn as one stroke lies in its own band.
+TEST(Window, TheFirstStrokeOfAColdStartKeepsEveryPass) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    // A shader cache of its own, empty.
+    fs::create_directories(app.home / ".cache" / "mesa");
+    app.env.push_back("MESA_SHADER_CACHE_DIR=" + (app.home / ".cache" / "mesa").string());
+    ASSERT_TRUE(start_on_paper(app)) << "no paper";
+    constexpr int PASSES = 15, LEFT = 400, STEP = 36, TOP = 250, BOTTOM = 650;
+    const auto root = [&](int x, int y) {
+        return std::vector<std::string>{"mousemove", std::to_string(app.wx + x), std::to_string(app.wy + y)};
+    };
+    std::vector<std::string> drag = root(LEFT, TOP);
+    drag.insert(drag.end(), {"mousedown", "1"});
+    // Two moves a pass, 20 ms apart: its middle and its end.
+    for (int p = 0; p < PASSES; ++p) {
+        const int from = p % 2 ? BOTTOM : TOP, to = p % 2 ? TOP : BOTTOM;
+        for (const auto& [x, y] :
+             {std::pair{LEFT + p * STEP + STEP / 2, (from + to) / 2}, std::pair{LEFT + (p + 1) * STEP, to}}) {
+            drag.insert(drag.end(), {"sleep", "0.02"});
+            const auto move = root(x, y);
+            drag.insert(drag.end(), move.begin(), move.end());
+        }
+    }
+    drag.insert(drag.end(), {"mouseup", "1"});
+    ASSERT_TRUE(app.xdotool(drag));
+    const auto ink = [](Pixel c) { return c.r + c.g + c.b < 3 * 120; };
+    // Each pass whole: ink in a box around its line at a fifth, half and four fifths of its height.
+    // A pass squeezed towards the stroke's middle or cut by a chord misses the outer boxes.
+    const auto passes_drawn = [&] {
+        int n = 0;
+        for (int p = 0; p < PASSES; ++p) {
+            bool whole = true;
+            for (const float h : {0.2f, 0.5f, 0.8f}) {
+                const int x = LEFT + p * STEP + static_cast<int>(STEP * (p % 2 ? 1.0f - h : h));
+                const int y = TOP + static_cast<int>(h * (BOTTOM - TOP));
+                whole = whole && app.count(x - 10, y - 8, x + 10, y + 8, ink) > 20;
+            }
+            n += whole ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_TRUE(app.rests(LEFT - 20, TOP - 20, LEFT + PASSES * STEP + 20, BOTTOM + 20, 60s));
+    app.keep("eerste-streek.png");
+    EXPECT_EQ(passes_drawn(), PASSES);
+}
