@@ -1709,6 +1709,12 @@ TEST(Window, PaintByNumbersATapFillsAndDoesNotPan) {
         << "no plate";
     // The plate is fitted to the screen once it has come; a hint before would be undone.
     ASSERT_TRUE(app.rests(0, 64, 1400, 804));
+    // The bottom bar runs from 96 pixels above the window's bottom to the bottom: its fill lies
+    // below its buttons too, where the screen would otherwise end short of the window's edge.
+    const Pixel bar = app.pic->at(app.wx + 4, app.wy + 810);
+    const auto bar_fill_of_plate = [&](Pixel c) { return c.r == bar.r && c.g == bar.g && c.b == bar.b; };
+    EXPECT_EQ(app.count(0, 878, 1400, 900, bar_fill_of_plate), 1400 * 22)
+        << "the bar ends above the window's bottom";
     EXPECT_TRUE(app.tap(1314, 852)); // "💡 Hint": its region's number in the middle of the window
     ASSERT_TRUE(app.rests(0, 64, 1400, 804)); // the hint's ring fades
     const Picture before = *app.pic;
@@ -3064,6 +3070,7 @@ TEST(Window, DrawYourRoadToTheResultDialog) {
     app.keep("weg-escape.png");
     EXPECT_TRUE(closed) << "Escape did not close the result";
 }
+
 // The first stroke after a fresh start, with no shader compiled yet, keeps every point: the
 // moves made while the first frames compile their shaders (half a second and more) are read in
 // one batch, and each keeps the moment it was made, so the brush's smoothing sees them as they
@@ -3112,4 +3119,58 @@ TEST(Window, TheFirstStrokeOfAColdStartKeepsEveryPass) {
     ASSERT_TRUE(app.rests(LEFT - 20, TOP - 20, LEFT + PASSES * STEP + 20, BOTTOM + 20, 60s));
     app.keep("eerste-streek.png");
     EXPECT_EQ(passes_drawn(), PASSES);
+}
+
+// The time-lapse player is a full-window view: a drag that starts in its control strip below
+// the buttons, where the window is bare, paints nothing on the drawing behind it.
+TEST(Window, TheTimeLapsePlayerTakesTheWholeWindow) {
+    TempDir dir;
+    Started app(dir, R"({"timelapse":true})");
+    ASSERT_TRUE(start_on_paper(app)) << "no paper";
+    const auto ink = [](Pixel c) { return c.r + c.g + c.b < 3 * 120; };
+    // A stroke away from the drag below, and its frame of the time-lapse.
+    EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 600), std::to_string(app.wy + 300),
+                             "mousedown", "1", "sleep", "0.05", "mousemove", std::to_string(app.wx + 700),
+                             std::to_string(app.wy + 380), "sleep", "0.05", "mousemove",
+                             std::to_string(app.wx + 800), std::to_string(app.wy + 400), "mouseup", "1"}));
+    const fs::path root = app.home / "Documents" / "Dabo";
+    const auto frames = [&] {
+        std::size_t n = 0;
+        std::error_code ec;
+        for (const auto& d : fs::directory_iterator(root, ec))
+            if (d.path().extension() == ".dabo" && fs::exists(d.path() / "timelapse", ec))
+                for (const auto& f : fs::directory_iterator(d.path() / "timelapse", ec))
+                    n += f.path().extension() == ".jpg" ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(app.settles([&] { return frames() > 0; })) << "no time-lapse frame";
+    // The actions, their "Bewaren en delen" tab, "Time-lapse…", "▶ Terugkijken".
+    const auto card = [&] { return app.count(600, 320, 800, 660, white_pixel) > 20000; };
+    // The player's own dark ground beside the picture, which is narrower than the window.
+    const auto player = [&] {
+        return app.count(0, 100, 80, 700, [](Pixel c) { return near(c, 0x141312, 2); }) > 40000;
+    };
+    EXPECT_TRUE(app.tap_answered(103, 38));
+    EXPECT_TRUE(app.tap_answered(266, 104));
+    EXPECT_TRUE(app.tap(180, 642));
+    ASSERT_TRUE(app.settles(card)) << "no time-lapse dialog";
+    EXPECT_TRUE(app.rests(600, 320, 800, 660));
+    EXPECT_TRUE(app.tap(700, 360));
+    ASSERT_TRUE(app.settles(player)) << "no player";
+    app.keep("time-lapse-speler.png");
+    // From the strip's bottom, 15 pixels above the window's edge, up over the picture.
+    std::vector<std::string> drag = {"mousemove", std::to_string(app.wx + 200), std::to_string(app.wy + 885),
+                                     "mousedown", "1"};
+    for (int k = 1; k <= 8; ++k)
+        drag.insert(drag.end(), {"sleep", "0.03", "mousemove", std::to_string(app.wx + 200 + 25 * k),
+                                 std::to_string(app.wy + 885 - 60 * k)});
+    drag.insert(drag.end(), {"mouseup", "1", "sleep", "0.3", "key", "Escape"});
+    EXPECT_TRUE(app.xdotool(drag));
+    ASSERT_TRUE(app.settles([&] { return !player(); })) << "Escape left the player open";
+    ASSERT_TRUE(app.rests(150, 350, 450, 900));
+    app.keep("time-lapse-na-speler.png");
+    int painted = 0;
+    for (int k = 2; k <= 7; ++k)
+        painted += app.count(190 + 25 * k, 875 - 60 * k, 210 + 25 * k, 895 - 60 * k, ink);
+    EXPECT_EQ(painted, 0) << "the drag painted on the drawing behind the player";
 }

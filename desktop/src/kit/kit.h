@@ -161,6 +161,7 @@ struct Area {
     bool place = true;  // false: keep the place of the last frame
     float width = 0.0f; // content width; 0 from the content
     float max_height = 0.0f;
+    bool whole_height = false;       // as high as `max_height`, whatever the content
     std::optional<FrameStyle> frame; // none: no fill, no margin
 };
 void begin_area(const Area& area);

@@ -810,6 +810,9 @@ TEST_F(AppFixture, TheLiveCopyWaitsForStrokesAndRefreshesAtMostEvery900Ms) {
 // A pen or a finger that touches the canvas waits until the GUI has had the press, as a mouse
 // press does: it paints when nothing took it, and nothing when a sheet opened under it.
 TEST_F(AppFixture, APenOrFingerPressWaitsForTheGuiAndIsDroppedWhenASheetOpens) {
+    // A level chosen before: the first start's question, whose backdrop covers the canvas from its
+    // first frame, stays away.
+    store::set("niveau", 2);
     start(512);
     app->shell.window->surface_width = 640;
     app->shell.window->surface_height = 480;
