@@ -3121,6 +3121,36 @@ TEST(Window, TheFirstStrokeOfAColdStartKeepsEveryPass) {
     EXPECT_EQ(passes_drawn(), PASSES);
 }
 
+// Escape closes a menu of the classic layout, and the click after it reaches the control it
+// is aimed at: one click on a layer's row makes it the active layer. A click while the menu
+// was still open would only have closed it.
+TEST(Window, AClickAfterEscapeClosedAMenuReachesItsControl) {
+    TempDir dir;
+    Started app(dir, R"({"classic_ui":true})");
+    level_chosen_before(app);
+    ASSERT_TRUE(app.start()) << "no window";
+    // The active layer's row shows the selection's wash; the rows are 58 pixels apart.
+    const auto wash = [](Pixel c) { return near(c, 0xF4E3DB, 3); };
+    const auto active_row = [&](int top) { return app.count(1110, top + 5, 1390, top + 48, wash) > 2000; };
+    ASSERT_TRUE(app.settles([&] { return active_row(532); }, 60s)) << "no layer panel";
+    EXPECT_TRUE(app.tap(1136, 611)); // "+ Laag": the new layer on top is the active one
+    ASSERT_TRUE(app.settles([&] { return active_row(532) && !active_row(590); })) << "no second layer";
+    // Where the open "Bestand" menu lies over the canvas's dark surround.
+    const auto menu_open = [&] { return app.count(200, 150, 300, 200, white_pixel) > 3000; };
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        EXPECT_TRUE(app.tap(91, 28));
+        opened = app.settles(menu_open, 5s);
+    }
+    ASSERT_TRUE(opened) << "the menu did not open";
+    EXPECT_TRUE(app.xdotool({"key", "Escape"}));
+    EXPECT_TRUE(app.settles([&] { return !menu_open(); }, 10s)) << "Escape left the menu open";
+    EXPECT_TRUE(app.tap(1250, 615)); // the row of "Laag 1"
+    const bool chosen = app.settles([&] { return active_row(590) && !active_row(532); }, 10s);
+    app.keep("escape-laagklik.png");
+    EXPECT_TRUE(chosen) << "the click on the row was lost";
+}
+
 // The time-lapse player is a full-window view: a drag that starts in its control strip below
 // the buttons, where the window is bare, paints nothing on the drawing behind it.
 TEST(Window, TheTimeLapsePlayerTakesTheWholeWindow) {

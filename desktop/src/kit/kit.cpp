@@ -389,6 +389,15 @@ bool escape_pressed() {
     return false;
 }
 
+bool close_popups_on_escape() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.OpenPopupStack.empty() || ImGui::GetTopMostPopupModal() || ImGui::GetIO().WantTextInput ||
+        !escape_pressed())
+        return false;
+    ImGui::ClosePopupsExceptModals();
+    return true;
+}
+
 bool enter_pressed() {
     for (const ImGuiInputEvent& e : ImGui::GetCurrentContext()->InputEventsTrail)
         if (e.Type == ImGuiInputEventType_Key && e.Key.Down &&

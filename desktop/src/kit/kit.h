@@ -190,6 +190,9 @@ bool keys_taken_by_window();
 void keep_keyboard_focus_here();
 // Whether this frame's input holds a press of Escape; the press stays for others to see.
 bool escape_pressed();
+// Closes the open menus and popups, a modal one and those over it excepted, when Escape was
+// pressed in this frame and no field takes text: true when it closed any. That Escape is theirs.
+bool close_popups_on_escape();
 // The same for Enter (either Enter key).
 bool enter_pressed();
 // The screen rectangles of everything this frame put over the canvas.
