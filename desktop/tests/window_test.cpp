@@ -3204,3 +3204,60 @@ TEST(Window, TheTimeLapsePlayerTakesTheWholeWindow) {
         painted += app.count(190 + 25 * k, 875 - 60 * k, 210 + 25 * k, 895 - 60 * k, ink);
     EXPECT_EQ(painted, 0) << "the drag painted on the drawing behind the player";
 }
+
+// The lesson's step panel keeps its place while the pointer is over it. Zoomed in, the first
+// step's pot lies where the panel would stand and the panel stands aside; "Lijnen uit" takes
+// the lines away, and the panel, which would go back to the middle, stays under the pointer
+// until the pointer leaves it.
+TEST(Window, TheLessonPanelStaysUnderThePointer) {
+    TempDir dir;
+    Started app(dir, R"({"classic_ui":true})");
+    level_chosen_before(app);
+    ASSERT_TRUE(app.start()) << "no window";
+    const auto paper = [](Pixel c) { return c.r > 235 && c.g > 230 && c.b > 220; };
+    ASSERT_TRUE(app.settles([&] { return app.count(640, 440, 660, 460, paper) == 400; }, 60s)) << "no paper";
+    const auto dimmed = [&] {
+        return app.count(315, 230, 335, 250, [](Pixel c) { return c.r < 200; }) > 300;
+    };
+    bool chooser = false;
+    for (int attempt = 0; attempt < 6 && !chooser; ++attempt) {
+        EXPECT_TRUE(app.tap_answered(403, 28)); // "Leren"
+        EXPECT_TRUE(app.tap(440, 57));
+        chooser = app.settles(dimmed, 4s);
+    }
+    ASSERT_TRUE(chooser) << "no lesson chooser";
+    EXPECT_TRUE(app.rests(300, 100, 1100, 800));
+    EXPECT_TRUE(app.tap(700, 376)); // "Bloem in een pot"
+    EXPECT_TRUE(app.rests(300, 100, 1100, 800));
+    EXPECT_TRUE(app.xdotool({"key", "Return"}));
+    // The panel's two fills, a shade off the paper's.
+    const auto panel = [](Pixel c) { return near(c, 0xECE9E2, 2) || near(c, 0xF4F1EA, 2); };
+    const auto in_middle = [&] { return app.count(620, 720, 780, 860, panel) > 8000; };
+    const auto aside = [&] { return app.count(1000, 720, 1080, 860, panel) > 6000; };
+    const bool stepping = app.settles([&] { return !dimmed() && in_middle(); });
+    app.keep("les-paneel.png");
+    ASSERT_TRUE(stepping) << "no step panel";
+    // Zoomed in about the pot, whose lines then lie under the middle of the window's bottom.
+    EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 690), std::to_string(app.wy + 560)}));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(app.xdotool({"click", "4", "sleep", "0.15"}));
+    ASSERT_TRUE(app.settles([&] { return aside() && !in_middle(); })) << "the panel did not stand aside";
+    ASSERT_TRUE(app.rests(700, 600, 1100, 900));
+    app.keep("les-paneel-opzij.png");
+    // "Lijnen uit", third of the panel's buttons; the pointer stays on it.
+    EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 836), std::to_string(app.wy + 800)}));
+    ASSERT_TRUE(app.rests(700, 600, 1100, 900));
+    EXPECT_TRUE(app.xdotool({"click", "1"}));
+    const auto ghost_red = [](Pixel c) {
+        return c.r > 190 && c.r - c.g > 60 && c.g > 90 && c.b > 70 && c.b < 160;
+    };
+    ASSERT_TRUE(app.settles([&] { return app.count(300, 100, 1100, 700, ghost_red) == 0; }))
+        << "the lines stayed";
+    ASSERT_TRUE(app.rests(500, 600, 1100, 900));
+    app.keep("les-paneel-blijft.png");
+    EXPECT_TRUE(aside()) << "the panel moved from under the pointer";
+    // Once the pointer has left it, the panel goes where it belongs now.
+    EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 400), std::to_string(app.wy + 300)}));
+    EXPECT_TRUE(app.settles([&] { return in_middle() && !aside(); }))
+        << "the panel kept its place after the pointer left";
+}
