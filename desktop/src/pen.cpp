@@ -139,11 +139,24 @@ void enqueue(std::map<std::uint32_t, std::vector<PenSample>>& queue, std::uint32
     if (list.size() > QUEUE_LIMIT) list.erase(list.begin(), list.end() - QUEUE_LIMIT);
 }
 
+void ServerClock::note(std::uint32_t server_ms, std::uint32_t ticks) {
+    const std::uint32_t offset = ticks - server_ms;
+    // The smaller distance, in the clocks' own arithmetic modulo 2^32.
+    if (!offset_ || static_cast<std::int32_t>(offset - *offset_) < 0) offset_ = offset;
+}
+
+std::uint32_t ServerClock::ticks_of(std::uint32_t server_ms, std::uint32_t fallback) const {
+    return offset_ ? server_ms + *offset_ : fallback;
+}
+
 // ---- The X input extension
 
 struct Tablets::Impl {
     Display* display = nullptr;
     int opcode = 0;
+    ServerClock clock;
+    // The server time of the core pointer event whose mouse event the window layer makes next.
+    std::optional<std::uint32_t> pointer_event_time;
     struct Device {
         Axes axes;
         bool eraser = false;
@@ -174,8 +187,9 @@ struct Tablets::Impl {
         de.tip_down = held(1);
         de.barrel = held(2) || held(3);
         de.eraser_device = dev.eraser;
-        const auto sample = sample_from_device_event(dev.axes, de);
+        auto sample = sample_from_device_event(dev.axes, de);
         if (!sample) return;
+        sample->ticks = clock.ticks_of(static_cast<std::uint32_t>(e.time), SDL_GetTicks());
         const auto id = static_cast<std::uint32_t>(e.deviceid);
         if (pointers) remember_pen_pointer(*pointers, id);
         if (!first_seen) {
@@ -192,15 +206,73 @@ struct Tablets::Impl {
 
 namespace {
 
+// Earlier and later on the X server's clock, which wraps at 2^32 milliseconds.
+bool later(std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::int32_t>(a - b) > 0;
+}
+
+// The server time of a core event that carries one.
+std::optional<std::uint32_t> core_time(const XEvent& e) {
+    switch (e.type) {
+    case KeyPress:
+    case KeyRelease:
+        return static_cast<std::uint32_t>(e.xkey.time);
+    case ButtonPress:
+    case ButtonRelease:
+        return static_cast<std::uint32_t>(e.xbutton.time);
+    case MotionNotify:
+        return static_cast<std::uint32_t>(e.xmotion.time);
+    case EnterNotify:
+    case LeaveNotify:
+        return static_cast<std::uint32_t>(e.xcrossing.time);
+    case PropertyNotify:
+        return static_cast<std::uint32_t>(e.xproperty.time);
+    default:
+        return std::nullopt;
+    }
+}
+
+// Looks through the events Xlib holds, taking none, for the newest server time among them.
+Bool newest_queued(Display*, XEvent* e, XPointer arg) {
+    auto& newest = *reinterpret_cast<std::optional<std::uint32_t>*>(arg);
+    if (const auto t = core_time(*e); t && (!newest || later(*t, *newest))) newest = t;
+    return False;
+}
+
+// Learns the server's clock from what has been read so far.
+void note_server_time(Tablets::Impl& impl, std::optional<std::uint32_t> newest) {
+    XEvent unused;
+    XCheckIfEvent(impl.display, &unused, newest_queued, reinterpret_cast<XPointer>(&newest));
+    if (newest) impl.clock.note(*newest, SDL_GetTicks());
+}
+
 // Reads the tablets' events while the window layer still holds their data: the X event's
-// extra data is freed as soon as the event has been passed on.
+// extra data is freed as soon as the event has been passed on. The window layer hands over each
+// X event before the events it makes of it, so the mouse event that follows a core pointer
+// event gets that event's server time.
 int SDLCALL filter_events(void* data, SDL_Event* event) {
-    if (event->type != SDL_SYSWMEVENT) return 1;
     auto* impl = static_cast<Tablets::Impl*>(data);
+    if (event->type != SDL_SYSWMEVENT) {
+        const bool mouse = event->type == SDL_MOUSEMOTION || event->type == SDL_MOUSEBUTTONDOWN ||
+                           event->type == SDL_MOUSEBUTTONUP;
+        // Touches reach the window layer by another way, which hands their X event over after.
+        if (mouse && impl->pointer_event_time && event->motion.which != SDL_TOUCH_MOUSEID) {
+            event->common.timestamp =
+                impl->clock.ticks_of(*impl->pointer_event_time, event->common.timestamp);
+            impl->pointer_event_time.reset();
+        }
+        return 1;
+    }
     const SDL_SysWMmsg* msg = event->syswm.msg;
     if (!msg || msg->subsystem != SDL_SYSWM_X11) return 0;
     const XEvent& xe = msg->msg.x11.event;
     const XGenericEventCookie& cookie = xe.xcookie;
+    const std::optional<std::uint32_t> time = core_time(xe);
+    note_server_time(*impl, time);
+    impl->pointer_event_time.reset();
+    if (xe.type == MotionNotify || xe.type == ButtonPress || xe.type == ButtonRelease ||
+        xe.type == EnterNotify)
+        impl->pointer_event_time = time;
     if (xe.type != GenericEvent || cookie.extension != impl->opcode || !cookie.data) return 0;
     if (cookie.evtype == XI_Motion || cookie.evtype == XI_ButtonPress || cookie.evtype == XI_ButtonRelease)
         impl->handle(*static_cast<const XIDeviceEvent*>(cookie.data));
@@ -209,31 +281,28 @@ int SDLCALL filter_events(void* data, SDL_Event* event) {
 
 } // namespace
 
-std::unique_ptr<Tablets> Tablets::open(SDL_Window* window) {
-    if (!window) return nullptr;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-    Display* d = info.info.x11.display;
+namespace {
+
+// Finds the tablet devices of the display and asks for their events on the window.
+void open_tablet_devices(Tablets::Impl& impl, Window window) {
+    Display* d = impl.display;
     int opcode = 0, event = 0, error = 0;
-    if (!XQueryExtension(d, "XInputExtension", &opcode, &event, &error)) return nullptr;
+    if (!XQueryExtension(d, "XInputExtension", &opcode, &event, &error)) return;
     int major = 2, minor = 2;
-    if (XIQueryVersion(d, &major, &minor) != Success) return nullptr;
+    if (XIQueryVersion(d, &major, &minor) != Success) return;
 
     const Atom pressure = XInternAtom(d, "Abs Pressure", True);
     const Atom tilt_x = XInternAtom(d, "Abs Tilt X", True);
     const Atom tilt_y = XInternAtom(d, "Abs Tilt Y", True);
-    if (pressure == None) return nullptr;
+    if (pressure == None) return;
 
-    auto impl = std::make_unique<Impl>();
-    impl->display = d;
-    impl->opcode = opcode;
+    impl.opcode = opcode;
     int count = 0;
     XIDeviceInfo* infos = XIQueryDevice(d, XIAllDevices, &count);
     for (int i = 0; i < count; ++i) {
         const XIDeviceInfo& dev = infos[i];
         if (dev.use != XISlavePointer && dev.use != XIFloatingSlave) continue;
-        Impl::Device found;
+        Tablets::Impl::Device found;
         for (int c = 0; c < dev.num_classes; ++c) {
             if (dev.classes[c]->type != XIValuatorClass) continue;
             const auto* v = reinterpret_cast<const XIValuatorClassInfo*>(dev.classes[c]);
@@ -254,20 +323,32 @@ std::unique_ptr<Tablets> Tablets::open(SDL_Window* window) {
         logger::info(PEN_TARGET, std::string("tablet gevonden: ") + (dev.name ? dev.name : "?") + " (id " +
                                      std::to_string(dev.deviceid) + (found.axes.tilt_x ? ", kanteling" : "") +
                                      (found.eraser ? ", gum" : "") + ")");
-        impl->devices.emplace(dev.deviceid, std::move(found));
+        impl.devices.emplace(dev.deviceid, std::move(found));
     }
     if (infos) XIFreeDeviceInfo(infos);
-    if (impl->devices.empty()) return nullptr;
+    if (impl.devices.empty()) return;
 
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_Motion);
     XISetMask(bits, XI_ButtonPress);
     XISetMask(bits, XI_ButtonRelease);
     std::vector<XIEventMask> masks;
-    for (const auto& [id, dev] : impl->devices)
+    for (const auto& [id, dev] : impl.devices)
         masks.push_back(XIEventMask{id, static_cast<int>(sizeof bits), bits});
-    XISelectEvents(d, info.info.x11.window, masks.data(), static_cast<int>(masks.size()));
+    XISelectEvents(d, window, masks.data(), static_cast<int>(masks.size()));
     XFlush(d);
+}
+
+} // namespace
+
+std::unique_ptr<Tablets> Tablets::open(SDL_Window* window) {
+    if (!window) return nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->display = info.info.x11.display;
+    open_tablet_devices(*impl, info.info.x11.window);
 
     std::unique_ptr<Tablets> tablets(new Tablets());
     impl->pointers = &tablets->pointers_;

@@ -4,6 +4,10 @@
 // values come from the X input extension (version 2) of the tablet devices and are handed over
 // per device, oldest sample first, to the window-event handler.
 //
+// Every pointer sample also carries the moment the X server made it. The window layer stamps
+// its events when it reads them from the connection, so that a batch read after a long frame
+// would seem to have happened at one instant; the moment is put back into each event.
+//
 // Everything here runs on the event-loop thread.
 #include <cstdint>
 #include <map>
@@ -28,6 +32,23 @@ struct PenSample {
     bool barrel = false;
     bool in_contact = false;
     float x = 0.0f, y = 0.0f;
+    std::uint32_t ticks = 0; // when the X server made it, on the window layer's millisecond ticks
+};
+
+// The X server's millisecond clock as seen on the window layer's ticks (both wrap at 2^32).
+// Each event read says that its server time had passed when it was read; the smallest such
+// distance is the best guess of the two clocks' offset, as an event is never read before it is
+// made. Only the newest event of what has been read so far counts: the older ones of a batch
+// read late would each pull the offset towards the instant they were read.
+class ServerClock {
+  public:
+    // The newest server time of what has been read, at the local `ticks` that it was read.
+    void note(std::uint32_t server_ms, std::uint32_t ticks);
+    // The local ticks of a server time; the `fallback` while nothing has been noted.
+    std::uint32_t ticks_of(std::uint32_t server_ms, std::uint32_t fallback) const;
+
+  private:
+    std::optional<std::uint32_t> offset_; // ticks − server time, modulo 2^32
 };
 
 // Tilt and azimuth from the pen's tilt angles along x and y in degrees (each clamped to
@@ -90,9 +111,11 @@ std::string stroke_summary(const PenStrokeStats& stats);
 // The samples of one device that the handler has not taken yet, at most this many.
 inline constexpr std::size_t QUEUE_LIMIT = 256;
 
-// The tablets of the window's display. Opening finds the tablet devices (a pressure
-// valuator named "Abs Pressure") and asks for their events; without the extension or a
-// tablet there is nothing to open and the mouse path applies unchanged.
+// The pointer input of the window's display. Opening puts the X server's time into the
+// timestamp of every mouse event of the window layer, and finds the tablet devices (a
+// pressure valuator named "Abs Pressure") and asks for their events; without the extension or
+// a tablet there are no samples to take and the mouse path applies unchanged. Outside X11
+// there is nothing to open.
 class Tablets {
   public:
     static std::unique_ptr<Tablets> open(SDL_Window* window);

@@ -126,6 +126,25 @@ TEST(Pen, StrokeSummaryNamesCountsAndPressures) {
     EXPECT_EQ(pen::stroke_summary(s), "penstreek: 3 punten (2 met eigen druk), druk 0.25..0.75, gem. 0.50");
 }
 
+// The server's clock as the events tell it: the least late event sets the offset, a later and
+// later one leaves it, and both clocks wrap at 2^32 milliseconds.
+TEST(Pen, TheServerClockGoesByTheLeastLateEvent) {
+    pen::ServerClock clock;
+    EXPECT_EQ(clock.ticks_of(500, 77), 77u) << "nothing known yet";
+    clock.note(1000, 5300); // read 300 ms after it was made
+    EXPECT_EQ(clock.ticks_of(1000, 0), 5300u);
+    clock.note(2000, 6000); // read at once
+    EXPECT_EQ(clock.ticks_of(1980, 0), 5980u);
+    clock.note(3000, 7400); // read after a long frame
+    EXPECT_EQ(clock.ticks_of(2990, 0), 6990u);
+
+    pen::ServerClock wrapping;
+    wrapping.note(0xFFFFFFF0u, 100u);
+    EXPECT_EQ(wrapping.ticks_of(0x10u, 0), 132u);
+    wrapping.note(0x20u, 140u);
+    EXPECT_EQ(wrapping.ticks_of(0x30u, 0), 156u);
+}
+
 TEST(Pen, AQueueKeepsTheNewestSamplesInOrder) {
     std::map<std::uint32_t, std::vector<pen::PenSample>> q;
     for (int i = 0; i < 300; ++i) {

@@ -1703,6 +1703,12 @@ TEST(Window, PaintByNumbersATapFillsAndDoesNotPan) {
         << "no plate";
     // The plate is fitted to the screen once it has come; a hint before would be undone.
     ASSERT_TRUE(app.rests(0, 64, 1400, 804));
+    // The bottom bar runs from 96 pixels above the window's bottom to the bottom: its fill lies
+    // below its buttons too, where the screen would otherwise end short of the window's edge.
+    const Pixel bar = app.pic->at(app.wx + 4, app.wy + 810);
+    const auto bar_fill_of_plate = [&](Pixel c) { return c.r == bar.r && c.g == bar.g && c.b == bar.b; };
+    EXPECT_EQ(app.count(0, 878, 1400, 900, bar_fill_of_plate), 1400 * 22)
+        << "the bar ends above the window's bottom";
     EXPECT_TRUE(app.tap(1314, 852)); // "💡 Hint": its region's number in the middle of the window
     ASSERT_TRUE(app.rests(0, 64, 1400, 804)); // the hint's ring fades
     const Picture before = *app.pic;
@@ -3057,4 +3063,195 @@ TEST(Window, DrawYourRoadToTheResultDialog) {
     const bool closed = app.settles([&] { return !dialog(); }, 10s);
     app.keep("weg-escape.png");
     EXPECT_TRUE(closed) << "Escape did not close the result";
+}
+
+// The first stroke after a fresh start, with no shader compiled yet, keeps every point: the
+// moves made while the first frames compile their shaders (half a second and more) are read in
+// one batch, and each keeps the moment it was made, so the brush's smoothing sees them as they
+// came. Each pass of a zigzag drawn as one stroke lies in its own band.
+TEST(Window, TheFirstStrokeOfAColdStartKeepsEveryPass) {
+    TempDir dir;
+    Started app(dir, std::nullopt);
+    // A shader cache of its own, empty.
+    fs::create_directories(app.home / ".cache" / "mesa");
+    app.env.push_back("MESA_SHADER_CACHE_DIR=" + (app.home / ".cache" / "mesa").string());
+    ASSERT_TRUE(start_on_paper(app)) << "no paper";
+    constexpr int PASSES = 15, LEFT = 400, STEP = 36, TOP = 250, BOTTOM = 650;
+    const auto root = [&](int x, int y) {
+        return std::vector<std::string>{"mousemove", std::to_string(app.wx + x), std::to_string(app.wy + y)};
+    };
+    std::vector<std::string> drag = root(LEFT, TOP);
+    drag.insert(drag.end(), {"mousedown", "1"});
+    // Two moves a pass, 20 ms apart: its middle and its end.
+    for (int p = 0; p < PASSES; ++p) {
+        const int from = p % 2 ? BOTTOM : TOP, to = p % 2 ? TOP : BOTTOM;
+        for (const auto& [x, y] :
+             {std::pair{LEFT + p * STEP + STEP / 2, (from + to) / 2}, std::pair{LEFT + (p + 1) * STEP, to}}) {
+            drag.insert(drag.end(), {"sleep", "0.02"});
+            const auto move = root(x, y);
+            drag.insert(drag.end(), move.begin(), move.end());
+        }
+    }
+    drag.insert(drag.end(), {"mouseup", "1"});
+    ASSERT_TRUE(app.xdotool(drag));
+    const auto ink = [](Pixel c) { return c.r + c.g + c.b < 3 * 120; };
+    // Each pass whole: ink in a box around its line at a fifth, half and four fifths of its height.
+    // A pass squeezed towards the stroke's middle or cut by a chord misses the outer boxes.
+    const auto passes_drawn = [&] {
+        int n = 0;
+        for (int p = 0; p < PASSES; ++p) {
+            bool whole = true;
+            for (const float h : {0.2f, 0.5f, 0.8f}) {
+                const int x = LEFT + p * STEP + static_cast<int>(STEP * (p % 2 ? 1.0f - h : h));
+                const int y = TOP + static_cast<int>(h * (BOTTOM - TOP));
+                whole = whole && app.count(x - 10, y - 8, x + 10, y + 8, ink) > 20;
+            }
+            n += whole ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_TRUE(app.rests(LEFT - 20, TOP - 20, LEFT + PASSES * STEP + 20, BOTTOM + 20, 60s));
+    app.keep("eerste-streek.png");
+    EXPECT_EQ(passes_drawn(), PASSES);
+}
+
+// Escape closes a menu of the classic layout, and the click after it reaches the control it
+// is aimed at: one click on a layer's row makes it the active layer. A click while the menu
+// was still open would only have closed it.
+TEST(Window, AClickAfterEscapeClosedAMenuReachesItsControl) {
+    TempDir dir;
+    Started app(dir, R"({"classic_ui":true})");
+    level_chosen_before(app);
+    ASSERT_TRUE(app.start()) << "no window";
+    // The active layer's row shows the selection's wash; the rows are 58 pixels apart.
+    const auto wash = [](Pixel c) { return near(c, 0xF4E3DB, 3); };
+    const auto active_row = [&](int top) { return app.count(1110, top + 5, 1390, top + 48, wash) > 2000; };
+    ASSERT_TRUE(app.settles([&] { return active_row(532); }, 60s)) << "no layer panel";
+    EXPECT_TRUE(app.tap(1136, 611)); // "+ Laag": the new layer on top is the active one
+    ASSERT_TRUE(app.settles([&] { return active_row(532) && !active_row(590); })) << "no second layer";
+    // Where the open "Bestand" menu lies over the canvas's dark surround.
+    const auto menu_open = [&] { return app.count(200, 150, 300, 200, white_pixel) > 3000; };
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        EXPECT_TRUE(app.tap(91, 28));
+        opened = app.settles(menu_open, 5s);
+    }
+    ASSERT_TRUE(opened) << "the menu did not open";
+    EXPECT_TRUE(app.xdotool({"key", "Escape"}));
+    EXPECT_TRUE(app.settles([&] { return !menu_open(); }, 10s)) << "Escape left the menu open";
+    EXPECT_TRUE(app.tap(1250, 615)); // the row of "Laag 1"
+    const bool chosen = app.settles([&] { return active_row(590) && !active_row(532); }, 10s);
+    app.keep("escape-laagklik.png");
+    EXPECT_TRUE(chosen) << "the click on the row was lost";
+}
+
+// The time-lapse player is a full-window view: a drag that starts in its control strip below
+// the buttons, where the window is bare, paints nothing on the drawing behind it.
+TEST(Window, TheTimeLapsePlayerTakesTheWholeWindow) {
+    TempDir dir;
+    Started app(dir, R"({"timelapse":true})");
+    ASSERT_TRUE(start_on_paper(app)) << "no paper";
+    const auto ink = [](Pixel c) { return c.r + c.g + c.b < 3 * 120; };
+    // A stroke away from the drag below, and its frame of the time-lapse.
+    EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 600), std::to_string(app.wy + 300),
+                             "mousedown", "1", "sleep", "0.05", "mousemove", std::to_string(app.wx + 700),
+                             std::to_string(app.wy + 380), "sleep", "0.05", "mousemove",
+                             std::to_string(app.wx + 800), std::to_string(app.wy + 400), "mouseup", "1"}));
+    const fs::path root = app.home / "Documents" / "Dabo";
+    const auto frames = [&] {
+        std::size_t n = 0;
+        std::error_code ec;
+        for (const auto& d : fs::directory_iterator(root, ec))
+            if (d.path().extension() == ".dabo" && fs::exists(d.path() / "timelapse", ec))
+                for (const auto& f : fs::directory_iterator(d.path() / "timelapse", ec))
+                    n += f.path().extension() == ".jpg" ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(app.settles([&] { return frames() > 0; })) << "no time-lapse frame";
+    // The actions, their "Bewaren en delen" tab, "Time-lapse…", "▶ Terugkijken".
+    const auto card = [&] { return app.count(600, 320, 800, 660, white_pixel) > 20000; };
+    // The player's own dark ground beside the picture, which is narrower than the window.
+    const auto player = [&] {
+        return app.count(0, 100, 80, 700, [](Pixel c) { return near(c, 0x141312, 2); }) > 40000;
+    };
+    EXPECT_TRUE(app.tap_answered(103, 38));
+    EXPECT_TRUE(app.tap_answered(266, 104));
+    EXPECT_TRUE(app.tap(180, 642));
+    ASSERT_TRUE(app.settles(card)) << "no time-lapse dialog";
+    EXPECT_TRUE(app.rests(600, 320, 800, 660));
+    EXPECT_TRUE(app.tap(700, 360));
+    ASSERT_TRUE(app.settles(player)) << "no player";
+    app.keep("time-lapse-speler.png");
+    // From the strip's bottom, 15 pixels above the window's edge, up over the picture.
+    std::vector<std::string> drag = {"mousemove", std::to_string(app.wx + 200), std::to_string(app.wy + 885),
+                                     "mousedown", "1"};
+    for (int k = 1; k <= 8; ++k)
+        drag.insert(drag.end(), {"sleep", "0.03", "mousemove", std::to_string(app.wx + 200 + 25 * k),
+                                 std::to_string(app.wy + 885 - 60 * k)});
+    drag.insert(drag.end(), {"mouseup", "1", "sleep", "0.3", "key", "Escape"});
+    EXPECT_TRUE(app.xdotool(drag));
+    ASSERT_TRUE(app.settles([&] { return !player(); })) << "Escape left the player open";
+    ASSERT_TRUE(app.rests(150, 350, 450, 900));
+    app.keep("time-lapse-na-speler.png");
+    int painted = 0;
+    for (int k = 2; k <= 7; ++k)
+        painted += app.count(190 + 25 * k, 875 - 60 * k, 210 + 25 * k, 895 - 60 * k, ink);
+    EXPECT_EQ(painted, 0) << "the drag painted on the drawing behind the player";
+}
+
+// The lesson's step panel keeps its place while the pointer is over it. Zoomed in, the first
+// step's pot lies where the panel would stand and the panel stands aside; "Lijnen uit" takes
+// the lines away, and the panel, which would go back to the middle, stays under the pointer
+// until the pointer leaves it.
+TEST(Window, TheLessonPanelStaysUnderThePointer) {
+    TempDir dir;
+    Started app(dir, R"({"classic_ui":true})");
+    level_chosen_before(app);
+    ASSERT_TRUE(app.start()) << "no window";
+    const auto paper = [](Pixel c) { return c.r > 235 && c.g > 230 && c.b > 220; };
+    ASSERT_TRUE(app.settles([&] { return app.count(640, 440, 660, 460, paper) == 400; }, 60s)) << "no paper";
+    const auto dimmed = [&] {
+        return app.count(315, 230, 335, 250, [](Pixel c) { return c.r < 200; }) > 300;
+    };
+    bool chooser = false;
+    for (int attempt = 0; attempt < 6 && !chooser; ++attempt) {
+        EXPECT_TRUE(app.tap_answered(403, 28)); // "Leren"
+        EXPECT_TRUE(app.tap(440, 57));
+        chooser = app.settles(dimmed, 4s);
+    }
+    ASSERT_TRUE(chooser) << "no lesson chooser";
+    EXPECT_TRUE(app.rests(300, 100, 1100, 800));
+    EXPECT_TRUE(app.tap(700, 376)); // "Bloem in een pot"
+    EXPECT_TRUE(app.rests(300, 100, 1100, 800));
+    EXPECT_TRUE(app.xdotool({"key", "Return"}));
+    // The panel's two fills, a shade off the paper's.
+    const auto panel = [](Pixel c) { return near(c, 0xECE9E2, 2) || near(c, 0xF4F1EA, 2); };
+    const auto in_middle = [&] { return app.count(620, 720, 780, 860, panel) > 8000; };
+    const auto aside = [&] { return app.count(1000, 720, 1080, 860, panel) > 6000; };
+    const bool stepping = app.settles([&] { return !dimmed() && in_middle(); });
+    app.keep("les-paneel.png");
+    ASSERT_TRUE(stepping) << "no step panel";
+    // Zoomed in about the pot, whose lines then lie under the middle of the window's bottom.
+    EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 690), std::to_string(app.wy + 560)}));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(app.xdotool({"click", "4", "sleep", "0.15"}));
+    ASSERT_TRUE(app.settles([&] { return aside() && !in_middle(); })) << "the panel did not stand aside";
+    ASSERT_TRUE(app.rests(700, 600, 1100, 900));
+    app.keep("les-paneel-opzij.png");
+    // "Lijnen uit", third of the panel's buttons; the pointer stays on it.
+    EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 836), std::to_string(app.wy + 800)}));
+    ASSERT_TRUE(app.rests(700, 600, 1100, 900));
+    EXPECT_TRUE(app.xdotool({"click", "1"}));
+    const auto ghost_red = [](Pixel c) {
+        return c.r > 190 && c.r - c.g > 60 && c.g > 90 && c.b > 70 && c.b < 160;
+    };
+    ASSERT_TRUE(app.settles([&] { return app.count(300, 100, 1100, 700, ghost_red) == 0; }))
+        << "the lines stayed";
+    ASSERT_TRUE(app.rests(500, 600, 1100, 900));
+    app.keep("les-paneel-blijft.png");
+    EXPECT_TRUE(aside()) << "the panel moved from under the pointer";
+    // Once the pointer has left it, the panel goes where it belongs now.
+    EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + 400), std::to_string(app.wy + 300)}));
+    EXPECT_TRUE(app.settles([&] { return in_middle() && !aside(); }))
+        << "the panel kept its place after the pointer left";
 }

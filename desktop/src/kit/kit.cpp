@@ -261,6 +261,8 @@ Area covering_area(std::string id, const Rect& r) {
     a.pos = r.min;
     a.width = r.width();
     a.max_height = r.height();
+    // Whatever its content leaves bare is covered too: nothing behind it takes input there.
+    a.whole_height = true;
     return a;
 }
 
@@ -271,7 +273,8 @@ void begin_area(const Area& a) {
     const FrameStyle f = a.frame.value_or(FrameStyle{});
     const float extra_w = 2.0f * f.margin_side;
     const float extra_h = f.margin_top + f.margin_bottom;
-    const ImVec2 min(a.width > 0.0f ? a.width + extra_w : 0.0f, 0.0f);
+    const ImVec2 min(a.width > 0.0f ? a.width + extra_w : 0.0f,
+                     a.whole_height && a.max_height > 0.0f ? a.max_height + extra_h : 0.0f);
     const ImVec2 max(a.width > 0.0f ? a.width + extra_w : FLT_MAX,
                      a.max_height > 0.0f ? a.max_height + extra_h : FLT_MAX);
     ImGui::SetNextWindowSizeConstraints(min, max);
@@ -385,6 +388,15 @@ bool escape_pressed() {
     for (const ImGuiInputEvent& e : ImGui::GetCurrentContext()->InputEventsTrail)
         if (e.Type == ImGuiInputEventType_Key && e.Key.Key == ImGuiKey_Escape && e.Key.Down) return true;
     return false;
+}
+
+bool close_popups_on_escape() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.OpenPopupStack.empty() || ImGui::GetTopMostPopupModal() || ImGui::GetIO().WantTextInput ||
+        !escape_pressed())
+        return false;
+    ImGui::ClosePopupsExceptModals();
+    return true;
 }
 
 bool enter_pressed() {

@@ -161,6 +161,7 @@ struct Area {
     bool place = true;  // false: keep the place of the last frame
     float width = 0.0f; // content width; 0 from the content
     float max_height = 0.0f;
+    bool whole_height = false;       // as high as `max_height`, whatever the content
     std::optional<FrameStyle> frame; // none: no fill, no margin
 };
 void begin_area(const Area& area);
@@ -189,6 +190,9 @@ bool keys_taken_by_window();
 void keep_keyboard_focus_here();
 // Whether this frame's input holds a press of Escape; the press stays for others to see.
 bool escape_pressed();
+// Closes the open menus and popups, a modal one and those over it excepted, when Escape was
+// pressed in this frame and no field takes text: true when it closed any. That Escape is theirs.
+bool close_popups_on_escape();
 // The same for Enter (either Enter key).
 bool enter_pressed();
 // The screen rectangles of everything this frame put over the canvas.

@@ -106,6 +106,8 @@ struct LessonState {
     bool back_to_lesson = false;
     // The step panel's size in the last frame: where it may stand depends on it.
     Vec2 step_panel_size{0.0f, 0.0f};
+    // Its top left corner in the last frame.
+    Vec2 step_panel_at{0.0f, 0.0f};
 
     // The tips windows.
     bool beginner_tips_open = false;

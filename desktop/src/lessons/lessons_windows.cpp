@@ -90,6 +90,13 @@ void lesson_panel(main_::App& app) {
         area.layer = ui::Layer::Foreground;
         area.pos = ImVec2(anchor.x, anchor.y);
         area.pivot = ImVec2(0.5f, 1.0f);
+        // While the pointer is over the panel it keeps its place: a size that settles after it
+        // opened, a text that changes its width or ghost lines that come and go would otherwise
+        // move its buttons from under the pointer, and a click aimed at one would paint.
+        const ImVec2 pointer = ImGui::GetIO().MousePos;
+        const Vec2 at = s.step_panel_at, size = s.step_panel_size;
+        area.place = !(size.x > 0.0f && pointer.x >= at.x && pointer.x < at.x + size.x && pointer.y >= at.y &&
+                       pointer.y < at.y + size.y);
         area.width = std::max(1.0f, width - 28.0f);
         area.frame = step_frame();
         ui::begin_area(area);
@@ -99,6 +106,7 @@ void lesson_panel(main_::App& app) {
         const float next_height = ui::kit::window_next_fit_size().y;
         const ui::Rect taken = ui::end_area();
         s.step_panel_size = {taken.width(), next_height};
+        s.step_panel_at = {taken.min.x, taken.min.y};
         apply_step_result(app, result);
     } else {
         const std::string hint = *s.lesson_hint;

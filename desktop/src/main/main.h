@@ -215,6 +215,7 @@ struct PendingStroke {
     float hold_x = 0.0f, hold_y = 0.0f;
     std::optional<Clock::time_point> held_still_since;
     float last_pressure = 0.0f;
+    float last_ms = 0.0f; // the time of the last sample since the start; samples never go back
     bool moved = false; // left its 6-pixel start circle
     bool held = false;
     bool snapped = false;
@@ -330,6 +331,10 @@ FingerEnd judge_multi_finger(const MultiFinger& g, Clock::time_point end);
 
 // A finger that lands this soon after the pen is a resting hand.
 bool resting_hand(std::optional<Clock::time_point> last_pen_activity, Clock::time_point now);
+
+// When an input event happened: its `timestamp` on the window layer's millisecond ticks, read
+// when the ticks stand at `ticks_now` and the clock at `now`. A stamp ahead of the ticks is now.
+Clock::time_point event_moment(std::uint32_t timestamp, std::uint32_t ticks_now, Clock::time_point now);
 
 // The action a dropped file queues, by its extension (any case) or as a drawing folder; none
 // for anything else.
@@ -647,9 +652,11 @@ struct App {
     void restart_still_view_wait();
 
     // ---- Strokes (positions in canvas-view pixels)
+    // `at` is when the input happened, which may be long before it is handled; none: now.
     void begin_stroke(float x, float y, float pressure, float tilt, float azimuth, PointerId owner,
-                      bool speed, bool eraser_end);
-    void continue_stroke(float x, float y, float pressure, float tilt, float azimuth);
+                      bool speed, bool eraser_end, std::optional<Clock::time_point> at = std::nullopt);
+    void continue_stroke(float x, float y, float pressure, float tilt, float azimuth,
+                         std::optional<Clock::time_point> at = std::nullopt);
     // Ends the pending stroke: commits it with its follow-ups, or drops it when `cancel`.
     void finish_stroke(bool cancel);
     // Keeps a stroke point for the action games (canvas pixels).
@@ -668,9 +675,10 @@ struct App {
     // Takes the film job's result once it is there; asks for frames while it runs.
     void poll_film_job();
 
-    // ---- Tool presses and gestures
-    bool tool_press(float x, float y, PointerId owner, float pressure);
-    void gesture_move(float x, float y, float pressure);
+    // ---- Tool presses and gestures (`at` as for strokes)
+    bool tool_press(float x, float y, PointerId owner, float pressure,
+                    std::optional<Clock::time_point> at = std::nullopt);
+    void gesture_move(float x, float y, float pressure, std::optional<Clock::time_point> at = std::nullopt);
     void gesture_end(bool cancel);
     void pick_color_at(float x, float y);
     void polyline_point(float x, float y);
@@ -688,6 +696,8 @@ struct App {
 
     // ---- Input routing (main_input.cpp)
     TouchFrame touch_frame() const;
+    // When a window-layer event happened (its timestamp), on the App's clock.
+    Clock::time_point event_moment(std::uint32_t timestamp) const;
     void mouse_event(const SDL_Event& event);
     void pen_event(std::uint32_t device, const std::vector<pen::PenSample>& samples, bool released);
     void finger_event(const SDL_Event& event);

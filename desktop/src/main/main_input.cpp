@@ -160,6 +160,11 @@ bool resting_hand(std::optional<Clock::time_point> last_pen_activity, Clock::tim
     return last_pen_activity && now - *last_pen_activity < milliseconds(350);
 }
 
+Clock::time_point event_moment(std::uint32_t timestamp, std::uint32_t ticks_now, Clock::time_point now) {
+    const auto ago = static_cast<std::int32_t>(ticks_now - timestamp);
+    return now - milliseconds(std::max(ago, 0));
+}
+
 std::optional<Action> drop_action(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
     if (!ext.empty()) ext.erase(0, 1);
@@ -219,6 +224,10 @@ App& App::queue_action(Action action) {
     pending_actions.push_back(std::move(action));
     request_redraw();
     return *this;
+}
+
+Clock::time_point App::event_moment(std::uint32_t timestamp) const {
+    return main_::event_moment(timestamp, SDL_GetTicks(), now());
 }
 
 TouchFrame App::touch_frame() const {
@@ -466,6 +475,7 @@ void App::mouse_event(const SDL_Event& event) {
     const float px = lx * ppp, py = ly * ppp;
     const float x = px - shell.canvas_origin_x, y = py - shell.canvas_origin_y;
     const Uint8 button = down || up ? event.button.button : 0;
+    const Clock::time_point at = event_moment(event.common.timestamp);
 
     // What the window layer makes of touches: only the releases count.
     if ((down || up ? event.button.which : event.motion.which) == SDL_TOUCH_MOUSEID) {
@@ -485,11 +495,11 @@ void App::mouse_event(const SDL_Event& event) {
         input.mouse_x = px;
         input.mouse_y = py;
         if (gesture.kind != GestureKind::None && gesture.owner == MOUSE) {
-            gesture_move(x, y, 1.0f);
+            gesture_move(x, y, 1.0f, at);
             return;
         }
         if (stroke.pending && stroke.pending->owner == MOUSE) {
-            continue_stroke(x, y, 1.0f, 0.0f, 0.0f);
+            continue_stroke(x, y, 1.0f, 0.0f, 0.0f, at);
             return;
         }
         if (input.panning && !input.pen_pan) {
@@ -537,8 +547,8 @@ void App::mouse_event(const SDL_Event& event) {
             pick_color_at(x, y);
             return;
         }
-        if (tool_press(x, y, MOUSE, 1.0f)) return;
-        begin_stroke(x, y, 1.0f, 0.0f, 0.0f, MOUSE, true, false);
+        if (tool_press(x, y, MOUSE, 1.0f, at)) return;
+        begin_stroke(x, y, 1.0f, 0.0f, 0.0f, MOUSE, true, false, at);
         return;
     }
     // The middle button pans.
@@ -558,6 +568,7 @@ void App::pen_event(std::uint32_t device, const std::vector<pen::PenSample>& sam
     const float ppp = shell.pixels_per_point;
     for (const pen::PenSample& s : samples) {
         const auto t = now();
+        const Clock::time_point at = event_moment(s.ticks);
         input.last_touch = t;
         shell.last_pen_activity = t;
         if (!input.pen_seen) {
@@ -603,12 +614,12 @@ void App::pen_event(std::uint32_t device, const std::vector<pen::PenSample>& sam
             continue;
         }
         if (owns_gesture) {
-            gesture_move(x, y, gesture_pressure(s));
+            gesture_move(x, y, gesture_pressure(s), at);
             continue;
         }
         if (owns_stroke) {
             if (input.pen_stats) input.pen_stats->add(pressure, s.pressure_reported);
-            continue_stroke(x, y, pressure, s.tilt, s.azimuth);
+            continue_stroke(x, y, pressure, s.tilt, s.azimuth, at);
             continue;
         }
         // The pen touched down: a palm does not zoom.
@@ -635,9 +646,9 @@ void App::pen_event(std::uint32_t device, const std::vector<pen::PenSample>& sam
             continue;
         }
         update_brush_cursor(std::nullopt);
-        if (tool_press(x, y, owner, gesture_pressure(s))) continue;
+        if (tool_press(x, y, owner, gesture_pressure(s), at)) continue;
         begin_stroke(x, y, pressure, s.tilt, s.azimuth, owner, !s.pressure_reported,
-                     s.eraser || (s.barrel && button == "erase"));
+                     s.eraser || (s.barrel && button == "erase"), at);
         if (stroke.pending && stroke.pending->owner == owner) {
             input.pen_stats = pen::PenStrokeStats{};
             input.pen_stats->add(pressure, s.pressure_reported);
@@ -648,6 +659,7 @@ void App::pen_event(std::uint32_t device, const std::vector<pen::PenSample>& sam
 void App::finger_event(const SDL_Event& event) {
     const auto& f = event.tfinger;
     const auto t = now();
+    const Clock::time_point at = event_moment(event.common.timestamp);
     input.last_touch = t;
     const WindowState& ws = *shell.window;
     const float ppp = shell.pixels_per_point;
@@ -697,9 +709,9 @@ void App::finger_event(const SDL_Event& event) {
             if (stroke.pending && stroke.pending->owner == owner) finish_stroke(false);
             if (gesture.kind != GestureKind::None && gesture.owner == owner) gesture_end(false);
         } else if (gesture.kind != GestureKind::None && gesture.owner == owner) {
-            gesture_move(p.x, p.y, 1.0f);
+            gesture_move(p.x, p.y, 1.0f, at);
         } else if (stroke.pending && stroke.pending->owner == owner) {
-            continue_stroke(p.x, p.y, 1.0f, 0.0f, 0.0f);
+            continue_stroke(p.x, p.y, 1.0f, 0.0f, 0.0f, at);
         }
         return;
     }
@@ -720,8 +732,8 @@ void App::finger_event(const SDL_Event& event) {
                     pick_color_at(p.x, p.y);
                 } else {
                     update_brush_cursor(std::nullopt);
-                    if (!tool_press(p.x, p.y, owner, 1.0f))
-                        begin_stroke(p.x, p.y, 1.0f, 0.0f, 0.0f, owner, true, false);
+                    if (!tool_press(p.x, p.y, owner, 1.0f, at))
+                        begin_stroke(p.x, p.y, 1.0f, 0.0f, 0.0f, owner, true, false, at);
                 }
             }
         }

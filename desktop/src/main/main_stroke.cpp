@@ -90,7 +90,7 @@ static void mirror_for_game(const App& app, float& x, float& y) {
 }
 
 void App::begin_stroke(float x, float y, float pressure, float tilt, float azimuth, PointerId owner,
-                       bool speed, bool eraser_end) {
+                       bool speed, bool eraser_end, std::optional<Clock::time_point> at) {
     // Not finite input never reaches the engine.
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     mirror_for_game(*this, x, y);
@@ -173,7 +173,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
         stroke.record.reset();
         PendingStroke s;
         s.owner = owner;
-        s.started = now();
+        s.started = at.value_or(now());
         s.start_x = s.steady_x = x;
         s.start_y = s.steady_y = y;
         s.last_pressure = pressure;
@@ -220,7 +220,7 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
 
     PendingStroke s;
     s.owner = owner;
-    s.started = now();
+    s.started = at.value_or(now());
     s.start_x = s.steady_x = x;
     s.start_y = s.steady_y = y;
     const auto steady = static_cast<int>(tool.steady_hand);
@@ -234,7 +234,8 @@ void App::begin_stroke(float x, float y, float pressure, float tilt, float azimu
     request_redraw();
 }
 
-void App::continue_stroke(float x, float y, float pressure, float tilt, float azimuth) {
+void App::continue_stroke(float x, float y, float pressure, float tilt, float azimuth,
+                          std::optional<Clock::time_point> at) {
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     mirror_for_game(*this, x, y);
     pressure = std::isfinite(pressure) ? std::clamp(pressure, 0.0f, 1.0f) : 0.0f;
@@ -249,7 +250,7 @@ void App::continue_stroke(float x, float y, float pressure, float tilt, float az
         y = s.steady_y;
     }
     s.last_pressure = pressure;
-    const auto t = now();
+    const auto t = at.value_or(now());
     bool track_hold = true;
     if (!s.moved) {
         const float dx = x - s.start_x, dy = y - s.start_y;
@@ -271,8 +272,12 @@ void App::continue_stroke(float x, float y, float pressure, float tilt, float az
         const auto since = t - s.started;
         const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since);
         const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs);
+        // The moment a move was made, however late it is handled: moves read in one batch after a
+        // long frame keep their spacing, which the brush's smoothing and speed go by.
         const float ms =
-            static_cast<float>((static_cast<double>(secs.count()) + nanos.count() / 1e9) * 1000.0);
+            std::max(s.last_ms,
+                     static_cast<float>((static_cast<double>(secs.count()) + nanos.count() / 1e9) * 1000.0));
+        s.last_ms = ms;
         const float sample[6] = {x, y, pressure, tilt, azimuth, ms};
         engine->stroke_points(sample);
         note_game_point(x, y);

@@ -45,7 +45,7 @@ float wrap_angle(float delta) {
     return delta;
 }
 
-bool App::tool_press(float x, float y, PointerId owner, float pressure) {
+bool App::tool_press(float x, float y, PointerId owner, float pressure, std::optional<Clock::time_point> at) {
     if (!canvas_free()) return true;
     // A press on a window cleaner or his power-ups is the game's, whatever tool would take it.
     if (cleaner::click_hook(*this, x, y)) return true;
@@ -62,7 +62,7 @@ bool App::tool_press(float x, float y, PointerId owner, float pressure) {
         gesture.start_x = gesture.last_x = x;
         gesture.start_y = gesture.last_y = y;
         gesture.pressure = pressure;
-        gesture.last_time = now();
+        gesture.last_time = at.value_or(now());
         request_redraw();
     };
 
@@ -234,7 +234,7 @@ void App::finish_selection_gesture(std::span<const float> points, std::uint8_t c
         push_recent_color();
 }
 
-void App::gesture_move(float x, float y, float pressure) {
+void App::gesture_move(float x, float y, float pressure, std::optional<Clock::time_point> at) {
     if (!engine || gesture.kind == GestureKind::None) return;
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     pressure = std::isfinite(pressure) ? std::clamp(pressure, 0.0f, 1.0f) : 0.5f;
@@ -258,7 +258,8 @@ void App::gesture_move(float x, float y, float pressure) {
         engine->gradient_set_points(g.start_x, g.start_y, x, y);
         break;
     case GestureKind::Liquify: {
-        const auto t = now();
+        // A move handled late still counts from the one before it, never backwards.
+        const auto t = std::max(at.value_or(now()), g.last_time);
         const float ms = std::chrono::duration<float, std::milli>(t - g.last_time).count();
         engine->warp_dab(x, y, pressure, ms, false);
         g.pressure = pressure;

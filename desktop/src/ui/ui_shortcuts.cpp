@@ -205,6 +205,9 @@ void keyboard_step(main_::App& app) {
     const GlobalKeys g = quit_and_fullscreen_keys(presses);
     if (g.quit) queue(app, Action::Quit{});
     if (g.fullscreen) queue(app, Action::SetFullScreen{!app.tool.fullscreen_chosen});
+    // An open menu closes on Escape, which then does nothing else: the click after it reaches
+    // what it is aimed at, where a click would otherwise only close the menu.
+    if (close_popups_on_escape()) take(presses, ImGuiKey_Escape, ANY_CTRL);
     const auto& tool = app.tool;
     if (keys_taken_by_window() || tool.screens.new_drawing || tool.screens.home || tool.notice) return;
     std::optional<ActiveLayer> layer;

@@ -544,6 +544,59 @@ TEST_F(CanvasFixture, MixingStreaksLoadTheBrushWhileTheirColourIsCurrent) {
     }
 }
 
+// Every move of a stroke that the window layer queued reaches the stroke in order, with its own
+// place and the moment it was made: the press and thirty moves of a zigzag, made 20 ms apart and
+// all read in one batch after a long frame, keep their spacing in time, which the brush's
+// smoothing and speed go by, instead of seeming to come at one instant.
+TEST_F(CanvasFixture, ThirtyMovesReadInOneFrameKeepTheirPlacesAndMoments) {
+    start_canvas();
+    app->engine->set_viewport(256, 256);
+    app->tool.steady_hand = 0;
+    main_::EventLoop loop;
+    // Event i was made 700 ms before it is handed over, less 20 ms for each one before it. Its
+    // handling reads the window layer's ticks once, at some moment of the `took` milliseconds it
+    // lasts, which shifts its moment by at most that much.
+    std::vector<Uint32> took;
+    const auto event = [&](Uint32 type, int i) {
+        SDL_Event e{};
+        e.type = type;
+        const int x = 20 + 7 * i, y = i % 2 ? 220 : 20;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        const Uint32 handed = SDL_GetTicks();
+        e.common.timestamp = handed - 700u + 20u * static_cast<Uint32>(i);
+        app->window_event(loop, e);
+        took.push_back(SDL_GetTicks() - handed);
+    };
+    event(SDL_MOUSEBUTTONDOWN, 0);
+    for (int i = 1; i <= 30; ++i)
+        event(SDL_MOUSEMOTION, i);
+    ASSERT_TRUE(app->stroke.pending);
+    ASSERT_TRUE(app->engine->drawing.stroke);
+    EXPECT_EQ(app->engine->drawing.stroke->points.size(), 31u);
+    ASSERT_TRUE(app->stroke.record);
+    const std::vector<float>& samples = app->stroke.record->samples;
+    ASSERT_EQ(samples.size(), 31u * 6u);
+    for (std::size_t i = 1; i <= 30; ++i) {
+        SCOPED_TRACE(i);
+        const Vec2 at = app->engine->screen_to_canvas(
+            Vec2{static_cast<float>(20 + 7 * i), static_cast<float>(i % 2 ? 220 : 20)});
+        EXPECT_NEAR(samples[i * 6], at.x, 0.01f);
+        EXPECT_NEAR(samples[i * 6 + 1], at.y, 0.01f);
+        const float gap = samples[i * 6 + 5] - samples[(i - 1) * 6 + 5];
+        EXPECT_GE(gap, 19.0f - static_cast<float>(took[i]));
+        EXPECT_LE(gap, 21.0f + static_cast<float>(took[i - 1]));
+    }
+    event(SDL_MOUSEBUTTONUP, 30);
+    EXPECT_FALSE(app->stroke.pending);
+}
+
 TEST_F(CanvasFixture, AfterSixtyThousandSamplesTheRecordStopsGrowing) {
     start_canvas();
     // The view as a window shows it: with the fixture's 1 x 1 viewport the canvas is fitted
@@ -757,6 +810,9 @@ TEST_F(AppFixture, TheLiveCopyWaitsForStrokesAndRefreshesAtMostEvery900Ms) {
 // A pen or a finger that touches the canvas waits until the GUI has had the press, as a mouse
 // press does: it paints when nothing took it, and nothing when a sheet opened under it.
 TEST_F(AppFixture, APenOrFingerPressWaitsForTheGuiAndIsDroppedWhenASheetOpens) {
+    // A level chosen before: the first start's question, whose backdrop covers the canvas from its
+    // first frame, stays away.
+    store::set("niveau", 2);
     start(512);
     app->shell.window->surface_width = 640;
     app->shell.window->surface_height = 480;
