@@ -2592,58 +2592,98 @@ bool same_tile_names(const std::vector<std::map<std::string, fs::path>>& saved, 
     return true;
 }
 
-} // namespace
-
-// Three real programs, each with its own home, in one room of the loopback relay while four
-// processor workers keep the machine busy: two start the shared drawing and draw their first
-// strokes at once, a third joins late and draws its first; every first stroke is a line (not
-// a dot), and every player's layer reads back the same in every program's saved copy, tile by
-// tile.
-TEST(Window, DrawingTogetherWithThreeProgramsGivesEqualLayers) {
+// Routed programs, each with its own home and settings, in one room of the loopback relay, in
+// the classic layout: the lobby's controls, joining by code and strokes, with one limit for all
+// the waiting on what they show and save.
+struct RoomPrograms {
     // Where the lobby's controls lie in the classic layout.
-    constexpr int TOGETHER_X = 910, TOGETHER_Y = 28, CREATE_X = 547, CREATE_Y = 467;
-    constexpr int CODE_X = 582, CODE_Y = 586, JOIN_X = 670, JOIN_Y = 586, START_X = 557, START_Y = 466;
+    static constexpr int TOGETHER_X = 910, TOGETHER_Y = 28, CREATE_X = 547, CREATE_Y = 467;
+    static constexpr int CODE_X = 582, CODE_Y = 586, JOIN_X = 670, JOIN_Y = 586, START_X = 557, START_Y = 466;
     const service::Info& info = service::test_service();
-    ASSERT_NE(info.room_port, 0) << "the test service runs without rooms";
     // Each program runs from a copy: the test service offers an update, which a program
     // installs over its own file when it ends.
     TempDir programs;
-    const fs::path program = programs.path / "brimlet";
-    fs::copy_file(BRIMLET_ROUTED_PROGRAM, program);
-    const char* names[] = {"Anna", "Bram", "Cas"};
     std::vector<std::unique_ptr<TempDir>> dirs;
     std::vector<std::unique_ptr<Started>> apps;
-    for (const char* name : names) {
-        dirs.push_back(std::make_unique<TempDir>());
-        apps.push_back(std::make_unique<Started>(
-            *dirs.back(), std::string(R"({"classic_ui":true,"online_name":")") + name + "\"}"));
-        apps.back()->program_path = program.string();
-        level_chosen_before(*apps.back());
+    Clock::time_point deadline;
+
+    // One program per name, with the settings' further members (each begins with a comma).
+    RoomPrograms(const std::vector<std::pair<std::string, std::string>>& players, Clock::duration limit)
+        : deadline(Clock::now() + limit) {
+        const fs::path program = programs.path / "brimlet";
+        fs::copy_file(BRIMLET_ROUTED_PROGRAM, program);
+        for (const auto& [name, more] : players) {
+            dirs.push_back(std::make_unique<TempDir>());
+            apps.push_back(std::make_unique<Started>(
+                *dirs.back(), std::string(R"({"classic_ui":true,"online_name":")") + name + "\"" + more + "}"));
+            apps.back()->program_path = program.string();
+            level_chosen_before(*apps.back());
+        }
     }
-    Started &anna = *apps[0], &bram = *apps[1], &cas = *apps[2];
-    const CpuLoad load;
-    // One limit for all the waiting on what the programs show and save.
-    const auto deadline = Clock::now() + 420s;
-    const auto left = [&] { return std::max<Clock::duration>(deadline - Clock::now(), 1s); };
+    Clock::duration left() const { return std::max<Clock::duration>(deadline - Clock::now(), 1s); }
     // The green pill at the top of the canvas tells that a program shares the drawing.
-    const auto sharing = [&](Started& app) {
+    bool sharing(Started& app) const {
         return app.settles([&] { return app.count(665, 65, 715, 88, [](Pixel c) { return near(c, 0x2E7D32, 12); }) > 200; },
                            left());
-    };
+    }
     // The lobby is open once its "Kamer maken" button shows.
-    const auto lobby = [&](Started& app) {
+    void lobby(Started& app) const {
         EXPECT_TRUE(app.tap(TOGETHER_X, TOGETHER_Y));
         EXPECT_TRUE(app.settles([&] { return app.count(CREATE_X - 30, CREATE_Y - 8, CREATE_X + 30, CREATE_Y + 8, pill) > 200; },
                                 left()))
             << "no lobby";
-    };
-    const auto join = [&](Started& app, const std::string& code) {
+    }
+    // The room the host makes, by the relay's log.
+    std::optional<std::string> create(Started& host, const std::string& name) const {
+        lobby(host);
+        EXPECT_TRUE(host.tap(CREATE_X, CREATE_Y));
+        std::optional<std::string> code;
+        while (!code && Clock::now() < deadline) {
+            std::this_thread::sleep_for(200ms);
+            code = room_made_for(info.room_log, name);
+        }
+        return code;
+    }
+    void join(Started& app, const std::string& code) const {
         lobby(app);
         EXPECT_TRUE(app.tap(CODE_X, CODE_Y));
         EXPECT_TRUE(app.xdotool({"type", "--delay", "80", code}));
         EXPECT_TRUE(app.tap(JOIN_X, JOIN_Y));
-    };
-    const auto stroke = [](Started& app, int x0, int y0, int x1, int y1) {
+    }
+    // Whether the relay let the player into the room: on a busy machine a join can take a while.
+    bool joined(const std::string& name, const std::string& code) const {
+        std::optional<std::string> room;
+        while (!room && Clock::now() < deadline) {
+            std::this_thread::sleep_for(200ms);
+            room = room_made_for(info.room_log, name, "joined");
+        }
+        return room == code;
+    }
+    // The host makes a room and the guest joins; once the relay let the guest in (on a busy
+    // machine a join can take a while) the host starts the shared drawing, which both then show.
+    // The room's code; none, with the failure said, when a step failed.
+    std::optional<std::string> start_shared(Started& host, const std::string& host_name, Started& guest,
+                                            const std::string& guest_name, const char* keep = nullptr) const {
+        const auto code = create(host, host_name);
+        if (!code || code->size() != 4) {
+            ADD_FAILURE() << "no room for " << host_name;
+            return std::nullopt;
+        }
+        join(guest, *code);
+        if (!joined(guest_name, *code)) {
+            ADD_FAILURE() << guest_name << " is not in " << host_name << "'s room";
+            return std::nullopt;
+        }
+        if (!host.settles([] { return true; })) return std::nullopt;
+        if (keep) host.keep(keep);
+        EXPECT_TRUE(host.tap(START_X, START_Y));
+        if (!sharing(host) || !sharing(guest)) {
+            ADD_FAILURE() << "the shared drawing did not start";
+            return std::nullopt;
+        }
+        return code;
+    }
+    static void stroke(Started& app, int x0, int y0, int x1, int y1) {
         EXPECT_TRUE(app.xdotool({"mousemove", std::to_string(app.wx + x0), std::to_string(app.wy + y0)}));
         EXPECT_TRUE(app.xdotool({"mousedown", "1"}));
         for (int i = 1; i <= 20; ++i) {
@@ -2652,54 +2692,55 @@ TEST(Window, DrawingTogetherWithThreeProgramsGivesEqualLayers) {
             std::this_thread::sleep_for(30ms);
         }
         EXPECT_TRUE(app.xdotool({"mouseup", "1"}));
-    };
+    }
+    // Each program saves (Ctrl+S) until every copy holds every player's tiles.
+    bool save_until_equal(std::span<const std::string> layers) const {
+        bool converged = false;
+        while (!converged && Clock::now() < deadline) {
+            for (auto& app : apps) EXPECT_TRUE(app->xdotool({"key", "ctrl+s"}));
+            for (const auto until = std::min(deadline, Clock::now() + 10s); !converged && Clock::now() < until;) {
+                std::this_thread::sleep_for(250ms);
+                std::vector<std::map<std::string, fs::path>> saved;
+                for (auto& app : apps) saved.push_back(shared_layers(app->home));
+                converged = same_tile_names(saved, layers);
+            }
+        }
+        return converged;
+    }
+};
+
+} // namespace
+
+// Three real programs, each with its own home, in one room of the loopback relay while four
+// processor workers keep the machine busy: two start the shared drawing and draw their first
+// strokes at once, a third joins late and draws its first; every first stroke is a line (not
+// a dot), and every player's layer reads back the same in every program's saved copy, tile by
+// tile.
+TEST(Window, DrawingTogetherWithThreeProgramsGivesEqualLayers) {
+    const char* names[] = {"Anna", "Bram", "Cas"};
+    RoomPrograms room({{"Anna", ""}, {"Bram", ""}, {"Cas", ""}}, 420s);
+    ASSERT_NE(room.info.room_port, 0) << "the test service runs without rooms";
+    auto& apps = room.apps;
+    Started &anna = *apps[0], &bram = *apps[1], &cas = *apps[2];
+    const CpuLoad load;
 
     ASSERT_TRUE(anna.start() && bram.start()) << "no window";
-    lobby(anna);
-    EXPECT_TRUE(anna.tap(CREATE_X, CREATE_Y));
-    std::optional<std::string> code;
-    while (!code && Clock::now() < deadline) {
-        std::this_thread::sleep_for(200ms);
-        code = room_made_for(info.room_log, "Anna");
-    }
-    ASSERT_TRUE(code && code->size() == 4) << "no room for Anna";
-    join(bram, *code);
-    // Anna starts only once the relay let Bram in: on a busy machine his join can take a while.
-    std::optional<std::string> joined;
-    while (!joined && Clock::now() < deadline) {
-        std::this_thread::sleep_for(200ms);
-        joined = room_made_for(info.room_log, "Bram", "joined");
-    }
-    ASSERT_EQ(joined, code) << "Bram is not in Anna's room";
-    ASSERT_TRUE(anna.settles([] { return true; }));
-    anna.keep("samen-kamer.png");
-    EXPECT_TRUE(anna.tap(START_X, START_Y));
-    ASSERT_TRUE(sharing(anna) && sharing(bram)) << "the shared drawing did not start";
+    const auto code = room.start_shared(anna, "Anna", bram, "Bram", "samen-kamer.png");
+    ASSERT_TRUE(code);
     // Both draw at once: a peer's layer arriving mid-stroke must not cut the other's line.
-    std::thread second([&] { stroke(bram, 500, 600, 1000, 300); });
-    stroke(anna, 400, 350, 800, 550);
+    std::thread second([&] { RoomPrograms::stroke(bram, 500, 600, 1000, 300); });
+    RoomPrograms::stroke(anna, 400, 350, 800, 550);
     second.join();
 
     // The late joiner gets the drawing as it is, and draws too.
     ASSERT_TRUE(cas.start()) << "no window";
-    join(cas, *code);
-    ASSERT_TRUE(sharing(cas)) << "the late joiner did not get the shared drawing";
-    stroke(cas, 350, 650, 950, 650);
+    room.join(cas, *code);
+    ASSERT_TRUE(room.sharing(cas)) << "the late joiner did not get the shared drawing";
+    RoomPrograms::stroke(cas, 350, 650, 950, 650);
 
-    // Each program saves (Ctrl+S) until every copy holds every player's tiles.
     std::vector<std::string> layers;
     for (const char* name : names) layers.push_back(std::string("👤 ") + name);
-    bool converged = false;
-    while (!converged && Clock::now() < deadline) {
-        for (auto& app : apps) EXPECT_TRUE(app->xdotool({"key", "ctrl+s"}));
-        for (const auto until = std::min(deadline, Clock::now() + 10s); !converged && Clock::now() < until;) {
-            std::this_thread::sleep_for(250ms);
-            std::vector<std::map<std::string, fs::path>> saved;
-            for (auto& app : apps) saved.push_back(shared_layers(app->home));
-            converged = same_tile_names(saved, layers);
-        }
-    }
-    EXPECT_TRUE(converged) << "the saved copies never held the same tiles";
+    EXPECT_TRUE(room.save_until_equal(layers)) << "the saved copies never held the same tiles";
     ASSERT_TRUE(anna.settles([] { return true; }));
     anna.keep("samen-anna.png");
     ASSERT_TRUE(bram.settles([] { return true; }));
@@ -2735,6 +2776,40 @@ TEST(Window, DrawingTogetherWithThreeProgramsGivesEqualLayers) {
             }
         }
     }
+}
+
+// Two programs draw across each other's stroke, one in green, one in magenta: every computer
+// stacks the players' layers in one order (the room's first player lowest), so both show the
+// same colour where the strokes cross, and the pictures agree.
+TEST(Window, DrawingTogetherTwoProgramsShowTheSameColourWhereStrokesCross) {
+    const std::string brush = R"(,"brush":{"key":"round_hard","opacity":1,"size":40})";
+    RoomPrograms room({{"Anna", brush + R"(,"color":[0.0,0.75,0.0])"}, {"Bram", brush + R"(,"color":[0.9,0.0,0.9])"}},
+                      300s);
+    ASSERT_NE(room.info.room_port, 0) << "the test service runs without rooms";
+    Started &anna = *room.apps[0], &bram = *room.apps[1];
+    ASSERT_TRUE(anna.start() && bram.start()) << "no window";
+    ASSERT_TRUE(room.start_shared(anna, "Anna", bram, "Bram"));
+    RoomPrograms::stroke(anna, 400, 450, 900, 450);
+    RoomPrograms::stroke(bram, 650, 300, 650, 600);
+    const std::string layers[] = {"👤 Anna", "👤 Bram"};
+    ASSERT_TRUE(room.save_until_equal(layers)) << "the saved copies never held the same tiles";
+
+    constexpr int CROSS_X = 650, CROSS_Y = 450;
+    const auto green = [](Pixel c) { return c.g > 150 && c.r < 80 && c.b < 80; };
+    const auto magenta = [](Pixel c) { return c.r > 150 && c.b > 150 && c.g < 80; };
+    for (Started* app : {&anna, &bram}) {
+        // Both strokes show, away from the crossing, and the other's live line has given way
+        // to its layer: the crossing stays as it is.
+        EXPECT_TRUE(app->settles([&] {
+            return app->count(450, 440, 460, 460, green) > 50 && app->count(640, 340, 660, 350, magenta) > 50;
+        }, room.left()));
+        EXPECT_TRUE(app->rests(CROSS_X - 40, CROSS_Y - 40, CROSS_X + 40, CROSS_Y + 40, room.left()));
+    }
+    anna.keep("samen-kruising-anna.png");
+    const Pixel at_anna = anna.pic->at(anna.wx + CROSS_X, anna.wy + CROSS_Y);
+    const Pixel at_bram = bram.pic->at(bram.wx + CROSS_X, bram.wy + CROSS_Y);
+    EXPECT_TRUE(magenta(at_anna)) << "Anna: " << int(at_anna.r) << "," << int(at_anna.g) << "," << int(at_anna.b);
+    EXPECT_TRUE(magenta(at_bram)) << "Bram: " << int(at_bram.r) << "," << int(at_bram.g) << "," << int(at_bram.b);
 }
 
 // "Verbind de stippen" from the Play menu with ten dots and a picture plate; the player draws

@@ -51,7 +51,7 @@ void consent_dialog(main_::App& app) {
     centre_next_window();
     enum class Answer { None, Yes, No, Privacy } answer = Answer::None;
     if (ImGui::Begin(window_name(CONSENT_TITLE).c_str(), nullptr, DIALOG_FLAGS)) {
-        ui::register_window(ui::Layer::Foreground);
+        ui::register_window(ui::Layer::Notice);
         ImGui::Dummy(ImVec2(420.0f, 0.0f));
         wrapped("De slimme functies van de leraar gebruiken AI. Die tekent nooit voor je, en je tekeningen worden "
                 "niet gebruikt om AI te trainen.",

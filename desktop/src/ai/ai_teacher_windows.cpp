@@ -111,7 +111,7 @@ void message_dialog(main_::App& app) {
     // The title is the window's name, shown translated; the id keeps one window for all.
     const std::string name = i18n::tr(title) + "###ai-bericht";
     if (ImGui::Begin(name.c_str(), nullptr, DIALOG_FLAGS)) {
-        ui::register_window(ui::Layer::Foreground);
+        ui::register_window(ui::Layer::Notice);
         ImGui::Dummy(ImVec2(360.0f, 0.0f));
         wrapped(text, 360.0f);
         ImGui::Dummy(ImVec2(0.0f, 6.0f));

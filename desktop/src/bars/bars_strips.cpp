@@ -406,7 +406,7 @@ void status_box_ui(main_::App& app, std::optional<float> nav_bottom, std::option
         status_box_place(app, nav_bottom, tools_bottom, panel, size.x + 2.0f * frame.margin_side);
     ui::Area area;
     area.id = "tb-melding";
-    area.layer = ui::Layer::Foreground;
+    area.layer = ui::Layer::Notice;
     area.pos = place.pos;
     area.pivot = place.pivot;
     area.frame = frame;

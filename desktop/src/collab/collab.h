@@ -316,6 +316,9 @@ struct LayerUpload {
     std::optional<std::vector<std::uint8_t>> previous;
     std::uint32_t layer_id = 0;
     std::uint64_t position = 0;
+    // The layer moved in the sender's list since it was last sent: at least one tile goes out,
+    // so that the players learn its new position even when no pixel changed.
+    bool moved = false;
 };
 
 struct EncodedTile {
@@ -329,6 +332,8 @@ struct DecodedTile {
     std::int64_t layer = -1;
     std::int32_t x = 0, y = 0;
     std::uint32_t w = 0, h = 0;
+    // The layer's position in the sender's layer list; -1 when missing or not an integer.
+    std::int64_t position = -1;
 };
 
 // The grid of a canvas, row by row.

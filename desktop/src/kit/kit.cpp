@@ -327,7 +327,7 @@ void finish_layers() {
     for (auto it = l.this_frame.rbegin(); it != l.this_frame.rend(); ++it)
         if (it->second == Layer::Panel)
             if (ImGuiWindow* w = ImGui::FindWindowByID(it->first)) ImGui::BringWindowToDisplayBack(w);
-    for (Layer layer : {Layer::Foreground, Layer::Tooltip})
+    for (Layer layer : {Layer::Foreground, Layer::Tooltip, Layer::Notice})
         for (const auto& [id, on] : l.this_frame)
             if (on == layer)
                 if (ImGuiWindow* w = ImGui::FindWindowByID(id)) ImGui::BringWindowToDisplayFront(w);
@@ -349,7 +349,7 @@ bool pointer_over_foreground() {
     if (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_Tooltip)) return true;
     const auto& last = layout().last_frame;
     const auto it = last.find(w->ID);
-    return it != last.end() && (it->second == Layer::Foreground || it->second == Layer::Tooltip);
+    return it != last.end() && it->second >= Layer::Foreground;
 }
 
 bool keys_taken_by_window() {
@@ -378,9 +378,18 @@ bool keys_taken_by_window() {
 void keep_keyboard_focus_here() {
     // The request lands in the next frame: one made while a press is down or let go would land
     // on the button that took the press before it counts as a click.
+    ImGuiContext& g = *ImGui::GetCurrentContext();
     if (ImGui::IsAnyItemActive() || ImGui::IsMouseDown(ImGuiMouseButton_Left) ||
-        ImGui::IsMouseReleased(ImGuiMouseButton_Left))
+        ImGui::IsMouseReleased(ImGuiMouseButton_Left)) {
+        // A request of the frames before the press lands after it and would take the press from
+        // its control: the press wins.
+        if (g.NavActivateId != g.ActiveId) g.NavActivateId = 0;
+        if (g.NavNextActivateId != g.ActiveId) g.NavNextActivateId = 0;
         return;
+    }
+    // An area never takes the focus when it appears, and the request lands only in the focus
+    // scope of the window that has it: the area's own field is taken only once it does.
+    if (!ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows)) ImGui::SetWindowFocus();
     ImGui::SetKeyboardFocusHere();
 }
 
@@ -548,11 +557,12 @@ namespace kit {
 // follows its place) was made at what lay there before: the control does not take it, and the
 // release that follows clicks nothing. A control that a change of the layout brings under the
 // pointer (a host that changed, a row that appeared) thus never takes a press meant for another.
-void refuse_press_of_new_item(bool moved_counts) {
+void refuse_press_of_new_item(bool moved_counts, double settle_seconds) {
     const ImGuiID id = ImGui::GetItemID();
     if (id == 0) return;
     ImGuiStorage* memory = ImGui::GetStateStorage();
     const ImGuiID seen_key = sub_id(id, "gezien"), first_key = sub_id(id, "verschenen");
+    const ImGuiID since_key = sub_id(id, "sinds");
     const int now = ImGui::GetFrameCount();
     const int seen = memory->GetInt(seen_key, -2);
     // An item whose id does not follow its place (a toolkit button named by its label) counts as
@@ -566,9 +576,15 @@ void refuse_press_of_new_item(bool moved_counts) {
         memory->SetFloat(x_key, at.x);
         memory->SetFloat(y_key, at.y);
     }
-    if ((seen != now - 1 && seen != now) || moved) memory->SetInt(first_key, now);
+    // The toolkit's clock counts from the start: as a float it keeps milliseconds for days.
+    const float time = static_cast<float>(ImGui::GetTime());
+    if ((seen != now - 1 && seen != now) || moved) {
+        memory->SetInt(first_key, now);
+        memory->SetFloat(since_key, time);
+    }
     memory->SetInt(seen_key, now);
-    if (ImGui::IsItemActivated() && memory->GetInt(first_key, now) == now) ImGui::ClearActiveID();
+    const bool young = time - memory->GetFloat(since_key, time) < static_cast<float>(settle_seconds);
+    if (ImGui::IsItemActivated() && (memory->GetInt(first_key, now) == now || young)) ImGui::ClearActiveID();
 }
 
 Response sense(const char* id, ImVec2 size, bool clickable) {

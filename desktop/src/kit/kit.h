@@ -103,7 +103,9 @@ std::array<float, 3> text_rgb();
 // anchored at a point. Areas lie on layers, lowest first; panels lie below all of them.
 // Sizes are the toolkit's units, which are points at the window's UI scale.
 
-enum class Layer : std::uint8_t { Panel, Middle, Foreground, Tooltip };
+// Notice: a question the user must answer or a message to read, over everything else (the
+// dialog cards of the Tooltip layer too), whichever window drew it first.
+enum class Layer : std::uint8_t { Panel, Middle, Foreground, Tooltip, Notice };
 enum class Side : std::uint8_t { Top, Bottom, Left, Right };
 
 struct Rect {
@@ -392,8 +394,11 @@ Response sense(const char* id, ImVec2 size, bool clickable);
 // Called right after a clickable item: in the frame in which the item first shows it takes no
 // press, so a press made at what lay there before clicks nothing. `sense` does it for its own
 // items, whose ids follow their place; for an item named by its label (a plain toolkit button)
-// `moved_counts` makes a move to another place count as showing anew.
-void refuse_press_of_new_item(bool moved_counts);
+// `moved_counts` makes a move to another place count as showing anew. With `settle_seconds`
+// the item takes no press until it has stood where it is that long on the toolkit's clock: a
+// control that starts something, which a change of the layout may bring under a pointer
+// that is about to click what lay there.
+void refuse_press_of_new_item(bool moved_counts, double settle_seconds = 0.0);
 // Marks the current window as one that takes text: while it has the focus its keys are its own
 // (`keys_taken_by_window`). The kit's text fields do it; a plain toolkit field calls it itself.
 void note_text_field();
@@ -471,6 +476,10 @@ std::vector<ImGuiID> input_window_ids(const ImGuiContext& context);
 std::vector<ImGuiID> open_popup_ids(const ImGuiContext& context);
 // Whether a window that opened in this frame is still laid out hidden (it shows in the next).
 bool window_still_hidden(const ImGuiContext& context);
+// Whether a window that fits its contents takes another size in the next frame, as what it
+// holds changed size in this one: until then it shows them cut off. Called once after each
+// frame; a window whose contents change size in every frame counts for a few dozen frames.
+bool window_still_fitting(ImGuiContext& context);
 
 } // namespace kit
 

@@ -123,4 +123,29 @@ bool window_still_hidden(const ImGuiContext& context) {
     });
 }
 
+bool window_still_fitting(ImGuiContext& context) {
+    // A window whose contents never stop changing size gets this many frames in a row.
+    constexpr int LONGEST_FIT = 30;
+    ImGuiContext* const previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(&context);
+    bool fitting = false;
+    for (ImGuiWindow* w : context.Windows) {
+        if (!w->Active || (w->Flags & ImGuiWindowFlags_ChildWindow) || !(w->Flags & ImGuiWindowFlags_AlwaysAutoResize))
+            continue;
+        // The size the window takes in the next frame, compared with the one it was to take
+        // after the frame before: the same unless its contents changed size.
+        const ImVec2 next = ImGui::CalcWindowNextAutoFitSize(w);
+        ImGuiStorage& memory = w->StateStorage;
+        const ImGuiID x_key = ImHashStr("passend-x"), y_key = ImHashStr("passend-y"), n_key = ImHashStr("passend-n");
+        const bool changed = memory.GetFloat(x_key, -1.0f) != next.x || memory.GetFloat(y_key, -1.0f) != next.y;
+        memory.SetFloat(x_key, next.x);
+        memory.SetFloat(y_key, next.y);
+        const int frames = changed ? memory.GetInt(n_key, 0) + 1 : 0;
+        memory.SetInt(n_key, frames);
+        fitting = fitting || (changed && frames <= LONGEST_FIT);
+    }
+    ImGui::SetCurrentContext(previous);
+    return fitting;
+}
+
 } // namespace ui::kit

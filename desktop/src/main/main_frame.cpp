@@ -161,6 +161,11 @@ void App::redraw() {
     // would bring those two frames.
     if (ui::kit::window_still_hidden(*ImGui::GetCurrentContext()))
         shell.settle_frames = std::max(shell.settle_frames, 2);
+    // A window whose contents changed size shows them whole only in the next frame, however
+    // long the picture has been changing (a spinner while a room connects): nothing else may
+    // come to bring that frame.
+    if (ui::kit::window_still_fitting(*ImGui::GetCurrentContext()))
+        shell.settle_frames = std::max(shell.settle_frames, 1);
 
     if (!shell.window || !engine) return;
 

@@ -109,6 +109,11 @@ void leave_room(main_::App& app) {
 
 void open_lobby(main_::App& app, int mode) {
     OnlineGame& o = game(app);
+    // One room screen at a time: drawing together's lobby closes as its own way out does.
+    if (app.together.lobby_open) {
+        if (!app.together.sharing) together::stop(app);
+        app.together.lobby_open = false;
+    }
     if (o.room && o.lobby_mode != mode) leave_room(app);
     o.lobby_mode = mode;
     o.lobby_open = true;

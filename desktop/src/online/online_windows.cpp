@@ -35,6 +35,16 @@ bool button(std::string_view label, bool enabled = true) {
     return pressed;
 }
 
+// A control that starts a game or a round takes no press in its first second where it stands:
+// a change of host brings it where "Weggaan" or "Stoppen" was, under a pointer about to click
+// that.
+constexpr double START_SETTLE_SECONDS = 1.0;
+bool start_button(std::string_view label, bool enabled = true) {
+    const bool pressed = button(label, enabled);
+    ui::kit::refuse_press_of_new_item(true, START_SETTLE_SECONDS);
+    return pressed;
+}
+
 void pill(main_::App& app) {
     const auto line = task_pill_text(app);
     if (!line) return;
@@ -59,7 +69,7 @@ int jury_silent_window(main_::App& app) {
     games::modal_dialog("jury-stil", 420.0f, [&] {
         ui::heading(uitext::nl("De jury reageert niet"));
         text(i18n::tr("Misschien is de verbinding van de jury weg. Wil je verder?"));
-        if (button(o.round < o.rounds ? uitext::nl("Volgende ronde") : uitext::nl("Nieuw spel"))) answer = 1;
+        if (start_button(o.round < o.rounds ? uitext::nl("Volgende ronde") : uitext::nl("Nieuw spel"))) answer = 1;
         ImGui::SameLine();
         if (button(uitext::nl("Nog even wachten"))) answer = 2;
     });
@@ -85,13 +95,15 @@ int round_result_window(main_::App& app) {
             text(logic::trophy_label(place++) + "  " + player_name(app, id) + "  " + std::to_string(total));
         }
         ImGui::Dummy(ImVec2(1, 6));
+        // "Stoppen" first: it keeps its place when the host changes, and the host's button takes
+        // the place of "OK" after it.
+        if (button(uitext::nl("Stoppen"))) answer = 3;
+        ImGui::SameLine();
         if (is_host(app)) {
-            if (button(o.round >= o.rounds ? uitext::nl("Nieuw spel") : uitext::nl("Volgende ronde"))) answer = 1;
+            if (start_button(o.round >= o.rounds ? uitext::nl("Nieuw spel") : uitext::nl("Volgende ronde"))) answer = 1;
         } else if (button(uitext::nl("OK"))) {
             answer = 2;
         }
-        ImGui::SameLine();
-        if (button(uitext::nl("Stoppen"))) answer = 3;
     });
     return answer;
 }
@@ -230,13 +242,14 @@ void final_scores(main_::App& app, std::optional<std::string_view>& action) {
              17.0f);
     }
     ImGui::Dummy(ImVec2(1, 6));
-    if (is_host(app)) {
-        if (button(uitext::nl("Nog een keer"))) action = "startguess";
-        ImGui::SameLine();
-    }
+    // The host's "Nog een keer" comes last, so that a change of host moves neither of the others.
     if (button(uitext::nl("Naar de wachtkamer"))) action = "lobby";
     ImGui::SameLine();
     if (button(uitext::nl("Stoppen"))) action = "leave";
+    if (is_host(app)) {
+        ImGui::SameLine();
+        if (start_button(uitext::nl("Nog een keer"))) action = "startguess";
+    }
 }
 
 void picture_area(main_::App& app) {
@@ -292,10 +305,19 @@ void waiting_room(main_::App& app, std::optional<std::string_view>& action) {
     for (const std::string& line : waiting_room_lines(app)) text(line);
     ImGui::Dummy(ImVec2(1, 6));
     const PlayerId host = host_id(app);
+    // The leave row comes before the host's settings: when the host leaves and this player
+    // hosts, "Weggaan" stays near where it was and "Start!" appears well below it, not under
+    // a pointer that was about to leave.
     if (!is_host(app)) {
         text(o.lobby_mode == 1 ? i18n::trf("Wachten tot %1$s start…", player_name(app, host))
                                : i18n::trf("Wachten tot %1$s het spel start…", player_name(app, host)));
-    } else if (o.lobby_mode == 1) {
+        ImGui::Dummy(ImVec2(1, 8));
+        leave_row(app, action);
+        return;
+    }
+    leave_row(app, action);
+    ImGui::Dummy(ImVec2(1, 8));
+    if (o.lobby_mode == 1) {
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(i18n::tr("Tijd:").c_str());
         for (const std::uint32_t s : {30u, 60u, 90u, 120u}) {
@@ -325,17 +347,15 @@ void waiting_room(main_::App& app, std::optional<std::string_view>& action) {
             ImGui::EndCombo();
         }
         text(i18n::tr(chosen->description), 14.0f);
-        if (button(uitext::nl("Start!"))) action = "startcopy";
+        if (start_button(uitext::nl("Start!"))) action = "startcopy";
     } else {
         const std::string level = lobby_level_label(o.level);
         if (ImGui::Button(level.c_str())) o.level = (o.level + 1) % 5;
         const bool alone = o.room->players.size() < 2;
-        if (button(alone ? uitext::nl("Wachten op een tweede speler…") : uitext::nl("Start het spel"), !alone))
+        if (start_button(alone ? uitext::nl("Wachten op een tweede speler…") : uitext::nl("Start het spel"), !alone))
             action = "startguess";
         text(i18n::trf("Iedereen tekent %1$s keer, %2$s seconden per beurt.", 2, 80), 14.0f);
     }
-    ImGui::Dummy(ImVec2(1, 8));
-    leave_row(app, action);
 }
 
 } // namespace

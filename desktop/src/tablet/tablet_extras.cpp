@@ -13,6 +13,7 @@
 #include "social.h"
 #include "store.h"
 #include "teacher.h"
+#include "together.h"
 #include "tablet_extras_internal.h"
 #include "sheets.h"
 #include "values.h"
@@ -261,7 +262,7 @@ void run_extra(main_::App& app, ExtraAction action, std::uint64_t argument) {
         social::open_wish_dialog(app);
         break;
     case A::Samen:
-        app.together.lobby_open = true;
+        together::open_lobby(app);
         break;
     case A::Game:
         // A card with an online variant asks where to play first.

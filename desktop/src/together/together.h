@@ -49,6 +49,23 @@ inline constexpr std::size_t ROOM_PLAYERS = 8;
 constexpr std::size_t layer_share(std::size_t players) {
     return doc::MAX_LAYERS / std::clamp<std::size_t>(players, 2, ROOM_PLAYERS);
 }
+// Whether a player's next layer stays out when `taken` of their layers are in already. The
+// receivers apply it to the layers that come in, the owner to know when its own cross it.
+constexpr bool over_share(std::size_t taken, std::size_t players) {
+    return taken >= layer_share(players);
+}
+
+// One layer of the drawing as the stack order sees it: whose it is (the own id for the own
+// layers) and, for another player's copy, its position in that player's list.
+struct StackEntry {
+    std::uint32_t id = 0;
+    PlayerId owner = 0;
+    std::int64_t position = 0;
+};
+// The layer ids from bottom to top that every computer of the room shows: the players' blocks
+// in the order of their ids, the own layers in their order, another player's copies in the
+// order of that player's list. `layers` is the drawing's list from bottom to top.
+std::vector<std::uint32_t> stack_order(const std::vector<StackEntry>& layers, PlayerId own);
 
 // What an encoder hands back: its place in the order the encoders were started, the one player
 // to send to (none: all) and the tile messages in batch order (none: nothing changed).
@@ -116,6 +133,17 @@ struct TogetherSession {
     std::map<std::uint32_t, std::vector<std::uint8_t>> sent_images;
     std::map<std::uint32_t, std::uint64_t> sent_revs;
     std::map<std::pair<PlayerId, std::int64_t>, std::uint32_t> remote_layers;
+    // The position each copy's layer last had in its owner's list, and the own layers' order
+    // (ids from bottom to top) when the stack was last put in order.
+    std::map<std::pair<PlayerId, std::int64_t>, std::int64_t> remote_positions;
+    std::vector<std::uint32_t> own_order;
+    // The positions the own layers had when they were last offered.
+    std::map<std::uint32_t, std::uint64_t> sent_positions;
+    // Whether the user was told that the own layers cross the share the others take.
+    bool told_over_share = false;
+    // Full copies on their way to this player: per sender the tiles announced and those that
+    // have come, until all have.
+    std::map<PlayerId, std::pair<std::uint64_t, std::uint64_t>> incoming;
     // Players told that a layer of theirs did not come over: once each.
     std::set<PlayerId> layers_refused;
     std::map<PlayerId, RemoteStroke> remote_strokes;
@@ -163,6 +191,12 @@ std::vector<ScreenPoint> points_to_screen(const std::vector<float>& points, cons
 // The view point of a canvas point, rounded to half pixels as the wire carries it.
 float half_pixel(float v);
 
+// How much of the full copies announced to this player has come, in whole percent; none when
+// nothing is on its way.
+std::optional<int> receiving_percent(const TogetherSession& t);
+// The pill's text: the players, and while a copy comes in how much of it has.
+std::string pill_text(const TogetherSession& t);
+
 // ---- The windows (together_windows.cpp)
 
 // The lobby's action words and the panel's choice.
@@ -171,6 +205,8 @@ enum class PanelChoice { None, Merge, Keep };
 // The frame's hosts: the lobby window "👥 Samen werken"; the pill "samen-pil" with its panel.
 void lobby_host(main_::App& app, ui::GuiContext& context);
 void pill_host(main_::App& app, ui::GuiContext& context);
+// Opens the lobby; the online games' lobby, the other room screen, closes.
+void open_lobby(main_::App& app);
 // Carries out one of the lobby's action words.
 void lobby_action(main_::App& app, std::string_view word);
 // The size "Start de tekening" asks for: landscape, each side 256 … 4096.

@@ -8,6 +8,7 @@
 #include "together.h"
 
 #include "docs.h"
+#include "games.h"
 #include "layers.h"
 #include "i18n.h"
 #include "jsonread.h"
@@ -100,10 +101,15 @@ void reset(main_::App& app) {
     t.client.reset();
     t.sharing = t.panel_open = t.started = false;
     t.remote_layers.clear();
+    t.remote_positions.clear();
+    t.own_order.clear();
     t.layers_refused.clear();
+    t.told_over_share = false;
     t.pending_pushes.clear();
+    t.incoming.clear();
     t.sent_images.clear();
     t.sent_revs.clear();
+    t.sent_positions.clear();
     t.remote_strokes.clear();
     t.live_points.clear();
     t.waiting_tiles.clear();
@@ -128,6 +134,7 @@ void delete_remote_layer(main_::App& app, PlayerId sender, const Json& data) {
     if (it == t.remote_layers.end()) return;
     const std::uint32_t local = it->second;
     t.remote_layers.erase(it);
+    t.remote_positions.erase({sender, layer});
     if (app.engine) {
         app.engine->set_layer_locked(local, false);
         app.engine->delete_layer(local);
@@ -222,8 +229,16 @@ void handle_message(main_::App& app, const Json& event) {
         if (t.sharing) handle_stroke_piece(t, sender, data);
     } else if (kind == "se") {
         if (const auto it = t.remote_strokes.find(sender); it != t.remote_strokes.end()) it->second.ended = now;
+    } else if (kind == "tcount") {
+        // A full copy on its way: its tiles follow this message.
+        if (const auto n = data.find("n"); t.sharing && n != data.end())
+            if (const auto v = int64_of(*n); v && *v > 0) t.incoming[sender] = {static_cast<std::uint64_t>(*v), 0};
     } else if (kind == "tiles" || kind == "ldel") {
         if (!t.sharing) return;
+        if (const auto it = t.incoming.find(sender); it != t.incoming.end() && kind == "tiles") {
+            if (const auto list = data.find("t"); list != data.end() && list->is_array()) it->second.second += list->size();
+            if (it->second.second >= it->second.first) t.incoming.erase(it);
+        }
         auto& queue = t.waiting_tiles[sender];
         if (queue.size() >= WAITING_TILE_MESSAGES) {
             logger::warn(TARGET, "samen werken: te veel vakjes van speler " + std::to_string(sender) +
@@ -260,6 +275,7 @@ void handle_event(main_::App& app, const Json& event) {
             }
         } else if (t.sharing) {
             t.remote_strokes.erase(id);
+            t.incoming.erase(id);
             app.toast(i18n::trf("👋 %1$s is weg (de lagen blijven)", name));
         }
     } else if (type == "error") {
@@ -283,9 +299,61 @@ void handle_event(main_::App& app, const Json& event) {
     }
 }
 
+std::vector<std::uint32_t> own_layers(const TogetherSession& t, const DocMeta& meta) {
+    std::set<std::uint32_t> copies;
+    for (const auto& [key, local] : t.remote_layers) copies.insert(local);
+    std::vector<std::uint32_t> own;
+    for (const LayerMeta& l : meta.layers)
+        if (!copies.contains(l.id)) own.push_back(l.id);
+    return own;
+}
+
+// Puts the stack in the order every computer of the room shows. Run when a copy arrives or
+// learns a new position and when the own layers change, not every frame: a move the user
+// takes back stays taken back until the next such change.
+void restack(main_::App& app) {
+    TogetherSession& t = app.together;
+    if (!app.engine || !app.open_doc() || !t.client) return;
+    std::map<std::uint32_t, std::pair<PlayerId, std::int64_t>> copies;
+    for (const auto& [key, local] : t.remote_layers) {
+        const auto p = t.remote_positions.find(key);
+        copies[local] = {key.first, p != t.remote_positions.end() ? p->second : 0};
+    }
+    std::vector<StackEntry> entries;
+    for (const LayerMeta& l : app.open_doc()->meta.layers) {
+        const auto c = copies.find(l.id);
+        entries.push_back(c != copies.end() ? StackEntry{l.id, c->second.first, c->second.second}
+                                            : StackEntry{l.id, t.client->you, 0});
+    }
+    const std::vector<std::uint32_t> order = stack_order(entries, t.client->you);
+    bool moved = false;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (app.open_doc()->meta.layers[i].id != order[i]) moved = app.engine->move_layer(order[i], i) || moved;
+    if (moved) layers::clear_thumbnails(app.tool.layer_panel);
+    t.own_order = own_layers(t, app.open_doc()->meta);
+}
+
+// Notes the position a tile carries for its layer; true when that is news. A tile without one
+// leaves a known position as it was and puts a new layer over the player's others.
+bool note_position(TogetherSession& t, PlayerId sender, const collab::DecodedTile& tile) {
+    const std::pair key{sender, tile.layer};
+    std::int64_t position = tile.position;
+    if (position < 0) {
+        if (t.remote_positions.contains(key)) return false;
+        for (const auto& [k, p] : t.remote_positions)
+            if (k.first == sender) position = std::max(position, p + 1);
+        position = std::max<std::int64_t>(position, 0);
+    }
+    const auto [it, made] = t.remote_positions.try_emplace(key, position);
+    if (!made && it->second == position) return false;
+    it->second = position;
+    return true;
+}
+
 // One player's decoded tiles into the local copies of that player's layers.
 void apply_tiles(main_::App& app, PlayerId sender, std::vector<collab::DecodedTile>& tiles) {
     TogetherSession& t = app.together;
+    bool reorder = false;
     const std::string player = t.client ? t.client->player_name(sender) : i18n::trf("Speler %1$s", sender);
     for (collab::DecodedTile& tile : tiles) {
         std::optional<std::uint32_t> local;
@@ -302,15 +370,16 @@ void apply_tiles(main_::App& app, PlayerId sender, std::vector<collab::DecodedTi
             }
             std::uint32_t keep = doc->meta.active_layer;
             Engine& e = *app.engine;
-            const std::size_t share = layer_share(t.client ? t.client->players.size() : ROOM_PLAYERS);
-            const bool over_share = theirs >= share;
-            const auto made = over_share ? std::nullopt : e.add_layer();
+            const std::size_t players = t.client ? t.client->players.size() : ROOM_PLAYERS;
+            const std::size_t share = layer_share(players);
+            const bool refused = over_share(theirs, players);
+            const auto made = refused ? std::nullopt : e.add_layer();
             if (!made) {
                 // Said once a player and logged; the tiles of that layer are dropped.
                 if (t.layers_refused.insert(sender).second) {
                     logger::warn(TARGET, "samen werken: laag van speler " + std::to_string(sender) + " niet overgenomen (" +
-                                             (over_share ? "aandeel vol" : "geen plek in de tekening") + ")");
-                    app.toast(over_share
+                                             (refused ? "aandeel vol" : "geen plek in de tekening") + ")");
+                    app.toast(refused
                                   ? i18n::trf("Een laag van %1$s komt er niet bij: elke speler heeft plek voor %2$s lagen.",
                                               player, share)
                                   : i18n::trf("Een laag van %1$s komt er niet bij: de tekening heeft geen plek meer.",
@@ -327,16 +396,32 @@ void apply_tiles(main_::App& app, PlayerId sender, std::vector<collab::DecodedTi
             if (app.open_doc()->meta.layer_index(keep)) e.set_active_layer(keep);
             e.redraw = true;
             t.remote_layers[{sender, tile.layer}] = *made;
+            t.remote_positions.erase({sender, tile.layer});
             layers::clear_thumbnails(app.tool.layer_panel);
             local = *made;
+            reorder = true;
         }
+        if (local) reorder = note_position(t, sender, tile) || reorder;
         // A block that does not lie wholly inside the canvas is refused by the engine and lost.
         if (local && app.engine)
             (void)app.engine->put_layer_pixels(*local, tile.x, tile.y, static_cast<std::int32_t>(tile.w),
                                                static_cast<std::int32_t>(tile.h), tile.pixels);
     }
+    if (reorder) restack(app);
     if (const auto it = t.remote_strokes.find(sender); it != t.remote_strokes.end() && it->second.ended)
         t.remote_strokes.erase(it);
+}
+
+// Tells the user, once each time, that the own layers with paint cross the share the other
+// players take of them: they see only the first ones.
+void tell_over_share(main_::App& app, std::size_t painted) {
+    TogetherSession& t = app.together;
+    if (!others_in_room(t)) return;
+    const std::size_t players = t.client->players.size();
+    const bool over = painted > 0 && over_share(painted - 1, players);
+    if (over && !t.told_over_share)
+        app.toast(i18n::trf("Je medespelers zien alleen je eerste %1$s lagen.", layer_share(players)));
+    t.told_over_share = over;
 }
 
 // Takes an encoder's result and sends every result whose turn has come, in the order the
@@ -348,8 +433,16 @@ void take_encoded(TogetherSession& t, EncodedResult result) {
     t.early_results.emplace(result.order, std::move(result));
     for (auto it = t.early_results.begin(); it != t.early_results.end() && it->first == t.next_send;
          it = t.early_results.erase(it), ++t.next_send)
-        for (const Json& message : it->second.messages) {
+        for (std::size_t i = 0; i < it->second.messages.size(); ++i) {
+            const Json& message = it->second.messages[i];
             if (!t.client) break;
+            // A full copy says first how many tiles it brings, so that its receiver can tell
+            // how much has come.
+            if (i == 0 && it->second.target) {
+                std::size_t tiles = 0;
+                for (const Json& m : it->second.messages) tiles += m["t"].size();
+                t.client->send_ahead(Json{{"k", "tcount"}, {"n", tiles}}, *it->second.target);
+            }
             if (it->second.target)
                 t.client->send_ahead(message, *it->second.target);
             else
@@ -364,6 +457,32 @@ TogetherSession::TogetherSession() {
     std::tie(decoded_out, decoded_results) = collab::channel<DecodedResult>();
 }
 
+std::vector<std::uint32_t> stack_order(const std::vector<StackEntry>& layers, PlayerId own) {
+    std::vector<StackEntry> sorted = layers;
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        if (sorted[i].owner == own) sorted[i].position = static_cast<std::int64_t>(i);
+    std::ranges::stable_sort(sorted, {}, [](const StackEntry& e) { return std::pair{e.owner, e.position}; });
+    std::vector<std::uint32_t> ids;
+    for (const StackEntry& e : sorted) ids.push_back(e.id);
+    return ids;
+}
+
+std::optional<int> receiving_percent(const TogetherSession& t) {
+    if (t.incoming.empty()) return std::nullopt;
+    std::uint64_t announced = 0, come = 0;
+    for (const auto& [sender, counts] : t.incoming) {
+        announced += counts.first;
+        come += std::min(counts.second, counts.first);
+    }
+    return static_cast<int>(come * 100 / std::max<std::uint64_t>(announced, 1));
+}
+
+std::string pill_text(const TogetherSession& t) {
+    std::string text = "👥 " + std::to_string(t.client ? t.client->players.size() : 0);
+    if (const auto percent = receiving_percent(t)) text += " · " + i18n::trf("tekening ontvangen… %1$s %%", *percent);
+    return text;
+}
+
 bool random_match(const main_::App& app) {
     return app.session.active && app.session.game_kind == 2;
 }
@@ -375,6 +494,12 @@ float half_pixel(float v) {
 void start_canvas(main_::App& app) {
     TogetherSession& t = app.together;
     if (t.sharing || !t.started) return;
+    // A running game ends as its own stop ends it, before the shared canvas replaces its
+    // drawing; that drawing is settled below like any game drawing that is left.
+    if (app.games.current_game) {
+        games::stop_game(app);
+        app.games.task_pill.reset();
+    }
     if (auto saved = app.save_document(); !saved) logger::error(TARGET, saved.error());
     const std::filesystem::path folder = docs::new_doc_dir(app.shell.docs_root);
     const std::string own_name = t.client ? t.client->name : std::string();
@@ -396,10 +521,14 @@ void start_canvas(main_::App& app) {
     e.commit_layer_props();
     t.sent_images.clear();
     t.sent_revs.clear();
+    t.sent_positions.clear();
     if (const auto li = app.open_doc()->meta.layer_index(t.own_layer))
         t.sent_revs[t.own_layer] = app.open_doc()->meta.layers[*li].rev;
     t.remote_layers.clear();
+    t.remote_positions.clear();
+    t.own_order.clear();
     t.layers_refused.clear();
+    t.told_over_share = false;
     t.remote_strokes.clear();
     t.sharing = true;
     t.lobby_open = false;
@@ -474,6 +603,7 @@ bool sync_layers(main_::App& app, std::optional<PlayerId> target) {
         std::uint64_t rev;
         std::uint32_t id;
         std::uint64_t position;
+        bool blank;
     };
     std::vector<Candidate> candidates;
     const DocMeta& meta = app.open_doc()->meta;
@@ -481,7 +611,7 @@ bool sync_layers(main_::App& app, std::optional<PlayerId> target) {
     for (std::size_t i = 0; i < meta.layers.size(); ++i) {
         const LayerMeta& l = meta.layers[i];
         if (!ui::together_layer_filter(remote, only_own, t.own_layer, l.id)) continue;
-        candidates.push_back({l.name, l.rev, l.id, i});
+        candidates.push_back({l.name, l.rev, l.id, i, i < app.open_doc()->layers.size() && app.open_doc()->layers[i].blank});
     }
     const std::uint32_t width = meta.width, height = meta.height;
     if (!target) {
@@ -493,12 +623,16 @@ bool sync_layers(main_::App& app, std::optional<PlayerId> target) {
             }
             it = t.sent_images.erase(it);
             t.sent_revs.erase(id);
+            t.sent_positions.erase(id);
             to_room(t, Json{{"k", "ldel"}, {"l", id}});
         }
     }
+    if (!target) tell_over_share(app, candidates.size() - std::ranges::count(candidates, true, &Candidate::blank));
     std::vector<collab::LayerUpload> uploads;
     for (const Candidate& c : candidates) {
-        if (!target)
+        const auto sent_at = t.sent_positions.find(c.id);
+        const bool moved = !target && sent_at != t.sent_positions.end() && sent_at->second != c.position;
+        if (!target && !moved)
             if (const auto it = t.sent_revs.find(c.id); it != t.sent_revs.end() && it->second == c.rev) continue;
         auto image = e.read_layer_rgba(c.id);
         if (!image) continue;
@@ -506,8 +640,10 @@ bool sync_layers(main_::App& app, std::optional<PlayerId> target) {
         upload.name = c.name;
         upload.layer_id = c.id;
         upload.position = c.position;
+        upload.moved = moved;
         if (!target) {
             t.sent_revs[c.id] = c.rev;
+            t.sent_positions[c.id] = c.position;
             auto& slot = t.sent_images[c.id];
             if (!slot.empty()) upload.previous = std::move(slot);
             slot = *image;
@@ -550,6 +686,7 @@ void on_frame(main_::App& app) {
         std::erase(t.decoding, result->first);
         if (t.sharing) apply_tiles(app, result->first, result->second);
     }
+    if (t.sharing && !drawing && app.open_doc() && own_layers(t, app.open_doc()->meta) != t.own_order) restack(app);
     start_decoders(app);
     const auto now = app.now();
     std::erase_if(t.remote_strokes, [&](const auto& entry) {

@@ -10,6 +10,13 @@ void encode_thread(std::uint64_t order, std::optional<collab::PlayerId> target, 
     for (const collab::LayerUpload& upload : uploads) {
         auto layer = collab::split_tiles(upload.previous, upload.pixels, width, height, upload.layer_id, upload.name,
                                          upload.position);
+        // A layer that only moved carries its new position on its first painted tile, which
+        // the players hold as it is: a layer with no paint looks the same anywhere.
+        if (layer.empty() && upload.moved) {
+            auto painted = collab::changed_tiles(collab::tile_grid(width, height), std::nullopt, upload.pixels, width);
+            painted.resize(std::min<std::size_t>(painted.size(), 1));
+            layer = collab::encode_tiles(painted, upload.pixels, width, upload.layer_id, upload.name, upload.position);
+        }
         std::move(layer.begin(), layer.end(), std::back_inserter(tiles));
     }
     // Also without tiles: the results after this one wait for its turn.

@@ -11,6 +11,7 @@
 #include "kit.h"
 #include "main.h"
 #include "matching.h"
+#include "online.h"
 #include "utf8.h"
 
 namespace together {
@@ -138,6 +139,11 @@ std::pair<std::uint32_t, std::uint32_t> start_size(std::uint32_t screen_width, s
     return {std::clamp<std::uint32_t>(longer, 256, 4096), std::clamp<std::uint32_t>(shorter, 256, 4096)};
 }
 
+void open_lobby(main_::App& app) {
+    if (app.online.lobby_open) online::lobby_closed(app);
+    app.together.lobby_open = true;
+}
+
 void lobby_action(main_::App& app, std::string_view word) {
     TogetherSession& t = app.together;
     if (word == "create" || word == "join") {
@@ -218,7 +224,7 @@ void pill_host(main_::App& app, ui::GuiContext&) {
     area.pos = anchor;
     area.pivot = ImVec2(0.5f, 0.0f);
     ui::begin_area(area);
-    const std::string text = ui::kit::drawable("👥 " + std::to_string(t.client->players.size()));
+    const std::string text = ui::kit::drawable(pill_text(t));
     const ui::FontSpec f{ui::Family::Proportional, 15.0f};
     const ImVec2 ts = ui::text_size(f, text);
     const ui::Response r =

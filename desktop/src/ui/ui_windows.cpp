@@ -15,6 +15,7 @@
 #include "main.h"
 #include "social.h"
 #include "store.h"
+#include "together.h"
 #include "ui.h"
 #include "ui_home.h"
 #include "ui_windows.h"
@@ -287,7 +288,7 @@ void home_result(main_::App& app, const HomeAnswers& answers, bool escape) {
             social::open_friends_group(app);
         } else if (c == "samen") {
             close = true;
-            app.together.lobby_open = true;
+            together::open_lobby(app);
         }
     }
     if (close) screens.home.reset();
@@ -307,7 +308,7 @@ void open_window_result(main_::App& app, const OpenWindowAnswers& answers, bool 
         app.queue_action(Action::ShowDrawingsFolder{});
     } else if (answers.together) {
         screens.home.reset();
-        app.together.lobby_open = true;
+        together::open_lobby(app);
     } else if ((still_open && escape) || !still_open) {
         screens.home.reset();
     }

@@ -187,6 +187,24 @@ TEST_F(Teacher, TheLessonCardTakesTwoCharactersAndEscapeOrTheBackdropClosesIt) {
     EXPECT_FALSE(ai::dialogs(*app).custom_lesson_job);
 }
 
+// The card's field takes the keyboard at once: what the user types first lands in it.
+TEST_F(Teacher, TheLessonCardsFieldTakesTheKeyboardAtOnce) {
+    start_bare();
+    store::set("ai_toestemming", true);
+    use_app_gui(ImVec2(1024, 768));
+    teacher::run_panel_command(*app, "les");
+    ASSERT_EQ(ai::dialogs(*app).custom_lesson_topic, "");
+    for (int i = 0; i < 3; ++i)
+        frame();
+    ImGui::GetIO().AddInputCharactersUTF8("paard");
+    frame();
+    frame();
+    EXPECT_EQ(ai::dialogs(*app).custom_lesson_topic, "paard");
+    // With the field holding the keys, a tap on the backdrop still closes the card.
+    click_at(ImVec2(5, 5), [this] { frame(); });
+    EXPECT_FALSE(ai::dialogs(*app).custom_lesson_topic);
+}
+
 // The card's field keeps the keyboard focus, yet its buttons take a click of the mouse: the
 // right one makes the lesson, which closes the card.
 TEST_F(Teacher, TheLessonCardsButtonsTakeAClick) {
@@ -206,6 +224,36 @@ TEST_F(Teacher, TheLessonCardsButtonsTakeAClick) {
         << "the card is still open; clicked at " << make.x << "," << make.y << " of " << card->pos.x << ","
         << card->pos.y << " " << card->size.x << "x" << card->size.y;
     EXPECT_TRUE(ai::dialogs(*app).custom_lesson_job) << "no lesson asked for";
+}
+
+// What the user must answer or read lies in front of the colouring-page dialog that asked for
+// it: the message of a refused request, and the consent question of a first use.
+TEST_F(Teacher, MessagesAndTheConsentQuestionLieInFrontOfTheColouringDialog) {
+    start_bare();
+    store::set("ai_toestemming", true);
+    use_app_gui(ImVec2(1024, 768));
+    ai::open_ai_coloring(*app);
+    ASSERT_TRUE(ai::dialogs(*app).ai_coloring);
+    frame();
+    frame();
+    const auto place = [](std::string_view name) {
+        const auto all = ui::probe::windows();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].name.starts_with(name) && all[i].active) return static_cast<int>(i);
+        return -1;
+    };
+    ai::dialogs(*app).ai_message = {"Kleurplaat maken", "Dat onderwerp lukt niet."};
+    frame();
+    frame();
+    const std::string dialog_name = "Kleurplaat maken###Kleurplaat maken";
+    ASSERT_GE(place(dialog_name), 0);
+    EXPECT_GT(place("Kleurplaat maken###ai-bericht"), place(dialog_name)) << "the message lies behind";
+    ai::dialogs(*app).ai_message.reset();
+    app->teacher.ai_consent_pending = true;
+    frame();
+    frame();
+    ASSERT_GE(place("AI gebruiken?"), 0);
+    EXPECT_GT(place("AI gebruiken?"), place(dialog_name)) << "the question lies behind";
 }
 
 // ---- The teacher panel

@@ -98,6 +98,57 @@ TEST_F(GuiFixture, AControlThatAppearsUnderThePointerTakesNoPressMadeBeforeIt) {
     EXPECT_TRUE(clicked_other);
 }
 
+// A control that starts something takes no click in the second after it appeared or moved
+// where it stands, on the toolkit's clock (frames of 1/60 s here): a host that changed brings
+// "Start!" where "Weggaan" was, and a click meant for that must start nothing.
+TEST_F(GuiFixture, AStartingControlTakesNoClickInItsFirstSecond) {
+    float y = 20.0f;
+    int clicks = 0;
+    const auto frame = [&] {
+        panel_frame("proef", [&] {
+            ImGui::SetCursorPos(ImVec2(20, y));
+            if (ImGui::Button("Start!", ImVec2(100, 40))) ++clicks;
+            ui::kit::refuse_press_of_new_item(true, 1.0);
+        });
+    };
+    frame();
+    for (int i = 0; i < 20; ++i)
+        frame();
+    click_at(ImVec2(60, y + 20), frame);
+    EXPECT_EQ(clicks, 0) << "a click 0.4 s after it appeared";
+    for (int i = 0; i < 40; ++i)
+        frame();
+    click_at(ImVec2(60, y + 20), frame);
+    EXPECT_EQ(clicks, 1) << "a click after its first second";
+    // Moved, it waits its second again.
+    y = 80.0f;
+    frame();
+    click_at(ImVec2(60, y + 20), frame);
+    EXPECT_EQ(clicks, 1) << "a click just after it moved";
+}
+
+// A window that fits what it holds takes its new size one frame after its contents grew: the
+// frame says so once, and not while nothing changes.
+TEST_F(GuiFixture, AWindowThatFitsItsContentsSaysWhenItTakesAnotherSize) {
+    int lines = 2;
+    const auto frame = [&] {
+        ImGui::NewFrame();
+        ImGui::Begin("past", nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
+        for (int i = 0; i < lines; ++i)
+            ImGui::TextUnformatted("Code voor je vrienden:");
+        ImGui::End();
+        ImGui::Render();
+        return ui::kit::window_still_fitting(*ImGui::GetCurrentContext());
+    };
+    for (int i = 0; i < 4; ++i)
+        (void)frame();
+    EXPECT_FALSE(frame());
+    lines = 6;
+    EXPECT_TRUE(frame()) << "the window shows its new lines cut off until the next frame";
+    EXPECT_FALSE(frame());
+    EXPECT_FALSE(frame());
+}
+
 TEST_F(GuiFixture, SwitchingTheDarkFlagSwapsThePalette) {
     ui::set_dark(false);
     ui::install_fonts(ctx);

@@ -12,6 +12,8 @@
 #include "base64.h"
 #include "io.h"
 #include "service/service_fixture.h"
+#include "games.h"
+#include "online.h"
 #include "together.h"
 
 namespace {
@@ -20,7 +22,7 @@ using namespace std::chrono_literals;
 using collab::Json;
 using collab::PlayerId;
 
-constexpr PlayerId ANNA = 3, BRAM = 5, CAS = 9;
+constexpr PlayerId ARI = 1, ANNA = 3, BRAM = 5, CAS = 9;
 
 // A picture of the size with a pattern in it: opaque, half-transparent and empty pixels.
 std::vector<std::uint8_t> pattern(std::uint32_t w, std::uint32_t h, std::uint8_t seed) {
@@ -39,11 +41,12 @@ std::vector<std::uint8_t> pattern(std::uint32_t w, std::uint32_t h, std::uint8_t
 
 // One tile message of a straight-alpha block at (x, y) of a layer.
 Json tile_message(std::int64_t x, std::int64_t y, std::uint32_t w, std::uint32_t h,
-                  const std::vector<std::uint8_t>& straight, std::int64_t layer, std::string name) {
+                  const std::vector<std::uint8_t>& straight, std::int64_t layer, std::string name,
+                  std::int64_t position = 0) {
     const auto png = io::encode_png(w, h, straight, false);
     EXPECT_TRUE(png);
     const std::string b64 = base64::encode(*png);
-    return Json{{"k", "tiles"}, {"t", Json::array({Json::array({x, y, w, h, b64, layer, name, 0})})}};
+    return Json{{"k", "tiles"}, {"t", Json::array({Json::array({x, y, w, h, b64, layer, name, position})})}};
 }
 
 // Copies a received tile into a canvas-sized picture, as the receiving engine does.
@@ -289,6 +292,196 @@ TEST_F(Together, PeerTilesLandInOneLockedLayerThatExportsEqual) {
     together::on_frame(*app);
     EXPECT_FALSE(layer_named("👤 Bram · Lucht"));
     EXPECT_EQ(app->open_doc()->meta.layers.size(), 1u);
+}
+
+// Every computer stacks each player's layers in that player's order, wherever they arrive,
+// and the players' blocks by their ids: Ari (1) under Anna (3, this computer) under Bram (5).
+TEST_F(Together, OthersLayersStackInTheirOwnersOrder) {
+    struct Tile {
+        PlayerId from;
+        std::int64_t layer;
+        std::string name;
+        std::int64_t position;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::vector<Tile>> rounds; // each round is one tile message
+        std::vector<std::string> stack;        // bottom to top
+    };
+    const std::vector<Case> cases = {
+        {"one layer", {{{BRAM, 1, "👤 Bram", 0}}}, {"👤 Anna", "👤 Bram"}},
+        {"two layers", {{{BRAM, 1, "👤 Bram", 0}}, {{BRAM, 2, "Laag 2", 1}}}, {"👤 Anna", "👤 Bram", "👤 Bram · Laag 2"}},
+        {"three layers, the top first",
+         {{{BRAM, 3, "Laag 3", 2}}, {{BRAM, 1, "👤 Bram", 0}}, {{BRAM, 2, "Laag 2", 1}}},
+         {"👤 Anna", "👤 Bram", "👤 Bram · Laag 2", "👤 Bram · Laag 3"}},
+        // Bram puts a layer between his two: it comes with its position, the one above with its new one.
+        {"a layer put in the middle later",
+         {{{BRAM, 1, "👤 Bram", 0}, {BRAM, 2, "Laag 2", 1}}, {{BRAM, 3, "Laag 3", 1}, {BRAM, 2, "Laag 2", 2}}},
+         {"👤 Anna", "👤 Bram", "👤 Bram · Laag 3", "👤 Bram · Laag 2"}},
+        // Positions count every layer of the sender's drawing, the copies of others' too.
+        {"two senders",
+         {{{BRAM, 2, "Laag 2", 3}}, {{ARI, 4, "Laag 4", 1}}, {{BRAM, 1, "👤 Bram", 2}}, {{ARI, 1, "👤 Ari", 0}}},
+         {"👤 Ari", "👤 Ari · Laag 4", "👤 Anna", "👤 Bram", "👤 Bram · Laag 2"}},
+    };
+    const auto picture = pattern(96, 96, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app->engine->set_viewport(320, 256);
+        offline_room({{ARI, "Ari"}, {ANNA, "Anna"}, {BRAM, "Bram"}});
+        deliver(Json{{"k", "cstart"}, {"w", 320}, {"h", 256}}, ARI);
+        together::on_frame(*app);
+        ASSERT_TRUE(app->together.sharing);
+        for (const auto& round : c.rounds) {
+            for (const Tile& tile : round)
+                deliver(tile_message(0, 0, 96, 96, picture, tile.layer, tile.name, tile.position), tile.from);
+            ASSERT_TRUE(frames_until([&] { return app->together.waiting_tiles.empty() && app->together.decoding.empty(); }));
+        }
+        together::on_frame(*app);
+        std::vector<std::string> names;
+        for (const LayerMeta& l : app->open_doc()->meta.layers) names.push_back(l.name);
+        EXPECT_EQ(names, c.stack);
+        EXPECT_EQ(app->open_doc()->meta.active_layer, app->together.own_layer);
+        together::stop(*app);
+    }
+}
+
+// The sending side: the positions that go out follow the own layers, and a layer that only
+// moved up under one put below it still tells its new place.
+TEST_F(Together, OwnLayersTellTheirPositionsAndStayInTheirBlock) {
+    sharing();
+    const auto picture = pattern(96, 96, 5);
+    deliver(tile_message(0, 0, 96, 96, picture, 1, "👤 Bram", 0), BRAM);
+    ASSERT_TRUE(frames_until([&] { return layer_named("👤 Bram"); }));
+    const std::uint32_t own = app->together.own_layer, bram = layer_named("👤 Bram")->id;
+    draw_stroke();
+    // A new layer made over Bram's copy joins Anna's block, under Bram's.
+    app->engine->set_active_layer(bram);
+    const auto top = app->engine->add_layer();
+    ASSERT_TRUE(top);
+    app->engine->set_active_layer(*top);
+    draw_stroke();
+    together::on_frame(*app);
+    const auto ids = [&] {
+        std::vector<std::uint32_t> v;
+        for (const LayerMeta& l : app->open_doc()->meta.layers) v.push_back(l.id);
+        return v;
+    };
+    EXPECT_EQ(ids(), (std::vector<std::uint32_t>{own, *top, bram}));
+    // Positions as the tiles carry them, by layer: the last one heard of each.
+    std::map<std::int64_t, std::int64_t> heard;
+    const auto listen = [&] {
+        for (const Json& m : sent())
+            if (m["k"] == "tiles")
+                for (const Json& tile : m["t"]) heard[tile[5].get<std::int64_t>()] = tile[7].get<std::int64_t>();
+    };
+    ASSERT_TRUE(frames_until([&] {
+        listen();
+        return heard.size() == 2;
+    }));
+    EXPECT_EQ(heard[own], 0);
+    EXPECT_EQ(heard[*top], 1);
+    // A layer put in between: it goes out at 1, and the one above it, unchanged, at 2.
+    heard.clear();
+    app->engine->set_active_layer(own);
+    const auto middle = app->engine->add_layer();
+    ASSERT_TRUE(middle);
+    app->engine->set_active_layer(*middle);
+    draw_stroke();
+    ASSERT_TRUE(frames_until([&] {
+        listen();
+        return heard.contains(*middle) && heard.contains(*top);
+    }));
+    EXPECT_EQ(heard[*middle], 1);
+    EXPECT_EQ(heard[*top], 2);
+    EXPECT_EQ(ids(), (std::vector<std::uint32_t>{own, *middle, *top, bram}));
+}
+
+// Joining a room ends the game that runs, as its own stop does, before the shared canvas
+// opens; and one room screen closes the other.
+TEST_F(Together, JoiningEndsTheGameAndOneRoomScreenClosesTheOther) {
+    games::start_game(*app, "een_lijn");
+    ASSERT_TRUE(app->games.current_game);
+    ASSERT_TRUE(app->games.action);
+    app->engine->set_viewport(320, 256);
+    offline_room({{ANNA, "Anna"}, {BRAM, "Bram"}});
+    deliver(Json{{"k", "cstart"}, {"w", 320}, {"h", 256}}, ANNA);
+    together::on_frame(*app);
+    ASSERT_TRUE(app->together.sharing);
+    EXPECT_FALSE(app->games.current_game);
+    EXPECT_FALSE(app->games.action) << "the figure and its stop panel stay over the shared drawing";
+    EXPECT_EQ(app->open_doc()->meta.name, "Samen gewerkt");
+    together::stop(*app);
+
+    together::open_lobby(*app);
+    EXPECT_TRUE(app->together.lobby_open);
+    online::open_lobby(*app, 0);
+    EXPECT_TRUE(online::lobby_shown(*app));
+    EXPECT_FALSE(app->together.lobby_open) << "a stale lobby stays under the game";
+    together::open_lobby(*app);
+    EXPECT_FALSE(online::lobby_shown(*app));
+    EXPECT_TRUE(app->together.lobby_open);
+}
+
+// A full copy says how many tiles it brings; the receiver's pill counts them in until all came.
+TEST_F(Together, AFullCopyTellsItsSizeAndThePillCountsItIn) {
+    sharing();
+    draw_stroke();
+    // Bram joined and greeted: the push to him begins with the number of its tiles.
+    deliver(Json{{"k", "chello"}}, BRAM);
+    together::on_frame(*app);
+    advance(700ms);
+    std::optional<std::size_t> told;
+    std::size_t tiles = 0;
+    ASSERT_TRUE(frames_until([&] {
+        for (const Json& f : sent_frames()) {
+            if (f.value("to", 0) != BRAM) continue;
+            if (f["data"]["k"] == "tcount") {
+                EXPECT_FALSE(told) << "told twice";
+                EXPECT_EQ(tiles, 0u) << "tiles before the count";
+                told = f["data"]["n"].get<std::size_t>();
+            } else if (f["data"]["k"] == "tiles") {
+                tiles += f["data"]["t"].size();
+            }
+        }
+        return told && tiles >= *told;
+    }));
+    EXPECT_EQ(tiles, *told);
+
+    // Receiving: four tiles announced, two come, then the rest.
+    EXPECT_EQ(together::pill_text(app->together), "👥 2");
+    const auto picture = pattern(96, 96, 6);
+    deliver(Json{{"k", "tcount"}, {"n", 4}}, BRAM);
+    for (int i = 0; i < 2; ++i) deliver(tile_message(96 * i, 0, 96, 96, picture, 1, "👤 Bram"), BRAM);
+    together::on_frame(*app);
+    EXPECT_EQ(together::receiving_percent(app->together), 50);
+    EXPECT_EQ(together::pill_text(app->together), "👥 2 · tekening ontvangen… 50 %");
+    for (int i = 2; i < 4; ++i) deliver(tile_message(96 * (i - 2), 96, 96, 96, picture, 1, "👤 Bram"), BRAM);
+    together::on_frame(*app);
+    EXPECT_FALSE(together::receiving_percent(app->together));
+    EXPECT_EQ(together::pill_text(app->together), "👥 2");
+}
+
+// The owner hears, at the layer that crosses it, of the share the others take of its layers:
+// the same rule the receivers apply.
+TEST_F(Together, TheOwnerIsToldAtTheLayerThatCrossesTheShare) {
+    sharing();
+    const std::size_t share = together::layer_share(2);
+    EXPECT_FALSE(together::over_share(share - 1, 2));
+    EXPECT_TRUE(together::over_share(share, 2));
+    draw_stroke();
+    // Up to the share, nothing is said; a layer without paint never reaches the others.
+    for (std::size_t i = 1; i < share; ++i) {
+        ASSERT_TRUE(app->engine->add_layer());
+        draw_stroke();
+    }
+    (void)app->engine->add_layer();
+    clear_status();
+    ASSERT_TRUE(frames_until([&] { return !app->together.changed; }));
+    together::on_frame(*app);
+    EXPECT_EQ(status(), "");
+    draw_stroke();
+    ASSERT_TRUE(frames_until([&] { return !app->together.changed; }));
+    EXPECT_EQ(status(), "Je medespelers zien alleen je eerste " + std::to_string(share) + " lagen.");
 }
 
 // A peer's first tiles arriving halfway through the user's own stroke used to end that stroke:
