@@ -152,7 +152,7 @@ std::optional<DecodedTile> decode_tiles(const Json& element) {
         if (const auto layer = jsonread::int64_of(element[5])) tile.layer = *layer;
     if (element.size() >= 7 && element[6].is_string()) tile.name = element[6].get<std::string>();
     if (element.size() >= 8)
-        if (const auto position = int64_of(element[7]); position && *position >= 0) tile.position = *position;
+        if (const auto position = jsonread::int64_of(element[7]); position && *position >= 0) tile.position = *position;
     return tile;
 }
 

@@ -232,7 +232,7 @@ void handle_message(main_::App& app, const Json& event) {
     } else if (kind == "tcount") {
         // A full copy on its way: its tiles follow this message.
         if (const auto n = data.find("n"); t.sharing && n != data.end())
-            if (const auto v = int64_of(*n); v && *v > 0) t.incoming[sender] = {static_cast<std::uint64_t>(*v), 0};
+            if (const auto v = jsonread::int64_of(*n); v && *v > 0) t.incoming[sender] = {static_cast<std::uint64_t>(*v), 0};
     } else if (kind == "tiles" || kind == "ldel") {
         if (!t.sharing) return;
         if (const auto it = t.incoming.find(sender); it != t.incoming.end() && kind == "tiles") {
