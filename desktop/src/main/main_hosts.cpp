@@ -82,33 +82,9 @@ ui::FrameHosts frame_hosts() {
     h[Host::ColourLayerPanel] = layers::side_panel;
     h[Host::CanvasRegion] = ui::canvas_region;
     // The layer over the canvas (its rows below).
-    h[Host::FloatingBars] = [](App& app, GuiContext& context) { ui::draw_layer(app, context, Layouts::Touch); };
-    // The windows of both layouts, each over the ones before.
-    h[Host::ShapeOffer] = bars::edit_shape_offer;
-    h[Host::RepeatOffer] = repeat::offer_ui;
-    h[Host::NewDrawing] = ui::new_drawing_host;
-    h[Host::HomeScreen] = ui::home_host;
-    h[Host::Help] = ui::help_host;
-    h[Host::UpscalePrompt] = ui::upscale_host;
-    h[Host::ErrorDialog] = ui::error_host;
-    h[Host::DrawingAid] = ui::drawing_aid_host;
-    h[Host::TextTool] = ui::text_tool_host;
-    h[Host::LayerStyle] = layers::style_dialog_host;
-    h[Host::Paper] = canvas::paper_window;
-    h[Host::DrawingInfo] = ui::info_host;
-    h[Host::Glossary] = ui::glossary_host;
-    h[Host::TimelapsePlayer] = ui::timelapse_player_host;
-    h[Host::TimelapseDialog] = ui::timelapse_dialog_host;
-    h[Host::Reference] = reference::show_window;
-    h[Host::Animation] = anim::animation_host;
-    h[Host::TogetherWindow] = together::lobby_host;
-    h[Host::TogetherPill] = together::pill_host;
-    h[Host::ZoomPill] = zoom::zoom_pill;
-    h[Host::SyncDialogs] = syncui::show_dialogs;
-    h[Host::LanguageDialog] = ui::language_window;
-    h[Host::QuitPrompt] = ui::quit_host;
-    h[Host::DemoOverlays] = demo_overlays;
-
+    h[Host::FloatingBars] = [](App& app, GuiContext& context) {
+        ui::draw_layer(app, context, Layouts::Touch);
+    };
     h.layer = {
         {"bars", Layouts::Touch, bars::floating_bars_ui},
         // The mixing palette, the floating colour picker, the palette dialogs and the colour sheet.
@@ -133,6 +109,35 @@ ui::FrameHosts frame_hosts() {
         {"extras_sheet", Layouts::Touch, app_only<tablet::extras_sheet>},
         {"teacher_sheet", Layouts::Touch, app_only<teacher::teacher_sheet>},
         {"stickers", Layouts::Touch, app_only<stickers::sticker_windows>},
+    };
+    // The windows of both layouts over the layer, each over the ones before.
+    h.windows = {
+        {"shape_offer", Layouts::Both, bars::edit_shape_offer},
+        {"repeat_offer", Layouts::Both, repeat::offer_ui},
+        {"new_drawing", Layouts::Both, ui::new_drawing_host},
+        {"home_screen", Layouts::Both, ui::home_host},
+        {"help", Layouts::Both, ui::help_host},
+        {"upscale_prompt", Layouts::Both, ui::upscale_host},
+        {"error_dialog", Layouts::Both, ui::error_host},
+        {"drawing_aid", Layouts::Both, ui::drawing_aid_host},
+        {"text_tool", Layouts::Both, ui::text_tool_host},
+        {"layer_style", Layouts::Both, layers::style_dialog_host},
+        {"paper", Layouts::Both, canvas::paper_window},
+        {"drawing_info", Layouts::Both, ui::info_host},
+        {"glossary", Layouts::Both, ui::glossary_host},
+        {"timelapse_player", Layouts::Both, ui::timelapse_player_host},
+        {ui::TIMELAPSE_DIALOG, Layouts::Both, ui::timelapse_dialog_host},
+        {"reference", Layouts::Both, reference::show_window},
+        {"animation", Layouts::Both, anim::animation_host},
+        {ui::TOGETHER_WINDOW, Layouts::Both, together::lobby_host},
+        {"together_pill", Layouts::Both, together::pill_host},
+        {"zoom_pill", Layouts::Both, zoom::zoom_pill},
+        // The dialog driver: the lesson, games, friend-group, teacher, account, room and transfer
+        // windows, in that order.
+        {"sync_dialogs", Layouts::Both, syncui::show_dialogs},
+        {"language_dialog", Layouts::Both, ui::language_window},
+        {"quit_prompt", Layouts::Both, ui::quit_host},
+        {"demo_overlays", Layouts::Both, demo_overlays},
     };
     return h;
 }

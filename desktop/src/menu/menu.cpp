@@ -256,7 +256,7 @@ void top_menu_bar(main_::App& app) {
     if (bar_button(i18n::tr("Opnieuw"), "Ctrl+Y  ·  tik met drie vingers", can_redo(app)))
         app.queue_action(main_::Action::Redo{});
     ImGui::Separator();
-    const bool window = static_cast<bool>(app.shell.hosts[ui::Host::TogetherWindow]);
+    const bool window = app.shell.hosts.shows(ui::TOGETHER_WINDOW);
     if (bar_button(together_label(app) + "###samen",
                    "Samen aan één tekening werken (ook met Brimlet op Android-tablets)", window))
         app.together.lobby_open = !app.together.lobby_open;

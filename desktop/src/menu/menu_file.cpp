@@ -30,7 +30,7 @@ void export_menu(std::vector<Action>& pending, bool& timelapse_open, bool timela
 
 Entries file_entries(main_::App& app) {
     const auto queue = [&app](Action a) { return [&app, a] { app.queue_action(a); }; };
-    const bool timelapse_window = static_cast<bool>(app.shell.hosts[ui::Host::TimelapseDialog]);
+    const bool timelapse_window = app.shell.hosts.shows(ui::TIMELAPSE_DIALOG);
     return {
         item(i18n::tr("Nieuwe tekening…"), "Ctrl+N", true,
              [&app] { ui::open_new_drawing(app.tool.screens); }),

@@ -310,7 +310,7 @@ std::vector<SheetEntry> share_entries(const main_::App& app) {
         // Enabled once the frame has a time-lapse window to show.
         item(
             "Time-lapse…", "", [](main_::App& a) { a.tool.screens.timelapse_open = true; },
-            static_cast<bool>(app.shell.hosts[ui::Host::TimelapseDialog])),
+            app.shell.hosts.shows(ui::TIMELAPSE_DIALOG)),
         {SheetEntry::Kind::Space, {}, {}, true, false, {}},
         queues("Map met tekeningen tonen", "", Action::ShowDrawingsFolder{}),
     };

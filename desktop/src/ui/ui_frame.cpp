@@ -133,7 +133,7 @@ void follow_anchor_slot(const main_::App& app) {
 } // namespace
 
 void draw_layer(main_::App& app, GuiContext& context, Layouts layout) {
-    for (const LayerRow& row : app.shell.hosts.layer)
+    for (const WindowRow& row : app.shell.hosts.layer)
         if (shows_in(row.layouts, layout) && row.fn) row.fn(app, context);
 }
 
@@ -211,8 +211,9 @@ void draw_frame(main_::App& app, GuiContext& context) {
         call(app, context, Host::FloatingBars);
     else
         draw_layer(app, context, Layouts::Classic);
-    for (std::size_t i = static_cast<std::size_t>(Host::ShapeOffer); i < HOST_COUNT; ++i)
-        call(app, context, static_cast<Host>(i));
+    for (const WindowRow& row : app.shell.hosts.windows)
+        if (shows_in(row.layouts, app.tool.classic_ui ? Layouts::Classic : Layouts::Touch) && row.fn)
+            row.fn(app, context);
 
     finish_layers();
     for (const Rect& r : covered_areas())

@@ -28,20 +28,28 @@ TEST(WindowTable, ListsEveryWindowOnce) {
         listed(ui::host_name(static_cast<ui::Host>(i)), hosts[static_cast<ui::Host>(i)]);
     ASSERT_FALSE(hosts.layer.empty());
     EXPECT_EQ(hosts.layer.front().name, "bars") << "the bars lie under every window over the canvas";
-    for (const ui::LayerRow& row : hosts.layer)
+    for (const ui::WindowRow& row : hosts.layer)
         listed(row.name, row.fn);
+    for (const ui::WindowRow& row : hosts.windows) {
+        listed(row.name, row.fn);
+        EXPECT_EQ(row.layouts, ui::Layouts::Both)
+            << row.name << ": the windows over the layer show in both layouts";
+    }
+    EXPECT_TRUE(hosts.shows(ui::TIMELAPSE_DIALOG));
+    EXPECT_TRUE(hosts.shows(ui::TOGETHER_WINDOW));
+    EXPECT_FALSE(hosts.shows("bars")) << "a row of the layer is not a window over it";
 }
 
 struct WindowLayer : AppFixture {
     std::vector<std::string> calls;
     void SetUp() override {
         start_bare();
-        for (ui::LayerRow& row : app->shell.hosts.layer)
+        for (ui::WindowRow& row : app->shell.hosts.layer)
             row.fn = [this, name = row.name](main_::App&, ui::GuiContext&) { calls.emplace_back(name); };
     }
     std::vector<std::string> rows(ui::Layouts layout) const {
         std::vector<std::string> out;
-        for (const ui::LayerRow& row : app->shell.hosts.layer)
+        for (const ui::WindowRow& row : app->shell.hosts.layer)
             if (ui::shows_in(row.layouts, layout)) out.emplace_back(row.name);
         return out;
     }

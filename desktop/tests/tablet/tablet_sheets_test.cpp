@@ -182,7 +182,7 @@ TEST_F(Sheets, AdjustSheetHintAndItsCardsWrap) {
 
 TEST_F(Sheets, ShareSheetTimeLapseRowWaitsForItsWindow) {
     // Without a time-lapse window its row waits, disabled, and does nothing.
-    app->shell.hosts[ui::Host::TimelapseDialog] = {};
+    *app->shell.hosts.window(ui::TIMELAPSE_DIALOG) = {};
     const auto entries = tablet::share_entries(*app);
     EXPECT_EQ(tablet::find_entry(entries, "PNG")->shortcut, "Ctrl+Shift+E");
     const tablet::SheetEntry* timelapse = tablet::find_entry(entries, "Time-lapse…");
@@ -193,7 +193,7 @@ TEST_F(Sheets, ShareSheetTimeLapseRowWaitsForItsWindow) {
     tablet::run_sheet_entry(*app, *timelapse);
     EXPECT_TRUE(app->pending_actions.empty());
     EXPECT_FALSE(app->tool.sheet.close_request);
-    app->shell.hosts[ui::Host::TimelapseDialog] = [](main_::App&, ui::GuiContext&) {};
+    *app->shell.hosts.window(ui::TIMELAPSE_DIALOG) = [](main_::App&, ui::GuiContext&) {};
     tablet::run_sheet_entry(*app, *tablet::find_entry(tablet::share_entries(*app), "Time-lapse…"));
     EXPECT_TRUE(app->tool.screens.timelapse_open);
     EXPECT_TRUE(app->tool.sheet.close_request);

@@ -27,6 +27,8 @@ struct Frame : AppFixture {
                 calls.emplace_back(ui::host_name(host));
             };
         }
+        for (ui::WindowRow& row : app->shell.hosts.windows)
+            row.fn = [this, name = row.name](main_::App&, ui::GuiContext&) { calls.emplace_back(name); };
     }
     void frame(const std::function<void()>& body = {}) {
         ImGui::NewFrame();
