@@ -70,7 +70,7 @@ Entries teacher_entries(main_::App& app) {
     if (ai::has_consent())
         entries.push_back(hinted(item(i18n::tr("AI-toestemming intrekken"), "", true,
                                       [&app] { ai::withdraw_consent(app); }),
-                                 "Dan vraagt Brimlet het de volgende keer opnieuw"));
+                                 i18n::tr("Dan vraagt Brimlet het de volgende keer opnieuw")));
     return entries;
 }
 

@@ -11,6 +11,7 @@
 #include "kit.h"
 #include "main.h"
 #include "matching.h"
+#include "uitext.h"
 #include "utf8.h"
 
 namespace together {
@@ -50,7 +51,7 @@ std::string lobby_content(main_::App& app) {
     TogetherSession& t = app.together;
     std::string word;
     if (t.error_text) {
-        wrapped(*t.error_text, ERROR_COLOUR);
+        wrapped(i18n::tr(*t.error_text), ERROR_COLOUR);
         ImGui::Dummy(ImVec2(0, 4));
     }
     if (t.client && t.client->you != 0) {
@@ -143,12 +144,12 @@ void lobby_action(main_::App& app, std::string_view word) {
     if (word == "create" || word == "join") {
         const std::string name(utf8::trim_blanks(app.tool.online_name));
         if (name.empty()) {
-            t.error_text = "Vul je naam in.";
+            t.error_text = uitext::nl("Vul je naam in.");
             return;
         }
         const std::string code = ui::clean_room_code(t.code_input);
         if (word == "join" && code.size() != 4) {
-            t.error_text = "De code heeft 4 letters.";
+            t.error_text = uitext::nl("De code heeft 4 letters.");
             return;
         }
         t.error_text.reset();
@@ -190,8 +191,7 @@ void lobby_host(main_::App& app, ui::GuiContext&) {
     const ImGuiWindowFlags flags =
         ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse |
         ImGuiWindowFlags_AlwaysAutoResize;
-    // A fixed title, shown as it is.
-    if (ImGui::Begin(ui::kit::drawable("👥 Samen werken###samen-lobby").c_str(), &open, flags)) {
+    if (ImGui::Begin((ui::kit::drawable(i18n::tr("👥 Samen werken")) + "###samen-lobby").c_str(), &open, flags)) {
         ui::register_window(ui::Layer::Foreground);
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + LOBBY_WIDTH);
         word = lobby_content(app);
