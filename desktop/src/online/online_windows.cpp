@@ -127,7 +127,8 @@ std::optional<std::string_view> lobby_content(main_::App& app) {
         // Both labels are the same in every language.
         const bool searching = app.session.searching;
         ImGui::BeginDisabled(searching);
-        if (ImGui::Button(searching ? "Spelers zoeken…" : "🎲 Willekeurig meedoen")) action = "match";
+        if (ImGui::Button((i18n::tr(searching ? "Spelers zoeken…" : "🎲 Willekeurig meedoen") + "###match").c_str()))
+            action = "match";
         ImGui::EndDisabled();
         text(i18n::tr("Met spelers die je niet kent, onder een automatische bijnaam. Foute gokken van anderen zie je "
                       "niet, en je kunt iemand melden."),

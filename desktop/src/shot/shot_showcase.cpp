@@ -7,6 +7,7 @@
 #include "export.h"
 #include "files.h"
 #include "games.h"
+#include "i18n.h"
 #include "image.h"
 #include "main.h"
 #include "online.h"
@@ -89,7 +90,7 @@ bool social_scene(main_::App& app, std::string_view name) {
     };
     if (name == "wens") {
         social::open_wish_dialog(app);
-        w.wish_text = "Een penseel dat op echte waterverf lijkt, met randjes.";
+        w.wish_text = i18n::tr("Een penseel dat op echte waterverf lijkt, met randjes.");
     } else if (name == "groep-maken") {
         // No group: the window offers to make or join one.
         store::set("daily_group", "");

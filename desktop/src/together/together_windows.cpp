@@ -110,7 +110,8 @@ std::string lobby_content(main_::App& app) {
         // Both labels are the same in every language.
         const bool searching = app.session.searching;
         ImGui::BeginDisabled(searching);
-        if (ImGui::Button(searching ? "Spelers zoeken…" : "🎲 Willekeurig meedoen")) word = "match";
+        if (ImGui::Button((i18n::tr(searching ? "Spelers zoeken…" : "🎲 Willekeurig meedoen") + "###match").c_str()))
+            word = "match";
         ImGui::EndDisabled();
     }
     wrapped(i18n::tr("Met spelers die je niet kent, onder een automatische bijnaam. Foute gokken van anderen zie je "

@@ -392,6 +392,16 @@ TEST_F(SyncLocal, SizeTexts) {
     EXPECT_EQ(sync_::size_text(1610612736), "1,5 GB");
     EXPECT_EQ(sync_::size_text(1073741824), "1,0 GB");
     EXPECT_EQ(sync_::question_box("abc"), update::sha256_hex("vraag|abc"));
+    // In the language's own number format and plural form.
+    system.set("DABO_LANG", "en");
+    i18n::reset_for_test();
+    EXPECT_EQ(sync_::size_text(1073741824), "1.0 GB");
+    EXPECT_EQ(sync_::size_text(1), "1 byte");
+    EXPECT_EQ(sync_::received_text(1), "✓ 1 drawing is now in your gallery.");
+    system.set("DABO_LANG", "fr");
+    i18n::reset_for_test();
+    EXPECT_EQ(sync_::size_text(0), "0 octet");
+    i18n::reset_for_test();
 }
 
 TEST_F(SyncLocal, TheDecisionTable) {
