@@ -3,7 +3,7 @@
 
 A UI text is a Dutch text literal in the sources (core/src, gpu/src, desktop/src and below) that
 reaches a translation:
-- passed to tr, trf, tr_static or lookup, or as an error (std::unexpected), also as one side of
+- passed to tr, trf, tr_static or lookup, or as either form of a count to trn, or as an error (std::unexpected), also as one side of
   a choice (`c ? "a" : "b"`);
 - passed to a function that hands its text parameter on, unchanged, to one of those (a toast, a
   heading, a button helper); such functions are found in the sources, so a new helper needs no
@@ -23,7 +23,11 @@ or text file that is not found, and a Dutch text handed to an ImGui widget untra
 problems as well. Exits 1 and prints the missing entries, ready to be filled in, when one lacks;
 exits 0 otherwise.
 
-    check_translations.py [--root DIR]
+With --dutch-words it prints instead, one a line in lower case, the words that only the Dutch
+texts use: the words of the UI texts above that no translation of any of the three languages has.
+A word of them on a screen in English, German or French is Dutch that reached the screen.
+
+    check_translations.py [--root DIR] [--dutch-words]
 """
 
 import argparse
@@ -180,12 +184,14 @@ def join_literals(literals):
 # The functions that translate an argument (by its position). The first ones are the
 # translation module's own; the rest are found in the sources: a function that hands a text
 # parameter of its own on, unchanged, to a translating function translates it as well.
-BASE_TRANSLATORS = {"tr": {0}, "trf": {0}, "tr_static": {0}, "lookup": {1}, "nl": {0},
+BASE_TRANSLATORS = {"tr": {0}, "trf": {0}, "trn": {1, 2}, "tr_static": {0}, "lookup": {1}, "nl": {0},
                     # Errors are Dutch user texts, translated where they are shown.
                     "unexpected": {0}}
 # Texts with a context: (context position, text position). The key is context + U+0004 + text.
 CONTEXT_TRANSLATORS = {"tr_in": (0, 1), "tr_in_static": (0, 1), "nl_in": (0, 1)}
 CONTEXT_MARK = "\x04"
+# The context of the form of one of a count (trn) where both Dutch forms read the same.
+PLURAL_ONE_CONTEXT = "één"
 KEYWORDS = {"if", "for", "while", "switch", "catch", "return", "sizeof", "alignof", "decltype",
             "static_assert", "requires", "noexcept", "throw", "new", "delete", "operator", "defined"}
 NAME_BEFORE_PAREN = re.compile(r'(?<![\w])(~?[A-Za-z_]\w*)\s*\(')
@@ -484,6 +490,13 @@ def extract(root, missing_tables):
             pieces = split_arguments(masked, paren + 1, close)
             line = source.count("\n", 0, paren) + 1
             where = "%s:%d" % (path, line)
+            if name == "trn" and len(pieces) > 2:
+                # Two forms that read the same in Dutch: the form of one is keyed in its context.
+                many = literal_texts(source[pieces[2][0]:pieces[2][1]])
+                for text in literal_texts(source[pieces[1][0]:pieces[1][1]]):
+                    found.append(((PLURAL_ONE_CONTEXT + CONTEXT_MARK if text in many else "") + text, where))
+                found += [(text, where) for text in many]
+                continue
             if name in CONTEXT_TRANSLATORS:
                 c, t = CONTEXT_TRANSLATORS[name]
                 if max(c, t) >= len(pieces):
@@ -634,10 +647,38 @@ def load_tables(root):
     return tables, ignored
 
 
+# A word: letters of any script, with an apostrophe inside ("z'n", "l'image").
+WORD = re.compile(r"[^\W\d_]+(?:['’][^\W\d_]+)*")
+
+
+def words_of(text):
+    """The lower-case words of a text, its placeholders left out."""
+    return {w.lower() for w in WORD.findall(PLACEHOLDER.sub(" ", text))}
+
+
+def dutch_only_words(root):
+    """The words of the Dutch UI texts that no translation uses, sorted."""
+    tables, _ = load_tables(root)
+    translated = set()
+    for lang in LANGUAGES:
+        for text in tables[lang].values():
+            translated |= words_of(text)
+    dutch = set()
+    for text, _ in extract(root, []):
+        dutch |= words_of(text.split(CONTEXT_MARK)[-1])
+    return sorted(dutch - translated)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=os.path.join(os.path.dirname(__file__), ".."))
-    root = parser.parse_args().root
+    parser.add_argument("--dutch-words", action="store_true")
+    arguments = parser.parse_args()
+    root = arguments.root
+    if arguments.dutch_words:
+        for word in dutch_only_words(root):
+            print(word)
+        return 0
     tables, ignored = load_tables(root)
     problems = 0
     for path, reason in ignored:

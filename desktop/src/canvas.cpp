@@ -192,7 +192,7 @@ void paper_window(main_::App& app, ui::GuiContext&) {
         ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(ImVec2(428.0f, 0.0f), ImGuiCond_Appearing);
     bool open = true;
-    const std::string title = "Papierformaat en bijsnijden###papier";
+    const std::string title = i18n::tr("Papierformaat en bijsnijden") + "###papier";
     DialogResult r;
     if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse)) {
         r = resize_dialog_ui(in, d);

@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -34,6 +35,7 @@ namespace {
 constexpr std::string_view TARGET = "Dabo::i18n";
 constexpr std::string_view CODES[] = {"nl", "en", "de", "fr"};
 constexpr std::int8_t UNRESOLVED = -1;
+constexpr std::string_view PLURAL_ONE_CONTEXT = "één";
 
 using Map = std::unordered_map<std::uint64_t, std::string>;
 
@@ -371,6 +373,37 @@ std::string arg_text(float v) {
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
     return std::string(buf, end);
+}
+
+bool singular(std::string_view code, std::int64_t count) {
+    if (code == "fr") return count == 0 || count == 1;
+    return count == 1;
+}
+
+std::string_view plural_template(std::int64_t count, std::string_view one, std::string_view many) {
+    const std::string_view code = language();
+    if (!singular(code, count)) return tr_static(many);
+    return one == many ? tr_in_static(PLURAL_ONE_CONTEXT, one) : tr_static(one);
+}
+
+std::optional<std::string_view> match_any_language(std::string_view templ, std::string_view text) {
+    for (const std::string_view code : CODES) {
+        const std::string_view t = lookup(code, templ);
+        const std::size_t at = t.find("%1$s");
+        if (at == std::string_view::npos) continue;
+        const std::string_view head = t.substr(0, at), tail = t.substr(at + 4);
+        if (text.size() > head.size() + tail.size() && text.starts_with(head) && text.ends_with(tail))
+            return text.substr(head.size(), text.size() - head.size() - tail.size());
+    }
+    return std::nullopt;
+}
+
+std::string decimal(double value, int digits) {
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, std::max(0, digits));
+    std::string text(buf, ec == std::errc() ? end : buf);
+    if (language() != "en") std::replace(text.begin(), text.end(), '.', ',');
+    return text;
 }
 
 Detection detect_system_language() {

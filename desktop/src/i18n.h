@@ -11,6 +11,7 @@
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -100,6 +101,34 @@ template <class... Args> std::string trf(std::string_view tmpl, const Args&... a
     if (language() == "nl") return fill(std::string(tmpl), std::vector<std::string>{arg_text(args)...});
     return filled_template(fill(std::string(lookup(language(), tmpl)), std::vector<std::string>{arg_text(args)...}));
 }
+
+// Whether `count` takes the form of one thing in language `code`: in Dutch, English and German
+// only 1 does, in French 0 and 1 do ("0 page", "1 page", "2 pages").
+bool singular(std::string_view code, std::int64_t count);
+
+// The template of `count` things in the current language: the translation of `one` or of `many`
+// as the language's rule chooses. Where the two Dutch forms read the same ("%1$s keer"), the
+// form of one has its entry in the context "één".
+std::string_view plural_template(std::int64_t count, std::string_view one, std::string_view many);
+
+// A text about `count` things: the template of `plural_template`, filled as `trf` fills it (the
+// count is one of `args`, where the template wants it). Both templates are Dutch texts with
+// entries of their own: trn(n, "%1$s pagina", "%1$s pagina's", n).
+template <class... Args>
+std::string trn(std::int64_t count, std::string_view one, std::string_view many, const Args&... args) {
+    std::string text = fill(std::string(plural_template(count, one, many)), std::vector<std::string>{arg_text(args)...});
+    return language() == "nl" ? text : filled_template(std::move(text));
+}
+
+// What stands for "%1$s" in `text` when `text` is the Dutch template `templ` (one placeholder)
+// filled in as any of the four languages writes it, so that a name the program gave in one
+// language is known in every other: match_any_language("%1$s kopie", "Kat copy") is "Kat".
+// Empty when `text` is no such name, or fills in nothing.
+std::optional<std::string_view> match_any_language(std::string_view templ, std::string_view text);
+
+// `value` with `digits` digits after the decimal sign of the current language ("1,5" in Dutch,
+// German and French, "1.5" in English).
+std::string decimal(double value, int digits);
 
 // Makes the next `language` resolve anew without storing anything (tests only).
 void reset_for_test();

@@ -217,11 +217,11 @@ void show_window(main_::App& app, ui::GuiContext& gui) {
     ImGui::SetNextWindowSize(ImVec2(280.0f, 240.0f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowPos(ImVec2(std::max(canvas_right - 300.0f, 0.0f), canvas_min.y + 8.0f),
                             ImGuiCond_FirstUseEver);
-    // One window whichever title it shows; the titles are the system's own, untranslated.
-    const char* title = ref.live ? "Referentie: tekening###referentie" : "Referentie###referentie";
+    // One window whichever title it shows.
+    const std::string title = i18n::tr(ref.live ? "Referentie: tekening" : "Referentie") + "###referentie";
     bool open = true;
     WindowAnswers answers;
-    if (ImGui::Begin(title, &open)) answers = window_contents(ref);
+    if (ImGui::Begin(title.c_str(), &open)) answers = window_contents(ref);
     ImGui::End();
 
     if (!open) {

@@ -298,3 +298,46 @@ TEST_F(Language, WordsWithTwoMeaningsInContext) {
         EXPECT_EQ(shown, c.want) << c.code << " " << c.context << " " << c.text;
     }
 }
+
+// A count takes the form of its language: the form of one for 1 (in French also for 0), the
+// other form for every other count, also where the two Dutch forms read the same.
+TEST_F(Language, CountsTakeTheFormOfTheirLanguage) {
+    struct Case {
+        const char* code;
+        std::int64_t count;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"nl", 0, "PDF bewaard (0 pagina's): a.pdf"}, {"nl", 1, "PDF bewaard (1 pagina): a.pdf"},
+        {"nl", 2, "PDF bewaard (2 pagina's): a.pdf"}, {"en", 0, "PDF saved (0 pages): a.pdf"},
+        {"en", 1, "PDF saved (1 page): a.pdf"},       {"en", 21, "PDF saved (21 pages): a.pdf"},
+        {"de", 0, "PDF gespeichert (0 Seiten): a.pdf"}, {"de", 1, "PDF gespeichert (1 Seite): a.pdf"},
+        {"de", 3, "PDF gespeichert (3 Seiten): a.pdf"}, {"fr", 0, "PDF enregistré (0 page) : a.pdf"},
+        {"fr", 1, "PDF enregistré (1 page) : a.pdf"},   {"fr", 2, "PDF enregistré (2 pages) : a.pdf"},
+    };
+    for (const Case& c : cases) {
+        fresh_run();
+        system.set("DABO_LANG", c.code);
+        EXPECT_EQ(i18n::trn(c.count, "PDF bewaard (%1$s pagina): %2$s", "PDF bewaard (%1$s pagina's): %2$s", c.count,
+                            "a.pdf"),
+                  c.want)
+            << c.code << " " << c.count;
+    }
+
+    const std::pair<const char*, const char*> same_forms[] = {{"nl", "1 uur|2 uur"}, {"en", "1 hour|2 hours"}};
+    for (const auto& [code, want] : same_forms) {
+        fresh_run();
+        system.set("DABO_LANG", code);
+        EXPECT_EQ(i18n::trn(1, "%1$s uur", "%1$s uur", 1) + "|" + i18n::trn(2, "%1$s uur", "%1$s uur", 2), want);
+    }
+}
+
+TEST_F(Language, DecimalsWithTheLanguagesSign) {
+    const std::pair<const char*, const char*> cases[] = {{"nl", "1,5"}, {"en", "1.5"}, {"de", "1,5"}, {"fr", "1,5"}};
+    for (const auto& [code, want] : cases) {
+        fresh_run();
+        system.set("DABO_LANG", code);
+        EXPECT_EQ(i18n::decimal(1.49, 1), want) << code;
+    }
+    EXPECT_EQ(i18n::decimal(2.0, 0), "2");
+}

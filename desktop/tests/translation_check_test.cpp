@@ -18,11 +18,11 @@ struct CheckRun {
     std::string output;
 };
 
-CheckRun run_check(const fs::path& root) {
+CheckRun run_check(const fs::path& root, std::string_view options = "") {
     const std::string script = fs::path(BRIMLET_TEST_DATA).parent_path().parent_path().parent_path() /
                                "scripts" / "check_translations.py";
-    const std::string command =
-        std::string(BRIMLET_PYTHON) + " '" + script + "' --root '" + root.string() + "' 2>&1";
+    const std::string command = std::string(BRIMLET_PYTHON) + " '" + script + "' --root '" + root.string() + "' " +
+                                std::string(options) + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     CheckRun run{-1, ""};
     char buf[4096];
@@ -81,6 +81,24 @@ TEST(TranslationCheck, FindsEveryLiteralAndReportsWhatATableLacks) {
                 HasSubstr("en " + i18n::key_name("Opslaan mislukt: %1$s") + " has other placeholders"));
     EXPECT_THAT(missing.output, Not(HasSubstr("de lacks")));
     EXPECT_THAT(missing.output, HasSubstr("4 texts checked, 2 problems"));
+}
+
+// The words only the Dutch texts use: a word of a text that some translation has too is none.
+TEST(TranslationCheck, ListsTheWordsOnlyTheDutchTextsUse) {
+    TempDir dir;
+    fs::create_directories(dir.path / "desktop" / "src");
+    write_file(dir.path / "desktop" / "src" / "a.cpp", R"cpp(
+    auto a = i18n::trf("Opslaan mislukt: %1$s", err);
+    auto b = i18n::tr("Nieuwe Foto");
+    auto c = i18n::trn(n, "%1$s laag", "%1$s lagen", n);
+  )cpp");
+    write_tables(dir.path,
+                 entry("Opslaan mislukt: %1$s", "Saving failed: %1$s") + "," + entry("Nieuwe Foto", "New photo") + "," +
+                     entry("%1$s laag", "%1$s layer") + "," + entry("%1$s lagen", "%1$s layers"),
+                 entry("Nieuwe Foto", "Neues Foto"));
+    const CheckRun run = run_check(dir.path, "--dutch-words");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "laag\nlagen\nmislukt\nnieuwe\nopslaan\n") << "\"foto\" is German too";
 }
 
 TEST(TranslationCheck, ATableTheProgramWouldIgnoreIsAProblem) {

@@ -109,6 +109,12 @@ GpuLayer GpuLayer::new_(const gpu::GpuContext& gpu, uint32_t width, uint32_t hei
 // screen's size, share one compiled shader instead of two the first frame waits for.
 constexpr uint32_t STAND_IN_SIDE = 3;
 
+std::string LayerNames::filled(std::string_view templ, std::string_view value) {
+    std::string text(templ);
+    if (const auto at = text.find("%1$s"); at != std::string::npos) text.replace(at, 4, value);
+    return text;
+}
+
 Engine Engine::new_(gpu::GpuContext ctx) {
     using gpu::TextureFormat;
     using gpu::TextureUsage::RENDER_ATTACHMENT;

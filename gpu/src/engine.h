@@ -709,8 +709,21 @@ struct ToolSettings {
     uint32_t gap_size = 0;
 };
 
+// The names the engine gives the layers it makes: templates in which "%1$s" stands for the
+// layer's number or for the name of the layer it is made from. Dutch until the program gives
+// them in the user's language.
+struct LayerNames {
+    std::string layer = "Laag %1$s";
+    std::string copy = "%1$s kopie";
+    std::string mask = "Masker %1$s";
+    std::string background = "Achtergrond";
+    // The template with "%1$s" replaced by `value`.
+    static std::string filled(std::string_view templ, std::string_view value);
+};
+
 struct Engine {
     gpu::GpuContext gpu;
+    LayerNames layer_names;
     GpuResources res;
     OpenDrawing drawing;
     DisplayState display;
@@ -951,7 +964,8 @@ struct Engine {
 
     // Each operation is one undo step; refusals (no drawing, unknown id, a locked layer where
     // pixels would change) are silent and change nothing.
-    // A white, opaque mask layer "Masker <name>" directly above the layer, made active.
+    // A white, opaque mask layer named after the layer ("Masker <name>") directly above it, made
+    // active.
     std::optional<uint32_t> add_mask_layer(uint32_t layer_id);
 
     // Multiplies the layer below by the mask's luminance over white and removes the mask.

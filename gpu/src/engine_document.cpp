@@ -169,7 +169,9 @@ std::expected<void, std::string> Engine::new_document(std::string name, uint32_t
         return std::unexpected("canvas moet tussen 1 en " + std::to_string(max) + " pixels zijn");
     drop_drawing(*this);
     CanvasDoc d =
-        install_document(io::new_doc_meta(std::move(name), width, height, io::now_ms()), std::move(folder));
+        install_document(io::new_doc_meta(std::move(name), width, height, io::now_ms(),
+                                          LayerNames::filled(layer_names.layer, "1")),
+                         std::move(folder));
     // Its layers are empty already: new textures read as zero and spares are cleared when taken.
     d.modified = true;
     drawing.doc = std::move(d);
@@ -430,7 +432,8 @@ std::expected<void, std::string> Engine::write_psd(psd::Sink& file) {
     // layer it goes into), then the flattened picture, which comes last in the file.
     std::vector<std::size_t> sources; // layer indices; n for the flattened picture
     std::vector<PsdLayer> list;
-    if (m.background_visible) list.push_back(PsdLayer{"Achtergrond", {}, 1.0f, BlendMode::Normal, true, false});
+    if (m.background_visible)
+        list.push_back(PsdLayer{layer_names.background, {}, 1.0f, BlendMode::Normal, true, false});
     for (std::size_t j = 0; j < n; ++j) {
         if (written[j] || baked[j]) sources.push_back(j);
         if (written[j])

@@ -121,7 +121,7 @@ std::optional<uint32_t> Engine::duplicate_layer(uint32_t layer_id) {
                               whole(*drawing.doc));
     gpu.queue.submit(enc.finish());
     LayerMeta templ = drawing.doc->meta.layers[*i];
-    std::string name = templ.name + " kopie";
+    std::string name = LayerNames::filled(layer_names.copy, templ.name);
     drawing.doc->meta.active_layer = layer_id;
     return push_layer(std::move(l), std::move(name), std::move(templ));
 }
@@ -260,7 +260,7 @@ std::optional<uint32_t> Engine::push_layer(GpuLayer layer, std::optional<std::st
     if (templ) l = std::move(*templ);
     if (!l.group) l.group = std::move(group);
     l.id = id;
-    l.name = name ? std::move(*name) : "Laag " + std::to_string(id);
+    l.name = name ? std::move(*name) : LayerNames::filled(layer_names.layer, std::to_string(id));
     l.tiles.clear();
     l.rev = 1;
     drawing.doc->layers.insert(drawing.doc->layers.begin() + static_cast<std::ptrdiff_t>(at),
@@ -434,7 +434,7 @@ std::optional<uint32_t> Engine::add_mask_layer(uint32_t layer_id) {
     gpu.queue.submit(enc.finish());
     LayerMeta templ;
     templ.mask = true;
-    std::string name = "Masker " + layers[*i].name;
+    std::string name = LayerNames::filled(layer_names.mask, layers[*i].name);
     drawing.doc->meta.active_layer = layer_id;
     return push_layer(std::move(l), std::move(name), std::move(templ));
 }

@@ -590,7 +590,7 @@ void unpremultiply_rgba(std::span<uint8_t> rgba, pool::Pool& workers) {
     });
 }
 
-DocMeta new_doc_meta(std::string name, uint32_t width, uint32_t height, uint64_t now) {
+DocMeta new_doc_meta(std::string name, uint32_t width, uint32_t height, uint64_t now, std::string first_layer) {
     DocMeta m;
     m.format = "dabo/1";
     m.name = std::move(name);
@@ -602,7 +602,7 @@ DocMeta new_doc_meta(std::string name, uint32_t width, uint32_t height, uint64_t
     m.guide.reset();
     LayerMeta l;
     l.id = 1;
-    l.name = "Laag 1";
+    l.name = std::move(first_layer);
     m.layers.push_back(std::move(l));
     m.active_layer = 1;
     m.next_layer_id = 2;

@@ -101,8 +101,9 @@ void unpremultiply_rgba(std::span<uint8_t> rgba);
 // The same spread over the workers, for whole canvases.
 void unpremultiply_rgba(std::span<uint8_t> rgba, pool::Pool& workers);
 
-// The description a new drawing starts with: one transparent layer "Laag 1" on paper white.
-DocMeta new_doc_meta(std::string name, uint32_t width, uint32_t height, uint64_t now_ms);
+// The description a new drawing starts with: one transparent layer, named `first_layer`, on
+// paper white.
+DocMeta new_doc_meta(std::string name, uint32_t width, uint32_t height, uint64_t now_ms, std::string first_layer);
 
 // Milliseconds since 1970-01-01 UTC; 0 for a clock before that.
 uint64_t now_ms();

@@ -693,7 +693,7 @@ TEST_F(Folder, NewAndOpenRefuseWhatTheyCannotHold) {
 
 TEST_F(Folder, OpenRefusesMoreLayersThanTheSizeAllowsAndLeavesTheFolder) {
     Engine& e = fixture::engine();
-    DocMeta m = io::new_doc_meta("Groot", 2000, 2000, 1);
+    DocMeta m = io::new_doc_meta("Groot", 2000, 2000, 1, "Laag 1");
     for (uint32_t id = 2; id <= 59; ++id) {
         LayerMeta l;
         l.id = id;

@@ -138,6 +138,18 @@ void open_stroke(Engine& e) {
 
 // ---- exports ----
 
+// The file's background layer bears the name the program gives it, in the user's language.
+TEST(Export, ThePsdBackgroundTakesTheGivenName) {
+    Engine& e = drawing(16, 8, 1);
+    e.drawing.doc->meta.background_visible = true;
+    meta_of(e, 1).private_ = true;
+    const LayerNames dutch = e.layer_names;
+    e.layer_names.background = "Background";
+    const auto psd = e.export_psd();
+    e.layer_names = dutch;
+    EXPECT_EQ(names(read_psd(psd.value())), std::vector<std::string>{"Background"});
+}
+
 TEST(Export, AnOnlyPrivateLayerIsLeftOutAndComesBackUnchanged) {
     for (const bool was_modified : {false, true}) {
         Engine& e = drawing(16, 8, 1);

@@ -102,6 +102,23 @@ TEST(LayerStack, TheReservedIdIsNeverHandedOut) {
     EXPECT_EQ(f.drawing.doc->meta.next_layer_id, doc::NO_LAYER_ID);
 }
 
+// The engine names the layers it makes with the names the program gives it (in the user's
+// language); Dutch until then.
+TEST(LayerStack, NewLayersTakeTheNamesTheProgramGives) {
+    Engine& e = fixture::engine();
+    const LayerNames dutch = e.layer_names;
+    e.layer_names = {"Layer %1$s", "%1$s copy", "Mask %1$s", "Background"};
+    ASSERT_TRUE(e.new_document("Tekening", 16, 16, std::nullopt));
+    EXPECT_EQ(e.drawing.doc->meta.layers.at(0).name, "Layer 1");
+    const uint32_t added = e.add_layer().value();
+    const auto name = [&](uint32_t id) { return e.drawing.doc->meta.layers.at(*e.drawing.doc->meta.layer_index(id)).name; };
+    EXPECT_EQ(name(added), "Layer " + std::to_string(added));
+    EXPECT_EQ(name(e.duplicate_layer(added).value()), "Layer " + std::to_string(added) + " copy");
+    EXPECT_EQ(name(e.add_mask_layer(added).value()), "Mask Layer " + std::to_string(added));
+    e.layer_names = dutch;
+    EXPECT_EQ(name(e.add_layer().value()).rfind("Laag ", 0), 0u);
+}
+
 TEST(LayerStack, DuplicateKeepsEverythingButIdAndName) {
     Engine& e = open(fixture::meta(16, 16, 2));
     LayerMeta& src = e.drawing.doc->meta.layers[0];

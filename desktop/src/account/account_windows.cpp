@@ -49,7 +49,7 @@ LoginReport email_dialog(AccountState& a, bool busy, float width) {
         report.action = "code";
     ImGui::PopFont();
     error_line_and_spinner(a, busy);
-    constexpr std::string_view labels[] = {"Annuleren", "Code sturen"};
+    constexpr std::string_view labels[] = {uitext::nl("Annuleren"), uitext::nl("Code sturen")};
     constexpr std::string_view ids[] = {"inloggen:annuleren", "inloggen:sturen"};
     report.button = ui::dialog_buttons(labels, ids);
     ui::end_dialog();
@@ -76,7 +76,8 @@ LoginReport code_dialog(AccountState& a, bool busy, float width) {
     ImGui::PopFont();
     if (enter && a.typed_code.size() == 6) report.action = "login";
     error_line_and_spinner(a, busy);
-    constexpr std::string_view labels[] = {"Ander e-mailadres", "Nieuwe code", "Inloggen"};
+    constexpr std::string_view labels[] = {uitext::nl("Ander e-mailadres"), uitext::nl("Nieuwe code"),
+                                           uitext::nl("Inloggen")};
     constexpr std::string_view ids[] = {"inloggen:ander", "inloggen:nieuw", "inloggen:code"};
     report.button = ui::dialog_buttons(labels, ids);
     ui::end_dialog();

@@ -73,8 +73,7 @@ void selection_menus_row(std::uint32_t stored, std::vector<main_::Action>& pendi
                     [&] { stored_selection_menu(stored, pending); });
         ImGui::SameLine();
     }
-    // Shown as written in every language.
-    menu_button(selection ? "Naar laag…" : "Laag naar laag…", [&] { move_target_menu(pending, targets); });
+    menu_button(i18n::tr(selection ? "Naar laag…" : "Laag naar laag…"), [&] { move_target_menu(pending, targets); });
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s",
                           i18n::tr("Selectie (of de hele laag) verplaatsen naar een andere laag").c_str());

@@ -103,13 +103,13 @@ void apply_page(main_::App& app, svg::ColoringRenderResult page, bool from_ai) {
 } // namespace
 
 const std::array<ColoringStyle, 7>& coloring_styles() {
-    static constexpr std::array<ColoringStyle, 7> STYLES = {{{"schattig", "😊 Schattig"},
-                                                             {"kawaii", "🌸 Kawaii"},
-                                                             {"realistisch", "🐯 Echt"},
-                                                             {"strip", "💥 Strip"},
-                                                             {"mandala", "🌀 Mandala"},
-                                                             {"zentangle", "〰 Patronen"},
-                                                             {"glas", "💠 Glas-in-lood"}}};
+    static constexpr std::array<ColoringStyle, 7> STYLES = {{{"schattig", uitext::nl("😊 Schattig")},
+                                                             {"kawaii", uitext::nl("🌸 Kawaii")},
+                                                             {"realistisch", uitext::nl("🐯 Echt")},
+                                                             {"strip", uitext::nl("💥 Strip")},
+                                                             {"mandala", uitext::nl("🌀 Mandala")},
+                                                             {"zentangle", uitext::nl("〰 Patronen")},
+                                                             {"glas", uitext::nl("💠 Glas-in-lood")}}};
     return STYLES;
 }
 

@@ -140,7 +140,7 @@ void rating_row(main_::App& app, AiColoringDialog& d, std::string_view& action) 
             ImGui::PushID(n);
             bool pressed = ImGui::SmallButton("☆");
             pressed |= ImGui::IsItemHovered() && ImGui::IsMouseReleased(ImGuiMouseButton_Left);
-            if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", i18n::trf("%1$s sterren", n).c_str());
+            if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", i18n::trn(n, "%1$s ster", "%1$s sterren", n).c_str());
             ImGui::PopID();
             if (pressed) given = n;
         }
@@ -193,7 +193,7 @@ bool main_window(main_::App& app, std::string_view& action) {
         ImGui::TextUnformatted(i18n::tr("Veel details").c_str());
 
         // The orientation's name is shown as it is in every language.
-        if (window_button(d.landscape ? std::string_view("Liggend") : std::string_view("Staand"), false, !busy)) d.landscape = !d.landscape;
+        if (window_button(i18n::tr(d.landscape ? "Liggend" : "Staand"), false, !busy)) d.landscape = !d.landscape;
         const bool can_use = d.preview_texture && !busy && !d.page_job;
         // Measured from the content's fixed width: the window sizes itself to its content, so its
         // own right edge would move the buttons out a little further every frame.
@@ -231,8 +231,8 @@ void ask_window(main_::App& app) {
         if (ImGui::BeginTable("stijlen", 4)) {
             for (const ColoringStyle& s : coloring_styles()) {
                 ImGui::TableNextColumn();
-                // The style labels are the same in every language.
-                if (ImGui::Selectable(ui::kit::drawable(s.label).c_str(), d.style == s.key)) {
+                const std::string label = ui::kit::drawable(i18n::tr(s.label)) + "##" + std::string(s.key);
+                if (ImGui::Selectable(label.c_str(), d.style == s.key)) {
                     d.style = std::string(s.key);
                     store::set("ai_style", d.style);
                 }

@@ -203,7 +203,7 @@ Result export_animation(main_::App& app, ExportFormat format) {
         extension = "png";
     }
     const auto path =
-        export_::pick_save_path(app.shell.docs_root, e.drawing.doc->meta.name + "_animatie", extension);
+        export_::pick_save_path(app.shell.docs_root, i18n::trf("%1$s_animatie", e.drawing.doc->meta.name), extension);
     if (!path) return {};
     if (auto written = export_::save_export(*path, bytes); !written) return std::unexpected(written.error());
     app.toast(i18n::trf("Animatie bewaard: %1$s", path->string()));

@@ -84,7 +84,7 @@ std::uint16_t gif_delay(std::uint32_t fps) {
 }
 
 std::string status_line(const AnimState& s, std::uint64_t frames) {
-    if (s.playing) return i18n::trf("Afspelen · %1$s beeldjes per seconde", s.fps);
+    if (s.playing) return i18n::trn(s.fps, "Afspelen · %1$s beeldje per seconde", "Afspelen · %1$s beeldjes per seconde", s.fps);
     return i18n::trf("Beeldje %1$s van %2$s", std::min(s.current + 1, frames), frames);
 }
 
@@ -101,8 +101,7 @@ std::string_view loop_label(LoopMode mode) {
 }
 
 std::string hold_choice_label(std::uint32_t hold) {
-    if (hold == 0) return i18n::tr("1 beeldje");
-    return i18n::trf("%1$s beeldjes", hold + 1);
+    return i18n::trn(hold + 1, "%1$s beeldje", "%1$s beeldjes", hold + 1);
 }
 
 } // namespace anim

@@ -84,22 +84,6 @@ bool side_bar_tool(Tool t) {
     return t == Tool::Draw || t == Tool::Fill || t == Tool::Liquify || t == Tool::Clone || t == Tool::Shape;
 }
 
-// Whether the name is one the program gives new layers: "Laag" and digits.
-bool default_layer_name(std::string_view name) {
-    const auto trim = [](std::string_view t) {
-        while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front())))
-            t.remove_prefix(1);
-        while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back())))
-            t.remove_suffix(1);
-        return t;
-    };
-    const std::string_view t = trim(name);
-    if (t.empty()) return true;
-    if (!t.starts_with("Laag")) return false;
-    const std::string_view rest = trim(t.substr(4));
-    return std::ranges::all_of(rest, [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // ---- What other parts of the program draw into the floating layer
 //
 // Each slot calls the piece of its part; a slot whose part is not built yet draws nothing.
@@ -369,7 +353,7 @@ std::string layer_pill_text(std::size_t index, std::size_t count, std::string_vi
     if (locked) text += "🔒 ";
     if (hidden) text += "👁 ";
     text += i18n::trf("Laag %1$s van %2$s", index, count);
-    if (!default_layer_name(name)) {
+    if (!layers::default_layer_name(name)) {
         text += " · ";
         text += name;
     }

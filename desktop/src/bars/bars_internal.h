@@ -33,10 +33,10 @@ struct Panel {
                 bool strong = false);
     // True when the user changed it.
     bool checkbox(const std::string& text, bool& on, const std::string& hover);
-    // One selectable button per option, labelled as written; a click writes the option's index.
-    // True when the value changed.
+    // One selectable button per option, labelled with its Dutch text translated (in `context`
+    // when one is given); a click writes the option's index. True when the value changed.
     bool option_row(std::uint32_t& value, std::span<const std::string_view> labels,
-                    std::span<const std::string> hovers = {});
+                    std::span<const std::string> hovers = {}, std::string_view context = {});
     bool option_row(std::uint32_t& value, std::initializer_list<std::string_view> labels,
                     std::span<const std::string> hovers = {}) {
         return option_row(value, std::span<const std::string_view>(labels.begin(), labels.size()), hovers);

@@ -10,6 +10,7 @@
 #include "i18n.h"
 #include "main.h"
 #include "kit.h"
+#include "uitext.h"
 
 namespace bars {
 
@@ -83,11 +84,11 @@ bool Panel::checkbox(const std::string& text, bool& on, const std::string& hover
 }
 
 bool Panel::option_row(std::uint32_t& value, std::span<const std::string_view> labels,
-                       std::span<const std::string> hovers) {
+                       std::span<const std::string> hovers, std::string_view context) {
     bool changed = false;
     for (std::uint32_t i = 0; i < labels.size(); ++i) {
         if (i > 0) ImGui::SameLine();
-        const std::string label(labels[i]);
+        const std::string label = context.empty() ? i18n::tr(labels[i]) : i18n::tr_in(context, labels[i]);
         const std::string hover = i < hovers.size() ? hovers[i] : std::string();
         ImGui::PushID(static_cast<int>(i));
         if (ImGui::Selectable(label.c_str(), value == i, 0, ImGui::CalcTextSize(label.c_str())) &&
@@ -157,7 +158,7 @@ void clone_section(Panel& p) {
     std::uint32_t mode = fixed ? 1 : 0;
     const std::array<std::string, 2> hovers{i18n::tr("De bron loopt mee met je penseel"),
                                             i18n::tr("Elke stempel zet het stukje rond het kruisje neer")};
-    if (p.option_row(mode, {"Meebewegen", "Vaste bron (stempel)"}, hovers)) {
+    if (p.option_row(mode, {uitext::nl("Meebewegen"), uitext::nl("Vaste bron (stempel)")}, hovers)) {
         fixed = mode == 1;
         p.effects.status = fixed ? i18n::tr("Stempel: elke klik zet het stukje rond het kruisje neer")
                                  : i18n::tr("Klonen: de bron loopt mee met je penseel");

@@ -88,9 +88,10 @@ void select_section(Panel& p) {
         "Sleep een vorm. Daarna teken, gum en vul je alleen nog binnen de selectie. Klik zonder "
         "slepen = opheffen.");
     gap(4);
-    p.option_row(t.select_shape, {"Rechthoek", "Ovaal", "Vrije hand", "Automatisch", "Veelhoek"});
+    p.option_row(t.select_shape, {uitext::nl("Rechthoek"), uitext::nl("Ovaal"), uitext::nl("Vrije hand"),
+                                  uitext::nl("Automatisch"), uitext::nl("Veelhoek")});
     std::uint32_t combine = t.canvas.select_combine;
-    p.option_row(combine, {"Nieuw", "Toevoegen", "Aftrekken"});
+    p.option_row(combine, {uitext::nl("Nieuw"), uitext::nl("Toevoegen"), uitext::nl("Aftrekken")});
     t.canvas.select_combine = static_cast<std::uint8_t>(combine);
     adjust::hint_label("Shift + slepen = toevoegen, Alt + slepen = aftrekken");
     if (t.select_shape == 3)
@@ -236,10 +237,7 @@ void adjust_section(Panel& p) {
                                     ? static_cast<std::uint32_t>(std::lround(params[3]))
                                     : 0u;
         // "Schaduw", "Midden" and "Licht" are tones here (shadows, midtones, highlights).
-        std::vector<std::string_view> labels;
-        for (const std::string_view option : choice->options)
-            labels.push_back(i18n::tr_in_static("aanpassing", option));
-        if (p.option_row(current, labels)) {
+        if (p.option_row(current, choice->options, {}, "aanpassing")) {
             params[3] = static_cast<float>(current);
             changed = true;
         }
@@ -304,7 +302,7 @@ void gradient_section(Panel& p) {
         "een selectie alleen daarbinnen; met alfa-slot alleen over bestaande pixels.");
     gap(4);
     std::uint32_t shape = c.gradient_shape;
-    bool changed = p.option_row(shape, {"Recht", "Rond"});
+    bool changed = p.option_row(shape, {uitext::nl("Recht"), uitext::nl("Rond")});
     c.gradient_shape = static_cast<std::uint8_t>(shape);
     std::uint32_t end = c.gradient_end >= 0 ? static_cast<std::uint32_t>(c.gradient_end) : 0u;
     changed |= p.radio_rows(end, {i18n::tr("Naar doorzichtig"), i18n::tr("Naar vorige kleur"),
@@ -389,7 +387,7 @@ void shape_section(Panel& p) {
     gap(4);
     if (s.template_mode) {
         std::uint32_t side = s.outside ? 1 : 0;
-        if (p.option_row(side, {"Binnen kleuren", "Buiten kleuren"})) {
+        if (p.option_row(side, {uitext::nl("Binnen kleuren"), uitext::nl("Buiten kleuren")})) {
             s.outside = side == 1;
             if (s.template_active) p.effects.invert = true;
         }
@@ -410,7 +408,7 @@ void shape_section(Panel& p) {
         std::uint32_t filled = s.filled ? 1 : 0;
         const std::array<std::string, 2> hover{i18n::tr("De rand met je penseel"),
                                                i18n::tr("Gevuld met je kleur")};
-        if (p.option_row(filled, {"Lijn", "Vol"}, hover)) s.filled = static_cast<std::uint8_t>(filled);
+        if (p.option_row(filled, {uitext::nl("Lijn"), uitext::nl("Vol")}, hover)) s.filled = static_cast<std::uint8_t>(filled);
         adjust::hint_label(s.filled ? "met je kleur" : "met je penseel (kies het bij Penseel)");
     }
     gap(6);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "brushpanel.h"
+#include "custombrush.h"
 #include "i18n.h"
 #include "kit.h"
 #include "main.h"
@@ -115,7 +116,7 @@ void brush_list(float width, float height, std::string_view category, std::strin
         else if (hovered)
             dl->AddRectFilled(p, q, hover_colour(), 10.0f);
         draw_text(dl, ui::medium_font(14.0f), ImVec2(p.x + 10.0f, p.y + 6.0f), text_colour(),
-                  i18n::tr(b.name));
+                  custombrush::shown_brush_name(b));
         const ImU32 pin_ink =
             pinned ? text_colour() : (text_colour() & 0x00FFFFFF) | (64u << IM_COL32_A_SHIFT);
         draw_text(dl, {ui::Family::Proportional, 15.0f}, ImVec2(pin_c.x - 8.0f, pin_c.y - 9.0f), pin_ink,

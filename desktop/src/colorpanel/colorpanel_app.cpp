@@ -153,7 +153,7 @@ void palette_dialogs(main_::App& app) {
         report(answer_remove_color(d, list,
                                    dialog(REMOVE_COLOR_DIALOG, [](bool) { return remove_color_body(); })));
     if (d.menu) {
-        const std::string name = list.palettes[*d.menu].name;
+        const std::string name = palettes::shown_name(list.palettes[*d.menu]);
         report(answer_menu(d, list, dialog(MENU_DIALOG, [&](bool) { return menu_body(name); })));
     }
     if (d.rename)
@@ -161,11 +161,11 @@ void palette_dialogs(main_::App& app) {
                                  return rename_body(d.rename->text, opened);
                              })));
     if (d.remove) {
-        const std::string name = list.palettes[*d.remove].name;
+        const std::string name = palettes::shown_name(list.palettes[*d.remove]);
         report(answer_remove(d, list, dialog(REMOVE_DIALOG, [&](bool) { return remove_body(name); })));
     }
     if (d.share && *d.share < list.palettes.size()) {
-        const std::string name = list.snapshot()[*d.share].name;
+        const std::string name = palettes::shown_name(list.snapshot()[*d.share]);
         report(answer_share(d, list, dialog(SHARE_DIALOG, [&](bool) { return share_body(name); }),
                             docs::downloads_folder()));
     } else if (d.share) {

@@ -16,14 +16,14 @@ void drawing_palette(main_::App& app) {
     const auto thumb = app.engine->thumbnail(palettes::DRAWING_THUMBNAIL);
     if (!thumb) return;
     new_palette_from_colors(app, palettes::drawing_colors(thumb->width, thumb->height, thumb->pixels),
-                            "tekening");
+                            uitext::nl("tekening"));
 }
 
 // One row of the list; true when tapped, `held` set on a hold.
 bool palette_row(const palettes::Palette& p, bool active, bool& held) {
     const float avail = std::max(1.0f, ImGui::GetContentRegionAvail().x);
     const std::string label =
-        (active ? "✔ " : "") + i18n::tr(p.name) + "  ·  " + std::to_string(p.colors.size());
+        (active ? "✔ " : "") + palettes::shown_name(p) + "  ·  " + std::to_string(p.colors.size());
     const ui::FontSpec f = active ? ui::medium_font(14) : ui::FontSpec{ui::Family::Proportional, 14};
     const float wrap = std::max(1.0f, avail - 20);
     const ImVec2 ts = ui::text_size(f, label, wrap);

@@ -148,7 +148,9 @@ void apply_mixing(main_::App& app, const MixingHandOver& hand) {
             m.loaded_colors.clear();
             for (std::uint32_t c : hand.picked->list)
                 m.loaded_colors.push_back(rgb_of(c));
-            app.toast(i18n::trf(
+            app.toast(i18n::trn(
+                hand.picked->list.size(),
+                "Penseel geladen met %1$s kleur: je streek krijgt strepen die in elkaar overlopen",
                 "Penseel geladen met %1$s kleuren: je streek krijgt strepen die in elkaar overlopen",
                 hand.picked->list.size()));
         } else {

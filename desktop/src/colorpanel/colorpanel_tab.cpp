@@ -153,7 +153,7 @@ void swatch_row(std::span<const Rgb> colours, float size, bool hold_adds, Outcom
 void palette_button(main_::App& app) {
     ColourState& st = app.tool.colour_panel;
     const auto& list = st.palettes;
-    const std::string name = list.active < list.palettes.size() ? list.palettes[list.active].name : "";
+    const std::string name = list.active < list.palettes.size() ? palettes::shown_name(list.palettes[list.active]) : "";
     const std::string text = name + "  ▾";
     const ui::FontSpec f = ui::medium_font(13.0f);
     const ImVec2 ts = ui::text_size(f, text);

@@ -9,6 +9,7 @@
 
 #include "engine.h"
 #include "files.h"
+#include "i18n.h"
 #include "image.h"
 #include "logging.h"
 #include "tips.h"
@@ -172,6 +173,10 @@ std::optional<BrushParams> brush_by_key(std::string_view key) {
             if (b.key == key) return b;
     }
     return brush::preset_by_key(key);
+}
+
+std::string shown_brush_name(const BrushParams& brush) {
+    return is_custom_brush(brush.key) ? brush.name : i18n::tr(brush.name);
 }
 
 bool is_custom_brush(std::string_view key) {

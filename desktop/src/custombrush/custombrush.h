@@ -58,6 +58,9 @@ std::vector<TipEntry> own_tips();
 // The first own brush with exactly this key, else the built-in preset, else none.
 std::optional<BrushParams> brush_by_key(std::string_view key);
 bool is_custom_brush(std::string_view key);
+// The brush's name as the lists show it: a built-in brush's in the chosen language, the name of
+// an own brush as the user gave it.
+std::string shown_brush_name(const BrushParams& brush);
 // Replaces every own brush with the brush's key by the brush, which ends up last. The memory
 // copy keeps the change when the file cannot be written; the error says so.
 std::expected<void, std::string> save_brush(const BrushParams& brush);
@@ -165,7 +168,8 @@ struct BrushEditor {
 };
 
 // The editor on a copy of the brush. Without `own_key` the copy is a new brush: key
-// "custom_" + `now_ms`, the name followed by " (eigen)". Either way under "Mijn penselen".
+// "custom_" + `now_ms`, named after the brush as shown, followed by " (eigen)", in the chosen
+// language. Either way under "Mijn penselen".
 BrushEditor start_custom_brush(const BrushParams& brush, std::optional<std::string> own_key, uint64_t now_ms);
 
 struct EditorSaved {

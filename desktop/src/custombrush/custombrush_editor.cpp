@@ -47,7 +47,7 @@ BrushEditor start_custom_brush(const BrushParams& brush, std::optional<std::stri
     BrushEditor e{brush, std::move(own_key), true};
     if (!e.edited_key) {
         e.brush.key = "custom_" + std::to_string(now_ms);
-        e.brush.name += " (eigen)";
+        e.brush.name = i18n::trf("%1$s (eigen)", shown_brush_name(brush));
     }
     e.brush.category = std::string(OWN_CATEGORY);
     return e;

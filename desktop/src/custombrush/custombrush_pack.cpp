@@ -237,7 +237,8 @@ std::string import_pack(std::span<const uint8_t> bytes, uint32_t free_tips) {
     if (!stored) return stored.error();
     const std::string* pack_name = text_member(*manifest, "name");
     if (read == 0) return uitext::nl("Geen penselen in dit pakket");
-    return i18n::trf("%1$s penselen ingelezen uit \"%2$s\"", read, pack_name ? *pack_name : "Penselen");
+    return i18n::trn(read, "%1$s penseel ingelezen uit \"%2$s\"", "%1$s penselen ingelezen uit \"%2$s\"", read,
+                     pack_name ? *pack_name : "Penselen");
 }
 
 bool has_visible_text(std::string_view s) {
@@ -293,8 +294,10 @@ std::string import_abr(std::span<const uint8_t> bytes, std::string_view stem, ui
     if (!stored) return stored.error();
     if (g == 0) return uitext::nl("Geen penselen ingelezen (vormen vol? Verwijder eerst ingelezen penselen)");
     if (n < records->size())
-        return i18n::trf("%1$s van %2$s penselen ingelezen (maximum bereikt)", g, records->size());
-    return i18n::trf("%1$s penselen ingelezen onder \"Ingelezen: %2$s\"", g, stem);
+        return i18n::trn(records->size(), "%1$s van %2$s penseel ingelezen (maximum bereikt)",
+                         "%1$s van %2$s penselen ingelezen (maximum bereikt)", g, records->size());
+    return i18n::trn(g, "%1$s penseel ingelezen onder \"Ingelezen: %2$s\"",
+                     "%1$s penselen ingelezen onder \"Ingelezen: %2$s\"", g, stem);
 }
 
 } // namespace

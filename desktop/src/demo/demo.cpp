@@ -93,9 +93,8 @@ std::string timeline_text(const nlohmann::json& actions, std::uint64_t frames, c
 }
 
 std::string summary_line(std::uint64_t frames) {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(frames) / 30.0);
-    return i18n::trf("%1$s beeldjes (%2$s s)", frames, std::string(seconds));
+    return i18n::trn(frames, "%1$s beeldje (%2$s s)", "%1$s beeldjes (%2$s s)", frames,
+                     i18n::decimal(static_cast<double>(frames) / 30.0, 1));
 }
 
 } // namespace demo

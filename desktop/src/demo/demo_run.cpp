@@ -8,6 +8,7 @@
 #include "demo.h"
 #include "docs.h"
 #include "files.h"
+#include "layers.h"
 #include "lesson.h"
 #include "lessons.h"
 #include "main.h"
@@ -100,6 +101,7 @@ std::expected<void, std::string> run(DemoArgs args) {
     auto gpu = gpu::GpuContext::new_(gpu::create_instance());
     if (!gpu) return std::unexpected(gpu.error());
     Engine engine = Engine::new_(*gpu);
+    layers::name_new_layers_in_language(engine);
     if (auto made = engine.new_document(plan->title, plan->width, plan->height, docs::new_doc_dir(*work)); !made)
         return std::unexpected(made.error());
 

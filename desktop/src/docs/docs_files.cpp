@@ -6,6 +6,7 @@
 
 #include "docs.h"
 #include "files.h"
+#include "i18n.h"
 #include "utf8.h"
 
 namespace docs {
@@ -136,12 +137,12 @@ std::expected<fs::path, std::string> duplicate_doc(const fs::path& root, const f
     }
     if (!doc.is_object() && !doc.is_null())
         return std::unexpected("document.json heeft geen object bovenaan");
-    std::string name = "Tekening";
+    std::string name = i18n::tr("Tekening");
     if (doc.is_object()) {
         const auto found = doc.find("name");
         if (found != doc.end() && found->is_string()) name = found->get<std::string>();
     }
-    doc["name"] = name + " kopie";
+    doc["name"] = i18n::trf("%1$s kopie", name);
     // Through a temporary file: a failed write leaves the copy's old description whole.
     if (auto written = files::replace(description, doc.dump(2)); !written)
         return std::unexpected(files::system_text(written.error().error));

@@ -57,12 +57,9 @@ std::optional<FilmChoice> timelapse_button_film(std::size_t index) {
 
 std::string timelapse_count_line(std::size_t count) {
     if (count == 0) return i18n::tr("Nog geen beeldjes opgenomen.");
-    char seconds[32];
-    const auto end = std::to_chars(seconds, seconds + sizeof seconds, static_cast<double>(count) / 30.0,
-                                   std::chars_format::fixed, 1)
-                         .ptr;
-    return i18n::trf("%1$s beeldjes opgenomen (%2$s s bij volledige lengte).", count,
-                     std::string_view(seconds, static_cast<std::size_t>(end - seconds)));
+    return i18n::trn(count, "%1$s beeldje opgenomen (%2$s s bij volledige lengte).",
+                     "%1$s beeldjes opgenomen (%2$s s bij volledige lengte).", count,
+                     i18n::decimal(static_cast<double>(count) / 30.0, 1));
 }
 
 void timelapse_dialog_ui(const TimelapseDialogView& view, TimelapseDialogAnswers& answers, bool& recording,

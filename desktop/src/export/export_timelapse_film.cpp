@@ -201,7 +201,8 @@ void timelapse_export_thread(TimelapseExport request, std::shared_ptr<TextSlot> 
                              std::shared_ptr<std::atomic<bool>> cancel) {
     const auto made = make_timelapse_film(request, progress, *cancel);
     std::string message =
-        made ? i18n::trf("Time-lapse bewaard (%1$s beeldjes): %2$s", *made, request.destination.string())
+        made ? i18n::trn(*made, "Time-lapse bewaard (%1$s beeldje): %2$s", "Time-lapse bewaard (%1$s beeldjes): %2$s",
+                         *made, request.destination.string())
              : i18n::trf("Time-lapse maken mislukt: %1$s", made.error());
     progress->clear();
     result->set(std::move(message));

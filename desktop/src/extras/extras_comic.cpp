@@ -108,7 +108,7 @@ void comic_layout_list(std::optional<std::size_t>& chosen) {
     for (std::size_t k = 0; k < layouts.size(); ++k) {
         ImGui::PushID(static_cast<int>(k));
         const ui::Response r =
-            ui::choice_card(layouts[k].name, i18n::trf("%1$s vakken", layouts[k].panels.size()), chosen == k);
+            ui::choice_card(layouts[k].name, i18n::trn(layouts[k].panels.size(), "%1$s vak", "%1$s vakken", layouts[k].panels.size()), chosen == k);
         ImGui::PopID();
         ui::demo_anchor("strip:" + std::to_string(k), r.rect);
         if (r.clicked) chosen = k;

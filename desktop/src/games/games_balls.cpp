@@ -143,7 +143,7 @@ int task_card(const logic::Challenge& task) {
     line(i18n::tr("Met deze kleuren (in je palet):"), ui::Family::Proportional, 15.0f, grey);
     ImGui::SetCursorPosX(x);
     task_card_swatches(task.colours);
-    line(i18n::trf("⏱ Ongeveer %1$s minuten", task.minutes), ui::Family::Proportional, 15.0f, grey);
+    line(i18n::trn(task.minutes, "⏱ Ongeveer %1$s minuut", "⏱ Ongeveer %1$s minuten", task.minutes), ui::Family::Proportional, 15.0f, grey);
     ImGui::SetCursorPosX(x);
     ball_task_buttons(result);
     return result;
@@ -296,7 +296,7 @@ void ball_machine_answer(main_::App& app, int answer) {
     const std::optional<logic::Challenge> task = std::move(g.ball_machine->task);
     g.ball_machine.reset();
     if (!task) return;
-    const std::string text = i18n::trf("Teken %1$s!", task->subject);
+    const std::string text = i18n::trf("Teken %1$s!", i18n::tr(task->subject));
     const std::string name = i18n::trf("Opdracht: %1$s", i18n::tr(task->subject));
     // An ordinary drawing of the user's own: a game drawing would go with the next drawing opened.
     if (!open_game_canvas(app, name, false)) return;

@@ -64,7 +64,7 @@ void add_scribble(main_::App& app, std::uint32_t w, std::uint32_t h) {
 } // namespace
 
 std::string colour_count_label(std::uint32_t count) {
-    return std::to_string(count) + " " + i18n::tr(count == 1 ? uitext::nl("kleur") : uitext::nl("kleuren"));
+    return i18n::trn(count, "%1$s kleur", "%1$s kleuren", count);
 }
 
 std::vector<std::uint8_t> challenge_boxes(std::uint32_t w, std::uint32_t h, const std::filesystem::path& docs_root) {
@@ -183,7 +183,7 @@ void challenge_clock(main_::App& app) {
         if (c.box_index < 3) {
             const std::uint32_t secs = BOX_SECONDS[c.box_index];
             c.deadline = app.now() + std::chrono::seconds(secs);
-            app.toast(i18n::trf("Volgende vak: %1$s seconden!", secs));
+            app.toast(i18n::trn(secs, "Volgende vak: %1$s seconde!", "Volgende vak: %1$s seconden!", secs));
         } else {
             app.toast(uitext::nl("Klaar! Welke vind jij het mooist?"));
         }

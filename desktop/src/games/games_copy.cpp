@@ -320,13 +320,15 @@ std::string copy_status_line(const main_::App& app) {
 
 std::string copy_result_headline(const CopyTurnResult& r, const std::optional<logic::TechniqueCheck>& techniques) {
     if (!r.has_points) return i18n::tr("Geen punten");
-    if (techniques) return i18n::trf("%1$s: %2$s punten", r.name, r.points + techniques->score);
-    return r.name + ": " + std::to_string(r.points) + " " +
-           std::string(i18n::tr_static(r.points == 1 ? "punt" : "punten"));
+    const std::int64_t points = r.points + (techniques ? techniques->score : 0);
+    return i18n::trn(points, "%1$s: %2$s punt", "%1$s: %2$s punten", r.name, points);
 }
 
 std::string copy_final_title(const logic::CopyScoreboard& board) {
-    if (board.names.size() < 2) return i18n::trf("Klaar! %1$s punten", board.points.empty() ? 0 : board.points[0]);
+    if (board.names.size() < 2) {
+        const std::int64_t points = board.points.empty() ? 0 : board.points[0];
+        return i18n::trn(points, "Klaar! %1$s punt", "Klaar! %1$s punten", points);
+    }
     const auto ranked = board.ranking();
     return i18n::trf("🏆 %1$s wint!", ranked.empty() ? std::string() : ranked.front().first);
 }

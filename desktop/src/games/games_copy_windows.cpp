@@ -88,11 +88,18 @@ bool handover_window(const CopyGame& c) {
         ui::heading(alone ? i18n::tr("Klaar voor de start?") : i18n::trf("%1$s is aan de beurt", name));
         const std::string pass = alone ? std::string() : i18n::trf("Geef de pen aan %1$s. ", name);
         if (c.scene)
-            ui::hint_text(i18n::trf("%1$sMaak het plaatje rechtsboven na met de juiste Brimlet-technieken. Er zitten er "
-                                    "%2$s in verstopt. Je hebt %3$s seconden.",
-                                    pass, c.scene->techs.size(), b.turn_secs));
+            ui::hint_text(i18n::trf(
+                "%1$s%2$s %3$s", pass,
+                i18n::trn(c.scene->techs.size(),
+                          "Maak het plaatje rechtsboven na met de juiste Brimlet-technieken. Er zit er %1$s in verstopt.",
+                          "Maak het plaatje rechtsboven na met de juiste Brimlet-technieken. Er zitten er %1$s in "
+                          "verstopt.",
+                          c.scene->techs.size()),
+                i18n::trn(b.turn_secs, "Je hebt %1$s seconde.", "Je hebt %1$s seconden.", b.turn_secs)));
         else
-            ui::hint_text(i18n::trf("%1$sTeken het plaatje rechtsboven zo goed mogelijk na. Je hebt %2$s seconden.",
+            ui::hint_text(i18n::trn(b.turn_secs,
+                                    "%1$sTeken het plaatje rechtsboven zo goed mogelijk na. Je hebt %2$s seconde.",
+                                    "%1$sTeken het plaatje rechtsboven zo goed mogelijk na. Je hebt %2$s seconden.",
                                     pass, b.turn_secs));
         ImGui::Dummy(ImVec2(1, 6));
         static constexpr std::string_view LABELS[] = {uitext::nl("Start!")};
@@ -123,7 +130,8 @@ void technique_lines(const logic::TechniqueCheck& t) {
     ImGui::Dummy(ImVec2(1, 4));
     const ImU32 accent = ui::is_dark() ? IM_COL32(0xEC, 0x6F, 0x57, 255) : IM_COL32(0xC2, 0x3A, 0x22, 255);
     text_in(ui::Family::Medium, 17.0f, accent,
-            i18n::trf("%1$s van %2$s technieken goed!", t.hit.size(), t.hit.size() + t.missed.size()));
+            i18n::trn(t.hit.size() + t.missed.size(), "%1$s van %2$s techniek goed!", "%1$s van %2$s technieken goed!",
+                      t.hit.size(), t.hit.size() + t.missed.size()));
 }
 
 int result_window(const CopyTurnResult& r, const std::optional<logic::TechniqueCheck>& techniques) {
@@ -199,7 +207,8 @@ void example_card(main_::App& app) {
             text_in(ui::Family::Medium, 13.0f, strong_text_colour(), line);
         } else {
             text_in(ui::Family::Medium, 13.0f, strong_text_colour(),
-                    i18n::trf("🎓 %1$s technieken verstopt   ·   💡 Hint (−%2$s)", c.scene->techs.size(),
+                    i18n::trn(c.scene->techs.size(), "🎓 %1$s techniek verstopt   ·   💡 Hint (−%2$s)",
+                              "🎓 %1$s technieken verstopt   ·   💡 Hint (−%2$s)", c.scene->techs.size(),
                               logic::HINT_COST));
             hint_clicked = ImGui::IsItemClicked();
         }

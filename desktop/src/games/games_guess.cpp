@@ -133,7 +133,7 @@ void guess_pick(main_::App& app, std::optional<std::size_t> player) {
         b.points[*player] += gain;
         b.points[drawer] += 1;
         ++b.turn;
-        message = i18n::trf("🎉 %1$s raadde het! +%2$s punten", b.names[*player], gain);
+        message = i18n::trn(gain, "🎉 %1$s raadde het! +%2$s punt", "🎉 %1$s raadde het! +%2$s punten", b.names[*player], gain);
     }
     end_guess_turn(app, message);
 }

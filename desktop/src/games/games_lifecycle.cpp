@@ -93,7 +93,8 @@ void start_game(main_::App& app, std::string_view id) {
     stop_game(app);
     // A stroke still open belongs to the drawing being left: it ends there, not on the new one.
     app.finish_stroke(false);
-    const std::string_view title = game_title(id);
+    // The drawing is named in the user's language, as every name the program gives.
+    const std::string title = i18n::tr(game_title(id));
     const bool game_drawing = id != logic::ids::KINDEREN && id != logic::ids::VINGERVERF;
     if (!open_game_canvas(app, title, game_drawing)) return;
     const auto [w, h] = open_size(app);

@@ -101,8 +101,8 @@ void guess_windows(main_::App& app) {
                 ui::heading(i18n::trf("🏆 Tussenstand (beurt %1$s/%2$s)", std::min(b.turn + 1, b.total_turns()),
                                       b.total_turns()));
             for (const logic::RankRow& row : b.ranking()) {
-                const std::string unit = row.points == 1 ? i18n::tr("punt") : i18n::tr("punten");
-                label(logic::place_label(row.place) + "  " + row.name + "   " + std::to_string(row.points) + " " + unit,
+                label(logic::place_label(row.place) + "  " + row.name + "   " +
+                          i18n::trn(row.points, "%1$s punt", "%1$s punten", row.points),
                       17.0f);
             }
             int a = 0;

@@ -209,8 +209,15 @@ namespace layers {
 // "normal".
 std::string_view blend_name(std::uint32_t index);
 // A layer's stored name as it is shown: the names the program gives ("Laag 3", "Masker …",
-// "… kopie") in the chosen language, a name the user typed as it is.
+// "… kopie"), in whichever of the four languages they were given, in the chosen language; a
+// name the user typed as it is.
 std::string shown_layer_name(std::string_view stored);
+// Whether the name is one the program gives new layers, "Laag" and digits, in any of the four
+// languages ("Layer 3", "Ebene 3", "Calque 3"); blanks around it, or no name at all, count too.
+bool default_layer_name(std::string_view name);
+// Gives the engine the names of new layers, copies, masks and the background in the chosen
+// language.
+void name_new_layers_in_language(Engine& engine);
 std::string_view blend_letter(std::uint32_t index);
 
 // The papers in list order: the Dutch display name and the background colour that suits it.

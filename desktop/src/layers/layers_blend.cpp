@@ -9,6 +9,7 @@
 #include "i18n.h"
 #include "layers.h"
 #include "main.h"
+#include "uitext.h"
 #include "utf8.h"
 
 namespace layers {
@@ -82,18 +83,42 @@ std::string_view blend_name(std::uint32_t index) {
     return i18n::tr_in_static(BLEND_CONTEXT, blend(index).name);
 }
 
+namespace {
+
+// The Dutch templates of the names the program gives layers; the engine gets them translated.
+constexpr std::string_view LAYER_NAME = uitext::nl("Laag %1$s"), MASK_NAME = uitext::nl("Masker %1$s"),
+                           COPY_NAME = uitext::nl("%1$s kopie");
+constexpr std::string_view NAME_LANGUAGES[] = {"nl", "en", "de", "fr"};
+
+bool all_digits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+} // namespace
+
 std::string shown_layer_name(std::string_view stored) {
-    // The names the program gives layers are stored in Dutch ("Laag 3", "Masker Laag 3",
-    // "Laag 3 kopie"); they are shown in the chosen language, names the user typed as written.
-    constexpr std::string_view layer = "Laag ", mask = "Masker ", copy = " kopie";
-    if (stored.starts_with(layer) && stored.size() > layer.size() &&
-        stored.find_first_not_of("0123456789", layer.size()) == std::string_view::npos)
-        return i18n::trf("Laag %1$s", stored.substr(layer.size()));
-    if (stored.starts_with(mask) && stored.size() > mask.size())
-        return i18n::trf("Masker %1$s", shown_layer_name(stored.substr(mask.size())));
-    if (stored.ends_with(copy) && stored.size() > copy.size())
-        return i18n::trf("%1$s kopie", shown_layer_name(stored.substr(0, stored.size() - copy.size())));
+    if (const auto n = i18n::match_any_language(LAYER_NAME, stored); n && all_digits(*n)) return i18n::trf(LAYER_NAME, *n);
+    if (const auto of = i18n::match_any_language(MASK_NAME, stored)) return i18n::trf(MASK_NAME, shown_layer_name(*of));
+    if (const auto of = i18n::match_any_language(COPY_NAME, stored)) return i18n::trf(COPY_NAME, shown_layer_name(*of));
     return i18n::tr(stored);
+}
+
+bool default_layer_name(std::string_view name) {
+    const std::string_view t = utf8::trim_blanks(name);
+    if (t.empty()) return true;
+    for (const std::string_view code : NAME_LANGUAGES) {
+        const std::string_view templ = i18n::lookup(code, LAYER_NAME);
+        const std::string_view word = utf8::trim_blanks(templ.substr(0, templ.find("%1$s")));
+        if (t.starts_with(word) && std::ranges::all_of(utf8::trim_blanks(t.substr(word.size())),
+                                                       [](char c) { return c >= '0' && c <= '9'; }))
+            return true;
+    }
+    return false;
+}
+
+void name_new_layers_in_language(Engine& engine) {
+    engine.layer_names = {std::string(i18n::tr_static(LAYER_NAME)), std::string(i18n::tr_static(COPY_NAME)),
+                          std::string(i18n::tr_static(MASK_NAME)), i18n::tr("Achtergrond")};
 }
 
 std::string_view blend_letter(std::uint32_t index) {
@@ -208,7 +233,7 @@ std::optional<std::string> merge_selection(main_::App& app, std::span<const Laye
     if (!app.engine) return std::nullopt;
     const std::uint32_t merges = app.engine->merge_layer_range(layers[at.front()].id, layers[at.back()].id);
     panel.selected_layers.clear();
-    return i18n::trf("%1$s lagen samengevoegd · Ctrl+Z = terug", merges + 1);
+    return i18n::trn(merges + 1, "%1$s laag samengevoegd · Ctrl+Z = terug", "%1$s lagen samengevoegd · Ctrl+Z = terug", merges + 1);
 }
 
 std::optional<std::string> delete_selection(PanelState& panel, std::span<const LayerMeta> layers,
@@ -222,7 +247,7 @@ std::optional<std::string> delete_selection(PanelState& panel, std::span<const L
         ops.emplace_back(LayerOp::Delete{id});
     const std::size_t n = chosen.size();
     panel.selected_layers.clear();
-    return i18n::trf("%1$s lagen verwijderd · Ctrl+Z = terug", n);
+    return i18n::trn(n, "%1$s laag verwijderd · Ctrl+Z = terug", "%1$s lagen verwijderd · Ctrl+Z = terug", n);
 }
 
 void toggle_selection_visibility(const PanelState& panel, std::span<const LayerMeta> layers,

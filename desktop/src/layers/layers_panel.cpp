@@ -192,7 +192,7 @@ void selection_bar(main_::App& app, PanelPass& pass) {
     PanelState& panel = app.tool.layer_panel;
     ImGui::PushID("keuze");
     ui::label(ui::Family::Medium, 13.0f, colour(ui::text_color()),
-              i18n::trf("%1$s lagen gekozen", panel.selected_layers.size()));
+              i18n::trn(panel.selected_layers.size(), "%1$s laag gekozen", "%1$s lagen gekozen", panel.selected_layers.size()));
     bool first = false;
     if (row_pill(first, uitext::nl("📁 Groep"), false).clicked) panel.group_name_text = uitext::nl("Groep");
     if (row_pill(first, "👁 Aan/uit", false).clicked)

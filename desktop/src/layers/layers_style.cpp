@@ -24,14 +24,16 @@ LayerStyleKind effective(LayerStyleKind kind) {
     return static_cast<std::uint8_t>(kind) > 2 ? LayerStyleKind::Glow : kind;
 }
 
-std::string_view name_word(LayerStyleKind kind) {
+// The new layer's name, in the user's language, after the layer it is made from.
+std::string style_layer_name(LayerStyleKind kind, std::string_view source) {
+    const std::string shown = shown_layer_name(source);
     switch (kind) {
     case LayerStyleKind::Border:
-        return "Rand";
+        return i18n::trf("Rand van %1$s", shown);
     case LayerStyleKind::Shadow:
-        return "Schaduw";
+        return i18n::trf("Schaduw van %1$s", shown);
     default:
-        return "Gloed";
+        return i18n::trf("Gloed van %1$s", shown);
     }
 }
 
@@ -203,7 +205,7 @@ OpResult apply_layer_style(Engine& engine, std::uint32_t layer_id, LayerStyleKin
     engine.end_stroke();
     engine.commit_layer_props();
     if (engine.drawing.doc->meta.active_layer != layer_id) engine.set_active_layer(layer_id);
-    const std::string name = std::string(name_word(kind)) + " van " + source_name;
+    const std::string name = style_layer_name(kind, source_name);
     const bool own_group = !engine.drawing.doc->undo.group;
     if (own_group) engine.begin_undo_group();
     const auto added = engine.add_image_layer(image, name);

@@ -308,7 +308,7 @@ ChooserResult lesson_chooser(const LessonState& state, float width, float screen
     for (std::size_t i = 0; i < all.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
         const std::string subtitle =
-            i18n::trf("%1$s · %2$s stappen", shown_text(all[i].level), all[i].steps.size());
+            i18n::trn(all[i].steps.size(), "%1$s · %2$s stap", "%1$s · %2$s stappen", shown_text(all[i].level), all[i].steps.size());
         const ui::Response r = ui::choice_card(shown_text(all[i].title), subtitle, false);
         if (ui::demo_recording()) ui::demo_anchor("lesson:" + std::to_string(i), r.rect);
         if (r.clicked) out.chosen = i;

@@ -120,11 +120,13 @@ void lesson_panel(main_::App& app) {
 }
 
 // A titled window with a close button bound to its flag; the body runs while it is open.
-template <class Body> void tips_window(const char* title, bool& open, float width, Body body) {
+template <class Body> void tips_window(std::string_view title, bool& open, float width, Body body) {
     if (!open) return;
     if (width > 0.0f) ImGui::SetNextWindowSize(ImVec2(width, 0.0f), ImGuiCond_Appearing);
     bool keep = true;
-    if (ImGui::Begin(title, &keep, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+    // The window keeps its Dutch name as its id, whatever language its title is shown in.
+    const std::string shown = i18n::tr(title) + "###" + std::string(title);
+    if (ImGui::Begin(shown.c_str(), &keep, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                                       (width > 0.0f ? 0 : ImGuiWindowFlags_AlwaysAutoResize))) {
         ui::register_window(ui::Layer::Middle);
         body();
@@ -145,7 +147,7 @@ void tips_windows(main_::App& app) {
     });
     tips_window("Huidskleur", s.skin_tones_open, 0.0f, [&] {
         if (const auto t = skin_panel(s.skin_base, colour_8bit(app.tool.colour)))
-            apply_picked_colour(app, t->colour, std::string(t->name) + " gekozen");
+            apply_picked_colour(app, t->colour, i18n::trf("%1$s gekozen", i18n::tr(t->name)));
     });
     tips_window("Tutorial (YouTube)", s.tutorial_open, 0.0f, [&] {
         if (const auto address = tutorial_panel(s.tutorial_link)) net::open_url(*address);

@@ -602,6 +602,9 @@ struct App {
     // The drawing the program made at the start, still under the name it gave it, is named
     // anew in the language now in force (chosen after the drawing was made).
     void name_untitled_drawing();
+    // After a change of language: that drawing's name, the window title and the names of the
+    // layers made from now on follow it.
+    void follow_language();
     void reset_canvas_state();
     // Pushes the animation state into the engine's frame view while animation mode is on;
     // while stopped the current frame's layer becomes the active layer.

@@ -117,8 +117,7 @@ struct Executor {
 
     Result operator()(const Action::OpenDrawing& a) {
         if (!docs::is_doc_dir(a.folder))
-            return std::unexpected("Geen Brimlet-tekening: " + a.folder.string() +
-                                   " (document.json ontbreekt)");
+            return std::unexpected(i18n::trf("Geen Brimlet-tekening: %1$s (document.json ontbreekt)", a.folder.string()));
         together::stop(app);
         app.apply_open_edit();
         app.reset_canvas_state();

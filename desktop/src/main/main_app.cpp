@@ -9,6 +9,7 @@
 #include "ai.h"
 #include "i18n.h"
 #include "io.h"
+#include "layers.h"
 #include "logger.h"
 #include "main.h"
 #include "net.h"
@@ -170,6 +171,12 @@ void App::name_untitled_drawing() {
     doc.modified = true;
     shell.untitled_name = name;
     update_title();
+}
+
+void App::follow_language() {
+    name_untitled_drawing();
+    update_title();
+    if (engine) layers::name_new_layers_in_language(*engine);
 }
 
 void App::reset_canvas_state() {

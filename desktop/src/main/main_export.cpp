@@ -4,6 +4,7 @@
 #include "i18n.h"
 #include "image.h"
 #include "io.h"
+#include "layers.h"
 #include "logger.h"
 #include "main.h"
 #include "utf8.h"
@@ -90,8 +91,7 @@ struct Exporter {
         if (!path) return std::unexpected(path.error());
         if (!*path) return {};
         logger::info("Dabo::export", "JPG geëxporteerd: " + (*path)->string());
-        // Assembled as it is: the format's name and a path need no translation.
-        app.toast("JPG bewaard: " + (*path)->string());
+        app.toast(i18n::trf("JPG bewaard: %1$s", (*path)->string()));
         return {};
     }
 
@@ -114,15 +114,17 @@ struct Exporter {
                 auto page = image::encode_jpeg(pixels->width, pixels->height, pixels->pixels, JPEG_QUALITY);
                 if (!page) return std::unexpected(page.error());
                 pages.push_back(
-                    {std::move(*page), i18n::trf("Laag %1$s: %2$s", n, name), pixels->width, pixels->height});
+                    {std::move(*page), i18n::trf("Laag %1$s: %2$s", n, layers::shown_layer_name(name)), pixels->width,
+                     pixels->height});
             }
         }
         const std::vector<std::uint8_t> bytes = export_::write_pdf(pages);
-        const std::string name = drawing_name(e) + (pdf.page_per_layer ? "-lagen" : "");
+        const std::string name = pdf.page_per_layer ? i18n::trf("%1$s-lagen", drawing_name(e)) : drawing_name(e);
         auto path = place(app, name, "pdf", bytes);
         if (!path) return std::unexpected(path.error());
         if (!*path) return {};
-        app.toast(i18n::trf("PDF bewaard (%1$s pagina's): %2$s", pages.size(), (*path)->string()));
+        app.toast(i18n::trn(pages.size(), "PDF bewaard (%1$s pagina): %2$s", "PDF bewaard (%1$s pagina's): %2$s",
+                            pages.size(), (*path)->string()));
         return {};
     }
 
@@ -147,7 +149,7 @@ struct Exporter {
                                              export_::sanitize_stem(utf8::first_chars(name, 30)) + ".png");
             if (auto written = export_::save_export(file, *png); !written) return std::unexpected(written.error());
         }
-        app.toast(i18n::trf("%1$s lagen bewaard in %2$s", n, chosen->string()));
+        app.toast(i18n::trn(n, "%1$s laag bewaard in %2$s", "%1$s lagen bewaard in %2$s", n, chosen->string()));
         show_in_explorer(*chosen);
         return {};
     }
@@ -161,7 +163,7 @@ struct Exporter {
                                                    CUTTER_CELLS, CUTTER_ALPHA);
         if (!svg) return std::unexpected("Er staat niets op deze laag");
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(svg->data()), svg->size());
-        auto path = place(app, drawing_name(e) + "-snijden", "svg", bytes);
+        auto path = place(app, i18n::trf("%1$s-snijden", drawing_name(e)), "svg", bytes);
         if (!path) return std::unexpected(path.error());
         if (!*path) return {};
         app.toast(i18n::trf("SVG voor de snijplotter bewaard: %1$s", (*path)->string()));

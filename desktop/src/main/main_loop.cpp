@@ -14,6 +14,7 @@
 #include "imgui_impl_opengl3.h"
 #include "imgui_impl_sdl2.h"
 #include "io.h"
+#include "layers.h"
 #include "logger.h"
 #include "main.h"
 
@@ -95,6 +96,7 @@ void App::startup_failed(EventLoop& loop, const std::string& message) {
 std::expected<void, std::string> App::start_engine(gpu::GpuContext gpu, std::uint32_t width,
                                                    std::uint32_t height) {
     Engine e = Engine::new_(gpu);
+    layers::name_new_layers_in_language(e);
     const std::uint32_t view_w = shell.window ? shell.window->surface_width : 1;
     const std::uint32_t view_h = shell.window ? shell.window->surface_height : 1;
     e.set_viewport(view_w, view_h);

@@ -332,9 +332,10 @@ void App::polyline_point(float x, float y) {
         finish_polyline(false);
     } else {
         tool.polyline.push_back(engine->screen_to_canvas(p));
-        toast(i18n::trf("%1$s punten · klik op het eerste punt = dicht, nog eens op het laatste = klaar "
-                        "(of Enter)",
-                        std::to_string(tool.polyline.size())));
+        toast(i18n::trn(tool.polyline.size(),
+                        "%1$s punt · klik op het eerste punt = dicht, nog eens op het laatste = klaar (of Enter)",
+                        "%1$s punten · klik op het eerste punt = dicht, nog eens op het laatste = klaar (of Enter)",
+                        tool.polyline.size()));
     }
     request_redraw();
 }

@@ -133,7 +133,7 @@ std::optional<std::string> reply_message(const ApiReply& reply) {
 
 std::expected<Json, std::string> error_text(ApiReply reply, std::string_view service) {
     if (is_success(reply)) return std::move(*reply.json);
-    const std::string name(service);
+    const std::string name = i18n::tr(service);
     if (reply.status == 0) return std::unexpected(std::string(NO_CONNECTION));
     if (reply.status == 1) return std::unexpected(i18n::trf("%1$s deed er te lang over. Probeer het nog eens.", name));
     if (no_route(reply)) return std::unexpected(std::string(NOT_ENABLED));

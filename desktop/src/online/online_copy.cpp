@@ -186,8 +186,8 @@ std::string text_member(const Json& o, std::string_view key, std::string fallbac
 
 std::string copy_mode_title(std::string_view id) {
     for (const CopyModeInfo& m : copy_modes())
-        if (m.id == id) return std::string(m.title);
-    return "Online";
+        if (m.id == id) return i18n::tr(m.title);
+    return i18n::tr("Online");
 }
 
 std::vector<std::uint8_t> fit_hand_in(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> premultiplied) {
@@ -295,7 +295,8 @@ void start_jury_review(main_::App& app) {
     for (const auto& [id, s] : o.submissions)
         entries.push_back(ai::JuryEntry{id, consent ? s.jpeg : std::vector<std::uint8_t>{}, s.local});
     std::string task = logic::jury_task_text(o.rule, o.subject);
-    app.toast(i18n::trf("De jury kijkt naar %1$s tekeningen…", entries.size()));
+    app.toast(i18n::trn(entries.size(), "De jury kijkt naar %1$s tekening…", "De jury kijkt naar %1$s tekeningen…",
+                        entries.size()));
     const auto& example = app.games.copy.example;
     std::optional<std::vector<std::uint8_t>> example_jpeg;
     if (example) example_jpeg = games::example_jpeg(app);

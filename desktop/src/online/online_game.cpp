@@ -21,14 +21,14 @@ namespace {
 OnlineGame& game(main_::App& app) { return app.online; }
 
 constexpr CopyModeInfo COPY_MODES[] = {
-    {"natekenen", "🖼 Natekenen", uitext::nl("Iedereen tekent hetzelfde plaatje na. De jury kijkt hoe goed het lijkt.")},
-    {"opdracht", "🎱 Zelfde opdracht",
+    {"natekenen", uitext::nl("🖼 Natekenen"), uitext::nl("Iedereen tekent hetzelfde plaatje na. De jury kijkt hoe goed het lijkt.")},
+    {"opdracht", uitext::nl("🎱 Zelfde opdracht"),
      uitext::nl("Iedereen krijgt hetzelfde onderwerp. De jury kijkt wie het duidelijkst en leukst tekent.")},
-    {"omkeer", "🔄 Omkeerbril",
+    {"omkeer", uitext::nl("🔄 Omkeerbril"),
      uitext::nl("Alles wat je tekent gaat links-rechts andersom. Wie tekent het onderwerp toch goed?")},
-    {"blind", "🙈 Blind tekenen",
+    {"blind", uitext::nl("🙈 Blind tekenen"),
      uitext::nl("Je scherm is zwart terwijl je tekent. Pas aan het eind zie je wat je gemaakt hebt!")},
-    {"kleuren", "🎨 3 kleuren", uitext::nl("Iedereen krijgt dezelfde 3 kleuren voor hetzelfde onderwerp.")},
+    {"kleuren", uitext::nl("🎨 3 kleuren"), uitext::nl("Iedereen krijgt dezelfde 3 kleuren voor hetzelfde onderwerp.")},
 };
 
 } // namespace

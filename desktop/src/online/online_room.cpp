@@ -84,7 +84,7 @@ void take_turn(main_::App& app) {
     const std::uint32_t rising = o.turn < 2 ? 0u : static_cast<std::uint32_t>(o.turn - 1);
     const std::string word = logic::pick_word(o.level, rising, o.used_words, g);
     o.used_words.push_back(word);
-    if (!games::open_game_canvas(app, i18n::trf("Online: %1$s", word), true)) return;
+    if (!games::open_game_canvas(app, i18n::trf("Online: %1$s", i18n::tr(word)), true)) return;
     set_up_game_drawing(app, logic::ids::RADEN);
     if (app.engine) app.engine->clear_history();
     const Clock::time_point now = app.now();
@@ -237,8 +237,10 @@ void guess_message(main_::App& app, const std::string& k, const Json& d, PlayerI
         const std::int64_t secs = std::clamp<std::int64_t>(int_member(d, "secs", 5), 5, 300);
         o.guess_deadline = now + std::chrono::seconds(secs);
         o.hint_line = text_member(d, "hint");
-        push_feed_line(o, i18n::trf("%1$s begint! Het woord heeft %2$s letters.", player_name(app, o.drawer),
-                                    int_member(d, "len")),
+        const std::int64_t letters = int_member(d, "len");
+        push_feed_line(o,
+                       i18n::trn(letters, "%1$s begint! Het woord heeft %2$s letter.",
+                                 "%1$s begint! Het woord heeft %2$s letters.", player_name(app, o.drawer), letters),
                        false);
     } else if (k == "close") {
         push_feed_line(o, i18n::tr("Bijna! Nog een klein beetje anders…"), true);

@@ -22,7 +22,8 @@ constexpr ImU32 NOTICE_COLOUR = IM_COL32(0xF0, 0x96, 0x78, 255);
 constexpr ImU32 CODE_COLOUR = IM_COL32(0xD6, 0x48, 0x36, 255);
 
 constexpr ImU32 FEED_HIGHLIGHT = IM_COL32(0xE8, 0x62, 0x4A, 255);
-constexpr std::string_view LEVEL_NAMES[] = {"Makkelijk", "Gemiddeld", "Moeilijk", "Expert", "Groeiend"};
+constexpr std::string_view LEVEL_NAMES[] = {uitext::nl("Makkelijk"), uitext::nl("Gemiddeld"), uitext::nl("Moeilijk"),
+                                            uitext::nl("Expert"), uitext::nl("Groeiend")};
 
 void text(std::string_view t, float size = 16.0f) {
     games::text_in(ui::Family::Proportional, size, games::strong_text_colour(), t);
@@ -85,7 +86,7 @@ int round_result_window(main_::App& app) {
             if (auto it = o.round_result->find("res"); it != o.round_result->end())
                 for (const CopyResult& r : copy_results(*it)) {
                     games::text_in(ui::Family::Medium, 16.0f, games::strong_text_colour(),
-                                   i18n::trf("%1$s: %2$s punten", player_name(app, r.id), r.points));
+                                   i18n::trn(r.points, "%1$s: %2$s punt", "%1$s: %2$s punten", player_name(app, r.id), r.points));
                     if (!r.comment.empty()) text(r.comment, 14.0f);
                 }
         ImGui::Dummy(ImVec2(1, 6));
@@ -138,7 +139,8 @@ std::optional<std::string_view> lobby_content(main_::App& app) {
         // Both labels are the same in every language.
         const bool searching = app.session.searching;
         ImGui::BeginDisabled(searching);
-        if (ImGui::Button(searching ? "Spelers zoeken…" : "🎲 Willekeurig meedoen")) action = "match";
+        if (ImGui::Button((i18n::tr(searching ? "Spelers zoeken…" : "🎲 Willekeurig meedoen") + "###match").c_str()))
+            action = "match";
         ImGui::EndDisabled();
         text(i18n::tr("Met spelers die je niet kent, onder een automatische bijnaam. Foute gokken van anderen zie je "
                       "niet, en je kunt iemand melden."),
@@ -211,14 +213,14 @@ std::vector<std::string> waiting_room_lines(const main_::App& app) {
     for (const auto& [id, name] : o.room->players) {
         std::string line = (id == host ? "👑 " : "• ") + name;
         if (o.lobby_mode == 1 && id == jury) line += "  ⚖ jury";
-        if (id == o.room->you) line += " (jij)";
+        if (id == o.room->you) line = i18n::trf("%1$s (jij)", line);
         lines.push_back(std::move(line));
     }
     return lines;
 }
 
 std::string lobby_level_label(std::uint32_t level) {
-    return i18n::trf("Woorden: %1$s", LEVEL_NAMES[std::min<std::uint32_t>(level, 4)]);
+    return i18n::trf("Woorden: %1$s", i18n::tr(LEVEL_NAMES[std::min<std::uint32_t>(level, 4)]));
 }
 
 namespace {
@@ -237,8 +239,9 @@ void final_scores(main_::App& app, std::optional<std::string_view>& action) {
     std::size_t place = 0;
     for (const PlayerId id : players_by_points(app)) {
         const auto s = o.guess_scores.find(id);
-        text(i18n::trf("%1$s %2$s: %3$s punten", logic::trophy_label(place++), player_name(app, id),
-                       s == o.guess_scores.end() ? 0 : s->second),
+        const std::int64_t points = s == o.guess_scores.end() ? 0 : s->second;
+        text(i18n::trn(points, "%1$s %2$s: %3$s punt", "%1$s %2$s: %3$s punten", logic::trophy_label(place++),
+                       player_name(app, id), points),
              17.0f);
     }
     ImGui::Dummy(ImVec2(1, 6));
@@ -274,8 +277,8 @@ void picture_area(main_::App& app) {
 
 void guesser_view(main_::App& app, std::optional<std::string_view>& action) {
     OnlineGame& o = app.online;
-    // The drawer's name comes from another player: never a format, never translated.
-    games::text_in(ui::Family::Medium, 17.0f, games::strong_text_colour(), player_name(app, o.drawer) + " tekent");
+    // The drawer's name comes from another player: it fills the template, never translated itself.
+    games::text_in(ui::Family::Medium, 17.0f, games::strong_text_colour(), i18n::trf("%1$s tekent", player_name(app, o.drawer)));
     ImGui::SameLine();
     games::text_in(ui::Family::Medium, 17.0f, FEED_HIGHLIGHT, time_left_label(o.guess_deadline, app.now()));
     ui::label(ui::Family::Medium, 24.0f, games::strong_text_colour(), o.hint_line);
@@ -338,10 +341,11 @@ void waiting_room(main_::App& app, std::optional<std::string_view>& action) {
         const CopyModeInfo* chosen = &modes[0];
         for (const CopyModeInfo& m : modes)
             if (m.id == o.lobby_copy_mode) chosen = &m;
-        if (ImGui::BeginCombo("##online-spelsoort", std::string(chosen->title).c_str())) {
+        if (ImGui::BeginCombo("##online-spelsoort", i18n::tr(chosen->title).c_str())) {
             for (std::size_t i = 0; i < modes.size(); ++i) {
                 if (i == 3) ImGui::Separator();
-                if (ImGui::Selectable(std::string(modes[i].title).c_str(), chosen == &modes[i]))
+                const std::string title = i18n::tr(modes[i].title) + "##" + std::string(modes[i].id);
+                if (ImGui::Selectable(title.c_str(), chosen == &modes[i]))
                     o.lobby_copy_mode = std::string(modes[i].id);
             }
             ImGui::EndCombo();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "colorpanel.h"
+#include "i18n.h"
 #include "palettes_internal.h"
 #include "utf8.h"
 
@@ -72,7 +73,7 @@ std::size_t append_builtin_palettes(std::vector<Palette>& list) {
     std::size_t added = 0;
     for (Palette& builtin : builtin_palettes()) {
         const bool present =
-            std::any_of(list.begin(), list.end(), [&](const Palette& p) { return p.name == builtin.name; });
+            std::any_of(list.begin(), list.end(), [&](const Palette& p) { return p.builtin && p.name == builtin.name; });
         if (present) continue;
         list.push_back(std::move(builtin));
         ++added;
@@ -88,7 +89,7 @@ std::vector<nlohmann::json> palettes_to_json(std::span<const Palette> list) {
         for (std::uint32_t c : p.colors)
             colors.push_back(c & 0xFFFFFFu);
         // A name is valid UTF-8 wherever it came from; a broken one must not stop the save.
-        out.push_back({{"c", std::move(colors)}, {"n", detail::valid_utf8(p.name)}});
+        out.push_back({{"c", std::move(colors)}, {"n", detail::valid_utf8(p.name)}, {"b", p.builtin}});
     }
     return out;
 }
@@ -106,8 +107,18 @@ std::optional<Palette> palette_from_json(const nlohmann::json& value) {
         }
     }
     const auto name = value.find("n");
-    p.name = name != value.end() && name->is_string() ? name->get<std::string>() : "Palet";
+    p.name = name != value.end() && name->is_string() ? name->get<std::string>() : i18n::tr("Palet");
+    if (const auto builtin = value.find("b"); builtin != value.end()) {
+        p.builtin = builtin->is_boolean() && builtin->get<bool>();
+    } else {
+        const std::vector<Palette> shipped = builtin_palettes();
+        p.builtin = std::any_of(shipped.begin(), shipped.end(), [&](const Palette& b) { return b.name == p.name; });
+    }
     return p;
+}
+
+std::string shown_name(const Palette& palette) {
+    return palette.builtin ? i18n::tr(palette.name) : palette.name;
 }
 
 std::string file_name_for(std::string_view name) {

@@ -21,12 +21,17 @@
 
 namespace palettes {
 
-// A named list of colours packed as 0xRRGGBB (bits 24-31 zero), in display order.
+// A named list of colours packed as 0xRRGGBB (bits 24-31 zero), in display order. A palette the
+// program ships keeps its Dutch name and is shown translated; every other name is the user's.
 struct Palette {
     std::string name;
     std::vector<std::uint32_t> colors;
+    bool builtin = false;
     bool operator==(const Palette&) const = default;
 };
+
+// The name as the lists show it: a built-in palette's in the chosen language, any other as it is.
+std::string shown_name(const Palette& palette);
 
 // What a palette in the list may hold: colours, and characters of its name.
 inline constexpr std::size_t MAX_COLORS = 60;
@@ -42,11 +47,13 @@ inline constexpr std::size_t MAX_SWATCHES_JSON = 33'554'432;
 std::uint32_t pack_rgb(float r, float g, float b);
 // The 14 palettes the program ships, in their fixed order.
 std::vector<Palette> builtin_palettes();
-// Appends every built-in palette whose name (byte for byte) is not in the list yet; the count.
+// Appends every built-in palette whose name (byte for byte) is not among the list's built-in
+// palettes yet; the count.
 std::size_t append_builtin_palettes(std::vector<Palette>& list);
-// The elements of the settings key "palettes": {"c": [packed…], "n": name} each.
+// The elements of the settings key "palettes": {"c": [packed…], "n": name, "b": built-in} each.
 std::vector<nlohmann::json> palettes_to_json(std::span<const Palette> list);
-// One element read back; none unless it is an object with an array under "c".
+// One element read back; none unless it is an object with an array under "c". An element
+// written before "b" was kept counts as built-in when it bears a built-in palette's name.
 std::optional<Palette> palette_from_json(const nlohmann::json& value);
 // The file-name-safe form of a palette or brush-pack name: letters, digits, space, "-" and
 // "_" only, single spaces, at most 40 characters, "palet" when nothing is left.

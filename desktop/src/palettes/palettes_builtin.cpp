@@ -50,7 +50,7 @@ std::vector<Palette> builtin_palettes() {
     std::vector<Palette> out;
     out.reserve(std::size(BUILTINS));
     for (const Builtin& b : BUILTINS)
-        out.push_back({b.name, b.colors});
+        out.push_back({b.name, b.colors, true});
     return out;
 }
 

@@ -51,11 +51,11 @@ DialogOutcome answer_menu(PaletteDialogs& d, PaletteList& list, DialogAnswer a) 
     if (!a.button || index >= list.palettes.size()) return std::nullopt;
     switch (*a.button) {
     case 0:
-        d.rename = PaletteDialogs::Rename{index, list.palettes[index].name};
+        d.rename = PaletteDialogs::Rename{index, shown_name(list.palettes[index])};
         break;
     case 1: {
         const Palette copy = list.snapshot()[index];
-        list.add(copy.name + " (kopie)", copy.colors);
+        list.add(i18n::trf("%1$s (kopie)", shown_name(copy)), copy.colors);
         break;
     }
     case 2:
@@ -77,7 +77,12 @@ DialogOutcome answer_rename(PaletteDialogs& d, PaletteList& list, DialogAnswer a
     if (a.button != 1u || rename.palette >= list.palettes.size()) return std::nullopt;
     const std::string text = detail::valid_utf8(rename.text);
     const std::string_view trimmed = detail::trim(text);
-    if (!trimmed.empty()) list.palettes[rename.palette].name = cut_name(trimmed);
+    Palette& renamed = list.palettes[rename.palette];
+    // A built-in palette left under its shown name stays built-in, shown in every language.
+    if (!trimmed.empty() && trimmed != shown_name(renamed)) {
+        renamed.name = cut_name(trimmed);
+        renamed.builtin = false;
+    }
     return std::nullopt;
 }
 
@@ -124,7 +129,7 @@ DialogOutcome poll_internet_job(PaletteDialogs& d, PaletteList& list) {
     if (!result) return std::nullopt;
     d.job.reset();
     if (!*result) return i18n::tr(result->error());
-    return list.add_from_picture(**result, "internetfoto");
+    return list.add_from_picture(**result, uitext::nl("internetfoto"));
 }
 
 } // namespace palettes

@@ -229,7 +229,9 @@ std::vector<std::uint8_t> export_palette(std::string_view format, std::string_vi
 
 std::expected<std::filesystem::path, std::string>
 save_palette_file(const std::filesystem::path& folder, std::string_view format, const Palette& palette) {
-    const std::string stem = file_name_for(palette.name);
+    // Shared as the user sees it: a built-in palette under its name in the chosen language.
+    const std::string name = shown_name(palette);
+    const std::string stem = file_name_for(name);
     const std::string extension = "." + std::string(format);
     std::filesystem::path target = folder / (stem + extension);
     // A file of the user's that happens to have the name stays: the next free number is taken.
@@ -238,7 +240,7 @@ save_palette_file(const std::filesystem::path& folder, std::string_view format, 
         if (n > 9999) return std::unexpected(std::string("Bewaren lukte niet"));
         target = folder / (stem + " (" + std::to_string(n) + ")" + extension);
     }
-    const auto bytes = export_palette(format, palette.name, palette.colors);
+    const auto bytes = export_palette(format, name, palette.colors);
     if (auto written = files::replace(target, bytes); !written) {
         logging::warn("Dabo", "palet bewaren mislukt: " + target.string() + ": " +
                                   files::system_text(written.error().error));

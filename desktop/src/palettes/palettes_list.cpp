@@ -63,7 +63,7 @@ PaletteList PaletteList::load(const nlohmann::json* palettes, const nlohmann::js
         const auto first = legacy.first(std::min(legacy.size(), MAX_COLORS));
         if (!first.empty() &&
             !std::equal(first.begin(), first.end(), old_default.begin(), old_default.end())) {
-            Palette mine{"Mijn palet", {}};
+            Palette mine{i18n::tr("Mijn palet"), {}};
             for (const Rgb& c : first)
                 mine.colors.push_back(colorpanel::to_packed(c));
             list.palettes.insert(list.palettes.begin(), std::move(mine));
@@ -128,9 +128,10 @@ std::vector<Palette> PaletteList::snapshot() const {
 std::string PaletteList::add_from_picture(std::span<const std::uint32_t> colors,
                                           std::string_view source_word) {
     if (colors.empty()) return i18n::tr("Geen kleuren gevonden");
-    add(i18n::trf("Uit %1$s · %2$s", source_word, colorpanel::date_label()), colors);
-    if (colors.size() == 1) return i18n::trf("Nieuw palet met 1 kleur uit de %1$s", source_word);
-    return i18n::trf("Nieuw palet met %1$s kleuren uit de %2$s", colors.size(), source_word);
+    const std::string source = i18n::tr(source_word);
+    add(i18n::trf("Uit %1$s · %2$s", source, colorpanel::date_label()), colors);
+    return i18n::trn(colors.size(), "Nieuw palet met %1$s kleur uit de %2$s", "Nieuw palet met %1$s kleuren uit de %2$s",
+                     colors.size(), source);
 }
 
 std::string import_palette_action(PaletteList& list, const std::filesystem::path& path) {
@@ -138,15 +139,15 @@ std::string import_palette_action(PaletteList& list, const std::filesystem::path
     if (!palette) return i18n::tr(palette.error());
     list.add(palette->name, palette->colors);
     const Palette& added = list.palettes.front();
-    if (added.colors.size() == 1) return i18n::trf("Palet \"%1$s\" toegevoegd (1 kleur)", added.name);
-    return i18n::trf("Palet \"%1$s\" toegevoegd (%2$s kleuren)", added.name, added.colors.size());
+    return i18n::trn(added.colors.size(), "Palet \"%1$s\" toegevoegd (%2$s kleur)",
+                     "Palet \"%1$s\" toegevoegd (%2$s kleuren)", added.name, added.colors.size());
 }
 
 std::string PaletteList::restore_builtins() {
     palettes = snapshot();
     const std::size_t added = append_builtin_palettes(palettes);
     if (added == 0) return i18n::tr("Alle standaardpaletten zijn er al");
-    return i18n::trf("%1$s paletten teruggezet", added);
+    return i18n::trn(added, "%1$s palet teruggezet", "%1$s paletten teruggezet", added);
 }
 
 } // namespace palettes

@@ -165,7 +165,7 @@ std::vector<std::uint32_t> drawing_colors(std::uint32_t width, std::uint32_t hei
 std::string photo_palette_action(PaletteList& list, const std::filesystem::path& path) {
     const auto photo = image::load_image_file(path);
     if (!photo) return i18n::tr(photo.error());
-    return list.add_from_picture(picture_colors(photo->width, photo->height, photo->pixels), "foto");
+    return list.add_from_picture(picture_colors(photo->width, photo->height, photo->pixels), uitext::nl("foto"));
 }
 
 float luma(std::uint32_t packed) {

@@ -72,7 +72,7 @@ DialogAnswer remove_color_body() {
 }
 
 DialogAnswer menu_body(std::string_view palette_name) {
-    heading(i18n::tr(palette_name));
+    heading(palette_name);
     DialogAnswer answer;
     const std::array<std::string, 4> entries = {i18n::tr("Naam wijzigen"), i18n::tr("Kopie maken"),
                                                 i18n::tr("Verwijderen"),

@@ -284,14 +284,14 @@ void show_chooser(main_::App& app) {
 // ---- Finish
 
 std::string hint_phrase(std::uint32_t hints) {
-    return hints > 0 ? std::to_string(hints) + " hints" : std::string("zonder hints");
+    return hints > 0 ? i18n::trn(hints, "%1$s hint", "%1$s hints", hints) : i18n::tr("zonder hints");
 }
 
 void finish_text(std::size_t fills, std::string_view hints) {
     const ScreenColours c = screen_colours();
     ui::label(ui::Family::Medium, 20.0f, c.text, i18n::tr("🎉 Klaar!"));
     ui::label(ui::Family::Proportional, 14.0f, c.grey,
-              i18n::trf("%1$s vlakken ingekleurd, %2$s.", fills, hints));
+              i18n::trn(fills, "%1$s vlak ingekleurd, %2$s.", "%1$s vlakken ingekleurd, %2$s.", fills, hints));
 }
 
 std::optional<std::size_t> finish_ui(const PbnGame& game) {

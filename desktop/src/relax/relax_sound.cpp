@@ -101,9 +101,9 @@ void settle_kind(RelaxState& state) {
 }
 
 std::string timer_label(std::uint32_t minutes) {
-    if (minutes == 0) return "Geen";
-    if (minutes < 60) return std::to_string(minutes) + " min";
-    return std::to_string(minutes / 60) + " uur";
+    if (minutes == 0) return i18n::tr("Geen");
+    if (minutes < 60) return i18n::trf("%1$s min", minutes);
+    return i18n::trn(minutes / 60, "%1$s uur", "%1$s uur", minutes / 60);
 }
 
 std::string remaining_label(std::int64_t milliseconds) {

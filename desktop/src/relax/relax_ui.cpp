@@ -67,13 +67,6 @@ std::optional<std::size_t> pill_row(const std::vector<std::string>& labels, std:
     return tapped;
 }
 
-// The timer's label as shown.
-std::string shown_timer_label(std::uint32_t minutes) {
-    if (minutes == 0) return i18n::tr("Geen");
-    if (minutes < 60) return i18n::trf("%1$s min", minutes);
-    return i18n::trf("%1$s uur", minutes / 60);
-}
-
 ImU32 with_opacity(ImU32 colour, float opacity) {
     const auto a = static_cast<std::uint32_t>(std::lround(((colour >> IM_COL32_A_SHIFT) & 0xFF) * opacity));
     return (colour & ~IM_COL32_A_MASK) | (a << IM_COL32_A_SHIFT);
@@ -124,7 +117,7 @@ void timer_buttons(RelaxState& state, float width, Clock::time_point now) {
     std::optional<std::size_t> selected;
     const std::uint32_t current = state.timer_start ? state.timer_minutes : 0;
     for (std::size_t i = 0; i < TIMER_CHOICES.size(); ++i) {
-        labels.push_back(shown_timer_label(TIMER_CHOICES[i]));
+        labels.push_back(timer_label(TIMER_CHOICES[i]));
         anchors.push_back("relax:timer:" + std::to_string(TIMER_CHOICES[i]));
         if (TIMER_CHOICES[i] == current) selected = i;
     }

@@ -15,6 +15,7 @@
 #include "files.h"
 #include "i18n.h"
 #include "io.h"
+#include "layers.h"
 #include "library.h"
 #include "logger.h"
 #include "main.h"
@@ -303,6 +304,7 @@ std::expected<void, std::string> run(const ShotArgs& args) {
     auto gpu = gpu::GpuContext::new_(gpu::create_instance());
     if (!gpu) return std::unexpected(gpu.error());
     Engine engine = Engine::new_(*gpu);
+    layers::name_new_layers_in_language(engine);
     if (auto made =
             engine.new_document(i18n::tr("Bloem in de wei"), CANVAS_WIDTH, CANVAS_HEIGHT, docs::new_doc_dir(*work));
         !made)

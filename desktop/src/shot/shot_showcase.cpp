@@ -8,6 +8,7 @@
 #include "files.h"
 #include "game_ids.h"
 #include "games.h"
+#include "i18n.h"
 #include "image.h"
 #include "main.h"
 #include "online.h"
@@ -93,7 +94,7 @@ bool social_scene(main_::App& app, std::string_view name) {
     };
     if (name == "wens") {
         social::open_wish_dialog(app);
-        w.wish_text = "Een penseel dat op echte waterverf lijkt, met randjes.";
+        w.wish_text = i18n::tr("Een penseel dat op echte waterverf lijkt, met randjes.");
     } else if (name == "groep-maken") {
         // No group: the window offers to make or join one.
         store::set("daily_group", "");
@@ -104,7 +105,7 @@ bool social_scene(main_::App& app, std::string_view name) {
         Json members = Json::array();
         for (const std::string_view n : NAMES) members.push_back(Json{{"name", n}});
         members[0]["me"] = true;
-        a.group_info = Json{{"title", "De familie"},
+        a.group_info = Json{{"title", i18n::tr("De familie")},
                             {"members", std::move(members)},
                             {"rooms", Json::array({Json{{"room", ROOM_CODE}, {"game", "raden"}, {"host", NAMES[1]}}})}};
     } else if (name == "week-ranglijst") {
@@ -127,8 +128,10 @@ bool social_scene(main_::App& app, std::string_view name) {
         a.daily.today_open = true;
     } else if (name == "dagtips") {
         // The teacher's judgement of an earlier day, shown again with that day's task.
-        store::set("daily_tips_2026-10-24", nlohmann::json::array({"Meer schaduw onder de boom", "Een achtergrond met lucht"}));
-        store::set("daily_comment_2026-10-24", "Mooie kleuren en een duidelijke vorm!");
+        // In the scene's language, as the teacher writes in the user's.
+        store::set("daily_tips_2026-10-24", nlohmann::json::array({i18n::tr("Meer schaduw onder de boom"),
+                                                                   i18n::tr("Een achtergrond met lucht")}));
+        store::set("daily_comment_2026-10-24", i18n::tr("Mooie kleuren en een duidelijke vorm!"));
         store::set("daily_stars_2026-10-24", 2);
         games::start_daily_challenge(app, "2026-10-24");
     } else if (name == "dag-uitslag" || name == "dag-uitslag-laag") {
@@ -141,7 +144,8 @@ bool social_scene(main_::App& app, std::string_view name) {
         // The lesson walk of a result with one tip that was not demonstrated yet.
         social::DailyState& d = a.daily;
         d.result.reset();
-        d.lesson_steps = {teacher::FeedbackTip{"Arceer de schaduwkant van de appel", 0.6f, 0.6f, teacher::Hatch}};
+        d.lesson_steps = {
+            teacher::FeedbackTip{i18n::tr("Arceer de schaduwkant van de appel"), 0.6f, 0.6f, teacher::Hatch}};
         d.lesson_step = 0;
         d.lesson_open = true;
     } else {
@@ -163,7 +167,7 @@ std::span<const std::string_view> showcase_scene_names() {
 void showcase_game(main_::App& app, std::string_view id) {
     if (id == "online-tekenaar") {
         // The drawer's side of an online guessing turn.
-        if (!games::open_game_canvas(app, "Online: hart", true)) return;
+        if (!games::open_game_canvas(app, i18n::trf("Online: %1$s", i18n::tr("hart")), true)) return;
         games::GamesState& g = app.games;
         g.current_game = logic::ids::RADEN;
         const CanvasDoc* doc = app.open_doc();
@@ -260,7 +264,7 @@ void showcase_scene(main_::App& app, std::string_view name) {
     } else if (name == "stripvakken") {
         tool.comic_panels_open = true;
     } else if (name == "ballon") {
-        tool.balloon_dialog = extras::BalloonDialog{"Wat een mooie dag!", extras::BalloonKind::Praatballon};
+        tool.balloon_dialog = extras::BalloonDialog{i18n::tr("Wat een mooie dag!"), extras::BalloonKind::Praatballon};
     } else if (name == "time-lapse" || name == "time-lapse-speler") {
         if (!app.open_doc() || !app.drawing_folder()) return;
         write_timelapse_frames(app);

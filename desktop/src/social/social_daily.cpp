@@ -169,8 +169,7 @@ void stroke_ended(main_::App& app) {
     ++d.strokes_since;
     if (d.strokes_since == 8 && !done_today()) {
         const std::uint32_t n = mark_day_done(d.active->date);
-        app.toast(i18n::trf("🔥 Dagopdracht gedaan! Reeks: %1$s %2$s", n,
-                            n == 1 ? i18n::tr_static("dag") : i18n::tr_static("dagen")));
+        app.toast(i18n::trn(n, "🔥 Dagopdracht gedaan! Reeks: %1$s dag", "🔥 Dagopdracht gedaan! Reeks: %1$s dagen", n));
     }
 }
 

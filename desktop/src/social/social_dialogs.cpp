@@ -84,8 +84,8 @@ bool text_field(std::string& value, std::string_view hint, std::size_t max_chars
         ImGui::PushFont(ui::font(f.family, f.size).first);
         ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
         ImGui::SetNextItemWidth(width);
-        // The hint is shown as the caller gave it.
-        changed = ui::kit::text_field("##tekst", value, std::string(hint).c_str());
+        std::string& typed = value;
+        changed = ui::kit::text_field("##tekst", typed, i18n::tr(hint).c_str());
         ImGui::PopStyleColor();
         ImGui::PopFont();
     });

@@ -65,7 +65,7 @@ void submit_daily(main_::App& app, const DailyHandIn& hand_in) {
 
 std::expected<Json, std::string> submit_job(std::string_view date, std::string_view task, Json request) {
     request = net::add_common_fields(std::move(request), update::install_id());
-    auto checked = net::error_text(net::api_call("daily/submit", request, SUBMIT_TIMEOUT), "De leraar");
+    auto checked = net::error_text(net::api_call("daily/submit", request, SUBMIT_TIMEOUT), uitext::nl("De leraar"));
     if (!checked) return checked;
     (*checked)["_day"] = date;
     (*checked)["_task"] = task;

@@ -54,7 +54,7 @@ std::string result_text(const teacher::DrawingFeedback& j, bool low, std::uint32
     if (!utf8::trim_blanks(j.badge).empty()) text += "\n\n🏅 " + j.badge;
     if (j.best > j.stars)
         text += i18n::trf("\n\nJe beste versie had %1$s sterren; die telt mee.", teacher::stars_label(j.best, j.scale));
-    text += i18n::trf("\n\n🔥 Reeks: %1$s dagen", streak);
+    text += i18n::trn(streak, "\n\n🔥 Reeks: %1$s dag", "\n\n🔥 Reeks: %1$s dagen", streak);
     return text;
 }
 
@@ -76,32 +76,33 @@ std::string tips_text(std::string_view comment, std::span<const std::string> tip
 std::string today_line(bool done, std::uint32_t streak) {
     std::string line = done ? i18n::tr("✅ Gedaan vandaag") : i18n::tr("Elke dag een nieuwe opdracht, voor iedereen dezelfde.");
     if (streak > 0)
-        line += "   🔥 " + std::to_string(streak) + " " +
-                std::string(streak == 1 ? i18n::tr_static("dag") : i18n::tr_static("dagen"));
+        line += "   🔥 " + i18n::trn(streak, "%1$s dag", "%1$s dagen", streak);
     return line;
 }
 
 std::string challenge_title(std::string_view subject) {
-    return i18n::trf("Teken %1$s!", subject);
+    return i18n::trf("Teken %1$s!", i18n::tr(subject));
 }
 
 Json sample_feedback(FeedbackSample variant) {
-    // An apple drawn for the day's assignment, judged on the five-star scale.
+    // An apple drawn for the day's assignment, judged on the five-star scale, in the user's language as
+    // the teacher answers in it.
     const Json learn = Json::array({
-        Json{{"tip", "Zet een klein wit glimlicht op de appel"}, {"demo", "SHINE"}, {"x", 0.42}, {"y", 0.38}},
-        Json{{"tip", "Arceer de schaduwkant van de appel"}, {"demo", "HATCH"}, {"x", 0.6}, {"y", 0.6}}});
+        Json{{"tip", i18n::tr("Zet een klein wit glimlicht op de appel")}, {"demo", "SHINE"}, {"x", 0.42}, {"y", 0.38}},
+        Json{{"tip", i18n::tr("Arceer de schaduwkant van de appel")}, {"demo", "HATCH"}, {"x", 0.6}, {"y", 0.6}}});
     if (variant == FeedbackSample::Low)
         return Json{{"stars", 1.5},
                     {"max", 5},
-                    {"comment", "Fijn dat je meedoet! Ik zie al het begin van een appel."},
-                    {"better", "Teken eerst de grote ronde vorm, daarna de steel en het blad."},
-                    {"tips", Json::array({"Begin met één grote ronde vorm", "Kleur de appel helemaal in"})},
+                    {"comment", i18n::tr("Fijn dat je meedoet! Ik zie al het begin van een appel.")},
+                    {"better", i18n::tr("Teken eerst de grote ronde vorm, daarna de steel en het blad.")},
+                    {"tips", Json::array({i18n::tr("Begin met één grote ronde vorm"), i18n::tr("Kleur de appel helemaal in")})},
                     {"learn", learn}};
     return Json{{"stars", 4.5},
                 {"max", 5},
-                {"comment", "Wat een sappige appel! De kleuren passen mooi bij elkaar."},
-                {"better", "Met een glimlicht en een schaduwkant lijkt hij echt rond."},
-                {"tips", Json::array({"Een klein glimlicht maakt hem rond", "Een schaduw onder de appel zet hem op tafel"})},
+                {"comment", i18n::tr("Wat een sappige appel! De kleuren passen mooi bij elkaar.")},
+                {"better", i18n::tr("Met een glimlicht en een schaduwkant lijkt hij echt rond.")},
+                {"tips", Json::array({i18n::tr("Een klein glimlicht maakt hem rond"),
+                                      i18n::tr("Een schaduw onder de appel zet hem op tafel")})},
                 {"learn", learn}};
 }
 

@@ -89,8 +89,7 @@ RankRow rank_row(const Json& row) {
 }
 
 std::string rank_row_tail(const RankRow& row) {
-    return "⭐ " + std::to_string(row.stars) + "   " + std::to_string(row.days) + " " +
-           std::string(row.days == 1 ? i18n::tr_static("dag") : i18n::tr_static("dagen"));
+    return "⭐ " + std::to_string(row.stars) + "   " + i18n::trn(row.days, "%1$s dag", "%1$s dagen", row.days);
 }
 
 std::optional<std::uint32_t> medal_colour(std::int64_t place) {
@@ -252,7 +251,7 @@ std::string_view room_game_title(std::string_view game) {
 }
 
 std::string invitation(std::string_view code) {
-    return "Doe mee met mijn tekengroep in Brimlet! Code: " + std::string(code);
+    return i18n::trf("Doe mee met mijn tekengroep in Brimlet! Code: %1$s", code);
 }
 
 bool friends_group_dialog(const FriendsInputs& in) {

@@ -6,7 +6,9 @@
 #include "account.h"
 #include "docs.h"
 #include "files.h"
+#include "i18n.h"
 #include "sync.h"
+#include "uitext.h"
 #include "utf8.h"
 
 namespace sync_ {
@@ -58,12 +60,13 @@ std::optional<fs::path> keep_conflict_copy(const fs::path& root, const std::stri
     std::optional<Json> document = read_document(*copy);
     if (!document) return std::nullopt;
     std::string name = name_of(*document);
-    while (name.ends_with(" kopie"))
-        name.resize(name.size() - 6);
-    if (utf8::trim_blanks(name).empty()) name = "Tekening";
+    // A copy's own copies are named after the drawing itself, in whichever language they were made.
+    while (const auto of = i18n::match_any_language(uitext::nl("%1$s kopie"), name))
+        name = std::string(*of);
+    if (utf8::trim_blanks(name).empty()) name = i18n::tr("Tekening");
     std::string device = account::device_name();
-    if (utf8::trim_blanks(device).empty()) device = "dit toestel";
-    (*document)["name"] = suffixed_name(name, " (kopie van " + device + ")");
+    if (utf8::trim_blanks(device).empty()) device = i18n::tr("dit toestel");
+    (*document)["name"] = suffixed_name(name, i18n::trf(" (kopie van %1$s)", device));
     if (!write_document(*copy, *document)) return std::nullopt;
     // The copy holds the only version of this device's changes once the download replaces the
     // drawing: it lasts first.

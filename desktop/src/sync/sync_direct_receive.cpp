@@ -16,6 +16,7 @@
 
 #include "docs.h"
 #include "files.h"
+#include "i18n.h"
 #include "net.h"
 #include "sync.h"
 #include "sys.h"
@@ -428,7 +429,7 @@ std::optional<std::string> fetch_part(const ReceiveProbe& probe, std::uint64_t p
 
 std::expected<std::pair<ReceiveProbe, TransferManifest>, std::string>
 probe_offer(const DirectOffer& offer, const std::function<void(std::string)>& status) {
-    status("Verbinden met " + (offer.n.empty() ? std::string("het andere toestel") : offer.n) + "…");
+    status(i18n::trf("Verbinden met %1$s…", offer.n.empty() ? i18n::tr("het andere toestel") : offer.n));
     ReceiveProbe probe{offer, std::nullopt};
     // The offer's address was checked to be a private IPv4 address when it was read.
     if (!offer.h.empty() && offer.p != 0) {
@@ -593,7 +594,7 @@ receive_drawings_in(const fs::path& root, const ReceiveProbe& probe, const Trans
         if (beyond) return end_with(std::string(TEXT_MORE_THAN_OFFERED));
         if (writer.any_failed()) return end_with({});
         if (auto error = settle(false)) return std::unexpected(std::move(*error));
-        status("Ontvangen… " + std::to_string(n * 100 / (parts - 1)) + "%");
+        status(i18n::trf("Ontvangen… %1$s%%", n * 100 / (parts - 1)));
     }
     writer.wait();
     if (auto error = settle(true)) return std::unexpected(std::move(*error));

@@ -356,7 +356,7 @@ std::expected<DirectSender, std::string> prepare_send(const std::vector<fs::path
         const std::string id = doc_id_of(f);
         std::string name = id;
         if (auto entry = docs::read_doc_entry(f)) name = entry->name;
-        status("Klaarzetten: " + name + " (" + std::to_string(i + 1) + " van " + std::to_string(n) + ")");
+        status(i18n::trf("Klaarzetten: %1$s (%2$s van %3$s)", name, i + 1, n));
         docs.push_back(Json{{"id", id}, {"name", name}});
         writer.append(doc_record(id, name));
         std::vector<std::pair<std::string, fs::path>> listed;

@@ -16,6 +16,7 @@
 
 #include "files.h"
 #include "hash.h"
+#include "i18n.h"
 #include "io.h"
 #include "jsonread.h"
 #include "net.h"
@@ -549,12 +550,12 @@ std::string doc_hash(const DocManifest& manifest) {
 
 std::string size_text(std::uint64_t n) {
     constexpr std::uint64_t KB = 1024, MB = KB * 1024, GB = MB * 1024;
-    if (n < KB) return std::to_string(n) + " bytes";
+    if (n < KB) return i18n::trn(n, "%1$s byte", "%1$s bytes", n);
     if (n < MB) return std::to_string(n / KB) + " kB";
     if (n < GB) return std::to_string((n + MB / 2) / MB) + " MB";
     const unsigned __int128 tenths = (static_cast<unsigned __int128>(n) * 10 + GB / 2) / GB;
     const auto t = static_cast<std::uint64_t>(tenths);
-    return std::to_string(t / 10) + "," + std::to_string(t % 10) + " GB";
+    return i18n::decimal(static_cast<double>(t) / 10.0, 1) + " GB";
 }
 
 std::string question_box(std::string_view box_id) {

@@ -2,6 +2,8 @@
 // short critical section.
 #include "sync.h"
 
+#include "i18n.h"
+
 namespace sync_ {
 
 namespace fs = std::filesystem;
@@ -49,8 +51,8 @@ bool TransferState::is_finished() const {
 }
 
 std::string received_text(std::size_t count) {
-    if (count == 1) return "✓ 1 tekening staat nu in je galerij.";
-    return "✓ " + std::to_string(count) + " tekeningen staan nu in je galerij.";
+    return i18n::trn(count, "✓ %1$s tekening staat nu in je galerij.", "✓ %1$s tekeningen staan nu in je galerij.",
+                     count);
 }
 
 TransferState::View TransferState::view() const {

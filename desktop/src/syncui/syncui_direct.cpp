@@ -75,7 +75,7 @@ void import_job(sync_::TransferManifest manifest, std::shared_ptr<ProbeSlot> slo
 std::string offer_summary(const sync_::TransferManifest& m) {
     const std::string from = m.from.empty() ? i18n::tr("ander toestel") : m.from;
     const std::size_t count = m.docs.size();
-    const std::string count_text = count == 1 ? i18n::tr("1 tekening") : i18n::trf("%1$s tekeningen", count);
+    const std::string count_text = i18n::trn(count, "%1$s tekening", "%1$s tekeningen", count);
     std::string names;
     for (std::size_t i = 0; i < count && i < 5; ++i) {
         if (i > 0) names += ", ";

@@ -176,11 +176,11 @@ void open_take_window(main_::App& app) {
 }
 
 std::string countdown_text(std::int64_t seconds) {
-    if (seconds <= 0) return "Verlopen";
-    char text[32];
-    std::snprintf(text, sizeof text, "Nog %lld:%02lld", static_cast<long long>(seconds / 60),
+    if (seconds <= 0) return i18n::tr("Verlopen");
+    char time[32];
+    std::snprintf(time, sizeof time, "%lld:%02lld", static_cast<long long>(seconds / 60),
                   static_cast<long long>(seconds % 60));
-    return text;
+    return i18n::trf("Nog %1$s", std::string(time));
 }
 
 void pair_give_body(const std::string& device, const std::string& code, const std::optional<QrPicture>& picture,
@@ -188,7 +188,7 @@ void pair_give_body(const std::string& device, const std::string& code, const st
     ImGui::BeginGroup();
     if (!device.empty()) {
         big("🎉", 40.0f, false);
-        big("Je tekent nu verder op " + device + ".", 20.0f, true);
+        big(i18n::trf("Je tekent nu verder op %1$s.", device), 20.0f, true);
     } else if (!code.empty()) {
         ui::hint_text("Open Brimlet op je andere toestel en kies 👤 Account › Verder van ander toestel. Scan de "
                       "QR-code of typ de code over.");

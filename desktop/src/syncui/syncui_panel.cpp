@@ -46,10 +46,9 @@ void wrapped(float size, ImU32 colour, std::string_view text, float width) {
 } // namespace
 
 std::string usage_line(std::uint64_t used, std::uint64_t quota, std::int64_t drawings) {
-    return drawings == 1 ? i18n::trf("%1$s van %2$s gebruikt · 1 tekening in de cloud", sync_::size_text(used),
-                                     sync_::size_text(quota))
-                         : i18n::trf("%1$s van %2$s gebruikt · %3$s tekeningen in de cloud", sync_::size_text(used),
-                                     sync_::size_text(quota), drawings);
+    return i18n::trn(drawings, "%1$s van %2$s gebruikt · %3$s tekening in de cloud",
+                     "%1$s van %2$s gebruikt · %3$s tekeningen in de cloud", sync_::size_text(used),
+                     sync_::size_text(quota), drawings);
 }
 
 bool action_available(std::string_view action) {

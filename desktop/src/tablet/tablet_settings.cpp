@@ -103,8 +103,7 @@ void language_choice(main_::App& app, float width, bars::Trace* trace) {
     const auto tapped = pill_row(shown, selected, width, trace);
     if (!tapped || *tapped == selected) return;
     i18n::set_language(LANGUAGES[*tapped].code);
-    app.name_untitled_drawing();
-    app.update_title();
+    app.follow_language();
     app.toast("Taal wordt aangepast…");
     app.shell.gui.repaint.request();
 }

@@ -16,6 +16,7 @@
 #include "main.h"
 #include "matching.h"
 #include "online.h"
+#include "uitext.h"
 #include "utf8.h"
 
 namespace together {
@@ -284,13 +285,13 @@ void handle_event(main_::App& app, const Json& event) {
         // user's internet.
         const bool was_in_room = t.client && !t.client->players.empty();
         if (code == "net" && was_in_room)
-            t.error_text = "De verbinding met de kamer is weg. Je tekening blijft bewaard.";
+            t.error_text = uitext::nl("De verbinding met de kamer is weg. Je tekening blijft bewaard.");
         else if (code == "net")
-            t.error_text = "Geen verbinding met de kamer. Staat internet aan?";
+            t.error_text = uitext::nl("Geen verbinding met de kamer. Staat internet aan?");
         else if (code == "full")
-            t.error_text = "Die kamer is vol (8 spelers).";
+            t.error_text = uitext::nl("Die kamer is vol (8 spelers).");
         else if (code == "unknown")
-            t.error_text = "Die kamer bestaat niet (meer). Klopt de code?";
+            t.error_text = uitext::nl("Die kamer bestaat niet (meer). Klopt de code?");
         else
             t.error_text = i18n::trf("Er ging iets mis (%1$s).", code);
         if (!t.client || t.client->you == 0) lost_connection(app, true);
@@ -380,7 +381,8 @@ void apply_tiles(main_::App& app, PlayerId sender, std::vector<collab::DecodedTi
                     logger::warn(TARGET, "samen werken: laag van speler " + std::to_string(sender) + " niet overgenomen (" +
                                              (refused ? "aandeel vol" : "geen plek in de tekening") + ")");
                     app.toast(refused
-                                  ? i18n::trf("Een laag van %1$s komt er niet bij: elke speler heeft plek voor %2$s lagen.",
+                                  ? i18n::trn(share, "Een laag van %1$s komt er niet bij: elke speler heeft plek voor %2$s laag.",
+                                              "Een laag van %1$s komt er niet bij: elke speler heeft plek voor %2$s lagen.",
                                               player, share)
                                   : i18n::trf("Een laag van %1$s komt er niet bij: de tekening heeft geen plek meer.",
                                               player));

@@ -12,6 +12,7 @@
 #include "main.h"
 #include "matching.h"
 #include "online.h"
+#include "uitext.h"
 #include "utf8.h"
 
 namespace together {
@@ -51,7 +52,7 @@ std::string lobby_content(main_::App& app) {
     TogetherSession& t = app.together;
     std::string word;
     if (t.error_text) {
-        wrapped(*t.error_text, ERROR_COLOUR);
+        wrapped(i18n::tr(*t.error_text), ERROR_COLOUR);
         ImGui::Dummy(ImVec2(0, 4));
     }
     if (t.client && t.client->you != 0) {
@@ -110,7 +111,8 @@ std::string lobby_content(main_::App& app) {
         // Both labels are the same in every language.
         const bool searching = app.session.searching;
         ImGui::BeginDisabled(searching);
-        if (ImGui::Button(searching ? "Spelers zoeken…" : "🎲 Willekeurig meedoen")) word = "match";
+        if (ImGui::Button((i18n::tr(searching ? "Spelers zoeken…" : "🎲 Willekeurig meedoen") + "###match").c_str()))
+            word = "match";
         ImGui::EndDisabled();
     }
     wrapped(i18n::tr("Met spelers die je niet kent, onder een automatische bijnaam. Foute gokken van anderen zie je "
@@ -149,12 +151,12 @@ void lobby_action(main_::App& app, std::string_view word) {
     if (word == "create" || word == "join") {
         const std::string name(utf8::trim_blanks(app.tool.online_name));
         if (name.empty()) {
-            t.error_text = "Vul je naam in.";
+            t.error_text = uitext::nl("Vul je naam in.");
             return;
         }
         const std::string code = ui::clean_room_code(t.code_input);
         if (word == "join" && code.size() != 4) {
-            t.error_text = "De code heeft 4 letters.";
+            t.error_text = uitext::nl("De code heeft 4 letters.");
             return;
         }
         t.error_text.reset();
@@ -196,8 +198,7 @@ void lobby_host(main_::App& app, ui::GuiContext&) {
     const ImGuiWindowFlags flags =
         ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse |
         ImGuiWindowFlags_AlwaysAutoResize;
-    // A fixed title, shown as it is.
-    if (ImGui::Begin(ui::kit::drawable("👥 Samen werken###samen-lobby").c_str(), &open, flags)) {
+    if (ImGui::Begin((ui::kit::drawable(i18n::tr("👥 Samen werken")) + "###samen-lobby").c_str(), &open, flags)) {
         ui::register_window(ui::Layer::Foreground);
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + LOBBY_WIDTH);
         word = lobby_content(app);

@@ -87,8 +87,7 @@ void language_window(main_::App& app, GuiContext&) {
         i18n::set_language(*state.clicked);
         tool.screens.language_dialog_open = false;
         tool.screens.language_choice_open = false;
-        app.name_untitled_drawing();
-        app.update_title();
+        app.follow_language();
     } else if (escape) {
         // Closed without a choice at the first start: the language in force stays chosen.
         if (tool.screens.language_choice_open) i18n::set_language(state.current);

@@ -13,6 +13,7 @@
 #include "main.h"
 #include "toolsearch.h"
 #include "ui.h"
+#include "uitext.h"
 
 namespace ui {
 
@@ -199,12 +200,12 @@ void tool_panel(main_::App& app, GuiContext& context) {
     if (t == Tool::Adjust && app.engine && app.engine->drawing.edit)
         if (const AdjustEdit* adjust = app.engine->drawing.edit->adjust())
             name = engine::ADJUST_TITLES[std::to_underlying(adjust->kind)];
-    if (t == Tool::Gradient) name = "Verloop vullen";
-    if (t == Tool::Liquify) name = "Vervormen";
-    if (t == Tool::Clone) name = "Klonen (stempel)";
+    if (t == Tool::Gradient) name = uitext::nl("Verloop vullen");
+    if (t == Tool::Liquify) name = uitext::nl("Vervormen");
+    if (t == Tool::Clone) name = uitext::nl("Klonen (stempel)");
     if (!name.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0x40, 0x9C, 0xFF, 255));
-        ImGui::TextUnformatted(i18n::trf("Aanpassen › %1$s", name).c_str());
+        ImGui::TextUnformatted(i18n::trf("Aanpassen › %1$s", i18n::tr(name)).c_str());
         ImGui::PopStyleColor();
     }
     ImGui::Separator();
@@ -385,7 +386,7 @@ void word_list_window(main_::App& app, GuiContext&) {
             line += term->synonyms[i];
         }
         line += "  →  ";
-        line += term->name;
+        line += i18n::tr(term->name);
         kit::strong_label(line);
         kit::weak_label(i18n::tr(term->where), true);
         ImGui::Dummy(ImVec2(0.0f, 3.0f));

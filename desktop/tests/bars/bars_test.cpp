@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "bars.h"
+#include "fake_system.h"
+#include "i18n.h"
 #include "main.h"
 #include "tool_panel_fixture.h"
 #include "ui.h"
@@ -122,6 +124,24 @@ TEST_F(Panel, EachToolShowsItsSectionForEachStateOfTheDrawing) {
     frame();
     EXPECT_TRUE(trace.items.empty());
     EXPECT_TRUE(pending.empty());
+}
+
+// The option rows show their labels in the user's language.
+TEST_F(Panel, OptionRowsAreInTheUsersLanguage) {
+    FakeSystem sys;
+    sys.set("DABO_LANG", "en");
+    i18n::reset_for_test();
+    facts.drawing = true;
+    facts.width = facts.height = 100;
+    tool.active_tool = Tool::Select;
+    frame();
+    for (const char* text : {"Rectangle", "Oval", "Freehand", "Automatic", "Polygon", "New", "Add", "Subtract"})
+        EXPECT_NE(trace.find(text), nullptr) << text;
+    EXPECT_EQ(trace.find("Rechthoek"), nullptr);
+    tool.active_tool = Tool::Clone;
+    frame();
+    EXPECT_NE(trace.find("Fixed source (stamp)"), nullptr);
+    i18n::reset_for_test();
 }
 
 TEST_F(Panel, ClicksQueueTheirActionsInClickOrder) {

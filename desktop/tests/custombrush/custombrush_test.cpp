@@ -17,6 +17,7 @@
 #include "files.h"
 #include "gpu.h"
 #include "hash.h"
+#include "i18n.h"
 #include "image.h"
 #include "probe.h"
 #include "store.h"
@@ -902,6 +903,22 @@ TEST_F(CustomBrush, EditorStartsOnANewCopyOrOnTheOwnBrush) {
     EXPECT_EQ(edit.brush.name, mine.name);
     EXPECT_EQ(edit.brush.category, "Mijn penselen");
     EXPECT_EQ(edit.edited_key, "custom_5");
+}
+
+// The copy is named as the list shows the brush, in the user's language; an own brush's name is
+// the user's and stays as it is.
+TEST_F(CustomBrush, ANewCopyIsNamedInTheUsersLanguage) {
+    system.set("DABO_LANG", "en");
+    i18n::reset_for_test();
+    const BrushParams pencil = *brush::preset_by_key("pencil_hb");
+    EXPECT_EQ(custombrush::shown_brush_name(pencil), "HB pencil");
+    EXPECT_EQ(custombrush::start_custom_brush(pencil, std::nullopt, 1).brush.name, "HB pencil (own)");
+    BrushParams mine = own("custom_5");
+    mine.name = "Zee";
+    ASSERT_TRUE(custombrush::save_brush(mine));
+    EXPECT_EQ(custombrush::shown_brush_name(mine), "Zee");
+    EXPECT_EQ(custombrush::start_custom_brush(mine, std::nullopt, 2).brush.name, "Zee (own)");
+    i18n::reset_for_test();
 }
 
 TEST_F(CustomBrush, SavingTheEditorTidiesAndReplacesTheStoredBrush) {

@@ -141,7 +141,7 @@ TEST_F(DemoRuns, APlanWithoutStrokesIsLeadAndTail) {
     const ToolRun r = run_tool(PROGRAM, {"--demo", file("leeg.json").string(), "--record", light.string(), "--size",
                                          "640x360", "--timeline", tl.string()});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, "121 beeldjes (4.0 s)\n");
+    EXPECT_EQ(r.out, "121 beeldjes (4,0 s)\n");
     EXPECT_EQ(r.err, "") << "no anchor warnings";
     EXPECT_EQ(probe(light), probe_line(640, 360, 121));
     EXPECT_EQ(timeline(tl, "t['duration'], t['fps'], t['actions'], t['phases']"), "4.03 30 [] {}");

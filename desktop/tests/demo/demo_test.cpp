@@ -81,8 +81,8 @@ TEST(DemoAnchorsDeathTest, MarkingDuringABorrowStops) {
 }
 
 TEST(DemoFrames, TimelineAndSummary) {
-    EXPECT_EQ(demo::summary_line(912), "912 beeldjes (30.4 s)");
-    EXPECT_EQ(demo::summary_line(0), "0 beeldjes (0.0 s)");
+    EXPECT_EQ(demo::summary_line(912), "912 beeldjes (30,4 s)");
+    EXPECT_EQ(demo::summary_line(0), "0 beeldjes (0,0 s)");
     nlohmann::json actions = nlohmann::json::array({{{"what", "brush"}, {"t", 1.234}, {"name", "Inkt"}}});
     const std::string text = demo::timeline_text(actions, 912, {{"1", 2.5}});
     EXPECT_EQ(text, "{\n"
@@ -145,7 +145,7 @@ TEST_F(Recording, TwoSecondsOfFramesBecomeA30FpsH264Film) {
     const fs::path timeline = dir.path / "tijdlijn.json";
     testing::internal::CaptureStdout();
     const auto finished = rec->finish(timeline);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "60 beeldjes (2.0 s)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "60 beeldjes (2,0 s)\n");
     ASSERT_TRUE(finished) << finished.error();
     EXPECT_FALSE(fs::exists(work));
     EXPECT_NE(read_file(timeline).find("\"duration\": 2.0"), std::string::npos);

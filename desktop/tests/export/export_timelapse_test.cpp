@@ -355,8 +355,8 @@ TEST(TimelapseDialog, ButtonsAndCountLine) {
 
     i18n::reset_for_test();
     EXPECT_EQ(export_::timelapse_count_line(0), "Nog geen beeldjes opgenomen.");
-    EXPECT_EQ(export_::timelapse_count_line(45), "45 beeldjes opgenomen (1.5 s bij volledige lengte).");
-    EXPECT_EQ(export_::timelapse_count_line(1), "1 beeldjes opgenomen (0.0 s bij volledige lengte).");
+    EXPECT_EQ(export_::timelapse_count_line(45), "45 beeldjes opgenomen (1,5 s bij volledige lengte).");
+    EXPECT_EQ(export_::timelapse_count_line(1), "1 beeldje opgenomen (0,0 s bij volledige lengte).");
 }
 
 struct TimelapseDialogApp : TimelapseApp {
@@ -428,7 +428,7 @@ TEST_F(TimelapseDialogApp, AnswersCloseWipePlayAndExport) {
         std::this_thread::sleep_for(10ms);
     clear_status();
     result({});
-    EXPECT_EQ(status(), "Time-lapse bewaard (1 beeldjes): " + answer->string()) << "shown by the next frame";
+    EXPECT_EQ(status(), "Time-lapse bewaard (1 beeldje): " + answer->string()) << "shown by the next frame";
     EXPECT_TRUE(fs::exists(*answer));
 }
 

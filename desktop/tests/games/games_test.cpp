@@ -92,6 +92,29 @@ TEST(GamesHelpers, EveryGameIdIsOneConstantOfTheTable) {
         EXPECT_NE(std::find(logic::ids::ALL.begin(), logic::ids::ALL.end(), card.id), logic::ids::ALL.end()) << card.id;
 }
 
+// One game has one name in every language: its card reads as its title does, after the emoji.
+TEST_F(Games, EachGameHasOneNameInEveryLanguage) {
+    for (const char* code : {"nl", "en", "de", "fr"}) {
+        sys.set("DABO_LANG", code);
+        i18n::reset_for_test();
+        for (const games::GameCard& card : games::GAME_CARDS) {
+            const std::string shown = i18n::tr(card.name), title = i18n::tr(games::game_title(card.id));
+            EXPECT_TRUE(shown.ends_with(" " + title)) << code << ": " << shown << " / " << title;
+        }
+    }
+}
+
+// The game drawing is named in the user's language, and the window's title with it.
+TEST_F(Games, TheGameDrawingIsNamedInTheUsersLanguage) {
+    sys.set("DABO_LANG", "fr");
+    i18n::reset_for_test();
+    start_app();
+    games::start_game(*app, "een_lijn");
+    EXPECT_EQ(app->engine->drawing.doc->meta.name, "Une ligne");
+    app->update_title();
+    EXPECT_EQ(app->shell.window_title, "Brimlet – Une ligne");
+}
+
 TEST_F(Games, RadenOpensAGameDrawingAndStoppingDeletesIt) {
     start_app();
     games::start_game(*app, "raden");

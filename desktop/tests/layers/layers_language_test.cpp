@@ -1,8 +1,10 @@
 // What the layer lists show in another language than Dutch: the blend modes as blend modes,
-// the names the program gives layers, while the drawing keeps them in Dutch.
+// the names the program gives layers, which it gives in the user's language and knows in
+// every language.
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
+#include "bars.h"
 #include "brush.h"
 #include "gui_test_context.h"
 #include "layers.h"
@@ -36,23 +38,36 @@ TEST_F(InEnglish, BlendModesAreNamedAsBlendModes) {
     EXPECT_EQ(i18n::tr_in("nergens", "Opslaan"), "Save");
 }
 
-TEST_F(InEnglish, NewLayersShowTheirNameInEnglishAndKeepItInDutch) {
+TEST_F(InEnglish, NewLayersAreNamedInEnglishAndShownInTheLanguageOfTheDay) {
     const std::uint32_t first = app->engine->drawing.doc->meta.layers.at(0).id;
+    EXPECT_EQ(layer(first).name, "Layer 1");
     const auto added = app->engine->add_layer();
     ASSERT_TRUE(added);
     const std::string stored = layer(*added).name;
-    EXPECT_EQ(stored, "Laag " + std::to_string(*added));
-    EXPECT_EQ(layers::shown_layer_name(stored), "Layer " + std::to_string(*added));
-    EXPECT_EQ(layers::card_name(layer(*added)), "Layer " + std::to_string(*added));
-    EXPECT_EQ(layers::shown_layer_name(layer(first).name), "Layer 1");
+    EXPECT_EQ(stored, "Layer " + std::to_string(*added));
+    EXPECT_EQ(layers::shown_layer_name(stored), stored);
+    EXPECT_EQ(layers::card_name(layer(*added)), stored);
 
     const auto copy = app->engine->duplicate_layer(*added);
     ASSERT_TRUE(copy);
-    EXPECT_EQ(layer(*copy).name, stored + " kopie");
-    EXPECT_EQ(layers::shown_layer_name(layer(*copy).name), "Layer " + std::to_string(*added) + " copy");
+    EXPECT_EQ(layer(*copy).name, stored + " copy");
     const auto mask = app->engine->add_mask_layer(*added);
     ASSERT_TRUE(mask);
-    EXPECT_EQ(layers::shown_layer_name(layer(*mask).name), "Mask Layer " + std::to_string(*added));
+    EXPECT_EQ(layer(*mask).name, "Mask " + stored);
+    EXPECT_EQ(bars::layer_pill_text(1, 3, "Layer 1", false, false), "Layer 1 of 3");
+
+    // The given names are known in every language: a drawing made in Dutch or in French shows
+    // them in English, and the pill hides them as default names.
+    const std::pair<const char*, const char*> given[] = {
+        {"Laag 3", "Layer 3"},           {"Calque 3", "Layer 3"},      {"Ebene 3 Kopie", "Layer 3 copy"},
+        {"Masker Laag 2", "Mask Layer 2"}, {"Masque Calque 2 copie", "Mask Layer 2 copy"}};
+    for (const auto& [name, shown] : given) {
+        EXPECT_EQ(layers::shown_layer_name(name), shown);
+    }
+    for (const char* name : {"Laag 2", "Ebene 12", " Calque 4 ", "Layer"})
+        EXPECT_TRUE(layers::default_layer_name(name)) << name;
+    for (const char* name : {"Laag 2b", "Layers", "Lucht"})
+        EXPECT_FALSE(layers::default_layer_name(name)) << name;
 
     // What the user typed is shown as written, also when it starts like a given name.
     for (const std::string typed : {"Laag met bomen", "Laag 2b", "Mijn lucht", "Laag "})
@@ -81,7 +96,7 @@ TEST_F(InEnglish, TheNameFieldStartsWithTheShownNameAndLeftAloneRenamesNothing) 
     const std::uint32_t id = app->engine->drawing.doc->meta.active_layer;
     ASSERT_TRUE(app->tool.layer_panel.settings_name);
     EXPECT_EQ(*app->tool.layer_panel.settings_name, "Layer 1");
-    EXPECT_EQ(layer(id).name, "Laag 1");
+    EXPECT_EQ(layer(id).name, "Layer 1");
     // A rename from elsewhere (a new drawing whose layer has the same id, a peer's session)
     // shows in the field while nobody types in it.
     app->engine->set_layer_props(id, "👤 Anna", std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);

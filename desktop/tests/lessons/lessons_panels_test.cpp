@@ -227,6 +227,26 @@ TEST_F(LessonPanelsApp, TheStepPanelLeavesTheGhostLinesFree) {
     EXPECT_EQ(points_in(panel->rect()), 0u);
 }
 
+// The tips windows' titles are in the user's language; the Dutch name stays their id.
+TEST_F(LessonPanelsApp, TheTipsWindowsAreTitledInTheUsersLanguage) {
+    sys.set("DABO_LANG", "en");
+    i18n::reset_for_test();
+    start_bare();
+    use_app_gui(ImVec2(1200, 800));
+    auto& s = app->lesson_state;
+    s.beginner_tips_open = s.harmony_open = s.skin_tones_open = true;
+    ImGui::NewFrame();
+    ui::begin_layout();
+    lessons::lesson_windows(*app, app->shell.gui);
+    ui::finish_layers();
+    ImGui::Render();
+    for (const char* name :
+         {"Tips for beginners###Tips voor beginners", "Colour harmony###Kleurharmonie", "Skin colour###Huidskleur"}) {
+        const auto w = ui::probe::find_window(name);
+        EXPECT_TRUE(w && w->active) << name;
+    }
+}
+
 TEST(LessonPanels, ShownStepIsAtMostTheLast) {
     lessons::LessonState s;
     EXPECT_EQ(lessons::shown_step(s), 0u);

@@ -162,6 +162,18 @@ TEST_F(Menus, ConsentCanBeWithdrawnOnlyWhenItIsTrue) {
     EXPECT_FALSE(withdraw());
 }
 
+// Every hint of the Teacher and Learn menus is shown in the user's language.
+TEST_F(Menus, TheHintsAreInTheUsersLanguage) {
+    sys.set("DABO_LANG", "en");
+    i18n::reset_for_test();
+    app = std::make_unique<main_::App>(root);
+    store::set("ai_toestemming", true);
+    const menu::Entries teacher = menu::teacher_entries(*app);
+    const menu::Entry* withdraw = menu::find_entry(teacher, "Withdraw AI consent");
+    ASSERT_TRUE(withdraw);
+    EXPECT_EQ(withdraw->hint, "Then Brimlet asks again next time");
+}
+
 TEST_F(Menus, TheLayerQuestionNamesTheLayersBottomFirst) {
     const std::string ask =
         "Op welke laag kan ik het beste verder tekenen, en moet ik een nieuwe laag maken? Lagen: ";

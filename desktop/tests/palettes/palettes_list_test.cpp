@@ -7,6 +7,7 @@
 
 #include "colorpanel.h"
 #include "fake_system.h"
+#include "i18n.h"
 #include "image.h"
 #include "palettes.h"
 #include "temp_dir.h"
@@ -73,8 +74,8 @@ TEST(PaletteList, SettingsKeysRoundTrip) {
     PaletteList list = three();
     list.working = {{1, 0, 0}};
     const nlohmann::json keys = list.settings_keys();
-    EXPECT_EQ(keys.dump(), R"({"palette_active":1,"palettes":[{"c":[0],"n":"P0"},{"c":[16711680],"n":"P1"},)"
-                           R"({"c":[2236962],"n":"P2"}]})");
+    EXPECT_EQ(keys.dump(), R"({"palette_active":1,"palettes":[{"b":false,"c":[0],"n":"P0"},)"
+                           R"({"b":false,"c":[16711680],"n":"P1"},{"b":false,"c":[2236962],"n":"P2"}]})");
     const PaletteList back = PaletteList::load(&keys["palettes"], &keys["palette_active"], {});
     EXPECT_EQ(back.palettes, list.snapshot());
     EXPECT_EQ(back.active, 1u);
@@ -160,6 +161,34 @@ TEST(PaletteList, ImportActionAddsTheFilesPaletteOrSaysWhyNot) {
     EXPECT_EQ(palettes::import_palette_action(list, dir.path / "leeg.txt"),
               "Dit bestand kan ik niet als palet lezen");
     EXPECT_EQ(list.palettes.size(), 5u);
+}
+
+// Only the palettes the program ships are shown translated: a user's palette that bears the
+// Dutch name of one ("Zee") is shown as it is, also after the settings file's round trip.
+TEST(PaletteList, OnlyBuiltInNamesAreTranslated) {
+    FakeSystem sys;
+    sys.set("DABO_LANG", "en");
+    i18n::reset_for_test();
+    TempDir dir;
+    PaletteList list = PaletteList::defaults();
+    write_file(dir.path / "zee.gpl", "GIMP Palette\nName: Zee\n255 0 0\n");
+    (void)palettes::import_palette_action(list, dir.path / "zee.gpl");
+    ASSERT_EQ(list.palettes[0].name, "Zee");
+    EXPECT_EQ(palettes::shown_name(list.palettes[0]), "Zee");
+    const auto shipped = std::find_if(list.palettes.begin(), list.palettes.end(),
+                                      [](const Palette& p) { return p.builtin && p.name == "Zee"; });
+    ASSERT_NE(shipped, list.palettes.end());
+    EXPECT_EQ(palettes::shown_name(*shipped), "Sea");
+    EXPECT_EQ(palettes::shown_name(list.palettes[1]), "Basic");
+
+    const nlohmann::json keys = list.settings_keys();
+    const PaletteList back = PaletteList::load(&keys["palettes"], &keys["palette_active"], {});
+    EXPECT_EQ(palettes::shown_name(back.palettes[0]), "Zee");
+    EXPECT_EQ(palettes::shown_name(back.palettes[1]), "Basic");
+    // Written before the mark was kept: a shipped palette's name counts as shipped.
+    EXPECT_TRUE(palettes::palette_from_json({{"c", {1}}, {"n", "Basis"}})->builtin);
+    EXPECT_FALSE(palettes::palette_from_json({{"c", {1}}, {"n", "Mijn palet"}})->builtin);
+    i18n::reset_for_test();
 }
 
 TEST(PaletteList, PhotoActionTakesThePhotosColours) {

@@ -37,10 +37,12 @@ TEST(PaletteModel, AppendingBuiltinsComparesNamesExactly) {
     EXPECT_EQ(palettes::append_builtin_palettes(list), 0u);
     EXPECT_EQ(list.size(), 14u);
 
-    std::vector<Palette> mine = {{"Neon", {0x123456}}};
+    std::vector<Palette> mine = {{"Neon", {0x123456}, true}, {"Zee", {0x654321}}};
+    // The user's own palette that bears a built-in's name does not stand for it.
     EXPECT_EQ(palettes::append_builtin_palettes(mine), 13u);
+    mine.erase(mine.begin() + 1);
     ASSERT_EQ(mine.size(), 14u);
-    EXPECT_EQ(mine[0].colors, std::vector<std::uint32_t>{0x123456}); // the user's own stays first
+    EXPECT_EQ(mine[0].colors, std::vector<std::uint32_t>{0x123456}); // the edited one stays first
     EXPECT_EQ(mine[1].name, "Basis");
     EXPECT_EQ(mine[13].name, "Regenboog");
 
@@ -57,7 +59,7 @@ TEST(PaletteModel, SettingsFormRoundTripsAndReadsLeniently) {
     const std::vector<Palette> list = {{"Rood", {0xFF0000, 0x00FF7F}}, {"", {}}};
     const auto json = palettes::palettes_to_json(list);
     ASSERT_EQ(json.size(), 2u);
-    EXPECT_EQ(json[0].dump(), R"({"c":[16711680,65407],"n":"Rood"})");
+    EXPECT_EQ(json[0].dump(), R"({"b":false,"c":[16711680,65407],"n":"Rood"})");
     for (std::size_t i = 0; i < list.size(); ++i)
         EXPECT_EQ(palettes::palette_from_json(json[i]), list[i]);
 

@@ -197,7 +197,7 @@ TEST_F(StoreTest, ResultAndTipsTextBlocks) {
     j.tips = {"een", "twee", "drie", "vier"};
     EXPECT_EQ(social::result_text(j, false, 1),
               "📈 Meer kleur\n\nMooi.\n\n💡 Wil je nog meer leren?\n• een\n• twee\n• drie\n\n🏅 Kleurmeester"
-              "\n\nJe beste versie had 4 van 5 sterren; die telt mee.\n\n🔥 Reeks: 1 dagen");
+              "\n\nJe beste versie had 4 van 5 sterren; die telt mee.\n\n🔥 Reeks: 1 dag");
     // A low result lists one tip; learn tips take the place of the plain ones.
     j.stars = j.best = 2;
     j.better.clear();
@@ -216,6 +216,22 @@ TEST_F(StoreTest, ResultAndTipsTextBlocks) {
     EXPECT_EQ(social::today_line(false, 0), "Elke dag een nieuwe opdracht, voor iedereen dezelfde.");
     EXPECT_EQ(social::today_line(true, 1), "✅ Gedaan vandaag   🔥 1 dag");
     EXPECT_EQ(social::today_line(true, 4), "✅ Gedaan vandaag   🔥 4 dagen");
+}
+
+// The assignment's texts in the user's language: its subject too, and the day counts by the
+// language's rule.
+TEST_F(StoreTest, AssignmentTextsInTheUsersLanguage) {
+    const std::tuple<const char*, std::uint32_t, const char*, const char*> cases[] = {
+        {"en", 1, "Draw a strawberry!", "✅ Done today   🔥 1 day"},
+        {"de", 1, "Zeichne eine Erdbeere!", "✅ Heute erledigt   🔥 1 Tag"},
+        {"fr", 2, "Dessine une fraise !", "✅ Fait aujourd'hui   🔥 2 jours"},
+    };
+    for (const auto& [code, streak, title, line] : cases) {
+        sys.set("DABO_LANG", code);
+        i18n::reset_for_test();
+        EXPECT_EQ(social::challenge_title("een aardbei"), title) << code;
+        EXPECT_EQ(social::today_line(true, streak), line) << code;
+    }
 }
 
 TEST_F(StoreTest, LessonPanelButtonsAndBannerTexts) {

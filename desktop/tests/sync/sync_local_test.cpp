@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "fake_system.h"
+#include "i18n.h"
 #include "store.h"
 #include "temp_dir.h"
 #include "tool_run.h"
@@ -391,6 +392,16 @@ TEST_F(SyncLocal, SizeTexts) {
     EXPECT_EQ(sync_::size_text(1610612736), "1,5 GB");
     EXPECT_EQ(sync_::size_text(1073741824), "1,0 GB");
     EXPECT_EQ(sync_::question_box("abc"), update::sha256_hex("vraag|abc"));
+    // In the language's own number format and plural form.
+    system.set("DABO_LANG", "en");
+    i18n::reset_for_test();
+    EXPECT_EQ(sync_::size_text(1073741824), "1.0 GB");
+    EXPECT_EQ(sync_::size_text(1), "1 byte");
+    EXPECT_EQ(sync_::received_text(1), "✓ 1 drawing is now in your gallery.");
+    system.set("DABO_LANG", "fr");
+    i18n::reset_for_test();
+    EXPECT_EQ(sync_::size_text(0), "0 octet");
+    i18n::reset_for_test();
 }
 
 TEST_F(SyncLocal, TheDecisionTable) {
@@ -454,12 +465,19 @@ TEST_F(SyncLocal, ConflictCopiesAreNamedAfterThisDevice) {
         std::string name;
         std::string device;
         std::string expected;
+        std::string language = "nl";
     };
     const std::string long_name(130, 'k');
+    // The copy is named in the user's language; earlier copies in any language count as the drawing.
     for (const Case& c : {Case{"Kat", "KEUKEN", "Kat (kopie van KEUKEN)"},
                           Case{"Kat kopie kopie", "KEUKEN", "Kat (kopie van KEUKEN)"},
                           Case{"   ", "KEUKEN", "Tekening (kopie van KEUKEN)"},
-                          Case{long_name, "KEUKEN", std::string(101, 'k') + " (kopie van KEUKEN)"}}) {
+                          Case{long_name, "KEUKEN", std::string(101, 'k') + " (kopie van KEUKEN)"},
+                          Case{"Kat kopie", "KEUKEN", "Kat (copy from KEUKEN)", "en"},
+                          Case{"Chat copie Kopie", "KEUKEN", "Chat (copy from KEUKEN)", "en"},
+                          Case{"   ", "KEUKEN", "Dessin (copie de KEUKEN)", "fr"}}) {
+        system.set("DABO_LANG", c.language);
+        i18n::reset_for_test();
         system.set("HOSTNAME", c.device);
         const fs::path folder = drawing("kat.dabo", c.name, {{"thumb.png", "plaatje"}});
         const auto copy = sync_::keep_conflict_copy(root, "kat.dabo");
@@ -473,6 +491,7 @@ TEST_F(SyncLocal, ConflictCopiesAreNamedAfterThisDevice) {
         fs::remove_all(folder);
     }
     EXPECT_FALSE(sync_::keep_conflict_copy(root, "bestaat-niet.dabo"));
+    i18n::reset_for_test();
 }
 
 TEST_F(SyncLocal, ReceivedDrawingsArePlacedOrRenamed) {

@@ -102,6 +102,21 @@ TEST(TransferTexts, OfferSummaryAndCountdown) {
     EXPECT_EQ(syncui::countdown_text(0), "Verlopen");
 }
 
+// In another language the count, the countdown and the size follow it.
+TEST(TransferTexts, InTheUsersLanguage) {
+    FakeSystem sys;
+    sys.set("DABO_LANG", "en");
+    i18n::reset_for_test();
+    sync_::TransferManifest m;
+    m.from = "Tablet";
+    m.docs.emplace_back("d1", "Kat");
+    const std::string one = syncui::offer_summary(m);
+    EXPECT_TRUE(one.starts_with("From Tablet: 1 drawing (")) << one;
+    EXPECT_EQ(syncui::countdown_text(298), "4:58 left");
+    EXPECT_EQ(syncui::countdown_text(0), "Expired");
+    i18n::reset_for_test();
+}
+
 // The send window's job and the receive window's jobs, through the driver's own choices; the
 // relay carries the parts, as it does for a computer without a private address.
 TEST_F(TransferWindows, SendAndReceiveThroughTheWindowsJobs) {

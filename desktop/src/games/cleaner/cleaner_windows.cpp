@@ -78,8 +78,10 @@ std::optional<bool> result_window(const CleanerGame& c, const phase::Result& r, 
     if (!r.comment.empty()) hint += "\n" + r.comment;
     const CleanerScene empty;
     const CleanerScene& s = c.scene ? *c.scene : empty;
-    hint += "\n" + i18n::trf("Teambonus  +%1$s   (%2$s× weggejaagd, %3$s power-ups)\nDe glazenwasser poetste %4$s keer.",
-                             bonus_points, s.chased, s.items_taken, s.wipes);
+    hint += "\n" +
+            i18n::trn(s.items_taken, "Teambonus  +%1$s   (%2$s× weggejaagd, %3$s power-up)",
+                      "Teambonus  +%1$s   (%2$s× weggejaagd, %3$s power-ups)", bonus_points, s.chased, s.items_taken) +
+            "\n" + i18n::trn(s.wipes, "De glazenwasser poetste %1$s keer.", "De glazenwasser poetste %1$s keer.", s.wipes);
     ui::hint_text(hint);
     static constexpr std::string_view BUTTONS[] = {uitext::nl("Stoppen"), uitext::nl("Nog een keer")};
     static constexpr std::string_view IDS[] = {"", "glazenwasser:nog"};

@@ -93,7 +93,7 @@ std::vector<std::string> vote_lines(const FakeArtistRound& f) {
     for (std::size_t i : sorted_order(f.votes)) {
         if (i >= f.names.size()) continue;
         const std::int32_t v = f.votes[i];
-        lines.push_back(f.names[i] + ": " + std::to_string(v) + " " + (v == 1 ? i18n::tr("stem") : i18n::tr("stemmen")));
+        lines.push_back(f.names[i] + ": " + i18n::trn(v, "%1$s stem", "%1$s stemmen", v));
     }
     return lines;
 }
