@@ -41,9 +41,12 @@ struct DrawnText {
     // Whether that window scrolls (sideways only with a scroll bar that way): a text past its
     // edge along that way is scrolled away, not cut.
     bool scrolls_x = false, scrolls_y = false;
-    // The first bar or panel without a title drawn over the text (dialogs, menus, tooltips and
-    // screens over the whole display cover on purpose and do not count); none when it lies on top.
+    // The first bar or panel without a title drawn over the text; none when it lies on top or
+    // behind a dialog's backdrop, a menu, a pop-up, a tooltip or a screen over the whole display,
+    // which put it away on purpose.
     std::string covered_by;
+    // Whether no other window at all (its own child windows aside) is drawn over it.
+    bool topmost = true;
 
     // Whether the text's extent passes its box by more than `slack` points.
     bool cut(float slack = 0.5f) const;

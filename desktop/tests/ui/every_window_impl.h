@@ -1,7 +1,10 @@
 #pragma once
 // The harness behind every_window.h: the wrapped draw-list functions, the stages and the runs.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cfloat>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 
@@ -17,7 +20,6 @@
 #include "reference.h"
 #include "shot.h"
 #include "store.h"
-#include "temp_dir.h"
 #include "utf8.h"
 
 namespace every_window::detail {
@@ -63,6 +65,22 @@ inline void record(ImDrawList* list, const ImFont* font, float size, const ImVec
     r.texts.push_back(std::move(t));
 }
 
+// A fresh folder of a short name in the temporary folder, removed afterwards: the drawing's
+// folder shows in the windows, and a test's long name in it would be cut where a user's is not.
+struct ShortFolder {
+    std::filesystem::path path;
+    ShortFolder() {
+        std::string name = (std::filesystem::temp_directory_path() / "alle-vensters-XXXXXX").string();
+        if (::mkdtemp(name.data())) path = name;
+    }
+    ~ShortFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    ShortFolder(const ShortFolder&) = delete;
+    ShortFolder& operator=(const ShortFolder&) = delete;
+};
+
 // The program's fonts, built once for all the runs of the process.
 inline void keep_fonts() {
     static ui::KeptFonts fonts;
@@ -81,21 +99,22 @@ constexpr std::uint32_t WIDTH = 1600, HEIGHT = 1000;
 constexpr std::uint32_t CANVAS_WIDTH = 1200, CANVAS_HEIGHT = 800;
 constexpr int FRAMES = 24;
 
-// Whether a window drawn over another's text hides it by a fault of the layout: a bar or panel
-// without a title. Dialogs and windows with a title, menus, pop-ups and tooltips, windows
-// without a background and screens over the whole display cover what lies behind them on
-// purpose (a backdrop may stop a few points short of an edge).
-inline bool covers_others_by_chance(const ui::probe::Window& w, ImVec2 display) {
-    constexpr ImGuiWindowFlags ON_PURPOSE = ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_Tooltip |
-                                            ImGuiWindowFlags_Popup | ImGuiWindowFlags_Modal |
-                                            ImGuiWindowFlags_ChildMenu;
-    if ((w.flags & ON_PURPOSE) || !(w.flags & ImGuiWindowFlags_NoTitleBar)) return false;
-    return w.size.x * w.size.y < 0.9f * display.x * display.y;
+// Windows drawn over another window's text: a dialog's backdrop or a screen over (nearly) the
+// whole display puts what lies behind it away on purpose, as do menus, pop-ups and tooltips; a
+// window with a title is a dialog the user can move. Over a text, only a bar or panel without
+// a title hides it by a fault of the layout.
+inline bool hides_on_purpose(const ui::probe::Window& w, ImVec2 display) {
+    constexpr ImGuiWindowFlags PUT_OVER = ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_Popup |
+                                          ImGuiWindowFlags_Modal | ImGuiWindowFlags_ChildMenu;
+    return (w.flags & PUT_OVER) || w.size.x * w.size.y >= 0.9f * display.x * display.y;
+}
+inline bool covers_by_chance(const ui::probe::Window& w) {
+    return !(w.flags & ImGuiWindowFlags_NoBackground) && (w.flags & ImGuiWindowFlags_NoTitleBar);
 }
 
 // The texts of one stage's last frame, each with its window's facts.
 inline std::vector<DrawnText> run_stage(const Stage& stage, float scale, Layout layout) {
-    TempDir work;
+    ShortFolder work;
     Engine engine = Engine::new_(gpu_context());
     if (!engine.new_document(i18n::tr("Bloem in de wei"), CANVAS_WIDTH, CANVAS_HEIGHT, docs::new_doc_dir(work.path)))
         return {};
@@ -136,22 +155,38 @@ inline std::vector<DrawnText> run_stage(const Stage& stage, float scale, Layout 
             t.stage = stage.name;
             const auto own = std::ranges::find(shown, t.window, &ui::probe::Window::name);
             if (own == shown.end()) continue;
-            // Only a window with a horizontal scroll bar scrolls sideways; any window whose content
-            // is taller scrolls with the wheel unless it says it does not.
-            t.scrolls_x = own->content_size.x > own->inner.width() + 0.5f &&
-                          (own->flags & (ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_AlwaysHorizontalScrollbar));
-            t.scrolls_y = own->content_size.y > own->inner.height() + 0.5f &&
-                          !(own->flags & ImGuiWindowFlags_NoScrollWithMouse);
+            // The text scrolls with its window and with each window around it (a child window
+            // "A/B" lies in "A"). Only a window with a horizontal scroll bar scrolls sideways; any
+            // window whose content is taller scrolls with the wheel unless it says it does not.
+            for (std::string name = t.window;;) {
+                const auto w = std::ranges::find(shown, name, &ui::probe::Window::name);
+                if (w != shown.end()) {
+                    t.scrolls_x |= w->content_size.x > w->inner.width() + 0.5f &&
+                                   (w->flags & (ImGuiWindowFlags_HorizontalScrollbar |
+                                                ImGuiWindowFlags_AlwaysHorizontalScrollbar));
+                    t.scrolls_y |= w->content_size.y > w->inner.height() + 0.5f &&
+                                   !(w->flags & ImGuiWindowFlags_NoScrollWithMouse);
+                }
+                const std::size_t slash = name.rfind('/');
+                if (slash == std::string::npos) break;
+                name.resize(slash);
+            }
             for (auto over = own + 1; over != shown.end(); ++over) {
-                // A child window covers as its root window does.
-                const std::string root = over->name.substr(0, over->name.find('/'));
-                const auto root_window = std::ranges::find(shown, root, &ui::probe::Window::name);
-                if (!covers_others_by_chance(root_window != shown.end() ? *root_window : *over, display)) continue;
                 if (over->name.starts_with(own->name + "/")) continue;
                 const ui::Rect w = over->rect();
                 const ImVec2 lo(std::max(w.min.x, t.rect.min.x), std::max(w.min.y, t.rect.min.y));
                 const ImVec2 hi(std::min(w.max.x, t.rect.max.x), std::min(w.max.y, t.rect.max.y));
-                if (hi.x - lo.x > 1.0f && hi.y - lo.y > 1.0f) {
+                if (hi.x - lo.x <= 1.0f || hi.y - lo.y <= 1.0f) continue;
+                t.topmost = false;
+                // Behind a dialog's backdrop or a screen over everything the text is put away on
+                // purpose; a child window ("A/B" in "A") covers as its root window does.
+                auto root = shown.end();
+                if (over->flags & ImGuiWindowFlags_ChildWindow)
+                    root = std::ranges::find(shown, over->name.substr(0, over->name.find('/')),
+                                             &ui::probe::Window::name);
+                const ui::probe::Window& cover = root != shown.end() ? *root : *over;
+                if (hides_on_purpose(cover, display)) break;
+                if (covers_by_chance(cover)) {
                     t.covered_by = over->name;
                     break;
                 }
@@ -264,7 +299,7 @@ inline std::vector<Stage> stages(Layout layout) {
 
 inline std::vector<DrawnText> collect(std::string_view language, float scale, Layout layout,
                                       const std::vector<Stage>& only) {
-    TempDir home;
+    detail::ShortFolder home;
     FakeSystem system;
     system.set("HOME", (home.path / "home").string());
     system.set("XDG_DATA_HOME", (home.path / "data").string());
