@@ -82,6 +82,23 @@ TEST(EveryWindow, TheGalleryBackButtonsTooltipIsFramedAndOnTop) {
     EXPECT_TRUE(seen);
 }
 
+// The brush editor's pills at the bottom of its sheet stay inside it: each reaches 12 points
+// past its text on either side.
+TEST(EveryWindow, TheBrushEditorsPillsStayInsideTheSheet) {
+    const auto stages = every_window::stages(Layout::Touch);
+    const auto editor = std::ranges::find(stages, std::string("--card penseel-editor"), &every_window::Stage::name);
+    ASSERT_NE(editor, stages.end());
+    for (const float scale : {1.0f, 2.0f}) {
+        bool save = false;
+        for (const DrawnText& t : every_window::collect("en", scale, Layout::Touch, {*editor}))
+            if (t.text == "Save" || t.text == "Cancel") {
+                save |= t.text == "Save";
+                EXPECT_LE(t.rect.max.x + 12.0f, t.clip.max.x + 0.5f) << every_window::describe(t);
+            }
+        EXPECT_TRUE(save) << scale;
+    }
+}
+
 } // namespace
 
 namespace {
