@@ -647,8 +647,9 @@ def monster_sides():
 
 def animal_ears():
     def poezenoren(p):
-        p.pair(poly((240, 330), (250, 120), (420, 240)), 0xFFFFB067)
-        p.pair(poly((270, 290), (265, 170), (370, 245)), 0xFFFFB0C0, kind="area")
+        # Pointed upwards: the tip well above a base on the head's upper edge.
+        p.pair(poly((225, 350), (250, 95), (405, 255)), 0xFFFFB067)
+        p.pair(poly((262, 310), (262, 150), (365, 255)), 0xFFFFB0C0, kind="area")
 
     def hangoren(p):
         p.pair(closed(arc(230, 280, 60, 40, 180, 300, 7) + [(300, 320), (250, 560)] + arc(180, 560, 70, 60, 0, 180, 11)

@@ -34,14 +34,6 @@ engine::ResizeRequest crop(std::int64_t left, std::int64_t top, std::int64_t w, 
     return r;
 }
 
-// Buttons run left to right and wrap to the next line when the next one does not fit.
-void same_line_or_wrap(const std::string& next_label) {
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const float next = ImGui::CalcTextSize(next_label.c_str()).x + 2.0f * style.FramePadding.x;
-    const float right = ImGui::GetItemRectMax().x + style.ItemSpacing.x + next;
-    if (right <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x) ImGui::SameLine();
-}
-
 } // namespace
 
 void open_dialog(ResizeDialog& d) {
@@ -124,7 +116,7 @@ DialogResult resize_dialog_ui(const DialogInputs& in, ResizeDialog& d) {
         if (ImGui::Button(label.c_str())) out.request = crop_to_selection(b);
     }
     const std::string content_label = i18n::tr("Tot de tekening (lege rand weg)");
-    if (in.selection) same_line_or_wrap(content_label);
+    if (in.selection) ui::same_line_or_wrap(ui::button_width(content_label));
     if (ImGui::Button(content_label.c_str())) {
         if (in.content)
             out.request = crop_to_content(*in.content, in.width, in.height);
@@ -137,7 +129,7 @@ DialogResult resize_dialog_ui(const DialogInputs& in, ResizeDialog& d) {
     bool first = true;
     for (const SizePreset& p : size_presets(in.width, in.height)) {
         const std::string label = i18n::tr(p.label);
-        if (!first) same_line_or_wrap(label);
+        if (!first) ui::same_line_or_wrap(ui::button_width(label));
         first = false;
         if (ImGui::Button(label.c_str())) {
             d.width = p.width;

@@ -7,6 +7,7 @@
 #include "files.h"
 #include "i18n.h"
 #include "image.h"
+#include "kit.h"
 #include "main.h"
 
 namespace reference {
@@ -132,15 +133,16 @@ uint64_t revision_sum(const Engine& engine) {
 
 bool window_buttons(ReferenceImage& ref) {
     const bool photo = ImGui::Button(i18n::tr("Foto kiezen…").c_str());
-    ImGui::SameLine();
-    if (ImGui::Selectable(i18n::tr("De tekening zelf (live)").c_str(), ref.live, 0,
-                          ImVec2(ImGui::CalcTextSize(i18n::tr("De tekening zelf (live)").c_str()).x, 0.0f))) {
+    const std::string live = i18n::tr("De tekening zelf (live)");
+    const float live_width = ImGui::CalcTextSize(live.c_str()).x;
+    ui::same_line_or_wrap(live_width);
+    if (ImGui::Selectable(live.c_str(), ref.live, 0, ImVec2(live_width, 0.0f))) {
         ref.live = true;
         ref.last_refresh.reset();
         ref.zoom = 1.0f;
         ref.pan = ImVec2(0.0f, 0.0f);
     }
-    ImGui::SameLine();
+    ui::same_line_or_wrap(ui::button_width("⟲"));
     if (ImGui::Button("⟲")) {
         ref.zoom = 1.0f;
         ref.pan = ImVec2(0.0f, 0.0f);

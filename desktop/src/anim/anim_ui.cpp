@@ -312,7 +312,12 @@ void animation_host(main_::App& app, ui::GuiContext&) {
     const std::uint32_t hold = app.anim.current < frames.size()
                                    ? e.layer_hold(frames[static_cast<std::size_t>(app.anim.current)])
                                    : 0;
-    const auto pressed = timeline_bar(app.anim, frames.size(), hold, ui::screen_rect());
+    // The classic layout's status bar runs along the window's bottom: the bar stands above it,
+    // at the canvas's bottom, where it covers no status text.
+    ui::Rect room = ui::screen_rect();
+    if (app.tool.classic_ui && std::isfinite(app.shell.canvas_max.y))
+        room.max.y = std::clamp(app.shell.canvas_max.y, room.min.y, room.max.y);
+    const auto pressed = timeline_bar(app.anim, frames.size(), hold, room);
     // A dialog shows from the frame whose press opened it.
     if (pressed) press(app, *pressed);
     dialog_host(app);

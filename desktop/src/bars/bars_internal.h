@@ -31,6 +31,8 @@ struct Panel {
     // clicked.
     bool button(const std::string& text, bool enabled, bool selected = false, const std::string& hover = "",
                 bool strong = false);
+    // The width `button` gives the text.
+    float button_width(const std::string& text, bool selected) const;
     // True when the user changed it.
     bool checkbox(const std::string& text, bool& on, const std::string& hover);
     // One selectable button per option, labelled with its Dutch text translated (in `context`

@@ -76,6 +76,11 @@ bool Panel::button(const std::string& text, bool enabled, bool selected, const s
     return clicked && enabled;
 }
 
+float Panel::button_width(const std::string& text, bool selected) const {
+    // A selected one is drawn as a selectable as wide as its text, without the button's frame.
+    return selected ? ImGui::CalcTextSize(text.c_str(), nullptr, true).x : ui::button_width(text);
+}
+
 bool Panel::checkbox(const std::string& text, bool& on, const std::string& hover) {
     const bool changed = ImGui::Checkbox(text.c_str(), &on);
     if (!hover.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", hover.c_str());
@@ -87,8 +92,8 @@ bool Panel::option_row(std::uint32_t& value, std::span<const std::string_view> l
                        std::span<const std::string> hovers, std::string_view context) {
     bool changed = false;
     for (std::uint32_t i = 0; i < labels.size(); ++i) {
-        if (i > 0) ImGui::SameLine();
         const std::string label = context.empty() ? i18n::tr(labels[i]) : i18n::tr_in(context, labels[i]);
+        if (i > 0) ui::same_line_or_wrap(ImGui::CalcTextSize(label.c_str(), nullptr, true).x);
         const std::string hover = i < hovers.size() ? hovers[i] : std::string();
         ImGui::PushID(static_cast<int>(i));
         if (ImGui::Selectable(label.c_str(), value == i, 0, ImGui::CalcTextSize(label.c_str())) &&

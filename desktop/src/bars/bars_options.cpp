@@ -99,10 +99,12 @@ void select_section(Panel& p) {
             "Automatisch: klik op een vlak, alles met dezelfde kleur wordt geselecteerd. Klik en "
             "sleep naar rechts voor meer, naar links voor minder.");
     gap(6);
+    bool row_start = true;
     const auto row_button = [&](const std::string& label, const std::string& hover, bool needs_selection,
                                 ToolAction action, bool last) {
+        if (!row_start) ui::same_line_or_wrap(ui::button_width(label));
+        row_start = last;
         if (p.button(label, !needs_selection || sel, false, hover)) p.queue(std::move(action));
-        if (!last) ImGui::SameLine();
     };
     row_button(i18n::tr("Alles"), i18n::tr("Hele canvas selecteren (Ctrl+A)"), false, ToolAction::SelectAll{},
                false);
@@ -175,8 +177,8 @@ void transform_section(Panel& p) {
     const std::array<std::string, 4> flips{i18n::tr("Spiegel ↔"), i18n::tr("Spiegel ↕"),
                                            i18n::tr("Draai 90°"), i18n::tr("Herstel")};
     for (std::uint32_t i = 0; i < flips.size(); ++i) {
+        if (i > 0) ui::same_line_or_wrap(ui::button_width(flips[i]));
         if (p.button(flips[i], true)) p.queue(ToolAction::TransformFlipRotate{i});
-        if (i + 1 < flips.size()) ImGui::SameLine();
     }
     struct ModeText {
         std::string label, hover;
@@ -190,9 +192,9 @@ void transform_section(Panel& p) {
     const auto mode = static_cast<std::uint8_t>(t.canvas.transform_mode);
     for (std::size_t i = 0; i < modes.size(); ++i) {
         const auto m = static_cast<std::uint8_t>(i);
+        if (i > 0) ui::same_line_or_wrap(p.button_width(modes[i].label, m == mode));
         if (p.button(modes[i].label, true, m == mode, modes[i].hover))
             p.queue(ToolAction::SetTransformMode{m});
-        if (i + 1 < modes.size()) ImGui::SameLine();
     }
     bool magnet = t.transform_magnet;
     if (p.checkbox(i18n::tr("Magneet"), magnet, i18n::tr("Draaien per 15°, 100% en het midden trekken aan")))
@@ -244,7 +246,7 @@ void adjust_section(Panel& p) {
     } else if (std::holds_alternative<adjust::AdjustExtra::GradientPresets>(def->extra.kind)) {
         const std::vector<adjust::GradientPreset> presets = adjust::gradient_map_presets(p.facts.palette);
         for (std::uint64_t i = 0; i < presets.size(); ++i) {
-            if (i > 0) ImGui::SameLine();
+            if (i > 0) ui::same_line_or_wrap(ImGui::CalcTextSize(i18n::tr(presets[i].name).c_str()).x + 8.0f);
             if (p.preset_button(presets[i], i == a.preset)) p.queue(ToolAction::ChooseGradientMap{i});
         }
         gap(4);

@@ -35,11 +35,6 @@ bool text_field(const char* id, std::string& text, float width) {
                             ui::grow_string, &text);
 }
 
-float pill_width(std::string_view label) {
-    const std::string text = i18n::tr(label);
-    return ImGui::CalcTextSize(text.c_str()).x + 2.0f * ImGui::GetStyle().FramePadding.x;
-}
-
 } // namespace
 
 BrushEditor start_custom_brush(const BrushParams& brush, std::optional<std::string> own_key,
@@ -126,7 +121,8 @@ EditorOutcome brush_editor_ui(BrushEditor& editor, const EditorFrame& frame) {
                 ImGui::PushID(tip.key.c_str());
                 if (!first) {
                     ImGui::SameLine();
-                    if (ImGui::GetCursorScreenPos().x + pill_width(tip.name) > right) ImGui::NewLine();
+                    if (ImGui::GetCursorScreenPos().x + ui::pill_width(tip.name, tip.key == editor.brush.tip, false, false) > right)
+                        ImGui::NewLine();
                 }
                 first = false;
                 if (ui::pill_button(tip.name, tip.key == editor.brush.tip, false, true, false).clicked) {
@@ -152,7 +148,8 @@ EditorOutcome brush_editor_ui(BrushEditor& editor, const EditorFrame& frame) {
 
     ImGui::Dummy({0.0f, 10.0f});
     const float gap = 6.0f;
-    const float row_width = pill_width("Bewaren") + gap + pill_width("Annuleren");
+    const float row_width =
+        ui::pill_width("Bewaren", false, true, false) + gap + ui::pill_width("Annuleren", false, false, false);
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, width - row_width));
     const bool cancel = ui::pill_button("Annuleren", false, false, true, false).clicked;
     ImGui::SameLine(0.0f, gap);

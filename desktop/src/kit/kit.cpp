@@ -331,6 +331,13 @@ void finish_layers() {
         for (const auto& [id, on] : l.this_frame)
             if (on == layer)
                 if (ImGuiWindow* w = ImGui::FindWindowByID(id)) ImGui::BringWindowToDisplayFront(w);
+    // The toolkit's own tooltips stay over every layer: one of a window of the top layer (the
+    // gallery's back button) would come out behind that window.
+    std::vector<ImGuiWindow*> tips;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (w->Active && (w->Flags & ImGuiWindowFlags_Tooltip)) tips.push_back(w);
+    for (ImGuiWindow* w : tips)
+        ImGui::BringWindowToDisplayFront(w);
     l.last_frame.clear();
     for (const auto& [id, on] : l.this_frame)
         l.last_frame[id] = on;

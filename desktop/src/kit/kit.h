@@ -245,6 +245,16 @@ void small_text(std::string_view text);
 // A card that cannot be chosen is drawn at 40 % and answers to nothing.
 Response choice_card(std::string_view title, std::string_view subtitle, bool selected, bool clickable = true);
 Response pill_button(std::string_view text, bool selected, bool primary, bool clickable, bool emphasised);
+// The width `pill_button` gives that text (translated as the button translates it).
+float pill_width(std::string_view text, bool selected, bool primary, bool emphasised);
+// Between two items of a row: the next one, `next_width` wide, goes on the same line when it
+// still fits the window's content width, else it starts the next line.
+void same_line_or_wrap(float next_width);
+// The width the toolkit's own button gives that label, as shown.
+float button_width(std::string_view shown);
+// The hover text of the last item, framed and padded as everywhere, also inside an area
+// without a frame of its own (whose margins and outline a plain tooltip would take).
+void hover_tip(std::string_view shown);
 Response square_button(icons::Icon icon, bool selected, bool clickable, float side,
                        std::string_view hover_text);
 bool switch_(bool& on);

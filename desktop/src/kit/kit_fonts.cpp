@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -273,6 +274,23 @@ FontDefinitions program_fonts() {
 
 namespace {
 
+// The arrows of the symbol and maths fonts are drawn so small and low that at the interface's
+// sizes "→" reads as a dash: those fonts leave the arrows block to the next font of the chain
+// that has them (Hack), whose arrows stand as tall as a letter.
+constexpr ImWchar ARROWS_FIRST = 0x2190, ARROWS_LAST = 0x21FF;
+bool leaves_arrows(std::string_view font_name) {
+    return font_name == "noto-symbols" || font_name == "noto-math";
+}
+const std::vector<ImWchar>& symbol_arrows() {
+    static const std::vector<ImWchar> all = [] {
+        std::vector<ImWchar> out;
+        for (ImWchar c = ARROWS_FIRST; c <= ARROWS_LAST; ++c)
+            out.push_back(c);
+        return out;
+    }();
+    return all;
+}
+
 // The WOFF2 fonts of one atlas build, each unpacked once for all the sizes it is built at: the
 // builder would otherwise unpack it (Brotli and all) again for every one.
 using Unpacked = std::map<const unsigned char*, std::vector<unsigned char>>;
@@ -319,6 +337,7 @@ class Coverage {
     Coverage& operator=(const Coverage&) = delete;
 
     bool has(const FontSource& s, ImWchar c) {
+        if (c >= ARROWS_FIRST && c <= ARROWS_LAST && leaves_arrows(s.name)) return false;
         auto [it, added] = faces_.try_emplace(s.bytes.data(), nullptr);
         if (added && library_ &&
             FT_New_Memory_Face(library_, s.bytes.data(), static_cast<FT_Long>(s.bytes.size()), 0,
@@ -366,6 +385,17 @@ std::vector<ImWchar> ranges_without(const ImWchar* ranges, const std::vector<ImW
         }
     out.push_back(0);
     return out;
+}
+
+// The ranges without the arrows, kept as long as the program runs: an atlas reads its fonts'
+// ranges again whenever it builds anew.
+const ImWchar* ranges_leaving_arrows(const ImWchar* ranges) {
+    static std::mutex lock;
+    static std::map<const ImWchar*, std::vector<ImWchar>> kept;
+    const std::lock_guard guard(lock);
+    auto [it, added] = kept.try_emplace(ranges);
+    if (added) it->second = ranges_without(ranges, symbol_arrows());
+    return it->second.data();
 }
 
 std::vector<Borrowed> plan_borrowing(const std::vector<std::vector<FontSource>>& chains,
@@ -617,12 +647,16 @@ ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
     Coverage coverage;
     const std::vector<Borrowed> plan = plan_borrowing(chains, ranges, coverage);
     std::vector<ImFont*> fonts(std::size(BAKES), nullptr);
+    std::deque<std::vector<ImWchar>> trimmed;
     for (std::size_t b = 0; b < std::size(BAKES); ++b) {
         const Bake& bake = BAKES[b];
         ImFont* font = nullptr;
         const ImWchar* own_ranges = plan[b].chars.empty() ? ranges : plan[b].ranges.data();
         for (const FontSource& source : chains[b]) {
             const std::string_view name = source.name;
+            // The builder reads the ranges when it builds, below.
+            const ImWchar* source_ranges = own_ranges;
+            if (leaves_arrows(name)) source_ranges = trimmed.emplace_back(ranges_without(own_ranges, symbol_arrows())).data();
             const std::span<const unsigned char> packed = source.packed, bytes = source.bytes;
             ImFontConfig cfg;
             // Marked as the atlas's own, the builder reads the bytes where they are; not so
@@ -652,7 +686,7 @@ ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
                               static_cast<double>(bake.size));
             ImFont* added =
                 atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
-                                            static_cast<int>(bytes.size()), bake.size, &cfg, own_ranges);
+                                            static_cast<int>(bytes.size()), bake.size, &cfg, source_ranges);
             packed_data.push_back(packed);
             if (!font) font = added;
         }
@@ -663,8 +697,8 @@ ImFont* build_atlas(ImFontAtlas* atlas, const ImWchar* ranges, bool first) {
     for (ImFontConfig& cfg : atlas->ConfigData) {
         cfg.FontDataOwnedByAtlas = false;
         // A later build of this atlas by the toolkit itself (it rebuilds one whose pixels are
-        // gone) knows no borrowing: it makes every font whole.
-        cfg.GlyphRanges = ranges;
+        // gone) knows no borrowing: it makes every font whole, the arrows still from Hack.
+        cfg.GlyphRanges = leaves_arrows(cfg.Name) ? ranges_leaving_arrows(ranges) : ranges;
     }
     if (built)
         for (std::size_t b = 0; b < std::size(BAKES); ++b)

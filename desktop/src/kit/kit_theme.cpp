@@ -220,9 +220,39 @@ Response choice_card(std::string_view title, std::string_view subtitle, bool sel
     return r;
 }
 
+namespace {
+
+FontSpec pill_font(bool selected, bool primary, bool emphasised) {
+    return (selected || primary || emphasised) ? medium_font(14.0f) : FontSpec{Family::Proportional, 14.0f};
+}
+
+} // namespace
+
+float pill_width(std::string_view text, bool selected, bool primary, bool emphasised) {
+    return text_size(pill_font(selected, primary, emphasised), i18n::tr(text)).x + 24.0f;
+}
+
+void same_line_or_wrap(float next_width) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float right = ImGui::GetItemRectMax().x + style.ItemSpacing.x + next_width;
+    if (right <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x) ImGui::SameLine();
+}
+
+float button_width(std::string_view shown) {
+    const std::string text(shown);
+    return ImGui::CalcTextSize(text.c_str(), nullptr, true).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+}
+
+void hover_tip(std::string_view shown) {
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8.0f, 6.0f));
+    ImGui::PushStyleColor(ImGuiCol_Border, straight(field_outline_color()));
+    ImGui::SetTooltip("%s", std::string(shown).c_str());
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
+}
+
 Response pill_button(std::string_view text, bool selected, bool primary, bool clickable, bool emphasised) {
-    const FontSpec f =
-        (selected || primary || emphasised) ? medium_font(14.0f) : FontSpec{Family::Proportional, 14.0f};
+    const FontSpec f = pill_font(selected, primary, emphasised);
     const std::string t = i18n::tr(text);
     const ImVec2 ts = text_size(f, t);
     const ImVec2 size(ts.x + 24.0f, std::max(ts.y + 20.0f, 44.0f));

@@ -35,6 +35,20 @@ void wrap(float next_width) {
     detail::wrap_next(next_width, ImGui::GetStyle().ItemSpacing.x);
 }
 
+// A checkbox whose label wraps at the panel's edge; a click on the label ticks it too.
+bool wrapped_checkbox(const char* id, const std::string& label, bool& on) {
+    bool changed = ImGui::Checkbox(id, &on);
+    ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x);
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(label.c_str());
+    ImGui::PopTextWrapPos();
+    if (ImGui::IsItemClicked()) {
+        on = !on;
+        changed = true;
+    }
+    return changed;
+}
+
 float button_width(std::string_view text) {
     return ImGui::CalcTextSize(i18n::tr(text).c_str()).x + ImGui::GetStyle().FramePadding.x * 2.0f;
 }
@@ -174,21 +188,21 @@ void layer_settings(main_::App& app, const LayerMeta& layer, std::vector<LayerOp
     ImGui::PopItemWidth();
 
     bool alpha = layer.alpha_lock;
-    if (ImGui::Checkbox(i18n::tr("Alfa-slot (alleen bestaande pixels kleuren)").c_str(), &alpha))
+    if (wrapped_checkbox("##alfa-slot", i18n::tr("Alfa-slot (alleen bestaande pixels kleuren)"), alpha))
         engine.set_layer_props(id, std::nullopt, std::nullopt, std::nullopt, std::nullopt, alpha, true);
     bool locked = layer.locked;
-    if (ImGui::Checkbox(i18n::tr("🔒 Vergrendelen (niet meer te veranderen)").c_str(), &locked))
+    if (wrapped_checkbox("##vergrendelen", i18n::tr("🔒 Vergrendelen (niet meer te veranderen)"), locked))
         ops.emplace_back(LayerOp::SetLocked{id, locked});
     bool clip = layer.clip;
     ImGui::BeginDisabled(position == 0);
-    if (ImGui::Checkbox((i18n::tr("Knipmasker (alleen zichtbaar op de laag eronder)") + "##knipmasker").c_str(), &clip))
+    if (wrapped_checkbox("##knipmasker", i18n::tr("Knipmasker (alleen zichtbaar op de laag eronder)"), clip))
         ops.emplace_back(LayerOp::SetClip{id, clip});
     ImGui::EndDisabled();
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", i18n::tr("Ctrl+Alt+G").c_str());
     if (!layer.mask) {
         bool reference = layer.reference;
-        if (ImGui::Checkbox(i18n::tr("Referentie (vullen op andere lagen volgt deze lijnen)").c_str(),
-                            &reference))
+        if (wrapped_checkbox("##referentie", i18n::tr("Referentie (vullen op andere lagen volgt deze lijnen)"),
+                             reference))
             ops.emplace_back(LayerOp::SetReference{id, reference});
     }
 

@@ -368,7 +368,7 @@ Response icon_button(ImVec2 at, float row_h, std::string_view symbol, std::strin
     const ImVec2 c = r.rect.centre();
     paint(dl, f, ImVec2(c.x - ts.x * 0.5f, c.y - ts.y * 0.5f),
           enabled ? text_color() : pill_disabled(text_color()), symbol);
-    if (r.hovered && !tooltip.empty()) ImGui::SetTooltip("%s", i18n::tr(tooltip).c_str());
+    if (r.hovered && !tooltip.empty()) hover_tip(i18n::tr(tooltip));
     return r;
 }
 
@@ -446,8 +446,8 @@ std::optional<CardMenu> gallery_card(const docs::DocEntry& e, ImVec2 at, float w
     const Response texts = kit::sense("##tekst", ImVec2(text_w, 40.0f), false);
     if (texts.hovered && (name_cut || detail_cut)) {
         const bool over_name = ImGui::GetIO().MousePos.y < top + 2.0f + name_h;
-        if (over_name && name_cut) ImGui::SetTooltip("%s", kit::drawable(name).c_str());
-        if (!over_name && detail_cut) ImGui::SetTooltip("%s", kit::drawable(detail).c_str());
+        if (over_name && name_cut) hover_tip(kit::drawable(name));
+        if (!over_name && detail_cut) hover_tip(kit::drawable(detail));
     }
     ImGui::SetCursorScreenPos(ImVec2(at.x + w - 44.0f, top));
     const Response dots = kit::sense("##menu", ImVec2(44.0f, 40.0f), true);
@@ -538,7 +538,7 @@ void home_screen(Rect s, bool drawing_open, HomeState& home, bool fullscreen,
     if (home_pill(place(pill_width("👥 Samen"), 10.0f), row_h, "👥 Samen", false).clicked)
         answers.command = "samen";
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", i18n::tr("Samen werken: met anderen tegelijk aan één tekening").c_str());
+        hover_tip(i18n::tr("Samen werken: met anderen tegelijk aan één tekening"));
     if (home_pill(place(pill_width("Spelen"), 10.0f), row_h, "Spelen", false).clicked)
         answers.command = "spelen";
     if (icon_button(place(icon_width("⋯"), 6.0f), row_h, "⋯", "Meer: map, taal, volledig scherm, afsluiten")
@@ -560,7 +560,7 @@ void home_screen(Rect s, bool drawing_open, HomeState& home, bool fullscreen,
         dl->AddRectFilled(chip.rect.min, chip.rect.max, straight(raised_color()), 16.0f);
         paint(dl, f, ImVec2(chip.rect.centre().x - ts.x * 0.5f, chip.rect.centre().y - ts.y * 0.5f),
               grey_color(), level);
-        if (chip.hovered) ImGui::SetTooltip("%s", i18n::tr("Niveau kiezen").c_str());
+        if (chip.hovered) hover_tip(i18n::tr("Niveau kiezen"));
         if (chip.clicked) answers.command = "niveau";
     }
     y += row_h;
@@ -677,10 +677,11 @@ void open_drawing_window(const fs::path& root, HomeState& home, const std::optio
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s",
                           i18n::tr("Een .dabo-map elders openen, bijv. gekopieerd van de tablet").c_str());
-    ImGui::SameLine();
-    if (ImGui::Button(i18n::tr("Map tonen in Verkenner").c_str())) answers.show_folder = true;
-    ImGui::SameLine();
-    if (ImGui::Button(kit::drawable(i18n::tr("👥 Samen werken")).c_str())) answers.together = true;
+    const std::string show = i18n::tr("Map tonen in Verkenner"), together = kit::drawable(i18n::tr("👥 Samen werken"));
+    same_line_or_wrap(button_width(show));
+    if (ImGui::Button(show.c_str())) answers.show_folder = true;
+    same_line_or_wrap(button_width(together));
+    if (ImGui::Button(together.c_str())) answers.together = true;
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip(
             "%s", i18n::tr("Samen aan één tekening werken, ook met Brimlet op Android-tablets").c_str());

@@ -33,7 +33,11 @@ void sheet_shell(SheetState& state, const std::function<void(const SheetPlacemen
     bars::themed_frame(
         std::move(a),
         [&](float body_width) {
-            const float scroll_h = large ? p.height - 54.0f : p.height;
+            // The frame's margins (40) come on top of the body: on a low screen the body of a
+            // sheet hanging from its top gives way, so that its close button stays on screen.
+            float body_room = p.height;
+            if (p.pivot.y == 0.0f) body_room = std::min(body_room, screen.max.y - 8.0f - 40.0f - p.pos.y);
+            const float scroll_h = large ? body_room - 54.0f : body_room;
             ImGui::SetNextWindowSizeConstraints(ImVec2(body_width, 64.0f),
                                                 ImVec2(body_width, std::max(64.0f, scroll_h)));
             // The body scrolls by wheel and drag; a scroll bar would take from the fixed content width.

@@ -492,10 +492,28 @@ TEST_F(Dice, ThrowShowsTumblingFacesThenTheResult) {
         EXPECT_EQ(v.done, c.done) << c.at.count();
     }
     EXPECT_EQ(dice::throw_view(dice::screen::Throw{std::nullopt, 1, 6}, t0).face, 1) << "no roll: the stored face";
-    EXPECT_EQ(dice::face_string(std::vector<std::uint8_t>{1, 6}), "⚀⚅");
     EXPECT_EQ(dice::pip_offsets(6).size(), 6u);
     EXPECT_EQ(dice::pip_offsets(9).size(), 6u);
     EXPECT_EQ(dice::pip_offsets(1).size(), 1u);
+}
+
+// The animal's cat ears stand up from the head: each ear's tip is its top point, well above both
+// corners of its base, and not the corner that points sideways at the other ear.
+TEST(DiceCatalogue, TheCatsEarsPointUp) {
+    const auto themes = dice::themes();
+    const auto animal = std::ranges::find(themes, std::string("dier"), &dice::DiceTheme::id);
+    ASSERT_NE(animal, themes.end());
+    ASSERT_GE(animal->parts.size(), 5u);
+    const auto ears = std::ranges::find(animal->parts[4], std::string("poezenoren"), &dice::DiceOption::n);
+    ASSERT_NE(ears, animal->parts[4].end());
+    ASSERT_EQ(ears->pic.lines.size(), 2u);
+    for (const auto& ear : ears->pic.lines) {
+        ASSERT_GE(ear.size(), 3u);
+        const auto tip = std::ranges::min_element(ear, {}, &pictures::Point::y);
+        const auto [left, right] = std::ranges::minmax_element(ear, {}, &pictures::Point::x);
+        for (const pictures::Point& p : ear)
+            if (!(p == *tip)) EXPECT_GE(p.y - tip->y, 0.75f * (right->x - left->x)) << p.x << "," << p.y;
+    }
 }
 
 TEST_F(Dice, SetupNamesAndThemes) {

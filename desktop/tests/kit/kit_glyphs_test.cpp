@@ -89,6 +89,23 @@ TEST_F(Glyphs, EveryTextOfTheInterfaceHasItsCharacters) {
     }
 }
 
+// The arrows of the texts ("Zin → tekening → raden", "Druk → grootte") read as arrows: as tall
+// and as wide as a small letter at least, where the symbol font's drew a small low dash.
+TEST_F(Glyphs, ArrowsStandAsTallAsALetter) {
+    for (ui::Family family : {ui::Family::Proportional, ui::Family::Medium, ui::Family::Serif})
+        for (float size : {11.0f, 13.0f, 14.0f, 16.0f}) {
+            ImFont* font = ui::font(family, size).first;
+            const ImFontGlyph* x = font->FindGlyphNoFallback('x');
+            ASSERT_NE(x, nullptr);
+            for (const ImWchar arrow : {ImWchar{0x2190}, ImWchar{0x2192}, ImWchar{0x2194}}) {
+                const ImFontGlyph* g = font->FindGlyphNoFallback(arrow);
+                ASSERT_NE(g, nullptr) << arrow;
+                EXPECT_GE(g->Y1 - g->Y0, 0.6f * (x->Y1 - x->Y0)) << "U+" << std::hex << arrow << " at " << size;
+                EXPECT_GE(g->X1 - g->X0, x->X1 - x->X0) << "U+" << std::hex << arrow << " at " << size;
+            }
+        }
+}
+
 // A person and an object make one emoji (the teacher, the artist) only with a zero-width joiner
 // between them; without it they draw as two pictures side by side.
 TEST(EmojiSequences, APersonAndTheirObjectAreJoined) {

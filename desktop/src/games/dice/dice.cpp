@@ -69,12 +69,6 @@ std::string theme_label(const DiceTheme& theme) {
     return textcase::lower(space == std::string::npos ? name : name.substr(space + 1));
 }
 
-std::string face_string(std::span<const std::uint8_t> values) {
-    std::string out;
-    for (std::uint8_t v : values) utf8::append(out, 0x2680 + (std::clamp<std::uint8_t>(v, 1, 6) - 1));
-    return out;
-}
-
 std::vector<std::string> top_voted_names(const DiceGame& g) {
     const std::int32_t top = g.votes.empty() ? 0 : *std::max_element(g.votes.begin(), g.votes.end());
     std::vector<std::string> names;

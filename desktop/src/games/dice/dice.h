@@ -109,8 +109,6 @@ struct DiceGame {
 const DiceTheme& current_theme(const DiceGame& g);
 // "gezicht", "monster", "dier": the name after its first space, in lower case.
 std::string theme_label(const DiceTheme& theme);
-// Die faces U+2680.. for the values 1..6.
-std::string face_string(std::span<const std::uint8_t> values);
 std::vector<std::string> top_voted_names(const DiceGame& g);
 
 // What the throw dialog shows at a moment: the face, the spin (radians) and whether the roll

@@ -24,14 +24,9 @@ bool single_button(std::string_view label, std::string_view anchor) {
     return ui::dialog_buttons(labels, anchors).has_value();
 }
 
-// The die: a white rotated square with its pips; the click response.
-ui::Response die_widget(std::uint8_t face, float side, float spin) {
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::InvisibleButton("##wuerfel", ImVec2(side, side));
-    ui::Response r;
-    r.rect = ui::Rect{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
-    r.hovered = ImGui::IsItemHovered();
-    r.clicked = ImGui::IsItemClicked();
+// The die: a white square of that side with its pips, its top-left corner at `at`, turned by
+// `spin` radians.
+void paint_die(ImVec2 at, std::uint8_t face, float side, float spin) {
     const ImVec2 c(at.x + side * 0.5f, at.y + side * 0.5f);
     const float cs = std::cos(spin), sn = std::sin(spin);
     auto turn = [&](float x, float y) { return ImVec2(c.x + x * cs - y * sn, c.y + x * sn + y * cs); };
@@ -40,10 +35,32 @@ ui::Response die_widget(std::uint8_t face, float side, float spin) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImU32 ink = IM_COL32(0x2B, 0x26, 0x22, 255);
     dl->AddConvexPolyFilled(corners, 4, IM_COL32_WHITE);
-    dl->AddPolyline(corners, 4, ink, ImDrawFlags_Closed, 2.5f);
+    dl->AddPolyline(corners, 4, ink, ImDrawFlags_Closed, std::min(2.5f, 0.06f * side));
     for (const auto& [x, y] : pip_offsets(face))
         dl->AddCircleFilled(turn(x * 0.22f * side, y * 0.22f * side), 0.07f * side, ink);
+}
+
+// The die with its click response.
+ui::Response die_widget(std::uint8_t face, float side, float spin) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::InvisibleButton("##wuerfel", ImVec2(side, side));
+    ui::Response r;
+    r.rect = ui::Rect{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+    r.hovered = ImGui::IsItemHovered();
+    r.clicked = ImGui::IsItemClicked();
+    paint_die(at, face, side, spin);
     return r;
+}
+
+// The faces a player rolled, as small dice in a row after the text before them.
+void rolled_faces(std::span<const std::uint8_t> rolls) {
+    constexpr float SIDE = 24.0f;
+    for (const std::uint8_t v : rolls) {
+        ImGui::SameLine(0.0f, 4.0f);
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        ImGui::Dummy(ImVec2(SIDE, SIDE));
+        paint_die(at, v, SIDE, 0.0f);
+    }
 }
 
 std::optional<int> setup_window(screen::Setup& s) {
@@ -126,13 +143,15 @@ std::optional<int> results_window(DiceGame& g, bool end) {
             ImGui::BeginGroup();
             ImGui::PushID(static_cast<int>(i));
             const DicePlayer& p = g.players[i];
-            const std::string line = end ? p.name + ": " + std::to_string(i < g.votes.size() ? g.votes[i] : 0) + " 😂"
-                                         : p.name + "  " + face_string(p.rolls);
+            const std::string line =
+                end ? p.name + ": " + std::to_string(i < g.votes.size() ? g.votes[i] : 0) + " 😂" : p.name;
             ImGui::PushFont(ui::font(ui::Family::Medium, 14.0f).first);
             ImGui::PushStyleColor(ImGuiCol_Text, games::strong_text_colour());
+            if (!end) ImGui::AlignTextToFramePadding();
             ImGui::TextUnformatted(line.c_str());
             ImGui::PopStyleColor();
             ImGui::PopFont();
+            if (!end) rolled_faces(p.rolls);
             auto t = g.face_textures.find(i);
             if (t == g.face_textures.end()) {
                 if (const auto f = g.faces.find(i); f != g.faces.end()) {
