@@ -2812,6 +2812,81 @@ TEST(Window, DrawingTogetherTwoProgramsShowTheSameColourWhereStrokesCross) {
     EXPECT_TRUE(magenta(at_bram)) << "Bram: " << int(at_bram.r) << "," << int(at_bram.g) << "," << int(at_bram.b);
 }
 
+// In a room of the copy game a guest holds the pointer on "Weggaan" when the host leaves: the
+// guest hosts now, and the click that follows lands on no control that starts a game.
+TEST(Window, AChangeOfHostPutsNoStartUnderThePointer) {
+    // The Play menu's "Tegelijk tekenen online" and the lobby's controls in the classic layout.
+    constexpr int PLAY_X = 500, PLAY_Y = 28, ONLINE_X = 553, ONLINE_Y = 121, MAKE_X = 540, MAKE_Y = 464;
+    constexpr int CODE_X = 682, CODE_Y = 580, JOIN_X = 769, JOIN_Y = 580, LEAVE_X = 530, LEAVE_Y = 559;
+    RoomPrograms room({{"Anna", ""}, {"Bram", ""}}, 240s);
+    ASSERT_NE(room.info.room_port, 0) << "the test service runs without rooms";
+    Started &anna = *room.apps[0], &bram = *room.apps[1];
+    ASSERT_TRUE(anna.start() && bram.start()) << "no window";
+    // The room code in its colour, 48 points high: the waiting room shows.
+    const auto code_shows = [](Started& app) {
+        return app.count(480, 300, 640, 460, [](Pixel c) { return near(c, 0xD64836, 40); }) > 300;
+    };
+    const auto copy_lobby = [&](Started& app) {
+        EXPECT_TRUE(app.tap(PLAY_X, PLAY_Y));
+        EXPECT_TRUE(app.rests(PLAY_X - 50, PLAY_Y, PLAY_X + 150, ONLINE_Y + 40, room.left()));
+        EXPECT_TRUE(app.tap(ONLINE_X, ONLINE_Y));
+        EXPECT_TRUE(app.settles([&] { return app.count(MAKE_X - 30, MAKE_Y - 8, MAKE_X + 30, MAKE_Y + 8, pill) > 200; },
+                                room.left()))
+            << "no lobby";
+    };
+    copy_lobby(anna);
+    EXPECT_TRUE(anna.tap(MAKE_X, MAKE_Y));
+    std::optional<std::string> code;
+    while (!code && Clock::now() < room.deadline) {
+        std::this_thread::sleep_for(200ms);
+        code = room_made_for(room.info.room_log, "Anna");
+    }
+    ASSERT_TRUE(code && code->size() == 4) << "no room for Anna";
+    copy_lobby(bram);
+    EXPECT_TRUE(bram.tap(CODE_X, CODE_Y));
+    EXPECT_TRUE(bram.xdotool({"type", "--delay", "80", *code}));
+    EXPECT_TRUE(bram.tap(JOIN_X, JOIN_Y));
+    ASSERT_TRUE(room.joined("Bram", *code)) << "Bram is not in Anna's room";
+    // Away from the buttons, whose colour changes under the pointer.
+    for (Started* app : {&anna, &bram})
+        EXPECT_TRUE(app->xdotool({"mousemove", std::to_string(app->wx + 200), std::to_string(app->wy + 800)}));
+    ASSERT_TRUE(bram.settles([&] { return code_shows(bram); }, room.left())) << "Bram's waiting room";
+    ASSERT_TRUE(bram.rests(LEAVE_X - 40, LEAVE_Y - 12, LEAVE_X + 40, LEAVE_Y + 12, room.left()));
+    ASSERT_TRUE(bram.count(LEAVE_X - 30, LEAVE_Y - 8, LEAVE_X + 30, LEAVE_Y + 8, pill) > 150) << "no Weggaan there";
+    // Bram's pointer rests on his "Weggaan".
+    EXPECT_TRUE(bram.xdotool({"mousemove", std::to_string(bram.wx + LEAVE_X), std::to_string(bram.wy + LEAVE_Y)}));
+    ASSERT_TRUE(bram.rests(LEAVE_X - 40, LEAVE_Y - 12, LEAVE_X + 40, LEAVE_Y + 12, room.left()));
+    const Picture guest = *bram.pic;
+
+    // Anna leaves through her "Weggaan", the first button under her room's code.
+    ASSERT_TRUE(anna.settles([&] { return code_shows(anna); }, room.left()));
+    ASSERT_TRUE(anna.rests(470, 440, 930, 640, room.left()));
+    std::optional<int> anna_leave;
+    for (int y = 450; y < 620 && !anna_leave; ++y)
+        if (anna.count(LEAVE_X - 20, y, LEAVE_X + 20, y + 1, pill) > 30) anna_leave = y + 10;
+    ASSERT_TRUE(anna_leave) << "Anna's Weggaan";
+    EXPECT_TRUE(anna.tap(LEAVE_X, *anna_leave));
+
+    // Bram's lobby changes to the host's; then the click meant to leave.
+    ASSERT_TRUE(bram.settles(
+        [&] {
+            int changed = 0;
+            for (int y = 300; y < 650; y += 2)
+                for (int x = 470; x < 930; x += 2) {
+                    const Pixel p = guest.at(bram.wx + x, bram.wy + y), q = bram.pic->at(bram.wx + x, bram.wy + y);
+                    changed += p.r != q.r || p.g != q.g || p.b != q.b ? 1 : 0;
+                }
+            return changed > 500;
+        },
+        room.left()))
+        << "Bram never became the host";
+    EXPECT_TRUE(bram.xdotool({"click", "1"}));
+    // What the click did has come to rest.
+    ASSERT_TRUE(bram.rests(300, 60, 1100, 850, room.left()));
+    bram.keep("gastheer-weg.png");
+    EXPECT_TRUE(code_shows(bram)) << "a game started under the click meant to leave";
+}
+
 // "Verbind de stippen" from the Play menu with ten dots and a picture plate; the player draws
 // from dot to dot, each stroke from the dot reached last to the pulsing orange one, which the
 // test finds on the screen. Halfway the reached dots and the lines between them are green and

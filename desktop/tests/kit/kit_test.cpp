@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "gui_test_context.h"
+#include "probe.h"
 
 namespace {
 
@@ -96,6 +97,35 @@ TEST_F(GuiFixture, AControlThatAppearsUnderThePointerTakesNoPressMadeBeforeIt) {
     EXPECT_FALSE(clicked_other) << "the control that appeared took the press made before it";
     click_at(ImVec2(60, 40), frame);
     EXPECT_TRUE(clicked_other);
+}
+
+// A notice lies in front of everything drawn after it: a side sheet (the foreground) and a
+// dialog card (the tooltip layer), whichever the frame drew first.
+TEST_F(GuiFixture, ANoticeLiesInFrontOfSheetsAndCards) {
+    const auto area = [](const char* id, ui::Layer layer) {
+        ui::Area a;
+        a.id = id;
+        a.layer = layer;
+        a.pos = ImVec2(100, 100);
+        ui::begin_area(a);
+        ImGui::Dummy(ImVec2(200, 100));
+        (void)ui::end_area();
+    };
+    for (int i = 0; i < 2; ++i) {
+        ImGui::NewFrame();
+        ui::begin_layout();
+        area("melding", ui::Layer::Notice);
+        area("vel", ui::Layer::Foreground);
+        area("kaart", ui::Layer::Tooltip);
+        ui::finish_layers();
+        ImGui::Render();
+    }
+    const auto windows = ui::probe::windows();
+    const auto place = [&](std::string_view name) {
+        return std::ranges::find(windows, name, &ui::probe::Window::name) - windows.begin();
+    };
+    EXPECT_GT(place("melding"), place("vel"));
+    EXPECT_GT(place("melding"), place("kaart"));
 }
 
 // A control that starts something takes no click in the second after it appeared or moved
