@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "gui_test_context.h"
 #include "probe.h"
@@ -177,6 +178,56 @@ TEST_F(GuiFixture, AWindowThatFitsItsContentsSaysWhenItTakesAnotherSize) {
     EXPECT_TRUE(frame()) << "the window shows its new lines cut off until the next frame";
     EXPECT_FALSE(frame());
     EXPECT_FALSE(frame());
+}
+
+// Escape closes the open popups and says so, which leaves that Escape to them alone; without a
+// popup, or while a field in it takes text, it closes nothing.
+TEST_F(GuiFixture, EscapeClosesTheOpenPopupsUnlessAFieldTakesText) {
+    ImGuiIO& io = ImGui::GetIO();
+    bool open_it = false, focus_field = false, shown = false, closed = false;
+    char text[16] = "";
+    const auto frame = [&] {
+        ImGui::NewFrame();
+        closed = ui::close_popups_on_escape() || closed;
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::Begin("proef", nullptr, ImGuiWindowFlags_NoDecoration);
+        if (std::exchange(open_it, false)) ImGui::OpenPopup("menu");
+        shown = ImGui::BeginPopup("menu");
+        if (shown) {
+            if (std::exchange(focus_field, false)) ImGui::SetKeyboardFocusHere();
+            ImGui::InputText("##veld", text, sizeof text);
+            ImGui::EndPopup();
+        }
+        ImGui::End();
+        ImGui::Render();
+    };
+    const auto escape = [&] {
+        closed = false;
+        io.AddKeyEvent(ImGuiKey_Escape, true);
+        frame();
+        io.AddKeyEvent(ImGuiKey_Escape, false);
+        frame();
+    };
+    frame();
+    escape();
+    EXPECT_FALSE(closed) << "no popup to close";
+
+    open_it = true;
+    frame();
+    frame();
+    ASSERT_TRUE(shown);
+    escape();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(shown);
+
+    open_it = focus_field = true;
+    for (int i = 0; i < 3; ++i)
+        frame();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(io.WantTextInput);
+    escape();
+    EXPECT_FALSE(closed) << "the Escape was the field's";
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(GuiFixture, SwitchingTheDarkFlagSwapsThePalette) {
