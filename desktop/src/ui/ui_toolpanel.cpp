@@ -205,7 +205,10 @@ void tool_panel(main_::App& app, GuiContext& context) {
     if (t == Tool::Clone) name = uitext::nl("Klonen (stempel)");
     if (!name.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0x40, 0x9C, 0xFF, 255));
+        // Wrapped: some adjustments' names are longer than the panel is wide in some languages.
+        ImGui::PushTextWrapPos(0.0f);
         ImGui::TextUnformatted(i18n::trf("Aanpassen › %1$s", i18n::tr(name)).c_str());
+        ImGui::PopTextWrapPos();
         ImGui::PopStyleColor();
     }
     ImGui::Separator();

@@ -154,8 +154,8 @@ std::vector<std::pair<std::string, std::string>> drawing_info_rows(const DocMeta
     rows.emplace_back(uitext::nl("Streken"), std::to_string(m.strokes));
     rows.emplace_back(uitext::nl("Tekentijd"),
                       i18n::trf("%1$s u %2$s min", m.draw_ms / 3600000, (m.draw_ms / 60000) % 60));
-    rows.emplace_back(uitext::nl("Gemaakt"), m.created_ms == 0 ? uitext::nl("onbekend") : date_label(m.created_ms));
-    rows.emplace_back(uitext::nl("Laatst bewaard"), m.modified_ms == 0 ? uitext::nl("nog niet bewaard") : date_label(m.modified_ms));
+    rows.emplace_back(uitext::nl("Gemaakt"), m.created_ms == 0 ? i18n::tr("onbekend") : date_label(m.created_ms));
+    rows.emplace_back(uitext::nl("Laatst bewaard"), m.modified_ms == 0 ? i18n::tr("nog niet bewaard") : date_label(m.modified_ms));
     if (folder) rows.emplace_back(uitext::nl("Map"), folder->string());
     std::erase_if(rows, [](const auto& r) { return r.second.empty(); });
     return rows;
@@ -169,7 +169,9 @@ void drawing_info_window(const DocMeta& meta, const std::optional<fs::path>& fol
             ImGui::TableSetColumnIndex(0);
             if (!label.empty()) emphasised(i18n::tr(label));
             ImGui::TableSetColumnIndex(1);
-            ImGui::TextUnformatted(kit::drawable(i18n::tr(value)).c_str());
+            // The values are the drawing's own (its name, its folder) or already in the user's
+            // language: a name that reads as a Dutch word stays as its owner wrote it.
+            ImGui::TextUnformatted(kit::drawable(value).c_str());
         }
         ImGui::EndTable();
     }

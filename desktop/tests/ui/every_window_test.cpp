@@ -119,10 +119,6 @@ struct Open {
 constexpr Open NOT_YET_MENDED[] = {
     // At 800 points the classic menu bar has more menus than room: its last ones are cut.
     {2.0f, "bovenbalk/menubalk", ""},
-    // German texts longer than their sheet's rows, which neither wrap nor shorten.
-    {0.0f, "kaart/acties/", "Leinwand 90° gegen den Uhrzeigersinn drehen"},
-    {0.0f, "kaart/lagen/", "Nach unten zusammenfügen"},
-    {0.0f, "kaart/kleur/", "Rechtsklick oder lange auf eine Palette drücken"},
 };
 
 bool not_yet_mended(const DrawnText& t, float scale) {
