@@ -2594,7 +2594,9 @@ bool same_tile_names(const std::vector<std::map<std::string, fs::path>>& saved, 
 
 // Routed programs, each with its own home and settings, in one room of the loopback relay, in
 // the classic layout: the lobby's controls, joining by code and strokes, with one limit for all
-// the waiting on what they show and save.
+// the waiting on what they show and save. The relay's log, where a room's code is found by a
+// player's name, is shared by the tests that run at the same time: each test names its players
+// apart from every other's.
 struct RoomPrograms {
     // Where the lobby's controls lie in the classic layout.
     static constexpr int TOGETHER_X = 910, TOGETHER_Y = 28, CREATE_X = 547, CREATE_Y = 467;
@@ -2783,21 +2785,21 @@ TEST(Window, DrawingTogetherWithThreeProgramsGivesEqualLayers) {
 // same colour where the strokes cross, and the pictures agree.
 TEST(Window, DrawingTogetherTwoProgramsShowTheSameColourWhereStrokesCross) {
     const std::string brush = R"(,"brush":{"key":"round_hard","opacity":1,"size":40})";
-    RoomPrograms room({{"Anna", brush + R"(,"color":[0.0,0.75,0.0])"}, {"Bram", brush + R"(,"color":[0.9,0.0,0.9])"}},
+    RoomPrograms room({{"Ida", brush + R"(,"color":[0.0,0.75,0.0])"}, {"Joris", brush + R"(,"color":[0.9,0.0,0.9])"}},
                       300s);
     ASSERT_NE(room.info.room_port, 0) << "the test service runs without rooms";
-    Started &anna = *room.apps[0], &bram = *room.apps[1];
-    ASSERT_TRUE(anna.start() && bram.start()) << "no window";
-    ASSERT_TRUE(room.start_shared(anna, "Anna", bram, "Bram"));
-    RoomPrograms::stroke(anna, 400, 450, 900, 450);
-    RoomPrograms::stroke(bram, 650, 300, 650, 600);
-    const std::string layers[] = {"👤 Anna", "👤 Bram"};
+    Started &ida = *room.apps[0], &joris = *room.apps[1];
+    ASSERT_TRUE(ida.start() && joris.start()) << "no window";
+    ASSERT_TRUE(room.start_shared(ida, "Ida", joris, "Joris"));
+    RoomPrograms::stroke(ida, 400, 450, 900, 450);
+    RoomPrograms::stroke(joris, 650, 300, 650, 600);
+    const std::string layers[] = {"👤 Ida", "👤 Joris"};
     ASSERT_TRUE(room.save_until_equal(layers)) << "the saved copies never held the same tiles";
 
     constexpr int CROSS_X = 650, CROSS_Y = 450;
     const auto green = [](Pixel c) { return c.g > 150 && c.r < 80 && c.b < 80; };
     const auto magenta = [](Pixel c) { return c.r > 150 && c.b > 150 && c.g < 80; };
-    for (Started* app : {&anna, &bram}) {
+    for (Started* app : {&ida, &joris}) {
         // Both strokes show, away from the crossing, and the other's live line has given way
         // to its layer: the crossing stays as it is.
         EXPECT_TRUE(app->settles([&] {
@@ -2805,11 +2807,11 @@ TEST(Window, DrawingTogetherTwoProgramsShowTheSameColourWhereStrokesCross) {
         }, room.left()));
         EXPECT_TRUE(app->rests(CROSS_X - 40, CROSS_Y - 40, CROSS_X + 40, CROSS_Y + 40, room.left()));
     }
-    anna.keep("samen-kruising-anna.png");
-    const Pixel at_anna = anna.pic->at(anna.wx + CROSS_X, anna.wy + CROSS_Y);
-    const Pixel at_bram = bram.pic->at(bram.wx + CROSS_X, bram.wy + CROSS_Y);
-    EXPECT_TRUE(magenta(at_anna)) << "Anna: " << int(at_anna.r) << "," << int(at_anna.g) << "," << int(at_anna.b);
-    EXPECT_TRUE(magenta(at_bram)) << "Bram: " << int(at_bram.r) << "," << int(at_bram.g) << "," << int(at_bram.b);
+    ida.keep("samen-kruising-ida.png");
+    const Pixel at_ida = ida.pic->at(ida.wx + CROSS_X, ida.wy + CROSS_Y);
+    const Pixel at_joris = joris.pic->at(joris.wx + CROSS_X, joris.wy + CROSS_Y);
+    EXPECT_TRUE(magenta(at_ida)) << "Ida: " << int(at_ida.r) << "," << int(at_ida.g) << "," << int(at_ida.b);
+    EXPECT_TRUE(magenta(at_joris)) << "Joris: " << int(at_joris.r) << "," << int(at_joris.g) << "," << int(at_joris.b);
 }
 
 // In a room of the copy game a guest holds the pointer on "Weggaan" when the host leaves: the
@@ -2818,10 +2820,10 @@ TEST(Window, AChangeOfHostPutsNoStartUnderThePointer) {
     // The Play menu's "Tegelijk tekenen online" and the lobby's controls in the classic layout.
     constexpr int PLAY_X = 500, PLAY_Y = 28, ONLINE_X = 553, ONLINE_Y = 121, MAKE_X = 540, MAKE_Y = 464;
     constexpr int CODE_X = 682, CODE_Y = 580, JOIN_X = 769, JOIN_Y = 580, LEAVE_X = 530, LEAVE_Y = 559;
-    RoomPrograms room({{"Anna", ""}, {"Bram", ""}}, 240s);
+    RoomPrograms room({{"Kees", ""}, {"Lien", ""}}, 240s);
     ASSERT_NE(room.info.room_port, 0) << "the test service runs without rooms";
-    Started &anna = *room.apps[0], &bram = *room.apps[1];
-    ASSERT_TRUE(anna.start() && bram.start()) << "no window";
+    Started &kees = *room.apps[0], &lien = *room.apps[1];
+    ASSERT_TRUE(kees.start() && lien.start()) << "no window";
     // The room code in its colour, 48 points high: the waiting room shows.
     const auto code_shows = [](Started& app) {
         return app.count(480, 300, 640, 460, [](Pixel c) { return near(c, 0xD64836, 40); }) > 300;
@@ -2834,57 +2836,57 @@ TEST(Window, AChangeOfHostPutsNoStartUnderThePointer) {
                                 room.left()))
             << "no lobby";
     };
-    copy_lobby(anna);
-    EXPECT_TRUE(anna.tap(MAKE_X, MAKE_Y));
+    copy_lobby(kees);
+    EXPECT_TRUE(kees.tap(MAKE_X, MAKE_Y));
     std::optional<std::string> code;
     while (!code && Clock::now() < room.deadline) {
         std::this_thread::sleep_for(200ms);
-        code = room_made_for(room.info.room_log, "Anna");
+        code = room_made_for(room.info.room_log, "Kees");
     }
-    ASSERT_TRUE(code && code->size() == 4) << "no room for Anna";
-    copy_lobby(bram);
-    EXPECT_TRUE(bram.tap(CODE_X, CODE_Y));
-    EXPECT_TRUE(bram.xdotool({"type", "--delay", "80", *code}));
-    EXPECT_TRUE(bram.tap(JOIN_X, JOIN_Y));
-    ASSERT_TRUE(room.joined("Bram", *code)) << "Bram is not in Anna's room";
+    ASSERT_TRUE(code && code->size() == 4) << "no room for Kees";
+    copy_lobby(lien);
+    EXPECT_TRUE(lien.tap(CODE_X, CODE_Y));
+    EXPECT_TRUE(lien.xdotool({"type", "--delay", "80", *code}));
+    EXPECT_TRUE(lien.tap(JOIN_X, JOIN_Y));
+    ASSERT_TRUE(room.joined("Lien", *code)) << "Lien is not in Kees's room";
     // Away from the buttons, whose colour changes under the pointer.
-    for (Started* app : {&anna, &bram})
+    for (Started* app : {&kees, &lien})
         EXPECT_TRUE(app->xdotool({"mousemove", std::to_string(app->wx + 200), std::to_string(app->wy + 800)}));
-    ASSERT_TRUE(bram.settles([&] { return code_shows(bram); }, room.left())) << "Bram's waiting room";
-    ASSERT_TRUE(bram.rests(LEAVE_X - 40, LEAVE_Y - 12, LEAVE_X + 40, LEAVE_Y + 12, room.left()));
-    ASSERT_TRUE(bram.count(LEAVE_X - 30, LEAVE_Y - 8, LEAVE_X + 30, LEAVE_Y + 8, pill) > 150) << "no Weggaan there";
-    // Bram's pointer rests on his "Weggaan".
-    EXPECT_TRUE(bram.xdotool({"mousemove", std::to_string(bram.wx + LEAVE_X), std::to_string(bram.wy + LEAVE_Y)}));
-    ASSERT_TRUE(bram.rests(LEAVE_X - 40, LEAVE_Y - 12, LEAVE_X + 40, LEAVE_Y + 12, room.left()));
-    const Picture guest = *bram.pic;
+    ASSERT_TRUE(lien.settles([&] { return code_shows(lien); }, room.left())) << "Lien's waiting room";
+    ASSERT_TRUE(lien.rests(LEAVE_X - 40, LEAVE_Y - 12, LEAVE_X + 40, LEAVE_Y + 12, room.left()));
+    ASSERT_TRUE(lien.count(LEAVE_X - 30, LEAVE_Y - 8, LEAVE_X + 30, LEAVE_Y + 8, pill) > 150) << "no Weggaan there";
+    // Lien's pointer rests on his "Weggaan".
+    EXPECT_TRUE(lien.xdotool({"mousemove", std::to_string(lien.wx + LEAVE_X), std::to_string(lien.wy + LEAVE_Y)}));
+    ASSERT_TRUE(lien.rests(LEAVE_X - 40, LEAVE_Y - 12, LEAVE_X + 40, LEAVE_Y + 12, room.left()));
+    const Picture guest = *lien.pic;
 
-    // Anna leaves through her "Weggaan", the first button under her room's code.
-    ASSERT_TRUE(anna.settles([&] { return code_shows(anna); }, room.left()));
-    ASSERT_TRUE(anna.rests(470, 440, 930, 640, room.left()));
-    std::optional<int> anna_leave;
-    for (int y = 450; y < 620 && !anna_leave; ++y)
-        if (anna.count(LEAVE_X - 20, y, LEAVE_X + 20, y + 1, pill) > 30) anna_leave = y + 10;
-    ASSERT_TRUE(anna_leave) << "Anna's Weggaan";
-    EXPECT_TRUE(anna.tap(LEAVE_X, *anna_leave));
+    // Kees leaves through her "Weggaan", the first button under her room's code.
+    ASSERT_TRUE(kees.settles([&] { return code_shows(kees); }, room.left()));
+    ASSERT_TRUE(kees.rests(470, 440, 930, 640, room.left()));
+    std::optional<int> kees_leave;
+    for (int y = 450; y < 620 && !kees_leave; ++y)
+        if (kees.count(LEAVE_X - 20, y, LEAVE_X + 20, y + 1, pill) > 30) kees_leave = y + 10;
+    ASSERT_TRUE(kees_leave) << "Kees's Weggaan";
+    EXPECT_TRUE(kees.tap(LEAVE_X, *kees_leave));
 
-    // Bram's lobby changes to the host's; then the click meant to leave.
-    ASSERT_TRUE(bram.settles(
+    // Lien's lobby changes to the host's; then the click meant to leave.
+    ASSERT_TRUE(lien.settles(
         [&] {
             int changed = 0;
             for (int y = 300; y < 650; y += 2)
                 for (int x = 470; x < 930; x += 2) {
-                    const Pixel p = guest.at(bram.wx + x, bram.wy + y), q = bram.pic->at(bram.wx + x, bram.wy + y);
+                    const Pixel p = guest.at(lien.wx + x, lien.wy + y), q = lien.pic->at(lien.wx + x, lien.wy + y);
                     changed += p.r != q.r || p.g != q.g || p.b != q.b ? 1 : 0;
                 }
             return changed > 500;
         },
         room.left()))
-        << "Bram never became the host";
-    EXPECT_TRUE(bram.xdotool({"click", "1"}));
+        << "Lien never became the host";
+    EXPECT_TRUE(lien.xdotool({"click", "1"}));
     // What the click did has come to rest.
-    ASSERT_TRUE(bram.rests(300, 60, 1100, 850, room.left()));
-    bram.keep("gastheer-weg.png");
-    EXPECT_TRUE(code_shows(bram)) << "a game started under the click meant to leave";
+    ASSERT_TRUE(lien.rests(300, 60, 1100, 850, room.left()));
+    lien.keep("gastheer-weg.png");
+    EXPECT_TRUE(code_shows(lien)) << "a game started under the click meant to leave";
 }
 
 // "Verbind de stippen" from the Play menu with ten dots and a picture plate; the player draws
