@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <set>
 #include <sstream>
+#include <string>
+#include <tuple>
 
 #include "every_window.h"
 #include "textcase.h"
@@ -67,26 +69,37 @@ std::vector<std::string> words_of(std::string_view text) {
     return out;
 }
 
-TEST(EveryWindow, NoDutchWordReachesTheScreenInAnotherLanguage) {
+// One language and one layout a test, so that each stays well inside its time on two processors.
+using LanguageLayout = std::tuple<std::string, Layout>;
+class DutchWords : public ::testing::TestWithParam<LanguageLayout> {};
+
+TEST_P(DutchWords, NoneReachesTheScreenInAnotherLanguage) {
+    const auto& [language, layout] = GetParam();
     const std::set<std::string> dutch = dutch_only_words();
     ASSERT_GT(dutch.size(), 100u) << "the translation check lists the Dutch words";
     std::ostringstream found;
     std::size_t count = 0;
-    for (const char* language : {"en", "de", "fr"}) {
-        for (const Layout layout : {Layout::Classic, Layout::Touch}) {
-            std::set<std::string> seen;
-            for (const DrawnText& t : every_window::collect(language, 1.0f, layout)) {
-                if (t.window == LANGUAGE_DIALOG) continue;
-                for (const std::string& w : words_of(t.text)) {
-                    if (!dutch.contains(w) || ALLOWED.contains(w)) continue;
-                    if (!seen.insert(t.stage + "|" + t.text).second) continue;
-                    ++count;
-                    found << language << " \"" << w << "\": " << every_window::describe(t) << "\n";
-                }
-            }
+    std::set<std::string> seen;
+    for (const DrawnText& t : every_window::collect(language, 1.0f, layout)) {
+        if (t.window == LANGUAGE_DIALOG) continue;
+        for (const std::string& w : words_of(t.text)) {
+            if (!dutch.contains(w) || ALLOWED.contains(w)) continue;
+            if (!seen.insert(t.stage + "|" + t.text).second) continue;
+            ++count;
+            found << language << " \"" << w << "\": " << every_window::describe(t) << "\n";
         }
     }
     EXPECT_EQ(count, 0u) << found.str();
 }
+
+std::string dutch_case_name(const ::testing::TestParamInfo<LanguageLayout>& info) {
+    const auto& [language, layout] = info.param;
+    return language + (layout == Layout::Classic ? "_classic" : "_touch");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, DutchWords,
+                         ::testing::Combine(::testing::Values("en", "de", "fr"),
+                                            ::testing::Values(Layout::Classic, Layout::Touch)),
+                         dutch_case_name);
 
 } // namespace
